@@ -1,0 +1,32 @@
+#pragma once
+// UTF-8 <-> UTF-16 helpers for routines defined over UTF-16 code units.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+// Invalid UTF-8 sequences become U+FFFD.
+std::u16string toUtf16(std::string_view utf8);
+std::string toUtf8(std::u16string_view utf16);
+
+// The UTF-16LE bytes of a text (two bytes per code unit, low byte first).
+std::string utf16leBytes(std::string_view utf8);
+
+// Length in UTF-16 code units.
+std::size_t utf16Length(std::string_view utf8);
+
+// Substring by UTF-16 code units, 1-based start as the platform's Copy:
+// copyUtf16("ação", 2, 2) == "çã". Out-of-range values clamp.
+std::string copyUtf16(std::string_view utf8, long start, long count);
+
+// Upper/lower case of Portuguese texts (ASCII and Latin-1 letters such as ç, ã, é).
+std::string upper(std::string_view utf8);
+std::string lower(std::string_view utf8);
+
+// Trim of blanks and control characters (<= ' ') at both ends / left / right.
+std::string trim(std::string_view s);
+std::string trimLeft(std::string_view s);
+std::string trimRight(std::string_view s);
+
+} // namespace core

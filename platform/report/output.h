@@ -1,0 +1,56 @@
+#pragma once
+// Outputs of a laid-out report. All of them run without a display.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/document.h"
+
+namespace report {
+
+struct PdfOptions {
+    int resolution = 1200;          // dots per inch of the PDF's coordinate space
+    std::string creator = "Velta";
+};
+
+// Writes the document to a PDF file (fonts embedded). Throws core::Exception when
+// the file cannot be written.
+void exportPdf(const Document& doc, const std::string& path, const PdfOptions& options = {});
+// The same into memory.
+std::vector<std::uint8_t> renderPdf(const Document& doc, const PdfOptions& options = {});
+
+struct PrintOptions {
+    std::string printerName;        // empty: the system's default queue
+    std::string outputFile;         // not empty: print into this PDF file (no queue)
+    int copies = 1;
+    int fromPage = 0, toPage = 0;   // 1-based, 0 = all
+    std::string jobName;            // empty: the document's title
+};
+
+// Sends the document to a printer through the system's print spooler. Throws
+// core::Exception when there is no such printer or printing fails.
+void printDocument(const Document& doc, const PrintOptions& options = {});
+// Names of the installed print queues and the default one ("" when none).
+std::vector<std::string> printerNames();
+std::string defaultPrinterName();
+
+// One page as a picture: ARGB32 pixels, row by row.
+struct PageBitmap {
+    int width = 0, height = 0;
+    double dpi = 96;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t pixel(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// `pageIndex` counts from 0. Throws core::Exception when out of range.
+PageBitmap renderPage(const Document& doc, int pageIndex, double dpi = 96);
+std::vector<std::uint8_t> renderPagePng(const Document& doc, int pageIndex, double dpi = 96);
+void exportPng(const Document& doc, int pageIndex, const std::string& path, double dpi = 96);
+// Every page into `<pathPrefix>-<n>.png`; returns the files written.
+std::vector<std::string> exportPngPages(const Document& doc, const std::string& pathPrefix, double dpi = 96);
+
+// The document as plain text: per page a header line, then one line per row of
+// text items (items on the same baseline joined by " | "), top to bottom.
+std::string toText(const Document& doc);
+
+} // namespace report

@@ -1,0 +1,229 @@
+#include "report/output.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <sstream>
+
+#include "core/errors.h"
+#include "report/test_support.h"
+
+namespace report {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::Listing;
+
+// Runs a poppler tool on a file and returns its standard output.
+std::string runTool(const char* program, QStringList args) {
+    QProcess p;
+    p.start(QString::fromUtf8(program), args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << program;
+    EXPECT_EQ(p.exitCode(), 0) << program << ": " << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().toStdString();
+}
+
+std::string pdfText(const std::string& path) {
+    return runTool(PDFTOTEXT_PROGRAM, {"-layout", "-enc", "UTF-8", QString::fromStdString(path), "-"});
+}
+
+class Outputs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        core::Clock::set([] { return core::encodeDateTime(2024, 3, 5, 9, 15, 0); });
+    }
+    void TearDown() override { core::Clock::set(nullptr); }
+    std::string file(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(Outputs, PdfHoldsTheTextsWithAccentsAndEmbedsItsFonts) {
+    Listing l(120);
+    l.title->caption = "Relação Inconsistências Contabilização";
+    Document doc = l.report.prepare();
+    const std::string path = file("listagem.pdf");
+    exportPdf(doc, path);
+
+    const std::string text = pdfText(path);
+    EXPECT_THAT(text, HasSubstr("Relação Inconsistências Contabilização"));
+    EXPECT_THAT(text, HasSubstr("Código"));
+    EXPECT_THAT(text, HasSubstr("Fornecedor 120 – ação"));
+    EXPECT_THAT(text, HasSubstr("1.060,00"));
+    EXPECT_THAT(text, HasSubstr("Emissão:"));
+    EXPECT_THAT(text, HasSubstr("05/03/2024 09:15:00"));
+    for (int p = 1; p <= doc.pageCount(); ++p) EXPECT_THAT(text, HasSubstr("Página:")) << p;
+    // pdftotext separates pages by form feeds: the footer number of each page is on its page.
+    std::vector<std::string> pages;
+    std::size_t start = 0;
+    for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+        pages.push_back(text.substr(start, ff - start));
+    ASSERT_EQ(int(pages.size()), doc.pageCount());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string number = "Página:";
+        const auto at = pages[i].rfind(number);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_THAT(pages[i].substr(at), HasSubstr(std::to_string(i + 1)));
+    }
+
+    const std::string info = runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)});
+    EXPECT_THAT(info, HasSubstr("Pages:           " + std::to_string(doc.pageCount())));
+    EXPECT_THAT(info, HasSubstr("595 x 842 pts (A4)"));
+    const std::string fonts = runTool(PDFFONTS_PROGRAM, {QString::fromStdString(path)});
+    EXPECT_THAT(fonts, HasSubstr("DejaVuSans-Bold"));
+    // Every font embedded: the "emb" column (the fourth from the right) says yes.
+    std::istringstream lines(fonts);
+    std::string line;
+    int fontCount = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n < 2 || line.empty()) continue;
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        ASSERT_GE(w.size(), 6u) << line;
+        EXPECT_EQ(w[w.size() - 5], "yes") << line;
+        ++fontCount;
+    }
+    EXPECT_GE(fontCount, 2);
+}
+
+TEST_F(Outputs, LandscapePageIsWiderThanHigh) {
+    Listing l(5);
+    l.report.page.orientation = Orientation::Landscape;
+    const std::string path = file("paisagem.pdf");
+    exportPdf(l.report.prepare(), path);
+    EXPECT_THAT(runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)}), HasSubstr("842 x 595 pts (A4)"));
+}
+
+TEST_F(Outputs, PrinterOutputGoesToTheFileWithTheChosenPages) {
+    Listing l(200);
+    Document doc = l.report.prepare();
+    ASSERT_GE(doc.pageCount(), 3);
+    PrintOptions o;
+    o.outputFile = file("impressora.pdf");
+    o.fromPage = 2;
+    o.toPage = 3;
+    printDocument(doc, o);
+    EXPECT_THAT(runTool(PDFINFO_PROGRAM, {QString::fromStdString(o.outputFile)}), HasSubstr("Pages:           2"));
+    const std::string text = pdfText(o.outputFile);
+    EXPECT_THAT(text, HasSubstr("Título do Relatório"));
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("Fornecedor 1 –")));
+}
+
+TEST_F(Outputs, ReportPrintDispatchesByDevice) {
+    Listing l(3);
+    l.report.device = OutputDevice::PdfFile;
+    l.report.outputFileName = file("dispositivo.pdf");
+    l.report.print();
+    EXPECT_THAT(pdfText(l.report.outputFileName), HasSubstr("Fornecedor 3"));
+
+    l.report.device = OutputDevice::Printer;
+    l.report.outputFileName = file("fila.pdf");
+    l.report.print();
+    EXPECT_THAT(pdfText(l.report.outputFileName), HasSubstr("Fornecedor 2"));
+
+    l.report.device = OutputDevice::Screen;
+    setPreviewHandler(nullptr);
+    EXPECT_THROW(l.report.print(), core::Exception);
+    int shown = 0;
+    setPreviewHandler([&](Report&, Document& doc) { shown = doc.pageCount(); });
+    l.report.print();
+    EXPECT_EQ(shown, 1);
+    setPreviewHandler(nullptr);
+}
+
+TEST_F(Outputs, UnwritablePathIsAClearError) {
+    Listing l(1);
+    Document doc = l.report.prepare();
+    try {
+        exportPdf(doc, "/nonexistent-dir/x.pdf");
+        FAIL() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("/nonexistent-dir/x.pdf"));
+    }
+    EXPECT_THROW(exportPng(doc, 5, file("x.png")), core::Exception);
+    PrintOptions o;
+    o.printerName = "fila-que-nao-existe";
+    EXPECT_THROW(printDocument(doc, o), core::Exception);
+}
+
+TEST_F(Outputs, PngOfAPageHasTheSheetSizeAndShowsItsContent) {
+    Listing l(10);
+    Document doc = l.report.prepare();
+    const std::string path = file("pagina.png");
+    exportPng(doc, 0, path, 96);
+    QImage img(QString::fromStdString(path));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 794);    // 210 mm at 96 dpi
+    EXPECT_EQ(img.height(), 1123);  // 297 mm
+    // The silver column header band is drawn just below the page header.
+    const int y = int(mmToUnits(10) + l.report.pageHeader().height + 2);
+    EXPECT_EQ(img.pixel(int(mmToUnits(10)) + 300, y) & 0xFFFFFF, 0xC0C0C0u);
+    // The margin stays white.
+    EXPECT_EQ(img.pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu);
+
+    PageBitmap big = renderPage(doc, 0, 192);
+    EXPECT_EQ(big.width, 1587);
+    EXPECT_EQ(renderPagePng(doc, 0).size() > 1000, true);
+    EXPECT_EQ(exportPngPages(doc, file("todas")).size(), std::size_t(doc.pageCount()));
+}
+
+TEST_F(Outputs, ImageAndRichTextAreDrawn) {
+    // A red picture made by the engine itself: render a page filled red to PNG.
+    Report picture;
+    picture.page.paper = PaperSize::Custom;
+    picture.page.paperWidth = picture.page.paperHeight = 20;
+    picture.page.leftMargin = picture.page.rightMargin = picture.page.topMargin = picture.page.bottomMargin = 0;
+    auto& fill = picture.detail().add<Shape>();
+    fill.shape = ShapeKind::Rectangle;
+    fill.width = fill.height = 100;
+    fill.brush = colors::red;
+    fill.penWidth = 0;
+    const auto png = renderPagePng(picture.prepare(), 0);
+
+    Report r;
+    auto& logo = r.pageHeader().add<Image>("Logo");
+    logo.setPicture(core::Bytes(png.begin(), png.end()));
+    logo.width = 100;
+    logo.height = 50;
+    auto& rich = r.detail().add<RichText>("Rico");
+    Font blue;
+    blue.color = colors::blue;
+    blue.size = 20;
+    blue.bold = true;
+    rich.add("Atenção: ", Font{}).add("vencido", blue);
+    rich.width = 300;
+    rich.autoStretch = true;
+    r.pageHeader().height = 60;
+    Document doc = r.prepare();
+    PageBitmap bmp = renderPage(doc, 0, 96);
+    const int m = int(mmToUnits(10));
+    EXPECT_EQ(bmp.pixel(m + 50, m + 25) & 0xFFFFFF, 0xFF0000u);
+    int bluePixels = 0;
+    for (int y = m + 60; y < m + 100; ++y)
+        for (int x = m; x < m + 300; ++x)
+            if ((bmp.pixel(x, y) & 0xFFFFFF) == 0x0000FF) ++bluePixels;
+    EXPECT_GT(bluePixels, 20);
+    EXPECT_GT(doc.pages[0].findByName("Rico")->rect.height, 17);
+    const std::string pdf = file("rico.pdf");
+    exportPdf(doc, pdf);
+    EXPECT_THAT(pdfText(pdf), ::testing::ContainsRegex("Atenção: +vencido"));
+}
+
+TEST_F(Outputs, TextExportListsRowsInReadingOrder) {
+    Listing l(2);
+    const std::string text = toText(l.report.prepare());
+    EXPECT_THAT(text, HasSubstr("=== page 1/1 ===\nTítulo do Relatório\nCódigo | Nome | Valor | Data\n"
+                                "1 | Fornecedor 1 – ação | 1.000,50 | 02/01/2024\n"
+                                "2 | Fornecedor 2 – ação | 1.001,00 | 03/01/2024\n"));
+    EXPECT_THAT(text, HasSubstr("VELTA - Sistemas Corporativos | Emissão: | 05/03/2024 09:15:00 | Página: | 1\n"));
+}
+
+} // namespace
+} // namespace report

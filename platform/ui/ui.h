@@ -1,0 +1,18 @@
+#pragma once
+// The whole component model in one include.
+#include "ui/application.h"
+#include "ui/backend.h"
+#include "ui/comctrls.h"
+#include "ui/component.h"
+#include "ui/control.h"
+#include "ui/dialogs.h"
+#include "ui/event.h"
+#include "ui/form.h"
+#include "ui/graphics.h"
+#include "ui/language.h"
+#include "ui/mask.h"
+#include "ui/menus.h"
+#include "ui/shortcut.h"
+#include "ui/stdctrls.h"
+#include "ui/strings.h"
+#include "ui/types.h"

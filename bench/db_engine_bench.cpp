@@ -1,0 +1,118 @@
+// Cost of running an already-translated statement through the session, side by
+// side with the same SQLite text run through the raw sqlite3 API.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "db/sqlite/session.h"
+
+namespace {
+
+const char* kOracleSql =
+    "SELECT /*PRG# 1*/ id, nome, valor, data FROM velta.t WHERE id BETWEEN :a AND :b ORDER BY id";
+
+db::sqlite::Session& session() {
+    static db::sqlite::Session* s = [] {
+        auto* ss = new db::sqlite::Session(":memory:");
+        ss->execute("CREATE TABLE VELTA.T (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40), VALOR NUMBER(15,2), DATA DATE)");
+        ss->begin();
+        auto ins = ss->prepare("INSERT INTO velta.t VALUES (:1, :2, :3, :4)");
+        for (int i = 1; i <= 1000; ++i) {
+            ins.bindAll({i, "Fornecedor " + std::to_string(i), i * 1.25,
+                         core::Variant::dateTime(45000.0 + i)});
+            ins.execute();
+        }
+        ss->commit();
+        return ss;
+    }();
+    return *s;
+}
+
+void BM_SessionCachedSelect(benchmark::State& state) {
+    auto& s = session();
+    const auto rows = static_cast<int>(state.range(0));
+    s.prepare(kOracleSql);  // translated once; the loop runs it from the cache
+    double sum = 0;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        auto st = s.prepare(kOracleSql);
+        st.bind(1, 100);
+        st.bind(2, 100 + rows - 1);
+        while (st.step()) {
+            sum += static_cast<double>(st.value(0).toInt64());
+            chars += st.value(1).text().size();
+            sum += st.value(2).toDouble();
+            sum += st.value(3).toDouble();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+// The same statement kept by the caller and run again (what a dataset does on refresh).
+void BM_SessionReusedSelect(benchmark::State& state) {
+    auto& s = session();
+    const auto rows = static_cast<int>(state.range(0));
+    auto st = s.prepare(kOracleSql);
+    double sum = 0;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        st.reset();
+        st.bind(1, 100);
+        st.bind(2, 100 + rows - 1);
+        while (st.step()) {
+            sum += static_cast<double>(st.value(0).toInt64());
+            chars += st.value(1).text().size();
+            sum += st.value(2).toDouble();
+            sum += st.value(3).toDouble();
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_RawSqliteSelect(benchmark::State& state) {
+    auto& s = session();
+    const auto rows = static_cast<int>(state.range(0));
+    std::string sql = s.translate(kOracleSql);
+    auto* db = static_cast<sqlite3*>(s.nativeSqlite());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    double sum = 0;
+    std::size_t chars = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_bind_int64(st, 1, 100);
+        sqlite3_bind_int64(st, 2, 100 + rows - 1);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            sum += static_cast<double>(sqlite3_column_int64(st, 0));
+            std::string text(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                             static_cast<std::size_t>(sqlite3_column_bytes(st, 1)));
+            chars += text.size();
+            sum += sqlite3_column_double(st, 2);
+            sum += sqlite3_column_double(st, 3);
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(chars);
+    state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_Translate(benchmark::State& state) {
+    auto& s = session();
+    for (auto _ : state) {
+        s.clearCaches();
+        benchmark::DoNotOptimize(s.translate(kOracleSql));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_SessionCachedSelect)->Arg(1)->Arg(50);
+BENCHMARK(BM_SessionReusedSelect)->Arg(1)->Arg(50);
+BENCHMARK(BM_RawSqliteSelect)->Arg(1)->Arg(50);
+BENCHMARK(BM_Translate);

@@ -1,0 +1,650 @@
+// Oracle's built-in functions as SQLite functions ("ora_" + name), and the
+// bridges to sequences and registered routines.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "core/round.h"
+#include "core/utf.h"
+#include "db/sqlite/detail.h"
+#include "db/sqlite/errors.h"
+#include "db/sqlite/oraformat.h"
+
+namespace db::sqlite::detail {
+
+namespace {
+
+using core::Variant;
+
+struct Args {
+    sqlite3_context* ctx;
+    int argc;
+    sqlite3_value** argv;
+    Connection& c;
+
+    bool null(int i) const { return i >= argc || sqlite3_value_type(argv[i]) == SQLITE_NULL; }
+    int type(int i) const { return sqlite3_value_type(argv[i]); }
+    bool anyNull() const {
+        for (int i = 0; i < argc; ++i) if (null(i)) return true;
+        return false;
+    }
+    std::string text(int i) const {
+        const unsigned char* p = sqlite3_value_text(argv[i]);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
+                 : std::string();
+    }
+    oraformat::Nls nls() const {
+        oraformat::Nls n;
+        std::string nc = c.state.nlsValue("NLS_NUMERIC_CHARACTERS");
+        if (nc.size() >= 2) { n.decimal = nc[0]; n.group = nc[1]; }
+        std::string df = c.state.nlsValue("NLS_DATE_FORMAT");
+        if (!df.empty()) n.dateFormat = df;
+        return n;
+    }
+    double number(int i) const {
+        switch (type(i)) {
+        case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(argv[i]));
+        case SQLITE_FLOAT: return sqlite3_value_double(argv[i]);
+        case SQLITE_TEXT: return oraformat::parseNumber(text(i), nls());
+        default: raiseOra(ora::InvalidNumber, "invalid number");
+        }
+    }
+    long integer(int i) const {
+        if (type(i) == SQLITE_INTEGER) return static_cast<long>(sqlite3_value_int64(argv[i]));
+        return static_cast<long>(std::trunc(number(i)));
+    }
+    core::DateTime date(int i) const {
+        if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return sqlite3_value_double(argv[i]);
+        return implicitDate(text(i));
+    }
+    core::DateTime implicitDate(const std::string& s) const {
+        oraformat::Nls n = nls();
+        core::DateTime now = c.clock ? c.clock() : c.facade->serverNow();
+        try {
+            return oraformat::parseDate(s, n.dateFormat, now);
+        } catch (const core::DatabaseError&) {
+            for (const char* iso : {"YYYY-MM-DD HH24:MI:SS", "YYYY-MM-DD"}) {
+                try { return oraformat::parseDate(s, iso, now); } catch (const core::DatabaseError&) {}
+            }
+            throw;
+        }
+    }
+    // A value as Oracle turns it into text.
+    std::string asText(int i) const {
+        switch (type(i)) {
+        case SQLITE_INTEGER: return std::to_string(sqlite3_value_int64(argv[i]));
+        case SQLITE_FLOAT: return oraformat::numberText(sqlite3_value_double(argv[i]), nls());
+        case SQLITE_NULL: return {};
+        default: return text(i);
+        }
+    }
+};
+
+void resultText(sqlite3_context* ctx, const std::string& s) {
+    if (s.empty()) sqlite3_result_null(ctx);
+    else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+void resultNumber(sqlite3_context* ctx, double v) {
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
+    else sqlite3_result_double(ctx, v);
+}
+
+void resultVariant(sqlite3_context* ctx, const Variant& v) {
+    using K = Variant::Kind;
+    switch (v.kind()) {
+    case K::Null: sqlite3_result_null(ctx); break;
+    case K::Boolean: sqlite3_result_int(ctx, v.toBool() ? 1 : 0); break;
+    case K::Integer:
+    case K::Int64: sqlite3_result_int64(ctx, v.toInt64()); break;
+    case K::Float:
+    case K::Currency:
+    case K::DateTime: sqlite3_result_double(ctx, v.toDouble()); break;
+    case K::Text: resultText(ctx, v.text()); break;
+    case K::Bytes:
+        if (v.bytes().empty()) sqlite3_result_null(ctx);
+        else sqlite3_result_blob(ctx, v.bytes().data(), static_cast<int>(v.bytes().size()), SQLITE_TRANSIENT);
+        break;
+    }
+}
+
+Variant toVariant(sqlite3_value* v) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return Variant(static_cast<long long>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        int n = sqlite3_value_bytes(v);
+        if (n == 0) return {};
+        return Variant(std::string(p, static_cast<std::size_t>(n)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        return Variant(core::Bytes(p, p + sqlite3_value_bytes(v)));
+    }
+    default: return {};
+    }
+}
+
+using Fn = void (*)(Args&);
+
+template <Fn F>
+void entry(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    Args a{ctx, argc, argv, *c};
+    try {
+        F(a);
+    } catch (const std::exception& e) {
+        c->pending = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    } catch (...) {
+        c->pending = std::current_exception();
+        sqlite3_result_error(ctx, "unknown error", -1);
+    }
+}
+
+void argCount(const Args& a, int lo, int hi, const char* name) {
+    if (a.argc < lo || a.argc > hi) raiseOra(909, std::string("invalid number of arguments (") + name + ")");
+}
+
+std::u16string u16(const std::string& s) { return core::toUtf16(s); }
+std::string u8(const std::u16string& s) { return core::toUtf8(s); }
+
+// ---- the functions ----
+
+void fConcat(Args& a) {
+    std::string r;
+    for (int i = 0; i < a.argc; ++i) if (!a.null(i)) r += a.asText(i);
+    resultText(a.ctx, r);
+}
+
+void fDiv(Args& a) {
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    if (a.type(0) == SQLITE_INTEGER && a.type(1) == SQLITE_INTEGER) {
+        sqlite3_int64 x = sqlite3_value_int64(a.argv[0]), y = sqlite3_value_int64(a.argv[1]);
+        if (y == 0) raiseOra(ora::DivisorZero, "divisor is equal to zero");
+        if (y != -1 && x % y == 0) return sqlite3_result_int64(a.ctx, x / y);
+        return sqlite3_result_double(a.ctx, static_cast<double>(x) / static_cast<double>(y));
+    }
+    double y = a.number(1);
+    if (y == 0) raiseOra(ora::DivisorZero, "divisor is equal to zero");
+    resultNumber(a.ctx, a.number(0) / y);
+}
+
+void fToChar(Args& a) {
+    argCount(a, 1, 3, "TO_CHAR");
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    std::string kind = a.argc > 2 && !a.null(2) ? a.text(2) : "";
+    bool hasModel = a.argc > 1 && !a.null(1);
+    std::string model = hasModel ? a.text(1) : "";
+    oraformat::Nls nls = a.nls();
+    bool date = kind == "D" || (kind.empty() && hasModel && oraformat::isDateModel(model) && a.type(0) != SQLITE_TEXT);
+    if (kind.empty() && hasModel && a.type(0) == SQLITE_TEXT && oraformat::isDateModel(model)) date = true;
+    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), hasModel ? model : nls.dateFormat));
+    if (!hasModel) return resultText(a.ctx, a.asText(0));
+    resultText(a.ctx, oraformat::formatNumber(a.number(0), model, nls));
+}
+
+void fToDate(Args& a) {
+    argCount(a, 1, 3, "TO_DATE");
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    bool numeric = a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT;
+    if (a.argc < 2 || a.null(1)) {
+        if (numeric) return sqlite3_result_double(a.ctx, sqlite3_value_double(a.argv[0]));
+        return sqlite3_result_double(a.ctx, a.implicitDate(a.text(0)));
+    }
+    core::DateTime now = a.c.facade->serverNow();
+    sqlite3_result_double(a.ctx, oraformat::parseDate(a.asText(0), a.text(1), now));
+}
+
+void fAsDate(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    sqlite3_result_double(a.ctx, a.date(0));
+}
+
+void numberFromText(Args& a, const std::string& model) {
+    if (a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT) return sqlite3_result_value(a.ctx, a.argv[0]);
+    std::string t = a.text(0);
+    if (core::trim(t).empty()) return sqlite3_result_null(a.ctx);
+    resultNumber(a.ctx, oraformat::parseNumber(t, a.nls(), model));
+}
+
+void fAsNumber(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    numberFromText(a, "");
+}
+
+void fToNumber(Args& a) {
+    argCount(a, 1, 3, "TO_NUMBER");
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    numberFromText(a, a.argc > 1 && !a.null(1) ? a.text(1) : "");
+}
+
+void fRound(Args& a) {
+    argCount(a, 1, 2, "ROUND");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    int d = a.argc > 1 ? static_cast<int>(a.integer(1)) : 0;
+    if (a.type(0) == SQLITE_INTEGER && d >= 0) return sqlite3_result_value(a.ctx, a.argv[0]);
+    resultNumber(a.ctx, core::roundTo(a.number(0), d));
+}
+
+void fTrunc(Args& a) {
+    argCount(a, 1, 2, "TRUNC");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    int d = a.argc > 1 ? static_cast<int>(a.integer(1)) : 0;
+    if (a.type(0) == SQLITE_INTEGER && d >= 0) return sqlite3_result_value(a.ctx, a.argv[0]);
+    resultNumber(a.ctx, core::truncTo(a.number(0), d));
+}
+
+void fRoundDate(Args& a) {
+    argCount(a, 1, 2, "ROUND");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_double(a.ctx, oraformat::roundDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+}
+
+void fTruncDate(Args& a) {
+    argCount(a, 1, 2, "TRUNC");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_double(a.ctx, oraformat::truncDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+}
+
+void fAddMonths(Args& a) {
+    argCount(a, 2, 2, "ADD_MONTHS");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_double(a.ctx, oraformat::addMonths(a.date(0), static_cast<int>(a.integer(1))));
+}
+
+void fLastDay(Args& a) {
+    argCount(a, 1, 1, "LAST_DAY");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_double(a.ctx, oraformat::lastDay(a.date(0)));
+}
+
+void fMonthsBetween(Args& a) {
+    argCount(a, 2, 2, "MONTHS_BETWEEN");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    resultNumber(a.ctx, oraformat::monthsBetween(a.date(0), a.date(1)));
+}
+
+void fNextDay(Args& a) {
+    argCount(a, 2, 2, "NEXT_DAY");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    static const char* const pt[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SAB"};
+    static const char* const en[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+    std::string w = core::upper(core::trim(a.text(1))).substr(0, 3);
+    if (w == "SÁB" || w.rfind("SÁ", 0) == 0) w = "SAB";
+    int target = -1;
+    for (int i = 0; i < 7; ++i) if (w == pt[i] || w == en[i]) target = i + 1;
+    if (target < 0) raiseOra(1846, "not a valid day of the week");
+    core::DateTime d = a.date(0);
+    int dow = core::dayOfWeek(d);
+    int add = (target - dow + 7) % 7;
+    sqlite3_result_double(a.ctx, d + (add == 0 ? 7 : add));
+}
+
+void padImpl(Args& a, bool left) {
+    argCount(a, 2, 3, left ? "LPAD" : "RPAD");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    long n = a.integer(1);
+    if (n <= 0) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0));
+    std::u16string p = a.argc > 2 ? u16(a.asText(2)) : std::u16string(1, u' ');
+    if (p.empty()) return sqlite3_result_null(a.ctx);
+    auto len = static_cast<std::size_t>(n);
+    if (s.size() >= len) return resultText(a.ctx, u8(s.substr(0, len)));
+    std::u16string fill;
+    while (fill.size() < len - s.size()) fill += p;
+    fill.resize(len - s.size());
+    std::u16string r;
+    r.reserve(len);
+    if (left) { r.append(fill); r.append(s); }
+    else { r.append(s); r.append(fill); }
+    resultText(a.ctx, u8(r));
+}
+void fLpad(Args& a) { padImpl(a, true); }
+void fRpad(Args& a) { padImpl(a, false); }
+
+void fSubstr(Args& a) {
+    argCount(a, 2, 3, "SUBSTR");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0));
+    long len = static_cast<long>(s.size());
+    long pos = a.integer(1);
+    if (pos == 0) pos = 1;
+    if (pos < 0) pos = len + pos + 1;
+    if (pos < 1 || pos > len) return sqlite3_result_null(a.ctx);
+    long count = len - pos + 1;
+    if (a.argc > 2) {
+        long want = a.integer(2);
+        if (want < 1) return sqlite3_result_null(a.ctx);
+        count = std::min(count, want);
+    }
+    resultText(a.ctx, u8(s.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count))));
+}
+
+void fInstr(Args& a) {
+    argCount(a, 2, 4, "INSTR");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0)), sub = u16(a.asText(1));
+    long pos = a.argc > 2 ? a.integer(2) : 1;
+    long occ = a.argc > 3 ? a.integer(3) : 1;
+    if (occ < 1) raiseOra(1428, "argument '" + std::to_string(occ) + "' is out of range");
+    if (pos == 0 || sub.empty()) return sqlite3_result_int(a.ctx, 0);
+    long len = static_cast<long>(s.size());
+    if (pos > 0) {
+        std::size_t from = static_cast<std::size_t>(pos - 1);
+        for (long k = 0; k < occ; ++k) {
+            std::size_t f = from > s.size() ? std::u16string::npos : s.find(sub, from);
+            if (f == std::u16string::npos) return sqlite3_result_int(a.ctx, 0);
+            if (k == occ - 1) return sqlite3_result_int64(a.ctx, static_cast<sqlite3_int64>(f + 1));
+            from = f + 1;
+        }
+    } else {
+        long start = len + pos;  // 0-based index where the backward search starts
+        if (start < 0) return sqlite3_result_int(a.ctx, 0);
+        std::size_t from = static_cast<std::size_t>(start);
+        for (long k = 0; k < occ; ++k) {
+            std::size_t f = s.rfind(sub, from);
+            if (f == std::u16string::npos) return sqlite3_result_int(a.ctx, 0);
+            if (k == occ - 1) return sqlite3_result_int64(a.ctx, static_cast<sqlite3_int64>(f + 1));
+            if (f == 0) return sqlite3_result_int(a.ctx, 0);
+            from = f - 1;
+        }
+    }
+    sqlite3_result_int(a.ctx, 0);
+}
+
+void fLength(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    std::string t = a.asText(0);
+    if (t.empty()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_int64(a.ctx, static_cast<sqlite3_int64>(core::utf16Length(t)));
+}
+
+void fUpper(Args& a) { if (a.null(0)) return sqlite3_result_null(a.ctx); resultText(a.ctx, core::upper(a.asText(0))); }
+void fLower(Args& a) { if (a.null(0)) return sqlite3_result_null(a.ctx); resultText(a.ctx, core::lower(a.asText(0))); }
+
+void fInitcap(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(core::lower(a.asText(0)));
+    bool start = true;
+    for (auto& ch : s) {
+        bool alnum = (ch < 128 && std::isalnum(static_cast<int>(ch))) || ch >= 0xC0;
+        if (alnum && start) {
+            std::string one = core::upper(u8(std::u16string(1, ch)));
+            std::u16string up = u16(one);
+            if (up.size() == 1) ch = up[0];
+        }
+        start = !alnum;
+    }
+    resultText(a.ctx, u8(s));
+}
+
+void trimImpl(Args& a, bool left, bool right, bool single) {
+    argCount(a, 1, 2, "TRIM");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0));
+    std::u16string set = a.argc > 1 ? u16(a.asText(1)) : u" ";
+    if (single && set.size() != 1) raiseOra(30001, "trim set should have only one character");
+    std::size_t b = 0, e = s.size();
+    if (left) while (b < e && set.find(s[b]) != std::u16string::npos) ++b;
+    if (right) while (e > b && set.find(s[e - 1]) != std::u16string::npos) --e;
+    resultText(a.ctx, u8(s.substr(b, e - b)));
+}
+void fTrim(Args& a) { trimImpl(a, true, true, true); }
+void fLtrim(Args& a) { trimImpl(a, true, false, false); }
+void fRtrim(Args& a) { trimImpl(a, false, true, false); }
+
+void fReplace(Args& a) {
+    argCount(a, 2, 3, "REPLACE");
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    std::string s = a.asText(0);
+    if (a.null(1)) return resultText(a.ctx, s);
+    std::string from = a.asText(1), to = a.argc > 2 && !a.null(2) ? a.asText(2) : "";
+    std::string r;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t f = s.find(from, pos);
+        if (f == std::string::npos) break;
+        r += s.substr(pos, f - pos) + to;
+        pos = f + from.size();
+    }
+    r += s.substr(pos);
+    resultText(a.ctx, r);
+}
+
+void fTranslate(Args& a) {
+    argCount(a, 3, 3, "TRANSLATE");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0)), from = u16(a.asText(1)), to = u16(a.asText(2));
+    std::u16string r;
+    for (char16_t ch : s) {
+        std::size_t k = from.find(ch);
+        if (k == std::u16string::npos) r += ch;
+        else if (k < to.size()) r += to[k];
+    }
+    resultText(a.ctx, u8(r));
+}
+
+void fMod(Args& a) {
+    argCount(a, 2, 2, "MOD");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    if (a.type(0) == SQLITE_INTEGER && a.type(1) == SQLITE_INTEGER) {
+        sqlite3_int64 x = sqlite3_value_int64(a.argv[0]), y = sqlite3_value_int64(a.argv[1]);
+        return sqlite3_result_int64(a.ctx, y == 0 ? x : (y == -1 ? 0 : x % y));
+    }
+    double x = a.number(0), y = a.number(1);
+    resultNumber(a.ctx, y == 0 ? x : x - y * std::trunc(x / y));
+}
+
+void fFloor(Args& a) { if (a.null(0)) return sqlite3_result_null(a.ctx); resultNumber(a.ctx, std::floor(a.number(0))); }
+void fCeil(Args& a) { if (a.null(0)) return sqlite3_result_null(a.ctx); resultNumber(a.ctx, std::ceil(a.number(0))); }
+void fPower(Args& a) {
+    argCount(a, 2, 2, "POWER");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    resultNumber(a.ctx, std::pow(a.number(0), a.number(1)));
+}
+void fSqrt(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    double v = a.number(0);
+    if (v < 0) raiseOra(1428, "argument '" + oraformat::numberText(v, a.nls()) + "' is out of range");
+    resultNumber(a.ctx, std::sqrt(v));
+}
+void fSign(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    double v = a.number(0);
+    sqlite3_result_int(a.ctx, v > 0 ? 1 : v < 0 ? -1 : 0);
+}
+void fExp(Args& a) { if (a.null(0)) return sqlite3_result_null(a.ctx); resultNumber(a.ctx, std::exp(a.number(0))); }
+void fLn(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    double v = a.number(0);
+    if (v <= 0) raiseOra(1428, "argument '" + oraformat::numberText(v, a.nls()) + "' is out of range");
+    resultNumber(a.ctx, std::log(v));
+}
+void fRemainder(Args& a) {
+    argCount(a, 2, 2, "REMAINDER");
+    if (a.anyNull()) return sqlite3_result_null(a.ctx);
+    double x = a.number(0), y = a.number(1);
+    if (y == 0) raiseOra(ora::DivisorZero, "divisor is equal to zero");
+    resultNumber(a.ctx, x - y * core::roundHalfEven(x / y, 0));
+}
+
+void fChr(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    long n = a.integer(0);
+    if (n < 0 || n > 0x10FFFF) raiseOra(1428, "argument '" + std::to_string(n) + "' is out of range");
+    std::string r;
+    auto cp = static_cast<unsigned long>(n);
+    if (cp < 0x80) r += static_cast<char>(cp);
+    else if (cp < 0x800) { r += static_cast<char>(0xC0 | (cp >> 6)); r += static_cast<char>(0x80 | (cp & 0x3F)); }
+    else if (cp < 0x10000) {
+        r += static_cast<char>(0xE0 | (cp >> 12));
+        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        r += static_cast<char>(0xF0 | (cp >> 18));
+        r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        r += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    if (cp == 0) return sqlite3_result_text(a.ctx, "\0", 1, SQLITE_TRANSIENT);
+    resultText(a.ctx, r);
+}
+
+void fAscii(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    std::u16string s = u16(a.asText(0));
+    if (s.empty()) return sqlite3_result_null(a.ctx);
+    sqlite3_result_int(a.ctx, static_cast<int>(s[0]));
+}
+
+void fExtract(Args& a) {
+    argCount(a, 2, 2, "EXTRACT");
+    if (a.null(1)) return sqlite3_result_null(a.ctx);
+    std::string f = core::upper(a.text(0));
+    core::DateTime d = a.date(1);
+    core::DateParts p = core::decodeDate(d);
+    core::TimeParts t = core::decodeTime(d);
+    int v;
+    if (f == "YEAR") v = p.year;
+    else if (f == "MONTH") v = p.month;
+    else if (f == "DAY") v = p.day;
+    else if (f == "HOUR") v = t.hour;
+    else if (f == "MINUTE") v = t.minute;
+    else if (f == "SECOND") v = t.second;
+    else raiseOra(ora::Unsupported, "unimplemented feature: EXTRACT(" + f + ")");
+    sqlite3_result_int(a.ctx, v);
+}
+
+void fCast(Args& a) {
+    argCount(a, 2, 2, "CAST");
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    switch (dialect::typeFromDeclared(a.text(1))) {
+    case dialect::EType::Number: return numberFromText(a, "");
+    case dialect::EType::Text: return resultText(a.ctx, a.asText(0));
+    case dialect::EType::Date: return sqlite3_result_double(a.ctx, a.date(0));
+    default: return sqlite3_result_value(a.ctx, a.argv[0]);
+    }
+}
+
+std::string hostName() {
+    char buf[256] = {};
+    if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
+    return buf;
+}
+
+std::string envParam(Connection& c, const std::string& p) {
+    std::string u = core::upper(core::trim(p));
+    if (u == "SESSION_USER" || u == "CURRENT_USER" || u == "CURRENT_SCHEMA") return c.state.user;
+    if (u == "SESSION_USERID" || u == "CURRENT_USERID" || u == "SCHEMAID") return std::to_string(c.state.userId);
+    if (u == "OS_USER") { const char* e = std::getenv("USER"); return e ? e : ""; }
+    if (u == "HOST" || u == "TERMINAL") return hostName();
+    if (u == "SESSIONID" || u == "SID") return std::to_string(reinterpret_cast<std::uintptr_t>(&c) % 100000);
+    if (u == "LANGUAGE") return c.state.nlsValue("NLS_LANGUAGE") + "_" + c.state.nlsValue("NLS_TERRITORY");
+    if (u == "LANG") return "PTB";
+    if (u == "DB_NAME" || u == "INSTANCE_NAME") return "VELTA";
+    if (u == "ISDBA") return "FALSE";
+    if (u == "CLIENT_INFO" || u == "MODULE" || u == "ACTION") return c.state.program;
+    return {};
+}
+
+void fUserenv(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    resultText(a.ctx, envParam(a.c, a.text(0)));
+}
+
+void fSysContext(Args& a) {
+    argCount(a, 2, 3, "SYS_CONTEXT");
+    if (a.null(0) || a.null(1)) return sqlite3_result_null(a.ctx);
+    if (core::upper(a.text(0)) != "USERENV") return sqlite3_result_null(a.ctx);
+    resultText(a.ctx, envParam(a.c, a.text(1)));
+}
+
+void fSysdate(Args& a) { sqlite3_result_double(a.ctx, a.c.facade->serverNow()); }
+void fUser(Args& a) { resultText(a.ctx, a.c.state.user); }
+void fUid(Args& a) { sqlite3_result_int64(a.ctx, a.c.state.userId); }
+void fNextval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->nextVal(a.text(0))); }
+void fCurrval(Args& a) { sqlite3_result_int64(a.ctx, a.c.facade->currVal(a.text(0))); }
+
+void fCall(Args& a) {
+    std::string name = a.text(0);
+    const Routine* r = a.c.registry.find(name);
+    if (r && !r->isFunction)
+        raiseOra(6553, "PLS-221: '" + r->name + "' is not a procedure or is undefined");
+    std::vector<Variant> args;
+    for (int i = 1; i < a.argc; ++i) args.push_back(toVariant(a.argv[i]));
+    resultVariant(a.ctx, a.c.facade->call(name, args));
+}
+
+struct Def {
+    const char* name;
+    int argc;
+    void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    bool deterministic;
+};
+
+} // namespace
+
+void registerFunctions(Connection& c) {
+    static const Def defs[] = {
+        {"ora_concat", -1, entry<fConcat>, true},
+        {"ora_div", 2, entry<fDiv>, true},
+        {"ora_to_char", 3, entry<fToChar>, true},
+        {"ora_to_date", -1, entry<fToDate>, true},
+        {"ora_to_number", -1, entry<fToNumber>, true},
+        {"ora_as_date", 1, entry<fAsDate>, true},
+        {"ora_as_number", 1, entry<fAsNumber>, true},
+        {"ora_round", -1, entry<fRound>, true},
+        {"ora_trunc", -1, entry<fTrunc>, true},
+        {"ora_round_date", -1, entry<fRoundDate>, true},
+        {"ora_trunc_date", -1, entry<fTruncDate>, true},
+        {"ora_add_months", -1, entry<fAddMonths>, true},
+        {"ora_last_day", -1, entry<fLastDay>, true},
+        {"ora_months_between", -1, entry<fMonthsBetween>, true},
+        {"ora_next_day", -1, entry<fNextDay>, true},
+        {"ora_lpad", -1, entry<fLpad>, true},
+        {"ora_rpad", -1, entry<fRpad>, true},
+        {"ora_substr", -1, entry<fSubstr>, true},
+        {"ora_instr", -1, entry<fInstr>, true},
+        {"ora_length", 1, entry<fLength>, true},
+        {"ora_upper", 1, entry<fUpper>, true},
+        {"ora_lower", 1, entry<fLower>, true},
+        {"ora_initcap", 1, entry<fInitcap>, true},
+        {"ora_trim", -1, entry<fTrim>, true},
+        {"ora_ltrim", -1, entry<fLtrim>, true},
+        {"ora_rtrim", -1, entry<fRtrim>, true},
+        {"ora_replace", -1, entry<fReplace>, true},
+        {"ora_translate", -1, entry<fTranslate>, true},
+        {"ora_mod", -1, entry<fMod>, true},
+        {"ora_floor", 1, entry<fFloor>, true},
+        {"ora_ceil", 1, entry<fCeil>, true},
+        {"ora_power", -1, entry<fPower>, true},
+        {"ora_sqrt", 1, entry<fSqrt>, true},
+        {"ora_sign", 1, entry<fSign>, true},
+        {"ora_exp", 1, entry<fExp>, true},
+        {"ora_ln", 1, entry<fLn>, true},
+        {"ora_remainder", -1, entry<fRemainder>, true},
+        {"ora_chr", 1, entry<fChr>, true},
+        {"ora_ascii", 1, entry<fAscii>, true},
+        {"ora_extract", -1, entry<fExtract>, true},
+        {"ora_cast", -1, entry<fCast>, true},
+        {"ora_userenv", 1, entry<fUserenv>, false},
+        {"ora_sys_context", -1, entry<fSysContext>, false},
+        {"ora_sysdate", 0, entry<fSysdate>, false},
+        {"ora_user", 0, entry<fUser>, false},
+        {"ora_uid", 0, entry<fUid>, false},
+        {"ora_nextval", 1, entry<fNextval>, false},
+        {"ora_currval", 1, entry<fCurrval>, false},
+        {"ora_call", -1, entry<fCall>, false},
+    };
+    for (const Def& d : defs) {
+        int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
+        sqlite3_create_function_v2(c.db, d.name, d.argc, flags, &c, d.fn, nullptr, nullptr, nullptr);
+    }
+}
+
+} // namespace db::sqlite::detail

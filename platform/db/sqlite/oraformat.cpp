@@ -1,0 +1,552 @@
+#include "db/sqlite/oraformat.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/format.h"
+#include "core/round.h"
+#include "core/utf.h"
+#include "db/sqlite/errors.h"
+
+namespace db::sqlite::oraformat {
+
+namespace {
+
+std::string up(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view w) {
+    if (at + w.size() > s.size()) return false;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(s[at + i])) != w[i]) return false;
+    return true;
+}
+
+const char* const kMonths[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
+                               "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};
+const char* const kMonthsAbbr[] = {"JAN", "FEV", "MAR", "ABR", "MAI", "JUN", "JUL", "AGO", "SET", "OUT", "NOV", "DEZ"};
+const char* const kMonthsEn[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
+                                 "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+const char* const kDays[] = {"DOMINGO", "SEGUNDA-FEIRA", "TERÇA-FEIRA", "QUARTA-FEIRA", "QUINTA-FEIRA",
+                             "SEXTA-FEIRA", "SÁBADO"};
+const char* const kDaysAbbr[] = {"DOM", "SEG", "TER", "QUA", "QUI", "SEX", "SÁB"};
+
+// Names follow the case of the model element: "MONTH", "Month" or "month".
+std::string caseLike(const std::string& name, std::string_view element) {
+    bool allUpper = element.size() > 1 && std::isupper(static_cast<unsigned char>(element[1]));
+    bool firstUpper = std::isupper(static_cast<unsigned char>(element[0]));
+    if (allUpper) return name;
+    std::string low = core::lower(name);
+    if (firstUpper && !low.empty()) low[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(low[0])));
+    return low;
+}
+
+std::string pad(long v, int width, bool fm) {
+    std::string s = std::to_string(v < 0 ? -v : v);
+    if (!fm)
+        while (static_cast<int>(s.size()) < width) s = "0" + s;
+    return (v < 0 ? "-" : "") + s;
+}
+
+std::string padName(std::string s, std::size_t width, bool fm) {
+    if (fm) return s;
+    std::size_t len = core::utf16Length(s);
+    while (len < width) { s += ' '; ++len; }
+    return s;
+}
+
+// Date model elements, longest first.
+const char* const kDateElements[] = {"SSSSS", "MONTH", "YYYY", "RRRR", "HH24", "HH12", "A.M.", "P.M.", "YYY",
+                                     "DDD", "DAY", "MON", "YY", "RR", "MM", "DD", "DY", "HH", "MI", "SS",
+                                     "AM", "PM", "FM", "Y", "D", "Q", "J"};
+
+std::string elementAt(std::string_view model, std::size_t i) {
+    for (const char* e : kDateElements)
+        if (startsWithNoCase(model, i, e)) return e;
+    return {};
+}
+
+[[noreturn]] void dateError(int code, const char* text) { raiseOra(code, text); }
+
+std::string fixedDigits(double v, int decimals) {
+    // Decimal digits of a non-negative value, `decimals` after the point.
+    std::string s = core::shortestDecimal(v);
+    auto e = s.find_first_of("eE");
+    if (e != std::string::npos) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+        s = buf;
+    }
+    std::string ip = s, fp;
+    auto dot = s.find('.');
+    if (dot != std::string::npos) { ip = s.substr(0, dot); fp = s.substr(dot + 1); }
+    while (static_cast<int>(fp.size()) < decimals) fp += '0';
+    fp.resize(static_cast<std::size_t>(decimals));
+    return ip + (decimals > 0 ? "." + fp : "");
+}
+
+} // namespace
+
+std::string numberText(double value, const Nls& nls) {
+    if (std::isnan(value) || std::isinf(value)) return value < 0 ? "-~" : "~";
+    std::string s = core::shortestDecimal(value);
+    auto e = s.find_first_of("eE");
+    if (e != std::string::npos) {
+        // Oracle writes small and large numbers in full up to 40 digits.
+        double a = std::fabs(value);
+        if (a >= 1e-30 && a < 1e40) {
+            char buf[128];
+            std::snprintf(buf, sizeof buf, "%.40f", value);
+            s = buf;
+            auto dot = s.find('.');
+            while (!s.empty() && s.back() == '0') s.pop_back();
+            if (!s.empty() && s.back() == '.') s.pop_back();
+            if (dot != std::string::npos && s.size() > dot + 1) {
+                // keep at most 17 significant digits to stay close to the shortest form
+            }
+        }
+    }
+    bool neg = !s.empty() && s[0] == '-';
+    if (neg) s.erase(0, 1);
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    for (auto& c : s) if (c == '.') c = nls.decimal;
+    return (neg ? "-" : "") + s;
+}
+
+bool isDateModel(std::string_view model) {
+    std::string m = up(model);
+    for (const char* e : {"DD", "MM", "YY", "RR", "HH", "MI", "SS", "MON", "DY", "AM", "PM", "J"})
+        if (m.find(e) != std::string::npos) return true;
+    return false;
+}
+
+std::string formatNumber(double value, std::string_view modelText, const Nls& nls) {
+    std::string model = up(modelText);
+    bool fm = false;
+    while (model.rfind("FM", 0) == 0) { fm = true; model.erase(0, 2); }
+    bool signPrefix = false, signSuffix = false, miSuffix = false, currency = false;
+    if (!model.empty() && model[0] == 'S') { signPrefix = true; model.erase(0, 1); }
+    if (!model.empty() && (model[0] == '$' || model[0] == 'L')) { currency = true; model.erase(0, 1); }
+    if (model.size() >= 2 && model.compare(model.size() - 2, 2, "MI") == 0) { miSuffix = true; model.resize(model.size() - 2); }
+    else if (!model.empty() && model.back() == 'S') { signSuffix = true; model.pop_back(); }
+    std::vector<char> intEls, decEls;
+    bool afterPoint = false;
+    for (char c : model) {
+        if (c == 'D' || c == '.') {
+            if (afterPoint) raiseOra(1481, "invalid number format model");
+            afterPoint = true;
+            decEls.push_back(c);  // the point itself opens the decimal part
+            continue;
+        }
+        if (c != '9' && c != '0' && c != 'G' && c != ',') raiseOra(1481, "invalid number format model");
+        (afterPoint ? decEls : intEls).push_back(c);
+    }
+    int decimals = 0;
+    for (char c : decEls) if (c == '9' || c == '0') ++decimals;
+    int intPositions = 0;
+    for (char c : intEls) if (c == '9' || c == '0') ++intPositions;
+
+    bool neg = value < 0;
+    double a = core::roundTo(std::fabs(value), decimals);
+    if (a == 0) neg = false;
+    std::string digits = fixedDigits(a, decimals);
+    std::string ip = digits.substr(0, digits.find('.'));
+    std::string fp = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
+    if (ip == "0") ip.clear();
+    if (static_cast<int>(ip.size()) > intPositions) return std::string(model.size() + 1, '#');
+
+    // Integer part, right to left.
+    int zeroFrom = -1;  // leftmost '0' position counted from the right
+    {
+        int k = 0;
+        for (auto it = intEls.rbegin(); it != intEls.rend(); ++it) {
+            if (*it == '9' || *it == '0') {
+                if (*it == '0') zeroFrom = k;
+                ++k;
+            }
+        }
+    }
+    if (ip.empty() && decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
+    std::string body;
+    int k = 0;
+    int nd = static_cast<int>(ip.size());
+    bool lastPrinted = false;
+    std::vector<std::string> pieces;
+    for (auto it = intEls.rbegin(); it != intEls.rend(); ++it) {
+        if (*it == '9' || *it == '0') {
+            bool printed = k < nd || k <= zeroFrom;
+            char d = k < nd ? ip[static_cast<std::size_t>(nd - 1 - k)] : '0';
+            pieces.push_back(printed ? std::string(1, d) : std::string(" "));
+            lastPrinted = printed;
+            ++k;
+        } else {
+            // A separator shows when a digit shows on its left: decided below.
+            pieces.push_back(std::string(1, *it == 'G' ? '\x01' : ','));
+        }
+    }
+    (void)lastPrinted;
+    // Resolve separators from left to right.
+    std::string intText;
+    bool digitSeen = false;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        const std::string& p = *it;
+        if (p == "\x01" || p == ",") {
+            char sep = p == "\x01" ? nls.group : ',';
+            intText += digitSeen ? std::string(1, sep) : std::string(" ");
+        } else {
+            if (p != " ") digitSeen = true;
+            intText += p;
+        }
+    }
+    std::string decText;
+    if (afterPoint) {
+        std::size_t di = 0;
+        std::string frac;
+        std::vector<char> kinds;
+        for (char c : decEls) {
+            if (c == 'D') decText += nls.decimal;
+            else if (c == '.') decText += '.';
+            else if (c == '9' || c == '0') { frac += fp[di++]; kinds.push_back(c); }
+            else if (c == 'G') frac += nls.group, kinds.push_back('G');
+            else frac += ',', kinds.push_back(',');
+        }
+        if (fm) {
+            while (!frac.empty() && kinds.back() == '9' && frac.back() == '0') { frac.pop_back(); kinds.pop_back(); }
+        }
+        decText += frac;
+    }
+    std::string out = intText + decText;
+    // The sign goes right before the first shown character.
+    std::string sign;
+    if (signPrefix) sign = neg ? "-" : "+";
+    else if (!miSuffix && !signSuffix) sign = neg ? "-" : (fm ? "" : " ");
+    std::size_t first = out.find_first_not_of(' ');
+    if (first == std::string::npos) first = out.size();
+    std::string cur = currency ? "R$" : "";
+    out = out.substr(0, first) + sign + cur + out.substr(first);
+    if (miSuffix) out += neg ? "-" : (fm ? "" : " ");
+    if (signSuffix) out += neg ? "-" : "+";
+    if (fm) out = core::trim(out);
+    return out;
+}
+
+std::string formatDate(core::DateTime value, std::string_view model) {
+    core::DateParts d = core::decodeDate(value);
+    core::TimeParts t = core::decodeTime(value);
+    std::string out;
+    bool fm = false;
+    std::size_t i = 0;
+    while (i < model.size()) {
+        char c = model[i];
+        if (c == '"') {
+            std::size_t end = model.find('"', i + 1);
+            if (end == std::string_view::npos) end = model.size();
+            out += model.substr(i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        std::string e = elementAt(model, i);
+        if (e.empty()) {
+            if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
+            out += c;
+            ++i;
+            continue;
+        }
+        std::string_view written = model.substr(i, e.size());
+        i += e.size();
+        if (e == "FM") { fm = !fm; continue; }
+        if (e == "YYYY" || e == "RRRR") out += pad(d.year, 4, fm);
+        else if (e == "YYY") out += pad(d.year % 1000, 3, fm);
+        else if (e == "YY" || e == "RR") out += pad(d.year % 100, 2, fm);
+        else if (e == "Y") out += pad(d.year % 10, 1, fm);
+        else if (e == "MM") out += pad(d.month, 2, fm);
+        else if (e == "MONTH") out += padName(caseLike(kMonths[d.month - 1], written), 9, fm);
+        else if (e == "MON") out += caseLike(kMonthsAbbr[d.month - 1], written);
+        else if (e == "DD") out += pad(d.day, 2, fm);
+        else if (e == "DDD") {
+            long doy = static_cast<long>(std::floor(value) - std::floor(core::encodeDate(d.year, 1, 1))) + 1;
+            out += pad(doy, 3, fm);
+        }
+        else if (e == "D") out += std::to_string(core::dayOfWeek(value));
+        else if (e == "DAY") out += padName(caseLike(kDays[core::dayOfWeek(value) - 1], written), 13, fm);
+        else if (e == "DY") out += caseLike(kDaysAbbr[core::dayOfWeek(value) - 1], written);
+        else if (e == "HH24") out += pad(t.hour, 2, fm);
+        else if (e == "HH" || e == "HH12") out += pad(t.hour % 12 == 0 ? 12 : t.hour % 12, 2, fm);
+        else if (e == "MI") out += pad(t.minute, 2, fm);
+        else if (e == "SS") out += pad(t.second, 2, fm);
+        else if (e == "SSSSS") out += pad(t.hour * 3600L + t.minute * 60L + t.second, 5, fm);
+        else if (e == "AM" || e == "PM") out += caseLike(t.hour < 12 ? "AM" : "PM", written);
+        else if (e == "A.M." || e == "P.M.") out += caseLike(t.hour < 12 ? "A.M." : "P.M.", written);
+        else if (e == "Q") out += std::to_string((d.month - 1) / 3 + 1);
+        else if (e == "J") out += std::to_string(static_cast<long>(std::floor(value)) + 2415019L);
+    }
+    return out;
+}
+
+core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now) {
+    core::DateParts today = core::decodeDate(now);
+    int year = today.year, month = today.month, day = 1, hour = 0, minute = 0, second = 0;
+    int hour12 = -1;
+    bool pm = false, ampm = false, haveYear = false, haveMonth = false, haveDay = false;
+    long julian = -1;
+    std::size_t ti = 0, mi = 0;
+    auto skipSeparators = [&]() {
+        while (ti < text.size() && !std::isalnum(static_cast<unsigned char>(text[ti])) &&
+               static_cast<unsigned char>(text[ti]) < 0x80)
+            ++ti;
+    };
+    auto readInt = [&](int maxDigits, bool& any) {
+        long v = 0;
+        int n = 0;
+        bool neg = false;
+        if (ti < text.size() && text[ti] == '-' && maxDigits >= 4) { neg = true; ++ti; }
+        while (ti < text.size() && n < maxDigits && std::isdigit(static_cast<unsigned char>(text[ti]))) {
+            v = v * 10 + (text[ti] - '0');
+            ++ti;
+            ++n;
+        }
+        any = n > 0;
+        if (!any) dateError(1858, "a non-numeric character was found where a numeric was expected");
+        return static_cast<int>(neg ? -v : v);
+    };
+    auto readWord = [&]() {
+        std::size_t start = ti;
+        while (ti < text.size() && (std::isalpha(static_cast<unsigned char>(text[ti])) ||
+                                    static_cast<unsigned char>(text[ti]) >= 0x80 || text[ti] == '-'))
+            ++ti;
+        return core::upper(text.substr(start, ti - start));
+    };
+    auto digitsRun = [&]() {
+        std::size_t j = ti;
+        while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        return static_cast<int>(j - ti);
+    };
+    bool textEnded = false;
+    bool missingDate = false;
+    while (mi < model.size()) {
+        char c = model[mi];
+        if (c == '"') {
+            std::size_t end = model.find('"', mi + 1);
+            if (end == std::string_view::npos) end = model.size();
+            std::string_view lit = model.substr(mi + 1, end - mi - 1);
+            if (text.substr(ti, lit.size()) == lit) ti += lit.size();
+            mi = end + 1;
+            continue;
+        }
+        std::string e = elementAt(model, mi);
+        if (e.empty()) {
+            if (std::isalpha(static_cast<unsigned char>(c))) raiseOra(1821, "date format not recognized");
+            ++mi;
+            skipSeparators();
+            continue;
+        }
+        mi += e.size();
+        if (e == "FM") continue;
+        skipSeparators();
+        if (ti >= text.size()) {
+            textEnded = true;
+            if (e != "HH24" && e != "HH" && e != "HH12" && e != "MI" && e != "SS" && e != "AM" && e != "PM" &&
+                e != "A.M." && e != "P.M." && e != "SSSSS")
+                missingDate = true;
+            continue;
+        }
+        bool any = false;
+        if (e == "YYYY" || e == "RRRR") {
+            int n = digitsRun();
+            year = readInt(4, any);
+            if (n <= 2 && e == "RRRR") year += year < 50 ? 2000 : 1900;
+            haveYear = true;
+        } else if (e == "YYY") { year = today.year / 1000 * 1000 + readInt(3, any); haveYear = true; }
+        else if (e == "YY") { year = today.year / 100 * 100 + readInt(2, any); haveYear = true; }
+        else if (e == "RR") {
+            int n = digitsRun();
+            year = readInt(n > 2 ? 4 : 2, any);
+            if (n <= 2) year += year < 50 ? 2000 : 1900;
+            haveYear = true;
+        }
+        else if (e == "Y") { year = today.year / 10 * 10 + readInt(1, any); haveYear = true; }
+        else if (e == "MM") { month = readInt(2, any); haveMonth = true; }
+        else if (e == "MON" || e == "MONTH") {
+            std::string w = readWord();
+            month = 0;
+            for (int m = 0; m < 12; ++m) {
+                std::string full = kMonths[m], en = kMonthsEn[m];
+                if (w == full || w == kMonthsAbbr[m] || w == en || w == en.substr(0, 3) ||
+                    (w == "MARCO" && m == 2))
+                    month = m + 1;
+            }
+            if (month == 0) dateError(1843, "not a valid month");
+            haveMonth = true;
+        }
+        else if (e == "DD") { day = readInt(2, any); haveDay = true; }
+        else if (e == "DDD") {
+            int doy = readInt(3, any);
+            if (doy < 1 || doy > (core::isLeapYear(year) ? 366 : 365))
+                dateError(1848, "day of year must be between 1 and 365 (366 for leap year)");
+            core::DateParts p = core::decodeDate(core::encodeDate(year, 1, 1) + doy - 1);
+            month = p.month;
+            day = p.day;
+            haveDay = haveMonth = true;
+        }
+        else if (e == "DAY" || e == "DY") readWord();
+        else if (e == "D") readInt(1, any);
+        else if (e == "HH24") hour = readInt(2, any);
+        else if (e == "HH" || e == "HH12") hour12 = readInt(2, any);
+        else if (e == "MI") minute = readInt(2, any);
+        else if (e == "SS") second = readInt(2, any);
+        else if (e == "SSSSS") {
+            int s = readInt(5, any);
+            if (s > 86399) dateError(1853, "seconds in day must be between 0 and 86399");
+            hour = s / 3600; minute = s / 60 % 60; second = s % 60;
+        }
+        else if (e == "AM" || e == "PM" || e == "A.M." || e == "P.M.") {
+            std::string w;
+            while (ti < text.size() && (std::isalpha(static_cast<unsigned char>(text[ti])) || text[ti] == '.'))
+                w += static_cast<char>(std::toupper(static_cast<unsigned char>(text[ti++])));
+            if (w != "AM" && w != "PM" && w != "A.M." && w != "P.M.") dateError(1855, "AM/A.M. or PM/P.M. required");
+            ampm = true;
+            pm = w[0] == 'P';
+        }
+        else if (e == "J") {
+            julian = readInt(7, any);
+        }
+        else if (e == "Q") readInt(1, any);
+    }
+    skipSeparators();
+    if (ti < text.size()) {
+        while (ti < text.size() && std::isspace(static_cast<unsigned char>(text[ti]))) ++ti;
+        if (ti < text.size()) dateError(1830, "date format picture ends before converting entire input string");
+    }
+    if (missingDate && !(haveYear || haveMonth || haveDay))
+        dateError(1840, "input value not long enough for date format");
+    if (missingDate && textEnded && (haveYear || haveMonth || haveDay) && !haveDay && !haveMonth)
+        dateError(1840, "input value not long enough for date format");
+    if (julian >= 0) return static_cast<double>(julian - 2415019L);
+    if (hour12 >= 0) {
+        if (hour12 < 1 || hour12 > 12) dateError(1849, "hour must be between 1 and 12");
+        hour = hour12 % 12 + ((ampm && pm) ? 12 : 0);
+    } else if (ampm && pm && hour < 12) {
+        hour += 12;
+    }
+    if (year == 0 || year < -4713 || year > 9999)
+        dateError(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    if (month < 1 || month > 12) dateError(1843, "not a valid month");
+    if (day < 1 || day > core::daysInMonth(year, month))
+        dateError(1847, "day of month must be between 1 and last day of month");
+    if (hour < 0 || hour > 23) dateError(1850, "hour must be between 0 and 23");
+    if (minute < 0 || minute > 59) dateError(1851, "minutes must be between 0 and 59");
+    if (second < 0 || second > 59) dateError(1852, "seconds must be between 0 and 59");
+    return core::encodeDateTime(year, month, day, hour, minute, second);
+}
+
+double parseNumber(std::string_view textIn, const Nls& nls, std::string_view modelText) {
+    std::string text = core::trim(textIn);
+    std::string model = up(modelText);
+    char decimal = nls.decimal;
+    std::string groups;
+    if (!model.empty()) {
+        if (model.find('D') != std::string::npos) decimal = nls.decimal;
+        else if (model.find('.') != std::string::npos) decimal = '.';
+        if (model.find('G') != std::string::npos) groups += nls.group;
+        if (model.find(',') != std::string::npos) groups += ',';
+    }
+    std::string norm;
+    bool neg = false;
+    std::size_t i = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) { neg = text[0] == '-'; i = 1; }
+    if (text.size() > i && !model.empty()) {
+        if (text.compare(i, 2, "R$") == 0) i += 2;
+        else if (text[i] == '$') ++i;
+    }
+    if (!model.empty() && model.size() >= 2 && model.compare(model.size() - 2, 2, "MI") == 0 && !text.empty() &&
+        text.back() == '-') {
+        neg = true;
+        text.pop_back();
+    }
+    bool point = false, digit = false;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) { norm += c; digit = true; continue; }
+        if (!groups.empty() && groups.find(c) != std::string::npos && c != decimal) continue;
+        if ((c == decimal || (model.empty() && c == '.' && text.find(decimal) == std::string::npos)) && !point) {
+            norm += '.';
+            point = true;
+            continue;
+        }
+        if ((c == 'e' || c == 'E') && digit && model.empty()) {
+            norm += 'e';
+            if (i + 1 < text.size() && (text[i + 1] == '-' || text[i + 1] == '+')) norm += text[++i];
+            continue;
+        }
+        raiseOra(ora::InvalidNumber, "invalid number");
+    }
+    if (!digit) raiseOra(ora::InvalidNumber, "invalid number");
+    char* end = nullptr;
+    double v = std::strtod(norm.c_str(), &end);
+    if (!end || *end != '\0') raiseOra(ora::InvalidNumber, "invalid number");
+    return neg ? -v : v;
+}
+
+core::DateTime truncDate(core::DateTime value, std::string_view unitText) {
+    std::string u = up(core::trim(unitText));
+    double day = std::floor(value);
+    if (u.empty() || u == "DD" || u == "DDD" || u == "J") return day;
+    core::DateParts d = core::decodeDate(value);
+    if (u == "MM" || u == "MON" || u == "MONTH" || u == "RM") return core::encodeDate(d.year, d.month, 1);
+    if (u == "YYYY" || u == "YYY" || u == "YY" || u == "Y" || u == "YEAR" || u == "SYYYY" || u == "RRRR" || u == "RR")
+        return core::encodeDate(d.year, 1, 1);
+    if (u == "Q") return core::encodeDate(d.year, (d.month - 1) / 3 * 3 + 1, 1);
+    if (u == "D" || u == "DY" || u == "DAY") return day - (core::dayOfWeek(value) - 1);
+    if (u == "IW") return day - ((core::dayOfWeek(value) + 5) % 7);
+    core::TimeParts t = core::decodeTime(value);
+    if (u == "HH" || u == "HH12" || u == "HH24") return day + t.hour / 24.0;
+    if (u == "MI") return day + (t.hour * 60 + t.minute) / 1440.0;
+    raiseOra(1899, "bad precision specifier");
+}
+
+core::DateTime roundDate(core::DateTime value, std::string_view unitText) {
+    std::string u = up(core::trim(unitText));
+    if (u.empty() || u == "DD" || u == "DDD" || u == "J") return std::floor(value + 0.5);
+    core::DateParts d = core::decodeDate(value);
+    if (u == "MM" || u == "MON" || u == "MONTH" || u == "RM")
+        return d.day >= 16 ? core::addMonths(core::encodeDate(d.year, d.month, 1), 1) : core::encodeDate(d.year, d.month, 1);
+    if (u == "YYYY" || u == "YYY" || u == "YY" || u == "Y" || u == "YEAR" || u == "SYYYY" || u == "RRRR" || u == "RR")
+        return core::encodeDate(d.month >= 7 ? d.year + 1 : d.year, 1, 1);
+    if (u == "HH" || u == "HH12" || u == "HH24") return std::floor(value * 24 + 0.5) / 24;
+    if (u == "MI") return std::floor(value * 1440 + 0.5) / 1440;
+    return truncDate(value, u);
+}
+
+core::DateTime addMonths(core::DateTime value, int months) {
+    double day = std::floor(value);
+    double time = value - day;
+    core::DateParts d = core::decodeDate(day);
+    int total = d.year * 12 + (d.month - 1) + months;
+    int y = total / 12, m = total % 12 + 1;
+    int last = core::daysInMonth(y, m);
+    int dd = (d.day == core::daysInMonth(d.year, d.month) || d.day > last) ? last : d.day;
+    return core::encodeDate(y, m, dd) + time;
+}
+
+core::DateTime lastDay(core::DateTime value) {
+    double day = std::floor(value);
+    core::DateParts d = core::decodeDate(day);
+    return core::encodeDate(d.year, d.month, core::daysInMonth(d.year, d.month)) + (value - day);
+}
+
+double monthsBetween(core::DateTime a, core::DateTime b) {
+    core::DateParts da = core::decodeDate(std::floor(a)), db = core::decodeDate(std::floor(b));
+    double months = (da.year - db.year) * 12.0 + (da.month - db.month);
+    bool lastA = da.day == core::daysInMonth(da.year, da.month);
+    bool lastB = db.day == core::daysInMonth(db.year, db.month);
+    if (da.day == db.day || (lastA && lastB)) return months;
+    double fa = da.day + (a - std::floor(a)), fb = db.day + (b - std::floor(b));
+    return months + (fa - fb) / 31.0;
+}
+
+} // namespace db::sqlite::oraformat

@@ -1,0 +1,39 @@
+#pragma once
+// Oracle's conversions between numbers, dates and text with format models
+// (TO_CHAR, TO_DATE, TO_NUMBER) and its date arithmetic.
+#include <string>
+#include <string_view>
+
+#include "core/datetime.h"
+
+namespace db::sqlite::oraformat {
+
+// NLS settings the conversions read.
+struct Nls {
+    char decimal = ',';
+    char group = '.';
+    std::string dateFormat = "DD/MM/RRRR";
+};
+
+// TO_CHAR(number) without a model: "1.5" -> "1,5" (decimal of the NLS), 0.5 -> ",5".
+std::string numberText(double value, const Nls& nls);
+// TO_CHAR(number, 'FM999G999G990D00') and friends.
+std::string formatNumber(double value, std::string_view model, const Nls& nls);
+// TO_CHAR(date, 'DD/MM/YYYY HH24:MI:SS').
+std::string formatDate(core::DateTime value, std::string_view model);
+// Whether a model speaks of dates (DD, MM, YYYY, HH24 ...) rather than numbers.
+bool isDateModel(std::string_view model);
+
+// TO_DATE(text, model); missing year/month take those of `now`. Throws ORA-018xx.
+core::DateTime parseDate(std::string_view text, std::string_view model, core::DateTime now);
+// TO_NUMBER(text[, model]). Throws ORA-01722 on text that is not a number.
+double parseNumber(std::string_view text, const Nls& nls, std::string_view model = {});
+
+// Date functions.
+core::DateTime truncDate(core::DateTime value, std::string_view unit);   // 'DD' by default
+core::DateTime roundDate(core::DateTime value, std::string_view unit);
+core::DateTime addMonths(core::DateTime value, int months);
+core::DateTime lastDay(core::DateTime value);
+double monthsBetween(core::DateTime a, core::DateTime b);
+
+} // namespace db::sqlite::oraformat

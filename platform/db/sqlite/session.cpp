@@ -1,0 +1,971 @@
+#include "db/sqlite/session.h"
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "core/utf.h"
+#include "db/sqlite/detail.h"
+#include "db/sqlite/errors.h"
+#include "db/sqlite/lexer.h"
+#include "db/sqlite/parser.h"
+#include "db/sqlite/script.h"
+
+namespace db::sqlite {
+
+using namespace detail;
+
+const char* columnTypeName(ColumnType t) {
+    switch (t) {
+    case ColumnType::Integer: return "INTEGER";
+    case ColumnType::Float: return "FLOAT";
+    case ColumnType::Text: return "TEXT";
+    case ColumnType::DateTime: return "DATETIME";
+    case ColumnType::Bytes: return "BYTES";
+    default: return "UNKNOWN";
+    }
+}
+
+namespace detail {
+
+Translation::~Translation() {
+    idle.clear();
+    for (sqlite3_stmt* s : pool) sqlite3_finalize(s);
+}
+
+void recycle(std::unique_ptr<StatementImpl> impl) {
+    TranslationPtr tr = impl->tr;
+    if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
+    sqlite3_reset(impl->stmt);
+    sqlite3_clear_bindings(impl->stmt);
+    for (auto& v : impl->values) v = core::Variant();
+    impl->done = impl->hasRow = false;
+    impl->changes = 0;
+    impl->tr.reset();
+    tr->idle.push_back(std::move(impl));
+}
+
+Connection::~Connection() {
+    retireAll();
+    facade.reset();
+    if (db) sqlite3_close_v2(db);
+}
+
+void Connection::retireAll() {
+    for (TranslationMap* m : {&translations, &rawTranslations}) {
+        for (auto& [k, t] : *m) {
+            t->retired = true;
+            t->idle.clear();
+            for (sqlite3_stmt* s : t->pool) sqlite3_finalize(s);
+            t->pool.clear();
+        }
+        m->clear();
+    }
+    tableCache.clear();
+    ++schemaGen;
+}
+
+void Connection::exec(const std::string& sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (err) sqlite3_free(err);
+    if (rc != SQLITE_OK) raiseFromSqlite(*this, rc, sql);
+}
+
+StatementImpl::~StatementImpl() {
+    if (!stmt) return;
+    if (tr && !tr->retired && tr->pool.size() < 4) {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        tr->pool.push_back(stmt);
+    } else {
+        sqlite3_finalize(stmt);
+    }
+}
+
+namespace {
+
+std::string afterColon(const std::string& msg) {
+    auto p = msg.find(": ");
+    return p == std::string::npos ? msg : msg.substr(p + 2);
+}
+
+} // namespace
+
+void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
+    if (c.pending) {
+        std::exception_ptr e = c.pending;
+        c.pending = nullptr;
+        std::rethrow_exception(e);
+    }
+    std::string msg = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
+    int ext = c.db ? sqlite3_extended_errcode(c.db) : rc;
+    std::string detail = msg + " [SQLite " + std::to_string(ext) + "]";
+    if (!sql.empty()) detail += " in: " + sql;
+    switch (ext) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        raiseOra(ora::UniqueViolated, "unique constraint (" + afterColon(msg) + ") violated", detail);
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        std::string col = afterColon(msg);
+        auto dot = col.rfind('.');
+        std::string shown = dot == std::string::npos ? "\"" + col + "\""
+                                                     : "\"" + col.substr(0, dot) + "\".\"" + col.substr(dot + 1) + "\"";
+        raiseOra(ora::NotNullViolated, "cannot insert NULL into (" + shown + ")", detail);
+    }
+    case SQLITE_CONSTRAINT_CHECK:
+        raiseOra(ora::CheckViolated, "check constraint (" + afterColon(msg) + ") violated", detail);
+    default: break;
+    }
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        raiseOra(ora::Busy, "resource busy and acquire with NOWAIT specified or timeout expired", detail);
+    if (msg.rfind("no such table", 0) == 0 || msg.rfind("no such view", 0) == 0)
+        raiseOra(ora::TableNotFound, "table or view does not exist", detail);
+    if (msg.rfind("no such column", 0) == 0)
+        raiseOra(ora::InvalidIdentifier, "\"" + afterColon(msg) + "\": invalid identifier", detail);
+    if (msg.find("already exists") != std::string::npos)
+        raiseOra(ora::ObjectExists, "name is already used by an existing object", detail);
+    if (msg.find("ambiguous column name") != std::string::npos)
+        raiseOra(918, "column ambiguously defined", detail);
+    if (msg.find("no such function") != std::string::npos)
+        raiseOra(ora::InvalidIdentifier, "\"" + afterColon(msg) + "\": invalid identifier", detail);
+    if (msg.find("syntax error") != std::string::npos || msg.find("incomplete input") != std::string::npos)
+        raiseOra(ora::SyntaxError, "invalid SQL statement", detail);
+    if (msg.find("misuse of aggregate") != std::string::npos || msg.find("GROUP BY") != std::string::npos)
+        raiseOra(979, "not a GROUP BY expression", detail);
+    if (msg.find("SELECTs to the left and right") != std::string::npos)
+        raiseOra(1789, "query block has incorrect number of result columns", detail);
+    if ((rc & 0xff) == SQLITE_CONSTRAINT)
+        raiseOra(ora::CheckViolated, "constraint violated", detail);
+    raiseOra(ora::Internal, "internal error: " + msg, detail);
+}
+
+void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) {
+    using K = core::Variant::Kind;
+    int rc = SQLITE_OK;
+    switch (v.kind()) {
+    case K::Null: rc = sqlite3_bind_null(st, index); break;
+    case K::Boolean: rc = sqlite3_bind_int(st, index, v.toBool() ? 1 : 0); break;
+    case K::Integer:
+    case K::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
+    case K::Float:
+    case K::Currency:
+    case K::DateTime: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
+    case K::Text: {
+        const std::string& s = v.text();
+        rc = s.empty() ? sqlite3_bind_null(st, index)
+                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case K::Bytes: {
+        const core::Bytes& b = v.bytes();
+        rc = b.empty() ? sqlite3_bind_null(st, index)
+                       : sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+    if (rc != SQLITE_OK && rc != SQLITE_RANGE) raiseOra(ora::Internal, "cannot bind parameter", sqlite3_errstr(rc));
+}
+
+core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
+    // One look at the column; the connection is used by one thread at a time.
+    sqlite3_value* v = sqlite3_column_value(st, i);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return {};
+    case SQLITE_INTEGER:
+        if (type == ColumnType::DateTime) return core::Variant::dateTime(static_cast<double>(sqlite3_value_int64(v)));
+        return core::Variant(static_cast<long long>(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        if (type == ColumnType::DateTime) return core::Variant::dateTime(sqlite3_value_double(v));
+        return core::Variant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        int n = sqlite3_value_bytes(v);
+        if (n == 0) return {};
+        return core::Variant(std::string(p, static_cast<std::size_t>(n)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        int n = sqlite3_value_bytes(v);
+        return core::Variant(core::Bytes(p, p + n));
+    }
+    }
+    return {};
+}
+
+void endTransaction(Connection& c, bool commit) {
+    if (!sqlite3_get_autocommit(c.db)) c.exec(commit ? "COMMIT" : "ROLLBACK");
+    c.explicitTx = false;
+    // Running blocks keep a savepoint of their own: open them again.
+    for (const auto& sp : c.blockSavepoints) c.exec("SAVEPOINT " + sp);
+}
+
+const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
+    auto it = c_.tableCache.find(name);
+    if (it == c_.tableCache.end()) {
+        std::optional<dialect::TableColumns> cols;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(c_.db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                if (!cols) cols.emplace();
+                std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const unsigned char* t = sqlite3_column_text(st, 1);
+                cols->columns.push_back({core::upper(n), dialect::typeFromDeclared(t ? reinterpret_cast<const char*>(t) : "")});
+            }
+        }
+        sqlite3_finalize(st);
+        it = c_.tableCache.emplace(name, std::move(cols)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+std::string SessionCatalog::resolveTable(const std::string& name) {
+    if (table(name)) return name;
+    std::string found;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c_.db,
+                           "SELECT name FROM sqlite_schema WHERE type IN ('table','view') AND "
+                           "upper(name) LIKE '%.' || upper(?1) AND name NOT LIKE 'sqlite%' ESCAPE '\\'",
+                           -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string cand = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (core::upper(cand).size() == name.size() + cand.find('.') + 1 &&
+                core::upper(cand.substr(cand.find('.') + 1)) == core::upper(name)) {
+                found = cand;
+                ++n;
+            }
+        }
+        if (n != 1) found.clear();
+    }
+    sqlite3_finalize(st);
+    return found.empty() ? name : found;
+}
+
+} // namespace detail
+
+// ---------------------------------------------------------------- translation
+
+namespace {
+
+core::DateTime systemNow() {
+    using namespace std::chrono;
+    auto now = system_clock::now();
+    std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    // The server's clock counts whole seconds, as DATE columns keep them.
+    return core::encodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                                std::min(tm.tm_sec, 59));
+}
+
+std::vector<std::string> bindNamesOf(std::string_view text) {
+    std::vector<std::string> names;
+    for (const auto& tk : dialect::tokenize(text)) {
+        if (tk.kind != dialect::Tok::Bind) continue;
+        bool seen = false;
+        for (const auto& n : names)
+            if (core::upper(n) == core::upper(tk.text)) { seen = true; break; }
+        if (!seen) names.push_back(tk.text);
+    }
+    return names;
+}
+
+ColumnType columnTypeOf(const std::string& declared, int& size, int& precision, int& scale) {
+    std::string d = core::upper(declared);
+    size = 0;
+    precision = 0;
+    scale = -1;
+    auto open = d.find('(');
+    if (open != std::string::npos) {
+        int a = std::atoi(d.c_str() + open + 1);
+        auto comma = d.find(',', open);
+        if (d.rfind("NUM", 0) == 0 || d.rfind("DEC", 0) == 0 || d.rfind("FLOAT", 0) == 0) {
+            precision = a;
+            if (comma != std::string::npos) scale = std::atoi(d.c_str() + comma + 1);
+        } else {
+            size = a;
+        }
+    }
+    switch (dialect::typeFromDeclared(d)) {
+    case dialect::EType::Date: return ColumnType::DateTime;
+    case dialect::EType::Text: return ColumnType::Text;
+    case dialect::EType::Bytes: return ColumnType::Bytes;
+    case dialect::EType::Number:
+        if (d.find("INT") != std::string::npos) return ColumnType::Integer;
+        if (precision > 0 && scale <= 0) return ColumnType::Integer;
+        return ColumnType::Float;
+    default: return ColumnType::Unknown;
+    }
+}
+
+ColumnType columnTypeOf(dialect::EType t) {
+    switch (t) {
+    case dialect::EType::Date: return ColumnType::DateTime;
+    case dialect::EType::Text: return ColumnType::Text;
+    case dialect::EType::Bytes: return ColumnType::Bytes;
+    case dialect::EType::Number: return ColumnType::Float;
+    default: return ColumnType::Unknown;
+    }
+}
+
+TranslationPtr translateText(Connection& c, std::string_view text, bool raw) {
+    TranslationMap& map = raw ? c.rawTranslations : c.translations;
+    auto it = map.find(text);
+    if (it != map.end()) {
+        Translation& t = *it->second;
+        if (t.schemaGen == c.schemaGen && t.registryGen == c.registry.generation()) return it->second;
+        t.retired = true;
+        map.erase(it);
+    }
+    auto tr = std::make_shared<Translation>();
+    tr->text = std::string(text);
+    tr->raw = raw;
+    tr->schemaGen = c.schemaGen;
+    tr->registryGen = c.registry.generation();
+    if (raw) {
+        tr->printed.sql = tr->text;
+        std::string_view s = core::trim(text);
+        auto first = core::upper(s.substr(0, std::min<std::size_t>(s.size(), 8)));
+        tr->kind = first.rfind("SELECT", 0) == 0 || first.rfind("WITH", 0) == 0 || first.rfind("PRAGMA", 0) == 0 ||
+                           first.rfind("VALUES", 0) == 0
+                       ? StatementKind::Query
+                       : first.rfind("CREATE", 0) == 0 || first.rfind("DROP", 0) == 0 || first.rfind("ALTER", 0) == 0
+                             ? StatementKind::Ddl
+                             : StatementKind::Dml;
+        tr->ddl = tr->kind == StatementKind::Ddl;
+    } else {
+        using S = dialect::Statement;
+        tr->ast = dialect::parse(text);
+        const S& st = *tr->ast;
+        std::vector<std::string> binds = bindNamesOf(text);
+        switch (st.kind) {
+        case S::Select: tr->kind = StatementKind::Query; break;
+        case S::Insert: case S::Update: case S::Delete: case S::Truncate: tr->kind = StatementKind::Dml; break;
+        case S::Block: tr->kind = StatementKind::Block; tr->command = Command::Block; break;
+        case S::Commit: tr->kind = StatementKind::Transaction; tr->command = Command::Commit; break;
+        case S::Rollback: tr->kind = StatementKind::Transaction; tr->command = Command::Rollback; break;
+        case S::SetRole: tr->kind = StatementKind::Other; tr->command = Command::SetRole; break;
+        case S::AlterSession: tr->kind = StatementKind::Other; tr->command = Command::AlterSession; break;
+        case S::Noop: tr->kind = StatementKind::Other; tr->command = Command::Noop; break;
+        case S::CreateSequence: tr->kind = StatementKind::Ddl; tr->command = Command::CreateSequence; break;
+        default: tr->kind = StatementKind::Ddl; tr->ddl = true; break;
+        }
+        if (st.kind == S::Drop && st.objectType == "SEQUENCE") { tr->command = Command::DropSequence; tr->ddl = false; }
+        if (st.kind == S::Update && st.table.last() == "DUAL" && st.table.parts.size() <= 2)
+            tr->command = Command::DualUpdate;
+        if (tr->command == Command::None) {
+            SessionCatalog cat(c);
+            tr->printed = dialect::print(st, cat, binds);
+        } else {
+            tr->printed.params = binds;
+        }
+    }
+    if (map.size() >= c.options.statementCacheSize) {
+        for (auto& [k, t] : map) t->retired = true;
+        map.clear();
+    }
+    map.emplace(tr->text, tr);
+    return tr;
+}
+
+void prepareColumns(Translation& tr, sqlite3_stmt* st) {
+    int n = sqlite3_column_count(st);
+    tr.columns.clear();
+    bool useStatic = !tr.printed.hasStar && static_cast<int>(tr.printed.columnTypes.size()) == n;
+    for (int i = 0; i < n; ++i) {
+        ColumnInfo ci;
+        ci.name = sqlite3_column_name(st, i);
+        if (const char* d = sqlite3_column_decltype(st, i)) {
+            ci.declaredType = d;
+            ci.type = columnTypeOf(ci.declaredType, ci.size, ci.precision, ci.scale);
+        }
+        if (const char* t = sqlite3_column_table_name(st, i)) ci.table = t;
+        if (const char* o = sqlite3_column_origin_name(st, i)) ci.originColumn = o;
+        if (ci.type == ColumnType::Unknown && useStatic) ci.type = columnTypeOf(tr.printed.columnTypes[i]);
+        tr.columns.push_back(std::move(ci));
+    }
+    tr.columnsReady = true;
+}
+
+sqlite3_stmt* takeStatement(Connection& c, Translation& tr) {
+    if (!tr.pool.empty()) {
+        sqlite3_stmt* s = tr.pool.back();
+        tr.pool.pop_back();
+        return s;
+    }
+    sqlite3_stmt* s = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v3(c.db, tr.printed.sql.c_str(), static_cast<int>(tr.printed.sql.size()),
+                                SQLITE_PREPARE_PERSISTENT, &s, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(s);
+        raiseFromSqlite(c, rc, tr.printed.sql);
+    }
+    if (!s) raiseOra(ora::SyntaxError, "invalid SQL statement (empty text)");
+    if (tr.raw && tr.printed.params.empty()) {
+        int np = sqlite3_bind_parameter_count(s);
+        for (int i = 1; i <= np; ++i) {
+            const char* pn = sqlite3_bind_parameter_name(s, i);
+            std::string name = pn ? pn + 1 : std::to_string(i);
+            tr.printed.params.push_back(name);
+        }
+    }
+    if (!tr.columnsReady) prepareColumns(tr, s);
+    return s;
+}
+
+std::string seqKey(std::string_view name) { return core::upper(core::trim(name)); }
+
+} // namespace
+
+// ---------------------------------------------------------------- Statement
+
+Statement::Statement() = default;
+Statement::~Statement() {
+    if (impl_) recycle(std::move(impl_));
+}
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)) {}
+
+namespace {
+const std::string kEmpty;
+[[noreturn]] void noStatement() { throw core::Exception("The statement is not prepared"); }
+}
+
+const std::string& Statement::sql() const { return impl_ ? impl_->tr->text : kEmpty; }
+const std::string& Statement::translated() const {
+    return impl_ && impl_->tr->command == Command::None ? impl_->tr->printed.sql : kEmpty;
+}
+StatementKind Statement::kind() const { return impl_ ? impl_->tr->kind : StatementKind::Other; }
+
+int Statement::paramCount() const { return impl_ ? static_cast<int>(impl_->tr->printed.params.size()) : 0; }
+
+const std::string& Statement::paramName(int position) const {
+    if (!impl_ || position < 1 || position > paramCount()) return kEmpty;
+    return impl_->tr->printed.params[static_cast<std::size_t>(position - 1)];
+}
+
+int Statement::paramPosition(std::string_view name) const {
+    if (!impl_) return 0;
+    if (!name.empty() && name[0] == ':') name.remove_prefix(1);
+    const auto& ps = impl_->tr->printed.params;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        const std::string& p = ps[i];
+        if (p.size() == name.size() &&
+            std::equal(p.begin(), p.end(), name.begin(), [](char a, char b) {
+                return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i + 1);
+    }
+    return 0;
+}
+
+void Statement::bind(int position, const core::Variant& value) {
+    if (!impl_) noStatement();
+    if (position < 1 || position > paramCount())
+        raiseOra(1006, "bind variable does not exist (position " + std::to_string(position) + ")");
+    if (impl_->done || impl_->hasRow) reset();
+    auto idx = static_cast<std::size_t>(position - 1);
+    if (impl_->values.size() <= idx) impl_->values.resize(static_cast<std::size_t>(paramCount()));
+    impl_->values[idx] = value;
+    if (impl_->stmt) bindValue(impl_->stmt, position, value);
+}
+
+void Statement::bind(std::string_view name, const core::Variant& value) {
+    int pos = paramPosition(name);
+    if (pos == 0) raiseOra(1006, "bind variable does not exist (" + std::string(name) + ")");
+    bind(pos, value);
+}
+
+void Statement::bindAll(const std::vector<core::Variant>& values) {
+    for (std::size_t i = 0; i < values.size(); ++i) bind(static_cast<int>(i + 1), values[i]);
+}
+
+void Statement::clearBindings() {
+    if (!impl_) return;
+    reset();
+    impl_->values.assign(impl_->values.size(), core::Variant());
+    if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);
+}
+
+core::Variant Statement::param(int position) const {
+    if (!impl_ || position < 1 || static_cast<std::size_t>(position) > impl_->values.size()) return {};
+    return impl_->values[static_cast<std::size_t>(position - 1)];
+}
+
+core::Variant Statement::param(std::string_view name) const { return param(paramPosition(name)); }
+
+namespace {
+
+void runCommand(Session& session, Connection& c, StatementImpl& impl) {
+    Translation& tr = *impl.tr;
+    const dialect::Statement& st = *tr.ast;
+    impl.changes = 0;
+    switch (tr.command) {
+    case Command::Commit: session.commit(); break;
+    case Command::Rollback: session.rollback(); break;
+    case Command::Noop: break;
+    case Command::DualUpdate: impl.changes = 1; break;
+    case Command::SetRole: session.setRole(st.role, st.password); break;
+    case Command::AlterSession:
+        if (core::upper(st.setting).rfind("NLS_", 0) != 0)
+            raiseOra(ora::Unsupported, "unimplemented feature: ALTER SESSION SET " + st.setting);
+        c.state.nls[core::upper(st.setting)] = st.value;
+        break;
+    case Command::CreateSequence: {
+        c.exec("CREATE TABLE IF NOT EXISTS \"__SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
+               "START_WITH INTEGER NOT NULL, INCREMENT_BY INTEGER NOT NULL)");
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(c.db, "INSERT INTO \"__SEQUENCES\" (NAME, LAST_VALUE, START_WITH, INCREMENT_BY) "
+                                 "VALUES (?1, NULL, ?2, ?3)", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, seqKey(st.table.joined()).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(s, 2, st.start);
+        sqlite3_bind_int64(s, 3, st.increment);
+        int rc = sqlite3_step(s);
+        sqlite3_finalize(s);
+        if (rc != SQLITE_DONE) {
+            if ((rc & 0xff) == SQLITE_CONSTRAINT) raiseOra(ora::ObjectExists, "name is already used by an existing object");
+            raiseFromSqlite(c, rc, "CREATE SEQUENCE");
+        }
+        break;
+    }
+    case Command::DropSequence: {
+        int changed = 0;
+        if (session.tableExists("__SEQUENCES")) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(c.db, "DELETE FROM \"__SEQUENCES\" WHERE NAME = ?1", -1, &s, nullptr);
+            sqlite3_bind_text(s, 1, seqKey(st.table.joined()).c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_step(s);
+            sqlite3_finalize(s);
+            changed = sqlite3_changes(c.db);
+        }
+        if (!changed) raiseOra(ora::SequenceNotFound, "sequence does not exist");
+        c.currvals.erase(seqKey(st.table.joined()));
+        break;
+    }
+    case Command::Block: {
+        std::string sp = "velta_block_" + std::to_string(++c.savepointSeq);
+        c.exec("SAVEPOINT " + sp);
+        c.blockSavepoints.push_back(sp);
+        impl.values.resize(tr.printed.params.size());
+        try {
+            runBlock(c, tr, tr.printed.params, impl.values);
+        } catch (...) {
+            c.blockSavepoints.pop_back();
+            try {
+                c.exec("ROLLBACK TO " + sp);
+                c.exec("RELEASE " + sp);
+            } catch (...) {
+            }
+            throw;
+        }
+        c.blockSavepoints.pop_back();
+        c.exec("RELEASE " + sp);
+        break;
+    }
+    case Command::None: break;
+    }
+}
+
+} // namespace
+
+bool Statement::step() {
+    if (!impl_) noStatement();
+    StatementImpl& im = *impl_;
+    if (im.done) return false;
+    Connection& c = *im.conn;
+    if (im.tr->command != Command::None) {
+        runCommand(*c.facade, c, im);
+        im.done = true;
+        return false;
+    }
+    if (im.tr->printed.script) {
+        c.exec(im.tr->printed.sql);
+        im.done = true;
+        if (im.tr->ddl) c.retireAll();
+        return false;
+    }
+    int rc = sqlite3_step(im.stmt);
+    if (rc == SQLITE_ROW) {
+        im.hasRow = true;
+        return true;
+    }
+    im.hasRow = false;
+    im.done = true;
+    if (rc == SQLITE_DONE) {
+        im.changes = im.tr->kind == StatementKind::Dml ? sqlite3_changes64(c.db) : 0;
+        if (im.tr->ddl) {
+            sqlite3_reset(im.stmt);
+            c.retireAll();
+        }
+        return false;
+    }
+    sqlite3_reset(im.stmt);
+    raiseFromSqlite(c, rc, im.tr->printed.sql);
+}
+
+std::int64_t Statement::execute() {
+    reset();
+    while (step()) {
+    }
+    return changes();
+}
+
+void Statement::reset() {
+    if (!impl_) return;
+    if (impl_->stmt) sqlite3_reset(impl_->stmt);
+    impl_->done = false;
+    impl_->hasRow = false;
+}
+
+int Statement::columnCount() const {
+    return impl_ ? static_cast<int>(impl_->tr->columns.size()) : 0;
+}
+
+const ColumnInfo& Statement::column(int index) const {
+    static const ColumnInfo none;
+    if (!impl_ || index < 0 || index >= columnCount()) return none;
+    return impl_->tr->columns[static_cast<std::size_t>(index)];
+}
+
+int Statement::columnIndex(std::string_view name) const {
+    if (!impl_) return -1;
+    const auto& cols = impl_->tr->columns;
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].name == name) return static_cast<int>(i);
+    std::string up = core::upper(name);
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (core::upper(cols[i].name) == up) return static_cast<int>(i);
+    return -1;
+}
+
+core::Variant Statement::value(int index) const {
+    if (!impl_ || !impl_->hasRow) return {};
+    const auto& cols = impl_->tr->columns;
+    if (index < 0 || static_cast<std::size_t>(index) >= cols.size()) return {};
+    return readValue(impl_->stmt, index, cols[static_cast<std::size_t>(index)].type);
+}
+
+bool Statement::isNull(int index) const { return value(index).isNull(); }
+
+std::int64_t Statement::changes() const { return impl_ ? impl_->changes : 0; }
+
+// ---------------------------------------------------------------- Session
+
+Session::Session() = default;
+
+Session::Session(const std::string& path, SessionOptions options) { open(path, std::move(options)); }
+
+Session::~Session() { close(); }
+
+Session::Session(Session&& o) noexcept : conn_(o.conn_), owns_(o.owns_) {
+    o.conn_ = nullptr;
+    o.owns_ = false;
+}
+
+Session& Session::operator=(Session&& o) noexcept {
+    if (this != &o) {
+        close();
+        conn_ = o.conn_;
+        owns_ = o.owns_;
+        o.conn_ = nullptr;
+        o.owns_ = false;
+    }
+    return *this;
+}
+
+Session Session::adopt(SessionHandle handle) {
+    if (!handle) throw core::Exception("No database session to adopt");
+    Session s;
+    s.conn_ = handle;
+    s.owns_ = false;
+    return s;
+}
+
+void Session::open(const std::string& path, SessionOptions options) {
+    close();
+    auto c = std::make_unique<Connection>();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string msg = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+        raiseOra(12154, "TNS:could not resolve the connect identifier specified", msg + " (" + path + ")");
+    }
+    sqlite3_extended_result_codes(c->db, 1);
+    // Double quotes name identifiers only: an unknown column is an error, never a text.
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(c->db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    c->path = path;
+    c->options = options;
+    c->state.user = core::upper(options.user);
+    c->state.userId = options.userId;
+    c->busyTimeout = options.busyTimeoutMs;
+    sqlite3_busy_timeout(c->db, options.busyTimeoutMs);
+    c->exec("PRAGMA case_sensitive_like = ON");
+    if (options.wal && path != ":memory:" && path.find("mode=memory") == std::string::npos && !path.empty())
+        c->exec("PRAGMA journal_mode = WAL");
+    registerFunctions(*c);
+    conn_ = c.release();
+    owns_ = true;
+    conn_->facade = std::make_unique<Session>(adopt(conn_));
+}
+
+void Session::close() {
+    if (conn_ && owns_) {
+        if (conn_->explicitTx) {
+            try { conn_->exec("ROLLBACK"); } catch (...) {}
+        }
+        delete conn_;
+    }
+    conn_ = nullptr;
+    owns_ = false;
+}
+
+bool Session::isOpen() const { return conn_ != nullptr && conn_->db != nullptr; }
+
+detail::Connection& Session::c() const {
+    if (!conn_) throw core::Exception("The database session is not open");
+    return *conn_;
+}
+
+const std::string& Session::path() const { return c().path; }
+
+Statement Session::prepare(std::string_view oracleSql) {
+    Connection& cn = c();
+    TranslationPtr t = translateText(cn, oracleSql, false);
+    if (!t->idle.empty()) {
+        std::unique_ptr<StatementImpl> impl = std::move(t->idle.back());
+        t->idle.pop_back();
+        impl->tr = std::move(t);
+        return Statement(std::move(impl));
+    }
+    auto impl = std::make_unique<StatementImpl>();
+    impl->conn = &cn;
+    impl->tr = std::move(t);
+    Translation& tr = *impl->tr;
+    if (tr.command == Command::None && !tr.printed.script) impl->stmt = takeStatement(cn, tr);
+    impl->values.resize(tr.printed.params.size());
+    return Statement(std::move(impl));
+}
+
+Statement Session::prepareRaw(std::string_view sqliteSql) {
+    Connection& cn = c();
+    auto impl = std::make_unique<StatementImpl>();
+    impl->conn = &cn;
+    impl->tr = translateText(cn, sqliteSql, true);
+    impl->stmt = takeStatement(cn, *impl->tr);
+    impl->values.resize(impl->tr->printed.params.size());
+    return Statement(std::move(impl));
+}
+
+std::int64_t Session::execute(std::string_view oracleSql, const std::vector<core::Variant>& binds) {
+    Statement st = prepare(oracleSql);
+    st.bindAll(binds);
+    return st.execute();
+}
+
+std::int64_t Session::executeRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds) {
+    Statement st = prepareRaw(sqliteSql);
+    st.bindAll(binds);
+    return st.execute();
+}
+
+namespace {
+Result collect(Statement& st) {
+    Result r;
+    for (int i = 0; i < st.columnCount(); ++i) r.columns.push_back(st.column(i));
+    while (st.step()) {
+        Row row;
+        row.reserve(static_cast<std::size_t>(st.columnCount()));
+        for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.value(i));
+        r.rows.push_back(std::move(row));
+    }
+    r.changes = st.changes();
+    return r;
+}
+}
+
+Result Session::query(std::string_view oracleSql, const std::vector<core::Variant>& binds) {
+    Statement st = prepare(oracleSql);
+    st.bindAll(binds);
+    return collect(st);
+}
+
+Result Session::queryRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds) {
+    Statement st = prepareRaw(sqliteSql);
+    st.bindAll(binds);
+    return collect(st);
+}
+
+core::Variant Session::selectValue(std::string_view oracleSql, const std::vector<core::Variant>& binds) {
+    Statement st = prepare(oracleSql);
+    st.bindAll(binds);
+    if (!st.step() || st.columnCount() == 0) return {};
+    return st.value(0);
+}
+
+void Session::runScript(std::string_view script) {
+    for (const auto& st : splitScript(script)) execute(st.text);
+}
+
+std::vector<ScriptStatement> splitScript(std::string_view script) {
+    std::vector<ScriptStatement> out;
+    std::string current;
+    int firstLine = 0, lineNo = 0;
+    bool inBlock = false;
+    auto flush = [&]() {
+        std::string text = core::trim(current);
+        current.clear();
+        inBlock = false;
+        if (!text.empty()) out.push_back({text, firstLine});
+    };
+    std::size_t pos = 0;
+    while (pos <= script.size()) {
+        std::size_t nl = script.find('\n', pos);
+        std::string_view line = script.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        pos = nl == std::string_view::npos ? script.size() + 1 : nl + 1;
+        ++lineNo;
+        std::string trimmed = core::trim(line);
+        if (trimmed == "/") {
+            flush();
+            continue;
+        }
+        if (core::trim(current).empty()) {
+            if (trimmed.empty() || trimmed.rfind("--", 0) == 0) continue;
+            std::string up = core::upper(trimmed);
+            inBlock = up.rfind("BEGIN", 0) == 0 || up.rfind("DECLARE", 0) == 0;
+            firstLine = lineNo;
+        }
+        current += std::string(line) + "\n";
+        if (!inBlock && !trimmed.empty() && trimmed.back() == ';') {
+            current.erase(current.rfind(';'));
+            flush();
+        }
+    }
+    flush();
+    return out;
+}
+
+std::string Session::translate(std::string_view oracleSql) {
+    auto tr = translateText(c(), oracleSql, false);
+    return tr->command == Command::None ? tr->printed.sql : std::string();
+}
+
+void Session::begin() {
+    Connection& cn = c();
+    if (cn.explicitTx) throw core::Exception("A transaction is already active");
+    if (sqlite3_get_autocommit(cn.db)) cn.exec("BEGIN");
+    cn.explicitTx = true;
+}
+
+void Session::commit() { endTransaction(c(), true); }
+
+void Session::rollback() { endTransaction(c(), false); }
+
+bool Session::inTransaction() const { return c().explicitTx; }
+
+void Session::setBusyTimeout(int ms) {
+    c().busyTimeout = ms;
+    sqlite3_busy_timeout(c().db, ms);
+}
+
+int Session::busyTimeout() const { return c().busyTimeout; }
+
+std::string Session::journalMode() {
+    core::Variant v = queryRaw("PRAGMA journal_mode").rows.at(0).at(0);
+    return core::upper(v.toString());
+}
+
+std::int64_t Session::lastInsertRowId() const { return sqlite3_last_insert_rowid(c().db); }
+
+SessionState& Session::state() { return c().state; }
+const SessionState& Session::state() const { return c().state; }
+Registry& Session::registry() { return c().registry; }
+void Session::setRoleCheck(RoleCheck check) { c().roleCheck = std::move(check); }
+
+void Session::setRole(const std::string& role, const std::string& password) {
+    Connection& cn = c();
+    std::string r = core::upper(role);
+    if (cn.roleCheck) cn.roleCheck(*this, r, password);
+    cn.state.role = r;
+}
+
+void Session::setServerClock(std::function<core::DateTime()> clock) { c().clock = std::move(clock); }
+
+core::DateTime Session::serverNow() const {
+    const Connection& cn = c();
+    return cn.clock ? cn.clock() : systemNow();
+}
+
+core::Variant Session::call(std::string_view routineName, std::vector<core::Variant>& args) {
+    Connection& cn = c();
+    const Routine* r = cn.registry.find(routineName);
+    if (!r)
+        raiseOra(ora::Plsql, "PLS-00201: identifier '" + core::upper(routineName) + "' must be declared");
+    std::vector<core::Variant> in = args;
+    if (!r->params.empty()) {
+        if (in.size() > r->params.size())
+            raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to '" + r->name + "'");
+        for (std::size_t i = in.size(); i < r->params.size(); ++i) {
+            if (!r->params[i].hasDefault && r->params[i].mode == ParamMode::In)
+                raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to '" + r->name + "'");
+            in.push_back(r->params[i].defaultValue);
+        }
+    }
+    CallContext ctx(*cn.facade, std::move(in));
+    Routine copy = *r;  // the body may change the registry
+    copy.body(ctx);
+    for (std::size_t i = 0; i < args.size() && i < copy.params.size(); ++i)
+        if (copy.params[i].mode != ParamMode::In) args[i] = ctx.args()[i];
+    return copy.isFunction ? ctx.result() : core::Variant();
+}
+
+std::int64_t Session::nextVal(std::string_view sequence) {
+    Connection& cn = c();
+    std::string key = seqKey(sequence);
+    if (!tableExists("__SEQUENCES")) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(cn.db,
+                       "UPDATE \"__SEQUENCES\" SET LAST_VALUE = coalesce(LAST_VALUE + INCREMENT_BY, START_WITH) "
+                       "WHERE NAME = ?1 RETURNING LAST_VALUE",
+                       -1, &s, nullptr);
+    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        std::int64_t v = sqlite3_column_int64(s, 0);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+        cn.currvals[key] = v;
+        return v;
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_DONE) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    raiseFromSqlite(cn, rc, "NEXTVAL " + key);
+}
+
+std::int64_t Session::currVal(std::string_view sequence) {
+    Connection& cn = c();
+    std::string key = seqKey(sequence);
+    auto it = cn.currvals.find(key);
+    if (it != cn.currvals.end()) return it->second;
+    if (!tableExists("__SEQUENCES") ||
+        queryRaw("SELECT 1 FROM \"__SEQUENCES\" WHERE NAME = ?1", {key}).rows.empty())
+        raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    raiseOra(8002, "sequence " + key + ".CURRVAL is not yet defined in this session");
+}
+
+bool Session::tableExists(std::string_view name) {
+    SessionCatalog cat(c());
+    std::string n = core::upper(name);
+    return cat.table(n) != nullptr || cat.table(std::string(name)) != nullptr;
+}
+
+void Session::clearCaches() { c().retireAll(); }
+
+void* Session::nativeSqlite() const { return c().db; }
+
+} // namespace db::sqlite

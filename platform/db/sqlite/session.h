@@ -1,0 +1,202 @@
+#pragma once
+// A session on one SQLite database file (or ":memory:") that speaks Oracle SQL.
+//
+// Statements prepared through the session take Oracle SQL text: it is parsed,
+// printed as SQLite SQL and cached by text; anonymous PL/SQL blocks, SET ROLE and
+// sequence DDL run in the session itself. `prepareRaw` takes SQLite SQL as is.
+//
+// The connection behind a session can be handed to another library in the same
+// process (`handle()`) and adopted there (`Session::adopt`) without ownership:
+// both sessions then share the connection, its transaction, state, registry,
+// clock and caches.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+#include "core/variant.h"
+#include "db/sqlite/state.h"
+
+namespace db::sqlite {
+
+namespace detail {
+struct Connection;
+struct StatementImpl;
+}
+
+// Opaque handle of a shared connection (pass it as a pointer between libraries).
+using SessionHandle = detail::Connection*;
+
+// The type of a result column or parameter.
+enum class ColumnType { Unknown, Integer, Float, Text, DateTime, Bytes };
+const char* columnTypeName(ColumnType t);
+
+struct ColumnInfo {
+    std::string name;           // as Oracle reports it: unquoted names in upper case
+    ColumnType type = ColumnType::Unknown;  // declared or inferred; Unknown: the values tell
+    std::string declaredType;   // "NUMBER(15,2)", "VARCHAR2(60)", "DATE" when from a table
+    std::string table;          // origin table ("VELTA_MAT.NOTA_ENTRADA") of a plain column
+    std::string originColumn;   // origin column of a plain column
+    int size = 0;               // VARCHAR2/CHAR length
+    int precision = 0;          // NUMBER(p,s)
+    int scale = -1;             // -1: not declared
+};
+
+enum class StatementKind { Query, Dml, Ddl, Block, Transaction, Other };
+
+class Session;
+
+// A prepared statement. Parameters are numbered from 1 in order of first
+// appearance; a name used twice is one parameter. Move-only; destroying it
+// returns the prepared form to the session's cache.
+class Statement {
+public:
+    Statement();
+    ~Statement();
+    Statement(Statement&&) noexcept;
+    Statement& operator=(Statement&&) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool valid() const { return impl_ != nullptr; }
+    const std::string& sql() const;          // text as given
+    const std::string& translated() const;   // SQLite text ("" for blocks and commands)
+    StatementKind kind() const;
+    bool isQuery() const { return kind() == StatementKind::Query; }
+
+    // Parameters: names without the colon, as written ("1" for ":1").
+    int paramCount() const;
+    const std::string& paramName(int position) const;          // 1-based
+    int paramPosition(std::string_view name) const;            // 1-based, 0 when absent
+    void bind(int position, const core::Variant& value);       // 1-based
+    void bind(std::string_view name, const core::Variant& value);  // ":x" or "x", case-insensitive
+    void bindAll(const std::vector<core::Variant>& values);    // positions 1..n
+    void clearBindings();
+    // Value of a parameter after execution (out binds of blocks; others echo the input).
+    core::Variant param(int position) const;
+    core::Variant param(std::string_view name) const;
+
+    // Runs the statement or fetches the next row: true while a row is available.
+    bool step();
+    // Runs to completion (a query is run through); returns the rows changed.
+    std::int64_t execute();
+    // Back to the start; bindings are kept.
+    void reset();
+
+    int columnCount() const;
+    const ColumnInfo& column(int index) const;                 // 0-based
+    int columnIndex(std::string_view name) const;              // -1 when absent
+    core::Variant value(int index) const;                      // of the current row
+    bool isNull(int index) const;
+    std::int64_t changes() const;
+
+private:
+    friend class Session;
+    explicit Statement(std::unique_ptr<detail::StatementImpl> impl);
+    std::unique_ptr<detail::StatementImpl> impl_;
+};
+
+using Row = std::vector<core::Variant>;
+
+struct Result {
+    std::vector<ColumnInfo> columns;
+    std::vector<Row> rows;
+    std::int64_t changes = 0;
+};
+
+struct SessionOptions {
+    std::string user = "VELTA";       // user of the session (USER)
+    std::int64_t userId = 0;          // UID
+    int busyTimeoutMs = 5000;
+    bool wal = true;                  // WAL journal for files
+    std::size_t statementCacheSize = 256;
+};
+
+class Session {
+public:
+    Session();
+    explicit Session(const std::string& path, SessionOptions options = {});
+    ~Session();
+    Session(Session&&) noexcept;
+    Session& operator=(Session&&) noexcept;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Use a connection opened elsewhere in the process; closing does not close it.
+    static Session adopt(SessionHandle handle);
+
+    void open(const std::string& path, SessionOptions options = {});
+    void close();
+    bool isOpen() const;
+    bool ownsConnection() const { return owns_; }
+    SessionHandle handle() const { return conn_; }
+    const std::string& path() const;
+
+    // Oracle SQL (translated, cached) and SQLite SQL (as is).
+    Statement prepare(std::string_view oracleSql);
+    Statement prepareRaw(std::string_view sqliteSql);
+    std::int64_t execute(std::string_view oracleSql, const std::vector<core::Variant>& binds = {});
+    std::int64_t executeRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds = {});
+    Result query(std::string_view oracleSql, const std::vector<core::Variant>& binds = {});
+    Result queryRaw(std::string_view sqliteSql, const std::vector<core::Variant>& binds = {});
+    // First column of the first row; Null when there is no row.
+    core::Variant selectValue(std::string_view oracleSql, const std::vector<core::Variant>& binds = {});
+    // Runs a script of statements, each ended by ";" at the end of a line outside a
+    // block or by a line holding only "/". Stops at the first error.
+    void runScript(std::string_view oracleScript);
+
+    // The SQLite text of an Oracle statement ("" for blocks and commands).
+    std::string translate(std::string_view oracleSql);
+
+    // Transactions. Outside a transaction every statement commits by itself.
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+    bool autocommit() const { return !inTransaction(); }
+
+    void setBusyTimeout(int milliseconds);
+    int busyTimeout() const;
+    std::string journalMode();
+    std::int64_t lastInsertRowId() const;
+
+    SessionState& state();
+    const SessionState& state() const;
+    Registry& registry();
+    void setRoleCheck(RoleCheck check);
+    // Runs the role check (SET ROLE); without a check every role is accepted.
+    void setRole(const std::string& role, const std::string& password);
+
+    // The database server's clock (SYSDATE); tests replace it. nullptr restores
+    // the system's local time.
+    void setServerClock(std::function<core::DateTime()> clock);
+    core::DateTime serverNow() const;
+
+    // Calls a registered routine as a stored-procedure call does; out and in-out
+    // arguments are written back into `args`. Returns the function result (Null
+    // for procedures).
+    core::Variant call(std::string_view routineName, std::vector<core::Variant>& args);
+
+    // Next value / current value of a sequence ("SCHEMA.SQ_X"); ORA-02289 when missing.
+    std::int64_t nextVal(std::string_view sequence);
+    std::int64_t currVal(std::string_view sequence);
+
+    // Whether a table or view exists (name as Oracle writes it, case-insensitive).
+    bool tableExists(std::string_view name);
+
+    // Forget cached translations and prepared statements (done after DDL).
+    void clearCaches();
+
+    // The underlying sqlite3* (for tests and benchmarks only).
+    void* nativeSqlite() const;
+
+private:
+    detail::Connection* conn_ = nullptr;
+    bool owns_ = false;
+    detail::Connection& c() const;
+};
+
+} // namespace db::sqlite

@@ -1,0 +1,168 @@
+#include "db/sqlite/session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/errors.h"
+
+using db::sqlite::ColumnType;
+using db::sqlite::Session;
+using core::Variant;
+
+namespace {
+
+int oraCode(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const core::DatabaseError& e) {
+        return e.code();
+    }
+    return 0;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    Session s{":memory:"};
+    void SetUp() override {
+        s.execute("CREATE TABLE VELTA.T (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40), VALOR NUMBER(15,2), "
+                  "DATA DATE, FOTO BLOB)");
+    }
+};
+
+TEST_F(SessionTest, NamedAndPositionalBindsWithTypedColumns) {
+    auto ins = s.prepare("INSERT INTO velta.t (id, nome, valor, data, foto) VALUES (:id, :nome, :valor, :data, :foto)");
+    ASSERT_EQ(ins.paramCount(), 5);
+    EXPECT_EQ(ins.paramPosition(":NOME"), 2);
+    ins.bind("id", 1);
+    ins.bind(2, "Ação");
+    ins.bind("valor", 12.5);
+    ins.bind("data", Variant::dateTime(core::encodeDate(2024, 3, 15)));
+    ins.bind("foto", Variant(core::Bytes{1, 2, 3}));
+    EXPECT_EQ(ins.execute(), 1);
+
+    auto q = s.prepare("select id, nome, valor, data, foto from velta.t where id = :1");
+    q.bind(1, 1);
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.column(0).name, "ID");
+    EXPECT_EQ(q.column(0).type, ColumnType::Integer);
+    EXPECT_EQ(q.column(1).type, ColumnType::Text);
+    EXPECT_EQ(q.column(1).size, 40);
+    EXPECT_EQ(q.column(2).type, ColumnType::Float);
+    EXPECT_EQ(q.column(2).scale, 2);
+    EXPECT_EQ(q.column(3).type, ColumnType::DateTime);
+    EXPECT_EQ(q.column(4).type, ColumnType::Bytes);
+    EXPECT_EQ(q.column(1).table, "VELTA.T");
+    EXPECT_EQ(q.value(1).toString(), "Ação");
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.5);
+    EXPECT_TRUE(q.value(3).isDateTime());
+    EXPECT_EQ(q.value(4).bytes().size(), 3u);
+    EXPECT_FALSE(q.step());
+}
+
+TEST_F(SessionTest, EmptyTextBindsAsNull) {
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (:a, :b)", {1, ""});
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t WHERE nome IS NULL").toInt(), 1);
+}
+
+TEST_F(SessionTest, StatementsAreReusedFromTheCache) {
+    for (int i = 0; i < 5; ++i) s.execute("INSERT INTO velta.t (id) VALUES (:id)", {i});
+    auto a = s.prepare("SELECT nome FROM velta.t WHERE id = :id");
+    std::string translated = a.translated();
+    a = {};
+    auto b = s.prepare("SELECT nome FROM velta.t WHERE id = :id");
+    EXPECT_EQ(b.translated(), translated);
+    // Two live statements of the same text do not share their state.
+    auto c = s.prepare("SELECT id FROM velta.t WHERE id >= :id ORDER BY id");
+    auto d = s.prepare("SELECT id FROM velta.t WHERE id >= :id ORDER BY id");
+    c.bind(1, 3);
+    d.bind(1, 0);
+    ASSERT_TRUE(c.step());
+    ASSERT_TRUE(d.step());
+    EXPECT_EQ(c.value(0).toInt(), 3);
+    EXPECT_EQ(d.value(0).toInt(), 0);
+}
+
+TEST_F(SessionTest, TransactionsCommitAndRollBack) {
+    EXPECT_FALSE(s.inTransaction());
+    s.begin();
+    EXPECT_TRUE(s.inTransaction());
+    s.execute("INSERT INTO velta.t (id) VALUES (1)");
+    s.rollback();
+    EXPECT_FALSE(s.inTransaction());
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t").toInt(), 0);
+    s.begin();
+    s.execute("INSERT INTO velta.t (id) VALUES (2)");
+    s.commit();
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t").toInt(), 1);
+    // Outside a transaction every statement commits by itself.
+    s.execute("INSERT INTO velta.t (id) VALUES (3)");
+    s.rollback();
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t").toInt(), 2);
+}
+
+TEST_F(SessionTest, AdoptedSessionSharesConnectionStateAndTransaction) {
+    s.state().company = 7;
+    {
+        Session other = Session::adopt(s.handle());
+        EXPECT_FALSE(other.ownsConnection());
+        EXPECT_EQ(other.state().company.toInt(), 7);
+        other.begin();
+        other.execute("INSERT INTO velta.t (id) VALUES (1)");
+        EXPECT_TRUE(s.inTransaction());
+    }
+    // Closing the adopted session left the connection open.
+    EXPECT_TRUE(s.isOpen());
+    s.rollback();
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t").toInt(), 0);
+}
+
+TEST(SessionFile, WalBusyTimeoutAndSecondConnection) {
+    auto path = std::filesystem::temp_directory_path() / "velta_engine_session_test.db";
+    std::filesystem::remove(path);
+    {
+        Session a(path.string());
+        EXPECT_EQ(a.journalMode(), "WAL");
+        a.setBusyTimeout(10);
+        EXPECT_EQ(a.busyTimeout(), 10);
+        a.execute("CREATE TABLE T (ID NUMBER)");
+        Session b(path.string());
+        b.setBusyTimeout(10);
+        a.begin();
+        a.execute("INSERT INTO T VALUES (1)");
+        EXPECT_EQ(oraCode([&] { b.execute("INSERT INTO T VALUES (2)"); }), 54);
+        a.commit();
+        EXPECT_EQ(b.selectValue("SELECT COUNT(*) FROM T").toInt(), 1);
+    }
+    std::filesystem::remove(path);
+    std::filesystem::remove(path.string() + "-wal");
+    std::filesystem::remove(path.string() + "-shm");
+}
+
+TEST_F(SessionTest, RawSqliteRunsAsIs) {
+    s.executeRaw("INSERT INTO \"VELTA.T\" (ID, NOME) VALUES (?1, ?2)", {5, "x"});
+    auto r = s.queryRaw("SELECT ID, NOME FROM \"VELTA.T\"");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][1].toString(), "x");
+}
+
+TEST_F(SessionTest, ServerClockCanBeReplaced) {
+    core::DateTime fixed = core::encodeDateTime(2024, 1, 31, 10, 0, 0);
+    s.setServerClock([fixed] { return fixed; });
+    auto r = s.query("SELECT SYSDATE \"Data\", SYSDATE + 1 AMANHA FROM DUAL");
+    EXPECT_EQ(r.columns[0].name, "Data");
+    EXPECT_EQ(r.columns[0].type, ColumnType::DateTime);
+    EXPECT_DOUBLE_EQ(r.rows[0][0].toDouble(), fixed);
+    EXPECT_EQ(r.columns[1].type, ColumnType::DateTime);
+    EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), fixed + 1);
+}
+
+TEST_F(SessionTest, ScriptsSplitOnSemicolonsAndSlashes) {
+    s.runScript("INSERT INTO velta.t (id) VALUES (1);\n"
+                "-- a comment\n"
+                "BEGIN\n  INSERT INTO velta.t (id) VALUES (2);\n  INSERT INTO velta.t (id) VALUES (3);\nEND;\n/\n"
+                "INSERT INTO velta.t (id, nome)\n VALUES (4, 'a;b');\n");
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM velta.t").toInt(), 4);
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+#include "db/sqlite/state.h"
+
+#include "core/utf.h"
+#include "db/sqlite/errors.h"
+#include "db/sqlite/session.h"
+
+namespace db::sqlite {
+
+namespace {
+std::string key(std::string_view name) { return core::upper(core::trim(name)); }
+}
+
+core::Variant SessionState::flag(const std::string& name) const {
+    auto it = flags.find(key(name));
+    return it == flags.end() ? core::Variant() : it->second;
+}
+
+void SessionState::setFlag(const std::string& name, core::Variant value) {
+    flags[key(name)] = std::move(value);
+}
+
+std::string SessionState::nlsValue(const std::string& name) const {
+    auto it = nls.find(key(name));
+    return it == nls.end() ? std::string() : it->second;
+}
+
+SessionState& CallContext::state() { return session_.state(); }
+
+core::Variant& CallContext::arg(std::size_t index) {
+    if (index >= args_.size())
+        raiseOra(ora::Plsql, "wrong number or types of arguments in call");
+    return args_[index];
+}
+
+const core::Variant& CallContext::arg(std::size_t index) const {
+    if (index >= args_.size())
+        raiseOra(ora::Plsql, "wrong number or types of arguments in call");
+    return args_[index];
+}
+
+void Registry::add(Routine routine) {
+    routine.name = key(routine.name);
+    for (auto& p : routine.params) p.name = key(p.name);
+    std::string k = routine.name;
+    routines_[k] = std::move(routine);
+    ++generation_;
+}
+
+void Registry::addProcedure(std::string name, std::vector<RoutineParam> params, RoutineBody body) {
+    add(Routine{std::move(name), std::move(params), false, std::move(body)});
+}
+
+void Registry::addFunction(std::string name, std::vector<RoutineParam> params, RoutineBody body) {
+    add(Routine{std::move(name), std::move(params), true, std::move(body)});
+}
+
+void Registry::addFunction(std::string name,
+                           std::function<core::Variant(Session&, const std::vector<core::Variant>&)> fn) {
+    add(Routine{std::move(name), {}, true, [fn = std::move(fn)](CallContext& ctx) {
+                    ctx.setResult(fn(ctx.session(), ctx.args()));
+                }});
+}
+
+bool Registry::remove(std::string_view name) {
+    bool removed = routines_.erase(key(name)) > 0;
+    if (removed) ++generation_;
+    return removed;
+}
+
+const Routine* Registry::find(std::string_view name) const {
+    std::string k = key(name);
+    auto it = routines_.find(k);
+    if (it != routines_.end()) return &it->second;
+    // A shorter name finds a routine whose last parts it matches, when unique.
+    const Routine* found = nullptr;
+    std::string suffix = "." + k;
+    for (const auto& [n, r] : routines_) {
+        if (n.size() > suffix.size() && n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            if (found) return nullptr;
+            found = &r;
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> Registry::names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, r] : routines_) out.push_back(n);
+    return out;
+}
+
+} // namespace db::sqlite

@@ -1,0 +1,114 @@
+#pragma once
+// Per-session state of the database server and the registry of database-side
+// routines (package procedures and functions) implemented in C++.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/variant.h"
+
+namespace db::sqlite {
+
+class Session;
+
+// What the server keeps for one connection. Routines read and change it.
+struct SessionState {
+    std::string user = "VELTA";        // database user, upper case (USER)
+    std::int64_t userId = 0;           // numeric id of the user (UID)
+    core::Variant company;             // session company (set by the suite's package)
+    std::string program;               // program context (screen being shown)
+    std::string role;                  // role enabled by the last SET ROLE
+    // NLS parameters by upper-case name: NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS, ...
+    std::map<std::string, std::string> nls = {
+        {"NLS_DATE_FORMAT", "DD/MM/RRRR"},
+        {"NLS_NUMERIC_CHARACTERS", ",."},
+        {"NLS_LANGUAGE", "BRAZILIAN PORTUGUESE"},
+        {"NLS_TERRITORY", "BRAZIL"},
+    };
+    // Free named flags (replication mode, ...), upper-case names.
+    std::map<std::string, core::Variant> flags;
+
+    core::Variant flag(const std::string& name) const;
+    void setFlag(const std::string& name, core::Variant value);
+    std::string nlsValue(const std::string& name) const;
+};
+
+enum class ParamMode { In, Out, InOut };
+
+struct RoutineParam {
+    std::string name;                  // upper case, for the reader; calls are positional
+    ParamMode mode = ParamMode::In;
+    core::Variant defaultValue;        // used when the caller passes fewer arguments
+    bool hasDefault = false;
+};
+
+// The arguments of one call. Out and in-out arguments are written back to the
+// caller (binds of a block, block variables) when the routine returns.
+class CallContext {
+public:
+    CallContext(Session& session, std::vector<core::Variant> args)
+        : session_(session), args_(std::move(args)) {}
+
+    Session& session() { return session_; }
+    SessionState& state();
+    std::size_t argCount() const { return args_.size(); }
+    // 0-based; throws ORA-06550-like error when the routine reads past the list.
+    core::Variant& arg(std::size_t index);
+    const core::Variant& arg(std::size_t index) const;
+    std::vector<core::Variant>& args() { return args_; }
+    // Result of a function.
+    void setResult(core::Variant v) { result_ = std::move(v); }
+    const core::Variant& result() const { return result_; }
+
+private:
+    Session& session_;
+    std::vector<core::Variant> args_;
+    core::Variant result_;
+};
+
+using RoutineBody = std::function<void(CallContext&)>;
+
+struct Routine {
+    std::string name;                  // full upper-case name, "VELTA.PKG_VELTA.GET_EMPRESA"
+    std::vector<RoutineParam> params;  // empty: any number of in arguments
+    bool isFunction = false;
+    RoutineBody body;
+};
+
+// Database-side routines by name, case-insensitive. A name is found exactly, or by
+// its last parts when they are unique ("PKG_VELTA.GET_EMPRESA" finds
+// "VELTA.PKG_VELTA.GET_EMPRESA" when no other schema has that package).
+class Registry {
+public:
+    void add(Routine routine);
+    // Shorthands.
+    void addProcedure(std::string name, std::vector<RoutineParam> params, RoutineBody body);
+    void addFunction(std::string name, std::vector<RoutineParam> params, RoutineBody body);
+    // A function of in arguments returning a value.
+    void addFunction(std::string name,
+                     std::function<core::Variant(Session&, const std::vector<core::Variant>&)> fn);
+    bool remove(std::string_view name);
+    const Routine* find(std::string_view name) const;
+    bool contains(std::string_view name) const { return find(name) != nullptr; }
+    std::vector<std::string> names() const;
+    // Changes whenever a routine is added or removed (translations depend on it).
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    std::map<std::string, Routine> routines_;
+    std::uint64_t generation_ = 0;
+};
+
+inline RoutineParam in(std::string name) { return {std::move(name), ParamMode::In, {}, false}; }
+inline RoutineParam out(std::string name) { return {std::move(name), ParamMode::Out, {}, false}; }
+inline RoutineParam inOut(std::string name) { return {std::move(name), ParamMode::InOut, {}, false}; }
+
+// Checks a `SET ROLE name IDENTIFIED BY password`; throws core::DatabaseError
+// (ORA-01979, ORA-01924, ...) to refuse. The password is never logged or echoed.
+using RoleCheck = std::function<void(Session&, const std::string& role, const std::string& password)>;
+
+} // namespace db::sqlite

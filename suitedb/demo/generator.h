@@ -1,0 +1,57 @@
+#pragma once
+// The demo database: companies with branches and logos, users with rights,
+// entities, suppliers, customers, carriers, materials and the reference rows
+// the screens need. Random but reproducible from a seed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/sqlite/session.h"
+#include "suitedb/demo/dados.h"
+
+namespace suitedb::demo {
+
+struct Tamanho {
+    int gruposEmpresa = 1;      // each group: a head office and its branches
+    int filiaisPorGrupo = 1;
+    int usuarios = 3;
+    int fornecedores = 20;
+    int clientes = 30;
+    int transportadoras = 4;
+    int materiais = 60;
+};
+
+// "small", "medium", "large" or a number of suppliers (the rest scales with it).
+// Throws core::Exception on anything else.
+Tamanho tamanhoPorNome(const std::string& nome);
+
+struct Opcoes {
+    Tamanho tamanho;
+    std::uint64_t semente = 1;
+    std::string senhaUsuarios;            // password of every demo user (required)
+    int iteracoesSenha = 100000;
+};
+
+// What a generation made; later steps (invoices, titles, documents) use it.
+struct Contexto {
+    Random rnd{1};
+    std::vector<int> empresas;            // CODIGO_EMPRESA, head offices first of each group
+    std::vector<std::string> usuarios;    // USERNAME
+    std::vector<long long> entidades;     // ID_ENTIDADE
+    std::vector<long long> fornecedores;  // CODIGO_FORNECEDOR
+    std::vector<long long> clientes;      // CODIGO_CLIENTE
+    std::vector<long long> transportadoras;
+    std::vector<long long> materiais;
+};
+
+// Programs (screens) the demo users get rights rows for.
+const std::vector<std::string>& programasDemo();
+
+// Fills a database built by suitedb::create, on a session of the schema owner,
+// in one transaction. Throws core::Exception when the database is not empty.
+Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
+
+// suitedb::create(path) followed by gerar.
+Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
+
+} // namespace suitedb::demo

@@ -1,0 +1,21 @@
+# Writes a C++ source holding the schema files as string literals, so that the
+# library builds a database without reading its source tree at run time.
+# Called with -DOUT=<file.cpp> -DFILES=<a.sql;b.sql;...>
+set(body "// Generated from suitedb/schema/*.sql; do not edit.\n#include \"suitedb/schema_files.h\"\n\nnamespace suitedb::detail {\n\nconst std::vector<SchemaText>& embeddedSchemas() {\n    static const std::vector<SchemaText> files = {\n")
+foreach(f IN LISTS FILES)
+  get_filename_component(name "${f}" NAME_WE)
+  file(READ "${f}" text)
+  string(FIND "${text}" ")velta_sql\"" bad)
+  if(NOT bad EQUAL -1)
+    message(FATAL_ERROR "${f} holds the literal delimiter")
+  endif()
+  string(APPEND body "        {\"${name}\", R\"velta_sql(${text})velta_sql\"},\n")
+endforeach()
+string(APPEND body "    };\n    return files;\n}\n\n} // namespace suitedb::detail\n")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+  if(old STREQUAL body)
+    return()
+  endif()
+endif()
+file(WRITE "${OUT}" "${body}")

@@ -1,0 +1,27 @@
+#pragma once
+// The database packages, procedures and functions of the stand-in, as C++
+// routines registered on a session.
+#include "db/sqlite/session.h"
+
+namespace suitedb::packages {
+
+// VELTA.PKG_VELTA, VELTA.SET_NLS_PARAMETERS, VELTA.PERMISSAO_EMPRESA, VELTA.SO_NUMERO.
+void registerVelta(db::sqlite::Session& s);
+// VELTA.PKG_ERRO.
+void registerErro(db::sqlite::Session& s);
+// VELTA.PKG_RPL.
+void registerRpl(db::sqlite::Session& s);
+// VELTA_FIS.PKG_INCONSISTENCIA_CONTABIL.
+void registerInconsistenciaContabil(db::sqlite::Session& s);
+// VELTA_FIN.PKG_TITULO_PAGAR.
+void registerTituloPagar(db::sqlite::Session& s);
+
+inline void registerAll(db::sqlite::Session& s) {
+    registerVelta(s);
+    registerErro(s);
+    registerRpl(s);
+    registerInconsistenciaContabil(s);
+    registerTituloPagar(s);
+}
+
+} // namespace suitedb::packages

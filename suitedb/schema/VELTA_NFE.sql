@@ -1,0 +1,2 @@
+-- Schema VELTA_NFE: electronic invoices and the e-document parameters.
+-- Its tables, views and sequences join as the screens that use them are built.

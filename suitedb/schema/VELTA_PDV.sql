@@ -1,0 +1,2 @@
+-- Schema VELTA_PDV: point of sale.
+-- Its tables, views and sequences join as the screens that use them are built.

@@ -1,0 +1,2 @@
+-- Schema velta_acad: academic tables.
+-- Its tables, views and sequences join as the screens that use them are built.

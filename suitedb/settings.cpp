@@ -1,0 +1,66 @@
+#include "suitedb/settings.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/utf.h"
+
+namespace suitedb {
+
+namespace {
+
+std::optional<std::string> env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return std::nullopt;
+    return std::string(v);
+}
+
+} // namespace
+
+std::filesystem::path Settings::configPath() {
+    if (auto p = env("VELTA_SUITEDB_CONFIG")) return *p;
+    if (auto x = env("XDG_CONFIG_HOME")) return std::filesystem::path(*x) / "velta" / "suitedb.conf";
+    if (auto h = env("HOME")) return std::filesystem::path(*h) / ".config" / "velta" / "suitedb.conf";
+    return {};
+}
+
+Settings Settings::fromFile(const std::filesystem::path& path) {
+    Settings s;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return s;   // no file: no settings
+    if (!S_ISREG(st.st_mode))
+        throw core::Exception("Arquivo de configuração " + path.string() + " não é um arquivo comum.");
+    if (st.st_uid != ::geteuid())
+        throw core::Exception("Arquivo de configuração " + path.string() +
+                              " pertence a outro usuário; ele deve pertencer ao usuário que executa o programa.");
+    if ((st.st_mode & 077) != 0)
+        throw core::Exception("Arquivo de configuração " + path.string() +
+                              " pode ser lido por outros usuários; use o modo 0600.");
+    std::ifstream in(path);
+    if (!in) throw core::Exception("Arquivo de configuração " + path.string() + " não pode ser lido.");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string t = core::trim(line);
+        if (t.empty() || t[0] == '#' || t[0] == ';') continue;
+        auto eq = t.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = core::lower(core::trim(t.substr(0, eq)));
+        std::string value = core::trim(t.substr(eq + 1));
+        if (key == "role_password" && !value.empty()) s.rolePassword = value;
+    }
+    return s;
+}
+
+Settings Settings::load() {
+    if (auto p = env("VELTA_ROLE_PASSWORD")) {
+        Settings s;
+        s.rolePassword = std::move(p);
+        return s;
+    }
+    return fromFile(configPath());
+}
+
+} // namespace suitedb

@@ -1,0 +1,295 @@
+#include "suitedb/suitedb.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/sqlite/errors.h"
+#include "db/sqlite/lexer.h"
+#include "db/sqlite/parser.h"
+#include "suitedb/packages/packages.h"
+#include "suitedb/schema_files.h"
+#include "suitedb/users.h"
+
+namespace suitedb {
+
+namespace {
+
+using db::sqlite::Session;
+namespace dialect = db::sqlite::dialect;
+
+// Schemas in the order they are built; any other file follows in name order.
+const std::vector<std::string>& schemaOrder() {
+    static const std::vector<std::string> order = {
+        "VELTA", "VELTA_RH", "VELTA_FIS", "VELTA_FIN", "VELTA_MAT", "VELTA_VEN", "VELTA_NFE",
+        "VELTA_GER", "VELTA_PDV", "VELTA_PEC", "VELTA_FRO", "VELTA_PCP", "velta_acad", "VELTA_COOP",
+    };
+    return order;
+}
+
+// Splits a script at the ";" that end its statements (outside quotes and
+// comments) and at lines holding only "/".
+std::vector<std::string> splitStatements(std::string_view text) {
+    std::vector<std::string> out;
+    std::string cur;
+    auto flush = [&] {
+        std::string t = core::trim(cur);
+        cur.clear();
+        // A piece made only of comments is no statement.
+        bool onlyComments = true;
+        for (const auto& tok : dialect::tokenize(t))
+            if (tok.kind != dialect::Tok::End) onlyComments = false;
+        if (!t.empty() && !onlyComments) out.push_back(std::move(t));
+    };
+    std::size_t i = 0, n = text.size();
+    bool lineStart = true;
+    while (i < n) {
+        char c = text[i];
+        if (lineStart) {
+            std::size_t e = text.find('\n', i);
+            std::string_view line = text.substr(i, e == std::string_view::npos ? n - i : e - i);
+            if (core::trim(line) == "/") {
+                flush();
+                i = e == std::string_view::npos ? n : e + 1;
+                continue;
+            }
+        }
+        lineStart = false;
+        if (c == '\'' || c == '"') {
+            std::size_t e = text.find(c, i + 1);
+            while (c == '\'' && e != std::string_view::npos && e + 1 < n && text[e + 1] == '\'')
+                e = text.find(c, e + 2);
+            std::size_t end = e == std::string_view::npos ? n : e + 1;
+            cur.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && text[i + 1] == '-') {
+            std::size_t e = text.find('\n', i);
+            std::size_t end = e == std::string_view::npos ? n : e;
+            cur.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
+            std::size_t e = text.find("*/", i + 2);
+            std::size_t end = e == std::string_view::npos ? n : e + 2;
+            cur.append(text.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        if (c == ';') {
+            flush();
+            ++i;
+            continue;
+        }
+        cur += c;
+        if (c == '\n') lineStart = true;
+        ++i;
+    }
+    flush();
+    return out;
+}
+
+struct Piece {
+    std::string sql;
+    bool view = false;
+    bool sessionTable = false;
+};
+
+// "CREATE GLOBAL TEMPORARY TABLE t (...) ON COMMIT PRESERVE ROWS" becomes a plain
+// table that every session shadows with its own temporary copy (see attach).
+Piece classify(const std::string& sql) {
+    Piece p{sql};
+    auto toks = dialect::tokenize(sql);
+    auto w = [&](std::size_t i, std::string_view word) { return i < toks.size() && toks[i].isWord(word); };
+    if (w(0, "CREATE") && w(1, "GLOBAL") && w(2, "TEMPORARY") && w(3, "TABLE")) {
+        std::size_t end = toks.size();
+        while (end > 0 && toks[end - 1].kind == dialect::Tok::End) --end;
+        std::size_t cut = sql.size();
+        if (end >= 4 && toks[end - 4].isWord("ON") && toks[end - 3].isWord("COMMIT") && toks[end - 1].isWord("ROWS")) {
+            if (!toks[end - 2].isWord("PRESERVE"))
+                db::sqlite::raiseOra(db::sqlite::ora::Unsupported,
+                                     "temporary tables are supported with ON COMMIT PRESERVE ROWS only");
+            cut = toks[end - 4].pos;
+        }
+        p.sql = "CREATE TABLE " + sql.substr(toks[4].pos, cut - toks[4].pos);
+        p.sessionTable = true;
+    } else if (w(0, "CREATE") && (w(1, "VIEW") || (w(1, "OR") && w(2, "REPLACE") && (w(3, "VIEW") || (w(3, "FORCE") && w(4, "VIEW")))) ||
+                                  (w(1, "FORCE") && w(2, "VIEW")))) {
+        p.view = true;
+    }
+    return p;
+}
+
+void ensureCatalog(Session& s) {
+    if (!s.tableExists("VELTA.TABELA_SESSAO")) {
+        s.execute("CREATE TABLE VELTA.TABELA_SESSAO (NOME_TABELA VARCHAR2(100) NOT NULL, "
+                  "CONSTRAINT PK_TABELA_SESSAO PRIMARY KEY (NOME_TABELA))");
+        s.clearCaches();
+    }
+}
+
+void runPieces(Session& s, const std::vector<Piece>& pieces, bool views) {
+    for (const auto& p : pieces) {
+        if (p.view != views) continue;
+        try {
+            s.execute(p.sql);
+        } catch (const core::DatabaseError& e) {
+            std::string head = p.sql.substr(0, std::min<std::size_t>(p.sql.size(), 120));
+            throw core::DatabaseError(e.code(), e.what(), "while running: " + head);
+        }
+        if (p.sessionTable) {
+            auto st = dialect::parse(p.sql);
+            s.execute("INSERT INTO VELTA.TABELA_SESSAO (NOME_TABELA) VALUES (:1)", {st->table.joined()});
+        }
+    }
+    s.clearCaches();
+}
+
+std::vector<Piece> piecesOf(std::string_view script) {
+    std::vector<Piece> out;
+    for (auto& sql : splitStatements(script)) out.push_back(classify(sql));
+    return out;
+}
+
+void createSessionTables(Session& s) {
+    if (!s.tableExists("VELTA.TABELA_SESSAO")) return;
+    auto names = s.queryRaw("SELECT \"NOME_TABELA\" FROM \"VELTA.TABELA_SESSAO\"");
+    bool created = false;
+    for (const auto& row : names.rows) {
+        std::string name = row[0].toString();
+        auto defs = s.queryRaw("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = ?1 AND sql IS NOT NULL "
+                               "ORDER BY CASE type WHEN 'table' THEN 0 ELSE 1 END",
+                               {name});
+        for (const auto& d : defs.rows) {
+            std::string type = d[0].toString(), sql = d[1].toString();
+            std::string out;
+            if (type == "table" && sql.rfind("CREATE TABLE ", 0) == 0)
+                out = "CREATE TEMP TABLE IF NOT EXISTS " + sql.substr(13);
+            else if (type == "index" && sql.rfind("CREATE INDEX ", 0) == 0)
+                out = "CREATE INDEX IF NOT EXISTS temp." + sql.substr(13);
+            else if (type == "index" && sql.rfind("CREATE UNIQUE INDEX ", 0) == 0)
+                out = "CREATE UNIQUE INDEX IF NOT EXISTS temp." + sql.substr(20);
+            if (out.empty()) continue;
+            s.executeRaw(out);
+            created = true;
+        }
+    }
+    if (created) s.clearCaches();
+}
+
+void installRoleCheck(Session& s, Settings settings) {
+    auto password = std::make_shared<std::optional<std::string>>(std::move(settings.rolePassword));
+    s.setRoleCheck([password](Session& session, const std::string& roleName, const std::string& given) {
+        std::string role = core::upper(core::trim(roleName));
+        std::string user = core::upper(session.state().user);
+        bool granted = role == kApplicationRole &&
+                       (user == kSchemaOwner ||
+                        !session.selectValue("SELECT ROLE FROM VELTA.USUARIO_ROLE WHERE USERNAME = :1 AND ROLE = :2",
+                                             {user, role}).isNull());
+        if (!granted) db::sqlite::raiseOra(db::sqlite::ora::RoleNotGranted,
+                                           "role '" + role + "' not granted or does not exist");
+        const auto& expected = *password;
+        // Compare digests so that neither the length nor the content leaks through timing.
+        bool ok = expected.has_value() &&
+                  passwordDigest(given, "role", 1) == passwordDigest(*expected, "role", 1);
+        if (!ok) db::sqlite::raiseOra(db::sqlite::ora::RolePassword,
+                                      "missing or invalid password for role '" + role + "'");
+        session.state().role = role;
+    });
+}
+
+} // namespace
+
+std::vector<SchemaFile> schemaFiles() {
+    std::vector<SchemaFile> files;
+    for (const auto& f : detail::embeddedSchemas()) files.push_back({std::string(f.schema), std::string(f.text)});
+    const auto& order = schemaOrder();
+    auto rank = [&](const SchemaFile& f) {
+        auto it = std::find(order.begin(), order.end(), f.schema);
+        return it == order.end() ? order.size() : static_cast<std::size_t>(it - order.begin());
+    };
+    std::stable_sort(files.begin(), files.end(), [&](const SchemaFile& a, const SchemaFile& b) {
+        auto ra = rank(a), rb = rank(b);
+        return ra != rb ? ra < rb : a.schema < b.schema;
+    });
+    return files;
+}
+
+void createSchema(Session& s) {
+    packages::registerAll(s);      // views may call the package functions
+    ensureCatalog(s);
+    std::vector<Piece> all;
+    for (const auto& f : schemaFiles()) {
+        auto pieces = piecesOf(f.text);
+        all.insert(all.end(), pieces.begin(), pieces.end());
+    }
+    runPieces(s, all, false);
+    runPieces(s, all, true);
+    createSessionTables(s);
+}
+
+void runSchemaScript(Session& s, std::string_view script) {
+    packages::registerAll(s);
+    ensureCatalog(s);
+    auto pieces = piecesOf(script);
+    runPieces(s, pieces, false);
+    runPieces(s, pieces, true);
+    createSessionTables(s);
+}
+
+void create(const std::string& path) {
+    std::error_code ec;
+    if (path != ":memory:" && std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0)
+        throw core::Exception("O arquivo " + path + " já existe; o banco de dados não foi criado.");
+    Session s(path);
+    s.begin();
+    try {
+        createSchema(s);
+        s.commit();
+    } catch (...) {
+        s.rollback();
+        throw;
+    }
+}
+
+void attach(Session& s, Settings settings) {
+    packages::registerAll(s);
+    installRoleCheck(s, std::move(settings));
+    createSessionTables(s);
+}
+
+Session openOwner(const std::string& path, Settings settings) {
+    if (path != ":memory:" && !std::filesystem::exists(path))
+        throw core::Exception("Banco de dados " + path + " não encontrado.");
+    db::sqlite::SessionOptions o;
+    o.user = kSchemaOwner;
+    o.userId = 0;
+    Session s(path, o);
+    attach(s, std::move(settings));
+    return s;
+}
+
+Session connect(const std::string& path, const std::string& user, const std::string& password, Settings settings) {
+    if (path != ":memory:" && !std::filesystem::exists(path))
+        throw core::Exception("Banco de dados " + path + " não encontrado.");
+    Session s(path);
+    auto check = checkPassword(s, user, password);
+    if (!check.ok) db::sqlite::raiseOra(1017, "invalid username/password; logon denied");
+    s.state().user = check.user;
+    s.state().userId = check.userId;
+    attach(s, std::move(settings));
+    return s;
+}
+
+std::vector<std::string> sessionTables(Session& s) {
+    std::vector<std::string> out;
+    if (!s.tableExists("VELTA.TABELA_SESSAO")) return out;
+    for (const auto& r : s.query("SELECT NOME_TABELA FROM VELTA.TABELA_SESSAO ORDER BY NOME_TABELA").rows)
+        out.push_back(r[0].toString());
+    return out;
+}
+
+} // namespace suitedb

@@ -327,7 +327,7 @@ TranslationPtr translateText(Connection& c, std::string_view text, bool raw) {
     tr->registryGen = c.registry.generation();
     if (raw) {
         tr->printed.sql = tr->text;
-        std::string_view s = core::trim(text);
+        const std::string s = core::trim(text);
         auto first = core::upper(s.substr(0, std::min<std::size_t>(s.size(), 8)));
         tr->kind = first.rfind("SELECT", 0) == 0 || first.rfind("WITH", 0) == 0 || first.rfind("PRAGMA", 0) == 0 ||
                            first.rfind("VALUES", 0) == 0

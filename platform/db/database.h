@@ -1,0 +1,111 @@
+#pragma once
+// A database connection of the application: a name that queries refer to
+// (case-insensitive, unique in the process), a parameter list of NAME=VALUE
+// lines, a session of its own or one adopted from a host, the datasets opened
+// on it, and transactions.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/variant.h"
+#include "db/sqlite/session.h"
+
+namespace db {
+
+class DataSet;
+
+class Database {
+public:
+    explicit Database(std::string databaseName = {});
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const char* className() const { return "TDatabase"; }
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    // The name queries use ("Data_Base"); registering a name that another
+    // database of the process holds throws.
+    const std::string& databaseName() const { return databaseName_; }
+    void setDatabaseName(std::string n);
+    // The database of that name (case-insensitive); nullptr when none.
+    static Database* find(std::string_view databaseName);
+    // Throws "Database 'X' not found".
+    static Database& byName(std::string_view databaseName);
+
+    const std::string& driverName() const { return driverName_; }
+    void setDriverName(std::string d) { driverName_ = std::move(d); }
+    bool loginPrompt() const { return loginPrompt_; }
+    void setLoginPrompt(bool l) { loginPrompt_ = l; }
+
+    // --- Parameters --------------------------------------------------------
+    // One "NAME=VALUE" per line; the value is everything after the first "=".
+    const std::vector<std::string>& params() const { return params_; }
+    void setParams(std::vector<std::string> lines) { params_ = std::move(lines); }
+    std::string paramsText() const;
+    void setParamsText(std::string_view text);
+    // Value of a parameter by name (case-insensitive), "" when absent.
+    std::string paramValue(std::string_view name) const;
+    bool hasParam(std::string_view name) const;
+    void setParamValue(std::string_view name, std::string_view value);
+
+    // --- Connection --------------------------------------------------------
+    // Uses a session handle opened elsewhere (the host's). Adopting is not
+    // connecting: the after-connect event does not run.
+    void adopt(sqlite::SessionHandle handle);
+    // Lets go of an adopted handle (its connection stays open for its owner).
+    void dropHandle();
+    // Opens a session of its own from the parameters: "SERVER NAME" (or
+    // "PATH") is the database file, "USER NAME" the user. Then runs
+    // afterConnect; when that fails the session is closed again and the error
+    // raised. Does nothing when connected.
+    void open();
+    // Closes every dataset opened on it, then the session (an adopted one is
+    // only let go).
+    void close();
+    bool connected() const;
+    bool adopted() const { return adopted_; }
+    // The session; throws when not connected.
+    sqlite::Session& session();
+    sqlite::SessionHandle handle() const;
+
+    std::function<void(Database&)> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
+
+    // --- Datasets ----------------------------------------------------------
+    int dataSetCount() const { return static_cast<int>(dataSets_.size()); }
+    DataSet& dataSet(int index) const;
+    void closeDataSets();
+
+    // --- Transactions ------------------------------------------------------
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+
+    // Runs a statement with positional binds (":1", ":2", ... or names in order).
+    std::int64_t execute(std::string_view sql, const std::vector<core::Variant>& binds = {});
+
+    // Applies the cached updates of several datasets in one transaction and
+    // commits them; on failure rolls back and keeps every cache.
+    void applyUpdates(const std::vector<DataSet*>& dataSets);
+
+private:
+    friend class Query;
+    friend class StoredProc;
+    void attach(DataSet* d);
+    void detach(DataSet* d);
+    void releaseDataSets();
+
+    std::string name_;
+    std::string databaseName_;
+    std::string driverName_ = "SQLITE";
+    bool loginPrompt_ = false;
+    std::vector<std::string> params_;
+    std::unique_ptr<sqlite::Session> session_;
+    bool adopted_ = false;
+    std::vector<DataSet*> dataSets_;
+};
+
+} // namespace db

@@ -1,0 +1,1032 @@
+#include "db/dataset.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/datasource.h"
+#include "db/sqltext.h"
+
+namespace db {
+
+namespace {
+
+const core::Variant kNull;
+
+std::vector<std::string> splitNames(std::string_view names) {
+    std::vector<std::string> r;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= names.size(); ++i) {
+        if (i == names.size() || names[i] == ';') {
+            std::string n = core::trim(names.substr(start, i - start));
+            if (!n.empty()) r.push_back(std::move(n));
+            start = i + 1;
+        }
+    }
+    return r;
+}
+
+FieldType typeOfValue(const core::Variant& v) {
+    switch (v.kind()) {
+    case core::Variant::Kind::Boolean: return FieldType::Boolean;
+    case core::Variant::Kind::Integer:
+    case core::Variant::Kind::Int64:
+    case core::Variant::Kind::Float:
+    case core::Variant::Kind::Currency: return FieldType::Float;
+    case core::Variant::Kind::DateTime: return FieldType::DateTime;
+    case core::Variant::Kind::Bytes: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+// Restores a pointer member when a scope ends (also on exceptions).
+template <typename T>
+struct Restore {
+    T& ref;
+    T saved;
+    explicit Restore(T& r) : ref(r), saved(r) {}
+    ~Restore() { ref = saved; }
+};
+
+} // namespace
+
+const char* fieldTypeName(FieldType t) {
+    switch (t) {
+    case FieldType::Unknown: return "Unknown";
+    case FieldType::String: return "String";
+    case FieldType::Memo: return "Memo";
+    case FieldType::Integer: return "Integer";
+    case FieldType::LargeInt: return "LargeInt";
+    case FieldType::Float: return "Float";
+    case FieldType::Boolean: return "Boolean";
+    case FieldType::Date: return "Date";
+    case FieldType::Time: return "Time";
+    case FieldType::DateTime: return "DateTime";
+    case FieldType::Blob: return "Blob";
+    }
+    return "Unknown";
+}
+
+const char* dataSetStateName(DataSetState s) {
+    switch (s) {
+    case DataSetState::Inactive: return "Inactive";
+    case DataSetState::Browse: return "Browse";
+    case DataSetState::Edit: return "Edit";
+    case DataSetState::Insert: return "Insert";
+    case DataSetState::CalcFields: return "CalcFields";
+    }
+    return "Inactive";
+}
+
+DataSet::DataSet(std::string name) : name_(std::move(name)) {}
+
+DataSet::~DataSet() {
+    disabled_ = 1;   // nobody is told anything any more
+    if (updateObject_) updateObject_->dataSetDestroyed(*this);
+    const auto sources = sources_;
+    for (DataSource* s : sources) s->setDataSet(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Checks and notifications
+
+void DataSet::checkActive() const {
+    if (state_ == DataSetState::Inactive)
+        throw core::Exception((name_.empty() ? std::string() : name_ + ": ") +
+                              "Cannot perform this operation on a closed dataset");
+}
+
+void DataSet::checkInactive() const {
+    if (state_ != DataSetState::Inactive)
+        throw core::Exception((name_.empty() ? std::string() : name_ + ": ") +
+                              "Cannot perform this operation on an open dataset");
+}
+
+void DataSet::setState(DataSetState s) {
+    if (state_ == s) return;
+    state_ = s;
+    notify(DataEvent::StateChanged);
+}
+
+void DataSet::notify(DataEvent e, Field* f) {
+    if (disabled_ > 0) {
+        pendingChange_ = true;
+        return;
+    }
+    if (sources_.empty()) return;
+    const auto sources = sources_;
+    for (DataSource* s : sources)
+        if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->dataEvent(e, f);
+}
+
+void DataSet::notifyLayout() {
+    if (active()) notify(DataEvent::LayoutChanged);
+}
+
+void DataSet::enableControls() {
+    if (disabled_ > 0 && --disabled_ == 0 && pendingChange_) {
+        pendingChange_ = false;
+        notify(DataEvent::StateChanged);
+        notify(DataEvent::DataSetChanged);
+    }
+}
+
+void DataSet::attachSource(DataSource* s) {
+    if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
+}
+
+void DataSet::detachSource(DataSource* s) { std::erase(sources_, s); }
+
+void DataSet::resetFieldFlags() {
+    for (Field* f : fields_) f->blobModified_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Fields
+
+Field& DataSet::field(int index) const {
+    if (index < 0 || index >= fieldCount())
+        throw core::Exception("Field index out of range (" + std::to_string(index) + ")");
+    return *fields_[static_cast<std::size_t>(index)];
+}
+
+Field* DataSet::findField(std::string_view name) const {
+    if (!fields_.empty()) {
+        const auto it = byName_.find(upperName(name));
+        if (it != byName_.end()) return fields_[static_cast<std::size_t>(it->second)];
+        return nullptr;
+    }
+    for (const auto& f : declared_)
+        if (sameName(f->fieldName(), name)) return f.get();
+    return nullptr;
+}
+
+Field& DataSet::fieldByName(std::string_view name) const {
+    if (Field* f = findField(name)) return *f;
+    throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "Field '" + std::string(name) +
+                          "' not found");
+}
+
+Field& DataSet::declareField(FieldDef def) {
+    checkInactive();
+    for (auto& f : declared_)
+        if (sameName(f->fieldName(), def.name))
+            throw core::Exception("Field '" + def.name + "' is declared twice");
+    declared_.push_back(std::make_unique<Field>(*this, std::move(def)));
+    return *declared_.back();
+}
+
+Field& DataSet::addCalculatedField(std::string name, FieldType type, int size) {
+    FieldDef d;
+    d.name = std::move(name);
+    d.type = type;
+    d.size = size;
+    d.kind = FieldKind::Calculated;
+    return declareField(std::move(d));
+}
+
+void DataSet::clearDeclaredFields() {
+    checkInactive();
+    fields_.clear();
+    byName_.clear();
+    declared_.clear();
+}
+
+std::vector<std::string> DataSet::fieldNames() const {
+    std::vector<std::string> r;
+    for (Field* f : fields_) r.push_back(f->fieldName());
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+    std::vector<Field*> next;
+    std::vector<std::unique_ptr<Field>> dynamic;
+    next.reserve(columns.size() + declared_.size());
+    for (const FieldDef& c : columns) {
+        Field* f = nullptr;
+        for (auto& d : declared_)
+            if (d->kind() == FieldKind::Data && sameName(d->fieldName(), c.name)) f = d.get();
+        if (f) {
+            if (f->def_.type == FieldType::Unknown) f->def_.type = c.type;
+            if (f->def_.size == 0) f->def_.size = c.size;
+            if (f->def_.precision == 0) f->def_.precision = c.precision;
+            if (f->def_.scale < 0) f->def_.scale = c.scale;
+            f->def_.origin = c.origin;
+        } else {
+            for (auto& old : dynamic_)
+                if (old && sameName(old->fieldName(), c.name)) {
+                    const bool required = old->def_.required;
+                    old->def_ = c;
+                    old->def_.required = required || c.required;
+                    dynamic.push_back(std::move(old));
+                    f = dynamic.back().get();
+                    break;
+                }
+            if (!f) {
+                dynamic.push_back(std::make_unique<Field>(*this, c));
+                f = dynamic.back().get();
+            }
+        }
+        for (Field* seen : next)
+            if (seen == f) throw core::Exception("Duplicate field name '" + c.name + "'");
+        next.push_back(f);
+    }
+    for (auto& d : declared_) {
+        if (d->kind() == FieldKind::Calculated) continue;
+        if (std::find(next.begin(), next.end(), d.get()) == next.end())
+            throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "Field '" +
+                                  d->fieldName() + "' not found");
+    }
+    dataFieldCount_ = static_cast<int>(next.size());
+    for (auto& d : declared_)
+        if (d->kind() == FieldKind::Calculated) next.push_back(d.get());
+    fields_ = std::move(next);
+    dynamic_ = std::move(dynamic);
+    byName_.clear();
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        fields_[i]->index_ = static_cast<int>(i);
+        byName_.emplace(upperName(fields_[i]->fieldName()), static_cast<int>(i));
+    }
+    loadTypeKnown_.assign(fields_.size(), 1);
+    for (int i = 0; i < dataFieldCount_; ++i)
+        if (fields_[static_cast<std::size_t>(i)]->def_.type == FieldType::Unknown)
+            loadTypeKnown_[static_cast<std::size_t>(i)] = 0;
+}
+
+void DataSet::loadRow(std::vector<core::Variant>&& values) {
+    Row r;
+    r.id = nextRowId_++;
+    r.fetchNo = ++fetchCount_;
+    r.values = std::move(values);
+    r.values.resize(fields_.size());
+    rows_.push_back(std::move(r));
+}
+
+void DataSet::open() {
+    if (active()) return;
+    if (beforeOpen) beforeOpen(*this);
+    rows_.clear();
+    cur_ = -1;
+    ++opening_;
+    fetchCount_ = 0;
+    buffer_.clear();
+    modified_ = false;
+    try {
+        openCursor();
+    } catch (...) {
+        rows_.clear();
+        throw;
+    }
+    // Columns whose type only the values tell.
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        if (loadTypeKnown_[static_cast<std::size_t>(i)]) continue;
+        FieldType t = FieldType::String;
+        for (const Row& r : rows_)
+            if (!r.values[static_cast<std::size_t>(i)].isNull()) {
+                t = typeOfValue(r.values[static_cast<std::size_t>(i)]);
+                break;
+            }
+        fields_[static_cast<std::size_t>(i)]->def_.type = t;
+    }
+    state_ = DataSetState::Browse;
+    try {
+        calculateAll();
+        for (Row& r : rows_) r.hidden = !visibleRow(r);
+    } catch (...) {
+        state_ = DataSetState::Inactive;
+        rows_.clear();
+        closeCursor();
+        throw;
+    }
+    recount();
+    cur_ = firstVisible();
+    bof_ = true;
+    eof_ = cur_ < 0;
+    notify(DataEvent::ActiveChanged);
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::DataSetChanged);
+    if (afterOpen) afterOpen(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::closeQuietly() {
+    quiet_ = true;
+    try {
+        close();
+    } catch (...) {
+    }
+    quiet_ = false;
+}
+
+void DataSet::close() {
+    if (!active()) return;
+    if (beforeClose && !quiet_) beforeClose(*this);
+    if (isEditing()) {
+        buffer_.clear();
+        modified_ = false;
+    }
+    closeCursor();
+    rows_.clear();
+    rows_.shrink_to_fit();
+    cur_ = -1;
+    visibleCount_ = hiddenCount_ = 0;
+    bof_ = eof_ = true;
+    state_ = DataSetState::Inactive;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::ActiveChanged);
+    if (afterClose && !quiet_) afterClose(*this);
+}
+
+void DataSet::refresh() {
+    checkActive();
+    checkBrowseMode();
+    const int n = recNo();
+    close();
+    open();
+    if (n > 1 && visibleCount_ > 0) setRecNo(std::min(n, visibleCount_));
+}
+
+// ---------------------------------------------------------------------------
+// Calculated fields and filter
+
+void DataSet::calculate(std::vector<core::Variant>& values, int /*rowIndex*/) {
+    if (!onCalcFields || dataFieldCount_ == fieldCount()) return;
+    for (std::size_t i = static_cast<std::size_t>(dataFieldCount_); i < values.size(); ++i) values[i] = core::Variant();
+    Restore<const std::vector<core::Variant>*> rp(peek_);
+    Restore<std::vector<core::Variant>*> rc(calcTarget_);
+    Restore<DataSetState> rs(state_);
+    peek_ = &values;
+    calcTarget_ = &values;
+    state_ = DataSetState::CalcFields;
+    onCalcFields(*this);
+}
+
+void DataSet::calculateAll() {
+    if (!onCalcFields || dataFieldCount_ == fieldCount()) return;
+    for (std::size_t i = 0; i < rows_.size(); ++i) calculate(rows_[i].values, static_cast<int>(i));
+}
+
+bool DataSet::visibleRow(const Row& r) {
+    if (r.status == UpdateStatus::Deleted) return false;
+    if (!filtered_ || !onFilterRecord) return true;
+    Restore<const std::vector<core::Variant>*> rp(peek_);
+    peek_ = &r.values;
+    return onFilterRecord(*this);
+}
+
+void DataSet::setFiltered(bool f) {
+    if (filtered_ == f) return;
+    if (!active()) {
+        filtered_ = f;
+        return;
+    }
+    checkBrowseMode();
+    filtered_ = f;
+    for (Row& r : rows_) r.hidden = !visibleRow(r);
+    recount();
+    cur_ = firstVisible();
+    bof_ = true;
+    eof_ = cur_ < 0;
+    notify(DataEvent::DataSetChanged);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::recount() {
+    int v = 0;
+    for (const Row& r : rows_)
+        if (!r.hidden) ++v;
+    visibleCount_ = v;
+    hiddenCount_ = static_cast<int>(rows_.size()) - v;
+}
+
+int DataSet::firstVisible() const { return nextVisible(-1); }
+
+int DataSet::lastVisible() const { return priorVisible(static_cast<int>(rows_.size())); }
+
+int DataSet::nextVisible(int from) const {
+    const int n = static_cast<int>(rows_.size());
+    int i = from + 1;
+    if (hiddenCount_ > 0)
+        while (i < n && rows_[static_cast<std::size_t>(i)].hidden) ++i;
+    return i < n ? i : -1;
+}
+
+int DataSet::priorVisible(int from) const {
+    int i = from - 1;
+    if (hiddenCount_ > 0)
+        while (i >= 0 && rows_[static_cast<std::size_t>(i)].hidden) --i;
+    return i;
+}
+
+// ---------------------------------------------------------------------------
+// Value access
+
+const core::Variant& DataSet::rawValue(int index) const {
+    if (state_ == DataSetState::Browse && !peek_ && cur_ >= 0) {
+        const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+        return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
+    }
+    if (peek_) return static_cast<std::size_t>(index) < peek_->size() ? (*peek_)[static_cast<std::size_t>(index)] : kNull;
+    switch (state_) {
+    case DataSetState::Inactive: checkActive(); return kNull;
+    case DataSetState::Edit:
+    case DataSetState::Insert:
+        return static_cast<std::size_t>(index) < buffer_.size() ? buffer_[static_cast<std::size_t>(index)] : kNull;
+    default:
+        if (cur_ < 0) return kNull;
+        {
+            const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+            return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
+        }
+    }
+}
+
+core::Variant DataSet::oldValueOf(int index) const {
+    checkActive();
+    if (state_ == DataSetState::Insert || cur_ < 0) return {};
+    const Row& r = rows_[static_cast<std::size_t>(cur_)];
+    if (r.status == UpdateStatus::Inserted) return {};
+    const auto& v = r.original.empty() ? r.values : r.original;
+    return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
+}
+
+core::Variant DataSet::curValueOf(int index) const {
+    checkActive();
+    if (state_ == DataSetState::Insert || cur_ < 0) return {};
+    const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+    return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
+}
+
+void DataSet::writeValue(Field& f, const core::Variant& v) {
+    if (state_ == DataSetState::CalcFields && calcTarget_) {
+        if (!f.isCalculated()) throw core::Exception("Field '" + f.fieldName() + "' cannot be modified");
+        (*calcTarget_)[static_cast<std::size_t>(f.index())] = v;
+        return;
+    }
+    if (!isEditing())
+        throw core::Exception((name_.empty() ? std::string() : name_ + ": ") +
+                              "Dataset not in edit or insert mode");
+    if (f.readOnly()) throw core::Exception("Field '" + f.fieldName() + "' cannot be modified");
+    core::Variant& slot = buffer_[static_cast<std::size_t>(f.index())];
+    if (f.onValidate) {
+        core::Variant previous = slot;
+        slot = v;
+        try {
+            f.onValidate(f);
+        } catch (...) {
+            slot = std::move(previous);
+            throw;
+        }
+    } else {
+        slot = v;
+    }
+    if (f.isBlob()) f.blobModified_ = true;
+    modified_ = true;
+    if (!f.isCalculated()) calculate(buffer_, cur_);
+    if (f.onChange) f.onChange(f);
+    notify(DataEvent::RecordChanged, &f);
+}
+
+std::vector<core::Variant> DataSet::normalizedValues(const std::vector<core::Variant>& v) const {
+    std::vector<core::Variant> r;
+    r.reserve(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+        r.push_back(i < v.size() ? fields_[i]->normalize(v[i]) : core::Variant());
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Navigation
+
+void DataSet::doScroll(int target, bool setBof, bool setEof) {
+    cur_ = target;
+    bof_ = setBof || target < 0;
+    eof_ = setEof || target < 0;
+    notify(DataEvent::Scrolled);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::first() {
+    checkActive();
+    checkBrowseMode();
+    if (beforeScroll) beforeScroll(*this);
+    doScroll(firstVisible(), true, false);
+}
+
+void DataSet::last() {
+    checkActive();
+    checkBrowseMode();
+    if (beforeScroll) beforeScroll(*this);
+    doScroll(lastVisible(), false, true);
+}
+
+void DataSet::next() {
+    checkActive();
+    checkBrowseMode();
+    if (eof_) return;
+    if (beforeScroll) beforeScroll(*this);
+    const int n = nextVisible(cur_);
+    if (n < 0) {
+        eof_ = true;
+        return;
+    }
+    doScroll(n, false, false);
+}
+
+void DataSet::prior() {
+    checkActive();
+    checkBrowseMode();
+    if (bof_) return;
+    if (beforeScroll) beforeScroll(*this);
+    const int p = cur_ < 0 ? -1 : priorVisible(cur_);
+    if (p < 0) {
+        bof_ = true;
+        return;
+    }
+    doScroll(p, false, false);
+}
+
+int DataSet::moveBy(int distance) {
+    checkActive();
+    checkBrowseMode();
+    if (distance == 0 || cur_ < 0) return 0;
+    if ((distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
+    if (beforeScroll) beforeScroll(*this);
+    int moved = 0;
+    int at = cur_;
+    bool hitEnd = false;
+    while (moved != distance) {
+        const int n = distance > 0 ? nextVisible(at) : priorVisible(at);
+        if (n < 0) {
+            hitEnd = true;
+            break;
+        }
+        at = n;
+        moved += distance > 0 ? 1 : -1;
+    }
+    if (moved == 0) {
+        if (distance > 0) eof_ = true; else bof_ = true;
+        return 0;
+    }
+    doScroll(at, hitEnd && distance < 0, hitEnd && distance > 0);
+    return moved;
+}
+
+int DataSet::recordCount() const {
+    checkActive();
+    return visibleCount_;
+}
+
+int DataSet::recNo() const {
+    checkActive();
+    const int at = state_ == DataSetState::Insert ? insertAt_ : cur_;
+    if (at < 0) return 0;
+    if (hiddenCount_ == 0) return at + 1;
+    int n = 0;
+    for (int i = 0; i < at && i < static_cast<int>(rows_.size()); ++i)
+        if (!rows_[static_cast<std::size_t>(i)].hidden) ++n;
+    return n + 1;
+}
+
+void DataSet::setRecNo(int n) {
+    checkActive();
+    checkBrowseMode();
+    if (n < 1 || n > visibleCount_) return;
+    int seen = 0;
+    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+        if (rows_[static_cast<std::size_t>(i)].hidden) continue;
+        if (++seen == n) {
+            if (i == cur_) return;
+            if (beforeScroll) beforeScroll(*this);
+            doScroll(i, false, false);
+            return;
+        }
+    }
+}
+
+Bookmark DataSet::bookmark() const {
+    checkActive();
+    if (state_ == DataSetState::Insert || cur_ < 0) return {};
+    const Row& r = rows_[static_cast<std::size_t>(cur_)];
+    return {r.id, r.fetchNo, opening_};
+}
+
+namespace {
+template <typename Rows>
+int findBookmark(const Rows& rows, const Bookmark& b, std::uint64_t opening) {
+    if (!b.valid()) return -1;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        if (b.opening == opening ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo))
+            return r.hidden ? -1 : static_cast<int>(i);
+    }
+    return -1;
+}
+} // namespace
+
+bool DataSet::bookmarkValid(const Bookmark& b) const {
+    return active() && findBookmark(rows_, b, opening_) >= 0;
+}
+
+void DataSet::gotoBookmark(const Bookmark& b) {
+    checkActive();
+    checkBrowseMode();
+    const int i = findBookmark(rows_, b, opening_);
+    if (i < 0) throw core::Exception("Record not found");
+    if (beforeScroll) beforeScroll(*this);
+    doScroll(i, false, false);
+}
+
+bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
+                      LocateOptions o) const {
+    for (std::size_t k = 0; k < idx.size(); ++k) {
+        const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
+        const core::Variant a = f.normalize(r.values[static_cast<std::size_t>(idx[k])]);
+        const core::Variant& want = values[k];
+        const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
+        if (a.isNull() || wantNull) {
+            if (a.isNull() != wantNull) return false;
+            continue;
+        }
+        try {
+            if (f.dataType() == FieldType::String || f.dataType() == FieldType::Memo ||
+                f.dataType() == FieldType::Unknown) {
+                std::string x = a.toString();
+                std::string y = want.toString();
+                if (o.caseInsensitive) {
+                    x = core::upper(x);
+                    y = core::upper(y);
+                }
+                if (o.partialKey ? x.compare(0, y.size(), y) != 0 : x != y) return false;
+            } else if (isNumericType(f.dataType())) {
+                if (a.toDouble() != want.toDouble()) return false;
+            } else if (isDateType(f.dataType())) {
+                if (a.toDateTime() != want.toDateTime()) return false;
+            } else if (a != f.normalize(want)) {
+                return false;
+            }
+        } catch (const core::ConvertError&) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int DataSet::findRow(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o,
+                     std::vector<int>* idxOut) const {
+    const std::vector<std::string> names = splitNames(fieldNames);
+    if (names.empty() || names.size() != values.size())
+        throw core::Exception("Locate needs one value per field");
+    std::vector<int> idx;
+    for (const auto& n : names) idx.push_back(fieldByName(n).index());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].hidden) continue;
+        if (matches(rows_[i], idx, values, o)) {
+            if (idxOut) *idxOut = idx;
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool DataSet::locate(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o) {
+    checkActive();
+    checkBrowseMode();
+    const int i = findRow(fieldNames, values, o, nullptr);
+    if (i < 0) return false;
+    if (beforeScroll) beforeScroll(*this);
+    doScroll(i, false, false);
+    return true;
+}
+
+bool DataSet::locate(std::string_view fieldName, const core::Variant& value, LocateOptions o) {
+    return locate(fieldName, std::vector<core::Variant>{value}, o);
+}
+
+core::Variant DataSet::lookup(std::string_view keyFields, const std::vector<core::Variant>& keyValues,
+                              std::string_view resultField) {
+    checkActive();
+    const int i = findRow(keyFields, keyValues, {}, nullptr);
+    if (i < 0) return {};
+    const Field& f = fieldByName(resultField);
+    return f.normalize(rows_[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())]);
+}
+
+// ---------------------------------------------------------------------------
+// Editing
+
+bool DataSet::canModify() const {
+    return active() && !readOnly_ && (cachedUpdates_ || updateObject_ != nullptr);
+}
+
+static void refuseReadOnly(const std::string& name) {
+    throw core::Exception((name.empty() ? std::string() : name + ": ") + "Cannot modify a read-only dataset");
+}
+
+void DataSet::edit() {
+    checkActive();
+    if (isEditing()) return;
+    if (visibleCount_ == 0 || cur_ < 0) {
+        insert();
+        return;
+    }
+    if (!canModify()) refuseReadOnly(name_);
+    if (beforeEdit) beforeEdit(*this);
+    buffer_ = rows_[static_cast<std::size_t>(cur_)].values;
+    resetFieldFlags();
+    modified_ = false;
+    setState(DataSetState::Edit);
+    if (afterEdit) afterEdit(*this);
+}
+
+void DataSet::insert() { beginInsert(false); }
+void DataSet::append() { beginInsert(true); }
+
+void DataSet::beginInsert(bool atEnd) {
+    checkActive();
+    checkBrowseMode();
+    if (!canModify()) refuseReadOnly(name_);
+    if (beforeInsert) beforeInsert(*this);
+    if (beforeScroll) beforeScroll(*this);
+    insertAt_ = (atEnd || cur_ < 0) ? static_cast<int>(rows_.size()) : cur_;
+    buffer_.assign(fields_.size(), core::Variant());
+    resetFieldFlags();
+    modified_ = false;
+    setState(DataSetState::Insert);
+    try {
+        if (onNewRecord) onNewRecord(*this);
+        calculate(buffer_, -1);
+    } catch (...) {
+        buffer_.clear();
+        setState(DataSetState::Browse);
+        throw;
+    }
+    modified_ = false;
+    bof_ = eof_ = false;
+    notify(DataEvent::DataSetChanged);
+    if (afterInsert) afterInsert(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+void DataSet::updateRecord() {
+    if (!isEditing()) return;
+    notify(DataEvent::UpdateRecord);
+}
+
+void DataSet::checkBrowseMode() {
+    checkActive();
+    if (!isEditing()) return;
+    updateRecord();
+    if (modified_) post();
+    else cancel();
+}
+
+void DataSet::writeThrough(UpdateKind kind, const std::vector<core::Variant>& current,
+                           const std::vector<core::Variant>& original) {
+    if (!updateObject_) refuseReadOnly(name_);
+    updateObject_->beginApply(*this);
+    try {
+        updateObject_->apply(*this, kind, current, original);
+    } catch (...) {
+        updateObject_->endApply(*this);
+        throw;
+    }
+    updateObject_->endApply(*this);
+}
+
+void DataSet::post() {
+    checkActive();
+    if (!isEditing()) return;
+    updateRecord();
+    if (beforePost) beforePost(*this);
+    if (!isEditing()) return;   // the event posted or cancelled by itself
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        const Field& f = *fields_[static_cast<std::size_t>(i)];
+        if (f.required() && !f.readOnly() && f.normalize(buffer_[static_cast<std::size_t>(i)]).isNull())
+            throw core::Exception("Field '" + f.displayLabel() + "' must have a value");
+    }
+    if (state_ == DataSetState::Edit) {
+        Row& r = rows_[static_cast<std::size_t>(cur_)];
+        if (!cachedUpdates_) {
+            const auto original = normalizedValues(r.values);
+            writeThrough(UpdateKind::Modify, normalizedValues(buffer_), original);
+        } else if (r.status == UpdateStatus::Unmodified) {
+            r.original = r.values;
+            r.status = UpdateStatus::Modified;
+        }
+        r.values = std::move(buffer_);
+        calculate(r.values, cur_);
+    } else {
+        if (!cachedUpdates_)
+            writeThrough(UpdateKind::Insert, normalizedValues(buffer_),
+                         std::vector<core::Variant>(fields_.size()));
+        Row r;
+        r.id = nextRowId_++;
+        r.values = std::move(buffer_);
+        r.status = cachedUpdates_ ? UpdateStatus::Inserted : UpdateStatus::Unmodified;
+        const int at = std::clamp(insertAt_, 0, static_cast<int>(rows_.size()));
+        rows_.insert(rows_.begin() + at, std::move(r));
+        cur_ = at;
+        calculate(rows_[static_cast<std::size_t>(cur_)].values, cur_);
+        recount();
+    }
+    buffer_.clear();
+    modified_ = false;
+    bof_ = eof_ = false;
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChanged);
+    if (afterPost) afterPost(*this);
+}
+
+void DataSet::cancel() {
+    checkActive();
+    if (!isEditing()) return;
+    if (beforeCancel) beforeCancel(*this);
+    const bool wasInsert = state_ == DataSetState::Insert;
+    buffer_.clear();
+    modified_ = false;
+    resetFieldFlags();
+    bof_ = eof_ = cur_ < 0;
+    setState(DataSetState::Browse);
+    notify(DataEvent::DataSetChanged);
+    if (afterCancel) afterCancel(*this);
+    if (wasInsert && afterScroll) afterScroll(*this);
+}
+
+void DataSet::remove() {
+    checkActive();
+    if (state_ == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (visibleCount_ == 0 || cur_ < 0)
+        throw core::Exception((name_.empty() ? std::string() : name_ + ": ") +
+                              "Cannot perform this operation on an empty dataset");
+    if (!canModify()) refuseReadOnly(name_);
+    if (beforeDelete) beforeDelete(*this);
+    if (beforeScroll) beforeScroll(*this);
+    Row& r = rows_[static_cast<std::size_t>(cur_)];
+    int at = cur_;
+    if (!cachedUpdates_) {
+        const auto values = normalizedValues(r.values);
+        writeThrough(UpdateKind::Delete, values, values);
+        rows_.erase(rows_.begin() + at);
+        --at;
+    } else if (r.status == UpdateStatus::Inserted) {
+        rows_.erase(rows_.begin() + at);
+        --at;
+    } else {
+        if (r.status == UpdateStatus::Unmodified) r.original = r.values;
+        r.status = UpdateStatus::Deleted;
+        r.hidden = true;
+    }
+    recount();
+    buffer_.clear();
+    modified_ = false;
+    state_ = DataSetState::Browse;
+    int n = nextVisible(at);
+    if (n < 0) n = priorVisible(at + 1);
+    cur_ = n;
+    bof_ = eof_ = n < 0;
+    notify(DataEvent::StateChanged);
+    notify(DataEvent::DataSetChanged);
+    if (afterDelete) afterDelete(*this);
+    if (afterScroll) afterScroll(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Cached updates
+
+void DataSet::setCachedUpdates(bool on) {
+    if (on == cachedUpdates_) return;
+    if (active()) {
+        checkBrowseMode();
+        if (!on && updatesPending())
+            throw core::Exception("Cached updates are pending: apply or cancel them first");
+    }
+    cachedUpdates_ = on;
+}
+
+bool DataSet::updatesPending() const {
+    if (state_ == DataSetState::Inactive) return false;
+    for (const Row& r : rows_)
+        if (r.status != UpdateStatus::Unmodified) return true;
+    return false;
+}
+
+UpdateStatus DataSet::updateStatus() const {
+    if (state_ == DataSetState::Insert) return UpdateStatus::Inserted;
+    if (cur_ < 0 || !active()) return UpdateStatus::Unmodified;
+    return rows_[static_cast<std::size_t>(cur_)].status;
+}
+
+void DataSet::applyRow(Row& r, UpdateKind kind) {
+    const std::vector<core::Variant> current = normalizedValues(r.values);
+    const std::vector<core::Variant> original =
+        r.status == UpdateStatus::Inserted ? std::vector<core::Variant>(fields_.size())
+                                           : normalizedValues(r.original.empty() ? r.values : r.original);
+    updateObject_->apply(*this, kind, current, original);
+}
+
+void DataSet::applyUpdates() {
+    checkActive();
+    checkBrowseMode();
+    if (!cachedUpdates_) throw core::Exception("Cached updates are not enabled on " + (name_.empty() ? std::string("the dataset") : name_));
+    if (!updatesPending()) return;
+    if (!updateObject_)
+        throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "No update object to apply the cached updates");
+    Database* dbase = database();
+    const bool own = dbase && !dbase->inTransaction();
+    if (own) dbase->startTransaction();
+    try {
+        updateObject_->beginApply(*this);
+        try {
+            // Deletions first, so that a key freed by a deleted row can be taken
+            // by a changed or inserted one.
+            for (Row& r : rows_)
+                if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
+            for (Row& r : rows_) {
+                if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
+                else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
+            }
+        } catch (...) {
+            updateObject_->endApply(*this);
+            throw;
+        }
+        updateObject_->endApply(*this);
+    } catch (...) {
+        if (own && dbase->inTransaction()) {
+            try {
+                dbase->rollback();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (own) dbase->commit();
+}
+
+void DataSet::commitUpdates() {
+    if (!active()) return;
+    const std::uint64_t current = cur_ >= 0 ? rows_[static_cast<std::size_t>(cur_)].id : 0;
+    std::erase_if(rows_, [](const Row& r) { return r.status == UpdateStatus::Deleted; });
+    for (Row& r : rows_) {
+        r.status = UpdateStatus::Unmodified;
+        r.original.clear();
+    }
+    recount();
+    cur_ = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == current) cur_ = static_cast<int>(i);
+    if (cur_ < 0 && state_ != DataSetState::Insert) cur_ = firstVisible();
+}
+
+void DataSet::cancelUpdates() {
+    if (!active()) return;
+    if (isEditing()) cancel();
+    const std::uint64_t current = cur_ >= 0 ? rows_[static_cast<std::size_t>(cur_)].id : 0;
+    std::erase_if(rows_, [](const Row& r) { return r.status == UpdateStatus::Inserted; });
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (r.status == UpdateStatus::Unmodified) continue;
+        if (!r.original.empty()) r.values = std::move(r.original);
+        r.original.clear();
+        r.status = UpdateStatus::Unmodified;
+        calculate(r.values, static_cast<int>(i));
+        r.hidden = !visibleRow(r);
+    }
+    recount();
+    cur_ = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (rows_[i].id == current && !rows_[i].hidden) cur_ = static_cast<int>(i);
+    if (cur_ < 0) cur_ = firstVisible();
+    bof_ = eof_ = cur_ < 0;
+    notify(DataEvent::DataSetChanged);
+}
+
+void DataSet::revertRecord() {
+    checkActive();
+    if (isEditing()) cancel();
+    if (cur_ < 0) return;
+    Row& r = rows_[static_cast<std::size_t>(cur_)];
+    if (r.status == UpdateStatus::Inserted) {
+        rows_.erase(rows_.begin() + cur_);
+        recount();
+        int n = nextVisible(cur_ - 1);
+        if (n < 0) n = priorVisible(cur_);
+        cur_ = n;
+        bof_ = eof_ = n < 0;
+    } else if (r.status != UpdateStatus::Unmodified) {
+        if (!r.original.empty()) r.values = std::move(r.original);
+        r.original.clear();
+        r.status = UpdateStatus::Unmodified;
+        calculate(r.values, cur_);
+    }
+    notify(DataEvent::DataSetChanged);
+}
+
+} // namespace db

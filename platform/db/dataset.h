@@ -1,0 +1,281 @@
+#pragma once
+// A dataset: rows with typed fields, navigation, bookmarks, states, edits,
+// events and the cached-update log.
+//
+// Rows are read in full when the dataset opens. With cached updates on, posted
+// changes stay in the update log until `applyUpdates` writes them through the
+// update object; without cached updates a post or delete is written at once
+// through the update object.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/variant.h"
+#include "db/field.h"
+#include "db/types.h"
+
+namespace db {
+
+class Database;
+class DataSource;
+class DataSet;
+
+// Writes one cached row to the database.
+class UpdateObject {
+public:
+    virtual ~UpdateObject() = default;
+    // Called once before a batch of rows and once after it (also on failure).
+    virtual void beginApply(DataSet&) {}
+    virtual void endApply(DataSet&) {}
+    // `current` holds the row's new values, `original` its values as read (both
+    // by field index, normalized to the field types).
+    virtual void apply(DataSet& dataSet, UpdateKind kind, const std::vector<core::Variant>& current,
+                       const std::vector<core::Variant>& original) = 0;
+    // The dataset that used this object is being destroyed.
+    virtual void dataSetDestroyed(DataSet&) {}
+};
+
+// A position in a dataset. Valid within the same opening (the row itself, even
+// after rows were inserted or deleted before it) and, after a reopen, as the
+// same position in the rows read.
+struct Bookmark {
+    std::uint64_t rowId = 0;
+    std::uint64_t fetchNo = 0;   // 1-based position in the rows read; 0 for rows inserted
+    std::uint64_t opening = 0;
+    bool valid() const { return rowId != 0; }
+};
+
+struct LocateOptions {
+    bool caseInsensitive = false;
+    bool partialKey = false;     // texts match when they start with the value
+};
+
+// What data-aware parties are told (through the data sources).
+enum class DataEvent {
+    ActiveChanged,    // opened or closed
+    DataSetChanged,   // the rows changed as a whole (open, post, delete, cancel, refresh)
+    RecordChanged,    // a field of the current row changed (field given) or the whole row
+    Scrolled,         // another row became current
+    StateChanged,     // browse/edit/insert/inactive
+    LayoutChanged,    // fields or their presentation changed
+    UpdateRecord,     // controls must hand their pending values to the fields (before a post)
+};
+
+using DataSetEvent = std::function<void(DataSet&)>;
+
+class DataSet {
+public:
+    explicit DataSet(std::string name = {});
+    virtual ~DataSet();
+    DataSet(const DataSet&) = delete;
+    DataSet& operator=(const DataSet&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    virtual const char* className() const { return "TDataSet"; }
+    // The database the dataset reads and writes through (nullptr: none).
+    virtual Database* database() const { return nullptr; }
+
+    // --- Opening -----------------------------------------------------------
+    void open();
+    void close();
+    bool active() const { return state_ != DataSetState::Inactive; }
+    void setActive(bool a) { a ? open() : close(); }
+    // Close and open again, keeping the position when the row count allows.
+    void refresh();
+    DataSetState state() const { return state_; }
+    bool isEditing() const { return state_ == DataSetState::Edit || state_ == DataSetState::Insert; }
+
+    // --- Fields ------------------------------------------------------------
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    Field& field(int index) const;
+    Field* findField(std::string_view name) const;
+    // Throws "Field 'X' not found".
+    Field& fieldByName(std::string_view name) const;
+    // Declares a field before opening: a data field overrides the type the
+    // result reports; a calculated field is filled by `onCalcFields`.
+    Field& declareField(FieldDef def);
+    Field& addCalculatedField(std::string name, FieldType type, int size = 0);
+    void clearDeclaredFields();
+    std::vector<std::string> fieldNames() const;
+
+    // --- Navigation --------------------------------------------------------
+    void first();
+    void last();
+    void next();
+    void prior();
+    // Moves by `distance` rows; returns how many rows it moved (signed).
+    int moveBy(int distance);
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    bool isEmpty() const { return visibleCount_ == 0; }
+    int recordCount() const;
+    // 1-based number of the current row, 0 when there is none (insert state: of the new row).
+    int recNo() const;
+    void setRecNo(int n);
+
+    Bookmark bookmark() const;
+    bool bookmarkValid(const Bookmark& b) const;
+    // Throws "Record not found" when the bookmark names no row.
+    void gotoBookmark(const Bookmark& b);
+
+    // Field names separated by ';' with one value each; moves to the first
+    // matching row. Returns false (and does not move) when none matches.
+    bool locate(std::string_view fieldNames, const std::vector<core::Variant>& values,
+                LocateOptions options = {});
+    bool locate(std::string_view fieldName, const core::Variant& value, LocateOptions options = {});
+    // The field `resultField` of the first matching row, without moving; Null
+    // when no row matches.
+    core::Variant lookup(std::string_view keyFields, const std::vector<core::Variant>& keyValues,
+                         std::string_view resultField);
+
+    // Rows shown only when `onFilterRecord` accepts them (while `filtered`).
+    bool filtered() const { return filtered_; }
+    void setFiltered(bool f);
+    std::function<bool(DataSet&)> onFilterRecord;
+
+    // --- Editing -----------------------------------------------------------
+    void edit();
+    void insert();
+    void append();
+    void post();
+    void cancel();
+    void remove();              // deletes the current row (the platform's Delete)
+    bool modified() const { return modified_; }
+    bool canModify() const;
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+    // Hands the controls' pending values to the fields (runs before every post).
+    void updateRecord();
+    // Posts a pending edit (or cancels one that changed nothing).
+    void checkBrowseMode();
+
+    // --- Cached updates ----------------------------------------------------
+    bool cachedUpdates() const { return cachedUpdates_; }
+    void setCachedUpdates(bool on);
+    UpdateObject* updateObject() const { return updateObject_; }
+    void setUpdateObject(UpdateObject* u) { updateObject_ = u; }
+    bool updatesPending() const;
+    UpdateStatus updateStatus() const;
+    // Writes the update log through the update object. The log is kept (also on
+    // failure) until commitUpdates. Outside a transaction the rows are written
+    // in one transaction of their own.
+    void applyUpdates();
+    // Forgets the log: the cached values become the rows' original values.
+    void commitUpdates();
+    // Undoes the log: changed rows get their original values back, inserted rows
+    // vanish, deleted rows return.
+    void cancelUpdates();
+    // Undoes the cached change of the current row.
+    void revertRecord();
+
+    // --- Data sources and controls ------------------------------------------
+    void disableControls() { ++disabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+    const std::vector<DataSource*>& dataSources() const { return sources_; }
+
+    // --- Events ------------------------------------------------------------
+    DataSetEvent beforeOpen, afterOpen, beforeClose, afterClose;
+    DataSetEvent beforeInsert, afterInsert, beforeEdit, afterEdit;
+    DataSetEvent beforePost, afterPost, beforeCancel, afterCancel;
+    DataSetEvent beforeDelete, afterDelete, beforeScroll, afterScroll;
+    DataSetEvent onNewRecord, onCalcFields;
+
+protected:
+    // Subclasses deliver the rows of an open: call beginLoad with the columns,
+    // then loadRow for each row (values by column, in the order of the defs).
+    virtual void openCursor() = 0;
+    virtual void closeCursor() {}
+    void beginLoad(const std::vector<FieldDef>& columns);
+    void loadRow(std::vector<core::Variant>&& values);
+    // Closes without running the close events (for destructors: the owners of
+    // the handlers may be gone already).
+    void closeQuietly();
+    // Called when the database closes its session (destroyed: and goes away).
+    virtual void databaseClosing(bool /*destroyed*/) { close(); }
+    friend class Database;
+
+private:
+    friend class Field;
+    friend class DataSource;
+
+    struct Row {
+        std::uint64_t id = 0;
+        std::uint64_t fetchNo = 0;
+        std::vector<core::Variant> values;     // data fields then calculated fields
+        std::vector<core::Variant> original;   // values as read, once changed in the cache
+        UpdateStatus status = UpdateStatus::Unmodified;
+        bool hidden = false;                   // deleted or filtered out
+    };
+
+    // Value access for fields.
+    const core::Variant& rawValue(int index) const;
+    void writeValue(Field& f, const core::Variant& v);
+    core::Variant oldValueOf(int index) const;
+    core::Variant curValueOf(int index) const;
+
+    void checkActive() const;
+    void checkInactive() const;
+    void setState(DataSetState s);
+    void notify(DataEvent e, Field* f = nullptr);
+    void notifyLayout();
+    void resetFieldFlags();
+    void calculate(std::vector<core::Variant>& values, int rowIndex);
+    void calculateAll();
+    bool visibleRow(const Row& r);
+    void recount();
+    int firstVisible() const;
+    int lastVisible() const;
+    int nextVisible(int from) const;
+    int priorVisible(int from) const;
+    void doScroll(int target, bool setBof, bool setEof);
+    bool matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
+                 LocateOptions o) const;
+    int findRow(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o,
+                std::vector<int>* idxOut) const;
+    void applyRow(Row& r, UpdateKind kind);
+    void writeThrough(UpdateKind kind, const std::vector<core::Variant>& current,
+                      const std::vector<core::Variant>& original);
+    std::vector<core::Variant> normalizedValues(const std::vector<core::Variant>& v) const;
+    void beginInsert(bool atEnd);
+    void attachSource(DataSource* s);
+    void detachSource(DataSource* s);
+
+    std::string name_;
+    DataSetState state_ = DataSetState::Inactive;
+    std::vector<Field*> fields_;                     // in order: data fields, then calculated
+    std::vector<std::unique_ptr<Field>> dynamic_;    // fields made from the result
+    std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
+    std::unordered_map<std::string, int> byName_;    // upper-case name -> index
+    int dataFieldCount_ = 0;
+    std::vector<Row> rows_;
+    int cur_ = -1;                 // index in rows_ of the current row, -1 when none
+    int visibleCount_ = 0;
+    int hiddenCount_ = 0;
+    bool bof_ = true, eof_ = true;
+    std::uint64_t nextRowId_ = 1;
+    std::uint64_t fetchCount_ = 0;
+    std::uint64_t opening_ = 0;
+    std::vector<std::uint8_t> loadTypeKnown_;
+
+    std::vector<core::Variant> buffer_;   // row being edited or inserted
+    int insertAt_ = -1;                   // insert position in rows_
+    std::vector<core::Variant>* calcTarget_ = nullptr;   // written by calculated fields
+    const std::vector<core::Variant>* peek_ = nullptr;  // row read by fields (calc, filter)
+    bool modified_ = false;
+    bool readOnly_ = false;
+    bool filtered_ = false;
+    bool cachedUpdates_ = false;
+    UpdateObject* updateObject_ = nullptr;
+    std::vector<DataSource*> sources_;
+    int disabled_ = 0;
+    bool pendingChange_ = false;
+    bool quiet_ = false;
+};
+
+} // namespace db

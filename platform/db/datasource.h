@@ -1,0 +1,112 @@
+#pragma once
+// The link between a dataset and the data-aware controls that show it.
+//
+// A data source passes the dataset's events on to its data links (one per
+// control) and to its own handlers: data changed (a whole change, a field of
+// the current row, or a scroll), state changed, update data (controls write
+// their pending values before a post). AutoEdit puts the dataset in edit when
+// a control starts changing a field.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "db/dataset.h"
+
+namespace db {
+
+class DataSource;
+
+// Base of a data-aware party. Override the notifications of interest.
+class DataLink {
+public:
+    DataLink() = default;
+    virtual ~DataLink();
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
+
+    DataSource* dataSource() const { return source_; }
+    void setDataSource(DataSource* s);
+    DataSet* dataSet() const;
+    // The dataset is open.
+    bool active() const;
+    // The dataset is in edit or insert state.
+    bool editing() const;
+    // Puts the dataset in edit (AutoEdit of the source); true when it is editing.
+    bool edit();
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool r) { readOnly_ = r; }
+
+protected:
+    virtual void activeChanged() {}
+    virtual void dataSetChanged() {}
+    // A field of the current row changed; nullptr: the whole row.
+    virtual void recordChanged(Field* /*field*/) {}
+    virtual void dataSetScrolled() {}
+    virtual void editingChanged() {}
+    virtual void layoutChanged() {}
+    // Write the control's pending value into its field.
+    virtual void updateData() {}
+
+private:
+    friend class DataSource;
+    void dispatch(DataEvent e, Field* f);
+    DataSource* source_ = nullptr;
+    bool readOnly_ = false;
+    bool wasEditing_ = false;
+    bool wasActive_ = false;
+};
+
+class DataSource {
+public:
+    explicit DataSource(std::string name = {}, DataSet* dataSet = nullptr);
+    ~DataSource();
+    DataSource(const DataSource&) = delete;
+    DataSource& operator=(const DataSource&) = delete;
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    const char* className() const { return "TDataSource"; }
+
+    DataSet* dataSet() const { return dataSet_; }
+    void setDataSet(DataSet* d);
+    bool autoEdit() const { return autoEdit_; }
+    void setAutoEdit(bool a) { autoEdit_ = a; }
+    // A disabled source tells its links nothing.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool e);
+    DataSetState state() const;
+    // With AutoEdit and a browsing dataset: edit(). Returns whether the dataset
+    // is in edit or insert state afterwards.
+    bool edit();
+
+    const std::vector<DataLink*>& links() const { return links_; }
+
+    // Handlers: data changed (field given for a change of one field, nullptr
+    // for a whole change or a scroll), state changed, update data.
+    std::function<void(DataSource&, Field*)> onDataChange;
+    std::function<void(DataSource&)> onStateChange;
+    std::function<void(DataSource&)> onUpdateData;
+
+    // Any other observer of every event (for example a grid): returns an id
+    // for removeObserver.
+    using Observer = std::function<void(DataEvent, Field*)>;
+    int addObserver(Observer o);
+    void removeObserver(int id);
+
+private:
+    friend class DataSet;
+    friend class DataLink;
+    void dataEvent(DataEvent e, Field* f);
+    void addLink(DataLink* l);
+    void removeLink(DataLink* l);
+
+    std::string name_;
+    DataSet* dataSet_ = nullptr;
+    bool autoEdit_ = true;
+    bool enabled_ = true;
+    std::vector<DataLink*> links_;
+    std::vector<std::pair<int, Observer>> observers_;
+    int nextObserver_ = 1;
+};
+
+} // namespace db

@@ -1,0 +1,228 @@
+#include "db/query.h"
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/sqlite/session.h"
+
+namespace db {
+
+namespace {
+
+FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
+    FieldDef d;
+    d.name = c.name;
+    d.size = c.size;
+    d.precision = c.precision;
+    d.scale = c.scale;
+    if (!c.table.empty() && !c.originColumn.empty()) d.origin = c.table + "." + c.originColumn;
+    switch (c.type) {
+    // Every Oracle number arrives as a float (no integer fields unless declared).
+    case sqlite::ColumnType::Integer:
+    case sqlite::ColumnType::Float: d.type = FieldType::Float; break;
+    case sqlite::ColumnType::Text: {
+        const std::string t = upperName(c.declaredType);
+        d.type = (t.find("CLOB") != std::string::npos || t.rfind("LONG", 0) == 0) ? FieldType::Memo
+                                                                                  : FieldType::String;
+        break;
+    }
+    case sqlite::ColumnType::DateTime: d.type = FieldType::DateTime; break;
+    case sqlite::ColumnType::Bytes: d.type = FieldType::Blob; break;
+    case sqlite::ColumnType::Unknown: d.type = FieldType::Unknown; break;
+    }
+    return d;
+}
+
+} // namespace
+
+Query::Query(std::string name) : DataSet(std::move(name)) {
+    sql_.onChange = [this] { sqlChanged(); };
+}
+
+Query::~Query() {
+    closeQuietly();
+    stmt_.reset();
+    if (db_) db_->detach(this);
+}
+
+void Query::setDatabaseName(std::string name) {
+    if (sameName(name, databaseName_) && !explicitDb_) {
+        databaseName_ = std::move(name);
+        return;
+    }
+    close();
+    unprepare();
+    if (db_) db_->detach(this);
+    db_ = nullptr;
+    explicitDb_ = false;
+    databaseName_ = std::move(name);
+}
+
+void Query::setDatabase(Database* d) {
+    if (d == db_ && explicitDb_) return;
+    close();
+    unprepare();
+    if (db_) db_->detach(this);
+    db_ = d;
+    explicitDb_ = d != nullptr;
+    if (d) {
+        databaseName_ = d->databaseName();
+        d->attach(this);
+    }
+}
+
+Database* Query::database() const {
+    if (!db_ && !databaseName_.empty()) {
+        db_ = Database::find(databaseName_);
+        if (db_) db_->attach(const_cast<Query*>(this));
+    }
+    return db_;
+}
+
+Database& Query::requireDatabase() {
+    Database* d = database();
+    if (!d) {
+        if (databaseName_.empty())
+            throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No database for the query");
+        throw core::Exception("Database '" + databaseName_ + "' not found");
+    }
+    if (!d->connected()) d->open();
+    return *d;
+}
+
+void Query::databaseClosing(bool destroyed) {
+    if (destroyed) {
+        closeQuietly();
+    } else {
+        close();
+    }
+    stmt_.reset();
+    if (destroyed) db_ = nullptr;
+}
+
+void Query::sqlChanged() {
+    close();
+    unprepare();
+    parsedValid_ = false;
+}
+
+void Query::ensureParsed() const {
+    if (parsedValid_) return;
+    parsed_ = parseSql(sql_.text());
+    params_.rebuild(parsed_.params);
+    parsedValid_ = true;
+}
+
+Params& Query::params() {
+    ensureParsed();
+    return params_;
+}
+
+const Params& Query::params() const {
+    ensureParsed();
+    return params_;
+}
+
+std::string Query::statementText() const {
+    ensureParsed();
+    return parsed_.text;
+}
+
+bool Query::prepared() const { return stmt_ && stmt_->valid(); }
+
+void Query::prepare() {
+    requireDatabase();
+    statement();
+}
+
+void Query::unprepare() {
+    stmt_.reset();
+    paramMap_.clear();
+}
+
+sqlite::Statement& Query::statement() {
+    if (prepared()) return *stmt_;
+    ensureParsed();
+    Database& d = requireDatabase();
+    if (core::trim(parsed_.text).empty())
+        throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No SQL statement available");
+    auto st = std::make_unique<sqlite::Statement>(d.session().prepare(parsed_.text));
+    paramMap_.assign(static_cast<std::size_t>(st->paramCount()), -1);
+    for (int p = 1; p <= st->paramCount(); ++p)
+        paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));
+    stmt_ = std::move(st);
+    return *stmt_;
+}
+
+void Query::bindParams(sqlite::Statement& st) {
+    for (int p = 1; p <= st.paramCount(); ++p) {
+        const int idx = paramMap_[static_cast<std::size_t>(p - 1)];
+        if (idx < 0) {
+            st.bind(p, core::Variant());
+            continue;
+        }
+        const Param& prm = params_.at(idx);
+        if (!prm.bound() && prm.paramType() != ParamType::Output)
+            throw core::Exception((name().empty() ? std::string() : name() + ": ") + "No value for parameter '" +
+                                  prm.name() + "'");
+        st.bind(p, prm.boundValue());
+    }
+}
+
+void Query::openCursor() {
+    requireDatabase();
+    sqlite::Statement& st = statement();
+    st.reset();
+    bindParams(st);
+    if (!st.isQuery())
+        throw core::Exception((name().empty() ? std::string() : name() + ": ") +
+                              "Error creating cursor handle: the statement returns no rows");
+    const int n = st.columnCount();
+    std::vector<FieldDef> defs;
+    defs.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) defs.push_back(fieldDefOf(st.column(i)));
+    beginLoad(defs);
+    const std::size_t width = static_cast<std::size_t>(fieldCount());
+    try {
+        while (st.step()) {
+            std::vector<core::Variant> row;
+            row.reserve(width);
+            for (int i = 0; i < n; ++i) row.push_back(st.value(i));
+            loadRow(std::move(row));
+        }
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    st.reset();
+}
+
+void Query::closeCursor() {
+    if (stmt_) stmt_->reset();
+}
+
+void Query::execSQL() {
+    requireDatabase();
+    sqlite::Statement& st = statement();
+    st.reset();
+    bindParams(st);
+    try {
+        rowsAffected_ = st.execute();
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+    if (st.kind() == sqlite::StatementKind::Block) {
+        for (int p = 1; p <= st.paramCount(); ++p) {
+            const int idx = paramMap_[static_cast<std::size_t>(p - 1)];
+            if (idx < 0) continue;
+            Param& prm = params_.at(idx);
+            const ParamType t = prm.paramType();
+            if (t == ParamType::Input) continue;
+            prm.setValue(st.param(p));
+        }
+    }
+    st.reset();
+}
+
+} // namespace db

@@ -1,0 +1,82 @@
+#pragma once
+// A query on a database: SQL as a list of lines with named parameters, opened
+// as a dataset or executed as a statement.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/dataset.h"
+#include "db/params.h"
+#include "db/sqltext.h"
+
+namespace db {
+
+namespace sqlite {
+class Statement;
+}
+
+class Query : public DataSet {
+public:
+    explicit Query(std::string name = {});
+    ~Query() override;
+
+    const char* className() const override { return "TQuery"; }
+
+    // The database by name ("Data_Base", case-insensitive), looked up when needed.
+    const std::string& databaseName() const { return databaseName_; }
+    void setDatabaseName(std::string name);
+    // Or the database itself.
+    void setDatabase(Database* d);
+    Database* database() const override;
+
+    // Changing the SQL closes the query and reads its parameters again; a
+    // parameter whose name stays keeps its type and value.
+    SqlLines& sql() { return sql_; }
+    const SqlLines& sql() const { return sql_; }
+    void setSql(std::string_view text) { sql_.setText(text); }
+
+    Params& params();
+    const Params& params() const;
+    int paramCount() const { return params().count(); }
+    Param& paramByName(std::string_view name) { return params().byName(name); }
+    Param& param(int index) { return params().at(index); }
+
+    // Prepares the statement on the database (done by open and execSQL too).
+    void prepare();
+    void unprepare();
+    bool prepared() const;
+    // Runs the SQL (DML, DDL or a PL/SQL block). Parameters of a block get the
+    // values the block assigned to them.
+    void execSQL();
+    // Rows changed by the last execSQL (-1 before one).
+    std::int64_t rowsAffected() const { return rowsAffected_; }
+    // The text handed to the database ("::" unescaped).
+    std::string statementText() const;
+
+protected:
+    void openCursor() override;
+    void closeCursor() override;
+    void databaseClosing(bool destroyed) override;
+
+private:
+    void sqlChanged();
+    void ensureParsed() const;
+    Database& requireDatabase();
+    sqlite::Statement& statement();
+    void bindParams(sqlite::Statement& st);
+
+    SqlLines sql_;
+    mutable Params params_;
+    mutable ParsedSql parsed_;
+    mutable bool parsedValid_ = true;
+    std::string databaseName_;
+    mutable Database* db_ = nullptr;
+    bool explicitDb_ = false;
+    std::unique_ptr<sqlite::Statement> stmt_;
+    std::vector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
+    std::int64_t rowsAffected_ = -1;
+};
+
+} // namespace db

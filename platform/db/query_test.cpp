@@ -1,0 +1,520 @@
+// Queries, update objects and cached updates on a real SQLite database file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/errors.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/storedproc.h"
+#include "db/updatesql.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using core::Variant;
+using db::DataSetState;
+using db::FieldType;
+
+class QueryFixture : public ::testing::Test {
+public:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() / ("velta_db_" + std::string(info->test_suite_name()) + "_" + info->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        path = (dir / "velta.db").string();
+        database.setParams({"SERVER NAME=" + path, "USER NAME=velta"});
+        database.open();
+        database.session().runScript(
+            "CREATE TABLE VELTA_MAT.NOTA (ID NUMBER(10) NOT NULL PRIMARY KEY, NOME VARCHAR2(40) NOT NULL,\n"
+            "  VALOR NUMBER(15,2), DATA DATE);\n"
+            "CREATE TABLE VELTA_MAT.HISTORICO (ID NUMBER(10), TEXTO VARCHAR2(60));\n"
+            "INSERT INTO VELTA_MAT.NOTA (ID, NOME, VALOR, DATA) VALUES (1, 'Ana', 10.5, 45000);\n"
+            "INSERT INTO VELTA_MAT.NOTA (ID, NOME, VALOR, DATA) VALUES (2, 'Bia', NULL, 45001.25);\n"
+            "INSERT INTO VELTA_MAT.NOTA (ID, NOME, VALOR, DATA) VALUES (3, 'Caio', 2.75, NULL);\n");
+        q.setDatabaseName("data_base");
+        q.setCachedUpdates(true);
+        q.sql().add("SELECT /*PRG# 1*/ N.ID, N.NOME, N.VALOR, N.DATA");
+        q.sql().add("FROM VELTA_MAT.NOTA N");
+        q.sql().add("/* Clausula WHERE */");
+        q.sql().add("WHERE N.ID >= :MINIMO");
+        q.sql().add("/* Clausula ORDER BY */");
+        q.sql().add("ORDER BY N.ID");
+        q.paramByName("MINIMO").setAsFloat(0);
+        upd.setDataSet(&q);
+        upd.modifySql().setText("UPDATE VELTA_MAT.NOTA SET ID = :ID, NOME = :NOME, VALOR = :VALOR, DATA = :DATA\n"
+                                "WHERE ID = :OLD_ID");
+        upd.insertSql().setText("INSERT INTO VELTA_MAT.NOTA (ID, NOME, VALOR, DATA) VALUES (:ID, :NOME, :VALOR, :DATA)");
+        upd.deleteSql().setText("DELETE VELTA_MAT.NOTA WHERE ID = :OLD_ID");
+    }
+    void TearDown() override {
+        q.close();
+        database.close();
+        fs::remove_all(dir);
+    }
+
+    // What another connection sees (committed data only).
+    Variant stored(const std::string& sql) {
+        db::sqlite::Session other(path);
+        return other.selectValue(sql);
+    }
+    std::string storedNames() {
+        db::sqlite::Session other(path);
+        std::string r;
+        for (const auto& row : other.query("SELECT NOME FROM VELTA_MAT.NOTA ORDER BY ID").rows)
+            r += (r.empty() ? "" : ",") + row.at(0).toString();
+        return r;
+    }
+
+    // The save pattern of a detail screen.
+    void grava(db::Query& t, const std::function<void(int)>& onCommit) {
+        if (!database.inTransaction()) database.startTransaction();
+        try {
+            t.post();
+            t.applyUpdates();
+            onCommit(0);
+            if (database.inTransaction()) database.commit();
+        } catch (...) {
+            if (database.inTransaction()) database.rollback();
+            t.edit();
+            throw;
+        }
+        t.commitUpdates();
+    }
+
+    // The delete pattern of a detail screen.
+    void exclui(db::Query& t, const std::function<void(int)>& onCommit) {
+        if (!database.inTransaction()) database.startTransaction();
+        try {
+            t.remove();
+            t.applyUpdates();
+            onCommit(1);
+            if (database.inTransaction()) database.commit();
+        } catch (...) {
+            if (database.inTransaction()) database.rollback();
+            t.cancelUpdates();
+            throw;
+        }
+        t.commitUpdates();
+    }
+
+    fs::path dir;
+    std::string path;
+    db::Database database{"Data_Base"};
+    db::Query q{"Q_Nota"};
+    db::UpdateSql upd{"Upd_Nota"};
+};
+
+TEST_F(QueryFixture, FieldsAreTypedFromTheTableAndFoundByAnyCase) {
+    q.open();
+    EXPECT_EQ(q.fieldCount(), 4);
+    const db::Field& nome = q.fieldByName("nome");
+    EXPECT_EQ(nome.dataType(), FieldType::String);
+    EXPECT_EQ(nome.size(), 40);
+    EXPECT_EQ(nome.origin(), "VELTA_MAT.NOTA.NOME");
+    EXPECT_EQ(q.fieldByName("Valor").dataType(), FieldType::Float);
+    EXPECT_EQ(q.field(3).dataType(), FieldType::DateTime);
+    EXPECT_EQ(q.field(0).fieldName(), "ID");
+    EXPECT_EQ(q.fieldByName("DATA").displayText(), "15/03/2023");
+    q.next();
+    EXPECT_TRUE(q.fieldByName("VALOR").isNull());
+    EXPECT_EQ(q.fieldByName("DATA").displayText(), "16/03/2023 06:00:00");
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+TEST_F(QueryFixture, DeclaredFieldsOverrideTheResultType) {
+    db::FieldDef id;
+    id.name = "id";
+    id.type = FieldType::Integer;
+    q.declareField(id);
+    q.open();
+    EXPECT_EQ(q.fieldByName("ID").dataType(), FieldType::Integer);
+    EXPECT_EQ(q.fieldByName("ID").value().kind(), Variant::Kind::Integer);
+    EXPECT_STREQ(q.fieldByName("ID").className(), "TIntegerField");
+    q.close();
+
+    db::FieldDef missing;
+    missing.name = "NAO_EXISTE";
+    missing.type = FieldType::String;
+    q.declareField(missing);
+    EXPECT_THROW(q.open(), core::Exception);
+    EXPECT_FALSE(q.active());
+}
+
+TEST_F(QueryFixture, ParametersAreOnePerNameAndSurviveSqlSurgery) {
+    q.sql().setText("SELECT ID, NOME FROM VELTA_MAT.NOTA\n/* Clausula WHERE */\n"
+                    "WHERE (ID >= :MINIMO OR :minimo IS NULL) AND NOME <> :1\n/* Clausula ORDER BY */\nORDER BY ID");
+    ASSERT_EQ(q.paramCount(), 2);
+    EXPECT_EQ(q.param(1).name(), "1");
+    EXPECT_DOUBLE_EQ(q.paramByName("minimo").asFloat(), 0);   // kept from the earlier text
+    q.paramByName("MINIMO").setAsFloat(2);
+    q.param(1).setAsString("Zé");
+    q.open();
+    EXPECT_EQ(q.recordCount(), 2);
+
+    // Title-click sort: cut at the last ORDER BY marker and add a new ordering.
+    const int at = q.sql().lastIndexOf("/* Clausula ORDER BY */");
+    ASSERT_GT(at, 0);
+    q.sql().truncate(at);
+    EXPECT_FALSE(q.active());   // changing the SQL closes the query
+    q.sql().add("/* Clausula ORDER BY */");
+    q.sql().add("ORDER BY \"NOME\" DESC");
+    EXPECT_DOUBLE_EQ(q.paramByName("MINIMO").asFloat(), 2);
+    EXPECT_EQ(q.paramByName("1").asString(), "Zé");
+    q.open();
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Caio");
+
+    // A block switched off hides its parameter from the statement.
+    q.sql().setText("SELECT COUNT(*) N FROM VELTA_MAT.NOTA WHERE 1 = 1 /*F(R) AND ID = ::FILTRO F(R)*/");
+    EXPECT_EQ(q.paramCount(), 0);
+    q.open();
+    EXPECT_EQ(q.fieldByName("N").asInteger(), 3);
+    EXPECT_EQ(q.fieldByName("N").dataType(), FieldType::Float);
+}
+
+TEST_F(QueryFixture, AnUnboundParameterRefusesToRun) {
+    q.sql().setText("SELECT * FROM VELTA_MAT.NOTA WHERE ID = :NOVO");
+    EXPECT_THROW(q.open(), core::Exception);
+    q.paramByName("NOVO").clear();   // explicitly Null
+    q.open();
+    EXPECT_TRUE(q.isEmpty());
+}
+
+TEST_F(QueryFixture, BookmarksAndLocateAcrossAReopen) {
+    q.open();
+    ASSERT_TRUE(q.locate("NOME", Variant("BIA"), {.caseInsensitive = true}));
+    const db::Bookmark b = q.bookmark();
+    q.close();
+    q.open();
+    q.gotoBookmark(b);
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 2);
+}
+
+TEST_F(QueryFixture, SavePatternWritesAndCommits) {
+    q.open();
+    q.setRecNo(2);
+    int hooks = 0;
+    q.edit();
+    q.fieldByName("NOME").setAsString("Beatriz");
+    q.fieldByName("VALOR").setAsFloat(7.25);
+    grava(q, [&](int kind) {
+        EXPECT_EQ(kind, 0);
+        EXPECT_TRUE(database.inTransaction());
+        ++hooks;
+    });
+    EXPECT_EQ(hooks, 1);
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(q.state(), DataSetState::Browse);
+    EXPECT_EQ(stored("SELECT NOME FROM VELTA_MAT.NOTA WHERE ID = 2").toString(), "Beatriz");
+    EXPECT_DOUBLE_EQ(stored("SELECT VALOR FROM VELTA_MAT.NOTA WHERE ID = 2").toDouble(), 7.25);
+}
+
+// Every failure of the save rolls back and returns to edit with the user's values.
+struct SaveFailure {
+    const char* name;
+    std::function<void(QueryFixture&, db::Query&)> arm;       // installs the fault
+    std::function<void(db::Query&)> fix;                      // removes it
+};
+
+void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.name; }
+
+class SavePatternFailure : public QueryFixture, public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(SavePatternFailure, RollsBackAndReturnsToEditWithTheUsersValues) {
+    const SaveFailure& c = GetParam();
+    q.open();
+    q.edit();
+    q.fieldByName("NOME").setAsString("Ana Paula");
+    q.fieldByName("VALOR").setAsFloat(99);
+    bool hookFails = false;
+    c.arm(*this, q);
+    if (std::string(c.name) == "CommitHook") hookFails = true;
+    database.startTransaction();   // a transaction the caller opened is used and rolled back too
+    database.execute("INSERT INTO VELTA_MAT.HISTORICO (ID, TEXTO) VALUES (1, 'antes')");
+    EXPECT_ANY_THROW(grava(q, [&](int) {
+        if (hookFails) throw core::DatabaseError(20001, "ORA-20001: recusado");
+    }));
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(q.state(), DataSetState::Edit);
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Ana Paula");
+    EXPECT_DOUBLE_EQ(q.fieldByName("VALOR").asFloat(), 99);
+    EXPECT_EQ(storedNames(), "Ana,Bia,Caio");
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM VELTA_MAT.HISTORICO").toInt(), 0);
+
+    c.fix(q);
+    hookFails = false;
+    grava(q, [](int) {});
+    EXPECT_EQ(storedNames(), "Ana Paula,Bia,Caio");
+    EXPECT_FALSE(q.updatesPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SavePatternFailure,
+    ::testing::Values(
+        SaveFailure{"BeforePostAborts",
+                    [](QueryFixture&, db::Query& t) { t.beforePost = [](db::DataSet&) { core::abort(); }; },
+                    [](db::Query& t) { t.beforePost = nullptr; }},
+        SaveFailure{"AfterPostProcedureFails",
+                    [](QueryFixture&, db::Query& t) {
+                        t.afterPost = [](db::DataSet&) {
+                            throw core::DatabaseError(20002, "ORA-20002: procedimento falhou");
+                        };
+                    },
+                    [](db::Query& t) { t.afterPost = nullptr; }},
+        SaveFailure{"ApplyViolatesAConstraint",
+                    [](QueryFixture& f, db::Query&) {
+                        f.upd.modifySql().setText("UPDATE VELTA_MAT.NOTA SET NOME = NULL WHERE ID = :OLD_ID");
+                    },
+                    [](db::Query& t) {
+                        auto* u = static_cast<db::UpdateSql*>(t.updateObject());
+                        u->modifySql().setText("UPDATE VELTA_MAT.NOTA SET NOME = :NOME WHERE ID = :OLD_ID");
+                    }},
+        SaveFailure{"CommitHook", [](QueryFixture&, db::Query&) {}, [](db::Query&) {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueryFixture, AConstraintViolationMidApplyWritesNothingAndKeepsTheCache) {
+    q.open();
+    for (int id : {1, 2, 3}) {
+        ASSERT_TRUE(q.locate("ID", Variant(id)));
+        q.edit();
+        q.fieldByName("NOME").setAsString("Nome " + std::to_string(id));
+        if (id == 2) q.fieldByName("NOME").clear();   // NOT NULL column
+        q.post();
+    }
+    try {
+        q.applyUpdates();
+        FAIL() << "the apply should fail";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_EQ(e.code(), 1400);
+    }
+    EXPECT_FALSE(database.inTransaction());
+    EXPECT_EQ(storedNames(), "Ana,Bia,Caio");
+    EXPECT_TRUE(q.updatesPending());
+    q.first();
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Nome 1");
+    EXPECT_EQ(q.fieldByName("NOME").oldValue().toString(), "Ana");
+
+    ASSERT_TRUE(q.locate("ID", Variant(2)));
+    q.edit();
+    q.fieldByName("NOME").setAsString("Nome 2");
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(storedNames(), "Nome 1,Nome 2,Nome 3");
+    EXPECT_FALSE(q.updatesPending());
+}
+
+TEST_F(QueryFixture, OldKeysFindTheRowAfterAKeyChange) {
+    q.open();
+    q.edit();
+    q.fieldByName("ID").setAsFloat(10);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM VELTA_MAT.NOTA WHERE ID = 1").toInt(), 0);
+    EXPECT_EQ(stored("SELECT NOME FROM VELTA_MAT.NOTA WHERE ID = 10").toString(), "Ana");
+
+    // After the commit the new key is the row's original key.
+    q.edit();
+    q.fieldByName("ID").setAsFloat(11);
+    q.post();
+    EXPECT_DOUBLE_EQ(q.fieldByName("ID").oldValue().toDouble(), 10);
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(stored("SELECT NOME FROM VELTA_MAT.NOTA WHERE ID = 11").toString(), "Ana");
+}
+
+TEST_F(QueryFixture, DeletePathWritesOrBringsTheRowBack) {
+    q.open();
+    ASSERT_TRUE(q.locate("ID", Variant(2)));
+    exclui(q, [](int kind) { EXPECT_EQ(kind, 1); });
+    EXPECT_EQ(storedNames(), "Ana,Caio");
+    EXPECT_EQ(q.recordCount(), 2);
+
+    // A failing commit hook: rolled back, the deleted row returns, other
+    // pending changes of the dataset are dropped with it.
+    q.first();
+    q.edit();
+    q.fieldByName("NOME").setAsString("Ana Changed");
+    q.post();
+    q.last();
+    EXPECT_THROW(exclui(q, [](int) { throw core::Exception("recusado"); }), core::Exception);
+    EXPECT_EQ(storedNames(), "Ana,Caio");
+    EXPECT_EQ(q.recordCount(), 2);
+    EXPECT_FALSE(q.updatesPending());
+    q.first();
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Ana");
+}
+
+TEST_F(QueryFixture, InsertThroughTheCache) {
+    q.open();
+    q.append();
+    q.fieldByName("ID").setAsFloat(4);
+    q.fieldByName("NOME").setAsString("Davi");
+    q.fieldByName("DATA").setAsDateTime(45100);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(storedNames(), "Ana,Bia,Caio,Davi");
+    EXPECT_DOUBLE_EQ(stored("SELECT DATA FROM VELTA_MAT.NOTA WHERE ID = 4").toDouble(), 45100);
+}
+
+TEST_F(QueryFixture, CommentOnlyStatementsKeepChangesInTheCache) {
+    db::Query crit("Q_Criterio");
+    crit.setDatabase(&database);
+    crit.setCachedUpdates(true);
+    crit.sql().setText("select  rpad(' ',2) conector, rpad(' ',30) campo from dual where 1 = 0");
+    db::UpdateSql onlyComments;
+    onlyComments.modifySql().setText("/* inserido para permitir alterar */");
+    onlyComments.insertSql().setText("/* inserido para permitir inserir */");
+    onlyComments.deleteSql().setText("/* inserido para permitir excluir */");
+    onlyComments.setDataSet(&crit);
+    crit.open();
+    EXPECT_TRUE(crit.isEmpty());
+    crit.append();
+    crit.fieldByName("CAMPO").setAsString("NOME");
+    crit.post();
+    crit.append();
+    crit.fieldByName("CAMPO").setAsString("VALOR");
+    crit.post();
+    crit.first();
+    crit.remove();
+    crit.applyUpdates();
+    crit.commitUpdates();
+    EXPECT_EQ(crit.recordCount(), 1);
+    EXPECT_EQ(crit.fieldByName("campo").asString(), "VALOR");
+    EXPECT_FALSE(crit.updatesPending());
+}
+
+TEST_F(QueryFixture, ReplacedModifyStatementAcceptsARowWithoutWritingIt) {
+    // Refresh of the current row from the database without re-running the list.
+    q.open();
+    database.execute("UPDATE VELTA_MAT.NOTA SET NOME = 'Ana (nova)' WHERE ID = 1");
+    db::Query one;
+    one.setDatabaseName("DATA_BASE");
+    one.sql().add("SELECT * FROM ( " + q.sql().text() + " )");
+    one.sql().add(" WHERE ID = :pChaveUnica");
+    one.paramByName("MINIMO").assignValue(q.paramByName("MINIMO"));
+    one.paramByName("pChaveUnica").setValue(q.fieldByName("ID").value());
+    one.open();
+    ASSERT_FALSE(one.isEmpty());
+    const std::string kept = upd.modifySql().text();
+    upd.modifySql().setText("UPDATE DUAL SET DUMMY = DUMMY");
+    q.edit();
+    for (int i = 0; i < q.fieldCount(); ++i) q.field(i).setValue(one.field(i).value());
+    q.applyUpdates();
+    q.commitUpdates();
+    upd.modifySql().setText(kept);
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Ana (nova)");
+    EXPECT_FALSE(q.updatesPending());
+    EXPECT_EQ(q.fieldByName("NOME").oldValue().toString(), "Ana (nova)");
+}
+
+TEST_F(QueryFixture, ARowThatIsGoneFailsTheUpdate) {
+    q.open();
+    database.execute("DELETE VELTA_MAT.NOTA WHERE ID = 1");
+    q.edit();
+    q.fieldByName("NOME").setAsString("X");
+    q.post();
+    EXPECT_THROW(q.applyUpdates(), core::DatabaseError);
+    EXPECT_TRUE(q.updatesPending());
+}
+
+TEST_F(QueryFixture, AfterPostMayRunStatementsAndApplyItsOwnCache) {
+    q.open();
+    db::Query hist("Q_Hist");
+    hist.setDatabaseName("Data_Base");
+    hist.sql().setText("BEGIN\n INSERT INTO VELTA_MAT.HISTORICO (ID, TEXTO) VALUES (:ID, :TEXTO);\nEND;");
+    q.afterPost = [&](db::DataSet& d) {
+        hist.paramByName("ID").setAsFloat(d.fieldByName("ID").asFloat());
+        hist.paramByName("TEXTO").setAsString("posted " + d.fieldByName("NOME").asString());
+        hist.execSQL();
+        d.applyUpdates();
+        d.commitUpdates();
+    };
+    database.startTransaction();
+    q.edit();
+    q.fieldByName("NOME").setAsString("Ana Lima");
+    q.post();
+    EXPECT_FALSE(q.updatesPending());
+    database.commit();
+    EXPECT_EQ(storedNames(), "Ana Lima,Bia,Caio");
+    EXPECT_EQ(stored("SELECT TEXTO FROM VELTA_MAT.HISTORICO WHERE ID = 1").toString(), "posted Ana Lima");
+}
+
+TEST_F(QueryFixture, WithoutCachedUpdatesEveryPostIsWrittenAtOnce) {
+    q.setCachedUpdates(false);
+    q.open();
+    q.edit();
+    q.fieldByName("NOME").setAsString("Direto");
+    q.post();
+    EXPECT_EQ(stored("SELECT NOME FROM VELTA_MAT.NOTA WHERE ID = 1").toString(), "Direto");
+    q.last();
+    q.remove();
+    EXPECT_EQ(storedNames(), "Direto,Bia");
+
+    db::Query readOnly;
+    readOnly.setDatabase(&database);
+    readOnly.sql().setText("SELECT * FROM VELTA_MAT.NOTA");
+    readOnly.open();
+    EXPECT_THROW(readOnly.edit(), core::Exception);
+}
+
+TEST_F(QueryFixture, BlocksAssignTheirParameters) {
+    db::Query b;
+    b.setDatabaseName("Data_Base");
+    b.sql().setText("BEGIN\n  SELECT NOME INTO :NOME FROM VELTA_MAT.NOTA WHERE ID = :ID;\nEND;");
+    b.paramByName("ID").setAsFloat(3);
+    b.paramByName("NOME").setParamType(db::ParamType::Output);
+    b.execSQL();
+    EXPECT_EQ(b.paramByName("NOME").asString(), "Caio");
+
+    b.sql().setText("UPDATE VELTA_MAT.NOTA SET VALOR = :V WHERE ID >= :ID");
+    EXPECT_DOUBLE_EQ(b.paramByName("ID").asFloat(), 3);   // kept across the change
+    b.paramByName("V").setAsFloat(1);
+    b.paramByName("ID").setAsFloat(2);
+    b.execSQL();
+    EXPECT_EQ(b.rowsAffected(), 2);
+}
+
+TEST_F(QueryFixture, StoredProceduresAndFunctions) {
+    auto& reg = database.session().registry();
+    reg.addProcedure("VELTA_NFE.DESCRICAO_SITUACAO_TELAS",
+                     {db::sqlite::inOut("SITUACAO"), db::sqlite::out("COR_LABEL")}, [](db::sqlite::CallContext& c) {
+                         const std::string s = c.arg(0).toString();
+                         c.arg(0) = s == "C" ? "* Canceladas" : "* Outras";
+                         c.arg(1) = s == "C" ? "clRed" : "clBlack";
+                     });
+    reg.addFunction("VELTA.PKG_VELTA.GET_DOBRO",
+                    [](db::sqlite::Session&, const std::vector<Variant>& a) { return Variant(a.at(0).toDouble() * 2); });
+
+    db::StoredProc sp("SP_DESCRICAO_SITUACAO_TELAS");
+    sp.setDatabaseName("Data_Base");
+    sp.setStoredProcName("VELTA_NFE.DESCRICAO_SITUACAO_TELAS");
+    sp.prepare();
+    ASSERT_EQ(sp.paramCount(), 2);
+    sp.paramByName("SITUACAO").setAsString("C");
+    sp.execProc();
+    EXPECT_EQ(sp.paramByName("SITUACAO").asString(), "* Canceladas");
+    EXPECT_EQ(sp.paramByName("COR_LABEL").asString(), "clRed");
+
+    db::StoredProc fn;
+    fn.setDatabase(&database);
+    fn.setStoredProcName("PKG_VELTA.GET_DOBRO");
+    fn.params().add("VALOR", FieldType::Float, db::ParamType::Input).setAsFloat(21);
+    fn.params().add("Result", FieldType::Float, db::ParamType::Result);
+    fn.execProc();
+    EXPECT_DOUBLE_EQ(fn.paramByName("Result").asFloat(), 42);
+
+    db::Query sel;
+    sel.setDatabaseName("Data_Base");
+    sel.sql().setText("SELECT VELTA.PKG_VELTA.GET_DOBRO(:V) DOBRO FROM DUAL");
+    sel.paramByName("V").setAsFloat(4);
+    sel.open();
+    EXPECT_DOUBLE_EQ(sel.fieldByName("DOBRO").asFloat(), 8);
+}
+
+} // namespace

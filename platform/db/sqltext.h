@@ -1,0 +1,80 @@
+#pragma once
+// SQL text as a list of lines, and the parameter scan of a SQL text.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace db {
+
+// The lines of a SQL text. Every change calls `onChange` (once per change, or
+// once at the end of a beginUpdate/endUpdate bracket).
+class SqlLines {
+public:
+    SqlLines() = default;
+    SqlLines(std::initializer_list<std::string> lines);
+    SqlLines(const SqlLines& other) : lines_(other.lines_) {}
+    SqlLines& operator=(const SqlLines& other);
+
+    // Lines joined, each followed by a line break.
+    std::string text() const;
+    // Replaces every line; "\r\n", "\n" and "\r" end a line.
+    void setText(std::string_view text);
+    void assign(const SqlLines& other) { *this = other; }
+
+    int count() const { return static_cast<int>(lines_.size()); }
+    bool empty() const { return lines_.empty(); }
+    const std::string& operator[](int index) const { return line(index); }
+    const std::string& line(int index) const;          // 0-based
+    void setLine(int index, std::string text);
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    void add(std::string line);
+    void insert(int index, std::string line);          // index == count() appends
+    void remove(int index);
+    // Removes the line at `index` and every line after it.
+    void truncate(int index);
+    void clear();
+
+    // Index of the last line that contains `marker`, -1 when none does.
+    int lastIndexOf(std::string_view marker) const;
+    // Index of the first line that contains `marker`, -1 when none does.
+    int indexOf(std::string_view marker) const;
+    // Whether the whole text contains `s` (case-sensitive).
+    bool contains(std::string_view s) const;
+
+    void beginUpdate() { ++updating_; }
+    void endUpdate();
+
+    std::function<void()> onChange;
+
+private:
+    void changed();
+    void checkIndex(int index, bool allowEnd) const;
+    std::vector<std::string> lines_;
+    int updating_ = 0;
+    bool pending_ = false;
+};
+
+// A SQL text as written by the application, scanned for parameters.
+struct ParsedSql {
+    // Text to hand to the database: "::" becomes ":".
+    std::string text;
+    // Parameter names without the colon, in order of first appearance, one per
+    // name (names compare case-insensitively; the first spelling is kept).
+    std::vector<std::string> params;
+};
+
+// `:name` and `:1` are parameters; "::" is an escaped colon; text inside quotes
+// ('...' or "...") is left alone. Parameters inside comments count, as they do
+// on the platform (an optional block switched off doubles its colons).
+ParsedSql parseSql(std::string_view sql);
+
+// True when the text holds nothing but blanks and comments ("/* ... */", "-- ...").
+bool isCommentOnly(std::string_view sql);
+
+// Case-insensitive comparison of ASCII identifiers (field and parameter names).
+bool sameName(std::string_view a, std::string_view b);
+std::string upperName(std::string_view name);
+
+} // namespace db

@@ -1,0 +1,93 @@
+#include "db/sqltext.h"
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "db/mask.h"
+
+namespace {
+
+using db::parseSql;
+using db::SqlLines;
+
+TEST(SqlLines, EditsLinesAndReportsEveryChange) {
+    SqlLines s;
+    int changes = 0;
+    s.onChange = [&] { ++changes; };
+    s.setText("SELECT *\r\nFROM T\n/* Clausula WHERE */\nWHERE 1=1\n/* Clausula ORDER BY */\nORDER BY A");
+    EXPECT_EQ(s.count(), 6);
+    EXPECT_EQ(s[1], "FROM T");
+    EXPECT_EQ(s.lastIndexOf("/* Clausula ORDER BY */"), 4);
+    EXPECT_EQ(s.lastIndexOf("no such marker"), -1);
+    s.truncate(4);
+    s.add("/* Clausula ORDER BY */");
+    s.add("ORDER BY \"B\"");
+    s.insert(0, "-- first");
+    s.remove(0);
+    s.setLine(1, "FROM U");
+    EXPECT_EQ(s.text(), "SELECT *\nFROM U\n/* Clausula WHERE */\nWHERE 1=1\n/* Clausula ORDER BY */\nORDER BY \"B\"\n");
+    EXPECT_EQ(changes, 7);
+
+    s.beginUpdate();
+    s.clear();
+    s.add("SELECT 1 FROM DUAL");
+    s.endUpdate();
+    EXPECT_EQ(changes, 8);
+    EXPECT_THROW(s.line(5), core::Exception);
+    EXPECT_THROW(s.remove(-1), core::Exception);
+}
+
+struct ParseCase {
+    const char* sql;
+    const char* text;
+    std::vector<std::string> params;
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.sql; }
+
+class ParseSql : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseSql, FindsParametersAndUnescapesColons) {
+    const ParseCase& c = GetParam();
+    const db::ParsedSql p = parseSql(c.sql);
+    EXPECT_EQ(p.text, c.text);
+    EXPECT_EQ(p.params, c.params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSql,
+    ::testing::Values(
+        ParseCase{"SELECT * FROM T WHERE A = :A AND B = :b", "SELECT * FROM T WHERE A = :A AND B = :b", {"A", "b"}},
+        // One parameter per name, whatever the case; the first spelling stays.
+        ParseCase{"WHERE (:Empresa = 0 OR E = :EMPRESA) AND X = :x", "WHERE (:Empresa = 0 OR E = :EMPRESA) AND X = :x",
+                  {"Empresa", "x"}},
+        ParseCase{"SELECT * FROM T WHERE K = :1 AND L = :2", "SELECT * FROM T WHERE K = :1 AND L = :2", {"1", "2"}},
+        ParseCase{"SELECT '12:30' H, \"A:B\" FROM DUAL", "SELECT '12:30' H, \"A:B\" FROM DUAL", {}},
+        ParseCase{"SELECT 'it''s :x' FROM DUAL WHERE Y = :y", "SELECT 'it''s :x' FROM DUAL WHERE Y = :y", {"y"}},
+        ParseCase{"SELECT TO_CHAR(D, 'HH24::MI') FROM T WHERE A::B = 1", "SELECT TO_CHAR(D, 'HH24::MI') FROM T WHERE A:B = 1", {}},
+        // A block switched off: its colons are doubled and its parameters hidden.
+        ParseCase{"WHERE 1=1 /*F(R) AND F = ::FORN F(R)*/", "WHERE 1=1 /*F(R) AND F = :FORN F(R)*/", {}},
+        ParseCase{"WHERE 1=1 /*F(I)*/ AND F = :FORN /*F(F)*/", "WHERE 1=1 /*F(I)*/ AND F = :FORN /*F(F)*/", {"FORN"}},
+        ParseCase{"-- don't\nSELECT :a FROM DUAL", "-- don't\nSELECT :a FROM DUAL", {"a"}},
+        ParseCase{"BEGIN :X := 1; V := :Y; END;", "BEGIN :X := 1; V := :Y; END;", {"X", "Y"}},
+        ParseCase{"SELECT 1 FROM DUAL WHERE 'x' = ':'", "SELECT 1 FROM DUAL WHERE 'x' = ':'", {}}));
+
+TEST(SqlText, CommentOnlyStatements) {
+    EXPECT_TRUE(db::isCommentOnly("/* inserido para permitir alterar */"));
+    EXPECT_TRUE(db::isCommentOnly("  /* a */\n-- b\n/* c */ ;"));
+    EXPECT_FALSE(db::isCommentOnly("/* a */ UPDATE DUAL SET DUMMY = DUMMY"));
+    EXPECT_FALSE(db::isCommentOnly("DELETE T"));
+}
+
+TEST(EditMask, FormatsStoredDigitsWithTheMaskLiterals) {
+    const char* key = "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
+    EXPECT_EQ(db::formatMaskText(key, "43240212345678000199550010000012341000012345"),
+              "43-2402-12.345.678/0001-99-55-001-000001234-100001234-5");
+    EXPECT_EQ(db::formatMaskText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
+    EXPECT_EQ(db::formatMaskText(">LL-0000;1;_", "ab-1234"), "AB-1234");
+    EXPECT_EQ(db::formatMaskText("", "as is"), "as is");
+    EXPECT_EQ(db::maskedValue("(99) 9999-9999;0;_", "(51) 33__-____"), "5133");
+    EXPECT_EQ(db::maskedValue("99/99;1;_", "12/3_"), "12/3");
+}
+
+} // namespace

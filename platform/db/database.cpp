@@ -146,18 +146,33 @@ void Database::dropHandle() {
     adopted_ = false;
 }
 
+namespace {
+Database::Connector& connectorSlot() {
+    static Database::Connector connector;
+    return connector;
+}
+} // namespace
+
+void Database::setConnector(Connector connector) { connectorSlot() = std::move(connector); }
+
 void Database::open() {
     if (connected()) return;
     if (beforeConnect) beforeConnect(*this);
-    std::string path = paramValue("SERVER NAME");
-    if (path.empty()) path = paramValue("PATH");
-    if (path.empty())
-        throw core::Exception("Database '" + databaseName_ + "': the parameter SERVER NAME names no database");
-    sqlite::SessionOptions options;
-    const std::string user = core::upper(core::trim(paramValue("USER NAME")));
-    if (!user.empty()) options.user = user;
-    auto s = std::make_unique<sqlite::Session>();
-    s->open(path, options);
+    std::unique_ptr<sqlite::Session> s;
+    if (Connector& connector = connectorSlot()) {
+        s = connector(*this);
+        if (!s) throw core::Exception("Database '" + databaseName_ + "': the connection was refused");
+    } else {
+        std::string path = paramValue("SERVER NAME");
+        if (path.empty()) path = paramValue("PATH");
+        if (path.empty())
+            throw core::Exception("Database '" + databaseName_ + "': the parameter SERVER NAME names no database");
+        sqlite::SessionOptions options;
+        const std::string user = core::upper(core::trim(paramValue("USER NAME")));
+        if (!user.empty()) options.user = user;
+        s = std::make_unique<sqlite::Session>();
+        s->open(path, options);
+    }
     session_ = std::move(s);
     adopted_ = false;
     if (afterConnect) {

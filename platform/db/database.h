@@ -62,6 +62,14 @@ public:
     // afterConnect; when that fails the session is closed again and the error
     // raised. Does nothing when connected.
     void open();
+    // How a session of its own reaches the database server. By default the
+    // parameter SERVER NAME (or PATH) names a database file opened directly;
+    // a host or a test installs the server's own connector (which checks the
+    // user's password and sets up the server side of the session). The
+    // connector receives the parameter list and must never log or show the
+    // "PASSWORD" parameter.
+    using Connector = std::function<std::unique_ptr<sqlite::Session>(const Database&)>;
+    static void setConnector(Connector connector);
     // Closes every dataset opened on it, then the session (an adopted one is
     // only let go).
     void close();

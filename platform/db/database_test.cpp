@@ -118,6 +118,37 @@ TEST_F(DatabaseFixture, OpeningItsOwnSessionRunsTheAfterConnectEvent) {
     EXPECT_FALSE(e.connected());
 }
 
+TEST_F(DatabaseFixture, AnInstalledConnectorOpensTheSessionAndItsRefusalRaises) {
+    struct Restore {
+        ~Restore() { db::Database::setConnector(nullptr); }
+    } restore;
+    std::vector<std::string> seenParams;
+    db::Database::setConnector([&](const db::Database& d) -> std::unique_ptr<db::sqlite::Session> {
+        seenParams = d.params();
+        if (d.paramValue("PASSWORD") != "certa")
+            throw core::DatabaseError(1017, "ORA-01017: invalid username/password; logon denied");
+        auto s = std::make_unique<db::sqlite::Session>();
+        db::sqlite::SessionOptions options;
+        options.user = "OPERADOR";
+        s->open(":memory:", options);
+        return s;
+    });
+    db::Database d("Data_Base");
+    bool connectedEvent = false;
+    d.afterConnect = [&](db::Database&) { connectedEvent = true; };
+    d.setParams({"SERVER NAME=servidor", "USER NAME=operador", "PASSWORD=errada"});
+    EXPECT_THROW(d.open(), core::DatabaseError);
+    EXPECT_FALSE(d.connected());
+    EXPECT_FALSE(connectedEvent);
+
+    d.setParamValue("PASSWORD", "certa");
+    d.open();
+    EXPECT_TRUE(d.connected());
+    EXPECT_TRUE(connectedEvent);
+    EXPECT_EQ(seenParams.size(), 3u);
+    EXPECT_EQ(d.session().selectValue("SELECT USER FROM DUAL").toString(), "OPERADOR");
+}
+
 TEST_F(DatabaseFixture, QueriesOpenTheirDatabaseAndCloseWithIt) {
     db::Database d("Data_Base");
     d.setParams({"SERVER NAME=" + (dir / "host.db").string()});

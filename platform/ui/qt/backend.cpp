@@ -1,0 +1,282 @@
+// The backend: forms as Qt windows with real modal loops, and Qt's message
+// boxes, input boxes, file and printer dialogs, clipboard, cursor and timers.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+#include <cstdio>
+
+#include "ui/application.h"
+#include "ui/comctrls.h"
+#include "ui/form.h"
+#include "ui/menus.h"
+#include "ui/qt/peers.h"
+#include "ui/qt/qt_backend.h"
+
+namespace ui::qt {
+
+namespace {
+
+QWidget* activeWindow() {
+    if (ui::Form* f = application().activeForm()) {
+        if (QWidget* w = widgetOf(*f); w && w->isVisible()) return w;
+    }
+    return QApplication::activeWindow();
+}
+
+const char* defaultCaption(MsgDlgType t) {
+    switch (t) {
+    case MsgDlgType::Warning: return "Aviso";
+    case MsgDlgType::Error: return "Erro";
+    case MsgDlgType::Information: return "Informação";
+    case MsgDlgType::Confirmation: return "Confirmação";
+    default: return "";
+    }
+}
+
+const char* buttonCaption(MsgDlgBtn b) {
+    switch (b) {
+    case MsgDlgBtn::Yes: return "&Sim";
+    case MsgDlgBtn::No: return "&Não";
+    case MsgDlgBtn::OK: return "OK";
+    case MsgDlgBtn::Cancel: return "Cancelar";
+    case MsgDlgBtn::Abort: return "&Abortar";
+    case MsgDlgBtn::Retry: return "&Repetir";
+    case MsgDlgBtn::Ignore: return "&Ignorar";
+    case MsgDlgBtn::All: return "&Todos";
+    case MsgDlgBtn::NoToAll: return "N&ão para todos";
+    case MsgDlgBtn::YesToAll: return "Sim para &todos";
+    case MsgDlgBtn::Help: return "&Ajuda";
+    case MsgDlgBtn::Close: return "&Fechar";
+    default: return "";
+    }
+}
+
+QMessageBox::ButtonRole buttonRole(MsgDlgBtn b) {
+    switch (b) {
+    case MsgDlgBtn::Yes: case MsgDlgBtn::OK: case MsgDlgBtn::YesToAll: case MsgDlgBtn::All: return QMessageBox::AcceptRole;
+    case MsgDlgBtn::No: case MsgDlgBtn::NoToAll: return QMessageBox::NoRole;
+    case MsgDlgBtn::Cancel: case MsgDlgBtn::Abort: case MsgDlgBtn::Close: return QMessageBox::RejectRole;
+    case MsgDlgBtn::Help: return QMessageBox::HelpRole;
+    default: return QMessageBox::ActionRole;
+    }
+}
+
+// "Excel XLSX (*.xlsx)|*.XLSX|Todos (*.*)|*.*" as Qt's ";;"-separated filters.
+QString toQtFilter(const std::string& filter, int index, QString* selected) {
+    QStringList parts = toQString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i].trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        // Qt reads the patterns from the last parentheses of a filter.
+        QString entry = desc + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        out << entry;
+        if (i / 2 + 1 == index && selected) *selected = entry;
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+class QtBackend : public ui::Backend {
+public:
+    QtBackend(int& argc, char** argv) {
+        if (!QApplication::instance()) {
+            ownApp_ = std::make_unique<QApplication>(argc, argv);
+        }
+        QApplication::setQuitOnLastWindowClosed(false);
+        registerStandardPeers();
+        renderer_ = std::make_unique<Renderer>();
+    }
+    ~QtBackend() override {
+        while (overrides_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --overrides_;
+        }
+        renderer_.reset();
+    }
+
+    void runModal(Form& form) override {
+        Peer* p = prepareFormShow(*renderer_, form, true);
+        if (!p) throw BackendError("No window for the form '" + form.name() + "'");
+        QPointer<QWidget> w = p->widget();
+        w->show();
+        w->raise();
+        w->activateWindow();
+        renderer_->syncFocus(form);
+        Ptr<Form> self(&form);
+        while (self && !self->checkModalEnd()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        }
+        if (w) {
+            w->hide();
+            w->setWindowModality(Qt::NonModal);
+        }
+    }
+    void showForm(Form& form) override {
+        Peer* p = prepareFormShow(*renderer_, form, false);
+        if (!p) throw BackendError("No window for the form '" + form.name() + "'");
+        p->widget()->show();
+        p->widget()->raise();
+        p->widget()->activateWindow();
+        renderer_->syncFocus(form);
+    }
+    void hideForm(Form& form) override {
+        if (QWidget* w = widgetOf(form)) w->hide();
+    }
+
+    ModalResult messageDialog(const MessageRequest& rq) override {
+        QMessageBox box(activeWindow());
+        box.setText(toQString(rq.text));
+        std::string caption = rq.caption;
+        if (caption.empty()) caption = rq.messageBox ? application().title() : defaultCaption(rq.type);
+        box.setWindowTitle(toQString(caption));
+        switch (rq.type) {
+        case MsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MsgDlgType::Error: box.setIcon(QMessageBox::Critical); break;
+        case MsgDlgType::Information: box.setIcon(QMessageBox::Information); break;
+        case MsgDlgType::Confirmation: box.setIcon(QMessageBox::Question); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        std::vector<std::pair<QAbstractButton*, MsgDlgBtn>> buttons;
+        std::vector<MsgDlgBtn> list = buttonList(rq.buttons);
+        if (list.empty()) list.push_back(MsgDlgBtn::OK);
+        for (MsgDlgBtn b : list) {
+            QPushButton* qb = box.addButton(QString::fromUtf8(buttonCaption(b)), buttonRole(b));
+            qb->setObjectName(QString::fromUtf8(buttonCaption(b)).remove(QLatin1Char('&')));
+            buttons.emplace_back(qb, b);
+            if ((rq.defaultButton == MsgDlgBtn::None && buttons.size() == 1) || rq.defaultButton == b) box.setDefaultButton(qb);
+            if (b == MsgDlgBtn::Cancel || (b == MsgDlgBtn::OK && !has(rq.buttons, MsgDlgBtn::Cancel) && list.size() == 1))
+                box.setEscapeButton(qb);
+        }
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        for (const auto& [qb, b] : buttons)
+            if (qb == clicked) return buttonResult(b);
+        return has(rq.buttons, MsgDlgBtn::Cancel) ? mrCancel : mrNone;
+    }
+
+    bool inputQuery(InputRequest& rq) override {
+        QInputDialog dlg(activeWindow());
+        dlg.setWindowTitle(toQString(rq.caption));
+        dlg.setLabelText(toQString(rq.prompt));
+        dlg.setTextValue(toQString(rq.value));
+        dlg.setTextEchoMode(rq.password ? QLineEdit::Password : QLineEdit::Normal);
+        dlg.setOkButtonText(QStringLiteral("OK"));
+        dlg.setCancelButtonText(QStringLiteral("Cancelar"));
+        if (dlg.exec() != QDialog::Accepted) return false;
+        rq.value = fromQString(dlg.textValue());
+        return true;
+    }
+
+    bool fileDialog(FileDialogRequest& rq) override {
+        QFileDialog dlg(activeWindow(), toQString(rq.title), toQString(rq.initialDir));
+        QString selected;
+        QString filter = toQtFilter(rq.filter, rq.filterIndex, &selected);
+        if (!filter.isEmpty()) dlg.setNameFilter(filter);
+        if (!selected.isEmpty()) dlg.selectNameFilter(selected);
+        dlg.setAcceptMode(rq.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        if (rq.save) dlg.setFileMode(QFileDialog::AnyFile);
+        else dlg.setFileMode(rq.allowMultiSelect ? QFileDialog::ExistingFiles
+                                                 : rq.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!rq.defaultExt.empty()) dlg.setDefaultSuffix(toQString(rq.defaultExt));
+        if (!rq.overwritePrompt) dlg.setOption(QFileDialog::DontConfirmOverwrite, true);
+        if (!rq.fileName.empty()) dlg.selectFile(toQString(rq.fileName));
+        if (dlg.exec() != QDialog::Accepted) return false;
+        QStringList files = dlg.selectedFiles();
+        if (files.isEmpty()) return false;
+        rq.fileName = fromQString(files.front());
+        rq.files.clear();
+        for (const QString& f : files) rq.files.push_back(fromQString(f));
+        QStringList filters = dlg.nameFilters();
+        int idx = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
+        if (idx >= 0) rq.filterIndex = idx + 1;
+        return true;
+    }
+
+    bool printDialog(PrintDialogRequest& rq) override {
+        QPrinter printer;
+        printer.setCopyCount(rq.copies);
+        printer.setCollateCopies(rq.collate);
+        QPrintDialog dlg(&printer, activeWindow());
+        if (rq.maxPage > 0) {
+            dlg.setMinMax(rq.minPage, rq.maxPage);
+            if (rq.fromPage > 0) printer.setFromTo(rq.fromPage, rq.toPage);
+        }
+        if (dlg.exec() != QDialog::Accepted) return false;
+        rq.copies = printer.copyCount();
+        rq.collate = printer.collateCopies();
+        rq.fromPage = printer.fromPage();
+        rq.toPage = printer.toPage();
+        rq.printer = fromQString(printer.printerName());
+        return true;
+    }
+
+    void setClipboardText(const std::string& text) override { QGuiApplication::clipboard()->setText(toQString(text)); }
+    std::string clipboardText() override { return fromQString(QGuiApplication::clipboard()->text()); }
+
+    void cursorChanged(Cursor c) override {
+        while (overrides_ > 0) {
+            QApplication::restoreOverrideCursor();
+            --overrides_;
+        }
+        if (c != crDefault) {
+            QApplication::setOverrideCursor(QCursor(toCursorShape(c)));
+            ++overrides_;
+        }
+    }
+    void processMessages() override { QCoreApplication::processEvents(); }
+    void timerChanged(Timer& t) override { renderer_->timerChanged(t); }
+    void popupMenu(PopupMenu& menu, int x, int y) override { renderer_->popupMenu(menu, x, y); }
+
+private:
+    std::unique_ptr<QApplication> ownApp_;
+    std::unique_ptr<Renderer> renderer_;
+    int overrides_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ui::Backend> makeBackend(int& argc, char** argv) { return std::make_unique<QtBackend>(argc, argv); }
+
+bool grab(ui::Form& form, const std::string& path) {
+    Renderer* r = Renderer::instance();
+    if (!r) return false;
+    Peer* p = r->peerOf(&form);
+    if (!p) p = prepareFormShow(*r, form, false);
+    if (!p || !p->widget()) return false;
+    QWidget* w = p->widget();
+    if (!w->isVisible()) {
+        w->ensurePolished();
+        w->setAttribute(Qt::WA_DontShowOnScreen, true);
+        w->show();
+        QCoreApplication::processEvents();
+        p->layoutChildren();
+        QPixmap pm = w->grab();
+        w->hide();
+        w->setAttribute(Qt::WA_DontShowOnScreen, false);
+        return pm.save(toQString(path), "PNG");
+    }
+    p->layoutChildren();
+    QCoreApplication::processEvents();
+    return w->grab().save(toQString(path), "PNG");
+}
+
+int exec() {
+    if (!QApplication::instance()) return 1;
+    while (!application().terminated()) {
+        bool anyVisible = false;
+        for (ui::Form* f : application().forms())
+            if (f->visible()) anyVisible = true;
+        if (!anyVisible) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return 0;
+}
+
+} // namespace ui::qt

@@ -1,0 +1,1067 @@
+// Peers of the standard controls: forms, labels, buttons, edits, memos,
+// check boxes, radio buttons and groups, combo and list boxes, panels,
+// group boxes, scroll boxes, bevels and splitters.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
+#include "ui/mask.h"
+#include "ui/menus.h"
+#include "ui/shortcut.h"
+#include "ui/stdctrls.h"
+#include "ui/qt/peers.h"
+
+namespace ui::qt {
+
+// ---------------------------------------------------------------- helpers
+
+QString labelText(const std::string& caption, bool accel) {
+    return toQString(accel ? stripAccelerator(caption) : caption);
+}
+
+QPixmap toPixmap(const ui::Picture& p) {
+    QPixmap pm;
+    if (p.empty()) return pm;
+    QByteArray bytes(reinterpret_cast<const char*>(p.data.data()), static_cast<qsizetype>(p.data.size()));
+    QByteArray fmt = QByteArray::fromStdString(p.format.empty() ? sniffImageFormat(p.data) : p.format);
+    if (!pm.loadFromData(bytes, fmt.isEmpty() ? nullptr : fmt.constData())) pm.loadFromData(bytes);
+    return pm;
+}
+
+Qt::Alignment toQtAlignment(ui::Alignment a) {
+    switch (a) {
+    case ui::Alignment::RightJustify: return Qt::AlignRight;
+    case ui::Alignment::Center: return Qt::AlignHCenter;
+    default: return Qt::AlignLeft;
+    }
+}
+
+// The model's texts end lines with CR LF; Qt's text widgets with LF.
+QString toQtLines(const std::string& s) {
+    QString q = toQString(s);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    q.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return q;
+}
+
+std::string fromQtLines(const QString& q) {
+    QString t = q;
+    t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return fromQString(t);
+}
+
+// Positions in UTF-16 units of a CR LF text and of its LF form.
+int modelToQtPos(const std::string& text, int pos) {
+    std::u16string u = QString::fromStdString(text).toStdU16String();
+    int q = 0;
+    for (int i = 0; i < pos && i < static_cast<int>(u.size()); ++i) {
+        if (u[static_cast<std::size_t>(i)] == u'\r' && i + 1 < static_cast<int>(u.size()) && u[static_cast<std::size_t>(i) + 1] == u'\n') continue;
+        ++q;
+    }
+    return q;
+}
+
+int qtToModelPos(const std::string& text, int qpos) {
+    std::u16string u = QString::fromStdString(text).toStdU16String();
+    int q = 0, i = 0;
+    for (; i < static_cast<int>(u.size()) && q < qpos; ++i) {
+        if (u[static_cast<std::size_t>(i)] == u'\r' && i + 1 < static_cast<int>(u.size()) && u[static_cast<std::size_t>(i) + 1] == u'\n') continue;
+        ++q;
+    }
+    return i;
+}
+
+// ---------------------------------------------------------------- plain controls
+
+ContainerPeer::ContainerPeer(Renderer& r, ui::Component& c, QWidget* w) : Peer(r, c) {
+    setWidget(w);
+    watchContainer(w);
+}
+
+namespace {
+
+// ---------------------------------------------------------------- form
+
+class FormPeer;
+
+class FormWindow : public QWidget {
+public:
+    explicit FormWindow(FormPeer* peer) : peer_(peer) {}
+    void detach() { peer_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    FormPeer* peer_;
+};
+
+class FormPeer : public Peer {
+public:
+    FormPeer(Renderer& r, ui::Form& f) : Peer(r, f), form_(f) {
+        window_ = new FormWindow(this);
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        auto* box = new QVBoxLayout(window_);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        client_ = new QWidget(window_);
+        client_->setObjectName(QStringLiteral("client"));
+        client_->setFocusPolicy(Qt::NoFocus);
+        box->addWidget(client_, 1);
+        setWidget(window_);
+        window_->setFocusPolicy(Qt::NoFocus);
+        watchContainer(client_);
+    }
+    ~FormPeer() override {
+        if (window_) window_->detach();
+    }
+
+    QWidget* container() const override { return client_; }
+    ui::Form& form() const { return form_; }
+
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") window_->setWindowTitle(toQString(form_.caption()));
+            if (all || p == "Menu") buildMenuBar();
+            if (all || p == "Icon") {
+                QPixmap pm = toPixmap(form_.icon());
+                if (!pm.isNull()) window_->setWindowIcon(QIcon(pm));
+            }
+            if (p == "Visible" && !form_.visible() && window_->isVisible()) window_->hide();
+            if (p == "WindowState") applyWindowState();
+            if (p == "ClientWidth" || p == "ClientHeight") applySize();
+        });
+    }
+
+    // Flags, size and place before the window shows.
+    void prepareShow(bool modal) {
+        Qt::WindowFlags flags = Qt::Window;
+        switch (form_.borderStyle()) {
+        case ui::BorderStyle::None: flags |= Qt::FramelessWindowHint; break;
+        case ui::BorderStyle::Dialog: flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint; break;
+        case ui::BorderStyle::ToolWindow: case ui::BorderStyle::SizeToolWin: flags = Qt::Tool; break;
+        default: break;
+        }
+        if (form_.borderStyle() != ui::BorderStyle::None && form_.borderStyle() != ui::BorderStyle::Dialog) {
+            flags |= Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (has(form_.borderIcons(), ui::BorderIcon::Minimize)) flags |= Qt::WindowMinimizeButtonHint;
+            if (has(form_.borderIcons(), ui::BorderIcon::Maximize)) flags |= Qt::WindowMaximizeButtonHint;
+        }
+        if (form_.formStyle() == ui::FormStyle::StayOnTop) flags |= Qt::WindowStaysOnTopHint;
+        if (window_->windowFlags() != flags) window_->setWindowFlags(flags);
+        window_->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+        applySize();
+        bool fixed = form_.borderStyle() == ui::BorderStyle::Single || form_.borderStyle() == ui::BorderStyle::Dialog ||
+                     form_.borderStyle() == ui::BorderStyle::ToolWindow;
+        if (fixed) window_->setFixedSize(window_->size());
+        else {
+            window_->setMinimumSize(0, 0);
+            window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        applyPosition();
+        applyWindowState();
+        layoutChildren();
+    }
+
+    void applySize() {
+        int w = form_.clientWidth() > 0 ? form_.clientWidth() : form_.width();
+        int h = form_.clientHeight() > 0 ? form_.clientHeight() : form_.height();
+        int menuH = menuBar_ ? menuBar_->sizeHint().height() : 0;
+        if (w <= 0 || h <= 0) {
+            QSize need = arrangeChildren(renderer(), form_, QRect(0, 0, w > 0 ? w : 640, 100000), false);
+            if (w <= 0) w = std::max(320, need.width());
+            if (h <= 0) h = std::max(120, need.height());
+        } else if (form_.clientHeight() <= 0) {
+            menuH = 0;   // a total height already holds the menu bar
+        }
+        window_->resize(w, h + menuH);
+    }
+
+    void applyPosition() {
+        QScreen* screen = QApplication::primaryScreen();
+        QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+        switch (form_.position()) {
+        case ui::Position::ScreenCenter: case ui::Position::DesktopCenter:
+        case ui::Position::MainFormCenter: case ui::Position::OwnerFormCenter: {
+            QRect g(QPoint(0, 0), window_->size());
+            g.moveCenter(area.center());
+            window_->move(g.topLeft());
+            break;
+        }
+        case ui::Position::Designed:
+            if (form_.left() != 0 || form_.top() != 0) window_->move(form_.left(), form_.top());
+            break;
+        default: break;
+        }
+    }
+
+    void applyWindowState() {
+        switch (form_.windowState()) {
+        case ui::WindowState::Maximized: window_->setWindowState(Qt::WindowMaximized); break;
+        case ui::WindowState::Minimized: window_->setWindowState(Qt::WindowMinimized); break;
+        default: window_->setWindowState(Qt::WindowNoState); break;
+        }
+    }
+
+    void buildMenuBar() {
+        ui::MainMenu* m = form_.menu();
+        if (!m) {
+            if (menuBar_) {
+                delete menuBar_;
+                menuBar_ = nullptr;
+            }
+            return;
+        }
+        if (!menuBar_) {
+            menuBar_ = new QMenuBar(window_);
+            menuBar_->setNativeMenuBar(false);
+            static_cast<QVBoxLayout*>(window_->layout())->insertWidget(0, menuBar_);
+        }
+        menuBar_->clear();
+        for (ui::MenuItem* item : m->items().items()) {
+            if (!item->visible() || item->isLine()) continue;
+            Ptr<ui::MenuItem> ref(item);
+            if (item->count() == 0) {
+                QAction* a = menuBar_->addAction(toQString(item->caption()));
+                a->setEnabled(item->enabled());
+                QObject::connect(a, &QAction::triggered, menuBar_, [this, ref] {
+                    if (ui::MenuItem* mi = ref.get()) renderer().dispatch(mi, [mi] { mi->click(); });
+                });
+                continue;
+            }
+            QMenu* sub = menuBar_->addMenu(toQString(item->caption()));
+            sub->setEnabled(item->enabled());
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, ref] {
+                if (ref) renderer().fillMenu(sub, *ref.get());
+            });
+            renderer().fillMenu(sub, *item);
+        }
+    }
+
+    void closeRequested() {
+        Ptr<ui::Form> ref(&form_);
+        renderer().dispatch(&form_, [ref] {
+            if (ref) ref->close();
+        });
+    }
+
+protected:
+    void applyColor() override {
+        Peer::applyColor();
+        // The client area carries the form's colour.
+        QPalette pal = client_->palette();
+        ui::Color c = form_.color();
+        if (!isSystemColor(c) && c != clNone && c != clDefault) {
+            pal.setColor(QPalette::Window, toQColor(c, client_));
+            client_->setPalette(pal);
+            client_->setAutoFillBackground(true);
+        }
+    }
+
+private:
+    ui::Form& form_;
+    FormWindow* window_;
+    QWidget* client_;
+    QMenuBar* menuBar_ = nullptr;
+};
+
+void FormWindow::closeEvent(QCloseEvent* e) {
+    // The model decides whether and how the form closes.
+    e->ignore();
+    if (peer_) peer_->closeRequested();
+}
+
+// ---------------------------------------------------------------- label
+
+class LabelPeer : public Peer {
+public:
+    LabelPeer(Renderer& r, ui::Label& l) : Peer(r, l), label_(l) {
+        auto* w = new QLabel;
+        setWidget(w);
+        w_ = w;
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text" || p == "ShowAccelChar") w_->setText(labelText(label_.caption(), label_.showAccelChar()));
+            if (all || p == "Alignment" || p == "Layout") {
+                Qt::Alignment v = label_.layout() == ui::Label::Layout::Center   ? Qt::AlignVCenter
+                                  : label_.layout() == ui::Label::Layout::Bottom ? Qt::AlignBottom
+                                                                                 : Qt::AlignTop;
+                w_->setAlignment(toQtAlignment(label_.alignment()) | v);
+            }
+            if (all || p == "WordWrap") w_->setWordWrap(label_.wordWrap());
+        });
+    }
+    QSize preferredSize(int) const override {
+        QSize s = w_->sizeHint();
+        return {std::max(s.width(), 8), std::max(s.height(), 13)};
+    }
+
+private:
+    ui::Label& label_;
+    QLabel* w_;
+};
+
+// ---------------------------------------------------------------- buttons
+
+class ButtonPeer : public Peer {
+public:
+    ButtonPeer(Renderer& r, ui::Button& b) : Peer(r, b), button_(b) {
+        auto* w = new QPushButton;
+        setWidget(w);
+        w_ = w;
+        w->setAutoDefault(false);
+        QObject::connect(w, &QPushButton::clicked, w, [this] {
+            userAction([this] {
+                // As a click with the mouse: the button takes the focus (the
+                // current control's exit runs) before its click.
+                if (button_.canFocus() && !button_.focused()) {
+                    button_.setFocus();
+                    if (!button_.focused()) return;
+                }
+                button_.click();
+            });
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") {
+                w_->setText(toQString(button_.caption()));
+                w_->setShortcut(QKeySequence());   // "&" accelerators go through the form
+            }
+            if (all || p == "Default") w_->setDefault(button_.isDefault());
+            if (all || p == "Glyph") {
+                if (auto* bb = dynamic_cast<ui::BitBtn*>(&button_)) {
+                    QPixmap pm = glyphOf(bb->glyph(), bb->numGlyphs());
+                    w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+                }
+            }
+        });
+    }
+    QSize preferredSize(int) const override {
+        QSize s = w_->sizeHint();
+        return {std::max(75, s.width()), std::max(25, s.height())};
+    }
+
+private:
+    ui::Button& button_;
+    QPushButton* w_;
+};
+
+class SpeedButtonPeer : public Peer {
+public:
+    SpeedButtonPeer(Renderer& r, ui::SpeedButton& b) : Peer(r, b), button_(b) {
+        auto* w = new QToolButton;
+        setWidget(w);
+        w_ = w;
+        w->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        QObject::connect(w, &QToolButton::clicked, w, [this] {
+            userAction([this] { button_.click(); });
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") {
+                w_->setText(toQString(button_.caption()));
+                w_->setShortcut(QKeySequence());
+            }
+            if (all || p == "Flat") w_->setAutoRaise(button_.flat());
+            if (all || p == "GroupIndex" || p == "Down") {
+                w_->setCheckable(button_.groupIndex() > 0);
+                w_->setChecked(button_.down());
+            }
+            if (all || p == "Glyph" || p == "NumGlyphs" || p == "Layout") {
+                QPixmap pm = glyphOf(button_.glyph(), button_.numGlyphs());
+                w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+                if (!pm.isNull()) w_->setIconSize(pm.size());
+                Qt::ToolButtonStyle st = Qt::ToolButtonTextBesideIcon;
+                if (pm.isNull()) st = Qt::ToolButtonTextOnly;
+                else if (button_.caption().empty()) st = Qt::ToolButtonIconOnly;
+                else if (button_.layout() == ui::ButtonLayout::GlyphTop || button_.layout() == ui::ButtonLayout::GlyphBottom)
+                    st = Qt::ToolButtonTextUnderIcon;
+                w_->setToolButtonStyle(st);
+            }
+        });
+    }
+    QSize preferredSize(int) const override {
+        QSize s = w_->sizeHint();
+        return {std::max(23, s.width()), std::max(22, s.height())};
+    }
+
+private:
+    ui::SpeedButton& button_;
+    QToolButton* w_;
+};
+
+class CheckBoxPeer : public Peer {
+public:
+    CheckBoxPeer(Renderer& r, ui::CheckBox& c) : Peer(r, c), box_(c) {
+        auto* w = new QCheckBox;
+        setWidget(w);
+        w_ = w;
+        QObject::connect(w, &QCheckBox::clicked, w, [this] {
+            userAction([this] {
+                if (box_.canFocus() && !box_.focused()) box_.setFocus();
+                box_.toggle();
+            });
+            sync("State");   // the model's state wins over what Qt toggled
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") {
+                w_->setText(toQString(box_.caption()));
+                w_->setShortcut(QKeySequence());
+            }
+            if (all || p == "State" || p == "AllowGrayed") {
+                w_->setTristate(box_.allowGrayed() || box_.state() == ui::CheckBox::State::Grayed);
+                w_->setCheckState(box_.state() == ui::CheckBox::State::Checked   ? Qt::Checked
+                                  : box_.state() == ui::CheckBox::State::Grayed ? Qt::PartiallyChecked
+                                                                                : Qt::Unchecked);
+            }
+            if (all || p == "Alignment")
+                w_->setLayoutDirection(box_.alignment() == ui::Alignment::LeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+        });
+    }
+
+private:
+    ui::CheckBox& box_;
+    QCheckBox* w_;
+};
+
+class RadioButtonPeer : public Peer {
+public:
+    RadioButtonPeer(Renderer& r, ui::RadioButton& b) : Peer(r, b), button_(b) {
+        auto* w = new QRadioButton;
+        w->setAutoExclusive(false);   // the model unchecks the siblings
+        setWidget(w);
+        w_ = w;
+        QObject::connect(w, &QRadioButton::clicked, w, [this] {
+            userAction([this] {
+                if (button_.canFocus() && !button_.focused()) button_.setFocus();
+                button_.setChecked(true);
+            });
+            sync("Checked");
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") {
+                w_->setText(toQString(button_.caption()));
+                w_->setShortcut(QKeySequence());
+            }
+            if (all || p == "Checked") w_->setChecked(button_.checked());
+        });
+    }
+
+private:
+    ui::RadioButton& button_;
+    QRadioButton* w_;
+};
+
+class RadioGroupPeer : public Peer {
+public:
+    RadioGroupPeer(Renderer& r, ui::RadioGroup& g) : Peer(r, g), group_(g) {
+        auto* w = new QGroupBox;
+        setWidget(w);
+        w_ = w;
+        grid_ = new QGridLayout(w);
+        grid_->setContentsMargins(8, 4, 8, 4);
+        grid_->setVerticalSpacing(2);
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text") w_->setTitle(labelText(group_.caption(), true));
+            if (all || p == "Items" || p == "Columns") rebuild();
+            if (all || p == "Items" || p == "Columns" || p == "ItemIndex" || p == "ButtonEnabled") {
+                for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
+                    buttons_[static_cast<std::size_t>(i)]->setChecked(i == group_.itemIndex());
+                    buttons_[static_cast<std::size_t>(i)]->setEnabled(group_.buttonEnabled(i));
+                }
+            }
+        });
+    }
+    QSize preferredSize(int) const override {
+        QSize s = w_->sizeHint();
+        return {std::max(120, s.width()), std::max(40, s.height())};
+    }
+
+private:
+    void rebuild() {
+        for (QRadioButton* b : buttons_) delete b;
+        buttons_.clear();
+        int cols = std::max(1, group_.columns());
+        int n = group_.items().count();
+        int rows = (n + cols - 1) / cols;
+        for (int i = 0; i < n; ++i) {
+            auto* b = new QRadioButton(toQString(group_.items()[i]), w_);
+            b->setAutoExclusive(false);
+            b->setFocusPolicy(Qt::ClickFocus);
+            b->setShortcut(QKeySequence());
+            grid_->addWidget(b, rows > 0 ? i % rows : 0, rows > 0 ? i / rows : 0);
+            QObject::connect(b, &QRadioButton::clicked, b, [this, i] {
+                userAction([this, i] {
+                    if (group_.canFocus() && !group_.focused()) group_.setFocus();
+                    group_.chooseItem(i);
+                });
+                sync("ItemIndex");
+            });
+            buttons_.push_back(b);
+        }
+    }
+    ui::RadioGroup& group_;
+    QGroupBox* w_;
+    QGridLayout* grid_;
+    std::vector<QRadioButton*> buttons_;
+};
+
+// ---------------------------------------------------------------- edits
+
+class EditPeer : public Peer {
+public:
+    EditPeer(Renderer& r, ui::CustomEdit& e) : Peer(r, e), edit_(e), masked_(dynamic_cast<ui::CustomMaskEdit*>(&e)) {
+        auto* w = new QLineEdit;
+        setWidget(w);
+        w_ = w;
+        // Changes Qt makes by itself (paste from its menu, drop, undo).
+        QObject::connect(w, &QLineEdit::textEdited, w, [this](const QString& t) {
+            userAction([this, t] {
+                if (masked_ && masked_->isMasked()) masked_->setEditText(fromQString(t));
+                else edit_.setText(fromQString(t));
+                edit_.setModified(true);
+            });
+            sync("Text");
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text" || p == "EditMask" || p == "Selection") {
+                QString shown = toQString(masked_ && masked_->isMasked() ? masked_->editText() : edit_.text());
+                if (w_->text() != shown) w_->setText(shown);
+                int start = edit_.selStart(), len = edit_.selLength();
+                if (len > 0) w_->setSelection(start, len);
+                else w_->setCursorPosition(start);
+            }
+            if (all || p == "ReadOnly") w_->setReadOnly(edit_.readOnly());
+            if (all || p == "PasswordChar") w_->setEchoMode(edit_.passwordChar() ? QLineEdit::Password : QLineEdit::Normal);
+            if (all || p == "BorderStyle") w_->setFrame(edit_.bordered());
+        });
+    }
+    void beforeKey() override {
+        quietly([&] {
+            if (masked_ && masked_->isMasked()) return;   // the mask keeps its own caret
+            int start = w_->hasSelectedText() ? w_->selectionStart() : w_->cursorPosition();
+            int length = w_->hasSelectedText() ? static_cast<int>(w_->selectedText().size()) : 0;
+            if (start == edit_.selStart() && length == edit_.selLength()) return;
+            edit_.setSelStart(start);
+            edit_.setSelLength(length);
+        });
+    }
+    bool clipboardKey(ui::Key key) override { return editClipboardKey(edit_, key); }
+    QSize preferredSize(int) const override { return {121, std::max(21, w_->sizeHint().height())}; }
+
+private:
+    ui::CustomEdit& edit_;
+    ui::CustomMaskEdit* masked_;
+    QLineEdit* w_;
+};
+
+class MemoPeer : public Peer {
+public:
+    MemoPeer(Renderer& r, ui::CustomMemo& m) : Peer(r, m), memo_(m) {
+        auto* w = new QPlainTextEdit;
+        setWidget(w);
+        w_ = w;
+        w->setTabChangesFocus(false);
+        QObject::connect(w, &QPlainTextEdit::textChanged, w, [this] {
+            if (syncing()) return;
+            std::string t = fromQtLines(w_->toPlainText());
+            if (t == memo_.text()) return;
+            userAction([this, t] {
+                memo_.setText(t);
+                memo_.setModified(true);
+            });
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text" || p == "Lines" || p == "Selection") {
+                QString shown = toQtLines(memo_.text());
+                if (w_->toPlainText() != shown) w_->setPlainText(shown);
+                QTextCursor cur = w_->textCursor();
+                int a = modelToQtPos(memo_.text(), memo_.selStart());
+                int b = modelToQtPos(memo_.text(), memo_.selStart() + memo_.selLength());
+                int n = static_cast<int>(shown.size());
+                cur.setPosition(std::min(a, n));
+                cur.setPosition(std::min(b, n), QTextCursor::KeepAnchor);
+                w_->setTextCursor(cur);
+            }
+            if (all || p == "ReadOnly") w_->setReadOnly(memo_.readOnly());
+            if (all || p == "WordWrap") w_->setLineWrapMode(memo_.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            if (all || p == "ScrollBars") {
+                auto s = memo_.scrollBars();
+                bool v = s == ui::ScrollStyle::Vertical || s == ui::ScrollStyle::Both;
+                bool h = s == ui::ScrollStyle::Horizontal || s == ui::ScrollStyle::Both;
+                w_->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+                w_->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+            }
+            if (all || p == "BorderStyle") w_->setFrameShape(memo_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+        });
+    }
+    void beforeKey() override {
+        quietly([&] {
+            QTextCursor cur = w_->textCursor();
+            int a = qtToModelPos(memo_.text(), cur.selectionStart());
+            int b = qtToModelPos(memo_.text(), cur.selectionEnd());
+            if (a == memo_.selStart() && b - a == memo_.selLength()) return;
+            memo_.setSelStart(a);
+            memo_.setSelLength(b - a);
+        });
+    }
+    bool nativeKey(ui::Key k) const override { return k == VK_UP || k == VK_DOWN || k == VK_PRIOR || k == VK_NEXT; }
+    bool clipboardKey(ui::Key key) override { return editClipboardKey(memo_, key); }
+    QSize preferredSize(int) const override { return {185, 89}; }
+
+private:
+    ui::CustomMemo& memo_;
+    QPlainTextEdit* w_;
+};
+
+// ---------------------------------------------------------------- lists
+
+class ComboBoxPeer : public Peer {
+public:
+    ComboBoxPeer(Renderer& r, ui::ComboBox& c) : Peer(r, c), combo_(c) {
+        auto* w = new QComboBox;
+        setWidget(w);
+        w_ = w;
+        w->setInsertPolicy(QComboBox::NoInsert);
+        QObject::connect(w, &QComboBox::activated, w, [this](int i) {
+            userAction([this, i] {
+                if (combo_.canFocus() && !combo_.focused()) combo_.setFocus();
+                combo_.selectItem(i);
+            });
+            sync("ItemIndex");
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Style") {
+                bool editable = combo_.style() != ui::ComboBox::Style::DropDownList;
+                if (w_->isEditable() != editable) w_->setEditable(editable);
+                if (editable) {
+                    w_->lineEdit()->setFocusPolicy(Qt::ClickFocus);
+                    QObject::connect(w_->lineEdit(), &QLineEdit::textEdited, w_, [this](const QString& t) {
+                        userAction([this, t] {
+                            combo_.setText(fromQString(t));
+                            combo_.OnChange(&combo_);
+                        });
+                        sync("Text");
+                    });
+                }
+            }
+            if (all || p == "Items" || p == "Style" || p == "Sorted") {
+                QStringList items;
+                for (const std::string& s : combo_.items()) items << toQString(s);
+                w_->clear();
+                w_->addItems(items);
+            }
+            if (all || p == "Items" || p == "ItemIndex" || p == "Text" || p == "Style") {
+                w_->setCurrentIndex(combo_.itemIndex());
+                if (w_->isEditable()) {
+                    QString t = toQString(combo_.text());
+                    if (w_->lineEdit()->text() != t) w_->lineEdit()->setText(t);
+                }
+            }
+            if (all || p == "DropDownCount") w_->setMaxVisibleItems(std::max(1, combo_.dropDownCount()));
+        });
+    }
+    bool nativeKey(ui::Key k) const override {
+        return k == VK_UP || k == VK_DOWN || k == VK_F4 || k == VK_PRIOR || k == VK_NEXT ||
+               (w_->isEditable() && (k == VK_LEFT || k == VK_RIGHT || k == VK_HOME || k == VK_END));
+    }
+    QSize preferredSize(int) const override { return {145, std::max(21, w_->sizeHint().height())}; }
+
+private:
+    ui::ComboBox& combo_;
+    QComboBox* w_;
+};
+
+class ListBoxPeer : public Peer {
+public:
+    ListBoxPeer(Renderer& r, ui::ListBox& l) : Peer(r, l), list_(l) {
+        auto* w = new QListWidget;
+        setWidget(w);
+        w_ = w;
+        QObject::connect(w, &QListWidget::currentRowChanged, w, [this](int row) {
+            if (syncing() || row == list_.itemIndex()) return;
+            userAction([this, row] {
+                if (list_.canFocus() && !list_.focused()) list_.setFocus();
+                list_.selectItem(row);
+            });
+            sync("ItemIndex");
+        });
+        QObject::connect(w, &QListWidget::itemDoubleClicked, w, [this](QListWidgetItem*) {
+            userAction([this] { list_.dblClick(); });
+        });
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "MultiSelect")
+                w_->setSelectionMode(list_.multiSelect() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+            if (all || p == "Items" || p == "Sorted") {
+                w_->clear();
+                for (const std::string& s : list_.items()) w_->addItem(toQString(s));
+            }
+            if (all || p == "Items" || p == "ItemIndex" || p == "Selected" || p == "MultiSelect") {
+                w_->setCurrentRow(list_.itemIndex());
+                for (int i = 0; i < w_->count(); ++i) w_->item(i)->setSelected(list_.selected(i));
+            }
+        });
+    }
+    bool nativeKey(ui::Key k) const override {
+        return k == VK_UP || k == VK_DOWN || k == VK_PRIOR || k == VK_NEXT || k == VK_HOME || k == VK_END;
+    }
+    QSize preferredSize(int) const override { return {121, 97}; }
+
+private:
+    ui::ListBox& list_;
+    QListWidget* w_;
+};
+
+// ---------------------------------------------------------------- containers
+
+// A panel draws its caption in the middle, as the platform's panels do.
+class PanelWidget : public QFrame {
+public:
+    QString caption;
+    Qt::Alignment alignment = Qt::AlignCenter;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QFrame::paintEvent(e);
+        if (caption.isEmpty()) return;
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect().adjusted(4, 0, -4, 0), static_cast<int>(alignment | Qt::AlignVCenter), caption);
+    }
+};
+
+class PanelPeer : public ContainerPeer {
+public:
+    PanelPeer(Renderer& r, ui::Panel& p) : ContainerPeer(r, p, new PanelWidget), panel_(p) {
+        w_ = static_cast<PanelWidget*>(widget());
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        bool all = p.empty();
+        quietly([&] {
+            if (all || p == "Text" || p == "Alignment") {
+                w_->caption = labelText(panel_.caption(), true);
+                w_->alignment = toQtAlignment(panel_.alignment());
+                w_->update();
+            }
+            if (all || p == "BevelOuter" || p == "BevelInner" || p == "BevelWidth" || p == "BorderWidth" || p == "BorderStyle") {
+                ui::BevelCut outer = panel_.bevelOuter();
+                if (panel_.bordered()) {
+                    w_->setFrameStyle(QFrame::Box | QFrame::Plain);
+                } else if (outer == ui::BevelCut::None && panel_.bevelInner() == ui::BevelCut::None) {
+                    w_->setFrameStyle(QFrame::NoFrame);
+                } else {
+                    w_->setFrameStyle(QFrame::Panel | (outer == ui::BevelCut::Lowered ? QFrame::Sunken : QFrame::Raised));
+                    w_->setLineWidth(std::max(1, panel_.bevelWidth()));
+                }
+                int b = panel_.borderWidth();
+                w_->setContentsMargins(b, b, b, b);
+                layoutChildren();
+            }
+        });
+    }
+    QSize preferredSize(int width) const override {
+        if (panel_.controlCount() == 0) return {185, 41};
+        return ContainerPeer::preferredSize(width);
+    }
+
+private:
+    ui::Panel& panel_;
+    PanelWidget* w_;
+};
+
+class GroupBoxPeer : public ContainerPeer {
+public:
+    GroupBoxPeer(Renderer& r, ui::GroupBox& g) : ContainerPeer(r, g, new QGroupBox), group_(g) {
+        w_ = static_cast<QGroupBox*>(widget());
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        if (p.empty() || p == "Text") quietly([&] { w_->setTitle(labelText(group_.caption(), true)); });
+    }
+    void layoutChildren() override {
+        // Children's positions count from the box's top-left, below the title.
+        QRect r = w_->contentsRect();
+        int top = w_->fontMetrics().height();
+        r.setTop(std::max(r.top(), top));
+        arrangeChildren(renderer(), group_, r, true);
+    }
+    QSize preferredSize(int width) const override {
+        QSize s = ContainerPeer::preferredSize(width);
+        return {std::max(185, s.width()), std::max(105, s.height() + w_->fontMetrics().height())};
+    }
+
+private:
+    ui::GroupBox& group_;
+    QGroupBox* w_;
+};
+
+class ScrollBoxPeer : public Peer {
+public:
+    ScrollBoxPeer(Renderer& r, ui::ScrollBox& s) : Peer(r, s), box_(s) {
+        auto* area = new QScrollArea;
+        inner_ = new QWidget;
+        area->setWidget(inner_);
+        area->setWidgetResizable(false);
+        setWidget(area);
+        area_ = area;
+        watchContainer(area->viewport());
+    }
+    QWidget* container() const override { return inner_; }
+    void layoutChildren() override {
+        QSize vp = area_->viewport()->size();
+        QSize need = arrangeChildren(renderer(), box_, QRect(0, 0, vp.width(), std::max(vp.height(), 1)), false);
+        QSize size(std::max(vp.width(), need.width()), std::max(vp.height(), need.height()));
+        if (inner_->size() != size) inner_->resize(size);
+        arrangeChildren(renderer(), box_, QRect(QPoint(0, 0), size), true);
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        quietly([&] {
+            if (p.empty() || p == "BorderStyle") area_->setFrameShape(box_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+            if (p.empty() || p == "ScrollPosition") {
+                area_->horizontalScrollBar()->setValue(box_.horzPosition());
+                area_->verticalScrollBar()->setValue(box_.vertPosition());
+            }
+        });
+    }
+
+private:
+    ui::ScrollBox& box_;
+    QScrollArea* area_;
+    QWidget* inner_;
+};
+
+class BevelPeer : public Peer {
+public:
+    BevelPeer(Renderer& r, ui::Bevel& b) : Peer(r, b), bevel_(b) {
+        auto* w = new QFrame;
+        setWidget(w);
+        w_ = w;
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        quietly([&] {
+            int shadow = bevel_.style() == ui::Bevel::Style::Lowered ? QFrame::Sunken : QFrame::Raised;
+            switch (bevel_.shape()) {
+            case ui::Bevel::Shape::Box: case ui::Bevel::Shape::Frame: w_->setFrameStyle(QFrame::Panel | shadow); break;
+            case ui::Bevel::Shape::TopLine: case ui::Bevel::Shape::BottomLine: w_->setFrameStyle(QFrame::HLine | QFrame::Sunken); break;
+            case ui::Bevel::Shape::LeftLine: case ui::Bevel::Shape::RightLine: w_->setFrameStyle(QFrame::VLine | QFrame::Sunken); break;
+            case ui::Bevel::Shape::Spacer: w_->setFrameStyle(QFrame::NoFrame); break;
+            }
+        });
+    }
+    QSize preferredSize(int) const override { return {50, 50}; }
+
+private:
+    ui::Bevel& bevel_;
+    QFrame* w_;
+};
+
+class SplitterPeer : public Peer {
+public:
+    SplitterPeer(Renderer& r, ui::Splitter& s) : Peer(r, s), splitter_(s) {
+        auto* w = new QFrame;
+        setWidget(w);
+        w_ = w;
+    }
+    void sync(std::string_view p) override {
+        Peer::sync(p);
+        quietly([&] {
+            bool vertical = splitter_.align() == ui::Align::Left || splitter_.align() == ui::Align::Right;
+            w_->setFrameStyle((vertical ? QFrame::VLine : QFrame::HLine) | QFrame::Raised);
+            w_->setCursor(vertical ? Qt::SizeHorCursor : Qt::SizeVerCursor);
+        });
+    }
+    QSize preferredSize(int) const override { return {3, 3}; }
+
+private:
+    ui::Splitter& splitter_;
+    QFrame* w_;
+};
+
+// A control or windowed control of a class with no factory of its own.
+class PlainPeer : public Peer {
+public:
+    PlainPeer(Renderer& r, ui::Control& c) : Peer(r, c) {
+        auto* w = new QWidget;
+        setWidget(w);
+        if (dynamic_cast<ui::WinControl*>(&c)) {
+            container_ = w;
+            watchContainer(w);
+        }
+    }
+    QWidget* container() const override { return container_; }
+
+private:
+    QWidget* container_ = nullptr;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- shared
+
+QPixmap glyphOf(const ui::Picture& p, int numGlyphs) {
+    QPixmap pm = toPixmap(p);
+    if (pm.isNull() || numGlyphs <= 1) return pm;
+    // A strip of glyphs (up, disabled, down ...): the first one is shown.
+    int w = pm.width() / numGlyphs;
+    return w > 0 ? pm.copy(0, 0, w, pm.height()) : pm;
+}
+
+bool editClipboardKey(ui::CustomEdit& e, ui::Key key) {
+    switch (key) {
+    case 'A': e.selectAll(); return true;
+    case 'C':
+        if (e.passwordChar() == 0 && e.selLength() > 0) ui::clipboard().setAsText(e.selText());
+        return true;
+    case 'X':
+        if (e.passwordChar() == 0 && e.selLength() > 0) ui::clipboard().setAsText(e.selText());
+        if (!e.readOnly() && e.selLength() > 0) {
+            if (Form* f = e.parentForm()) f->keyChar(8);   // deletes the selection as Backspace does
+        }
+        return true;
+    case 'V': {
+        if (e.readOnly()) return true;
+        // Pasted text is typed, so that masks, case and length limits apply.
+        std::string text = ui::clipboard().asText();
+        if (Form* f = e.parentForm()) {
+            for (uint ch : toQString(text).toUcs4())
+                if (ch >= 32 || (ch == '\r' && dynamic_cast<ui::CustomMemo*>(&e))) f->keyChar(static_cast<ui::KeyChar>(ch));
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+Peer* prepareFormShow(Renderer& r, ui::Form& form, bool modal) {
+    Peer* p = r.ensureForm(form);
+    if (auto* fp = dynamic_cast<FormPeer*>(p)) fp->prepareShow(modal);
+    return p;
+}
+
+void registerStandardPeers() {
+    PeerRegistry& reg = PeerRegistry::global();
+    if (reg.has("TForm")) return;
+    // Base classes first: a class without a factory of its own takes the
+    // latest registered class it descends from.
+    reg.add("TControl", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<PlainPeer>(r, static_cast<Control&>(c));
+    });
+    reg.add("TWinControl", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<PlainPeer>(r, static_cast<Control&>(c));
+    });
+    reg.add("TForm", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<FormPeer>(r, static_cast<Form&>(c));
+    });
+    reg.add("TLabel", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<LabelPeer>(r, static_cast<Label&>(c));
+    });
+    reg.add("TButton", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<ButtonPeer>(r, static_cast<Button&>(c));
+    });
+    reg.add("TSpeedButton", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<SpeedButtonPeer>(r, static_cast<SpeedButton&>(c));
+    });
+    reg.add("TCheckBox", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<CheckBoxPeer>(r, static_cast<CheckBox&>(c));
+    });
+    reg.add("TRadioButton", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<RadioButtonPeer>(r, static_cast<RadioButton&>(c));
+    });
+    reg.add("TRadioGroup", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<RadioGroupPeer>(r, static_cast<RadioGroup&>(c));
+    });
+    reg.add("TCustomEdit", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<EditPeer>(r, static_cast<CustomEdit&>(c));
+    });
+    reg.add("TCustomMemo", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<MemoPeer>(r, static_cast<CustomMemo&>(c));
+    });
+    reg.add("TComboBox", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<ComboBoxPeer>(r, static_cast<ComboBox&>(c));
+    });
+    reg.add("TListBox", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<ListBoxPeer>(r, static_cast<ListBox&>(c));
+    });
+    reg.add("TPanel", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<PanelPeer>(r, static_cast<Panel&>(c));
+    });
+    reg.add("TGroupBox", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<GroupBoxPeer>(r, static_cast<GroupBox&>(c));
+    });
+    reg.add("TScrollBox", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<ScrollBoxPeer>(r, static_cast<ScrollBox&>(c));
+    });
+    reg.add("TBevel", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<BevelPeer>(r, static_cast<Bevel&>(c));
+    });
+    reg.add("TSplitter", [](Renderer& r, Component& c) -> std::unique_ptr<Peer> {
+        return std::make_unique<SplitterPeer>(r, static_cast<Splitter&>(c));
+    });
+    registerCommonPeers(reg);
+}
+
+} // namespace ui::qt

@@ -1,0 +1,647 @@
+#include "ui/qt/peer.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "ui/application.h"
+#include "ui/comctrls.h"
+#include "ui/form.h"
+#include "ui/menus.h"
+#include "ui/shortcut.h"
+#include "ui/stdctrls.h"
+#include "ui/qt/layout.h"
+
+namespace ui::qt {
+
+namespace {
+
+Renderer* g_renderer = nullptr;
+
+// An event filter that runs a function; lives as a child of the watched object.
+class Hook : public QObject {
+public:
+    Hook(QObject* target, std::function<bool(QEvent*)> fn) : QObject(target), fn_(std::move(fn)) {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override { return fn_(e); }
+
+private:
+    std::function<bool(QEvent*)> fn_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- conversions
+
+QString toQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+std::string fromQString(const QString& s) {
+    QByteArray b = s.toUtf8();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+QColor toQColor(ui::Color c, const QWidget* w) {
+    if (c == clNone || c == clDefault) return {};
+    if (isSystemColor(c)) {
+        QPalette pal = w ? w->palette() : QApplication::palette();
+        switch (c) {
+        case clBtnFace: case clMenu: case clMenuBar: return pal.color(QPalette::Button);
+        case clWindow: return pal.color(QPalette::Base);
+        case clWindowText: case clMenuText: return pal.color(QPalette::Text);
+        case clBtnText: return pal.color(QPalette::ButtonText);
+        case clHighlight: case clMenuHighlight: return pal.color(QPalette::Highlight);
+        case clHighlightText: return pal.color(QPalette::HighlightedText);
+        case clInfoBk: return pal.color(QPalette::ToolTipBase);
+        case clInfoText: return pal.color(QPalette::ToolTipText);
+        case clGrayText: return pal.color(QPalette::Disabled, QPalette::Text);
+        case clBtnShadow: return pal.color(QPalette::Dark);
+        case clBtnHighlight: return pal.color(QPalette::Light);
+        default: break;
+        }
+    }
+    std::uint32_t v = colorToRGB(c);
+    return QColor(redOf(v), greenOf(v), blueOf(v));
+}
+
+ui::Key toVirtualKey(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<ui::Key>('A' + (k - Qt::Key_A));
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<ui::Key>('0' + (k - Qt::Key_0));
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<ui::Key>(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Pause: return VK_PAUSE;
+    default: return 0;
+    }
+}
+
+ui::Shift toShift(Qt::KeyboardModifiers m) {
+    ui::Shift s = ui::Shift::None;
+    if (m & Qt::ShiftModifier) s = s | ui::Shift::Shift;
+    if (m & Qt::ControlModifier) s = s | ui::Shift::Ctrl;
+    if (m & Qt::AltModifier) s = s | ui::Shift::Alt;
+    return s;
+}
+
+Qt::CursorShape toCursorShape(ui::Cursor c) {
+    switch (c) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: case crSQLWait: return Qt::WaitCursor;
+    case crDrag: case crMultiDrag: return Qt::DragMoveCursor;
+    case crNoDrop: case crNo: return Qt::ForbiddenCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+// ---------------------------------------------------------------- Peer
+
+Peer::Peer(Renderer& renderer, ui::Component& component)
+    : renderer_(renderer), component_(&component), control_(dynamic_cast<ui::Control*>(&component)) {
+    component.addObserver(this);
+}
+
+Peer::~Peer() {
+    if (!detached_) component_->removeObserver(this);
+    if (hook_) delete hook_.data();
+    if (widget_) {
+        renderer_.unregisterWidget(widget_);
+        widget_->hide();
+        widget_->deleteLater();
+    }
+}
+
+void Peer::setWidget(QWidget* w) {
+    widget_ = w;
+    renderer_.registerWidget(w, this);
+    w->setObjectName(toQString(component_->name()));
+    if (control_) {
+        if (dynamic_cast<ui::WinControl*>(control_)) w->setFocusPolicy(Qt::ClickFocus);
+        else w->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
+void Peer::watchContainer(QWidget* w) {
+    hook_ = new Hook(w, [this](QEvent* e) {
+        if (!detached_ && (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)) layoutChildren();
+        return false;
+    });
+}
+
+void Peer::adoptChild(Peer& child) {
+    QWidget* box = container();
+    QWidget* w = child.widget();
+    if (!box || !w) return;
+    if (w->parentWidget() != box) w->setParent(box);
+    w->setVisible(child.control() && child.control()->visible());
+}
+
+void Peer::userAction(const std::function<void()>& fn) {
+    if (syncing_ > 0 || detached_) return;
+    renderer_.dispatch(component_, fn);
+}
+
+void Peer::applyColor() {
+    if (!control_ || !widget_) return;
+    ui::Color c = control_->color();
+    if (control_->parentColor() || isSystemColor(c) || c == clNone || c == clDefault) {
+        // System colours are the desktop's own: the widget keeps its palette.
+        if (widget_->testAttribute(Qt::WA_SetPalette)) {
+            QPalette pal = widget_->palette();
+            pal.setColor(widget_->backgroundRole(), QApplication::palette(widget_).color(widget_->backgroundRole()));
+            widget_->setPalette(pal);
+        }
+        applyFont();
+        return;
+    }
+    QPalette pal = widget_->palette();
+    pal.setColor(widget_->backgroundRole(), toQColor(c, widget_));
+    widget_->setPalette(pal);
+    if (widget_->backgroundRole() == QPalette::Window) widget_->setAutoFillBackground(true);
+    applyFont();
+}
+
+void Peer::applyFont() {
+    if (!control_ || !widget_) return;
+    if (dynamic_cast<ui::Form*>(control_) == nullptr && control_->parentFont()) {
+        // Qt hands the parent's font down by itself; only the colour needs setting.
+    }
+    const ui::Font& f = control_->effectiveFont();
+    QFont qf = widget_->font();
+    static const QStringList families = QFontDatabase::families();
+    QString family = toQString(f.name);
+    if (families.contains(family, Qt::CaseInsensitive)) qf.setFamily(family);
+    else qf.setFamily(QApplication::font().family());
+    qf.setPointSize(std::max(6, f.size));
+    qf.setBold(has(f.style, FontStyle::Bold));
+    qf.setItalic(has(f.style, FontStyle::Italic));
+    qf.setUnderline(has(f.style, FontStyle::Underline));
+    qf.setStrikeOut(has(f.style, FontStyle::StrikeOut));
+    widget_->setFont(qf);
+    if (!isSystemColor(f.color) && f.color != clNone && f.color != clDefault) {
+        QPalette pal = widget_->palette();
+        QColor qc = toQColor(f.color, widget_);
+        pal.setColor(QPalette::WindowText, qc);
+        pal.setColor(QPalette::Text, qc);
+        pal.setColor(QPalette::ButtonText, qc);
+        widget_->setPalette(pal);
+    }
+}
+
+void Peer::sync(std::string_view p) {
+    if (!control_ || !widget_) return;
+    QWidget* w = widget_;
+    bool all = p.empty();
+    quietly([&] {
+        if (all || p == "Enabled") w->setEnabled(control_->enabled());
+        if ((all || p == "Visible") && !w->isWindow()) w->setVisible(control_->visible());
+        if (all || p == "Hint" || p == "ShowHint") w->setToolTip(toQString(control_->hint()));
+        if (all || p == "Color" || p == "ParentColor") applyColor();
+        else if (p == "Font" || p == "ParentFont") applyFont();
+        if (all || p == "Cursor") {
+            if (control_->cursor() == crDefault) w->unsetCursor();
+            else w->setCursor(toCursorShape(control_->cursor()));
+        }
+    });
+}
+
+void Peer::syncAll() { sync({}); }
+
+void Peer::layoutChildren() {
+    QWidget* box = container();
+    auto* wc = dynamic_cast<ui::WinControl*>(control_);
+    if (!box || !wc) return;
+    arrangeChildren(renderer_, *wc, box->contentsRect(), true);
+}
+
+QSize Peer::preferredSize(int width) const {
+    if (!widget_) return {};
+    QSize s = widget_->sizeHint();
+    if (!s.isValid()) s = QSize(100, 24);
+    if (container() && control_) {
+        if (auto* wc = dynamic_cast<ui::WinControl*>(control_); wc && wc->controlCount() > 0) {
+            QMargins m = container()->contentsMargins();
+            int inner = width > 0 ? width - m.left() - m.right() : 400;
+            QSize need = arrangeChildren(renderer_, *wc, QRect(0, 0, inner, 100000), false);
+            s = QSize(need.width() + m.left() + m.right(), need.height() + m.top() + m.bottom());
+        }
+    }
+    return s;
+}
+
+void Peer::propertyChanged(ui::Component&, std::string_view property) {
+    if (detached_ || !widget_) return;
+    sync(property);
+    if (!control_) return;
+    bool geometry = property == "Bounds" || property == "Align" || property == "Visible" ||
+                    property == "AutoSize" || property == "Text" || property == "Font";
+    if (property == "Controls") {
+        if (auto* wc = dynamic_cast<ui::WinControl*>(control_)) {
+            for (ui::Control* c : wc->controls()) {
+                Peer* cp = renderer_.ensurePeer(*c);
+                if (cp) adoptChild(*cp);
+            }
+        }
+        layoutChildren();
+    }
+    if (property == "Parent") {
+        if (ui::WinControl* parent = control_->parent()) {
+            if (Peer* pp = renderer_.peerOf(parent)) pp->adoptChild(*this);
+        } else if (!widget_->isWindow()) {
+            widget_->hide();
+        }
+    }
+    if (geometry) {
+        if (ui::WinControl* parent = control_->parent()) {
+            if (Peer* pp = renderer_.peerOf(parent)) pp->layoutChildren();
+        }
+        layoutChildren();
+    }
+}
+
+void Peer::componentDestroying(ui::Component& c) {
+    if (&c != component_) return;
+    renderer_.dropPeer(this);
+}
+
+// ---------------------------------------------------------------- registry
+
+PeerRegistry& PeerRegistry::global() {
+    static PeerRegistry r;
+    return r;
+}
+
+void PeerRegistry::add(const std::string& className, PeerFactory factory) {
+    for (auto& e : entries_) {
+        if (sameClassName(e.className, className)) {
+            e.factory = std::move(factory);
+            return;
+        }
+    }
+    entries_.push_back({className, std::move(factory)});
+}
+
+const PeerFactory* PeerRegistry::find(const ui::Component& c) const {
+    std::string cls = c.className();
+    for (const auto& e : entries_)
+        if (sameClassName(e.className, cls)) return &e.factory;
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+        if (c.inheritsFrom(it->className)) return &it->factory;
+    return nullptr;
+}
+
+bool PeerRegistry::has(std::string_view className) const {
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return sameClassName(e.className, className); });
+}
+
+// ---------------------------------------------------------------- Renderer
+
+Renderer::Renderer() {
+    g_renderer = this;
+    qApp->installEventFilter(this);
+}
+
+Renderer::~Renderer() {
+    qApp->removeEventFilter(this);
+    timers_.clear();
+    // Peers go before their widgets' owner, the application, goes.
+    auto peers = std::move(peers_);
+    peers.clear();
+    dropped_.clear();
+    if (g_renderer == this) g_renderer = nullptr;
+}
+
+Renderer* Renderer::instance() { return g_renderer; }
+
+Peer* Renderer::peerOf(const ui::Component* c) const {
+    auto it = peers_.find(c);
+    return it == peers_.end() ? nullptr : it->second.get();
+}
+
+void Renderer::registerWidget(QWidget* w, Peer* p) { widgets_[w] = p; }
+void Renderer::unregisterWidget(QWidget* w) { widgets_.erase(w); }
+
+Peer* Renderer::peerOfWidget(QWidget* w) const {
+    for (; w; w = w->parentWidget()) {
+        auto it = widgets_.find(w);
+        if (it != widgets_.end()) return it->second->detached() ? nullptr : it->second;
+        if (w->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
+Peer* Renderer::ensurePeer(ui::Control& c) {
+    if (Peer* p = peerOf(&c)) return p;
+    const PeerFactory* f = PeerRegistry::global().find(c);
+    if (!f) return nullptr;
+    std::unique_ptr<Peer> peer = (*f)(*this, c);
+    if (!peer || !peer->widget()) return nullptr;
+    Peer* raw = peer.get();
+    peers_[&c] = std::move(peer);
+    if (auto* wc = dynamic_cast<ui::WinControl*>(&c)) {
+        for (ui::Control* child : wc->controls()) {
+            if (Peer* cp = ensurePeer(*child)) raw->adoptChild(*cp);
+        }
+    }
+    raw->syncAll();
+    raw->layoutChildren();
+    return raw;
+}
+
+void Renderer::dropPeer(Peer* p) {
+    auto it = peers_.find(&p->component());
+    if (it == peers_.end() || it->second.get() != p) return;
+    p->component().removeObserver(p);
+    p->detached_ = true;
+    if (p->hook_) delete p->hook_.data();
+    if (QWidget* w = p->widget()) {
+        unregisterWidget(w);
+        w->hide();
+        w->deleteLater();
+        p->widget_ = nullptr;
+    }
+    dropped_.push_back(std::move(it->second));
+    peers_.erase(it);
+    // Deleted once the current event is over (its widget may be on the stack).
+    QTimer::singleShot(0, this, [this] { dropped_.clear(); });
+}
+
+Peer* Renderer::ensureForm(ui::Form& form) {
+    Peer* p = ensurePeer(form);
+    if (p) watchTimers(form);
+    return p;
+}
+
+void Renderer::dispatch(ui::Component* sender, const std::function<void()>& fn) {
+    try {
+        application().dispatch(sender, fn);
+    } catch (const std::exception& e) {
+        // A fault of a driver, not of the user's event: told on the console.
+        std::fprintf(stderr, "velta-ui-qt: %s\n", e.what());
+    }
+    if (Form* f = application().activeForm()) syncFocus(*f);
+}
+
+void Renderer::syncFocus(ui::Form& form) {
+    Peer* fp = peerOf(&form);
+    if (!fp || !fp->widget() || !fp->widget()->isVisible()) return;
+    WinControl* target = form.keyTarget();
+    if (!target || target == &form) return;
+    Peer* p = peerOf(target);
+    if (!p || !p->widget()) return;
+    QWidget* w = p->widget();
+    if (w->focusProxy()) w = w->focusProxy();
+    if (QApplication::focusWidget() && peerOfWidget(QApplication::focusWidget()) == p) return;
+    ++movingFocus_;
+    w->setFocus(Qt::OtherFocusReason);
+    --movingFocus_;
+}
+
+// ---------------------------------------------------------------- menus
+
+void Renderer::fillMenu(QMenu* qmenu, ui::MenuItem& parent) {
+    qmenu->clear();
+    Ptr<ui::MenuItem> owner(&parent);
+    for (ui::MenuItem* item : parent.items()) {
+        if (!item->visible()) continue;
+        if (item->isLine()) {
+            qmenu->addSeparator();
+            continue;
+        }
+        QString text = toQString(item->caption());
+        // The shortcut is shown, not registered: the form's key handling runs it.
+        if (item->shortCut() != scNone) text += QLatin1Char('\t') + toQString(shortCutToText(item->shortCut()));
+        Ptr<ui::MenuItem> ref(item);
+        if (item->count() > 0) {
+            QMenu* sub = qmenu->addMenu(text);
+            sub->setEnabled(item->enabled());
+            QObject::connect(sub, &QMenu::aboutToShow, sub, [this, sub, ref] {
+                if (ref) fillMenu(sub, *ref.get());
+            });
+            fillMenu(sub, *item);
+            continue;
+        }
+        QAction* a = qmenu->addAction(text);
+        a->setEnabled(item->enabled());
+        a->setCheckable(item->checked() || item->radioItem() || item->autoCheck());
+        a->setChecked(item->checked());
+        if (item->isDefault()) {
+            QFont f = a->font();
+            f.setBold(true);
+            a->setFont(f);
+        }
+        a->setToolTip(toQString(item->hint()));
+        QObject::connect(a, &QAction::triggered, this, [this, ref] {
+            if (ui::MenuItem* mi = ref.get()) dispatch(mi, [mi] { mi->click(); });
+        });
+    }
+}
+
+void Renderer::popupMenu(ui::PopupMenu& menu, int x, int y) {
+    QMenu qmenu;
+    qmenu.setObjectName(toQString(menu.name()));
+    fillMenu(&qmenu, menu.items());
+    menu.setOpen(true);
+    Ptr<ui::PopupMenu> ref(&menu);
+    qmenu.exec(QPoint(x, y));
+    if (ref) ref->setOpen(false);
+}
+
+// ---------------------------------------------------------------- timers
+
+void Renderer::timerChanged(ui::Timer& t) {
+    auto it = timers_.find(&t);
+    if (!t.enabled() || t.interval() == 0) {
+        if (it != timers_.end()) timers_.erase(it);
+        return;
+    }
+    if (it == timers_.end()) {
+        auto qt = std::make_unique<QTimer>();
+        Ptr<ui::Timer> ref(&t);
+        QObject::connect(qt.get(), &QTimer::timeout, this, [this, ref] {
+            if (ui::Timer* tm = ref.get()) dispatch(tm, [tm] { tm->fire(); });
+        });
+        it = timers_.emplace(&t, std::move(qt)).first;
+    }
+    it->second->setInterval(static_cast<int>(t.interval()));
+    if (!it->second->isActive()) it->second->start();
+}
+
+void Renderer::watchTimers(ui::Component& root) {
+    for (ui::Component* c : root.components()) {
+        if (auto* t = dynamic_cast<ui::Timer*>(c)) {
+            if (t->enabled() && !timers_.count(t)) timerChanged(*t);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- events
+
+namespace {
+
+bool isTypingKey(ui::Key k) { return (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == VK_SPACE; }
+
+// The text the model itself types for a key (see Form::pressKey).
+QString modelTextOf(ui::Key k, ui::Shift s) {
+    if (k == VK_SPACE) return QStringLiteral(" ");
+    if (k >= 'A' && k <= 'Z') return QString(QChar(has(s, ui::Shift::Shift) ? k : k + 32));
+    if (k >= '0' && k <= '9' && !has(s, ui::Shift::Shift)) return QString(QChar(k));
+    return {};
+}
+
+} // namespace
+
+bool Renderer::keyEvent(Peer& p, QKeyEvent* e) {
+    ui::Control* c = p.control();
+    ui::Form* f = c ? c->parentForm() : nullptr;
+    if (!f || !p.routesKeys()) return false;
+    ui::Key vk = toVirtualKey(e->key());
+    ui::Shift sh = toShift(e->modifiers());
+    if (e->key() == Qt::Key_Backtab) sh = sh | ui::Shift::Shift;
+    bool ctrlAlt = has(sh, ui::Shift::Ctrl) || has(sh, ui::Shift::Alt);
+    QString text = e->text();
+    if (vk == 0 && (text.isEmpty() || ctrlAlt)) return false;   // a modifier alone, a dead key
+    Ptr<ui::Form> form(f);
+    p.beforeKey();
+    if (vk != 0 && has(sh, ui::Shift::Ctrl) && !has(sh, ui::Shift::Alt) &&
+        (vk == 'C' || vk == 'X' || vk == 'V' || vk == 'A')) {
+        bool took = false;
+        dispatch(f, [&] {
+            if (form && form->isShortCut(makeShortCut(vk, sh))) took = true;
+        });
+        if (!took && !p.detached()) {
+            dispatch(c, [&] { p.clipboardKey(vk); });
+        }
+        return true;
+    }
+    bool viaKey = vk != 0 && (ctrlAlt || !isTypingKey(vk) || modelTextOf(vk, sh) == text);
+    if (viaKey) {
+        dispatch(f, [&] {
+            if (form) form->pressKey(vk, sh);
+        });
+    } else {
+        const QList<uint> chars = text.toUcs4();
+        dispatch(f, [&] {
+            for (uint ch : chars) {
+                if (!form) return;
+                if (ch >= 32) form->keyChar(static_cast<ui::KeyChar>(ch));
+            }
+        });
+    }
+    if (!p.detached() && !ctrlAlt && p.nativeKey(vk)) return false;
+    return true;
+}
+
+bool Renderer::eventFilter(QObject* o, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::KeyPress: {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        Peer* p = peerOfWidget(w);
+        if (!p) return false;
+        return keyEvent(*p, static_cast<QKeyEvent*>(e));
+    }
+    case QEvent::ShortcutOverride: {
+        // Keys the model handles are not Qt shortcuts of the widget.
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && peerOfWidget(w)) e->accept();
+        return false;
+    }
+    case QEvent::FocusIn: {
+        if (movingFocus_ > 0) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        auto* fe = static_cast<QFocusEvent*>(e);
+        Peer* p = peerOfWidget(w);
+        if (!p) return false;
+        auto* wc = dynamic_cast<ui::WinControl*>(p->control());
+        ui::Form* f = wc ? wc->parentForm() : nullptr;
+        if (!wc || !f || wc == f) return false;
+        if (f->keyTarget() == wc) return false;
+        if (fe->reason() == Qt::MouseFocusReason || fe->reason() == Qt::TabFocusReason ||
+            fe->reason() == Qt::BacktabFocusReason || fe->reason() == Qt::ShortcutFocusReason) {
+            // The model decides: an exit check that fails keeps the focus where it was.
+            dispatch(wc, [wc] {
+                if (wc->canFocus()) wc->setFocus();
+            });
+        }
+        return false;
+    }
+    case QEvent::ContextMenu: {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w) return false;
+        Peer* p = peerOfWidget(w);
+        if (!p || !p->control()) return false;
+        for (ui::Control* c = p->control(); c; c = c->parent()) {
+            ui::PopupMenu* m = c->popupMenu();
+            if (!m) continue;
+            if (!m->autoPopup()) return true;
+            QPoint g = static_cast<QContextMenuEvent*>(e)->globalPos();
+            Ptr<ui::Control> target(p->control());
+            dispatch(m, [m, g, target] { m->popup(g.x(), g.y(), target.get()); });
+            return true;
+        }
+        return false;
+    }
+    case QEvent::WindowActivate: {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow()) return false;
+        auto it = widgets_.find(w);
+        if (it == widgets_.end() || it->second->detached()) return false;
+        if (auto* f = dynamic_cast<ui::Form*>(it->second->control())) {
+            if (f->visible() && !f->active()) {
+                Ptr<ui::Form> ref(f);
+                dispatch(f, [ref] {
+                    if (ref) ref->bringToFrontAndActivate();
+                });
+            }
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+QWidget* widgetOf(const ui::Component& c) {
+    Renderer* r = Renderer::instance();
+    if (!r) return nullptr;
+    Peer* p = r->peerOf(&c);
+    return p ? p->widget() : nullptr;
+}
+
+} // namespace ui::qt

@@ -1,0 +1,254 @@
+#include "ui/data/dbgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "db/memtable.h"
+#include "ui/application.h"
+#include "ui/form.h"
+#include "ui/testing/scripted_backend.h"
+
+namespace {
+
+using core::Variant;
+using ui::data::Column;
+using ui::data::DBGrid;
+using ui::data::GridDrawState;
+
+class DBGridCells : public ::testing::Test {
+public:
+    ui::Application app;
+    ui::testing::ScriptedBackend ui;
+    ui::Form* form = new ui::Form(&app);
+    db::MemTable notas{"Q_Nota_Entrada"};
+    db::DataSource source{"DS_Nota_Entrada", &notas};
+    DBGrid* grid = nullptr;
+    int scrolls = 0;
+
+    void SetUp() override {
+        form->setName("F_NotasEntrada");
+        notas.addFieldDef("NOTA_ENTRADA", db::FieldType::Float);
+        notas.addFieldDef("SITUACAO", db::FieldType::String, 1);
+        notas.addFieldDef("VALOR_TOTAL", db::FieldType::Float);
+        notas.setRows({
+            {Variant(101.0), Variant("F"), Variant(10.0)},
+            {Variant(102.0), Variant("C"), Variant(20.0)},
+            {Variant(103.0), Variant("R"), Variant(30.0)},
+        });
+        notas.open();
+        notas.afterScroll = [this](db::DataSet&) { ++scrolls; };
+        grid = new DBGrid(form);
+        grid->setName("DBGrid1");
+        grid->setParent(form);
+        grid->setDataSource(&source);
+    }
+    void TearDown() override { form->free(); }
+};
+
+TEST_F(DBGridCells, WithoutColumnsOfItsOwnItShowsEveryField) {
+    ASSERT_EQ(grid->columnCount(), 3);
+    EXPECT_EQ(grid->column(0)->titleCaption(), "NOTA_ENTRADA");
+    EXPECT_EQ(grid->column(2)->alignment(), ui::Alignment::RightJustify);
+    EXPECT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->cellText(2, 1), "C");
+    // Settings of the field columns last until the dataset opens again.
+    grid->column(2)->setVisible(false);
+    notas.edit();
+    notas.post();
+    EXPECT_FALSE(grid->column(2)->visible());
+    notas.close();
+    notas.open();
+    EXPECT_TRUE(grid->column(2)->visible());
+    Column* c = grid->addColumn("SITUACAO", "Situação");
+    EXPECT_EQ(grid->columnCount(), 1);
+    EXPECT_EQ(c->titleCaption(), "Situação");
+    notas.close();
+    notas.open();
+    EXPECT_EQ(grid->columnCount(), 1);   // its own columns survive a reopen
+}
+
+TEST_F(DBGridCells, DrawHandlerColoursEachRowByItsOwnValues) {
+    grid->addColumn("NOTA_ENTRADA", "Nota");
+    grid->addColumn("SITUACAO", "Situação");
+    grid->OnDrawColumnCell = [this](ui::Component*, const ui::data::Rect& rect, int col, Column* column,
+                                    GridDrawState state) {
+        // The fields read the row being drawn.
+        const std::string s = notas.fieldByName("SITUACAO").asString();
+        if (has(state, GridDrawState::Selected) && grid->focused()) grid->canvas().font.color = ui::clWhite;
+        else if (s == "C") grid->canvas().font.color = ui::clRed;
+        else if (s == "R") grid->canvas().font.color = ui::clBlue;
+        if (s == "F") grid->canvas().brush.color = ui::clYellow;
+        grid->defaultDrawColumnCell(rect, col, column, state);
+    };
+    notas.last();
+    scrolls = 0;
+    EXPECT_EQ(grid->drawCell(1, 0).brush, ui::clYellow);
+    EXPECT_EQ(grid->drawCell(1, 0).text, "101");
+    EXPECT_EQ(grid->drawCell(2, 1).font.color, ui::clRed);
+    EXPECT_EQ(grid->drawCell(2, 1).text, "C");
+    ui::data::CellPaint sel = grid->drawCell(3, 0);
+    EXPECT_TRUE(has(sel.state, GridDrawState::Selected));
+    EXPECT_EQ(sel.font.color, ui::clBlue);   // not focused
+    EXPECT_EQ(notas.recNo(), 3);   // drawing moves nothing
+    EXPECT_EQ(scrolls, 0);
+
+    form->showModeless();
+    grid->setFocus();
+    ui::data::CellPaint focusedSel = grid->drawCell(3, 0);
+    EXPECT_EQ(focusedSel.font.color, ui::clWhite);
+    EXPECT_EQ(focusedSel.brush, ui::clHighlight);
+}
+
+TEST_F(DBGridCells, WithoutDefaultDrawingOnlyTheHandlerDraws) {
+    grid->addColumn("SITUACAO");
+    grid->setDefaultDrawing(false);
+    grid->OnDrawColumnCell = [this](ui::Component*, const ui::data::Rect& r, int, Column*, GridDrawState) {
+        grid->canvas().textRect(r, "[" + notas.fieldByName("SITUACAO").asString() + "]");
+    };
+    EXPECT_EQ(grid->drawCell(2, 0).text, "[C]");
+    EXPECT_EQ(grid->canvas().ops().size(), 1u);
+}
+
+TEST_F(DBGridCells, TitleClickAndDoubleClickReachTheirHandlers) {
+    grid->addColumn("NOTA_ENTRADA");
+    grid->addColumn("SITUACAO");
+    std::vector<std::string> titles;
+    int dbl = 0;
+    grid->OnTitleClick = [&](ui::Component*, Column* c) { titles.push_back(c->fieldName()); };
+    grid->OnDblClick = [&](ui::Component*) { ++dbl; };
+    grid->clickTitle(1);
+    grid->clickTitle(0);
+    EXPECT_EQ(titles, (std::vector<std::string>{"SITUACAO", "NOTA_ENTRADA"}));
+    form->showModeless();
+    grid->dblClickCell(2, 1);
+    EXPECT_EQ(dbl, 1);
+    EXPECT_EQ(notas.recNo(), 2);
+    EXPECT_EQ(grid->selectedIndex(), 1);
+    EXPECT_EQ(grid->selectedField(), &notas.fieldByName("SITUACAO"));
+}
+
+TEST_F(DBGridCells, CellsAreEditedInPlace) {
+    form->showModeless();
+    grid->setFocus();
+    grid->setSelectedIndex(1);
+    form->typeText("x");
+    EXPECT_TRUE(grid->editorMode());
+    EXPECT_EQ(grid->cellText(1, 1), "x");
+    EXPECT_EQ(notas.state(), db::DataSetState::Edit);
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "F");
+    form->pressKey(ui::VK_RETURN);
+    EXPECT_FALSE(grid->editorMode());
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "x");
+    // Moving on posts the row.
+    form->pressKey(ui::VK_DOWN);
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+    EXPECT_EQ(notas.recNo(), 2);
+    notas.first();
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "x");
+    // Below the last row a new one starts; leaving it untouched drops it.
+    notas.last();
+    form->pressKey(ui::VK_DOWN);
+    EXPECT_EQ(notas.state(), db::DataSetState::Insert);
+    EXPECT_EQ(grid->rowCount(), 4);
+    form->pressKey(ui::VK_UP);
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+    EXPECT_EQ(grid->rowCount(), 3);
+    grid->setReadOnly(true);
+    form->pressKey(ui::VK_DOWN);
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+}
+
+TEST_F(DBGridCells, EscapeDropsTheEditorThenTheRowEdit) {
+    form->showModeless();
+    grid->setFocus();
+    grid->setSelectedIndex(2);
+    form->typeText("99");
+    form->pressKey(ui::VK_ESCAPE);
+    EXPECT_FALSE(grid->editorMode());
+    EXPECT_EQ(grid->cellText(1, 2), "10");
+    EXPECT_EQ(notas.state(), db::DataSetState::Edit);
+    form->pressKey(ui::VK_ESCAPE);
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+}
+
+TEST_F(DBGridCells, ReadOnlyGridOrColumnRefusesTyping) {
+    form->showModeless();
+    grid->setFocus();
+    grid->setReadOnly(true);
+    form->typeText("z");
+    EXPECT_FALSE(grid->editorMode());
+    grid->setReadOnly(false);
+    grid->column(0)->setReadOnly(true);
+    form->typeText("z");
+    EXPECT_FALSE(grid->editorMode());
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+}
+
+TEST_F(DBGridCells, KeysMoveRowsAndColumns) {
+    form->showModeless();
+    grid->setFocus();
+    int colEnters = 0;
+    grid->OnColEnter = [&](ui::Component*) { ++colEnters; };
+    form->pressKey(ui::VK_RIGHT);
+    form->pressKey(ui::VK_RIGHT);
+    form->pressKey(ui::VK_RIGHT);   // stays on the last
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    EXPECT_EQ(colEnters, 2);
+    form->pressKey(ui::VK_HOME);
+    EXPECT_EQ(grid->selectedIndex(), 0);
+    form->pressKey(ui::VK_END, ui::Shift::Ctrl);
+    EXPECT_EQ(notas.recNo(), 3);
+    form->pressKey(ui::VK_UP);
+    EXPECT_EQ(notas.recNo(), 2);
+    grid->setSelectedIndex(7);   // clamped
+    EXPECT_EQ(grid->selectedIndex(), 2);
+    grid->column(1)->setVisible(false);
+    form->pressKey(ui::VK_LEFT);   // skips the hidden column
+    EXPECT_EQ(grid->selectedIndex(), 0);
+}
+
+TEST_F(DBGridCells, CtrlDeleteAsksFirst) {
+    form->showModeless();
+    grid->setFocus();
+    ui.onMessage("Delete record?").answer(ui::mrCancel);
+    form->pressKey(ui::VK_DELETE, ui::Shift::Ctrl);
+    EXPECT_EQ(notas.recordCount(), 3);
+    ui.onMessage("Delete record?").answer(ui::mrOk);
+    form->pressKey(ui::VK_DELETE, ui::Shift::Ctrl);
+    EXPECT_EQ(notas.recordCount(), 2);
+}
+
+TEST_F(DBGridCells, TheViewFollowsTheCurrentRow) {
+    grid->setVisibleRowCount(2);
+    EXPECT_EQ(grid->topRow(), 1);
+    notas.last();
+    EXPECT_EQ(grid->topRow(), 2);
+    grid->scrollBy(-2);
+    EXPECT_EQ(notas.recNo(), 1);
+    EXPECT_EQ(grid->topRow(), 1);
+}
+
+TEST_F(DBGridCells, TheNewRowShowsAtItsPlace) {
+    for (int row = 1; row <= 3; ++row) grid->drawCell(row, 0);   // the rows in view, painted
+    notas.setRecNo(2);
+    notas.insert();
+    notas.fieldByName("NOTA_ENTRADA").setAsFloat(999);
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->cellText(2, 0), "999");
+    EXPECT_EQ(grid->cellText(1, 0), "101");
+    EXPECT_EQ(grid->cellText(3, 0), "102");
+    EXPECT_EQ(grid->cellText(4, 0), "103");
+    notas.cancel();
+    EXPECT_EQ(grid->rowCount(), 3);
+}
+
+TEST_F(DBGridCells, ReadOnlyFreezeKeepsTheClassName) {
+    EXPECT_EQ(grid->className(), "TDBGrid");
+    EXPECT_TRUE(grid->classNameIs("TDBGrid"));
+    EXPECT_TRUE(grid->inheritsFrom("TWinControl"));
+}
+
+} // namespace

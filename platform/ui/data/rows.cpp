@@ -1,0 +1,144 @@
+#include "ui/data/rows.h"
+
+#include <utility>
+
+namespace ui::data {
+namespace {
+
+int readingDepth = 0;
+
+struct ReadingScope {
+    ReadingScope() { ++readingDepth; }
+    ~ReadingScope() { --readingDepth; }
+    ReadingScope(const ReadingScope&) = delete;
+    ReadingScope& operator=(const ReadingScope&) = delete;
+};
+
+// A dataset that can show one of its rows to its fields in place.
+template <class D>
+concept PeeksRows = requires(D& d, int recNo, const std::function<void()>& fn) { d.peekRow(recNo, fn); };
+
+// Moves the cursor to the row with the scroll events and the data sources
+// silenced, runs `fn`, and moves back. Only in browse state (a move posts).
+template <class D>
+void readByMoving(D& ds, int recNo, const std::function<void()>& fn) {
+    ReadingScope reading;
+    auto before = std::exchange(ds.beforeScroll, nullptr);
+    auto after = std::exchange(ds.afterScroll, nullptr);
+    const int back = ds.recNo();
+    ds.disableControls();
+    auto restore = [&] {
+        if (ds.active() && ds.state() == db::DataSetState::Browse && ds.recNo() != back) ds.setRecNo(back);
+        ds.beforeScroll = std::move(before);
+        ds.afterScroll = std::move(after);
+        ds.enableControls();
+    };
+    try {
+        ds.setRecNo(recNo);
+        fn();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+// Reads record `recNo` (1-based among the dataset's visible rows).
+template <class D>
+bool readRecord(D& ds, int recNo, const std::function<void()>& fn) {
+    if (recNo == ds.recNo() && ds.state() != db::DataSetState::Insert) {
+        fn();
+        return true;
+    }
+    if constexpr (PeeksRows<D>) {
+        ds.peekRow(recNo, fn);
+        return true;
+    } else {
+        if (ds.state() != db::DataSetState::Browse) return false;
+        readByMoving(ds, recNo, fn);
+        return true;
+    }
+}
+
+// Display row -> record number; 0 for the row being inserted.
+int recordOf(const db::DataSet& ds, int row) {
+    if (ds.state() != db::DataSetState::Insert) return row;
+    const int ins = ds.recNo() > 0 ? ds.recNo() : 1;
+    if (row == ins) return 0;
+    return row < ins ? row : row - 1;
+}
+
+} // namespace
+
+bool readingRows() { return readingDepth > 0; }
+
+int recordOfDisplayRow(const db::DataSet& ds, int row) { return recordOf(ds, row); }
+
+int displayRowCount(const db::DataSet& ds) {
+    if (!ds.active()) return 0;
+    return ds.recordCount() + (ds.state() == db::DataSetState::Insert ? 1 : 0);
+}
+
+int currentDisplayRow(const db::DataSet& ds) {
+    if (!ds.active()) return 0;
+    if (ds.state() == db::DataSetState::Insert) return ds.recNo() > 0 ? ds.recNo() : 1;
+    return ds.isEmpty() ? 0 : ds.recNo();
+}
+
+bool readDisplayRow(db::DataSet& ds, int row, const std::function<void()>& fn) {
+    if (!ds.active() || row < 1 || row > displayRowCount(ds)) return false;
+    const int rec = recordOf(ds, row);
+    if (rec == 0) {   // the new row: the fields read the insert buffer
+        fn();
+        return true;
+    }
+    return readRecord(ds, rec, fn);
+}
+
+void forEachDisplayRow(db::DataSet& ds, const std::function<void(int, bool)>& fn) {
+    if (!ds.active()) return;
+    const int n = displayRowCount(ds);
+    if constexpr (!PeeksRows<db::DataSet>) {
+        // One walk through the rows instead of a move and a move back per row.
+        if (ds.state() == db::DataSetState::Browse && n > 1) {
+            ReadingScope reading;
+            auto before = std::exchange(ds.beforeScroll, nullptr);
+            auto after = std::exchange(ds.afterScroll, nullptr);
+            const int back = ds.recNo();
+            ds.disableControls();
+            auto restore = [&] {
+                if (ds.active() && ds.state() == db::DataSetState::Browse && ds.recNo() != back) ds.setRecNo(back);
+                ds.beforeScroll = std::move(before);
+                ds.afterScroll = std::move(after);
+                ds.enableControls();
+            };
+            try {
+                ds.first();
+                for (int row = 1; row <= n && ds.active() && !ds.eof(); ++row) {
+                    fn(row, true);
+                    ds.next();
+                }
+            } catch (...) {
+                restore();
+                throw;
+            }
+            restore();
+            return;
+        }
+    }
+    for (int row = 1; row <= n; ++row) {
+        bool read = readDisplayRow(ds, row, [&] { fn(row, true); });
+        if (!read) fn(row, false);
+    }
+}
+
+void moveToDisplayRow(db::DataSet& ds, int row) {
+    if (!ds.active() || row < 1) return;
+    const int cur = currentDisplayRow(ds);
+    if (row == cur) return;
+    int rec = row;
+    if (ds.state() == db::DataSetState::Insert && row > cur) rec = row - 1;
+    ds.setRecNo(rec);   // posts or cancels a pending edit first
+}
+
+} // namespace ui::data

@@ -7,6 +7,7 @@
 
 #include "ui/application.h"
 #include "ui/form.h"
+#include "ui/mask.h"
 #include "ui/stdctrls.h"
 #include "ui/testing/scripted_backend.h"
 
@@ -48,6 +49,28 @@ TEST_F(Controls, EditTypingHonoursReadOnlyMaxLengthAndCharCase) {
     e->selectAll();
     EXPECT_EQ(e->selText(), "programado");
     EXPECT_EQ(e->selLength(), 10);
+}
+
+// Putting the caret into a masked edit (a click) moves where typing goes.
+// Runs once CustomMaskEdit overrides setSelStart to move its typing caret.
+TEST_F(Controls, DISABLED_MaskedEditTypesWhereTheCaretWasPut) {
+    auto* e = add<ui::MaskEdit>("Fone");
+    e->setEditMask("(99) 9999-9999;0;_");
+    form->showModeless();
+    e->setFocus();
+    e->setSelStart(5);
+    form->typeText("3");
+    EXPECT_EQ(e->editText(), "(__) 3___-____");
+    EXPECT_EQ(e->selStart(), 6);
+    e->setSelStart(3);   // on a literal: typing goes on at the next cell that takes input
+    form->typeText("12");
+    EXPECT_EQ(e->editText(), "(__) 12__-____");
+    e->setSelStart(1);
+    form->typeText("1");
+    EXPECT_EQ(e->editText(), "(1_) 12__-____");
+    e->setSelStart(5);
+    form->pressKey(ui::VK_DELETE);   // Delete works at the caret too
+    EXPECT_EQ(e->editText(), "(1_) _2__-____");
 }
 
 TEST_F(Controls, MemoLinesAndTextStayInStep) {

@@ -85,6 +85,9 @@ void Form::changeFocus(WinControl* c) {
     }
     focused_ = c;
     activeControl_ = c;
+    // Told before the enter steps run: an enter handler that moves the focus
+    // on tells its own move afterwards, so the last word is the right one.
+    changed("Focus");
     if (c) c->doEnter();
 }
 
@@ -218,7 +221,7 @@ bool Form::dispatchDialogKey(WinControl* target, Key key, Shift shift) {
     return false;
 }
 
-void Form::pressKey(Key key, Shift shift) {
+void Form::pressKey(Key key, Shift shift, KeyChar typed) {
     WinControl* target = keyTarget();
     if (isShortCut(makeShortCut(key, shift))) return;
     if (!target->wantsKey(key, shift) && dispatchDialogKey(target, key, shift)) return;
@@ -229,7 +232,7 @@ void Form::pressKey(Key key, Shift shift) {
     }
     target->keyDown(k, shift);
     if (k == 0) return;
-    if (KeyChar ch = charOfKey(k, shift)) {
+    if (KeyChar ch = (typed != 0 && k == key) ? typed : charOfKey(k, shift)) {
         // A handler may have closed the form or moved the focus: the character
         // goes to whoever has the focus now.
         keyChar(ch);

@@ -40,6 +40,10 @@ public:
     bool keyPreview() const { return keyPreview_; }
     void setKeyPreview(bool v) { assign(keyPreview_, v, "KeyPreview"); }
     // The control that has (or will get, when the form activates) the focus.
+    // Every move of the focus (setFocus, setActiveControl while active, the
+    // form's activation) tells the form's observers "Focus", whoever made it
+    // (a key, a click, a timer, code), before the new control's OnEnter. A
+    // control that is hidden, disabled or freed loses the focus untold.
     WinControl* activeControl() const;
     // Null takes the focus off the current control (its exit steps run when
     // the form is active). Throws when the form is visible and the control
@@ -50,8 +54,16 @@ public:
     // A key pressed on the form (the focused control gets it): menu shortcuts
     // first, then the dialog keys (Tab, default and cancel buttons, "&"
     // accelerators with Alt), then OnKeyDown (the form's first when
-    // KeyPreview), then the character it types through keyChar().
-    void pressKey(Key key, Shift shift = Shift::None);
+    // KeyPreview), then the character it types through keyChar(), then
+    // OnKeyUp. The character is derived from the key: letters (upper case
+    // with Shift), digits, space, Enter, Esc, Backspace and Tab, none with
+    // Ctrl or Alt.
+    void pressKey(Key key, Shift shift = Shift::None) { pressKey(key, shift, 0); }
+    // The same with the character the keyboard layout produced for the key
+    // (punctuation, accented letters, letters under Caps Lock); 0 derives it
+    // as above. When an OnKeyDown handler replaces the key by another, the
+    // character is derived from the new key.
+    void pressKey(Key key, Shift shift, KeyChar typed);
     // A typed character: the form's OnKeyPress first when KeyPreview, then the
     // focused control's OnKeyPress and its own handling.
     void keyChar(KeyChar ch);

@@ -248,6 +248,106 @@ TEST_F(FormTest, KeyPreviewLetsTheFormSeeKeysFirstAndSwallowThem) {
     EXPECT_EQ(edit->text(), "ab");
 }
 
+// What the keyboard layout typed goes the whole key path: OnKeyDown (the
+// form's first with KeyPreview), OnKeyPress with that character, OnKeyUp.
+TEST_F(FormTest, PressKeyTypesTheCharacterTheLayoutProduced) {
+    auto* f = new EnterDialog(&app);
+    auto* edit = f->add<ui::Edit>("Edit1");
+    std::vector<std::string> steps;
+    auto down = [&](const char* who) {
+        return [&steps, who](ui::Component*, ui::Key& k, ui::Shift) { steps.push_back(std::string(who) + " down " + std::to_string(k)); };
+    };
+    f->OnKeyDown = down("form");
+    edit->OnKeyDown = down("edit");
+    edit->OnKeyPress = [&](ui::Component*, ui::KeyChar& c) { steps.push_back("press " + std::to_string(c)); };
+    edit->OnKeyUp = [&](ui::Component*, ui::Key& k, ui::Shift) { steps.push_back("up " + std::to_string(k)); };
+    f->showModeless();
+    edit->setFocus();
+
+    struct Case {
+        const char* what;
+        ui::Key key;
+        ui::Shift shift;
+        ui::KeyChar typed;
+        ui::KeyChar pressed;   // what OnKeyPress sees (0: it does not run)
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a letter of its own key", ui::VK_OEM_1, ui::Shift::None, U'ç', U'ç', "ç"},
+        {"a letter composed with a dead key", 'A', ui::Shift::None, U'ã', U'ã', "ã"},
+        {"a letter under Caps Lock", 'A', ui::Shift::None, U'A', U'A', "A"},
+        {"a shifted digit", '1', ui::Shift::Shift, U'!', U'!', "!"},
+        {"punctuation", ui::VK_OEM_COMMA, ui::Shift::None, U',', U',', ","},
+        {"nothing given: derived from the key", 'B', ui::Shift::Shift, 0, U'B', "B"},
+        {"nothing given, nothing derived", ui::VK_OEM_COMMA, ui::Shift::None, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        edit->clear();
+        steps.clear();
+        f->pressKey(c.key, c.shift, c.typed);
+        EXPECT_EQ(edit->text(), c.text) << c.what;
+        std::vector<std::string> expected{"form down " + std::to_string(c.key), "edit down " + std::to_string(c.key)};
+        if (c.pressed) expected.push_back("press " + std::to_string(c.pressed));
+        expected.push_back("up " + std::to_string(c.key));
+        EXPECT_EQ(steps, expected) << c.what;
+    }
+
+    // A handler that swallows the key swallows its character; one that puts
+    // another key in its place types what that key types.
+    edit->clear();
+    f->OnKeyDown = [](ui::Component*, ui::Key& k, ui::Shift) {
+        if (k == ui::VK_OEM_1) k = 0;
+        if (k == ui::VK_OEM_PERIOD) k = ui::VK_SPACE;
+    };
+    f->pressKey(ui::VK_OEM_1, ui::Shift::None, U'ç');
+    f->pressKey(ui::VK_OEM_PERIOD, ui::Shift::None, U'.');
+    EXPECT_EQ(edit->text(), " ");
+}
+
+// Observers hear of every focus move, whoever makes it, before the enter
+// steps run; a refused move tells nothing.
+TEST_F(FormTest, EveryFocusMoveTellsTheFormsObservers) {
+    auto* f = new EnterDialog(&app);
+    auto* a = f->add<ui::Edit>("A");
+    auto* b = f->add<ui::Edit>("B");
+    auto* c = f->add<ui::Edit>("C");
+    struct FocusWatcher : ui::Observer {
+        ui::Form* form = nullptr;
+        std::vector<std::string>* log = nullptr;
+        void propertyChanged(ui::Component&, std::string_view p) override {
+            if (p == "Focus") log->push_back("Focus " + form->keyTarget()->name());
+        }
+    } watcher;
+    watcher.form = f;
+    watcher.log = &log;
+    f->addObserver(&watcher);
+    a->OnEnter = logger("enter");
+    b->OnEnter = logger("enter");
+    c->OnEnter = logger("enter");
+
+    f->setActiveControl(b);   // not shown yet: nothing moves
+    EXPECT_TRUE(log.empty());
+    f->showModeless();
+    EXPECT_EQ(log, (std::vector<std::string>{"Focus B", "enter B"}));
+
+    log.clear();
+    b->OnEnter = [&](ui::Component*) { c->setFocus(); };   // an enter step moves on
+    a->setFocus();
+    b->setFocus();
+    EXPECT_EQ(log, (std::vector<std::string>{"Focus A", "enter A", "Focus B", "Focus C", "enter C"}));
+
+    log.clear();
+    c->OnExit = [](ui::Component*) { throw core::Exception("Valor inválido"); };
+    EXPECT_THROW(a->setFocus(), core::Exception);
+    c->setFocus();   // already there
+    EXPECT_TRUE(log.empty());
+
+    c->OnExit = nullptr;
+    f->setActiveControl(nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"Focus F_Enter"}));
+    f->removeObserver(&watcher);
+}
+
 TEST_F(FormTest, ModalRunEventsAndResult) {
     auto* f = new EnterDialog(&app);
     f->add<ui::Edit>("Edit1");

@@ -250,7 +250,9 @@ public:
 
     int selStart() const { return selStart_; }
     int selLength() const { return selLength_; }
-    void setSelStart(int s);
+    // Puts the caret at `s` (UTF-16 units) with nothing selected. Virtual so
+    // that edits with a caret of their own (masked edits) can follow it.
+    virtual void setSelStart(int s);
     void setSelLength(int n);
     std::string selText() const;
     // Replaces the selection (as typing or pasting does).

@@ -61,6 +61,29 @@ inline constexpr Key VK_F10 = 0x79;
 inline constexpr Key VK_F11 = 0x7A;
 inline constexpr Key VK_F12 = 0x7B;
 // Letters and digits use their upper-case ASCII codes ('A' .. 'Z', '0' .. '9').
+inline constexpr Key VK_NUMPAD0 = 0x60;   // VK_NUMPAD0 + n is the keypad's digit n
+inline constexpr Key VK_MULTIPLY = 0x6A;
+inline constexpr Key VK_ADD = 0x6B;
+inline constexpr Key VK_SEPARATOR = 0x6C;
+inline constexpr Key VK_SUBTRACT = 0x6D;
+inline constexpr Key VK_DECIMAL = 0x6E;
+inline constexpr Key VK_DIVIDE = 0x6F;
+// The punctuation keys. What each one types depends on the keyboard layout;
+// the notes name it on the Brazilian ABNT2 layout.
+inline constexpr Key VK_OEM_1 = 0xBA;        // ç Ç
+inline constexpr Key VK_OEM_PLUS = 0xBB;     // = +
+inline constexpr Key VK_OEM_COMMA = 0xBC;    // , <
+inline constexpr Key VK_OEM_MINUS = 0xBD;    // - _
+inline constexpr Key VK_OEM_PERIOD = 0xBE;   // . >
+inline constexpr Key VK_OEM_2 = 0xBF;        // ; :
+inline constexpr Key VK_OEM_3 = 0xC0;        // ' "
+inline constexpr Key VK_ABNT_C1 = 0xC1;      // / ?
+inline constexpr Key VK_ABNT_C2 = 0xC2;      // the keypad's "."
+inline constexpr Key VK_OEM_4 = 0xDB;        // ´ `
+inline constexpr Key VK_OEM_5 = 0xDC;        // ] }
+inline constexpr Key VK_OEM_6 = 0xDD;        // [ {
+inline constexpr Key VK_OEM_7 = 0xDE;        // ~ ^
+inline constexpr Key VK_OEM_102 = 0xE2;      // \ |
 
 // Shift state of a key or mouse event (a set of flags).
 enum class Shift : std::uint8_t { None = 0, Shift = 1, Alt = 2, Ctrl = 4, Left = 8, Right = 16, Middle = 32, Double = 64 };

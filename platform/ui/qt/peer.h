@@ -28,6 +28,7 @@
 #include "ui/control.h"
 #include "ui/types.h"
 
+class QKeyEvent;
 class QMenu;
 
 namespace ui {
@@ -206,8 +207,15 @@ QWidget* widgetOf(const ui::Component& c);
 QColor toQColor(ui::Color c, const QWidget* w = nullptr);
 QString toQString(const std::string& s);
 std::string fromQString(const QString& s);
-// A Qt key (with its modifiers) as the platform's virtual key; 0 when none.
+// A Qt key as the platform's virtual key; 0 when none. Qt's codes of Latin-1
+// characters (punctuation, accented letters) go through keyOfCharacter.
 ui::Key toVirtualKey(int qtKey);
+// The key of a Qt key event: the keypad's keys by their own codes, then the
+// Qt key, then (for events that carry only a text) the key of its character.
+ui::Key toVirtualKey(const QKeyEvent& e);
+// The key that types a character on the Brazilian ABNT2 layout (0: none).
+// Letters typed with a dead key ("ã", "é") come with their letter's key.
+ui::Key keyOfCharacter(char32_t ch);
 ui::Shift toShift(Qt::KeyboardModifiers m);
 Qt::CursorShape toCursorShape(ui::Cursor c);
 

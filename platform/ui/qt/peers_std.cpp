@@ -155,6 +155,9 @@ public:
             if (p == "WindowState") applyWindowState();
             if (p == "ClientWidth" || p == "ClientHeight") applySize();
         });
+        // A focus move made outside an event (a timer, code run from a
+        // queued call) shows at once, not at the next event.
+        if (p == "Focus") renderer().syncFocus(form_);
     }
 
     // Flags, size and place before the window shows.
@@ -587,7 +590,6 @@ public:
     }
     void beforeKey() override {
         quietly([&] {
-            if (masked_ && masked_->isMasked()) return;   // the mask keeps its own caret
             int start = w_->hasSelectedText() ? w_->selectionStart() : w_->cursorPosition();
             int length = w_->hasSelectedText() ? static_cast<int>(w_->selectedText().size()) : 0;
             if (start == edit_.selStart() && length == edit_.selLength()) return;

@@ -376,6 +376,66 @@ TEST_F(QtRendererTest, TypedTextReachesTheModelThroughItsKeyHandling) {
     EXPECT_EQ(edit->text(), "ABÇ");
 }
 
+// Sends one key as a keyboard layout delivers it: the Qt key, its
+// modifiers and the text the layout typed.
+void pressAndRelease(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
+
+TEST_F(QtRendererTest, LayoutCharactersTakeTheModelsWholeKeyPath) {
+    auto* edit = add<ui::Edit>("Edit1");
+    std::vector<std::string> steps;
+    edit->OnKeyDown = [&](ui::Component*, ui::Key& k, ui::Shift) { steps.push_back("down " + std::to_string(k)); };
+    edit->OnKeyPress = [&](ui::Component*, ui::KeyChar& c) { steps.push_back("press " + std::to_string(c)); };
+    edit->OnKeyUp = [&](ui::Component*, ui::Key& k, ui::Shift) { steps.push_back("up " + std::to_string(k)); };
+    show();
+    edit->setFocus();
+    auto* le = widget<QLineEdit>(*edit);
+
+    struct Case {
+        const char* what;
+        int qtKey;
+        Qt::KeyboardModifiers mods;
+        const char* text;   // UTF-8
+        ui::Key key;        // what OnKeyDown and OnKeyUp see
+        char32_t typed;     // what OnKeyPress sees
+    };
+    const Case cases[] = {
+        {"ç, a key of its own", Qt::Key_Ccedilla, Qt::NoModifier, "ç", ui::VK_OEM_1, U'ç'},
+        {"ã, composed with a dead key", Qt::Key_Atilde, Qt::NoModifier, "ã", 'A', U'ã'},
+        {"a letter under Caps Lock", Qt::Key_A, Qt::NoModifier, "A", 'A', U'A'},
+        {"a shifted digit", Qt::Key_Exclam, Qt::ShiftModifier, "!", '1', U'!'},
+        {"punctuation", Qt::Key_Comma, Qt::NoModifier, ",", ui::VK_OEM_COMMA, U','},
+        {"a keypad digit", Qt::Key_5, Qt::KeypadModifier, "5", ui::VK_NUMPAD0 + 5, U'5'},
+        {"a text without a Qt key", 0, Qt::NoModifier, "é", 'E', U'é'},
+    };
+    for (const Case& c : cases) {
+        edit->clear();
+        steps.clear();
+        pressAndRelease(le, c.qtKey, c.mods, QString::fromUtf8(c.text));
+        EXPECT_EQ(edit->text(), c.text) << c.what;
+        EXPECT_EQ(le->text(), QString::fromUtf8(c.text)) << c.what;
+        EXPECT_EQ(steps, (std::vector<std::string>{"down " + std::to_string(c.key), "press " + std::to_string(c.typed),
+                                                   "up " + std::to_string(c.key)}))
+            << c.what;
+    }
+
+    // A shortcut on a punctuation key reaches the menus; Delete types nothing.
+    auto* menu = new ui::PopupMenu(form.get());
+    edit->setPopupMenu(menu);
+    int zoomed = 0;
+    menu->addItem("Zoom1", "Ampliar", ui::makeShortCut(ui::VK_OEM_PLUS, ui::Shift::Ctrl))->OnClick =
+        [&](ui::Component*) { ++zoomed; };
+    edit->setText("ab");
+    pressAndRelease(le, Qt::Key_Equal, Qt::ControlModifier, QStringLiteral("="));
+    EXPECT_EQ(zoomed, 1);
+    pressAndRelease(le, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7f)));
+    EXPECT_EQ(edit->text(), "b");
+}
+
 TEST_F(QtRendererTest, PasteAndCopyWorkOnTheModel) {
     auto* edit = add<ui::Edit>("Edit1");
     edit->setMaxLength(5);
@@ -443,6 +503,60 @@ TEST_F(QtRendererTest, EnterAndTabMoveThroughTheModel) {
     EXPECT_EQ(form->activeControl(), e3);
     QTest::keyClick(widget(*e3), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(form->activeControl(), e2);
+}
+
+TEST_F(QtRendererTest, FocusMovedOutsideAnEventShowsAtOnce) {
+    auto* e1 = add<ui::Edit>("Edit1");
+    auto* e2 = add<ui::Edit>("Edit2");
+    auto* e3 = add<ui::Edit>("Edit3");
+    show();
+    e1->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget(*e1)->hasFocus());
+    // Code run outside the renderer's events (a queued call, a host): no
+    // event is handled between the move and the check.
+    e2->setFocus();
+    EXPECT_TRUE(widget(*e2)->hasFocus());
+    e2->OnEnter = [&](ui::Component*) { e3->setFocus(); };   // an enter step moves on
+    e1->setFocus();
+    e2->setFocus();
+    EXPECT_TRUE(widget(*e3)->hasFocus());
+    form->setActiveControl(nullptr);
+    EXPECT_FALSE(widget(*e3)->hasFocus()) << "no control has the focus";
+    EXPECT_EQ(form->keyTarget(), form.get());
+}
+
+TEST_F(QtRendererTest, AClickInsideAMaskedEditHandsTheCaretToTheModel) {
+    auto* edit = add<ui::MaskEdit>("Fone");
+    edit->setEditMask("(99) 9999-9999;0;_");
+    show();
+    auto* le = widget<QLineEdit>(*edit);
+    QPoint at;
+    for (int x = 0; x < le->width() && at.isNull(); ++x)
+        if (le->cursorPositionAt(QPoint(x, le->height() / 2)) == 5) at = QPoint(x, le->height() / 2);
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(le, Qt::LeftButton, {}, at);
+    EXPECT_EQ(form->activeControl(), edit);
+    QTest::keyClick(le, Qt::Key_F2);   // a key that neither types nor moves
+    EXPECT_EQ(edit->selStart(), 5);
+    EXPECT_EQ(edit->selLength(), 0);
+}
+
+// Runs once CustomMaskEdit overrides setSelStart to move its typing caret.
+TEST_F(QtRendererTest, DISABLED_TypingGoesWhereTheClickPutTheMaskedCaret) {
+    auto* edit = add<ui::MaskEdit>("Fone");
+    edit->setEditMask("(99) 9999-9999;0;_");
+    show();
+    auto* le = widget<QLineEdit>(*edit);
+    QPoint at;
+    for (int x = 0; x < le->width() && at.isNull(); ++x)
+        if (le->cursorPositionAt(QPoint(x, le->height() / 2)) == 5) at = QPoint(x, le->height() / 2);
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseClick(le, Qt::LeftButton, {}, at);
+    QTest::keyClicks(le, "34");
+    EXPECT_EQ(edit->editText(), "(__) 34__-____");
+    EXPECT_EQ(le->text(), "(__) 34__-____");
+    EXPECT_EQ(le->cursorPosition(), 7);
 }
 
 TEST_F(QtRendererTest, ShortcutsAndAcceleratorsGoThroughTheModel) {

@@ -95,8 +95,67 @@ ui::Key toVirtualKey(int k) {
     case Qt::Key_Down: return VK_DOWN;
     case Qt::Key_Space: return VK_SPACE;
     case Qt::Key_Pause: return VK_PAUSE;
-    default: return 0;
+    default: break;
     }
+    if (k > 0 && k < 0x100) return keyOfCharacter(static_cast<char32_t>(k));
+    return 0;
+}
+
+ui::Key keyOfCharacter(char32_t c) {
+    if (c >= U'a' && c <= U'z') c -= 32;
+    if ((c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return static_cast<ui::Key>(c);
+    switch (c) {
+    case U' ': return VK_SPACE;
+    case U'!': case U'¹': return '1';
+    case U'@': case U'²': return '2';
+    case U'#': case U'³': return '3';
+    case U'$': case U'£': return '4';
+    case U'%': case U'¢': return '5';
+    case U'¨': case U'¬': return '6';
+    case U'&': return '7';
+    case U'*': return '8';
+    case U'(': return '9';
+    case U')': return '0';
+    case U'=': case U'+': case U'§': return VK_OEM_PLUS;
+    case U',': case U'<': return VK_OEM_COMMA;
+    case U'-': case U'_': return VK_OEM_MINUS;
+    case U'.': case U'>': return VK_OEM_PERIOD;
+    case U';': case U':': return VK_OEM_2;
+    case U'\'': case U'"': return VK_OEM_3;
+    case U'/': case U'?': return VK_ABNT_C1;
+    case U'´': case U'`': return VK_OEM_4;
+    case U']': case U'}': case U'º': return VK_OEM_5;
+    case U'[': case U'{': case U'ª': return VK_OEM_6;
+    case U'~': case U'^': return VK_OEM_7;
+    case U'\\': case U'|': return VK_OEM_102;
+    case U'ç': case U'Ç': return VK_OEM_1;
+    default: break;
+    }
+    // Latin-1 letters: the letter under the accent (U+00C0 .. U+00FF).
+    static constexpr char kBase[] = "AAAAAA.CEEEEIIII.NOOOOO..UUUUY..";
+    if (c == U'ÿ') return 'Y';
+    if (c >= 0xE0 && c <= 0xFE) c -= 0x20;
+    if (c >= 0xC0 && c <= 0xDF && kBase[c - 0xC0] != '.') return static_cast<ui::Key>(kBase[c - 0xC0]);
+    return 0;
+}
+
+ui::Key toVirtualKey(const QKeyEvent& e) {
+    int k = e.key();
+    if (e.modifiers() & Qt::KeypadModifier) {
+        if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<ui::Key>(VK_NUMPAD0 + (k - Qt::Key_0));
+        switch (k) {
+        case Qt::Key_Asterisk: return VK_MULTIPLY;
+        case Qt::Key_Plus: return VK_ADD;
+        case Qt::Key_Minus: return VK_SUBTRACT;
+        case Qt::Key_Slash: return VK_DIVIDE;
+        case Qt::Key_Comma: case Qt::Key_Period: return VK_DECIMAL;
+        default: break;
+        }
+    }
+    if (ui::Key vk = toVirtualKey(k)) return vk;
+    const QList<uint> chars = e.text().toUcs4();
+    if (chars.size() == 1) return keyOfCharacter(static_cast<char32_t>(chars.front()));
+    return 0;
 }
 
 ui::Shift toShift(Qt::KeyboardModifiers m) {
@@ -420,7 +479,18 @@ void Renderer::syncFocus(ui::Form& form) {
     Peer* fp = peerOf(&form);
     if (!fp || !fp->widget() || !fp->widget()->isVisible()) return;
     WinControl* target = form.keyTarget();
-    if (!target || target == &form) return;
+    if (!target) return;
+    if (target == &form) {
+        // No control has the focus: none of the form's widgets shows it.
+        QWidget* fw = QApplication::focusWidget();
+        Peer* had = fw ? peerOfWidget(fw) : nullptr;
+        if (had && had != fp && had->control() && had->control()->parentForm() == &form) {
+            ++movingFocus_;
+            fw->clearFocus();
+            --movingFocus_;
+        }
+        return;
+    }
     Peer* p = peerOf(target);
     if (!p || !p->widget()) return;
     QWidget* w = p->widget();
@@ -513,14 +583,14 @@ void Renderer::watchTimers(ui::Component& root) {
 
 namespace {
 
-bool isTypingKey(ui::Key k) { return (k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9') || k == VK_SPACE; }
-
-// The text the model itself types for a key (see Form::pressKey).
-QString modelTextOf(ui::Key k, ui::Shift s) {
-    if (k == VK_SPACE) return QStringLiteral(" ");
-    if (k >= 'A' && k <= 'Z') return QString(QChar(has(s, ui::Shift::Shift) ? k : k + 32));
-    if (k >= '0' && k <= '9' && !has(s, ui::Shift::Shift)) return QString(QChar(k));
-    return {};
+// The character a key event typed, for Form::pressKey: one printable
+// character or one of the control characters the model knows (Enter, Esc,
+// Backspace, Tab); 0 lets the model derive it from the key.
+ui::KeyChar typedOf(const QList<uint>& chars) {
+    if (chars.size() != 1) return 0;
+    uint ch = chars.front();
+    if ((ch >= 32 && ch != 127) || ch == U'\r' || ch == 27 || ch == 8 || ch == U'\t') return static_cast<ui::KeyChar>(ch);
+    return 0;
 }
 
 } // namespace
@@ -529,11 +599,12 @@ bool Renderer::keyEvent(Peer& p, QKeyEvent* e) {
     ui::Control* c = p.control();
     ui::Form* f = c ? c->parentForm() : nullptr;
     if (!f || !p.routesKeys()) return false;
-    ui::Key vk = toVirtualKey(e->key());
+    ui::Key vk = toVirtualKey(*e);
     ui::Shift sh = toShift(e->modifiers());
     if (e->key() == Qt::Key_Backtab) sh = sh | ui::Shift::Shift;
     bool ctrlAlt = has(sh, ui::Shift::Ctrl) || has(sh, ui::Shift::Alt);
     QString text = e->text();
+    const QList<uint> chars = text.toUcs4();
     if (vk == 0 && (text.isEmpty() || ctrlAlt)) return false;   // a modifier alone, a dead key
     Ptr<ui::Form> form(f);
     p.beforeKey();
@@ -548,13 +619,15 @@ bool Renderer::keyEvent(Peer& p, QKeyEvent* e) {
         }
         return true;
     }
-    bool viaKey = vk != 0 && (ctrlAlt || !isTypingKey(vk) || modelTextOf(vk, sh) == text);
-    if (viaKey) {
+    // Every key with a code takes the model's whole key path with the
+    // character the layout typed; a text without a key (or of several
+    // characters, from an input method) is typed character by character.
+    if (vk != 0 && (ctrlAlt || chars.size() <= 1)) {
+        ui::KeyChar typed = ctrlAlt ? 0 : typedOf(chars);
         dispatch(f, [&] {
-            if (form) form->pressKey(vk, sh);
+            if (form) form->pressKey(vk, sh, typed);
         });
     } else {
-        const QList<uint> chars = text.toUcs4();
         dispatch(f, [&] {
             for (uint ch : chars) {
                 if (!form) return;

@@ -1,0 +1,158 @@
+// The module library loaded with dlopen; the test acts as the host: it opens
+// the database, writes the "*BDE*" session rows, passes its session and calls
+// the entry points.
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "db/database.h"
+#include "db/sqlite/session.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/language.h"
+#include "ui/stdctrls.h"
+#include "ui/testing/scripted_backend.h"
+
+namespace {
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using LibExitFn = void (*)();
+
+// The library stays loaded for the whole run (its code may be referred to by
+// the application until the process ends).
+void* biblioteca() {
+    static void* h = [] {
+        void* r = ::dlopen(NOTASENTRADA_SO, RTLD_NOW | RTLD_LOCAL);
+        if (!r) ADD_FAILURE() << ::dlerror();
+        return r;
+    }();
+    return h;
+}
+
+template <class F>
+F simbolo(const char* nome) {
+    void* h = biblioteca();
+    return h ? reinterpret_cast<F>(::dlsym(h, nome)) : nullptr;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::create(caminho);
+        db::sqlite::SessionOptions op;
+        op.user = "ANA";
+        sessao.open(caminho, op);
+        suitedb::attach(sessao, suitedb::Settings{});
+        dbsync = simbolo<DBSyncFn>("DBSync");
+        libexit = simbolo<LibExitFn>("LibExit");
+        ASSERT_NE(dbsync, nullptr);
+        ASSERT_NE(libexit, nullptr);
+    }
+    void TearDown() override {
+        if (libexit) libexit();
+    }
+
+    void linha(const std::string& nome, double n, const std::string& valor) {
+        sessao.execute("INSERT INTO VELTA.VELTA_SESSION (NAME, N_VALUE, C_VALUE) VALUES (:1, :2, :3)",
+                       {nome, n, valor});
+    }
+    int linhasBDE() {
+        return sessao.selectValue("SELECT COUNT(*) FROM VELTA.VELTA_SESSION WHERE NAME LIKE '*BDE*%'").toInt();
+    }
+    ui::LangDispatcher* dispatcher() {
+        ui::Component* dm = ui::application().findComponent("DataModule_Library");
+        return dm ? dm->find<ui::LangDispatcher>("siLangDispatcher_Main") : nullptr;
+    }
+    db::Database* banco() { return db::Database::find("data_base"); }
+
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("suite.db");
+    db::sqlite::Session sessao;
+    ui::testing::ScriptedBackend ui;
+    DBSyncFn dbsync = nullptr;
+    LibExitFn libexit = nullptr;
+};
+
+TEST(NotasEntradaLibrary, ExportsTheEntryPoints) {
+    ASSERT_NE(biblioteca(), nullptr);
+    EXPECT_NE(simbolo<DBSyncFn>("DBSync"), nullptr);
+    EXPECT_NE(simbolo<LibExitFn>("LibExit"), nullptr);
+    // The invoice list screen joins with its own unit.
+    EXPECT_EQ(simbolo<void*>("Ex_F_NotasEntrada"), nullptr);
+}
+
+TEST_F(Host, DBSyncTakesTheSessionParametersAndConsumesTheRows) {
+    linha("*BDE*LANGUAGE", 2, "3");
+    linha("*BDE*USER NAME", 1, "ANA");
+    linha("*BDE*SQL*BDE*", 3, "A=B=C");
+    dbsync(nullptr, sessao.handle(), nullptr);
+
+    ASSERT_NE(banco(), nullptr);
+    EXPECT_TRUE(banco()->adopted());
+    EXPECT_EQ(banco()->params(), (std::vector<std::string>{"USER NAME=ANA", "LANGUAGE=3", "SQL=A=B=C"}));
+    ASSERT_NE(dispatcher(), nullptr);
+    EXPECT_EQ(dispatcher()->activeLanguage(), 3);
+    // The rows were read and deleted through the host's own connection.
+    EXPECT_EQ(linhasBDE(), 0);
+    // Adopting is not connecting: no role, no company was set.
+    EXPECT_EQ(sessao.state().role, "");
+    EXPECT_TRUE(ui::application().OnException.assigned());
+}
+
+TEST_F(Host, DBSyncTwiceLeavesAnEmptyParameterList) {
+    linha("*BDE*LANGUAGE", 1, "2");
+    dbsync(nullptr, sessao.handle(), nullptr);
+    EXPECT_EQ(dispatcher()->activeLanguage(), 2);
+    dbsync(nullptr, sessao.handle(), nullptr);
+    EXPECT_TRUE(banco()->params().empty());
+    EXPECT_EQ(dispatcher()->activeLanguage(), 1);
+    EXPECT_TRUE(banco()->connected());
+}
+
+TEST_F(Host, ALanguageThatIsNotANumberFallsBackTo1) {
+    linha("*BDE*LANGUAGE", 1, "ingles");
+    dbsync(nullptr, sessao.handle(), nullptr);
+    EXPECT_EQ(dispatcher()->activeLanguage(), 1);
+}
+
+TEST_F(Host, AnUnhandledErrorReachesTheErrorDialog) {
+    dbsync(nullptr, sessao.handle(), nullptr);
+    ui.onModal("F_Erro")
+        .verify([](ui::Form& f) {
+            EXPECT_EQ(f.find<ui::Memo>("Memo1")->text(), "Nenhum registro encontrado.");
+        })
+        .click("SpeedButton1");
+    ui::application().dispatch(nullptr, [] { throw core::DatabaseError(1403, "ORA-01403: no data found"); });
+    EXPECT_EQ(ui.formsShown(), (std::vector<std::string>{"F_Erro"}));
+}
+
+TEST_F(Host, LibExitTwiceIsHarmless) {
+    dbsync(nullptr, sessao.handle(), nullptr);
+    for (const char* f : {"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro"})
+        EXPECT_NE(ui::application().findComponent(f), nullptr) << f;
+    libexit();
+    for (const char* f : {"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro"})
+        EXPECT_EQ(ui::application().findComponent(f), nullptr) << f;
+    EXPECT_EQ(ui::application().findComponent("DataModule_Library"), nullptr);
+    EXPECT_EQ(banco(), nullptr);
+    EXPECT_FALSE(ui::application().OnException.assigned());
+    // The host's session outlives the module's connection.
+    EXPECT_TRUE(sessao.isOpen());
+    EXPECT_EQ(sessao.selectValue("SELECT 1 FROM DUAL").toInt(), 1);
+    libexit();
+    EXPECT_EQ(ui::application().findComponent("F_Erro"), nullptr);
+}
+
+TEST_F(Host, AFailureInsideDBSyncTravelsToTheHost) {
+    // A database without the suite's tables.
+    suitedb::testing::TempDir outra;
+    db::sqlite::Session vazia(outra.file("vazia.db"));
+    EXPECT_THROW(dbsync(nullptr, vazia.handle(), nullptr), core::DatabaseError);
+    libexit();   // while the session the module adopted still exists
+}
+
+} // namespace

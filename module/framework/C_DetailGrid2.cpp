@@ -1,0 +1,543 @@
+#include "C_DetailGrid2.h"
+
+#include <algorithm>
+
+#include "C_EntryGrid2.h"
+#include "C_Global_Form.h"
+#include "core/errors.h"
+#include "db/database.h"
+#include "db/field.h"
+#include "routines/Funcoes.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/shortcut.h"
+
+namespace detalhe {
+
+// ---------------------------------------------------------------- freezing
+
+void Congelamento::descongela() {
+    for (int i = 0; i < quantos && i < static_cast<int>(salvos.size()); ++i) {
+        TSavedObject& s = salvos[static_cast<std::size_t>(i)];
+        if (i == 0) {
+            if (s.OnShow) tela.OnShow.attach(s.OnShow);
+            continue;
+        }
+        ui::Component* c = s.SavedObject.get();
+        if (!c) continue;
+        if (s.SavedClass == "TSpeedButton") {
+            if (auto* b = dynamic_cast<ui::Control*>(c)) b->setEnabled(s.Enabled);
+        } else if (s.SavedClass == "TMenuItem") {
+            if (auto* m = dynamic_cast<ui::MenuItem*>(c)) m->setEnabled(s.Enabled);
+        } else if (s.SavedClass == "TDBGrid") {
+            grades::DefineGradeSomenteLeitura(c, s.ReadOnly);
+        }
+    }
+    quantos = 0;
+}
+
+void Congelamento::devolveOnShow() {
+    if (!tela.OnShow.assigned() && quantos > 0 && !salvos.empty() && salvos[0].OnShow)
+        tela.OnShow.attach(salvos[0].OnShow);
+}
+
+void Congelamento::congela() {
+    if (quantos > 0) descongela();
+    if (salvos.size() < static_cast<std::size_t>(SavedObjectsCapacidade)) salvos.resize(SavedObjectsCapacidade);
+    tela.setVisible(true);
+
+    salvos[0] = TSavedObject{};
+    salvos[0].OnShow = tela.OnShow.detach();
+    quantos = 1;
+
+    auto registra = [this](ui::Component* c, bool enabled, bool readOnly) {
+        if (static_cast<std::size_t>(quantos) >= salvos.size()) salvos.resize(salvos.size() * 2);
+        TSavedObject& s = salvos[static_cast<std::size_t>(quantos)];
+        s = TSavedObject{};
+        s.SavedObject = c;
+        s.SavedClass = c->className();
+        s.Enabled = enabled;
+        s.ReadOnly = readOnly;
+        ++quantos;
+    };
+    for (ui::Component* c : std::vector<ui::Component*>(tela.components())) {
+        if (c->classNameIs("TSpeedButton")) {
+            if (ui::sameName(c->name(), "B_Sair")) continue;
+            auto* b = static_cast<ui::Control*>(c);
+            registra(c, b->enabled(), false);
+            b->setEnabled(false);
+        } else if (c->classNameIs("TMenuItem")) {
+            if (ui::sameName(c->name(), "Sair1")) continue;
+            auto* m = static_cast<ui::MenuItem*>(c);
+            registra(c, m->enabled(), false);
+            m->setEnabled(false);
+        } else if (c->classNameIs("TDBGrid")) {
+            registra(c, true, grades::GradeSomenteLeitura(c));
+            grades::DefineGradeSomenteLeitura(c, true);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- exit logic
+
+void ExecutaOnExit(ui::Form& tela) {
+    ui::WinControl* ativo = tela.activeControl();
+    if (!ativo || !ativo->inheritsFrom("TDBEdit")) return;
+    ui::Ptr<ui::WinControl> edit(ativo);
+    ui::NotifyEvent::Handler saida = ativo->OnExit.detach();
+    auto devolve = [&] {
+        if (!edit) return;
+        edit->OnExit.attach(saida);
+        if (edit->canFocus()) edit->setFocus();
+    };
+    try {
+        tela.setActiveControl(nullptr);
+        if (saida) saida(edit.get());
+    } catch (...) {
+        try {
+            devolve();
+        } catch (...) {
+        }
+        throw;
+    }
+    devolve();
+}
+
+// ---------------------------------------------------------------- rights
+
+void VerificaDireitoGravacao(db::DataSet& tabela, bool noInsert, bool noUpdate) {
+    const bool inclusao = tabela.state() == db::DataSetState::Insert ||
+                          (!tabela.isEditing() && tabela.active() && tabela.updateStatus() == db::UpdateStatus::Inserted);
+    if (inclusao && noInsert) {
+        ui::messageDlg("Atenção! Você não tem permissão para incluir registros nesta tela.", ui::MsgDlgType::Warning,
+                       ui::MsgDlgBtn::OK);
+        core::abort();
+    }
+    if (!inclusao && noUpdate) {
+        ui::messageDlg("Atenção! Você não tem permissão para alterar registros nesta tela.", ui::MsgDlgType::Warning,
+                       ui::MsgDlgBtn::OK);
+        core::abort();
+    }
+}
+
+void VerificaDireitoExclusao(bool noDelete) {
+    if (!noDelete) return;
+    ui::messageDlg("Atenção! Você não tem permissão para excluir registros nesta tela.", ui::MsgDlgType::Warning,
+                   ui::MsgDlgBtn::OK);
+    core::abort();
+}
+
+// ---------------------------------------------------------------- transactions
+
+namespace {
+
+db::Database& BancoDe(db::Query& tabela) {
+    db::Database* base = tabela.database();
+    if (!base) throw core::Exception("A tabela " + tabela.name() + " não está ligada a um banco de dados.");
+    return *base;
+}
+
+void Desfaz(db::Database& base) {
+    try {
+        if (base.inTransaction()) base.rollback();
+    } catch (...) {
+    }
+}
+
+// Writes a value into a field whatever its read-only flag.
+void PoeValor(db::Field& f, const core::Variant& v) {
+    const bool soLeitura = f.readOnly();
+    f.setReadOnly(false);
+    try {
+        f.setValue(v);
+    } catch (...) {
+        f.setReadOnly(soLeitura);
+        throw;
+    }
+    f.setReadOnly(soLeitura);
+}
+
+// The dataset's handlers stay out while the cache is read and replayed.
+class EventosDesligados {
+public:
+    explicit EventosDesligados(db::DataSet& d)
+        : d_(d), bi(d.beforeInsert), ai(d.afterInsert), be(d.beforeEdit), ae(d.afterEdit), bp(d.beforePost),
+          ap(d.afterPost), bd(d.beforeDelete), ad(d.afterDelete), nr(d.onNewRecord), bs(d.beforeScroll),
+          as(d.afterScroll) {
+        d.beforeInsert = d.afterInsert = d.beforeEdit = d.afterEdit = nullptr;
+        d.beforePost = d.afterPost = d.beforeDelete = d.afterDelete = nullptr;
+        d.onNewRecord = d.beforeScroll = d.afterScroll = nullptr;
+    }
+    ~EventosDesligados() {
+        d_.beforeInsert = bi;
+        d_.afterInsert = ai;
+        d_.beforeEdit = be;
+        d_.afterEdit = ae;
+        d_.beforePost = bp;
+        d_.afterPost = ap;
+        d_.beforeDelete = bd;
+        d_.afterDelete = ad;
+        d_.onNewRecord = nr;
+        d_.beforeScroll = bs;
+        d_.afterScroll = as;
+    }
+    EventosDesligados(const EventosDesligados&) = delete;
+    EventosDesligados& operator=(const EventosDesligados&) = delete;
+
+private:
+    db::DataSet& d_;
+    db::DataSetEvent bi, ai, be, ae, bp, ap, bd, ad, nr, bs, as;
+};
+
+// The pending changes of a dataset other than its current row, kept so that
+// they can be put back after the whole cache was cancelled.
+class PendenciasCache {
+public:
+    explicit PendenciasCache(db::Query& t) : t_(t) {
+        if (t.state() != db::DataSetState::Browse || !t.updatesPending()) return;
+        ativo_ = true;
+        atual_ = t.bookmark().rowId;
+        EventosDesligados guardados(t);
+        t.disableControls();
+        const db::Bookmark volta = t.bookmark();
+        try {
+            for (t.first(); !t.eof(); t.next()) {
+                Linha l;
+                l.marca = t.bookmark();
+                l.status = t.updateStatus();
+                for (int i = 0; i < t.fieldCount(); ++i)
+                    if (!t.field(i).isCalculated()) l.valores.push_back(t.field(i).value());
+                linhas_.push_back(std::move(l));
+            }
+            if (volta.valid()) t.gotoBookmark(volta);
+        } catch (...) {
+            t.enableControls();
+            throw;
+        }
+        t.enableControls();
+    }
+
+    // After cancelUpdates: every row gets its pending change back (the deleted
+    // row with the change it had before the delete).
+    void restaura() {
+        if (!ativo_) return;
+        db::Query& t = t_;
+        EventosDesligados guardados(t);
+        t.disableControls();
+        try {
+            std::vector<db::Bookmark> agora;
+            for (t.first(); !t.eof(); t.next()) agora.push_back(t.bookmark());
+            for (const db::Bookmark& m : agora) {
+                const Linha* antes = acha(m.rowId);
+                t.gotoBookmark(m);
+                if (!antes) {
+                    t.remove();   // it was deleted in the cache before
+                } else if (antes->status == db::UpdateStatus::Modified) {
+                    t.edit();
+                    copia(*antes);
+                    t.post();
+                }
+            }
+            for (const Linha& l : linhas_) {
+                if (l.status != db::UpdateStatus::Inserted) continue;
+                t.append();
+                copia(l);
+                t.post();
+            }
+            for (t.first(); !t.eof(); t.next())
+                if (t.bookmark().rowId == atual_) break;
+        } catch (...) {
+            t.enableControls();
+            throw;
+        }
+        t.enableControls();
+    }
+
+private:
+    struct Linha {
+        db::Bookmark marca;
+        db::UpdateStatus status = db::UpdateStatus::Unmodified;
+        std::vector<core::Variant> valores;
+    };
+
+    const Linha* acha(std::uint64_t rowId) const {
+        for (const Linha& l : linhas_)
+            if (l.marca.rowId == rowId) return &l;
+        return nullptr;
+    }
+    void copia(const Linha& l) {
+        std::size_t k = 0;
+        for (int i = 0; i < t_.fieldCount() && k < l.valores.size(); ++i)
+            if (!t_.field(i).isCalculated()) PoeValor(t_.field(i), l.valores[k++]);
+    }
+
+    db::Query& t_;
+    bool ativo_ = false;
+    std::uint64_t atual_ = 0;
+    std::vector<Linha> linhas_;
+};
+
+} // namespace
+
+void GravaTransacao(db::Query& tabela, const std::function<void(int)>& onCommit) {
+    db::Database& base = BancoDe(tabela);
+    if (!base.inTransaction()) base.startTransaction();
+    try {
+        tabela.post();
+        tabela.applyUpdates();
+        if (onCommit) onCommit(0);
+        if (base.inTransaction()) base.commit();
+    } catch (...) {
+        Desfaz(base);
+        try {
+            if (tabela.active() && !tabela.isEditing() && !tabela.isEmpty()) tabela.edit();
+        } catch (...) {
+        }
+        throw;
+    }
+    tabela.commitUpdates();
+}
+
+void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit) {
+    db::Database& base = BancoDe(tabela);
+    PendenciasCache pendencias(tabela);
+    if (!base.inTransaction()) base.startTransaction();
+    try {
+        tabela.remove();
+        tabela.applyUpdates();
+        if (onCommit) onCommit(1);
+        if (base.inTransaction()) base.commit();
+    } catch (...) {
+        Desfaz(base);
+        tabela.cancelUpdates();
+        pendencias.restaura();
+        throw;
+    }
+    tabela.commitUpdates();
+}
+
+} // namespace detalhe
+
+// ---------------------------------------------------------------- the screen
+
+TF_DetailGrid2::TF_DetailGrid2(ui::Component* AOwner) : ui::Form(AOwner), SavedObjects(SavedObjectsCapacidade) {
+    setName("F_DetailGrid2");
+    setCaption("<Inserir um Título>");
+    setPosition(ui::Position::ScreenCenter);
+    setKeyPreview(true);
+    setClientWidth(640);
+    setClientHeight(420);
+
+    Panel_ToolBar = new ui::Panel(this);
+    Panel_ToolBar->setName("Panel_ToolBar");
+    Panel_ToolBar->setParent(this);
+    Panel_ToolBar->setAlign(ui::Align::Top);
+    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
+    Panel_ToolBar->setCaption("");
+    Panel_ToolBar->setHeight(44);
+
+    ToolBar1 = new ui::ToolBar(this);
+    ToolBar1->setName("ToolBar1");
+    ToolBar1->setParent(Panel_ToolBar);
+    ToolBar1->setAlign(ui::Align::Client);
+    ToolBar1->setFlat(true);
+    ToolBar1->setShowCaptions(true);
+    ToolBar1->setButtonWidth(60);
+    ToolBar1->setButtonHeight(40);
+
+    auto botao = [this](const char* nome, const char* caption, const char* hint) {
+        auto* b = new ui::SpeedButton(this);
+        b->setName(nome);
+        b->setParent(ToolBar1);
+        b->setCaption(caption);
+        b->setHint(hint);
+        b->setShowHint(true);
+        b->setFlat(true);
+        return b;
+    };
+    B_Novo = botao("B_Novo", "&Novo", "Grava e insere um novo registro");
+    B_Grava = botao("B_Grava", "&Grava", "Grava e fecha a tela");
+    B_Sair = botao("B_Sair", "&Sair", "Fechar a tela");
+    B_Novo->OnClick = [this](ui::Component* s) { B_NovoClick(s); };
+    B_Grava->OnClick = [this](ui::Component* s) { B_GravaClick(s); };
+    B_Sair->OnClick = [this](ui::Component* s) { B_SairClick(s); };
+
+    PopupMenu1 = new ui::PopupMenu(this);
+    PopupMenu1->setName("PopupMenu1");
+    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", ui::textToShortCut("Ins"));
+    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", ui::textToShortCut("Ctrl+S"));
+    N1 = PopupMenu1->addSeparator("N1");
+    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", ui::textToShortCut("Esc"));
+    Novo1->OnClick = [this](ui::Component* s) { Novo1Click(s); };
+    Grava1->OnClick = [this](ui::Component* s) { Grava1Click(s); };
+    Sair1->OnClick = [this](ui::Component* s) { Sair1Click(s); };
+    setPopupMenu(PopupMenu1);
+
+    PopupMenu2 = new ui::PopupMenu(this);
+    PopupMenu2->setName("PopupMenu2");
+    Adiciona1 = PopupMenu2->addItem("Adiciona1", "&Adiciona", ui::textToShortCut("Ins"));
+    Modifica1 = PopupMenu2->addItem("Modifica1", "&Modifica", ui::textToShortCut("Alt+Enter"));
+    Exclui1 = PopupMenu2->addItem("Exclui1", "&Exclui", ui::textToShortCut("Ctrl+Del"));
+
+    siLang_F_DetailGrid2 = new ui::LangTexts(this);
+    siLang_F_DetailGrid2->setName("siLang_F_DetailGrid2");
+    if (ui::LangDispatcher* d = Funcoes::DispatcherIdiomas()) siLang_F_DetailGrid2->setDispatcher(d);
+
+    OnCreate = [this](ui::Component* s) { FormCreate(s); };
+    OnShow = [this](ui::Component* s) { FormShow(s); };
+    OnActivate = [this](ui::Component* s) { FormActivate(s); };
+    OnClose = [this](ui::Component* s, ui::CloseAction& a) { FormClose(s, a); };
+    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+}
+
+TF_DetailGrid2::~TF_DetailGrid2() = default;
+
+void TF_DetailGrid2::leDireitos() {
+    const DireitosTela d = LeDireitos();
+    NO_Insert = d.NO_Insert;
+    NO_Update = d.NO_Update;
+    NO_Delete = d.NO_Delete;
+}
+
+void TF_DetailGrid2::aposModal() {
+    if (MainTable && MainTable->isEditing()) MainTable->cancel();
+}
+
+void TF_DetailGrid2::NovoRegistro(db::Query*& MTable) {
+    leDireitos();
+    congelamento().descongela();
+    MainTable = MTable;
+    SaveObjectsNow = false;
+    Novo();
+    try {
+        showModal();
+    } catch (...) {
+        aposModal();
+        throw;
+    }
+    aposModal();
+}
+
+void TF_DetailGrid2::AlteraRegistro(db::Query*& MTable) {
+    MainTable = MTable;
+    leDireitos();
+    if (!NO_Update) congelamento().descongela();
+    else congelamento().devolveOnShow();
+    SaveObjectsNow = NO_Update;
+    Altera();
+    try {
+        showModal();
+    } catch (...) {
+        aposModal();
+        throw;
+    }
+    aposModal();
+}
+
+void TF_DetailGrid2::ConsultaRegistro(db::Query*& MTable) {
+    MainTable = MTable;
+    const bool jaEditando = MainTable && MainTable->isEditing();
+    B_Grava->setEnabled(false);
+    B_Novo->setEnabled(false);
+    Grava1->setEnabled(false);
+    Novo1->setEnabled(false);
+    consultando_ = true;
+    auto termina = [&] {
+        consultando_ = false;
+        // Nothing typed while consulting reaches the row.
+        if (!jaEditando && MainTable && MainTable->isEditing()) MainTable->cancel();
+        B_Grava->setEnabled(true);
+        B_Novo->setEnabled(true);
+        Grava1->setEnabled(true);
+        Novo1->setEnabled(true);
+    };
+    try {
+        showModal();
+    } catch (...) {
+        termina();
+        throw;
+    }
+    termina();
+}
+
+void TF_DetailGrid2::ExcluiRegistro(db::Query*& MTable) {
+    MainTable = MTable;
+    if (!MainTable) return;
+    leDireitos();
+    detalhe::VerificaDireitoExclusao(NO_Delete);
+    if (ui::messageDlg("Deseja excluir registro?", ui::MsgDlgType::Confirmation, ui::mbYesNo) != ui::mrYes) return;
+    detalhe::ExcluiTransacao(*MainTable, OnCommit);
+}
+
+void TF_DetailGrid2::Novo() {
+    if (MainTable) MainTable->insert();
+}
+
+void TF_DetailGrid2::Altera() {
+    if (MainTable) MainTable->edit();
+}
+
+void TF_DetailGrid2::Cancela() {
+    if (MainTable) MainTable->cancelUpdates();
+}
+
+void TF_DetailGrid2::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
+
+void TF_DetailGrid2::Grava() {
+    ExecutaOnExit();
+    if (!MainTable) return;
+    if (consultando_) core::abort();
+    detalhe::VerificaDireitoGravacao(*MainTable, NO_Insert, NO_Update);
+    detalhe::GravaTransacao(*MainTable, OnCommit);
+}
+
+void TF_DetailGrid2::FormCreate(ui::Component*) {
+    OnCommit = [](int) {};
+    OnCancel = [] {};
+}
+
+void TF_DetailGrid2::FormShow(ui::Component*) {
+    try {
+        if (FirstTabField && FirstTabField->enabled() && FirstTabField->canFocus()) FirstTabField->setFocus();
+    } catch (const std::exception&) {
+    }
+}
+
+void TF_DetailGrid2::FormActivate(ui::Component*) {
+    if (!SaveObjectsNow) return;
+    congelamento().congela();
+    SaveObjectsNow = false;
+}
+
+void TF_DetailGrid2::FormClose(ui::Component*, ui::CloseAction& Action) {
+    if (!MainTable || NO_Update || consultando_ || !MainTable->cachedUpdates()) return;
+    if (!MainTable->updatesPending() && !Funcoes::DadosAlterados(MainTable)) return;
+    const ui::ModalResult r = ui::messageDlg("Dados alterados. Deseja gravar o registro?",
+                                             ui::MsgDlgType::Confirmation, ui::mbYesNoCancel);
+    if (r == ui::mrYes) {
+        Grava();
+    } else if (r == ui::mrNo) {
+        Cancela();
+    } else {
+        Action = ui::CloseAction::None;
+    }
+}
+
+void TF_DetailGrid2::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
+
+void TF_DetailGrid2::B_NovoClick(ui::Component* Sender) {
+    Grava();
+    Novo();
+    OnShow(Sender);
+}
+
+void TF_DetailGrid2::B_GravaClick(ui::Component*) {
+    Grava();
+    close();
+}
+
+void TF_DetailGrid2::B_SairClick(ui::Component*) { close(); }
+
+void TF_DetailGrid2::Novo1Click(ui::Component*) { ClicaBotao(B_Novo); }
+void TF_DetailGrid2::Grava1Click(ui::Component*) { ClicaBotao(B_Grava); }
+void TF_DetailGrid2::Sair1Click(ui::Component*) { ClicaBotao(B_Sair); }

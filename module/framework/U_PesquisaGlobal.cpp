@@ -1,0 +1,270 @@
+#include "U_PesquisaGlobal.h"
+
+#include <exception>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+#include "ui/shortcut.h"
+
+TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
+
+namespace {
+
+std::string minusculasAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string semQuebraFinal(std::string s) {
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    if (!s.empty() && s.back() == '\r') s.pop_back();
+    return s;
+}
+
+std::string aspas(const std::string& nome) {
+    std::string r = "\"";
+    for (char c : nome) {
+        r += c;
+        if (c == '"') r += '"';
+    }
+    return r + "\"";
+}
+
+} // namespace
+
+void OrdenaConsultaPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
+    ui::CursorScope ampulheta;
+    if (!Grid || !Column) return;
+    auto* q = dynamic_cast<db::Query*>(Grid->dataSet());
+    if (!q) return;
+    const std::string campo = aspas(Column->fieldName());
+
+    const std::string S = q->sql().text();
+    // The parameter values, put back by name after the statement changes.
+    std::vector<std::pair<std::string, db::Param>> copia;
+    for (int i = 0; i < q->paramCount(); ++i) copia.emplace_back(q->param(i).name(), q->param(i));
+
+    const std::string minusculo = minusculasAscii(S);
+    const std::size_t onde = minusculo.find("where");
+    const std::size_t ordem = minusculo.find("order by");
+    std::string cabeca = S, condicao, ordenacaoAntiga;
+    if (onde != std::string::npos && ordem == std::string::npos) {
+        condicao = semQuebraFinal(S.substr(std::min(S.size(), onde + 6)));
+        cabeca = S.substr(0, onde);
+    } else if (onde == std::string::npos && ordem != std::string::npos) {
+        ordenacaoAntiga = semQuebraFinal(S.substr(std::min(S.size(), ordem + 9)));
+        cabeca = S.substr(0, ordem);
+    } else if (onde != std::string::npos && ordem != std::string::npos) {
+        if (ordem > onde) {
+            const std::size_t inicio = std::min(onde + 6, ordem);
+            condicao = S.substr(inicio, ordem - inicio);
+            cabeca = S.substr(0, onde);
+        } else {
+            cabeca = S.substr(0, ordem);
+        }
+        ordenacaoAntiga = semQuebraFinal(S.substr(std::min(S.size(), ordem + 9)));
+    }
+
+    std::string novo = cabeca;
+    if (!condicao.empty()) novo += " where " + core::trim(condicao);
+    const std::string direcao = S.find(" order by " + campo + " ASC /* ORDER ASC */") != std::string::npos
+                                    ? " DESC /* ORDER DESC */"
+                                    : " ASC /* ORDER ASC */";
+    if (ordenacaoAntiga != campo) novo += " order by " + campo + direcao;
+
+    auto instala = [&](const std::string& texto) {
+        q->close();
+        q->sql().setText(texto);
+        for (auto& [nome, valor] : copia)
+            if (db::Param* p = q->params().find(nome)) p->assignValue(valor);
+        q->open();
+    };
+    try {
+        instala(novo);
+    } catch (const std::exception&) {
+        ui::messageDlg("Erro no filtro!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        instala(S);
+    }
+}
+
+// ---------------------------------------------------------------- TF_PesquisaGlobal
+
+TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
+    setName("F_PesquisaGlobal");
+    setCaption("Pesquisa ");
+    setBorderStyle(ui::BorderStyle::Sizeable);
+    setPosition(ui::Position::ScreenCenter);
+    setClientWidth(600);
+    setClientHeight(400);
+
+    query_ = std::make_unique<db::Query>("Query");
+    Query = query_.get();
+    Query->setDatabaseName("Data_Base");
+    dataSource_ = std::make_unique<db::DataSource>("DataSource1", Query);
+    DataSource1 = dataSource_.get();
+
+    Panel_ToolBar = new ui::Panel(this);
+    Panel_ToolBar->setName("Panel_ToolBar");
+    Panel_ToolBar->setParent(this);
+    Panel_ToolBar->setAlign(ui::Align::Top);
+    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
+    Panel_ToolBar->setCaption("");
+    Panel_ToolBar->setHeight(44);
+
+    ToolBar1 = new ui::ToolBar(this);
+    ToolBar1->setName("ToolBar1");
+    ToolBar1->setParent(Panel_ToolBar);
+    ToolBar1->setAlign(ui::Align::Client);
+    ToolBar1->setFlat(true);
+    ToolBar1->setShowCaptions(true);
+
+    B_OK = new ui::SpeedButton(this);
+    B_OK->setName("B_OK");
+    B_OK->setParent(ToolBar1);
+    B_OK->setCaption("&OK");
+    B_OK->setFlat(true);
+    B_OK->OnClick = [this](ui::Component* s) { B_OKClick(s); };
+
+    B_Cancela = new ui::SpeedButton(this);
+    B_Cancela->setName("B_Cancela");
+    B_Cancela->setParent(ToolBar1);
+    B_Cancela->setCaption("&Cancela");
+    B_Cancela->setFlat(true);
+    B_Cancela->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
+
+    Panel_Pesquisa = new ui::Panel(this);
+    Panel_Pesquisa->setName("Panel_Pesquisa");
+    Panel_Pesquisa->setParent(this);
+    Panel_Pesquisa->setAlign(ui::Align::Top);
+    Panel_Pesquisa->setCaption("");
+    Panel_Pesquisa->setHeight(64);
+
+    Label_Pesquisa = new ui::Label(this);
+    Label_Pesquisa->setName("Label_Pesquisa");
+    Label_Pesquisa->setParent(Panel_Pesquisa);
+    Label_Pesquisa->setCaption("Pesquisar por:");
+    Label_Pesquisa->setBounds(8, 4, 200, 14);
+
+    E_Pesquisa = new ui::Edit(this);
+    E_Pesquisa->setName("E_Pesquisa");
+    E_Pesquisa->setParent(Panel_Pesquisa);
+    E_Pesquisa->setBounds(8, 20, 260, 21);
+    E_Pesquisa->setTabStop(true);
+
+    B_Pesquisar = new ui::SpeedButton(this);
+    B_Pesquisar->setName("B_Pesquisar");
+    B_Pesquisar->setParent(Panel_Pesquisa);
+    B_Pesquisar->setCaption("&Pesquisar");
+    B_Pesquisar->setBounds(276, 18, 90, 25);
+    B_Pesquisar->OnClick = [this](ui::Component* s) { B_PesquisarClick(s); };
+
+    RG_Modo = new ui::RadioGroup(this);
+    RG_Modo->setName("RG_Modo");
+    RG_Modo->setParent(Panel_Pesquisa);
+    RG_Modo->setCaption("Modo de Pesquisa:");
+    RG_Modo->setBounds(376, 2, 216, 58);
+    RG_Modo->items().add("Conteúdo");
+    RG_Modo->items().add("Iniciado por");
+    RG_Modo->items().add("Finalizado por");
+    RG_Modo->setItemIndex(0);
+    RG_Modo->setTabStop(true);
+
+    DBGrid1 = new ui::data::DBGrid(this);
+    DBGrid1->setName("DBGrid1");
+    DBGrid1->setParent(this);
+    DBGrid1->setAlign(ui::Align::Client);
+    DBGrid1->setReadOnly(true);
+    DBGrid1->setTabStop(true);
+    DBGrid1->setDataSource(DataSource1);
+    DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { DBGrid1TitleClick(c); };
+    DBGrid1->OnDblClick = [this](ui::Component* s) { DBGrid1DblClick(s); };
+
+    PopupMenu1 = new ui::PopupMenu(this);
+    PopupMenu1->setName("PopupMenu1");
+    OK1 = PopupMenu1->addItem("OK1", "OK", ui::textToShortCut("Enter"));
+    OK1->OnClick = [this](ui::Component* s) { B_OKClick(s); };
+    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", ui::textToShortCut("Esc"));
+    Cancela1->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
+    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Pesquisar", ui::textToShortCut("F3"));
+    Pesquisar1->OnClick = [this](ui::Component* s) { B_PesquisarClick(s); };
+    DBGrid1->setPopupMenu(PopupMenu1);
+
+    PopupMenu2 = new ui::PopupMenu(this);
+    PopupMenu2->setName("PopupMenu2");
+    Localizar1 = PopupMenu2->addItem("Localizar1", "&Localizar", ui::textToShortCut("Enter"));
+    Localizar1->OnClick = [this](ui::Component* s) { Localizar1Click(s); };
+    Panel_Pesquisa->setPopupMenu(PopupMenu2);
+
+    OnShow = [this](ui::Component* s) { FormShow(s); };
+}
+
+TF_PesquisaGlobal::~TF_PesquisaGlobal() {
+    if (DBGrid1) DBGrid1->setDataSource(nullptr);
+}
+
+void TF_PesquisaGlobal::defineParametro() {
+    const std::string texto = core::trim(core::upper(E_Pesquisa->text()));
+    std::string valor;
+    switch (RG_Modo->itemIndex()) {
+    case 1: valor = texto + "%"; break;
+    case 2: valor = "%" + texto; break;
+    default: valor = "%" + texto + "%"; break;
+    }
+    if (db::Param* p = Query->params().find("WordSearch")) p->setAsString(valor);
+}
+
+void TF_PesquisaGlobal::FormShow(ui::Component*) {
+    Pesquisar1->setEnabled(WordSearch);
+    E_Pesquisa->setText("");
+    Panel_Pesquisa->setVisible(WordSearch);
+    if (WordSearch) {
+        if (E_Pesquisa->canFocus()) setActiveControl(E_Pesquisa);
+        defineParametro();
+    }
+    Query->close();
+    Query->open();
+}
+
+core::Variant TF_PesquisaGlobal::Open() {
+    core::Variant resultado;
+    try {
+        if (showModal() == ui::mrOk && Query->active() && !Query->isEmpty()) {
+            Results.clear();
+            for (int i = 0; i < Query->fieldCount(); ++i) Results.push_back(Query->field(i).value());
+            if (ResultField >= 1 && ResultField <= Query->fieldCount()) resultado = Query->field(ResultField - 1).value();
+        }
+    } catch (...) {
+        Query->close();
+        throw;
+    }
+    Query->close();
+    return resultado;
+}
+
+core::Variant TF_PesquisaGlobal::GetResults(int index) const {
+    if (index < 1 || index > static_cast<int>(Results.size())) return {};
+    return Results[static_cast<std::size_t>(index - 1)];
+}
+
+void TF_PesquisaGlobal::B_OKClick(ui::Component*) { setModalResult(ui::mrOk); }
+
+void TF_PesquisaGlobal::B_CancelaClick(ui::Component*) { setModalResult(ui::mrCancel); }
+
+void TF_PesquisaGlobal::B_PesquisarClick(ui::Component*) {
+    ui::CursorScope ampulheta;
+    defineParametro();
+    Query->close();
+    Query->open();
+}
+
+void TF_PesquisaGlobal::Localizar1Click(ui::Component* Sender) {
+    B_PesquisarClick(Sender);
+    if (DBGrid1->canFocus()) setActiveControl(DBGrid1);
+}
+
+void TF_PesquisaGlobal::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
+
+void TF_PesquisaGlobal::DBGrid1TitleClick(ui::data::Column* Column) { OrdenaConsultaPorColuna(DBGrid1, Column); }

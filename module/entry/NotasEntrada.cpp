@@ -12,6 +12,8 @@
 #include "U_PesquisaGlobal5Report.h"
 #include "U_FiltroGlobal.h"
 #include "U_FiltroGlobal2.h"
+#include "U_Listagem.h"
+#include "U_Preview.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "routines/Funcoes.h"
@@ -78,6 +80,10 @@ void CarregaModulo() {
     // The list screens' filter buttons open these dialogs.
     InstalaFiltroGlobal();
     InstalaFiltroGlobal2();
+    // "Imprime" of the list screens builds a listing; reports sent to the
+    // screen open the viewer.
+    InstalaImpressaoListagem();
+    InstalaVisualizador();
 
     app.createForm(F_Erro);
     objetosDoModulo().emplace_back(F_Erro);

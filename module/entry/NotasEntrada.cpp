@@ -74,9 +74,15 @@ void CarregaModulo() {
     app.createForm(F_PesquisaGlobal5);
     objetosDoModulo().emplace_back(F_PesquisaGlobal5);
     // LibExit leaves the multi-select search to the application; it is still
-    // freed when the library goes away, since its code leaves with it.
-    app.createForm(F_PesquisaGlobal5Report);
-    objetosDoModulo().emplace_back(F_PesquisaGlobal5Report);
+    // freed when the library goes away, since its code leaves with it. Loaded
+    // again after a LibExit, the module takes up the one it left (a second
+    // form of that name cannot join the application).
+    if (auto* deixado = app.find<TF_PesquisaGlobal5Report>("F_PesquisaGlobal5Report")) {
+        F_PesquisaGlobal5Report = deixado;
+    } else {
+        app.createForm(F_PesquisaGlobal5Report);
+        objetosDoModulo().emplace_back(F_PesquisaGlobal5Report);
+    }
     // The list screens' filter buttons open these dialogs.
     InstalaFiltroGlobal();
     InstalaFiltroGlobal2();

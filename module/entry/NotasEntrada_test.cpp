@@ -130,21 +130,80 @@ TEST_F(Host, AnUnhandledErrorReachesTheErrorDialog) {
     EXPECT_EQ(ui.formsShown(), (std::vector<std::string>{"F_Erro"}));
 }
 
+// The module's global objects, by name, with their classes, in the order the
+// load sequence creates them.
+struct Global {
+    const char* nome;
+    const char* classe;
+    bool ficaComAAplicacao;   // LibExit leaves it to the application
+};
+const Global kGlobais[] = {
+    {"F_PesquisaGlobal", "TF_PesquisaGlobal", false},
+    {"F_PesquisaGlobal2", "TF_PesquisaGlobal2", false},
+    {"F_PesquisaGlobal5", "TF_PesquisaGlobal5", false},
+    {"F_PesquisaGlobal5Report", "TF_PesquisaGlobal5Report", true},
+    {"F_Erro", "TF_Erro", false},
+    {"DataModule_Library", "TDataModule_Library", false},
+};
+
+TEST_F(Host, DBSyncCreatesTheGlobalObjectsInOrder) {
+    ui::Application& app = ui::application();
+    // Left by an earlier LibExit of this process, the multi-select search is
+    // taken up where it stands.
+    const bool deixada = app.findComponent("F_PesquisaGlobal5Report") != nullptr;
+    dbsync(nullptr, sessao.handle(), nullptr);
+    int anterior = -1;
+    for (const Global& g : kGlobais) {
+        ui::Component* c = app.findComponent(g.nome);
+        ASSERT_NE(c, nullptr) << g.nome;
+        EXPECT_EQ(c->className(), g.classe);
+        EXPECT_EQ(c->owner(), &app) << g.nome;
+        if (g.ficaComAAplicacao && deixada) continue;
+        EXPECT_GT(c->componentIndex(), anterior) << g.nome;
+        anterior = c->componentIndex();
+    }
+    // A second DBSync creates nothing again.
+    const int objetos = app.componentCount();
+    dbsync(nullptr, sessao.handle(), nullptr);
+    EXPECT_EQ(app.componentCount(), objetos);
+}
+
 TEST_F(Host, LibExitTwiceIsHarmless) {
     dbsync(nullptr, sessao.handle(), nullptr);
-    for (const char* f : {"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro"})
-        EXPECT_NE(ui::application().findComponent(f), nullptr) << f;
+    ui::Application& app = ui::application();
+    ui::Component* multipla = app.findComponent("F_PesquisaGlobal5Report");
     libexit();
-    for (const char* f : {"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_Erro"})
-        EXPECT_EQ(ui::application().findComponent(f), nullptr) << f;
-    EXPECT_EQ(ui::application().findComponent("DataModule_Library"), nullptr);
+    for (const Global& g : kGlobais) {
+        ui::Component* c = app.findComponent(g.nome);
+        if (g.ficaComAAplicacao) {
+            ASSERT_NE(c, nullptr) << g.nome;
+            EXPECT_EQ(c, multipla);
+            EXPECT_EQ(c->owner(), &app);
+            EXPECT_EQ(c->className(), g.classe);
+        } else {
+            EXPECT_EQ(c, nullptr) << g.nome;
+        }
+    }
     EXPECT_EQ(banco(), nullptr);
-    EXPECT_FALSE(ui::application().OnException.assigned());
+    EXPECT_FALSE(app.OnException.assigned());
     // The host's session outlives the module's connection.
     EXPECT_TRUE(sessao.isOpen());
     EXPECT_EQ(sessao.selectValue("SELECT 1 FROM DUAL").toInt(), 1);
     libexit();
-    EXPECT_EQ(ui::application().findComponent("F_Erro"), nullptr);
+    for (const Global& g : kGlobais)
+        EXPECT_EQ(app.findComponent(g.nome) != nullptr, g.ficaComAAplicacao) << g.nome;
+    EXPECT_EQ(app.findComponent("F_PesquisaGlobal5Report"), multipla);
+}
+
+TEST_F(Host, LoadedAgainAfterLibExitTheModuleTakesUpTheMultiSelectSearch) {
+    dbsync(nullptr, sessao.handle(), nullptr);
+    ui::Application& app = ui::application();
+    ui::Component* multipla = app.findComponent("F_PesquisaGlobal5Report");
+    libexit();
+    dbsync(nullptr, sessao.handle(), nullptr);
+    for (const Global& g : kGlobais) EXPECT_NE(app.findComponent(g.nome), nullptr) << g.nome;
+    EXPECT_EQ(app.findComponent("F_PesquisaGlobal5Report"), multipla);
+    EXPECT_TRUE(banco()->adopted());
 }
 
 TEST_F(Host, AFailureInsideDBSyncTravelsToTheHost) {

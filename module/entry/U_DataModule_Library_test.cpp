@@ -12,8 +12,10 @@
 
 #include "core/errors.h"
 #include "routines/Funcoes.h"
+#include "suitedb/connector.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/users.h"
 #include "ui/application.h"
 
 namespace {
@@ -53,30 +55,52 @@ TEST(DataModuleLibrary, SetRoleStatementKeepsThePasswordAToken) {
     }
 }
 
+// Database1 opening a connection of its own through the stand-in's connector:
+// the user's password is checked, the packages are installed and the role,
+// NLS and company steps run against them.
 class ConexaoPropria : public ::testing::Test {
 protected:
     void SetUp() override {
         suitedb::create(caminho);
+        {
+            db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+            suitedb::createUser(dono, "ANA", kSenhaConexao, true, suitedb::testing::kTestIterations);
+        }
+        servidor(kSenha);
         dm = ui::make<TDataModule_Library>(&ui::application());
-        // The stand-in's packages answer on the module's own connection too.
-        auto original = dm->Database1->afterConnect;
-        dm->Database1->afterConnect = [original](db::Database& d) {
-            suitedb::attach(d.session(), suitedb::testing::withRolePassword(kSenha));
-            original(d);
-        };
     }
-    void TearDown() override { dm->free(); }
+    void TearDown() override {
+        dm->free();
+        db::Database::setConnector(nullptr);
+    }
+
+    // Installs the stand-in as the database server, expecting this role password.
+    static void servidor(const std::string& senhaPapel) {
+        db::Database::setConnector(suitedb::connector(suitedb::testing::withRolePassword(senhaPapel)));
+    }
 
     void parametros(std::vector<std::string> extra) {
         std::vector<std::string> p = TDataModule_Library::ParametrosProjeto();
         p.erase(std::remove(p.begin(), p.end(), "DEFAULT COMPANY=1"), p.end());
         p.push_back("SERVER NAME=" + caminho);
-        p.push_back("USER NAME=VELTA");
+        p.push_back("USER NAME=ana");
+        p.push_back(std::string("PASSWORD=") + kSenhaConexao);
         for (auto& e : extra) p.push_back(e);
         dm->Database1->setParams(p);
     }
 
+    // Neither the text nor the detail of an error shows any of the secrets.
+    void semSegredos(const core::Exception& e, const std::vector<std::string>& segredos) {
+        std::string detalhe;
+        if (auto* d = dynamic_cast<const core::DatabaseError*>(&e)) detalhe = d->detail();
+        for (const auto& s : segredos) {
+            EXPECT_EQ(std::string(e.what()).find(s), std::string::npos) << e.what();
+            EXPECT_EQ(detalhe.find(s), std::string::npos) << detalhe;
+        }
+    }
+
     static constexpr const char* kSenha = "Papel_Teste9";
+    static constexpr const char* kSenhaConexao = "SenhaDaConexao";
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
     TDataModule_Library* dm = nullptr;
@@ -84,9 +108,11 @@ protected:
 
 TEST_F(ConexaoPropria, EnablesTheRoleSetsNlsAndTheCompany) {
     Ambiente senha("VELTA_NOTASENTRADA_ROLE_PASSWORD", kSenha);
-    parametros({"DEFAULT COMPANY=7", "PASSWORD=SenhaDaConexao"});
+    parametros({"DEFAULT COMPANY=7"});
     dm->Database1->open();
+    EXPECT_FALSE(dm->Database1->adopted());
     db::sqlite::Session& s = dm->Database1->session();
+    EXPECT_EQ(s.state().user, "ANA");
     EXPECT_EQ(s.state().role, "VELTA_USER");
     EXPECT_EQ(s.selectValue("SELECT VELTA.PKG_VELTA.GET_EMPRESA FROM DUAL").toInt(), 7);
     EXPECT_EQ(s.state().nlsValue("NLS_NUMERIC_CHARACTERS"), ",.");
@@ -103,24 +129,37 @@ TEST_F(ConexaoPropria, CompanyDefaultsTo1) {
 
 TEST_F(ConexaoPropria, AWrongRolePasswordFailsWithoutShowingIt) {
     Ambiente senha("VELTA_NOTASENTRADA_ROLE_PASSWORD", "Errada_123");
-    parametros({"PASSWORD=SenhaDaConexao"});
+    parametros({});
     try {
         dm->Database1->open();
         FAIL() << "connected";
     } catch (const core::DatabaseError& e) {
         EXPECT_EQ(e.code(), 1979);
-        EXPECT_EQ(std::string(e.what()).find("Errada_123"), std::string::npos);
-        EXPECT_EQ(e.detail().find("Errada_123"), std::string::npos);
+        semSegredos(e, {"Errada_123", kSenha, kSenhaConexao});
     }
+    EXPECT_FALSE(dm->Database1->connected());
+}
+
+TEST_F(ConexaoPropria, AWrongUserPasswordIsRefusedBeforeAnyStep) {
+    Ambiente senha("VELTA_NOTASENTRADA_ROLE_PASSWORD", kSenha);
+    parametros({});
+    dm->Database1->setParamValue("PASSWORD", "Outra_Senha4");
+    bool passos = false;
+    dm->Database1->afterConnect = [&](db::Database&) { passos = true; };
+    try {
+        dm->Database1->open();
+        FAIL() << "connected";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_EQ(e.code(), 1017);
+        semSegredos(e, {"Outra_Senha4", kSenha});
+    }
+    EXPECT_FALSE(passos);
     EXPECT_FALSE(dm->Database1->connected());
 }
 
 TEST_F(ConexaoPropria, AQuotedRolePasswordReachesTheDatabaseWhole) {
     Ambiente senha("VELTA_NOTASENTRADA_ROLE_PASSWORD", "senha com espaço");
-    dm->Database1->afterConnect = [this](db::Database& d) {
-        suitedb::attach(d.session(), suitedb::testing::withRolePassword("senha com espaço"));
-        dm->Database1AfterConnect(d);
-    };
+    servidor("senha com espaço");
     parametros({});
     dm->Database1->open();
     EXPECT_EQ(dm->Database1->session().state().role, "VELTA_USER");

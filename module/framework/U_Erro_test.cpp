@@ -9,6 +9,7 @@
 
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 #include "core/errors.h"
+#include "report/document.h"
 #include "testing/BancoTeste.h"
 #include "ui/application.h"
 
@@ -126,6 +127,11 @@ TEST_F(TF_Erro_Teste, OnlineAccountingShowsTheInconsistenciesPrintsAndClears) {
             EXPECT_EQ(f->pplbEmpresa->caption, "VELTA ALIMENTOS");
             EXPECT_EQ(f->pplbPeriodo->caption, f->sPeriodoContabil);
             EXPECT_TRUE(std::filesystem::exists(pdf));
+            // The report reads the rows of Q_Inconsistencia, one detail each.
+            const report::Document d = f->Relatorio->prepare();
+            ASSERT_EQ(d.pages.size(), 1u);
+            for (const char* chave : {"CH-100", "CH-101"})
+                EXPECT_EQ(d.pages[0].findText(chave).size(), 1u) << chave;
         })
         .click("B_Sair");
     falha("ORA-20998: CTB_ONLINE - lançamento sem conta", 20998);

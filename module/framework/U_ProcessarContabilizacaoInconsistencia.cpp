@@ -1,27 +1,9 @@
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
 #include "core/format.h"
-#include "report/rowsource.h"
 #include "routines/Funcoes.h"
 
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
-
-// The rows of Q_Inconsistencia as the report reads them (the pipeline).
-class TF_ProcessarContabilizacaoInconsistencia::Linhas : public report::RowSource {
-public:
-    explicit Linhas(db::DataSet& ds) : ds_(ds) {}
-    void first() override {
-        if (ds_.active()) ds_.first();
-    }
-    void next() override { ds_.next(); }
-    bool eof() const override { return !ds_.active() || ds_.eof(); }
-    bool hasField(const std::string& name) const override { return ds_.findField(name) != nullptr; }
-    core::Variant value(const std::string& name) const override { return ds_.fieldByName(name).value(); }
-    std::string displayText(const std::string& name) const override { return ds_.fieldByName(name).displayText(); }
-
-private:
-    db::DataSet& ds_;
-};
 
 const std::vector<TF_ProcessarContabilizacaoInconsistencia::Coluna>&
 TF_ProcessarContabilizacaoInconsistencia::ColunasGrade() {
@@ -79,7 +61,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
         if (c.FieldName == RodapeCampo) col->setSummary(ui::data::SummaryKind::Count, RodapeFormato);
     }
 
-    Q_Relatorio = std::make_unique<Linhas>(*Q_Inconsistencia);
+    Q_Relatorio = std::make_unique<report::DataSetSource>(*Q_Inconsistencia);
     MontaRelatorio();
 
     OnShow = [this](ui::Component* s) { FormShow(s); };

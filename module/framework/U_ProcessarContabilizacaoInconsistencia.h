@@ -8,6 +8,7 @@
 #include "C_Single_Form5.h"
 #include "db/datasource.h"
 #include "db/query.h"
+#include "report/dataset_source.h"
 #include "report/model.h"
 #include "ui/comctrls.h"
 #include "ui/data/gridview.h"
@@ -47,8 +48,8 @@ public:
     void B_ImprimeClick(ui::Component* Sender);
 
 private:
-    class Linhas;
-    std::unique_ptr<Linhas> Q_Relatorio;
+    // The rows of Q_Inconsistencia as the report reads them (the pipeline).
+    std::unique_ptr<report::DataSetSource> Q_Relatorio;
     void MontaRelatorio();
 };
 

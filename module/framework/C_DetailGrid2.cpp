@@ -4,13 +4,13 @@
 
 #include "C_EntryGrid2.h"
 #include "C_Global_Form.h"
+#include "ProtocoloDetalhe.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/field.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
-#include "ui/shortcut.h"
 
 namespace detalhe {
 
@@ -320,153 +320,38 @@ void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit
 
 // ---------------------------------------------------------------- the screen
 
-TF_DetailGrid2::TF_DetailGrid2(ui::Component* AOwner) : ui::Form(AOwner), SavedObjects(SavedObjectsCapacidade) {
-    setName("F_DetailGrid2");
-    setCaption("<Inserir um Título>");
-    setPosition(ui::Position::ScreenCenter);
+TF_DetailGrid2::TF_DetailGrid2(ui::Component* AOwner) : ui::Form(AOwner) {
+    construcao::Tela(*this, "F_DetailGrid2", "<Inserir um Título>", 640, 420);
     setKeyPreview(true);
-    setClientWidth(640);
-    setClientHeight(420);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setParent(this);
-    Panel_ToolBar->setAlign(ui::Align::Top);
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    Panel_ToolBar->setCaption("");
-    Panel_ToolBar->setHeight(44);
-
-    ToolBar1 = new ui::ToolBar(this);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setParent(Panel_ToolBar);
-    ToolBar1->setAlign(ui::Align::Client);
-    ToolBar1->setFlat(true);
-    ToolBar1->setShowCaptions(true);
-    ToolBar1->setButtonWidth(60);
-    ToolBar1->setButtonHeight(40);
-
-    auto botao = [this](const char* nome, const char* caption, const char* hint) {
-        auto* b = new ui::SpeedButton(this);
-        b->setName(nome);
-        b->setParent(ToolBar1);
-        b->setCaption(caption);
-        b->setHint(hint);
-        b->setShowHint(true);
-        b->setFlat(true);
-        return b;
-    };
-    B_Novo = botao("B_Novo", "&Novo", "Grava e insere um novo registro");
-    B_Grava = botao("B_Grava", "&Grava", "Grava e fecha a tela");
-    B_Sair = botao("B_Sair", "&Sair", "Fechar a tela");
-    B_Novo->OnClick = [this](ui::Component* s) { B_NovoClick(s); };
-    B_Grava->OnClick = [this](ui::Component* s) { B_GravaClick(s); };
-    B_Sair->OnClick = [this](ui::Component* s) { B_SairClick(s); };
-
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setName("PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", ui::textToShortCut("Ins"));
-    Grava1 = PopupMenu1->addItem("Grava1", "&Grava", ui::textToShortCut("Ctrl+S"));
-    N1 = PopupMenu1->addSeparator("N1");
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", ui::textToShortCut("Esc"));
-    Novo1->OnClick = [this](ui::Component* s) { Novo1Click(s); };
-    Grava1->OnClick = [this](ui::Component* s) { Grava1Click(s); };
-    Sair1->OnClick = [this](ui::Component* s) { Sair1Click(s); };
-    setPopupMenu(PopupMenu1);
-
-    PopupMenu2 = new ui::PopupMenu(this);
-    PopupMenu2->setName("PopupMenu2");
-    Adiciona1 = PopupMenu2->addItem("Adiciona1", "&Adiciona", ui::textToShortCut("Ins"));
-    Modifica1 = PopupMenu2->addItem("Modifica1", "&Modifica", ui::textToShortCut("Alt+Enter"));
-    Exclui1 = PopupMenu2->addItem("Exclui1", "&Exclui", ui::textToShortCut("Ctrl+Del"));
+    detalhe::Protocolo::criaBarra(*this);
+    B_Novo = construcao::BotaoComDica(this, ToolBar1, "B_Novo", "&Novo", "Grava e insere um novo registro");
+    B_Grava = construcao::BotaoComDica(this, ToolBar1, "B_Grava", "&Grava", "Grava e fecha a tela");
+    B_Sair = construcao::BotaoComDica(this, ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
+    detalhe::Protocolo::criaComandos(*this);
 
     siLang_F_DetailGrid2 = new ui::LangTexts(this);
     siLang_F_DetailGrid2->setName("siLang_F_DetailGrid2");
     if (ui::LangDispatcher* d = Funcoes::DispatcherIdiomas()) siLang_F_DetailGrid2->setDispatcher(d);
 
-    OnCreate = [this](ui::Component* s) { FormCreate(s); };
-    OnShow = [this](ui::Component* s) { FormShow(s); };
-    OnActivate = [this](ui::Component* s) { FormActivate(s); };
-    OnClose = [this](ui::Component* s, ui::CloseAction& a) { FormClose(s, a); };
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+    detalhe::Protocolo::ligaTela(*this);
 }
 
 TF_DetailGrid2::~TF_DetailGrid2() = default;
 
-void TF_DetailGrid2::leDireitos() {
-    const DireitosTela d = LeDireitos();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
-}
-
-void TF_DetailGrid2::aposModal() {
-    if (MainTable && MainTable->isEditing()) MainTable->cancel();
-}
-
 void TF_DetailGrid2::NovoRegistro(db::Query*& MTable) {
-    leDireitos();
-    congelamento().descongela();
+    AplicaDireitos(*this);
     MainTable = MTable;
-    SaveObjectsNow = false;
-    Novo();
-    try {
-        showModal();
-    } catch (...) {
-        aposModal();
-        throw;
-    }
-    aposModal();
+    detalhe::Protocolo::novoRegistro(*this);
 }
 
-void TF_DetailGrid2::AlteraRegistro(db::Query*& MTable) {
-    MainTable = MTable;
-    leDireitos();
-    if (!NO_Update) congelamento().descongela();
-    else congelamento().devolveOnShow();
-    SaveObjectsNow = NO_Update;
-    Altera();
-    try {
-        showModal();
-    } catch (...) {
-        aposModal();
-        throw;
-    }
-    aposModal();
-}
+void TF_DetailGrid2::AlteraRegistro(db::Query*& MTable) { detalhe::Protocolo::alteraRegistro(*this, MTable); }
 
-void TF_DetailGrid2::ConsultaRegistro(db::Query*& MTable) {
-    MainTable = MTable;
-    const bool jaEditando = MainTable && MainTable->isEditing();
-    B_Grava->setEnabled(false);
-    B_Novo->setEnabled(false);
-    Grava1->setEnabled(false);
-    Novo1->setEnabled(false);
-    consultando_ = true;
-    auto termina = [&] {
-        consultando_ = false;
-        // Nothing typed while consulting reaches the row.
-        if (!jaEditando && MainTable && MainTable->isEditing()) MainTable->cancel();
-        B_Grava->setEnabled(true);
-        B_Novo->setEnabled(true);
-        Grava1->setEnabled(true);
-        Novo1->setEnabled(true);
-    };
-    try {
-        showModal();
-    } catch (...) {
-        termina();
-        throw;
-    }
-    termina();
-}
+void TF_DetailGrid2::ConsultaRegistro(db::Query*& MTable) { detalhe::Protocolo::consultaRegistro(*this, MTable, false); }
 
 void TF_DetailGrid2::ExcluiRegistro(db::Query*& MTable) {
-    MainTable = MTable;
-    if (!MainTable) return;
-    leDireitos();
-    detalhe::VerificaDireitoExclusao(NO_Delete);
-    if (ui::messageDlg("Deseja excluir registro?", ui::MsgDlgType::Confirmation, ui::mbYesNo) != ui::mrYes) return;
-    detalhe::ExcluiTransacao(*MainTable, OnCommit);
+    const std::string pergunta = "Deseja excluir registro?";
+    detalhe::Protocolo::excluiRegistro(*this, MTable, &pergunta);
 }
 
 void TF_DetailGrid2::Novo() {
@@ -485,10 +370,7 @@ void TF_DetailGrid2::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
 
 void TF_DetailGrid2::Grava() {
     ExecutaOnExit();
-    if (!MainTable) return;
-    if (consultando_) core::abort();
-    detalhe::VerificaDireitoGravacao(*MainTable, NO_Insert, NO_Update);
-    detalhe::GravaTransacao(*MainTable, OnCommit);
+    detalhe::Protocolo::grava(*this);
 }
 
 void TF_DetailGrid2::FormCreate(ui::Component*) {
@@ -503,24 +385,11 @@ void TF_DetailGrid2::FormShow(ui::Component*) {
     }
 }
 
-void TF_DetailGrid2::FormActivate(ui::Component*) {
-    if (!SaveObjectsNow) return;
-    congelamento().congela();
-    SaveObjectsNow = false;
-}
+void TF_DetailGrid2::FormActivate(ui::Component*) { detalhe::Protocolo::ativa(*this); }
 
 void TF_DetailGrid2::FormClose(ui::Component*, ui::CloseAction& Action) {
-    if (!MainTable || NO_Update || consultando_ || !MainTable->cachedUpdates()) return;
-    if (!MainTable->updatesPending() && !Funcoes::DadosAlterados(MainTable)) return;
-    const ui::ModalResult r = ui::messageDlg("Dados alterados. Deseja gravar o registro?",
-                                             ui::MsgDlgType::Confirmation, ui::mbYesNoCancel);
-    if (r == ui::mrYes) {
-        Grava();
-    } else if (r == ui::mrNo) {
-        Cancela();
-    } else {
-        Action = ui::CloseAction::None;
-    }
+    if (!detalhe::Protocolo::fechaComRegistro(*this) || !MainTable->cachedUpdates()) return;
+    detalhe::Protocolo::perguntaAoFechar(*this, "Dados alterados. Deseja gravar o registro?", Action);
 }
 
 void TF_DetailGrid2::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }

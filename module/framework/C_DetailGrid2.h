@@ -5,7 +5,7 @@
 // a new, the current or a read-only row; Grava posts the row, applies the
 // cached updates and commits inside a transaction; ExcluiRegistro deletes the
 // current row without showing the screen. Without the update right the
-// screen's commands are frozen at its activation. Also the pieces of that
+// screen's commands are frozen at its activation. Also the parts of that
 // protocol that TF_DetailGrid5 shares.
 #include <functional>
 #include <string>
@@ -40,6 +40,9 @@ using TSavedObjects = std::vector<TSavedObject>;
 inline constexpr int SavedObjectsCapacidade = 513;
 
 namespace detalhe {
+
+// The protocol steps both detail screens share.
+struct Protocolo;
 
 // The commands of a screen, frozen and thawed. `salvos[0]` keeps the show handler.
 struct Congelamento {
@@ -79,9 +82,26 @@ void GravaTransacao(db::Query& tabela, const std::function<void(int)>& onCommit)
 // cache is committed.
 void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit);
 
+// The fields both detail screens keep: the row they edit, the user's rights,
+// the frozen commands and the commit and cancel hooks.
+struct EstadoDetalhe {
+    std::string LogVelta;
+    TSavedObjects SavedObjects = TSavedObjects(SavedObjectsCapacidade);
+    int SavedObjectsCount = 0;
+    bool SaveObjectsNow = false;
+    db::Query* MainTable = nullptr;
+    ui::ModalResult ButtonResult = ui::mrNone;
+    ui::WinControl* FirstTabField = nullptr;
+    bool NO_Insert = false;
+    bool NO_Update = false;
+    bool NO_Delete = false;
+    std::function<void(int)> OnCommit;
+    std::function<void()> OnCancel;
+};
+
 } // namespace detalhe
 
-class TF_DetailGrid2 : public ui::Form {
+class TF_DetailGrid2 : public ui::Form, public detalhe::EstadoDetalhe {
     VELTA_UI_CLASS("TF_DetailGrid2", ui::Form)
 public:
     explicit TF_DetailGrid2(ui::Component* AOwner = nullptr);
@@ -103,20 +123,8 @@ public:
     ui::MenuItem* Exclui1 = nullptr;
     ui::LangTexts* siLang_F_DetailGrid2 = nullptr;
 
-    // Fields.
-    std::string LogVelta;
+    // Fields (the others in detalhe::EstadoDetalhe).
     ui::WinControl* CurrentComponent = nullptr;
-    TSavedObjects SavedObjects;
-    int SavedObjectsCount = 0;
-    bool SaveObjectsNow = false;
-    db::Query* MainTable = nullptr;
-    ui::ModalResult ButtonResult = ui::mrNone;
-    ui::WinControl* FirstTabField = nullptr;
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
-    std::function<void(int)> OnCommit;
-    std::function<void()> OnCancel;
 
     // Entry points of the dataset's owner.
     void NovoRegistro(db::Query*& MTable);
@@ -145,8 +153,7 @@ public:
     virtual void Sair1Click(ui::Component* Sender);
 
 private:
-    void leDireitos();
-    void aposModal();
+    friend struct detalhe::Protocolo;
     detalhe::Congelamento congelamento() { return {SavedObjects, SavedObjectsCount, *this}; }
     bool consultando_ = false;
 };

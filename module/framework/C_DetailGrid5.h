@@ -8,7 +8,7 @@
 
 #include "C_DetailGrid2.h"
 
-class TF_DetailGrid5 : public ui::Form {
+class TF_DetailGrid5 : public ui::Form, public detalhe::EstadoDetalhe {
     VELTA_UI_CLASS("TF_DetailGrid5", ui::Form)
 public:
     explicit TF_DetailGrid5(ui::Component* AOwner = nullptr);
@@ -31,20 +31,8 @@ public:
     ui::MenuItem* Modifica1 = nullptr;
     ui::MenuItem* Exclui1 = nullptr;
     ui::LangTexts* siLang_F_DetailGrid5 = nullptr;
+    // Fields: detalhe::EstadoDetalhe.
 
-    // Fields.
-    std::string LogVelta;
-    TSavedObjects SavedObjects;
-    int SavedObjectsCount = 0;
-    bool SaveObjectsNow = false;
-    db::Query* MainTable = nullptr;
-    ui::ModalResult ButtonResult = ui::mrNone;
-    ui::WinControl* FirstTabField = nullptr;
-    bool NO_Insert = false;
-    bool NO_Update = false;
-    bool NO_Delete = false;
-    std::function<void(int)> OnCommit;
-    std::function<void()> OnCancel;
 
     // Entry points of the dataset's owner.
     void NovoRegistro(db::Query*& MTable);
@@ -76,8 +64,7 @@ public:
     virtual void CliqueTitulo(ui::data::Column* Column);
 
 private:
-    void leDireitos();
-    void aposModal();
+    friend struct detalhe::Protocolo;
     detalhe::Congelamento congelamento() { return {SavedObjects, SavedObjectsCount, *this}; }
     bool consultando_ = false;
 };

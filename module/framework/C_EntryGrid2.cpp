@@ -9,7 +9,6 @@
 #include "db/database.h"
 #include "db/field.h"
 #include "ui/application.h"
-#include "ui/shortcut.h"
 #include "routines/Funcoes.h"
 
 // ---------------------------------------------------------------- rights
@@ -48,6 +47,24 @@ void DefinePrograma(const std::string& programa) {
 
 std::string NomePrograma(const ui::Component& tela) {
     return tela.name().empty() ? tela.className() : tela.name();
+}
+
+void ContextoPrograma::registra(const ui::Component& tela) {
+    if (!registrado_) {
+        anterior_ = ProgramaAtual();
+        registrado_ = true;
+    }
+    DefinePrograma(NomePrograma(tela));
+}
+
+void ContextoPrograma::restaura() {
+    if (!registrado_) return;
+    registrado_ = false;
+    try {
+        DefinePrograma(anterior_);
+    } catch (const std::exception&) {
+        // The next list shown records its own context anyway.
+    }
 }
 
 // ---------------------------------------------------------------- hooks
@@ -95,90 +112,70 @@ db::Query& QueryDoCampo(db::Field& campo) {
 
 } // namespace
 
-void OrdenaGridPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
+namespace {
+
+// Sorts the query of the column's field by that field with the text form of
+// the rewrite, ascending or alternating; the list whose filtered dataset it is
+// keeps the field as its last ordering.
+void ordenaPorTexto(ui::data::Column* Column, ui::Control* grade, bool alterna) {
     ui::CursorScope ampulheta;
     db::Field* campo = grades::CampoDaColuna(Column);
     if (!campo) return;
     db::Query& d = QueryDoCampo(*campo);
     const std::string campoAspas = ordenacao::AspasIdentificador(campo->fieldName());
+    const std::string direcao = alterna ? ordenacao::DirecaoAlternada(d.sql(), campoAspas) : std::string();
     d.close();
-    ordenacao::OrdenaPorTexto(d.sql(), "ORDER BY " + campoAspas);
+    ordenacao::OrdenaPorTexto(d.sql(), "ORDER BY " + campoAspas + direcao);
     d.open();
-    if (TF_EntryGrid2* tela = ListaDoDataset(&d, grades::ControleDaGrade(Grid))) tela->ULTIMO_ORDER_BY_Filtro = campoAspas;
+    if (TF_EntryGrid2* tela = ListaDoDataset(&d, grade)) tela->ULTIMO_ORDER_BY_Filtro = campoAspas;
+}
+
+} // namespace
+
+void OrdenaGridPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
+    ordenaPorTexto(Column, grades::ControleDaGrade(Grid), false);
+}
+
+void ReordenaPorLinhas(db::Query& d, const std::string& linhaOrderBy, ordenacao::MarcadorWhereQuando quando) {
+    d.close();
+    ordenacao::OrdenaPorLinhas(d.sql(), linhaOrderBy, quando);
+    d.open();
+}
+
+void OrdenaColunaPorLinhas(ui::data::Column* Column, ordenacao::MarcadorWhereQuando quando) {
+    ui::CursorScope ampulheta;
+    db::Field* campo = grades::CampoDaColuna(Column);
+    if (!campo) return;
+    auto* d = dynamic_cast<db::Query*>(&campo->dataSet());
+    if (!d) return;
+    ReordenaPorLinhas(*d, "ORDER BY " + ordenacao::AspasIdentificador(campo->fieldName()), quando);
 }
 
 // ---------------------------------------------------------------- the screen
 
 TF_EntryGrid2::TF_EntryGrid2(ui::Component* AOwner) : ui::Form(AOwner) {
-    setName("F_EntryGrid2");
-    setCaption("<Inserir um Título>");
-    setPosition(ui::Position::ScreenCenter);
+    construcao::Tela(*this, "F_EntryGrid2", "<Inserir um Título>", 760, 480);
     setKeyPreview(true);
-    setClientWidth(760);
-    setClientHeight(480);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setParent(this);
-    Panel_ToolBar->setAlign(ui::Align::Top);
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    Panel_ToolBar->setCaption("");
-    Panel_ToolBar->setHeight(44);
-
-    ToolBar1 = new ui::ToolBar(this);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setParent(Panel_ToolBar);
-    ToolBar1->setAlign(ui::Align::Client);
-    ToolBar1->setFlat(true);
-    ToolBar1->setShowCaptions(true);
-    ToolBar1->setButtonWidth(60);
-    ToolBar1->setButtonHeight(40);
-
-    auto botao = [this](const char* nome, const char* caption, const char* hint) {
-        auto* b = new ui::SpeedButton(this);
-        b->setName(nome);
-        b->setParent(ToolBar1);
-        b->setCaption(caption);
-        b->setHint(hint);
-        b->setShowHint(true);
-        b->setFlat(true);
-        return b;
-    };
-    B_Novo = botao("B_Novo", "&Novo", "Cria um novo registro");
-    B_Altera = botao("B_Altera", "&Altera", "Altera o registro corrente");
-    B_Exclui = botao("B_Exclui", "&Exclui", "Exclui o registro corrente");
-    B_Filtro = botao("B_Filtro", "&Filtro", "Filtra os dados");
-    B_Print = botao("B_Print", "&Imprime", "Imprime relatório de conferência");
+    Panel_ToolBar = construcao::PainelFerramentas(this, this, "Panel_ToolBar");
+    ToolBar1 = construcao::BarraFerramentas(this, Panel_ToolBar, true);
+    B_Novo = construcao::BotaoComDica(this, ToolBar1, "B_Novo", "&Novo", "Cria um novo registro");
+    B_Altera = construcao::BotaoComDica(this, ToolBar1, "B_Altera", "&Altera", "Altera o registro corrente");
+    B_Exclui = construcao::BotaoComDica(this, ToolBar1, "B_Exclui", "&Exclui", "Exclui o registro corrente");
+    B_Filtro = construcao::BotaoComDica(this, ToolBar1, "B_Filtro", "&Filtro", "Filtra os dados");
+    B_Print = construcao::BotaoComDica(this, ToolBar1, "B_Print", "&Imprime", "Imprime relatório de conferência");
     B_Print->setEnabled(false);
-    B_Sair = botao("B_Sair", "&Sair", "Fechar a tela");
+    B_Sair = construcao::BotaoComDica(this, ToolBar1, "B_Sair", "&Sair", "Fechar a tela");
+    lista::LigaBotoes(*this);
 
-    B_Altera->OnClick = [this](ui::Component* s) { B_AlteraClick(s); };
-    B_Exclui->OnClick = [this](ui::Component* s) { B_ExcluiClick(s); };
-    B_Filtro->OnClick = [this](ui::Component* s) { B_FiltroClick(s); };
-    B_Print->OnClick = [this](ui::Component* s) { B_PrintClick(s); };
-    B_Sair->OnClick = [this](ui::Component* s) { B_SairClick(s); };
-
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setName("PopupMenu1");
-    Novo1 = PopupMenu1->addItem("Novo1", "&Novo", ui::textToShortCut("Ins"));
-    Altera1 = PopupMenu1->addItem("Altera1", "&Altera", ui::textToShortCut("Alt+Enter"));
-    Exclui1 = PopupMenu1->addItem("Exclui1", "&Exclui", ui::textToShortCut("Ctrl+Del"));
-    Filtro1 = PopupMenu1->addItem("Filtro1", "&Filtro", ui::textToShortCut("Ctrl+F"));
-    Imprime1 = PopupMenu1->addItem("Imprime1", "&Imprime", ui::textToShortCut("Ctrl+P"));
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", ui::textToShortCut("Alt+F4"));
-    Permisses1 = PopupMenu1->addItem("Permisses1", "Permissões");
-    Novo1->OnClick = [this](ui::Component* s) { Novo1Click(s); };
-    Altera1->OnClick = [this](ui::Component* s) { Altera1Click(s); };
-    Exclui1->OnClick = [this](ui::Component* s) { Exclui1Click(s); };
-    Filtro1->OnClick = [this](ui::Component* s) { Filtro1Click(s); };
-    Imprime1->OnClick = [this](ui::Component* s) { Imprime1Click(s); };
-    Sair1->OnClick = [this](ui::Component* s) { Sair1Click(s); };
+    lista::CriaMenu(*this);
+    Permisses1 = construcao::Item(PopupMenu1, "Permisses1", "Permissões");
     setPopupMenu(PopupMenu1);
 
-    OnCreate = [this](ui::Component* s) { FormCreate(s); };
-    OnShow = [this](ui::Component* s) { FormShow(s); };
-    OnDestroy = [this](ui::Component* s) { FormDestroy(s); };
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+    construcao::Liga(OnCreate, this, &TF_EntryGrid2::FormCreate);
+    construcao::Liga(OnShow, this, &TF_EntryGrid2::FormShow);
+    construcao::Liga(OnDestroy, this, &TF_EntryGrid2::FormDestroy);
+    construcao::AoTeclar(this, &TF_EntryGrid2::FormKeyPress);
 }
 
 TF_EntryGrid2::~TF_EntryGrid2() = default;
@@ -190,37 +187,22 @@ void TF_EntryGrid2::FormShow(ui::Component*) {
     if (MainTableFiltro) SQL_INICIAL_Filtro = MainTableFiltro->sql().text();
 
     // The session answers the rights for the screen being shown.
-    if (!registrouPrograma_) {
-        programaAnterior_ = ProgramaAtual();
-        registrouPrograma_ = true;
-    }
-    DefinePrograma(NomePrograma(*this));
+    contexto_.registra(*this);
 
     ui::application().processMessages();
-    const DireitosTela d = LeDireitos();
-    NO_Insert = d.NO_Insert;
-    NO_Update = d.NO_Update;
-    NO_Delete = d.NO_Delete;
+    AplicaDireitos(*this);
 
     B_Novo->setEnabled(!NO_Insert);
     B_Altera->setCaption(NO_Update ? "&Visualiza" : "&Altera");
     B_Exclui->setEnabled(!NO_Delete);
-    Novo1->setEnabled(B_Novo->enabled());
-    Altera1->setEnabled(B_Altera->enabled());
-    Exclui1->setEnabled(B_Exclui->enabled());
+    lista::AcompanhaBotoes(*this);
 
     if (MainTable) MainTable->open();
 }
 
 void TF_EntryGrid2::doHide() {
     ui::Form::doHide();
-    if (!registrouPrograma_) return;
-    registrouPrograma_ = false;
-    try {
-        DefinePrograma(programaAnterior_);
-    } catch (const std::exception&) {
-        // The next list shown records its own context anyway.
-    }
+    contexto_.restaura();
 }
 
 void TF_EntryGrid2::FormDestroy(ui::Component*) {
@@ -305,29 +287,9 @@ void TF_EntryGrid2::filtra(bool oculto, const std::string* condicao) {
     MainTableFiltro->open();
 }
 
-void TF_EntryGrid2::B_PrintClick(ui::Component*) {
-    PedidoListagem pedido;
-    pedido.Tela = this;
-    pedido.Titulo = "Listagem " + caption();
-    if (Grid) pedido.Grid = Grid;
-    else if (cxGridTV) pedido.cxGridTV = cxGridTV;
-    else if (cxGridBandTV) pedido.cxGridBandTV = cxGridBandTV;
-    else return;
-    ExecutaListagem(pedido);
-}
+void TF_EntryGrid2::B_PrintClick(ui::Component*) { lista::ImprimeGrade(*this, "Listagem " + caption(), false); }
 
-void TF_EntryGrid2::OnCliqueTitulo(ui::data::Column* Column) {
-    ui::CursorScope ampulheta;
-    db::Field* campo = grades::CampoDaColuna(Column);
-    if (!campo) return;
-    db::Query& d = QueryDoCampo(*campo);
-    const std::string campoAspas = ordenacao::AspasIdentificador(campo->fieldName());
-    const std::string direcao = ordenacao::DirecaoAlternada(d.sql(), campoAspas);
-    d.close();
-    ordenacao::OrdenaPorTexto(d.sql(), "ORDER BY " + campoAspas + direcao);
-    d.open();
-    if (TF_EntryGrid2* tela = ListaDoDataset(&d, nullptr)) tela->ULTIMO_ORDER_BY_Filtro = campoAspas;
-}
+void TF_EntryGrid2::OnCliqueTitulo(ui::data::Column* Column) { ordenaPorTexto(Column, nullptr, true); }
 
 // ---------------------------------------------------------------- row refresh
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Construcao.h"
+#include "OrdenacaoSQL.h"
 #include "core/variant.h"
 #include "db/query.h"
 #include "db/types.h"
@@ -50,6 +52,30 @@ std::string ProgramaAtual();
 void DefinePrograma(const std::string& programa);
 // The name a screen is recorded under: its component name, else its class name.
 std::string NomePrograma(const ui::Component& tela);
+
+// Reads the rights into a screen's NO_Insert, NO_Update and NO_Delete.
+template <class Tela>
+void AplicaDireitos(Tela& t) {
+    const DireitosTela d = LeDireitos();
+    t.NO_Insert = d.NO_Insert;
+    t.NO_Update = d.NO_Update;
+    t.NO_Delete = d.NO_Delete;
+}
+
+// The program context a list screen puts in place while it shows, and the one
+// it found there to put back when it hides.
+class ContextoPrograma {
+public:
+    // Keeps the context in place (the first time since the last restore) and
+    // makes the screen's name the session's program.
+    void registra(const ui::Component& tela);
+    // Puts the kept context back; a failure leaves it to the next screen shown.
+    void restaura();
+
+private:
+    std::string anterior_;
+    bool registrado_ = false;
+};
 
 // ---------------------------------------------------------------- filter dialog
 
@@ -122,6 +148,73 @@ void ExecutaListagem(const PedidoListagem& pedido);
 // statement at its ORDER BY marker or wrapping it. When the dataset is the
 // MainTableFiltro of a TF_EntryGrid2, that screen's last ordering follows.
 void OrdenaGridPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column);
+
+// Sorts the query of the column's field by that field, ascending, with the
+// line form of the rewrite; nothing for a column without a field over a query.
+void OrdenaColunaPorLinhas(ui::data::Column* Column, ordenacao::MarcadorWhereQuando quando);
+
+// Closes `d`, rewrites its statement with the line form to order by
+// `linhaOrderBy`, and opens it again.
+void ReordenaPorLinhas(db::Query& d, const std::string& linhaOrderBy, ordenacao::MarcadorWhereQuando quando);
+
+// ---------------------------------------------------------------- shared parts of the list screens
+
+namespace lista {
+
+// PopupMenu1 with its six commands (Novo1 ... Sair1) bound to their handlers;
+// the screen adds its own items and installs the menu.
+template <class Tela>
+void CriaMenu(Tela& t) {
+    t.PopupMenu1 = new ui::PopupMenu(&t);
+    t.PopupMenu1->setName("PopupMenu1");
+    t.Novo1 = construcao::Item(t.PopupMenu1, "Novo1", "&Novo", "Ins");
+    t.Altera1 = construcao::Item(t.PopupMenu1, "Altera1", "&Altera", "Alt+Enter");
+    t.Exclui1 = construcao::Item(t.PopupMenu1, "Exclui1", "&Exclui", "Ctrl+Del");
+    t.Filtro1 = construcao::Item(t.PopupMenu1, "Filtro1", "&Filtro", "Ctrl+F");
+    t.Imprime1 = construcao::Item(t.PopupMenu1, "Imprime1", "&Imprime", "Ctrl+P");
+    t.Sair1 = construcao::Item(t.PopupMenu1, "Sair1", "&Sair", "Alt+F4");
+    construcao::AoClicar(t.Novo1, &t, &Tela::Novo1Click);
+    construcao::AoClicar(t.Altera1, &t, &Tela::Altera1Click);
+    construcao::AoClicar(t.Exclui1, &t, &Tela::Exclui1Click);
+    construcao::AoClicar(t.Filtro1, &t, &Tela::Filtro1Click);
+    construcao::AoClicar(t.Imprime1, &t, &Tela::Imprime1Click);
+    construcao::AoClicar(t.Sair1, &t, &Tela::Sair1Click);
+}
+
+// The tool bar commands every list binds (B_Novo stays for the screen).
+template <class Tela>
+void LigaBotoes(Tela& t) {
+    construcao::AoClicar(t.B_Altera, &t, &Tela::B_AlteraClick);
+    construcao::AoClicar(t.B_Exclui, &t, &Tela::B_ExcluiClick);
+    construcao::AoClicar(t.B_Filtro, &t, &Tela::B_FiltroClick);
+    construcao::AoClicar(t.B_Print, &t, &Tela::B_PrintClick);
+    construcao::AoClicar(t.B_Sair, &t, &Tela::B_SairClick);
+}
+
+// The menu items follow their buttons' enabled state.
+template <class Tela>
+void AcompanhaBotoes(Tela& t) {
+    t.Novo1->setEnabled(t.B_Novo->enabled());
+    t.Altera1->setEnabled(t.B_Altera->enabled());
+    t.Exclui1->setEnabled(t.B_Exclui->enabled());
+}
+
+// The listing of the screen's grid: the data grid, else the table view, else
+// the banded view; nothing without any of them.
+template <class Tela>
+void ImprimeGrade(Tela& t, const std::string& titulo, bool listagem5) {
+    PedidoListagem pedido;
+    pedido.Tela = &t;
+    pedido.Listagem5 = listagem5;
+    pedido.Titulo = titulo;
+    if (t.Grid) pedido.Grid = t.Grid;
+    else if (t.cxGridTV) pedido.cxGridTV = t.cxGridTV;
+    else if (t.cxGridBandTV) pedido.cxGridBandTV = t.cxGridBandTV;
+    else return;
+    ExecutaListagem(pedido);
+}
+
+} // namespace lista
 
 // ---------------------------------------------------------------- the screen
 
@@ -199,8 +292,7 @@ protected:
 
 private:
     void filtra(bool oculto, const std::string* condicao);
-    std::string programaAnterior_;
-    bool registrouPrograma_ = false;
+    ContextoPrograma contexto_;
 };
 
 // Clicks a toolbar button from its menu item when the button is enabled.

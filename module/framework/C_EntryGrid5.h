@@ -29,6 +29,11 @@ public:
 using CriaFiltroGlobal2Fn = std::function<IFiltroGlobal2*(ui::Component* owner)>;
 CriaFiltroGlobal2Fn& FabricaFiltroGlobal2();
 
+// The criteria rows of a filter (conector, campo, operador, valor1, valor2):
+// the always-empty statement, its declared fields, cached updates and an
+// update object that writes nothing. The caller names the database.
+void PreparaCriterio(db::Query& criterio, db::UpdateSql& upd);
+
 // Empties `Destino` (closing and reopening it) and appends a copy of every row
 // of `Origem`, field by position.
 void CopiaRegistros(db::DataSet& Destino, db::DataSet& Origem);
@@ -116,6 +121,5 @@ private:
     std::unique_ptr<db::DataSource> dsMainTable_;
     std::unique_ptr<db::Query> criterio_;
     std::unique_ptr<db::UpdateSql> updCriterio_;
-    std::string programaAnterior_;
-    bool registrouPrograma_ = false;
+    ContextoPrograma contexto_;
 };

@@ -1,24 +1,41 @@
 #include "C_Filter.h"
 
+#include "Construcao.h"
+#include "db/query.h"
+
+namespace filtro {
+
+void NomeUnico(ui::Component& c, const std::string& base) {
+    ui::Component* dono = c.owner();
+    std::string nome = base;
+    for (int n = 1; dono && dono->findComponent(nome) && dono->findComponent(nome) != &c; ++n)
+        nome = base + "_" + std::to_string(n);
+    c.setName(nome);
+}
+
+std::vector<std::string> CamposDaConsulta(db::Query& q) {
+    if (q.active()) return q.fieldNames();
+    db::Query sonda;
+    if (q.database()) sonda.setDatabase(q.database());
+    else sonda.setDatabaseName("Data_Base");
+    sonda.setSql("SELECT * FROM ( " + q.sql().text() + ") X where 1 = 0");
+    sonda.params().assignValues(q.params());
+    sonda.open();
+    std::vector<std::string> nomes = sonda.fieldNames();
+    sonda.close();
+    return nomes;
+}
+
+} // namespace filtro
+
 TFilter::TFilter(ui::Component* AOwner) : TF_Global_Form(AOwner) {
     setName("Filter");
     setKeyPreview(true);
-
-    B_OK = new ui::SpeedButton(this);
-    B_OK->setName("B_OK");
-    B_OK->setParent(ToolBar1);
-    B_OK->setCaption("&OK");
-    B_OK->setFlat(true);
-    B_OK->OnClick = [this](ui::Component* s) { B_OKClick(s); };
-
-    B_Cancela = new ui::SpeedButton(this);
-    B_Cancela->setName("B_Cancela");
-    B_Cancela->setParent(ToolBar1);
-    B_Cancela->setCaption("&Cancela");
-    B_Cancela->setFlat(true);
-    B_Cancela->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
-
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+    B_OK = construcao::Botao(this, ToolBar1, "B_OK", "&OK");
+    construcao::AoClicar(B_OK, this, &TFilter::B_OKClick);
+    B_Cancela = construcao::Botao(this, ToolBar1, "B_Cancela", "&Cancela");
+    construcao::AoClicar(B_Cancela, this, &TFilter::B_CancelaClick);
+    construcao::AoTeclar(this, &TFilter::FormKeyPress);
 }
 
 void TFilter::B_OKClick(ui::Component*) { close(); }

@@ -2,25 +2,16 @@
 
 #include <exception>
 
+#include "Construcao.h"
+
 TFilter5::TFilter5(ui::Component* AOwner) : TF_Global_Form5(AOwner) {
     setName("Filter5");
     setKeyPreview(true);
-
-    SpeedButton2 = new ui::SpeedButton(this);
-    SpeedButton2->setName("SpeedButton2");
-    SpeedButton2->setParent(ToolBar1);
-    SpeedButton2->setCaption("&OK");
-    SpeedButton2->setFlat(true);
-    SpeedButton2->OnClick = [this](ui::Component* s) { SpeedButton2Click(s); };
-
-    SpeedButton1 = new ui::SpeedButton(this);
-    SpeedButton1->setName("SpeedButton1");
-    SpeedButton1->setParent(ToolBar1);
-    SpeedButton1->setCaption("&Cancela");
-    SpeedButton1->setFlat(true);
-    SpeedButton1->OnClick = [this](ui::Component* s) { SpeedButton1Click(s); };
-
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+    SpeedButton2 = construcao::Botao(this, ToolBar1, "SpeedButton2", "&OK");
+    construcao::AoClicar(SpeedButton2, this, &TFilter5::SpeedButton2Click);
+    SpeedButton1 = construcao::Botao(this, ToolBar1, "SpeedButton1", "&Cancela");
+    construcao::AoClicar(SpeedButton1, this, &TFilter5::SpeedButton1Click);
+    construcao::AoTeclar(this, &TFilter5::FormKeyPress);
 }
 
 void TFilter5::SpeedButton2Click(ui::Component*) {

@@ -4,6 +4,7 @@
 // that its pending exit handler runs, then set the modal result. Enter moves
 // to the next control (errors of the move are ignored); in a data grid it
 // steps the selected column, wrapping round.
+#include "C_Filter.h"
 #include "C_Global_Form5.h"
 
 class TFilter5 : public TF_Global_Form5 {

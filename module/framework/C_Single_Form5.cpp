@@ -1,30 +1,12 @@
 #include "C_Single_Form5.h"
 
 #include "ui/application.h"
-#include "ui/shortcut.h"
 
 TF_Single_Form5::TF_Single_Form5(ui::Component* AOwner) : TF_Global_Form5(AOwner) {
     setName("F_Single_Form5");
     setBorderStyle(ui::BorderStyle::Sizeable);
     setKeyPreview(true);
-
-    B_Sair = new ui::SpeedButton(this);
-    B_Sair->setName("B_Sair");
-    B_Sair->setParent(ToolBar1);
-    B_Sair->setCaption("&Sair");
-    B_Sair->setHint("Fechar a tela");
-    B_Sair->setShowHint(true);
-    B_Sair->setFlat(true);
-    B_Sair->OnClick = [this](ui::Component* s) { B_SairClick(s); };
-
-    PopupMenu3 = new ui::PopupMenu(this);
-    PopupMenu3->setName("PopupMenu3");
-    Sair1 = PopupMenu3->addItem("Sair1", "&Sair", ui::textToShortCut("Esc"));
-    Sair1->OnClick = [this](ui::Component* s) { Sair1Click(s); };
-    setPopupMenu(PopupMenu3);
-
-    OnCreate = [this](ui::Component* s) { FormCreate(s); };
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+    dialogo::MontaSaida(*this, "Fechar a tela", "&Sair");
 }
 
 void TF_Single_Form5::FormCreate(ui::Component*) { ui::application().processMessages(); }

@@ -2,6 +2,7 @@
 // TF_Single_Form5: the plain dialog of the "5" family (a toolbar with the close
 // button, Esc closes, Enter advances except in memos).
 #include "C_Global_Form5.h"
+#include "C_Single_Form.h"
 
 class TF_Single_Form5 : public TF_Global_Form5 {
     VELTA_UI_CLASS("TF_Single_Form5", TF_Global_Form5)

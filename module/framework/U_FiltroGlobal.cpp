@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "OrdenacaoSQL.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -12,8 +13,6 @@
 #include "ui/dialogs.h"
 
 namespace {
-
-const char* const MarcadorOrderBy = "/* Clausula ORDER BY */";
 
 bool terminaComDesc(const std::string& item) {
     return item.size() > 5 && item.compare(item.size() - 5, 5, " desc") == 0;
@@ -32,31 +31,6 @@ std::string aspasTexto(const std::string& valor) {
     return r + "'";
 }
 
-std::string aspasIdentificador(const std::string& nome) {
-    std::string r = "\"";
-    for (char c : nome) {
-        r += c;
-        if (c == '"') r += '"';
-    }
-    return r + "\"";
-}
-
-// The field names of a query: of its fields when open, else of its statement
-// run with an always-false condition.
-std::vector<std::string> camposDaConsulta(db::Query& q) {
-    if (q.active()) return q.fieldNames();
-    if (q.sql().empty()) return {};
-    db::Query sonda;
-    if (q.database()) sonda.setDatabase(q.database());
-    else sonda.setDatabaseName("Data_Base");
-    sonda.setSql("SELECT * FROM ( " + q.sql().text() + ") X where 1 = 0");
-    sonda.params().assignValues(q.params());
-    sonda.open();
-    std::vector<std::string> nomes = sonda.fieldNames();
-    sonda.close();
-    return nomes;
-}
-
 // Number typed by the user: the decimal comma of the settings, or a point.
 std::optional<double> leNumero(const std::string& texto) {
     const std::string t = core::trim(texto);
@@ -68,16 +42,6 @@ std::optional<double> leNumero(const std::string& texto) {
 }
 
 void erro(const std::string& texto) { ui::messageDlg(texto, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK); }
-
-// The dialog is made for one filter action; a second one alive at the same
-// time under the same owner gets a numbered name, as the platform names forms.
-void nomeUnico(ui::Component& c, const std::string& base) {
-    ui::Component* dono = c.owner();
-    std::string nome = base;
-    for (int n = 1; dono && dono->findComponent(nome) && dono->findComponent(nome) != &c; ++n)
-        nome = base + "_" + std::to_string(n);
-    c.setName(nome);
-}
 
 } // namespace
 
@@ -110,7 +74,7 @@ void VerificaCriterioUnico(const std::string& criterio) {
 // ---------------------------------------------------------------- the dialog
 
 TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
-    nomeUnico(*this, "F_FiltroGlobal");
+    filtro::NomeUnico(*this, "F_FiltroGlobal");
     setCaption("Filtro");
     setClientWidth(560);
     setClientHeight(400);
@@ -323,7 +287,7 @@ std::string TF_FiltroGlobal::Expressao(const std::string& titulo, const std::str
         return {};
     }
     if (valor.empty()) return {};
-    return " " + aspasIdentificador(campo) + " " + core::trim(operador) + " " + formataValor(campo, valor);
+    return " " + ordenacao::AspasIdentificador(campo) + " " + core::trim(operador) + " " + formataValor(campo, valor);
 }
 
 std::string TF_FiltroGlobal::ExpressaoLike(int opcao) {
@@ -335,7 +299,7 @@ std::string TF_FiltroGlobal::ExpressaoLike(int opcao) {
     if (valor.empty()) return {};
     const std::string v = core::trim(valor);
     const std::string padrao = opcao == 1 ? v + "%" : opcao == 2 ? "%" + v + "%" : "%" + v;
-    return " " + aspasIdentificador(campo) + " like " + aspasTexto(padrao);
+    return " " + ordenacao::AspasIdentificador(campo) + " like " + aspasTexto(padrao);
 }
 
 void TF_FiltroGlobal::B_OperadorClick(ui::Component* Sender) {
@@ -364,7 +328,7 @@ void TF_FiltroGlobal::B_PeriodoClick(ui::Component*) {
     const std::string final_ = ui::inputBox("Valor Final", "", "");
     const std::string a = formataValor(campo, inicial);
     const std::string b = formataValor(campo, final_);
-    acrescenta(" " + aspasIdentificador(campo) + " BETWEEN " + a + " AND " + b);
+    acrescenta(" " + ordenacao::AspasIdentificador(campo) + " BETWEEN " + a + " AND " + b);
 }
 
 void TF_FiltroGlobal::B_LimparClick(ui::Component*) { MemoWhere->setText(""); }
@@ -452,7 +416,7 @@ void TF_FiltroGlobal::B_OKClick(ui::Component*) {
     }
 
     const std::string base = "SELECT * FROM ( " + SQL_MAINTABLE + ") X";
-    const std::string parteOrdem = ordem.empty() ? std::string() : std::string(MarcadorOrderBy) + " order by " + ordem;
+    const std::string parteOrdem = ordem.empty() ? std::string() : std::string(ordenacao::MarcadorOrderBy) + " order by " + ordem;
     const std::string c = core::trim(criterio);
     const std::string teste = base + (c.empty() ? " where 1 = 0" : " where " + c + " and 1 = 0") + parteOrdem;
     const std::string resultado = base + (c.empty() ? std::string() : " where " + c) + parteOrdem;
@@ -490,7 +454,8 @@ std::string TF_FiltroGlobal::Filtro(db::Query*& MainTable, bool Oculto) {
         }
     }
 
-    campos_ = MTable ? camposDaConsulta(*MTable) : std::vector<std::string>{};
+    campos_ = MTable && (MTable->active() || !MTable->sql().empty()) ? filtro::CamposDaConsulta(*MTable)
+                                                                   : std::vector<std::string>{};
     ListFieldWhere->items().beginUpdate();
     ListFieldWhere->items().clear();
     for (const std::string& c : campos_) ListFieldWhere->items().add(c);

@@ -12,8 +12,8 @@
 
 namespace {
 
-const char* const MarcadorWhere = "/* Clausula WHERE */";
-const char* const MarcadorOrderBy = "/* Clausula ORDER BY */";
+using ordenacao::MarcadorOrderBy;
+using ordenacao::MarcadorWhere;
 
 const char* const Operadores[] = {"CONTENDO",   "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL",
                                   "INICIADO",   "MAIOR",  "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"};
@@ -24,33 +24,10 @@ int marcador(const db::SqlLines& linhas, const char* texto) {
     return i > 0 ? i : -1;
 }
 
-std::vector<std::string> camposDe(db::Query& q) {
-    if (q.active()) return q.fieldNames();
-    db::Query sonda;
-    if (q.database()) sonda.setDatabase(q.database());
-    else sonda.setDatabaseName("Data_Base");
-    sonda.setSql("SELECT * FROM ( " + q.sql().text() + ") X where 1 = 0");
-    sonda.params().assignValues(q.params());
-    sonda.open();
-    std::vector<std::string> nomes = sonda.fieldNames();
-    sonda.close();
-    return nomes;
-}
-
 std::string semAspasSimples(std::string v) {
     v = core::trim(v);
     if (v.size() >= 2 && v.front() == '\'' && v.back() == '\'') v = v.substr(1, v.size() - 2);
     return v;
-}
-
-// The dialog is made for one filter action; a second one alive at the same
-// time under the same owner gets a numbered name, as the platform names forms.
-void nomeUnico(ui::Component& c, const std::string& base) {
-    ui::Component* dono = c.owner();
-    std::string nome = base;
-    for (int n = 1; dono && dono->findComponent(nome) && dono->findComponent(nome) != &c; ++n)
-        nome = base + "_" + std::to_string(n);
-    c.setName(nome);
 }
 
 } // namespace
@@ -62,7 +39,7 @@ struct TF_FiltroGlobal2::Condicao {
 };
 
 TF_FiltroGlobal2::TF_FiltroGlobal2(ui::Component* AOwner) : TFilter5(AOwner) {
-    nomeUnico(*this, "F_FiltroGlobal2");
+    filtro::NomeUnico(*this, "F_FiltroGlobal2");
     setCaption("Filtro");
     setClientWidth(620);
     setClientHeight(330);
@@ -70,26 +47,9 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(ui::Component* AOwner) : TFilter5(AOwner) {
     criterio_ = std::make_unique<db::Query>("Q_Criterio");
     Q_Criterio = criterio_.get();
     Q_Criterio->setDatabaseName("Data_Base");
-    Q_Criterio->setCachedUpdates(true);
-    Q_Criterio->setSql(
-        "select  rpad(' ',2) conector,\n"
-        "        rpad(' ',30) campo,\n"
-        "        rpad(' ',15) operador,\n"
-        "        rpad(' ',40) valor1,\n"
-        "        rpad(' ',40) valor2\n"
-        "from dual\n"
-        "where 1 = 0");
-    Q_Criterio->declareField({"CONECTOR", db::FieldType::String, 2});
-    Q_Criterio->declareField({"CAMPO", db::FieldType::String, 30});
-    Q_Criterio->declareField({"OPERADOR", db::FieldType::String, 15});
-    Q_Criterio->declareField({"VALOR1", db::FieldType::String, 40});
-    Q_Criterio->declareField({"VALOR2", db::FieldType::String, 40});
     updCriterio_ = std::make_unique<db::UpdateSql>("Upd_Criterio");
     Upd_Criterio = updCriterio_.get();
-    Upd_Criterio->modifySql().setText("/* inserido para permitir alterar */");
-    Upd_Criterio->insertSql().setText("/* inserido para permitir inserir */");
-    Upd_Criterio->deleteSql().setText("/* inserido para permitir excluir */");
-    Upd_Criterio->setDataSet(Q_Criterio);
+    PreparaCriterio(*Q_Criterio, *Upd_Criterio);
     Q_Criterio->onNewRecord = [this](db::DataSet& d) { Q_CriterioNewRecord(d); };
     Q_Criterio->afterOpen = [this](db::DataSet& d) {
         d.fieldByName("OPERADOR").onChange = [this](db::Field& f) { OPERADORChange(f); };
@@ -217,7 +177,7 @@ void TF_FiltroGlobal2::Filtro(db::Query*& MTable) {
     if (!MTable) return;
     abreCriterio();
 
-    const std::vector<std::string> campos = camposDe(*MTable);
+    const std::vector<std::string> campos = filtro::CamposDaConsulta(*MTable);
     CB_Campo->items().beginUpdate();
     CB_Campo->items().clear();
     for (const std::string& c : campos) CB_Campo->items().add(c);

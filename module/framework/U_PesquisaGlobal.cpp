@@ -2,11 +2,12 @@
 
 #include <exception>
 
+#include "OrdenacaoSQL.h"
+#include "Pesquisa.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
-#include "ui/shortcut.h"
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
@@ -24,15 +25,6 @@ std::string semQuebraFinal(std::string s) {
     return s;
 }
 
-std::string aspas(const std::string& nome) {
-    std::string r = "\"";
-    for (char c : nome) {
-        r += c;
-        if (c == '"') r += '"';
-    }
-    return r + "\"";
-}
-
 } // namespace
 
 void OrdenaConsultaPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
@@ -40,7 +32,7 @@ void OrdenaConsultaPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
     if (!Grid || !Column) return;
     auto* q = dynamic_cast<db::Query*>(Grid->dataSet());
     if (!q) return;
-    const std::string campo = aspas(Column->fieldName());
+    const std::string campo = ordenacao::AspasIdentificador(Column->fieldName());
 
     const std::string S = q->sql().text();
     // The parameter values, put back by name after the statement changes.
@@ -93,12 +85,8 @@ void OrdenaConsultaPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
 // ---------------------------------------------------------------- TF_PesquisaGlobal
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
-    setName("F_PesquisaGlobal");
-    setCaption("Pesquisa ");
+    construcao::Tela(*this, "F_PesquisaGlobal", "Pesquisa ", 600, 400);
     setBorderStyle(ui::BorderStyle::Sizeable);
-    setPosition(ui::Position::ScreenCenter);
-    setClientWidth(600);
-    setClientHeight(400);
 
     query_ = std::make_unique<db::Query>("Query");
     Query = query_.get();
@@ -106,65 +94,25 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
     dataSource_ = std::make_unique<db::DataSource>("DataSource1", Query);
     DataSource1 = dataSource_.get();
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setName("Panel_ToolBar");
-    Panel_ToolBar->setParent(this);
-    Panel_ToolBar->setAlign(ui::Align::Top);
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    Panel_ToolBar->setCaption("");
-    Panel_ToolBar->setHeight(44);
+    pesquisa::CriaBarra(*this);
 
-    ToolBar1 = new ui::ToolBar(this);
-    ToolBar1->setName("ToolBar1");
-    ToolBar1->setParent(Panel_ToolBar);
-    ToolBar1->setAlign(ui::Align::Client);
-    ToolBar1->setFlat(true);
-    ToolBar1->setShowCaptions(true);
-
-    B_OK = new ui::SpeedButton(this);
-    B_OK->setName("B_OK");
-    B_OK->setParent(ToolBar1);
-    B_OK->setCaption("&OK");
-    B_OK->setFlat(true);
-    B_OK->OnClick = [this](ui::Component* s) { B_OKClick(s); };
-
-    B_Cancela = new ui::SpeedButton(this);
-    B_Cancela->setName("B_Cancela");
-    B_Cancela->setParent(ToolBar1);
-    B_Cancela->setCaption("&Cancela");
-    B_Cancela->setFlat(true);
-    B_Cancela->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
-
-    Panel_Pesquisa = new ui::Panel(this);
-    Panel_Pesquisa->setName("Panel_Pesquisa");
-    Panel_Pesquisa->setParent(this);
+    Panel_Pesquisa = construcao::Cria<ui::Panel>(this, this, "Panel_Pesquisa");
     Panel_Pesquisa->setAlign(ui::Align::Top);
     Panel_Pesquisa->setCaption("");
     Panel_Pesquisa->setHeight(64);
 
-    Label_Pesquisa = new ui::Label(this);
-    Label_Pesquisa->setName("Label_Pesquisa");
-    Label_Pesquisa->setParent(Panel_Pesquisa);
-    Label_Pesquisa->setCaption("Pesquisar por:");
+    Label_Pesquisa = construcao::Cria<ui::Label>(this, Panel_Pesquisa, "Label_Pesquisa", "Pesquisar por:");
     Label_Pesquisa->setBounds(8, 4, 200, 14);
 
-    E_Pesquisa = new ui::Edit(this);
-    E_Pesquisa->setName("E_Pesquisa");
-    E_Pesquisa->setParent(Panel_Pesquisa);
+    E_Pesquisa = construcao::Cria<ui::Edit>(this, Panel_Pesquisa, "E_Pesquisa");
     E_Pesquisa->setBounds(8, 20, 260, 21);
     E_Pesquisa->setTabStop(true);
 
-    B_Pesquisar = new ui::SpeedButton(this);
-    B_Pesquisar->setName("B_Pesquisar");
-    B_Pesquisar->setParent(Panel_Pesquisa);
-    B_Pesquisar->setCaption("&Pesquisar");
+    B_Pesquisar = construcao::Cria<ui::SpeedButton>(this, Panel_Pesquisa, "B_Pesquisar", "&Pesquisar");
     B_Pesquisar->setBounds(276, 18, 90, 25);
-    B_Pesquisar->OnClick = [this](ui::Component* s) { B_PesquisarClick(s); };
+    construcao::AoClicar(B_Pesquisar, this, &TF_PesquisaGlobal::B_PesquisarClick);
 
-    RG_Modo = new ui::RadioGroup(this);
-    RG_Modo->setName("RG_Modo");
-    RG_Modo->setParent(Panel_Pesquisa);
-    RG_Modo->setCaption("Modo de Pesquisa:");
+    RG_Modo = construcao::Cria<ui::RadioGroup>(this, Panel_Pesquisa, "RG_Modo", "Modo de Pesquisa:");
     RG_Modo->setBounds(376, 2, 216, 58);
     RG_Modo->items().add("Conteúdo");
     RG_Modo->items().add("Iniciado por");
@@ -172,33 +120,16 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
     RG_Modo->setItemIndex(0);
     RG_Modo->setTabStop(true);
 
-    DBGrid1 = new ui::data::DBGrid(this);
-    DBGrid1->setName("DBGrid1");
-    DBGrid1->setParent(this);
-    DBGrid1->setAlign(ui::Align::Client);
-    DBGrid1->setReadOnly(true);
-    DBGrid1->setTabStop(true);
-    DBGrid1->setDataSource(DataSource1);
+    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DataSource1);
     DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { DBGrid1TitleClick(c); };
-    DBGrid1->OnDblClick = [this](ui::Component* s) { DBGrid1DblClick(s); };
+    construcao::Liga(DBGrid1->OnDblClick, this, &TF_PesquisaGlobal::DBGrid1DblClick);
 
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setName("PopupMenu1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", ui::textToShortCut("Enter"));
-    OK1->OnClick = [this](ui::Component* s) { B_OKClick(s); };
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", ui::textToShortCut("Esc"));
-    Cancela1->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
-    Pesquisar1 = PopupMenu1->addItem("Pesquisar1", "&Pesquisar", ui::textToShortCut("F3"));
-    Pesquisar1->OnClick = [this](ui::Component* s) { B_PesquisarClick(s); };
+    Pesquisar1 = pesquisa::CriaMenuGrade(*this, "Pesquisar1", "&Pesquisar", &TF_PesquisaGlobal::B_PesquisarClick);
     DBGrid1->setPopupMenu(PopupMenu1);
+    Localizar1 =
+        pesquisa::CriaMenuBusca(*this, Panel_Pesquisa, "Localizar1", "&Localizar", &TF_PesquisaGlobal::Localizar1Click);
 
-    PopupMenu2 = new ui::PopupMenu(this);
-    PopupMenu2->setName("PopupMenu2");
-    Localizar1 = PopupMenu2->addItem("Localizar1", "&Localizar", ui::textToShortCut("Enter"));
-    Localizar1->OnClick = [this](ui::Component* s) { Localizar1Click(s); };
-    Panel_Pesquisa->setPopupMenu(PopupMenu2);
-
-    OnShow = [this](ui::Component* s) { FormShow(s); };
+    construcao::Liga(OnShow, this, &TF_PesquisaGlobal::FormShow);
 }
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {

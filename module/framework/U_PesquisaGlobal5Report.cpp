@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "OrdenacaoSQL.h"
+#include "Pesquisa.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
-#include "ui/shortcut.h"
 
 TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
@@ -23,24 +23,13 @@ int inteiro(const core::Variant& v, int padrao) {
     }
 }
 
-template <class T>
-T* cria(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption) {
-    auto* c = new T(dono);
-    c->setName(nome);
-    c->setParent(pai);
-    c->setCaption(caption);
-    return c;
-}
+using construcao::Cria;
 
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* AOwner) : ui::Form(AOwner) {
-    setName("F_PesquisaGlobal5Report");
-    setCaption("Pesquisa ");
+    construcao::Tela(*this, "F_PesquisaGlobal5Report", "Pesquisa ", 720, 460);
     setBorderStyle(ui::BorderStyle::Sizeable);
-    setPosition(ui::Position::ScreenCenter);
-    setClientWidth(720);
-    setClientHeight(460);
 
     query_ = std::make_unique<db::Query>("Query1");
     Query1 = query_.get();
@@ -56,72 +45,37 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* AOwner) : ui::
     dataSource_ = std::make_unique<db::DataSource>("DataSource1", Query1);
     DataSource1 = dataSource_.get();
 
-    Panel_ToolBar = cria<ui::Panel>(this, this, "Panel_ToolBar", "");
-    Panel_ToolBar->setAlign(ui::Align::Top);
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    Panel_ToolBar->setHeight(44);
-    ToolBar1 = cria<ui::ToolBar>(this, Panel_ToolBar, "ToolBar1", "");
-    ToolBar1->setAlign(ui::Align::Client);
-    ToolBar1->setFlat(true);
-    ToolBar1->setShowCaptions(true);
-    B_OK = cria<ui::SpeedButton>(this, ToolBar1, "B_OK", "&OK");
-    B_OK->OnClick = [this](ui::Component* s) { B_OKClick(s); };
-    B_Cancela = cria<ui::SpeedButton>(this, ToolBar1, "B_Cancela", "&Cancela");
-    B_Cancela->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
-    B_Localizar = cria<ui::SpeedButton>(this, ToolBar1, "B_Localizar", "&Localizar");
+    pesquisa::CriaBarra(*this, false);
+    B_Localizar = Cria<ui::SpeedButton>(this, ToolBar1, "B_Localizar", "&Localizar");
     B_Localizar->setEnabled(false);
-    B_Localizar->OnClick = [this](ui::Component* s) { B_LocalizarClick(s); };
+    construcao::AoClicar(B_Localizar, this, &TF_PesquisaGlobal5Report::B_LocalizarClick);
 
-    Panel_Pesquisa = cria<ui::Panel>(this, this, "Panel_Pesquisa", "");
-    Panel_Pesquisa->setAlign(ui::Align::Top);
-    Panel_Pesquisa->setHeight(70);
-    cria<ui::Label>(this, Panel_Pesquisa, "Label_Campo", "Campo")->setBounds(8, 4, 120, 14);
-    CB_Campo = cria<ui::ComboBox>(this, Panel_Pesquisa, "CB_Campo", "");
-    CB_Campo->setStyle(ui::ComboBox::Style::DropDownList);
-    CB_Campo->setBounds(8, 20, 160, 21);
-    CB_Campo->setTabStop(true);
-    cria<ui::Label>(this, Panel_Pesquisa, "Label_Operador", "Operador")->setBounds(176, 4, 90, 14);
-    CB_Operador = cria<ui::ComboBox>(this, Panel_Pesquisa, "CB_Operador", "");
-    CB_Operador->setStyle(ui::ComboBox::Style::DropDownList);
-    CB_Operador->setBounds(176, 20, 90, 21);
-    CB_Operador->setTabStop(true);
-    for (const char* op : {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"})
-        CB_Operador->items().add(op);
-    cria<ui::Label>(this, Panel_Pesquisa, "Label_Valor", "Valor")->setBounds(274, 4, 200, 14);
-    E_Pesquisa = cria<ui::Edit>(this, Panel_Pesquisa, "E_Pesquisa", "");
-    E_Pesquisa->setBounds(274, 20, 300, 21);
-    E_Pesquisa->setTabStop(true);
-    E_Pesquisa->OnChange = [this](ui::Component* s) { E_PesquisaChange(s); };
-    RB_Maiusculas = cria<ui::RadioButton>(this, Panel_Pesquisa, "RB_Maiusculas", "&Maiúsculas");
-    RB_Maiusculas->setBounds(8, 46, 100, 17);
-    RB_Maiusculas->setTabStop(true);
-    RB_Minusculas = cria<ui::RadioButton>(this, Panel_Pesquisa, "RB_Minusculas", "Mi&núsculas");
-    RB_Minusculas->setBounds(112, 46, 100, 17);
-    RB_Identico = cria<ui::RadioButton>(this, Panel_Pesquisa, "RB_Identico", "&Idêntico");
-    RB_Identico->setBounds(216, 46, 100, 17);
-    RB_Maiusculas->setChecked(true);
+    std::tie(Panel_Pesquisa, std::ignore, CB_Campo, std::ignore, CB_Operador, std::ignore, E_Pesquisa) =
+        pesquisa::CriaCampos(*this, {"Iniciado", "Finalizado", "Contendo", "=", "<", "<=", ">", ">=", "<>"}, 300);
+    construcao::Liga(E_Pesquisa->OnChange, this, &TF_PesquisaGlobal5Report::E_PesquisaChange);
+    std::tie(RB_Maiusculas, RB_Minusculas, RB_Identico) = pesquisa::CriaModos(*this, Panel_Pesquisa);
 
-    Panel_Ativo = cria<ui::Panel>(this, Panel_Pesquisa, "Panel_Ativo", "");
+    Panel_Ativo = Cria<ui::Panel>(this, Panel_Pesquisa, "Panel_Ativo", "");
     Panel_Ativo->setBounds(584, 4, 120, 60);
-    CB_Ativos = cria<ui::CheckBox>(this, Panel_Ativo, "CB_Ativos", "Ativos");
+    CB_Ativos = Cria<ui::CheckBox>(this, Panel_Ativo, "CB_Ativos", "Ativos");
     CB_Ativos->setBounds(8, 8, 100, 17);
     CB_Ativos->setTabStop(true);
     CB_Ativos->OnClick = [this](ui::Component* s) { CB_AtivosClick(s); };
-    CB_Inativos = cria<ui::CheckBox>(this, Panel_Ativo, "CB_Inativos", "Inativos");
+    CB_Inativos = Cria<ui::CheckBox>(this, Panel_Ativo, "CB_Inativos", "Inativos");
     CB_Inativos->setBounds(8, 32, 100, 17);
     CB_Inativos->setTabStop(true);
     CB_Inativos->OnClick = [this](ui::Component* s) { CB_AtivosClick(s); };
 
-    Panel_Selecao = cria<ui::Panel>(this, this, "Panel_Selecao", "");
+    Panel_Selecao = Cria<ui::Panel>(this, this, "Panel_Selecao", "");
     Panel_Selecao->setAlign(ui::Align::Bottom);
     Panel_Selecao->setHeight(36);
-    B_SelecionarTodos = cria<ui::Button>(this, Panel_Selecao, "B_SelecionarTodos", "Selecionar Todos");
+    B_SelecionarTodos = Cria<ui::Button>(this, Panel_Selecao, "B_SelecionarTodos", "Selecionar Todos");
     B_SelecionarTodos->setBounds(8, 6, 120, 24);
     B_SelecionarTodos->OnClick = [this](ui::Component* s) { B_SelecionarTodosClick(s); };
-    B_DesmarcarTodos = cria<ui::Button>(this, Panel_Selecao, "B_DesmarcarTodos", "Desmarcar Todos");
+    B_DesmarcarTodos = Cria<ui::Button>(this, Panel_Selecao, "B_DesmarcarTodos", "Desmarcar Todos");
     B_DesmarcarTodos->setBounds(136, 6, 120, 24);
     B_DesmarcarTodos->OnClick = [this](ui::Component* s) { B_DesmarcarTodosClick(s); };
-    B_InverterSelecao = cria<ui::Button>(this, Panel_Selecao, "B_InverterSelecao", "Inverter Seleção");
+    B_InverterSelecao = Cria<ui::Button>(this, Panel_Selecao, "B_InverterSelecao", "Inverter Seleção");
     B_InverterSelecao->setBounds(264, 6, 120, 24);
     B_InverterSelecao->OnClick = [this](ui::Component* s) { B_InverterSelecaoClick(s); };
 
@@ -154,21 +108,11 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* AOwner) : ui::
         cxGrid1DBTableView1CustomDrawCell(c, info, done);
     };
 
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setName("PopupMenu1");
-    OK1 = PopupMenu1->addItem("OK1", "OK", ui::textToShortCut("Enter"));
-    OK1->OnClick = [this](ui::Component* s) { B_OKClick(s); };
-    Cancela1 = PopupMenu1->addItem("Cancela1", "Cancela", ui::textToShortCut("Esc"));
-    Cancela1->OnClick = [this](ui::Component* s) { B_CancelaClick(s); };
-    Localizar1 = PopupMenu1->addItem("Localizar1", "&Localizar", ui::textToShortCut("F3"));
-    Localizar1->OnClick = [this](ui::Component* s) { B_LocalizarClick(s); };
+    Localizar1 =
+        pesquisa::CriaMenuGrade(*this, "Localizar1", "&Localizar", &TF_PesquisaGlobal5Report::B_LocalizarClick);
     cxGrid1->setPopupMenu(PopupMenu1);
-
-    PopupMenu2 = new ui::PopupMenu(this);
-    PopupMenu2->setName("PopupMenu2");
-    Localizar2 = PopupMenu2->addItem("Localizar2", "Localizar", ui::textToShortCut("Enter"));
-    Localizar2->OnClick = [this](ui::Component* s) { Localizar2Click(s); };
-    E_Pesquisa->setPopupMenu(PopupMenu2);
+    Localizar2 = pesquisa::CriaMenuBusca(*this, E_Pesquisa, "Localizar2", "Localizar",
+                                         &TF_PesquisaGlobal5Report::Localizar2Click);
 
     OnShow = [this](ui::Component* s) { FormShow(s); };
     ResetaParametros();
@@ -338,15 +282,9 @@ void TF_PesquisaGlobal5Report::B_LocalizarClick(ui::Component*) {
         return;
     }
     ui::CursorScope ampulheta;
-    const int i = CB_Campo->itemIndex();
-    if (i < 0) throw core::Exception("Selecione o campo da pesquisa.");
-    const int op = CB_Operador->itemIndex();
-    if (op < 0) throw core::Exception("Selecione o operador da pesquisa.");
-    const pesquisa::ModoCaixa modo = RB_Minusculas->checked() ? pesquisa::ModoCaixa::Minusculas
-                                     : RB_Identico->checked() ? pesquisa::ModoCaixa::Identico
-                                                              : pesquisa::ModoCaixa::Maiusculas;
+    const pesquisa::Selecao selecao = pesquisa::LeSelecao(*CB_Campo, *CB_Operador, *RB_Minusculas, *RB_Identico);
     montaSQL();
-    pesquisa::AplicaPesquisa(*Query1, CB_Campo->items()[i], modo, CB_Operador->items()[op], E_Pesquisa->text());
+    pesquisa::Aplica(*Query1, selecao, E_Pesquisa->text());
     if (comAtivo) {
         const std::string coluna = ordenacao::AspasIdentificador(campoAtivo_);
         if (CB_Ativos->checked() && !CB_Inativos->checked()) Query1->sql().add(" AND " + coluna + " = 1 ");

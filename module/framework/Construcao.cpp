@@ -1,0 +1,89 @@
+#include "Construcao.h"
+
+#include "ui/data/dbgrid.h"
+
+namespace construcao {
+
+void Tela(ui::Form& tela, const std::string& nome, const std::string& caption, int largura, int altura) {
+    tela.setName(nome);
+    tela.setCaption(caption);
+    tela.setPosition(ui::Position::ScreenCenter);
+    tela.setClientWidth(largura);
+    tela.setClientHeight(altura);
+}
+
+ui::Panel* PainelFerramentas(ui::Component* dono, ui::WinControl* pai, const std::string& nome) {
+    auto* p = Cria<ui::Panel>(dono, pai, nome);
+    p->setAlign(ui::Align::Top);
+    p->setBevelOuter(ui::BevelCut::None);
+    p->setCaption("");
+    p->setHeight(44);
+    return p;
+}
+
+ui::ToolBar* BarraFerramentas(ui::Component* dono, ui::WinControl* pai, bool botoesGrandes) {
+    auto* t = Cria<ui::ToolBar>(dono, pai, "ToolBar1");
+    t->setAlign(ui::Align::Client);
+    t->setFlat(true);
+    t->setShowCaptions(true);
+    if (botoesGrandes) {
+        t->setButtonWidth(60);
+        t->setButtonHeight(40);
+    }
+    return t;
+}
+
+ui::SpeedButton* Botao(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption) {
+    auto* b = Cria<ui::SpeedButton>(dono, pai, nome, caption);
+    b->setFlat(true);
+    return b;
+}
+
+ui::SpeedButton* BotaoComDica(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                              const std::string& caption, const std::string& dica) {
+    auto* b = Cria<ui::SpeedButton>(dono, pai, nome, caption);
+    b->setHint(dica);
+    b->setShowHint(true);
+    b->setFlat(true);
+    return b;
+}
+
+ui::ToolButton* Separador(ui::Component* dono, ui::WinControl* pai, const std::string& nome) {
+    auto* t = Cria<ui::ToolButton>(dono, pai, nome);
+    t->setStyle(ui::ToolButton::Style::Separator);
+    t->setWidth(8);
+    return t;
+}
+
+ui::data::DBGrid* GradeConsulta(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                                db::DataSource* fonte) {
+    auto* g = Cria<ui::data::DBGrid>(dono, pai, nome);
+    g->setAlign(ui::Align::Client);
+    g->setReadOnly(true);
+    g->setTabStop(true);
+    g->setDataSource(fonte);
+    return g;
+}
+
+std::tuple<ui::Panel*, ui::Bevel*, ui::Panel*, ui::ToolBar*> BarraDialogo(ui::Form& tela) {
+    ui::Panel* painel = PainelFerramentas(&tela, &tela, "Panel_ToolBar");
+
+    auto* linha = Cria<ui::Bevel>(&tela, painel, "Bevel_Panel");
+    linha->setAlign(ui::Align::Bottom);
+    linha->setShape(ui::Bevel::Shape::BottomLine);
+    linha->setHeight(2);
+
+    auto* topo = Cria<ui::Panel>(&tela, painel, "Panel_TopToolBar");
+    topo->setAlign(ui::Align::Client);
+    topo->setBevelOuter(ui::BevelCut::None);
+    topo->setCaption("");
+
+    return {painel, linha, topo, BarraFerramentas(&tela, topo, true)};
+}
+
+ui::MenuItem* Item(ui::PopupMenu* menu, const std::string& nome, const std::string& caption,
+                   const std::string& atalho) {
+    return atalho.empty() ? menu->addItem(nome, caption) : menu->addItem(nome, caption, ui::textToShortCut(atalho));
+}
+
+} // namespace construcao

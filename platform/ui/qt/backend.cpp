@@ -17,6 +17,7 @@
 #include "ui/menus.h"
 #include "ui/qt/peers.h"
 #include "ui/qt/qt_backend.h"
+#include "ui/qt/qt_data.h"
 
 namespace ui::qt {
 
@@ -90,7 +91,7 @@ public:
             ownApp_ = std::make_unique<QApplication>(argc, argv);
         }
         QApplication::setQuitOnLastWindowClosed(false);
-        registerStandardPeers();
+        registerDataPeers();  // the standard peers and those of the data-aware controls
         renderer_ = std::make_unique<Renderer>();
     }
     ~QtBackend() override {

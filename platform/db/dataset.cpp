@@ -145,10 +145,8 @@ void DataSet::resetFieldFlags() {
 // ---------------------------------------------------------------------------
 // Fields
 
-Field& DataSet::field(int index) const {
-    if (index < 0 || index >= fieldCount())
-        throw core::Exception("Field index out of range (" + std::to_string(index) + ")");
-    return *fields_[static_cast<std::size_t>(index)];
+void DataSet::fieldIndexError(int index) {
+    throw core::Exception("Field index out of range (" + std::to_string(index) + ")");
 }
 
 Field* DataSet::findField(std::string_view name) const {
@@ -258,18 +256,19 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
 }
 
 void DataSet::loadRow(std::vector<core::Variant>&& values) {
-    Row r;
+    Row& r = rows_.emplace_back();
     r.id = nextRowId_++;
     r.fetchNo = ++fetchCount_;
     r.values = std::move(values);
     r.values.resize(fields_.size());
-    rows_.push_back(std::move(r));
 }
 
 void DataSet::open() {
     if (active()) return;
     if (beforeOpen) beforeOpen(*this);
     rows_.clear();
+    // An opening usually reads about as many rows as the one before.
+    rows_.reserve(static_cast<std::size_t>(fetchCount_));
     cur_ = -1;
     ++opening_;
     fetchCount_ = 0;
@@ -425,11 +424,7 @@ int DataSet::priorVisible(int from) const {
 // ---------------------------------------------------------------------------
 // Value access
 
-const core::Variant& DataSet::rawValue(int index) const {
-    if (state_ == DataSetState::Browse && !peek_ && cur_ >= 0) {
-        const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
-        return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
-    }
+const core::Variant& DataSet::rawValueSlow(int index) const {
     if (peek_) return static_cast<std::size_t>(index) < peek_->size() ? (*peek_)[static_cast<std::size_t>(index)] : kNull;
     switch (state_) {
     case DataSetState::Inactive: checkActive(); return kNull;

@@ -92,7 +92,10 @@ public:
 
     // --- Fields ------------------------------------------------------------
     int fieldCount() const { return static_cast<int>(fields_.size()); }
-    Field& field(int index) const;
+    Field& field(int index) const {
+        if (static_cast<std::size_t>(index) >= fields_.size()) fieldIndexError(index);
+        return *fields_[static_cast<std::size_t>(index)];
+    }
     Field* findField(std::string_view name) const;
     // Throws "Field 'X' not found".
     Field& fieldByName(std::string_view name) const;
@@ -213,8 +216,17 @@ private:
         bool hidden = false;                   // deleted or filtered out
     };
 
-    // Value access for fields.
-    const core::Variant& rawValue(int index) const;
+    // Value access for fields: the current row of a browsing dataset directly,
+    // the other cases (edit buffer, calculated or filtered row) out of line.
+    const core::Variant& rawValue(int index) const {
+        if (state_ == DataSetState::Browse && !peek_ && cur_ >= 0) {
+            const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+            if (static_cast<std::size_t>(index) < v.size()) return v[static_cast<std::size_t>(index)];
+        }
+        return rawValueSlow(index);
+    }
+    const core::Variant& rawValueSlow(int index) const;
+    [[noreturn]] static void fieldIndexError(int index);
     void writeValue(Field& f, const core::Variant& v);
     core::Variant oldValueOf(int index) const;
     core::Variant curValueOf(int index) const;

@@ -67,12 +67,13 @@ core::Variant Field::value() const {
     const core::Variant& raw = owner_.rawValue(index_);
     // Most values are stored in their field's kind already.
     switch (raw.kind()) {
-    case core::Variant::Kind::Null: return raw;
+    case core::Variant::Kind::Null: return {};
+    // Numbers and dates are made again rather than copied (cheaper than the generic copy).
     case core::Variant::Kind::Float:
-        if (def_.type == FieldType::Float) return raw;
+        if (def_.type == FieldType::Float) return core::Variant(raw.toDouble());
         break;
     case core::Variant::Kind::DateTime:
-        if (def_.type == FieldType::DateTime) return raw;
+        if (def_.type == FieldType::DateTime) return core::Variant::dateTime(raw.toDouble());
         break;
     case core::Variant::Kind::Text:
         if ((def_.type == FieldType::String || def_.type == FieldType::Memo) && !raw.text().empty()) return raw;

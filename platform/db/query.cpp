@@ -183,12 +183,23 @@ void Query::openCursor() {
     for (int i = 0; i < n; ++i) defs.push_back(fieldDefOf(st.column(i)));
     beginLoad(defs);
     const std::size_t width = static_cast<std::size_t>(fieldCount());
+    // Numbers of float fields are stored as floats, so that reading them needs no conversion.
+    std::vector<std::size_t> floatColumns;
+    for (int i = 0; i < n && i < fieldCount(); ++i)
+        if (field(i).dataType() == FieldType::Float) floatColumns.push_back(static_cast<std::size_t>(i));
     try {
+        std::vector<core::Variant> row;
         while (st.step()) {
-            std::vector<core::Variant> row;
+            // Room for the calculated fields too: the row is stored as it is.
             row.reserve(width);
-            for (int i = 0; i < n; ++i) row.push_back(st.value(i));
+            st.readRow(row);
+            for (const std::size_t i : floatColumns) {
+                core::Variant& v = row[i];
+                if (v.kind() == core::Variant::Kind::Int64 || v.kind() == core::Variant::Kind::Integer)
+                    v = core::Variant(v.toDouble());
+            }
             loadRow(std::move(row));
+            row = {};
         }
     } catch (...) {
         st.reset();

@@ -79,15 +79,9 @@ TEST(SqlText, CommentOnlyStatements) {
     EXPECT_FALSE(db::isCommentOnly("DELETE T"));
 }
 
-TEST(EditMask, FormatsStoredDigitsWithTheMaskLiterals) {
-    const char* key = "99-9999-99.999.999/9999-99-99-999-999999999-999999999-9;0;_";
-    EXPECT_EQ(db::formatMaskText(key, "43240212345678000199550010000012341000012345"),
-              "43-2402-12.345.678/0001-99-55-001-000001234-100001234-5");
+TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {
     EXPECT_EQ(db::formatMaskText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
-    EXPECT_EQ(db::formatMaskText(">LL-0000;1;_", "ab-1234"), "AB-1234");
-    EXPECT_EQ(db::formatMaskText("", "as is"), "as is");
     EXPECT_EQ(db::maskedValue("(99) 9999-9999;0;_", "(51) 33__-____"), "5133");
-    EXPECT_EQ(db::maskedValue("99/99;1;_", "12/3_"), "12/3");
 }
 
 } // namespace

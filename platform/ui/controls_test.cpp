@@ -53,7 +53,7 @@ TEST_F(Controls, EditTypingHonoursReadOnlyMaxLengthAndCharCase) {
 
 // Putting the caret into a masked edit (a click) moves where typing goes.
 // Runs once CustomMaskEdit overrides setSelStart to move its typing caret.
-TEST_F(Controls, DISABLED_MaskedEditTypesWhereTheCaretWasPut) {
+TEST_F(Controls, MaskedEditTypesWhereTheCaretWasPut) {
     auto* e = add<ui::MaskEdit>("Fone");
     e->setEditMask("(99) 9999-9999;0;_");
     form->showModeless();

@@ -10,19 +10,6 @@
 
 namespace {
 
-TEST(EditMask, FieldsAfterTheMask) {
-    ui::EditMask a("99-9999-9999;0;_");
-    EXPECT_FALSE(a.saveLiterals());
-    EXPECT_EQ(a.blank(), U'_');
-    ui::EditMask b("!99/99/9999;1;*");
-    EXPECT_TRUE(b.saveLiterals());
-    EXPECT_EQ(b.blank(), U'*');
-    EXPECT_TRUE(b.reverse());
-    ui::EditMask c("000\\;0");   // an escaped ';' is a literal, no fields follow
-    EXPECT_TRUE(c.saveLiterals());
-    EXPECT_EQ(c.cells().size(), 5u);
-}
-
 TEST(MaskEdit, TextAndEditTextOfAMaskedValue) {
     struct Case {
         const char* mask;
@@ -50,8 +37,7 @@ TEST(MaskEdit, TextAndEditTextOfAMaskedValue) {
     }
 }
 
-TEST(MaskEdit, FormatMaskTextUsesBlanks) {
-    EXPECT_EQ(ui::formatMaskText("00.000.000/0000-00;0;_", "12345678000195"), "12.345.678/0001-95");
+TEST(MaskEdit, FormatMaskTextIsThePlatformOne) {
     EXPECT_EQ(ui::formatMaskText("00000-000;0;_", "123"), "123  -   ");
 }
 

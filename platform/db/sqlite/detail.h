@@ -3,6 +3,7 @@
 // it brings in SQLite).
 #include <sqlite3.h>
 
+#include <cstring>
 #include <exception>
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@ struct Translation {
     std::uint64_t schemaGen = 0, registryGen = 0;
     bool columnsReady = false;
     std::vector<ColumnInfo> columns;
+    std::vector<ColumnType> valueTypes;   // columns[i].type, kept together for reading rows
     std::vector<sqlite3_stmt*> pool;
     std::vector<std::unique_ptr<struct StatementImpl>> idle;   // ready to run again, statement kept
     bool retired = false;
@@ -46,10 +48,40 @@ struct Translation {
 };
 using TranslationPtr = std::shared_ptr<Translation>;
 
+// Hash of a statement text, eight bytes at a time (texts run to hundreds of
+// characters and are looked up on every prepare).
+inline std::size_t textHash(std::string_view s) noexcept {
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t h = k ^ n;
+    auto word = [](const char* q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        return w;
+    };
+    auto mix = [](std::uint64_t x, std::uint64_t w) {
+        x ^= w;
+        x *= 0xFF51AFD7ED558CCDull;
+        return x ^ (x >> 32);
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) h = mix(h, word(p + i));
+    if (i < n) {
+        std::uint64_t w = 0;
+        if (n >= 8) w = word(p + n - 8);    // the last eight bytes, overlapping
+        else std::memcpy(&w, p, n);
+        h = mix(h, w);
+    }
+    h ^= h >> 29;
+    h *= k;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
 // Lookup of translations by text without building a key string.
 struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const noexcept { return textHash(s); }
 };
 using TranslationMap = std::unordered_map<std::string, TranslationPtr, TextHash, std::equal_to<>>;
 
@@ -66,6 +98,9 @@ struct Connection {
     int savepointSeq = 0;
     TranslationMap translations;      // Oracle texts
     TranslationMap rawTranslations;   // SQLite texts
+    // The translation found last in each map: statements run in a loop find it
+    // with one comparison of the text.
+    TranslationPtr lastOracle, lastRaw;
     std::uint64_t schemaGen = 1;
     std::map<std::string, std::optional<dialect::TableColumns>> tableCache;
     std::map<std::string, std::int64_t> currvals;
@@ -85,13 +120,21 @@ struct StatementImpl {
     std::vector<core::Variant> values;    // parameter values (by position - 1)
     bool done = false;
     bool hasRow = false;
+    // Back from the idle list: the parameters not bound again since are set to
+    // Null before the next run (at most 64 are tracked; beyond that the
+    // bindings are cleared when the statement goes idle).
+    bool staleBinds = false;
+    std::uint64_t boundSinceIdle = 0;
     std::int64_t changes = 0;
 
     ~StatementImpl();
 };
 
-// Gives a finished statement back to its translation for the next prepare of the same text.
-void recycle(std::unique_ptr<StatementImpl> impl);
+// Gives a finished statement back to its translation for the next prepare of the
+// same text; `impl` is left empty then (otherwise the caller destroys it).
+void recycle(std::unique_ptr<StatementImpl>& impl);
+// Binds Null to the parameters of a statement back from the idle list that were not bound again.
+void clearStaleBinds(StatementImpl& impl);
 
 // Maps a SQLite failure (or the exception a callback left behind) to an Oracle error.
 [[noreturn]] void raiseFromSqlite(Connection& c, int rc, const std::string& sql);

@@ -33,16 +33,33 @@ Translation::~Translation() {
     for (sqlite3_stmt* s : pool) sqlite3_finalize(s);
 }
 
-void recycle(std::unique_ptr<StatementImpl> impl) {
-    TranslationPtr tr = impl->tr;
+void recycle(std::unique_ptr<StatementImpl>& impl) {
+    Translation* tr = impl->tr.get();
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
     sqlite3_reset(impl->stmt);
-    sqlite3_clear_bindings(impl->stmt);
-    for (auto& v : impl->values) v = core::Variant();
+    if (impl->values.size() <= 64) {
+        // The old values stay until the statement runs again (see clearStaleBinds).
+        impl->staleBinds = true;
+        impl->boundSinceIdle = 0;
+    } else {
+        sqlite3_clear_bindings(impl->stmt);
+        for (auto& v : impl->values) v = core::Variant();
+    }
     impl->done = impl->hasRow = false;
     impl->changes = 0;
+    // A translation that is not retired is still held by the cache.
     impl->tr.reset();
     tr->idle.push_back(std::move(impl));
+}
+
+void clearStaleBinds(StatementImpl& impl) {
+    const std::size_t n = impl.values.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(impl.boundSinceIdle & (std::uint64_t{1} << i))) {
+            impl.values[i] = core::Variant();
+            sqlite3_bind_null(impl.stmt, static_cast<int>(i + 1));
+        }
+    impl.staleBinds = false;
 }
 
 Connection::~Connection() {
@@ -61,6 +78,8 @@ void Connection::retireAll() {
         }
         m->clear();
     }
+    lastOracle.reset();
+    lastRaw.reset();
     tableCache.clear();
     ++schemaGen;
 }
@@ -140,7 +159,15 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
     raiseOra(ora::Internal, "internal error: " + msg, detail);
 }
 
-void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) {
+namespace {
+[[gnu::always_inline]] inline void bindOne(sqlite3_stmt* st, int index, const core::Variant& v);
+}
+
+void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) { bindOne(st, index, v); }
+
+namespace {
+
+void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     using K = core::Variant::Kind;
     int rc = SQLITE_OK;
     switch (v.kind()) {
@@ -167,30 +194,50 @@ void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) {
     if (rc != SQLITE_OK && rc != SQLITE_RANGE) raiseOra(ora::Internal, "cannot bind parameter", sqlite3_errstr(rc));
 }
 
+} // namespace
+
+namespace {
+
+// Texts and blobs out of line: the numbers stay cheap to read.
+[[gnu::noinline]] core::Variant decodeText(sqlite3_value* v) {
+    // The text first, then its length (the length of the UTF-8 form asked for).
+    const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    const int n = sqlite3_value_bytes(v);
+    if (n <= 0) return {};
+    return core::Variant(std::string_view(p, static_cast<std::size_t>(n)));
+}
+
+[[gnu::noinline]] core::Variant decodeBlob(sqlite3_value* v) {
+    const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+    const int n = sqlite3_value_bytes(v);
+    return core::Variant(n > 0 ? core::Bytes(p, p + n) : core::Bytes());
+}
+
+// One result value as the session hands it out: empty text reads as Null (as
+// Oracle stores it), numbers of date columns as dates.
+[[gnu::always_inline]] inline core::Variant decodeValue(sqlite3_value* v, ColumnType type) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: {
+        const sqlite3_int64 n = sqlite3_value_int64(v);
+        if (type == ColumnType::DateTime) return core::Variant::dateTime(static_cast<double>(n));
+        return core::Variant(static_cast<long long>(n));
+    }
+    case SQLITE_FLOAT: {
+        const double d = sqlite3_value_double(v);
+        if (type == ColumnType::DateTime) return core::Variant::dateTime(d);
+        return core::Variant(d);
+    }
+    case SQLITE_TEXT: return decodeText(v);
+    case SQLITE_BLOB: return decodeBlob(v);
+    default: return {};
+    }
+}
+
+} // namespace
+
 core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     // One look at the column; the connection is used by one thread at a time.
-    sqlite3_value* v = sqlite3_column_value(st, i);
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL: return {};
-    case SQLITE_INTEGER:
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(static_cast<double>(sqlite3_value_int64(v)));
-        return core::Variant(static_cast<long long>(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(sqlite3_value_double(v));
-        return core::Variant(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-        int n = sqlite3_value_bytes(v);
-        if (n == 0) return {};
-        return core::Variant(std::string(p, static_cast<std::size_t>(n)));
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
-        int n = sqlite3_value_bytes(v);
-        return core::Variant(core::Bytes(p, p + n));
-    }
-    }
-    return {};
+    return decodeValue(sqlite3_column_value(st, i), type);
 }
 
 void endTransaction(Connection& c, bool commit) {
@@ -311,12 +358,21 @@ ColumnType columnTypeOf(dialect::EType t) {
     }
 }
 
-TranslationPtr translateText(Connection& c, std::string_view text, bool raw) {
+bool current(const Connection& c, const Translation& t) {
+    return !t.retired && t.schemaGen == c.schemaGen && t.registryGen == c.registry.generation();
+}
+
+const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
+    TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
+    if (last && last->text == text && current(c, *last)) return last;
     TranslationMap& map = raw ? c.rawTranslations : c.translations;
     auto it = map.find(text);
     if (it != map.end()) {
         Translation& t = *it->second;
-        if (t.schemaGen == c.schemaGen && t.registryGen == c.registry.generation()) return it->second;
+        if (current(c, t)) {
+            last = it->second;
+            return last;
+        }
         t.retired = true;
         map.erase(it);
     }
@@ -368,7 +424,8 @@ TranslationPtr translateText(Connection& c, std::string_view text, bool raw) {
         map.clear();
     }
     map.emplace(tr->text, tr);
-    return tr;
+    last = std::move(tr);
+    return last;
 }
 
 void prepareColumns(Translation& tr, sqlite3_stmt* st) {
@@ -387,6 +444,8 @@ void prepareColumns(Translation& tr, sqlite3_stmt* st) {
         if (ci.type == ColumnType::Unknown && useStatic) ci.type = columnTypeOf(tr.printed.columnTypes[i]);
         tr.columns.push_back(std::move(ci));
     }
+    tr.valueTypes.clear();
+    for (const ColumnInfo& ci : tr.columns) tr.valueTypes.push_back(ci.type);
     tr.columnsReady = true;
 }
 
@@ -425,7 +484,7 @@ std::string seqKey(std::string_view name) { return core::upper(core::trim(name))
 
 Statement::Statement() = default;
 Statement::~Statement() {
-    if (impl_) recycle(std::move(impl_));
+    if (impl_) recycle(impl_);
 }
 Statement::Statement(Statement&&) noexcept = default;
 Statement& Statement::operator=(Statement&&) noexcept = default;
@@ -466,13 +525,18 @@ int Statement::paramPosition(std::string_view name) const {
 
 void Statement::bind(int position, const core::Variant& value) {
     if (!impl_) noStatement();
-    if (position < 1 || position > paramCount())
+    StatementImpl& im = *impl_;
+    const std::size_t count = im.tr->printed.params.size();
+    if (position < 1 || static_cast<std::size_t>(position) > count)
         raiseOra(1006, "bind variable does not exist (position " + std::to_string(position) + ")");
-    if (impl_->done || impl_->hasRow) reset();
-    auto idx = static_cast<std::size_t>(position - 1);
-    if (impl_->values.size() <= idx) impl_->values.resize(static_cast<std::size_t>(paramCount()));
-    impl_->values[idx] = value;
-    if (impl_->stmt) bindValue(impl_->stmt, position, value);
+    if (im.done || im.hasRow) reset();
+    const auto idx = static_cast<std::size_t>(position - 1);
+    if (im.values.size() <= idx) im.values.resize(count);
+    im.values[idx] = value;
+    if (im.stmt) {
+        bindOne(im.stmt, position, value);
+        if (im.staleBinds) im.boundSinceIdle |= std::uint64_t{1} << idx;
+    }
 }
 
 void Statement::bind(std::string_view name, const core::Variant& value) {
@@ -490,11 +554,14 @@ void Statement::clearBindings() {
     reset();
     impl_->values.assign(impl_->values.size(), core::Variant());
     if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);
+    impl_->staleBinds = false;
 }
 
 core::Variant Statement::param(int position) const {
     if (!impl_ || position < 1 || static_cast<std::size_t>(position) > impl_->values.size()) return {};
-    return impl_->values[static_cast<std::size_t>(position - 1)];
+    const auto idx = static_cast<std::size_t>(position - 1);
+    if (impl_->staleBinds && !(impl_->boundSinceIdle & (std::uint64_t{1} << idx))) return {};  // not bound yet
+    return impl_->values[idx];
 }
 
 core::Variant Statement::param(std::string_view name) const { return param(paramPosition(name)); }
@@ -589,6 +656,12 @@ bool Statement::step() {
         if (im.tr->ddl) c.retireAll();
         return false;
     }
+    if (im.staleBinds) {
+        const std::size_t n = im.values.size();
+        const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
+        else clearStaleBinds(im);
+    }
     int rc = sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {
         im.hasRow = true;
@@ -645,12 +718,58 @@ int Statement::columnIndex(std::string_view name) const {
 
 core::Variant Statement::value(int index) const {
     if (!impl_ || !impl_->hasRow) return {};
-    const auto& cols = impl_->tr->columns;
-    if (index < 0 || static_cast<std::size_t>(index) >= cols.size()) return {};
-    return readValue(impl_->stmt, index, cols[static_cast<std::size_t>(index)].type);
+    const auto& types = impl_->tr->valueTypes;
+    if (static_cast<std::size_t>(index) >= types.size()) return {};
+    return decodeValue(sqlite3_column_value(impl_->stmt, index), types[static_cast<std::size_t>(index)]);
 }
 
-bool Statement::isNull(int index) const { return value(index).isNull(); }
+void Statement::readRow(std::vector<core::Variant>& row) const {
+    row.clear();
+    if (!impl_) return;
+    const auto& types = impl_->tr->valueTypes;
+    const std::size_t n = types.size();
+    if (!impl_->hasRow) {
+        row.resize(n);
+        return;
+    }
+    row.reserve(n);
+    sqlite3_stmt* st = impl_->stmt;
+    // Values are made in their place in the row (no temporary to move and destroy).
+    for (std::size_t i = 0; i < n; ++i) {
+        sqlite3_value* v = sqlite3_column_value(st, static_cast<int>(i));
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            if (types[i] == ColumnType::DateTime)
+                row.push_back(core::Variant::dateTime(static_cast<double>(sqlite3_value_int64(v))));
+            else
+                row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
+            break;
+        case SQLITE_FLOAT:
+            if (types[i] == ColumnType::DateTime) row.push_back(core::Variant::dateTime(sqlite3_value_double(v)));
+            else row.emplace_back(sqlite3_value_double(v));
+            break;
+        case SQLITE_TEXT: {
+            const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            const int len = sqlite3_value_bytes(v);
+            if (len > 0) row.emplace_back(std::string_view(p, static_cast<std::size_t>(len)));
+            else row.emplace_back();
+            break;
+        }
+        case SQLITE_BLOB: row.push_back(decodeBlob(v)); break;
+        default: row.emplace_back(); break;
+        }
+    }
+}
+
+bool Statement::isNull(int index) const {
+    if (!impl_ || !impl_->hasRow || static_cast<std::size_t>(index) >= impl_->tr->valueTypes.size()) return true;
+    sqlite3_value* v = sqlite3_column_value(impl_->stmt, index);
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return true;
+    case SQLITE_TEXT: return sqlite3_value_bytes(v) <= 0;
+    default: return false;
+    }
+}
 
 std::int64_t Statement::changes() const { return impl_ ? impl_->changes : 0; }
 
@@ -780,8 +899,7 @@ Result collect(Statement& st) {
     for (int i = 0; i < st.columnCount(); ++i) r.columns.push_back(st.column(i));
     while (st.step()) {
         Row row;
-        row.reserve(static_cast<std::size_t>(st.columnCount()));
-        for (int i = 0; i < st.columnCount(); ++i) row.push_back(st.value(i));
+        st.readRow(row);
         r.rows.push_back(std::move(row));
     }
     r.changes = st.changes();

@@ -90,6 +90,10 @@ public:
     const ColumnInfo& column(int index) const;                 // 0-based
     int columnIndex(std::string_view name) const;              // -1 when absent
     core::Variant value(int index) const;                      // of the current row
+    // Every value of the current row, as value(0), value(1), ... would read them
+    // (all Null without a current row). `row` is cleared first; its capacity is
+    // kept, so one vector can serve a whole result.
+    void readRow(std::vector<core::Variant>& row) const;
     bool isNull(int index) const;
     std::int64_t changes() const;
 

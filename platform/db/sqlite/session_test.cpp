@@ -83,6 +83,50 @@ TEST_F(SessionTest, StatementsAreReusedFromTheCache) {
     EXPECT_EQ(d.value(0).toInt(), 0);
 }
 
+TEST_F(SessionTest, ReadRowGivesWhatValueGives) {
+    s.execute("INSERT INTO velta.t (id, nome, valor, data, foto) VALUES (1, 'Ação', 2.5, :d, :f)",
+              {Variant::dateTime(core::encodeDate(2024, 3, 15)), Variant(core::Bytes{7, 8})});
+    s.execute("INSERT INTO velta.t (id, data) VALUES (2, :d)", {Variant::dateTime(45000)});   // a whole-day date
+    auto q = s.prepare("SELECT id, nome, valor, data, foto FROM velta.t ORDER BY id");
+    std::vector<Variant> row{Variant("left over")};
+    q.readRow(row);   // before the first step: all Null
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_TRUE(row[0].isNull());
+    int rows = 0;
+    while (q.step()) {
+        ++rows;
+        q.readRow(row);
+        ASSERT_EQ(row.size(), 5u);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(row[static_cast<std::size_t>(i)].kind(), q.value(i).kind()) << rows << "/" << i;
+            EXPECT_EQ(row[static_cast<std::size_t>(i)], q.value(i)) << rows << "/" << i;
+            EXPECT_EQ(q.isNull(i), q.value(i).isNull()) << rows << "/" << i;
+        }
+    }
+    EXPECT_EQ(rows, 2);
+    EXPECT_TRUE(row[3].isDateTime());   // stored as an integer, still a date
+    EXPECT_TRUE(row[1].isNull());
+}
+
+TEST_F(SessionTest, AReusedStatementForgetsItsEarlierBinds) {
+    for (int i = 1; i <= 3; ++i) s.execute("INSERT INTO velta.t (id, nome) VALUES (:id, :n)", {i, "N" + std::to_string(i)});
+    const char* sql = "SELECT COUNT(*) FROM velta.t WHERE id >= NVL(:lo, 0) AND nome = NVL(:n, nome)";
+    {
+        auto a = s.prepare(sql);
+        a.bind(1, 2);
+        a.bind(2, "N3");
+        ASSERT_TRUE(a.step());
+        EXPECT_EQ(a.value(0).toInt(), 1);
+    }
+    auto b = s.prepare(sql);   // the same prepared statement, back from the cache
+    EXPECT_TRUE(b.param(1).isNull());
+    b.bind(1, 2);              // :n left unbound: Null, not the earlier "N3"
+    EXPECT_TRUE(b.param(2).isNull());
+    ASSERT_TRUE(b.step());
+    EXPECT_EQ(b.value(0).toInt(), 2);
+    EXPECT_EQ(b.param(1).toInt(), 2);
+}
+
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {
     EXPECT_FALSE(s.inTransaction());
     s.begin();

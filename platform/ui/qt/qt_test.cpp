@@ -543,7 +543,7 @@ TEST_F(QtRendererTest, AClickInsideAMaskedEditHandsTheCaretToTheModel) {
 }
 
 // Runs once CustomMaskEdit overrides setSelStart to move its typing caret.
-TEST_F(QtRendererTest, DISABLED_TypingGoesWhereTheClickPutTheMaskedCaret) {
+TEST_F(QtRendererTest, TypingGoesWhereTheClickPutTheMaskedCaret) {
     auto* edit = add<ui::MaskEdit>("Fone");
     edit->setEditMask("(99) 9999-9999;0;_");
     show();

@@ -1,33 +1,24 @@
 #include "C_Consult_Form5.h"
 
+#include "Construcao.h"
 #include "OrdenacaoSQL.h"
 #include "db/query.h"
 #include "ui/application.h"
 
 TF_Consult_Form5::TF_Consult_Form5(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     setName("F_Consult_Form5");
-    auto botao = [this](const std::string& nome, const std::string& caption, const std::string& hint) {
-        auto* b = new ui::SpeedButton(this);
-        b->setName(nome);
-        b->setParent(ToolBar1);
-        b->setCaption(caption);
-        b->setHint(hint);
-        b->setShowHint(!hint.empty());
-        b->setFlat(true);
-        return b;
-    };
-    B_Localizar = botao("B_Localizar", "&Localizar", "Localiza um registro");
-    B_Detalhes = botao("B_Detalhes", "&Detalhes", "");
-    B_Imprime = botao("B_Imprime", "&Imprime", "");
-    B_Grafico = botao("B_Grafico", "&Gráfico", "");
+    B_Localizar = construcao::BotaoComDica(this, ToolBar1, "B_Localizar", "&Localizar", "Localiza um registro");
+    B_Detalhes = construcao::Botao(this, ToolBar1, "B_Detalhes", "&Detalhes");
+    B_Imprime = construcao::Botao(this, ToolBar1, "B_Imprime", "&Imprime");
+    B_Grafico = construcao::Botao(this, ToolBar1, "B_Grafico", "&Gráfico");
     B_Grafico->setVisible(false);
     // The close button stays the last one of the tool bar.
     B_Sair->setParent(nullptr);
     B_Sair->setParent(ToolBar1);
-    B_Localizar->OnClick = [this](ui::Component* s) { B_LocalizarClick(s); };
-    B_Detalhes->OnClick = [this](ui::Component* s) { B_DetalhesClick(s); };
-    B_Imprime->OnClick = [this](ui::Component* s) { B_ImprimeClick(s); };
-    B_Grafico->OnClick = [this](ui::Component* s) { B_GraficoClick(s); };
+    construcao::AoClicar(B_Localizar, this, &TF_Consult_Form5::B_LocalizarClick);
+    construcao::AoClicar(B_Detalhes, this, &TF_Consult_Form5::B_DetalhesClick);
+    construcao::AoClicar(B_Imprime, this, &TF_Consult_Form5::B_ImprimeClick);
+    construcao::AoClicar(B_Grafico, this, &TF_Consult_Form5::B_GraficoClick);
 }
 
 void TF_Consult_Form5::B_LocalizarClick(ui::Component*) { setActiveControl(nullptr); }

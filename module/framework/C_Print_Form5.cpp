@@ -14,7 +14,6 @@
 #include "io/xlsx.h"
 #include "report/model.h"
 #include "ui/application.h"
-#include "ui/shortcut.h"
 
 TF_Print_Form5* F_Print_Form5 = nullptr;
 
@@ -29,51 +28,20 @@ void AbrePlanilha(const std::string& arquivo) {
 TF_Print_Form5::TF_Print_Form5(ui::Component* AOwner) : TF_Global_Form5(AOwner) {
     setName("F_Print_Form5");
     setKeyPreview(true);
+    impressao::MontaComandos(*this, [this] {
+        B_Exportar = construcao::BotaoComDica(this, ToolBar1, "B_Exportar", "E&xportar", "Exporta o relatório");
+        B_Envia = construcao::BotaoComDica(this, ToolBar1, "B_Envia", "&Envia", "Envia o relatório");
+    });
+}
 
-    auto botao = [this](const std::string& nome, const std::string& caption, const std::string& hint) {
-        auto* b = new ui::SpeedButton(this);
-        b->setName(nome);
-        b->setParent(ToolBar1);
-        b->setCaption(caption);
-        b->setHint(hint);
-        b->setShowHint(true);
-        b->setFlat(true);
-        return b;
-    };
-    B_Visualiza = botao("B_Visualiza", "&Visualiza", "Visualiza o relatório");
-    B_Imprime = botao("B_Imprime", "&Imprime", "Imprime o relatório");
-    B_Exportar = botao("B_Exportar", "E&xportar", "Exporta o relatório");
-    B_Envia = botao("B_Envia", "&Envia", "Envia o relatório");
-    B_Sair = botao("B_Sair", "&Sair", "Fechar a tela");
-    B_Visualiza->OnClick = [this](ui::Component* s) { B_VisualizaClick(s); };
-    B_Imprime->OnClick = [this](ui::Component* s) { B_ImprimeClick(s); };
-    B_Sair->OnClick = [this](ui::Component* s) { B_SairClick(s); };
-
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setName("PopupMenu1");
-    Visualiza1 = PopupMenu1->addItem("Visualiza1", "&Visualiza", ui::textToShortCut("Ctrl+L"));
-    Imprime1 = PopupMenu1->addItem("Imprime1", "&Imprime", ui::textToShortCut("Ctrl+P"));
-    Sair1 = PopupMenu1->addItem("Sair1", "&Sair", ui::textToShortCut("Esc"));
-    setPopupMenu(PopupMenu1);
-
-    PrintDialog1 = new ui::PrintDialog(this);
-    PrintDialog1->setName("PrintDialog1");
-
-    OnCreate = [this](ui::Component* s) { FormCreate(s); };
-    OnShow = [this](ui::Component* s) { FormShow(s); };
-    OnKeyPress = [this](ui::Component* s, ui::KeyChar& k) { FormKeyPress(s, k); };
+TF_Print_Form5::~TF_Print_Form5() {
+    if (F_Print_Form5 == this) F_Print_Form5 = nullptr;
 }
 
 void TF_Print_Form5::FormCreate(ui::Component*) {
     setActiveControl(nullptr);
     ui::application().processMessages();
-    EventoVisualizaFilho = B_Visualiza->OnClick.handler();
-    EventoImprimeFilho = B_Imprime->OnClick.handler();
-    B_Visualiza->OnClick = [this](ui::Component* s) {
-        CliqueProtegido(*this, BotaoClicado, EventoVisualizaFilho, s);
-    };
-    B_Imprime->OnClick = [this](ui::Component* s) { CliqueProtegido(*this, BotaoClicado, EventoImprimeFilho, s); };
-    BotaoClicado = false;
+    impressao::ProtegeBotoes(*this);
 }
 
 void TF_Print_Form5::FormShow(ui::Component*) {}
@@ -83,11 +51,7 @@ void TF_Print_Form5::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnter
 void TF_Print_Form5::B_VisualizaClick(ui::Component*) {}
 void TF_Print_Form5::B_ImprimeClick(ui::Component*) {}
 
-void TF_Print_Form5::ConfiguraImpressoraClick(ui::Component*) {
-    PrintDialog1->minPage = 1;
-    PrintDialog1->maxPage = 9999;
-    PrintDialog1->execute();
-}
+void TF_Print_Form5::ConfiguraImpressoraClick(ui::Component*) { impressao::ConfiguraImpressora(*PrintDialog1); }
 
 void TF_Print_Form5::B_SairClick(ui::Component*) { close(); }
 

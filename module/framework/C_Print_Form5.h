@@ -20,25 +20,15 @@ class Report;
 // opener; when neither starts, warns that no spreadsheet program is installed.
 void AbrePlanilha(const std::string& arquivo);
 
-class TF_Print_Form5 : public TF_Global_Form5 {
+class TF_Print_Form5 : public TF_Global_Form5, public ComandosImpressao {
     VELTA_UI_CLASS("TF_Print_Form5", TF_Global_Form5)
 public:
     explicit TF_Print_Form5(ui::Component* AOwner = nullptr);
+    ~TF_Print_Form5() override;
 
-    ui::SpeedButton* B_Visualiza = nullptr;
-    ui::SpeedButton* B_Imprime = nullptr;
+    // Between B_Imprime and B_Sair on the tool bar.
     ui::SpeedButton* B_Exportar = nullptr;
     ui::SpeedButton* B_Envia = nullptr;
-    ui::SpeedButton* B_Sair = nullptr;
-    ui::PopupMenu* PopupMenu1 = nullptr;
-    ui::MenuItem* Visualiza1 = nullptr;
-    ui::MenuItem* Imprime1 = nullptr;
-    ui::MenuItem* Sair1 = nullptr;
-    ui::PrintDialog* PrintDialog1 = nullptr;
-
-    ui::NotifyEvent::Handler EventoVisualizaFilho;
-    ui::NotifyEvent::Handler EventoImprimeFilho;
-    bool BotaoClicado = false;
 
     // Automation objects of the office programs: not used on this platform
     // (the exports write the files themselves); kept empty.
@@ -74,5 +64,6 @@ private:
     bool podeSobrescrever(const std::string& caminho);
 };
 
-// The global print form the export dialog creates and frees.
+// The global print form the export dialog creates and frees (cleared when it
+// is freed).
 extern TF_Print_Form5* F_Print_Form5;

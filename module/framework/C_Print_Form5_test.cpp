@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "C_Consult_Form5.h"
@@ -116,6 +117,122 @@ TEST_F(TelaTeste, PrintFormHabilitaBotoesPeloDireitoDeImprimir) {
     }).click("B_Sair");
     tela->showModal();
     tela->free();
+}
+
+// ---------------------------------------------------------------- tool bars
+
+// The tool bar as "name|caption|hint|shows hint|flat", left to right.
+std::vector<std::string> barra(const ui::ToolBar& t) {
+    std::vector<std::string> r;
+    for (int i = 0; i < t.controlCount(); ++i) {
+        ui::Control* c = t.control(i);
+        std::string linha = c->name() + "|" + c->caption() + "|" + c->hint() + "|" + (c->showHint() ? "S" : "N");
+        if (auto* b = dynamic_cast<ui::SpeedButton*>(c)) linha += b->flat() ? "|plano" : "|relevo";
+        r.push_back(linha);
+    }
+    return r;
+}
+// The form's pop-up menu as "name|caption|shortcut".
+std::vector<std::string> menu(const ui::Form& f) {
+    std::vector<std::string> r;
+    if (ui::PopupMenu* m = f.popupMenu())
+        for (ui::MenuItem* i : m->items().items())
+            r.push_back(i->name() + "|" + i->caption() + "|" + ui::shortCutToText(i->shortCut()));
+    return r;
+}
+
+// A base whose handlers note which one a click reached.
+template <class Base>
+class TelaCliques : public Base {
+public:
+    using Base::Base;
+    std::vector<std::string> cliques;
+    void nota(const char* h) { cliques.push_back(h); }
+};
+class CliquesPrint : public TelaCliques<TF_Print_Form> {
+public:
+    using TelaCliques::TelaCliques;
+    void B_VisualizaClick(ui::Component*) override { nota("Visualiza"); }
+    void B_ImprimeClick(ui::Component*) override { nota("Imprime"); }
+    void B_SairClick(ui::Component*) override { nota("Sair"); }
+};
+class CliquesPrint5 : public TelaCliques<TF_Print_Form5> {
+public:
+    using TelaCliques::TelaCliques;
+    void B_VisualizaClick(ui::Component*) override { nota("Visualiza"); }
+    void B_ImprimeClick(ui::Component*) override { nota("Imprime"); }
+    void B_SairClick(ui::Component*) override { nota("Sair"); }
+};
+class CliquesConsulta : public TelaCliques<TF_Consult_Form5> {
+public:
+    using TelaCliques::TelaCliques;
+    void B_LocalizarClick(ui::Component*) override { nota("Localizar"); }
+    void B_DetalhesClick(ui::Component*) override { nota("Detalhes"); }
+    void B_ImprimeClick(ui::Component*) override { nota("Imprime"); }
+    void B_GraficoClick(ui::Component*) override { nota("Grafico"); }
+    void B_SairClick(ui::Component*) override { nota("Sair"); }
+};
+
+struct CasoBarra {
+    std::string tela;
+    std::function<ui::Form*()> cria;
+    std::vector<std::string> barra, menu, cliques;
+    std::function<std::vector<std::string>(ui::Form&)> clicaTodos;
+};
+
+template <class T>
+std::vector<std::string> clicaBotoes(ui::Form& f, std::initializer_list<const char*> botoes) {
+    auto& t = static_cast<T&>(f);
+    for (const char* b : botoes) f.template find<ui::SpeedButton>(b)->click();
+    return t.cliques;
+}
+
+class PrintFormTeste : public TelaTeste {};
+
+TEST_F(PrintFormTeste, BasesDeImpressaoMontamBarraMenuEEventos) {
+    const std::string semDica = "||N|plano";
+    const std::vector<std::string> menuImpressao{"Visualiza1|&Visualiza|Ctrl+L", "Imprime1|&Imprime|Ctrl+P",
+                                                 "Sair1|&Sair|Esc"};
+    const std::vector<CasoBarra> casos{
+        {"F_Print_Form",
+         [] { return ui::make<CliquesPrint>(&ui::application()); },
+         {"B_Visualiza|&Visualiza|Visualiza o relatório|S|plano", "B_Imprime|&Imprime|Imprime o relatório|S|plano",
+          "B_Sair|&Sair|Fechar a tela|S|plano"},
+         menuImpressao,
+         {"Visualiza", "Imprime", "Sair"},
+         [](ui::Form& f) { return clicaBotoes<CliquesPrint>(f, {"B_Visualiza", "B_Imprime", "B_Sair"}); }},
+        {"F_Print_Form5",
+         [] { return ui::make<CliquesPrint5>(&ui::application()); },
+         {"Panel_Separator_1|||N", "B_Visualiza|&Visualiza|Visualiza o relatório|S|plano",
+          "B_Imprime|&Imprime|Imprime o relatório|S|plano", "B_Exportar|E&xportar|Exporta o relatório|S|plano",
+          "B_Envia|&Envia|Envia o relatório|S|plano", "B_Sair|&Sair|Fechar a tela|S|plano"},
+         menuImpressao,
+         {"Visualiza", "Imprime", "Sair"},
+         [](ui::Form& f) {
+             return clicaBotoes<CliquesPrint5>(f, {"B_Visualiza", "B_Imprime", "B_Exportar", "B_Envia", "B_Sair"});
+         }},
+        {"F_Consult_Form5",
+         [] { return ui::make<CliquesConsulta>(&ui::application()); },
+         {"Panel_Separator_1|||N", "B_Localizar|&Localizar|Localiza um registro|S|plano", "B_Detalhes|&Detalhes" + semDica,
+          "B_Imprime|&Imprime" + semDica, "B_Grafico|&Gráfico" + semDica, "B_Sair|&Sair|Fechar a tela|S|plano"},
+         {"Sair1|&Sair|Esc"},
+         {"Localizar", "Detalhes", "Imprime", "Grafico", "Sair"},
+         [](ui::Form& f) {
+             return clicaBotoes<CliquesConsulta>(f,
+                                                 {"B_Localizar", "B_Detalhes", "B_Imprime", "B_Grafico", "B_Sair"});
+         }},
+    };
+    for (const CasoBarra& c : casos) {
+        SCOPED_TRACE(c.tela);
+        ui::Form* f = c.cria();
+        EXPECT_EQ(f->name(), c.tela);
+        auto* barraFerramentas = f->find<ui::ToolBar>("ToolBar1");
+        ASSERT_NE(barraFerramentas, nullptr);
+        EXPECT_EQ(barra(*barraFerramentas), c.barra);
+        EXPECT_EQ(menu(*f), c.menu);
+        EXPECT_EQ(c.clicaTodos(*f), c.cliques);
+        f->free();
+    }
 }
 
 // ---------------------------------------------------------------- exports

@@ -71,6 +71,10 @@ TF_Erro::TF_Erro(ui::Component* AOwner) : ui::Form(AOwner) {
     SpeedButton1->OnClick = [this](ui::Component* s) { SpeedButton1Click(s); };
 }
 
+TF_Erro::~TF_Erro() {
+    if (F_Erro == this) F_Erro = nullptr;
+}
+
 void TF_Erro::SpeedButton1Click(ui::Component*) { setModalResult(ui::mrOk); }
 
 void TF_Erro::Copiarinformaestcnicas1Click(ui::Component*) {

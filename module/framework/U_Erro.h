@@ -17,6 +17,7 @@ class TF_Erro : public ui::Form {
     VELTA_UI_CLASS("TF_Erro", ui::Form)
 public:
     explicit TF_Erro(ui::Component* AOwner = nullptr);
+    ~TF_Erro() override;
 
     ui::Image* Image1 = nullptr;
     ui::Image* Image2 = nullptr;
@@ -38,5 +39,5 @@ private:
     void MostraInconsistenciasContabeis();
 };
 
-// Created at load, freed by LibExit.
+// Created at load, freed by LibExit; cleared when the form is freed.
 extern TF_Erro* F_Erro;

@@ -134,6 +134,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
 
 TF_PesquisaGlobal::~TF_PesquisaGlobal() {
     if (DBGrid1) DBGrid1->setDataSource(nullptr);
+    if (F_PesquisaGlobal == this) F_PesquisaGlobal = nullptr;
 }
 
 void TF_PesquisaGlobal::defineParametro() {

@@ -75,4 +75,5 @@ private:
     std::unique_ptr<db::DataSource> dataSource_;
 };
 
+// The global instance; cleared when the form it points to is freed.
 extern TF_PesquisaGlobal* F_PesquisaGlobal;

@@ -126,6 +126,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* AOwner) : ui::Form(AOwner)
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
     // The grid goes with the form's components; it must let go of the source first.
     if (DBGrid1) DBGrid1->setDataSource(nullptr);
+    if (F_PesquisaGlobal2 == this) F_PesquisaGlobal2 = nullptr;
 }
 
 std::string TF_PesquisaGlobal2::Predicado(const std::string& operador, const std::string& valor) {

@@ -124,5 +124,6 @@ private:
     std::unique_ptr<db::DataSource> dataSource_;
 };
 
-// The global instance (created at load, freed by LibExit).
+// The global instance (created at load, freed by LibExit; cleared when the
+// form it points to is freed).
 extern TF_PesquisaGlobal2* F_PesquisaGlobal2;

@@ -50,6 +50,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* AOwner) : ui::Form(AOwner)
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
     if (DBGrid1) DBGrid1->setDataSource(nullptr);
     Query1->afterOpen = nullptr;
+    if (F_PesquisaGlobal5 == this) F_PesquisaGlobal5 = nullptr;
 }
 
 std::string TF_PesquisaGlobal5::Predicado(const std::string& operador, const std::string& valor) {

@@ -78,4 +78,5 @@ private:
     std::unique_ptr<db::DataSource> dataSource_;
 };
 
+// The global instance; cleared when the form it points to is freed.
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;

@@ -120,6 +120,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(ui::Component* AOwner) : ui::
 
 TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() {
     if (cxGrid1DBTableView1) cxGrid1DBTableView1->setDataSource(nullptr);
+    if (F_PesquisaGlobal5Report == this) F_PesquisaGlobal5Report = nullptr;
 }
 
 void TF_PesquisaGlobal5Report::ResetaParametros() { parametrosPesquisa = TParametrosPesquisa{}; }

@@ -109,4 +109,5 @@ private:
     bool preparando_ = false;    // the dialog is setting its check boxes
 };
 
+// The global instance; cleared when the form it points to is freed.
 extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;

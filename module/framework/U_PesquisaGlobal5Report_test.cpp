@@ -17,9 +17,25 @@ protected:
         DadosPesquisa::SetUp();
         dialogo = ui::make<TF_PesquisaGlobal5Report>(&ui::application());
     }
-    void TearDown() override { dialogo->free(); }
+    void TearDown() override {
+        if (dialogo) dialogo->free();
+    }
     TF_PesquisaGlobal5Report* dialogo = nullptr;
 };
+
+TEST_F(PesquisaGlobal5ReportTeste, GlobalLimpoQuandoAAplicacaoLiberaOFormulario) {
+    dialogo->free();   // it bears the global's name
+    dialogo = nullptr;
+    ui::application().createForm(F_PesquisaGlobal5Report);
+    TF_PesquisaGlobal5Report* global = F_PesquisaGlobal5Report;
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global->owner(), &ui::application());
+    // Freeing another instance leaves the global alone.
+    ui::make<TF_PesquisaGlobal5Report>(nullptr)->free();
+    EXPECT_EQ(F_PesquisaGlobal5Report, global);
+    global->free();
+    EXPECT_EQ(F_PesquisaGlobal5Report, nullptr);
+}
 
 TF_PesquisaGlobal5Report& dr(ui::Form& f) { return static_cast<TF_PesquisaGlobal5Report&>(f); }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Construcao.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "report/output.h"
@@ -9,26 +10,6 @@
 #include "ui/shortcut.h"
 
 TF_Preview* F_Preview = nullptr;
-
-namespace {
-template <class T>
-T* cria(TF_Preview* dono, ui::WinControl* pai, const std::string& nome) {
-    auto* c = new T(dono);
-    c->setName(nome);
-    c->setParent(pai);
-    return c;
-}
-
-ui::SpeedButton* botao(TF_Preview* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
-                       const std::string& hint) {
-    auto* b = cria<ui::SpeedButton>(dono, pai, nome);
-    b->setCaption(caption);
-    b->setHint(hint);
-    b->setShowHint(true);
-    b->setFlat(true);
-    return b;
-}
-} // namespace
 
 TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     setName("F_Preview");
@@ -38,39 +19,39 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     setClientWidth(1000);
     setClientHeight(700);
 
-    Panel_ToolBar = cria<ui::Panel>(this, this, "Panel_ToolBar");
+    Panel_ToolBar = construcao::Cria<ui::Panel>(this, this, "Panel_ToolBar");
     Panel_ToolBar->setAlign(ui::Align::Top);
     Panel_ToolBar->setHeight(40);
     Panel_ToolBar->setCaption("");
-    B_Sair = botao(this, Panel_ToolBar, "B_Sair", "&Sair", "Sair");
-    B_Imprime = botao(this, Panel_ToolBar, "B_Imprime", "&Imprime", "Imprime");
-    B_Primeira = botao(this, Panel_ToolBar, "B_Primeira", "", "Primeira página");
-    B_Anterior = botao(this, Panel_ToolBar, "B_Anterior", "", "Página anterior");
-    Label_Paginacao = cria<ui::Label>(this, Panel_ToolBar, "Label_Paginacao");
+    B_Sair = construcao::BotaoComDica(this, Panel_ToolBar, "B_Sair", "&Sair", "Sair");
+    B_Imprime = construcao::BotaoComDica(this, Panel_ToolBar, "B_Imprime", "&Imprime", "Imprime");
+    B_Primeira = construcao::BotaoComDica(this, Panel_ToolBar, "B_Primeira", "", "Primeira página");
+    B_Anterior = construcao::BotaoComDica(this, Panel_ToolBar, "B_Anterior", "", "Página anterior");
+    Label_Paginacao = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Paginacao");
     Label_Paginacao->setCaption("Paginação");
-    E_Pagina = cria<ui::Edit>(this, Panel_ToolBar, "E_Pagina");
+    E_Pagina = construcao::Cria<ui::Edit>(this, Panel_ToolBar, "E_Pagina");
     E_Pagina->setHint("Ir para a página ...");
     E_Pagina->setShowHint(true);
     E_Pagina->setTabStop(true);
     E_Pagina->setWidth(50);
     Label_Paginacao->setFocusControl(E_Pagina);
-    B_Proxima = botao(this, Panel_ToolBar, "B_Proxima", "", "Próxima página");
-    B_Ultima = botao(this, Panel_ToolBar, "B_Ultima", "", "Última página");
-    Label_Zoom = cria<ui::Label>(this, Panel_ToolBar, "Label_Zoom");
+    B_Proxima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Proxima", "", "Próxima página");
+    B_Ultima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Ultima", "", "Última página");
+    Label_Zoom = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Zoom");
     Label_Zoom->setCaption("Zoom");
-    CB_Zoom = cria<ui::ComboBox>(this, Panel_ToolBar, "CB_Zoom");
+    CB_Zoom = construcao::Cria<ui::ComboBox>(this, Panel_ToolBar, "CB_Zoom");
     CB_Zoom->setStyle(ui::ComboBox::Style::DropDownList);
     CB_Zoom->setTabStop(true);
     for (const auto& e : report::PreviewModel::zoomEntries()) CB_Zoom->items().add(e);
     Label_Zoom->setFocusControl(CB_Zoom);
 
-    StatusBar1 = cria<ui::StatusBar>(this, this, "StatusBar1");
+    StatusBar1 = construcao::Cria<ui::StatusBar>(this, this, "StatusBar1");
     StatusBar1->setAlign(ui::Align::Bottom);
     StatusBar1->setSimplePanel(true);
-    SB_Pagina = cria<ui::ScrollBox>(this, this, "SB_Pagina");
+    SB_Pagina = construcao::Cria<ui::ScrollBox>(this, this, "SB_Pagina");
     SB_Pagina->setAlign(ui::Align::Client);
     SB_Pagina->setBounds(0, 40, 1000, 640);
-    ImagemPagina = cria<ui::Image>(this, SB_Pagina, "ImagemPagina");
+    ImagemPagina = construcao::Cria<ui::Image>(this, SB_Pagina, "ImagemPagina");
     ImagemPagina->setCenter(true);
 
     PrintDialog1 = new ui::PrintDialog(this);
@@ -228,11 +209,12 @@ void TF_Preview::Zoom1Click(ui::Component*) {
     if (CB_Zoom->canFocus()) CB_Zoom->setFocus();
 }
 
-void VisualizaRelatorio(report::Report& Report) {
-    report::Document d = Report.prepare();
+namespace {
+// Creates F_Preview, shows the pages in it and frees it, also when showing fails.
+void MostraNoVisualizador(report::Document documento) {
     ui::application().createForm(F_Preview);
     try {
-        F_Preview->Execute(std::move(d));
+        F_Preview->Execute(std::move(documento));
     } catch (...) {
         if (F_Preview) F_Preview->free();
         F_Preview = nullptr;
@@ -241,18 +223,10 @@ void VisualizaRelatorio(report::Report& Report) {
     if (F_Preview) F_Preview->free();
     F_Preview = nullptr;
 }
+} // namespace
+
+void VisualizaRelatorio(report::Report& Report) { MostraNoVisualizador(Report.prepare()); }
 
 void InstalaVisualizador() {
-    report::setPreviewHandler([](report::Report&, report::Document& d) {
-        ui::application().createForm(F_Preview);
-        try {
-            F_Preview->Execute(d);
-        } catch (...) {
-            if (F_Preview) F_Preview->free();
-            F_Preview = nullptr;
-            throw;
-        }
-        if (F_Preview) F_Preview->free();
-        F_Preview = nullptr;
-    });
+    report::setPreviewHandler([](report::Report&, report::Document& d) { MostraNoVisualizador(d); });
 }

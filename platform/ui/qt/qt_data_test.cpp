@@ -37,6 +37,7 @@
 #include "ui/ui.h"
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
+#include "ui/qt/qt_test_support.h"
 #include "ui/qt/qt_data.h"
 
 namespace {
@@ -44,34 +45,7 @@ namespace {
 using core::Variant;
 namespace data = ui::data;
 
-int g_argc = 1;
-char g_arg0[] = "velta_ui_qt_data_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        backend_ = ui::qt::makeBackend(g_argc, g_argv);
-        ui::qt::registerDataPeers();
-        ui::application().setBackend(backend_.get());
-    }
-    void TearDown() override {
-        ui::application().setBackend(nullptr);
-        backend_.reset();
-    }
-
-private:
-    std::unique_ptr<ui::Backend> backend_;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-std::string shotPath(const std::string& name) {
-    const char* dir = std::getenv("VELTA_SCREENSHOT_DIR");
-    std::filesystem::path p = dir && *dir ? dir : "screenshots";
-    std::filesystem::create_directories(p);
-    return (p / (name + ".png")).string();
-}
+using qt_test::shotPath;
 
 Variant pngOf(QColor color) {
     QImage img(48, 36, QImage::Format_RGB32);

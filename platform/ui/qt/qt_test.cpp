@@ -30,36 +30,11 @@
 #include "ui/ui.h"
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
+#include "ui/qt/qt_test_support.h"
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "velta_ui_qt_test";
-char* g_argv[] = {g_arg0, nullptr};
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        backend_ = ui::qt::makeBackend(g_argc, g_argv);
-        ui::application().setBackend(backend_.get());
-    }
-    void TearDown() override {
-        ui::application().setBackend(nullptr);
-        backend_.reset();
-    }
-
-private:
-    std::unique_ptr<ui::Backend> backend_;
-};
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-std::string shotPath(const std::string& name) {
-    const char* dir = std::getenv("VELTA_SCREENSHOT_DIR");
-    std::filesystem::path p = dir && *dir ? dir : "screenshots";
-    std::filesystem::create_directories(p);
-    return (p / (name + ".png")).string();
-}
+using qt_test::shotPath;
 
 // Types characters as a keyboard layout delivers them (also letters that
 // have no key of their own).

@@ -157,7 +157,7 @@ void PoeValor(db::Field& f, const core::Variant& v) {
     f.setReadOnly(soLeitura);
 }
 
-// The dataset's handlers stay out while the cache is read and replayed.
+// The dataset's handlers stay out while a row is put back.
 class EventosDesligados {
 public:
     explicit EventosDesligados(db::DataSet& d)
@@ -189,92 +189,32 @@ private:
     db::DataSetEvent bi, ai, be, ae, bp, ap, bd, ad, nr, bs, as;
 };
 
-// The pending changes of a dataset other than its current row, kept so that
-// they can be put back after the whole cache was cancelled.
-class PendenciasCache {
+// A row inserted in the cache leaves no trace when it is deleted; it is kept
+// here so that a failing delete can put it back (with the handlers out).
+class LinhaInserida {
 public:
-    explicit PendenciasCache(db::Query& t) : t_(t) {
-        if (t.state() != db::DataSetState::Browse || !t.updatesPending()) return;
+    explicit LinhaInserida(db::Query& t) : t_(t) {
+        if (t.state() != db::DataSetState::Browse || t.isEmpty() || t.updateStatus() != db::UpdateStatus::Inserted)
+            return;
         ativo_ = true;
-        atual_ = t.bookmark().rowId;
-        EventosDesligados guardados(t);
-        t.disableControls();
-        const db::Bookmark volta = t.bookmark();
-        try {
-            for (t.first(); !t.eof(); t.next()) {
-                Linha l;
-                l.marca = t.bookmark();
-                l.status = t.updateStatus();
-                for (int i = 0; i < t.fieldCount(); ++i)
-                    if (!t.field(i).isCalculated()) l.valores.push_back(t.field(i).value());
-                linhas_.push_back(std::move(l));
-            }
-            if (volta.valid()) t.gotoBookmark(volta);
-        } catch (...) {
-            t.enableControls();
-            throw;
-        }
-        t.enableControls();
+        for (int i = 0; i < t.fieldCount(); ++i)
+            if (!t.field(i).isCalculated()) valores_.push_back(t.field(i).value());
     }
 
-    // After cancelUpdates: every row gets its pending change back (the deleted
-    // row with the change it had before the delete).
     void restaura() {
         if (!ativo_) return;
-        db::Query& t = t_;
-        EventosDesligados guardados(t);
-        t.disableControls();
-        try {
-            std::vector<db::Bookmark> agora;
-            for (t.first(); !t.eof(); t.next()) agora.push_back(t.bookmark());
-            for (const db::Bookmark& m : agora) {
-                const Linha* antes = acha(m.rowId);
-                t.gotoBookmark(m);
-                if (!antes) {
-                    t.remove();   // it was deleted in the cache before
-                } else if (antes->status == db::UpdateStatus::Modified) {
-                    t.edit();
-                    copia(*antes);
-                    t.post();
-                }
-            }
-            for (const Linha& l : linhas_) {
-                if (l.status != db::UpdateStatus::Inserted) continue;
-                t.append();
-                copia(l);
-                t.post();
-            }
-            for (t.first(); !t.eof(); t.next())
-                if (t.bookmark().rowId == atual_) break;
-        } catch (...) {
-            t.enableControls();
-            throw;
-        }
-        t.enableControls();
+        EventosDesligados guardados(t_);
+        t_.append();
+        std::size_t k = 0;
+        for (int i = 0; i < t_.fieldCount() && k < valores_.size(); ++i)
+            if (!t_.field(i).isCalculated()) PoeValor(t_.field(i), valores_[k++]);
+        t_.post();
     }
 
 private:
-    struct Linha {
-        db::Bookmark marca;
-        db::UpdateStatus status = db::UpdateStatus::Unmodified;
-        std::vector<core::Variant> valores;
-    };
-
-    const Linha* acha(std::uint64_t rowId) const {
-        for (const Linha& l : linhas_)
-            if (l.marca.rowId == rowId) return &l;
-        return nullptr;
-    }
-    void copia(const Linha& l) {
-        std::size_t k = 0;
-        for (int i = 0; i < t_.fieldCount() && k < l.valores.size(); ++i)
-            if (!t_.field(i).isCalculated()) PoeValor(t_.field(i), l.valores[k++]);
-    }
-
     db::Query& t_;
     bool ativo_ = false;
-    std::uint64_t atual_ = 0;
-    std::vector<Linha> linhas_;
+    std::vector<core::Variant> valores_;
 };
 
 } // namespace
@@ -300,7 +240,11 @@ void GravaTransacao(db::Query& tabela, const std::function<void(int)>& onCommit)
 
 void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit) {
     db::Database& base = BancoDe(tabela);
-    PendenciasCache pendencias(tabela);
+    // Only the deleted row comes back when the delete fails; the other pending
+    // changes of the cache stay as they are.
+    const db::Bookmark excluida =
+        tabela.state() == db::DataSetState::Browse && !tabela.isEmpty() ? tabela.bookmark() : db::Bookmark{};
+    LinhaInserida inserida(tabela);
     if (!base.inTransaction()) base.startTransaction();
     try {
         tabela.remove();
@@ -309,8 +253,7 @@ void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit
         if (base.inTransaction()) base.commit();
     } catch (...) {
         Desfaz(base);
-        tabela.cancelUpdates();
-        pendencias.restaura();
+        if (excluida.valid() && !tabela.undeleteRecord(excluida)) inserida.restaura();
         throw;
     }
     tabela.commitUpdates();

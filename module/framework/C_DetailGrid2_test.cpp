@@ -352,6 +352,30 @@ TEST_F(TF_DetailGrid2Teste, ExclusaoQueFalhaDevolveSoALinhaExcluida) {
     EXPECT_EQ(descricao("40"), "pendente");
 }
 
+TEST_F(TF_DetailGrid2Teste, ExclusaoQueFalhaDevolveALinhaAindaNaoGravada) {
+    // A row only in the cache, beside a pending change of another row.
+    ASSERT_TRUE(vaiPara("40"));
+    tabela->edit();
+    tabela->fieldByName("DESCRICAO").setAsString("pendente");
+    tabela->post();
+    tabela->append();
+    tabela->fieldByName("CODIGO_SITUACAO_TRIBUTARIA").setAsString("77");
+    tabela->fieldByName("DESCRICAO").setAsString("Só no cache");
+    tabela->post();
+    detalhe->OnCommit = [&](int) { throw core::Exception("falha na exclusão"); };
+    ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+    EXPECT_THROW(detalhe->ExcluiRegistro(tabela), core::Exception);
+
+    EXPECT_FALSE(banco.database().inTransaction());
+    EXPECT_EQ(descricao("77"), "<nenhuma>");
+    EXPECT_EQ(tabela->recordCount(), 4);
+    ASSERT_TRUE(vaiPara("77"));
+    EXPECT_EQ(tabela->fieldByName("DESCRICAO").asString(), "Só no cache");
+    EXPECT_EQ(tabela->updateStatus(), db::UpdateStatus::Inserted);
+    ASSERT_TRUE(vaiPara("40"));
+    EXPECT_EQ(tabela->updateStatus(), db::UpdateStatus::Modified);
+}
+
 TEST_F(TF_DetailGrid2Teste, EnterAvancaEMemoGuardaOEnter) {
     auto* memo = new ui::Memo(detalhe);
     memo->setName("Memo1");

@@ -341,7 +341,6 @@ void TF_EntryGrid2::AtualizaValueFields(const std::string& pChaveUnica) {
     // pending changes of the dataset stay in its cache.
     const db::UpdateStatus antes = tabela.updateStatus();
     if (antes == db::UpdateStatus::Modified) tabela.revertRecord();
-    const bool outrasPendentes = tabela.updatesPending() && antes != db::UpdateStatus::Inserted;
 
     db::UpdateObject* objeto = tabela.updateObject();
     SemGravacao semGravacao;
@@ -363,7 +362,7 @@ void TF_EntryGrid2::AtualizaValueFields(const std::string& pChaveUnica) {
             destino.setReadOnly(soLeitura);
         }
         tabela.post();
-        if (tabela.cachedUpdates() && !outrasPendentes && antes != db::UpdateStatus::Inserted) tabela.commitUpdates();
+        if (tabela.cachedUpdates() && antes != db::UpdateStatus::Inserted) tabela.commitRecord();
     } catch (...) {
         if (tabela.isEditing()) tabela.cancel();
         tabela.setUpdateObject(objeto);

@@ -255,9 +255,12 @@ TEST_F(TF_EntryGrid2Teste, AtualizaValueFieldsAceitaSoALinhaRenovada) {
         l.AtualizaValueFields("CODIGO_SITUACAO_TRIBUTARIA");
         EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), "Mudou no banco");
         EXPECT_EQ(q.state(), db::DataSetState::Browse);
+        EXPECT_EQ(q.updateStatus(), db::UpdateStatus::Unmodified);
 
         // The other row's change is still pending and is written by the next apply.
         ASSERT_TRUE(q.updatesPending());
+        ASSERT_TRUE(q.locate("CODIGO_SITUACAO_TRIBUTARIA", core::Variant("10")));
+        EXPECT_EQ(q.updateStatus(), db::UpdateStatus::Modified);
         q.applyUpdates();
         q.commitUpdates();
     });

@@ -462,6 +462,7 @@ void DataSet::writeValue(Field& f, const core::Variant& v) {
         (*calcTarget_)[static_cast<std::size_t>(f.index())] = v;
         return;
     }
+    if (peeking_) throw core::Exception("Field '" + f.fieldName() + "' cannot be modified");
     if (!isEditing())
         throw core::Exception((name_.empty() ? std::string() : name_ + ": ") +
                               "Dataset not in edit or insert mode");
@@ -876,6 +877,7 @@ void DataSet::remove() {
         --at;
     } else {
         if (r.status == UpdateStatus::Unmodified) r.original = r.values;
+        r.statusBeforeDelete = r.status;
         r.status = UpdateStatus::Deleted;
         r.hidden = true;
     }
@@ -1022,6 +1024,65 @@ void DataSet::revertRecord() {
         calculate(r.values, cur_);
     }
     notify(DataEvent::DataSetChanged);
+}
+
+void DataSet::commitRecord() {
+    checkActive();
+    checkBrowseMode();
+    if (cur_ < 0) return;
+    Row& r = rows_[static_cast<std::size_t>(cur_)];
+    r.status = UpdateStatus::Unmodified;
+    r.original.clear();
+}
+
+bool DataSet::undeleteRecord(const Bookmark& b) {
+    checkActive();
+    if (!b.valid()) return false;
+    int at = -1;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        if (b.opening == opening_ ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo)) {
+            if (r.status == UpdateStatus::Deleted) at = static_cast<int>(i);
+            break;
+        }
+    }
+    if (at < 0) return false;
+    checkBrowseMode();
+    Row& r = rows_[static_cast<std::size_t>(at)];
+    r.status = r.statusBeforeDelete;
+    r.statusBeforeDelete = UpdateStatus::Unmodified;
+    if (r.status == UpdateStatus::Unmodified) r.original.clear();
+    calculate(r.values, at);
+    r.hidden = !visibleRow(r);
+    recount();
+    if (!r.hidden) cur_ = at;
+    else if (cur_ < 0) cur_ = firstVisible();
+    bof_ = eof_ = cur_ < 0;
+    notify(DataEvent::DataSetChanged);
+    return true;
+}
+
+void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
+    checkActive();
+    int at = -1;
+    if (recNo >= 1 && recNo <= visibleCount_) {
+        if (hiddenCount_ == 0) {
+            at = recNo - 1;
+        } else {
+            int seen = 0;
+            for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
+                if (!rows_[static_cast<std::size_t>(i)].hidden && ++seen == recNo) {
+                    at = i;
+                    break;
+                }
+        }
+    }
+    if (at < 0) throw core::Exception("Record not found");
+    Restore<const std::vector<core::Variant>*> rp(peek_);
+    Restore<bool> rk(peeking_);
+    peek_ = &rows_[static_cast<std::size_t>(at)].values;
+    peeking_ = true;
+    fn();
 }
 
 } // namespace db

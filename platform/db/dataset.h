@@ -175,6 +175,23 @@ public:
     void cancelUpdates();
     // Undoes the cached change of the current row.
     void revertRecord();
+    // Accepts the cached change of the current row only: its values become its
+    // original values and it leaves the log; every other pending row stays
+    // pending. A pending edit is posted first.
+    void commitRecord();
+    // Brings back the row deleted in the cache that `b` names, with the values
+    // and the pending change it had before the delete, and makes it the current
+    // row; the other pending changes stay as they are. Returns false when `b`
+    // names no row deleted in the cache (written deletions cannot come back).
+    bool undeleteRecord(const Bookmark& b);
+
+    // Runs `fn` while the fields read the stored values of the visible row
+    // `recNo` (1-based, as recNo counts them) in place: the cursor does not
+    // move, no scroll event runs and the data sources hear nothing. Works in
+    // edit and insert state too; the edit buffer is left alone (the row being
+    // edited shows its stored values). Fields cannot be written meanwhile.
+    // Throws "Record not found" when there is no such row.
+    void peekRow(int recNo, const std::function<void()>& fn);
 
     // --- Data sources and controls ------------------------------------------
     void disableControls() { ++disabled_; }
@@ -213,6 +230,7 @@ private:
         std::vector<core::Variant> values;     // data fields then calculated fields
         std::vector<core::Variant> original;   // values as read, once changed in the cache
         UpdateStatus status = UpdateStatus::Unmodified;
+        UpdateStatus statusBeforeDelete = UpdateStatus::Unmodified;   // for undeleteRecord
         bool hidden = false;                   // deleted or filtered out
     };
 
@@ -279,6 +297,7 @@ private:
     int insertAt_ = -1;                   // insert position in rows_
     std::vector<core::Variant>* calcTarget_ = nullptr;   // written by calculated fields
     const std::vector<core::Variant>* peek_ = nullptr;  // row read by fields (calc, filter)
+    bool peeking_ = false;                // inside peekRow
     bool modified_ = false;
     bool readOnly_ = false;
     bool filtered_ = false;

@@ -2,6 +2,9 @@
 // states and events, calculated fields, the update log and data sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "core/errors.h"
 #include "db/datasource.h"
 #include "db/memtable.h"
@@ -292,6 +295,69 @@ TEST_F(MemFixture, RevertRecordUndoesOnlyTheCurrentRow) {
     EXPECT_EQ(names(), (std::vector<std::string>{"X", "Bia", "Caio"}));
 }
 
+TEST_F(MemFixture, CommitRecordAcceptsOnlyTheCurrentRow) {
+    t.first();
+    t.edit();
+    t.fieldByName("NOME").setAsString("X");
+    t.post();
+    t.next();
+    t.edit();
+    t.fieldByName("NOME").setAsString("Y");   // posted by commitRecord
+    t.commitRecord();
+    EXPECT_EQ(t.state(), DataSetState::Browse);
+    EXPECT_EQ(t.updateStatus(), UpdateStatus::Unmodified);
+    EXPECT_EQ(t.fieldByName("NOME").oldValue().toString(), "Y");
+    t.first();
+    EXPECT_EQ(t.updateStatus(), UpdateStatus::Modified);
+    EXPECT_EQ(t.fieldByName("NOME").oldValue().toString(), "Ana");
+
+    t.cancelUpdates();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Y", "Caio"}));
+    EXPECT_FALSE(t.updatesPending());
+}
+
+TEST_F(MemFixture, UndeleteRecordBringsBackOnlyThatRow) {
+    t.first();
+    t.edit();
+    t.fieldByName("NOME").setAsString("Ana B");
+    t.post();
+    const db::Bookmark ana = t.bookmark();
+    t.remove();                                  // deleted after a change
+    t.first();
+    const db::Bookmark bia = t.bookmark();
+    t.remove();                                  // deleted untouched
+    t.first();
+    t.edit();
+    t.fieldByName("NOME").setAsString("Caio C");
+    t.post();
+    t.append();
+    t.fieldByName("ID").setAsFloat(4);
+    t.fieldByName("NOME").setAsString("Davi");
+    t.post();
+    const db::Bookmark davi = t.bookmark();
+    t.remove();                                  // an inserted row leaves no trace
+
+    int scrolls = 0;
+    t.afterScroll = [&](db::DataSet&) { ++scrolls; };
+    ASSERT_TRUE(t.undeleteRecord(bia));
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_EQ(t.fieldByName("NOME").asString(), "Bia");
+    EXPECT_EQ(t.updateStatus(), UpdateStatus::Unmodified);
+    EXPECT_FALSE(t.undeleteRecord(bia));         // no longer deleted
+    EXPECT_FALSE(t.undeleteRecord(davi));
+    EXPECT_FALSE(t.undeleteRecord(db::Bookmark{}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Bia", "Caio C"}));
+
+    ASSERT_TRUE(t.undeleteRecord(ana));
+    EXPECT_EQ(t.fieldByName("NOME").asString(), "Ana B");
+    EXPECT_EQ(t.updateStatus(), UpdateStatus::Modified);
+    EXPECT_EQ(t.fieldByName("NOME").oldValue().toString(), "Ana");
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana B", "Bia", "Caio C"}));
+
+    t.cancelUpdates();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Ana", "Bia", "Caio"}));
+}
+
 TEST_F(MemFixture, NavigationPostsAChangedRowAndCancelsAnUntouchedInsert) {
     t.first();
     t.edit();
@@ -376,6 +442,57 @@ TEST_F(MemFixture, DataSourceTellsItsLinksAndAutoEditsForThem) {
     EXPECT_EQ(link.events, (std::vector<std::string>{"data"}));
     t.close();
     EXPECT_EQ(link.events.back(), "inactive");
+}
+
+TEST_F(MemFixture, PeekRowReadsARowInPlace) {
+    db::DataSource ds("DS_T", &t);
+    Recorder link;
+    link.setDataSource(&ds);
+    int scrolls = 0;
+    t.beforeScroll = t.afterScroll = [&](db::DataSet&) { ++scrolls; };
+    t.setRecNo(2);
+    scrolls = 0;
+    t.edit();
+    t.fieldByName("NOME").setAsString("typed");
+    link.events.clear();
+
+    std::vector<std::string> seen;
+    for (int n = 1; n <= 3; ++n) t.peekRow(n, [&] { seen.push_back(t.fieldByName("NOME").asString()); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"Ana", "Bia", "Caio"}));
+    t.peekRow(3, [&] { EXPECT_THROW(t.fieldByName("NOME").setAsString("no"), core::Exception); });
+    EXPECT_THROW(t.peekRow(4, [] {}), core::Exception);
+    EXPECT_THROW(t.peekRow(0, [] {}), core::Exception);
+
+    EXPECT_EQ(t.state(), DataSetState::Edit);
+    EXPECT_EQ(t.recNo(), 2);
+    EXPECT_EQ(t.fieldByName("NOME").asString(), "typed");
+    EXPECT_EQ(scrolls, 0);
+    EXPECT_TRUE(link.events.empty());
+
+    // Hidden rows are skipped as recNo skips them.
+    t.post();
+    t.onFilterRecord = [](db::DataSet& d) { return d.fieldByName("ID").asFloat() != 1; };
+    t.setFiltered(true);
+    seen.clear();
+    t.peekRow(2, [&] { seen.push_back(t.fieldByName("NOME").asString()); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"Caio"}));
+}
+
+TEST_F(MemFixture, DataSourceTellsItsObserversOfItsEnd) {
+    std::vector<std::string> heard;
+    auto ds = std::make_unique<db::DataSource>("DS_T", &t);
+    ds->addObserver([&](db::DataEvent, db::Field*) { heard.push_back("event"); }, [&] { heard.push_back("gone"); });
+    const int removed = ds->addObserver([](db::DataEvent, db::Field*) {}, [&] { heard.push_back("removed"); });
+    ds->addObserver([](db::DataEvent, db::Field*) {});   // asks for no notice
+    ds->removeObserver(removed);
+    t.next();
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "event"), static_cast<long>(heard.size()));
+    heard.clear();
+    ds.reset();
+    EXPECT_EQ(heard, (std::vector<std::string>{"gone"}));
+    t.next();   // the dataset no longer knows the source
+    EXPECT_EQ(heard.size(), 1u);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "db/datasource.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace db {
 
@@ -73,6 +74,10 @@ DataSource::~DataSource() {
     onStateChange = nullptr;
     onUpdateData = nullptr;
     observers_.clear();
+    // Observers that asked for it hear of the end.
+    const auto destroyed = std::exchange(destroyedObservers_, {});
+    for (const auto& o : destroyed)
+        if (o.second) o.second();
     setDataSet(nullptr);
     const auto links = links_;
     for (DataLink* l : links) l->source_ = nullptr;
@@ -109,8 +114,15 @@ int DataSource::addObserver(Observer o) {
     return id;
 }
 
+int DataSource::addObserver(Observer o, std::function<void()> destroyed) {
+    const int id = addObserver(std::move(o));
+    destroyedObservers_.emplace_back(id, std::move(destroyed));
+    return id;
+}
+
 void DataSource::removeObserver(int id) {
     std::erase_if(observers_, [id](const auto& p) { return p.first == id; });
+    std::erase_if(destroyedObservers_, [id](const auto& p) { return p.first == id; });
 }
 
 void DataSource::addLink(DataLink* l) {

@@ -91,6 +91,9 @@ public:
     // for removeObserver.
     using Observer = std::function<void(DataEvent, Field*)>;
     int addObserver(Observer o);
+    // The same, and `destroyed` runs once when the source is destroyed (no
+    // event reaches `o` any more by then; the id is gone with the source).
+    int addObserver(Observer o, std::function<void()> destroyed);
     void removeObserver(int id);
 
 private:
@@ -106,6 +109,7 @@ private:
     bool enabled_ = true;
     std::vector<DataLink*> links_;
     std::vector<std::pair<int, Observer>> observers_;
+    std::vector<std::pair<int, std::function<void()>>> destroyedObservers_;
     int nextObserver_ = 1;
 };
 

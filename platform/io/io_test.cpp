@@ -258,4 +258,43 @@ TEST_F(IoTest, XlsxUnwritableFileRaises) {
     EXPECT_THROW(book.save(), core::Exception);
 }
 
+TEST_F(IoTest, XlsxFormatsAreSharedByEqualCells) {
+    {
+        std::ofstream(path("f.xlsx")) << "old";   // replaced by the save
+        io::XlsxWorkbook book(path("f.xlsx"));
+        book.addSheet("F");
+        const io::XlsxCellFormat bold{true, {}};
+        const io::XlsxCellFormat money{false, "#,##0.00"};
+        book.writeText(0, 0, "Título", bold);
+        book.writeText(0, 1, "Outro", bold);
+        book.writeNumber(1, 0, 1500.25, money);
+        book.writeNumber(1, 1, 2, money);
+        book.writeNumber(1, 2, 3, io::XlsxCellFormat{});
+        book.writeBoolean(1, 3, true);
+        book.save();
+    }
+    io::testing::XlsxReader r(path("f.xlsx"));
+    ASSERT_TRUE(r.ok());
+    auto cells = r.cells();
+    EXPECT_NE(cells["A1"].style, 0);
+    EXPECT_EQ(cells["A1"].style, cells["B1"].style);
+    EXPECT_NE(cells["A2"].style, 0);
+    EXPECT_NE(cells["A2"].style, cells["A1"].style);
+    EXPECT_EQ(cells["A2"].style, cells["B2"].style);
+    EXPECT_EQ(cells["A2"].value, "1500.25");
+    EXPECT_EQ(cells["C2"].style, 0);
+    EXPECT_EQ(cells["D2"].value, "1");   // a boolean cell
+}
+
+TEST_F(IoTest, XlsxFailedSaveLeavesNoTemporaryFile) {
+    // The place is taken by a folder that is not empty: the rename fails.
+    fs::create_directories(dir / "ocupado.xlsx" / "dentro");
+    io::XlsxWorkbook book(path("ocupado.xlsx"));
+    book.addSheet("A");
+    book.writeNumber(0, 0, 1);
+    EXPECT_THROW(book.save(), core::Exception);
+    EXPECT_TRUE(fs::is_directory(dir / "ocupado.xlsx" / "dentro"));
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().filename(), "ocupado.xlsx") << e.path();
+}
+
 } // namespace

@@ -1,12 +1,22 @@
 #pragma once
 // Writing spreadsheet files in the XLSX format (libxlsxwriter): sheets of
-// typed cells, numbers, integers, date-times and texts.
+// typed cells, numbers, integers, date-times, booleans and texts, optionally
+// bold or with a number format. The file is written beside its place under a
+// temporary name and renamed into place, so a failed save leaves an existing
+// file as it was.
 #include <memory>
 #include <string>
 
 #include "core/datetime.h"
 
 namespace io {
+
+// How a cell is shown: bold, and a number format in the spreadsheet's own
+// notation ("#,##0.00"; empty: the general format).
+struct XlsxCellFormat {
+    bool bold = false;
+    std::string numberFormat;
+};
 
 class XlsxWorkbook {
 public:
@@ -31,10 +41,15 @@ public:
     void writeDateTime(int row, int col, core::DateTime value);
     void writeText(int row, int col, const std::string& text);
     void writeBlank(int row, int col);
+    void writeBoolean(int row, int col, bool value);
+    // The same with a format of their own.
+    void writeNumber(int row, int col, double value, const XlsxCellFormat& format);
+    void writeText(int row, int col, const std::string& text, const XlsxCellFormat& format);
     void setColumnWidth(int col, double width);
 
-    // Writes the file. Throws core::Exception when it cannot be written. The
-    // workbook cannot be used afterwards.
+    // Writes the file (through a temporary file renamed into place). Throws
+    // core::Exception when it cannot be written; no temporary file is left.
+    // The workbook cannot be used afterwards.
     void save();
 
 private:

@@ -1,15 +1,9 @@
 #include "ui/data/gridexport.h"
 
-#include <xlsxwriter.h>
-
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <map>
-#include <random>
+#include <algorithm>
 
 #include "core/errors.h"
-#include "core/utf.h"
+#include "io/xlsx.h"
 
 namespace ui::data {
 
@@ -79,88 +73,45 @@ std::string spreadsheetNumberFormat(const std::string& f) {
     return out;
 }
 
-namespace {
-
-// Closes the workbook if it is still open (a failure on the way).
-struct Workbook {
-    lxw_workbook* wb = nullptr;
-    ~Workbook() {
-        if (wb) workbook_close(wb);
-    }
-};
-
-std::string tempPathBeside(const std::filesystem::path& target) {
-    std::random_device rd;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-    return target.string() + suffix;
-}
-
-void check(lxw_error e, const std::string& path) {
-    if (e != LXW_NO_ERROR)
-        throw core::Exception("Cannot write the spreadsheet \"" + path + "\": " + lxw_strerror(e));
-}
-
-} // namespace
-
 void exportViewToXlsx(const GridDBTableView& view, const std::string& path) {
-    const std::filesystem::path target(path);
-    const std::string temp = tempPathBeside(target);
-    Workbook book;
-    book.wb = workbook_new(temp.c_str());
-    if (!book.wb) throw core::Exception("Cannot write the spreadsheet \"" + path + "\"");
-    lxw_worksheet* ws = workbook_add_worksheet(book.wb, nullptr);
-    lxw_format* bold = workbook_add_format(book.wb);
-    format_set_bold(bold);
-    lxw_format* dateFmt = workbook_add_format(book.wb);
-    format_set_num_format(dateFmt, "dd/mm/yyyy");
-    lxw_format* dateTimeFmt = workbook_add_format(book.wb);
-    format_set_num_format(dateTimeFmt, "dd/mm/yyyy hh:mm:ss");
-    std::map<std::string, lxw_format*> numberFormats;
-    auto numberFormat = [&](const std::string& platform) -> lxw_format* {
-        std::string x = spreadsheetNumberFormat(platform);
-        if (x.empty()) return nullptr;
-        auto it = numberFormats.find(x);
-        if (it != numberFormats.end()) return it->second;
-        lxw_format* f = workbook_add_format(book.wb);
-        format_set_num_format(f, x.c_str());
-        numberFormats.emplace(x, f);
-        return f;
-    };
+    // The workbook goes to a temporary file beside `path`, renamed into place
+    // once it is complete: a failure keeps the old file.
+    io::XlsxWorkbook book(path);
+    book.addSheet("Sheet1");
+    const io::XlsxCellFormat bold{true, {}};
+    auto numberFormat = [](const std::string& platform) { return io::XlsxCellFormat{false, spreadsheetNumberFormat(platform)}; };
 
     const std::vector<GridColumn*> cols = view.visibleColumns();
     for (std::size_t c = 0; c < cols.size(); ++c) {
         const GridColumn* col = cols[c];
+        const int x = static_cast<int>(c);
         const std::string caption = col->caption().empty() ? col->fieldName() : col->caption();
-        check(worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), caption.c_str(), bold), path);
-        check(worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                   std::max(4.0, col->width() / 7.0), nullptr),
-              path);
+        book.writeText(0, x, caption, bold);
+        book.setColumnWidth(x, std::max(4.0, col->width() / 7.0));
     }
-    lxw_row_t r = 1;
+    int r = 1;
     for (const ViewRow& row : view.expandedRows()) {
         if (row.kind == ViewRow::Kind::Group) {
-            check(worksheet_write_string(ws, r++, 0, row.text.c_str(), bold), path);
+            book.writeText(r++, 0, row.text, bold);
             continue;
         }
         for (std::size_t c = 0; c < cols.size(); ++c) {
             const GridColumn* col = cols[c];
-            const lxw_col_t x = static_cast<lxw_col_t>(c);
+            const int x = static_cast<int>(c);
             const core::Variant v = view.value(row.record, col);
             if (v.isNull()) continue;
             if (v.isDateTime()) {
-                const double d = v.toDateTime();
-                check(worksheet_write_number(ws, r, x, d, d == std::floor(d) ? dateFmt : dateTimeFmt), path);
+                book.writeDateTime(r, x, v.toDateTime());
             } else if (v.kind() == core::Variant::Kind::Boolean) {
-                check(worksheet_write_boolean(ws, r, x, v.toBool() ? 1 : 0, nullptr), path);
+                book.writeBoolean(r, x, v.toBool());
             } else if (v.isNumeric()) {
                 std::string fmt = col->properties().displayFormat;
                 if (fmt.empty())
                     if (db::Field* f = col->field()) fmt = f->displayFormat();
-                check(worksheet_write_number(ws, r, x, v.toDouble(), numberFormat(fmt)), path);
+                book.writeNumber(r, x, v.toDouble(), numberFormat(fmt));
             } else {
                 const std::string t = col->isCheckBox() ? v.toString() : view.displayText(row.record, col);
-                check(worksheet_write_string(ws, r, x, t.c_str(), nullptr), path);
+                book.writeText(r, x, t);
             }
         }
         ++r;
@@ -171,23 +122,11 @@ void exportViewToXlsx(const GridDBTableView& view, const std::string& path) {
         if (any) {
             for (std::size_t c = 0; c < cols.size(); ++c) {
                 const std::string t = view.footerText(cols[c]);
-                if (!t.empty()) check(worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), t.c_str(), bold), path);
+                if (!t.empty()) book.writeText(r, static_cast<int>(c), t, bold);
             }
         }
     }
-    lxw_error e = workbook_close(book.wb);
-    book.wb = nullptr;
-    if (e != LXW_NO_ERROR) {
-        std::error_code ec;
-        std::filesystem::remove(temp, ec);
-        check(e, path);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        throw core::Exception("Cannot write the spreadsheet \"" + path + "\"");
-    }
+    book.save();
 }
 
 void exportGridToXlsx(const Grid& grid, const std::string& path) {

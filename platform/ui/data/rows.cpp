@@ -14,50 +14,16 @@ struct ReadingScope {
     ReadingScope& operator=(const ReadingScope&) = delete;
 };
 
-// A dataset that can show one of its rows to its fields in place.
-template <class D>
-concept PeeksRows = requires(D& d, int recNo, const std::function<void()>& fn) { d.peekRow(recNo, fn); };
-
-// Moves the cursor to the row with the scroll events and the data sources
-// silenced, runs `fn`, and moves back. Only in browse state (a move posts).
-template <class D>
-void readByMoving(D& ds, int recNo, const std::function<void()>& fn) {
-    ReadingScope reading;
-    auto before = std::exchange(ds.beforeScroll, nullptr);
-    auto after = std::exchange(ds.afterScroll, nullptr);
-    const int back = ds.recNo();
-    ds.disableControls();
-    auto restore = [&] {
-        if (ds.active() && ds.state() == db::DataSetState::Browse && ds.recNo() != back) ds.setRecNo(back);
-        ds.beforeScroll = std::move(before);
-        ds.afterScroll = std::move(after);
-        ds.enableControls();
-    };
-    try {
-        ds.setRecNo(recNo);
-        fn();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
-}
-
-// Reads record `recNo` (1-based among the dataset's visible rows).
-template <class D>
-bool readRecord(D& ds, int recNo, const std::function<void()>& fn) {
+// Reads record `recNo` (1-based among the dataset's visible rows) in place:
+// the cursor stays where it is and nobody is told.
+bool readRecord(db::DataSet& ds, int recNo, const std::function<void()>& fn) {
     if (recNo == ds.recNo() && ds.state() != db::DataSetState::Insert) {
         fn();
         return true;
     }
-    if constexpr (PeeksRows<D>) {
-        ds.peekRow(recNo, fn);
-        return true;
-    } else {
-        if (ds.state() != db::DataSetState::Browse) return false;
-        readByMoving(ds, recNo, fn);
-        return true;
-    }
+    ReadingScope reading;
+    ds.peekRow(recNo, fn);
+    return true;
 }
 
 // Display row -> record number; 0 for the row being inserted.
@@ -98,34 +64,6 @@ bool readDisplayRow(db::DataSet& ds, int row, const std::function<void()>& fn) {
 void forEachDisplayRow(db::DataSet& ds, const std::function<void(int, bool)>& fn) {
     if (!ds.active()) return;
     const int n = displayRowCount(ds);
-    if constexpr (!PeeksRows<db::DataSet>) {
-        // One walk through the rows instead of a move and a move back per row.
-        if (ds.state() == db::DataSetState::Browse && n > 1) {
-            ReadingScope reading;
-            auto before = std::exchange(ds.beforeScroll, nullptr);
-            auto after = std::exchange(ds.afterScroll, nullptr);
-            const int back = ds.recNo();
-            ds.disableControls();
-            auto restore = [&] {
-                if (ds.active() && ds.state() == db::DataSetState::Browse && ds.recNo() != back) ds.setRecNo(back);
-                ds.beforeScroll = std::move(before);
-                ds.afterScroll = std::move(after);
-                ds.enableControls();
-            };
-            try {
-                ds.first();
-                for (int row = 1; row <= n && ds.active() && !ds.eof(); ++row) {
-                    fn(row, true);
-                    ds.next();
-                }
-            } catch (...) {
-                restore();
-                throw;
-            }
-            restore();
-            return;
-        }
-    }
     for (int row = 1; row <= n; ++row) {
         bool read = readDisplayRow(ds, row, [&] { fn(row, true); });
         if (!read) fn(row, false);

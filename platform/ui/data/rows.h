@@ -30,9 +30,8 @@ int recordOfDisplayRow(const db::DataSet& ds, int row);
 // Moves the dataset to a display row (a normal move, with its events).
 void moveToDisplayRow(db::DataSet& ds, int row);
 
-// True while rows are being read by moving the cursor (datasets that cannot
-// read a row in place): data-aware parties of this layer ignore the
-// notifications such reading causes.
+// True while a grid reads rows in place (db::DataSet::peekRow); data-aware
+// parties of this layer ignore whatever they hear meanwhile.
 bool readingRows();
 
 } // namespace ui::data

@@ -96,10 +96,7 @@ protected:
     }
     template <class T>
     T* add(const std::string& name, ui::WinControl* parent = nullptr) {
-        auto* c = new T(form.get());
-        c->setName(name);
-        c->setParent(parent ? parent : form.get());
-        return c;
+        return qt_test::add<T>(*form, name, parent);
     }
 
     ui::Ptr<ui::Form> form;
@@ -693,21 +690,7 @@ TEST_F(DataScreen, ComposedGridScreen) {
     form->setCaption("Notas Fiscais de Entrada");
     form->setClientWidth(640);
     form->setClientHeight(320);
-    auto* toolPanel = add<ui::Panel>("Panel_ToolBar");
-    toolPanel->setAlign(ui::Align::Top);
-    toolPanel->setBevelOuter(ui::BevelCut::None);
-    toolPanel->setHeight(44);
-    auto* tb = add<ui::ToolBar>("ToolBar1", toolPanel);
-    tb->setAlign(ui::Align::Client);
-    tb->setFlat(true);
-    tb->setShowCaptions(true);
-    tb->setButtonWidth(60);
-    tb->setButtonHeight(40);
-    for (const char* cap : {"&Novo", "&Altera", "&Exclui", "&Filtro", "&Imprime", "&Sair"}) {
-        auto* b = add<ui::SpeedButton>(std::string("B_") + (cap + 1), tb);
-        b->setCaption(cap);
-        b->setFlat(true);
-    }
+    qt_test::addListToolBar(*form);
     auto* filter = add<ui::Panel>("Panel_Filtro");
     filter->setAlign(ui::Align::Top);
     filter->setBevelOuter(ui::BevelCut::None);

@@ -1,0 +1,104 @@
+#include "incoming/CalculoValoresItem.h"
+
+#include <set>
+
+#include "core/format.h"
+#include "incoming/Arredondamento.h"
+
+namespace CalculoItem {
+
+std::optional<double> ValorMercadoria(double quantidadeConversao, double valorUnitarioItem,
+                                      double percentualDescontoItem, double valorDescontoItem) {
+    const double bruto = Redonda(2, quantidadeConversao * valorUnitarioItem);
+    const double desconto =
+        percentualDescontoItem != 0 ? percentualDescontoItem * bruto / 100 : valorDescontoItem;
+    if (bruto == 0) return std::nullopt;
+    return bruto - desconto;
+}
+
+double ValorTotal(double valorMercadoria, double valorIpi, double valorIcmsSt) {
+    return valorMercadoria + valorIpi + valorIcmsSt;
+}
+
+std::optional<double> ValorUnitarioItem(double valorMercadoria, double valorUnitarioItem,
+                                        double percentualDescontoItem, double valorDescontoItem,
+                                        double quantidadeConversao) {
+    if (!(valorMercadoria > 0) || valorUnitarioItem > 0) return std::nullopt;
+    if (quantidadeConversao == 0) return std::nullopt;
+    double bruto;
+    if (percentualDescontoItem <= 0) {
+        bruto = valorMercadoria + valorDescontoItem;
+    } else {
+        const double fator = (100 - percentualDescontoItem) / 100;
+        if (fator == 0) return std::nullopt;
+        bruto = valorMercadoria / fator;
+    }
+    return bruto / quantidadeConversao;
+}
+
+double CustoItem(const LinhaCusto& l) {
+    const double vm = l.valorMercadoria;
+    const double participacao = l.totalProdutosNota != 0 ? vm * 100 / l.totalProdutosNota : 0;
+    const double descontoNota = l.descontosNota * participacao / 100;
+    const double despesas = l.despesasAcessoriasNota * participacao / 100;
+    const double frete = l.freteNota * participacao / 100;
+    const double descontoEstoque = l.percentualDesconto != 0 ? l.percentualDesconto * vm / 100 : l.valorDesconto;
+    const double acrescimo = l.percentualAcrescimo != 0 ? l.percentualAcrescimo * vm / 100 : l.valorAcrescimo;
+    const double creditoIpi = l.creditaIpi == 1 ? l.ipi * vm / 100 : 0;
+    double creditoIcms = 0;
+    if (l.creditaIcms == 1) {
+        const double liquido = vm - descontoNota - descontoEstoque + acrescimo;
+        const double reduzido = liquido - liquido * l.reducaoIcms / 100;
+        creditoIcms = reduzido != 0 ? l.icms * reduzido / 100 : l.icms * liquido / 100;
+    }
+    const double creditoPis = l.creditaPis == 1 ? l.valorPisNfe : 0;
+    const double creditoCofins = l.creditaCofins == 1 ? l.valorCofinsNfe : 0;
+    const double difal = l.creditaDiferencialAliquota == 1 ? l.valorDiferencialAliquota : 0;
+    return vm + l.valorIpi - creditoIpi - creditoIcms - creditoPis - creditoCofins + acrescimo -
+           descontoEstoque - descontoNota + despesas + frete + l.valorIcmsSt + difal;
+}
+
+namespace {
+
+[[noreturn]] void Laco(double sequencial) {
+    throw ErroCadeiaComplemento(
+        "Atenção! A cadeia de notas complementares volta à nota de sequencial " +
+        core::formatFloat("0", sequencial) + ". Por favor verifique as notas complementadas!");
+}
+
+} // namespace
+
+double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
+                     const std::string& material) {
+    NotaCadeia atual = notaEditada;
+    std::set<double> vistas{atual.sequencial};
+    while (auto seguinte = cadeia.NotaComplementar(atual)) {
+        atual = *seguinte;
+        if (!vistas.insert(atual.sequencial).second) Laco(atual.sequencial);
+    }
+
+    double total = 0;
+    double quantidade = 0;
+    vistas.clear();
+    for (;;) {
+        if (!vistas.insert(atual.sequencial).second) Laco(atual.sequencial);
+        if (atual.sequencial == notaEditada.sequencial) {
+            total += CustoItem(itemEditado);
+            quantidade += itemEditado.quantidadeUnd;
+        } else if (auto linha = cadeia.ItemDaNota(atual.sequencial, material)) {
+            total += CustoItem(*linha);
+            quantidade += linha->quantidadeUnd;
+        }
+        auto origem = cadeia.NotaOrigem(atual);
+        if (!origem) break;
+        atual = *origem;
+    }
+    if (quantidade == 0) quantidade = 1;
+    return total / quantidade;
+}
+
+bool QuantidadeCompraAlterada(double quantidadeConversao, double quantidadeAnterior) {
+    return Redonda(4, quantidadeConversao) != quantidadeAnterior;
+}
+
+} // namespace CalculoItem

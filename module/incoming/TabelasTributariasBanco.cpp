@@ -1,0 +1,140 @@
+#include "incoming/TabelasTributariasBanco.h"
+
+#include <memory>
+
+#include "db/database.h"
+#include "db/query.h"
+
+namespace NotaEntradaRotinas {
+
+namespace {
+
+std::unique_ptr<db::Query> Consulta(db::Database& banco, std::initializer_list<const char*> linhas) {
+    auto q = std::make_unique<db::Query>();
+    q->setDatabase(&banco);
+    q->sql().beginUpdate();
+    for (const char* l : linhas) q->sql().add(l);
+    q->sql().endUpdate();
+    return q;
+}
+
+int Inteiro(db::Query& q, const char* campo) {
+    db::Field& f = q.fieldByName(campo);
+    return f.isNull() ? 0 : static_cast<int>(f.asFloat());
+}
+
+std::string Texto(db::Query& q, const char* campo) {
+    db::Field& f = q.fieldByName(campo);
+    return f.isNull() ? std::string() : f.asString();
+}
+
+std::optional<SituacaoIPIouPISCofins> Situacao(db::Query& q) {
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    SituacaoIPIouPISCofins s;
+    s.operacao = Texto(q, "OPERACAO");
+    s.tipoTributacao = Inteiro(q, "CODIGO_TIPO_TRIBUTACAO");
+    s.tributadoAliquotaZero = Inteiro(q, "TRIBUTADO_ALIQUOTA_ZERO");
+    return s;
+}
+
+std::optional<std::string> Descricao(db::Query& q, double cfop, const std::string& codigo) {
+    q.paramByName("cfop").setAsFloat(cfop);
+    q.paramByName("codigo").setAsString(codigo);
+    q.open();
+    if (q.isEmpty()) return std::nullopt;
+    return Texto(q, "Descrição");
+}
+
+} // namespace
+
+std::optional<SituacaoICMS> TabelasTributariasBanco::BuscaSituacaoICMS(const std::string& codigo) {
+    auto q = Consulta(banco_, {"SELECT CODIGO_TIPO_TRIBUTACAO, DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO,",
+                               "       SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO",
+                               "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA",
+                               " WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"});
+    q->paramByName("codigo").setAsString(codigo);
+    q->open();
+    if (q->isEmpty()) return std::nullopt;
+    SituacaoICMS s;
+    s.tipoTributacao = Inteiro(*q, "CODIGO_TIPO_TRIBUTACAO");
+    s.diferimento = Inteiro(*q, "DIFERIMENTO");
+    s.tipoDiferimento = Inteiro(*q, "CODIGO_TIPO_DIFERIMENTO");
+    s.substituicaoTributaria = Inteiro(*q, "SUBSTITUICAO_TRIBUTARIA");
+    s.tipoReducao = Inteiro(*q, "CODIGO_TIPO_REDUCAO");
+    return s;
+}
+
+std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoIPI(const std::string& codigo) {
+    auto q = Consulta(banco_, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+                               "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI",
+                               " WHERE CODIGO_SITUACAO_IPI = :codigo"});
+    q->paramByName("codigo").setAsString(codigo);
+    return Situacao(*q);
+}
+
+std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoPISCofins(const std::string& codigo) {
+    auto q = Consulta(banco_, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+                               "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
+                               " WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo"});
+    q->paramByName("codigo").setAsString(codigo);
+    return Situacao(*q);
+}
+
+double TabelasTributariasBanco::RessarcimentoSTCategoria(double categoria) {
+    auto q = Consulta(banco_, {"SELECT RESSARCIMENTO_ST FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA",
+                               " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria"});
+    q->paramByName("categoria").setAsFloat(categoria);
+    q->open();
+    if (q->isEmpty()) return 0;
+    db::Field& f = q->fieldByName("RESSARCIMENTO_ST");
+    return f.isNull() ? 0 : f.asFloat();
+}
+
+std::optional<std::string> TabelasTributariasBanco::OperacaoCFOP(double cfop) {
+    auto q = Consulta(banco_, {"SELECT OPERACAO FROM VELTA_MAT.NATUREZA_OPERACAO",
+                               " WHERE CODIGO_NATUREZA_OPERACAO = :cfop"});
+    q->paramByName("cfop").setAsFloat(cfop);
+    q->open();
+    if (q->isEmpty()) return std::nullopt;
+    return Texto(*q, "OPERACAO");
+}
+
+std::optional<std::string> TabelasTributariasBanco::TipoCreditoPermitido(double cfop, const std::string& codigo) {
+    auto q = Consulta(banco_, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+                               "  FROM VELTA_FIS.TIPO_CREDITO_PIS_COFINS t",
+                               "  JOIN VELTA_FIS.TIPO_CREDITO_CFOP c ON c.CODIGO_TIPO_CREDITO = t.CODIGO_CREDITO",
+                               " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
+                               "   AND t.CODIGO_CREDITO = :codigo"});
+    return Descricao(*q, cfop, codigo);
+}
+
+std::optional<std::string> TabelasTributariasBanco::BaseCreditoPermitida(double cfop, const std::string& codigo) {
+    auto q = Consulta(banco_, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+                               "  FROM VELTA_FIS.BASE_CREDITO_PIS_COFINS t",
+                               "  JOIN VELTA_FIS.BASE_CREDITO_CFOP c ON c.CODIGO_BASE_CREDITO = t.CODIGO_CREDITO",
+                               " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
+                               "   AND t.CODIGO_CREDITO = :codigo"});
+    return Descricao(*q, cfop, codigo);
+}
+
+std::optional<PessoaFisicaPISCofins> TabelasTributariasBanco::PessoaFisica(const std::string& codigoPISCofins,
+                                                                          double codigoFornecedor) {
+    auto q = Consulta(banco_, {"SELECT e.TIPO_ENTIDADE, s.PERMITE_PESSOA_FISICA",
+                               "  FROM VELTA_MAT.FORNECEDOR f",
+                               "  JOIN VELTA_VEN.ENTIDADE e ON e.ID_ENTIDADE = f.ID_ENTIDADE",
+                               "  JOIN VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS s",
+                               "    ON s.CODIGO_SITUACAO_PIS_COFINS = :codigo",
+                               " WHERE f.CODIGO_FORNECEDOR = :fornecedor"});
+    q->paramByName("codigo").setAsString(codigoPISCofins);
+    q->paramByName("fornecedor").setAsFloat(codigoFornecedor);
+    q->open();
+    if (q->isEmpty()) return std::nullopt;
+    PessoaFisicaPISCofins r;
+    r.tipoEntidade = Texto(*q, "TIPO_ENTIDADE");
+    db::Field& p = q->fieldByName("PERMITE_PESSOA_FISICA");
+    if (!p.isNull()) r.permitePessoaFisica = p.asFloat();
+    return r;
+}
+
+} // namespace NotaEntradaRotinas

@@ -1,0 +1,129 @@
+// The code-table lookups of the validators on a suite database.
+#include "incoming/TabelasTributariasBanco.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "db/database.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+
+using namespace NotaEntradaRotinas;
+
+namespace {
+
+// The code tables these lookups read, for a database that does not hold them
+// yet; a statement whose object already exists is skipped.
+const char* const kTabelas[] = {
+    "ALTER TABLE VELTA_FIS.SITUACAO_TRIBUTARIA ADD CODIGO_TIPO_DIFERIMENTO NUMBER(2)",
+    "CREATE TABLE VELTA_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI VARCHAR2(3) NOT NULL, "
+    "DESCRICAO VARCHAR2(200), OPERACAO VARCHAR2(1), CODIGO_TIPO_TRIBUTACAO NUMBER(2), "
+    "TRIBUTADO_ALIQUOTA_ZERO NUMBER(1))",
+    "CREATE TABLE VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS (CODIGO_SITUACAO_PIS_COFINS VARCHAR2(3) NOT NULL, "
+    "DESCRICAO VARCHAR2(200), OPERACAO VARCHAR2(1), CODIGO_TIPO_TRIBUTACAO NUMBER(2), "
+    "TRIBUTADO_ALIQUOTA_ZERO NUMBER(1), PERMITE_PESSOA_FISICA NUMBER(1))",
+    "CREATE TABLE VELTA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10) NOT NULL, "
+    "RESSARCIMENTO_ST NUMBER(1))",
+    "CREATE TABLE VELTA_MAT.NATUREZA_OPERACAO (CODIGO_NATUREZA_OPERACAO NUMBER(10) NOT NULL, "
+    "NOME VARCHAR2(100), OPERACAO VARCHAR2(1), TIPO_NATUREZA VARCHAR2(2))",
+    "CREATE TABLE VELTA_FIS.TIPO_CREDITO_PIS_COFINS (CODIGO_CREDITO VARCHAR2(3) NOT NULL, DESCRICAO VARCHAR2(200))",
+    "CREATE TABLE VELTA_FIS.TIPO_CREDITO_CFOP (CODIGO_TIPO_CREDITO VARCHAR2(3) NOT NULL, "
+    "CODIGO_NATUREZA_OPERACAO NUMBER(10) NOT NULL)",
+    "CREATE TABLE VELTA_FIS.BASE_CREDITO_PIS_COFINS (CODIGO_CREDITO VARCHAR2(3) NOT NULL, DESCRICAO VARCHAR2(200))",
+    "CREATE TABLE VELTA_FIS.BASE_CREDITO_CFOP (CODIGO_BASE_CREDITO VARCHAR2(3) NOT NULL, "
+    "CODIGO_NATUREZA_OPERACAO NUMBER(10) NOT NULL)",
+    "ALTER TABLE VELTA_VEN.ENTIDADE ADD TIPO_ENTIDADE VARCHAR2(1)",
+};
+
+class TabelasBanco : public ::testing::Test {
+protected:
+    TabelasBanco() {
+        suitedb::create(caminho);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=TESTE"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+        for (const char* ddl : kTabelas) {
+            try {
+                banco.execute(ddl);
+            } catch (const core::DatabaseError&) {
+                // already part of the schema
+            }
+        }
+        const char* const linhas[] = {
+            "INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, CODIGO_TIPO_TRIBUTACAO, "
+            "DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO) "
+            "VALUES ('051', 1, 1, 2, 0, 3)",
+            "INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA) VALUES ('090')",
+            "INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA_IPI VALUES ('00', 'Tributado', 'E', 1, 0)",
+            "INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS VALUES ('73', 'Aliquota zero', 'E', 1, 1, NULL)",
+            "INSERT INTO VELTA_MAT.CATEGORIA_NOTA_ENTRADA VALUES (7, 1)",
+            "INSERT INTO VELTA_MAT.CATEGORIA_NOTA_ENTRADA VALUES (8, NULL)",
+            "INSERT INTO VELTA_MAT.NATUREZA_OPERACAO VALUES (1102, 'Compra', 'E', 'DE')",
+            "INSERT INTO VELTA_FIS.TIPO_CREDITO_PIS_COFINS VALUES ('1', 'Alíquota básica')",
+            "INSERT INTO VELTA_FIS.TIPO_CREDITO_CFOP VALUES ('1', 1102)",
+            "INSERT INTO VELTA_FIS.BASE_CREDITO_PIS_COFINS VALUES ('01', 'Revenda')",
+            "INSERT INTO VELTA_FIS.BASE_CREDITO_CFOP VALUES ('01', 2102)",
+            "INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, TIPO_ENTIDADE) VALUES (5, 5, 'Ana', 'F')",
+            "INSERT INTO VELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, RAZAO_SOCIAL) VALUES (12, 5, 'Ana')",
+        };
+        for (const char* sql : linhas) banco.execute(sql);
+    }
+
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("suite.db");
+    db::Database banco{"Data_Base"};
+};
+
+} // namespace
+
+TEST_F(TabelasBanco, CodigosDeSituacao) {
+    TabelasTributariasBanco t(banco);
+    const auto icms = t.BuscaSituacaoICMS("051");
+    ASSERT_TRUE(icms);
+    EXPECT_EQ(icms->tipoTributacao, 1);
+    EXPECT_EQ(icms->diferimento, 1);
+    EXPECT_EQ(icms->tipoDiferimento, 2);
+    EXPECT_EQ(icms->tipoReducao, 3);
+    const auto nulos = t.BuscaSituacaoICMS("090");
+    ASSERT_TRUE(nulos);
+    EXPECT_EQ(nulos->tipoTributacao, 0);
+    EXPECT_FALSE(t.BuscaSituacaoICMS("' OR '1'='1"));
+
+    const auto ipi = t.BuscaSituacaoIPI("00");
+    ASSERT_TRUE(ipi);
+    EXPECT_EQ(ipi->operacao, "E");
+    EXPECT_EQ(ipi->tipoTributacao, 1);
+    EXPECT_FALSE(t.BuscaSituacaoIPI("99"));
+
+    const auto pis = t.BuscaSituacaoPISCofins("73");
+    ASSERT_TRUE(pis);
+    EXPECT_EQ(pis->tributadoAliquotaZero, 1);
+}
+
+TEST_F(TabelasBanco, CategoriaCFOPECreditos) {
+    TabelasTributariasBanco t(banco);
+    EXPECT_DOUBLE_EQ(t.RessarcimentoSTCategoria(7), 1);
+    EXPECT_DOUBLE_EQ(t.RessarcimentoSTCategoria(8), 0);
+    EXPECT_DOUBLE_EQ(t.RessarcimentoSTCategoria(0), 0);
+    EXPECT_EQ(t.OperacaoCFOP(1102), std::optional<std::string>("E"));
+    EXPECT_FALSE(t.OperacaoCFOP(5102));
+    EXPECT_EQ(t.TipoCreditoPermitido(1102, "1"), std::optional<std::string>("Alíquota básica"));
+    EXPECT_FALSE(t.TipoCreditoPermitido(2102, "1"));
+    EXPECT_EQ(t.BaseCreditoPermitida(2102, "01"), std::optional<std::string>("Revenda"));
+    EXPECT_FALSE(t.BaseCreditoPermitida(1102, "01"));
+}
+
+TEST_F(TabelasBanco, PessoaFisicaPeloFornecedorEPeloCodigo) {
+    TabelasTributariasBanco t(banco);
+    const auto linha = t.PessoaFisica("73", 12);
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(linha->tipoEntidade, "F");
+    EXPECT_FALSE(linha->permitePessoaFisica);
+    EXPECT_FALSE(t.PessoaFisica("73", 13));
+    EXPECT_FALSE(t.PessoaFisica("99", 12));
+    // The validator refuses the code for this natural-person supplier.
+    EXPECT_FALSE(ValidaPISCofinsPessoaFisica(t, "73", 12).aceito);
+}

@@ -8,6 +8,17 @@ bool AbaDifalVisivel(std::string_view cfop) {
     return !cfop.empty() && std::string_view("2,3").find(cfop.front()) != std::string_view::npos;
 }
 
+bool CalculaDiferencialAliquotaItem(DiferencialItem& item, NotaEntradaRotinas::FuncoesDifal& funcoes,
+                                    const std::string& forma) {
+    if (!(item.valorMercadoria > 0)) return false;
+    const auto d = NotaEntradaRotinas::CalculaDifal(funcoes, forma, item.baseCalculoIcms, item.diferencialAliquota,
+                                                    item.aliquotaEstadoOrigem, item.aliquotaIcmsInterno,
+                                                    item.baseLiberada ? 1 : 0, item.baseDiferencialAliquota);
+    item.valorDiferencialAliquota = d.valor;
+    item.baseDiferencialAliquota = d.base;
+    return true;
+}
+
 namespace {
 
 double RT(double v) { return RedondaValores(2, v); }

@@ -12,6 +12,22 @@ namespace CalculoItem {
 // The page is shown for a CFOP whose first character occurs in "2,3".
 bool AbaDifalVisivel(std::string_view cfop);
 
+// The difference of the group "Diferencial de Alíquota": with a goods value
+// above 0 the package functions give its base and value from the ICMS base;
+// otherwise base and value stay as they are (the function answers false).
+struct DiferencialItem {
+    double valorMercadoria = 0;
+    double baseCalculoIcms = 0;
+    double diferencialAliquota = 0;
+    double aliquotaEstadoOrigem = 0;
+    double aliquotaIcmsInterno = 0;
+    bool baseLiberada = false;
+    double baseDiferencialAliquota = 0;
+    double valorDiferencialAliquota = 0;
+};
+bool CalculaDiferencialAliquotaItem(DiferencialItem& item, NotaEntradaRotinas::FuncoesDifal& funcoes,
+                                    const std::string& forma);
+
 // The columns of the page "DIFAL".
 struct PartilhaDifal {
     double baseIcmsDestino = 0;

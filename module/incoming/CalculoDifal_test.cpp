@@ -120,6 +120,29 @@ TEST(CalculaDifal, BaseDepoisValor) {
     EXPECT_DOUBLE_EQ(NotaEntradaRotinas::DiferencialAliquota(12, 18), 6);
 }
 
+TEST(CalculaDiferencialAliquotaItem, PelaBaseDoICMS) {
+    FuncoesFixas f;
+    f.base = 900;
+    f.valor = 54;
+    DiferencialItem i;
+    i.valorMercadoria = 1000;
+    i.baseCalculoIcms = 950;
+    i.diferencialAliquota = 6;
+    i.aliquotaEstadoOrigem = 12;
+    i.aliquotaIcmsInterno = 18;
+    i.baseLiberada = true;
+    i.baseDiferencialAliquota = 880;
+    EXPECT_TRUE(CalculaDiferencialAliquotaItem(i, f, "U"));
+    EXPECT_EQ(f.argumentosBase, "U;95000;600;1200;1800;1;88000");
+    EXPECT_DOUBLE_EQ(i.baseDiferencialAliquota, 900);
+    EXPECT_DOUBLE_EQ(i.valorDiferencialAliquota, 54);
+
+    DiferencialItem semValor;
+    semValor.baseDiferencialAliquota = 7;
+    EXPECT_FALSE(CalculaDiferencialAliquotaItem(semValor, f, "U"));
+    EXPECT_DOUBLE_EQ(semValor.baseDiferencialAliquota, 7);
+}
+
 TEST(AbaDifal, PeloPrimeiroDigitoDoCFOP) {
     EXPECT_TRUE(AbaDifalVisivel("2102"));
     EXPECT_TRUE(AbaDifalVisivel("3101"));

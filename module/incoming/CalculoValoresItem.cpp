@@ -97,6 +97,11 @@ double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, c
     return total / quantidade;
 }
 
+std::optional<std::string> ValidaQuantidadeEstoque(double quantidadeUnd, const std::string& tipoMaterial) {
+    if (quantidadeUnd <= 0 && tipoMaterial != "S") return std::string("Quantidade de estoque deve ser maior que ZERO !");
+    return std::nullopt;
+}
+
 bool QuantidadeCompraAlterada(double quantidadeConversao, double quantidadeAnterior) {
     return Redonda(4, quantidadeConversao) != quantidadeAnterior;
 }

@@ -93,6 +93,10 @@ public:
 double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
                      const std::string& material);
 
+// The refusal of a stock quantity of 0 or less, unless the material is of type
+// "S" (a service); none when the quantity is accepted.
+std::optional<std::string> ValidaQuantidadeEstoque(double quantidadeUnd, const std::string& tipoMaterial);
+
 // True when the purchase quantity, rounded to 4 decimals by the database's
 // rule, differs from its value when the screen was shown.
 bool QuantidadeCompraAlterada(double quantidadeConversao, double quantidadeAnterior);

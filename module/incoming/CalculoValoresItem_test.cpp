@@ -198,3 +198,14 @@ TEST(QuantidadeCompraAlterada, ComparaComQuatroCasas) {
     EXPECT_TRUE(QuantidadeCompraAlterada(1.00005, 1.0));
     EXPECT_TRUE(QuantidadeCompraAlterada(2, 1));
 }
+
+TEST(ValidaQuantidadeEstoque, ServicoDispensa) {
+    struct Caso { double qtde; std::string tipo; bool recusa; };
+    const Caso casos[] = {{0, "M", true}, {-1, "", true}, {0, "S", false}, {0.001, "M", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo + std::to_string(c.qtde));
+        const auto m = ValidaQuantidadeEstoque(c.qtde, c.tipo);
+        EXPECT_EQ(m.has_value(), c.recusa);
+        if (m) { EXPECT_EQ(*m, "Quantidade de estoque deve ser maior que ZERO !"); }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/utf.h"
 #include "db/database.h"
 #include "db/query.h"
 
@@ -135,6 +136,97 @@ std::optional<PessoaFisicaPISCofins> TabelasTributariasBanco::PessoaFisica(const
     db::Field& p = q->fieldByName("PERMITE_PESSOA_FISICA");
     if (!p.isNull()) r.permitePessoaFisica = p.asFloat();
     return r;
+}
+
+namespace {
+
+std::optional<double> NumeroOuNulo(db::Query& q, const char* campo) {
+    db::Field& f = q.fieldByName(campo);
+    if (f.isNull()) return std::nullopt;
+    return f.asFloat();
+}
+
+std::optional<std::string> TextoOuNulo(db::Query& q, const char* campo) {
+    db::Field& f = q.fieldByName(campo);
+    if (f.isNull()) return std::nullopt;
+    return f.asString();
+}
+
+std::optional<core::DateTime> DataOuNula(db::Query& q, const char* campo) {
+    db::Field& f = q.fieldByName(campo);
+    if (f.isNull()) return std::nullopt;
+    return f.asDateTime();
+}
+
+} // namespace
+
+FontesFormaDifal LeFontesFormaDifal(db::Database& banco, const ItemDifal& item, double codigoFornecedor,
+                                    double codigoMaterial) {
+    FontesFormaDifal fontes;
+    {
+        auto q = Consulta(banco, {"SELECT ATIVA_NOTA_ENTRADA_UNIFICADA, INICIO_IMPOSTO_ENTRADA_AUTO",
+                                  "  FROM VELTA.CONFIG_VELTA"});
+        q->open();
+        if (!q->isEmpty()) {
+            const auto unificada = NumeroOuNulo(*q, "ATIVA_NOTA_ENTRADA_UNIFICADA");
+            const auto inicio = TextoOuNulo(*q, "INICIO_IMPOSTO_ENTRADA_AUTO");
+            fontes.impostoEntradaAutomatico =
+                inicio && !core::trim(*inicio).empty() && unificada && *unificada > 0;
+        }
+    }
+    if (fontes.impostoEntradaAutomatico) {
+        auto q = Consulta(banco, {"SELECT DIFAL_FORMA_CALCULO, NATUREZA_ESTABELECIMENTO, ENQUADRAMENTO_ESTABELECIMENTO,",
+                                  "       ID_CLASSIFICACAO_FISCAL, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA,",
+                                  "       DATA_INICIAL, DATA_FINAL, UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA",
+                                  "  FROM VELTA_FIS.PARAMETRO_IMP_ENT_ICMS",
+                                  " WHERE UF_ORIGEM = :uf_origem AND UF_DESTINO = :uf_destino",
+                                  "   AND SEQUENCIAL_CATEGORIA_ENTRADA = :categoria"});
+        q->paramByName("uf_origem").setAsString(item.ufOrigem);
+        q->paramByName("uf_destino").setAsString(item.ufDestino);
+        if (item.categoria)
+            q->paramByName("categoria").setAsFloat(*item.categoria);
+        else
+            q->paramByName("categoria").setValue(core::Variant());
+        q->open();
+        while (!q->eof()) {
+            ParametroDifal p;
+            p.forma = TextoOuNulo(*q, "DIFAL_FORMA_CALCULO");
+            p.naturezaEstabelecimento = NumeroOuNulo(*q, "NATUREZA_ESTABELECIMENTO");
+            p.enquadramento = NumeroOuNulo(*q, "ENQUADRAMENTO_ESTABELECIMENTO");
+            p.classificacaoFiscal = NumeroOuNulo(*q, "ID_CLASSIFICACAO_FISCAL");
+            p.cfop = NumeroOuNulo(*q, "CODIGO_NATUREZA_OPERACAO");
+            p.situacaoTributaria = TextoOuNulo(*q, "CODIGO_SITUACAO_TRIBUTARIA");
+            p.dataInicial = DataOuNula(*q, "DATA_INICIAL");
+            p.dataFinal = DataOuNula(*q, "DATA_FINAL");
+            p.ufOrigem = Texto(*q, "UF_ORIGEM");
+            p.ufDestino = Texto(*q, "UF_DESTINO");
+            p.categoria = NumeroOuNulo(*q, "SEQUENCIAL_CATEGORIA_ENTRADA");
+            fontes.parametros.push_back(std::move(p));
+            q->next();
+        }
+    }
+    {
+        auto q = Consulta(banco, {"SELECT c.FORMA_CALCULO_DIFAL",
+                                  "  FROM VELTA_MAT.MATERIAL m",
+                                  "  JOIN VELTA_FIS.CLASSIFICACAO_FISCAL c ON c.ID_CLASSIFICACAO_FISCAL = m.ID_CLASSIFICACAO_FISCAL",
+                                  " WHERE m.CODIGO_MATERIAL = :material AND c.POSSUI_EXCECAO_REGRA_DIFAL = 1"});
+        q->paramByName("material").setAsFloat(codigoMaterial);
+        q->open();
+        if (!q->isEmpty()) fontes.excecaoClassificacao = TextoOuNulo(*q, "FORMA_CALCULO_DIFAL");
+    }
+    {
+        auto q = Consulta(banco, {"SELECT FORMA_CALCULO_DIFAL FROM VELTA_MAT.FORNECEDOR",
+                                  " WHERE CODIGO_FORNECEDOR = :fornecedor"});
+        q->paramByName("fornecedor").setAsFloat(codigoFornecedor);
+        q->open();
+        if (!q->isEmpty()) fontes.fornecedor = TextoOuNulo(*q, "FORMA_CALCULO_DIFAL");
+    }
+    return fontes;
+}
+
+std::string FormaCalculoDifal(db::Database& banco, const ItemDifal& item, double codigoFornecedor,
+                              double codigoMaterial) {
+    return FormaCalculoDifal(LeFontesFormaDifal(banco, item, codigoFornecedor, codigoMaterial), item);
 }
 
 } // namespace NotaEntradaRotinas

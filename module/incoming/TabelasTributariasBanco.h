@@ -27,4 +27,15 @@ private:
     db::Database& banco_;
 };
 
+// The candidate sources of the DIFAL calculation form for an item: the
+// configuration switch, the entry-tax parameter rows of the item's states and
+// category (only when the switch is on), the exception of the material's
+// fiscal class and the supplier's form.
+FontesFormaDifal LeFontesFormaDifal(db::Database& banco, const ItemDifal& item, double codigoFornecedor,
+                                    double codigoMaterial);
+
+// FormaCalculoDifal with its sources read from the database.
+std::string FormaCalculoDifal(db::Database& banco, const ItemDifal& item, double codigoFornecedor,
+                              double codigoMaterial);
+
 } // namespace NotaEntradaRotinas

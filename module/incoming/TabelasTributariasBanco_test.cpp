@@ -36,6 +36,16 @@ const char* const kTabelas[] = {
     "CREATE TABLE VELTA_FIS.BASE_CREDITO_CFOP (CODIGO_BASE_CREDITO VARCHAR2(3) NOT NULL, "
     "CODIGO_NATUREZA_OPERACAO NUMBER(10) NOT NULL)",
     "ALTER TABLE VELTA_VEN.ENTIDADE ADD TIPO_ENTIDADE VARCHAR2(1)",
+    "ALTER TABLE VELTA.CONFIG_VELTA ADD ATIVA_NOTA_ENTRADA_UNIFICADA NUMBER(1)",
+    "ALTER TABLE VELTA.CONFIG_VELTA ADD INICIO_IMPOSTO_ENTRADA_AUTO DATE",
+    "CREATE TABLE VELTA_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO NUMBER(10), DIFAL_FORMA_CALCULO VARCHAR2(2), "
+    "NATUREZA_ESTABELECIMENTO NUMBER(5), ENQUADRAMENTO_ESTABELECIMENTO NUMBER(5), ID_CLASSIFICACAO_FISCAL NUMBER(10), "
+    "CODIGO_NATUREZA_OPERACAO NUMBER(10), CODIGO_SITUACAO_TRIBUTARIA VARCHAR2(3), DATA_INICIAL DATE, "
+    "DATA_FINAL DATE, UF_ORIGEM VARCHAR2(2), UF_DESTINO VARCHAR2(2), SEQUENCIAL_CATEGORIA_ENTRADA NUMBER(10))",
+    "CREATE TABLE VELTA_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL NUMBER(10) NOT NULL, "
+    "FORMA_CALCULO_DIFAL VARCHAR2(2), POSSUI_EXCECAO_REGRA_DIFAL NUMBER(1))",
+    "ALTER TABLE VELTA_MAT.MATERIAL ADD ID_CLASSIFICACAO_FISCAL NUMBER(10)",
+    "ALTER TABLE VELTA_MAT.FORNECEDOR ADD FORMA_CALCULO_DIFAL VARCHAR2(2)",
 };
 
 class TabelasBanco : public ::testing::Test {
@@ -126,4 +136,32 @@ TEST_F(TabelasBanco, PessoaFisicaPeloFornecedorEPeloCodigo) {
     EXPECT_FALSE(t.PessoaFisica("99", 12));
     // The validator refuses the code for this natural-person supplier.
     EXPECT_FALSE(ValidaPISCofinsPessoaFisica(t, "73", 12).aceito);
+}
+
+TEST_F(TabelasBanco, FormaCalculoDifalPelasFontesDoBanco) {
+    banco.execute("INSERT INTO VELTA_FIS.CLASSIFICACAO_FISCAL VALUES (30, 'M', 1)");
+    banco.execute("INSERT INTO VELTA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_UNIDADE_MEDIDA, "
+                  "ID_CLASSIFICACAO_FISCAL) VALUES (9, 'Boi', 'KG', 30)");
+    banco.execute("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'S' WHERE CODIGO_FORNECEDOR = 12");
+    banco.execute("INSERT INTO VELTA_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO, DIFAL_FORMA_CALCULO, "
+                  "NATUREZA_ESTABELECIMENTO, UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA) "
+                  "VALUES (1, 'P', 1, 'SP', 'MG', 5)");
+    ItemDifal item;
+    item.situacaoTributaria = "000";
+    item.ufOrigem = "SP";
+    item.ufDestino = "MG";
+    item.naturezaEstabelecimento = 1;
+    item.categoria = 5;
+    item.dataEntrada = 46000;
+
+    // The entry tax is not switched on: the material's exception wins.
+    EXPECT_EQ(FormaCalculoDifal(banco, item, 12, 9), "M");
+    EXPECT_EQ(FormaCalculoDifal(banco, item, 12, 10), "S");   // a material without the exception
+    EXPECT_EQ(FormaCalculoDifal(banco, item, 13, 10), "U");   // nothing found
+
+    banco.execute("UPDATE VELTA.CONFIG_VELTA SET ATIVA_NOTA_ENTRADA_UNIFICADA = 1, "
+                  "INICIO_IMPOSTO_ENTRADA_AUTO = TO_DATE('01/01/2025', 'DD/MM/YYYY')");
+    EXPECT_EQ(FormaCalculoDifal(banco, item, 12, 9), "P");
+    item.categoria = 6;  // the row is of another category
+    EXPECT_EQ(FormaCalculoDifal(banco, item, 12, 9), "M");
 }

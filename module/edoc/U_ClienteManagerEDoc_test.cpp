@@ -787,6 +787,9 @@ TEST_F(ClienteEDocTeste, NoTextOfAFailingRunCarriesThePassword) {
     gateway.ecoaCookieNaRecusa(true);
     configura(1);
     TRetornoManager r;
+    // Replies handed back as they came (callers log them) are masked too.
+    textos.push_back(cliente.status(TipoDocumento::NFe));
+    EXPECT_NE(textos.back().find("senha=****"), std::string::npos) << textos.back();
     guarda([&] { cliente.validaException(cliente.status(TipoDocumento::NFe)); });
     guarda([&] { cliente.consultarNFePorChave(kChave, r, 1); });
     guarda([&] { cliente.tratarRetornoManager(1, kChave, r, true, "Normal", ""); });
@@ -805,7 +808,7 @@ TEST_F(ClienteEDocTeste, NoTextOfAFailingRunCarriesThePassword) {
     gateway.parar();
     guarda([&] { cliente.status(TipoDocumento::MDFe); });
 
-    ASSERT_GE(textos.size(), 9u);
+    ASSERT_GE(textos.size(), 10u);
     // The refusal quoted the cookie: the check would see the password if masking failed.
     bool citouCookie = false;
     for (const auto& t : textos) citouCookie = citouCookie || t.find("usuario=edoc&senha=****") != std::string::npos;

@@ -67,11 +67,11 @@ protected:
         });
         s.srv.Get("/gotas", [](const httplib::Request&, httplib::Response& r) {
             r.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-                if (offset >= 6) {
+                if (offset >= 12) {
                     sink.done();
                     return true;
                 }
-                std::this_thread::sleep_for(60ms);
+                std::this_thread::sleep_for(100ms);
                 sink.write("ab", 2);
                 return true;
             });
@@ -203,8 +203,27 @@ TEST_F(Http, ConnectReadAndTransferFailuresHaveTheirKinds) {
 }
 
 TEST_F(Http, AReplyThatKeepsComingIsNotCutByTheReadTimeout) {
+    // Six pieces 100 ms apart: longer than the read time-out in all, never idle that long.
     c.setTimeouts({500, 250});
-    EXPECT_EQ(c.get(s.url("/gotas")).text, "ababab");
+    EXPECT_EQ(c.get(s.url("/gotas")).text, "abababababab");
+}
+
+TEST_F(Http, ASecondRequestWhileOneRunsIsRefused) {
+    std::vector<net::ErrorKind> tipos;
+    c.trace = [&](const std::string&) {
+        if (!tipos.empty()) return;
+        try {
+            c.get(s.url("/eco"));
+            tipos.push_back(net::ErrorKind::File);   // not expected
+        } catch (const net::HttpError& e) {
+            tipos.push_back(e.kind());
+        }
+    };
+    EXPECT_EQ(c.get(s.url("/eco")).status, 200);
+    ASSERT_EQ(tipos.size(), 1u);
+    EXPECT_EQ(tipos[0], net::ErrorKind::Busy);
+    c.trace = nullptr;
+    EXPECT_EQ(c.get(s.url("/eco")).status, 200);
 }
 
 TEST_F(Http, ARefusedConnectionIsAConnectError) {

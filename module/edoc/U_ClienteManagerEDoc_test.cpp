@@ -445,6 +445,22 @@ TEST_F(ClienteEDocTeste, LineFieldsKeyPartsDescriptionAndXml) {
     EXPECT_EQ(r.descricaoSituacao, "Encerrada");
 }
 
+TEST_F(ClienteEDocTeste, AnotherDelimiterIsHonouredByEveryReader) {
+    configura(2);   // its row uses "#"
+    TRetornoManager r;
+    cliente.interpretarRetornoManager(std::string("9#") + kChave +
+                                          "#100#Autorizado|ok#AUTORIZADA#0#a|b#dc#da#12#1#nc#<![CDATA[<nfeProc>#|</nfeProc>]]>",
+                                      r, 1);
+    EXPECT_EQ(r.descricaoRetorno, "Autorizado|ok");
+    EXPECT_EQ(r.destinatariosEmail, "a|b");
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_EQ(r.xmlDestinatario, "<nfeProc>#|</nfeProc>");
+    const auto ev = cliente.lerRetornoEvento("77#135#Evento | registrado");
+    EXPECT_EQ(ev.codigo, "135");
+    EXPECT_EQ(ev.mensagem, "Evento | registrado");
+    EXPECT_THROW(cliente.interpretarRetornoManager("9|x|100", r, 1), ErroManagerEDoc);
+}
+
 TEST_F(ClienteEDocTeste, XmlIsCutAtTheClosingTagOfTheKind) {
     struct Caso {
         const char* texto;

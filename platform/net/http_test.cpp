@@ -3,6 +3,11 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -236,6 +241,53 @@ TEST_F(Http, ARefusedConnectionIsAConnectError) {
     } catch (const net::HttpError& e) {
         EXPECT_EQ(e.kind(), net::ErrorKind::Connect) << e.what();
         EXPECT_NE(std::string(e.what()).find("127.0.0.1:" + std::to_string(s.porta())), std::string::npos);
+    }
+}
+
+// A loopback port whose accept queue is full: new connections are never
+// completed, so a client's connect hangs until its own time-out.
+class PortaSurda {
+public:
+    PortaSurda() {
+        escuta_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(escuta_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        ::getsockname(escuta_, reinterpret_cast<sockaddr*>(&a), &n);
+        porta_ = ntohs(a.sin_port);
+        ::listen(escuta_, 0);
+        // Fill the queue (a few connections, never accepted).
+        for (int i = 0; i < 4; ++i) {
+            int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            clientes_.push_back(c);
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    ~PortaSurda() {
+        for (int c : clientes_) ::close(c);
+        ::close(escuta_);
+    }
+    int porta() const { return porta_; }
+
+private:
+    int escuta_ = -1;
+    int porta_ = 0;
+    std::vector<int> clientes_;
+};
+
+TEST(HttpConnect, AConnectionThatIsNeverCompletedTimesOut) {
+    PortaSurda surda;
+    net::HttpClient c;
+    c.setTimeouts({200, 5000});
+    try {
+        c.get("http://127.0.0.1:" + std::to_string(surda.porta()) + "/x");
+        FAIL() << "no error";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.kind(), net::ErrorKind::Timeout) << e.what();
+        EXPECT_NE(std::string(e.what()).find("conexão"), std::string::npos) << e.what();
     }
 }
 

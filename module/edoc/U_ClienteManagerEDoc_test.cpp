@@ -740,6 +740,8 @@ TEST_F(ClienteEDocTeste, TransportFailuresAndTimeoutsBecomeTheOperationsErrors) 
          net::ErrorKind::Transfer},
         {"mdfe/cancela", {Resposta::Lenta, "", "", 1200, 1},
          [&] { cliente.cancelaMDFe(kChaveMdfe, "j", "d"); }, net::ErrorKind::Timeout},
+        {"nfe/consulta", {Resposta::ErroHttp, "", "", 0, 1},
+         [&] { TRetornoManager r; cliente.consultarNFePorChave(kChave, r, 1); }, net::ErrorKind::Status},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.rota);

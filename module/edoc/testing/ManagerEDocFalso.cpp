@@ -566,6 +566,10 @@ struct ManagerEDocFalso::Impl {
                 case Resposta::Malformada:
                     responde(res, "<html><body><h1>Erro interno do servidor</h1></body></html>");
                     return;
+                case Resposta::ErroHttp:
+                    res.status = 500;
+                    res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+                    return;
                 case Resposta::ConexaoCortada:
                     res.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
                         if (offset > 0) return false;

@@ -16,7 +16,8 @@
 //   resolve, descarta, cancela, inutiliza, the MDF-e events, email, imprime,
 //   xml, status and modo work on that state.
 // - Failures can be scripted per route and key: a gateway exception, an
-//   expired certificate, a slow reply, a dropped connection, a malformed reply.
+//   expired certificate, a slow reply, a dropped connection, a malformed reply,
+//   an HTTP error status.
 // - Files put with `arquivo` are served under "/arquivos/"; the print and
 //   export operations answer their addresses.
 #include <map>
@@ -43,7 +44,8 @@ struct Roteiro {
     std::string textoEnvio;
 };
 
-enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada };
+// ErroHttp answers the status 500 with an HTML page.
+enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp };
 
 struct Falha {
     Resposta resposta = Resposta::Excecao;

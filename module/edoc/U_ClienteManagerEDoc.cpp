@@ -90,7 +90,7 @@ const char* Visao(TipoDocumento tipo) {
     return "TspdNFe";
 }
 
-// ---- Request pieces ----------------------------------------------------------------
+// ---- Building requests -------------------------------------------------------------
 
 ParametrosURL& ParametrosURL::valor(std::string_view v) {
     texto_ += enc(v);

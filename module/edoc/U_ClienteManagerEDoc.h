@@ -147,7 +147,7 @@ private:
     int status_;
 };
 
-// ---- Request pieces ----------------------------------------------------------------
+// ---- Building requests -------------------------------------------------------------
 
 // A query string: fixed text of the system ("?limite=1&Campos=", "+and+",
 // field lists) written as it is, and values (keys, numbers, CNPJ, names)

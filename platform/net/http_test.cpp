@@ -208,7 +208,7 @@ TEST_F(Http, ConnectReadAndTransferFailuresHaveTheirKinds) {
 }
 
 TEST_F(Http, AReplyThatKeepsComingIsNotCutByTheReadTimeout) {
-    // Six pieces 100 ms apart: longer than the read time-out in all, never idle that long.
+    // Six chunks 100 ms apart: longer than the read time-out in all, never idle that long.
     c.setTimeouts({500, 250});
     EXPECT_EQ(c.get(s.url("/gotas")).text, "abababababab");
 }

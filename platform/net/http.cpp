@@ -169,7 +169,26 @@ struct HttpClient::Impl {
         globalInit();
         easy = curl_easy_init();
         multi = curl_multi_init();
-        if (!easy || !multi) throw HttpError(ErrorKind::Invalid, "Não foi possível iniciar o cliente HTTP");
+        if (!easy || !multi) {
+            if (multi) curl_multi_cleanup(multi);
+            if (easy) curl_easy_cleanup(easy);
+            throw HttpError(ErrorKind::Invalid, "Não foi possível iniciar o cliente HTTP");
+        }
+        // Options of every request, set once: the handle is reused (its
+        // connection and cookie jar live as long as the client).
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");   // keep the server's cookies
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     }
     ~Impl() {
         if (multi) curl_multi_cleanup(multi);
@@ -266,36 +285,25 @@ Response HttpClient::perform(const Request& request) {
 
     Impl& im = *impl_;
     CURL* e = im.easy;
-    curl_easy_reset(e);
     im.response = Response{};
     im.activity = false;
     im.lastDown = im.lastUp = 0;
     im.error[0] = '\0';
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connectMs));
-    curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");   // keep the server's cookies
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, im.error);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Impl::onWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &im);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Impl::onHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &im);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &im);
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
 
+    // The method options of the previous request are undone first.
     const std::string method = request.method;
-    if (method == "GET") {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    } else if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    curl_easy_setopt(e, CURLOPT_NOBODY, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    if (method == "HEAD") {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    } else {
+    } else if (method != "GET") {
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
         if (method == "POST" || method == "PUT" || !request.body.empty()) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
             curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
             curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
         }
@@ -310,9 +318,13 @@ Response HttpClient::perform(const Request& request) {
     for (const auto& h : request.headers) add(h.name + ": " + h.value);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     struct FreeList {
+        CURL* e;
         curl_slist*& l;
-        ~FreeList() { curl_slist_free_all(l); }
-    } freeList{list};
+        ~FreeList() {
+            curl_easy_setopt(e, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+            curl_slist_free_all(l);
+        }
+    } freeList{e, list};
 
     const std::string traceHead = method + " " + host + pathOf(request.url);
 

@@ -15,6 +15,8 @@ void registerRpl(db::sqlite::Session& s);
 void registerInconsistenciaContabil(db::sqlite::Session& s);
 // VELTA_FIN.PKG_TITULO_PAGAR.
 void registerTituloPagar(db::sqlite::Session& s);
+// VELTA_NFE.DESCRICAO_SITUACAO.
+void registerNfe(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -22,6 +24,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerRpl(s);
     registerInconsistenciaContabil(s);
     registerTituloPagar(s);
+    registerNfe(s);
 }
 
 } // namespace suitedb::packages

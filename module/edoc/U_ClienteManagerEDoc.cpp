@@ -1,0 +1,819 @@
+#include "edoc/U_ClienteManagerEDoc.h"
+
+#include <algorithm>
+
+#include "core/utf.h"
+#include "incoming/U_NotaEntradaRotinas.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+namespace ClienteEDoc {
+
+namespace {
+
+constexpr const char* kQuebra = "\r\n";
+constexpr const char* kRaiz = "/ManagerAPIWeb/";
+constexpr const char* kFormulario = "application/x-www-form-urlencoded";
+
+std::string enc(std::string_view v) { return NotaEntradaRotinas::CodificaURL(v); }
+
+bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
+
+std::string semFimDeLinha(std::string s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+// The first non-blank line of a reply, shortened for a message.
+std::string primeiraLinha(std::string_view texto) {
+    for (const auto& l : Linhas(texto)) {
+        std::string t = core::trim(l);
+        if (t.empty()) continue;
+        if (core::utf16Length(t) > 200) t = core::copyUtf16(t, 1, 200) + "...";
+        return t;
+    }
+    return {};
+}
+
+std::string variantTexto(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
+
+int tempoOuPadrao(const db::Field* f, int padrao) {
+    if (!f || f->isNull()) return padrao;
+    const double v = f->value().toDouble();
+    return v > 0 && v < 24.0 * 3600 * 1000 ? static_cast<int>(v) : padrao;
+}
+
+// The error text of a gateway error reply.
+std::string mensagemExcecao(const std::string& retorno, const std::string& delimitador) {
+    const std::string texto = semFimDeLinha(retorno);
+    if (!delimitador.empty()) {
+        const auto p1 = texto.find(delimitador);
+        if (p1 != std::string::npos) {
+            const auto p2 = texto.find(delimitador, p1 + delimitador.size());
+            if (p2 != std::string::npos)
+                return texto.substr(p1 + delimitador.size(), p2 - p1 - delimitador.size()) + " " +
+                       texto.substr(p2 + delimitador.size());
+        }
+    }
+    // Not in the delimited shape: the reply itself tells what went wrong.
+    return core::trim(texto);
+}
+
+bool ehEndereco(std::string_view t) {
+    const std::string l = core::lower(t.substr(0, 8));
+    return l.rfind("http://", 0) == 0 || l.rfind("https://", 0) == 0;
+}
+
+} // namespace
+
+// ---- Kinds ---------------------------------------------------------------------------
+
+const char* Segmento(TipoDocumento tipo) {
+    switch (tipo) {
+        case TipoDocumento::NFe: return "nfe";
+        case TipoDocumento::NFCe: return "nfce";
+        case TipoDocumento::CTe: return "cte";
+        case TipoDocumento::MDFe: return "mdfe";
+        case TipoDocumento::NFSe: return "nfse";
+    }
+    return "nfe";
+}
+
+const char* Visao(TipoDocumento tipo) {
+    switch (tipo) {
+        case TipoDocumento::NFe: return "TspdNFe";
+        case TipoDocumento::NFCe: return "TspdNFCe";
+        case TipoDocumento::CTe: return "TspdCTe";
+        case TipoDocumento::MDFe: return "TspdMDFe";
+        case TipoDocumento::NFSe: return "TspdNFSe";
+    }
+    return "TspdNFe";
+}
+
+// ---- Building requests -------------------------------------------------------------
+
+ParametrosURL& ParametrosURL::valor(std::string_view v) {
+    texto_ += enc(v);
+    return *this;
+}
+
+Formulario& Formulario::evento(const std::vector<std::pair<std::string, std::string>>& pares) {
+    eventoLinha_.clear();
+    for (const auto& [nome, valor] : pares) {
+        if (!eventoLinha_.empty()) eventoLinha_ += "&";
+        eventoLinha_ += nome + "=" + enc(valor);
+    }
+    return *this;
+}
+
+std::string Formulario::corpo() const {
+    std::string r;
+    switch (forma_) {
+        case Forma::ValoresCodificados:
+            for (const auto& [nome, valor] : linhas_) {
+                if (!r.empty()) r += "&";
+                r += nome + "=" + enc(valor);
+            }
+            return r;
+        case Forma::TextoCodificado: {
+            std::string texto;
+            for (const auto& [nome, valor] : linhas_) {
+                if (!texto.empty()) texto += kQuebra;
+                texto += nome + "=" + valor;
+            }
+            return enc(texto);
+        }
+        case Forma::TextoEvento:
+            r = eventoLinha_;
+            for (const auto& [nome, valor] : linhas_) {
+                if (!r.empty()) r += "&";
+                r += nome + "=" + enc(valor);
+            }
+            return r;
+    }
+    return r;
+}
+
+// ---- Readers -----------------------------------------------------------------------
+
+std::vector<std::string> SeparaCampos(std::string_view texto, std::string_view delimitador, int maximo) {
+    std::vector<std::string> campos;
+    if (delimitador.empty()) {
+        campos.emplace_back(texto);
+        return campos;
+    }
+    std::size_t inicio = 0;
+    while (true) {
+        if (maximo > 0 && static_cast<int>(campos.size()) == maximo - 1) {
+            campos.emplace_back(texto.substr(inicio));
+            break;
+        }
+        const auto p = texto.find(delimitador, inicio);
+        if (p == std::string_view::npos) {
+            campos.emplace_back(texto.substr(inicio));
+            break;
+        }
+        campos.emplace_back(texto.substr(inicio, p - inicio));
+        inicio = p + delimitador.size();
+    }
+    return campos;
+}
+
+std::vector<std::string> Linhas(std::string_view texto) {
+    std::vector<std::string> r;
+    std::size_t inicio = 0;
+    while (inicio < texto.size()) {
+        const auto p = texto.find('\n', inicio);
+        std::string l(texto.substr(inicio, p == std::string_view::npos ? std::string_view::npos : p - inicio));
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        r.push_back(std::move(l));
+        if (p == std::string_view::npos) break;
+        inicio = p + 1;
+    }
+    return r;
+}
+
+std::vector<std::pair<std::string, std::string>> LeValores(std::string_view texto) {
+    std::vector<std::pair<std::string, std::string>> r;
+    for (const auto& l : Linhas(texto)) {
+        const std::string t = core::trim(l);
+        if (t.empty() || t.front() == '[') continue;
+        const auto igual = t.find('=');
+        if (igual == std::string::npos) continue;
+        r.emplace_back(core::trim(t.substr(0, igual)), core::trim(t.substr(igual + 1)));
+    }
+    return r;
+}
+
+std::string ValorDe(std::string_view texto, std::string_view nome) {
+    const std::string alvo = core::upper(nome);
+    for (const auto& [n, v] : LeValores(texto))
+        if (core::upper(n) == alvo) return v;
+    return {};
+}
+
+std::string CortaXml(std::string_view texto, std::string_view fechamento) {
+    constexpr std::string_view abertura = "<![CDATA[";
+    std::string_view t = texto;
+    // The field arrives wrapped in CDATA; a text without the opener is kept
+    // whole rather than losing its first characters.
+    if (t.substr(0, abertura.size()) == abertura) t.remove_prefix(abertura.size());
+    const auto p = t.find(fechamento);
+    if (p != std::string_view::npos) return std::string(t.substr(0, p + fechamento.size()));
+    // No closing tag: the text as far as it goes, without the CDATA closer.
+    std::string r = core::trimRight(t);
+    if (r.size() >= 3 && r.compare(r.size() - 3, 3, "]]>") == 0) r.resize(r.size() - 3);
+    return r;
+}
+
+bool CertificadoVencido(std::string_view texto) { return contem(core::upper(texto), "CERTIFICADO VENCIDO EM"); }
+
+// ---- Client ----------------------------------------------------------------------------
+
+ClienteManagerEDoc::ClienteManagerEDoc(std::string nomeBanco)
+    : Q_Parametros("Q_Parametros"), nomeBanco_(std::move(nomeBanco)), http_(std::make_unique<net::HttpClient>()) {
+    Q_Parametros.setDatabaseName(nomeBanco_);
+    Q_Parametros.setSql(
+        "SELECT p.edoc_usuario, p.edoc_host, p.edoc_porta, p.edoc_grupo, p.edoc_senha, p.edoc_serie_scan,\n"
+        "       p.edoc_motivos_contingencia, p.edoc_delimitador, velta.so_numero(e.cgc) cnpj,\n"
+        "       p.impressoras_edoc, p.versao_cte_modal,\n"
+        "       CASE WHEN e.uf IN ('AC','AL','AP','DF','ES','MG','PB','RJ','RN','RO','RR','RS','SC','SE','SP','TO')\n"
+        "            THEN 'SVC-AN' ELSE 'SVC-RS' END svc,\n"
+        "       NVL(p.qtd_dias_notificacao, 50) qtd_dias_notificacao, e.cidade,\n"
+        "       NVL(pf.enviar_email_boleto, 0) enviar_email_boleto, p.codigo_empresa,\n"
+        "       NVL(p.identificacao_ambiente_nfe, 2) identificacao_ambiente_nfe, p.id_csrt_resp_tecnico,\n"
+        "       NVL(p.envia_hash_resp_tecnico, 0) envia_hash_resp_tecnico,\n"
+        "       NVL(p.ativa_controle_epec, 0) ativa_controle_epec,\n"
+        "       NVL(p.controle_epec_intervalo, 0) controle_epec_intervalo,\n"
+        "       p.edoc_tempo_conexao, p.edoc_tempo_leitura\n"
+        "  FROM VELTA_NFE.PARAMETROS p\n"
+        "  JOIN VELTA_FIS.EMPRESA e ON e.codigo_empresa = p.codigo_empresa\n"
+        "  LEFT JOIN VELTA_FIN.PARAMETROS pf ON pf.codigo_empresa = p.codigo_empresa\n"
+        " WHERE p.codigo_empresa = :codigo_empresa");
+    http_->setAccept("*/*");
+    http_->trace = [this](const std::string& l) { log(l); };
+}
+
+ClienteManagerEDoc::~ClienteManagerEDoc() = default;
+
+std::string ClienteManagerEDoc::ocultaSenha(std::string texto) const {
+    // Passwords shorter than four characters cannot be told from other text.
+    if (senha_.size() < 4) return texto;
+    for (std::size_t p = texto.find(senha_); p != std::string::npos; p = texto.find(senha_, p + 4))
+        texto.replace(p, senha_.size(), "****");
+    return texto;
+}
+
+void ClienteManagerEDoc::log(const std::string& linha) const {
+    if (registro) registro(ocultaSenha(linha));
+}
+
+void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const core::Variant& cnpj) {
+    Q_Parametros.close();
+    Q_Parametros.paramByName("codigo_empresa").setValue(codigoEmpresa);
+    Q_Parametros.open();
+
+    struct Exigido {
+        const char* coluna;
+        const char* mensagem;
+    } static constexpr exigidos[] = {
+        {"edoc_host", "Atenção! Host não configurado!"},
+        {"edoc_porta", "Atenção! Porta não configurada!"},
+        {"edoc_grupo", "Atenção! Grupo não configurado!"},
+        {"edoc_usuario", "Atenção! Usuario não configurado!"},
+        {"edoc_senha", "Atenção! Senha não configurada!"},
+        {"edoc_delimitador", "Atenção! Delimitador não configurado!"},
+    };
+    // With no row for the company, every column is missing: the first message holds.
+    for (const auto& e : exigidos)
+        if (Q_Parametros.isEmpty() || Q_Parametros.fieldByName(e.coluna).isNull())
+            throw core::Exception(e.mensagem);
+
+    const std::string cnpjCookie = cnpj.isNull() ? variantTexto(Q_Parametros.fieldByName("cnpj").value())
+                                                 : variantTexto(cnpj);
+    const std::string host = core::trim(Q_Parametros.fieldByName("edoc_host").asString());
+    const std::string porta = Q_Parametros.fieldByName("edoc_porta").asString();
+    const std::string grupo = Q_Parametros.fieldByName("edoc_grupo").asString();
+    const std::string usuario = Q_Parametros.fieldByName("edoc_usuario").asString();
+    const std::string senha = Q_Parametros.fieldByName("edoc_senha").asString();
+    const std::string cookie = "ManagerAPIWeb=cnpj=" + cnpjCookie + "&grupo=" + grupo + "&usuario=" + usuario +
+                               "&senha=" + senha + ";";
+    // The cookie goes out as the gateway reads it (values not encoded); a
+    // line break in a setting would start a header of its own and is refused.
+    http_->setCustomHeaders({{"Cookie", cookie}});
+
+    net::Timeouts t;
+    t.connectMs = tempoOuPadrao(Q_Parametros.findField("edoc_tempo_conexao"), TempoConexaoPadrao);
+    t.readMs = tempoOuPadrao(Q_Parametros.findField("edoc_tempo_leitura"), TempoLeituraPadrao);
+    http_->setTimeouts(t);
+
+    serverURL_ = "http://" + host + ":" + porta;
+    delimitador_ = Q_Parametros.fieldByName("edoc_delimitador").asString();
+    cnpj_ = cnpjCookie;
+    grupo_ = grupo;
+    senha_ = senha;
+}
+
+bool ClienteManagerEDoc::setarParametrosEDoc(const core::Variant& codigoEmpresa, const core::Variant& cnpj,
+                                             const std::string& legenda) {
+    try {
+        configurar(codigoEmpresa, cnpj);
+        return true;
+    } catch (const std::exception& e) {
+        const std::string texto = ocultaSenha(
+            std::string("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.") +
+            kQuebra + e.what());
+        log(texto);
+        ui::messageBox(texto, legenda, ui::MB_OK | ui::MB_ICONERROR);
+        return false;
+    }
+}
+
+// ---- Transport ---------------------------------------------------------------------
+
+std::string ClienteManagerEDoc::requisita(const std::string& metodo, const std::string& caminho,
+                                          const std::string& query, const Formulario* formulario) {
+    if (serverURL_.empty())
+        throw ErroComunicacaoEDoc("Falha de comunicação com o Manager eDoc (" + caminho +
+                                      "): o cliente não foi configurado",
+                                  net::ErrorKind::Invalid);
+    net::Request r;
+    r.method = metodo;
+    r.url = serverURL_ + kRaiz + caminho + query;
+    if (formulario) {
+        r.body = formulario->corpo();
+        r.contentType = kFormulario;
+    }
+    try {
+        // A gateway that echoes what it received must not hand the password
+        // on to the logs of the callers.
+        return ocultaSenha(http_->perform(r).text);
+    } catch (const net::HttpError& e) {
+        const std::string m = ocultaSenha("Falha de comunicação com o Manager eDoc (" + caminho + "): " + e.what());
+        log(m);
+        throw ErroComunicacaoEDoc(m, e.kind(), e.status());
+    }
+}
+
+std::string ClienteManagerEDoc::obter(const std::string& caminho, const ParametrosURL& query) {
+    return requisita("GET", caminho, query.texto(), nullptr);
+}
+
+std::string ClienteManagerEDoc::postar(const std::string& caminho, const Formulario& formulario) {
+    return requisita("POST", caminho, {}, &formulario);
+}
+
+void ClienteManagerEDoc::baixar(const std::string& url, const std::filesystem::path& destino) {
+    try {
+        http_->download(core::trim(url), destino);
+    } catch (const net::HttpError& e) {
+        const std::string m = ocultaSenha(std::string("Falha ao baixar o arquivo do Manager eDoc: ") + e.what());
+        log(m);
+        throw ErroComunicacaoEDoc(m, e.kind(), e.status());
+    }
+}
+
+// ---- Reply conventions ---------------------------------------------------------------
+
+bool ClienteManagerEDoc::validaExceptionSemRetornarExcecao(const std::string& retorno) const {
+    return contem(core::upper(retorno), "EXCEPTION");
+}
+
+void ClienteManagerEDoc::validaException(const std::string& retorno) const {
+    if (!validaExceptionSemRetornarExcecao(retorno)) return;
+    const std::string m = ocultaSenha(mensagemExcecao(retorno, delimitador_));
+    log(m);
+    throw ErroManagerEDoc(m);
+}
+
+std::string ClienteManagerEDoc::obterDescricaoSituacao(const std::string& situacao) const {
+    db::Query q;
+    q.setDatabaseName(nomeBanco_);
+    q.setSql("SELECT SUBSTR(velta_nfe.descricao_situacao(:situacao), 1, 100) descricao_situacao FROM dual");
+    q.paramByName("situacao").setAsString(situacao);
+    q.open();
+    return q.isEmpty() ? std::string() : q.fieldByName("descricao_situacao").asString();
+}
+
+std::string ClienteManagerEDoc::extrairXmlProc(const std::string& texto, TipoDocumento aba) {
+    return CortaXml(texto, aba == TipoDocumento::CTe ? "</cteProc>" : "</nfeProc>");
+}
+
+void ClienteManagerEDoc::interpretarRetornoManager(const std::string& linhaRecebida, TRetornoManager& r,
+                                                   double id_documento, TipoDocumento aba) const {
+    try {
+        const std::string linha = semFimDeLinha(linhaRecebida);
+        if (!core::trim(linha).empty() && (delimitador_.empty() || !contem(linha, delimitador_)))
+            throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(linha));
+
+        const bool mdfe = aba == TipoDocumento::MDFe;
+        // Fields 1 to 12, then the rest of the line (the XML), or fields 13
+        // and 14 on the MDF-e.
+        const auto campos = SeparaCampos(linha, delimitador_, mdfe ? 0 : 13);
+        auto campo = [&](std::size_t n) { return n <= campos.size() ? campos[n - 1] : std::string(); };
+
+        TRetornoManager novo;
+        novo.protocolo = campo(1);
+        novo.chaveAcesso = campo(2);
+        novo.codigoRetorno = campo(3);
+        novo.descricaoRetorno = campo(4);
+        novo.situacao = campo(5);
+        novo.eMailEnviado = campo(6);
+        novo.destinatariosEmail = campo(7);
+        novo.dataCancelamento = campo(8);
+        novo.dataAutorizacao = campo(9);
+        novo.numero_documento = campo(10);
+        novo.serie_documento = campo(11);
+        novo.protocoloCancelamento = campo(12);
+        if (mdfe) {
+            novo.dataEncerramento = campo(13);
+            novo.protocoloEncerramento = campo(14);
+        } else if (const std::string resto = campo(13); !core::trim(resto).empty()) {
+            novo.xmlDestinatario = extrairXmlProc(resto, aba);
+        }
+
+        const std::string& chave = novo.chaveAcesso;
+        const long n = static_cast<long>(core::utf16Length(chave));
+        novo.digitoChaveAcesso = n > 0 ? core::copyUtf16(chave, n, 1) : std::string();
+        novo.formaEmissao = core::copyUtf16(chave, 35, 1);
+        novo.modeloDocumento = core::copyUtf16(chave, 21, 2);
+        novo.EPEC = novo.modeloDocumento == "55" && (contem(linha, " EPEC ") || novo.formaEmissao == "4");
+        novo.id_documento = id_documento;
+
+        const std::string s = core::upper(novo.situacao);
+        const std::string m = core::upper(novo.descricaoRetorno);
+        const bool autorizado = contem(m, "AUTORIZADO") || novo.EPEC;
+        if (s == "ENCERRADA") novo.situacao = "E";
+        else if (s == "AUTORIZADA") novo.situacao = "A";
+        else if (s == "CANCELADA") novo.situacao = "C";
+        else if (s == "DENEGADA") novo.situacao = "G";
+        else if (s == "REJEITADA") novo.situacao = autorizado ? "P" : "D";
+        else if (s == "INUTILIZADA") { if (!autorizado) novo.situacao = "D"; }
+        else if (s == "RECEBIDA") { if (autorizado) novo.situacao = "P"; }
+
+        if (contem(m, "INDEVIDO") || contem(m, "EXISTE CT-E JA AUTORIZADO") || contem(m, "LOTE EM PROCESSAMENTO") ||
+            contem(m, "DUPLICIDADE"))
+            novo.situacao = "P";
+        if (mdfe && contem(m, "POSTERIOR A DATA/HORA")) novo.situacao = "P";
+
+        if (!novo.situacao.empty())
+            novo.descricaoSituacao =
+                aba == TipoDocumento::NFSe ? novo.situacao : obterDescricaoSituacao(novo.situacao);
+        r = std::move(novo);
+    } catch (const std::exception& e) {
+        throw ErroManagerEDoc(ocultaSenha(
+            std::string("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! ") + kQuebra +
+            e.what()));
+    }
+}
+
+void ClienteManagerEDoc::tratarRetornoManager(int id_documento, const std::string& chave, TRetornoManager& r,
+                                              bool porChave, const std::string& descricaoFormaEmissao,
+                                              const std::string& linha, TipoDocumento aba) {
+    try {
+        const std::string l = core::upper(linha);
+        const std::string& f = descricaoFormaEmissao;
+        bool contingencia = false;
+        if (f == "FS-DA") contingencia = contem(l, "REGISTRADA") && contem(l, "999");
+        else if (f == "CONTINGENCIA") contingencia = contem(l, "REGISTRADA");
+        else if (f == "DPEC") contingencia = contem(l, "DPEC") && contem(l, "124") && contem(l, "RECEBIDO");
+        else if (f == "EPEC")
+            contingencia = contem(l, "EPEC") && contem(l, "124") && (contem(l, "RECEBIDO") || contem(l, "ENVIAD"));
+
+        TRetornoManager lido;
+        if (porChave) {
+            if (aba == TipoDocumento::MDFe) consultarMDFePorChave(chave, lido, id_documento);
+            else if (aba == TipoDocumento::CTe) consultarCTePorChave(chave, lido, id_documento);
+            else consultarNFePorChave(chave, lido, id_documento);
+        } else {
+            interpretarRetornoManager(linha, lido, id_documento, aba);
+        }
+        lido.id_documento = id_documento;
+
+        if (lido.EPEC && lido.codigoRetorno == "468")
+            lido.descricaoRetorno += std::string(kQuebra) +
+                                     "Por Favor Aguarde o Compartilhamento do Evento EPEC pela Sefaz Nacional e "
+                                     "Realize a Trasmissão da NFe Novamente.";
+        if (contingencia) {
+            lido.codigoRetorno = (f == "FS-DA" || f == "CONTINGENCIA") ? "999" : "124";
+            lido.situacao = "P";
+            lido.descricaoSituacao = "Processamento";
+            lido.descricaoRetorno =
+                f == "CONTINGENCIA" ? std::string("MDFe emitido em Contingência") : "NFe emitida em Contingência " + f;
+            lido.descricaoFormaEmissao = f;
+        }
+        r = std::move(lido);
+    } catch (const std::exception& e) {
+        throw ErroManagerEDoc(ocultaSenha(
+            std::string("Atenção! O Manager eDoc encontrou problemas com esta NFe! Verifique! ") + kQuebra +
+            e.what()));
+    }
+}
+
+RetornoEvento ClienteManagerEDoc::lerRetornoEvento(const std::string& retorno) const {
+    validaException(retorno);
+    const std::string t = semFimDeLinha(retorno);
+    const auto campos = SeparaCampos(t, delimitador_, 3);
+    if (campos.size() < 3)
+        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(t)));
+    return {campos[0], campos[1], campos[2]};
+}
+
+// ---- Operations ------------------------------------------------------------------------
+
+std::string ClienteManagerEDoc::envia(TipoDocumento tipo, const std::string& arquivo) {
+    return postar(std::string(Segmento(tipo)) + "/envia", Formulario().campo("arquivo", arquivo));
+}
+
+std::string ClienteManagerEDoc::consultarLote(TipoDocumento tipo, const std::string& campos, const std::string& lote) {
+    return obter(std::string(Segmento(tipo)) + "/consulta",
+                 ParametrosURL("?Campos=").literal(campos).literal("&Visao=").literal(Visao(tipo))
+                     .literal("&Filtro=lote=").valor(lote));
+}
+
+std::string ClienteManagerEDoc::consultarChave(TipoDocumento tipo, const std::string& campos,
+                                               const std::string& chave, bool comVisao) {
+    ParametrosURL q("?limite=1&Campos=");
+    q.literal(campos);
+    if (comVisao) q.literal("&Visao=").literal(Visao(tipo));
+    q.literal("&Filtro=chave=").valor(chave);
+    return obter(std::string(Segmento(tipo)) + "/consulta", q);
+}
+
+void ClienteManagerEDoc::lePorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
+                                    TRetornoManager& r, double id_documento) {
+    const std::string retorno = consultarChave(tipo, campos, chave);
+    validaException(retorno);
+    std::string linha;
+    for (const auto& l : Linhas(retorno))
+        if (!core::trim(l).empty()) {
+            linha = l;
+            break;
+        }
+    if (linha.empty())
+        throw ErroManagerEDoc("O Manager eDoc não retornou o documento de chave " + chave);
+    interpretarRetornoManager(linha, r, id_documento, tipo);
+}
+
+void ClienteManagerEDoc::consultarNFePorChave(const std::string& chave, TRetornoManager& r, double id_documento) {
+    lePorChave(TipoDocumento::NFe, CamposNFeChave, chave, r, id_documento);
+}
+
+void ClienteManagerEDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_documento) {
+    lePorChave(TipoDocumento::CTe, CamposCTeChave, chave, r, id_documento);
+}
+
+void ClienteManagerEDoc::consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_documento) {
+    lePorChave(TipoDocumento::MDFe, CamposMDFeChave, chave, r, id_documento);
+}
+
+std::string ClienteManagerEDoc::consultarNFSePorHandle(const std::string& handle) {
+    return obter("nfse/consulta", ParametrosURL("?Campos=").literal(CamposNFSe)
+                                      .literal("&visao=TspdNFSe&Filtro=handle=").valor(handle));
+}
+
+std::string ClienteManagerEDoc::consultarNFSePorIntegracao(const std::string& id) {
+    return obter("nfse/consulta", ParametrosURL("?Campos=").literal(CamposNFSe)
+                                      .literal("&visao=TspdNFSe&Filtro=idintegracao=").valor(id));
+}
+
+std::string ClienteManagerEDoc::consultarNFSePorRps(const std::string& cnpj, const std::string& numero,
+                                                    const std::string& serie) {
+    return obter("nfse/consulta", ParametrosURL("?Campos=").literal(CamposNFSe)
+                                      .literal("&Visao=TspdNFSe&Filtro=cnpj=").valor(cnpj)
+                                      .literal("+and+nrps=").valor(numero).literal("+and+serie=").valor(serie));
+}
+
+std::string ClienteManagerEDoc::consultarHandleNFSe(const std::string& cnpj, const std::string& idIntegracao) {
+    const std::string retorno =
+        obter("nfse/consulta", ParametrosURL("?limite=1&Campos=handle&Visao=TspdNFSe&Filtro=cnpj=").valor(cnpj)
+                                   .literal("+and+idintegracao=").valor(idIntegracao));
+    validaException(retorno);
+    if (contem(core::upper(retorno), "NENHUM") || core::trim(retorno).empty())
+        throw ErroManagerEDoc("NFSe não encontrada no Manager e-Doc! CNPJ " + cnpj + "Código Integração: " +
+                              idIntegracao);
+    return core::trim(retorno);
+}
+
+std::string ClienteManagerEDoc::consultarXmlCancelamento(TipoDocumento tipo, const std::string& chave) {
+    ParametrosURL q;
+    const char* fechamento = "</procCancNFe>";
+    switch (tipo) {
+        case TipoDocumento::MDFe:
+            q.literal("?limite=1&Campos=xmlcancdestinatario&Visao=TspdMDFe&Filtro=chave=");
+            fechamento = "</procCancMDFe>";
+            break;
+        case TipoDocumento::CTe:
+            q.literal("?limite=1&Campos=xmlctecancelamento&Visao=TspdCTe&Filtro=chave=");
+            fechamento = "</procEventoCTe>";
+            break;
+        default:
+            q.literal("?limite=1&Campos=xmlcancdestinatario&Filtro=chave=");
+            break;
+    }
+    q.valor(chave);
+    const std::string retorno = obter(std::string(Segmento(tipo)) + "/consulta", q);
+    validaException(retorno);
+    return CortaXml(semFimDeLinha(retorno), fechamento);
+}
+
+std::string ClienteManagerEDoc::consultarXmlMDFe(const std::string& chave) {
+    return obter("mdfe/consulta", ParametrosURL("?limite=1&Campos=xml&Visao=TspdMDFe&Filtro=chave=").valor(chave));
+}
+
+std::string ClienteManagerEDoc::consultarXmlAutorizado(TipoDocumento tipo, const std::string& chave) {
+    return obter(std::string(Segmento(tipo)) + "/consulta",
+                 ParametrosURL("?&Campos=xmldestinatario&Visao=").literal(Visao(tipo)).literal("&Filtro=chave=")
+                     .valor(chave)
+                     .literal("+and+situacao=AUTORIZADA&Limite=100&Inicio=0&Ordem=handle%20desc"));
+}
+
+std::string ClienteManagerEDoc::consultarSat(const std::string& idIntegracao) {
+    return obter("nfce/consultaoffline", ParametrosURL("?consulta=sat&filtro=idintegracao=").valor(idIntegracao));
+}
+
+std::string ClienteManagerEDoc::resolve(TipoDocumento tipo, const std::string& chave) {
+    return postar(std::string(Segmento(tipo)) + "/resolve", Formulario().campo("chaveNota", chave));
+}
+
+std::string ClienteManagerEDoc::resolveNFSe(const std::string& cidade, const std::string& handle) {
+    return postar("nfse/resolve", Formulario().campo("NomeCidade", cidade).campo("Handle", handle));
+}
+
+std::string ClienteManagerEDoc::descarta(TipoDocumento tipo, const std::string& chave) {
+    return postar(std::string(Segmento(tipo)) + "/descarta", Formulario().campo("chaveNota", chave));
+}
+
+std::string ClienteManagerEDoc::descartaNFSe(const std::string& cidade, const std::string& handle) {
+    return postar("nfse/descarta", Formulario().campo("NomeCidade", cidade).campo("handle", handle));
+}
+
+std::string ClienteManagerEDoc::cancela(TipoDocumento tipo, const std::string& chave, const std::string& justificativa) {
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento({{"ChaveNota", chave}, {"Justificativa", justificativa}}).campo("CNPJ", cnpj_).campo("Grupo", grupo_);
+    return postar(std::string(Segmento(tipo)) + "/cancela", f);
+}
+
+std::string ClienteManagerEDoc::cancelaCTe(const std::string& chave, const std::string& justificativa,
+                                           const std::string& fuso) {
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento({{"ChaveNota", chave}, {"Justificativa", justificativa}, {"fuso", fuso}})
+        .campo("CNPJ", cnpj_)
+        .campo("Grupo", grupo_);
+    return postar("cte/cancela", f);
+}
+
+std::string ClienteManagerEDoc::cancelaMDFe(const std::string& chave, const std::string& justificativa,
+                                            const std::string& dhEvento) {
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento({{"ChaveNota", chave}, {"Justificativa", justificativa}, {"DHEvento", dhEvento}});
+    return postar("mdfe/cancela", f);
+}
+
+std::string ClienteManagerEDoc::cancelaNFSe(const std::string& cidade, const std::string& serieRps,
+                                            const std::string& numRps, const std::string& idIntegracao) {
+    return postar("nfse/cancela", Formulario()
+                                      .campo("NomeCidade", cidade)
+                                      .campo("SerieRPS", serieRps)
+                                      .campo("NumRPS", numRps)
+                                      .campo("IDIntegracao", idIntegracao)
+                                      .campo("CNPJ", cnpj_)
+                                      .campo("Grupo", grupo_));
+}
+
+std::string ClienteManagerEDoc::inutiliza(TipoDocumento tipo, const std::string& ano, const std::string& serie,
+                                          const std::string& numeroInicial, const std::string& numeroFinal,
+                                          const std::string& justificativa, bool comGrupo) {
+    Formulario f;
+    f.campo("Ano", ano).campo("Serie", serie).campo("NFIni", numeroInicial).campo("NFFin", numeroFinal)
+        .campo("CNPJ", cnpj_).campo("Justificativa", justificativa);
+    if (comGrupo) f.campo("Grupo", grupo_);
+    return postar(std::string(Segmento(tipo)) + "/inutiliza", f);
+}
+
+std::string ClienteManagerEDoc::email(TipoDocumento tipo,
+                                      const std::vector<std::pair<std::string, std::string>>& campos) {
+    Formulario f(Formulario::Forma::TextoCodificado);
+    for (const auto& [n, v] : campos) f.campo(n, v);
+    return postar(std::string(Segmento(tipo)) + "/email", f);
+}
+
+std::string ClienteManagerEDoc::imprime(TipoDocumento tipo, const ParametrosURL& query) {
+    return obter(std::string(Segmento(tipo)) + "/imprime", query);
+}
+
+std::string ClienteManagerEDoc::imprimeNaImpressora(TipoDocumento tipo, const std::string& chave,
+                                                    const std::string& impressora) {
+    ParametrosURL q("?ChaveNota=");
+    q.valor(chave);
+    if (tipo == TipoDocumento::CTe)
+        q.literal("&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1");
+    else
+        q.literal("&Impressora=").valor(impressora).literal("&ModoImpressao=Impressora&quantidade=1&Url=0");
+    return imprime(tipo, q);
+}
+
+std::string ClienteManagerEDoc::enderecoPdf(TipoDocumento tipo, const std::string& chave) {
+    ParametrosURL q("?ChaveNota=");
+    q.valor(chave);
+    if (tipo == TipoDocumento::NFe) q.literal("&url=1&ModoImpressao=PDF");
+    else if (tipo == TipoDocumento::MDFe) q.literal("&Url=1");
+    else q.literal("&url=1");
+    const std::string retorno = imprime(tipo, q);
+    validaException(retorno);
+    const std::string url = core::trim(retorno);
+    if (!ehEndereco(url) || contem(url, "\n"))
+        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(retorno)));
+    return url;
+}
+
+std::string ClienteManagerEDoc::printManager(const std::string& chave, TipoDocumento tipo) {
+    return postar("printmanager", Formulario()
+                                      .campo("chave", chave)
+                                      .campo("Visao", Visao(tipo))
+                                      .campo("sincronizadopm", "0")
+                                      .campo("cnpj", cnpj_)
+                                      .campo("grupo", grupo_));
+}
+
+std::string ClienteManagerEDoc::xml(TipoDocumento tipo, const std::string& chave) {
+    return obter(std::string(Segmento(tipo)) + "/xml", ParametrosURL("?ChaveNota=").valor(chave));
+}
+
+std::string ClienteManagerEDoc::xmlCTeExportacao(const std::string& chave) {
+    return obter("cte/xml", ParametrosURL("?Grupo=").valor(grupo_).literal("&CNPJ=").valor(cnpj_)
+                                .literal("&chavenota=").valor(chave));
+}
+
+std::string ClienteManagerEDoc::exportaXmlNFSe(const std::string& dataInicial, const std::string& dataFinal,
+                                               const std::string& numeroInicial, const std::string& numeroFinal,
+                                               const std::string& cidade) {
+    const std::string retorno = postar("nfse/exportaxml", Formulario()
+                                                              .campo("DtInicial", dataInicial)
+                                                              .campo("DtFinal", dataFinal)
+                                                              .campo("NInicial", numeroInicial)
+                                                              .campo("NFinal", numeroFinal)
+                                                              .campo("Tipo", "EMISSAO")
+                                                              .campo("NomeCidade", cidade)
+                                                              .campo("URL", "1")
+                                                              .campo("CNPJ", cnpj_));
+    validaException(retorno);
+    const std::string url = core::trim(retorno);
+    if (!ehEndereco(url) || contem(url, "\n"))
+        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(retorno)));
+    return url;
+}
+
+std::string ClienteManagerEDoc::status(TipoDocumento tipo) { return obter(std::string(Segmento(tipo)) + "/status"); }
+
+void ClienteManagerEDoc::verificarManagerAtivo(TipoDocumento tipo) {
+    try {
+        validaException(obter(std::string(Segmento(tipo)) + "/modo"));
+    } catch (const std::exception& e) {
+        throw ErroManagerEDoc(ocultaSenha(
+            std::string("Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo.") + kQuebra +
+            e.what()));
+    }
+}
+
+std::string ClienteManagerEDoc::modo(TipoDocumento tipo, const std::string& m) {
+    return obter(std::string(Segmento(tipo)) + "/modo", ParametrosURL("?Modo=").valor(m));
+}
+
+std::string ClienteManagerEDoc::configuracao(TipoDocumento tipo) {
+    return obter(std::string(Segmento(tipo)) + "/modo", ParametrosURL("?GetConfig=1"));
+}
+
+std::string ClienteManagerEDoc::vencimentoCertificado(TipoDocumento tipo, const std::string& cidade) {
+    ParametrosURL q("?GETVENCIMENTOCERTIFICADO");
+    if (tipo == TipoDocumento::NFSe) q.literal("&nomecidade=").valor(cidade);
+    q.literal("&Grupo=").valor(grupo_).literal("&CNPJ=").valor(cnpj_);
+    return obter(std::string(Segmento(tipo)) + "/modo", q);
+}
+
+std::string ClienteManagerEDoc::imprimirUnidadeTributada(bool imprimir) {
+    return obter("nfe/modo", ParametrosURL(imprimir ? "?ImprimirUnidadeTributada=1" : "?ImprimirUnidadeTributada=0"));
+}
+
+std::string ClienteManagerEDoc::consultarNumeracaoAutomatica(const std::string& tipo) {
+    const std::string t = core::upper(core::trim(tipo));
+    TipoDocumento k;
+    if (t == "NFE") k = TipoDocumento::NFe;
+    else if (t == "NFCE") k = TipoDocumento::NFCe;
+    else if (t == "CTE") k = TipoDocumento::CTe;
+    else if (t == "MDFE") k = TipoDocumento::MDFe;
+    else throw core::Exception("Tipo de documento inválido para a numeração automática: " + tipo);
+    const std::string retorno = configuracao(k);
+    validaException(retorno);
+    return ValorDe(retorno, "NumeroAutomatico");
+}
+
+std::string ClienteManagerEDoc::encerraMDFe(const std::string& chave, const std::string& dhEvento,
+                                            const std::string& protocolo, const std::string& dataEncerramento,
+                                            const std::string& codUf, const std::string& codMunicipio) {
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento({{"ChaveNota", chave},
+              {"DHEvento", dhEvento},
+              {"NumProtocolo", protocolo},
+              {"SequenciaEvento", "1"},
+              {"DataEncerramento", dataEncerramento},
+              {"CodUfEncerramento", codUf},
+              {"CodMunicipioEncerramento", codMunicipio}});
+    return postar("mdfe/encerra", f);
+}
+
+std::string ClienteManagerEDoc::incluiCondutorMDFe(const std::string& chave, const std::string& dhEvento,
+                                                   const std::string& protocolo, const std::string& nome,
+                                                   const std::string& cpf) {
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento({{"ChaveNota", chave},
+              {"DHEvento", dhEvento},
+              {"NumProtocolo", protocolo},
+              {"SequenciaEvento", "1"},
+              {"Documento", "ICO"},
+              {"NomeCondutor", nome},
+              {"CPFCondutor", cpf}});
+    return postar("mdfe/inccond", f);
+}
+
+} // namespace ClienteEDoc

@@ -1,0 +1,716 @@
+#include "edoc/testing/ManagerEDocFalso.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cctype>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+namespace ClienteEDoc::testing {
+
+namespace {
+
+constexpr const char* kRaiz = "/ManagerAPIWeb/";
+
+std::string minusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string maiusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string apara(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return s.substr(a, b - a);
+}
+
+std::vector<std::string> divide(const std::string& s, const std::string& sep) {
+    std::vector<std::string> r;
+    std::size_t inicio = 0;
+    while (true) {
+        const auto p = s.find(sep, inicio);
+        if (p == std::string::npos) {
+            r.push_back(s.substr(inicio));
+            return r;
+        }
+        r.push_back(s.substr(inicio, p - inicio));
+        inicio = p + sep.size();
+    }
+}
+
+std::string decodifica(const std::string& s) { return httplib::detail::decode_url(s, true); }
+
+// name=value pairs separated by "&", each side decoded.
+std::vector<std::pair<std::string, std::string>> paresFormulario(const std::string& texto) {
+    std::vector<std::pair<std::string, std::string>> r;
+    if (texto.empty()) return r;
+    for (const auto& parte : divide(texto, "&")) {
+        if (parte.empty()) continue;
+        const auto igual = parte.find('=');
+        if (igual == std::string::npos) r.emplace_back(decodifica(parte), std::string());
+        else r.emplace_back(decodifica(parte.substr(0, igual)), decodifica(parte.substr(igual + 1)));
+    }
+    return r;
+}
+
+// The whole body decoded, then name=value lines.
+std::vector<std::pair<std::string, std::string>> paresTexto(const std::string& corpo) {
+    std::vector<std::pair<std::string, std::string>> r;
+    std::string texto = decodifica(corpo);
+    for (auto& l : divide(texto, "\n")) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        if (l.empty()) continue;
+        const auto igual = l.find('=');
+        if (igual == std::string::npos) r.emplace_back(l, std::string());
+        else r.emplace_back(l.substr(0, igual), l.substr(igual + 1));
+    }
+    return r;
+}
+
+std::string utf8ParaLatin1(const std::string& s) {
+    std::string r;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            r += s[i];
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < s.size()) {
+            r += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            r += '?';
+            while (i + 1 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    return r;
+}
+
+std::string procXml(const DocumentoFalso& d) {
+    if (d.tipo == "cte")
+        return "<cteProc versao=\"4.00\"><CTe><infCte Id=\"CTe" + d.chave + "\"/></CTe><protCTe><nProt>" +
+               d.protocolo + "</nProt></protCTe></cteProc>";
+    if (d.tipo == "mdfe")
+        return "<mdfeProc versao=\"3.00\"><MDFe><infMDFe Id=\"MDFe" + d.chave + "\"/></MDFe><protMDFe><nProt>" +
+               d.protocolo + "</nProt></protMDFe></mdfeProc>";
+    if (d.tipo == "nfse") return "<CompNfse><Numero>" + d.numero + "</Numero></CompNfse>";
+    // The additional information carries a "|" on purpose: the XML field may
+    // hold the delimiter.
+    return "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + d.chave + "\"><infAdic>Pedido 12|3</infAdic>"
+           "</infNFe></NFe><protNFe><nProt>" + d.protocolo + "</nProt></protNFe></nfeProc>";
+}
+
+std::string cdata(const std::string& xml) { return "<![CDATA[" + xml + "]]>"; }
+
+} // namespace
+
+std::string RequisicaoRecebida::campo(const std::string& nome) const {
+    const std::string alvo = minusculas(nome);
+    for (const auto& [n, v] : campos)
+        if (minusculas(n) == alvo) return v;
+    return {};
+}
+
+struct ManagerEDocFalso::Impl {
+    std::string d;   // delimiter
+    httplib::Server srv;
+    std::thread thread;
+    int porta = 0;
+    std::atomic<bool> parando{false};
+
+    mutable std::mutex m;
+    std::string grupo = "GRUPO", usuario = "usuario", senha = "senha";
+    bool ecoaCookie = false;
+    std::map<std::string, Roteiro> roteiros;
+    struct FalhaRota {
+        std::string chave;
+        Falha falha;
+    };
+    std::map<std::string, std::vector<FalhaRota>> falhas;
+    std::vector<DocumentoFalso> docs;
+    std::map<std::string, std::string> statusTexto, configTexto, modos;
+    std::string vencimento = "31/12/2027";
+    std::string charset = "utf-8";
+    std::map<std::string, std::string> arquivos;
+    std::vector<RequisicaoRecebida> recebidas;
+    long long contador = 100000000000000LL;
+    int handles = 1000;
+
+    std::string novoProtocolo() { return std::to_string(++contador); }
+
+    DocumentoFalso* acha(const std::string& chave) {
+        for (auto& doc : docs)
+            if (doc.chave == chave) return &doc;
+        return nullptr;
+    }
+    DocumentoFalso* achaPor(const std::function<bool(const DocumentoFalso&)>& f) {
+        for (auto& doc : docs)
+            if (f(doc)) return &doc;
+        return nullptr;
+    }
+
+    std::string excecao(const std::string& nome, const std::string& texto) const {
+        return "EXCEPTION" + d + nome + d + texto;
+    }
+    static std::string naoEncontrado(const std::string& tipo) {
+        if (tipo == "cte") return "EspdManCTeHandleNotFoundException";
+        if (tipo == "mdfe") return "EspdManMDFeHandleNotFoundException";
+        if (tipo == "nfse") return "EspdManNFSeHandleNotFoundException";
+        return "EspdManNFeHandleNotFoundException";
+    }
+
+    void aplica(DocumentoFalso& doc, Resultado r, const Roteiro& ro) {
+        switch (r) {
+            case Resultado::Autorizada:
+                doc.situacao = "AUTORIZADA";
+                doc.cstat = "100";
+                doc.motivo = doc.tipo == "cte" ? "Autorizado o uso do CT-e"
+                           : doc.tipo == "mdfe" ? "Autorizado o uso do MDF-e"
+                                                : "Autorizado o uso da NF-e";
+                doc.protocolo = novoProtocolo();
+                doc.dtAutorizacao = "19/12/2026 08:30:00";
+                break;
+            case Resultado::Rejeitada:
+                doc.situacao = "REJEITADA";
+                doc.cstat = ro.codigo.empty() ? "539" : ro.codigo;
+                doc.motivo = ro.motivo.empty() ? "Rejeição: Duplicidade de NF-e com diferença na Chave de Acesso"
+                                               : ro.motivo;
+                break;
+            case Resultado::EmProcessamento:
+                doc.situacao = "RECEBIDA";
+                doc.cstat = "105";
+                doc.motivo = "Lote em processamento";
+                break;
+            case Resultado::Denegada:
+                doc.situacao = "DENEGADA";
+                doc.cstat = ro.codigo.empty() ? "301" : ro.codigo;
+                doc.motivo = ro.motivo.empty() ? "Uso Denegado: Irregularidade fiscal do emitente" : ro.motivo;
+                doc.protocolo = novoProtocolo();
+                break;
+        }
+    }
+
+    std::string valorCampo(const DocumentoFalso& doc, const std::string& campo) const {
+        const std::string c = minusculas(apara(campo));
+        if (c == "nprotenvio" || c == "nprotocolo") return doc.protocolo;
+        if (c == "chave") return doc.chave;
+        if (c == "cstat") return doc.cstat;
+        if (c == "xmotivo" || c == "motivo") return doc.motivo;
+        if (c == "situacao") return doc.situacao;
+        if (c == "envemail") return doc.email.empty() ? "0" : "1";
+        if (c == "email" || c == "emailtomador") return doc.email;
+        if (c == "dtcancelamento") return doc.dtCancelamento;
+        if (c == "dtautorizacao") return doc.dtAutorizacao;
+        if (c == "nnf" || c == "numero" || c == "nct" || c == "nmdf" || c == "nrps") return doc.numero;
+        if (c == "serie") return doc.serie;
+        if (c == "nprotcanc") return doc.nprotcanc;
+        if (c == "dtencerramento") return doc.dtEncerramento;
+        if (c == "nprotenc") return doc.nprotenc;
+        if (c == "nlote") return doc.lote;
+        if (c == "handle") return doc.handle;
+        if (c == "idintegracao") return doc.idintegracao;
+        const bool autorizado = doc.situacao == "AUTORIZADA" || doc.situacao == "CANCELADA" ||
+                                doc.situacao == "ENCERRADA";
+        if (c == "xmldestinatario" || c == "xmlcteautorizado") return autorizado ? cdata(procXml(doc)) : "";
+        if (c == "xml") return autorizado ? procXml(doc) : "";
+        if (c == "xmlcancdestinatario") {
+            if (doc.situacao != "CANCELADA") return "";
+            const std::string tag = doc.tipo == "mdfe" ? "procCancMDFe" : "procCancNFe";
+            return cdata("<" + tag + " versao=\"1.00\"><nProt>" + doc.nprotcanc + "</nProt></" + tag + ">");
+        }
+        if (c == "xmlctecancelamento")
+            return doc.situacao == "CANCELADA"
+                       ? cdata("<procEventoCTe><nProt>" + doc.nprotcanc + "</nProt></procEventoCTe>")
+                       : "";
+        return {};
+    }
+
+    bool atende(const DocumentoFalso& doc, const std::string& filtro) const {
+        for (const auto& cond : divide(filtro, " and ")) {
+            const auto igual = cond.find('=');
+            if (igual == std::string::npos) return false;
+            const std::string nome = minusculas(apara(cond.substr(0, igual)));
+            const std::string valor = apara(cond.substr(igual + 1));
+            if (nome == "chave" && doc.chave != valor) return false;
+            if (nome == "lote" && doc.lote != valor) return false;
+            if (nome == "handle" && doc.handle != valor) return false;
+            if (nome == "idintegracao" && doc.idintegracao != valor) return false;
+            if (nome == "nrps" && doc.numero != valor) return false;
+            if (nome == "serie" && doc.serie != valor) return false;
+            if (nome == "situacao" && maiusculas(doc.situacao) != maiusculas(valor)) return false;
+        }
+        return true;
+    }
+
+    std::string consulta(const std::string& tipo, const RequisicaoRecebida& q) const {
+        const auto campos = divide(q.campo("Campos"), ",");
+        const std::string filtro = q.campo("Filtro");
+        std::string limiteTexto = q.campo("limite");
+        std::size_t limite = 1000;
+        if (!limiteTexto.empty()) limite = static_cast<std::size_t>(std::stoul(limiteTexto));
+        std::string r;
+        std::size_t n = 0;
+        for (const auto& doc : docs) {
+            if (n >= limite) break;
+            if (doc.tipo != tipo || !atende(doc, filtro)) continue;
+            std::string linha;
+            for (std::size_t i = 0; i < campos.size(); ++i) {
+                if (i > 0) linha += d;
+                linha += valorCampo(doc, campos[i]);
+            }
+            r += linha + "\r\n";
+            ++n;
+        }
+        return n == 0 ? std::string("Nenhum registro encontrado") : r;
+    }
+
+    // The documents of a TX2 text.
+    std::vector<DocumentoFalso> leTx2(const std::string& tipo, const std::string& texto, std::string& lote) {
+        std::vector<DocumentoFalso> r;
+        DocumentoFalso atual;
+        bool dentro = false, algum = false;
+        const bool marcado = maiusculas(texto).find("INCLUIR") != std::string::npos;
+        auto fecha = [&] {
+            if (algum) r.push_back(atual);
+            atual = DocumentoFalso{};
+            algum = false;
+        };
+        for (auto& l : divide(texto, "\n")) {
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            const std::string u = maiusculas(apara(l));
+            if (u == "INCLUIR") {
+                fecha();
+                dentro = true;
+                continue;
+            }
+            if (u == "SALVAR") {
+                fecha();
+                dentro = false;
+                continue;
+            }
+            const auto igual = l.find('=');
+            if (igual == std::string::npos) continue;
+            const std::string nome = maiusculas(apara(l.substr(0, igual)));
+            const std::string valor = apara(l.substr(igual + 1));
+            if (nome == "NUMLOTE") {
+                lote = valor;
+                continue;
+            }
+            // Control lines of the batch, and anything outside a document
+            // when the text marks its documents.
+            if (nome == "FORMATO" || nome == "IGNORARMODO" || (marcado && !dentro)) continue;
+            algum = true;
+            atual.tipo = tipo;
+            atual.tx2 += l + "\r\n";
+            if (nome.rfind("ID", 0) == 0 && nome.find("INTEGRACAO") == std::string::npos) {
+                std::string digitos;
+                for (char c : valor) {
+                    if (std::isdigit(static_cast<unsigned char>(c))) digitos += c;
+                    else if (digitos.size() < 44) digitos.clear();
+                }
+                if (digitos.size() >= 44) atual.chave = digitos.substr(0, 44);
+            }
+            if (nome.find("IDINTEGRACAO") != std::string::npos) atual.idintegracao = valor;
+            if (nome.rfind("NNF_", 0) == 0 || nome.rfind("NCT_", 0) == 0 || nome.rfind("NMDF_", 0) == 0 ||
+                nome.rfind("NUMERORPS", 0) == 0)
+                atual.numero = valor;
+            if (nome.rfind("SERIE", 0) == 0) atual.serie = valor;
+        }
+        fecha();
+        return r;
+    }
+
+    std::string envia(const std::string& tipo, const RequisicaoRecebida& q) {
+        if (maiusculas(q.campo("DOCUMENTO")) == "CCE") {
+            const std::string chave = q.campo("chavenota");
+            if (!acha(chave)) return excecao(naoEncontrado(tipo), "Documento não foi encontrado");
+            auto ro = roteiros.find(chave);
+            if (ro != roteiros.end() && ro->second.resultado == Resultado::Rejeitada)
+                return "REJEITADA" + d + "0" + d + (ro->second.codigo.empty() ? "573" : ro->second.codigo) + d +
+                       (ro->second.motivo.empty() ? "Rejeição: Duplicidade de evento" : ro->second.motivo);
+            return "AUTORIZADA" + d + novoProtocolo() + d + "Evento registrado e vinculado a NF-e";
+        }
+        std::string lote;
+        auto lidos = leTx2(tipo, q.campo("arquivo"), lote);
+        if (lidos.empty()) return excecao("EspdManTx2Exception", "Arquivo TX2 sem documentos");
+        std::string r;
+        for (auto& doc : lidos) {
+            doc.lote = lote;
+            if (tipo == "nfse") {
+                if (achaPor([&](const DocumentoFalso& o) {
+                        return o.tipo == "nfse" && o.numero == doc.numero && o.serie == doc.serie;
+                    })) {
+                    r += "EspdManNFSeJaExiste: RPS já existe rps(" + doc.numero + ") série(" + doc.serie + ")\r\n";
+                    continue;
+                }
+                doc.handle = std::to_string(++handles);
+                if (doc.chave.empty()) doc.chave = doc.idintegracao;
+            } else if (doc.chave.empty()) {
+                return excecao("EspdManTx2Exception", "Chave de acesso não informada no arquivo");
+            }
+            Roteiro ro;
+            if (auto it = roteiros.find(doc.chave); it != roteiros.end()) ro = it->second;
+            aplica(doc, ro.resultado, ro);
+            if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
+            else docs.push_back(doc);
+            r += lote + d + doc.chave + d + doc.cstat + d + doc.motivo + (ro.textoEnvio.empty() ? "" : d + ro.textoEnvio) +
+                 "\r\n";
+        }
+        return r;
+    }
+
+    std::string chaveDe(const RequisicaoRecebida& q) const {
+        std::string k = q.campo("chaveNota");
+        if (k.empty()) k = q.campo("chave");
+        if (k.empty()) {
+            const std::string f = q.campo("Filtro");
+            const auto p = minusculas(f).find("chave=");
+            if (p != std::string::npos) {
+                k = f.substr(p + 6);
+                k = k.substr(0, k.find(' '));
+            }
+        }
+        return k;
+    }
+
+    std::string resposta(const std::string& tipo, const std::string& op, const RequisicaoRecebida& q) {
+        const std::string chave = chaveDe(q);
+        if (op == "envia") return envia(tipo, q);
+        if (op == "consulta") return consulta(tipo, q);
+        if (op == "consultaoffline") {
+            std::string f = q.campo("filtro");
+            const auto p = f.find('=');
+            const std::string id = p == std::string::npos ? "" : f.substr(p + 1);
+            DocumentoFalso* doc = achaPor([&](const DocumentoFalso& o) { return o.idintegracao == id; });
+            if (!doc) return "Nenhum registro encontrado";
+            return doc->situacao + d + doc->chave + d + doc->numero + "\r\n";
+        }
+        if (op == "resolve") {
+            DocumentoFalso* doc = tipo == "nfse"
+                                      ? achaPor([&](const DocumentoFalso& o) { return o.handle == q.campo("Handle"); })
+                                      : acha(chave);
+            if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
+            if (doc->situacao == "RECEBIDA") {
+                Roteiro ro;
+                if (auto it = roteiros.find(doc->chave); it != roteiros.end()) ro = it->second;
+                aplica(*doc, ro.depoisDoResolve, ro);
+            }
+            return "Documento resolvido: " + doc->situacao;
+        }
+        if (op == "descarta") {
+            const std::string h = q.campo("handle");
+            for (auto it = docs.begin(); it != docs.end(); ++it)
+                if (it->tipo == tipo && (tipo == "nfse" ? it->handle == h : it->chave == chave)) {
+                    docs.erase(it);
+                    return "Documento descartado";
+                }
+            return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
+        }
+        if (op == "cancela") {
+            DocumentoFalso* doc =
+                tipo == "nfse"
+                    ? achaPor([&](const DocumentoFalso& o) { return o.idintegracao == q.campo("IDIntegracao"); })
+                    : acha(q.campo("ChaveNota"));
+            if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
+            if (doc->situacao == "CANCELADA") return d + "573" + d + "Rejeição: Duplicidade de evento";
+            if (doc->situacao != "AUTORIZADA") return d + "217" + d + "Rejeição: Documento não consta na base";
+            doc->situacao = "CANCELADA";
+            doc->nprotcanc = novoProtocolo();
+            doc->dtCancelamento = "19/12/2026 09:00:00";
+            doc->justificativa = q.campo("Justificativa");
+            return doc->nprotcanc + d + "135" + d + "Evento registrado e vinculado a NF-e";
+        }
+        if (op == "inutiliza") return novoProtocolo() + d + "102" + d + "Inutilização de número homologado";
+        if (op == "encerra" || op == "inccond") {
+            DocumentoFalso* doc = acha(q.campo("ChaveNota"));
+            if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
+            if (doc->situacao != "AUTORIZADA")
+                return excecao("EspdManMDFeException", "Rejeição: MDF-e não está autorizado");
+            const std::string prot = novoProtocolo();
+            if (op == "encerra") {
+                doc->situacao = "ENCERRADA";
+                doc->nprotenc = prot;
+                doc->dtEncerramento = q.campo("DataEncerramento");
+            } else {
+                doc->condutores.push_back(q.campo("NomeCondutor") + ";" + q.campo("CPFCondutor"));
+            }
+            return prot + d + "135" + d + "Evento registrado e vinculado a MDF-e";
+        }
+        if (op == "email") {
+            if (DocumentoFalso* doc = acha(q.campo("ChaveNota"))) doc->email = q.campo("EmailDestinatario");
+            return "E-mail enviado com sucesso";
+        }
+        if (op == "imprime") {
+            std::string k = q.campo("ChaveNota");
+            if (tipo == "nfse" && k.empty()) k = q.campo("NumRPS");
+            if (tipo != "nfse" && !acha(k)) return excecao(naoEncontrado(tipo), "Documento não foi encontrado");
+            if (q.campo("url") == "1") {
+                const std::string nome = k + ".pdf";
+                if (!arquivos.count(nome)) arquivos[nome] = "%PDF-1.4\n% documento " + k + "\n%%EOF\n";
+                return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/" + nome;
+            }
+            return "Documento enviado para impressão";
+        }
+        if (op == "printmanager") return "Documento enviado ao PrintManager";
+        if (op == "xml") {
+            DocumentoFalso* doc = acha(q.campo("ChaveNota"));
+            if (!doc || doc->situacao != "AUTORIZADA")
+                return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
+            return procXml(*doc);
+        }
+        if (op == "exportaxml") {
+            std::string conteudo = "<NFSes>";
+            for (const auto& doc : docs)
+                if (doc.tipo == "nfse") conteudo += procXml(doc);
+            arquivos["exporta.xml"] = conteudo + "</NFSes>";
+            return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/exporta.xml";
+        }
+        if (op == "status") {
+            if (auto it = statusTexto.find(tipo); it != statusTexto.end()) return it->second;
+            return "AMBIENTE=2\r\nMODOATUAL=" + modo(tipo) + "\r\nSCAN=0\r\nNORMAL=1\r\n[Estatística]\r\nDocumentos=" +
+                   std::to_string(docs.size()) + "\r\n";
+        }
+        if (op == "modo") {
+            for (const auto& [n, v] : q.campos) {
+                const std::string u = maiusculas(n);
+                if (u == "MODO") {
+                    modos[tipo] = v;
+                    return "Modo alterado para " + v;
+                }
+                if (u == "GETCONFIG") {
+                    if (auto it = configTexto.find(tipo); it != configTexto.end()) return it->second;
+                    return "NumeroAutomatico=0\r\nMODOOPERACAO=" + modo(tipo) + "\r\nAMBIENTE=2\r\n";
+                }
+                if (u == "GETVENCIMENTOCERTIFICADO") return vencimento;
+                if (u == "IMPRIMIRUNIDADETRIBUTADA") return "OK";
+            }
+            return "Manager eDoc ativo";
+        }
+        return excecao("EspdManException", "Operação não suportada: " + op);
+    }
+
+    std::string modo(const std::string& tipo) const {
+        auto it = modos.find(tipo);
+        return it == modos.end() ? std::string("Normal") : it->second;
+    }
+
+    // Whether the route's body is the encoded-text shape.
+    static bool textoCodificado(const std::string& op) { return op == "email"; }
+
+    void responde(httplib::Response& res, const std::string& texto) {
+        const bool latin1 = minusculas(charset) == "iso-8859-1";
+        res.set_content(latin1 ? utf8ParaLatin1(texto) : texto, "text/plain; charset=" + charset);
+    }
+
+    void trata(const httplib::Request& req, httplib::Response& res) {
+        RequisicaoRecebida q;
+        q.metodo = req.method;
+        q.caminho = req.path.substr(std::string(kRaiz).size());
+        const auto interrogacao = req.target.find('?');
+        q.query = interrogacao == std::string::npos ? "" : req.target.substr(interrogacao + 1);
+        q.corpo = req.body;
+        q.cookie = req.get_header_value("Cookie");
+
+        std::string tipo, op = q.caminho;
+        if (const auto barra = q.caminho.find('/'); barra != std::string::npos) {
+            tipo = q.caminho.substr(0, barra);
+            op = q.caminho.substr(barra + 1);
+        }
+        if (req.method == "POST") q.campos = textoCodificado(op) ? paresTexto(req.body) : paresFormulario(req.body);
+        else q.campos = paresFormulario(q.query);
+
+        Falha falha;
+        bool temFalha = false;
+        std::string texto;
+        {
+            std::lock_guard<std::mutex> g(m);
+            recebidas.push_back(q);
+            const std::string esperado = "ManagerAPIWeb=cnpj=";
+            const std::string cauda = "&grupo=" + grupo + "&usuario=" + usuario + "&senha=" + senha + ";";
+            const bool cookieOk = q.cookie.rfind(esperado, 0) == 0 && q.cookie.size() > esperado.size() + cauda.size() &&
+                                  q.cookie.compare(q.cookie.size() - cauda.size(), cauda.size(), cauda) == 0;
+            if (!cookieOk) {
+                responde(res, excecao("EspdManAuthException",
+                                      ecoaCookie ? "Acesso negado para " + q.cookie : "Usuário ou senha inválidos"));
+                return;
+            }
+            const std::string chave = chaveDe(q);
+            if (auto it = falhas.find(q.caminho); it != falhas.end()) {
+                for (auto& fr : it->second) {
+                    if (!fr.chave.empty() && fr.chave != chave) continue;
+                    if (fr.falha.vezes == 0) continue;
+                    if (fr.falha.vezes > 0) --fr.falha.vezes;
+                    falha = fr.falha;
+                    temFalha = true;
+                    break;
+                }
+            }
+            if (!temFalha || falha.resposta == Resposta::Lenta) {
+                if (!temFalha) texto = resposta(tipo, op, q);
+            }
+        }
+        if (temFalha) {
+            switch (falha.resposta) {
+                case Resposta::Excecao:
+                    responde(res, excecao(falha.nome, falha.texto));
+                    return;
+                case Resposta::CertificadoVencido:
+                    responde(res, excecao("EspdManCertificadoException", "CERTIFICADO VENCIDO EM 01/12/2026"));
+                    return;
+                case Resposta::Malformada:
+                    responde(res, "<html><body><h1>Erro interno do servidor</h1></body></html>");
+                    return;
+                case Resposta::ErroHttp:
+                    res.status = 500;
+                    res.set_content("<html><body>Internal Server Error</body></html>", "text/html");
+                    return;
+                case Resposta::ConexaoCortada:
+                    res.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+                        if (offset > 0) return false;
+                        sink.write("EXCEP", 5);
+                        return true;
+                    });
+                    return;
+                case Resposta::Lenta: {
+                    const int ms = std::min(falha.atrasoMs, 10000);
+                    for (int i = 0; i < ms / 10 && !parando; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    std::lock_guard<std::mutex> g(m);
+                    texto = resposta(tipo, op, q);
+                    break;
+                }
+            }
+        }
+        responde(res, texto);
+    }
+};
+
+ManagerEDocFalso::ManagerEDocFalso(std::string delimitador) : impl_(std::make_unique<Impl>()) {
+    impl_->d = std::move(delimitador);
+    // One request per connection: stopping never waits for an idle keep-alive.
+    impl_->srv.set_keep_alive_max_count(1);
+    auto h = [this](const httplib::Request& q, httplib::Response& r) { impl_->trata(q, r); };
+    impl_->srv.Get(R"(/ManagerAPIWeb/.+)", h);
+    impl_->srv.Post(R"(/ManagerAPIWeb/.+)", h);
+    impl_->srv.Get(R"(/arquivos/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
+        std::lock_guard<std::mutex> g(impl_->m);
+        auto it = impl_->arquivos.find(q.matches[1].str());
+        if (it == impl_->arquivos.end()) {
+            r.status = 404;
+            r.set_content("Arquivo não encontrado", "text/plain");
+            return;
+        }
+        const std::string& nome = it->first;
+        r.set_content(it->second, nome.size() > 4 && nome.substr(nome.size() - 4) == ".pdf" ? "application/pdf"
+                                                                                             : "application/xml");
+    });
+}
+
+ManagerEDocFalso::~ManagerEDocFalso() { parar(); }
+
+void ManagerEDocFalso::iniciar() {
+    impl_->porta = impl_->srv.bind_to_any_port("127.0.0.1");
+    if (impl_->porta <= 0) throw std::runtime_error("fake gateway: no port on 127.0.0.1");
+    impl_->thread = std::thread([this] { impl_->srv.listen_after_bind(); });
+    for (int i = 0; i < 400 && !impl_->srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!impl_->srv.is_running()) throw std::runtime_error("fake gateway did not start");
+}
+
+void ManagerEDocFalso::parar() {
+    impl_->parando = true;
+    impl_->srv.stop();
+    if (impl_->thread.joinable()) impl_->thread.join();
+}
+
+int ManagerEDocFalso::porta() const { return impl_->porta; }
+
+std::string ManagerEDocFalso::url(const std::string& caminho) const {
+    return "http://127.0.0.1:" + std::to_string(impl_->porta) + caminho;
+}
+
+void ManagerEDocFalso::credenciais(std::string grupo, std::string usuario, std::string senha) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->grupo = std::move(grupo);
+    impl_->usuario = std::move(usuario);
+    impl_->senha = std::move(senha);
+}
+
+void ManagerEDocFalso::ecoaCookieNaRecusa(bool v) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->ecoaCookie = v;
+}
+
+void ManagerEDocFalso::roteiro(const std::string& chave, Roteiro r) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->roteiros[chave] = std::move(r);
+}
+
+void ManagerEDocFalso::falha(const std::string& caminho, Falha f, const std::string& chave) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->falhas[caminho].push_back({chave, std::move(f)});
+}
+
+void ManagerEDocFalso::documento(DocumentoFalso d) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    if (DocumentoFalso* antigo = impl_->acha(d.chave); antigo && !d.chave.empty()) *antigo = std::move(d);
+    else impl_->docs.push_back(std::move(d));
+}
+
+void ManagerEDocFalso::status(const std::string& tipo, std::string texto) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->statusTexto[tipo] = std::move(texto);
+}
+
+void ManagerEDocFalso::configuracao(const std::string& tipo, std::string texto) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->configTexto[tipo] = std::move(texto);
+}
+
+void ManagerEDocFalso::vencimentoCertificado(std::string data) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->vencimento = std::move(data);
+}
+
+void ManagerEDocFalso::charsetResposta(std::string charset) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->charset = std::move(charset);
+}
+
+void ManagerEDocFalso::arquivo(const std::string& nome, std::string conteudo) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->arquivos[nome] = std::move(conteudo);
+}
+
+std::vector<RequisicaoRecebida> ManagerEDocFalso::requisicoes() const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    return impl_->recebidas;
+}
+
+std::optional<RequisicaoRecebida> ManagerEDocFalso::ultima() const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    if (impl_->recebidas.empty()) return std::nullopt;
+    return impl_->recebidas.back();
+}
+
+void ManagerEDocFalso::limpaRequisicoes() {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->recebidas.clear();
+}
+
+std::optional<DocumentoFalso> ManagerEDocFalso::consulta(const std::string& chave) const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    if (DocumentoFalso* d = impl_->acha(chave)) return *d;
+    return std::nullopt;
+}
+
+std::string ManagerEDocFalso::modoAtual(const std::string& tipo) const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    return impl_->modo(tipo);
+}
+
+} // namespace ClienteEDoc::testing

@@ -1,0 +1,142 @@
+#pragma once
+// A stand-in of the e-document gateway for tests: an HTTP server on
+// 127.0.0.1 (a free port) that answers the gateway's API under
+// "/ManagerAPIWeb/" as the client and the screens expect it.
+//
+// - Every request is recorded with its method, path, raw query and body, the
+//   cookie it carried and its fields decoded by the route's body shape
+//   (encoded values, encoded text, event text) or from the query string.
+// - The cookie must name the configured group, user and password (and a
+//   CNPJ); otherwise the reply is a gateway exception.
+// - K/envia reads the TX2 text: the batch number ("NumLote="), each document
+//   between "INCLUIR" and "SALVAR" with its key (a 44-digit value of an ID
+//   field), number and series; the document then has the outcome scripted
+//   for its key (authorised by default). K/consulta answers delimited lines
+//   with the fields asked, by batch, key, handle, integration id or RPS;
+//   resolve, descarta, cancela, inutiliza, the MDF-e events, email, imprime,
+//   xml, status and modo work on that state.
+// - Failures can be scripted per route and key: a gateway exception, an
+//   expired certificate, a slow reply, a dropped connection, a malformed reply,
+//   an HTTP error status.
+// - Files put with `arquivo` are served under "/arquivos/"; the print and
+//   export operations answer their addresses.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ClienteEDoc::testing {
+
+// What the tax authority answers for a document.
+enum class Resultado { Autorizada, Rejeitada, EmProcessamento, Denegada };
+
+struct Roteiro {
+    Resultado resultado = Resultado::Autorizada;
+    std::string codigo;   // of a rejection or denial (default 539 / 301)
+    std::string motivo;
+    // What an in-processing document becomes on resolve.
+    Resultado depoisDoResolve = Resultado::Autorizada;
+    // Line fragments the envia reply carries for the document (contingency
+    // registrations such as "EPEC 124 RECEBIDO").
+    std::string textoEnvio;
+};
+
+// ErroHttp answers the status 500 with an HTML page.
+enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp };
+
+struct Falha {
+    Resposta resposta = Resposta::Excecao;
+    std::string nome = "EspdManException";   // of the exception
+    std::string texto = "Falha simulada";
+    int atrasoMs = 0;                        // of a slow reply (at most 10 s)
+    int vezes = -1;                          // how many requests it strikes; -1 always
+};
+
+struct RequisicaoRecebida {
+    std::string metodo;
+    std::string caminho;   // after "/ManagerAPIWeb/": "nfe/envia"
+    std::string query;     // raw, without "?"
+    std::string corpo;     // raw
+    std::string cookie;
+    // Decoded fields of the body (POST) or the query (GET), in order.
+    std::vector<std::pair<std::string, std::string>> campos;
+
+    // The value of a field (letter case ignored); empty when absent.
+    std::string campo(const std::string& nome) const;
+};
+
+struct DocumentoFalso {
+    std::string tipo;          // "nfe", "cte", ...
+    std::string chave;
+    std::string lote;
+    std::string numero;
+    std::string serie;
+    std::string situacao;      // the gateway's text: AUTORIZADA, REJEITADA, RECEBIDA, CANCELADA ...
+    std::string cstat;
+    std::string motivo;
+    std::string protocolo;
+    std::string dtAutorizacao;
+    std::string dtCancelamento;
+    std::string nprotcanc;
+    std::string dtEncerramento;
+    std::string nprotenc;
+    std::string handle;
+    std::string idintegracao;
+    std::string email;
+    std::string justificativa;
+    std::string tx2;
+    std::vector<std::string> condutores;
+};
+
+class ManagerEDocFalso {
+public:
+    explicit ManagerEDocFalso(std::string delimitador = "|");
+    ~ManagerEDocFalso();
+    ManagerEDocFalso(const ManagerEDocFalso&) = delete;
+    ManagerEDocFalso& operator=(const ManagerEDocFalso&) = delete;
+
+    // Starts listening on 127.0.0.1; stops in the destructor.
+    void iniciar();
+    void parar();
+    int porta() const;
+    std::string url(const std::string& caminho) const;   // "http://127.0.0.1:port" + caminho
+
+    // The credentials the cookie must carry.
+    void credenciais(std::string grupo, std::string usuario, std::string senha);
+    // The refusal of a bad cookie quotes the cookie it got (a gateway that
+    // echoes what it received).
+    void ecoaCookieNaRecusa(bool v);
+
+    // The outcome of the document with this key.
+    void roteiro(const std::string& chave, Roteiro r);
+    // A failure of a route ("nfe/resolve"), for one key or for any.
+    void falha(const std::string& caminho, Falha f, const std::string& chave = {});
+    // A document the gateway already holds.
+    void documento(DocumentoFalso d);
+
+    // The status text of K/status and the name=value configuration of K/modo?GetConfig.
+    void status(const std::string& tipo, std::string texto);
+    void configuracao(const std::string& tipo, std::string texto);
+    void vencimentoCertificado(std::string data);
+
+    // The charset of the replies ("utf-8" by default; "iso-8859-1" converts them).
+    void charsetResposta(std::string charset);
+
+    // A file served at "/arquivos/" + nome.
+    void arquivo(const std::string& nome, std::string conteudo);
+
+    std::vector<RequisicaoRecebida> requisicoes() const;
+    std::optional<RequisicaoRecebida> ultima() const;
+    void limpaRequisicoes();
+    std::optional<DocumentoFalso> consulta(const std::string& chave) const;
+    std::string modoAtual(const std::string& tipo) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace ClienteEDoc::testing

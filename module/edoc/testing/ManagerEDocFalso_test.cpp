@@ -1,0 +1,101 @@
+// The stand-in gateway itself, driven by a plain HTTP client.
+#include "edoc/testing/ManagerEDocFalso.h"
+
+#include <gtest/gtest.h>
+
+#include "net/http.h"
+
+namespace {
+
+using ClienteEDoc::testing::Falha;
+using ClienteEDoc::testing::ManagerEDocFalso;
+using ClienteEDoc::testing::Resposta;
+
+constexpr const char* kCookie = "ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=s;";
+
+class Falso : public ::testing::Test {
+protected:
+    Falso() {
+        gw.credenciais("G", "u", "s");
+        gw.iniciar();
+        http.setCustomHeaders({{"Cookie", kCookie}});
+        http.setTimeouts({1000, 2000});
+    }
+    std::string get(const std::string& caminho) { return http.get(gw.url("/ManagerAPIWeb/" + caminho)).text; }
+    std::string post(const std::string& caminho, const std::string& corpo) {
+        return http.post(gw.url("/ManagerAPIWeb/" + caminho), corpo, "application/x-www-form-urlencoded").text;
+    }
+
+    ManagerEDocFalso gw;
+    net::HttpClient http;
+};
+
+TEST_F(Falso, RefusesACookieWithoutTheCredentials) {
+    const char* ruins[] = {"", "ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=x;",
+                           "ManagerAPIWeb=cnpj=&grupo=G&usuario=u&senha=s;", "cnpj=123&grupo=G&usuario=u&senha=s;"};
+    for (const char* c : ruins) {
+        http.setCustomHeaders({{"Cookie", c}});
+        EXPECT_EQ(get("nfe/status").rfind("EXCEPTION|EspdManAuthException|", 0), 0u) << c;
+    }
+    http.setCustomHeaders({{"Cookie", kCookie}});
+    EXPECT_EQ(get("nfe/status").rfind("AMBIENTE=2", 0), 0u);
+}
+
+TEST_F(Falso, DecodesTheThreeBodyShapes) {
+    struct Caso {
+        const char* caminho;
+        const char* corpo;
+        std::vector<std::pair<std::string, std::string>> campos;
+    } casos[] = {
+        {"nfe/resolve", "chaveNota=a%26b%3Dc", {{"chaveNota", "a&b=c"}}},
+        {"nfe/email", "EmailDestinatario%3Dx%40y.com%0D%0AChaveNota%3D1%0D%0ATexto%3Da+%3D+b",
+         {{"EmailDestinatario", "x@y.com"}, {"ChaveNota", "1"}, {"Texto", "a = b"}}},
+        {"nfe/cancela", "ChaveNota=1&Justificativa=erro+de+valor%26x&CNPJ=123&Grupo=G",
+         {{"ChaveNota", "1"}, {"Justificativa", "erro de valor&x"}, {"CNPJ", "123"}, {"Grupo", "G"}}},
+    };
+    for (const auto& c : casos) {
+        post(c.caminho, c.corpo);
+        EXPECT_EQ(gw.ultima()->campos, c.campos) << c.caminho;
+    }
+}
+
+TEST_F(Falso, KeepsTheBatchAndDocumentsOfTheTx2Text) {
+    const std::string chave = "43261212345678000190550010000001231000001234";
+    post("nfe/envia", "arquivo=" + std::string("Formato%3Dtx2%0D%0ANumLote%3D77%0D%0AINCLUIR%0D%0AID_A03%3DNFe") +
+                          chave + "%0D%0Aserie_B07%3D2%0D%0AnNF_B08%3D123%0D%0ASALVAR");
+    auto d = gw.consulta(chave);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->lote, "77");
+    EXPECT_EQ(d->numero, "123");
+    EXPECT_EQ(d->serie, "2");
+    EXPECT_EQ(d->situacao, "AUTORIZADA");
+    EXPECT_EQ(get("nfe/consulta?Campos=chave,nnf,situacao&Visao=TspdNFe&Filtro=lote=77"),
+              chave + "|123|AUTORIZADA\r\n");
+    EXPECT_EQ(get("nfe/consulta?Campos=chave&Filtro=lote=78"), "Nenhum registro encontrado");
+    // A text without a key is refused.
+    EXPECT_EQ(post("nfe/envia", "arquivo=INCLUIR%0D%0AnNF_B08%3D1%0D%0ASALVAR").rfind("EXCEPTION|", 0), 0u);
+    // An RPS the gateway already holds.
+    post("nfse/envia", "arquivo=INCLUIR%0D%0AIdIntegracao%3D9%0D%0ANumeroRps%3D5%0D%0ASerieRps%3DA%0D%0ASALVAR");
+    EXPECT_NE(post("nfse/envia", "arquivo=INCLUIR%0D%0AIdIntegracao%3D10%0D%0ANumeroRps%3D5%0D%0ASerieRps%3DA%0D%0ASALVAR")
+                  .find("EspdManNFSeJaExiste: RPS já existe rps(5) série(A)"),
+              std::string::npos);
+}
+
+TEST_F(Falso, ScriptedFailuresStrikeTheirRouteKeyAndCount) {
+    gw.falha("nfe/resolve", {Resposta::Excecao, "EspdX", "uma vez", 0, 1}, "K1");
+    gw.falha("nfe/resolve", {Resposta::CertificadoVencido});
+    EXPECT_EQ(post("nfe/resolve", "chaveNota=K1"), "EXCEPTION|EspdX|uma vez");
+    EXPECT_EQ(post("nfe/resolve", "chaveNota=K1"), "EXCEPTION|EspdManCertificadoException|CERTIFICADO VENCIDO EM 01/12/2026");
+    EXPECT_EQ(post("nfe/resolve", "chaveNota=K2"), "EXCEPTION|EspdManCertificadoException|CERTIFICADO VENCIDO EM 01/12/2026");
+    EXPECT_EQ(post("cte/resolve", "chaveNota=K2").rfind("EXCEPTION|EspdManCTeHandleNotFoundException|", 0), 0u);
+}
+
+TEST_F(Falso, ServesItsFiles) {
+    gw.arquivo("a.pdf", "%PDF-1.4 x");
+    auto r = http.get(gw.url("/arquivos/a.pdf"));
+    EXPECT_EQ(r.text, "%PDF-1.4 x");
+    EXPECT_EQ(r.contentType, "application/pdf");
+    EXPECT_THROW(http.get(gw.url("/arquivos/b.pdf")), net::HttpError);
+}
+
+} // namespace

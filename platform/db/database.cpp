@@ -6,6 +6,7 @@
 #include "core/utf.h"
 #include "db/dataset.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 
 namespace db {
 
@@ -240,19 +241,9 @@ std::int64_t Database::execute(std::string_view sql, const std::vector<core::Var
 }
 
 void Database::applyUpdates(const std::vector<DataSet*>& dataSets) {
-    startTransaction();
-    try {
-        for (DataSet* d : dataSets) d->applyUpdates();
-        commit();
-    } catch (...) {
-        if (inTransaction()) {
-            try {
-                rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    Transaction transaction(*this, Transaction::Mode::Begin);
+    for (DataSet* d : dataSets) d->applyUpdates();
+    transaction.commit();
     for (DataSet* d : dataSets) d->commitUpdates();
 }
 

@@ -1,12 +1,14 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/datasource.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 
 namespace db {
 
@@ -936,35 +938,25 @@ void DataSet::applyUpdates() {
     if (!updatesPending()) return;
     if (!updateObject_)
         throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "No update object to apply the cached updates");
-    Database* dbase = database();
-    const bool own = dbase && !dbase->inTransaction();
-    if (own) dbase->startTransaction();
+    // Joins the caller's transaction, else applies in one of its own.
+    std::optional<Transaction> transaction;
+    if (Database* dbase = database()) transaction.emplace(*dbase);
+    updateObject_->beginApply(*this);
     try {
-        updateObject_->beginApply(*this);
-        try {
-            // Deletions first, so that a key freed by a deleted row can be taken
-            // by a changed or inserted one.
-            for (Row& r : rows_)
-                if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
-            for (Row& r : rows_) {
-                if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
-                else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
-            }
-        } catch (...) {
-            updateObject_->endApply(*this);
-            throw;
+        // Deletions first, so that a key freed by a deleted row can be taken
+        // by a changed or inserted one.
+        for (Row& r : rows_)
+            if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
+        for (Row& r : rows_) {
+            if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
+            else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
         }
-        updateObject_->endApply(*this);
     } catch (...) {
-        if (own && dbase->inTransaction()) {
-            try {
-                dbase->rollback();
-            } catch (...) {
-            }
-        }
+        updateObject_->endApply(*this);
         throw;
     }
-    if (own) dbase->commit();
+    updateObject_->endApply(*this);
+    if (transaction) transaction->commit();
 }
 
 void DataSet::commitUpdates() {

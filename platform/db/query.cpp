@@ -4,6 +4,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
+#include "db/sqlite/statement_reset.h"
 
 namespace db {
 
@@ -216,13 +217,9 @@ void Query::execSQL() {
     requireDatabase();
     sqlite::Statement& st = statement();
     st.reset();
+    sqlite::ResetOnExit resetAfter(st);
     bindParams(st);
-    try {
-        rowsAffected_ = st.execute();
-    } catch (...) {
-        st.reset();
-        throw;
-    }
+    rowsAffected_ = st.execute();
     if (st.kind() == sqlite::StatementKind::Block) {
         for (int p = 1; p <= st.paramCount(); ++p) {
             const int idx = paramMap_[static_cast<std::size_t>(p - 1)];
@@ -233,7 +230,6 @@ void Query::execSQL() {
             prm.setValue(st.param(p));
         }
     }
-    st.reset();
 }
 
 } // namespace db

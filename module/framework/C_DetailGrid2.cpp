@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "C_EntryGrid2.h"
+#include "Direitos.h"
+#include "PartesLista.h"
 #include "C_Global_Form.h"
 #include "ProtocoloDetalhe.h"
 #include "core/errors.h"

@@ -49,6 +49,8 @@ public:
     T* operator->() const { return dialogo_; }
     T& operator*() const { return *dialogo_; }
     explicit operator bool() const { return dialogo_ != nullptr; }
+    // Frees the dialog now.
+    void reset() noexcept { libera(); }
     // Gives the dialog up without freeing it (a bound member keeps pointing at it).
     T* release() {
         membro_ = nullptr;

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/dataset.h"
+#include "db/sqlite/session.h"
 #include "db/sqltext.h"
 #include "db/transaction.h"
 
@@ -125,9 +126,9 @@ sqlite::Session& Database::session() {
     return *session_;
 }
 
-sqlite::SessionHandle Database::handle() const { return session_ ? session_->handle() : nullptr; }
+SessionHandle Database::handle() const { return session_ ? session_->handle() : nullptr; }
 
-void Database::adopt(sqlite::SessionHandle handle) {
+void Database::adopt(SessionHandle handle) {
     if (!handle) throw core::Exception("No database handle to adopt");
     close();
     session_ = std::make_unique<sqlite::Session>(sqlite::Session::adopt(handle));

@@ -73,6 +73,19 @@ ParsedSql parseSql(std::string_view sql);
 // True when the text holds nothing but blanks and comments ("/* ... */", "-- ...").
 bool isCommentOnly(std::string_view sql);
 
+// Where the quotes and comments of a SQL text begin and end, as the SQL
+// dialect's own scanner finds them: '...' a string ('' stays inside), "..." a
+// quoted identifier, -- a comment to the line's end, /* ... */ a block comment.
+enum class SqlPiece { Code, String, QuotedIdent, LineComment, BlockComment };
+struct SqlSpan {
+    SqlPiece kind = SqlPiece::Code;
+    std::size_t begin = 0;   // byte offsets, [begin, end)
+    std::size_t end = 0;
+    bool closed = true;      // false: the quote or comment runs to the end of the text
+};
+// The whole text as spans in order (a Code span is never empty). Never throws.
+std::vector<SqlSpan> sqlPieces(std::string_view sql);
+
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
 bool sameName(std::string_view a, std::string_view b);
 std::string upperName(std::string_view name);

@@ -192,6 +192,28 @@ bool isCommentOnly(std::string_view sql) {
     return true;
 }
 
+SqlClauses outerClauses(std::string_view sql) {
+    using sqlite::dialect::Tok;
+    SqlClauses r;
+    const auto tokens = sqlite::dialect::tokenize(sql);
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto& t = tokens[i];
+        if (t.isSym("(")) ++depth;
+        else if (t.isSym(")")) --depth;
+        if (depth != 0) continue;
+        if (r.where == SqlClauses::none && t.isWord("WHERE")) {
+            r.where = t.pos;
+            r.whereEnd = t.pos + t.raw.size();
+        } else if (r.orderBy == SqlClauses::none && t.isWord("ORDER") && i + 1 < tokens.size() &&
+                   tokens[i + 1].isWord("BY")) {
+            r.orderBy = t.pos;
+            r.orderByEnd = tokens[i + 1].pos + tokens[i + 1].raw.size();
+        }
+    }
+    return r;
+}
+
 std::vector<SqlSpan> sqlPieces(std::string_view sql) {
     using sqlite::dialect::Piece;
     std::vector<SqlSpan> out;

@@ -86,6 +86,20 @@ struct SqlSpan {
 // The whole text as spans in order (a Code span is never empty). Never throws.
 std::vector<SqlSpan> sqlPieces(std::string_view sql);
 
+// The WHERE and ORDER BY clauses of a statement's own query level, found by
+// the dialect's tokens: a sub-select's clauses (inside parentheses), quotes and
+// comments do not count. Byte offsets of the keywords; npos when absent.
+struct SqlClauses {
+    static constexpr std::size_t none = std::string_view::npos;
+    std::size_t where = none;        // the first WHERE
+    std::size_t whereEnd = none;     // just after it
+    std::size_t orderBy = none;      // ORDER of the first ORDER BY
+    std::size_t orderByEnd = none;   // just after its BY
+};
+// Throws core::DatabaseError on text the dialect cannot split into tokens
+// (an unterminated quote, a character that is not SQL).
+SqlClauses outerClauses(std::string_view sql);
+
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
 bool sameName(std::string_view a, std::string_view b);
 std::string upperName(std::string_view name);

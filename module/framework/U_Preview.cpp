@@ -211,7 +211,10 @@ void TF_Preview::Zoom1Click(ui::Component*) {
 
 namespace {
 // Creates F_Preview, shows the pages in it and frees it, also when showing fails.
+// A document without pages (an empty report that does not print when empty)
+// opens no viewer.
 void MostraNoVisualizador(report::Document documento) {
+    if (documento.pageCount() == 0) return;
     ui::application().createForm(F_Preview);
     try {
         F_Preview->Execute(std::move(documento));

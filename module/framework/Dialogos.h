@@ -24,7 +24,7 @@ template <class T>
 class DialogoPtr {
 public:
     DialogoPtr() = default;
-    explicit DialogoPtr(T* dialogo) : dialogo_(dialogo) {}
+    explicit DialogoPtr(T* dialogo) : dialogo_(dialogo) { vigia(); }
     // Takes the dialog that `membro` holds; the member follows get().
     static DialogoPtr doMembro(T*& membro) {
         DialogoPtr p(membro);
@@ -33,12 +33,15 @@ public:
     }
     ~DialogoPtr() { libera(); }
     DialogoPtr(DialogoPtr&& o) noexcept
-        : dialogo_(std::exchange(o.dialogo_, nullptr)), membro_(std::exchange(o.membro_, nullptr)) {}
+        : dialogo_(std::exchange(o.dialogo_, nullptr)), membro_(std::exchange(o.membro_, nullptr)),
+          componente_(std::move(o.componente_)), eComponente_(std::exchange(o.eComponente_, false)) {}
     DialogoPtr& operator=(DialogoPtr&& o) noexcept {
         if (this != &o) {
             libera();
             dialogo_ = std::exchange(o.dialogo_, nullptr);
             membro_ = std::exchange(o.membro_, nullptr);
+            componente_ = std::move(o.componente_);
+            eComponente_ = std::exchange(o.eComponente_, false);
         }
         return *this;
     }
@@ -54,13 +57,24 @@ public:
     // Gives the dialog up without freeing it (a bound member keeps pointing at it).
     T* release() {
         membro_ = nullptr;
+        componente_ = nullptr;
+        eComponente_ = false;
         return std::exchange(dialogo_, nullptr);
     }
 
 private:
+    // A form is watched: one that its owner or the user frees first is not freed again.
+    void vigia() {
+        auto* c = dynamic_cast<ui::Component*>(dialogo_);
+        componente_ = c;
+        eComponente_ = c != nullptr;
+    }
     void libera() noexcept {
         if (membro_) *membro_ = nullptr;
         membro_ = nullptr;
+        if (eComponente_ && !componente_) dialogo_ = nullptr;
+        eComponente_ = false;
+        componente_ = nullptr;
         try {
             LiberaDialogo(dialogo_);
         } catch (...) {
@@ -69,4 +83,6 @@ private:
     }
     T* dialogo_ = nullptr;
     T** membro_ = nullptr;
+    ui::Ptr<ui::Component> componente_;
+    bool eComponente_ = false;
 };

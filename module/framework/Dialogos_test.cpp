@@ -45,6 +45,15 @@ TEST(DialogoPtr, AFormDialogIsFreedWhenItsScopeEndsByAnException) {
     EXPECT_FALSE(tela) << "the form was freed";
 }
 
+TEST(DialogoPtr, AFormFreedByOthersFirstIsNotFreedAgain) {
+    TelaPergunta* membro = new TelaPergunta(&ui::application());
+    {
+        const auto d = DialogoPtr<TelaPergunta>::doMembro(membro);
+        d->free();   // the user closed it and it went with its caFree
+    }
+    EXPECT_EQ(membro, nullptr);
+}
+
 TEST(DialogoPtr, AMemberBoundToTheDialogIsClearedWithIt) {
     bool vivo = false;
     Pergunta* membro = new Simples(vivo);

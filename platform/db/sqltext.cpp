@@ -2,14 +2,13 @@
 
 #include <stdexcept>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 #include "db/sqlite/lexer.h"
 
 namespace db {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isNameChar(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -19,18 +18,9 @@ bool isNameChar(char c) {
 
 } // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return core::ascii::equalNoCase(a, b); }
 
-std::string upperName(std::string_view name) {
-    std::string r(name);
-    for (char& c : r) c = upperAscii(c);
-    return r;
-}
+std::string upperName(std::string_view name) { return core::ascii::upper(name); }
 
 // ---------------------------------------------------------------------------
 // SqlLines

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {
-    EXPECT_EQ(db::formatMaskText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
+    EXPECT_EQ(db::maskDisplayText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
     EXPECT_EQ(db::maskedValue("(99) 9999-9999;0;_", "(51) 33__-____"), "5133");
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/ascii.h"
 #include "db/sqlite/errors.h"
 
 namespace db::sqlite::dialect {
@@ -10,12 +11,6 @@ namespace {
 
 bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool identPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
-
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
 } // namespace
 
@@ -126,7 +121,7 @@ std::vector<Token> tokenize(std::string_view s) {
         }
         if (identStart(c)) {
             while (i < n && identPart(static_cast<unsigned char>(s[i]))) ++i;
-            push(Tok::Ident, upperAscii(s.substr(start, i - start)), start);
+            push(Tok::Ident, core::ascii::upper(s.substr(start, i - start)), start);
             continue;
         }
         if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {

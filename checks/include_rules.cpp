@@ -156,8 +156,10 @@ const std::vector<Rule>& testRules() {
     static const std::vector<Rule> table = {
         {"platform/*", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing"}},
         {"suitedb", {"<gtest>"}},
+        // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",
-         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "suitedb", "module/*"}},
+         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt", "suitedb",
+          "module/*"}},
         {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing"}},
     };
     return table;

@@ -122,6 +122,8 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc/testing", true, "suitedb", true},
         {"module/edoc/testing", true, "module/edoc", true},
         {"module/edoc/testing", true, "<gtest>", true},
+        {"module/incoming", true, "platform/ui/qt", true},
+        {"module/incoming", false, "platform/ui/qt", false},
         // The host loads the module and builds on everything below it.
         {"host", false, "module/entry", true},
         {"host", false, "suitedb", true},

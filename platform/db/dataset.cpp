@@ -938,24 +938,28 @@ void DataSet::applyUpdates() {
     if (!updatesPending()) return;
     if (!updateObject_)
         throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "No update object to apply the cached updates");
-    // Joins the caller's transaction, else applies in one of its own.
+    // Joins the caller's transaction, else applies in one of its own; leaving
+    // by an exception rolls back what it owns.
     std::optional<Transaction> transaction;
     if (Database* dbase = database()) transaction.emplace(*dbase);
-    updateObject_->beginApply(*this);
-    try {
-        // Deletions first, so that a key freed by a deleted row can be taken
-        // by a changed or inserted one.
-        for (Row& r : rows_)
-            if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
-        for (Row& r : rows_) {
-            if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
-            else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
+    {
+        // One batch of the update object inside the transaction.
+        updateObject_->beginApply(*this);
+        try {
+            // Deletions first, so that a key freed by a deleted row can be taken
+            // by a changed or inserted one.
+            for (Row& r : rows_)
+                if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
+            for (Row& r : rows_) {
+                if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
+                else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
+            }
+        } catch (...) {
+            updateObject_->endApply(*this);
+            throw;
         }
-    } catch (...) {
         updateObject_->endApply(*this);
-        throw;
     }
-    updateObject_->endApply(*this);
     if (transaction) transaction->commit();
 }
 

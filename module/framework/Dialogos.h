@@ -25,7 +25,7 @@ class DialogoPtr {
 public:
     DialogoPtr() = default;
     explicit DialogoPtr(T* dialogo) : dialogo_(dialogo) { vigia(); }
-    // Takes the dialog that `membro` holds; the member follows get().
+    // Takes the dialog that `membro` holds; the member is cleared when the dialog goes.
     static DialogoPtr doMembro(T*& membro) {
         DialogoPtr p(membro);
         p.membro_ = &membro;

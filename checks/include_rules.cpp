@@ -154,7 +154,8 @@ const std::vector<Rule>& rules() {
 // module and the host) the server stand-in.
 const std::vector<Rule>& testRules() {
     static const std::vector<Rule> table = {
-        {"platform/*", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing"}},
+        {"platform/*",
+         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt"}},
         {"suitedb", {"<gtest>"}},
         // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",
@@ -201,7 +202,11 @@ bool allowed(std::string_view from, bool test, std::string_view to) {
     // Testing support serves tests only.
     if (isTestingLayer(to) && !test) return false;
     if (listed(rules(), from, to) || (owner != from && listed(rules(), owner, to))) return true;
-    return test && (listed(testRules(), from, to) || listed(testRules(), owner, to));
+    if (!test) return false;
+    // The module's and the host's tests may use the test support of any platform folder.
+    if (isTestingLayer(to) && startsWith(to, "platform/") && (startsWith(owner, "module/") || owner == "host"))
+        return true;
+    return listed(testRules(), from, to) || listed(testRules(), owner, to);
 }
 
 std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders) {

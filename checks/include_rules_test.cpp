@@ -123,6 +123,10 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc/testing", true, "module/edoc", true},
         {"module/edoc/testing", true, "<gtest>", true},
         {"module/incoming", true, "platform/ui/qt", true},
+        {"module/edoc", true, "platform/net/testing", true},
+        {"module/edoc/testing", true, "platform/net/testing", true},
+        {"host", true, "platform/net/testing", true},
+        {"module/edoc", false, "platform/net/testing", false},
         {"module/incoming", false, "platform/ui/qt", false},
         // The host loads the module and builds on everything below it.
         {"host", false, "module/entry", true},
@@ -140,6 +144,8 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"platform/ui/qt", false, "<Qt>", true},
         {"platform/ui/data", false, "platform/ui/testing", false},
         {"platform/ui/data", true, "platform/ui/testing", true},
+        {"platform/ui/testing", true, "platform/ui/qt", true},
+        {"platform/ui/testing", true, "module/framework", false},
         // The server stand-in sits on the database layer and its driver only.
         {"suitedb", false, "platform/db/sqlite", true},
         {"suitedb", false, "platform/db", true},

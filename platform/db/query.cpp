@@ -188,7 +188,8 @@ void Query::openCursor() {
     std::vector<std::size_t> floatColumns;
     for (int i = 0; i < n && i < fieldCount(); ++i)
         if (field(i).dataType() == FieldType::Float) floatColumns.push_back(static_cast<std::size_t>(i));
-    try {
+    {
+        sqlite::ResetOnExit resetAfter(st);
         std::vector<core::Variant> row;
         while (st.step()) {
             // Room for the calculated fields too: the row is stored as it is.
@@ -202,11 +203,7 @@ void Query::openCursor() {
             loadRow(std::move(row));
             row = {};
         }
-    } catch (...) {
-        st.reset();
-        throw;
     }
-    st.reset();
 }
 
 void Query::closeCursor() {

@@ -2,7 +2,7 @@
 if(TARGET velta_db)
   find_package(SQLite3 REQUIRED)
   find_package(Qt6 COMPONENTS Core Sql QUIET)
-  velta_bench(dataset_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataset_bench.cpp DEPS velta_db SQLite::SQLite3)
+  velta_bench(dataset_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/dataset_bench.cpp DEPS velta_db velta_db_sqlite SQLite::SQLite3)
   if(Qt6Sql_FOUND)
     target_link_libraries(dataset_bench PRIVATE Qt6::Core Qt6::Sql)
     target_compile_definitions(dataset_bench PRIVATE VELTA_BENCH_QTSQL=1)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/sqlite/session.h"
 #include "db/query.h"
 #include "db/updatesql.h"
 

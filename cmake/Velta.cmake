@@ -6,9 +6,42 @@ function(velta_warnings target)
     -Wno-missing-field-initializers)
 endfunction()
 
+# The platform's headers as the layers above see them. Libraries name
+# platform/ as their include root, but what they publish is a staged copy of it
+# (links in the build tree) without the database driver: "db/sqlite/x.h"
+# resolves only for velta_db_sqlite, velta_db's own sources and whatever links
+# the driver itself (the server stand-in, tests, benchmarks). The spelling of
+# every include stays "core/x.h", "db/x.h", "db/sqlite/x.h".
+set(VELTA_PLATFORM_ROOT ${CMAKE_SOURCE_DIR}/platform)
+set(VELTA_PLATFORM_PUBLIC ${CMAKE_BINARY_DIR}/include/platform)
+set(VELTA_PLATFORM_DRIVER ${CMAKE_BINARY_DIR}/include/driver)
+function(velta_stage_platform_headers)
+  file(REMOVE_RECURSE ${VELTA_PLATFORM_PUBLIC} ${VELTA_PLATFORM_DRIVER})
+  file(MAKE_DIRECTORY ${VELTA_PLATFORM_PUBLIC}/db ${VELTA_PLATFORM_DRIVER}/db)
+  # A folder or file added to platform/ or platform/db/ stages it again.
+  file(GLOB top LIST_DIRECTORIES true CONFIGURE_DEPENDS ${VELTA_PLATFORM_ROOT}/*)
+  foreach(entry IN LISTS top)
+    get_filename_component(leaf ${entry} NAME)
+    if(NOT leaf STREQUAL "db")
+      file(CREATE_LINK ${entry} ${VELTA_PLATFORM_PUBLIC}/${leaf} SYMBOLIC)
+    endif()
+  endforeach()
+  file(GLOB db_entries LIST_DIRECTORIES true CONFIGURE_DEPENDS ${VELTA_PLATFORM_ROOT}/db/*)
+  foreach(entry IN LISTS db_entries)
+    get_filename_component(leaf ${entry} NAME)
+    if(NOT leaf STREQUAL "sqlite")
+      file(CREATE_LINK ${entry} ${VELTA_PLATFORM_PUBLIC}/db/${leaf} SYMBOLIC)
+    endif()
+  endforeach()
+  file(CREATE_LINK ${VELTA_PLATFORM_ROOT}/db/sqlite ${VELTA_PLATFORM_DRIVER}/db/sqlite SYMBOLIC)
+endfunction()
+velta_stage_platform_headers()
+
 # velta_library(NAME [SHARED] SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # A library of the project; its folder's parent is on the include path so that
 # headers are included as "core/variant.h", "db/query.h", "routines/Rotinas.h".
+# platform/ as the root stands for its staged copy (see above); the driver
+# library adds the driver's root.
 function(velta_library name)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES;DEPS;PRIVATE_DEPS;INCLUDE" ${ARGN})
   if(ARG_SHARED)
@@ -16,8 +49,20 @@ function(velta_library name)
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
-  if(ARG_INCLUDE)
-    target_include_directories(${name} PUBLIC ${ARG_INCLUDE})
+  set(roots "")
+  foreach(dir IN LISTS ARG_INCLUDE)
+    get_filename_component(dir ${dir} ABSOLUTE)
+    if(dir STREQUAL VELTA_PLATFORM_ROOT)
+      list(APPEND roots ${VELTA_PLATFORM_PUBLIC})
+    else()
+      list(APPEND roots ${dir})
+    endif()
+  endforeach()
+  if(name STREQUAL "velta_db_sqlite")
+    list(APPEND roots ${VELTA_PLATFORM_DRIVER})
+  endif()
+  if(roots)
+    target_include_directories(${name} PUBLIC ${roots})
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   velta_warnings(${name})

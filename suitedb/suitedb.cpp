@@ -42,51 +42,37 @@ std::vector<std::string> splitStatements(std::string_view text) {
             if (tok.kind != dialect::Tok::End) onlyComments = false;
         if (!t.empty() && !onlyComments) out.push_back(std::move(t));
     };
-    std::size_t i = 0, n = text.size();
     bool lineStart = true;
-    while (i < n) {
-        char c = text[i];
-        if (lineStart) {
-            std::size_t e = text.find('\n', i);
-            std::string_view line = text.substr(i, e == std::string_view::npos ? n - i : e - i);
-            if (core::trim(line) == "/") {
+    for (const dialect::Span& piece : dialect::scanPieces(text)) {
+        if (piece.kind != dialect::Piece::Code) {
+            // Quotes and comments are taken whole: a ";" or "/" in them ends nothing.
+            cur.append(text.substr(piece.begin, piece.end - piece.begin));
+            lineStart = false;
+            continue;
+        }
+        std::size_t i = piece.begin;
+        const std::size_t n = piece.end;
+        while (i < n) {
+            const char c = text[i];
+            if (lineStart) {
+                const std::size_t e = text.find('\n', i);
+                const std::string_view line = text.substr(i, e == std::string_view::npos ? text.size() - i : e - i);
+                if (core::trim(line) == "/" && (e == std::string_view::npos || e <= n)) {
+                    flush();
+                    i = e == std::string_view::npos ? n : e + 1;
+                    continue;
+                }
+            }
+            lineStart = false;
+            if (c == ';') {
                 flush();
-                i = e == std::string_view::npos ? n : e + 1;
+                ++i;
                 continue;
             }
-        }
-        lineStart = false;
-        if (c == '\'' || c == '"') {
-            std::size_t e = text.find(c, i + 1);
-            while (c == '\'' && e != std::string_view::npos && e + 1 < n && text[e + 1] == '\'')
-                e = text.find(c, e + 2);
-            std::size_t end = e == std::string_view::npos ? n : e + 1;
-            cur.append(text.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '-' && i + 1 < n && text[i + 1] == '-') {
-            std::size_t e = text.find('\n', i);
-            std::size_t end = e == std::string_view::npos ? n : e;
-            cur.append(text.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && text[i + 1] == '*') {
-            std::size_t e = text.find("*/", i + 2);
-            std::size_t end = e == std::string_view::npos ? n : e + 2;
-            cur.append(text.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == ';') {
-            flush();
+            cur += c;
+            if (c == '\n') lineStart = true;
             ++i;
-            continue;
         }
-        cur += c;
-        if (c == '\n') lineStart = true;
-        ++i;
     }
     flush();
     return out;

@@ -17,7 +17,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "routines/Funcoes.h"
-#include "db/sqlite/session.h"
+#include "db/database.h"
 #include "ui/application.h"
 
 namespace entry {
@@ -115,7 +115,7 @@ extern "C" void DBSync(void*, void* handle, void*) {
     db::Database& banco = *DataModule_Library->Database1;
     banco.closeDataSets();
     banco.close();
-    const auto sessao = static_cast<db::sqlite::SessionHandle>(handle);
+    const auto sessao = static_cast<db::SessionHandle>(handle);
     banco.adopt(sessao);
     const std::string parametros = Funcoes::LeParametrosSessao();
     banco.dropHandle();

@@ -11,7 +11,7 @@
 extern "C" {
 
 // Adopts the host's open database session: `handle` is the engine's shareable
-// session handle (db::sqlite::SessionHandle). The first and third arguments
+// session handle (db::SessionHandle). The first and third arguments
 // are not used. Exceptions travel to the host.
 void DBSync(void* reservado1, void* handle, void* reservado2);
 

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
-#include "C_EntryGrid2.h"
+#include "Direitos.h"
+#include "PartesLista.h"
 #include "C_Global_Form.h"
 #include "ProtocoloDetalhe.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/field.h"
+#include "db/transaction.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -137,13 +139,6 @@ db::Database& BancoDe(db::Query& tabela) {
     return *base;
 }
 
-void Desfaz(db::Database& base) {
-    try {
-        if (base.inTransaction()) base.rollback();
-    } catch (...) {
-    }
-}
-
 // Writes a value into a field whatever its read-only flag.
 void PoeValor(db::Field& f, const core::Variant& v) {
     const bool soLeitura = f.readOnly();
@@ -220,15 +215,15 @@ private:
 } // namespace
 
 void GravaTransacao(db::Query& tabela, const std::function<void(int)>& onCommit) {
-    db::Database& base = BancoDe(tabela);
-    if (!base.inTransaction()) base.startTransaction();
+    // The caller's transaction is shared and ended here, as a save always did.
+    db::Transaction transacao(BancoDe(tabela), db::Transaction::Mode::Take);
     try {
         tabela.post();
         tabela.applyUpdates();
         if (onCommit) onCommit(0);
-        if (base.inTransaction()) base.commit();
+        transacao.commit();
     } catch (...) {
-        Desfaz(base);
+        transacao.rollback();
         try {
             if (tabela.active() && !tabela.isEditing() && !tabela.isEmpty()) tabela.edit();
         } catch (...) {
@@ -245,14 +240,14 @@ void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit
     const db::Bookmark excluida =
         tabela.state() == db::DataSetState::Browse && !tabela.isEmpty() ? tabela.bookmark() : db::Bookmark{};
     LinhaInserida inserida(tabela);
-    if (!base.inTransaction()) base.startTransaction();
+    db::Transaction transacao(base, db::Transaction::Mode::Take);
     try {
         tabela.remove();
         tabela.applyUpdates();
         if (onCommit) onCommit(1);
-        if (base.inTransaction()) base.commit();
+        transacao.commit();
     } catch (...) {
-        Desfaz(base);
+        transacao.rollback();
         if (excluida.valid() && !tabela.undeleteRecord(excluida)) inserida.restaura();
         throw;
     }

@@ -1,6 +1,8 @@
 #include "C_DetailGrid5.h"
 
-#include "C_EntryGrid2.h"
+#include "Direitos.h"
+#include "OrdenaTitulo.h"
+#include "PartesLista.h"
 #include "C_Global_Form.h"
 #include "ProtocoloDetalhe.h"
 #include "OrdenacaoSQL.h"

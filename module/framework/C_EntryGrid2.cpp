@@ -11,84 +11,6 @@
 #include "ui/application.h"
 #include "routines/Funcoes.h"
 
-// ---------------------------------------------------------------- rights
-
-const char* const SQL_Direitos =
-    "SELECT NVL(velta.pkg_velta.get_NO_INSERT,0) NO_INSERT, NVL(velta.pkg_velta.get_NO_UPDATE,0) NO_UPDATE, "
-    "NVL(velta.pkg_velta.get_NO_DELETE,0) NO_DELETE from DUAL";
-
-DireitosTela LeDireitos() {
-    auto q = std::make_unique<db::Query>("Q_Direitos");
-    q->setDatabaseName(Funcoes::NomeBanco);
-    q->setSql(SQL_Direitos);
-    q->open();
-    DireitosTela d;
-    d.NO_Insert = q->fieldByName("NO_INSERT").asInteger() == 1;
-    d.NO_Update = q->fieldByName("NO_UPDATE").asInteger() == 1;
-    d.NO_Delete = q->fieldByName("NO_DELETE").asInteger() == 1;
-    return d;
-}
-
-std::string ProgramaAtual() {
-    db::Query q("Q_Programa");
-    q.setDatabaseName(Funcoes::NomeBanco);
-    q.setSql("SELECT VELTA.PKG_VELTA.GET_PROGRAMA PROGRAMA FROM DUAL");
-    q.open();
-    return q.field(0).isNull() ? std::string() : q.field(0).asString();
-}
-
-void DefinePrograma(const std::string& programa) {
-    db::Query q("Q_Programa");
-    q.setDatabaseName(Funcoes::NomeBanco);
-    q.setSql("BEGIN VELTA.PKG_VELTA.SET_PROGRAMA(:P_PROGRAMA); END;");
-    q.paramByName("P_PROGRAMA").setAsString(programa);
-    q.execSQL();
-}
-
-std::string NomePrograma(const ui::Component& tela) {
-    return tela.name().empty() ? tela.className() : tela.name();
-}
-
-void ContextoPrograma::registra(const ui::Component& tela) {
-    if (!registrado_) {
-        anterior_ = ProgramaAtual();
-        registrado_ = true;
-    }
-    DefinePrograma(NomePrograma(tela));
-}
-
-void ContextoPrograma::restaura() {
-    if (!registrado_) return;
-    registrado_ = false;
-    try {
-        DefinePrograma(anterior_);
-    } catch (const std::exception&) {
-        // The next list shown records its own context anyway.
-    }
-}
-
-// ---------------------------------------------------------------- hooks
-
-CriaFiltroGlobalFn& FabricaFiltroGlobal() {
-    static CriaFiltroGlobalFn fabrica;
-    return fabrica;
-}
-
-ImprimeListagemFn& ImpressaoListagem() {
-    static ImprimeListagemFn impressao;
-    return impressao;
-}
-
-void ExecutaListagem(const PedidoListagem& pedido) {
-    auto& impressao = ImpressaoListagem();
-    if (!impressao) throw core::Exception("A listagem não está disponível nesta instalação.");
-    impressao(pedido);
-}
-
-void ClicaBotao(ui::SpeedButton* botao) {
-    if (botao && botao->enabled()) botao->click();
-}
-
 // ---------------------------------------------------------------- title sorting
 
 namespace {
@@ -134,21 +56,6 @@ void ordenaPorTexto(ui::data::Column* Column, ui::Control* grade, bool alterna) 
 
 void OrdenaGridPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
     ordenaPorTexto(Column, grades::ControleDaGrade(Grid), false);
-}
-
-void ReordenaPorLinhas(db::Query& d, const std::string& linhaOrderBy, ordenacao::MarcadorWhereQuando quando) {
-    d.close();
-    ordenacao::OrdenaPorLinhas(d.sql(), linhaOrderBy, quando);
-    d.open();
-}
-
-void OrdenaColunaPorLinhas(ui::data::Column* Column, ordenacao::MarcadorWhereQuando quando) {
-    ui::CursorScope ampulheta;
-    db::Field* campo = grades::CampoDaColuna(Column);
-    if (!campo) return;
-    auto* d = dynamic_cast<db::Query*>(&campo->dataSet());
-    if (!d) return;
-    ReordenaPorLinhas(*d, "ORDER BY " + ordenacao::AspasIdentificador(campo->fieldName()), quando);
 }
 
 // ---------------------------------------------------------------- the screen
@@ -244,28 +151,20 @@ void TF_EntryGrid2::filtra(bool oculto, const std::string* condicao) {
 
     auto& fabrica = FabricaFiltroGlobal();
     if (!fabrica) throw core::Exception("O filtro não está disponível nesta instalação.");
-    IFiltroGlobal* dialogo = fabrica(&ui::application());
+    DialogoPtr<IFiltroGlobal> dialogo(fabrica(&ui::application()));
     if (!dialogo) throw core::Exception("O filtro não está disponível nesta instalação.");
 
-    std::string novoSQL, criterio, ordem, condicaoDialogo;
-    std::vector<ParametroFiltro> parametros;
-    int quantos = 0;
-    try {
-        dialogo->SetSQL_MAINTABLE(SQL_INICIAL_Filtro);
-        dialogo->SetCriterio(ULTIMO_CRITERIO_Filtro);
-        dialogo->SetCONDICAO_EXTRA(condicao ? *condicao : ULTIMA_CONDICAO_EXTRA);
-        dialogo->SetOrdenacao(ULTIMO_ORDER_BY_Filtro);
-        novoSQL = dialogo->Filtro(MainTableFiltro, oculto);
-        quantos = dialogo->GetParametersCount();
-        parametros = dialogo->GetParametersValues();
-        criterio = dialogo->GetCriterio();
-        ordem = dialogo->GetOrdenacao();
-        condicaoDialogo = dialogo->GetCONDICAO_EXTRA();
-    } catch (...) {
-        LiberaDialogo(dialogo);
-        throw;
-    }
-    LiberaDialogo(dialogo);
+    dialogo->SetSQL_MAINTABLE(SQL_INICIAL_Filtro);
+    dialogo->SetCriterio(ULTIMO_CRITERIO_Filtro);
+    dialogo->SetCONDICAO_EXTRA(condicao ? *condicao : ULTIMA_CONDICAO_EXTRA);
+    dialogo->SetOrdenacao(ULTIMO_ORDER_BY_Filtro);
+    const std::string novoSQL = dialogo->Filtro(MainTableFiltro, oculto);
+    const int quantos = dialogo->GetParametersCount();
+    const std::vector<ParametroFiltro> parametros = dialogo->GetParametersValues();
+    const std::string criterio = dialogo->GetCriterio();
+    const std::string ordem = dialogo->GetOrdenacao();
+    const std::string condicaoDialogo = dialogo->GetCONDICAO_EXTRA();
+    dialogo.reset();
 
     if (mesmoSQL(novoSQL, sqlAtual)) return;
 

@@ -170,17 +170,12 @@ void TF_EntryGrid5::B_FiltroClick(ui::Component*) {
     auto& fabrica = FabricaFiltroGlobal2();
     if (!fabrica) throw core::Exception("O filtro não está disponível nesta instalação.");
     F_FiltroGlobal2 = fabrica(this);
-    if (!F_FiltroGlobal2) throw core::Exception("O filtro não está disponível nesta instalação.");
-    try {
-        CopiaRegistros(F_FiltroGlobal2->GetQ_Criterio(), *Q_Criterio_Filtro2);
-        db::Query* tabela = MainTable;
-        F_FiltroGlobal2->Filtro(tabela);
-        if (F_FiltroGlobal2->GetOK()) CopiaRegistros(*Q_Criterio_Filtro2, F_FiltroGlobal2->GetQ_Criterio());
-    } catch (...) {
-        LiberaDialogo(F_FiltroGlobal2);
-        throw;
-    }
-    LiberaDialogo(F_FiltroGlobal2);
+    const auto dialogo = DialogoPtr<IFiltroGlobal2>::doMembro(F_FiltroGlobal2);
+    if (!dialogo) throw core::Exception("O filtro não está disponível nesta instalação.");
+    CopiaRegistros(dialogo->GetQ_Criterio(), *Q_Criterio_Filtro2);
+    db::Query* tabela = MainTable;
+    dialogo->Filtro(tabela);
+    if (dialogo->GetOK()) CopiaRegistros(*Q_Criterio_Filtro2, dialogo->GetQ_Criterio());
 }
 
 void TF_EntryGrid5::B_PrintClick(ui::Component*) {

@@ -6,11 +6,25 @@
 #include <memory>
 #include <string>
 
-#include "C_EntryGrid2.h"
+#include "Dialogos.h"
+#include "Direitos.h"
+#include "OrdenaTitulo.h"
+#include "PartesLista.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
 #include "ui/language.h"
+
+namespace report {
+class Report;
+}
+namespace ui::data {
+class DBGrid;
+class Column;
+class GridDBTableView;
+class GridColumn;
+class GridDBBandedTableView;
+}
 
 // What a "5" list screen needs of its criteria filter dialog (TF_FiltroGlobal2).
 class IFiltroGlobal2 {

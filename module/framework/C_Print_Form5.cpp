@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Dialogos.h"
 #include "U_Preview.h"
 #include "U_RelatorioExportar.h"
 #include "core/errors.h"
@@ -153,16 +154,11 @@ void TF_Print_Form5::exportar_pdf(report::Report& ppRelatorio, const std::string
 }
 
 void TF_Print_Form5::exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas) {
-    TF_RelatorioExportar* dialogo = nullptr;
-    ui::application().createForm(dialogo);
-    try {
-        dialogo->Q_Registro = &Q_Registro;
-        dialogo->ppRelatorio = &ppRelatorio;
-        dialogo->NumeroTotalColunas = NumeroTotalColunas;
-        dialogo->showModal();
-    } catch (...) {
-        dialogo->free();
-        throw;
-    }
-    dialogo->free();
+    TF_RelatorioExportar* criado = nullptr;
+    ui::application().createForm(criado);
+    const DialogoPtr<TF_RelatorioExportar> dialogo(criado);
+    dialogo->Q_Registro = &Q_Registro;
+    dialogo->ppRelatorio = &ppRelatorio;
+    dialogo->NumeroTotalColunas = NumeroTotalColunas;
+    dialogo->showModal();
 }

@@ -1,5 +1,6 @@
 #include "Pesquisa.h"
 
+#include "U_PesquisaGlobal2.h"
 #include "core/errors.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"

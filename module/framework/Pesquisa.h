@@ -10,9 +10,17 @@
 #include <tuple>
 
 #include "Construcao.h"
-#include "U_PesquisaGlobal2.h"
+#include "ModoCaixa.h"
 #include "core/variant.h"
 #include "db/query.h"
+#include "ui/comctrls.h"
+#include "ui/form.h"
+#include "ui/menus.h"
+#include "ui/stdctrls.h"
+
+namespace ui::data {
+class Column;
+}
 
 namespace pesquisa {
 

@@ -5,7 +5,7 @@
 // own entry points and keeps there what its family does differently.
 #include <string>
 
-#include "C_EntryGrid2.h"
+#include "Direitos.h"
 #include "Construcao.h"
 #include "core/errors.h"
 #include "db/query.h"

@@ -46,27 +46,24 @@ void erro(const std::string& texto) { ui::messageDlg(texto, ui::MsgDlgType::Erro
 } // namespace
 
 void VerificaCriterioUnico(const std::string& criterio) {
-    const std::size_t n = criterio.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = criterio[i];
-        if (c == '\'' || c == '"') {
-            std::size_t j = i + 1;
-            for (;; ++j) {
-                if (j >= n) throw core::Exception("O critério de seleção tem um texto entre aspas que não foi fechado.");
-                if (criterio[j] == c) {
-                    if (j + 1 < n && criterio[j + 1] == c) { ++j; continue; }
-                    break;
-                }
-            }
-            i = j;
-        } else if (c == '/' && i + 1 < n && criterio[i + 1] == '*') {
-            const std::size_t fim = criterio.find("*/", i + 2);
-            if (fim == std::string::npos) throw core::Exception("O critério de seleção tem um comentário que não foi fechado.");
-            i = fim + 1;
-        } else if (c == '-' && i + 1 < n && criterio[i + 1] == '-') {
+    for (const db::SqlSpan& trecho : db::sqlPieces(criterio)) {
+        switch (trecho.kind) {
+        case db::SqlPiece::String:
+        case db::SqlPiece::QuotedIdent:
+            if (!trecho.closed)
+                throw core::Exception("O critério de seleção tem um texto entre aspas que não foi fechado.");
+            break;
+        case db::SqlPiece::BlockComment:
+            if (!trecho.closed)
+                throw core::Exception("O critério de seleção tem um comentário que não foi fechado.");
+            break;
+        case db::SqlPiece::LineComment:
             throw core::Exception("O critério de seleção não pode conter comentários de linha (--).");
-        } else if (c == ';') {
-            throw core::Exception("O critério de seleção deve ser uma única condição: o caractere ';' não é permitido.");
+        case db::SqlPiece::Code:
+            if (criterio.find(';', trecho.begin) < trecho.end)
+                throw core::Exception(
+                    "O critério de seleção deve ser uma única condição: o caractere ';' não é permitido.");
+            break;
         }
     }
 }

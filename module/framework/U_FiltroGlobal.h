@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "C_EntryGrid2.h"
+#include "IFiltroGlobal.h"
 #include "C_Filter.h"
 #include "db/query.h"
 #include "ui/comctrls.h"

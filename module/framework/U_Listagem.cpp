@@ -1,5 +1,6 @@
 #include "U_Listagem.h"
 
+#include "Dialogos.h"
 #include "db/dataset.h"
 #include "db/field.h"
 #include "ui/application.h"
@@ -169,17 +170,11 @@ void TF_Listagem5::CriaRelatorio(ui::data::GridDBBandedTableView* cxGridBDTV) {
 namespace {
 template <class L, class F>
 void executa(F&& constroi, const std::string& titulo) {
-    L* listagem = ui::make<L>(&ui::application());
-    try {
-        constroi(*listagem);
-        listagem->QRLabel1->caption = titulo;
-        listagem->QuickRep1.title = titulo;
-        listagem->Preview();
-    } catch (...) {
-        listagem->free();
-        throw;
-    }
-    listagem->free();
+    const DialogoPtr<L> listagem(ui::make<L>(&ui::application()));
+    constroi(*listagem);
+    listagem->QRLabel1->caption = titulo;
+    listagem->QuickRep1.title = titulo;
+    listagem->Preview();
 }
 } // namespace
 

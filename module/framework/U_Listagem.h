@@ -8,7 +8,7 @@
 // does not fit is left out.
 #include "U_Relatorio_Default.h"
 #include "U_Relatorio_Default5.h"
-#include "C_EntryGrid2.h"
+#include "PedidoListagem.h"
 
 namespace ui::data {
 class DBGrid;

@@ -224,6 +224,37 @@ TEST_F(TF_ListagemTeste, RelatorioVazioSoImprimeNa5) {
     l5->free();
 }
 
+// The listing of an empty grid prints nothing in the "2" family (no blank
+// viewer) and a page with the column titles in the "5" family.
+TEST_F(TF_ListagemTeste, ListagemDeGradeVaziaSoAbreOVisualizadorNa5) {
+    db::MemTable t;
+    t.addFieldDef("A", db::FieldType::String, 10);
+    t.open();
+    db::DataSource fonte("DS", &t);
+    ui::Form* tela = ui::make<ui::Form>(&ui::application());
+    auto* grade = new ui::data::DBGrid(tela);
+    grade->setParent(tela);
+    grade->setDataSource(&fonte);
+    grade->addColumn("A", "Coluna A");
+    PedidoListagem pedido;
+    pedido.Tela = tela;
+    pedido.Grid = grade;
+    pedido.Titulo = "Listagem vazia";
+    ExecutaListagem(pedido);   // an unexpected viewer would fail the test
+    EXPECT_EQ(F_Preview, nullptr);
+
+    int previews = 0;
+    ui.onModal("TF_Preview").verify([&](ui::Form& f) {
+        ++previews;
+        EXPECT_EQ(static_cast<TF_Preview&>(f).Documento().pageCount(), 1);
+    }).close();
+    pedido.Listagem5 = true;
+    ExecutaListagem(pedido);
+    EXPECT_EQ(previews, 1);
+    grade->setDataSource(nullptr);
+    tela->free();
+}
+
 TEST_F(TF_ListagemTeste, LogotipoCarregadoUmaVez) {
     TF_Relatorio_Default* r = ui::make<TF_Relatorio_Default>(&ui::application());
     r->Prepara();

@@ -8,6 +8,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "db/transaction.h"
 #include "io/files.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -375,7 +376,7 @@ bool TF_Notify::notificar(ui::Strings& pListaNotificacoes) {
 
         bool linhaGravada = false;
         try {
-            db.startTransaction();
+            db::Transaction transacao(db, db::Transaction::Mode::Begin);
             const double id = Funcoes::ProximoSequencial("VELTA.SQ_NOTIFICACAO");
             auto q = consulta(
                 "INSERT INTO VELTA.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, "
@@ -404,9 +405,9 @@ bool TF_Notify::notificar(ui::Strings& pListaNotificacoes) {
                 qa->paramByName("NOME_ARQUIVO").setAsString(a->nomeArquivo.toString());
                 qa->execSQL();
             }
-            db.commit();
+            transacao.commit();
         } catch (const std::exception& e) {
-            if (db.inTransaction()) db.rollback();
+            // The notification's transaction is rolled back as it leaves its scope.
             tudo = false;
             ui::messageDlg(std::string(linhaGravada ? "Erro ao gerar Anexo Notificação. Erro: "
                                                     : "Erro ao gerar Notificação. Erro: ") +

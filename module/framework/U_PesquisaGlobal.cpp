@@ -6,18 +6,13 @@
 #include "Pesquisa.h"
 #include "core/errors.h"
 #include "core/utf.h"
+#include "db/sqltext.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
 TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 namespace {
-
-std::string minusculasAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::string semQuebraFinal(std::string s) {
     if (!s.empty() && s.back() == '\n') s.pop_back();
@@ -39,25 +34,25 @@ void OrdenaConsultaPorColuna(ui::data::DBGrid* Grid, ui::data::Column* Column) {
     std::vector<std::pair<std::string, db::Param>> copia;
     for (int i = 0; i < q->paramCount(); ++i) copia.emplace_back(q->param(i).name(), q->param(i));
 
-    const std::string minusculo = minusculasAscii(S);
-    const std::size_t onde = minusculo.find("where");
-    const std::size_t ordem = minusculo.find("order by");
+    // The statement's own WHERE and ORDER BY: those of a sub-select, a text or a
+    // comment (the markers) stay where they are.
+    db::SqlClauses partes;
+    try {
+        partes = db::outerClauses(S);
+    } catch (const std::exception&) {
+        // Text the dialect cannot read: the click reorders nothing it would have to cut.
+    }
+    const std::size_t onde = partes.where, ordem = partes.orderBy;
+    constexpr std::size_t nada = db::SqlClauses::none;
     std::string cabeca = S, condicao, ordenacaoAntiga;
-    if (onde != std::string::npos && ordem == std::string::npos) {
-        condicao = semQuebraFinal(S.substr(std::min(S.size(), onde + 6)));
+    if (ordem != nada) ordenacaoAntiga = core::trim(semQuebraFinal(S.substr(partes.orderByEnd)));
+    if (onde != nada && (ordem == nada || onde < ordem)) {
+        condicao = ordem == nada ? semQuebraFinal(S.substr(partes.whereEnd))
+                                 : S.substr(partes.whereEnd, ordem - partes.whereEnd);
         cabeca = S.substr(0, onde);
-    } else if (onde == std::string::npos && ordem != std::string::npos) {
-        ordenacaoAntiga = semQuebraFinal(S.substr(std::min(S.size(), ordem + 9)));
+    } else if (ordem != nada) {
+        // A WHERE after the ORDER BY would not be the statement's own.
         cabeca = S.substr(0, ordem);
-    } else if (onde != std::string::npos && ordem != std::string::npos) {
-        if (ordem > onde) {
-            const std::size_t inicio = std::min(onde + 6, ordem);
-            condicao = S.substr(inicio, ordem - inicio);
-            cabeca = S.substr(0, onde);
-        } else {
-            cabeca = S.substr(0, ordem);
-        }
-        ordenacaoAntiga = semQuebraFinal(S.substr(std::min(S.size(), ordem + 9)));
     }
 
     std::string novo = cabeca;

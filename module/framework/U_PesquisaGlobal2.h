@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ModoCaixa.h"
 #include "core/variant.h"
 #include "db/datasource.h"
 #include "db/query.h"
@@ -27,9 +28,6 @@ inline constexpr const char* MarcadorWhere = "/* Clausula WHERE */";
 inline constexpr const char* MarcadorOrderBy = "/* Clausula ORDER BY */";
 // The parameter that carries the search value.
 inline constexpr const char* ParametroValor = "PESQUISA_VALOR";
-
-// Case modes of the search, in the order of their radio buttons.
-enum class ModoCaixa { Maiusculas = 0, Minusculas = 1, Identico = 2 };
 
 // A search condition: the text that follows the column expression and the
 // value of its parameter.

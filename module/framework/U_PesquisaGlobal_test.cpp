@@ -128,25 +128,57 @@ protected:
     ui::data::DBGrid* grade = nullptr;
 };
 
-TEST_F(OrdenaConsultaTeste, PrimeiroWhereEOrderByMesmoEmComentario) {
-    abre("SELECT * FROM (\nSELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL\n)\n/* Clausula WHERE */\n"
-         "/* Clausula ORDER BY */\n");
-    OrdenaConsultaPorColuna(grade, coluna("DESCRICAO"));
-    EXPECT_EQ(consulta.sql().text(),
-              "SELECT * FROM (\nSELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL\n)\n/* Clausula  where "
-              "*/\n/* Clausula order by \"DESCRICAO\" ASC /* ORDER ASC */\n");
-    EXPECT_TRUE(consulta.active());
+// The statement's own WHERE and ORDER BY are cut; those of a sub-select, a
+// text or a comment (the markers of the wrapped statements) are left alone.
+struct OrdenacaoCaso {
+    const char* nome;
+    const char* sql;
+    const char* esperado;
+};
+
+TEST_F(OrdenaConsultaTeste, CortaSoAsClausulasDaPropriaConsulta) {
+    const OrdenacaoCaso casos[] = {
+        {"marcadores em comentario",
+         "SELECT * FROM (\nSELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL\n)\n/* Clausula WHERE */\n"
+         "/* Clausula ORDER BY */\n",
+         "SELECT * FROM (\nSELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL\n)\n/* Clausula WHERE */\n"
+         "/* Clausula ORDER BY */\n order by \"DESCRICAO\" ASC /* ORDER ASC */"},
+        {"order by da subconsulta antes do where",
+         "SELECT * FROM (SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL ORDER BY CODIGO_MATERIAL) "
+         "WHERE CODIGO_MATERIAL >= 2\n",
+         "SELECT * FROM (SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL ORDER BY CODIGO_MATERIAL)  where "
+         "CODIGO_MATERIAL >= 2 order by \"DESCRICAO\" ASC /* ORDER ASC */"},
+        {"texto com as palavras",
+         "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL WHERE DESCRICAO <> 'order by' "
+         "ORDER BY CODIGO_MATERIAL\n",
+         "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL  where DESCRICAO <> 'order by' order by "
+         "\"DESCRICAO\" ASC /* ORDER ASC */"},
+        {"where em subconsulta da condicao",
+         "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL IN "
+         "(SELECT CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL > 1)\n",
+         "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL  where CODIGO_MATERIAL IN "
+         "(SELECT CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL > 1) order by \"DESCRICAO\" ASC "
+         "/* ORDER ASC */"},
+    };
+    for (const OrdenacaoCaso& c : casos) {
+        abre(c.sql);
+        OrdenaConsultaPorColuna(grade, coluna("DESCRICAO"));
+        EXPECT_EQ(consulta.sql().text(), std::string(c.esperado) + "\n") << c.nome;
+        EXPECT_TRUE(consulta.active()) << c.nome;
+        EXPECT_TRUE(ui.messages().empty()) << c.nome << ": no \"Erro no filtro!\"";
+    }
 }
 
 TEST_F(OrdenaConsultaTeste, FalhaRestauraAConsultaAnterior) {
-    // "order by" inside a text: the cut statement no longer parses.
+    // A grid column whose field the statement does not have: the reordered statement fails.
     const std::string sql =
-        "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL WHERE DESCRICAO <> 'order by' AND CODIGO_MATERIAL >= :MINIMO\n";
+        "SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL >= :MINIMO\n";
     consulta.setSql(sql);
     consulta.paramByName("MINIMO").setAsInteger(4);
     consulta.open();
+    ui::data::Column* fantasma = grade->addColumn("NAO_EXISTE");
     ui.onMessage("Erro no filtro!").ofType(ui::MsgDlgType::Error);
-    OrdenaConsultaPorColuna(grade, coluna("DESCRICAO"));
+    OrdenaConsultaPorColuna(grade, fantasma);
     EXPECT_EQ(consulta.sql().text(), sql);
     EXPECT_EQ(valores(consulta, "CODIGO_MATERIAL"), (std::vector<std::string>{"4", "5"}));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Construcao.h"
+#include "Dialogos.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "report/output.h"
@@ -211,17 +212,13 @@ void TF_Preview::Zoom1Click(ui::Component*) {
 
 namespace {
 // Creates F_Preview, shows the pages in it and frees it, also when showing fails.
+// A document without pages (an empty report that does not print when empty)
+// opens no viewer.
 void MostraNoVisualizador(report::Document documento) {
+    if (documento.pageCount() == 0) return;
     ui::application().createForm(F_Preview);
-    try {
-        F_Preview->Execute(std::move(documento));
-    } catch (...) {
-        if (F_Preview) F_Preview->free();
-        F_Preview = nullptr;
-        throw;
-    }
-    if (F_Preview) F_Preview->free();
-    F_Preview = nullptr;
+    const auto visualizador = DialogoPtr<TF_Preview>::doMembro(F_Preview);
+    visualizador->Execute(std::move(documento));
 }
 } // namespace
 

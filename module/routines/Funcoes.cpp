@@ -10,6 +10,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/database.h"
+#include "db/sqltext.h"
 #include "routines/Rotinas.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -48,18 +49,34 @@ bool parteValida(std::string_view p) {
     return p.size() <= 128;
 }
 
-// "A, B, C" (each a valid identifier) or "*".
-void validaListaColunas(std::string_view campos) {
-    if (core::trim(campos) == "*") return;
-    std::size_t inicio = 0;
-    while (true) {
-        const std::size_t virgula = campos.find(',', inicio);
-        const std::string parte = core::trim(campos.substr(inicio, virgula == std::string_view::npos
-                                                                     ? std::string_view::npos
-                                                                     : virgula - inicio));
-        ValidaIdentificador(parte, "coluna");
-        if (virgula == std::string_view::npos) break;
-        inicio = virgula + 1;
+// A piece of SQL text that the calling screen writes (a table list, a column
+// expression, a key, a condition): any single expression or list is taken, but
+// nothing that could end the statement or hide text in it — a ";", a comment
+// or an unclosed quote. Values never travel in it; they are bound.
+void validaTrechoSql(std::string_view trecho, std::string_view papel, bool vazioPermitido = false) {
+    auto recusa = [&](const char* motivo) {
+        throw core::Exception("Trecho de SQL inválido (" + std::string(papel) + "): " + motivo + ": \"" +
+                              std::string(trecho) + "\"");
+    };
+    if (core::trim(trecho).empty()) {
+        if (vazioPermitido) return;
+        recusa("vazio");
+    }
+    for (const db::SqlSpan& parte : db::sqlPieces(trecho)) {
+        switch (parte.kind) {
+        case db::SqlPiece::LineComment:
+        case db::SqlPiece::BlockComment:
+            recusa("comentário");
+            break;
+        case db::SqlPiece::String:
+        case db::SqlPiece::QuotedIdent:
+            if (!parte.closed) recusa("aspas sem fechamento");
+            break;
+        case db::SqlPiece::Code:
+            if (trecho.substr(parte.begin, parte.end - parte.begin).find(';') != std::string_view::npos)
+                recusa("\";\"");
+            break;
+        }
     }
 }
 
@@ -81,8 +98,9 @@ std::string substituiTodos(std::string texto, std::string_view antigo, std::stri
 // The SELECT of BuscaCampo and BuscaCampos.
 std::unique_ptr<db::Query> consultaPorChave(std::string_view tabela, std::string_view campos,
                                             std::string_view chave, std::string_view condicao) {
-    ValidaIdentificador(tabela, "tabela");
-    ValidaIdentificador(chave, "chave");
+    validaTrechoSql(tabela, "tabela");
+    validaTrechoSql(chave, "chave");
+    validaTrechoSql(condicao, "condição", true);
     auto q = novaConsulta({"SELECT " + std::string(campos) + " FROM " + std::string(tabela) + " WHERE " +
                            std::string(chave) + " = :1"});
     if (!condicao.empty()) q->sql().add("AND (" + std::string(condicao) + ")");
@@ -162,7 +180,7 @@ void ValidaIdentificador(std::string_view nome, std::string_view papel) {
 
 core::Variant BuscaCampo(std::string_view tabela, std::string_view campo, std::string_view chave,
                          std::string_view condicao, const core::Variant& valor) {
-    ValidaIdentificador(campo, "campo");
+    validaTrechoSql(campo, "campo");
     auto q = consultaPorChave(tabela, campo, chave, condicao);
     q->paramByName("1").setAsString(valor.toString());
     q->open();
@@ -173,7 +191,7 @@ core::Variant BuscaCampo(std::string_view tabela, std::string_view campo, std::s
 std::unique_ptr<db::Params> BuscaCampos(std::string_view tabela, std::string_view campos,
                                         std::string_view chave, std::string_view condicao,
                                         const core::Variant& valor) {
-    validaListaColunas(campos);
+    validaTrechoSql(campos, "campos");
     auto q = consultaPorChave(tabela, campos, chave, condicao);
     q->paramByName("1").setValue(valor);
     q->open();
@@ -310,7 +328,9 @@ std::string LeParametrosSessao() {
 
 double ProximoSequencial(std::string_view sequencia) {
     const std::string nome = core::trim(sequencia);
-    ValidaIdentificador(nome, "sequência");
+    // A name that is not one never reaches the statement; it gets the same
+    // message as any other name that has no sequence.
+    if (!IdentificadorValido(nome)) throw core::Exception("Sequence " + nome + " não existe!");
     try {
         auto q = novaConsulta({"SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL"});
         q->open();
@@ -385,14 +405,17 @@ std::string TraduzMensagemErro(const std::string& mensagem) {
 // ---- Integrations and payables -----------------------------------------------------------
 
 bool IntegracaoAPIConfigurada(std::string_view nomeApi, std::string_view nomeRecurso) {
+    // Every name contains the empty name; the database would read an empty
+    // text as Null, so that case leaves the name out of the condition.
+    const bool qualquerApi = nomeApi.empty();
     auto q = novaConsulta({"select 1 existe",
                            "  from velta_mat.integracao_api ia",
                            "  join velta_mat.integracao_recurso ir on ir.id_integracao_api = ia.id_integracao_api",
                            " where upper(ir.nome_recurso) = upper(:nome_recurso)",
-                           "   and instr(upper(ia.nome), upper(:nome_api)) > 0",
+                           qualquerApi ? "" : "   and instr(upper(ia.nome), upper(:nome_api)) > 0",
                            "   and ia.url is not null"});
     q->paramByName("nome_recurso").setAsString(nomeRecurso);
-    q->paramByName("nome_api").setAsString(nomeApi);
+    if (!qualquerApi) q->paramByName("nome_api").setAsString(nomeApi);
     q->open();
     return !q->isEmpty();
 }

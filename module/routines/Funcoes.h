@@ -76,12 +76,15 @@ void ValidaIdentificador(std::string_view nome, std::string_view papel);
 
 // "SELECT campo FROM tabela WHERE chave = :1" (plus "AND (condicao)" when the
 // condition is not empty), :1 bound as the text of valor. The first column of
-// the first row; Null when not found. The condition is SQL written by the
-// calling screen, never a user's value.
+// the first row; Null when not found. The table list, column, key and
+// condition are SQL written by the calling screen, never a user's value: any
+// expression, alias or joined table list is taken, and a text holding a ";"
+// outside quotes, a comment or an unclosed quote is refused before the
+// database sees it.
 core::Variant BuscaCampo(std::string_view tabela, std::string_view campo, std::string_view chave,
                          std::string_view condicao, const core::Variant& valor);
 
-// The same query for a list of columns ("A, B, C" or "*"), :1 bound as the
+// The same query for a list of columns ("A, B, C", "*" or expressions), :1 bound as the
 // variant itself. When found: one in/out parameter per column, named after it,
 // with the column's type and its value as text ("" for Null). Nothing (null)
 // when not found.

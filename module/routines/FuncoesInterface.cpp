@@ -198,13 +198,18 @@ void EscolheArquivoExportacao(std::string& arquivo) {
 }
 
 void ExportaGridExcel(ui::data::Grid* grade) {
+    if (!grade) {
+        // Nothing to write: the user is told so instead of a finished export.
+        ui::messageDlg("Nenhum grid para exportar.", ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
     std::string arquivo;
     EscolheArquivoExportacao(arquivo);
     if (arquivo.empty()) return;
     const std::string extensao = core::upper(io::extractFileExt(arquivo));
     // Only the XLSX format has a writer here; the old ".XLS" format is refused too.
     if (extensao != ".XLSX") throw core::Exception("Extensão de arquivo não suportada!");
-    if (grade) ui::data::exportGridToXlsx(*grade, arquivo);
+    ui::data::exportGridToXlsx(*grade, arquivo);
     ui::messageDlg("Exportação do grid concluída.", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
 }
 
@@ -212,8 +217,10 @@ void JuntaPDFs(const std::vector<std::string>& arquivos, const std::string& nome
     const std::string base = NomeArquivoValido(io::extractFileName(nome));
     if (core::trim(base).empty() || base == "." || base == "..")
         throw core::Exception("Nome de arquivo inválido para o PDF: \"" + nome + "\"");
+    // No file would be written: that is a failure of the join, not a path.
+    if (arquivos.empty()) throw core::Exception("Nenhum arquivo PDF para juntar em " + base + ".");
     const std::string caminho = io::tempFolder() + base;
-    if (!arquivos.empty()) io::mergePdfs(arquivos, caminho);
+    io::mergePdfs(arquivos, caminho);
     saida = caminho;
 }
 

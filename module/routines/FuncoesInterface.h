@@ -56,13 +56,14 @@ void FocaControle(ui::WinControl* controle);
 // exists and the user does not want it replaced.
 void EscolheArquivoExportacao(std::string& arquivo);
 // Exports the grid's rows to the chosen XLSX file. Any other extension (the old
-// ".XLS" format included) raises "Extensão de arquivo não suportada!".
+// ".XLS" format included) raises "Extensão de arquivo não suportada!". Without
+// a grid it says so ("Nenhum grid para exportar.") and asks for no file.
 void ExportaGridExcel(ui::data::Grid* grade);
 
 // Joins the PDF files, in list order, into the temporary folder under `nome`
 // (its folder parts removed and the characters NomeArquivoValido replaces
 // replaced) and puts that path into `saida`. A failing merge raises and leaves
-// `saida` as it was; an empty list writes nothing and answers the path.
+// `saida` as it was; so does an empty list, which has nothing to join.
 void JuntaPDFs(const std::vector<std::string>& arquivos, const std::string& nome, std::string& saida);
 void JuntaPDFs(const ui::Strings& arquivos, const std::string& nome, std::string& saida);
 std::string JuntaPDFs(const ui::Strings& arquivos, const std::string& nome);

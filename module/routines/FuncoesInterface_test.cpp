@@ -446,7 +446,10 @@ TEST_F(FuncoesInterfaceArquivos, JuntaPDFsInTheTemporaryFolder) {
     EXPECT_THROW(F::JuntaPDFs(ruins, "r.pdf", saida), core::Exception);
     EXPECT_EQ(saida, antes);
     EXPECT_THROW(F::JuntaPDFs(lista, "..", saida), core::Exception);
-    EXPECT_EQ(F::JuntaPDFs(ui::Strings{}, "vazio.pdf"), io::tempFolder() + "vazio.pdf");
+    // An empty list joins nothing: an error, and no path to a file that is not there.
+    EXPECT_THROW(F::JuntaPDFs(ui::Strings{}, "vazio.pdf", saida), core::Exception);
+    EXPECT_EQ(saida, antes);
+    EXPECT_FALSE(io::exists(io::tempFolder() + "vazio.pdf"));
 }
 
 TEST_F(FuncoesInterfaceArquivos, AbreEImprimeOnlyExistingFiles) {
@@ -546,6 +549,9 @@ TEST_F(FuncoesInterfaceArquivos, ExportaGridExcelWritesXlsxOnly) {
     // Cancelling the dialog does nothing.
     ui.onFileDialog("Exportar dados do grid").cancel();
     F::ExportaGridExcel(grade);
+    // Without a grid there is nothing to export, and the user is told so.
+    ui.onMessage("Nenhum grid para exportar.").ofType(ui::MsgDlgType::Warning);
+    F::ExportaGridExcel(nullptr);
     form->free();
 }
 

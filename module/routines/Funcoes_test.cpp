@@ -59,18 +59,52 @@ TEST_F(Funcoes, BuscaCampoFindsWithAndWithoutCondition) {
     EXPECT_TRUE(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 8).isNull());
 }
 
-TEST_F(Funcoes, ComposedNamesAreRefusedBeforeTheDatabase) {
+// The SQL pieces a screen hands to the lookups: anything that could end the
+// statement or hide text in it is refused before the database sees it.
+TEST_F(Funcoes, LookupPiecesThatCouldEndTheStatementAreRefused) {
     executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL) VALUES (7, 'Sete')");
-    EXPECT_THROW(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA; DELETE VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 7),
-                 core::Exception);
-    EXPECT_THROW(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF FROM DUAL --", "CODIGO_EMPRESA", "", 7),
-                 core::Exception);
-    EXPECT_THROW(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "1=1 OR CODIGO_EMPRESA", "", 7), core::Exception);
-    EXPECT_THROW(::Funcoes::BuscaCampos("VELTA_FIS.EMPRESA", "UF, (SELECT 1 FROM DUAL)", "CODIGO_EMPRESA", "", 7),
-                 core::Exception);
+    struct Caso {
+        const char* tabela;
+        const char* campo;
+        const char* chave;
+        const char* condicao;
+    };
+    const Caso recusados[] = {
+        {"VELTA_FIS.EMPRESA; DELETE VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", ""},
+        {"VELTA_FIS.EMPRESA", "UF FROM DUAL --", "CODIGO_EMPRESA", ""},
+        {"VELTA_FIS.EMPRESA", "UF /* oculto */", "CODIGO_EMPRESA", ""},
+        {"VELTA_FIS.EMPRESA", "NVL(UF, 'X)", "CODIGO_EMPRESA", ""},
+        {"VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA = 7; --", ""},
+        {"VELTA_FIS.EMPRESA", "UF", "", ""},
+        {"VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "1 = 1); DELETE VELTA_FIS.EMPRESA; --"},
+        {"VELTA_FIS.EMPRESA", "\"UF", "CODIGO_EMPRESA", ""},
+    };
+    for (const Caso& c : recusados) {
+        EXPECT_THROW(::Funcoes::BuscaCampo(c.tabela, c.campo, c.chave, c.condicao, 7), core::Exception)
+            << c.tabela << " | " << c.campo << " | " << c.chave << " | " << c.condicao;
+        EXPECT_THROW(::Funcoes::BuscaCampos(c.tabela, c.campo, c.chave, c.condicao, 7), core::Exception)
+            << c.tabela << " | " << c.campo << " | " << c.chave << " | " << c.condicao;
+    }
     EXPECT_THROW(::Funcoes::LeConfiguracao("1 FROM DUAL UNION SELECT USERNAME"), core::Exception);
-    EXPECT_THROW(::Funcoes::ProximoSequencial("VELTA.SQ_X.NEXTVAL FROM DUAL --"), core::Exception);
     EXPECT_EQ(conta("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA"), 1);
+}
+
+// Joined table lists, aliases and expressions, as later screens pass them.
+TEST_F(Funcoes, LookupsTakeJoinedTablesAliasesAndExpressions) {
+    executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (7, 'Sete; --', NULL)");
+    executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (8, 'Oito', 'SC')");
+    EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "NVL(UF,'X')", "CODIGO_EMPRESA", "", 7).toString(), "X");
+    EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA E", "E.RAZAO_SOCIAL", "E.CODIGO_EMPRESA", "", 7).toString(),
+              "Sete; --");
+    EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA A, VELTA_FIS.EMPRESA B", "B.UF", "A.CODIGO_EMPRESA",
+                                    "B.CODIGO_EMPRESA = A.CODIGO_EMPRESA + 1 AND B.RAZAO_SOCIAL <> ';'", 7)
+                  .toString(),
+              "SC");
+    auto lista = ::Funcoes::BuscaCampos("VELTA_FIS.EMPRESA", "NVL(UF, 'X') UF_OU_X, RAZAO_SOCIAL", "CODIGO_EMPRESA",
+                                        "", 7);
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(lista->find("UF_OU_X")->value().toString(), "X");
+    EXPECT_EQ(lista->find("RAZAO_SOCIAL")->value().toString(), "Sete; --");
 }
 
 TEST_F(Funcoes, BuscaCamposGivesOneParameterPerColumn) {
@@ -171,13 +205,21 @@ TEST_F(Funcoes, LeParametrosSessaoReadsInOrderAndConsumesTheRows) {
 TEST_F(Funcoes, ProximoSequencial) {
     EXPECT_EQ(::Funcoes::ProximoSequencial("  VELTA_FIN.SQ_HOMOLOGACAO_BOLETO "), 1.0);
     EXPECT_EQ(::Funcoes::ProximoSequencial("VELTA_FIN.SQ_HOMOLOGACAO_BOLETO"), 2.0);
-    try {
-        ::Funcoes::ProximoSequencial(" VELTA.SQ_NAO_EXISTE ");
-        FAIL() << "no error";
-    } catch (const core::DatabaseError&) {
-        FAIL() << "the database error must not pass";
-    } catch (const core::Exception& e) {
-        EXPECT_STREQ(e.what(), "Sequence VELTA.SQ_NAO_EXISTE não existe!");
+    // A missing sequence and a name that is none get the same message.
+    const std::pair<const char*, const char*> falhas[] = {
+        {" VELTA.SQ_NAO_EXISTE ", "Sequence VELTA.SQ_NAO_EXISTE não existe!"},
+        {"VELTA.SQ_X.NEXTVAL FROM DUAL --", "Sequence VELTA.SQ_X.NEXTVAL FROM DUAL -- não existe!"},
+        {"", "Sequence  não existe!"},
+    };
+    for (const auto& [nome, mensagem] : falhas) {
+        try {
+            ::Funcoes::ProximoSequencial(nome);
+            ADD_FAILURE() << "no error for " << nome;
+        } catch (const core::DatabaseError&) {
+            ADD_FAILURE() << "the database error must not pass";
+        } catch (const core::Exception& e) {
+            EXPECT_STREQ(e.what(), mensagem);
+        }
     }
 }
 
@@ -315,6 +357,8 @@ TEST_F(Funcoes, IntegracaoAPIConfigurada) {
     EXPECT_FALSE(::Funcoes::IntegracaoAPIConfigurada("nfe", "Cancelar"));
     EXPECT_FALSE(::Funcoes::IntegracaoAPIConfigurada("rastreio", "Emitir"));   // no URL
     EXPECT_FALSE(::Funcoes::IntegracaoAPIConfigurada("%", "Emitir"));          // not a pattern
+    EXPECT_TRUE(::Funcoes::IntegracaoAPIConfigurada("", "Emitir"));            // every name contains ""
+    EXPECT_FALSE(::Funcoes::IntegracaoAPIConfigurada("", "Cancelar"));
 }
 
 TEST_F(Funcoes, BoletoHomologadoWarnsWhenAsked) {

@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/dataset.h"
+#include "db/sqlite/session.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 
 namespace db {
 
@@ -124,9 +126,9 @@ sqlite::Session& Database::session() {
     return *session_;
 }
 
-sqlite::SessionHandle Database::handle() const { return session_ ? session_->handle() : nullptr; }
+SessionHandle Database::handle() const { return session_ ? session_->handle() : nullptr; }
 
-void Database::adopt(sqlite::SessionHandle handle) {
+void Database::adopt(SessionHandle handle) {
     if (!handle) throw core::Exception("No database handle to adopt");
     close();
     session_ = std::make_unique<sqlite::Session>(sqlite::Session::adopt(handle));
@@ -240,19 +242,9 @@ std::int64_t Database::execute(std::string_view sql, const std::vector<core::Var
 }
 
 void Database::applyUpdates(const std::vector<DataSet*>& dataSets) {
-    startTransaction();
-    try {
-        for (DataSet* d : dataSets) d->applyUpdates();
-        commit();
-    } catch (...) {
-        if (inTransaction()) {
-            try {
-                rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
+    Transaction transaction(*this, Transaction::Mode::Begin);
+    for (DataSet* d : dataSets) d->applyUpdates();
+    transaction.commit();
     for (DataSet* d : dataSets) d->commitUpdates();
 }
 

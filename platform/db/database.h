@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "core/variant.h"
-#include "db/sqlite/session.h"
+#include "db/handle.h"
+
+namespace db::sqlite {
+class Session;
+}
 
 namespace db {
 
@@ -54,7 +58,7 @@ public:
     // --- Connection --------------------------------------------------------
     // Uses a session handle opened elsewhere (the host's). Adopting is not
     // connecting: the after-connect event does not run.
-    void adopt(sqlite::SessionHandle handle);
+    void adopt(SessionHandle handle);
     // Lets go of an adopted handle (its connection stays open for its owner).
     void dropHandle();
     // Opens a session of its own from the parameters: "SERVER NAME" (or
@@ -75,9 +79,11 @@ public:
     void close();
     bool connected() const;
     bool adopted() const { return adopted_; }
-    // The session; throws when not connected.
+    // The session; throws when not connected. Its type is the driver's
+    // (db/sqlite/session.h), which only the database layer, the server
+    // stand-in and tests use.
     sqlite::Session& session();
-    sqlite::SessionHandle handle() const;
+    SessionHandle handle() const;
 
     std::function<void(Database&)> beforeConnect, afterConnect, beforeDisconnect, afterDisconnect;
 

@@ -1,12 +1,14 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/datasource.h"
 #include "db/sqltext.h"
+#include "db/transaction.h"
 
 namespace db {
 
@@ -936,10 +938,12 @@ void DataSet::applyUpdates() {
     if (!updatesPending()) return;
     if (!updateObject_)
         throw core::Exception((name_.empty() ? std::string() : name_ + ": ") + "No update object to apply the cached updates");
-    Database* dbase = database();
-    const bool own = dbase && !dbase->inTransaction();
-    if (own) dbase->startTransaction();
-    try {
+    // Joins the caller's transaction, else applies in one of its own; leaving
+    // by an exception rolls back what it owns.
+    std::optional<Transaction> transaction;
+    if (Database* dbase = database()) transaction.emplace(*dbase);
+    {
+        // One batch of the update object inside the transaction.
         updateObject_->beginApply(*this);
         try {
             // Deletions first, so that a key freed by a deleted row can be taken
@@ -955,16 +959,8 @@ void DataSet::applyUpdates() {
             throw;
         }
         updateObject_->endApply(*this);
-    } catch (...) {
-        if (own && dbase->inTransaction()) {
-            try {
-                dbase->rollback();
-            } catch (...) {
-            }
-        }
-        throw;
     }
-    if (own) dbase->commit();
+    if (transaction) transaction->commit();
 }
 
 void DataSet::commitUpdates() {

@@ -193,7 +193,7 @@ std::string Field::formatText(bool display) const {
     case FieldType::Boolean: return v.toBool() ? "True" : "False";
     default: {
         std::string s = v.toString();
-        if (display && !editMask_.empty()) return formatMaskText(editMask_, s);
+        if (display && !editMask_.empty()) return maskDisplayText(editMask_, s);
         return s;
     }
     }

@@ -11,9 +11,8 @@ using core::EditMask;
 using core::maskedValue;
 
 // The display text of a field with an edit mask: positions with nothing typed
-// show the mask's blank character ("(51) 33__-____").
-inline std::string formatMaskText(std::string_view editMask, std::string_view value) {
-    return core::maskDisplayText(editMask, value);
-}
+// show the mask's blank character ("(51) 33__-____"). Not the platform's
+// FormatMaskText (ui::formatMaskText), which shows them as spaces.
+using core::maskDisplayText;
 
 } // namespace db

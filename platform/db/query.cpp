@@ -4,6 +4,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
+#include "db/sqlite/statement_reset.h"
 
 namespace db {
 
@@ -187,7 +188,8 @@ void Query::openCursor() {
     std::vector<std::size_t> floatColumns;
     for (int i = 0; i < n && i < fieldCount(); ++i)
         if (field(i).dataType() == FieldType::Float) floatColumns.push_back(static_cast<std::size_t>(i));
-    try {
+    {
+        sqlite::ResetOnExit resetAfter(st);
         std::vector<core::Variant> row;
         while (st.step()) {
             // Room for the calculated fields too: the row is stored as it is.
@@ -201,11 +203,7 @@ void Query::openCursor() {
             loadRow(std::move(row));
             row = {};
         }
-    } catch (...) {
-        st.reset();
-        throw;
     }
-    st.reset();
 }
 
 void Query::closeCursor() {
@@ -216,13 +214,9 @@ void Query::execSQL() {
     requireDatabase();
     sqlite::Statement& st = statement();
     st.reset();
+    sqlite::ResetOnExit resetAfter(st);
     bindParams(st);
-    try {
-        rowsAffected_ = st.execute();
-    } catch (...) {
-        st.reset();
-        throw;
-    }
+    rowsAffected_ = st.execute();
     if (st.kind() == sqlite::StatementKind::Block) {
         for (int p = 1; p <= st.paramCount(); ++p) {
             const int idx = paramMap_[static_cast<std::size_t>(p - 1)];
@@ -233,7 +227,6 @@ void Query::execSQL() {
             prm.setValue(st.param(p));
         }
     }
-    st.reset();
 }
 
 } // namespace db

@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
+#include "db/sqlite/session.h"
 #include "db/query.h"
 #include "db/storedproc.h"
 #include "db/updatesql.h"

@@ -2,13 +2,13 @@
 
 #include <stdexcept>
 
+#include "core/ascii.h"
 #include "core/errors.h"
+#include "db/sqlite/lexer.h"
 
 namespace db {
 
 namespace {
-
-char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool isNameChar(char c) {
     const auto u = static_cast<unsigned char>(c);
@@ -18,18 +18,9 @@ bool isNameChar(char c) {
 
 } // namespace
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upperAscii(a[i]) != upperAscii(b[i])) return false;
-    return true;
-}
+bool sameName(std::string_view a, std::string_view b) { return core::ascii::equalNoCase(a, b); }
 
-std::string upperName(std::string_view name) {
-    std::string r(name);
-    for (char& c : r) c = upperAscii(c);
-    return r;
-}
+std::string upperName(std::string_view name) { return core::ascii::upper(name); }
 
 // ---------------------------------------------------------------------------
 // SqlLines
@@ -150,115 +141,84 @@ void SqlLines::changed() {
 ParsedSql parseSql(std::string_view sql) {
     ParsedSql r;
     r.text.reserve(sql.size());
-    const std::size_t n = sql.size();
-    std::size_t i = 0;
     auto addParam = [&](std::string_view name) {
         for (const auto& p : r.params)
             if (sameName(p, name)) return;
         r.params.emplace_back(name);
     };
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"') {
-            // Quoted literal or identifier, copied as is ('' and "" stay inside).
-            std::size_t j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            const std::size_t end = j < n ? j + 1 : n;
-            r.text.append(sql.substr(i, end - i));
-            i = end;
+    for (const SqlSpan& span : sqlPieces(sql)) {
+        if (span.kind == SqlPiece::String || span.kind == SqlPiece::QuotedIdent) {
+            // Quoted literal or identifier, copied as is.
+            r.text.append(sql.substr(span.begin, span.end - span.begin));
             continue;
         }
-        if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            // Comment: quotes mean nothing here, but colons do.
-            std::size_t end = sql.find("*/", i + 2);
-            end = end == std::string_view::npos ? n : end + 2;
-            for (std::size_t j = i; j < end;) {
-                if (sql[j] == ':' && j + 1 < end && sql[j + 1] == ':') {
-                    r.text += ':';
-                    j += 2;
-                } else if (sql[j] == ':' && j + 1 < end && isNameChar(sql[j + 1])) {
-                    std::size_t k = j + 1;
-                    while (k < end && isNameChar(sql[k])) ++k;
-                    addParam(sql.substr(j + 1, k - j - 1));
-                    r.text.append(sql.substr(j, k - j));
-                    j = k;
-                } else {
-                    r.text += sql[j++];
-                }
-            }
-            i = end;
-            continue;
-        }
-        if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            std::size_t end = sql.find('\n', i);
-            end = end == std::string_view::npos ? n : end;
-            for (std::size_t j = i; j < end;) {
-                if (sql[j] == ':' && j + 1 < end && sql[j + 1] == ':') {
-                    r.text += ':';
-                    j += 2;
-                } else if (sql[j] == ':' && j + 1 < end && isNameChar(sql[j + 1])) {
-                    std::size_t k = j + 1;
-                    while (k < end && isNameChar(sql[k])) ++k;
-                    addParam(sql.substr(j + 1, k - j - 1));
-                    r.text.append(sql.substr(j, k - j));
-                    j = k;
-                } else {
-                    r.text += sql[j++];
-                }
-            }
-            i = end;
-            continue;
-        }
-        if (c == ':') {
-            if (i + 1 < n && sql[i + 1] == ':') {
+        // Code and comments alike: quotes mean nothing in a comment, but colons do.
+        const std::size_t end = span.end;
+        for (std::size_t j = span.begin; j < end;) {
+            if (sql[j] == ':' && j + 1 < end && sql[j + 1] == ':') {
                 r.text += ':';
-                i += 2;
-                continue;
-            }
-            if (i + 1 < n && isNameChar(sql[i + 1])) {
-                std::size_t k = i + 1;
-                while (k < n && isNameChar(sql[k])) ++k;
-                addParam(sql.substr(i + 1, k - i - 1));
-                r.text.append(sql.substr(i, k - i));
-                i = k;
-                continue;
+                j += 2;
+            } else if (sql[j] == ':' && j + 1 < end && isNameChar(sql[j + 1])) {
+                std::size_t k = j + 1;
+                while (k < end && isNameChar(sql[k])) ++k;
+                addParam(sql.substr(j + 1, k - j - 1));
+                r.text.append(sql.substr(j, k - j));
+                j = k;
+            } else {
+                r.text += sql[j++];
             }
         }
-        r.text += c;
-        ++i;
     }
     return r;
 }
 
 bool isCommentOnly(std::string_view sql) {
-    std::size_t i = 0;
-    const std::size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        if (static_cast<unsigned char>(c) <= ' ' || c == ';') {
-            ++i;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const std::size_t end = sql.find("*/", i + 2);
-            if (end == std::string_view::npos) return true;
-            i = end + 2;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            const std::size_t end = sql.find('\n', i);
-            if (end == std::string_view::npos) return true;
-            i = end + 1;
-        } else {
-            return false;
-        }
+    for (const SqlSpan& span : sqlPieces(sql)) {
+        if (span.kind == SqlPiece::LineComment || span.kind == SqlPiece::BlockComment) continue;
+        if (span.kind != SqlPiece::Code) return false;
+        for (std::size_t i = span.begin; i < span.end; ++i)
+            if (static_cast<unsigned char>(sql[i]) > ' ' && sql[i] != ';') return false;
     }
     return true;
+}
+
+SqlClauses outerClauses(std::string_view sql) {
+    using sqlite::dialect::Tok;
+    SqlClauses r;
+    const auto tokens = sqlite::dialect::tokenize(sql);
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const auto& t = tokens[i];
+        if (t.isSym("(")) ++depth;
+        else if (t.isSym(")")) --depth;
+        if (depth != 0) continue;
+        if (r.where == SqlClauses::none && t.isWord("WHERE")) {
+            r.where = t.pos;
+            r.whereEnd = t.pos + t.raw.size();
+        } else if (r.orderBy == SqlClauses::none && t.isWord("ORDER") && i + 1 < tokens.size() &&
+                   tokens[i + 1].isWord("BY")) {
+            r.orderBy = t.pos;
+            r.orderByEnd = tokens[i + 1].pos + tokens[i + 1].raw.size();
+        }
+    }
+    return r;
+}
+
+std::vector<SqlSpan> sqlPieces(std::string_view sql) {
+    using sqlite::dialect::Piece;
+    std::vector<SqlSpan> out;
+    for (const sqlite::dialect::Span& s : sqlite::dialect::scanPieces(sql)) {
+        SqlPiece kind = SqlPiece::Code;
+        switch (s.kind) {
+        case Piece::Code: kind = SqlPiece::Code; break;
+        case Piece::String: kind = SqlPiece::String; break;
+        case Piece::QuotedIdent: kind = SqlPiece::QuotedIdent; break;
+        case Piece::LineComment: kind = SqlPiece::LineComment; break;
+        case Piece::BlockComment: kind = SqlPiece::BlockComment; break;
+        }
+        out.push_back({kind, s.begin, s.end, s.closed});
+    }
+    return out;
 }
 
 } // namespace db

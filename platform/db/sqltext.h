@@ -73,6 +73,33 @@ ParsedSql parseSql(std::string_view sql);
 // True when the text holds nothing but blanks and comments ("/* ... */", "-- ...").
 bool isCommentOnly(std::string_view sql);
 
+// Where the quotes and comments of a SQL text begin and end, as the SQL
+// dialect's own scanner finds them: '...' a string ('' stays inside), "..." a
+// quoted identifier, -- a comment to the line's end, /* ... */ a block comment.
+enum class SqlPiece { Code, String, QuotedIdent, LineComment, BlockComment };
+struct SqlSpan {
+    SqlPiece kind = SqlPiece::Code;
+    std::size_t begin = 0;   // byte offsets, [begin, end)
+    std::size_t end = 0;
+    bool closed = true;      // false: the quote or comment runs to the end of the text
+};
+// The whole text as spans in order (a Code span is never empty). Never throws.
+std::vector<SqlSpan> sqlPieces(std::string_view sql);
+
+// The WHERE and ORDER BY clauses of a statement's own query level, found by
+// the dialect's tokens: a sub-select's clauses (inside parentheses), quotes and
+// comments do not count. Byte offsets of the keywords; npos when absent.
+struct SqlClauses {
+    static constexpr std::size_t none = std::string_view::npos;
+    std::size_t where = none;        // the first WHERE
+    std::size_t whereEnd = none;     // just after it
+    std::size_t orderBy = none;      // ORDER of the first ORDER BY
+    std::size_t orderByEnd = none;   // just after its BY
+};
+// Throws core::DatabaseError on text the dialect cannot split into tokens
+// (an unterminated quote, a character that is not SQL).
+SqlClauses outerClauses(std::string_view sql);
+
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
 bool sameName(std::string_view a, std::string_view b);
 std::string upperName(std::string_view name);

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "db/mask.h"
+#include "db/sqlite/script.h"
 
 namespace {
 
@@ -79,8 +80,77 @@ TEST(SqlText, CommentOnlyStatements) {
     EXPECT_FALSE(db::isCommentOnly("DELETE T"));
 }
 
+// The quote-and-comment scan: every byte in one piece, in order.
+struct PiecesCase {
+    const char* sql;
+    std::vector<std::pair<db::SqlPiece, std::string>> pieces;   // kind and text
+    bool allClosed;
+};
+
+class SqlPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SqlPieces, SplitTheTextAtItsQuotesAndComments) {
+    const PiecesCase& c = GetParam();
+    const std::string sql = c.sql;
+    const auto spans = db::sqlPieces(sql);
+    std::vector<std::pair<db::SqlPiece, std::string>> got;
+    bool closed = true;
+    std::size_t at = 0;
+    for (const auto& s : spans) {
+        EXPECT_EQ(s.begin, at) << "pieces follow each other";
+        at = s.end;
+        got.emplace_back(s.kind, sql.substr(s.begin, s.end - s.begin));
+        closed = closed && s.closed;
+    }
+    EXPECT_EQ(at, sql.size());
+    EXPECT_EQ(got, c.pieces);
+    EXPECT_EQ(closed, c.allClosed);
+}
+
+using P = db::SqlPiece;
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SqlPieces,
+    ::testing::Values(
+        PiecesCase{"", {}, true},
+        PiecesCase{"A = 1", {{P::Code, "A = 1"}}, true},
+        PiecesCase{"A = 'it''s; --' AND B", {{P::Code, "A = "}, {P::String, "'it''s; --'"}, {P::Code, " AND B"}}, true},
+        PiecesCase{"\"X;Y\" = 1 -- note\nB", {{P::QuotedIdent, "\"X;Y\""}, {P::Code, " = 1 "},
+                                               {P::LineComment, "-- note"}, {P::Code, "\nB"}}, true},
+        PiecesCase{"A /* ' */ B", {{P::Code, "A "}, {P::BlockComment, "/* ' */"}, {P::Code, " B"}}, true},
+        PiecesCase{"A = 'aberto", {{P::Code, "A = "}, {P::String, "'aberto"}}, false},
+        PiecesCase{"A /* aberto", {{P::Code, "A "}, {P::BlockComment, "/* aberto"}}, false},
+        PiecesCase{"\"aberto", {{P::QuotedIdent, "\"aberto"}}, false}));
+
+// Scripts end a statement with ";" at a line's end or with a "/" line, but
+// only outside quotes and comments.
+struct ScriptCase {
+    const char* name;
+    const char* script;
+    std::vector<std::string> statements;
+};
+
+class SplitScript : public ::testing::TestWithParam<ScriptCase> {};
+
+TEST_P(SplitScript, EndsStatementsOnlyOutsideQuotesAndComments) {
+    std::vector<std::string> got;
+    for (const auto& st : db::sqlite::splitScript(GetParam().script)) got.push_back(st.text);
+    EXPECT_EQ(got, GetParam().statements);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, SplitScript,
+    ::testing::Values(
+        ScriptCase{"Plain", "SELECT 1 FROM DUAL;\nSELECT 2 FROM DUAL;\n", {"SELECT 1 FROM DUAL", "SELECT 2 FROM DUAL"}},
+        ScriptCase{"SemicolonAtTheEndOfALineOfAString", "INSERT INTO T VALUES ('a;\nb');\n",
+                   {"INSERT INTO T VALUES ('a;\nb')"}},
+        ScriptCase{"SlashLineInsideAComment", "SELECT 1 /*\n/\n*/ FROM DUAL;\n", {"SELECT 1 /*\n/\n*/ FROM DUAL"}},
+        ScriptCase{"SemicolonInATrailingComment", "SELECT 1 -- a;\nFROM DUAL;\n", {"SELECT 1 -- a;\nFROM DUAL"}},
+        ScriptCase{"BlockEndsAtTheSlashLine", "BEGIN\n  NULL;\nEND;\n/\nSELECT 1 FROM DUAL;\n",
+                   {"BEGIN\n  NULL;\nEND;", "SELECT 1 FROM DUAL"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {
-    EXPECT_EQ(db::formatMaskText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
+    EXPECT_EQ(db::maskDisplayText("(99) 9999-9999;0;_", "5133"), "(51) 33__-____");
     EXPECT_EQ(db::maskedValue("(99) 9999-9999;0;_", "(51) 33__-____"), "5133");
 }
 

@@ -4,6 +4,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
+#include "db/sqlite/statement_reset.h"
 
 namespace db {
 
@@ -114,6 +115,7 @@ void UpdateSql::apply(DataSet& d, UpdateKind kind, const std::vector<core::Varia
         if (!p.skip) {
             sqlite::Statement& st = p.statement;
             st.reset();
+            sqlite::ResetOnExit resetAfter(st);
             for (std::size_t i = 0; i < p.binds.size(); ++i) {
                 const auto [index, old] = p.binds[i];
                 const auto& values = old ? original : current;
@@ -122,7 +124,6 @@ void UpdateSql::apply(DataSet& d, UpdateKind kind, const std::vector<core::Varia
                                                      : core::Variant());
             }
             const std::int64_t changed = st.execute();
-            st.reset();
             if (checkRows_ && st.kind() == sqlite::StatementKind::Dml && changed == 0)
                 throw core::DatabaseError(0, "Update failed: the " + std::string(kindName(kind)) +
                                                  " statement changed no row" +

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 
 namespace ui {
 
-bool sameClassName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
+bool sameClassName(std::string_view a, std::string_view b) { return core::ascii::equalNoCase(a, b); }
 
 Component::Component(Component* owner) : alive_(std::make_shared<bool>(true)) {
     if (owner) owner->insertComponent(this);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 
 namespace ui {
@@ -45,11 +46,7 @@ constexpr std::array<std::uint32_t, 31> kSystem = {
     0xE1FFFF, 0x000000, 0xCC6600, 0xEAD1B9, 0xF2E4D7, 0xFF9933, 0xF0F0F0,
 };
 
-std::string lowerAscii(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return r;
-}
+std::string lowerAscii(std::string_view s) { return core::ascii::lower(s); }
 
 } // namespace
 

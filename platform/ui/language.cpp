@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ascii.h"
+
 namespace ui {
 namespace {
 
-std::string key(std::string_view name) {
-    std::string k(name);
-    for (char& c : k) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return k;
-}
+std::string key(std::string_view name) { return core::ascii::upper(name); }
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "core/ascii.h"
 #include "db/sqlite/errors.h"
 
 namespace db::sqlite::dialect {
@@ -11,13 +12,65 @@ namespace {
 bool identStart(unsigned char c) { return std::isalpha(c) || c >= 0x80; }
 bool identPart(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; }
 
-std::string upperAscii(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
+} // namespace
+
+Span pieceAt(std::string_view s, std::size_t pos) {
+    Span sp;
+    sp.begin = sp.end = pos;
+    const std::size_t n = s.size();
+    if (pos >= n) return sp;
+    const char c = s[pos];
+    if (c == '-' && pos + 1 < n && s[pos + 1] == '-') {
+        sp.kind = Piece::LineComment;
+        const std::size_t nl = s.find('\n', pos);
+        sp.end = nl == std::string_view::npos ? n : nl;
+    } else if (c == '/' && pos + 1 < n && s[pos + 1] == '*') {
+        sp.kind = Piece::BlockComment;
+        const std::size_t close = s.find("*/", pos + 2);
+        sp.closed = close != std::string_view::npos;
+        sp.end = sp.closed ? close + 2 : n;
+    } else if (c == '\'') {
+        sp.kind = Piece::String;
+        std::size_t i = pos + 1;
+        sp.closed = false;
+        while (i < n) {
+            if (s[i] == '\'') {
+                if (i + 1 < n && s[i + 1] == '\'') {
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                sp.closed = true;
+                break;
+            }
+            ++i;
+        }
+        sp.end = i;
+    } else if (c == '"') {
+        sp.kind = Piece::QuotedIdent;
+        const std::size_t close = s.find('"', pos + 1);
+        sp.closed = close != std::string_view::npos;
+        sp.end = sp.closed ? close + 1 : n;
+    }
+    return sp;
 }
 
-} // namespace
+std::vector<Span> scanPieces(std::string_view s) {
+    std::vector<Span> out;
+    std::size_t code = 0, i = 0;
+    while (i < s.size()) {
+        const Span sp = pieceAt(s, i);
+        if (sp.kind == Piece::Code) {
+            ++i;
+            continue;
+        }
+        if (i > code) out.push_back({Piece::Code, code, i, true});
+        out.push_back(sp);
+        i = code = sp.end;
+    }
+    if (s.size() > code) out.push_back({Piece::Code, code, s.size(), true});
+    return out;
+}
 
 std::vector<Token> tokenize(std::string_view s) {
     std::vector<Token> out;
@@ -36,47 +89,39 @@ std::vector<Token> tokenize(std::string_view s) {
     while (i < n) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (std::isspace(c)) { ++i; space = true; continue; }
-        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
-            while (i < n && s[i] != '\n') ++i;
-            space = true;
-            continue;
-        }
-        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            std::size_t end = s.find("*/", i + 2);
-            i = end == std::string_view::npos ? n : end + 2;
-            space = true;
-            continue;
-        }
         std::size_t start = i;
-        if (c == '\'') {
-            std::string v;
-            ++i;
-            bool closed = false;
-            while (i < n) {
-                if (s[i] == '\'') {
-                    if (i + 1 < n && s[i + 1] == '\'') { v += '\''; i += 2; continue; }
-                    ++i;
-                    closed = true;
-                    break;
+        if (const Span piece = pieceAt(s, i); piece.kind != Piece::Code) {
+            i = piece.end;
+            switch (piece.kind) {
+            case Piece::LineComment:
+            case Piece::BlockComment:
+                space = true;
+                break;
+            case Piece::String: {
+                if (!piece.closed) raiseOra(1756, "quoted string not properly terminated");
+                std::string v;
+                for (std::size_t k = piece.begin + 1; k + 1 < piece.end; ++k) {
+                    v += s[k];
+                    if (s[k] == '\'') ++k;   // '' stands for one quote
                 }
-                v += s[i++];
+                push(Tok::String, std::move(v), start);
+                break;
             }
-            if (!closed) raiseOra(1756, "quoted string not properly terminated");
-            push(Tok::String, std::move(v), start);
-            continue;
-        }
-        if (c == '"') {
-            std::size_t end = s.find('"', i + 1);
-            if (end == std::string_view::npos) raiseOra(1740, "missing double quote in identifier");
-            std::string v(s.substr(i + 1, end - i - 1));
-            if (v.empty()) raiseOra(1741, "illegal zero-length identifier");
-            i = end + 1;
-            push(Tok::QuotedIdent, std::move(v), start);
+            case Piece::QuotedIdent: {
+                if (!piece.closed) raiseOra(1740, "missing double quote in identifier");
+                std::string v(s.substr(piece.begin + 1, piece.end - piece.begin - 2));
+                if (v.empty()) raiseOra(1741, "illegal zero-length identifier");
+                push(Tok::QuotedIdent, std::move(v), start);
+                break;
+            }
+            case Piece::Code:
+                break;
+            }
             continue;
         }
         if (identStart(c)) {
             while (i < n && identPart(static_cast<unsigned char>(s[i]))) ++i;
-            push(Tok::Ident, upperAscii(s.substr(start, i - start)), start);
+            push(Tok::Ident, core::ascii::upper(s.substr(start, i - start)), start);
             continue;
         }
         if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {

@@ -20,6 +20,26 @@ struct Token {
     bool isSym(std::string_view s) const { return kind == Tok::Symbol && text == s; }
 };
 
+// Where the quotes and comments of a SQL text begin and end: the one scanner
+// of them that the tokenizer, the parameter scan, the script splitters and the
+// criterion checks share. '...' is a string ('' inside stays in it), "..." a
+// quoted identifier, -- a comment up to the line's end (the line break is
+// code), /* ... */ a block comment.
+enum class Piece { Code, String, QuotedIdent, LineComment, BlockComment };
+
+struct Span {
+    Piece kind = Piece::Code;
+    std::size_t begin = 0;   // byte offsets, [begin, end)
+    std::size_t end = 0;
+    bool closed = true;      // false: the quote or comment runs to the end of the text
+};
+
+// The quote or comment that starts at `pos`; a Code span ending at `pos` when none does.
+Span pieceAt(std::string_view text, std::size_t pos);
+// The whole text as spans in order, code between the quotes and comments (a
+// Code span is never empty). Never throws.
+std::vector<Span> scanPieces(std::string_view text);
+
 // Throws core::DatabaseError (ORA-00911 invalid character, ORA-01756 quoted
 // string not properly terminated, ...) on text it cannot split.
 std::vector<Token> tokenize(std::string_view text);

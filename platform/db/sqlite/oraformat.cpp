@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/ascii.h"
 #include "core/format.h"
 #include "core/round.h"
 #include "core/utf.h"
@@ -14,18 +15,9 @@ namespace db::sqlite::oraformat {
 
 namespace {
 
-std::string up(std::string_view s) {
-    std::string r(s);
-    for (auto& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
+std::string up(std::string_view s) { return core::ascii::upper(s); }
 
-bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view w) {
-    if (at + w.size() > s.size()) return false;
-    for (std::size_t i = 0; i < w.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(s[at + i])) != w[i]) return false;
-    return true;
-}
+bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view w) { return core::ascii::matchesAt(s, at, w); }
 
 const char* const kMonths[] = {"JANEIRO", "FEVEREIRO", "MARÇO", "ABRIL", "MAIO", "JUNHO", "JULHO",
                                "AGOSTO", "SETEMBRO", "OUTUBRO", "NOVEMBRO", "DEZEMBRO"};

@@ -1,5 +1,6 @@
 #include "db/sqlite/session.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -941,14 +942,29 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
         inBlock = false;
         if (!text.empty()) out.push_back({text, firstLine});
     };
+    // A "/" line or a ";" ends a statement only outside quotes and comments.
+    const std::vector<dialect::Span> pieces = dialect::scanPieces(script);
+    std::size_t piece = 0;
+    auto inCode = [&](std::size_t at) {
+        while (piece < pieces.size() && pieces[piece].end <= at) ++piece;
+        return piece >= pieces.size() || pieces[piece].kind == dialect::Piece::Code;
+    };
+    auto lastVisible = [](std::string_view line) {
+        std::size_t k = line.size();
+        while (k > 0 && std::isspace(static_cast<unsigned char>(line[k - 1]))) --k;
+        return k;   // one past the last non-blank character
+    };
     std::size_t pos = 0;
     while (pos <= script.size()) {
+        const std::size_t lineStart = pos;
         std::size_t nl = script.find('\n', pos);
         std::string_view line = script.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? script.size() + 1 : nl + 1;
         ++lineNo;
         std::string trimmed = core::trim(line);
-        if (trimmed == "/") {
+        const std::size_t visible = lastVisible(line);
+        const bool endsInCode = visible > 0 && inCode(lineStart + visible - 1);
+        if (trimmed == "/" && endsInCode) {
             flush();
             continue;
         }
@@ -959,7 +975,7 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
             firstLine = lineNo;
         }
         current += std::string(line) + "\n";
-        if (!inBlock && !trimmed.empty() && trimmed.back() == ';') {
+        if (!inBlock && endsInCode && trimmed.back() == ';') {
             current.erase(current.rfind(';'));
             flush();
         }

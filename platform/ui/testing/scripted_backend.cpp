@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ascii.h"
 #include "ui/comctrls.h"
 #include "ui/menus.h"
 #include "ui/shortcut.h"
@@ -11,12 +12,7 @@ namespace ui::testing {
 namespace {
 
 bool containsNoCase(const std::string& hay, const std::string& needle) {
-    if (needle.empty()) return true;
-    auto lower = [](std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    };
-    return lower(hay).find(lower(needle)) != std::string::npos;
+    return core::ascii::containsNoCase(hay, needle);
 }
 
 std::string describe(const Form& f) {

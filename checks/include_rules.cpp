@@ -1,0 +1,265 @@
+#include "include_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <regex>
+
+namespace checks {
+
+namespace {
+
+bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+std::vector<std::string> split(std::string_view path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start) parts.emplace_back(path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return parts;
+}
+
+std::string join(const std::vector<std::string>& parts, std::size_t count) {
+    std::string r;
+    for (std::size_t i = 0; i < count && i < parts.size(); ++i) {
+        if (i) r += '/';
+        r += parts[i];
+    }
+    return r;
+}
+
+// Folders of platform/ that are layers of their own below their parent.
+constexpr std::array kPlatformSublayers = {"db/sqlite", "ui/data", "ui/qt", "ui/testing"};
+
+// The first folders of an include spelled from an include root, and where
+// that root is: "core/x.h" is platform/core/x.h, "framework/x.h" module/framework/x.h.
+constexpr std::array kPlatformRoots = {"core", "db", "ui", "report", "io", "net"};
+constexpr std::array kModuleRoots = {"routines", "framework", "incoming", "payables", "edoc",
+                                     "boleto",   "integrations", "entry"};
+
+template <std::size_t N>
+bool among(const std::array<const char*, N>& list, std::string_view s) {
+    return std::any_of(list.begin(), list.end(), [&](const char* x) { return s == x; });
+}
+
+std::string normalise(std::string_view path) {
+    std::vector<std::string> out;
+    for (const std::string& p : split(path)) {
+        if (p == ".") continue;
+        if (p == ".." && !out.empty()) {
+            out.pop_back();
+            continue;
+        }
+        out.push_back(p);
+    }
+    return join(out, out.size());
+}
+
+} // namespace
+
+bool isTestFile(std::string_view relativePath) {
+    const std::vector<std::string> parts = split(relativePath);
+    if (parts.empty()) return false;
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i)
+        if (parts[i] == "testing") return true;
+    return parts.back().find("_test") != std::string::npos;
+}
+
+std::string layerOfPath(std::string_view relativePath) {
+    const std::vector<std::string> parts = split(relativePath);
+    if (parts.size() < 2) return parts.empty() ? std::string() : parts[0];
+    const std::size_t folders = parts.size() - 1;   // the last part is the file
+    // A testing/ folder is a layer of its own: the support of its parent's tests.
+    for (std::size_t i = 0; i < folders; ++i)
+        if (parts[i] == "testing") return join(parts, i + 1);
+    if (parts[0] == "platform" && folders >= 2) {
+        if (folders >= 3) {
+            const std::string sub = parts[1] + "/" + parts[2];
+            if (among(kPlatformSublayers, sub)) return "platform/" + sub;
+        }
+        return join(parts, 2);
+    }
+    // Each folder of the module is a layer: module/edoc and module/edoc/operations.
+    if (parts[0] == "module") return join(parts, folders);
+    return parts[0];
+}
+
+std::string layerOfInclude(std::string_view includer, std::string_view header, bool quoted) {
+    if (!quoted) {
+        if (startsWith(header, "gtest/") || startsWith(header, "gmock/")) return "<gtest>";
+        if (startsWith(header, "benchmark/")) return "<benchmark>";
+        if (header == "sqlite3.h" || header == "sqlite3ext.h") return "<sqlite3>";
+        if (header.size() > 1 && header[0] == 'Q' && (std::isupper(static_cast<unsigned char>(header[1])) ||
+                                                       startsWith(header, "Qt")))
+            return "<Qt>";
+        return "<system>";
+    }
+    const std::vector<std::string> parts = split(header);
+    std::string path;
+    if (parts.size() >= 2 && among(kPlatformRoots, parts[0])) path = "platform/" + std::string(header);
+    else if (parts.size() >= 2 && among(kModuleRoots, parts[0])) path = "module/" + std::string(header);
+    else if (parts.size() >= 2 && (parts[0] == "suitedb" || parts[0] == "platform" || parts[0] == "module" ||
+                                   parts[0] == "host"))
+        path = std::string(header);
+    else {
+        // Beside the including file.
+        const std::size_t slash = includer.rfind('/');
+        path = normalise(std::string(slash == std::string_view::npos ? std::string_view() : includer.substr(0, slash + 1)) +
+                         std::string(header));
+    }
+    return layerOfPath(path);
+}
+
+namespace {
+
+// Allowed arrows: from a layer (a trailing "*" matches any layer below the
+// prefix) to the layers listed. Every layer may include itself and the system's
+// and third-party libraries ("<system>").
+struct Rule {
+    const char* from;
+    std::vector<const char*> to;
+};
+
+const std::vector<Rule>& rules() {
+    static const std::vector<Rule> table = {
+        {"platform/core", {}},
+        {"platform/io", {"platform/core"}},
+        {"platform/io/testing", {"platform/core", "platform/io"}},
+        {"platform/net", {"platform/core", "platform/io"}},
+        {"platform/db/sqlite", {"platform/core", "<sqlite3>"}},
+        {"platform/db", {"platform/core", "platform/db/sqlite"}},
+        {"platform/ui", {"platform/core", "platform/db"}},
+        {"platform/ui/data", {"platform/core", "platform/db", "platform/io", "platform/ui"}},
+        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "<gtest>"}},
+        {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
+        {"platform/report", {"platform/core", "platform/db", "<Qt>"}},
+        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite"}},
+        {"module/*",
+         {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",
+          "platform/net", "module/*"}},
+        {"host", {"module/*", "platform/*", "suitedb"}},
+        {"bench", {"*"}},
+    };
+    return table;
+}
+
+// What test code may reach besides its layer's own arrows: the test
+// framework, the testing support of the platform, the driver and (for the
+// module and the host) the server stand-in.
+const std::vector<Rule>& testRules() {
+    static const std::vector<Rule> table = {
+        {"platform/*",
+         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt"}},
+        {"suitedb", {"<gtest>"}},
+        // The renderer's public header shows no Qt type: screen tests take pictures through it.
+        {"module/*",
+         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt", "suitedb",
+          "module/*"}},
+        {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing"}},
+    };
+    return table;
+}
+
+bool matches(std::string_view pattern, std::string_view layer) {
+    if (pattern == "*") return true;
+    if (!pattern.empty() && pattern.back() == '*') {
+        const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
+        return startsWith(layer, prefix) && layer.size() > prefix.size();
+    }
+    return pattern == layer;
+}
+
+bool listed(const std::vector<Rule>& table, std::string_view from, std::string_view to) {
+    for (const Rule& r : table) {
+        if (!matches(r.from, from)) continue;
+        for (const char* t : r.to)
+            if (matches(t, to)) return true;
+    }
+    return false;
+}
+
+bool isTestingLayer(std::string_view layer) {
+    return layer == "testing" || layer.ends_with("/testing") || layer.find("/testing/") != std::string_view::npos;
+}
+
+} // namespace
+
+bool allowed(std::string_view from, bool test, std::string_view to) {
+    if (to == "<system>" || to == from) return true;
+    // A testing folder belongs to its parent's tests.
+    std::string owner(from);
+    if (isTestingLayer(from)) {
+        owner = std::string(from.substr(0, from.rfind("/testing")));
+        test = true;
+        if (to == owner) return true;
+    }
+    // Testing support serves tests only.
+    if (isTestingLayer(to) && !test) return false;
+    if (listed(rules(), from, to) || (owner != from && listed(rules(), owner, to))) return true;
+    if (!test) return false;
+    // The module's and the host's tests may use the test support of any platform folder.
+    if (isTestingLayer(to) && startsWith(to, "platform/") && (startsWith(owner, "module/") || owner == "host"))
+        return true;
+    return listed(testRules(), from, to) || listed(testRules(), owner, to);
+}
+
+std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders) {
+    namespace fs = std::filesystem;
+    static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
+    std::vector<Violation> out;
+    for (const std::string& folder : folders) {
+        const fs::path base = root / folder;
+        if (!fs::is_directory(base)) continue;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::recursive_directory_iterator(base)) {
+            if (!e.is_regular_file()) continue;
+            const std::string ext = e.path().extension().string();
+            if (ext == ".h" || ext == ".hpp" || ext == ".cpp" || ext == ".cc") files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+        for (const fs::path& file : files) {
+            const std::string rel = fs::relative(file, root).generic_string();
+            const std::string from = layerOfPath(rel);
+            const bool test = isTestFile(rel);
+            std::ifstream in(file);
+            std::string text;
+            int lineNo = 0;
+            bool inComment = false;
+            while (std::getline(in, text)) {
+                ++lineNo;
+                // Includes inside a block comment are no arrows.
+                if (inComment) {
+                    if (text.find("*/") == std::string::npos) continue;
+                    inComment = false;
+                    continue;
+                }
+                const std::size_t open = text.find("/*");
+                if (open != std::string::npos && text.find("*/", open) == std::string::npos &&
+                    text.find("#include") == std::string::npos) {
+                    inComment = true;
+                    continue;
+                }
+                std::smatch m;
+                if (!std::regex_search(text, m, include)) continue;
+                const bool quoted = m[1] == "\"";
+                const std::string header = m[2];
+                const std::string to = layerOfInclude(rel, header, quoted);
+                if (allowed(from, test, to)) continue;
+                out.push_back({rel, lineNo, (quoted ? "\"" + header + "\"" : "<" + header + ">"), from, to});
+            }
+        }
+    }
+    return out;
+}
+
+std::string describe(const Violation& v) {
+    return v.file + ":" + std::to_string(v.line) + ": #include " + v.header + " (" + v.from + " -> " + v.to + ")";
+}
+
+} // namespace checks

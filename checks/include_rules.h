@@ -1,0 +1,40 @@
+#pragma once
+// The layer rule of the tree, checked on the sources: every #include is an
+// arrow from the layer of the including file to the layer of the included one,
+// and each arrow must stand in the table of allowed layer pairs.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace checks {
+
+// The layer of a file of the tree, by its path relative to the tree's root
+// ("module/edoc/operations/X.cpp" -> "module/edoc/operations").
+std::string layerOfPath(std::string_view relativePath);
+
+// Whether a file is test code: a *_test file or anything in a testing/ folder.
+bool isTestFile(std::string_view relativePath);
+
+// The layer an #include reaches. `quoted` is "x" against <x>; `includer` is
+// the including file's path relative to the root. Headers outside the tree are
+// "<Qt>", "<sqlite3>", "<gtest>", "<benchmark>" or "<system>".
+std::string layerOfInclude(std::string_view includer, std::string_view header, bool quoted);
+
+// Whether a file of layer `from` (test code or not) may include layer `to`.
+bool allowed(std::string_view from, bool test, std::string_view to);
+
+struct Violation {
+    std::string file;    // relative to the root
+    int line = 0;
+    std::string header;  // as written, with its quotes or brackets
+    std::string from, to;
+};
+
+// Reads every .h/.hpp/.cpp/.cc file under root/<folder> for each folder given
+// (missing folders are skipped) and returns the arrows the table refuses.
+std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders);
+
+std::string describe(const Violation& v);
+
+} // namespace checks

@@ -1,0 +1,6 @@
+#include "IFiltroGlobal.h"
+
+CriaFiltroGlobalFn& FabricaFiltroGlobal() {
+    static CriaFiltroGlobalFn fabrica;
+    return fabrica;
+}

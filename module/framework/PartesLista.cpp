@@ -1,0 +1,5 @@
+#include "PartesLista.h"
+
+void ClicaBotao(ui::SpeedButton* botao) {
+    if (botao && botao->enabled()) botao->click();
+}

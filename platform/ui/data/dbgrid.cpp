@@ -148,7 +148,7 @@ void DBGrid::setDataSource(db::DataSource* s) {
     if (s == link_->dataSource()) return;
     editorMode_ = false;
     link_->setDataSource(s);   // the columns follow (activeChanged)
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 Column* DBGrid::addColumn(const std::string& fieldName, const std::string& title) {
@@ -204,7 +204,7 @@ void DBGrid::moveColumn(int from, int to) {
 
 void DBGrid::columnChanged() {
     shown_.clear();
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 void DBGrid::remember(int row, int col, const std::string& text) {
@@ -246,14 +246,14 @@ void DBGrid::setOptions(GridOption o) {
     if (o == options_) return;
     options_ = o;
     if (!has(o, GridOption::Editing)) hideEditor();
-    changed("Options");
+    changed(prop::Options);
 }
 
 void DBGrid::setReadOnly(bool v) {
     if (v == readOnly_) return;
     readOnly_ = v;
     if (v) hideEditor();
-    changed("ReadOnly");
+    changed(prop::ReadOnly);
 }
 
 // ---------------------------------------------------------------- rows
@@ -273,13 +273,13 @@ void DBGrid::setVisibleRowCount(int n) {
     if (n == visibleRows_) return;
     visibleRows_ = n;
     followCurrent();
-    changed("VisibleRowCount");
+    changed(prop::VisibleRowCount);
 }
 
 void DBGrid::setTopRow(int row) {
     const int maxTop = std::max(1, rowCount() - visibleRows_ + 1);
     row = std::clamp(row, 1, maxTop);
-    if (assign(topRow_, row, "TopRow")) changed("Data");
+    if (assign(topRow_, row, prop::TopRow)) changed(prop::Data);
 }
 
 void DBGrid::followCurrent() {
@@ -289,7 +289,7 @@ void DBGrid::followCurrent() {
     if (cur >= top + visibleRows_) top = cur - visibleRows_ + 1;
     const int maxTop = std::max(1, rowCount() - visibleRows_ + 1);
     top = std::clamp(top, 1, maxTop);
-    assign(topRow_, top, "TopRow");
+    assign(topRow_, top, prop::TopRow);
 }
 
 void DBGrid::scrollBy(int rows) {
@@ -315,7 +315,7 @@ void DBGrid::setSelectedIndex(int index) {
         editText_ = f ? f->text() : std::string();
         editModified_ = false;
     }
-    changed("SelectedIndex");
+    changed(prop::SelectedIndex);
     OnColEnter(this);
 }
 
@@ -353,7 +353,7 @@ void DBGrid::layoutChanged() {
     // Columns made from the fields are made again when the fields may have changed.
     if (!custom_) {
         buildDefaultColumns();
-        changed("Columns");
+        changed(prop::Columns);
     }
     dataChanged();
 }
@@ -367,12 +367,12 @@ void DBGrid::dataChanged() {
         editText_ = f ? f->text() : std::string();
     }
     followCurrent();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::recordChanged(db::Field* f) {
     if (editorMode_ && !editModified_ && (!f || f == selectedField())) editText_ = f ? f->text() : editText_;
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::scrolled() {
@@ -383,10 +383,10 @@ void DBGrid::scrolled() {
         editText_ = f ? f->text() : std::string();
     }
     followCurrent();
-    changed("Row");
+    changed(prop::Row);
 }
 
-void DBGrid::editingChanged() { changed("Data"); }
+void DBGrid::editingChanged() { changed(prop::Data); }
 
 // ---------------------------------------------------------------- drawing
 
@@ -512,7 +512,7 @@ bool DBGrid::showEditor() {
     editorMode_ = true;
     editModified_ = false;
     editText_ = f ? f->text() : std::string();
-    changed("EditorMode");
+    changed(prop::EditorMode);
     return true;
 }
 
@@ -520,7 +520,7 @@ void DBGrid::hideEditor() {
     if (!editorMode_) return;
     editorMode_ = false;
     editModified_ = false;
-    changed("EditorMode");
+    changed(prop::EditorMode);
 }
 
 bool DBGrid::setEditText(const std::string& text) {
@@ -528,7 +528,7 @@ bool DBGrid::setEditText(const std::string& text) {
     if (!link_->editing() && !link_->edit()) return false;
     editText_ = text;
     editModified_ = true;
-    changed("EditText");
+    changed(prop::EditText);
     return true;
 }
 
@@ -556,7 +556,7 @@ void DBGrid::cancelEditing() {
     hideEditor();
     db::DataSet* d = dataSet();
     if (!wasEditor && d && d->isEditing()) d->cancel();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::deleteRecord() {

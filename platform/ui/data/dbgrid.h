@@ -153,11 +153,11 @@ public:
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool v);
     bool defaultDrawing() const { return defaultDrawing_; }
-    void setDefaultDrawing(bool v) { assign(defaultDrawing_, v, "DefaultDrawing"); }
+    void setDefaultDrawing(bool v) { assign(defaultDrawing_, v, prop::DefaultDrawing); }
     const Font& titleFont() const { return titleFont_; }
-    void setTitleFont(const Font& f) { assign(titleFont_, f, "TitleFont"); }
+    void setTitleFont(const Font& f) { assign(titleFont_, f, prop::TitleFont); }
     int defaultRowHeight() const { return rowHeight_; }
-    void setDefaultRowHeight(int h) { assign(rowHeight_, h, "DefaultRowHeight"); }
+    void setDefaultRowHeight(int h) { assign(rowHeight_, h, prop::DefaultRowHeight); }
 
     // --- rows and selection ------------------------------------------------
     int rowCount() const;

@@ -62,7 +62,7 @@ public:
     virtual void adoptChild(Peer& child);
     // Shows one property of the model ("Text", "Enabled" ...) on the widget.
     // The base handles what every control has; classes add their own.
-    virtual void sync(std::string_view property);
+    virtual void sync(ui::Property property);
     // Shows every property (after the widget was made).
     virtual void syncAll();
     // Places the children's widgets by the model's Align, bounds and order.
@@ -85,7 +85,7 @@ public:
     bool detached() const { return detached_; }
 
     // Observer
-    void propertyChanged(ui::Component& c, std::string_view property) override;
+    void propertyChanged(ui::Component& c, ui::Property property) override;
     void componentDestroying(ui::Component& c) override;
 
     // True while the peer writes into its widget (the widget's signals are

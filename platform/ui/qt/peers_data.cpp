@@ -97,7 +97,7 @@ Qt::Alignment cellAlignment(ui::Alignment a) { return toQtAlignment(a) | Qt::Ali
 // view, its columns and styles).
 class Watcher : public ui::Observer {
 public:
-    using Handler = std::function<void(ui::Component&, std::string_view)>;
+    using Handler = std::function<void(ui::Component&, ui::Property)>;
     explicit Watcher(Handler h) : handler_(std::move(h)) {}
     ~Watcher() override { watch({}); }
     Watcher(const Watcher&) = delete;
@@ -114,7 +114,7 @@ public:
             if (!std::binary_search(watched_.begin(), watched_.end(), c)) c->addObserver(this);
         watched_ = std::move(list);
     }
-    void propertyChanged(ui::Component& c, std::string_view p) override {
+    void propertyChanged(ui::Component& c, ui::Property p) override {
         if (handler_) handler_(c, p);
     }
     void componentDestroying(ui::Component& c) override {
@@ -312,10 +312,10 @@ private:
 class DBGridPeer : public Peer {
 public:
     DBGridPeer(Renderer& r, data::DBGrid& g)
-        : Peer(r, g), grid_(g), watcher_([this](ui::Component&, std::string_view p) {
+        : Peer(r, g), grid_(g), watcher_([this](ui::Component&, ui::Property p) {
               if (detached() || !widget()) return;
               // The form's focus moved: the selected cell's look depends on it.
-              if (p == "Focus" || p == "ActiveControl") quietly([&] { refresh(); });
+              if (p == prop::Focus || p == prop::ActiveControl) quietly([&] { refresh(); });
           }) {
         table_ = new GridTable;
         setUpTable(table_);
@@ -333,7 +333,7 @@ public:
         QObject::connect(head, &QHeaderView::sectionClicked, table_, [this](int s) {
             const int col = model_->modelColumn(s);
             userAction([this, col] { grid_.clickTitle(col); });
-            sync("Row");   // Qt moved its current cell to the column
+            sync(prop::Row);   // Qt moved its current cell to the column
         });
         QObject::connect(head, &QHeaderView::sectionResized, table_, [this](int s, int, int size) {
             if (syncing()) return;
@@ -344,12 +344,12 @@ public:
         QObject::connect(table_, &QAbstractItemView::pressed, table_, [this](const QModelIndex& i) {
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
             userAction([this, row, col] { grid_.clickCell(row, col); });
-            sync("Row");
+            sync(prop::Row);
         });
         QObject::connect(table_, &QAbstractItemView::doubleClicked, table_, [this](const QModelIndex& i) {
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
             userAction([this, row, col] { grid_.dblClickCell(row, col); });
-            sync("Row");
+            sync(prop::Row);
         });
         QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, [this](int v) {
             if (!syncing()) userAction([this, v] { grid_.setTopRow(v + 1); });
@@ -358,18 +358,18 @@ public:
         QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, [this](int) { placeEditor(); });
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         const bool all = p.empty();
         quietly([&] {
-            if (all || p == "Parent") watcher_.watch({grid_.parentForm()});
-            const bool looks = all || p == "Options" || p == "DefaultRowHeight" || p == "Font" || p == "ParentFont";
+            if (all || p == prop::Parent) watcher_.watch({grid_.parentForm()});
+            const bool looks = all || p == prop::Options || p == prop::DefaultRowHeight || p == prop::Font || p == prop::ParentFont;
             if (looks) applyOptions();
-            if (looks || p == "Columns" || p == "DataSource" || p == "TitleFont") {
+            if (looks || p == prop::Columns || p == prop::DataSource || p == prop::TitleFont) {
                 model_->reload();
                 applyWidths();
-            } else if (p == "Data" || p == "Row" || p == "EditorMode" || p == "EditText" || p == "SelectedIndex" ||
-                       p == "TopRow" || p == "ReadOnly" || p == "DefaultDrawing" || p == "Color" || p == "Enabled") {
+            } else if (p == prop::Data || p == prop::Row || p == prop::EditorMode || p == prop::EditText || p == prop::SelectedIndex ||
+                       p == prop::TopRow || p == prop::ReadOnly || p == prop::DefaultDrawing || p == prop::Color || p == prop::Enabled) {
                 model_->refresh();
             }
             showCurrent();
@@ -715,7 +715,7 @@ private:
 class GridPeer : public Peer {
 public:
     GridPeer(Renderer& r, data::Grid& g)
-        : Peer(r, g), grid_(g), watcher_([this](ui::Component& c, std::string_view p) { watched(c, p); }) {
+        : Peer(r, g), grid_(g), watcher_([this](ui::Component& c, ui::Property p) { watched(c, p); }) {
         frame_ = new QFrame;
         frame_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         auto* box = new QVBoxLayout(frame_);
@@ -763,7 +763,7 @@ public:
             userAction([c, v] {
                 if (v && c) v->clickHeader(c.get());
             });
-            sync("FocusedRecord");   // Qt moved its current cell to the column
+            sync(prop::FocusedRecord);   // Qt moved its current cell to the column
         });
         QObject::connect(table_, &QAbstractItemView::pressed, table_, [this](const QModelIndex& i) {
             const int row = i.row();
@@ -776,7 +776,7 @@ public:
                 v->clickRow(row, group ? nullptr : c.get());
                 if (!group && c && c->isCheckBox()) v->toggleCheck(row, c.get());
             });
-            sync("FocusedRecord");
+            sync(prop::FocusedRecord);
         });
         QObject::connect(table_, &QAbstractItemView::doubleClicked, table_, [this](const QModelIndex& i) {
             const int row = i.row();
@@ -786,7 +786,7 @@ public:
             userAction([v, c, row] {
                 if (v) v->dblClickRow(row, c.get());
             });
-            sync("FocusedRecord");
+            sync(prop::FocusedRecord);
         });
         // The arrows move Qt's current cell (the view has no keys of its
         // own): the dataset follows it.
@@ -794,13 +794,13 @@ public:
                          [this](const QModelIndex& now, const QModelIndex&) { keyMoved(now); });
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         const bool all = p.empty();
         quietly([&] {
-            if (all || p == "Levels" || p == "ActiveView" || p == "Parent" || p == "Font" || p == "ParentFont") {
+            if (all || p == prop::Levels || p == prop::ActiveView || p == prop::Parent || p == prop::Font || p == prop::ParentFont) {
                 reloadAll();
-            } else if (p == "FocusedRecord" || p == "Color" || p == "Enabled") {
+            } else if (p == prop::FocusedRecord || p == prop::Color || p == prop::Enabled) {
                 refresh();
             }
         });
@@ -814,15 +814,15 @@ public:
     QSize preferredSize(int) const override { return {320, 150}; }
 
 private:
-    void watched(ui::Component& c, std::string_view p) {
+    void watched(ui::Component& c, ui::Property p) {
         if (detached() || !widget()) return;
         quietly([&] {
             if (&c == grid_.parentForm()) {
-                if (p == "Focus" || p == "ActiveControl") refresh();
+                if (p == prop::Focus || p == prop::ActiveControl) refresh();
                 return;
             }
-            if (p == "Name" || p == "Tag") return;
-            if (&c == model_->view() && (p == "Data" || p == "FocusedRecord" || p == "FocusedColumn")) {
+            if (p == prop::Name || p == prop::Tag) return;
+            if (&c == model_->view() && (p == prop::Data || p == prop::FocusedRecord || p == prop::FocusedColumn)) {
                 refresh();
                 return;
             }
@@ -844,7 +844,7 @@ private:
             }
             if (c && c->focusing()) v->setFocusedColumn(c.get());
         });
-        sync("FocusedRecord");
+        sync(prop::FocusedRecord);
     }
 
     void rewatch() {
@@ -1007,7 +1007,7 @@ public:
             for (int i = 0; i < grid_.panelCount(); ++i) {
                 if (!slot(i).contains(at)) continue;
                 userAction([this, i] { grid_.clickPanel(i); });
-                sync("Data");
+                sync(prop::Data);
                 return;
             }
         };
@@ -1015,10 +1015,10 @@ public:
 
     QWidget* container() const override { return w_; }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (p.empty() || p == "Data" || p == "TopRow" || p == "RowCount" || p == "ColCount" || p == "PanelHeight" ||
-            p == "DataSource") {
+        if (p.empty() || p == prop::Data || p == prop::TopRow || p == prop::RowCount || p == prop::ColCount || p == prop::PanelHeight ||
+            p == prop::DataSource) {
             quietly([&] { layoutChildren(); });
         }
     }
@@ -1135,17 +1135,17 @@ public:
             box->addWidget(button, 1);
             QObject::connect(button, &QToolButton::clicked, button, [this, b] {
                 userAction([this, b] { nav_.btnClick(b); });
-                sync("ButtonState");
+                sync(prop::ButtonState);
             });
             buttons_.push_back(button);
         }
         setWidget(w_);
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (!(p.empty() || p == "ButtonState" || p == "VisibleButtons" || p == "Enabled" || p == "Flat" ||
-              p == "DataSource"))
+        if (!(p.empty() || p == prop::ButtonState || p == prop::VisibleButtons || p == prop::Enabled || p == prop::Flat ||
+              p == prop::DataSource))
             return;
         quietly([&] {
             for (int i = 0; i < data::navigateButtonCount; ++i) {
@@ -1202,10 +1202,10 @@ public:
         w_->setAutoFillBackground(true);
         setWidget(w_);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
-            if (p.empty() || p == "Picture") w_->pixmap = toPixmap(image_.picture());
+            if (p.empty() || p == prop::Picture) w_->pixmap = toPixmap(image_.picture());
             w_->stretch = image_.stretch();
             w_->center = image_.center();
             w_->update();

@@ -227,6 +227,9 @@ public:
     void setStyle(Style s) { assign(style_, s, prop::Style); }
     int imageIndex() const { return imageIndex_; }
     void setImageIndex(int i) { assign(imageIndex_, i, prop::ImageIndex); }
+    // A standard picture drawn where the tool bar's image list gives none.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     bool down() const { return down_; }
     void setDown(bool v) { assign(down_, v, prop::Down); }
     bool grouped() const { return grouped_; }
@@ -238,6 +241,7 @@ public:
 private:
     Style style_ = Style::Button;
     int imageIndex_ = -1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     bool down_ = false;
     bool grouped_ = false;
     Ptr<PopupMenu> dropdownMenu_;

@@ -88,6 +88,7 @@ inline constexpr Property Font{"Font"};
 inline constexpr Property Footer{"Footer"};
 inline constexpr Property FormStyle{"FormStyle"};
 inline constexpr Property Glyph{"Glyph"};
+inline constexpr Property GlyphKind{"GlyphKind"};
 inline constexpr Property GridLines{"GridLines"};
 inline constexpr Property GridView{"GridView"};
 inline constexpr Property GroupIndex{"GroupIndex"};

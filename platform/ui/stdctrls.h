@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/glyphs.h"
 #include "ui/strings.h"
 
 namespace ui {
@@ -57,6 +58,9 @@ public:
     void setGlyph(const Picture& p) { assign(glyph_, p, prop::Glyph); }
     int numGlyphs() const { return numGlyphs_; }
     void setNumGlyphs(int n) { assign(numGlyphs_, n, prop::NumGlyphs); }
+    // A standard picture drawn where the button has no glyph of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     ButtonLayout layout() const { return layout_; }
     void setLayout(ButtonLayout l) { assign(layout_, l, prop::Layout); }
     int spacing() const { return spacing_; }
@@ -72,6 +76,7 @@ private:
     bool allowAllUp_ = false;
     Picture glyph_;
     int numGlyphs_ = 1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     ButtonLayout layout_ = ButtonLayout::GlyphLeft;
     int spacing_ = 4;
     int margin_ = -1;
@@ -124,6 +129,9 @@ public:
     void setGlyph(const Picture& p) { assign(glyph_, p, prop::Glyph); }
     int numGlyphs() const { return numGlyphs_; }
     void setNumGlyphs(int n) { assign(numGlyphs_, n, prop::NumGlyphs); }
+    // A standard picture drawn where the button has no glyph of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     ButtonLayout layout() const { return layout_; }
     void setLayout(ButtonLayout l) { assign(layout_, l, prop::Layout); }
     void click() override;   // Close closes the form
@@ -132,6 +140,7 @@ private:
     Kind kind_ = Kind::Custom;
     Picture glyph_;
     int numGlyphs_ = 1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     ButtonLayout layout_ = ButtonLayout::GlyphLeft;
 };
 

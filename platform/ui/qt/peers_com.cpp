@@ -323,14 +323,20 @@ public:
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == prop::Text) {
-                w_->setText(toQString(button_.caption()));
+            const bool sep =
+                button_.style() == ui::ToolButton::Style::Separator || button_.style() == ui::ToolButton::Style::Divider;
+            if (all || p == prop::Text || p == prop::GlyphKind || p == prop::Style) {
+                QIcon icon = sep ? QIcon() : themeIcon(button_.glyphKind());
+                w_->setIcon(icon);
+                w_->setIconSize(QSize(16, 16));
+                w_->setText(sep ? QString() : buttonText(button_.caption(), icon, button_.glyphKind()));
+                w_->setToolButtonStyle(icon.isNull()                ? Qt::ToolButtonTextOnly
+                                       : button_.caption().empty() ? Qt::ToolButtonIconOnly
+                                                                   : Qt::ToolButtonTextBesideIcon);
                 w_->setShortcut(QKeySequence());
             }
             if (all || p == prop::Style || p == prop::Down) {
-                bool sep = button_.style() == ui::ToolButton::Style::Separator || button_.style() == ui::ToolButton::Style::Divider;
                 w_->setEnabled(!sep && button_.enabled());
-                if (sep) w_->setText(QString());
                 w_->setCheckable(button_.style() == ui::ToolButton::Style::Check);
                 w_->setChecked(button_.down());
             }

@@ -356,17 +356,20 @@ public:
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == prop::Text) {
-                w_->setText(toQString(button_.caption()));
+            if (all || p == prop::Glyph || p == prop::NumGlyphs || p == prop::GlyphKind || p == prop::Kind) {
+                if (auto* bb = dynamic_cast<ui::BitBtn*>(&button_)) {
+                    QIcon icon = buttonIcon(bb->glyph(), bb->numGlyphs(), bb->glyphKind());
+                    if (icon.isNull()) icon = themeIcon(bb->kind());
+                    w_->setIcon(icon);
+                    w_->setIconSize(QSize(16, 16));
+                }
+            }
+            if (all || p == prop::Text || p == prop::Glyph || p == prop::GlyphKind || p == prop::Kind) {
+                auto* bb = dynamic_cast<ui::BitBtn*>(&button_);
+                w_->setText(buttonText(button_.caption(), w_->icon(), bb ? bb->glyphKind() : ui::GlyphKind::None));
                 w_->setShortcut(QKeySequence());   // "&" accelerators go through the form
             }
             if (all || p == prop::Default) w_->setDefault(button_.isDefault());
-            if (all || p == prop::Glyph) {
-                if (auto* bb = dynamic_cast<ui::BitBtn*>(&button_)) {
-                    QPixmap pm = glyphOf(bb->glyph(), bb->numGlyphs());
-                    w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
-                }
-            }
         });
     }
     QSize preferredSize(int) const override {
@@ -394,21 +397,22 @@ public:
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == prop::Text) {
-                w_->setText(toQString(button_.caption()));
-                w_->setShortcut(QKeySequence());
-            }
             if (all || p == prop::Flat) w_->setAutoRaise(button_.flat());
             if (all || p == prop::GroupIndex || p == prop::Down) {
                 w_->setCheckable(button_.groupIndex() > 0);
                 w_->setChecked(button_.down());
             }
-            if (all || p == prop::Glyph || p == prop::NumGlyphs || p == prop::Layout) {
+            if (all || p == prop::Glyph || p == prop::NumGlyphs || p == prop::Layout || p == prop::GlyphKind ||
+                p == prop::Text || p == prop::Bounds) {
                 QPixmap pm = glyphOf(button_.glyph(), button_.numGlyphs());
-                w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+                QIcon icon = pm.isNull() ? themeIcon(button_.glyphKind()) : QIcon(pm);
+                w_->setIcon(icon);
                 if (!pm.isNull()) w_->setIconSize(pm.size());
+                else w_->setIconSize(std::min(button_.width(), button_.height()) >= 36 ? QSize(24, 24) : QSize(16, 16));
+                w_->setText(buttonText(button_.caption(), icon, button_.glyphKind()));
+                w_->setShortcut(QKeySequence());
                 Qt::ToolButtonStyle st = Qt::ToolButtonTextBesideIcon;
-                if (pm.isNull()) st = Qt::ToolButtonTextOnly;
+                if (icon.isNull()) st = Qt::ToolButtonTextOnly;
                 else if (button_.caption().empty()) st = Qt::ToolButtonIconOnly;
                 else if (button_.layout() == ui::ButtonLayout::GlyphTop || button_.layout() == ui::ButtonLayout::GlyphBottom)
                     st = Qt::ToolButtonTextUnderIcon;

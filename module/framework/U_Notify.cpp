@@ -286,7 +286,9 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     fonteDestinatarios_ = std::make_unique<db::DataSource>("DS_Destinatarios", Q_Destinatarios);
     DS_Destinatarios = fonteDestinatarios_.get();
     GridDestinatarios->setDataSource(DS_Destinatarios);
-    GridDestinatarios->addColumn("SELECIONADO", " ")->setWidth(20);
+    ui::data::Column* selecionado = GridDestinatarios->addColumn("SELECIONADO", " ");
+    selecionado->setWidth(20);
+    selecionado->setCheckBox("1", "0");
     GridDestinatarios->addColumn("CODIGO_CLIENTE", "Código")->setWidth(60);
     GridDestinatarios->addColumn("RAZAO_SOCIAL", "Razão Social")->setWidth(260);
     GridDestinatarios->addColumn("EMAIL", "e-mail")->setWidth(280);

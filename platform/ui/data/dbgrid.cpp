@@ -132,6 +132,13 @@ void Column::setReadOnly(bool v) {
     changed();
 }
 
+void Column::setCheckBox(const std::string& checked, const std::string& unchecked) {
+    checkBox_ = true;
+    valueChecked_ = checked;
+    valueUnchecked_ = unchecked;
+    changed();
+}
+
 // ---------------------------------------------------------------- DBGrid
 
 DBGrid::DBGrid(Component* owner) : WinControl(owner), link_(std::make_unique<Link>(*this)) {
@@ -444,6 +451,13 @@ CellPaint DBGrid::drawCell(int row, int col) {
         canvas_.textRect(rect, remembered(row, col), c->alignment());
     }
     out.state = state;
+    if (c->isCheckBox()) {
+        std::string value;
+        readDisplayRow(*d, row, [&] {
+            if (db::Field* f = c->field()) value = f->isNull() ? std::string() : f->asString();
+        });
+        out.check = value == c->valueChecked() ? 1 : value == c->valueUnchecked() ? 0 : 2;
+    }
     if (const Canvas::Op* op = canvas_.lastText()) {
         out.text = op->text;
         out.font = op->font;
@@ -491,6 +505,22 @@ void DBGrid::clickCell(int row, int col) {
 void DBGrid::dblClickCell(int row, int col) {
     clickCell(row, col);
     dblClick();
+}
+
+bool DBGrid::toggleCheck(int row, int col) {
+    Column* c = column(col);
+    db::DataSet* d = dataSet();
+    if (!c || !c->isCheckBox() || c->readOnly() || readOnly_ || !d || !d->active()) return false;
+    if (row != currentRow()) {
+        commitEditor();
+        moveToDisplayRow(*d, row);
+    }
+    db::Field* f = c->field();
+    if (!f || !f->canModify()) return false;
+    if (!link_->editing() && !link_->edit()) return false;
+    const bool ticked = !f->isNull() && f->asString() == c->valueChecked();
+    f->setAsString(ticked ? c->valueUnchecked() : c->valueChecked());
+    return true;
 }
 
 // ---------------------------------------------------------------- editor
@@ -686,6 +716,12 @@ void DBGrid::defaultKeyPress(KeyChar key) {
         return;
     }
     if (key < 32) return;
+    if (key == U' ' && !editorMode_) {
+        if (Column* c = column(selected_); c && c->isCheckBox()) {
+            toggleCheck(currentRow(), selected_);
+            return;
+        }
+    }
     // The first character typed replaces the cell's text, as the editor opens selected.
     std::u16string unit;
     if (key >= 0x10000) {

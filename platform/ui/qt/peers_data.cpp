@@ -196,19 +196,24 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(cols_.size());
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
-        return i.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+        if (!i.isValid()) return Qt::NoItemFlags;
+        data::Column* c = column(i.column());
+        return c && c->isCheckBox() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
         switch (role) {
         case Qt::DisplayRole: case Qt::FontRole: case Qt::BackgroundRole: case Qt::ForegroundRole:
-        case Qt::TextAlignmentRole: break;
+        case Qt::TextAlignmentRole: case Qt::CheckStateRole: break;
         default: return {};
         }
         const data::CellPaint p = paint(index.row(), index.column());
         switch (role) {
-        case Qt::DisplayRole: return toQString(p.text);
+        case Qt::CheckStateRole:
+            if (p.check < 0) return {};
+            return QVariant::fromValue(p.check == 1 ? Qt::Checked : p.check == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
+        case Qt::DisplayRole: return p.check >= 0 ? QVariant() : QVariant(toQString(p.text));
         case Qt::FontRole: return toQFont(p.font, view_->font());
         case Qt::BackgroundRole: return brushOf(p.brush, view_);
         case Qt::ForegroundRole: return brushOf(p.font.color, view_);
@@ -343,7 +348,12 @@ public:
         });
         QObject::connect(table_, &QAbstractItemView::pressed, table_, [this](const QModelIndex& i) {
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
-            userAction([this, row, col] { grid_.clickCell(row, col); });
+            data::Column* c = model_->column(i.column());
+            const bool box = c && c->isCheckBox();
+            userAction([this, row, col, box] {
+                grid_.clickCell(row, col);
+                if (box) grid_.toggleCheck(row, col);
+            });
             sync(prop::Row);
         });
         QObject::connect(table_, &QAbstractItemView::doubleClicked, table_, [this](const QModelIndex& i) {

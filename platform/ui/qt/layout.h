@@ -20,7 +20,10 @@ inline constexpr int kFlowMargin = 8;
 inline constexpr int kFlowSpacing = 6;
 
 // Places (when `apply`) the children's widgets inside `area` (container
-// coordinates) and answers the size the children need.
-QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply);
+// coordinates) and answers the size the children need. Aligned and flowed
+// children fill `area`; a child with a position of its own counts it from the
+// container's top-left corner (a group box's children place themselves below
+// its title), or from `area`'s when `fromArea`.
+QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply, bool fromArea = false);
 
 } // namespace ui::qt

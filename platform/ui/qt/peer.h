@@ -14,6 +14,7 @@
 // (data-aware controls, grids) adds one factory per class of its own.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -67,6 +68,12 @@ public:
     virtual void syncAll();
     // Places the children's widgets by the model's Align, bounds and order.
     virtual void layoutChildren();
+    // The area of container() the children are laid out in (empty when the
+    // peer holds no children).
+    virtual QRect clientArea() const;
+    // True when the children may lie beyond the client area on purpose
+    // (scrolled, stacked as pages).
+    virtual bool placesChildrenFreely() const { return false; }
     // The size the widget wants for a given width (0: any width).
     virtual QSize preferredSize(int width) const;
     // Before a key goes to the model: the peer hands over what the widget

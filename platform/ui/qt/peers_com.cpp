@@ -278,16 +278,10 @@ public:
         int x = area.left() + 2;
         int y = area.top() + 2;
         for (ui::Control* c : bar_.controls()) {
-            if (!c->visible()) continue;
-            Peer* p = renderer().peerOf(c);
-            if (!p || !p->widget()) continue;
-            bool button = dynamic_cast<ui::SpeedButton*>(c) || dynamic_cast<ui::ToolButton*>(c);
-            int w = c->width() > 0 ? c->width() : button ? bar_.buttonWidth() : p->preferredSize(0).width();
-            if (auto* tb = dynamic_cast<ui::ToolButton*>(c)) {
-                if (tb->style() == ui::ToolButton::Style::Separator || tb->style() == ui::ToolButton::Style::Divider)
-                    w = c->width() > 0 ? c->width() : 8;
-            }
-            if (button && bar_.showCaptions()) w = std::max(w, p->preferredSize(0).width());
+            Peer* p = shownPeer(c);
+            if (!p) continue;
+            const int w = widthOf(*c, *p);
+            const bool button = dynamic_cast<ui::SpeedButton*>(c) || dynamic_cast<ui::ToolButton*>(c);
             int h = button ? bar_.buttonHeight() : std::max(1, area.height() - 4);
             p->widget()->setGeometry(x, y, w, h);
             x += w;
@@ -300,9 +294,32 @@ public:
         }
         if (p == prop::ButtonWidth || p == prop::ButtonHeight || p == prop::ShowCaptions) layoutChildren();
     }
-    QSize preferredSize(int) const override { return {200, bar_.buttonHeight() + 6}; }
+    // As wide as its buttons side by side.
+    QSize preferredSize(int) const override {
+        int w = 4;
+        for (ui::Control* c : bar_.controls())
+            if (Peer* p = shownPeer(c)) w += widthOf(*c, *p);
+        const QMargins m = widget()->contentsMargins();
+        return {w + m.left() + m.right(), bar_.buttonHeight() + 6};
+    }
 
 private:
+    Peer* shownPeer(ui::Control* c) const {
+        if (!c->visible()) return nullptr;
+        Peer* p = renderer().peerOf(c);
+        return p && p->widget() ? p : nullptr;
+    }
+    int widthOf(ui::Control& c, Peer& p) const {
+        bool button = dynamic_cast<ui::SpeedButton*>(&c) || dynamic_cast<ui::ToolButton*>(&c);
+        int w = c.width() > 0 ? c.width() : button ? bar_.buttonWidth() : p.preferredSize(0).width();
+        if (auto* tb = dynamic_cast<ui::ToolButton*>(&c)) {
+            if (tb->style() == ui::ToolButton::Style::Separator || tb->style() == ui::ToolButton::Style::Divider)
+                return c.width() > 0 ? c.width() : 8;
+        }
+        if (button && bar_.showCaptions()) w = std::max(w, p.preferredSize(0).width());
+        return w;
+    }
+
     ui::ToolBar& bar_;
 };
 

@@ -182,8 +182,12 @@ public:
                      form_.borderStyle() == ui::BorderStyle::ToolWindow;
         if (fixed) window_->setFixedSize(window_->size());
         else {
-            window_->setMinimumSize(0, 0);
+            // A sizeable window shrinks as far as its controls let it (never
+            // below what they need, which cuts them off), at most to its design size.
             window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            const QSize need = arrangeChildren(renderer(), form_, QRect(0, 0, window_->width(), 100000), false);
+            const int menuH = menuBar_ ? menuBar_->sizeHint().height() : 0;
+            window_->setMinimumSize(std::min(need.width(), window_->width()), std::min(need.height() + menuH, window_->height()));
         }
         applyPosition();
         applyWindowState();
@@ -846,12 +850,11 @@ public:
         Peer::sync(p);
         if (p.empty() || p == prop::Text) quietly([&] { w_->setTitle(labelText(group_.caption(), true)); });
     }
-    void layoutChildren() override {
-        // Children's positions count from the box's top-left, below the title.
+    // Children's positions count from the box's top-left, below the title.
+    QRect clientArea() const override {
         QRect r = w_->contentsRect();
-        int top = w_->fontMetrics().height();
-        r.setTop(std::max(r.top(), top));
-        arrangeChildren(renderer(), group_, r, true);
+        r.setTop(std::max(r.top(), w_->fontMetrics().height()));
+        return r;
     }
     QSize preferredSize(int width) const override {
         QSize s = ContainerPeer::preferredSize(width);
@@ -875,6 +878,7 @@ public:
         watchContainer(area->viewport());
     }
     QWidget* container() const override { return inner_; }
+    bool placesChildrenFreely() const override { return true; }
     void layoutChildren() override {
         QSize vp = area_->viewport()->size();
         QSize need = arrangeChildren(renderer(), box_, QRect(0, 0, vp.width(), std::max(vp.height(), 1)), false);

@@ -303,7 +303,12 @@ void Peer::layoutChildren() {
     QWidget* box = container();
     auto* wc = dynamic_cast<ui::WinControl*>(control_);
     if (!box || !wc) return;
-    arrangeChildren(renderer_, *wc, box->contentsRect(), true);
+    arrangeChildren(renderer_, *wc, clientArea(), true);
+}
+
+QRect Peer::clientArea() const {
+    QWidget* box = container();
+    return box ? box->contentsRect() : QRect();
 }
 
 QSize Peer::preferredSize(int width) const {

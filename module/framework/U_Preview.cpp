@@ -26,7 +26,9 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     B_Sair = construcao::BotaoComDica(this, Panel_ToolBar, "B_Sair", "&Sair", "Sair");
     B_Imprime = construcao::BotaoComDica(this, Panel_ToolBar, "B_Imprime", "&Imprime", "Imprime");
     B_Primeira = construcao::BotaoComDica(this, Panel_ToolBar, "B_Primeira", "", "Primeira página");
+    B_Primeira->setGlyphKind(ui::GlyphKind::First);
     B_Anterior = construcao::BotaoComDica(this, Panel_ToolBar, "B_Anterior", "", "Página anterior");
+    B_Anterior->setGlyphKind(ui::GlyphKind::Prior);
     Label_Paginacao = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Paginacao");
     Label_Paginacao->setCaption("Paginação");
     E_Pagina = construcao::Cria<ui::Edit>(this, Panel_ToolBar, "E_Pagina");
@@ -36,7 +38,9 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     E_Pagina->setWidth(50);
     Label_Paginacao->setFocusControl(E_Pagina);
     B_Proxima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Proxima", "", "Próxima página");
+    B_Proxima->setGlyphKind(ui::GlyphKind::Next);
     B_Ultima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Ultima", "", "Última página");
+    B_Ultima->setGlyphKind(ui::GlyphKind::Last);
     Label_Zoom = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Zoom");
     Label_Zoom->setCaption("Zoom");
     CB_Zoom = construcao::Cria<ui::ComboBox>(this, Panel_ToolBar, "CB_Zoom");

@@ -29,8 +29,7 @@ bool placedByPosition(const ui::Control* c) { return c->left() != 0 || c->top() 
 
 } // namespace
 
-QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply, bool fromArea) {
-    const QPoint origin = fromArea ? area.topLeft() : QPoint(0, 0);
+QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply, QPoint origin) {
     std::vector<Item> items;
     for (ui::Control* c : parent.controls()) {
         if (!c->visible()) continue;

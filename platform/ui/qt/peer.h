@@ -71,6 +71,8 @@ public:
     // The area of container() the children are laid out in (empty when the
     // peer holds no children).
     virtual QRect clientArea() const;
+    // Where the children's own positions count from (container coordinates).
+    virtual QPoint childOrigin() const { return {0, 0}; }
     // True when the children may lie beyond the client area on purpose
     // (scrolled, stacked as pages).
     virtual bool placesChildrenFreely() const { return false; }

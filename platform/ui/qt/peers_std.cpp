@@ -841,6 +841,9 @@ private:
     PanelWidget* w_;
 };
 
+// The height of a group box's title on the platform the screens were drawn for.
+constexpr int kDesignTitle = 16;
+
 class GroupBoxPeer : public ContainerPeer {
 public:
     GroupBoxPeer(Renderer& r, ui::GroupBox& g) : ContainerPeer(r, g, new QGroupBox), group_(g) {
@@ -850,12 +853,16 @@ public:
         Peer::sync(p);
         if (p.empty() || p == prop::Text) quietly([&] { w_->setTitle(labelText(group_.caption(), true)); });
     }
-    // Children's positions count from the box's top-left, below the title.
+    // Below the title.
     QRect clientArea() const override {
         QRect r = w_->contentsRect();
         r.setTop(std::max(r.top(), w_->fontMetrics().height()));
         return r;
     }
+    // Screens leave the platform's title band (kDesignTitle) above the
+    // children they place; the style's title may be taller, and the children
+    // move down by the difference.
+    QPoint childOrigin() const override { return {0, std::max(0, clientArea().top() - kDesignTitle)}; }
     QSize preferredSize(int width) const override {
         QSize s = ContainerPeer::preferredSize(width);
         return {std::max(185, s.width()), std::max(105, s.height() + w_->fontMetrics().height())};

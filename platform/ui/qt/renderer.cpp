@@ -303,7 +303,7 @@ void Peer::layoutChildren() {
     QWidget* box = container();
     auto* wc = dynamic_cast<ui::WinControl*>(control_);
     if (!box || !wc) return;
-    arrangeChildren(renderer_, *wc, clientArea(), true);
+    arrangeChildren(renderer_, *wc, clientArea(), true, childOrigin());
 }
 
 QRect Peer::clientArea() const {

@@ -139,10 +139,18 @@ private:
     QWidget* window_;
 };
 
-std::unique_ptr<ui::Backend>& ownBackend() {
-    static std::unique_ptr<ui::Backend> backend;
-    return backend;
-}
+std::unique_ptr<ui::Backend> g_backend;
+
+// The renderer is made before the first test (so that Qt's application
+// object is a widget application, whatever a test draws first) and goes
+// after the last one, before the program's statics go.
+class QtScreens : public ::testing::Environment {
+public:
+    void SetUp() override { ensureQtRenderer(); }
+    void TearDown() override { g_backend.reset(); }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtScreens);
 
 void settle(Peer& p) {
     for (int i = 0; i < 3; ++i) {
@@ -187,12 +195,17 @@ private:
 } // namespace
 
 void ensureQtRenderer() {
-    if (Renderer::instance()) return;
+    if (g_backend || Renderer::instance()) return;
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char arg0[] = "velta-screens";
     static char* argv[] = {arg0, nullptr};
-    ownBackend() = ui::qt::makeBackend(argc, argv);
+    g_backend = ui::qt::makeBackend(argc, argv);
+}
+
+ui::Backend* qtBackend() {
+    ensureQtRenderer();
+    return g_backend.get();
 }
 
 std::string galleryFolder() {

@@ -14,8 +14,9 @@
 #include "ui/testing/layout_check.h"
 
 namespace ui {
+class Backend;
 class Form;
-}
+} // namespace ui
 
 namespace ui::testing {
 
@@ -29,6 +30,9 @@ struct ScreenCheck {
 // Makes the Qt renderer when the program has none yet (QT_QPA_PLATFORM set
 // to "offscreen" when unset); it is not installed as the application's backend.
 void ensureQtRenderer();
+// The Qt backend made by ensureQtRenderer (null when the program made its own
+// renderer), for tests that install it as the application's backend.
+ui::Backend* qtBackend();
 
 // Shows, checks and photographs the form as it stands (fill it with its demo
 // data first). `picture` names the gallery file; empty: the form's class name.

@@ -1,0 +1,117 @@
+// The module's screens as a user sees them: each one is filled with demo
+// data, shown off screen under the Qt renderer, passes the layout check at its
+// design size and at its smallest size, and leaves its picture in the screens
+// gallery (screenshots/screens/<form class>.png).
+#include <gtest/gtest.h>
+
+#include "C_Print_Form5.h"
+#include "U_FiltroGlobal.h"
+#include "U_FiltroGlobal2.h"
+#include "U_Notify.h"
+#include "U_PesquisaGlobal2.h"
+#include "U_Preview.h"
+#include "U_RelatorioExportar.h"
+#include "U_PesquisaGlobal_test.h"
+#include "io/files.h"
+#include "report/model.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/data/dbnavigator.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+// The check of a shown form, as the screen tests call it.
+void confere(ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); }
+
+class Galeria : public pesquisa_teste::DadosPesquisa {
+protected:
+    suitedb::testing::TempDir pasta;
+};
+
+TEST_F(Galeria, ComposerWithRecipientsAndAnAttachment) {
+    banco.executa("INSERT INTO VELTA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, REMETENTE_DEFAULT) "
+                  "VALUES (1, 'financeiro@velta.com.br')");
+    const std::vector<std::vector<core::Variant>> entidades = {{10, 110, "Alfa Ltda"}, {20, 220, "Beta SA"}};
+    for (const auto& e : entidades)
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (:1, :2, :3)", e);
+    banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                  "VALUES (1, 10, 'FI', 'fin@alfa.com.br')");
+    const bool criouPesquisa = F_PesquisaGlobal2 == nullptr;
+    ui::Ptr<TF_Notify> tela = ui::make<TF_Notify>(&ui::application());
+    ui::Strings lista;
+    for (int id : {10, 20}) {
+        auto* e = new TEntidade;
+        e->idEntidade = id;
+        lista.add(std::to_string(id), reinterpret_cast<std::intptr_t>(e));
+    }
+    tela->gerenciarNotificacoes(1, "VELTA_FIN.TITULO_RECEBER", lista, 1, true);
+    const std::string arquivo = pasta.file("boleto.pdf");
+    io::writeFile(arquivo, std::string_view("%PDF-1.4"));
+    ui.onFileDialog().answer(arquivo);
+    ui.onModal("F_Notify")
+        .setText("E_Assunto", "Boleto de cobrança")
+        .setText("M_Mensagem", "Prezado cliente, segue o boleto.")
+        .click("B_Anexar")
+        .verify(confere)
+        .close();
+    tela->showModal();
+    tela->free();
+    for (int i = 0; i < lista.count(); ++i) delete EntidadeDaLista(lista, i);
+    if (criouPesquisa && F_PesquisaGlobal2) {
+        auto* p = F_PesquisaGlobal2;
+        F_PesquisaGlobal2 = nullptr;
+        p->free();
+    }
+}
+
+TEST_F(Galeria, ViewerWithAReport) {
+    report::Report relatorio;
+    auto& t = relatorio.detail().add<report::Label>("L");
+    t.caption = "Relatório de demonstração";
+    t.width = 300;
+    ui::Ptr<TF_Preview> tela = ui::make<TF_Preview>(&ui::application());
+    ui.onModal("TF_Preview").verify(confere).close();
+    tela->Execute(relatorio);
+    tela->free();
+}
+
+TEST_F(Galeria, ExportDialog) {
+    db::Query consulta;
+    consulta.setDatabaseName("Data_Base");
+    consulta.setSql("SELECT CODIGO_MATERIAL, DESCRICAO FROM VELTA_MAT.MATERIAL");
+    consulta.open();
+    report::Report relatorio;
+    ui::Ptr<TF_Print_Form5> impressao = ui::make<TF_Print_Form5>(&ui::application());
+    impressao->setName("F_Print_Form5_Galeria");
+    ui.onModal("TF_RelatorioExportar").verify(confere).close();
+    impressao->exportar_relatorio(consulta, relatorio, 0);
+    impressao->free();
+}
+
+TEST_F(Galeria, FilterDialogs) {
+    const std::string sql = "SELECT CODIGO_MATERIAL, DESCRICAO, NCM, ATIVO FROM VELTA_MAT.MATERIAL\n";
+    db::Query lista{"MainTable"};
+    lista.setDatabaseName("Data_Base");
+    lista.setSql(sql);
+    lista.open();
+    db::Query* tabela = &lista;
+
+    ui::Ptr<TF_FiltroGlobal> filtro = ui::make<TF_FiltroGlobal>(&ui::application());
+    filtro->SetSQL_MAINTABLE(sql);
+    ui.onModal("F_FiltroGlobal").verify(confere).click("B_Cancela");
+    filtro->Filtro(tabela, false);
+    filtro->free();
+
+    ui::Ptr<TF_FiltroGlobal2> filtro2 = ui::make<TF_FiltroGlobal2>(&ui::application());
+    ui.onModal("F_FiltroGlobal2")
+        .run([](ui::Form& f) {   // one criterion row, as the user starts one
+            static_cast<TF_FiltroGlobal2&>(f).DBNavigator1->btnClick(ui::data::NavigateBtn::Insert);
+        })
+        .verify(confere)
+        .click("SpeedButton1");
+    filtro2->Filtro(tabela);
+    filtro2->free();
+}
+
+} // namespace

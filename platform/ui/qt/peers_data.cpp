@@ -890,9 +890,15 @@ private:
             applyStyle(v->styleOf(&data::ViewStyles::content), font, brush);
             const int h = QFontMetrics(toQFont(font, table_->font())).height() + 4;
             table_->verticalHeader()->setDefaultSectionSize(std::max(18, h));
-            for (int s = 0; s < model_->columnCount(); ++s)
-                if (data::GridColumn* c = model_->column(s))
-                    table_->horizontalHeader()->resizeSection(s, std::max(4, c->width()));
+            QHeaderView* head = table_->horizontalHeader();
+            for (int s = 0; s < model_->columnCount(); ++s) {
+                data::GridColumn* c = model_->column(s);
+                if (!c) continue;
+                head->resizeSection(s, std::max(4, c->width()));
+                // Columns that share the view's width; a check-box column keeps its own.
+                head->setSectionResizeMode(s, o.columnAutoWidth && !c->isCheckBox() ? QHeaderView::Stretch
+                                                                                    : QHeaderView::Interactive);
+            }
         }
         refresh();
     }

@@ -32,8 +32,12 @@ bool overlaps(const LayoutRect& a, const LayoutRect& b) {
     return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
-// Decorations drawn under the controls they frame.
-bool decoration(const Control& c) { return dynamic_cast<const Bevel*>(&c) != nullptr; }
+// Decorations drawn under the controls they frame or carry: bevels, and a
+// picture that fills its parent as a backdrop.
+bool decoration(const Control& c) {
+    if (dynamic_cast<const Bevel*>(&c)) return true;
+    return dynamic_cast<const Image*>(&c) && c.align() == Align::Client;
+}
 
 struct Walker {
     const Form& form;

@@ -30,7 +30,8 @@ struct LayoutRect {
 
 enum class LayoutFaultKind {
     OutsideParent,   // a visible control lies (partly) outside its parent's client area
-    Overlap,         // two visible sibling controls cover each other
+    Overlap,         // two visible sibling controls cover each other (bevels and a
+                     // picture filling its parent as a backdrop excepted)
     BlankButton,     // a button with neither caption nor picture
     CaptionCut,      // a caption wider or taller than its control's room for it
 };

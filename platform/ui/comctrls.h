@@ -280,9 +280,13 @@ public:
     void setProportional(bool v) { assign(proportional_, v, prop::Proportional); }
     bool transparent() const { return transparent_; }
     void setTransparent(bool v) { assign(transparent_, v, prop::Transparent); }
+    // A standard picture drawn while the image has no picture of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
 
 private:
     Picture picture_;
+    GlyphKind glyphKind_ = GlyphKind::None;
     bool stretch_ = false, center_ = false, proportional_ = false, transparent_ = false;
 };
 

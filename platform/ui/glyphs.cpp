@@ -17,9 +17,10 @@ constexpr GlyphInfo kGlyphs[] = {
     {"Print", "P"},        {"Preview", "P?"},   {"Export", "=>"},     {"Mail", "@"},
     {"Send", "=>"},        {"OK", "OK"},        {"Cancel", "X"},      {"Exit", "X"},
     {"Help", "?"},         {"Yes", "Y"},        {"No", "N"},          {"SelectAll", "[v]"},
-    {"SelectNone", "[ ]"}, {"InvertSelection", "[~]"},
+    {"SelectNone", "[ ]"}, {"InvertSelection", "[~]"}, {"Error", "X"}, {"Warning", "!"},
+    {"Information", "i"},
 };
-static_assert(sizeof(kGlyphs) / sizeof(kGlyphs[0]) == static_cast<int>(GlyphKind::InvertSelection) + 1,
+static_assert(sizeof(kGlyphs) / sizeof(kGlyphs[0]) == static_cast<int>(GlyphKind::Information) + 1,
               "one entry per glyph kind");
 
 const GlyphInfo& info(GlyphKind k) {

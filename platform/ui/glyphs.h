@@ -15,6 +15,7 @@ enum class GlyphKind {
     Attach, Open, Folder, Save, Print, Preview, Export, Mail, Send,
     OK, Cancel, Exit, Help, Yes, No,
     SelectAll, SelectNone, InvertSelection,
+    Error, Warning, Information,          // message pictures
 };
 
 // The kind's name ("First", "Search" ...), for messages and tests.

@@ -48,6 +48,9 @@ constexpr GlyphIcons kIcons[] = {
     {ui::GlyphKind::SelectAll, {"edit-select-all"}},
     {ui::GlyphKind::SelectNone, {"edit-clear"}},
     {ui::GlyphKind::InvertSelection, {"object-flip-horizontal", "view-refresh"}},
+    {ui::GlyphKind::Error, {"dialog-error"}},
+    {ui::GlyphKind::Warning, {"dialog-warning"}},
+    {ui::GlyphKind::Information, {"dialog-information"}},
 };
 
 // Theme names tried when the platform names none that has the icons

@@ -415,7 +415,13 @@ public:
     void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
-            if (p.empty() || p == prop::Picture) w_->pixmap = toPixmap(image_.picture());
+            if (p.empty() || p == prop::Picture || p == prop::GlyphKind || p == prop::Bounds) {
+                w_->pixmap = toPixmap(image_.picture());
+                if (w_->pixmap.isNull() && image_.glyphKind() != ui::GlyphKind::None) {
+                    const int side = std::max(16, std::min(image_.width(), image_.height()));
+                    w_->pixmap = themeIcon(image_.glyphKind()).pixmap(side, side);
+                }
+            }
             w_->stretch = image_.stretch();
             w_->center = image_.center();
             w_->proportional = image_.proportional();

@@ -64,7 +64,7 @@ constexpr ui::GlyphKind kEveryKind[] = {
     ui::GlyphKind::Preview, ui::GlyphKind::Export, ui::GlyphKind::Mail,    ui::GlyphKind::Send,
     ui::GlyphKind::OK,     ui::GlyphKind::Cancel,  ui::GlyphKind::Exit,    ui::GlyphKind::Help,
     ui::GlyphKind::Yes,    ui::GlyphKind::No,      ui::GlyphKind::SelectAll, ui::GlyphKind::SelectNone,
-    ui::GlyphKind::InvertSelection,
+    ui::GlyphKind::InvertSelection, ui::GlyphKind::Error, ui::GlyphKind::Warning, ui::GlyphKind::Information,
 };
 
 TEST(QtGlyphs, EveryKindHasAnIconInTheInstalledThemeAndAShortText) {

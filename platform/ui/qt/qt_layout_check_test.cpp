@@ -107,6 +107,20 @@ const CheckCase kCases[] = {
          l->setBounds(8, 8, 40, 13);
      },
      {{LayoutFaultKind::CaptionCut, "F_Check.Label_Caminho"}}},
+    {"FaultOnAPageNotShown",
+     [](ui::Form& f) {
+         auto* pc = add<ui::PageControl>(f, "PageControl1");
+         pc->setAlign(ui::Align::Client);
+         auto* first = add<ui::TabSheet>(f, "TabCriterio");
+         first->setPageControl(pc);
+         first->setCaption("Critério");
+         auto* second = add<ui::TabSheet>(f, "TabOrdem");
+         second->setPageControl(pc);
+         second->setCaption("Classificação");
+         button(f, "B_Descer", "Descer", 260, 8, 75, 25, second);
+         pc->setActivePage(first);
+     },
+     {{LayoutFaultKind::OutsideParent, "F_Check.PageControl1.TabOrdem.B_Descer"}}},
     {"CheckBoxTooShort",
      [](ui::Form& f) {
          auto* c = add<ui::CheckBox>(f, "CB_Inativos");

@@ -14,7 +14,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
+#include "ui/comctrls.h"
 #include "ui/form.h"
 #include "ui/shortcut.h"
 #include "ui/stdctrls.h"
@@ -161,12 +163,41 @@ void settle(Peer& p) {
 
 std::string sizeText(const QSize& s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
 
+void pageControls(const ui::WinControl& parent, std::vector<ui::PageControl*>& out) {
+    for (ui::Control* c : parent.controls()) {
+        if (!c->visible()) continue;
+        if (auto* pc = dynamic_cast<ui::PageControl*>(c)) out.push_back(pc);
+        if (auto* wc = dynamic_cast<ui::WinControl*>(c)) pageControls(*wc, out);
+    }
+}
+
+// Checks the form as it stands, then every other page of its page controls
+// (shown from code, as the platform does without the change events), and
+// puts the pages back.
 std::vector<LayoutFault> checkAt(Renderer& r, ui::Form& form, Peer& p, const QSize& size) {
     QWidget* w = p.widget();
     w->resize(size);
     settle(p);
     QtProbe probe(r, w);
     std::vector<LayoutFault> faults = checkLayout(form, probe);
+    std::set<std::string> seen;
+    for (const LayoutFault& f : faults) seen.insert(describe(f));
+    std::vector<ui::PageControl*> pcs;
+    pageControls(form, pcs);
+    ui::Ptr<ui::WinControl> focused(form.activeControl());
+    for (ui::PageControl* pc : pcs) {
+        ui::TabSheet* shown = pc->activePage();
+        for (ui::TabSheet* page : pc->pages()) {
+            if (page == shown || !page->tabVisible()) continue;
+            pc->setActivePage(page);
+            settle(p);
+            for (LayoutFault& f : checkLayout(form, probe))
+                if (seen.insert(describe(f)).second) faults.push_back(std::move(f));
+        }
+        pc->setActivePage(shown);
+        settle(p);
+    }
+    if (focused && form.activeControl() != focused.get() && focused->canFocus()) form.setActiveControl(focused.get());
     for (LayoutFault& f : faults) f.size = sizeText(w->size());
     return faults;
 }

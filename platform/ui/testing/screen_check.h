@@ -35,7 +35,10 @@ void ensureQtRenderer();
 ui::Backend* qtBackend();
 
 // Shows, checks and photographs the form as it stands (fill it with its demo
-// data first). `picture` names the gallery file; empty: the form's class name.
+// data first). Every page of its page controls is checked in turn, shown from
+// code (the tab sheets' show and hide events run); the pages and the focused
+// control are put back. `picture` names the gallery file; empty: the form's
+// class name.
 ScreenCheck checkScreen(ui::Form& form, const std::string& picture = {});
 
 // The layout check of a form shown off screen, at one size, without a picture.

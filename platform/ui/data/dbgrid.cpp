@@ -243,7 +243,9 @@ void DBGrid::buildDefaultColumns() {
         db::Field& f = d->field(i);
         if (!f.visible()) continue;
         auto c = std::unique_ptr<Column>(new Column(*this, f.fieldName()));
-        c->width_ = std::max(64, std::min(f.displayWidth(), 40) * 7);
+        // Wide enough for the value and for the title above it, as the platform's default columns are.
+        const int title = static_cast<int>(core::toUtf16(f.displayLabel()).size());
+        c->width_ = std::max(64, std::max(std::min(f.displayWidth(), 40), title) * 7 + 4);
         if (db::isNumericType(f.dataType())) c->alignment_ = Alignment::RightJustify;
         columns_.push_back(std::move(c));
     }

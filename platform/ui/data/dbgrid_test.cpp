@@ -51,6 +51,9 @@ TEST_F(DBGridCells, WithoutColumnsOfItsOwnItShowsEveryField) {
     ASSERT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->column(0)->titleCaption(), "NOTA_ENTRADA");
     EXPECT_EQ(grid->column(2)->alignment(), ui::Alignment::RightJustify);
+    // A field column is as wide as its title when the title is the longer.
+    EXPECT_GE(grid->column(0)->width(), 12 * 7);   // "NOTA_ENTRADA"
+    EXPECT_EQ(grid->column(1)->width(), 64);       // "SITUACAO", one character wide: the least width
     EXPECT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->cellText(2, 1), "C");
     // Settings of the field columns last until the dataset opens again.

@@ -61,7 +61,7 @@ public:
 
     // Takes a child's widget into this one. The default puts it into container().
     virtual void adoptChild(Peer& child);
-    // Shows one property of the model ("Text", "Enabled" ...) on the widget.
+    // Shows one property of the model (prop::Text, prop::Enabled ...; none: every one) on the widget.
     // The base handles what every control has; classes add their own.
     virtual void sync(ui::Property property);
     // Shows every property (after the widget was made).

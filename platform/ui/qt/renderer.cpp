@@ -318,7 +318,8 @@ QSize Peer::preferredSize(int width) const {
     if (container() && control_) {
         if (auto* wc = dynamic_cast<ui::WinControl*>(control_); wc && wc->controlCount() > 0) {
             QMargins m = container()->contentsMargins();
-            int inner = width > 0 ? width - m.left() - m.right() : 400;
+            // Any width: the children side by side, as wide as they want.
+            int inner = width > 0 ? width - m.left() - m.right() : 100000;
             QSize need = arrangeChildren(renderer_, *wc, QRect(0, 0, inner, 100000), false);
             s = QSize(need.width() + m.left() + m.right(), need.height() + m.top() + m.bottom());
         }

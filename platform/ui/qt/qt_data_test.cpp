@@ -753,6 +753,7 @@ TEST_F(DataScreen, ComposedGridScreen) {
     notas.setRecNo(2);
     show();
     ASSERT_TRUE(ui::qt::grab(*form, shotPath("composed_grid_screen")));
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "ComposedGridScreen"));
     QTableView* t = tableOf(*grid);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->currentIndex().row(), 1);

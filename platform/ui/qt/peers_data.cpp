@@ -1139,13 +1139,20 @@ public:
         auto* box = new QHBoxLayout(w_);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
+        // The theme's icon of each button's meaning; its sign where the theme has none.
         static const char* const glyphs[data::navigateButtonCount] = {
             "|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+", "\u2212", "\u25B2", "\u2714", "\u2716", "\u21BB"};
+        static constexpr ui::GlyphKind kinds[data::navigateButtonCount] = {
+            ui::GlyphKind::First, ui::GlyphKind::Prior,  ui::GlyphKind::Next,   ui::GlyphKind::Last,
+            ui::GlyphKind::Add,   ui::GlyphKind::Remove, ui::GlyphKind::Edit,   ui::GlyphKind::Save,
+            ui::GlyphKind::Cancel, ui::GlyphKind::Refresh};
         for (int i = 0; i < data::navigateButtonCount; ++i) {
             const auto b = static_cast<data::NavigateBtn>(i);
             auto* button = new QToolButton(w_);
             button->setObjectName(QString::fromLatin1(data::navigateButtonName(b)));
-            button->setText(QString::fromUtf8(glyphs[i]));
+            const QIcon icon = themeIcon(kinds[i]);
+            if (icon.isNull()) button->setText(QString::fromUtf8(glyphs[i]));
+            else button->setIcon(icon);
             button->setFocusPolicy(Qt::NoFocus);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             box->addWidget(button, 1);

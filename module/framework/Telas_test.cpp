@@ -68,6 +68,13 @@ TEST_F(Galeria, ComposerWithRecipientsAndAnAttachment) {
         .setText("M_Mensagem", "Prezado cliente, segue o boleto.")
         .click("B_Anexar")
         .verify(confere)
+        .verify([&](ui::Form&) {   // the recipients' tick column is a check box, flipped by a click
+            ui::data::DBGrid& grade = *tela->GridDestinatarios;
+            ASSERT_TRUE(grade.column(0)->isCheckBox());
+            EXPECT_EQ(grade.drawCell(1, 0).check, 1);
+            ASSERT_TRUE(grade.toggleCheck(2, 0));
+            EXPECT_EQ(tela->Q_Destinatarios->fieldByName("SELECIONADO").asInteger(), 0);
+        })
         .close();
     tela->showModal();
     tela->free();

@@ -132,11 +132,11 @@ void Control::sendToBack() {
 }
 
 bool Control::setTextProperty(std::string_view property, const std::string& value) {
-    if (sameName(property, "Caption") || sameName(property, "Text")) {
+    if (sameName(property, prop::Caption.name()) || sameName(property, prop::Text.name())) {
         setText(value);
         return true;
     }
-    if (sameName(property, "Hint")) {
+    if (sameName(property, prop::Hint.name())) {
         setHint(value);
         return true;
     }

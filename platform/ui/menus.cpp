@@ -88,11 +88,11 @@ void MenuItem::click() {
 }
 
 bool MenuItem::setTextProperty(std::string_view property, const std::string& value) {
-    if (sameName(property, "Caption")) {
+    if (sameName(property, prop::Caption.name())) {
         setCaption(value);
         return true;
     }
-    if (sameName(property, "Hint")) {
+    if (sameName(property, prop::Hint.name())) {
         setHint(value);
         return true;
     }

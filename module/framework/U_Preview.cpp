@@ -106,7 +106,11 @@ void TF_Preview::Execute(report::Document Documento) {
 void TF_Preview::FormShow(ui::Component*) {
     Executed = false;
     CB_Zoom->setItemIndex(0);
-    if (SB_Pagina->width() > 0 && SB_Pagina->height() > 0) Viewer.setViewport(SB_Pagina->width(), SB_Pagina->height());
+    // The page box keeps room for its vertical scroll bar and the margins
+    // round the page, so that a page at page width needs no horizontal one.
+    constexpr int barraRolagem = 40;
+    if (SB_Pagina->width() > barraRolagem && SB_Pagina->height() > 0)
+        Viewer.setViewport(SB_Pagina->width() - barraRolagem, SB_Pagina->height());
     Viewer.setZoom(report::ZoomMode::PageWidth, 100);
     mostra();
 }

@@ -43,6 +43,7 @@ TF_Erro::TF_Erro(ui::Component* AOwner) : ui::Form(AOwner) {
     Image2->setParent(this);
     Image2->setBounds(12, 12, 48, 48);
     Image2->setTransparent(true);
+    Image2->setGlyphKind(ui::GlyphKind::Error);
 
     PopupMenu1 = new ui::PopupMenu(this);
     PopupMenu1->setName("PopupMenu1");

@@ -175,7 +175,7 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     setName("F_Notify");
     setCaption("Notificação");
     setClientWidth(720);
-    setClientHeight(600);
+    setClientHeight(692);
 
     B_Enviar = cria<ui::SpeedButton>(this, ToolBar1, "B_Enviar");
     B_Enviar->setCaption("&Enviar");
@@ -205,6 +205,7 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     E_Assunto->setTabStop(true);
     Label_Assunto->setFocusControl(E_Assunto);
     B_PesquisaAssunto = cria<ui::SpeedButton>(this, Panel_Dados, "B_PesquisaAssunto");
+    B_PesquisaAssunto->setGlyphKind(ui::GlyphKind::Search);
     B_PesquisaAssunto->setBounds(682, 67, 23, 22);
     B_PesquisaAssunto->setHint("Selecionar o Assunto");
     B_PesquisaAssunto->setShowHint(true);
@@ -227,21 +228,25 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     GridDestinatarios->setBounds(8, 16, 640, 126);
     GridDestinatarios->setTabStop(true);
     B_PesquisaEmail = cria<ui::SpeedButton>(this, GB_Destinatarios, "B_PesquisaEmail");
+    B_PesquisaEmail->setGlyphKind(ui::GlyphKind::Search);
     B_PesquisaEmail->setBounds(656, 16, 23, 22);
     B_PesquisaEmail->setHint("Selecionar o e-mail");
     B_PesquisaEmail->setShowHint(true);
     B_PesquisaEmail->OnClick = [this](ui::Component* s) { B_PesquisaEmailClick(s); };
     B_SelecionarTodos = cria<ui::SpeedButton>(this, GB_Destinatarios, "B_SelecionarTodos");
+    B_SelecionarTodos->setGlyphKind(ui::GlyphKind::SelectAll);
     B_SelecionarTodos->setBounds(656, 44, 23, 22);
     B_SelecionarTodos->setHint("Selecionar Todos");
     B_SelecionarTodos->setShowHint(true);
     B_SelecionarTodos->OnClick = [this](ui::Component* s) { B_SelecionarTodosClick(s); };
     B_DesmarcarTodos = cria<ui::SpeedButton>(this, GB_Destinatarios, "B_DesmarcarTodos");
+    B_DesmarcarTodos->setGlyphKind(ui::GlyphKind::SelectNone);
     B_DesmarcarTodos->setBounds(656, 72, 23, 22);
     B_DesmarcarTodos->setHint("Desmarcar Todos");
     B_DesmarcarTodos->setShowHint(true);
     B_DesmarcarTodos->OnClick = [this](ui::Component* s) { B_DesmarcarTodosClick(s); };
     B_InverterSelecao = cria<ui::SpeedButton>(this, GB_Destinatarios, "B_InverterSelecao");
+    B_InverterSelecao->setGlyphKind(ui::GlyphKind::InvertSelection);
     B_InverterSelecao->setBounds(656, 100, 23, 22);
     B_InverterSelecao->setHint("Inverter Seleção");
     B_InverterSelecao->setShowHint(true);
@@ -253,11 +258,13 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Panel_Anexo->setHeight(130);
     Panel_Anexo->setVisible(false);
     B_Anexar = cria<ui::SpeedButton>(this, Panel_Anexo, "B_Anexar");
+    B_Anexar->setGlyphKind(ui::GlyphKind::Attach);
     B_Anexar->setBounds(8, 8, 23, 22);
     B_Anexar->setHint("Anexar Arquivo");
     B_Anexar->setShowHint(true);
     B_Anexar->OnClick = [this](ui::Component* s) { B_AnexarClick(s); };
     B_RemoverAnexo = cria<ui::SpeedButton>(this, Panel_Anexo, "B_RemoverAnexo");
+    B_RemoverAnexo->setGlyphKind(ui::GlyphKind::Remove);
     B_RemoverAnexo->setBounds(8, 36, 23, 22);
     B_RemoverAnexo->setHint("Remover Anexo");
     B_RemoverAnexo->setShowHint(true);
@@ -287,7 +294,9 @@ TF_Notify::TF_Notify(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     fonteDestinatarios_ = std::make_unique<db::DataSource>("DS_Destinatarios", Q_Destinatarios);
     DS_Destinatarios = fonteDestinatarios_.get();
     GridDestinatarios->setDataSource(DS_Destinatarios);
-    GridDestinatarios->addColumn("SELECIONADO", " ")->setWidth(20);
+    ui::data::Column* selecionado = GridDestinatarios->addColumn("SELECIONADO", " ");
+    selecionado->setWidth(20);
+    selecionado->setCheckBox("1", "0");
     GridDestinatarios->addColumn("CODIGO_CLIENTE", "Código")->setWidth(60);
     GridDestinatarios->addColumn("RAZAO_SOCIAL", "Razão Social")->setWidth(260);
     GridDestinatarios->addColumn("EMAIL", "e-mail")->setWidth(280);

@@ -94,7 +94,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
     Panel_Pesquisa = construcao::Cria<ui::Panel>(this, this, "Panel_Pesquisa");
     Panel_Pesquisa->setAlign(ui::Align::Top);
     Panel_Pesquisa->setCaption("");
-    Panel_Pesquisa->setHeight(64);
+    Panel_Pesquisa->setHeight(80);
 
     Label_Pesquisa = construcao::Cria<ui::Label>(this, Panel_Pesquisa, "Label_Pesquisa", "Pesquisar por:");
     Label_Pesquisa->setBounds(8, 4, 200, 14);
@@ -108,7 +108,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(ui::Component* AOwner) : ui::Form(AOwner) {
     construcao::AoClicar(B_Pesquisar, this, &TF_PesquisaGlobal::B_PesquisarClick);
 
     RG_Modo = construcao::Cria<ui::RadioGroup>(this, Panel_Pesquisa, "RG_Modo", "Modo de Pesquisa:");
-    RG_Modo->setBounds(376, 2, 216, 58);
+    RG_Modo->setBounds(376, 2, 216, 74);
     RG_Modo->items().add("Conteúdo");
     RG_Modo->items().add("Iniciado por");
     RG_Modo->items().add("Finalizado por");

@@ -27,7 +27,9 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     B_Sair = construcao::BotaoComDica(this, Panel_ToolBar, "B_Sair", "&Sair", "Sair");
     B_Imprime = construcao::BotaoComDica(this, Panel_ToolBar, "B_Imprime", "&Imprime", "Imprime");
     B_Primeira = construcao::BotaoComDica(this, Panel_ToolBar, "B_Primeira", "", "Primeira página");
+    B_Primeira->setGlyphKind(ui::GlyphKind::First);
     B_Anterior = construcao::BotaoComDica(this, Panel_ToolBar, "B_Anterior", "", "Página anterior");
+    B_Anterior->setGlyphKind(ui::GlyphKind::Prior);
     Label_Paginacao = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Paginacao");
     Label_Paginacao->setCaption("Paginação");
     E_Pagina = construcao::Cria<ui::Edit>(this, Panel_ToolBar, "E_Pagina");
@@ -37,7 +39,9 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     E_Pagina->setWidth(50);
     Label_Paginacao->setFocusControl(E_Pagina);
     B_Proxima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Proxima", "", "Próxima página");
+    B_Proxima->setGlyphKind(ui::GlyphKind::Next);
     B_Ultima = construcao::BotaoComDica(this, Panel_ToolBar, "B_Ultima", "", "Última página");
+    B_Ultima->setGlyphKind(ui::GlyphKind::Last);
     Label_Zoom = construcao::Cria<ui::Label>(this, Panel_ToolBar, "Label_Zoom");
     Label_Zoom->setCaption("Zoom");
     CB_Zoom = construcao::Cria<ui::ComboBox>(this, Panel_ToolBar, "CB_Zoom");
@@ -103,7 +107,11 @@ void TF_Preview::Execute(report::Document Documento) {
 void TF_Preview::FormShow(ui::Component*) {
     Executed = false;
     CB_Zoom->setItemIndex(0);
-    if (SB_Pagina->width() > 0 && SB_Pagina->height() > 0) Viewer.setViewport(SB_Pagina->width(), SB_Pagina->height());
+    // The page box keeps room for its vertical scroll bar and the margins
+    // round the page, so that a page at page width needs no horizontal one.
+    constexpr int barraRolagem = 40;
+    if (SB_Pagina->width() > barraRolagem && SB_Pagina->height() > 0)
+        Viewer.setViewport(SB_Pagina->width() - barraRolagem, SB_Pagina->height());
     Viewer.setZoom(report::ZoomMode::PageWidth, 100);
     mostra();
 }

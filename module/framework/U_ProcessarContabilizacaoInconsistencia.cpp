@@ -1,5 +1,7 @@
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
+#include <iterator>
+
 #include "core/format.h"
 #include "routines/Funcoes.h"
 
@@ -52,11 +54,14 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1DBTableView1 = cxGrid1->createView<ui::data::GridDBTableView>("cxGrid1DBTableView1");
     cxGrid1DBTableView1->setDataSource(DS_Inconsistencia.get());
     cxGrid1DBTableView1->options().footer = true;
+    // Wide enough for a date with its time, a key and the error text.
+    static constexpr int larguras[] = {60, 130, 100, 60, 80, 300};
     int n = 0;
     for (const Coluna& c : ColunasGrade()) {
         ui::data::GridColumn* col = cxGrid1DBTableView1->createColumn("cxGrid1DBTableView1Column" + std::to_string(++n));
         col->setCaption(c.Caption);
         col->setFieldName(c.FieldName);
+        if (n <= static_cast<int>(std::size(larguras))) col->setWidth(larguras[n - 1]);
         col->setHeaderAlignmentHorz(ui::Alignment::Center);
         if (c.FieldName == RodapeCampo) col->setSummary(ui::data::SummaryKind::Count, RodapeFormato);
     }

@@ -42,6 +42,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(ui::Component* AOwner) : TF_Consult_F
     B_Caminho = new ui::SpeedButton(this);
     B_Caminho->setName("B_Caminho");
     B_Caminho->setParent(Panel_Dados);
+    B_Caminho->setGlyphKind(ui::GlyphKind::Folder);
     B_Caminho->setBounds(412, 23, 23, 22);
     Label_Formato = new ui::Label(this);
     Label_Formato->setName("Label_Formato");

@@ -116,7 +116,7 @@ void Application::processMessages() {
     if (dispatchDepth_ == 0) freeReleased();
 }
 
-void Application::terminate() { assign(terminated_, true, "Terminated"); }
+void Application::terminate() { assign(terminated_, true, prop::Terminated); }
 
 void Application::freeReleased() {
     while (!released_.empty()) {
@@ -135,7 +135,7 @@ void Application::queueRelease(Form* f) {
 }
 
 void Application::setCursor(Cursor c) {
-    if (!assign(cursor_, c, "Cursor")) return;
+    if (!assign(cursor_, c, prop::Cursor)) return;
     backend().cursorChanged(c);
 }
 

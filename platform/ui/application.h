@@ -83,9 +83,9 @@ public:
     void setExeName(const std::string& path) { exeName_ = path; }
     std::string exeFolder() const;
     const std::string& title() const { return title_; }
-    void setTitle(const std::string& t) { assign(title_, t, "Title"); }
+    void setTitle(const std::string& t) { assign(title_, t, prop::Title); }
     bool showHint() const { return showHint_; }
-    void setShowHint(bool v) { assign(showHint_, v, "ShowHint"); }
+    void setShowHint(bool v) { assign(showHint_, v, prop::ShowHint); }
     // A handle the host gave (kept, never used by the model).
     void* handle() const { return handle_; }
     void setHandle(void* h) { handle_ = h; }

@@ -43,7 +43,7 @@ void TabSheet::setPageIndex(int i) {
     if (i == cur) return;
     v.erase(v.begin() + cur);
     v.insert(v.begin() + i, this);
-    pc->changed("Pages");
+    pc->changed(prop::Pages);
 }
 
 // ---------------------------------------------------------------- PageControl
@@ -53,7 +53,7 @@ PageControl::PageControl(Component* owner) : WinControl(owner) { setTabStop(true
 void PageControl::insertPage(TabSheet* p) {
     pages_.push_back(p);
     p->visible_ = false;
-    changed("Pages");
+    changed(prop::Pages);
     if (!active_) showPage(p);
 }
 
@@ -65,7 +65,7 @@ void PageControl::removePage(TabSheet* p) {
         active_ = nullptr;
         if (!pages_.empty() && !destroying()) showPage(findNextPage(nullptr, true, false));
     }
-    if (!destroying()) changed("Pages");
+    if (!destroying()) changed(prop::Pages);
 }
 
 void PageControl::showPage(TabSheet* p) {
@@ -74,16 +74,16 @@ void PageControl::showPage(TabSheet* p) {
     if (old) {
         old->visible_ = false;
         old->releaseFocus();
-        old->changed("Visible");
+        old->changed(prop::Visible);
         old->OnHide(old);
     }
     active_ = p;
     if (p) {
         p->visible_ = true;
-        p->changed("Visible");
+        p->changed(prop::Visible);
         p->OnShow(p);
     }
-    changed("ActivePage");
+    changed(prop::ActivePage);
 }
 
 void PageControl::setActivePage(TabSheet* page) {
@@ -129,7 +129,7 @@ void PageControl::selectNextPage(bool goForward, bool checkTabVisible) {
 ImageList* PageControl::images() const { return images_.get(); }
 void PageControl::setImages(ImageList* images) {
     images_ = images;
-    changed("Images");
+    changed(prop::Images);
 }
 
 // ---------------------------------------------------------------- ListView
@@ -141,18 +141,18 @@ ListView::ListView(Component* owner) : WinControl(owner) {
 
 int ListView::addColumn(const std::string& caption, int width, Alignment a) {
     columns_.push_back(ListColumn{caption, width, a, false});
-    changed("Columns");
+    changed(prop::Columns);
     return static_cast<int>(columns_.size()) - 1;
 }
 
 void ListView::setColumn(int index, const ListColumn& c) {
     columns_.at(static_cast<std::size_t>(index)) = c;
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 void ListView::clearColumns() {
     columns_.clear();
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 int ListView::addItem(const std::string& caption, const std::vector<std::string>& subItems) {
@@ -160,30 +160,30 @@ int ListView::addItem(const std::string& caption, const std::vector<std::string>
     it.caption = caption;
     it.subItems.assign(subItems);
     items_.push_back(std::move(it));
-    changed("Items");
+    changed(prop::Items);
     return static_cast<int>(items_.size()) - 1;
 }
 
 void ListView::setItem(int index, const ListItem& item) {
     items_.at(static_cast<std::size_t>(index)) = item;
-    changed("Items");
+    changed(prop::Items);
 }
 
 void ListView::deleteItem(int index) {
     items_.erase(items_.begin() + index);
-    changed("Items");
+    changed(prop::Items);
 }
 
 void ListView::clearItems() {
     items_.clear();
-    changed("Items");
+    changed(prop::Items);
 }
 
 void ListView::setChecked(int index, bool v) {
     auto& it = items_.at(static_cast<std::size_t>(index));
     if (it.checked == v) return;
     it.checked = v;
-    changed("Checked");
+    changed(prop::Checked);
 }
 
 int ListView::itemIndex() const {
@@ -194,7 +194,7 @@ int ListView::itemIndex() const {
 
 void ListView::setItemIndex(int i) {
     for (std::size_t k = 0; k < items_.size(); ++k) items_[k].selected = static_cast<int>(k) == i;
-    changed("Selected");
+    changed(prop::Selected);
 }
 
 void ListView::setSelected(int index, bool v) {
@@ -203,7 +203,7 @@ void ListView::setSelected(int index, bool v) {
         return;
     }
     items_.at(static_cast<std::size_t>(index)).selected = v;
-    changed("Selected");
+    changed(prop::Selected);
 }
 
 void ListView::selectItem(int index) {
@@ -217,7 +217,7 @@ void ListView::selectItem(int index) {
 ImageList* ListView::smallImages() const { return smallImages_.get(); }
 void ListView::setSmallImages(ImageList* images) {
     smallImages_ = images;
-    changed("SmallImages");
+    changed(prop::SmallImages);
 }
 
 // ---------------------------------------------------------------- StatusBar / ProgressBar / ToolBar
@@ -226,7 +226,7 @@ StatusBar::StatusBar(Component* owner) : WinControl(owner) { setAlign(Align::Bot
 
 int StatusBar::addPanel(const std::string& text, int width) {
     panels_.push_back(StatusPanel{text, width, Alignment::LeftJustify});
-    changed("Panels");
+    changed(prop::Panels);
     return static_cast<int>(panels_.size()) - 1;
 }
 
@@ -234,43 +234,43 @@ void StatusBar::setPanelText(int index, const std::string& text) {
     auto& p = panels_.at(static_cast<std::size_t>(index));
     if (p.text == text) return;
     p.text = text;
-    changed("Panels");
+    changed(prop::Panels);
 }
 
 void StatusBar::setPanel(int index, const StatusPanel& p) {
     panels_.at(static_cast<std::size_t>(index)) = p;
-    changed("Panels");
+    changed(prop::Panels);
 }
 
 void StatusBar::clearPanels() {
     panels_.clear();
-    changed("Panels");
+    changed(prop::Panels);
 }
 
 void ProgressBar::setMin(int v) {
-    if (!assign(min_, v, "Min")) return;
+    if (!assign(min_, v, prop::Min)) return;
     if (position_ < min_) setPosition(min_);
 }
 
 void ProgressBar::setMax(int v) {
-    if (!assign(max_, v, "Max")) return;
+    if (!assign(max_, v, prop::Max)) return;
     if (position_ > max_) setPosition(max_);
 }
 
-void ProgressBar::setPosition(int p) { assign(position_, std::clamp(p, min_, std::max(min_, max_)), "Position"); }
+void ProgressBar::setPosition(int p) { assign(position_, std::clamp(p, min_, std::max(min_, max_)), prop::Position); }
 
 ToolBar::ToolBar(Component* owner) : WinControl(owner) { setAlign(Align::Top); }
 
 ImageList* ToolBar::images() const { return images_.get(); }
 void ToolBar::setImages(ImageList* images) {
     images_ = images;
-    changed("Images");
+    changed(prop::Images);
 }
 
 PopupMenu* ToolButton::dropdownMenu() const { return dropdownMenu_.get(); }
 void ToolButton::setDropdownMenu(PopupMenu* m) {
     dropdownMenu_ = m;
-    changed("DropdownMenu");
+    changed(prop::DropdownMenu);
 }
 
 void ToolButton::click() {
@@ -288,12 +288,12 @@ Timer::~Timer() {
 }
 
 void Timer::setEnabled(bool v) {
-    if (!assign(enabled_, v, "Enabled")) return;
+    if (!assign(enabled_, v, prop::Enabled)) return;
     application().backend().timerChanged(*this);
 }
 
 void Timer::setInterval(unsigned ms) {
-    if (!assign(interval_, ms, "Interval")) return;
+    if (!assign(interval_, ms, prop::Interval)) return;
     application().backend().timerChanged(*this);
 }
 
@@ -311,23 +311,23 @@ void Image::loadFromFile(const std::string& path) {
 
 int ImageList::add(const Picture& p) {
     images_.push_back(p);
-    changed("Images");
+    changed(prop::Images);
     return count() - 1;
 }
 
 void ImageList::replace(int index, const Picture& p) {
     images_.at(static_cast<std::size_t>(index)) = p;
-    changed("Images");
+    changed(prop::Images);
 }
 
 void ImageList::remove(int index) {
     images_.erase(images_.begin() + index);
-    changed("Images");
+    changed(prop::Images);
 }
 
 void ImageList::clear() {
     images_.clear();
-    changed("Images");
+    changed(prop::Images);
 }
 
 // ---------------------------------------------------------------- ProgressLog
@@ -347,13 +347,13 @@ void ProgressLog::addLine(const std::string& text, Color color, FontStyle style)
         throw;
     }
     appending_ = false;
-    changed("LogLine");
+    changed(prop::LogLine);
 }
 
 void ProgressLog::clearLog() {
     lines().clear();
     log_.clear();
-    changed("LogLine");
+    changed(prop::LogLine);
 }
 
 void ProgressLog::textChanged() {

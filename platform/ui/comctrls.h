@@ -23,11 +23,11 @@ public:
     void setParent(WinControl* parent) override;
     // Is the tab of the page shown?
     bool tabVisible() const { return tabVisible_; }
-    void setTabVisible(bool v) { assign(tabVisible_, v, "TabVisible"); }
+    void setTabVisible(bool v) { assign(tabVisible_, v, prop::TabVisible); }
     int pageIndex() const;
     void setPageIndex(int i);
     int imageIndex() const { return imageIndex_; }
-    void setImageIndex(int i) { assign(imageIndex_, i, "ImageIndex"); }
+    void setImageIndex(int i) { assign(imageIndex_, i, prop::ImageIndex); }
     NotifyEvent OnShow;
     NotifyEvent OnHide;
 
@@ -110,17 +110,17 @@ public:
     // The user selects an item: OnSelectItem, then OnClick.
     void selectItem(int index);
     ViewStyle viewStyle() const { return viewStyle_; }
-    void setViewStyle(ViewStyle s) { assign(viewStyle_, s, "ViewStyle"); }
+    void setViewStyle(ViewStyle s) { assign(viewStyle_, s, prop::ViewStyle); }
     bool checkboxes() const { return checkboxes_; }
-    void setCheckboxes(bool v) { assign(checkboxes_, v, "Checkboxes"); }
+    void setCheckboxes(bool v) { assign(checkboxes_, v, prop::Checkboxes); }
     bool rowSelect() const { return rowSelect_; }
-    void setRowSelect(bool v) { assign(rowSelect_, v, "RowSelect"); }
+    void setRowSelect(bool v) { assign(rowSelect_, v, prop::RowSelect); }
     bool multiSelect() const { return multiSelect_; }
-    void setMultiSelect(bool v) { assign(multiSelect_, v, "MultiSelect"); }
+    void setMultiSelect(bool v) { assign(multiSelect_, v, prop::MultiSelect); }
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     bool gridLines() const { return gridLines_; }
-    void setGridLines(bool v) { assign(gridLines_, v, "GridLines"); }
+    void setGridLines(bool v) { assign(gridLines_, v, prop::GridLines); }
     ImageList* smallImages() const;
     void setSmallImages(ImageList* images);
     Event<Component*, int /*item*/, bool /*selected*/> OnSelectItem;
@@ -154,9 +154,9 @@ public:
     const std::string& panelText(int index) const { return panels_.at(static_cast<std::size_t>(index)).text; }
     void clearPanels();
     bool simplePanel() const { return simplePanel_; }
-    void setSimplePanel(bool v) { assign(simplePanel_, v, "SimplePanel"); }
+    void setSimplePanel(bool v) { assign(simplePanel_, v, prop::SimplePanel); }
     const std::string& simpleText() const { return simpleText_; }
-    void setSimpleText(const std::string& t) { assign(simpleText_, t, "SimpleText"); }
+    void setSimpleText(const std::string& t) { assign(simpleText_, t, prop::SimpleText); }
 
 private:
     std::vector<StatusPanel> panels_;
@@ -176,11 +176,11 @@ public:
     // Clamped to [min, max].
     void setPosition(int p);
     int step() const { return step_; }
-    void setStep(int s) { assign(step_, s, "Step"); }
+    void setStep(int s) { assign(step_, s, prop::Step); }
     void stepIt() { setPosition(position_ + step_); }
     void stepBy(int n) { setPosition(position_ + n); }
     bool smooth() const { return smooth_; }
-    void setSmooth(bool v) { assign(smooth_, v, "Smooth"); }
+    void setSmooth(bool v) { assign(smooth_, v, prop::Smooth); }
 
 private:
     int min_ = 0, max_ = 100, position_ = 0, step_ = 10;
@@ -192,17 +192,17 @@ class ToolBar : public WinControl {
 public:
     explicit ToolBar(Component* owner = nullptr);
     bool flat() const { return flat_; }
-    void setFlat(bool v) { assign(flat_, v, "Flat"); }
+    void setFlat(bool v) { assign(flat_, v, prop::Flat); }
     bool showCaptions() const { return showCaptions_; }
-    void setShowCaptions(bool v) { assign(showCaptions_, v, "ShowCaptions"); }
+    void setShowCaptions(bool v) { assign(showCaptions_, v, prop::ShowCaptions); }
     int buttonWidth() const { return buttonWidth_; }
-    void setButtonWidth(int w) { assign(buttonWidth_, w, "ButtonWidth"); }
+    void setButtonWidth(int w) { assign(buttonWidth_, w, prop::ButtonWidth); }
     int buttonHeight() const { return buttonHeight_; }
-    void setButtonHeight(int h) { assign(buttonHeight_, h, "ButtonHeight"); }
+    void setButtonHeight(int h) { assign(buttonHeight_, h, prop::ButtonHeight); }
     bool list() const { return list_; }
-    void setList(bool v) { assign(list_, v, "List"); }
+    void setList(bool v) { assign(list_, v, prop::List); }
     bool wrapable() const { return wrapable_; }
-    void setWrapable(bool v) { assign(wrapable_, v, "Wrapable"); }
+    void setWrapable(bool v) { assign(wrapable_, v, prop::Wrapable); }
     ImageList* images() const;
     void setImages(ImageList* images);
 
@@ -224,13 +224,16 @@ public:
     enum class Style { Button, Check, DropDown, Separator, Divider };
     explicit ToolButton(Component* owner = nullptr) : GraphicControl(owner) {}
     Style style() const { return style_; }
-    void setStyle(Style s) { assign(style_, s, "Style"); }
+    void setStyle(Style s) { assign(style_, s, prop::Style); }
     int imageIndex() const { return imageIndex_; }
-    void setImageIndex(int i) { assign(imageIndex_, i, "ImageIndex"); }
+    void setImageIndex(int i) { assign(imageIndex_, i, prop::ImageIndex); }
+    // A standard picture drawn where the tool bar's image list gives none.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     bool down() const { return down_; }
-    void setDown(bool v) { assign(down_, v, "Down"); }
+    void setDown(bool v) { assign(down_, v, prop::Down); }
     bool grouped() const { return grouped_; }
-    void setGrouped(bool v) { assign(grouped_, v, "Grouped"); }
+    void setGrouped(bool v) { assign(grouped_, v, prop::Grouped); }
     PopupMenu* dropdownMenu() const;
     void setDropdownMenu(PopupMenu* m);
     void click() override;   // a check button toggles first
@@ -238,6 +241,7 @@ public:
 private:
     Style style_ = Style::Button;
     int imageIndex_ = -1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     bool down_ = false;
     bool grouped_ = false;
     Ptr<PopupMenu> dropdownMenu_;
@@ -266,19 +270,23 @@ class Image : public GraphicControl {
 public:
     explicit Image(Component* owner = nullptr) : GraphicControl(owner) {}
     const Picture& picture() const { return picture_; }
-    void setPicture(const Picture& p) { assign(picture_, p, "Picture"); }
+    void setPicture(const Picture& p) { assign(picture_, p, prop::Picture); }
     void loadFromFile(const std::string& path);
     bool stretch() const { return stretch_; }
-    void setStretch(bool v) { assign(stretch_, v, "Stretch"); }
+    void setStretch(bool v) { assign(stretch_, v, prop::Stretch); }
     bool center() const { return center_; }
-    void setCenter(bool v) { assign(center_, v, "Center"); }
+    void setCenter(bool v) { assign(center_, v, prop::Center); }
     bool proportional() const { return proportional_; }
-    void setProportional(bool v) { assign(proportional_, v, "Proportional"); }
+    void setProportional(bool v) { assign(proportional_, v, prop::Proportional); }
     bool transparent() const { return transparent_; }
-    void setTransparent(bool v) { assign(transparent_, v, "Transparent"); }
+    void setTransparent(bool v) { assign(transparent_, v, prop::Transparent); }
+    // A standard picture drawn while the image has no picture of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
 
 private:
     Picture picture_;
+    GlyphKind glyphKind_ = GlyphKind::None;
     bool stretch_ = false, center_ = false, proportional_ = false, transparent_ = false;
 };
 
@@ -288,12 +296,12 @@ public:
     explicit ImageList(Component* owner = nullptr) : Component(owner) {}
     int width() const { return width_; }
     int height() const { return height_; }
-    void setWidth(int w) { assign(width_, w, "Width"); }
-    void setHeight(int h) { assign(height_, h, "Height"); }
+    void setWidth(int w) { assign(width_, w, prop::Width); }
+    void setHeight(int h) { assign(height_, h, prop::Height); }
     bool masked() const { return masked_; }
-    void setMasked(bool v) { assign(masked_, v, "Masked"); }
+    void setMasked(bool v) { assign(masked_, v, prop::Masked); }
     bool transparentDrawing() const { return transparent_; }
-    void setTransparentDrawing(bool v) { assign(transparent_, v, "DrawingStyle"); }
+    void setTransparentDrawing(bool v) { assign(transparent_, v, prop::DrawingStyle); }
     int count() const { return static_cast<int>(images_.size()); }
     const Picture& image(int i) const { return images_.at(static_cast<std::size_t>(i)); }
     int add(const Picture& p);

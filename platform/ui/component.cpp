@@ -44,10 +44,10 @@ void Component::setName(const std::string& name) {
             throw core::Exception("A component named " + name + " already exists");
     }
     name_ = name;
-    changed("Name");
+    changed(prop::Name);
 }
 
-void Component::setTag(std::intptr_t tag) { assign(tag_, tag, "Tag"); }
+void Component::setTag(std::intptr_t tag) { assign(tag_, tag, prop::Tag); }
 
 int Component::componentIndex() const {
     if (!owner_) return -1;
@@ -148,7 +148,7 @@ void Component::notification(Component* c, Operation op) {
 
 void Component::beforeDestruction() {}
 
-void Component::changed(std::string_view property) {
+void Component::changed(Property property) {
     if (observers_.empty()) return;
     for (Observer* o : std::vector<Observer*>(observers_)) o->propertyChanged(*this, property);
 }

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/properties.h"
+
 namespace ui {
 
 class Component;
@@ -34,8 +36,8 @@ inline bool sameName(std::string_view a, std::string_view b) { return sameClassN
 class Observer {
 public:
     virtual ~Observer() = default;
-    // A published property changed ("Caption", "Enabled", "Items", ...).
-    virtual void propertyChanged(Component& /*c*/, std::string_view /*property*/) {}
+    // A published property changed (prop::Text, prop::Enabled, prop::Items, ...).
+    virtual void propertyChanged(Component& /*c*/, Property /*property*/) {}
     // The component is being destroyed; it is still whole while this runs.
     virtual void componentDestroying(Component& /*c*/) {}
 };
@@ -137,10 +139,10 @@ protected:
     // Runs before the destructor, while the whole object is alive.
     virtual void beforeDestruction();
     // Tells every observer that `property` changed.
-    void changed(std::string_view property);
+    void changed(Property property);
     // Assigns and notifies when the value differs. Returns whether it changed.
     template <class T, class V>
-    bool assign(T& field, V&& value, std::string_view property) {
+    bool assign(T& field, V&& value, Property property) {
         if (field == value) return false;
         field = std::forward<V>(value);
         changed(property);

@@ -37,7 +37,7 @@ class Watcher : public ui::Observer {
 public:
     std::vector<std::string> props;
     int destroying = 0;
-    void propertyChanged(ui::Component&, std::string_view p) override { props.emplace_back(p); }
+    void propertyChanged(ui::Component&, ui::Property p) override { props.emplace_back(p.name()); }
     void componentDestroying(ui::Component&) override { ++destroying; }
 };
 

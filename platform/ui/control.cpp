@@ -25,7 +25,7 @@ void Control::setParent(WinControl* parent) {
     releaseFocus();
     if (parent_) parent_->removeControl(this);
     if (parent) parent->insertControl(this);
-    changed("Parent");
+    changed(prop::Parent);
 }
 
 Form* Control::parentForm() const {
@@ -47,7 +47,7 @@ void Control::setVisible(bool v) {
     if (v == visible_) return;
     if (!v) releaseFocus();
     visible_ = v;
-    changed("Visible");
+    changed(prop::Visible);
 }
 
 bool Control::showing() const {
@@ -60,7 +60,7 @@ void Control::setEnabled(bool v) {
     if (v == enabled_) return;
     if (!v) releaseFocus();
     enabled_ = v;
-    changed("Enabled");
+    changed(prop::Enabled);
 }
 
 bool Control::effectiveEnabled() const {
@@ -72,20 +72,20 @@ bool Control::effectiveEnabled() const {
 void Control::setText(const std::string& t) {
     if (t == text_) return;
     text_ = t;
-    changed("Text");
+    changed(prop::Text);
     textChanged();
 }
 
 void Control::setColor(Color c) {
     bool pc = parentColor_;
     parentColor_ = false;
-    if (!assign(color_, c, "Color") && pc) changed("ParentColor");
+    if (!assign(color_, c, prop::Color) && pc) changed(prop::ParentColor);
 }
 
 void Control::setFont(const Font& f) {
     bool pf = parentFont_;
     parentFont_ = false;
-    if (!assign(font_, f, "Font") && pf) changed("ParentFont");
+    if (!assign(font_, f, prop::Font) && pf) changed(prop::ParentFont);
 }
 
 const Font& Control::effectiveFont() const {
@@ -100,7 +100,7 @@ void Control::setBounds(int l, int t, int w, int h) {
     top_ = t;
     width_ = w;
     height_ = h;
-    changed("Bounds");
+    changed(prop::Bounds);
     if (resized) OnResize(this);
 }
 
@@ -109,7 +109,7 @@ PopupMenu* Control::popupMenu() const { return popupMenu_.get(); }
 void Control::setPopupMenu(PopupMenu* m) {
     if (m == popupMenu_.get()) return;
     popupMenu_ = m;
-    changed("PopupMenu");
+    changed(prop::PopupMenu);
 }
 
 void Control::click() { OnClick(this); }
@@ -120,7 +120,7 @@ void Control::bringToFront() {
     auto& v = parent_->controls_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     v.push_back(this);
-    parent_->changed("Controls");
+    parent_->changed(prop::Controls);
 }
 
 void Control::sendToBack() {
@@ -128,15 +128,15 @@ void Control::sendToBack() {
     auto& v = parent_->controls_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     v.insert(v.begin(), this);
-    parent_->changed("Controls");
+    parent_->changed(prop::Controls);
 }
 
 bool Control::setTextProperty(std::string_view property, const std::string& value) {
-    if (sameName(property, "Caption") || sameName(property, "Text")) {
+    if (sameName(property, prop::Caption.name()) || sameName(property, prop::Text.name())) {
         setText(value);
         return true;
     }
-    if (sameName(property, "Hint")) {
+    if (sameName(property, prop::Hint.name())) {
         setHint(value);
         return true;
     }
@@ -172,14 +172,14 @@ void WinControl::insertControl(Control* c) {
     controls_.push_back(c);
     c->parent_ = this;
     if (auto* w = dynamic_cast<WinControl*>(c)) tabList_.push_back(w);
-    changed("Controls");
+    changed(prop::Controls);
 }
 
 void WinControl::removeControl(Control* c) {
     controls_.erase(std::remove(controls_.begin(), controls_.end(), c), controls_.end());
     tabList_.erase(std::remove(tabList_.begin(), tabList_.end(), c), tabList_.end());
     c->parent_ = nullptr;
-    if (!destroying()) changed("Controls");
+    if (!destroying()) changed(prop::Controls);
 }
 
 int WinControl::tabOrder() const {
@@ -199,7 +199,7 @@ void WinControl::setTabOrder(int order) {
     if (order == cur) return;
     v.erase(v.begin() + cur);
     v.insert(v.begin() + order, this);
-    changed("TabOrder");
+    changed(prop::TabOrder);
 }
 
 void WinControl::tabOrderList(std::vector<WinControl*>& out) const {

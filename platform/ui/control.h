@@ -57,20 +57,20 @@ public:
     virtual void setText(const std::string& t);
 
     const std::string& hint() const { return hint_; }
-    void setHint(const std::string& h) { assign(hint_, h, "Hint"); }
+    void setHint(const std::string& h) { assign(hint_, h, prop::Hint); }
     bool showHint() const { return showHint_; }
-    void setShowHint(bool v) { assign(showHint_, v, "ShowHint"); }
+    void setShowHint(bool v) { assign(showHint_, v, prop::ShowHint); }
 
     Color color() const { return color_; }
     void setColor(Color c);
     bool parentColor() const { return parentColor_; }
-    void setParentColor(bool v) { assign(parentColor_, v, "ParentColor"); }
+    void setParentColor(bool v) { assign(parentColor_, v, prop::ParentColor); }
     const Font& font() const { return font_; }
     void setFont(const Font& f);
     Font& fontRef() { return font_; }          // edit in place, then call fontChanged()
-    void fontChanged() { parentFont_ = false; changed("Font"); }
+    void fontChanged() { parentFont_ = false; changed(prop::Font); }
     bool parentFont() const { return parentFont_; }
-    void setParentFont(bool v) { assign(parentFont_, v, "ParentFont"); }
+    void setParentFont(bool v) { assign(parentFont_, v, prop::ParentFont); }
     // The font drawn: the parent's when ParentFont is set, else its own.
     const Font& effectiveFont() const;
 
@@ -85,12 +85,12 @@ public:
     void setHeight(int v) { setBounds(left_, top_, width_, v); }
     void setBounds(int l, int t, int w, int h);
     Align align() const { return align_; }
-    void setAlign(Align a) { assign(align_, a, "Align"); }
+    void setAlign(Align a) { assign(align_, a, prop::Align); }
     bool autoSize() const { return autoSize_; }
-    void setAutoSize(bool v) { assign(autoSize_, v, "AutoSize"); }
+    void setAutoSize(bool v) { assign(autoSize_, v, prop::AutoSize); }
 
     Cursor cursor() const { return cursor_; }
-    void setCursor(Cursor c) { assign(cursor_, c, "Cursor"); }
+    void setCursor(Cursor c) { assign(cursor_, c, prop::Cursor); }
     PopupMenu* popupMenu() const;
     void setPopupMenu(PopupMenu* m);
 
@@ -162,7 +162,7 @@ public:
 
     // --- tab order --------------------------------------------------------
     bool tabStop() const { return tabStop_; }
-    void setTabStop(bool v) { assign(tabStop_, v, "TabStop"); }
+    void setTabStop(bool v) { assign(tabStop_, v, prop::TabStop); }
     // Position among the windowed children of the parent; -1 without a parent.
     int tabOrder() const;
     void setTabOrder(int order);

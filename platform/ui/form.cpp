@@ -53,7 +53,7 @@ MainMenu* Form::menu() const { return menu_.get(); }
 void Form::setMenu(MainMenu* m) {
     if (m == menu_.get()) return;
     menu_ = m;
-    changed("Menu");
+    changed(prop::Menu);
 }
 
 // ---------------------------------------------------------------- focus
@@ -69,7 +69,7 @@ void Form::setActiveControl(WinControl* c) {
     } else {
         activeControl_ = c;
     }
-    changed("ActiveControl");
+    changed(prop::ActiveControl);
 }
 
 void Form::changeFocus(WinControl* c) {
@@ -87,7 +87,7 @@ void Form::changeFocus(WinControl* c) {
     activeControl_ = c;
     // Told before the enter steps run: an enter handler that moves the focus
     // on tells its own move afterwards, so the last word is the right one.
-    changed("Focus");
+    changed(prop::Focus);
     if (c) c->doEnter();
 }
 
@@ -281,7 +281,7 @@ void Form::typeText(std::string_view text) {
 void Form::showingChanged(bool v, bool modal) {
     Application& app = application();
     visible_ = v;
-    changed("Visible");
+    changed(prop::Visible);
     if (v) {
         doShow();
         if (!modal) app.backend().showForm(*this);
@@ -334,7 +334,7 @@ ModalResult Form::showModal() {
     return result;
 }
 
-void Form::setModalResult(ModalResult r) { assign(modalResult_, r, "ModalResult"); }
+void Form::setModalResult(ModalResult r) { assign(modalResult_, r, prop::ModalResult); }
 
 bool Form::closeQuery() {
     bool canClose = true;

@@ -18,27 +18,27 @@ public:
 
     // --- appearance -------------------------------------------------------
     BorderStyle borderStyle() const { return borderStyle_; }
-    void setBorderStyle(BorderStyle s) { assign(borderStyle_, s, "BorderStyle"); }
+    void setBorderStyle(BorderStyle s) { assign(borderStyle_, s, prop::BorderStyle); }
     BorderIcon borderIcons() const { return borderIcons_; }
-    void setBorderIcons(BorderIcon i) { assign(borderIcons_, i, "BorderIcons"); }
+    void setBorderIcons(BorderIcon i) { assign(borderIcons_, i, prop::BorderIcons); }
     Position position() const { return position_; }
-    void setPosition(Position p) { assign(position_, p, "Position"); }
+    void setPosition(Position p) { assign(position_, p, prop::Position); }
     WindowState windowState() const { return windowState_; }
-    void setWindowState(WindowState s) { assign(windowState_, s, "WindowState"); }
+    void setWindowState(WindowState s) { assign(windowState_, s, prop::WindowState); }
     FormStyle formStyle() const { return formStyle_; }
-    void setFormStyle(FormStyle s) { assign(formStyle_, s, "FormStyle"); }
+    void setFormStyle(FormStyle s) { assign(formStyle_, s, prop::FormStyle); }
     const Picture& icon() const { return icon_; }
-    void setIcon(const Picture& p) { assign(icon_, p, "Icon"); }
+    void setIcon(const Picture& p) { assign(icon_, p, prop::Icon); }
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }
-    void setClientWidth(int w) { assign(clientWidth_, w, "ClientWidth"); }
-    void setClientHeight(int h) { assign(clientHeight_, h, "ClientHeight"); }
+    void setClientWidth(int w) { assign(clientWidth_, w, prop::ClientWidth); }
+    void setClientHeight(int h) { assign(clientHeight_, h, prop::ClientHeight); }
     MainMenu* menu() const;
     void setMenu(MainMenu* m);
 
     // --- keyboard and focus -----------------------------------------------
     bool keyPreview() const { return keyPreview_; }
-    void setKeyPreview(bool v) { assign(keyPreview_, v, "KeyPreview"); }
+    void setKeyPreview(bool v) { assign(keyPreview_, v, prop::KeyPreview); }
     // The control that has (or will get, when the form activates) the focus.
     // Every move of the focus (setFocus, setActiveControl while active, the
     // form's activation) tells the form's observers "Focus", whoever made it

@@ -314,8 +314,8 @@ TEST_F(FormTest, EveryFocusMoveTellsTheFormsObservers) {
     struct FocusWatcher : ui::Observer {
         ui::Form* form = nullptr;
         std::vector<std::string>* log = nullptr;
-        void propertyChanged(ui::Component&, std::string_view p) override {
-            if (p == "Focus") log->push_back("Focus " + form->keyTarget()->name());
+        void propertyChanged(ui::Component&, ui::Property p) override {
+            if (p == ui::prop::Focus) log->push_back("Focus " + form->keyTarget()->name());
         }
     } watcher;
     watcher.form = f;

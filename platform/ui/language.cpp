@@ -20,7 +20,7 @@ bool LangDispatcher::setActiveLanguage(int language) {
     if (language < 1 || language > numOfLanguages()) return false;
     if (language == active_) return true;
     active_ = language;
-    changed("ActiveLanguage");
+    changed(prop::ActiveLanguage);
     for (LangTexts* t : std::vector<LangTexts*>(linked_)) t->setActiveLanguage(language);
     OnChangeLanguage(this);
     return true;
@@ -55,7 +55,7 @@ void LangTexts::setDispatcher(LangDispatcher* d) {
         freeNotification(d);
         setActiveLanguage(d->activeLanguage());
     }
-    changed("LangDispatcher");
+    changed(prop::LangDispatcher);
 }
 
 void LangTexts::notification(Component* c, Operation op) {
@@ -69,7 +69,7 @@ void LangTexts::setActiveLanguage(int language) {
     active_ = language;
     translate();
     if (changedNow) {
-        changed("ActiveLanguage");
+        changed(prop::ActiveLanguage);
         OnChangeLanguage(this);
     }
 }

@@ -20,7 +20,7 @@ void CustomMaskEdit::setEditMask(const std::string& m) {
     if (m == mask_.source()) return;
     std::string value = maskedText();
     mask_ = EditMask(m);
-    changed("EditMask");
+    changed(prop::EditMask);
     text_.clear();
     setText(value);
     if (isMasked() && text_.empty()) Control::setText(toU8(mask_.format(U"", mask_.blank())));
@@ -63,7 +63,7 @@ void CustomMaskEdit::storeCells(const std::u32string& shown) {
     Control::setText(toU8(shown));
     selStart_ = caret_;
     selLength_ = 0;
-    changed("Selection");
+    changed(prop::Selection);
 }
 
 void CustomMaskEdit::setSelStart(int s) {

@@ -16,7 +16,7 @@ MenuItem::~MenuItem() {
     if (parentItem_) {
         auto& v = parentItem_->items_;
         v.erase(std::remove(v.begin(), v.end(), this), v.end());
-        parentItem_->changed("Items");
+        parentItem_->changed(prop::Items);
     }
     for (MenuItem* child : items_) child->parentItem_ = nullptr;
 }
@@ -30,11 +30,11 @@ void MenuItem::setChecked(bool v) {
         for (MenuItem* s : parentItem_->items_) {
             if (s != this && s->radioItem_ && s->groupIndex_ == groupIndex_ && s->checked_) {
                 s->checked_ = false;
-                s->changed("Checked");
+                s->changed(prop::Checked);
             }
         }
     }
-    changed("Checked");
+    changed(prop::Checked);
 }
 
 void MenuItem::add(MenuItem* item) { insert(count(), item); }
@@ -45,7 +45,7 @@ void MenuItem::insert(int index, MenuItem* item) {
     index = std::clamp(index, 0, count());
     items_.insert(items_.begin() + index, item);
     item->parentItem_ = this;
-    changed("Items");
+    changed(prop::Items);
 }
 
 void MenuItem::remove(MenuItem* item) {
@@ -53,7 +53,7 @@ void MenuItem::remove(MenuItem* item) {
     if (it == items_.end()) return;
     items_.erase(it);
     item->parentItem_ = nullptr;
-    changed("Items");
+    changed(prop::Items);
 }
 
 int MenuItem::indexOf(const MenuItem* item) const {
@@ -88,11 +88,11 @@ void MenuItem::click() {
 }
 
 bool MenuItem::setTextProperty(std::string_view property, const std::string& value) {
-    if (sameName(property, "Caption")) {
+    if (sameName(property, prop::Caption.name())) {
         setCaption(value);
         return true;
     }
-    if (sameName(property, "Hint")) {
+    if (sameName(property, prop::Hint.name())) {
         setHint(value);
         return true;
     }

@@ -22,29 +22,29 @@ public:
 
     // A caption of "-" makes the item a separator.
     const std::string& caption() const { return caption_; }
-    void setCaption(const std::string& c) { assign(caption_, c, "Caption"); }
+    void setCaption(const std::string& c) { assign(caption_, c, prop::Caption); }
     bool isLine() const { return caption_ == "-"; }
     ShortCut shortCut() const { return shortCut_; }
-    void setShortCut(ShortCut sc) { assign(shortCut_, sc, "ShortCut"); }
+    void setShortCut(ShortCut sc) { assign(shortCut_, sc, prop::ShortCut); }
     void setShortCut(std::string_view text);
     bool enabled() const { return enabled_; }
-    void setEnabled(bool v) { assign(enabled_, v, "Enabled"); }
+    void setEnabled(bool v) { assign(enabled_, v, prop::Enabled); }
     bool visible() const { return visible_; }
-    void setVisible(bool v) { assign(visible_, v, "Visible"); }
+    void setVisible(bool v) { assign(visible_, v, prop::Visible); }
     bool checked() const { return checked_; }
     void setChecked(bool v);
     bool radioItem() const { return radioItem_; }
-    void setRadioItem(bool v) { assign(radioItem_, v, "RadioItem"); }
+    void setRadioItem(bool v) { assign(radioItem_, v, prop::RadioItem); }
     int groupIndex() const { return groupIndex_; }
-    void setGroupIndex(int g) { assign(groupIndex_, g, "GroupIndex"); }
+    void setGroupIndex(int g) { assign(groupIndex_, g, prop::GroupIndex); }
     bool autoCheck() const { return autoCheck_; }
     void setAutoCheck(bool v) { autoCheck_ = v; }
     const std::string& hint() const { return hint_; }
-    void setHint(const std::string& h) { assign(hint_, h, "Hint"); }
+    void setHint(const std::string& h) { assign(hint_, h, prop::Hint); }
     int imageIndex() const { return imageIndex_; }
-    void setImageIndex(int i) { assign(imageIndex_, i, "ImageIndex"); }
+    void setImageIndex(int i) { assign(imageIndex_, i, prop::ImageIndex); }
     bool isDefault() const { return default_; }
-    void setDefault(bool v) { assign(default_, v, "Default"); }
+    void setDefault(bool v) { assign(default_, v, prop::Default); }
 
     // Sub-items in order.
     const std::vector<MenuItem*>& items() const { return items_; }
@@ -103,7 +103,7 @@ public:
     // Nothing happens while the menu itself is open (the open menu handles keys).
     bool isShortCut(ShortCut sc);
     bool isOpen() const { return open_; }
-    void setOpen(bool v) { assign(open_, v, "Open"); }
+    void setOpen(bool v) { assign(open_, v, prop::Open); }
 
 private:
     MenuItem* root_;
@@ -121,7 +121,7 @@ class PopupMenu : public Menu {
 public:
     explicit PopupMenu(Component* owner = nullptr) : Menu(owner) {}
     bool autoPopup() const { return autoPopup_; }
-    void setAutoPopup(bool v) { assign(autoPopup_, v, "AutoPopup"); }
+    void setAutoPopup(bool v) { assign(autoPopup_, v, prop::AutoPopup); }
     // The control whose menu was last opened.
     Control* popupComponent() const;
     // Opens the menu at a screen position through the backend; OnPopup runs first.

@@ -32,7 +32,7 @@ Label::Label(Component* owner) : GraphicControl(owner) {
 void Label::setFocusControl(WinControl* c) {
     if (c == focusControl_.get()) return;
     focusControl_ = c;
-    changed("FocusControl");
+    changed(prop::FocusControl);
 }
 
 // ---------------------------------------------------------------- SpeedButton
@@ -59,12 +59,12 @@ void SpeedButton::setDown(bool v) {
                 auto* sb = dynamic_cast<SpeedButton*>(c);
                 if (sb && sb != this && sb->groupIndex_ == groupIndex_ && sb->down_) {
                     sb->down_ = false;
-                    sb->changed("Down");
+                    sb->changed(prop::Down);
                 }
             }
         }
     }
-    changed("Down");
+    changed(prop::Down);
 }
 
 void SpeedButton::click() {
@@ -114,7 +114,7 @@ void BitBtn::setKind(Kind k) {
         setDefault(info.isDefault);
         setCancel(info.isCancel);
     }
-    changed("Kind");
+    changed(prop::Kind);
 }
 
 void BitBtn::click() {
@@ -137,7 +137,7 @@ void ScrollBox::setScrollPosition(int horz, int vert) {
     if (horz == horz_ && vert == vert_) return;
     horz_ = std::max(0, horz);
     vert_ = std::max(0, vert);
-    changed("ScrollPosition");
+    changed(prop::ScrollPosition);
 }
 
 void ScrollBox::scrollInView(Control* c) {
@@ -165,7 +165,7 @@ CustomEdit::CustomEdit(Component* owner) : WinControl(owner) {
 }
 
 void CustomEdit::setCharCase(CharCase c) {
-    if (!assign(charCase_, c, "CharCase")) return;
+    if (!assign(charCase_, c, prop::CharCase)) return;
     if (c != CharCase::Normal) setText(applyCharCase(text_));
 }
 
@@ -184,14 +184,14 @@ void CustomEdit::setSelStart(int s) {
     if (s == selStart_ && selLength_ == 0) return;
     selStart_ = s;
     selLength_ = 0;
-    changed("Selection");
+    changed(prop::Selection);
 }
 
 void CustomEdit::setSelLength(int n) {
     n = std::clamp(n, 0, textLength() - selStart_);
     if (n == selLength_) return;
     selLength_ = n;
-    changed("Selection");
+    changed(prop::Selection);
 }
 
 std::string CustomEdit::selText() const {
@@ -207,13 +207,13 @@ void CustomEdit::setSelText(const std::string& s) {
     CustomEdit::setText(core::toUtf8(u));
     selStart_ = caret;
     selLength_ = 0;
-    changed("Selection");
+    changed(prop::Selection);
 }
 
 void CustomEdit::selectAll() {
     selStart_ = 0;
     selLength_ = textLength();
-    changed("Selection");
+    changed(prop::Selection);
 }
 
 void CustomEdit::setText(const std::string& t) {
@@ -292,7 +292,7 @@ void CustomMemo::textChanged() {
         syncing_ = true;
         lines_.setText(text_);
         syncing_ = false;
-        changed("Lines");
+        changed(prop::Lines);
     }
     change();
 }
@@ -304,7 +304,7 @@ void CustomMemo::linesChanged() {
         if (i) t += Strings::lineBreak;
         t += lines_[i];
     }
-    changed("Lines");
+    changed(prop::Lines);
     if (t == text_) return;
     syncing_ = true;
     CustomEdit::setText(t);
@@ -344,7 +344,7 @@ CheckBox::CheckBox(Component* owner) : ButtonControl(owner) {}
 void CheckBox::setState(State s) {
     if (s == state_) return;
     state_ = s;
-    changed("State");
+    changed(prop::State);
     click();
 }
 
@@ -371,12 +371,12 @@ void RadioButton::setChecked(bool v) {
                 auto* rb = dynamic_cast<RadioButton*>(c);
                 if (rb && rb != this && rb->checked_) {
                     rb->checked_ = false;
-                    rb->changed("Checked");
+                    rb->changed(prop::Checked);
                 }
             }
         }
     }
-    changed("Checked");
+    changed(prop::Checked);
     if (v) click();
 }
 
@@ -394,7 +394,7 @@ RadioGroup::RadioGroup(Component* owner) : WinControl(owner) {
 void RadioGroup::itemsChanged() {
     disabled_.resize(static_cast<std::size_t>(items_.count()), false);
     if (itemIndex_ >= items_.count()) itemIndex_ = items_.count() - 1;
-    changed("Items");
+    changed(prop::Items);
 }
 
 void RadioGroup::setItemIndex(int i) {
@@ -402,7 +402,7 @@ void RadioGroup::setItemIndex(int i) {
     if (i >= items_.count()) i = items_.count() - 1;
     if (i == itemIndex_) return;
     itemIndex_ = i;
-    changed("ItemIndex");
+    changed(prop::ItemIndex);
     click();
 }
 
@@ -416,7 +416,7 @@ void RadioGroup::setButtonEnabled(int index, bool v) {
     disabled_.resize(static_cast<std::size_t>(items_.count()), false);
     if (disabled_[static_cast<std::size_t>(index)] == !v) return;
     disabled_[static_cast<std::size_t>(index)] = !v;
-    changed("ButtonEnabled");
+    changed(prop::ButtonEnabled);
 }
 
 bool RadioGroup::chooseItem(int index) {
@@ -438,14 +438,14 @@ void ComboBox::itemsChanged() {
         itemIndex_ = -1;
         if (style_ == Style::DropDownList) Control::setText({});
     }
-    changed("Items");
+    changed(prop::Items);
 }
 
 void ComboBox::setItemIndex(int i) {
     if (i < -1 || i >= items_.count()) i = -1;
     if (i == itemIndex_) return;
     itemIndex_ = i;
-    changed("ItemIndex");
+    changed(prop::ItemIndex);
     Control::setText(i >= 0 ? items_[i] : std::string());
 }
 
@@ -454,7 +454,7 @@ void ComboBox::setText(const std::string& t) {
     if (style_ == Style::DropDownList) {
         if (idx != itemIndex_) {
             itemIndex_ = idx;
-            changed("ItemIndex");
+            changed(prop::ItemIndex);
         }
         Control::setText(idx >= 0 ? items_[idx] : std::string());
         return;
@@ -462,14 +462,14 @@ void ComboBox::setText(const std::string& t) {
     if (idx >= 0 && items_[idx] != t) idx = -1;   // an exact match selects the item
     if (idx != itemIndex_) {
         itemIndex_ = idx;
-        changed("ItemIndex");
+        changed(prop::ItemIndex);
     }
     Control::setText(t);
 }
 
 void ComboBox::setSorted(bool v) {
     items_.setSorted(v);
-    changed("Sorted");
+    changed(prop::Sorted);
 }
 
 void ComboBox::selectItem(int index) {
@@ -534,7 +534,7 @@ void ListBox::itemsChanged() {
     selected_.assign(static_cast<std::size_t>(items_.count()), false);
     if (itemIndex_ >= items_.count()) itemIndex_ = -1;
     if (itemIndex_ >= 0) selected_[static_cast<std::size_t>(itemIndex_)] = true;
-    changed("Items");
+    changed(prop::Items);
 }
 
 void ListBox::setItemIndex(int i) {
@@ -545,16 +545,16 @@ void ListBox::setItemIndex(int i) {
     }
     if (i == itemIndex_) return;
     itemIndex_ = i;
-    changed("ItemIndex");
+    changed(prop::ItemIndex);
 }
 
 void ListBox::setSorted(bool v) {
     items_.setSorted(v);
-    changed("Sorted");
+    changed(prop::Sorted);
 }
 
 void ListBox::setMultiSelect(bool v) {
-    if (!assign(multiSelect_, v, "MultiSelect")) return;
+    if (!assign(multiSelect_, v, prop::MultiSelect)) return;
     if (!v) setItemIndex(itemIndex_);
 }
 
@@ -571,7 +571,7 @@ void ListBox::setSelected(int index, bool v) {
         return;
     }
     selected_[static_cast<std::size_t>(index)] = v;
-    changed("Selected");
+    changed(prop::Selected);
 }
 
 int ListBox::selCount() const {
@@ -582,7 +582,7 @@ int ListBox::selCount() const {
 void ListBox::clearSelection() {
     selected_.assign(static_cast<std::size_t>(items_.count()), false);
     if (!multiSelect_) setItemIndex(-1);
-    changed("Selected");
+    changed(prop::Selected);
 }
 
 void ListBox::selectItem(int index) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/glyphs.h"
 #include "ui/strings.h"
 
 namespace ui {
@@ -18,15 +19,15 @@ public:
     WinControl* focusControl() const { return focusControl_.get(); }
     void setFocusControl(WinControl* c);
     Alignment alignment() const { return alignment_; }
-    void setAlignment(Alignment a) { assign(alignment_, a, "Alignment"); }
+    void setAlignment(Alignment a) { assign(alignment_, a, prop::Alignment); }
     Layout layout() const { return layout_; }
-    void setLayout(Layout l) { assign(layout_, l, "Layout"); }
+    void setLayout(Layout l) { assign(layout_, l, prop::Layout); }
     bool wordWrap() const { return wordWrap_; }
-    void setWordWrap(bool v) { assign(wordWrap_, v, "WordWrap"); }
+    void setWordWrap(bool v) { assign(wordWrap_, v, prop::WordWrap); }
     bool transparent() const { return transparent_; }
-    void setTransparent(bool v) { assign(transparent_, v, "Transparent"); }
+    void setTransparent(bool v) { assign(transparent_, v, prop::Transparent); }
     bool showAccelChar() const { return showAccelChar_; }
-    void setShowAccelChar(bool v) { assign(showAccelChar_, v, "ShowAccelChar"); }
+    void setShowAccelChar(bool v) { assign(showAccelChar_, v, prop::ShowAccelChar); }
 
 private:
     Ptr<WinControl> focusControl_;
@@ -45,24 +46,27 @@ class SpeedButton : public GraphicControl {
 public:
     explicit SpeedButton(Component* owner = nullptr);
     bool flat() const { return flat_; }
-    void setFlat(bool v) { assign(flat_, v, "Flat"); }
+    void setFlat(bool v) { assign(flat_, v, prop::Flat); }
     // A button of a group (GroupIndex > 0) stays down; AllowAllUp lets the last one come up.
     bool down() const { return down_; }
     void setDown(bool v);
     int groupIndex() const { return groupIndex_; }
-    void setGroupIndex(int g) { assign(groupIndex_, g, "GroupIndex"); }
+    void setGroupIndex(int g) { assign(groupIndex_, g, prop::GroupIndex); }
     bool allowAllUp() const { return allowAllUp_; }
-    void setAllowAllUp(bool v) { assign(allowAllUp_, v, "AllowAllUp"); }
+    void setAllowAllUp(bool v) { assign(allowAllUp_, v, prop::AllowAllUp); }
     const Picture& glyph() const { return glyph_; }
-    void setGlyph(const Picture& p) { assign(glyph_, p, "Glyph"); }
+    void setGlyph(const Picture& p) { assign(glyph_, p, prop::Glyph); }
     int numGlyphs() const { return numGlyphs_; }
-    void setNumGlyphs(int n) { assign(numGlyphs_, n, "NumGlyphs"); }
+    void setNumGlyphs(int n) { assign(numGlyphs_, n, prop::NumGlyphs); }
+    // A standard picture drawn where the button has no glyph of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     ButtonLayout layout() const { return layout_; }
-    void setLayout(ButtonLayout l) { assign(layout_, l, "Layout"); }
+    void setLayout(ButtonLayout l) { assign(layout_, l, prop::Layout); }
     int spacing() const { return spacing_; }
-    void setSpacing(int s) { assign(spacing_, s, "Spacing"); }
+    void setSpacing(int s) { assign(spacing_, s, prop::Spacing); }
     int margin() const { return margin_; }
-    void setMargin(int m) { assign(margin_, m, "Margin"); }
+    void setMargin(int m) { assign(margin_, m, prop::Margin); }
     void click() override;
 
 private:
@@ -72,6 +76,7 @@ private:
     bool allowAllUp_ = false;
     Picture glyph_;
     int numGlyphs_ = 1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     ButtonLayout layout_ = ButtonLayout::GlyphLeft;
     int spacing_ = 4;
     int margin_ = -1;
@@ -83,7 +88,7 @@ class ButtonControl : public WinControl {
 public:
     explicit ButtonControl(Component* owner = nullptr);
     bool wordWrap() const { return wordWrap_; }
-    void setWordWrap(bool v) { assign(wordWrap_, v, "WordWrap"); }
+    void setWordWrap(bool v) { assign(wordWrap_, v, prop::WordWrap); }
 
 private:
     bool wordWrap_ = false;
@@ -94,12 +99,12 @@ class Button : public ButtonControl {
 public:
     explicit Button(Component* owner = nullptr);
     ModalResult modalResult() const { return modalResult_; }
-    void setModalResult(ModalResult r) { assign(modalResult_, r, "ModalResult"); }
+    void setModalResult(ModalResult r) { assign(modalResult_, r, prop::ModalResult); }
     // The default button answers Enter, the cancel button Esc, anywhere on the form.
     bool isDefault() const { return default_; }
-    void setDefault(bool v) { assign(default_, v, "Default"); }
+    void setDefault(bool v) { assign(default_, v, prop::Default); }
     bool cancel() const { return cancel_; }
-    void setCancel(bool v) { assign(cancel_, v, "Cancel"); }
+    void setCancel(bool v) { assign(cancel_, v, prop::Cancel); }
     // Gives the form the button's modal result (when it has one), then OnClick.
     void click() override;
 
@@ -121,17 +126,21 @@ public:
     // A kind other than Custom sets the caption, the modal result and Default/Cancel.
     void setKind(Kind k);
     const Picture& glyph() const { return glyph_; }
-    void setGlyph(const Picture& p) { assign(glyph_, p, "Glyph"); }
+    void setGlyph(const Picture& p) { assign(glyph_, p, prop::Glyph); }
     int numGlyphs() const { return numGlyphs_; }
-    void setNumGlyphs(int n) { assign(numGlyphs_, n, "NumGlyphs"); }
+    void setNumGlyphs(int n) { assign(numGlyphs_, n, prop::NumGlyphs); }
+    // A standard picture drawn where the button has no glyph of its own.
+    GlyphKind glyphKind() const { return glyphKind_; }
+    void setGlyphKind(GlyphKind k) { assign(glyphKind_, k, prop::GlyphKind); }
     ButtonLayout layout() const { return layout_; }
-    void setLayout(ButtonLayout l) { assign(layout_, l, "Layout"); }
+    void setLayout(ButtonLayout l) { assign(layout_, l, prop::Layout); }
     void click() override;   // Close closes the form
 
 private:
     Kind kind_ = Kind::Custom;
     Picture glyph_;
     int numGlyphs_ = 1;
+    GlyphKind glyphKind_ = GlyphKind::None;
     ButtonLayout layout_ = ButtonLayout::GlyphLeft;
 };
 
@@ -142,9 +151,9 @@ public:
     enum class Style { Lowered, Raised };
     explicit Bevel(Component* owner = nullptr) : GraphicControl(owner) {}
     Shape shape() const { return shape_; }
-    void setShape(Shape s) { assign(shape_, s, "Shape"); }
+    void setShape(Shape s) { assign(shape_, s, prop::Shape); }
     Style style() const { return style_; }
-    void setStyle(Style s) { assign(style_, s, "Style"); }
+    void setStyle(Style s) { assign(style_, s, prop::Style); }
 
 private:
     Shape shape_ = Shape::Box;
@@ -158,17 +167,17 @@ class Panel : public WinControl {
 public:
     explicit Panel(Component* owner = nullptr);
     BevelCut bevelInner() const { return bevelInner_; }
-    void setBevelInner(BevelCut b) { assign(bevelInner_, b, "BevelInner"); }
+    void setBevelInner(BevelCut b) { assign(bevelInner_, b, prop::BevelInner); }
     BevelCut bevelOuter() const { return bevelOuter_; }
-    void setBevelOuter(BevelCut b) { assign(bevelOuter_, b, "BevelOuter"); }
+    void setBevelOuter(BevelCut b) { assign(bevelOuter_, b, prop::BevelOuter); }
     int bevelWidth() const { return bevelWidth_; }
-    void setBevelWidth(int w) { assign(bevelWidth_, w, "BevelWidth"); }
+    void setBevelWidth(int w) { assign(bevelWidth_, w, prop::BevelWidth); }
     int borderWidth() const { return borderWidth_; }
-    void setBorderWidth(int w) { assign(borderWidth_, w, "BorderWidth"); }
+    void setBorderWidth(int w) { assign(borderWidth_, w, prop::BorderWidth); }
     bool bordered() const { return bordered_; }
-    void setBordered(bool v) { assign(bordered_, v, "BorderStyle"); }
+    void setBordered(bool v) { assign(bordered_, v, prop::BorderStyle); }
     Alignment alignment() const { return alignment_; }
-    void setAlignment(Alignment a) { assign(alignment_, a, "Alignment"); }
+    void setAlignment(Alignment a) { assign(alignment_, a, prop::Alignment); }
 
 private:
     BevelCut bevelInner_ = BevelCut::None;
@@ -190,14 +199,14 @@ class ScrollBox : public WinControl {
 public:
     explicit ScrollBox(Component* owner = nullptr);
     bool autoScroll() const { return autoScroll_; }
-    void setAutoScroll(bool v) { assign(autoScroll_, v, "AutoScroll"); }
+    void setAutoScroll(bool v) { assign(autoScroll_, v, prop::AutoScroll); }
     int horzPosition() const { return horz_; }
     int vertPosition() const { return vert_; }
     void setScrollPosition(int horz, int vert);
     // Scrolls so that the control shows (what bringing a control into view needs).
     void scrollInView(Control* c);
     bool bordered() const { return bordered_; }
-    void setBordered(bool v) { assign(bordered_, v, "BorderStyle"); }
+    void setBordered(bool v) { assign(bordered_, v, prop::BorderStyle); }
 
 private:
     bool autoScroll_ = true;
@@ -211,11 +220,11 @@ public:
     enum class ResizeStyle { None, Line, Pattern, Update };
     explicit Splitter(Component* owner = nullptr);
     int minSize() const { return minSize_; }
-    void setMinSize(int v) { assign(minSize_, v, "MinSize"); }
+    void setMinSize(int v) { assign(minSize_, v, prop::MinSize); }
     ResizeStyle resizeStyle() const { return resizeStyle_; }
-    void setResizeStyle(ResizeStyle r) { assign(resizeStyle_, r, "ResizeStyle"); }
+    void setResizeStyle(ResizeStyle r) { assign(resizeStyle_, r, prop::ResizeStyle); }
     bool autoSnap() const { return autoSnap_; }
-    void setAutoSnap(bool v) { assign(autoSnap_, v, "AutoSnap"); }
+    void setAutoSnap(bool v) { assign(autoSnap_, v, prop::AutoSnap); }
     NotifyEvent OnMoved;
 
 private:
@@ -233,18 +242,18 @@ class CustomEdit : public WinControl {
 public:
     explicit CustomEdit(Component* owner = nullptr);
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     // 0: no limit. Limits typing, not the Text property.
     int maxLength() const { return maxLength_; }
-    void setMaxLength(int n) { assign(maxLength_, n, "MaxLength"); }
+    void setMaxLength(int n) { assign(maxLength_, n, prop::MaxLength); }
     CharCase charCase() const { return charCase_; }
     void setCharCase(CharCase c);
     char32_t passwordChar() const { return passwordChar_; }
-    void setPasswordChar(char32_t c) { assign(passwordChar_, c, "PasswordChar"); }
+    void setPasswordChar(char32_t c) { assign(passwordChar_, c, prop::PasswordChar); }
     bool autoSelect() const { return autoSelect_; }
-    void setAutoSelect(bool v) { assign(autoSelect_, v, "AutoSelect"); }
+    void setAutoSelect(bool v) { assign(autoSelect_, v, prop::AutoSelect); }
     bool bordered() const { return bordered_; }
-    void setBordered(bool v) { assign(bordered_, v, "BorderStyle"); }
+    void setBordered(bool v) { assign(bordered_, v, prop::BorderStyle); }
     bool modified() const { return modified_; }
     void setModified(bool v) { modified_ = v; }
 
@@ -305,15 +314,15 @@ public:
     const Strings& lines() const { return lines_; }
     void setLines(const Strings& l) { lines_ = l; }
     bool wantReturns() const { return wantReturns_; }
-    void setWantReturns(bool v) { assign(wantReturns_, v, "WantReturns"); }
+    void setWantReturns(bool v) { assign(wantReturns_, v, prop::WantReturns); }
     bool wantTabs() const { return wantTabs_; }
-    void setWantTabs(bool v) { assign(wantTabs_, v, "WantTabs"); }
+    void setWantTabs(bool v) { assign(wantTabs_, v, prop::WantTabs); }
     bool wordWrap() const { return wordWrap_; }
-    void setWordWrap(bool v) { assign(wordWrap_, v, "WordWrap"); }
+    void setWordWrap(bool v) { assign(wordWrap_, v, prop::WordWrap); }
     ScrollStyle scrollBars() const { return scrollBars_; }
-    void setScrollBars(ScrollStyle s) { assign(scrollBars_, s, "ScrollBars"); }
+    void setScrollBars(ScrollStyle s) { assign(scrollBars_, s, prop::ScrollBars); }
     Alignment alignment() const { return alignment_; }
-    void setAlignment(Alignment a) { assign(alignment_, a, "Alignment"); }
+    void setAlignment(Alignment a) { assign(alignment_, a, prop::Alignment); }
 
     void setText(const std::string& t) override;
     bool wantsKey(Key key, Shift shift) const override;
@@ -350,9 +359,9 @@ public:
     State state() const { return state_; }
     virtual void setState(State s);
     bool allowGrayed() const { return allowGrayed_; }
-    void setAllowGrayed(bool v) { assign(allowGrayed_, v, "AllowGrayed"); }
+    void setAllowGrayed(bool v) { assign(allowGrayed_, v, prop::AllowGrayed); }
     Alignment alignment() const { return alignment_; }
-    void setAlignment(Alignment a) { assign(alignment_, a, "Alignment"); }
+    void setAlignment(Alignment a) { assign(alignment_, a, prop::Alignment); }
     // The user's click: unchecked -> checked (-> grayed when allowed) -> unchecked.
     virtual void toggle();
 
@@ -373,7 +382,7 @@ public:
     // Checking a radio button unchecks its siblings and runs OnClick.
     void setChecked(bool v);
     Alignment alignment() const { return alignment_; }
-    void setAlignment(Alignment a) { assign(alignment_, a, "Alignment"); }
+    void setAlignment(Alignment a) { assign(alignment_, a, prop::Alignment); }
 
 protected:
     void defaultKeyPress(KeyChar key) override;
@@ -393,7 +402,7 @@ public:
     // Selecting an item (also from code) runs OnClick, as the platform does.
     virtual void setItemIndex(int i);
     int columns() const { return columns_; }
-    void setColumns(int c) { assign(columns_, c, "Columns"); }
+    void setColumns(int c) { assign(columns_, c, prop::Columns); }
     // The per-item buttons' enabled state.
     bool buttonEnabled(int index) const;
     void setButtonEnabled(int index, bool v);
@@ -421,17 +430,17 @@ public:
     // From code: a drop-down list selects the matching item (or none).
     void setText(const std::string& t) override;
     Style style() const { return style_; }
-    void setStyle(Style s) { assign(style_, s, "Style"); }
+    void setStyle(Style s) { assign(style_, s, prop::Style); }
     bool sorted() const { return items_.sorted(); }
     void setSorted(bool v);
     int dropDownCount() const { return dropDownCount_; }
-    void setDropDownCount(int n) { assign(dropDownCount_, n, "DropDownCount"); }
+    void setDropDownCount(int n) { assign(dropDownCount_, n, prop::DropDownCount); }
     int maxLength() const { return maxLength_; }
-    void setMaxLength(int n) { assign(maxLength_, n, "MaxLength"); }
+    void setMaxLength(int n) { assign(maxLength_, n, prop::MaxLength); }
     CharCase charCase() const { return charCase_; }
-    void setCharCase(CharCase c) { assign(charCase_, c, "CharCase"); }
+    void setCharCase(CharCase c) { assign(charCase_, c, prop::CharCase); }
     bool droppedDown() const { return droppedDown_; }
-    void setDroppedDown(bool v) { assign(droppedDown_, v, "DroppedDown"); }
+    void setDroppedDown(bool v) { assign(droppedDown_, v, prop::DroppedDown); }
     // The user picks an item: OnChange then OnSelect.
     void selectItem(int index);
     // Selects the item with that text (compared without regard to case); false when absent.
@@ -472,7 +481,7 @@ public:
     int selCount() const;
     void clearSelection();
     int columns() const { return columns_; }
-    void setColumns(int c) { assign(columns_, c, "Columns"); }
+    void setColumns(int c) { assign(columns_, c, prop::Columns); }
     // The user picks an item: the selection moves, then OnClick.
     void selectItem(int index);
 

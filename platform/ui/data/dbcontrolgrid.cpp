@@ -17,14 +17,14 @@ protected:
     void dataSetChanged() override { tell(); }
     void dataSetScrolled() override { tell(); }
     void recordChanged(db::Field*) override {
-        if (!readingRows()) grid_.changed("Data");
+        if (!readingRows()) grid_.changed(prop::Data);
     }
 
 private:
     void tell() {
         if (readingRows()) return;
         grid_.followCurrent();
-        grid_.changed("Data");
+        grid_.changed(prop::Data);
     }
     DBCtrlGrid& grid_;
 };
@@ -65,16 +65,16 @@ void DBCtrlGrid::setDataSource(db::DataSource* s) {
     if (s == link_->dataSource()) return;
     link_->setDataSource(s);
     if (panel_) bindControls(panel_, s);
-    changed("DataSource");
+    changed(prop::DataSource);
     followCurrent();
 }
 
 void DBCtrlGrid::setRowCount(int n) {
-    if (assign(rowCount_, std::max(1, n), "RowCount")) followCurrent();
+    if (assign(rowCount_, std::max(1, n), prop::RowCount)) followCurrent();
 }
 
 void DBCtrlGrid::setColCount(int n) {
-    if (assign(colCount_, std::max(1, n), "ColCount")) followCurrent();
+    if (assign(colCount_, std::max(1, n), prop::ColCount)) followCurrent();
 }
 
 void DBCtrlGrid::followCurrent() {
@@ -85,7 +85,7 @@ void DBCtrlGrid::followCurrent() {
     if (cur > 0 && cur < top) top = cur;
     if (cur >= top + panelCount()) top = cur - panelCount() + 1;
     top = std::clamp(top, 1, std::max(1, count - panelCount() + 1));
-    assign(topRow_, top, "TopRow");
+    assign(topRow_, top, prop::TopRow);
 }
 
 int DBCtrlGrid::panelIndex() const {

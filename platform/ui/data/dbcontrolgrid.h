@@ -31,11 +31,11 @@ public:
     int colCount() const { return colCount_; }
     void setColCount(int n);
     int panelHeight() const { return panelHeight_; }
-    void setPanelHeight(int h) { assign(panelHeight_, h, "PanelHeight"); }
+    void setPanelHeight(int h) { assign(panelHeight_, h, prop::PanelHeight); }
     bool allowInsert() const { return allowInsert_; }
-    void setAllowInsert(bool v) { assign(allowInsert_, v, "AllowInsert"); }
+    void setAllowInsert(bool v) { assign(allowInsert_, v, prop::AllowInsert); }
     bool allowDelete() const { return allowDelete_; }
-    void setAllowDelete(bool v) { assign(allowDelete_, v, "AllowDelete"); }
+    void setAllowDelete(bool v) { assign(allowDelete_, v, prop::AllowDelete); }
 
     // The first row shown (1-based display row) and the panel of the current row (0-based, -1 when none).
     int topRow() const { return topRow_; }

@@ -163,7 +163,7 @@ void DBDateEdit::textToField(db::Field& f) {
 // ---------------------------------------------------------------- CxDBCalcEdit
 
 void CxDBCalcEdit::setDisplayFormat(const std::string& f) {
-    if (assign(displayFormat_, f, "DisplayFormat")) reset();
+    if (assign(displayFormat_, f, prop::DisplayFormat)) reset();
 }
 
 double CxDBCalcEdit::value() const {
@@ -203,12 +203,12 @@ DBText::DBText(Component* owner) : Label(owner) {
 
 void DBText::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBText::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 void DBText::dataChange() {
@@ -225,20 +225,20 @@ DBCheckBox::DBCheckBox(Component* owner) : CheckBox(owner) {
 
 void DBCheckBox::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBCheckBox::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 void DBCheckBox::setValueChecked(const std::string& v) {
-    if (assign(valueChecked_, v, "ValueChecked")) dataChange();
+    if (assign(valueChecked_, v, prop::ValueChecked)) dataChange();
 }
 
 void DBCheckBox::setValueUnchecked(const std::string& v) {
-    if (assign(valueUnchecked_, v, "ValueUnchecked")) dataChange();
+    if (assign(valueUnchecked_, v, prop::ValueUnchecked)) dataChange();
 }
 
 void DBCheckBox::dataChange() {
@@ -312,19 +312,19 @@ DBRadioGroup::DBRadioGroup(Component* owner) : RadioGroup(owner) {
     link_.onDataChange = [this] { dataChange(); };
     link_.onUpdateData = [this] { updateData(); };
     values_.onChange = [this] {
-        changed("Values");
+        changed(prop::Values);
         dataChange();
     };
 }
 
 void DBRadioGroup::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBRadioGroup::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 std::string DBRadioGroup::valueOf(int index) const {
@@ -396,12 +396,12 @@ DBComboBox::DBComboBox(Component* owner) : ComboBox(owner) {
 
 void DBComboBox::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBComboBox::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 void DBComboBox::dataChange() {
@@ -455,26 +455,26 @@ DBLookupComboBox::~DBLookupComboBox() = default;
 
 void DBLookupComboBox::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBLookupComboBox::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 void DBLookupComboBox::setListSource(db::DataSource* s) {
     if (s == listLink_.dataSource()) return;
     listLink_.setDataSource(s);   // reads the list
-    changed("ListSource");
+    changed(prop::ListSource);
 }
 
 void DBLookupComboBox::setKeyField(const std::string& f) {
-    if (assign(keyField_, f, "KeyField")) refreshList();
+    if (assign(keyField_, f, prop::KeyField)) refreshList();
 }
 
 void DBLookupComboBox::setListField(const std::string& f) {
-    if (assign(listField_, f, "ListField")) refreshList();
+    if (assign(listField_, f, prop::ListField)) refreshList();
 }
 
 void DBLookupComboBox::listChanged() {
@@ -536,7 +536,7 @@ void DBLookupComboBox::showKey() {
 
 void DBLookupComboBox::setKeyValue(const core::Variant& key) {
     keyValue_ = key;
-    changed("KeyValue");
+    changed(prop::KeyValue);
     showKey();
 }
 
@@ -544,7 +544,7 @@ void DBLookupComboBox::dataChange() {
     if (!link_.dataSource() || link_.fieldName().empty()) return;
     db::Field* f = link_.field();
     keyValue_ = f ? f->value() : core::Variant();
-    changed("KeyValue");
+    changed(prop::KeyValue);
     showKey();
 }
 
@@ -566,7 +566,7 @@ void DBLookupComboBox::textChanged() {
         }
         keyValue_ = key;
     }
-    changed("KeyValue");
+    changed(prop::KeyValue);
 }
 
 bool DBLookupComboBox::selectKey(const core::Variant& key) {
@@ -592,12 +592,12 @@ DBImage::DBImage(Component* owner) : WinControl(owner) {
 
 void DBImage::setDataSource(db::DataSource* s) {
     link_.setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 void DBImage::setDataField(const std::string& f) {
     link_.setFieldName(f);
-    changed("DataField");
+    changed(prop::DataField);
 }
 
 void DBImage::dataChange() {
@@ -607,7 +607,7 @@ void DBImage::dataChange() {
         p.data.assign(b.begin(), b.end());
         p.format = sniffImageFormat(p.data);
     }
-    assign(picture_, p, "Picture");
+    assign(picture_, p, prop::Picture);
 }
 
 void DBImage::setPicture(const Picture& p) {
@@ -615,7 +615,7 @@ void DBImage::setPicture(const Picture& p) {
         if (readOnly_ || !link_.edit()) return;
         link_.modified();
     }
-    assign(picture_, p, "Picture");
+    assign(picture_, p, prop::Picture);
 }
 
 void DBImage::loadFromFile(const std::string& path) {

@@ -93,16 +93,16 @@ public:
     explicit DataEdit(Component* owner) : Base(owner) {
         link_.onDataChange = [this] { dataChange(); };
         link_.onUpdateData = [this] { updateData(); };
-        link_.onEditingChange = [this] { this->changed("Editing"); };
+        link_.onEditingChange = [this] { this->changed(prop::Editing); };
     }
 
     void setDataSource(db::DataSource* s) override {
         link_.setDataSource(s);
-        this->changed("DataSource");
+        this->changed(prop::DataSource);
     }
     void setDataField(const std::string& f) override {
         link_.setFieldName(f);
-        this->changed("DataField");
+        this->changed(prop::DataField);
     }
     // Hands the typed text to the field now (without leaving the control).
     void updateRecord() { link_.updateRecord(); }
@@ -309,7 +309,7 @@ public:
     const std::string& valueUnchecked() const { return valueUnchecked_; }
     void setValueUnchecked(const std::string& v);
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     void updateRecord() { link_.updateRecord(); }
 
     // From code or the user: refused when the field cannot change.
@@ -341,7 +341,7 @@ public:
     // Chooses the item of that value (none when no item has it).
     void setValue(const std::string& v);
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     void updateRecord() { link_.updateRecord(); }
 
     // From code or the user: refused when the field cannot change.
@@ -380,7 +380,7 @@ public:
     void setDataSource(db::DataSource* s) override;
     void setDataField(const std::string& f) override;
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     void updateRecord() { link_.updateRecord(); }
     void doExit() override;
 
@@ -413,7 +413,7 @@ public:
     const std::string& listField() const { return listField_; }
     void setListField(const std::string& f);
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
 
     // The key of the item shown (Null when none).
     const core::Variant& keyValue() const { return keyValue_; }
@@ -468,11 +468,11 @@ public:
     void setPicture(const Picture& p);
     void loadFromFile(const std::string& path);
     bool stretch() const { return stretch_; }
-    void setStretch(bool v) { assign(stretch_, v, "Stretch"); }
+    void setStretch(bool v) { assign(stretch_, v, prop::Stretch); }
     bool center() const { return center_; }
-    void setCenter(bool v) { assign(center_, v, "Center"); }
+    void setCenter(bool v) { assign(center_, v, prop::Center); }
     bool readOnly() const { return readOnly_; }
-    void setReadOnly(bool v) { assign(readOnly_, v, "ReadOnly"); }
+    void setReadOnly(bool v) { assign(readOnly_, v, prop::ReadOnly); }
     void updateRecord() { link_.updateRecord(); }
     void doExit() override;
 

@@ -132,6 +132,13 @@ void Column::setReadOnly(bool v) {
     changed();
 }
 
+void Column::setCheckBox(const std::string& checked, const std::string& unchecked) {
+    checkBox_ = true;
+    valueChecked_ = checked;
+    valueUnchecked_ = unchecked;
+    changed();
+}
+
 // ---------------------------------------------------------------- DBGrid
 
 DBGrid::DBGrid(Component* owner) : WinControl(owner), link_(std::make_unique<Link>(*this)) {
@@ -148,7 +155,7 @@ void DBGrid::setDataSource(db::DataSource* s) {
     if (s == link_->dataSource()) return;
     editorMode_ = false;
     link_->setDataSource(s);   // the columns follow (activeChanged)
-    changed("DataSource");
+    changed(prop::DataSource);
 }
 
 Column* DBGrid::addColumn(const std::string& fieldName, const std::string& title) {
@@ -204,7 +211,7 @@ void DBGrid::moveColumn(int from, int to) {
 
 void DBGrid::columnChanged() {
     shown_.clear();
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 void DBGrid::remember(int row, int col, const std::string& text) {
@@ -236,7 +243,9 @@ void DBGrid::buildDefaultColumns() {
         db::Field& f = d->field(i);
         if (!f.visible()) continue;
         auto c = std::unique_ptr<Column>(new Column(*this, f.fieldName()));
-        c->width_ = std::max(64, std::min(f.displayWidth(), 40) * 7);
+        // Wide enough for the value and for the title above it, as the platform's default columns are.
+        const int title = static_cast<int>(core::toUtf16(f.displayLabel()).size());
+        c->width_ = std::max(64, std::max(std::min(f.displayWidth(), 40), title) * 7 + 4);
         if (db::isNumericType(f.dataType())) c->alignment_ = Alignment::RightJustify;
         columns_.push_back(std::move(c));
     }
@@ -246,14 +255,14 @@ void DBGrid::setOptions(GridOption o) {
     if (o == options_) return;
     options_ = o;
     if (!has(o, GridOption::Editing)) hideEditor();
-    changed("Options");
+    changed(prop::Options);
 }
 
 void DBGrid::setReadOnly(bool v) {
     if (v == readOnly_) return;
     readOnly_ = v;
     if (v) hideEditor();
-    changed("ReadOnly");
+    changed(prop::ReadOnly);
 }
 
 // ---------------------------------------------------------------- rows
@@ -273,13 +282,13 @@ void DBGrid::setVisibleRowCount(int n) {
     if (n == visibleRows_) return;
     visibleRows_ = n;
     followCurrent();
-    changed("VisibleRowCount");
+    changed(prop::VisibleRowCount);
 }
 
 void DBGrid::setTopRow(int row) {
     const int maxTop = std::max(1, rowCount() - visibleRows_ + 1);
     row = std::clamp(row, 1, maxTop);
-    if (assign(topRow_, row, "TopRow")) changed("Data");
+    if (assign(topRow_, row, prop::TopRow)) changed(prop::Data);
 }
 
 void DBGrid::followCurrent() {
@@ -289,7 +298,7 @@ void DBGrid::followCurrent() {
     if (cur >= top + visibleRows_) top = cur - visibleRows_ + 1;
     const int maxTop = std::max(1, rowCount() - visibleRows_ + 1);
     top = std::clamp(top, 1, maxTop);
-    assign(topRow_, top, "TopRow");
+    assign(topRow_, top, prop::TopRow);
 }
 
 void DBGrid::scrollBy(int rows) {
@@ -315,7 +324,7 @@ void DBGrid::setSelectedIndex(int index) {
         editText_ = f ? f->text() : std::string();
         editModified_ = false;
     }
-    changed("SelectedIndex");
+    changed(prop::SelectedIndex);
     OnColEnter(this);
 }
 
@@ -353,7 +362,7 @@ void DBGrid::layoutChanged() {
     // Columns made from the fields are made again when the fields may have changed.
     if (!custom_) {
         buildDefaultColumns();
-        changed("Columns");
+        changed(prop::Columns);
     }
     dataChanged();
 }
@@ -367,12 +376,12 @@ void DBGrid::dataChanged() {
         editText_ = f ? f->text() : std::string();
     }
     followCurrent();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::recordChanged(db::Field* f) {
     if (editorMode_ && !editModified_ && (!f || f == selectedField())) editText_ = f ? f->text() : editText_;
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::scrolled() {
@@ -383,10 +392,10 @@ void DBGrid::scrolled() {
         editText_ = f ? f->text() : std::string();
     }
     followCurrent();
-    changed("Row");
+    changed(prop::Row);
 }
 
-void DBGrid::editingChanged() { changed("Data"); }
+void DBGrid::editingChanged() { changed(prop::Data); }
 
 // ---------------------------------------------------------------- drawing
 
@@ -444,6 +453,13 @@ CellPaint DBGrid::drawCell(int row, int col) {
         canvas_.textRect(rect, remembered(row, col), c->alignment());
     }
     out.state = state;
+    if (c->isCheckBox()) {
+        std::string value;
+        readDisplayRow(*d, row, [&] {
+            if (db::Field* f = c->field()) value = f->isNull() ? std::string() : f->asString();
+        });
+        out.check = value == c->valueChecked() ? 1 : value == c->valueUnchecked() ? 0 : 2;
+    }
     if (const Canvas::Op* op = canvas_.lastText()) {
         out.text = op->text;
         out.font = op->font;
@@ -493,6 +509,22 @@ void DBGrid::dblClickCell(int row, int col) {
     dblClick();
 }
 
+bool DBGrid::toggleCheck(int row, int col) {
+    Column* c = column(col);
+    db::DataSet* d = dataSet();
+    if (!c || !c->isCheckBox() || c->readOnly() || readOnly_ || !d || !d->active()) return false;
+    if (row != currentRow()) {
+        commitEditor();
+        moveToDisplayRow(*d, row);
+    }
+    db::Field* f = c->field();
+    if (!f || !f->canModify()) return false;
+    if (!link_->editing() && !link_->edit()) return false;
+    const bool ticked = !f->isNull() && f->asString() == c->valueChecked();
+    f->setAsString(ticked ? c->valueUnchecked() : c->valueChecked());
+    return true;
+}
+
 // ---------------------------------------------------------------- editor
 
 bool DBGrid::canEditCell() const {
@@ -512,7 +544,7 @@ bool DBGrid::showEditor() {
     editorMode_ = true;
     editModified_ = false;
     editText_ = f ? f->text() : std::string();
-    changed("EditorMode");
+    changed(prop::EditorMode);
     return true;
 }
 
@@ -520,7 +552,7 @@ void DBGrid::hideEditor() {
     if (!editorMode_) return;
     editorMode_ = false;
     editModified_ = false;
-    changed("EditorMode");
+    changed(prop::EditorMode);
 }
 
 bool DBGrid::setEditText(const std::string& text) {
@@ -528,7 +560,7 @@ bool DBGrid::setEditText(const std::string& text) {
     if (!link_->editing() && !link_->edit()) return false;
     editText_ = text;
     editModified_ = true;
-    changed("EditText");
+    changed(prop::EditText);
     return true;
 }
 
@@ -556,7 +588,7 @@ void DBGrid::cancelEditing() {
     hideEditor();
     db::DataSet* d = dataSet();
     if (!wasEditor && d && d->isEditing()) d->cancel();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void DBGrid::deleteRecord() {
@@ -686,6 +718,12 @@ void DBGrid::defaultKeyPress(KeyChar key) {
         return;
     }
     if (key < 32) return;
+    if (key == U' ' && !editorMode_) {
+        if (Column* c = column(selected_); c && c->isCheckBox()) {
+            toggleCheck(currentRow(), selected_);
+            return;
+        }
+    }
     // The first character typed replaces the cell's text, as the editor opens selected.
     std::u16string unit;
     if (key >= 0x10000) {

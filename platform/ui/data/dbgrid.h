@@ -98,6 +98,13 @@ public:
     void setReadOnly(bool v);
     Strings& pickList() { return pickList_; }
     const Strings& pickList() const { return pickList_; }
+    // A check-box column: the cell shows a tick when the field holds
+    // `checked` and none when it holds `unchecked` (compared as text); a click
+    // or the space bar flips it.
+    void setCheckBox(const std::string& checked, const std::string& unchecked);
+    bool isCheckBox() const { return checkBox_; }
+    const std::string& valueChecked() const { return valueChecked_; }
+    const std::string& valueUnchecked() const { return valueUnchecked_; }
 
 private:
     friend class DBGrid;
@@ -113,6 +120,8 @@ private:
     Font font_;
     bool readOnly_ = false;
     Strings pickList_;
+    bool checkBox_ = false;
+    std::string valueChecked_, valueUnchecked_;
 };
 
 // What a cell looks like once drawn.
@@ -122,6 +131,7 @@ struct CellPaint {
     Color brush = clWindow;
     Alignment alignment = Alignment::LeftJustify;
     GridDrawState state = GridDrawState::None;
+    int check = -1;   // check-box columns: 0 unticked, 1 ticked, 2 neither value
 };
 
 class DBGrid : public WinControl {
@@ -153,11 +163,11 @@ public:
     bool readOnly() const { return readOnly_; }
     void setReadOnly(bool v);
     bool defaultDrawing() const { return defaultDrawing_; }
-    void setDefaultDrawing(bool v) { assign(defaultDrawing_, v, "DefaultDrawing"); }
+    void setDefaultDrawing(bool v) { assign(defaultDrawing_, v, prop::DefaultDrawing); }
     const Font& titleFont() const { return titleFont_; }
-    void setTitleFont(const Font& f) { assign(titleFont_, f, "TitleFont"); }
+    void setTitleFont(const Font& f) { assign(titleFont_, f, prop::TitleFont); }
     int defaultRowHeight() const { return rowHeight_; }
-    void setDefaultRowHeight(int h) { assign(rowHeight_, h, "DefaultRowHeight"); }
+    void setDefaultRowHeight(int h) { assign(rowHeight_, h, prop::DefaultRowHeight); }
 
     // --- rows and selection ------------------------------------------------
     int rowCount() const;
@@ -191,6 +201,9 @@ public:
     // A click on a cell: the focus comes here, the dataset moves to the row, the column is selected.
     void clickCell(int row, int col);
     void dblClickCell(int row, int col);
+    // Flips a check-box cell (the dataset moves to the row and goes into
+    // edit); false when the cell is not a check box or cannot be changed.
+    bool toggleCheck(int row, int col);
 
     // --- in-place editor ---------------------------------------------------
     bool editorMode() const { return editorMode_; }

@@ -51,6 +51,9 @@ TEST_F(DBGridCells, WithoutColumnsOfItsOwnItShowsEveryField) {
     ASSERT_EQ(grid->columnCount(), 3);
     EXPECT_EQ(grid->column(0)->titleCaption(), "NOTA_ENTRADA");
     EXPECT_EQ(grid->column(2)->alignment(), ui::Alignment::RightJustify);
+    // A field column is as wide as its title when the title is the longer.
+    EXPECT_GE(grid->column(0)->width(), 12 * 7);   // "NOTA_ENTRADA"
+    EXPECT_EQ(grid->column(1)->width(), 64);       // "SITUACAO", one character wide: the least width
     EXPECT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->cellText(2, 1), "C");
     // Settings of the field columns last until the dataset opens again.
@@ -184,6 +187,33 @@ TEST_F(DBGridCells, ReadOnlyGridOrColumnRefusesTyping) {
     form->typeText("z");
     EXPECT_FALSE(grid->editorMode());
     EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+}
+
+TEST_F(DBGridCells, ACheckBoxColumnShowsAndFlipsItsValues) {
+    grid->addColumn("SITUACAO", " ")->setCheckBox("F", "C");
+    grid->addColumn("NOTA_ENTRADA");
+    grid->setOptions(grid->options() | ui::data::GridOption::RowSelect);   // no in-place editor, the box still flips
+    form->showModeless();
+    grid->setFocus();
+    const int shown[] = {1, 0, 2};   // "F" ticked, "C" unticked, "R" neither
+    for (int row = 1; row <= 3; ++row) EXPECT_EQ(grid->drawCell(row, 0).check, shown[row - 1]) << row;
+    EXPECT_EQ(grid->drawCell(1, 1).check, -1);
+
+    ASSERT_TRUE(grid->toggleCheck(2, 0));
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "F");
+    notas.post();
+    form->typeText(" ");   // the space bar flips the current row's box
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "C");
+    notas.post();
+    ASSERT_TRUE(grid->toggleCheck(3, 0));   // neither value: ticks
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "F");
+    notas.post();
+
+    EXPECT_FALSE(grid->toggleCheck(1, 1));   // not a check box
+    grid->column(0)->setReadOnly(true);
+    EXPECT_FALSE(grid->toggleCheck(1, 0));
+    EXPECT_EQ(notas.fieldByName("SITUACAO").asString(), "F");
 }
 
 TEST_F(DBGridCells, KeysMoveRowsAndColumns) {

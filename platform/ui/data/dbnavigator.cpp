@@ -48,17 +48,17 @@ db::DataSource* DBNavigator::dataSource() const { return link_->dataSource(); }
 void DBNavigator::setDataSource(db::DataSource* s) {
     if (s == link_->dataSource()) return;
     link_->setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
     stateChanged();
 }
 
 void DBNavigator::setVisibleButtons(NavigateButtons b) {
     if (b == visible_) return;
     visible_ = b;
-    changed("VisibleButtons");
+    changed(prop::VisibleButtons);
 }
 
-void DBNavigator::stateChanged() { changed("ButtonState"); }
+void DBNavigator::stateChanged() { changed(prop::ButtonState); }
 
 bool DBNavigator::buttonEnabled(NavigateBtn b) const {
     if (!visible_.has(b) || !effectiveEnabled()) return false;

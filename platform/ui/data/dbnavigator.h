@@ -49,9 +49,9 @@ public:
     void setVisibleButtons(NavigateButtons b);
     // Delete asks "Delete record?" first.
     bool confirmDelete() const { return confirmDelete_; }
-    void setConfirmDelete(bool v) { assign(confirmDelete_, v, "ConfirmDelete"); }
+    void setConfirmDelete(bool v) { assign(confirmDelete_, v, prop::ConfirmDelete); }
     bool flat() const { return flat_; }
-    void setFlat(bool v) { assign(flat_, v, "Flat"); }
+    void setFlat(bool v) { assign(flat_, v, prop::Flat); }
 
     // Shown and usable now (the navigator enabled, the button visible and the
     // dataset allowing the action).

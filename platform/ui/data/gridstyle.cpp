@@ -6,7 +6,7 @@ void Style::setFont(const Font& f) {
     if (hasFont_ && f == font_) return;
     font_ = f;
     hasFont_ = true;
-    changed("Font");
+    changed(prop::Font);
 }
 
 Style* StyleRepository::createStyle(const std::string& name) {

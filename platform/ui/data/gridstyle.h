@@ -16,9 +16,9 @@ public:
     explicit Style(Component* owner = nullptr) : Component(owner) {}
     // Unassigned values leave the element's own (clDefault / no font).
     Color color() const { return color_; }
-    void setColor(Color c) { assign(color_, c, "Color"); }
+    void setColor(Color c) { assign(color_, c, prop::Color); }
     Color textColor() const { return textColor_; }
-    void setTextColor(Color c) { assign(textColor_, c, "TextColor"); }
+    void setTextColor(Color c) { assign(textColor_, c, prop::TextColor); }
     bool hasFont() const { return hasFont_; }
     const Font& font() const { return font_; }
     void setFont(const Font& f);
@@ -41,7 +41,7 @@ class GridTableViewStyleSheet : public Component {
 public:
     explicit GridTableViewStyleSheet(Component* owner = nullptr) : Component(owner) {}
     const std::string& caption() const { return caption_; }
-    void setCaption(const std::string& c) { assign(caption_, c, "Caption"); }
+    void setCaption(const std::string& c) { assign(caption_, c, prop::Caption); }
     ViewStyles& styles() { return styles_; }
     const ViewStyles& styles() const { return styles_; }
 

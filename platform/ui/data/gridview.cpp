@@ -33,7 +33,7 @@ protected:
         if (!readingRows()) view_.focusChanged();
     }
     void editingChanged() override {
-        if (!readingRows()) view_.changed("Data");
+        if (!readingRows()) view_.changed(prop::Data);
     }
 
 private:
@@ -90,7 +90,7 @@ void GridColumn::setGridView(GridDBTableView* v) {
     if (v == view_) return;
     if (view_) view_->removeColumn(this);
     if (v) v->addColumn(this);
-    changed("GridView");
+    changed(prop::GridView);
 }
 
 int GridColumn::index() const {
@@ -100,12 +100,12 @@ int GridColumn::index() const {
     return it == cs.end() ? -1 : static_cast<int>(it - cs.begin());
 }
 
-void GridColumn::changedInView(std::string_view what) {
+void GridColumn::changedInView(ui::Property what) {
     if (view_) view_->columnChanged(this, what);
 }
 
 void GridColumn::setFieldName(const std::string& f) {
-    if (assign(fieldName_, f, "DataBinding.FieldName") && view_) view_->load();
+    if (assign(fieldName_, f, prop::DataBindingFieldName) && view_) view_->load();
 }
 
 db::Field* GridColumn::field() const {
@@ -126,8 +126,8 @@ void GridColumn::setSortOrder(SortOrder s) {
                 if (c != this && c->sortOrder_ != SortOrder::None) ++n;
         sortIndex_ = n;
     }
-    changed("SortOrder");
-    changedInView("Sort");
+    changed(prop::SortOrder);
+    changedInView(prop::Sort);
 }
 
 void GridColumn::setSortIndex(int i) {
@@ -135,21 +135,21 @@ void GridColumn::setSortIndex(int i) {
     sortIndex_ = i;
     if (i < 0) sortOrder_ = SortOrder::None;
     else if (sortOrder_ == SortOrder::None) sortOrder_ = SortOrder::Ascending;
-    changed("SortIndex");
-    changedInView("Sort");
+    changed(prop::SortIndex);
+    changedInView(prop::Sort);
 }
 
 void GridColumn::setGroupIndex(int i) {
     if (i == groupIndex_) return;
     groupIndex_ = i;
-    changed("GroupIndex");
-    changedInView("Sort");
+    changed(prop::GroupIndex);
+    changedInView(prop::Sort);
 }
 
 void GridColumn::setProperties(const ColumnProperties& p) {
     properties_ = p;
-    changed("Properties");
-    changedInView("Data");
+    changed(prop::Properties);
+    changedInView(prop::Data);
 }
 
 void GridColumn::setCheckBox(const core::Variant& checked, const core::Variant& unchecked) {
@@ -157,15 +157,15 @@ void GridColumn::setCheckBox(const core::Variant& checked, const core::Variant& 
     properties_.valueChecked = checked;
     properties_.valueUnchecked = unchecked;
     properties_.alignment = Alignment::Center;
-    changed("Properties");
-    changedInView("Data");
+    changed(prop::Properties);
+    changedInView(prop::Data);
 }
 
 void GridColumn::setSummary(SummaryKind k, const std::string& format) {
     summaryKind_ = k;
     summaryFormat_ = format;
-    changed("Summary");
-    changedInView("Footer");
+    changed(prop::Summary);
+    changedInView(prop::Footer);
 }
 
 // ---------------------------------------------------------------- GridDBTableView
@@ -183,7 +183,7 @@ db::DataSet* GridDBTableView::dataSet() const { return link_->dataSet(); }
 void GridDBTableView::setDataSource(db::DataSource* s) {
     if (s == link_->dataSource()) return;
     link_->setDataSource(s);
-    changed("DataSource");
+    changed(prop::DataSource);
     load();
 }
 
@@ -203,7 +203,7 @@ GridColumn* GridDBTableView::createColumn(const std::string& name) {
 void GridDBTableView::addColumn(GridColumn* c) {
     columns_.push_back(c);
     c->view_ = this;
-    changed("Columns");
+    changed(prop::Columns);
     if (!loading_) load();
 }
 
@@ -214,7 +214,7 @@ void GridDBTableView::removeColumn(GridColumn* c) {
     c->view_ = nullptr;
     if (focusedColumn_.get() == c) focusedColumn_ = nullptr;
     if (!destroying()) {
-        changed("Columns");
+        changed(prop::Columns);
         reorder();
     }
 }
@@ -243,7 +243,7 @@ void GridDBTableView::moveColumn(GridColumn* c, int index) {
     columns_.erase(it);
     index = std::clamp(index, 0, columnCount());
     columns_.insert(columns_.begin() + index, c);
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 void GridDBTableView::setFocusedColumn(GridColumn* c) {
@@ -251,13 +251,13 @@ void GridDBTableView::setFocusedColumn(GridColumn* c) {
     GridColumn* old = focusedColumn_.get();
     if (old == c) return;
     focusedColumn_ = c;
-    changed("FocusedColumn");
+    changed(prop::FocusedColumn);
     OnFocusedItemChanged(this, old, c);
 }
 
-void GridDBTableView::columnChanged(GridColumn*, std::string_view what) {
-    if (what == "Sort") reorder();
-    changed(what == "Footer" ? "Footer" : "Data");
+void GridDBTableView::columnChanged(GridColumn*, ui::Property what) {
+    if (what == prop::Sort) reorder();
+    changed(what == prop::Footer ? prop::Footer : prop::Data);
 }
 
 int GridDBTableView::fieldIndexOf(const GridColumn* c) const {
@@ -311,7 +311,7 @@ void GridDBTableView::load() {
     }
     records_ = std::move(recs);
     reorder();
-    changed("Data");
+    changed(prop::Data);
     focusChanged();
 }
 
@@ -333,7 +333,7 @@ void GridDBTableView::loadCurrent(db::Field* field) {
             r.texts[static_cast<std::size_t>(i)] = f.displayText();
     }
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void GridDBTableView::focusChanged() {
@@ -341,7 +341,7 @@ void GridDBTableView::focusChanged() {
     if (now == lastFocused_) return;
     const int before = lastFocused_;
     lastFocused_ = now;
-    changed("FocusedRecord");
+    changed(prop::FocusedRecord);
     OnFocusedRecordChanged(this, before, now);
 }
 
@@ -417,7 +417,7 @@ void GridDBTableView::clearSorting() {
         c->sortIndex_ = -1;
     }
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void GridDBTableView::reorder() {
@@ -476,14 +476,14 @@ void GridDBTableView::fullExpand() {
     expandAll_ = true;
     expandedGroups_.clear();
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void GridDBTableView::fullCollapse() {
     expandAll_ = false;
     expandedGroups_.clear();
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void GridDBTableView::setRowExpanded(int row, bool expanded) {
@@ -508,7 +508,7 @@ void GridDBTableView::setRowExpanded(int row, bool expanded) {
     std::erase(expandedGroups_, id);
     if (expanded) expandedGroups_.push_back(id);
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 void GridDBTableView::clickHeader(GridColumn* c) {
@@ -523,9 +523,9 @@ void GridDBTableView::clickHeader(GridColumn* c) {
         }
     c->sortIndex_ = 0;
     c->sortOrder_ = next;
-    c->changed("SortOrder");
+    c->changed(prop::SortOrder);
     reorder();
-    changed("Data");
+    changed(prop::Data);
 }
 
 // ---------------------------------------------------------------- rows: user actions
@@ -626,13 +626,13 @@ std::string GridDBTableView::footerText(const GridColumn* c) const {
 void GridDBTableView::setOptions(const TableViewOptions& o) {
     if (o == options_) return;
     options_ = o;
-    changed("Options");
+    changed(prop::Options);
 }
 
 void GridDBTableView::setStyleSheet(GridTableViewStyleSheet* s) {
     if (s == styleSheet_.get()) return;
     styleSheet_ = s;
-    changed("Styles");
+    changed(prop::Styles);
 }
 
 namespace {
@@ -735,7 +735,7 @@ void GridDBTableView::applyBestFit(GridColumn* only) {
         if (c->isCheckBox()) w = std::max(w, 24);
         c->setWidth(w);
     }
-    changed("Columns");
+    changed(prop::Columns);
 }
 
 // ---------------------------------------------------------------- banded view
@@ -745,14 +745,14 @@ int GridDBBandedTableView::addBand(const std::string& caption, int width) {
     b.caption = caption;
     b.width = width;
     bands_.push_back(b);
-    changed("Bands");
+    changed(prop::Bands);
     return bandCount() - 1;
 }
 
 void GridDBBandedTableView::setBand(int i, const Band& b) {
     if (i < 0 || i >= bandCount()) return;
     bands_[static_cast<std::size_t>(i)] = b;
-    changed("Bands");
+    changed(prop::Bands);
 }
 
 std::vector<GridColumn*> GridDBBandedTableView::bandColumns(int band) const {
@@ -774,7 +774,7 @@ void Grid::addLevel(GridDBTableView* view) {
     if (!view) return;
     levels_.emplace_back(view);
     if (!active_) active_ = view;
-    changed("Levels");
+    changed(prop::Levels);
 }
 
 GridDBTableView* Grid::level(int i) const {
@@ -792,7 +792,7 @@ GridDBTableView* Grid::activeView() const {
 void Grid::setActiveView(GridDBTableView* v) {
     if (v == active_.get()) return;
     active_ = v;
-    changed("ActiveView");
+    changed(prop::ActiveView);
 }
 
 void Grid::notification(Component* c, Operation op) { WinControl::notification(c, op); }

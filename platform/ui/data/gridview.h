@@ -56,17 +56,17 @@ public:
     int index() const;
 
     const std::string& caption() const { return caption_; }
-    void setCaption(const std::string& c) { assign(caption_, c, "Caption"); }
+    void setCaption(const std::string& c) { assign(caption_, c, prop::Caption); }
     Alignment headerAlignmentHorz() const { return headerAlignment_; }
-    void setHeaderAlignmentHorz(Alignment a) { assign(headerAlignment_, a, "HeaderAlignmentHorz"); }
+    void setHeaderAlignmentHorz(Alignment a) { assign(headerAlignment_, a, prop::HeaderAlignmentHorz); }
     // DataBinding.FieldName.
     const std::string& fieldName() const { return fieldName_; }
     void setFieldName(const std::string& f);
     db::Field* field() const;
     int width() const { return width_; }
-    void setWidth(int w) { assign(width_, w, "Width"); }
+    void setWidth(int w) { assign(width_, w, prop::Width); }
     bool visible() const { return visible_; }
-    void setVisible(bool v) { assign(visible_, v, "Visible"); }
+    void setVisible(bool v) { assign(visible_, v, prop::Visible); }
     SortOrder sortOrder() const { return sortOrder_; }
     void setSortOrder(SortOrder s);
     // Position among the sorted columns (-1: not sorted).
@@ -85,15 +85,15 @@ public:
 
     // Options.
     bool editing() const { return editing_; }
-    void setEditing(bool v) { assign(editing_, v, "Options.Editing"); }
+    void setEditing(bool v) { assign(editing_, v, prop::OptionsEditing); }
     bool focusing() const { return focusing_; }
-    void setFocusing(bool v) { assign(focusing_, v, "Options.Focusing"); }
+    void setFocusing(bool v) { assign(focusing_, v, prop::OptionsFocusing); }
     bool sorting() const { return sorting_; }
-    void setSorting(bool v) { assign(sorting_, v, "Options.Sorting"); }
+    void setSorting(bool v) { assign(sorting_, v, prop::OptionsSorting); }
     bool filtering() const { return filtering_; }
-    void setFiltering(bool v) { assign(filtering_, v, "Options.Filtering"); }
+    void setFiltering(bool v) { assign(filtering_, v, prop::OptionsFiltering); }
     bool grouping() const { return grouping_; }
-    void setGrouping(bool v) { assign(grouping_, v, "Options.Grouping"); }
+    void setGrouping(bool v) { assign(grouping_, v, prop::OptionsGrouping); }
 
     // Footer summary of the column.
     SummaryKind summaryKind() const { return summaryKind_; }
@@ -105,9 +105,9 @@ public:
 
     // Banded views: the band the column sits in and its place there.
     int bandIndex() const { return bandIndex_; }
-    void setBandIndex(int b) { assign(bandIndex_, b, "Position.BandIndex"); }
+    void setBandIndex(int b) { assign(bandIndex_, b, prop::PositionBandIndex); }
     int rowIndex() const { return rowIndex_; }
-    void setRowIndex(int r) { assign(rowIndex_, r, "Position.RowIndex"); }
+    void setRowIndex(int r) { assign(rowIndex_, r, prop::PositionRowIndex); }
 
     // Per-column custom draw (runs before the view's).
     Event<GridDBTableView*, Canvas&, const CellInfo&, bool& /*done*/> OnCustomDrawCell;
@@ -117,7 +117,7 @@ protected:
 
 private:
     friend class GridDBTableView;
-    void changedInView(std::string_view what);
+    void changedInView(ui::Property what);
     GridDBTableView* view_ = nullptr;
     std::string caption_;
     Alignment headerAlignment_ = Alignment::LeftJustify;
@@ -266,7 +266,7 @@ public:
     void applyBestFit(GridColumn* only = nullptr);
     // Draws a cell of a display row.
     ViewCellPaint drawCell(int row, GridColumn* c, bool viewFocused = false);
-    void styleChanged() { changed("Styles"); }
+    void styleChanged() { changed(prop::Styles); }
 
     // --- events ------------------------------------------------------------------
     Event<GridDBTableView*, Canvas&, const CellInfo&, bool& /*done*/> OnCustomDrawCell;
@@ -288,7 +288,7 @@ private:
     };
     void addColumn(GridColumn* c);
     void removeColumn(GridColumn* c);
-    void columnChanged(GridColumn* c, std::string_view what);
+    void columnChanged(GridColumn* c, ui::Property what);
     void load();
     void loadCurrent(db::Field* field);
     void reorder();
@@ -356,7 +356,7 @@ public:
     void setActiveView(GridDBTableView* v);
     // The look and feel kind ("Office11", "Flat", "Standard", "UltraFlat").
     const std::string& lookAndFeel() const { return lookAndFeel_; }
-    void setLookAndFeel(const std::string& k) { assign(lookAndFeel_, k, "LookAndFeel"); }
+    void setLookAndFeel(const std::string& k) { assign(lookAndFeel_, k, prop::LookAndFeel); }
 
 protected:
     void notification(Component* c, Operation op) override;

@@ -29,7 +29,7 @@ bool placedByPosition(const ui::Control* c) { return c->left() != 0 || c->top() 
 
 } // namespace
 
-QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply) {
+QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool apply, QPoint origin) {
     std::vector<Item> items;
     for (ui::Control* c : parent.controls()) {
         if (!c->visible()) continue;
@@ -81,10 +81,20 @@ QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool appl
         }
     }
     int clientNeed = 0;
+    int stripWidth = 0;   // what the top, bottom and client strips need across
     for (const Item& it : items) {
         if (it.control->align() != ui::Align::Client) continue;
         place(it, free);
-        if (!apply) clientNeed = std::max(clientNeed, it.peer->preferredSize(free.width()).height());
+        if (!apply) {
+            const QSize pref = it.peer->preferredSize(free.width());
+            clientNeed = std::max(clientNeed, pref.height());
+            stripWidth = std::max(stripWidth, pref.width());
+        }
+    }
+    if (!apply) {
+        for (const Item& it : items)
+            if (it.control->align() == ui::Align::Top || it.control->align() == ui::Align::Bottom)
+                stripWidth = std::max(stripWidth, it.peer->preferredSize(0).width());
     }
 
     // Unaligned: at their position, or flowed in reading order.
@@ -95,10 +105,10 @@ QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool appl
         if (a != ui::Align::None && a != ui::Align::Custom) continue;
         if (placedByPosition(it.control)) {
             QSize s = childSize(it, 0);
-            QRect g(area.left() + it.control->left(), area.top() + it.control->top(), s.width(), s.height());
+            QRect g(origin.x() + it.control->left(), origin.y() + it.control->top(), s.width(), s.height());
             place(it, g);
-            explicitBottom = std::max(explicitBottom, it.control->top() + s.height() + kFlowMargin);
-            needWidth = std::max(needWidth, it.control->left() + s.width() + kFlowMargin);
+            explicitBottom = std::max(explicitBottom, origin.y() - area.top() + it.control->top() + s.height() + kFlowMargin);
+            needWidth = std::max(needWidth, origin.x() - area.left() + it.control->left() + s.width() + kFlowMargin);
         } else {
             flow.push_back(&it);
         }
@@ -143,7 +153,7 @@ QSize arrangeChildren(Renderer& r, ui::WinControl& parent, QRect area, bool appl
     }
     int middle = std::max({flowBottom, explicitBottom - usedTop, clientNeed});
     int height = usedTop + usedBottom + middle;
-    int width = std::max(needWidth + usedLeft + usedRight, 0);
+    int width = std::max(std::max(needWidth, stripWidth) + usedLeft + usedRight, 0);
     return {width, height};
 }
 

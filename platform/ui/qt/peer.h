@@ -14,6 +14,7 @@
 // (data-aware controls, grids) adds one factory per class of its own.
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -60,13 +61,21 @@ public:
 
     // Takes a child's widget into this one. The default puts it into container().
     virtual void adoptChild(Peer& child);
-    // Shows one property of the model ("Text", "Enabled" ...) on the widget.
+    // Shows one property of the model (prop::Text, prop::Enabled ...; none: every one) on the widget.
     // The base handles what every control has; classes add their own.
-    virtual void sync(std::string_view property);
+    virtual void sync(ui::Property property);
     // Shows every property (after the widget was made).
     virtual void syncAll();
     // Places the children's widgets by the model's Align, bounds and order.
     virtual void layoutChildren();
+    // The area of container() the children are laid out in (empty when the
+    // peer holds no children).
+    virtual QRect clientArea() const;
+    // Where the children's own positions count from (container coordinates).
+    virtual QPoint childOrigin() const { return {0, 0}; }
+    // True when the children may lie beyond the client area on purpose
+    // (scrolled, stacked as pages).
+    virtual bool placesChildrenFreely() const { return false; }
     // The size the widget wants for a given width (0: any width).
     virtual QSize preferredSize(int width) const;
     // Before a key goes to the model: the peer hands over what the widget
@@ -85,7 +94,7 @@ public:
     bool detached() const { return detached_; }
 
     // Observer
-    void propertyChanged(ui::Component& c, std::string_view property) override;
+    void propertyChanged(ui::Component& c, ui::Property property) override;
     void componentDestroying(ui::Component& c) override;
 
     // True while the peer writes into its widget (the widget's signals are

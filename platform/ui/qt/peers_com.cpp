@@ -31,7 +31,7 @@ class PageControlPeer;
 class TabSheetPeer : public ContainerPeer {
 public:
     TabSheetPeer(Renderer& r, ui::TabSheet& s) : ContainerPeer(r, s, new QWidget), sheet_(s) {}
-    void sync(std::string_view p) override;
+    void sync(ui::Property p) override;
     ui::TabSheet& sheet() const { return sheet_; }
 
 private:
@@ -50,16 +50,16 @@ public:
             ui::TabSheet* page = pageAtTab(i);
             if (!page || page == pages_.activePage()) return;
             userAction([this, page] { pages_.selectPage(page); });
-            sync("ActivePage");   // a refused change shows the page that stayed
+            sync(prop::ActivePage);   // a refused change shows the page that stayed
         });
     }
     // Tab sheets become tabs; other children are not shown.
     void adoptChild(Peer&) override { rebuild(); }
     void layoutChildren() override {}
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (p.empty() || p == "Pages" || p == "Controls") rebuild();
-        if (p.empty() || p == "ActivePage" || p == "Pages") {
+        if (p.empty() || p == prop::Pages || p == prop::Controls) rebuild();
+        if (p.empty() || p == prop::ActivePage || p == prop::Pages) {
             quietly([&] {
                 if (ui::TabSheet* a = pages_.activePage()) {
                     if (Peer* ap = renderer().peerOf(a)) w_->setCurrentWidget(ap->widget());
@@ -105,9 +105,9 @@ private:
     QTabWidget* w_;
 };
 
-void TabSheetPeer::sync(std::string_view p) {
+void TabSheetPeer::sync(ui::Property p) {
     // The page control shows and hides its pages.
-    if (p == "Visible") return;
+    if (p == prop::Visible) return;
     if (p.empty()) {
         quietly([&] {
             widget()->setToolTip(toQString(sheet_.hint()));
@@ -116,7 +116,7 @@ void TabSheetPeer::sync(std::string_view p) {
         return;
     }
     Peer::sync(p);
-    if (p == "Text" || p == "TabVisible" || p == "Enabled") {
+    if (p == prop::Text || p == prop::TabVisible || p == prop::Enabled) {
         if (ui::PageControl* pc = sheet_.pageControl()) {
             if (auto* pp = dynamic_cast<PageControlPeer*>(renderer().peerOf(pc))) pp->rebuild();
         }
@@ -142,24 +142,24 @@ public:
                 if (list_.canFocus() && !list_.focused()) list_.setFocus();
                 list_.selectItem(i);
             });
-            sync("Selected");
+            sync(prop::Selected);
         });
         QObject::connect(w, &QTreeWidget::itemChanged, w, [this](QTreeWidgetItem* item, int column) {
             if (syncing() || column != 0 || !list_.checkboxes()) return;
             int i = w_->indexOfTopLevelItem(item);
             bool v = item->checkState(0) == Qt::Checked;
             userAction([this, i, v] { list_.setChecked(i, v); });
-            sync("Items");
+            sync(prop::Items);
         });
         QObject::connect(w, &QTreeWidget::itemDoubleClicked, w, [this](QTreeWidgetItem*, int) {
             userAction([this] { list_.dblClick(); });
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Columns" || p == "ViewStyle") {
+            if (all || p == prop::Columns || p == prop::ViewStyle) {
                 int n = std::max(1, static_cast<int>(list_.columns().size()));
                 w_->setColumnCount(n);
                 QStringList heads;
@@ -173,7 +173,7 @@ public:
                 }
                 w_->setHeaderHidden(list_.viewStyle() != ui::ListView::ViewStyle::Report || list_.columns().empty());
             }
-            if (all || p == "Items" || p == "Checkboxes" || p == "Checked" || p == "Columns") {
+            if (all || p == prop::Items || p == prop::Checkboxes || p == prop::Checked || p == prop::Columns) {
                 w_->clear();
                 for (const auto& it : list_.items()) {
                     auto* item = new QTreeWidgetItem;
@@ -185,7 +185,7 @@ public:
                     w_->addTopLevelItem(item);
                 }
             }
-            if (all || p == "Items" || p == "Selected" || p == "Checked" || p == "MultiSelect") {
+            if (all || p == prop::Items || p == prop::Selected || p == prop::Checked || p == prop::MultiSelect) {
                 w_->setSelectionMode(list_.multiSelect() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
                 int cur = list_.itemIndex();
                 if (cur >= 0 && cur < w_->topLevelItemCount()) w_->setCurrentItem(w_->topLevelItem(cur));
@@ -215,9 +215,9 @@ public:
         box_->setContentsMargins(2, 2, 2, 2);
         box_->setSpacing(2);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (!(p.empty() || p == "Panels" || p == "SimplePanel" || p == "SimpleText")) return;
+        if (!(p.empty() || p == prop::Panels || p == prop::SimplePanel || p == prop::SimpleText)) return;
         quietly([&] {
             for (QLabel* l : labels_) delete l;
             labels_.clear();
@@ -255,7 +255,7 @@ public:
         setWidget(w);
         w_ = w;
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
             w_->setRange(bar_.min(), std::max(bar_.min(), bar_.max()));
@@ -278,31 +278,48 @@ public:
         int x = area.left() + 2;
         int y = area.top() + 2;
         for (ui::Control* c : bar_.controls()) {
-            if (!c->visible()) continue;
-            Peer* p = renderer().peerOf(c);
-            if (!p || !p->widget()) continue;
-            bool button = dynamic_cast<ui::SpeedButton*>(c) || dynamic_cast<ui::ToolButton*>(c);
-            int w = c->width() > 0 ? c->width() : button ? bar_.buttonWidth() : p->preferredSize(0).width();
-            if (auto* tb = dynamic_cast<ui::ToolButton*>(c)) {
-                if (tb->style() == ui::ToolButton::Style::Separator || tb->style() == ui::ToolButton::Style::Divider)
-                    w = c->width() > 0 ? c->width() : 8;
-            }
-            if (button && bar_.showCaptions()) w = std::max(w, p->preferredSize(0).width());
+            Peer* p = shownPeer(c);
+            if (!p) continue;
+            const int w = widthOf(*c, *p);
+            const bool button = dynamic_cast<ui::SpeedButton*>(c) || dynamic_cast<ui::ToolButton*>(c);
             int h = button ? bar_.buttonHeight() : std::max(1, area.height() - 4);
             p->widget()->setGeometry(x, y, w, h);
             x += w;
         }
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (p.empty() || p == "Flat") {
+        if (p.empty() || p == prop::Flat) {
             quietly([&] { static_cast<QFrame*>(widget())->setFrameStyle(bar_.flat() ? QFrame::NoFrame : QFrame::StyledPanel | QFrame::Raised); });
         }
-        if (p == "ButtonWidth" || p == "ButtonHeight" || p == "ShowCaptions") layoutChildren();
+        if (p == prop::ButtonWidth || p == prop::ButtonHeight || p == prop::ShowCaptions) layoutChildren();
     }
-    QSize preferredSize(int) const override { return {200, bar_.buttonHeight() + 6}; }
+    // As wide as its buttons side by side.
+    QSize preferredSize(int) const override {
+        int w = 4;
+        for (ui::Control* c : bar_.controls())
+            if (Peer* p = shownPeer(c)) w += widthOf(*c, *p);
+        const QMargins m = widget()->contentsMargins();
+        return {w + m.left() + m.right(), bar_.buttonHeight() + 6};
+    }
 
 private:
+    Peer* shownPeer(ui::Control* c) const {
+        if (!c->visible()) return nullptr;
+        Peer* p = renderer().peerOf(c);
+        return p && p->widget() ? p : nullptr;
+    }
+    int widthOf(ui::Control& c, Peer& p) const {
+        bool button = dynamic_cast<ui::SpeedButton*>(&c) || dynamic_cast<ui::ToolButton*>(&c);
+        int w = c.width() > 0 ? c.width() : button ? bar_.buttonWidth() : p.preferredSize(0).width();
+        if (auto* tb = dynamic_cast<ui::ToolButton*>(&c)) {
+            if (tb->style() == ui::ToolButton::Style::Separator || tb->style() == ui::ToolButton::Style::Divider)
+                return c.width() > 0 ? c.width() : 8;
+        }
+        if (button && bar_.showCaptions()) w = std::max(w, p.preferredSize(0).width());
+        return w;
+    }
+
     ui::ToolBar& bar_;
 };
 
@@ -316,25 +333,31 @@ public:
         w_ = w;
         QObject::connect(w, &QToolButton::clicked, w, [this] {
             userAction([this] { button_.click(); });
-            sync("Down");
+            sync(prop::Down);
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") {
-                w_->setText(toQString(button_.caption()));
+            const bool sep =
+                button_.style() == ui::ToolButton::Style::Separator || button_.style() == ui::ToolButton::Style::Divider;
+            if (all || p == prop::Text || p == prop::GlyphKind || p == prop::Style) {
+                QIcon icon = sep ? QIcon() : themeIcon(button_.glyphKind());
+                w_->setIcon(icon);
+                w_->setIconSize(QSize(16, 16));
+                w_->setText(sep ? QString() : buttonText(button_.caption(), icon, button_.glyphKind()));
+                w_->setToolButtonStyle(icon.isNull()                ? Qt::ToolButtonTextOnly
+                                       : button_.caption().empty() ? Qt::ToolButtonIconOnly
+                                                                   : Qt::ToolButtonTextBesideIcon);
                 w_->setShortcut(QKeySequence());
             }
-            if (all || p == "Style" || p == "Down") {
-                bool sep = button_.style() == ui::ToolButton::Style::Separator || button_.style() == ui::ToolButton::Style::Divider;
+            if (all || p == prop::Style || p == prop::Down) {
                 w_->setEnabled(!sep && button_.enabled());
-                if (sep) w_->setText(QString());
                 w_->setCheckable(button_.style() == ui::ToolButton::Style::Check);
                 w_->setChecked(button_.down());
             }
-            if (all || p == "DropdownMenu" || p == "Style") {
+            if (all || p == prop::DropdownMenu || p == prop::Style) {
                 if (button_.dropdownMenu()) {
                     if (!menu_) {
                         menu_ = new QMenu(w_);
@@ -389,10 +412,16 @@ public:
         w_ = new ImageWidget;
         setWidget(w_);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
-            if (p.empty() || p == "Picture") w_->pixmap = toPixmap(image_.picture());
+            if (p.empty() || p == prop::Picture || p == prop::GlyphKind || p == prop::Bounds) {
+                w_->pixmap = toPixmap(image_.picture());
+                if (w_->pixmap.isNull() && image_.glyphKind() != ui::GlyphKind::None) {
+                    const int side = std::max(16, std::min(image_.width(), image_.height()));
+                    w_->pixmap = themeIcon(image_.glyphKind()).pixmap(side, side);
+                }
+            }
             w_->stretch = image_.stretch();
             w_->center = image_.center();
             w_->proportional = image_.proportional();
@@ -421,12 +450,12 @@ public:
         setWidget(w);
         w_ = w;
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (!(p.empty() || p == "LogLine" || p == "Text" || p == "Lines")) return;
+        if (!(p.empty() || p == prop::LogLine || p == prop::Text || p == prop::Lines)) return;
         quietly([&] {
             const auto& lines = log_.logLines();
-            if (p == "LogLine" && shown_ + 1 == lines.size()) {
+            if (p == prop::LogLine && shown_ + 1 == lines.size()) {
                 append(lines.back());
             } else {
                 w_->clear();

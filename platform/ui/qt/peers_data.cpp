@@ -97,7 +97,7 @@ Qt::Alignment cellAlignment(ui::Alignment a) { return toQtAlignment(a) | Qt::Ali
 // view, its columns and styles).
 class Watcher : public ui::Observer {
 public:
-    using Handler = std::function<void(ui::Component&, std::string_view)>;
+    using Handler = std::function<void(ui::Component&, ui::Property)>;
     explicit Watcher(Handler h) : handler_(std::move(h)) {}
     ~Watcher() override { watch({}); }
     Watcher(const Watcher&) = delete;
@@ -114,7 +114,7 @@ public:
             if (!std::binary_search(watched_.begin(), watched_.end(), c)) c->addObserver(this);
         watched_ = std::move(list);
     }
-    void propertyChanged(ui::Component& c, std::string_view p) override {
+    void propertyChanged(ui::Component& c, ui::Property p) override {
         if (handler_) handler_(c, p);
     }
     void componentDestroying(ui::Component& c) override {
@@ -196,19 +196,24 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(cols_.size());
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override {
-        return i.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+        if (!i.isValid()) return Qt::NoItemFlags;
+        data::Column* c = column(i.column());
+        return c && c->isCheckBox() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
         switch (role) {
         case Qt::DisplayRole: case Qt::FontRole: case Qt::BackgroundRole: case Qt::ForegroundRole:
-        case Qt::TextAlignmentRole: break;
+        case Qt::TextAlignmentRole: case Qt::CheckStateRole: break;
         default: return {};
         }
         const data::CellPaint p = paint(index.row(), index.column());
         switch (role) {
-        case Qt::DisplayRole: return toQString(p.text);
+        case Qt::CheckStateRole:
+            if (p.check < 0) return {};
+            return QVariant::fromValue(p.check == 1 ? Qt::Checked : p.check == 0 ? Qt::Unchecked : Qt::PartiallyChecked);
+        case Qt::DisplayRole: return p.check >= 0 ? QVariant() : QVariant(toQString(p.text));
         case Qt::FontRole: return toQFont(p.font, view_->font());
         case Qt::BackgroundRole: return brushOf(p.brush, view_);
         case Qt::ForegroundRole: return brushOf(p.font.color, view_);
@@ -312,10 +317,10 @@ private:
 class DBGridPeer : public Peer {
 public:
     DBGridPeer(Renderer& r, data::DBGrid& g)
-        : Peer(r, g), grid_(g), watcher_([this](ui::Component&, std::string_view p) {
+        : Peer(r, g), grid_(g), watcher_([this](ui::Component&, ui::Property p) {
               if (detached() || !widget()) return;
               // The form's focus moved: the selected cell's look depends on it.
-              if (p == "Focus" || p == "ActiveControl") quietly([&] { refresh(); });
+              if (p == prop::Focus || p == prop::ActiveControl) quietly([&] { refresh(); });
           }) {
         table_ = new GridTable;
         setUpTable(table_);
@@ -333,7 +338,7 @@ public:
         QObject::connect(head, &QHeaderView::sectionClicked, table_, [this](int s) {
             const int col = model_->modelColumn(s);
             userAction([this, col] { grid_.clickTitle(col); });
-            sync("Row");   // Qt moved its current cell to the column
+            sync(prop::Row);   // Qt moved its current cell to the column
         });
         QObject::connect(head, &QHeaderView::sectionResized, table_, [this](int s, int, int size) {
             if (syncing()) return;
@@ -343,13 +348,18 @@ public:
         });
         QObject::connect(table_, &QAbstractItemView::pressed, table_, [this](const QModelIndex& i) {
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
-            userAction([this, row, col] { grid_.clickCell(row, col); });
-            sync("Row");
+            data::Column* c = model_->column(i.column());
+            const bool box = c && c->isCheckBox();
+            userAction([this, row, col, box] {
+                grid_.clickCell(row, col);
+                if (box) grid_.toggleCheck(row, col);
+            });
+            sync(prop::Row);
         });
         QObject::connect(table_, &QAbstractItemView::doubleClicked, table_, [this](const QModelIndex& i) {
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
             userAction([this, row, col] { grid_.dblClickCell(row, col); });
-            sync("Row");
+            sync(prop::Row);
         });
         QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, [this](int v) {
             if (!syncing()) userAction([this, v] { grid_.setTopRow(v + 1); });
@@ -358,18 +368,18 @@ public:
         QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, [this](int) { placeEditor(); });
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         const bool all = p.empty();
         quietly([&] {
-            if (all || p == "Parent") watcher_.watch({grid_.parentForm()});
-            const bool looks = all || p == "Options" || p == "DefaultRowHeight" || p == "Font" || p == "ParentFont";
+            if (all || p == prop::Parent) watcher_.watch({grid_.parentForm()});
+            const bool looks = all || p == prop::Options || p == prop::DefaultRowHeight || p == prop::Font || p == prop::ParentFont;
             if (looks) applyOptions();
-            if (looks || p == "Columns" || p == "DataSource" || p == "TitleFont") {
+            if (looks || p == prop::Columns || p == prop::DataSource || p == prop::TitleFont) {
                 model_->reload();
                 applyWidths();
-            } else if (p == "Data" || p == "Row" || p == "EditorMode" || p == "EditText" || p == "SelectedIndex" ||
-                       p == "TopRow" || p == "ReadOnly" || p == "DefaultDrawing" || p == "Color" || p == "Enabled") {
+            } else if (p == prop::Data || p == prop::Row || p == prop::EditorMode || p == prop::EditText || p == prop::SelectedIndex ||
+                       p == prop::TopRow || p == prop::ReadOnly || p == prop::DefaultDrawing || p == prop::Color || p == prop::Enabled) {
                 model_->refresh();
             }
             showCurrent();
@@ -715,7 +725,7 @@ private:
 class GridPeer : public Peer {
 public:
     GridPeer(Renderer& r, data::Grid& g)
-        : Peer(r, g), grid_(g), watcher_([this](ui::Component& c, std::string_view p) { watched(c, p); }) {
+        : Peer(r, g), grid_(g), watcher_([this](ui::Component& c, ui::Property p) { watched(c, p); }) {
         frame_ = new QFrame;
         frame_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         auto* box = new QVBoxLayout(frame_);
@@ -763,7 +773,7 @@ public:
             userAction([c, v] {
                 if (v && c) v->clickHeader(c.get());
             });
-            sync("FocusedRecord");   // Qt moved its current cell to the column
+            sync(prop::FocusedRecord);   // Qt moved its current cell to the column
         });
         QObject::connect(table_, &QAbstractItemView::pressed, table_, [this](const QModelIndex& i) {
             const int row = i.row();
@@ -776,7 +786,7 @@ public:
                 v->clickRow(row, group ? nullptr : c.get());
                 if (!group && c && c->isCheckBox()) v->toggleCheck(row, c.get());
             });
-            sync("FocusedRecord");
+            sync(prop::FocusedRecord);
         });
         QObject::connect(table_, &QAbstractItemView::doubleClicked, table_, [this](const QModelIndex& i) {
             const int row = i.row();
@@ -786,7 +796,7 @@ public:
             userAction([v, c, row] {
                 if (v) v->dblClickRow(row, c.get());
             });
-            sync("FocusedRecord");
+            sync(prop::FocusedRecord);
         });
         // The arrows move Qt's current cell (the view has no keys of its
         // own): the dataset follows it.
@@ -794,13 +804,13 @@ public:
                          [this](const QModelIndex& now, const QModelIndex&) { keyMoved(now); });
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         const bool all = p.empty();
         quietly([&] {
-            if (all || p == "Levels" || p == "ActiveView" || p == "Parent" || p == "Font" || p == "ParentFont") {
+            if (all || p == prop::Levels || p == prop::ActiveView || p == prop::Parent || p == prop::Font || p == prop::ParentFont) {
                 reloadAll();
-            } else if (p == "FocusedRecord" || p == "Color" || p == "Enabled") {
+            } else if (p == prop::FocusedRecord || p == prop::Color || p == prop::Enabled) {
                 refresh();
             }
         });
@@ -814,15 +824,15 @@ public:
     QSize preferredSize(int) const override { return {320, 150}; }
 
 private:
-    void watched(ui::Component& c, std::string_view p) {
+    void watched(ui::Component& c, ui::Property p) {
         if (detached() || !widget()) return;
         quietly([&] {
             if (&c == grid_.parentForm()) {
-                if (p == "Focus" || p == "ActiveControl") refresh();
+                if (p == prop::Focus || p == prop::ActiveControl) refresh();
                 return;
             }
-            if (p == "Name" || p == "Tag") return;
-            if (&c == model_->view() && (p == "Data" || p == "FocusedRecord" || p == "FocusedColumn")) {
+            if (p == prop::Name || p == prop::Tag) return;
+            if (&c == model_->view() && (p == prop::Data || p == prop::FocusedRecord || p == prop::FocusedColumn)) {
                 refresh();
                 return;
             }
@@ -844,7 +854,7 @@ private:
             }
             if (c && c->focusing()) v->setFocusedColumn(c.get());
         });
-        sync("FocusedRecord");
+        sync(prop::FocusedRecord);
     }
 
     void rewatch() {
@@ -880,9 +890,15 @@ private:
             applyStyle(v->styleOf(&data::ViewStyles::content), font, brush);
             const int h = QFontMetrics(toQFont(font, table_->font())).height() + 4;
             table_->verticalHeader()->setDefaultSectionSize(std::max(18, h));
-            for (int s = 0; s < model_->columnCount(); ++s)
-                if (data::GridColumn* c = model_->column(s))
-                    table_->horizontalHeader()->resizeSection(s, std::max(4, c->width()));
+            QHeaderView* head = table_->horizontalHeader();
+            for (int s = 0; s < model_->columnCount(); ++s) {
+                data::GridColumn* c = model_->column(s);
+                if (!c) continue;
+                head->resizeSection(s, std::max(4, c->width()));
+                // Columns that share the view's width; a check-box column keeps its own.
+                head->setSectionResizeMode(s, o.columnAutoWidth && !c->isCheckBox() ? QHeaderView::Stretch
+                                                                                    : QHeaderView::Interactive);
+            }
         }
         refresh();
     }
@@ -1007,7 +1023,7 @@ public:
             for (int i = 0; i < grid_.panelCount(); ++i) {
                 if (!slot(i).contains(at)) continue;
                 userAction([this, i] { grid_.clickPanel(i); });
-                sync("Data");
+                sync(prop::Data);
                 return;
             }
         };
@@ -1015,10 +1031,10 @@ public:
 
     QWidget* container() const override { return w_; }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (p.empty() || p == "Data" || p == "TopRow" || p == "RowCount" || p == "ColCount" || p == "PanelHeight" ||
-            p == "DataSource") {
+        if (p.empty() || p == prop::Data || p == prop::TopRow || p == prop::RowCount || p == prop::ColCount || p == prop::PanelHeight ||
+            p == prop::DataSource) {
             quietly([&] { layoutChildren(); });
         }
     }
@@ -1123,29 +1139,36 @@ public:
         auto* box = new QHBoxLayout(w_);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(0);
+        // The theme's icon of each button's meaning; its sign where the theme has none.
         static const char* const glyphs[data::navigateButtonCount] = {
             "|\u25C0", "\u25C0", "\u25B6", "\u25B6|", "+", "\u2212", "\u25B2", "\u2714", "\u2716", "\u21BB"};
+        static constexpr ui::GlyphKind kinds[data::navigateButtonCount] = {
+            ui::GlyphKind::First, ui::GlyphKind::Prior,  ui::GlyphKind::Next,   ui::GlyphKind::Last,
+            ui::GlyphKind::Add,   ui::GlyphKind::Remove, ui::GlyphKind::Edit,   ui::GlyphKind::Save,
+            ui::GlyphKind::Cancel, ui::GlyphKind::Refresh};
         for (int i = 0; i < data::navigateButtonCount; ++i) {
             const auto b = static_cast<data::NavigateBtn>(i);
             auto* button = new QToolButton(w_);
             button->setObjectName(QString::fromLatin1(data::navigateButtonName(b)));
-            button->setText(QString::fromUtf8(glyphs[i]));
+            const QIcon icon = themeIcon(kinds[i]);
+            if (icon.isNull()) button->setText(QString::fromUtf8(glyphs[i]));
+            else button->setIcon(icon);
             button->setFocusPolicy(Qt::NoFocus);
             button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
             box->addWidget(button, 1);
             QObject::connect(button, &QToolButton::clicked, button, [this, b] {
                 userAction([this, b] { nav_.btnClick(b); });
-                sync("ButtonState");
+                sync(prop::ButtonState);
             });
             buttons_.push_back(button);
         }
         setWidget(w_);
     }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (!(p.empty() || p == "ButtonState" || p == "VisibleButtons" || p == "Enabled" || p == "Flat" ||
-              p == "DataSource"))
+        if (!(p.empty() || p == prop::ButtonState || p == prop::VisibleButtons || p == prop::Enabled || p == prop::Flat ||
+              p == prop::DataSource))
             return;
         quietly([&] {
             for (int i = 0; i < data::navigateButtonCount; ++i) {
@@ -1202,10 +1225,10 @@ public:
         w_->setAutoFillBackground(true);
         setWidget(w_);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
-            if (p.empty() || p == "Picture") w_->pixmap = toPixmap(image_.picture());
+            if (p.empty() || p == prop::Picture) w_->pixmap = toPixmap(image_.picture());
             w_->stretch = image_.stretch();
             w_->center = image_.center();
             w_->update();

@@ -141,23 +141,23 @@ public:
     QWidget* container() const override { return client_; }
     ui::Form& form() const { return form_; }
 
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") window_->setWindowTitle(toQString(form_.caption()));
-            if (all || p == "Menu") buildMenuBar();
-            if (all || p == "Icon") {
+            if (all || p == prop::Text) window_->setWindowTitle(toQString(form_.caption()));
+            if (all || p == prop::Menu) buildMenuBar();
+            if (all || p == prop::Icon) {
                 QPixmap pm = toPixmap(form_.icon());
                 if (!pm.isNull()) window_->setWindowIcon(QIcon(pm));
             }
-            if (p == "Visible" && !form_.visible() && window_->isVisible()) window_->hide();
-            if (p == "WindowState") applyWindowState();
-            if (p == "ClientWidth" || p == "ClientHeight") applySize();
+            if (p == prop::Visible && !form_.visible() && window_->isVisible()) window_->hide();
+            if (p == prop::WindowState) applyWindowState();
+            if (p == prop::ClientWidth || p == prop::ClientHeight) applySize();
         });
         // A focus move made outside an event (a timer, code run from a
         // queued call) shows at once, not at the next event.
-        if (p == "Focus") renderer().syncFocus(form_);
+        if (p == prop::Focus) renderer().syncFocus(form_);
     }
 
     // Flags, size and place before the window shows.
@@ -182,8 +182,12 @@ public:
                      form_.borderStyle() == ui::BorderStyle::ToolWindow;
         if (fixed) window_->setFixedSize(window_->size());
         else {
-            window_->setMinimumSize(0, 0);
+            // A sizeable window shrinks as far as its controls let it (never
+            // below what they need, which cuts them off), at most to its design size.
             window_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            const QSize need = arrangeChildren(renderer(), form_, QRect(0, 0, window_->width(), 100000), false);
+            const int menuH = menuBar_ ? menuBar_->sizeHint().height() : 0;
+            window_->setMinimumSize(std::min(need.width(), window_->width()), std::min(need.height() + menuH, window_->height()));
         }
         applyPosition();
         applyWindowState();
@@ -307,18 +311,18 @@ public:
         setWidget(w);
         w_ = w;
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text" || p == "ShowAccelChar") w_->setText(labelText(label_.caption(), label_.showAccelChar()));
-            if (all || p == "Alignment" || p == "Layout") {
+            if (all || p == prop::Text || p == prop::ShowAccelChar) w_->setText(labelText(label_.caption(), label_.showAccelChar()));
+            if (all || p == prop::Alignment || p == prop::Layout) {
                 Qt::Alignment v = label_.layout() == ui::Label::Layout::Center   ? Qt::AlignVCenter
                                   : label_.layout() == ui::Label::Layout::Bottom ? Qt::AlignBottom
                                                                                  : Qt::AlignTop;
                 w_->setAlignment(toQtAlignment(label_.alignment()) | v);
             }
-            if (all || p == "WordWrap") w_->setWordWrap(label_.wordWrap());
+            if (all || p == prop::WordWrap) w_->setWordWrap(label_.wordWrap());
         });
     }
     QSize preferredSize(int) const override {
@@ -352,21 +356,24 @@ public:
             });
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") {
-                w_->setText(toQString(button_.caption()));
-                w_->setShortcut(QKeySequence());   // "&" accelerators go through the form
-            }
-            if (all || p == "Default") w_->setDefault(button_.isDefault());
-            if (all || p == "Glyph") {
+            if (all || p == prop::Glyph || p == prop::NumGlyphs || p == prop::GlyphKind || p == prop::Kind) {
                 if (auto* bb = dynamic_cast<ui::BitBtn*>(&button_)) {
-                    QPixmap pm = glyphOf(bb->glyph(), bb->numGlyphs());
-                    w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+                    QIcon icon = buttonIcon(bb->glyph(), bb->numGlyphs(), bb->glyphKind());
+                    if (icon.isNull()) icon = themeIcon(bb->kind());
+                    w_->setIcon(icon);
+                    w_->setIconSize(QSize(16, 16));
                 }
             }
+            if (all || p == prop::Text || p == prop::Glyph || p == prop::GlyphKind || p == prop::Kind) {
+                auto* bb = dynamic_cast<ui::BitBtn*>(&button_);
+                w_->setText(buttonText(button_.caption(), w_->icon(), bb ? bb->glyphKind() : ui::GlyphKind::None));
+                w_->setShortcut(QKeySequence());   // "&" accelerators go through the form
+            }
+            if (all || p == prop::Default) w_->setDefault(button_.isDefault());
         });
     }
     QSize preferredSize(int) const override {
@@ -390,25 +397,26 @@ public:
             userAction([this] { button_.click(); });
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") {
-                w_->setText(toQString(button_.caption()));
-                w_->setShortcut(QKeySequence());
-            }
-            if (all || p == "Flat") w_->setAutoRaise(button_.flat());
-            if (all || p == "GroupIndex" || p == "Down") {
+            if (all || p == prop::Flat) w_->setAutoRaise(button_.flat());
+            if (all || p == prop::GroupIndex || p == prop::Down) {
                 w_->setCheckable(button_.groupIndex() > 0);
                 w_->setChecked(button_.down());
             }
-            if (all || p == "Glyph" || p == "NumGlyphs" || p == "Layout") {
+            if (all || p == prop::Glyph || p == prop::NumGlyphs || p == prop::Layout || p == prop::GlyphKind ||
+                p == prop::Text || p == prop::Bounds) {
                 QPixmap pm = glyphOf(button_.glyph(), button_.numGlyphs());
-                w_->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+                QIcon icon = pm.isNull() ? themeIcon(button_.glyphKind()) : QIcon(pm);
+                w_->setIcon(icon);
                 if (!pm.isNull()) w_->setIconSize(pm.size());
+                else w_->setIconSize(std::min(button_.width(), button_.height()) >= 36 ? QSize(24, 24) : QSize(16, 16));
+                w_->setText(buttonText(button_.caption(), icon, button_.glyphKind()));
+                w_->setShortcut(QKeySequence());
                 Qt::ToolButtonStyle st = Qt::ToolButtonTextBesideIcon;
-                if (pm.isNull()) st = Qt::ToolButtonTextOnly;
+                if (icon.isNull()) st = Qt::ToolButtonTextOnly;
                 else if (button_.caption().empty()) st = Qt::ToolButtonIconOnly;
                 else if (button_.layout() == ui::ButtonLayout::GlyphTop || button_.layout() == ui::ButtonLayout::GlyphBottom)
                     st = Qt::ToolButtonTextUnderIcon;
@@ -437,24 +445,24 @@ public:
                 if (box_.canFocus() && !box_.focused()) box_.setFocus();
                 box_.toggle();
             });
-            sync("State");   // the model's state wins over what Qt toggled
+            sync(prop::State);   // the model's state wins over what Qt toggled
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") {
+            if (all || p == prop::Text) {
                 w_->setText(toQString(box_.caption()));
                 w_->setShortcut(QKeySequence());
             }
-            if (all || p == "State" || p == "AllowGrayed") {
+            if (all || p == prop::State || p == prop::AllowGrayed) {
                 w_->setTristate(box_.allowGrayed() || box_.state() == ui::CheckBox::State::Grayed);
                 w_->setCheckState(box_.state() == ui::CheckBox::State::Checked   ? Qt::Checked
                                   : box_.state() == ui::CheckBox::State::Grayed ? Qt::PartiallyChecked
                                                                                 : Qt::Unchecked);
             }
-            if (all || p == "Alignment")
+            if (all || p == prop::Alignment)
                 w_->setLayoutDirection(box_.alignment() == ui::Alignment::LeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
         });
     }
@@ -476,18 +484,18 @@ public:
                 if (button_.canFocus() && !button_.focused()) button_.setFocus();
                 button_.setChecked(true);
             });
-            sync("Checked");
+            sync(prop::Checked);
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") {
+            if (all || p == prop::Text) {
                 w_->setText(toQString(button_.caption()));
                 w_->setShortcut(QKeySequence());
             }
-            if (all || p == "Checked") w_->setChecked(button_.checked());
+            if (all || p == prop::Checked) w_->setChecked(button_.checked());
         });
     }
 
@@ -506,13 +514,13 @@ public:
         grid_->setContentsMargins(8, 4, 8, 4);
         grid_->setVerticalSpacing(2);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text") w_->setTitle(labelText(group_.caption(), true));
-            if (all || p == "Items" || p == "Columns") rebuild();
-            if (all || p == "Items" || p == "Columns" || p == "ItemIndex" || p == "ButtonEnabled") {
+            if (all || p == prop::Text) w_->setTitle(labelText(group_.caption(), true));
+            if (all || p == prop::Items || p == prop::Columns) rebuild();
+            if (all || p == prop::Items || p == prop::Columns || p == prop::ItemIndex || p == prop::ButtonEnabled) {
                 for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
                     buttons_[static_cast<std::size_t>(i)]->setChecked(i == group_.itemIndex());
                     buttons_[static_cast<std::size_t>(i)]->setEnabled(group_.buttonEnabled(i));
@@ -543,7 +551,7 @@ private:
                     if (group_.canFocus() && !group_.focused()) group_.setFocus();
                     group_.chooseItem(i);
                 });
-                sync("ItemIndex");
+                sync(prop::ItemIndex);
             });
             buttons_.push_back(b);
         }
@@ -569,23 +577,23 @@ public:
                 else edit_.setText(fromQString(t));
                 edit_.setModified(true);
             });
-            sync("Text");
+            sync(prop::Text);
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text" || p == "EditMask" || p == "Selection") {
+            if (all || p == prop::Text || p == prop::EditMask || p == prop::Selection) {
                 QString shown = toQString(masked_ && masked_->isMasked() ? masked_->editText() : edit_.text());
                 if (w_->text() != shown) w_->setText(shown);
                 int start = edit_.selStart(), len = edit_.selLength();
                 if (len > 0) w_->setSelection(start, len);
                 else w_->setCursorPosition(start);
             }
-            if (all || p == "ReadOnly") w_->setReadOnly(edit_.readOnly());
-            if (all || p == "PasswordChar") w_->setEchoMode(edit_.passwordChar() ? QLineEdit::Password : QLineEdit::Normal);
-            if (all || p == "BorderStyle") w_->setFrame(edit_.bordered());
+            if (all || p == prop::ReadOnly) w_->setReadOnly(edit_.readOnly());
+            if (all || p == prop::PasswordChar) w_->setEchoMode(edit_.passwordChar() ? QLineEdit::Password : QLineEdit::Normal);
+            if (all || p == prop::BorderStyle) w_->setFrame(edit_.bordered());
         });
     }
     void beforeKey() override {
@@ -623,11 +631,11 @@ public:
             });
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text" || p == "Lines" || p == "Selection") {
+            if (all || p == prop::Text || p == prop::Lines || p == prop::Selection) {
                 QString shown = toQtLines(memo_.text());
                 if (w_->toPlainText() != shown) w_->setPlainText(shown);
                 QTextCursor cur = w_->textCursor();
@@ -638,16 +646,16 @@ public:
                 cur.setPosition(std::min(b, n), QTextCursor::KeepAnchor);
                 w_->setTextCursor(cur);
             }
-            if (all || p == "ReadOnly") w_->setReadOnly(memo_.readOnly());
-            if (all || p == "WordWrap") w_->setLineWrapMode(memo_.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-            if (all || p == "ScrollBars") {
+            if (all || p == prop::ReadOnly) w_->setReadOnly(memo_.readOnly());
+            if (all || p == prop::WordWrap) w_->setLineWrapMode(memo_.wordWrap() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            if (all || p == prop::ScrollBars) {
                 auto s = memo_.scrollBars();
                 bool v = s == ui::ScrollStyle::Vertical || s == ui::ScrollStyle::Both;
                 bool h = s == ui::ScrollStyle::Horizontal || s == ui::ScrollStyle::Both;
                 w_->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
                 w_->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
             }
-            if (all || p == "BorderStyle") w_->setFrameShape(memo_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+            if (all || p == prop::BorderStyle) w_->setFrameShape(memo_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
         });
     }
     void beforeKey() override {
@@ -683,14 +691,14 @@ public:
                 if (combo_.canFocus() && !combo_.focused()) combo_.setFocus();
                 combo_.selectItem(i);
             });
-            sync("ItemIndex");
+            sync(prop::ItemIndex);
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Style") {
+            if (all || p == prop::Style) {
                 bool editable = combo_.style() != ui::ComboBox::Style::DropDownList;
                 if (w_->isEditable() != editable) w_->setEditable(editable);
                 if (editable) {
@@ -700,24 +708,24 @@ public:
                             combo_.setText(fromQString(t));
                             combo_.OnChange(&combo_);
                         });
-                        sync("Text");
+                        sync(prop::Text);
                     });
                 }
             }
-            if (all || p == "Items" || p == "Style" || p == "Sorted") {
+            if (all || p == prop::Items || p == prop::Style || p == prop::Sorted) {
                 QStringList items;
                 for (const std::string& s : combo_.items()) items << toQString(s);
                 w_->clear();
                 w_->addItems(items);
             }
-            if (all || p == "Items" || p == "ItemIndex" || p == "Text" || p == "Style") {
+            if (all || p == prop::Items || p == prop::ItemIndex || p == prop::Text || p == prop::Style) {
                 w_->setCurrentIndex(combo_.itemIndex());
                 if (w_->isEditable()) {
                     QString t = toQString(combo_.text());
                     if (w_->lineEdit()->text() != t) w_->lineEdit()->setText(t);
                 }
             }
-            if (all || p == "DropDownCount") w_->setMaxVisibleItems(std::max(1, combo_.dropDownCount()));
+            if (all || p == prop::DropDownCount) w_->setMaxVisibleItems(std::max(1, combo_.dropDownCount()));
         });
     }
     bool nativeKey(ui::Key k) const override {
@@ -743,23 +751,23 @@ public:
                 if (list_.canFocus() && !list_.focused()) list_.setFocus();
                 list_.selectItem(row);
             });
-            sync("ItemIndex");
+            sync(prop::ItemIndex);
         });
         QObject::connect(w, &QListWidget::itemDoubleClicked, w, [this](QListWidgetItem*) {
             userAction([this] { list_.dblClick(); });
         });
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "MultiSelect")
+            if (all || p == prop::MultiSelect)
                 w_->setSelectionMode(list_.multiSelect() ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-            if (all || p == "Items" || p == "Sorted") {
+            if (all || p == prop::Items || p == prop::Sorted) {
                 w_->clear();
                 for (const std::string& s : list_.items()) w_->addItem(toQString(s));
             }
-            if (all || p == "Items" || p == "ItemIndex" || p == "Selected" || p == "MultiSelect") {
+            if (all || p == prop::Items || p == prop::ItemIndex || p == prop::Selected || p == prop::MultiSelect) {
                 w_->setCurrentRow(list_.itemIndex());
                 for (int i = 0; i < w_->count(); ++i) w_->item(i)->setSelected(list_.selected(i));
             }
@@ -798,16 +806,16 @@ public:
     PanelPeer(Renderer& r, ui::Panel& p) : ContainerPeer(r, p, new PanelWidget), panel_(p) {
         w_ = static_cast<PanelWidget*>(widget());
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == "Text" || p == "Alignment") {
+            if (all || p == prop::Text || p == prop::Alignment) {
                 w_->caption = labelText(panel_.caption(), true);
                 w_->alignment = toQtAlignment(panel_.alignment());
                 w_->update();
             }
-            if (all || p == "BevelOuter" || p == "BevelInner" || p == "BevelWidth" || p == "BorderWidth" || p == "BorderStyle") {
+            if (all || p == prop::BevelOuter || p == prop::BevelInner || p == prop::BevelWidth || p == prop::BorderWidth || p == prop::BorderStyle) {
                 ui::BevelCut outer = panel_.bevelOuter();
                 if (panel_.bordered()) {
                     w_->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -833,22 +841,28 @@ private:
     PanelWidget* w_;
 };
 
+// The height of a group box's title on the platform the screens were drawn for.
+constexpr int kDesignTitle = 16;
+
 class GroupBoxPeer : public ContainerPeer {
 public:
     GroupBoxPeer(Renderer& r, ui::GroupBox& g) : ContainerPeer(r, g, new QGroupBox), group_(g) {
         w_ = static_cast<QGroupBox*>(widget());
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
-        if (p.empty() || p == "Text") quietly([&] { w_->setTitle(labelText(group_.caption(), true)); });
+        if (p.empty() || p == prop::Text) quietly([&] { w_->setTitle(labelText(group_.caption(), true)); });
     }
-    void layoutChildren() override {
-        // Children's positions count from the box's top-left, below the title.
+    // Below the title.
+    QRect clientArea() const override {
         QRect r = w_->contentsRect();
-        int top = w_->fontMetrics().height();
-        r.setTop(std::max(r.top(), top));
-        arrangeChildren(renderer(), group_, r, true);
+        r.setTop(std::max(r.top(), w_->fontMetrics().height()));
+        return r;
     }
+    // Screens leave the platform's title band (kDesignTitle) above the
+    // children they place; the style's title may be taller, and the children
+    // move down by the difference.
+    QPoint childOrigin() const override { return {0, std::max(0, clientArea().top() - kDesignTitle)}; }
     QSize preferredSize(int width) const override {
         QSize s = ContainerPeer::preferredSize(width);
         return {std::max(185, s.width()), std::max(105, s.height() + w_->fontMetrics().height())};
@@ -871,6 +885,7 @@ public:
         watchContainer(area->viewport());
     }
     QWidget* container() const override { return inner_; }
+    bool placesChildrenFreely() const override { return true; }
     void layoutChildren() override {
         QSize vp = area_->viewport()->size();
         QSize need = arrangeChildren(renderer(), box_, QRect(0, 0, vp.width(), std::max(vp.height(), 1)), false);
@@ -878,11 +893,11 @@ public:
         if (inner_->size() != size) inner_->resize(size);
         arrangeChildren(renderer(), box_, QRect(QPoint(0, 0), size), true);
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
-            if (p.empty() || p == "BorderStyle") area_->setFrameShape(box_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
-            if (p.empty() || p == "ScrollPosition") {
+            if (p.empty() || p == prop::BorderStyle) area_->setFrameShape(box_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+            if (p.empty() || p == prop::ScrollPosition) {
                 area_->horizontalScrollBar()->setValue(box_.horzPosition());
                 area_->verticalScrollBar()->setValue(box_.vertPosition());
             }
@@ -902,7 +917,7 @@ public:
         setWidget(w);
         w_ = w;
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
             int shadow = bevel_.style() == ui::Bevel::Style::Lowered ? QFrame::Sunken : QFrame::Raised;
@@ -928,7 +943,7 @@ public:
         setWidget(w);
         w_ = w;
     }
-    void sync(std::string_view p) override {
+    void sync(ui::Property p) override {
         Peer::sync(p);
         quietly([&] {
             bool vertical = splitter_.align() == ui::Align::Left || splitter_.align() == ui::Align::Right;

@@ -385,6 +385,27 @@ TEST_F(DBGridScreen, ARowClickMovesTheDatasetWithItsEvents) {
     EXPECT_EQ(grid->selectedIndex(), 3);
 }
 
+TEST_F(DBGridScreen, ACheckBoxColumnIsDrawnAsTicksAndAClickFlipsIt) {
+    grid->addColumn("SEL", " ")->setCheckBox("1", "0");
+    grid->moveColumn(4, 0);
+    show();
+    QTableView* t = table();
+    ASSERT_NE(t, nullptr);
+    auto state = [&](int row) { return t->model()->index(row, 0).data(Qt::CheckStateRole); };
+    EXPECT_EQ(state(0).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_EQ(state(1).value<Qt::CheckState>(), Qt::Checked);
+    EXPECT_TRUE(t->model()->index(1, 0).data(Qt::DisplayRole).toString().isEmpty()) << "no 0/1 beside the box";
+    EXPECT_FALSE(state(0).isValid() && t->model()->index(0, 1).data(Qt::CheckStateRole).isValid());
+    clickCell(t, 2, 0);
+    EXPECT_EQ(notas.recNo(), 3);
+    EXPECT_EQ(notas.fieldByName("SEL").asInteger(), 1);
+    EXPECT_EQ(state(2).value<Qt::CheckState>(), Qt::Checked);
+    clickCell(t, 2, 0);
+    EXPECT_EQ(notas.fieldByName("SEL").asInteger(), 0);
+    clickCell(t, 3, 1);   // another column: no flip
+    EXPECT_EQ(notas.fieldByName("SEL").asInteger(), 0);
+}
+
 TEST_F(DBGridScreen, TitleAndDoubleClicksReachTheHandlers) {
     std::vector<std::string> log;
     grid->OnTitleClick = [&](ui::Component*, data::Column* c) { log.push_back("title " + c->titleCaption()); };
@@ -732,6 +753,7 @@ TEST_F(DataScreen, ComposedGridScreen) {
     notas.setRecNo(2);
     show();
     ASSERT_TRUE(ui::qt::grab(*form, shotPath("composed_grid_screen")));
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "ComposedGridScreen"));
     QTableView* t = tableOf(*grid);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->currentIndex().row(), 1);

@@ -744,6 +744,7 @@ TEST_F(QtRendererTest, ComposedListScreen) {
     grid->setPopupMenu(menu);
     show();
     ASSERT_TRUE(ui::qt::grab(*form, shotPath("composed_list_screen")));
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "ComposedListScreen"));
 
     // The label sits on the left of its edit, on the same row.
     QRect lr = ui::qt::widgetOf(*lFornecedor)->geometry();

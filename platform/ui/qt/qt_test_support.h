@@ -13,25 +13,15 @@
 #include "ui/form.h"
 #include "ui/stdctrls.h"
 #include "ui/qt/qt_backend.h"
+#include "ui/testing/screen_check.h"
 
 namespace qt_test {
 
 class QtEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        static int argc = 1;
-        static char arg0[] = "velta_ui_qt_test";
-        static char* argv[] = {arg0, nullptr};
-        backend_ = ui::qt::makeBackend(argc, argv);
-        ui::application().setBackend(backend_.get());
-    }
-    void TearDown() override {
-        ui::application().setBackend(nullptr);
-        backend_.reset();
-    }
-
-private:
-    std::unique_ptr<ui::Backend> backend_;
+    // The renderer of the screen check, installed as the application's backend.
+    void SetUp() override { ui::application().setBackend(ui::testing::qtBackend()); }
+    void TearDown() override { ui::application().setBackend(nullptr); }
 };
 
 inline const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);

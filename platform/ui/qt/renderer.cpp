@@ -280,17 +280,17 @@ void Peer::applyFont() {
     }
 }
 
-void Peer::sync(std::string_view p) {
+void Peer::sync(ui::Property p) {
     if (!control_ || !widget_) return;
     QWidget* w = widget_;
     bool all = p.empty();
     quietly([&] {
-        if (all || p == "Enabled") w->setEnabled(control_->enabled());
-        if ((all || p == "Visible") && !w->isWindow()) w->setVisible(control_->visible());
-        if (all || p == "Hint" || p == "ShowHint") w->setToolTip(toQString(control_->hint()));
-        if (all || p == "Color" || p == "ParentColor") applyColor();
-        else if (p == "Font" || p == "ParentFont") applyFont();
-        if (all || p == "Cursor") {
+        if (all || p == prop::Enabled) w->setEnabled(control_->enabled());
+        if ((all || p == prop::Visible) && !w->isWindow()) w->setVisible(control_->visible());
+        if (all || p == prop::Hint || p == prop::ShowHint) w->setToolTip(toQString(control_->hint()));
+        if (all || p == prop::Color || p == prop::ParentColor) applyColor();
+        else if (p == prop::Font || p == prop::ParentFont) applyFont();
+        if (all || p == prop::Cursor) {
             if (control_->cursor() == crDefault) w->unsetCursor();
             else w->setCursor(toCursorShape(control_->cursor()));
         }
@@ -303,7 +303,12 @@ void Peer::layoutChildren() {
     QWidget* box = container();
     auto* wc = dynamic_cast<ui::WinControl*>(control_);
     if (!box || !wc) return;
-    arrangeChildren(renderer_, *wc, box->contentsRect(), true);
+    arrangeChildren(renderer_, *wc, clientArea(), true, childOrigin());
+}
+
+QRect Peer::clientArea() const {
+    QWidget* box = container();
+    return box ? box->contentsRect() : QRect();
 }
 
 QSize Peer::preferredSize(int width) const {
@@ -313,7 +318,8 @@ QSize Peer::preferredSize(int width) const {
     if (container() && control_) {
         if (auto* wc = dynamic_cast<ui::WinControl*>(control_); wc && wc->controlCount() > 0) {
             QMargins m = container()->contentsMargins();
-            int inner = width > 0 ? width - m.left() - m.right() : 400;
+            // Any width: the children side by side, as wide as they want.
+            int inner = width > 0 ? width - m.left() - m.right() : 100000;
             QSize need = arrangeChildren(renderer_, *wc, QRect(0, 0, inner, 100000), false);
             s = QSize(need.width() + m.left() + m.right(), need.height() + m.top() + m.bottom());
         }
@@ -321,13 +327,13 @@ QSize Peer::preferredSize(int width) const {
     return s;
 }
 
-void Peer::propertyChanged(ui::Component&, std::string_view property) {
+void Peer::propertyChanged(ui::Component&, ui::Property property) {
     if (detached_ || !widget_) return;
     sync(property);
     if (!control_) return;
-    bool geometry = property == "Bounds" || property == "Align" || property == "Visible" ||
-                    property == "AutoSize" || property == "Text" || property == "Font";
-    if (property == "Controls") {
+    bool geometry = property == prop::Bounds || property == prop::Align || property == prop::Visible ||
+                    property == prop::AutoSize || property == prop::Text || property == prop::Font;
+    if (property == prop::Controls) {
         if (auto* wc = dynamic_cast<ui::WinControl*>(control_)) {
             for (ui::Control* c : wc->controls()) {
                 Peer* cp = renderer_.ensurePeer(*c);
@@ -336,7 +342,7 @@ void Peer::propertyChanged(ui::Component&, std::string_view property) {
         }
         layoutChildren();
     }
-    if (property == "Parent") {
+    if (property == prop::Parent) {
         if (ui::WinControl* parent = control_->parent()) {
             if (Peer* pp = renderer_.peerOf(parent)) pp->adoptChild(*this);
         } else if (!widget_->isWindow()) {

@@ -1,0 +1,300 @@
+#include "ui/testing/screen_check.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "ui/comctrls.h"
+#include "ui/form.h"
+#include "ui/shortcut.h"
+#include "ui/stdctrls.h"
+#include "ui/strings.h"
+#include "ui/qt/peer.h"
+#include "ui/qt/peers.h"
+#include "ui/qt/qt_backend.h"
+
+namespace ui::testing {
+
+namespace {
+
+using ui::qt::Peer;
+using ui::qt::Renderer;
+
+LayoutRect toRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+
+// The text Qt draws for a caption with "&" accelerators ("&&" is one "&").
+QString shownText(const QString& t) {
+    QString out;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('&') && i + 1 < t.size()) ++i;
+        else if (t[i] == QLatin1Char('&')) continue;
+        out += t[i];
+    }
+    return out;
+}
+
+int textWidth(const QFontMetrics& fm, const QString& text) {
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+    return w;
+}
+
+class QtProbe : public LayoutProbe {
+public:
+    QtProbe(Renderer& r, QWidget* window) : r_(r), window_(window) {}
+
+    std::optional<ControlView> view(const Control& c) const override {
+        Peer* p = r_.peerOf(&c);
+        if (!p || !p->widget()) return std::nullopt;
+        QWidget* w = p->widget();
+        if (!w->isVisibleTo(window_)) return std::nullopt;
+        ControlView v;
+        QRect g = w->geometry();
+        if (Peer* pp = r_.peerOf(c.parent())) {
+            QWidget* box = pp->container();
+            if (box && w->parentWidget() && w->parentWidget() != box && box->isAncestorOf(w))
+                g.moveTopLeft(w->parentWidget()->mapTo(box, g.topLeft()));
+        }
+        v.bounds = toRect(g);
+        caption(c, *w, v);
+        return v;
+    }
+
+    std::optional<LayoutRect> clientArea(const WinControl& c) const override {
+        Peer* p = r_.peerOf(&c);
+        if (!p || !p->container() || p->placesChildrenFreely()) return std::nullopt;
+        return toRect(p->clientArea());
+    }
+
+private:
+    static void caption(const Control& c, QWidget& w, ControlView& v) {
+        const QFontMetrics fm = w.fontMetrics();
+        if (auto* b = qobject_cast<QAbstractButton*>(&w)) {
+            const QString text = shownText(b->text());
+            v.caption = ui::qt::fromQString(text);
+            v.picture = !b->icon().isNull();
+            const QSize icon = v.picture ? b->iconSize() : QSize(0, 0);
+            const int tw = text.isEmpty() ? 0 : textWidth(fm, text);
+            const int th = text.isEmpty() ? 0 : fm.height();
+            if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+                v.captionWidth = b->sizeHint().width();
+                v.captionHeight = fm.height();
+            } else if (auto* t = qobject_cast<QToolButton*>(b); t && t->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+                v.captionWidth = std::max(tw, icon.width()) + 4;
+                v.captionHeight = th + icon.height() + 4;
+            } else {
+                v.captionWidth = tw + icon.width() + (tw > 0 && icon.width() > 0 ? 4 : 0) + 4;
+                v.captionHeight = std::max(th, icon.height()) + 2;
+            }
+            return;
+        }
+        if (auto* l = qobject_cast<QLabel*>(&w)) {
+            const QString text = l->text();
+            v.caption = ui::qt::fromQString(text);
+            if (text.isEmpty()) return;
+            const QRect inner = l->contentsRect();
+            const int extraW = l->width() - inner.width(), extraH = l->height() - inner.height();
+            if (l->wordWrap()) {
+                v.captionWidth = 0;
+                v.captionHeight = l->heightForWidth(l->width());
+            } else {
+                v.captionWidth = textWidth(fm, text) + extraW;
+                v.captionHeight = fm.height() * static_cast<int>(text.count(QLatin1Char('\n')) + 1) + extraH;
+            }
+            return;
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(&w)) {
+            const QString text = shownText(g->title());
+            v.caption = ui::qt::fromQString(text);
+            v.captionWidth = text.isEmpty() ? 0 : textWidth(fm, text) + 16;
+            v.captionHeight = fm.height();
+            if (QLayout* lay = g->layout()) {   // a radio group's items
+                const QSize need = lay->minimumSize();
+                v.captionWidth = std::max(v.captionWidth, need.width());
+                v.captionHeight = std::max(v.captionHeight, need.height());
+            }
+            return;
+        }
+        if (auto* panel = dynamic_cast<const ui::Panel*>(&c)) {
+            const QString text = ui::qt::toQString(ui::stripAccelerator(panel->caption()));
+            v.caption = ui::qt::fromQString(text);
+            if (!text.isEmpty()) {
+                v.captionWidth = textWidth(fm, text) + 8;
+                v.captionHeight = fm.height();
+            }
+        }
+    }
+
+    Renderer& r_;
+    QWidget* window_;
+};
+
+std::unique_ptr<ui::Backend> g_backend;
+
+// The renderer is made before the first test (so that Qt's application
+// object is a widget application, whatever a test draws first) and goes
+// after the last one, before the program's statics go.
+class QtScreens : public ::testing::Environment {
+public:
+    void SetUp() override { ensureQtRenderer(); }
+    void TearDown() override { g_backend.reset(); }
+};
+
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new QtScreens);
+
+void settle(Peer& p) {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        p.layoutChildren();
+    }
+}
+
+std::string sizeText(const QSize& s) { return std::to_string(s.width()) + "x" + std::to_string(s.height()); }
+
+void pageControls(const ui::WinControl& parent, std::vector<ui::PageControl*>& out) {
+    for (ui::Control* c : parent.controls()) {
+        if (!c->visible()) continue;
+        if (auto* pc = dynamic_cast<ui::PageControl*>(c)) out.push_back(pc);
+        if (auto* wc = dynamic_cast<ui::WinControl*>(c)) pageControls(*wc, out);
+    }
+}
+
+// Checks the form as it stands, then every other page of its page controls
+// (shown from code, as the platform does without the change events), and
+// puts the pages back.
+std::vector<LayoutFault> checkAt(Renderer& r, ui::Form& form, Peer& p, const QSize& size) {
+    QWidget* w = p.widget();
+    w->resize(size);
+    settle(p);
+    QtProbe probe(r, w);
+    std::vector<LayoutFault> faults = checkLayout(form, probe);
+    std::set<std::string> seen;
+    for (const LayoutFault& f : faults) seen.insert(describe(f));
+    std::vector<ui::PageControl*> pcs;
+    pageControls(form, pcs);
+    ui::Ptr<ui::WinControl> focused(form.activeControl());
+    for (ui::PageControl* pc : pcs) {
+        ui::TabSheet* shown = pc->activePage();
+        for (ui::TabSheet* page : pc->pages()) {
+            if (page == shown || !page->tabVisible()) continue;
+            pc->setActivePage(page);
+            settle(p);
+            for (LayoutFault& f : checkLayout(form, probe))
+                if (seen.insert(describe(f)).second) faults.push_back(std::move(f));
+        }
+        pc->setActivePage(shown);
+        settle(p);
+    }
+    if (focused && form.activeControl() != focused.get() && focused->canFocus()) form.setActiveControl(focused.get());
+    for (LayoutFault& f : faults) f.size = sizeText(w->size());
+    return faults;
+}
+
+// Shows the window off screen for the duration of a check.
+class OffScreen {
+public:
+    explicit OffScreen(QWidget* w) : w_(w), shown_(w->isVisible()) {
+        if (shown_) return;
+        w_->setAttribute(Qt::WA_DontShowOnScreen, true);
+        w_->show();
+    }
+    ~OffScreen() {
+        if (shown_) return;
+        w_->hide();
+        w_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    OffScreen(const OffScreen&) = delete;
+    OffScreen& operator=(const OffScreen&) = delete;
+
+private:
+    QWidget* w_;
+    bool shown_;
+};
+
+} // namespace
+
+void ensureQtRenderer() {
+    if (g_backend || Renderer::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char arg0[] = "velta-screens";
+    static char* argv[] = {arg0, nullptr};
+    g_backend = ui::qt::makeBackend(argc, argv);
+}
+
+ui::Backend* qtBackend() {
+    ensureQtRenderer();
+    return g_backend.get();
+}
+
+std::string galleryFolder() {
+    const char* dir = std::getenv("VELTA_SCREENSHOT_DIR");
+    std::filesystem::path p = dir && *dir ? dir : "screenshots";
+    return (p / "screens").string();
+}
+
+ScreenCheck checkScreen(ui::Form& form, const std::string& picture) {
+    ensureQtRenderer();
+    Renderer& r = *Renderer::instance();
+    ScreenCheck out;
+    Peer* p = ui::qt::prepareFormShow(r, form, false);
+    if (!p || !p->widget()) {
+        out.faults.push_back({LayoutFaultKind::OutsideParent, form.name(), {}, "the renderer made no window", {}});
+        return out;
+    }
+    QWidget* w = p->widget();
+    const QSize design = w->size();
+    const QSize minimum = w->minimumSize().expandedTo(QSize(1, 1)).boundedTo(design);
+    OffScreen shown(w);
+    w->setWindowState(Qt::WindowNoState);   // a maximized form is checked at its design size
+    out.designWidth = design.width();
+    out.designHeight = design.height();
+    out.minimumWidth = minimum.width();
+    out.minimumHeight = minimum.height();
+
+    out.faults = checkAt(r, form, *p, design);
+    std::filesystem::create_directories(galleryFolder());
+    const std::string file =
+        (std::filesystem::path(galleryFolder()) / ((picture.empty() ? form.className() : picture) + ".png")).string();
+    if (w->grab().save(ui::qt::toQString(file), "PNG")) out.picture = file;
+    if (minimum != design) {
+        std::vector<LayoutFault> small = checkAt(r, form, *p, minimum);
+        out.faults.insert(out.faults.end(), small.begin(), small.end());
+        w->resize(design);
+        settle(*p);
+    }
+    return out;
+}
+
+std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int clientHeight) {
+    ensureQtRenderer();
+    Renderer& r = *Renderer::instance();
+    Peer* p = ui::qt::prepareFormShow(r, form, false);
+    if (!p || !p->widget()) return {};
+    OffScreen shown(p->widget());
+    p->widget()->setWindowState(Qt::WindowNoState);
+    p->widget()->setMinimumSize(0, 0);
+    p->widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return checkAt(r, form, *p, QSize(clientWidth, clientHeight));
+}
+
+::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture) {
+    const ScreenCheck c = checkScreen(form, picture);
+    if (c.picture.empty()) return ::testing::AssertionFailure() << form.className() << ": no picture written";
+    if (!c.faults.empty()) return ::testing::AssertionFailure() << form.className() << ":\n" << describe(c.faults);
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace ui::testing

@@ -1,0 +1,53 @@
+#pragma once
+// A form test's look at its screen under the Qt renderer: the form is shown
+// off screen (no modal loop, the test's scripted backend stays in charge),
+// its layout is checked at its design size and at the smallest size its
+// window allows, and its picture goes to the screens gallery
+// (VELTA_SCREENSHOT_DIR/screens/<form class>.png). Includes no Qt header.
+//
+//   EXPECT_TRUE(ui::testing::screenLooksRight(*form));
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/testing/layout_check.h"
+
+namespace ui {
+class Backend;
+class Form;
+} // namespace ui
+
+namespace ui::testing {
+
+struct ScreenCheck {
+    std::vector<LayoutFault> faults;   // each with the size it was found at
+    std::string picture;               // the gallery file written ("" when none could be)
+    int designWidth = 0, designHeight = 0;
+    int minimumWidth = 0, minimumHeight = 0;
+};
+
+// Makes the Qt renderer when the program has none yet (QT_QPA_PLATFORM set
+// to "offscreen" when unset); it is not installed as the application's backend.
+void ensureQtRenderer();
+// The Qt backend made by ensureQtRenderer (null when the program made its own
+// renderer), for tests that install it as the application's backend.
+ui::Backend* qtBackend();
+
+// Shows, checks and photographs the form as it stands (fill it with its demo
+// data first). Every page of its page controls is checked in turn, shown from
+// code (the tab sheets' show and hide events run); the pages and the focused
+// control are put back. `picture` names the gallery file; empty: the form's
+// class name.
+ScreenCheck checkScreen(ui::Form& form, const std::string& picture = {});
+
+// The layout check of a form shown off screen, at one size, without a picture.
+std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int clientHeight);
+
+// checkScreen as a gtest assertion that lists the faults.
+::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture = {});
+
+// Where the gallery's pictures go.
+std::string galleryFolder();
+
+} // namespace ui::testing

@@ -81,8 +81,7 @@ TEST(NotasEntradaLibrary, ExportsTheEntryPoints) {
     ASSERT_NE(biblioteca(), nullptr);
     EXPECT_NE(simbolo<DBSyncFn>("DBSync"), nullptr);
     EXPECT_NE(simbolo<LibExitFn>("LibExit"), nullptr);
-    // The invoice list screen joins with its own unit.
-    EXPECT_EQ(simbolo<void*>("Ex_F_NotasEntrada"), nullptr);
+    EXPECT_NE(simbolo<void*>("Ex_F_NotasEntrada"), nullptr);
 }
 
 TEST_F(Host, DBSyncTakesTheSessionParametersAndConsumesTheRows) {

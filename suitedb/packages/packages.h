@@ -15,6 +15,9 @@ void registerRpl(db::sqlite::Session& s);
 void registerInconsistenciaContabil(db::sqlite::Session& s);
 // VELTA_FIN.PKG_TITULO_PAGAR.
 void registerTituloPagar(db::sqlite::Session& s);
+// Incoming invoices: VELTA_NFE.DESCRICAO_SITUACAO and its kin, VELTA_MAT.ATUALIZA_NOTA_ENTRADA,
+// VELTA_MAT.PKG_TRIBUTACAO_ENTRADA.
+void registerNotaEntrada(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -22,6 +25,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerRpl(s);
     registerInconsistenciaContabil(s);
     registerTituloPagar(s);
+    registerNotaEntrada(s);
 }
 
 } // namespace suitedb::packages

@@ -1,2 +1,28 @@
 -- Schema VELTA_GER: budget accounts and cost objects.
--- Its tables, views and sequences join as the screens that use them are built.
+
+-- ---------------------------------------------------------------------------
+-- Incoming invoices: budget accounts (empenhos) and cost objects.
+
+-- TIPO: D expense, I investment.
+CREATE TABLE VELTA_GER.GRUPO_EMPENHO (
+  ID_GRUPO_EMPENHO  NUMBER(10) NOT NULL,
+  DESCRICAO         VARCHAR2(100) NOT NULL,
+  TIPO              VARCHAR2(1) NOT NULL,
+  CONSTRAINT PK_GRUPO_EMPENHO PRIMARY KEY (ID_GRUPO_EMPENHO)
+);
+
+CREATE TABLE VELTA_GER.EMPENHO (
+  CODIGO_EMPENHO            NUMBER(10) NOT NULL,
+  DESCRICAO                 VARCHAR2(100) NOT NULL,
+  ID_GRUPO_EMPENHO          NUMBER(10),
+  ATIVO                     NUMBER(1) DEFAULT 1,
+  TIPO_EMPENHO_FINANCEIRO   NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_EMPENHO PRIMARY KEY (CODIGO_EMPENHO)
+);
+
+CREATE TABLE VELTA_GER.OBJETO_CUSTO (
+  CODIGO_OBJETO_CUSTO  NUMBER(10) NOT NULL,
+  DESCRICAO            VARCHAR2(100) NOT NULL,
+  ATIVO                NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_OBJETO_CUSTO PRIMARY KEY (CODIGO_OBJETO_CUSTO)
+);

@@ -1,0 +1,318 @@
+// The incoming-invoice database: schema objects, routines, the change-history
+// triggers and the fixture builder.
+#include <gtest/gtest.h>
+
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "db/database.h"
+#include "suitedb/documentos.h"
+#include "suitedb/packages/nota_entrada.h"
+#include "suitedb/packages/tributacao.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/testing/fixture.h"
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+using suitedb::testing::Fixture;
+namespace trib = suitedb::tributacao;
+
+class NotaEntradaDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::createSchema(s);
+        s.setServerClock([this] { return agora; });
+    }
+    long long count(const std::string& sql, const std::vector<Variant>& binds = {}) {
+        return s.selectValue(sql, binds).toInt();
+    }
+    Session s{":memory:"};
+    core::DateTime agora = core::encodeDateTime(2026, 3, 10, 14, 30, 0);
+    Fixture f{s};
+};
+
+TEST_F(NotaEntradaDb, ViewsAnswerTheColumnsTheScreensRead) {
+    auto nota = f.nota({.nfe = true});
+    struct Caso { const char* sql; };
+    const Caso casos[] = {
+        {"SELECT SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA, SERIE, ESPECIE, SITUACAO, ORIGEM, CODIGO_EMPRESA, "
+         "RAZAO_SOCIAL_EMPRESA, UF_EMPRESA, CGC_MATRIZ, CGC_FORNECEDOR, RAZAO_SOCIAL_FORNECEDOR, UF_FORNECEDOR, "
+         "NOME_CATEGORIA, EH_FRETE, DESCRICAO_EMPENHO, DESCRICAO_OBJETO_CUSTO, DATA_LIVRO, ID_NOTA_FISCAL, "
+         "CHAVE_ACESSO_NFE, VALOR_TOTAL, CODIGO_INDICE FROM VELTA_MAT.V_NOTA_ENTRADA"},
+        {"SELECT CODIGO, DESCRICAO FROM VELTA_FIS.V_TIPO_LIGACAO"},
+        {"SELECT CODIGO, DESCRICAO FROM VELTA_FIS.V_GRUPO_TENSAO"},
+        {"SELECT CODIGO_EMPRESA, RAZAO_SOCIAL FROM VELTA.EMPRESAS_PERMITIDAS"},
+    };
+    for (const auto& c : casos) {
+        auto r = s.query(c.sql);
+        EXPECT_FALSE(r.rows.empty()) << c.sql;
+    }
+    auto r = s.query("SELECT CGC_FORNECEDOR, CGC_MATRIZ, CGC_EMPRESA, NOME_CATEGORIA, EH_FRETE "
+                     "FROM VELTA_MAT.V_NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                     {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_FALSE(r.rows[0][0].isNull());
+    EXPECT_EQ(r.rows[0][1].toString(), r.rows[0][2].toString());   // a head office is its own head office
+    EXPECT_EQ(r.rows[0][3].toString(), "COMPRA PARA COMERCIALIZACAO");
+    EXPECT_EQ(r.rows[0][4].toInt(), 0);
+}
+
+TEST_F(NotaEntradaDb, ABranchShowsTheHeadOfficeCnpj) {
+    int matriz = f.empresa({.cnpj = "11.222.333/0001-81"});
+    int filial = f.empresa({.cnpj = "11.222.333/0002-62", .matriz = matriz});
+    auto nota = f.nota({.empresa = filial});
+    EXPECT_EQ(s.selectValue("SELECT CGC_MATRIZ FROM VELTA_MAT.V_NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                            {Variant(nota.sequencial)}).toString(),
+              "11.222.333/0001-81");
+}
+
+TEST(NotaEntradaRotinas, StatusTextsByKind) {
+    struct Caso { const char* letra; const char* tipo; const char* texto; };
+    const Caso casos[] = {
+        {"A", "NE", "ABERTA"}, {"D", "NE", "DIVERGÊNCIAS"}, {"V", "NE", "ADVERTÊNCIAS"}, {"F", "NE", "FECHADA"},
+        {"C", "NE", "CANCELADA"}, {"R", "NE", "DENEGADA"}, {"A", "NF", "AUTORIZADA"}, {"D", "NF", "EM DIGITAÇÃO"},
+        {"P", "NF", "EM PROCESSAMENTO"}, {"G", "NF", "DENEGADA"}, {"E", "NF", "ENCERRADA"}, {"C", "NF", "CANCELADA"},
+        {"X", "NE", "X"},
+    };
+    Session s(":memory:");
+    suitedb::createSchema(s);
+    for (const auto& c : casos)
+        EXPECT_EQ(s.selectValue("SELECT SUBSTR(VELTA_NFE.DESCRICAO_SITUACAO(:1, :2), 1, 255) FROM DUAL",
+                                {std::string(c.letra), std::string(c.tipo)}).toString(),
+                  c.texto)
+            << c.letra << " " << c.tipo;
+    EXPECT_TRUE(s.selectValue("SELECT VELTA_NFE.DESCRICAO_SITUACAO(NULL, 'NE') FROM DUAL").isNull());
+}
+
+TEST(NotaEntradaRotinas, FilterBoxCaptionsAndColoursComeBackThroughTheOutParameters) {
+    struct Caso { const char* letra; const char* texto; const char* cor; };
+    const Caso casos[] = {{"C", "* Canceladas", "clRed"}, {"R", "* Denegadas", "clPurple"}, {"F", "* Fechadas", "clNavy"}};
+    Session s(":memory:");
+    suitedb::createSchema(s);
+    for (const auto& c : casos) {
+        auto st = s.prepare("BEGIN VELTA_NFE.DESCRICAO_SITUACAO_TELAS(:SITUACAO, :COR_LABEL); END;");
+        st.bind("SITUACAO", std::string(c.letra));
+        st.execute();
+        EXPECT_EQ(st.param("SITUACAO").toString(), c.texto);
+        EXPECT_EQ(st.param("COR_LABEL").toString(), c.cor);
+    }
+}
+
+TEST(NotaEntradaRotinas, EmissionFormTexts) {
+    Session s(":memory:");
+    suitedb::createSchema(s);
+    struct Caso { int forma; const char* texto; };
+    for (const auto& c : {Caso{1, "NORMAL"}, Caso{4, "CONTINGÊNCIA EPEC"}, Caso{5, "CONTINGÊNCIA FS-DA"},
+                          Caso{6, "CONTINGÊNCIA SVC-AN"}, Caso{7, "CONTINGÊNCIA SVC-RS"}})
+        EXPECT_EQ(s.selectValue("SELECT VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(:1, 1)) FROM DUAL", {c.forma}).toString(),
+                  c.texto);
+}
+
+TEST_F(NotaEntradaDb, AfterPostProcedureRefusesAnUnknownInvoiceAndMirrorsAReceivedDocument) {
+    try {
+        s.execute("BEGIN\n VELTA_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA);\nEND;", {999.0});
+        FAIL() << "no error";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("ORA-20001"), std::string::npos);
+    }
+    auto recebida = f.nota({.numero = 10, .nfe = true, .emitente = 0});
+    auto emitida = f.nota({.numero = 20, .nfe = true, .emitente = 1});
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = NOTA_ENTRADA + 1");
+    for (const auto& n : {recebida, emitida})
+        s.execute("BEGIN\n VELTA_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA);\nEND;", {double(n.sequencial)});
+    EXPECT_EQ(count("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {*recebida.nfe}), 11);
+    EXPECT_EQ(count("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {*emitida.nfe}), 20);
+}
+
+// The history viewer's query, as the dialog runs it.
+const char* kHistorico =
+    "SELECT * FROM (SELECT DATA, USUARIO, NOME_TABELA, NOME_CAMPO, SUBSTR(VALOR_ANTERIOR, 1, 255) VALOR_ANTERIOR, "
+    "SUBSTR(VALOR_NOVO, 1, 255) VALOR_NOVO FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA "
+    "WHERE SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada ORDER BY DATA, NOME_TABELA, NOME_CAMPO)";
+
+TEST_F(NotaEntradaDb, InvoiceChangesBecomeHistoryRowsPerColumn) {
+    auto nota = f.nota({.numero = 77, .emissao = core::encodeDate(2026, 3, 2)});
+    s.state().user = "ANA";
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 78, OBSERVACOES = 'conferida', "
+              "DATA_EMISSAO = :1, SERIE = SERIE WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+              {Variant::dateTime(core::encodeDate(2026, 3, 3)), Variant(nota.sequencial)});
+    auto r = s.query(kHistorico, {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), 3u);
+    struct Linha { const char* campo; Variant antes; const char* depois; };
+    const Linha esperado[] = {{"DATA_EMISSAO", Variant("02/03/2026 00:00:00"), "03/03/2026 00:00:00"},
+                              {"NOTA_ENTRADA", Variant("77"), "78"},
+                              {"OBSERVACOES", Variant(), "conferida"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_DOUBLE_EQ(r.rows[i][0].toDouble(), agora);
+        EXPECT_EQ(r.rows[i][1].toString(), "ANA");
+        EXPECT_EQ(r.rows[i][2].toString(), "NOTA_ENTRADA");
+        EXPECT_EQ(r.rows[i][3].toString(), esperado[i].campo);
+        EXPECT_EQ(r.rows[i][4].isNull(), esperado[i].antes.isNull()) << esperado[i].campo;
+        if (!esperado[i].antes.isNull()) { EXPECT_EQ(r.rows[i][4].toString(), esperado[i].antes.toString()); }
+        EXPECT_EQ(r.rows[i][5].toString(), esperado[i].depois);
+    }
+    // Writing the same values again records nothing; clearing a value does.
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 78 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(nota.sequencial)});
+    EXPECT_EQ(count("SELECT COUNT(1) qtde FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                    {Variant(nota.sequencial)}), 3);
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES = NULL WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(nota.sequencial)});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE NOME_CAMPO = 'OBSERVACOES' "
+                    "AND VALOR_NOVO IS NULL AND VALOR_ANTERIOR = 'conferida'"), 1);
+}
+
+TEST_F(NotaEntradaDb, ItemChangesAndDeletionsAreRecordedWithTheItemKey) {
+    auto nota = f.nota({.itens = {{}, {}}});
+    agora += 1.0 / 24;
+    s.execute("UPDATE VELTA_MAT.ITEM_ENTRADA SET QUANTIDADE = 3 WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {nota.itens[0]});
+    s.execute("DELETE FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1", {nota.itens[1]});
+    auto r = s.query("SELECT SEQUENCIAL_ITEM_ENTRADA, NOME_TABELA, NOME_CAMPO, VALOR_ANTERIOR, VALOR_NOVO "
+                     "FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "ORDER BY SEQUENCIAL_ITEM_ENTRADA",
+                     {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].toInt(), nota.itens[0]);
+    EXPECT_EQ(r.rows[0][1].toString(), "ITEM_ENTRADA");
+    EXPECT_EQ(r.rows[0][2].toString(), "QUANTIDADE");
+    EXPECT_EQ(r.rows[0][3].toString(), "1");
+    EXPECT_EQ(r.rows[0][4].toString(), "3");
+    EXPECT_EQ(r.rows[1][0].toInt(), nota.itens[1]);
+    EXPECT_EQ(r.rows[1][3].toString(), std::to_string(nota.itens[1]));
+    EXPECT_TRUE(r.rows[1][4].isNull());
+}
+
+TEST_F(NotaEntradaDb, LongHistoryValuesAreCutToTheViewerWidth) {
+    auto nota = f.nota();
+    std::string longo(600, 'x');
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+              {longo, Variant(nota.sequencial)});
+    auto r = s.query(kHistorico, {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0][5].toString().size(), 255u);
+    EXPECT_EQ(count("SELECT LENGTH(VALOR_NOVO) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA"), 600);
+}
+
+TEST_F(NotaEntradaDb, FixtureInvoiceTotalsAgreeWithItemsAndTaxLines) {
+    auto nota = f.nota({.itens = {
+        {.valores = {.quantidade = 2, .valorUnitario = 150.5, .cstIcms = "00", .aliquotaIcms = 12, .cstIpi = "50",
+                     .aliquotaIpi = 5, .cstPisCofins = "50", .aliquotaPis = 1.65, .aliquotaCofins = 7.6}},
+        {.valores = {.quantidade = 3, .valorUnitario = 10, .cstIcms = "40"}},
+        {.valores = {.quantidade = 1, .valorUnitario = 1000, .cstIcms = "20", .aliquotaIcms = 18, .reducaoIcms = 10}},
+    }, .frete = 10});
+    // 301 + 30 + 1000 goods, IPI 15.05, freight 10.
+    EXPECT_DOUBLE_EQ(nota.totalProdutos, 1331);
+    EXPECT_DOUBLE_EQ(nota.valorTotal, 1356.05);
+    EXPECT_DOUBLE_EQ(s.selectValue("SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                                   {Variant(nota.sequencial)}).toDouble(), 1356.05);
+    EXPECT_DOUBLE_EQ(s.selectValue("SELECT SUM(VALOR_MERCADORIA) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                                   {Variant(nota.sequencial)}).toDouble(), 1331);
+    struct Linha { int imposto, tipo; double aliquota, base, valor; };
+    const Linha esperado[] = {
+        {1, 1, 12, 301, 36.12}, {1, 1, 18, 900, 162}, {1, 2, 0, 130, 0},
+        {2, 1, 5, 301, 15.05}, {3, 1, 1.65, 301, 4.97}, {4, 1, 7.6, 301, 22.88},
+    };
+    auto r = s.query("SELECT CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, ALIQUOTA, BASE_CALCULO, IMPOSTO_CREDITADO "
+                     "FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "ORDER BY CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, ALIQUOTA",
+                     {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), std::size(esperado));
+    for (std::size_t i = 0; i < r.rows.size(); ++i) {
+        EXPECT_EQ(r.rows[i][0].toInt(), esperado[i].imposto) << i;
+        EXPECT_EQ(r.rows[i][1].toInt(), esperado[i].tipo) << i;
+        EXPECT_DOUBLE_EQ(r.rows[i][2].toDouble(), esperado[i].aliquota) << i;
+        EXPECT_DOUBLE_EQ(r.rows[i][3].toDouble(), esperado[i].base) << i;
+        EXPECT_DOUBLE_EQ(r.rows[i][4].toDouble(), esperado[i].valor) << i;
+    }
+}
+
+TEST_F(NotaEntradaDb, RegeneratingTaxLinesKeepsOtherTaxesAndObservations) {
+    auto nota = f.nota();
+    s.execute("INSERT INTO VELTA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+              "CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO) "
+              "VALUES (VELTA_MAT.SQ_TRIBUTACAO_ENTRADA.NEXTVAL, :1, 5, 1, 100, 1.5, 1.5)",
+              {Variant(nota.sequencial)});
+    s.execute("UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET OBSERVACOES = 'ver contrato' "
+              "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_TIPO_IMPOSTO = 1", {Variant(nota.sequencial)});
+    s.execute("UPDATE VELTA_MAT.ITEM_ENTRADA SET BASE_CALCULO_ICMS = 200, VALOR_ICMS_NFE = 36, VALOR_MERCADORIA = 200 "
+              "WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {Variant(nota.sequencial)});
+    s.execute("BEGIN\n velta_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota);\n  COMMIT; \nEND;",
+              {double(nota.sequencial)});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                    "AND CODIGO_TIPO_IMPOSTO = 5", {Variant(nota.sequencial)}), 1);
+    auto r = s.query("SELECT BASE_CALCULO, IMPOSTO_CREDITADO, OBSERVACOES FROM VELTA_MAT.TRIBUTACAO_ENTRADA "
+                     "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_TIPO_IMPOSTO = 1", {Variant(nota.sequencial)});
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_DOUBLE_EQ(r.rows[0][0].toDouble(), 200);
+    EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), 36);
+    EXPECT_EQ(r.rows[0][2].toString(), "ver contrato");
+}
+
+TEST_F(NotaEntradaDb, FixtureAccessKeyAgreesWithTheInvoice) {
+    f.fornecedor({.cnpj = "11.222.333/0001-81", .uf = "PR"});
+    auto nota = f.nota({.numero = 4567, .serie = "3", .emissao = core::encodeDate(2026, 2, 14), .nfe = true});
+    const std::string& k = nota.chaveAcesso;
+    ASSERT_EQ(k.size(), 44u);
+    EXPECT_EQ(k.substr(0, 2), "41");
+    EXPECT_EQ(k.substr(2, 4), "2602");
+    EXPECT_EQ(k.substr(6, 14), "11222333000181");
+    EXPECT_EQ(k.substr(20, 2), "55");
+    EXPECT_EQ(k.substr(22, 3), "003");
+    EXPECT_EQ(k.substr(25, 9), "000004567");
+    EXPECT_EQ(k[43] - '0', suitedb::digitoChaveAcesso(k.substr(0, 43)));
+    EXPECT_EQ(s.selectValue("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {*nota.nfe})
+                  .toString(), k);
+}
+
+TEST(NotaEntradaChave, CheckDigitOfPublishedExamples) {
+    // Modulo 11, weights 2..9 from the right; remainders 0 and 1 give 0.
+    struct Caso { const char* digitos; int dv; };
+    const Caso casos[] = {
+        {"5206043300991100250655012000000780026730161", 5},
+        {"0000000000000000000000000000000000000000000", 0},
+        {"0000000000000000000000000000000000000000001", 9},
+    };
+    for (const auto& c : casos) EXPECT_EQ(suitedb::digitoChaveAcesso(c.digitos), c.dv) << c.digitos;
+}
+
+TEST(NotaEntradaFixture, WorksThroughTheModulesConnection) {
+    Session host(":memory:");
+    suitedb::createSchema(host);
+    db::Database d("Data_Base_Fixture");
+    d.adopt(host.handle());
+    Fixture f(d);
+    auto nota = f.nota({.situacao = "C"});
+    EXPECT_EQ(d.session().selectValue("SELECT SITUACAO FROM VELTA_MAT.V_NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                                      {Variant(nota.sequencial)}).toString(), "C");
+}
+
+TEST(NotaEntradaTributos, TaxLinesSumPerTaxKindCfopAndRate) {
+    std::vector<trib::ItemFiscal> itens(3);
+    itens[0] = {.cfop = 1102, .valorMercadoria = 100, .cstIcms = "00", .aliquotaIcms = 18, .baseIcms = 100, .valorIcms = 18};
+    itens[1] = {.cfop = 1102, .valorMercadoria = 50.5, .cstIcms = "00", .aliquotaIcms = 18, .baseIcms = 50.5, .valorIcms = 9.09};
+    itens[2] = {.cfop = 2102, .valorMercadoria = 70, .cstIcms = "60", .cstPisCofins = "70"};
+    auto l = trib::linhasTributacao(itens);
+    std::vector<trib::LinhaTributacao> esperado = {
+        {1, 1, 1102, 18, 150.5, 27.09}, {1, 3, 2102, 0, 70, 0}, {3, 2, 2102, 0, 70, 0}, {4, 2, 2102, 0, 70, 0}};
+    EXPECT_EQ(l, esperado);
+}
+
+TEST(NotaEntradaTributos, RateDifferenceSingleAndDoubleBase) {
+    struct Caso { const char* forma; double mercadoria, origem, interna; double base, valor; };
+    const Caso casos[] = {
+        {"U", 1000, 12, 18, 1000, 60},
+        {"U", 1000, 7, 17, 1000, 100},
+        {"D", 1000, 12, 18, 1073.17, 73.17},
+        {"", 1000, 12, 18, 1073.17, 73.17},
+    };
+    for (const auto& c : casos) {
+        double dif = c.interna - c.origem;
+        double base = trib::baseDifal(c.forma, c.mercadoria, dif, c.origem, c.interna, false, 0);
+        EXPECT_DOUBLE_EQ(base, c.base) << c.forma;
+        EXPECT_DOUBLE_EQ(trib::valorDifal(c.forma, c.mercadoria, base, dif, c.interna, c.origem), c.valor) << c.forma;
+    }
+    EXPECT_DOUBLE_EQ(trib::baseDifal("U", 1000, 6, 12, 18, true, 850), 850);   // the user's base stays
+}
+
+} // namespace

@@ -9,22 +9,12 @@
 TF_eDoc* F_eDoc = nullptr;
 
 const char* const SQL_eDoc_NFe =
-    "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_NOTA, NF.DATA_EMISSAO,\n"
+    "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
     "       NF.SITUACAO, VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
     "       NF.FORMA_EMISSAO, VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) DESCRICAO_FORMA_EMISSAO,\n"
-    "       NF.CHAVE_ACESSO, NF.VALOR_TOTAL\n"
+    "       NF.CHAVE_ACESSO, NF.PROTOCOLO\n"
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
-
-const char* const SQL_eDoc_Parametros =
-    "SELECT P.*\n"
-    "  FROM VELTA_NFE.PARAMETROS_NFE P\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
-
-const char* const SQL_eDoc_ParametrosVendas =
-    "SELECT NVL(P.UTILIZA_NFE, 0) UTILIZA_NFE\n"
-    "  FROM VELTA_VEN.PARAMETROS P\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
 
 namespace {
 
@@ -58,10 +48,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_NFe = qNFe_.get();
     dsNFe_ = std::make_unique<db::DataSource>("DS_NFe", Q_NFe);
     DS_NFe = dsNFe_.get();
-    qParametros_ = consulta("Q_Parametros", SQL_eDoc_Parametros);
-    Q_Parametros = qParametros_.get();
-    qParametrosVendas_ = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas);
-    Q_ParametrosVendas = qParametrosVendas_.get();
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
@@ -83,9 +69,9 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     const Coluna colunas[] = {
         {"ID_NOTA_FISCAL", "Id", 60},      {"CODIGO_EMPRESA", "Empresa", 60},
         {"ESPECIE", "Esp.", 40},           {"SERIE", "Série", 40},
-        {"NUMERO_NOTA", "Número", 80},     {"DATA_EMISSAO", "Emissão", 80},
+        {"NUMERO_DOCUMENTO", "Número", 80},     {"DATA_EMISSAO", "Emissão", 80},
         {"SITUACAO_NOTA", "Situação", 150}, {"DESCRICAO_FORMA_EMISSAO", "Modo", 100},
-        {"CHAVE_ACESSO", "Chave de Acesso", 300}, {"VALOR_TOTAL", "Valor Total", 90},
+        {"CHAVE_ACESSO", "Chave de Acesso", 300}, {"PROTOCOLO", "Protocolo", 120},
     };
     for (const Coluna& c : colunas) {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
@@ -127,13 +113,6 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
                        ui::MsgDlgBtn::OK);
         return TNFe{};
     }
-    const core::Variant empresa = Q_NFe->fieldByName("CODIGO_EMPRESA").value();
-    for (db::Query* q : {Q_Parametros, Q_ParametrosVendas}) {
-        q->close();
-        q->paramByName("CODIGO_EMPRESA").setValue(empresa);
-        q->open();
-    }
-
     showModal();
 
     // The NF-e as it stands after the screen closed.

@@ -45,12 +45,9 @@ public:
     ui::TabSheet* tabRomaneio = nullptr;
     ui::data::DBGrid* DBGridNFe = nullptr;
 
-    // The NF-e of the page, the e-document settings and the sales settings of
-    // its company.
+    // The NF-e of the page.
     db::Query* Q_NFe = nullptr;
     db::DataSource* DS_NFe = nullptr;
-    db::Query* Q_Parametros = nullptr;
-    db::Query* Q_ParametrosVendas = nullptr;
 
     // Shows the NF-e page alone on the NF-e with that key. When it exists, the
     // screen runs modally and the NF-e comes back as it then stands; when it
@@ -63,13 +60,11 @@ public:
 private:
     // The NF-e as Q_NFe holds it now.
     TNFe nfeAtual() const;
-    std::unique_ptr<db::Query> qNFe_, qParametros_, qParametrosVendas_;
+    std::unique_ptr<db::Query> qNFe_;
     std::unique_ptr<db::DataSource> dsNFe_;
 };
 
 extern TF_eDoc* F_eDoc;
 
-// The SQL of the screen's NF-e and its company's settings.
+// The SQL of the screen's NF-e.
 extern const char* const SQL_eDoc_NFe;
-extern const char* const SQL_eDoc_Parametros;
-extern const char* const SQL_eDoc_ParametrosVendas;

@@ -45,12 +45,12 @@ const ColunaGrade kColunas[] = {
     {"DESC_FORMA_EMISSAO", "Modo", 70},
     {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 62},
     {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 66},
-    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 230},
+    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 200},
     {"DATA_EMISSAO", "Emissão", 76},
     {"DATA_ENTRADA", "Entrada", 76},
     {"VALOR_TOTAL", "Valor Total", 90},
     {"CCE", "CCe", 36},
-    {"CRIACAO", "Criação", 150},
+    {"CRIACAO", "Criação", 130},
 };
 
 // The CCe column's background.
@@ -61,7 +61,7 @@ constexpr ui::Color kCorColunaCCe = static_cast<ui::Color>(13434363);
 TF_NotasEntrada::TF_NotasEntrada(ui::Component* AOwner) : TF_EntryGrid2(AOwner) {
     setName("F_NotasEntrada");
     setCaption("Notas Entrada");
-    setClientWidth(1100);
+    setClientWidth(1140);
     setClientHeight(600);
 
     // ---- data
@@ -173,21 +173,21 @@ TF_NotasEntrada::TF_NotasEntrada(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     EditDataFinal->setBounds(462, 24, 90, 21);
     EditDataFinal->setTabStop(true);
 
-    GroupSituacao = construcao::Cria<ui::GroupBox>(this, Panel1, "GroupSituacao", "Situação");
-    GroupSituacao->setBounds(566, 2, 330, 50);
+    Label_Situacao = construcao::Cria<ui::Label>(this, Panel1, "Label_Situacao", "Situação");
+    Label_Situacao->setBounds(566, 6, 200, 14);
     auto caixa = [this](const char* nome, const char* caption, int x) {
-        auto* c = construcao::Cria<ui::CheckBox>(this, GroupSituacao, nome, caption);
-        c->setBounds(x, 22, 104, 17);
+        auto* c = construcao::Cria<ui::CheckBox>(this, Panel1, nome, caption);
+        c->setBounds(x, 26, 104, 17);
         c->setChecked(true);
         c->setTabStop(true);
         return c;
     };
-    CkbCanceladas = caixa("CkbCanceladas", "* Canceladas", 10);
-    CkbDenegadas = caixa("CkbDenegadas", "* Denegadas", 116);
-    CkbFechadas = caixa("CkbFechadas", "* Fechadas", 222);
+    CkbCanceladas = caixa("CkbCanceladas", "* Canceladas", 566);
+    CkbDenegadas = caixa("CkbDenegadas", "* Denegadas", 676);
+    CkbFechadas = caixa("CkbFechadas", "* Fechadas", 786);
 
     b_executa = construcao::BotaoComDica(this, Panel1, "b_executa", "E&xecutar", "Executa a consulta");
-    b_executa->setBounds(908, 14, 90, 32);
+    b_executa->setBounds(904, 16, 90, 32);
     construcao::AoClicar(b_executa, this, &TF_NotasEntrada::b_executaClick);
 
     // ---- grid

@@ -47,7 +47,7 @@ public:
     ui::DateEdit* EditDataInicial = nullptr;
     ui::Label* Label_A = nullptr;
     ui::DateEdit* EditDataFinal = nullptr;
-    ui::GroupBox* GroupSituacao = nullptr;
+    ui::Label* Label_Situacao = nullptr;
     ui::CheckBox* CkbCanceladas = nullptr;
     ui::CheckBox* CkbDenegadas = nullptr;
     ui::CheckBox* CkbFechadas = nullptr;

@@ -11,7 +11,7 @@
 TF_CartaCorrecaoEletronica* F_CartaCorrecaoEletronica = nullptr;
 
 const char* const SQL_CCe_NFe =
-    "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_NOTA, NF.SITUACAO,\n"
+    "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.SITUACAO,\n"
     "       NF.CHAVE_ACESSO\n"
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
@@ -20,7 +20,7 @@ const char* const SQL_CCe_Cartas =
     "SELECT C.*\n"
     "  FROM VELTA_NFE.NOTA_FISCAL_CCE C\n"
     " WHERE C.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    " ORDER BY C.SEQUENCIA";
+    " ORDER BY C.SEQUENCIA_EVENTO";
 
 const char* const SQL_CCe_Quantidade =
     "SELECT COUNT(*) QTDE FROM VELTA_NFE.NOTA_FISCAL_CCE WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
@@ -64,7 +64,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(ui::Component* AOwner) : 
         int largura;
     };
     const Coluna colunas[] = {
-        {"SEQUENCIA", "Seq.", 40},  {"DATA_EVENTO", "Data", 120}, {"SITUACAO", "Situação", 70},
+        {"SEQUENCIA_EVENTO", "Seq.", 40}, {"DATA_EVENTO", "Data", 120},
         {"PROTOCOLO", "Protocolo", 130}, {"CORRECAO", "Correção", 420},
     };
     for (const Coluna& c : colunas) {
@@ -101,7 +101,7 @@ void TF_CartaCorrecaoEletronica::gerenciarCCE(int id_nota_fiscal, short& qtdeCCe
     }
     qtdeCCe = QuantidadeCCe(id_nota_fiscal);
 
-    Label_NFe->setCaption("NF-e " + Q_NFe->fieldByName("NUMERO_NOTA").asString() + " série " +
+    Label_NFe->setCaption("NF-e " + Q_NFe->fieldByName("NUMERO_DOCUMENTO").asString() + " série " +
                           Q_NFe->fieldByName("SERIE").asString() + " - chave " +
                           Q_NFe->fieldByName("CHAVE_ACESSO").asString());
     MainTable->close();

@@ -75,6 +75,22 @@ ValoresItem calculaItem(const EntradaItem& i) {
     return v;
 }
 
+ItemFiscal itemFiscal(const EntradaItem& e, const ValoresItem& v) {
+    ItemFiscal i;
+    i.cfop = e.cfop;
+    i.valorMercadoria = v.valorMercadoria;
+    i.cstIcms = e.cstIcms;
+    i.aliquotaIcms = e.aliquotaIcms; i.baseIcms = v.baseIcms; i.valorIcms = v.valorIcms;
+    i.aliquotaIcmsSt = e.aliquotaIcmsSt; i.baseIcmsSt = v.baseIcmsSt; i.valorIcmsSt = v.valorIcmsSt;
+    i.aliquotaDifal = e.aliquotaDifal; i.baseDifal = v.baseDifal; i.valorDifal = v.valorDifal;
+    i.cstIpi = e.cstIpi; i.aliquotaIpi = e.aliquotaIpi; i.baseIpi = v.baseIpi; i.valorIpi = v.valorIpi;
+    i.cstPisCofins = e.cstPisCofins;
+    i.aliquotaPis = e.aliquotaPis; i.basePis = v.basePis; i.valorPis = v.valorPis;
+    i.aliquotaCofins = e.aliquotaCofins; i.baseCofins = v.baseCofins; i.valorCofins = v.valorCofins;
+    i.aliquotaIss = e.aliquotaIss; i.baseIss = v.baseIss; i.valorIss = v.valorIss;
+    return i;
+}
+
 std::vector<LinhaTributacao> linhasTributacao(const std::vector<ItemFiscal>& itens) {
     using Chave = std::tuple<int, int, int, double>;
     std::map<Chave, LinhaTributacao> linhas;

@@ -73,6 +73,9 @@ struct ItemFiscal {
     double aliquotaIss = 0, baseIss = 0, valorIss = 0;
 };
 
+// The generator's reading of an item given and computed here.
+ItemFiscal itemFiscal(const EntradaItem& item, const ValoresItem& valores);
+
 struct LinhaTributacao {
     int tipoImposto = 0;
     int tipoTributacao = 0;

@@ -14,9 +14,17 @@
 namespace incoming::testing {
 
 class NotasTeste : public framework::testing::TelaTeste {
-protected:
+public:
+    using framework::testing::TelaTeste::banco;
+    using framework::testing::TelaTeste::ui;
+
     NotasTeste();
     ~NotasTeste() override;
+
+    // The objects the save checks read that the suite's schema may not hold
+    // yet (purchase orders delivered, return bulletins and their orders,
+    // ledger accounts): created in the test database when missing.
+    void objetosDasChecagens();
 
     // Makes the session company the company of the fixture (EmpresaAtual).
     void empresaDaSessao(int codigo);

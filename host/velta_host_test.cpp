@@ -257,7 +257,7 @@ TEST_F(HostPrograma, ScreenshotNumBancoDemoNovoMostraAsNotas) {
     // The list's query ran and found invoices.
     const auto pos = s.out.find("aberta com ");
     ASSERT_NE(pos, std::string::npos) << s.out;
-    if (std::stoi(s.out.substr(pos + 11)) == 0) GTEST_SKIP() << "the demo database holds no invoices of today yet";
+    EXPECT_GT(std::stoi(s.out.substr(pos + 11)), 0) << s.out;
 
     QImage png(QString::fromStdString(imagem.string()));
     ASSERT_FALSE(png.isNull());

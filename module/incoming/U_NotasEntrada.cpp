@@ -45,12 +45,12 @@ const ColunaGrade kColunas[] = {
     {"DESC_FORMA_EMISSAO", "Modo", 70},
     {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 62},
     {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 66},
-    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 200},
+    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 170},
     {"DATA_EMISSAO", "Emissão", 76},
     {"DATA_ENTRADA", "Entrada", 76},
     {"VALOR_TOTAL", "Valor Total", 90},
     {"CCE", "CCe", 36},
-    {"CRIACAO", "Criação", 130},
+    {"CRIACAO", "Criação", 160},
 };
 
 // The CCe column's background.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "C_Filter.h"
 #include "Construcao.h"
 #include "U_HistoricoAlteracaoNFEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
@@ -59,7 +60,8 @@ constexpr ui::Color kCorColunaCCe = static_cast<ui::Color>(13434363);
 } // namespace
 
 TF_NotasEntrada::TF_NotasEntrada(ui::Component* AOwner) : TF_EntryGrid2(AOwner) {
-    setName("F_NotasEntrada");
+    // A second list open beside the first takes the name "F_NotasEntrada_1".
+    filtro::NomeUnico(*this, "F_NotasEntrada");
     setCaption("Notas Entrada");
     setClientWidth(1140);
     setClientHeight(600);
@@ -216,7 +218,8 @@ TF_NotasEntrada::~TF_NotasEntrada() {
 void TF_NotasEntrada::FormCreate(ui::Component* Sender) {
     TF_EntryGrid2::FormCreate(Sender);
     MainTable = Q_Nota_Entrada;
-    F_NotasEntradaDetalhe = ui::make<TF_NotasEntradaDetalhe>(&ui::application(), DS_Nota_Entrada);
+    detalhe_ = ui::make<TF_NotasEntradaDetalhe>(&ui::application(), DS_Nota_Entrada);
+    F_NotasEntradaDetalhe = detalhe_;
 }
 
 void TF_NotasEntrada::FormShow(ui::Component* Sender) {
@@ -255,9 +258,9 @@ void TF_NotasEntrada::FormShow(ui::Component* Sender) {
 
 void TF_NotasEntrada::FormDestroy(ui::Component* Sender) {
     TF_EntryGrid2::FormDestroy(Sender);
-    if (F_NotasEntradaDetalhe) {
-        TF_NotasEntradaDetalhe* detalhe = F_NotasEntradaDetalhe;
-        F_NotasEntradaDetalhe = nullptr;
+    if (TF_NotasEntradaDetalhe* detalhe = detalhe_) {
+        detalhe_ = nullptr;
+        if (F_NotasEntradaDetalhe == detalhe) F_NotasEntradaDetalhe = nullptr;
         detalhe->free();
     }
     DBGrid1->setDataSource(nullptr);
@@ -373,11 +376,12 @@ void TF_NotasEntrada::B_AlteraClick(ui::Component* Sender) {
     Q_Categoria->open();
     const bool semEstoque = !Q_Categoria->isEmpty() && texto(&Q_Categoria->fieldByName("ATUALIZA_ESTOQUE_ENTRADA")) == "N";
     Q_Categoria->close();
-    F_NotasEntradaDetalhe->DBEdit5->setEnabled(!semEstoque);
-    F_NotasEntradaDetalhe->b_empresa->setEnabled(!semEstoque);
+    detalhe_->DBEdit5->setEnabled(!semEstoque);
+    detalhe_->b_empresa->setEnabled(!semEstoque);
 
     const db::Bookmark marca = Q_Nota_Entrada->bookmark();
-    F_NotasEntradaDetalhe->AlteraRegistro(MainTable);
+    F_NotasEntradaDetalhe = detalhe_;
+    detalhe_->AlteraRegistro(MainTable);
     Q_Nota_EntradaAfterScroll(*Q_Nota_Entrada);
     if (Q_Nota_Entrada->bookmarkValid(marca)) Q_Nota_Entrada->gotoBookmark(marca);
 }

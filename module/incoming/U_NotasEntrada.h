@@ -97,6 +97,8 @@ public:
     ui::Color CorDaLinha(const std::string& situacao, bool divergenciaBaixada) const;
 
 private:
+    // The header screen this list created (F_NotasEntradaDetalhe while it is the last one).
+    TF_NotasEntradaDetalhe* detalhe_ = nullptr;
     std::unique_ptr<db::Query> qNotaEntrada_, qEmpresa_, qCategoria_, qConfig_, qParametro_;
     std::unique_ptr<db::UpdateSql> updNotaEntrada_;
     std::unique_ptr<db::DataSource> dsNotaEntrada_, dsEmpresa_;

@@ -1,5 +1,6 @@
 #include "U_NotasEntradaDetalhe.h"
 
+#include "C_Filter.h"
 #include "Construcao.h"
 #include "core/errors.h"
 #include "routines/Funcoes.h"
@@ -41,7 +42,7 @@ std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
 
 TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSource* fonte)
     : TF_DetailGrid2(AOwner), fonte_(fonte) {
-    setName("F_NotasEntradaDetalhe");
+    filtro::NomeUnico(*this, "F_NotasEntradaDetalhe");
     setCaption("Nota de Entrada");
     setClientWidth(780);
     setClientHeight(330);

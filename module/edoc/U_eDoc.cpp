@@ -41,7 +41,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     setName("F_eDoc");
     setCaption("Gerenciador e-Doc");
     setPosition(ui::Position::ScreenCenter);
-    setClientWidth(900);
+    setClientWidth(980);
     setClientHeight(560);
 
     qNFe_ = consulta("Q_NFe", SQL_eDoc_NFe);
@@ -71,7 +71,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         {"ESPECIE", "Esp.", 40},           {"SERIE", "Série", 40},
         {"NUMERO_DOCUMENTO", "Número", 80},     {"DATA_EMISSAO", "Emissão", 80},
         {"SITUACAO_NOTA", "Situação", 150}, {"DESCRICAO_FORMA_EMISSAO", "Modo", 100},
-        {"CHAVE_ACESSO", "Chave de Acesso", 300}, {"PROTOCOLO", "Protocolo", 120},
+        {"CHAVE_ACESSO", "Chave de Acesso", 330}, {"PROTOCOLO", "Protocolo", 120},
     };
     for (const Coluna& c : colunas) {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
@@ -100,15 +100,18 @@ TNFe TF_eDoc::nfeAtual() const {
     return r;
 }
 
-TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
+bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(false);
     tabNFe->setTabVisible(true);
     PageControl1->setActivePage(tabNFe);
-
     Q_NFe->close();
     Q_NFe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
     Q_NFe->open();
-    if (Q_NFe->isEmpty()) {
+    return !Q_NFe->isEmpty();
+}
+
+TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
+    if (!preparaNFe(id_nota_fiscal)) {
         ui::messageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", ui::MsgDlgType::Warning,
                        ui::MsgDlgBtn::OK);
         return TNFe{};

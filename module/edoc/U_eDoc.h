@@ -54,6 +54,9 @@ public:
     // does not, a warning and an empty record.
     TNFe gerenciarNFe(int id_nota_fiscal);
 
+    // Shows the NF-e page alone and loads the NF-e; false when it does not exist.
+    bool preparaNFe(int id_nota_fiscal);
+
     // The pages of the other kinds of document, hidden by the NF-e entry.
     std::vector<ui::TabSheet*> PaginasOutrosDocumentos() const;
 

@@ -37,8 +37,8 @@ TF_HistoricoAlteracaoNFEntrada::TF_HistoricoAlteracaoNFEntrada(ui::Component* AO
         int largura;
     };
     const Coluna colunas[] = {
-        {"DATA", "Data", 120},       {"USUARIO", "Usuário", 90},           {"NOME_TABELA", "Tabela", 140},
-        {"NOME_CAMPO", "Campo", 150}, {"VALOR_ANTERIOR", "Valor Anterior", 180}, {"VALOR_NOVO", "Valor Novo", 180},
+        {"DATA", "Data", 140},       {"USUARIO", "Usuário", 90},           {"NOME_TABELA", "Tabela", 130},
+        {"NOME_CAMPO", "Campo", 140}, {"VALOR_ANTERIOR", "Valor Anterior", 180}, {"VALOR_NOVO", "Valor Novo", 180},
     };
     for (const Coluna& c : colunas) {
         ui::data::Column* col = DBGrid1->addColumn(c.campo, c.titulo);

@@ -64,7 +64,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(ui::Component* AOwner) : 
         int largura;
     };
     const Coluna colunas[] = {
-        {"SEQUENCIA_EVENTO", "Seq.", 40}, {"DATA_EVENTO", "Data", 120},
+        {"SEQUENCIA_EVENTO", "Seq.", 40}, {"DATA_EVENTO", "Data", 140},
         {"PROTOCOLO", "Protocolo", 130}, {"CORRECAO", "Correção", 420},
     };
     for (const Coluna& c : colunas) {
@@ -88,25 +88,28 @@ short TF_CartaCorrecaoEletronica::QuantidadeCCe(int id_nota_fiscal) const {
     return static_cast<short>(q.fieldByName("QTDE").asInteger());
 }
 
-void TF_CartaCorrecaoEletronica::gerenciarCCE(int id_nota_fiscal, short& qtdeCCe) {
+bool TF_CartaCorrecaoEletronica::preparaCCe(int id_nota_fiscal) {
     Q_NFe->close();
     Q_NFe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
     Q_NFe->open();
     const bool autorizada = !Q_NFe->isEmpty() && !Q_NFe->fieldByName("SITUACAO").isNull() &&
                             Q_NFe->fieldByName("SITUACAO").asString() == "A";
-    if (!autorizada) {
-        ui::messageBox("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!", "Atenção",
-                       ui::MB_ICONWARNING);
-        throw core::Abort();
-    }
-    qtdeCCe = QuantidadeCCe(id_nota_fiscal);
-
+    if (!autorizada) return false;
     Label_NFe->setCaption("NF-e " + Q_NFe->fieldByName("NUMERO_DOCUMENTO").asString() + " série " +
                           Q_NFe->fieldByName("SERIE").asString() + " - chave " +
                           Q_NFe->fieldByName("CHAVE_ACESSO").asString());
     MainTable->close();
     MainTable->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
-    showModal();
+    return true;
+}
 
+void TF_CartaCorrecaoEletronica::gerenciarCCE(int id_nota_fiscal, short& qtdeCCe) {
+    if (!preparaCCe(id_nota_fiscal)) {
+        ui::messageBox("Somente é possível gerar carta de correção eletrônica para NFe Autorizada!", "Atenção",
+                       ui::MB_ICONWARNING);
+        throw core::Abort();
+    }
+    qtdeCCe = QuantidadeCCe(id_nota_fiscal);
+    showModal();
     qtdeCCe = QuantidadeCCe(id_nota_fiscal);
 }

@@ -31,6 +31,10 @@ public:
     // when it closed.
     void gerenciarCCE(int id_nota_fiscal, short& qtdeCCe);
 
+    // Loads the NF-e and, when it is authorised, prepares its list of letters
+    // (opened when the screen shows); false otherwise.
+    bool preparaCCe(int id_nota_fiscal);
+
     // The number of letters of the NF-e now recorded.
     short QuantidadeCCe(int id_nota_fiscal) const;
 

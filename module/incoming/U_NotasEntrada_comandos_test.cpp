@@ -242,4 +242,30 @@ TEST_F(Comandos, AlteraAbreOCabecalhoNaLinhaEVolta) {
     });
 }
 
+TEST_F(Comandos, ImprimirListaAGradeComOTituloDaTela) {
+    fx.nota({.emissao = hoje()});
+    const ImprimeListagemFn anterior = ImpressaoListagem();
+    std::vector<PedidoListagem> pedidos;
+    ImpressaoListagem() = [&](const PedidoListagem& p) { pedidos.push_back(p); };
+    naLista([&](TF_NotasEntrada& l) {
+        l.Imprime1->click();
+        ASSERT_EQ(pedidos.size(), 1u);
+        EXPECT_EQ(pedidos[0].Titulo, "Listagem Notas Entrada");
+        EXPECT_EQ(pedidos[0].Grid, l.DBGrid1);
+        EXPECT_FALSE(pedidos[0].Listagem5);
+    });
+    ImpressaoListagem() = anterior;
+}
+
+TEST_F(Comandos, ExecutaConsultaLeOsFiltrosDeNovo) {
+    const NotaCriada n = fx.nota({.emissao = hoje() - 1});
+    naLista([&](TF_NotasEntrada& l) {
+        EXPECT_EQ(l.Q_Nota_Entrada->recordCount(), 0);
+        l.EditDataInicial->setDate(core::Clock::today() - 1);
+        l.ExecutaConsulta1->click();
+        ASSERT_EQ(l.Q_Nota_Entrada->recordCount(), 1);
+        EXPECT_EQ(l.Q_Nota_Entrada->fieldByName("SEQUENCIAL_NOTA_ENTRADA").asLargeInt(), n.sequencial);
+    });
+}
+
 } // namespace

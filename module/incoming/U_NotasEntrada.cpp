@@ -42,16 +42,16 @@ const ColunaGrade kColunas[] = {
     {"ESPECIE", "Esp.", 40},
     {"SERIE", "Série", 40},
     {"NOTA_ENTRADA", "Documento", 72},
-    {"DESC_SITUACAO", "Situação", 110},
+    {"DESC_SITUACAO", "Situação", 100},
     {"DESC_FORMA_EMISSAO", "Modo", 70},
     {"SEQUENCIAL_CATEGORIA_ENTRADA", "Categoria", 62},
     {"CODIGO_CLIENTE_FORNECEDOR", "Remetente", 66},
-    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 170},
+    {"NOME_CLIENTE_FORNECEDOR", "Razão Social", 160},
     {"DATA_EMISSAO", "Emissão", 76},
     {"DATA_ENTRADA", "Entrada", 76},
     {"VALOR_TOTAL", "Valor Total", 90},
     {"CCE", "CCe", 36},
-    {"CRIACAO", "Criação", 160},
+    {"CRIACAO", "Criação", 180},
 };
 
 // The CCe column's background.

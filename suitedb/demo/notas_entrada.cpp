@@ -231,7 +231,7 @@ struct Gerador {
                                   "USUARIO) VALUES (:1, :2)",
                                   {v(id), c.usuarios[i]});
         }
-        auto cid = s.prepare("INSERT INTO VELTA_FIN.CIDADE (ID_CIDADE, NOME, UF, CEP) VALUES (:1, :2, :3, :4)");
+        auto cid = s.prepare("INSERT INTO VELTA_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF, CEP) VALUES (:1, :2, :3, :4)");
         for (const auto& x : cidades()) {
             long long id = s.nextVal("VELTA_FIN.SQ_CIDADE");
             run(cid, {v(id), x.nome, x.uf, x.cep + "-000"});

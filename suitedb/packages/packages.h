@@ -18,6 +18,9 @@ void registerTituloPagar(db::sqlite::Session& s);
 // Incoming invoices: VELTA_NFE.DESCRICAO_SITUACAO and its kin, VELTA_MAT.ATUALIZA_NOTA_ENTRADA,
 // VELTA_MAT.PKG_TRIBUTACAO_ENTRADA.
 void registerNotaEntrada(db::sqlite::Session& s);
+// Incoming-invoice items: unit conversions, DIFAL functions, VELTA.VERIFICA_BLOQUEIO,
+// VELTA_MAT.PKG_ITEM_ENTRADA, VELTA_MAT.PKG_LOTE_VALIDADE.
+void registerItemEntrada(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -26,6 +29,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerInconsistenciaContabil(s);
     registerTituloPagar(s);
     registerNotaEntrada(s);
+    registerItemEntrada(s);
 }
 
 } // namespace suitedb::packages

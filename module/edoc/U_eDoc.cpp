@@ -16,6 +16,11 @@ const char* const SQL_eDoc_NFe =
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
+const char* const SQL_eDoc_ParametrosVendas =
+    "SELECT P.CODIGO_EMPRESA, NVL(P.UTILIZA_NFE, 0) UTILIZA_NFE\n"
+    "  FROM VELTA_VEN.PARAMETROS P\n"
+    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
+
 namespace {
 
 std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
@@ -47,6 +52,8 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     qNFe_ = consulta("Q_NFe", SQL_eDoc_NFe);
     Q_NFe = qNFe_.get();
     dsNFe_ = std::make_unique<db::DataSource>("DS_NFe", Q_NFe);
+    qParametrosVendas_ = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas);
+    Q_ParametrosVendas = qParametrosVendas_.get();
     DS_NFe = dsNFe_.get();
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
@@ -107,7 +114,12 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     Q_NFe->close();
     Q_NFe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
     Q_NFe->open();
-    return !Q_NFe->isEmpty();
+    if (Q_NFe->isEmpty()) return false;
+    // The sales settings of the NF-e's company.
+    Q_ParametrosVendas->close();
+    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(Q_NFe->fieldByName("CODIGO_EMPRESA").value());
+    Q_ParametrosVendas->open();
+    return true;
 }
 
 TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {

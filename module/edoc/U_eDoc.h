@@ -45,16 +45,18 @@ public:
     ui::TabSheet* tabRomaneio = nullptr;
     ui::data::DBGrid* DBGridNFe = nullptr;
 
-    // The NF-e of the page.
+    // The NF-e of the page and the sales settings of its company.
     db::Query* Q_NFe = nullptr;
     db::DataSource* DS_NFe = nullptr;
+    db::Query* Q_ParametrosVendas = nullptr;
 
     // Shows the NF-e page alone on the NF-e with that key. When it exists, the
     // screen runs modally and the NF-e comes back as it then stands; when it
     // does not, a warning and an empty record.
     TNFe gerenciarNFe(int id_nota_fiscal);
 
-    // Shows the NF-e page alone and loads the NF-e; false when it does not exist.
+    // Shows the NF-e page alone and loads the NF-e and its company's sales
+    // settings; false when the NF-e does not exist.
     bool preparaNFe(int id_nota_fiscal);
 
     // The pages of the other kinds of document, hidden by the NF-e entry.
@@ -63,11 +65,12 @@ public:
 private:
     // The NF-e as Q_NFe holds it now.
     TNFe nfeAtual() const;
-    std::unique_ptr<db::Query> qNFe_;
+    std::unique_ptr<db::Query> qNFe_, qParametrosVendas_;
     std::unique_ptr<db::DataSource> dsNFe_;
 };
 
 extern TF_eDoc* F_eDoc;
 
-// The SQL of the screen's NF-e.
+// The SQL of the screen's NF-e and its company's sales settings.
 extern const char* const SQL_eDoc_NFe;
+extern const char* const SQL_eDoc_ParametrosVendas;

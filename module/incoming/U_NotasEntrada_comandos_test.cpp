@@ -54,6 +54,7 @@ TEST_F(Comandos, EDocComNFeMostraSoAPaginaDaNFeEReabreALista) {
                 EXPECT_EQ(e.PageControl1->activePage(), e.tabNFe);
                 EXPECT_EQ(e.Q_NFe->fieldByName("ID_NOTA_FISCAL").asLargeInt(), *n.nfe);
                 EXPECT_EQ(e.Q_NFe->fieldByName("SITUACAO_NOTA").asString(), "AUTORIZADA");
+                EXPECT_TRUE(e.Q_ParametrosVendas->active());
                 banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 1234 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                               {core::Variant(n.sequencial)});
             })

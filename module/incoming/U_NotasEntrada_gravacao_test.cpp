@@ -39,8 +39,8 @@ public:
         for (int oc : {10, 11, 12})
             banco.executa("INSERT INTO VELTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (:1, 'OC', 1)",
                           {core::Variant(oc)});
-        banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, "
-                      "POSSUI_CENTRO_CUSTO) VALUES (1, :1, 3101, :2)",
+        banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, "
+                      "POSSUI_CENTRO_CUSTO) VALUES (1, :1, 3101, 'DESPESAS GERAIS', :2)",
                       {core::Variant(empresa), core::Variant(centroCusto)});
         if (centroCusto)
             for (int oc : objetos)
@@ -50,7 +50,7 @@ public:
     }
     void limpaContas() {
         for (const char* t : {"VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO", "VELTA_FIS.CONTA_CONTABIL", "VELTA_GER.EMPENHO",
-                              "VELTA_GER.OBJETO_CUSTO"})
+                              "VELTA_GER.OBJETO_CUSTO", "VELTA_MAT.ORDEM_COMPRA_ENTREGUE", "VELTA_MAT.ORDEM_COMPRA"})
             banco.executa(std::string("DELETE FROM ") + t);
     }
     static void comConta(db::DataSet& d, double objeto) {
@@ -63,20 +63,20 @@ public:
         const NotaCriada n = fx.nota({.emissao = hoje(), .devolucao = true});
         int boletim = 1;
         for (const auto& [numero, faturamento] : pedidos) {
-            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (NUMERO_PEDIDO, CODIGO_EMPRESA, DATA_FATURAMENTO) "
-                          "VALUES (:1, :2, :3)",
+            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                          "DATA_FATURAMENTO) VALUES (:1, :1, :2, :3)",
                           {core::Variant(numero), core::Variant(empresa), core::Variant::dateTime(faturamento)});
             // One bulletin names its order, the next one names it through its item.
             if (boletim % 2) {
                 banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, "
-                              "SEQUENCIAL_NOTA_ENTRADA, NUMERO_PEDIDO) VALUES (:1, :2, :3)",
+                              "SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_PEDIDO) VALUES (:1, :2, :3)",
                               {core::Variant(boletim), core::Variant(n.sequencial), core::Variant(numero)});
             } else {
                 banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, "
                               "SEQUENCIAL_NOTA_ENTRADA) VALUES (:1, :2)",
                               {core::Variant(boletim), core::Variant(n.sequencial)});
-                banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV, "
-                              "NUMERO_PEDIDO) VALUES (:1, :2)",
+                banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV_ITEM, "
+                              "ID_BOLETIM_OCORRENCIA_DEV, SEQUENCIAL_PEDIDO) VALUES (:1, :1, :2)",
                               {core::Variant(boletim), core::Variant(numero)});
             }
             ++boletim;
@@ -201,9 +201,12 @@ TEST_F(Gravacao, CadaChecagemRecusaComSuaMensagemEFoco) {
              g.banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET VALIDAR_EMISSAO_ORDEM_COMPRA = 1 "
                              "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1", {core::Variant(cat)});
              const NotaCriada n = g.fx.nota({.emissao = g.hoje()});
-             g.banco.executa("INSERT INTO VELTA_MAT.V_ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, "
-                             "NUMERO_ORDEM_COMPRA, DATA_EMISSAO) VALUES (:1, 1, :2)",
-                             {core::Variant(n.sequencial), core::Variant::dateTime(g.hoje() - 1 + 0.5)});
+             g.banco.executa("INSERT INTO VELTA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                             "CODIGO_EMPRESA, DATA_EMISSAO) VALUES (2026, 1, :1, :2)",
+                             {core::Variant(g.empresa), core::Variant::dateTime(g.hoje() - 1 + 0.5)});
+             g.banco.executa("INSERT INTO VELTA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, "
+                             "ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA) VALUES (:1, 2026, 1)",
+                             {core::Variant(n.sequencial)});
              return n;
          },
          [](db::DataSet& d, long long) {

@@ -1,65 +1,17 @@
 #include "testing/BancoNotas.h"
 
 #include "U_NotasEntradaDetalhe.h"
-#include "core/errors.h"
-#include "suitedb/suitedb.h"
 #include "ui/application.h"
 
 namespace incoming::testing {
 
 NotasTeste::NotasTeste() : fx(banco.database()) {
-    objetosDasChecagens();
     empresa = fx.empresa();
     empresaDaSessao(empresa);
 }
 
 NotasTeste::~NotasTeste() {
     if (F_NotasEntrada) F_NotasEntrada->free();
-}
-
-namespace {
-
-struct Objeto {
-    const char* nome;
-    const char* ddl;
-};
-const Objeto kObjetos[] = {
-    {"VELTA_MAT.V_ORDEM_COMPRA_ENTREGUE",
-     "CREATE TABLE VELTA_MAT.V_ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA NUMBER(15), "
-     "NUMERO_ORDEM_COMPRA NUMBER(15), DATA_EMISSAO DATE);"},
-    {"VELTA_VEN.PEDIDO",
-     "CREATE TABLE VELTA_VEN.PEDIDO (NUMERO_PEDIDO NUMBER(15), CODIGO_EMPRESA NUMBER(5), DATA_FATURAMENTO DATE);"},
-    {"VELTA_VEN.BOLETIM_OCORRENCIA_DEV",
-     "CREATE TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV NUMBER(15), "
-     "SEQUENCIAL_NOTA_ENTRADA NUMBER(15), NUMERO_PEDIDO NUMBER(15));"},
-    {"VELTA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM",
-     "CREATE TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV_ITEM (ID_BOLETIM_OCORRENCIA_DEV NUMBER(15), "
-     "NUMERO_PEDIDO NUMBER(15));"},
-    {"VELTA_FIS.CONTA_CONTABIL",
-     "CREATE TABLE VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL NUMBER(10), CODIGO_EMPRESA NUMBER(5), "
-     "CONTA NUMBER(10), POSSUI_CENTRO_CUSTO NUMBER(1), CONTA_PAI NUMBER(10));"},
-    {"VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO",
-     "CREATE TABLE VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_CONTA_CONTABIL NUMBER(10), "
-     "CODIGO_OBJETO_CUSTO NUMBER(10));"},
-};
-
-} // namespace
-
-void NotasTeste::objetosDasChecagens() {
-    db::sqlite::Session& s = banco.database().session();
-    for (const Objeto& o : kObjetos) {
-        try {
-            s.selectValue(std::string("SELECT COUNT(*) FROM ") + o.nome);
-        } catch (const core::DatabaseError&) {
-            suitedb::runSchemaScript(s, o.ddl);
-        }
-    }
-    if (!s.registry().contains("VELTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS"))
-        s.registry().addFunction("VELTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS",
-                                 [](db::sqlite::Session& ss, const std::vector<core::Variant>& a) {
-                                     return ss.selectValue(
-                                         "SELECT COUNT(*) FROM VELTA_FIS.CONTA_CONTABIL WHERE CONTA_PAI = :1", {a.at(0)});
-                                 });
 }
 
 void NotasTeste::empresaDaSessao(int codigo) {

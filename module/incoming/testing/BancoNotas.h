@@ -21,11 +21,6 @@ public:
     NotasTeste();
     ~NotasTeste() override;
 
-    // The objects the save checks read that the suite's schema may not hold
-    // yet (purchase orders delivered, return bulletins and their orders,
-    // ledger accounts): created in the test database when missing.
-    void objetosDasChecagens();
-
     // Makes the session company the company of the fixture (EmpresaAtual).
     void empresaDaSessao(int codigo);
     // Creates F_NotasEntrada, shows it modally, runs `passos` while it shows

@@ -18,6 +18,7 @@
 
 #include "configuracao.h"
 #include "core/errors.h"
+#include "db/sqlite/session.h"
 #include "suitedb/test_support.h"
 
 extern char** environ;
@@ -218,6 +219,11 @@ TEST_F(HostPrograma, FalhasDaoUmaLinhaESaidaDiferenteDeZero) {
     }
     const fs::path texto = pasta.path() / "texto.db";
     std::ofstream(texto) << "isto não é um banco\n";
+    const fs::path outroSqlite = pasta.path() / "outro.db";
+    {
+        db::sqlite::Session outro(outroSqlite.string());
+        outro.execute("CREATE TABLE CLIENTES (ID NUMBER(5))");
+    }
     const fs::path biblioteca = pasta.path() / "falsa.so";
     std::ofstream(biblioteca) << "nada\n";
 
@@ -226,6 +232,9 @@ TEST_F(HostPrograma, FalhasDaoUmaLinhaESaidaDiferenteDeZero) {
          "senha-demo-teste", "não existe", 1},
         {"arquivo estranho", [&](const fs::path&) { return std::vector<std::string>{"--db", texto.string()}; },
          "senha-demo-teste", "não é um banco da suíte", 1},
+        {"banco SQLite de outro sistema",
+         [&](const fs::path&) { return std::vector<std::string>{"--db", outroSqlite.string()}; }, "senha-demo-teste",
+         "não é um banco da suíte", 1},
         {"senha errada", [&](const fs::path&) { return std::vector<std::string>{"--db", banco.string()}; },
          "errada", "usuário ou senha inválidos", 1},
         {"biblioteca que não carrega",

@@ -68,6 +68,7 @@ struct CasoFiltro {
     bool canceladas, denegadas, fechadas;
     int diasAntes;   // start of the period, days before today
     std::vector<long long> esperadas;
+    int fimAntes = 0;   // end of the period, days before today
 };
 
 TEST_F(ListaNotas, MatrizDoFiltro) {
@@ -82,6 +83,7 @@ TEST_F(ListaNotas, MatrizDoFiltro) {
          {101, 108, 110}},
         {"todas as empresas", true, true, true, true, 0, {101, 102, 103, 108, 110, 201}},
         {"desde ontem", false, false, false, true, 1, {101, 108, 109, 110}},
+        {"só ontem: os dois limites entram", false, true, true, true, 1, {109}, 1},
     };
     naLista([&](TF_NotasEntrada& l) {
         for (const CasoFiltro& c : casos) {
@@ -91,7 +93,7 @@ TEST_F(ListaNotas, MatrizDoFiltro) {
             l.CkbDenegadas->setChecked(c.denegadas);
             l.CkbFechadas->setChecked(c.fechadas);
             l.EditDataInicial->setDate(core::Clock::today() - c.diasAntes);
-            l.EditDataFinal->setDate(core::Clock::today());
+            l.EditDataFinal->setDate(core::Clock::today() - c.fimAntes);
             l.b_executa->click();
             EXPECT_EQ(ordenados(numeros(l)), c.esperadas);
         }

@@ -18,6 +18,11 @@ namespace ui::data {
 class DBGrid;
 }
 
+// The document records belong to the gateway client's unit; where that unit
+// is not part of the build, the screen declares the one it hands back.
+#if __has_include("U_ClienteManagerEDoc.h")
+#include "U_ClienteManagerEDoc.h"
+#else
 // One NF-e as the screen hands it back.
 struct TNFe {
     int id_nota = 0;
@@ -28,6 +33,7 @@ struct TNFe {
     std::string situacao;
     std::string descricao_situacao;
 };
+#endif
 
 class TF_eDoc : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_eDoc", TF_Single_Form5)

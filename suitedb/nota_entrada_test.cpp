@@ -265,6 +265,28 @@ TEST_F(NotaEntradaDb, FixtureAccessKeyAgreesWithTheInvoice) {
                   .toString(), k);
 }
 
+TEST_F(NotaEntradaDb, FixtureReturnNoteCarriesReturnedItems) {
+    auto nota = f.nota({.itens = {{.valores = {.quantidade = 4, .valorUnitario = 25, .valorDesconto = 5, .cstIcms = "00",
+                                                .aliquotaIcms = 12}}},
+                        .devolucao = true});
+    ASSERT_TRUE(nota.devolucao.has_value());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1", {nota.sequencial}), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM"), 1);
+    EXPECT_DOUBLE_EQ(nota.totalProdutos, 100);   // returned at the price it was sold, without the discount
+    auto r = s.query("SELECT ORIGEM, CODIGO_FORNECEDOR, CODIGO_CLIENTE FROM VELTA_MAT.NOTA_ENTRADA WHERE "
+                     "SEQUENCIAL_NOTA_ENTRADA = :1", {nota.sequencial});
+    EXPECT_EQ(r.rows[0][0].toString(), "D");
+    EXPECT_TRUE(r.rows[0][1].isNull());
+    EXPECT_FALSE(r.rows[0][2].isNull());
+    EXPECT_DOUBLE_EQ(s.selectValue("SELECT IMPOSTO_CREDITADO FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA "
+                                   "= :1 AND CODIGO_TIPO_IMPOSTO = 1", {nota.sequencial}).toDouble(), 12);
+    // The return routine agrees with the fixture's totals.
+    s.execute("BEGIN velta_ven.pkg_devolucao_cliente.atualizar_nota(:1, :2); END;",
+              {double(*nota.devolucao), double(nota.sequencial)});
+    EXPECT_DOUBLE_EQ(s.selectValue("SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                                   {nota.sequencial}).toDouble(), nota.valorTotal);
+}
+
 TEST(NotaEntradaChave, CheckDigitOfPublishedExamples) {
     // Modulo 11, weights 2..9 from the right; remainders 0 and 1 give 0.
     struct Caso { const char* digitos; int dv; };

@@ -287,7 +287,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         g.clientes();
         g.transportadoras();
         g.materiais();
-        gerarNotasEntrada(owner, g.c, opcoes);
+        if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

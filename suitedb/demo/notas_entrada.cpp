@@ -97,7 +97,7 @@ struct Gerador {
 
     std::map<int, Parte> empresas;
     std::vector<Parte> fornecedores, produtores, clientes;
-    struct Mat { long long codigo; std::string unidade, ncm; };
+    struct Mat { long long codigo; std::string unidade, ncm; bool lote = false; };
     std::vector<Mat> materiais;
     std::map<std::string, int> tipoCst;
     std::vector<long long> categoriaIds;
@@ -111,21 +111,30 @@ struct Gerador {
     Sequencia sqNota{"VELTA_MAT.SQ_NOTA_ENTRADA"}, sqItem{"VELTA_MAT.SQ_ITEM_ENTRADA"},
         sqItemNota{"VELTA_NFE.SQ_ITEM_NOTA"}, sqTrib{"VELTA_MAT.SQ_TRIBUTACAO_ENTRADA"},
         sqNfe{"VELTA_NFE.SQ_NOTA_FISCAL"}, sqCce{"VELTA_NFE.SQ_NOTA_FISCAL_CCE"},
-        sqDev{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE"}, sqEspecie{"VELTA_PEC.SQ_ITEM_ESPECIE_NOTA"};
+        sqDev{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE"}, sqEspecie{"VELTA_PEC.SQ_ITEM_ESPECIE_NOTA"},
+        sqNotaSaida{"VELTA_MAT.SQ_NOTA_SAIDA"}, sqDevNota{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_NOTA"},
+        sqDevItem{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_ITEM"}, sqLote{"VELTA_MAT.SQ_LOTE_VALIDADE"},
+        sqCusto{"VELTA_MAT.SQ_NOTA_ENTRADA_CUSTO"}, sqTitulo{"VELTA_FIN.SQ_TITULO_PAGAR"};
+    std::vector<Sequencia*> sequencias() {
+        return {&sqNota, &sqItem, &sqItemNota, &sqTrib, &sqNfe, &sqCce, &sqDev, &sqEspecie,
+                &sqNotaSaida, &sqDevNota, &sqDevItem, &sqLote, &sqCusto, &sqTitulo};
+    }
 
     bool cce_ = false;
-    Statement insNota, insItem, insItemNota, insTrib, insNfe, insCce, insDev, insEspecie;
+    Statement insNota, insItem, insItemNota, insTrib, insNfe, insCce, insDev, insEspecie, insNotaSaida, insDevNota,
+        insDevItem, insLote, insCusto, insTitulo;
+    std::vector<long long> empenhos, objetosCusto;
+    std::vector<std::pair<long long, long long>> empenhoObjeto;
 
     Gerador(Session& session, Contexto& ctx, const Opcoes& opcoes)
         : s(session), c(ctx), o(opcoes), r(ctx.rnd) {}
 
     void abreSequencias() {
-        for (Sequencia* q : {&sqNota, &sqItem, &sqItemNota, &sqTrib, &sqNfe, &sqCce, &sqDev, &sqEspecie})
-            q->ultimo = s.nextVal(q->nome) - 1;
+        for (Sequencia* q : sequencias()) q->ultimo = s.nextVal(q->nome) - 1;
     }
     // The sequences continue after the keys written here.
     void fechaSequencias() {
-        for (Sequencia* q : {&sqNota, &sqItem, &sqItemNota, &sqTrib, &sqNfe, &sqCce, &sqDev, &sqEspecie}) {
+        for (Sequencia* q : sequencias()) {
             s.execute("DROP SEQUENCE " + q->nome);
             s.execute("CREATE SEQUENCE " + q->nome + " START WITH " + std::to_string(q->ultimo + 1) +
                       " INCREMENT BY 1 NOCACHE");
@@ -156,10 +165,11 @@ struct Gerador {
             "SITUACAO_TRIBUTARIA_COFINS, ALIQUOTA_PERCENTUAL_PIS, ALIQUOTA_PIS, ALIQUOTA_PERCENTUAL_COFINS, "
             "ALIQUOTA_COFINS, BASE_CALCULO_PIS, BASE_CALCULO_COFINS, VALOR_PIS_NFE, VALOR_COFINS_NFE, CREDITA_PIS, "
             "CREDITA_COFINS, ALIQUOTA_ISS, BASE_CALCULO_ISS, VALOR_ISS, ALIQUOTA_ICMS_INTERNO, ALIQUOTA_ESTADO_ORIGEM, "
-            "DIFERENCIAL_ALIQUOTA, BASE_DIFERENCIAL_ALIQUOTA, VALOR_DIFERENCIAL_ALIQUOTA, FORMA_CALCULO_DIFAL) "
+            "DIFERENCIAL_ALIQUOTA, BASE_DIFERENCIAL_ALIQUOTA, VALOR_DIFERENCIAL_ALIQUOTA, FORMA_CALCULO_DIFAL, "
+            "CODIGO_ALMOXARIFADO) "
             "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :8, :8, :9, :9, :10, :11, :12, :9, :13, :14, :15, :16, :17, :18, "
             ":19, :20, :21, :22, :23, :24, :25, :25, :26, :26, :27, :27, :28, :28, :29, :30, :31, :32, :33, :33, :34, "
-            ":35, :36, :37, :38, :39, :40, :41, :42)");
+            ":35, :36, :37, :38, :39, :40, :41, :42, :43)");
         insTrib = s.prepare("INSERT INTO VELTA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, "
                             "SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, "
                             "CODIGO_NATUREZA_OPERACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, DESTACADO) "
@@ -175,7 +185,32 @@ struct Gerador {
         insEspecie = s.prepare("INSERT INTO VELTA_PEC.ITEM_ESPECIE_NOTA (ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
                                "ID_ESPECIE_GADO, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL, "
                                "CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_TRIBUTARIA, ALIQUOTA_ICMS, BASE_CALCULO_ICMS, "
-                               "VALOR_ICMS_NFE) VALUES (:1, :2, :3, 'CB', :4, :5, :6, :7, :8, '90', 0, 0, 0)");
+                               "VALOR_ICMS_NFE, ID_ITEM_NOTA, SITUACAO_TRIBUTARIA_ICMS) "
+                               "VALUES (:1, :2, :3, 'CB', :4, :5, :6, :7, :8, '90', 0, 0, 0, :9, '90')");
+        insNotaSaida = s.prepare("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, "
+                                 "SERIE, DATA_SAIDA, CODIGO_CLIENTE, SITUACAO, VALOR_TOTAL) "
+                                 "VALUES (:1, :2, :3, '1', :4, :5, 'I', :6)");
+        insDevNota = s.prepare("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA (ID_DEVOLUCAO_CLIENTE_NOTA, "
+                               "ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_SAIDA) VALUES (:1, :2, :3)");
+        insDevItem = s.prepare(
+            "INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM (ID_DEVOLUCAO_CLIENTE_ITEM, ID_DEVOLUCAO_CLIENTE_NOTA, "
+            "SEQUENCIAL_PRODUTO, ID_ITEM_NOTA, QUANTIDADE, PESO, VALOR_UNITARIO, CODIGO_ALMOXARIFADO, "
+            "CODIGO_NATUREZA_OPERACAO, SITUACAO_TRIBUTARIA_ICMS, ALIQUOTA_ICMS_NFE, BASE_CALCULO_ICMS, REDUCAO_BASE_ICMS, "
+            "VALOR_ICMS_NFE, BASE_CALCULO_ICMS_ST, ALIQUOTA_ICMS_ST, VALOR_ICMS_ST, SITUACAO_TRIBUTARIA_IPI, "
+            "ALIQUOTA_IPI_NFE, BASE_CALCULO_IPI, VALOR_IPI_NFE, SITUACAO_TRIBUTARIA_PIS, SITUACAO_TRIBUTARIA_COFINS, "
+            "ALIQUOTA_PERCENTUAL_PIS, ALIQUOTA_PERCENTUAL_COFINS, BASE_CALCULO_PIS, BASE_CALCULO_COFINS, VALOR_PIS_NFE, "
+            "VALOR_COFINS_NFE, NCM) VALUES (:1, :2, :3, :4, :5, 0, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, "
+            ":17, :18, :19, :20, :21, :21, :22, :23, :24, :24, :25, :26, :27)");
+        insLote = s.prepare("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, "
+                            "SEQUENCIAL_PRODUTO, QUANTIDADE, DATA_VALIDADE, NUMERO_LOTE_FABRICA) "
+                            "VALUES (:1, :2, :3, :4, :5, :6)");
+        insCusto = s.prepare("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, "
+                             "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ORIGEM) VALUES (:1, :2, :3, :4, :5, 'M')");
+        insTitulo = s.prepare("INSERT INTO VELTA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, "
+                              "CODIGO_EMPRESA_LOCAL, CODIGO_FORNECEDOR, NUMERO_TITULO, NUMERO_TITULO_BANCO, "
+                              "SEQUENCIAL_ESPECIE_TITULO, SEQUENCIAL_NOTA_ENTRADA, NOTA_ENTRADA, DATA_EMISSAO, "
+                              "DATA_VENCIMENTO_ORIGINAL, DATA_VENCIMENTO, CODIGO_INDICE, VALOR, ORIGEM, SITUACAO) "
+                              "VALUES (:1, :2, :2, :3, :4, '.', 1, :5, :6, :7, :8, :8, 1, :9, 'M', 'A')");
     }
 
     void leReferencia() {
@@ -256,6 +291,51 @@ struct Gerador {
         }
         s.execute("INSERT INTO VELTA_MAT.MODALIDADE_TRANSPORTE (ID_MODALIDADE_TRANSPORTE, CODIGO_MODALIDADE_TRANSPORTE, "
                   "DESCRICAO, UTILIZA_PLACA) VALUES (1, '01', 'RODOVIÁRIO', 1)");
+        // One product per material (its code is the material's), every fifth material with lots.
+        auto prod = s.prepare("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+                              "DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL, FATOR_CONVERSAO) "
+                              "SELECT CODIGO_MATERIAL, 'P' || CODIGO_MATERIAL, DESCRICAO, DESCRICAO, "
+                              "CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL, 1 FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
+        for (const auto& m : materiais) run(prod, {v(m.codigo)});
+        s.execute("UPDATE VELTA_MAT.MATERIAL SET NOME = DESCRICAO, "
+                  "UTILIZA_LOTE_VALIDADE = CASE WHEN MOD(CODIGO_MATERIAL, 5) = 0 THEN 'S' ELSE 'N' END");
+        for (auto& m : materiais) m.lote = m.codigo % 5 == 0;
+        for (const auto& [codigo, e] : empresas) {
+            (void)e;
+            s.execute("INSERT INTO VELTA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME) VALUES (:1, :2, :3)",
+                      {codigo * 10 + 1, codigo, std::string("ALMOXARIFADO CENTRAL")});
+            s.execute("INSERT INTO VELTA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME) VALUES (:1, :2, :3)",
+                      {codigo * 10 + 2, codigo, std::string("ALMOXARIFADO DE MANUTENÇÃO")});
+            s.execute("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, SERIE_NOTA, ESPECIE_NOTA, LIMITE_QUEBRA_PESO, "
+                      "VERSAO_XML_NFE) VALUES (:1, '1', 'NFE', 0.5, '4.00')", {codigo});
+            s.execute("INSERT INTO VELTA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO, "
+                      "COMPLEMENTO_TITULO) VALUES (:1, 3, 12, '-A')", {codigo});
+        }
+        s.execute("INSERT INTO VELTA_GER.GRUPO_EMPENHO (ID_GRUPO_EMPENHO, DESCRICAO, TIPO) VALUES (1, 'DESPESAS', 'D')");
+        s.execute("INSERT INTO VELTA_GER.GRUPO_EMPENHO (ID_GRUPO_EMPENHO, DESCRICAO, TIPO) VALUES (2, 'INVESTIMENTOS', 'I')");
+        static const char* contas[] = {"MATÉRIA-PRIMA", "MATERIAL DE CONSUMO", "MANUTENÇÃO", "FRETES", "ENERGIA",
+                                       "SERVIÇOS DE TERCEIROS", "EMBALAGENS", "IMOBILIZADO"};
+        static const char* centros[] = {"ABATE", "DESOSSA", "EXPEDIÇÃO", "ADMINISTRAÇÃO", "MANUTENÇÃO", "LOGÍSTICA"};
+        for (int k = 0; k < 8; ++k) {
+            s.execute("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ID_GRUPO_EMPENHO) VALUES (:1, :2, :3)",
+                      {3100 + k, std::string(contas[k]), k == 7 ? 2 : 1});
+            empenhos.push_back(3100 + k);
+        }
+        for (int k = 0; k < 6; ++k) {
+            s.execute("INSERT INTO VELTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO) VALUES (:1, :2)",
+                      {100 + k, std::string(centros[k])});
+            objetosCusto.push_back(100 + k);
+        }
+        for (const auto& [codigo, e] : empresas) {
+            (void)e;
+            for (long long emp : empenhos)
+                for (long long oc : objetosCusto)
+                    if ((emp + oc + codigo) % 3 == 0) {
+                        s.execute("INSERT INTO VELTA_GER.EMPENHO_CONTA (CODIGO_EMPENHO, CODIGO_EMPRESA, "
+                                  "CODIGO_OBJETO_CUSTO) VALUES (:1, :2, :3)", {v(emp), codigo, v(oc)});
+                        if (codigo == c.empresas.front()) empenhoObjeto.push_back({emp, oc});
+                    }
+        }
         s.execute("INSERT INTO VELTA_MAT.MODALIDADE_TRANSPORTE (ID_MODALIDADE_TRANSPORTE, CODIGO_MODALIDADE_TRANSPORTE, "
                   "DESCRICAO, UTILIZA_PLACA) VALUES (2, '02', 'FERROVIÁRIO', 0)");
     }
@@ -400,6 +480,7 @@ struct Gerador {
         if (t != Tipo::Produtor) {
             for (int i = 0; i < nItens; ++i) {
                 Linha l{item(t, ufOrigem, ufDestino), {}, &r.pick(materiais)};
+                if (devolucao) l.e.valorDesconto = 0;   // returned as sold
                 if (t == Tipo::Complemento) {
                     // A price complement: a value without quantity.
                     l.e.quantidade = 1;
@@ -477,14 +558,36 @@ struct Gerador {
             nfe(idNfe, empresa, num, serie, especie, codigoModelo, situacao, devolucao ? 1 : 0, chave, emissao, seq,
                 dia + 0.35 + static_cast<double>(r.between(0, 400)) / 1440);
         int numeroItem = 0;
+        int almoxarifado = empresa * 10 + (r.chance(0.8) ? 1 : 2);
+        long long devolucaoId = 0, devolucaoNota = 0;
+        if (devolucao) {
+            devolucaoId = sqDev.proximo();
+            run(insDev, {v(devolucaoId), v(seq), empresa, v(parte.codigo), vd(dia),
+                         std::string(r.chance(0.5) ? "Mercadoria avariada" : "Desacordo com o pedido")});
+            // The outgoing invoice the customer gives back.
+            long long saida = sqNotaSaida.proximo();
+            run(insNotaSaida, {v(saida), empresa, v(numero(-1000 - empresa)), vd(dia - static_cast<double>(r.between(5, 40))),
+                               v(parte.codigo), total});
+            devolucaoNota = sqDevNota.proximo();
+            run(insDevNota, {v(devolucaoNota), v(devolucaoId), v(saida)});
+        }
         for (const auto& l : linhas) {
             long long idItemNota = sqItemNota.proximo();
             run(insItemNota, {v(idItemNota), temNfe ? v(idNfe) : Variant(), ++numeroItem, v(l.m->codigo), vt(l.m->ncm),
                               l.e.cfop, l.m->unidade, l.e.quantidade, l.e.valorUnitario, l.val.valorMercadoria});
             const auto& e = l.e;
             const auto& x = l.val;
+            if (devolucao) {
+                run(insDevItem, {v(sqDevItem.proximo()), v(devolucaoNota), v(l.m->codigo), v(idItemNota), e.quantidade,
+                                 e.valorUnitario, almoxarifado, e.cfop, vt(e.cstIcms), e.aliquotaIcms, x.baseIcms,
+                                 e.reducaoIcms, x.valorIcms, x.baseIcmsSt, e.aliquotaIcmsSt, x.valorIcmsSt, vt(e.cstIpi),
+                                 e.aliquotaIpi, x.baseIpi, x.valorIpi, vt(e.cstPisCofins), e.aliquotaPis,
+                                 e.aliquotaCofins, x.basePis, x.valorPis, x.valorCofins, vt(l.m->ncm)});
+                continue;
+            }
             double interna = aliquotaInterna(ufDestino);
-            run(insItem, {v(sqItem.proximo()), v(seq), v(l.m->codigo), l.m->unidade, vt(l.m->ncm), v(idItemNota),
+            long long seqItem = sqItem.proximo();
+            run(insItem, {v(seqItem), v(seq), v(l.m->codigo), l.m->unidade, vt(l.m->ncm), v(idItemNota),
                           e.cfop, e.quantidade, e.valorUnitario, e.valorDesconto, x.valorMercadoria, x.valorTotal,
                           vt(e.cstIcms), e.aliquotaIcms, e.reducaoIcms, x.baseIcms, x.valorIcms,
                           x.valorIcms > 0 ? 1 : 0, x.baseIcmsSt, e.aliquotaIcmsSt, x.valorIcmsSt, vt(e.cstIpi),
@@ -492,11 +595,25 @@ struct Gerador {
                           x.basePis, x.baseCofins, x.valorPis, x.valorCofins, x.valorPis > 0 ? 1 : 0, e.aliquotaIss,
                           x.baseIss, x.valorIss, interna, e.aliquotaDifal > 0 ? Variant(e.aliquotaIcms) : Variant(0),
                           e.aliquotaDifal, x.baseDifal, x.valorDifal,
-                          e.aliquotaDifal > 0 ? Variant("U") : Variant()});
+                          e.aliquotaDifal > 0 ? Variant("U") : Variant(), almoxarifado});
+            // Lots of the materials that take them: one or two, adding up to the quantity.
+            if (l.m->lote && t != Tipo::Complemento) {
+                int partes = e.quantidade >= 2 && r.chance(0.4) ? 2 : 1;
+                double primeira = partes == 2 ? std::floor(e.quantidade / 2) : e.quantidade;
+                for (int k = 0; k < partes; ++k)
+                    run(insLote, {v(sqLote.proximo()), v(seqItem), v(l.m->codigo),
+                                  k == 0 ? primeira : core::roundTo(e.quantidade - primeira, 4),
+                                  vd(dia + static_cast<double>(r.between(30, 720))),
+                                  "L" + std::to_string(r.between(10000, 99999))});
+            }
         }
-        for (const auto& e : especies)
+        for (const auto& e : especies) {
+            long long idItemNota = sqItemNota.proximo();
+            run(insItemNota, {v(idItemNota), temNfe ? v(idNfe) : Variant(), ++numeroItem, Variant(), Variant(),
+                              ufOrigem == ufDestino ? 1101 : 2101, std::string("CB"), e.qtd, e.unit, e.total});
             run(insEspecie, {v(sqEspecie.proximo()), v(seq), e.especie, e.qtd, e.peso, e.unit, e.total,
-                             ufOrigem == ufDestino ? 1101 : 2101});
+                             ufOrigem == ufDestino ? 1101 : 2101, v(idItemNota)});
+        }
         for (const auto& l : trib::linhasTributacao(fiscais))
             run(insTrib, {v(sqTrib.proximo()), v(seq), l.tipoImposto, l.tipoTributacao, l.cfop ? Variant(l.cfop) : Variant(),
                           l.base, l.aliquota, l.valor});
@@ -504,9 +621,28 @@ struct Gerador {
             // FUNRURAL withheld from the producer.
             run(insTrib, {v(sqTrib.proximo()), v(seq), 10, 1, Variant(), produtos, 1.5, r2(produtos * 1.5 / 100)});
         }
-        if (devolucao)
-            run(insDev, {v(sqDev.proximo()), v(seq), empresa, v(parte.codigo), vd(dia),
-                         std::string(r.chance(0.5) ? "Mercadoria avariada" : "Desacordo com o pedido")});
+        // Closed purchases: their financial distribution and payable titles.
+        if (situacao == "F" && origem == "M" && !devolucao && total > 0) {
+            if (!empenhoObjeto.empty() && r.chance(0.5)) {
+                int nCustos = static_cast<int>(r.between(1, 3));
+                double resto = total;
+                for (int k = 0; k < nCustos; ++k) {
+                    const auto& eo = r.pick(empenhoObjeto);
+                    double valorCusto = k + 1 == nCustos ? resto : r2(total / nCustos);
+                    resto = r2(resto - valorCusto);
+                    run(insCusto, {v(sqCusto.proximo()), v(seq), v(eo.second), v(eo.first), valorCusto});
+                }
+            }
+            int parcelas = static_cast<int>(r.between(1, 3));
+            double resto = total;
+            for (int k = 1; k <= parcelas; ++k) {
+                double valorParcela = k == parcelas ? resto : r2(total / parcelas);
+                resto = r2(resto - valorParcela);
+                run(insTitulo, {v(sqTitulo.proximo()), empresa, v(parte.codigo),
+                                std::to_string(num) + "-A/" + std::to_string(k), v(seq), std::to_string(num), vd(emissao),
+                                vd(dia + 28.0 * k), valorParcela});
+            }
+        }
         c.notasEntrada.push_back(seq);
         if (o.progresso && (n + 1) % 1000 == 0) o.progresso(n + 1, o.tamanho.notasEntrada);
     }

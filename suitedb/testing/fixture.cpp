@@ -119,11 +119,13 @@ NotaCriada Fixture::nota(Nota n) {
     out.sequencial = s_.nextVal("VELTA_MAT.SQ_NOTA_ENTRADA");
 
     // Items first: the invoice's totals are theirs.
-    struct Linha { long long material; tributacao::ValoresItem v; const tributacao::EntradaItem* e; };
+    struct Linha { long long material; tributacao::ValoresItem v; tributacao::EntradaItem e; };
     std::vector<Linha> linhas;
     double ipi = 0, st = 0;
     for (const auto& it : n.itens) {
-        Linha l{it.material ? it.material : material(), tributacao::calculaItem(it.valores), &it.valores};
+        tributacao::EntradaItem e = it.valores;
+        if (n.devolucao) e.valorDesconto = 0;   // returned at the price it was sold
+        Linha l{it.material ? it.material : material(), tributacao::calculaItem(e), e};
         out.totalProdutos += l.v.valorMercadoria;
         ipi += l.v.valorIpi;
         st += l.v.valorIcmsSt;
@@ -180,9 +182,24 @@ NotaCriada Fixture::nota(Nota n) {
         ":5, :6, :6, :7, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17, :18, :19, :20, :21, :22, :22, :23, "
         ":23, :24, :24, :25, :25, :26, :27, :28, :29, :30, :31, :32, :33, :34, :35, "
         "(SELECT NCM FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :3))");
+    long long devolucaoNota = 0;
+    if (n.devolucao) {
+        out.devolucao = s_.nextVal("VELTA_VEN.SQ_DEVOLUCAO_CLIENTE");
+        s_.execute("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, "
+                   "CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_DEVOLUCAO) VALUES (:1, :2, :3, :4, :5)",
+                   {Variant(*out.devolucao), Variant(out.sequencial), Variant(emp), Variant(cli), data(entrada)});
+        long long saida = s_.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+        s_.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                   "DATA_SAIDA, CODIGO_CLIENTE, SITUACAO, VALOR_TOTAL) VALUES (:1, :2, :3, '1', :4, :5, 'I', :6)",
+                   {Variant(saida), Variant(emp), Variant(numero), data(emissao), Variant(cli), Variant(out.valorTotal)});
+        devolucaoNota = s_.nextVal("VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_NOTA");
+        s_.execute("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA (ID_DEVOLUCAO_CLIENTE_NOTA, ID_DEVOLUCAO_CLIENTE, "
+                   "SEQUENCIAL_NOTA_SAIDA) VALUES (:1, :2, :3)",
+                   {Variant(devolucaoNota), Variant(*out.devolucao), Variant(saida)});
+    }
     int numeroItem = 0;
     for (const auto& l : linhas) {
-        const auto& e = *l.e;
+        const auto& e = l.e;
         const auto& v = l.v;
         long long idItemNota = s_.nextVal("VELTA_NFE.SQ_ITEM_NOTA");
         itemNota.reset();
@@ -190,6 +207,36 @@ NotaCriada Fixture::nota(Nota n) {
                           Variant(), Variant(e.cfop), Variant(e.quantidade), Variant(e.valorUnitario),
                           Variant(v.valorMercadoria)});
         itemNota.execute();
+        if (n.devolucao) {
+            // A returned item: the material's product (made once) at the price it was sold.
+            auto produto = s_.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO WHERE CODIGO_MATERIAL = :1",
+                                          {Variant(l.material)});
+            if (produto.isNull()) {
+                produto = Variant(s_.nextVal("VELTA_VEN.SQ_PRODUTO"));
+                s_.execute("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+                           "DESCRICAO_FATURAMENTO, CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL) SELECT :1, 'P' || :1, "
+                           "DESCRICAO, DESCRICAO, CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL "
+                           "WHERE CODIGO_MATERIAL = :2",
+                           {produto, Variant(l.material)});
+            }
+            long long idItem = s_.nextVal("VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_ITEM");
+            s_.execute("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM (ID_DEVOLUCAO_CLIENTE_ITEM, ID_DEVOLUCAO_CLIENTE_NOTA, "
+                       "SEQUENCIAL_PRODUTO, ID_ITEM_NOTA, QUANTIDADE, PESO, VALOR_UNITARIO, CODIGO_NATUREZA_OPERACAO, "
+                       "SITUACAO_TRIBUTARIA_ICMS, ALIQUOTA_ICMS_NFE, BASE_CALCULO_ICMS, REDUCAO_BASE_ICMS, VALOR_ICMS_NFE, "
+                       "BASE_CALCULO_ICMS_ST, ALIQUOTA_ICMS_ST, VALOR_ICMS_ST, SITUACAO_TRIBUTARIA_IPI, ALIQUOTA_IPI_NFE, "
+                       "BASE_CALCULO_IPI, VALOR_IPI_NFE, SITUACAO_TRIBUTARIA_PIS, SITUACAO_TRIBUTARIA_COFINS, "
+                       "ALIQUOTA_PERCENTUAL_PIS, ALIQUOTA_PERCENTUAL_COFINS, BASE_CALCULO_PIS, BASE_CALCULO_COFINS, "
+                       "VALOR_PIS_NFE, VALOR_COFINS_NFE) VALUES (:1, :2, :3, :4, :5, 0, :6, :7, :8, :9, :10, :11, :12, "
+                       ":13, :14, :15, :16, :17, :18, :19, :20, :20, :21, :22, :23, :23, :24, :25)",
+                       {Variant(idItem), Variant(devolucaoNota), produto, Variant(idItemNota), Variant(e.quantidade),
+                        Variant(e.valorUnitario), Variant(e.cfop), texto(e.cstIcms), Variant(e.aliquotaIcms),
+                        Variant(v.baseIcms), Variant(e.reducaoIcms), Variant(v.valorIcms), Variant(v.baseIcmsSt),
+                        Variant(e.aliquotaIcmsSt), Variant(v.valorIcmsSt), texto(e.cstIpi), Variant(e.aliquotaIpi),
+                        Variant(v.baseIpi), Variant(v.valorIpi), texto(e.cstPisCofins), Variant(e.aliquotaPis),
+                        Variant(e.aliquotaCofins), Variant(v.basePis), Variant(v.valorPis), Variant(v.valorCofins)});
+            out.itens.push_back(idItem);
+            continue;
+        }
         long long seqItem = s_.nextVal("VELTA_MAT.SQ_ITEM_ENTRADA");
         item.reset();
         item.bindAll({Variant(seqItem), Variant(out.sequencial), Variant(l.material), Variant(idItemNota),
@@ -203,12 +250,6 @@ NotaCriada Fixture::nota(Nota n) {
                       Variant(e.aliquotaDifal), Variant(v.baseDifal), Variant(v.valorDifal)});
         item.execute();
         out.itens.push_back(seqItem);
-    }
-    if (n.devolucao) {
-        out.devolucao = s_.nextVal("VELTA_VEN.SQ_DEVOLUCAO_CLIENTE");
-        s_.execute("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, "
-                   "CODIGO_EMPRESA, CODIGO_CLIENTE, DATA_DEVOLUCAO) VALUES (:1, :2, :3, :4, :5)",
-                   {Variant(*out.devolucao), Variant(out.sequencial), Variant(emp), Variant(cli), data(entrada)});
     }
     if (n.tributacao) packages::geraTributacaoNota(s_, out.sequencial);
     return out;

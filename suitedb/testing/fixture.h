@@ -90,13 +90,14 @@ struct Nota {
     bool nfe = false;                // a VELTA_NFE.NOTA_FISCAL row and its access key
     std::string situacaoNfe = "A";
     int emitente = 0;                // 0: a third party's document
-    bool devolucao = false;          // a customer return (VELTA_VEN.DEVOLUCAO_CLIENTE)
+    bool devolucao = false;          // a customer return: its items are returned items of a product
+                                     // of their material (VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM)
     std::optional<core::DateTime> baixaDivergencia;   // DATA_BAIXA_DIVERGENCIA
 };
 
 struct NotaCriada {
     long long sequencial = 0;
-    std::vector<long long> itens;    // SEQUENCIAL_ITEM_ENTRADA
+    std::vector<long long> itens;    // SEQUENCIAL_ITEM_ENTRADA (ID_DEVOLUCAO_CLIENTE_ITEM of a return)
     std::optional<long long> nfe;    // ID_NOTA_FISCAL
     std::optional<long long> devolucao;
     std::string chaveAcesso;

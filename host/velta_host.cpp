@@ -13,10 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
-
 #include "configuracao.h"
 #include "core/errors.h"
 #include "core/utf.h"
@@ -27,6 +23,7 @@
 #include "suitedb/connector.h"
 #include "suitedb/suitedb.h"
 #include "ui/application.h"
+#include "ui/comctrls.h"
 #include "ui/data/dbgrid.h"
 #include "ui/form.h"
 #include "ui/qt/qt_backend.h"
@@ -121,23 +118,32 @@ ui::Form* telaDaLista() {
 
 // --screenshot: once the list shows (its query ran when it showed), writes
 // the picture and closes the screen. A screen that never comes (a refusal
-// dialog instead) ends the wait after a while.
+// dialog instead) ends the program with its line after a while.
 struct Fotografo {
     std::string arquivo;
-    QTimer timer;
+    ui::Ptr<ui::Timer> timer;
     std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
     bool gravou = false;
     int linhas = -1;
     std::string erro;
 
     void inicia() {
-        QObject::connect(&timer, &QTimer::timeout, [this] { verifica(); });
-        timer.start(100);
+        timer = new ui::Timer(&ui::application());
+        timer->setName("TimerScreenshot");
+        timer->setInterval(100);
+        timer->OnTimer = [this](ui::Component*) { verifica(); };
+        timer->setEnabled(true);
+    }
+    void para() {
+        if (ui::Timer* t = timer.get()) {
+            t->setEnabled(false);
+            t->free();
+        }
     }
     void verifica() {
         if (ui::Form* f = telaDaLista()) {
-            timer.stop();
-            QApplication::processEvents();
+            timer->setEnabled(false);
+            ui::application().processMessages();
             if (auto* grade = f->find<ui::data::DBGrid>("DBGrid1"); grade && grade->dataSet())
                 linhas = grade->dataSet()->recordCount();
             gravou = ui::qt::grab(*f, arquivo);
@@ -146,10 +152,9 @@ struct Fotografo {
             return;
         }
         if (std::chrono::steady_clock::now() - inicio > std::chrono::seconds(60)) {
-            timer.stop();
-            erro = "a lista de notas não abriu";
-            if (QWidget* w = QApplication::activeModalWidget()) w->close();
-            for (ui::Form* f : ui::application().modalForms()) f->close();
+            // A dialog of the module waits for an answer nobody gives.
+            std::cerr << "velta-host: a lista de notas não abriu\n" << std::flush;
+            std::_Exit(1);
         }
     }
 };
@@ -235,6 +240,7 @@ int executa(int argc, char** argv) {
     } catch (const std::exception& e) {
         erroModulo = e.what();
     }
+    if (foto) foto->para();
     libexit();
     ui::application().setBackend(nullptr);
     backend.reset();

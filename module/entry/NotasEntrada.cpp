@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "U_DataModule_Library.h"
-#include "U_NotasEntrada.h"
+#include "incoming/U_NotasEntrada.h"
 #include "U_Erro.h"
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"

@@ -139,6 +139,10 @@ TEST_F(ListaNotas, CaixasComTextoECorDaBaseECorDasLinhas) {
                 }
             }
         }
+        // The selected cell of the focused grid is written in white.
+        g.setFocus();
+        g.setSelectedIndex(coluna);
+        EXPECT_EQ(g.drawCell(g.currentRow(), coluna).font.color, ui::clWhite);
     });
 }
 

@@ -287,6 +287,87 @@ TEST_F(NotaEntradaDb, FixtureReturnNoteCarriesReturnedItems) {
                                    {nota.sequencial}).toDouble(), nota.valorTotal);
 }
 
+// The list screen's query as the screen composes it, over the schema: which
+// invoices a user sees for the status boxes.
+const char* kLista = R"(
+SELECT * FROM (
+SELECT /*PRG# 6773*/ N.*,
+       DECODE(N.DATA_BAIXA_DIVERGENCIA, NULL, DECODE(N.SITUACAO, 'A', 'ABERTA', 'C', 'CANCELADA', 'R', 'DENEGADA',
+              'D', 'DIVERGÊNCIAS', 'V', 'ADVERTÊNCIAS', 'FECHADA'), 'FECHADA') DESCRICAO_SITUACAO,
+       CL.RAZAO_SOCIAL RAZAO_SOCIAL_CLIENTE, CL.CGC CGC_CLIENTE,
+       (SELECT DECODE(COUNT(*), 0, 0, 1) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA H
+         WHERE H.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) HISTORICO,
+       NVL(CI.UF, DECODE(N.CGC_FORNECEDOR, NULL, CL.UF, N.UF_FORNECEDOR)) UF_CLIENTE_FORNECEDOR,
+       DECODE(N.CGC_FORNECEDOR, NULL, N.CODIGO_CLIENTE, N.CODIGO_FORNECEDOR) CODIGO_CLIENTE_FORNECEDOR,
+       (SELECT COUNT(*) FROM VELTA_MAT.ENTRADA_TRANSFERENCIA T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) TRANSFERENCIA,
+       I.DESCRICAO DESCRICAO_INDICE, F.ID_ENTIDADE, PR.DESCRICAO PROPRIEDADE_RURAL, TR.RAZAO_SOCIAL RAZAO_SOCIAL_TRANSPORTADORA,
+       ES.DESCRICAO DESCRICAO_UF, '' DESC_ORIGEM, 0 ID_DEVOLUCAO_CLIENTE, EM.INCIDE_IPI, NF.SITUACAO SITUACAO_NFE,
+       NF.EMITENTE, NF.FORMA_EMISSAO, NF.USUARIO_CRIACAO, NF.DATA_CRIACAO,
+       MT.CODIGO_MODALIDADE_TRANSPORTE, MT.DESCRICAO DESCRICAO_MODALIDADE_TRANSP, MT.UTILIZA_PLACA,
+       C.IMPRIME_NOTA_DEVOLUCAO IMPRIME_NOTA, NVL(MD.CODIGO_MODELO_DOCUMENTO, MC.CODIGO_MODELO_DOCUMENTO) CODIGO_MODELO_DOCUMENTO,
+       MD.DESCRICAO DESCRICAO_MODELO_DOCUMENTO, CT.NUMERO_TIMBRADO, CT.DATA_VALIDADE, TL.DESCRICAO DESC_TIPO_LIGACAO,
+       GT.DESCRICAO DESC_GRUPO_TENSAO, CO.DESCRICAO CID_ORIG_DESC, CD.DESCRICAO CID_DEST_DESC,
+       NVL(F.FORMA_CALCULO_DIFAL, 'U') FORMA_CALCULO_DIFAL
+  FROM VELTA_MAT.V_NOTA_ENTRADA N
+  JOIN VELTA_FIN.INDICE I ON I.CODIGO_INDICE = N.CODIGO_INDICE
+  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA
+  JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
+  LEFT JOIN VELTA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = N.CODIGO_CLIENTE
+  LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR
+  LEFT JOIN VELTA_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = N.ID_PROPRIEDADE_RURAL
+  LEFT JOIN VELTA_FIN.CIDADE CI ON CI.ID_CIDADE = PR.ID_CIDADE
+  LEFT JOIN VELTA_VEN.TRANSPORTADORA TR ON TR.SEQUENCIAL_TRANSPORTADORA = N.SEQUENCIAL_TRANSPORTADORA
+  LEFT JOIN VELTA_MAT.ESTADO ES ON ES.UF = N.UF
+  LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL
+  LEFT JOIN VELTA_MAT.MODALIDADE_TRANSPORTE MT ON MT.ID_MODALIDADE_TRANSPORTE = N.ID_MODALIDADE_TRANSPORTE
+  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD MD ON MD.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD
+  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD MC ON MC.ID_MODELO_DOCUMENTO_EFD = C.ID_MODELO_DOCUMENTO_EFD
+  LEFT JOIN VELTA_FIS.CONTROLE_TIMBRADO CT ON CT.ID_CONTROLE_TIMBRADO = N.ID_CONTROLE_TIMBRADO
+  LEFT JOIN VELTA_FIS.V_TIPO_LIGACAO TL ON TL.CODIGO = N.CODIGO_TIPO_LIGACAO
+  LEFT JOIN VELTA_FIS.V_GRUPO_TENSAO GT ON GT.CODIGO = N.CODIGO_GRUPO_TENSAO
+  LEFT JOIN VELTA_FIN.CIDADE CO ON CO.ID_CIDADE = N.ORIGEM_FRETE
+  LEFT JOIN VELTA_FIN.CIDADE CD ON CD.ID_CIDADE = N.DESTINO_FRETE
+ WHERE (N.CODIGO_EMPRESA = :CODIGO_EMPRESA OR :CODIGO_EMPRESA = 0)
+   AND N.DATA_LIVRO BETWEEN :DATA_INICIAL AND :DATA_FINAL
+   AND N.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM VELTA.EMPRESAS_PERMITIDAS)
+   AND (N.SEQUENCIAL_NOTA_ENTRADA = :CHAVE OR :CHAVE = 0)
+   AND (C.UTILIZA_PERMISSAO_USUARIO = 0 OR EXISTS (SELECT 1 FROM VELTA_MAT.CATEGORIA_ENTRADA_USUARIO U
+        WHERE U.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA AND U.USUARIO = USER))
+   AND N.ORIGEM IN ('M', 'D', 'R', 'F', 'E', 'A') AND N.SITUACAO IN ('F', 'D', 'C', 'R')
+) X
+ WHERE ((:CANCELADA = 'S' AND X.SITUACAO = 'C') OR (:DENEGADA = 'S' AND X.SITUACAO = 'R')
+        OR (:FECHADA = 'S' AND (X.SITUACAO = 'F' OR X.DATA_BAIXA_DIVERGENCIA IS NOT NULL)))
+   AND X.SITUACAO NOT IN ('A', 'D', 'V')
+)";
+
+TEST_F(NotaEntradaDb, TheListSeesClosedCancelledAndDeniedInvoicesOfItsCompanies) {
+    int minha = f.empresa();
+    int outra = f.empresa({.permitirDemo = false});
+    core::DateTime hoje = core::dateOf(agora);
+    struct Nota { int empresa; const char* situacao; bool baixa; long long numero; };
+    const Nota notas[] = {{minha, "F", false, 1}, {minha, "C", false, 2}, {minha, "R", false, 3}, {minha, "A", false, 4},
+                          {minha, "D", false, 5}, {minha, "V", false, 6}, {minha, "D", true, 7}, {minha, "C", true, 8},
+                          {outra, "F", false, 9}};
+    for (const auto& n : notas)
+        f.nota({.empresa = n.empresa, .numero = n.numero, .situacao = n.situacao,
+                .baixaDivergencia = n.baixa ? std::optional<core::DateTime>(hoje) : std::nullopt});
+    s.state().user = "ANA";
+    f.permitirEmpresa("ANA", minha);
+    struct Caso { const char* cancelada; const char* denegada; const char* fechada; const char* numeros; };
+    const Caso casos[] = {
+        {"S", "S", "S", "1,2,3,8"}, {"N", "N", "N", ""}, {"S", "N", "S", "1,2,8"}, {"N", "N", "S", "1,8"},
+        {"S", "N", "N", "2,8"},
+    };
+    for (const auto& c : casos) {
+        auto r = s.query(std::string("SELECT NOTA_ENTRADA FROM (") + kLista + ") ORDER BY NOTA_ENTRADA",
+                         {0.0, Variant::dateTime(hoje), Variant::dateTime(hoje), 0.0, std::string(c.cancelada),
+                          std::string(c.denegada), std::string(c.fechada)});
+        std::string numeros;
+        for (const auto& row : r.rows) numeros += (numeros.empty() ? "" : ",") + std::to_string(row[0].toInt());
+        EXPECT_EQ(numeros, c.numeros) << c.cancelada << c.denegada << c.fechada;
+    }
+}
+
 TEST(NotaEntradaChave, CheckDigitOfPublishedExamples) {
     // Modulo 11, weights 2..9 from the right; remainders 0 and 1 give 0.
     struct Caso { const char* digitos; int dv; };

@@ -106,7 +106,8 @@ struct Gerador {
     std::map<long long, long long> propriedadePorProdutor;
     std::map<long long, long long> proximoNumero;   // by supplier or company
     // Purchases that a complement may point at, by supplier.
-    std::map<long long, std::vector<long long>> comprasPorFornecedor;
+    struct Compra { long long seq; int empresa; long long numero; std::string serie; std::vector<const Mat*> materiais; };
+    std::map<long long, std::vector<Compra>> comprasPorFornecedor;
 
     Sequencia sqNota{"VELTA_MAT.SQ_NOTA_ENTRADA"}, sqItem{"VELTA_MAT.SQ_ITEM_ENTRADA"},
         sqItemNota{"VELTA_NFE.SQ_ITEM_NOTA"}, sqTrib{"VELTA_MAT.SQ_TRIBUTACAO_ENTRADA"},
@@ -149,7 +150,7 @@ struct Gerador {
             "DESPESAS_ACESSORIAS, VALOR_IPI, SUBSTITUICAO_ICMS, VALOR_SERVICO, VALOR_TOTAL, CONFERIDA, OBSERVACOES, "
             "ID_PROPRIEDADE_RURAL, UF, TIPO_FRETE, CHAVE_ACESSO_NFE, ID_MODELO_DOCUMENTO_EFD, ID_NOTA_FISCAL, "
             "CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO, ORIGEM_FRETE, DESTINO_FRETE, USUARIO_BAIXA_DIVERGENCIA, "
-            "DATA_BAIXA_DIVERGENCIA, JUSTIFICATIVA_BAIXA_DIVERGEN, SEQUENCIAL_NOTA_COMPLEMENTADA, NUMERO_COMPLEMENTO) "
+            "DATA_BAIXA_DIVERGENCIA, JUSTIFICATIVA_BAIXA_DIVERGEN, NOTA_COMPLEMENTO, SERIE_COMPLEMENTO) "
             "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, 1, :15, :16, :17, :18, :19, :20, "
             ":21, :22, :23, :24, :25, :26, :27, :28, :29, :30, :31, :32, :33, :34, :35, :36, :37, :38, :39)");
         insItemNota = s.prepare("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, "
@@ -158,7 +159,7 @@ struct Gerador {
         insItem = s.prepare(
             "INSERT INTO VELTA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, "
             "CODIGO_UNIDADE_MEDIDA, NCM, ID_ITEM_NOTA, CODIGO_NATUREZA_OPERACAO, QUANTIDADE, QUANTIDADE_CONVERSAO, "
-            "QUANTIDADE_CONFERIDA, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, VALOR_DESCONTO_ITEM, VALOR_MERCADORIA, "
+            "QUANTIDADE_CONFERIDA, QUANTIDADE_UND, VALOR_UNITARIO, VALOR_UNITARIO_ITEM, VALOR_DESCONTO_ITEM, VALOR_MERCADORIA, "
             "VALOR_TOTAL, CUSTO_MEDIO, CODIGO_SITUACAO_TRIBUTARIA, ICMS, REDUCAO_ICMS, BASE_CALCULO_ICMS, "
             "VALOR_ICMS_NFE, CREDITA_ICMS, BASE_CALCULO_ICMS_ST, ALIQUOTA_ICMS_ST, VALOR_ICMS_ST, "
             "SITUACAO_TRIBUTARIA_IPI, IPI, BASE_CALCULO_IPI, VALOR_IPI, VALOR_IPI_NFE, SITUACAO_TRIBUTARIA_PIS, "
@@ -167,7 +168,7 @@ struct Gerador {
             "CREDITA_COFINS, ALIQUOTA_ISS, BASE_CALCULO_ISS, VALOR_ISS, ALIQUOTA_ICMS_INTERNO, ALIQUOTA_ESTADO_ORIGEM, "
             "DIFERENCIAL_ALIQUOTA, BASE_DIFERENCIAL_ALIQUOTA, VALOR_DIFERENCIAL_ALIQUOTA, FORMA_CALCULO_DIFAL, "
             "CODIGO_ALMOXARIFADO) "
-            "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :8, :8, :9, :9, :10, :11, :12, :9, :13, :14, :15, :16, :17, :18, "
+            "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :8, :8, :8, :9, :9, :10, :11, :12, :9, :13, :14, :15, :16, :17, :18, "
             ":19, :20, :21, :22, :23, :24, :25, :25, :26, :26, :27, :27, :28, :28, :29, :30, :31, :32, :33, :33, :34, "
             ":35, :36, :37, :38, :39, :40, :41, :42, :43)");
         insTrib = s.prepare("INSERT INTO VELTA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, "
@@ -452,10 +453,20 @@ struct Gerador {
         long long categoria = categoriaIds[ci];
         const Categoria& k = categorias()[ci];
         int empresa = c.empresas[static_cast<std::size_t>(r.between(0, static_cast<std::int64_t>(c.empresas.size()) - 1))];
-        const Parte& emp = empresas[empresa];
         std::string situacao = cobertura ? situacoes[n] : sorteiaSituacao();
         bool devolucao = t == Tipo::Devolucao && !clientes.empty();
         const Parte& parte = devolucao ? r.pick(clientes) : t == Tipo::Produtor ? r.pick(produtores) : r.pick(fornecedores);
+        // A price complement points at an earlier purchase of the same supplier
+        // and company, and complements its materials.
+        const Compra* origemComplemento = nullptr;
+        if (t == Tipo::Complemento) {
+            auto it = comprasPorFornecedor.find(parte.codigo);
+            if (it != comprasPorFornecedor.end() && !it->second.empty()) {
+                origemComplemento = &it->second.back();
+                empresa = origemComplemento->empresa;
+            }
+        }
+        const Parte& emp = empresas[empresa];
         std::string origem = devolucao ? "D" : t == Tipo::Produtor ? (r.chance(0.5) ? "F" : "E")
                                                 : r.chance(0.03) ? "R" : r.chance(0.02) ? "A" : "M";
         long long seq = sqNota.proximo();
@@ -480,6 +491,8 @@ struct Gerador {
         if (t != Tipo::Produtor) {
             for (int i = 0; i < nItens; ++i) {
                 Linha l{item(t, ufOrigem, ufDestino), {}, &r.pick(materiais)};
+                if (origemComplemento && !origemComplemento->materiais.empty())
+                    l.m = origemComplemento->materiais[static_cast<std::size_t>(i) % origemComplemento->materiais.size()];
                 if (devolucao) l.e.valorDesconto = 0;   // returned as sold
                 if (t == Tipo::Complemento) {
                     // A price complement: a value without quantity.
@@ -531,11 +544,6 @@ struct Gerador {
                                 std::stoi(serie), num, 1, (seq * 7919 + 13) % 100000000);
         }
         bool baixa = (situacao == "D" || situacao == "C") && (n == 6 || n == 7 || (!cobertura && r.chance(0.3)));
-        long long complementada = 0;
-        if (t == Tipo::Complemento) {
-            auto it = comprasPorFornecedor.find(parte.codigo);
-            if (it != comprasPorFornecedor.end() && !it->second.empty()) complementada = it->second.back();
-        }
         long long transportadora = !c.transportadoras.empty() && (t == Tipo::Compra || t == Tipo::Frete) && r.chance(0.5)
                                        ? r.pick(c.transportadoras) : 0;
         run(insNota,
@@ -551,9 +559,13 @@ struct Gerador {
              t == Tipo::Frete ? v(r.pick(cidadeIds)) : Variant(), t == Tipo::Frete ? v(r.pick(cidadeIds)) : Variant(),
              baixa ? Variant(r.pick(c.usuarios)) : Variant(), baixa ? vd(dia + 1.4) : Variant(),
              baixa ? Variant("Divergência conferida com o fornecedor.") : Variant(),
-             complementada ? v(complementada) : Variant(),
-             complementada ? Variant(std::to_string(num)) : Variant()});
-        if (t == Tipo::Compra || t == Tipo::Industrializacao) comprasPorFornecedor[parte.codigo].push_back(seq);
+             origemComplemento ? v(origemComplemento->numero) : Variant(),
+             origemComplemento ? Variant(origemComplemento->serie) : Variant()});
+        if (t == Tipo::Compra || t == Tipo::Industrializacao) {
+            Compra compra{seq, empresa, num, serie, {}};
+            for (const auto& l : linhas) compra.materiais.push_back(l.m);
+            comprasPorFornecedor[parte.codigo].push_back(std::move(compra));
+        }
         if (temNfe)
             nfe(idNfe, empresa, num, serie, especie, codigoModelo, situacao, devolucao ? 1 : 0, chave, emissao, seq,
                 dia + 0.35 + static_cast<double>(r.between(0, 400)) / 1440);

@@ -10,6 +10,7 @@
 #include "db/sqlite/parser.h"
 #include "suitedb/packages/packages.h"
 #include "suitedb/schema_files.h"
+#include "suitedb/triggers.h"
 #include "suitedb/users.h"
 
 namespace suitedb {
@@ -213,6 +214,7 @@ void createSchema(Session& s) {
         all.insert(all.end(), pieces.begin(), pieces.end());
     }
     runPieces(s, all, false);
+    installHistoryTriggers(s);
     runPieces(s, all, true);
     createSessionTables(s);
 }

@@ -1,10 +1,12 @@
 #include "NotasEntrada.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
 #include "U_DataModule_Library.h"
+#include "incoming/U_NotasEntrada.h"
 #include "U_Erro.h"
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
@@ -14,11 +16,13 @@
 #include "U_FiltroGlobal2.h"
 #include "U_Listagem.h"
 #include "U_Preview.h"
+#include "core/datetime.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "routines/Funcoes.h"
 #include "db/database.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 
 namespace entry {
 namespace {
@@ -124,6 +128,50 @@ extern "C" void DBSync(void*, void* handle, void*) {
 
     const int idioma = static_cast<int>(core::tryStrToInt(core::trim(banco.paramValue("LANGUAGE"))).value_or(1));
     DataModule_Library->siLangDispatcher_Main->setActiveLanguage(idioma);
+}
+
+namespace entry {
+
+bool RelogiosConferem(core::DateTime servidor, core::DateTime local) {
+    // Compared in whole milliseconds, so that exactly three hours is accepted.
+    const long long diferenca = std::llabs(std::llround((local - servidor) * 86400000.0));
+    return diferenca <= 3LL * 3600 * 1000;
+}
+
+} // namespace entry
+
+extern "C" void Ex_F_NotasEntrada(void*, unsigned char modal) {
+    entry::CarregaModulo();
+    ui::Application& app = ui::application();
+    app.createForm(F_NotasEntrada);
+    TF_NotasEntrada* tela = F_NotasEntrada;
+    // Both clocks are read whatever the flag; only the modal screen checks them.
+    core::DateTime servidor = 0, local = 0;
+    try {
+        servidor = Funcoes::DataHoraServidor();
+        local = core::Clock::now();
+    } catch (...) {
+        if (F_NotasEntrada == tela) F_NotasEntrada = nullptr;
+        tela->free();
+        throw;
+    }
+    if (!modal) {
+        tela->show();
+        return;
+    }
+    struct Destroi {
+        TF_NotasEntrada* tela;
+        ~Destroi() {
+            if (F_NotasEntrada == tela) F_NotasEntrada = nullptr;
+            tela->free();
+        }
+    } destroi{tela};
+    if (!entry::RelogiosConferem(servidor, local)) {
+        ui::messageDlg("Data/hora do servidor é muito diferente do computador local.", ui::MsgDlgType::Warning,
+                       ui::MsgDlgBtn::OK);
+        return;
+    }
+    tela->showModal();
 }
 
 extern "C" void LibExit() {

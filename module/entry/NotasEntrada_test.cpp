@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/datetime.h"
 #include "core/errors.h"
+#include "ui/form.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
 #include "suitedb/suitedb.h"
@@ -21,6 +23,7 @@ namespace {
 
 using DBSyncFn = void (*)(void*, void*, void*);
 using LibExitFn = void (*)();
+using ExNotasEntradaFn = void (*)(void*, unsigned char);
 
 // The library stays loaded for the whole run (its code may be referred to by
 // the application until the process ends).
@@ -81,8 +84,7 @@ TEST(NotasEntradaLibrary, ExportsTheEntryPoints) {
     ASSERT_NE(biblioteca(), nullptr);
     EXPECT_NE(simbolo<DBSyncFn>("DBSync"), nullptr);
     EXPECT_NE(simbolo<LibExitFn>("LibExit"), nullptr);
-    // The invoice list screen joins with its own unit.
-    EXPECT_EQ(simbolo<void*>("Ex_F_NotasEntrada"), nullptr);
+    EXPECT_NE(simbolo<void*>("Ex_F_NotasEntrada"), nullptr);
 }
 
 TEST_F(Host, DBSyncTakesTheSessionParametersAndConsumesTheRows) {
@@ -212,6 +214,59 @@ TEST_F(Host, AFailureInsideDBSyncTravelsToTheHost) {
     db::sqlite::Session vazia(outra.file("vazia.db"));
     EXPECT_THROW(dbsync(nullptr, vazia.handle(), nullptr), core::DatabaseError);
     libexit();   // while the session the module adopted still exists
+}
+
+// The list screens the application holds now.
+std::vector<ui::Form*> telasDaLista() {
+    std::vector<ui::Form*> r;
+    for (ui::Form* f : ui::application().forms())
+        if (f->className() == "TF_NotasEntrada") r.push_back(f);
+    return r;
+}
+
+struct CasoRelogio {
+    int minutos;   // workstation minus server
+    bool abre;
+};
+
+TEST_F(Host, ExFNotasEntradaModalConfereORelogio) {
+    const auto abre = simbolo<ExNotasEntradaFn>("Ex_F_NotasEntrada");
+    ASSERT_NE(abre, nullptr);
+    dbsync(nullptr, sessao.handle(), nullptr);
+    const double servidor = 46000.5;
+    sessao.setServerClock([servidor] { return servidor; });
+    const CasoRelogio casos[] = {{179, true}, {-179, true}, {180, true}, {-180, true}, {181, false}, {-181, false}};
+    for (const CasoRelogio& c : casos) {
+        SCOPED_TRACE(c.minutos);
+        core::Clock::set([&] { return servidor + c.minutos / 1440.0; });
+        ui.clearRecords();
+        if (c.abre) {
+            ui.onModal("F_NotasEntrada").verify([](ui::Form& f) { EXPECT_TRUE(f.visible()); }).close();
+        } else {
+            ui.onMessage("Data/hora do servidor é muito diferente do computador local.").ofType(ui::MsgDlgType::Warning);
+        }
+        abre(nullptr, 1);
+        EXPECT_EQ(ui.formsShown().empty(), !c.abre);
+        // Destroyed in both cases.
+        EXPECT_TRUE(telasDaLista().empty());
+    }
+    core::Clock::set(nullptr);
+    sessao.setServerClock(nullptr);
+}
+
+TEST_F(Host, ExFNotasEntradaSemModalAbreUmaTelaPorChamada) {
+    const auto abre = simbolo<ExNotasEntradaFn>("Ex_F_NotasEntrada");
+    dbsync(nullptr, sessao.handle(), nullptr);
+    // No clock check without the flag.
+    core::Clock::set([] { return 1.0; });
+    abre(nullptr, 0);
+    abre(nullptr, 0);
+    core::Clock::set(nullptr);
+    const std::vector<ui::Form*> telas = telasDaLista();
+    ASSERT_EQ(telas.size(), 2u);
+    for (ui::Form* f : telas) EXPECT_TRUE(f->visible());
+    EXPECT_EQ(ui.formsShown(), (std::vector<std::string>{"F_NotasEntrada", "F_NotasEntrada_1"}));
+    for (ui::Form* f : telas) f->free();
 }
 
 } // namespace

@@ -253,9 +253,9 @@ const std::vector<std::string>& programasDemo() {
 
 Tamanho tamanhoPorNome(const std::string& nome) {
     std::string n = core::lower(core::trim(nome));
-    if (n == "small") return {1, 1, 3, 20, 30, 4, 60};
-    if (n == "medium") return {2, 2, 10, 200, 300, 15, 800};
-    if (n == "large") return {4, 3, 30, 2000, 4000, 60, 8000};
+    if (n == "small") return {1, 1, 3, 20, 30, 4, 60, 60};
+    if (n == "medium") return {2, 2, 10, 200, 300, 15, 800, 10000};
+    if (n == "large") return {4, 3, 30, 2000, 4000, 60, 8000, 100000};
     bool digits = !n.empty() && n.size() <= 7 && std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch); });
     if (!digits || std::stoi(n) < 1)
         throw core::Exception("Tamanho inválido: \"" + nome + "\" (use small, medium, large ou um número de fornecedores).");
@@ -268,6 +268,7 @@ Tamanho tamanhoPorNome(const std::string& nome) {
     t.usuarios = std::clamp(f / 60 + 2, 2, 60);
     t.gruposEmpresa = std::clamp(f / 500 + 1, 1, 10);
     t.filiaisPorGrupo = std::clamp(f / 400, 0, 5);
+    t.notasEntrada = f * 2;
     return t;
 }
 
@@ -286,6 +287,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         g.clientes();
         g.transportadoras();
         g.materiais();
+        if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -3,9 +3,11 @@
 // entities, suppliers, customers, carriers, materials and the reference rows
 // the screens need. Random but reproducible from a seed.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "core/datetime.h"
 #include "db/sqlite/session.h"
 #include "suitedb/demo/dados.h"
 
@@ -19,6 +21,7 @@ struct Tamanho {
     int clientes = 30;
     int transportadoras = 4;
     int materiais = 60;
+    int notasEntrada = 60;      // incoming invoices, 1 to 20 items each
 };
 
 // "small", "medium", "large" or a number of suppliers (the rest scales with it).
@@ -30,6 +33,11 @@ struct Opcoes {
     std::uint64_t semente = 1;
     std::string senhaUsuarios;            // password of every demo user (required)
     int iteracoesSenha = 100000;
+    // The day the demo's invoices lead up to (a tenth of them fall on it); 0: the
+    // server's today. The same seed and day give the same database.
+    core::DateTime dataBase = 0;
+    // Called now and then while invoices are written (done, total).
+    std::function<void(long long, long long)> progresso;
 };
 
 // What a generation made; later steps (invoices, titles, documents) use it.
@@ -42,6 +50,7 @@ struct Contexto {
     std::vector<long long> clientes;      // CODIGO_CLIENTE
     std::vector<long long> transportadoras;
     std::vector<long long> materiais;
+    std::vector<long long> notasEntrada;  // SEQUENCIAL_NOTA_ENTRADA
 };
 
 // Programs (screens) the demo users get rights rows for.
@@ -50,6 +59,12 @@ const std::vector<std::string>& programasDemo();
 // Fills a database built by suitedb::create, on a session of the schema owner,
 // in one transaction. Throws core::Exception when the database is not empty.
 Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
+
+// The incoming invoices of the demo (called by gerar after the parties and
+// materials): categories, cities, rural properties, invoices in every status
+// with items, tax lines, NF-e rows and access keys, customer returns, producer
+// notes, complements, correction letters and some change history.
+void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);

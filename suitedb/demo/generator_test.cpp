@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/datetime.h"
 #include "core/errors.h"
+#include "suitedb/documentos.h"
 #include "suitedb/demo/dados.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -18,6 +20,7 @@ demo::Opcoes opcoes(std::uint64_t seed) {
     o.semente = seed;
     o.senhaUsuarios = "senhaDemoTeste";
     o.iteracoesSenha = suitedb::testing::kTestIterations;
+    o.dataBase = core::encodeDate(2026, 3, 10);
     return o;
 }
 
@@ -27,7 +30,12 @@ std::string dump(const std::string& path) {
     for (const char* sql : {"SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, CIDADE FROM VELTA_FIS.EMPRESA ORDER BY 1",
                             "SELECT ID_ENTIDADE, NOME, CPF_CNPJ, UF FROM VELTA_VEN.ENTIDADE ORDER BY 1",
                             "SELECT CODIGO_MATERIAL, DESCRICAO, CODIGO_UNIDADE_MEDIDA FROM VELTA_MAT.MATERIAL ORDER BY 1",
-                            "SELECT USERNAME, PROGRAMA, NO_INSERT, NO_UPDATE, NO_DELETE FROM VELTA.PERMISSAO_PROGRAMA ORDER BY 1, 2"})
+                            "SELECT USERNAME, PROGRAMA, NO_INSERT, NO_UPDATE, NO_DELETE FROM VELTA.PERMISSAO_PROGRAMA ORDER BY 1, 2",
+                            "SELECT * FROM VELTA_MAT.NOTA_ENTRADA ORDER BY SEQUENCIAL_NOTA_ENTRADA",
+                            "SELECT * FROM VELTA_MAT.ITEM_ENTRADA ORDER BY SEQUENCIAL_ITEM_ENTRADA",
+                            "SELECT * FROM VELTA_MAT.TRIBUTACAO_ENTRADA ORDER BY SEQUENCIAL_TRIBUTACAO_ENTRADA",
+                            "SELECT * FROM VELTA_NFE.NOTA_FISCAL ORDER BY ID_NOTA_FISCAL",
+                            "SELECT * FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA ORDER BY DATA, SEQUENCIAL_NOTA_ENTRADA, NOME_CAMPO"})
         for (const auto& row : s.query(sql).rows) {
             for (const auto& v : row) out += v.toString() + "|";
             out += "\n";
@@ -94,6 +102,145 @@ TEST(DemoGenerator, TheSameSeedGivesTheSameDataAndAnotherSeedOther) {
     demo::criarDemo(dir.file("c.db"), opcoes(43));
     EXPECT_EQ(dump(dir.file("a.db")), dump(dir.file("b.db")));
     EXPECT_NE(dump(dir.file("a.db")), dump(dir.file("c.db")));
+}
+
+// One small demo shared by the invoice checks below.
+class DemoNotas : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir;
+        demo::criarDemo(dir_->file("notas.db"), opcoes(11));
+    }
+    static void TearDownTestSuite() { delete dir_; }
+    Session abre() { return suitedb::openOwner(dir_->file("notas.db"), {}); }
+    static TempDir* dir_;
+};
+TempDir* DemoNotas::dir_ = nullptr;
+
+TEST_F(DemoNotas, EveryStatusKindAndCaseTheListShowsIsThere) {
+    Session s = abre();
+    auto count = [&](const std::string& sql) { return s.selectValue(sql).toInt(); };
+    for (const char* sit : {"A", "D", "V", "F", "C", "R"})
+        EXPECT_GT(count(std::string("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SITUACAO = '") + sit + "'"), 0) << sit;
+    const char* hoje = " AND DATA_LIVRO = TO_DATE('10/03/2026', 'DD-MM-YYYY')";
+    for (const char* sit : {"F", "C", "R"})
+        EXPECT_GT(count(std::string("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SITUACAO = '") + sit + "'" + hoje), 0)
+            << sit;
+    for (const char* sit : {"C", "D"})
+        EXPECT_GT(count(std::string("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE DATA_BAIXA_DIVERGENCIA IS NOT NULL "
+                                    "AND SITUACAO = '") + sit + "'"), 0) << sit;
+    for (const char* origem : {"M", "D", "F", "E"})
+        EXPECT_GT(count(std::string("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE ORIGEM = '") + origem + "'"), 0)
+            << origem;
+    EXPECT_GT(count("SELECT COUNT(DISTINCT CODIGO_EMPRESA) FROM VELTA_MAT.NOTA_ENTRADA"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N WHERE ORIGEM = 'D' AND NOT EXISTS "
+                    "(SELECT 1 FROM VELTA_VEN.DEVOLUCAO_CLIENTE D WHERE D.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_PEC.ITEM_ESPECIE_NOTA"), 0);
+    // Complements point at an earlier invoice of the same supplier and company, for its materials.
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE NOTA_COMPLEMENTO IS NOT NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA C WHERE C.NOTA_COMPLEMENTO IS NOT NULL AND NOT EXISTS "
+                    "(SELECT 1 FROM VELTA_MAT.NOTA_ENTRADA O WHERE O.NOTA_ENTRADA = C.NOTA_COMPLEMENTO AND O.SERIE = "
+                    "C.SERIE_COMPLEMENTO AND O.CODIGO_FORNECEDOR = C.CODIGO_FORNECEDOR AND O.CODIGO_EMPRESA = C.CODIGO_EMPRESA "
+                    "AND O.SEQUENCIAL_NOTA_ENTRADA < C.SEQUENCIAL_NOTA_ENTRADA)"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.ITEM_ENTRADA I JOIN VELTA_MAT.NOTA_ENTRADA C ON C.SEQUENCIAL_NOTA_ENTRADA "
+                    "= I.SEQUENCIAL_NOTA_ENTRADA WHERE C.NOTA_COMPLEMENTO IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                    "VELTA_MAT.NOTA_ENTRADA O JOIN VELTA_MAT.ITEM_ENTRADA OI ON OI.SEQUENCIAL_NOTA_ENTRADA = "
+                    "O.SEQUENCIAL_NOTA_ENTRADA WHERE O.NOTA_ENTRADA = C.NOTA_COMPLEMENTO AND O.SERIE = C.SERIE_COMPLEMENTO "
+                    "AND O.CODIGO_FORNECEDOR = C.CODIGO_FORNECEDOR AND OI.CODIGO_MATERIAL = I.CODIGO_MATERIAL)"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA"), 0);
+    EXPECT_EQ(count("SELECT MIN(CNT) FROM (SELECT COUNT(*) CNT FROM VELTA_MAT.ITEM_ENTRADA GROUP BY SEQUENCIAL_NOTA_ENTRADA)") >= 1, true);
+    EXPECT_LE(count("SELECT MAX(CNT) FROM (SELECT COUNT(*) CNT FROM VELTA_MAT.ITEM_ENTRADA GROUP BY SEQUENCIAL_NOTA_ENTRADA)"), 20);
+    // Later keys continue after the demo's.
+    EXPECT_GT(s.nextVal("VELTA_MAT.SQ_NOTA_ENTRADA"), count("SELECT MAX(SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA"));
+    EXPECT_GT(s.nextVal("VELTA_MAT.SQ_TRIBUTACAO_ENTRADA"),
+              count("SELECT MAX(SEQUENCIAL_TRIBUTACAO_ENTRADA) FROM VELTA_MAT.TRIBUTACAO_ENTRADA"));
+}
+
+TEST_F(DemoNotas, AccessKeysAgreeWithTheirInvoices) {
+    Session s = abre();
+    auto r = s.query(
+        "SELECT N.CHAVE_ACESSO_NFE, F.CHAVE_ACESSO, E.CODIGO_ORGAO_SEFAZ, TO_CHAR(N.DATA_EMISSAO, 'YYMM'), "
+        "VELTA.SO_NUMERO(NVL(FO.CGC, EM.CGC)), F.CODIGO_MODELO_DOCUMENTO, N.SERIE, N.NOTA_ENTRADA "
+        "FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL "
+        "LEFT JOIN VELTA_MAT.FORNECEDOR FO ON FO.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR "
+        "JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = N.CODIGO_EMPRESA "
+        "JOIN VELTA_MAT.ESTADO E ON E.UF = CASE WHEN N.CODIGO_FORNECEDOR IS NULL THEN EM.UF ELSE FO.UF END");
+    ASSERT_GT(r.rows.size(), 5u);
+    for (const auto& row : r.rows) {
+        std::string k = row[0].toString();
+        ASSERT_EQ(k.size(), 44u);
+        EXPECT_EQ(k, row[1].toString());
+        EXPECT_EQ(k[43] - '0', suitedb::digitoChaveAcesso(k.substr(0, 43))) << k;
+        EXPECT_EQ(std::stoi(k.substr(0, 2)), row[2].toInt()) << k;
+        EXPECT_EQ(k.substr(2, 4), row[3].toString()) << k;
+        std::string doc = row[4].toString();
+        EXPECT_EQ(k.substr(6, 14), std::string(14 - doc.size(), '0') + doc) << k;
+        EXPECT_EQ(k.substr(20, 2), row[5].toString()) << k;
+        EXPECT_EQ(std::stoi(k.substr(22, 3)), std::stoi(row[6].toString())) << k;
+        EXPECT_EQ(std::stoll(k.substr(25, 9)), static_cast<long long>(row[7].toDouble())) << k;
+    }
+}
+
+TEST_F(DemoNotas, TotalsItemsAndTaxLinesAgreeAsTheRoutinesComputeThem) {
+    Session s = abre();
+    auto count = [&](const std::string& sql) { return s.selectValue(sql).toInt(); };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.ITEM_ENTRADA WHERE ABS(VALOR_TOTAL - (VALOR_MERCADORIA + "
+                    "NVL(VALOR_IPI, 0) + NVL(VALOR_ICMS_ST, 0))) > 0.001"), 0);
+    // The products total is the sum of the invoice's items, whatever their kind.
+    const std::string itens =
+        "(SELECT SEQUENCIAL_NOTA_ENTRADA NOTA, VALOR_MERCADORIA VALOR, NVL(VALOR_ICMS_ST, 0) ST "
+        "FROM VELTA_MAT.ITEM_ENTRADA UNION ALL "
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL, 0 FROM VELTA_PEC.ITEM_ESPECIE_NOTA UNION ALL "
+        "SELECT D.SEQUENCIAL_NOTA_ENTRADA, ROUND(I.VALOR_UNITARIO * I.QUANTIDADE, 2), NVL(I.VALOR_ICMS_ST, 0) "
+        "FROM VELTA_VEN.DEVOLUCAO_CLIENTE D JOIN VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = "
+        "D.ID_DEVOLUCAO_CLIENTE JOIN VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I ON I.ID_DEVOLUCAO_CLIENTE_NOTA = "
+        "DN.ID_DEVOLUCAO_CLIENTE_NOTA)";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N WHERE ABS(N.TOTAL_PRODUTOS - NVL((SELECT SUM(X.VALOR) "
+                    "FROM " + itens + " X WHERE X.NOTA = N.SEQUENCIAL_NOTA_ENTRADA), 0)) > 0.001"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N WHERE ABS(N.SUBSTITUICAO_ICMS - NVL((SELECT SUM(X.ST) "
+                    "FROM " + itens + " X WHERE X.NOTA = N.SEQUENCIAL_NOTA_ENTRADA), 0)) > 0.001"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE ABS(VALOR_TOTAL - (TOTAL_PRODUTOS - DESCONTOS + "
+                    "FRETE + DESPESAS_ACESSORIAS + VALOR_IPI + SUBSTITUICAO_ICMS)) > 0.001"), 0);
+    // Lots add up to their item's quantity; cost rows and payable titles to the invoice total.
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_MAT.LOTE_VALIDADE"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.ITEM_ENTRADA I WHERE EXISTS (SELECT 1 FROM VELTA_MAT.LOTE_VALIDADE L "
+                    "WHERE L.SEQUENCIAL_ITEM_ENTRADA = I.SEQUENCIAL_ITEM_ENTRADA) AND ABS(I.QUANTIDADE_UND - (SELECT "
+                    "SUM(L.QUANTIDADE) FROM VELTA_MAT.LOTE_VALIDADE L WHERE L.SEQUENCIAL_ITEM_ENTRADA = "
+                    "I.SEQUENCIAL_ITEM_ENTRADA)) > 0.0001"), 0);
+    EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N WHERE EXISTS (SELECT 1 FROM VELTA_MAT.NOTA_ENTRADA_CUSTO C "
+                    "WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) AND ABS(N.VALOR_TOTAL - (SELECT "
+                    "SUM(C.VALOR) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO C WHERE C.SEQUENCIAL_NOTA_ENTRADA = "
+                    "N.SEQUENCIAL_NOTA_ENTRADA)) > 0.001"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N WHERE EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_PAGAR T "
+                    "WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) AND ABS(N.VALOR_TOTAL - (SELECT "
+                    "SUM(T.VALOR) FROM VELTA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = "
+                    "N.SEQUENCIAL_NOTA_ENTRADA)) > 0.001"), 0);
+    // Every item is listed by the header screen: each has its NF-e item row.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.V_ITEM_ENTRADA V LEFT JOIN VELTA_NFE.ITEM_NOTA I "
+                    "ON I.ID_ITEM_NOTA = V.ID_ITEM_NOTA WHERE I.ID_ITEM_NOTA IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_PEC.ITEM_ESPECIE_NOTA E LEFT JOIN VELTA_NFE.ITEM_NOTA I "
+                    "ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA WHERE I.ID_ITEM_NOTA IS NULL"), 0);
+    // The database's generator writes the same main-tax lines from the items.
+    const char* linhas = "SELECT CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, NVL(CODIGO_NATUREZA_OPERACAO, 0), ALIQUOTA, "
+                         "BASE_CALCULO, IMPOSTO_CREDITADO FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                         "SEQUENCIAL_NOTA_ENTRADA = :1 ORDER BY 1, 2, 3, 4";
+    auto notas = s.query("SELECT DISTINCT NOTA FROM " + itens + " ORDER BY 1");
+    ASSERT_GT(notas.rows.size(), 10u);
+    s.begin();
+    for (const auto& n : notas.rows) {
+        auto antes = s.query(linhas, {n[0]});
+        ASSERT_FALSE(antes.rows.empty()) << n[0].toString();
+        s.execute("BEGIN velta_mat.pkg_tributacao_entrada.gera_tributacao_item(:1); END;", {n[0]});
+        auto depois = s.query(linhas, {n[0]});
+        ASSERT_EQ(antes.rows.size(), depois.rows.size()) << n[0].toString();
+        for (std::size_t i = 0; i < antes.rows.size(); ++i)
+            for (std::size_t j = 0; j < antes.rows[i].size(); ++j)
+                EXPECT_NEAR(antes.rows[i][j].toDouble(), depois.rows[i][j].toDouble(), 1e-9) << n[0].toString();
+    }
+    s.rollback();
 }
 
 TEST(DemoGenerator, RefusesANonEmptyDatabaseAndAMissingPassword) {

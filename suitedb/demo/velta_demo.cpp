@@ -59,11 +59,18 @@ int main(int argc, char** argv) {
             std::cout << "Senha dos usuários de demonstração: senha padrão de demonstração (veja suitedb/README.md; "
                          "defina VELTA_DEMO_PASSWORD para usar outra).\n";
         }
+        // Large sizes show their progress on the terminal.
+        if (o.tamanho.notasEntrada >= 20000)
+            o.progresso = [](long long feitas, long long total) {
+                std::cerr << "\rNotas de entrada: " << feitas << " de " << total << std::flush;
+                if (feitas == total) std::cerr << "\n";
+            };
         auto c = suitedb::demo::criarDemo(db, o);
         std::cout << "Banco de demonstração criado em " << db << " (semente " << seed << "): "
                   << c.empresas.size() << " empresas, " << c.usuarios.size() << " usuários, "
                   << c.fornecedores.size() << " fornecedores, " << c.clientes.size() << " clientes, "
-                  << c.transportadoras.size() << " transportadoras, " << c.materiais.size() << " materiais.\n";
+                  << c.transportadoras.size() << " transportadoras, " << c.materiais.size() << " materiais, "
+                  << c.notasEntrada.size() << " notas de entrada.\n";
         std::cout << "Usuários:";
         for (const auto& u : c.usuarios) std::cout << " " << u;
         std::cout << "\n";

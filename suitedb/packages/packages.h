@@ -15,8 +15,12 @@ void registerRpl(db::sqlite::Session& s);
 void registerInconsistenciaContabil(db::sqlite::Session& s);
 // VELTA_FIN.PKG_TITULO_PAGAR.
 void registerTituloPagar(db::sqlite::Session& s);
-// VELTA_NFE.DESCRICAO_SITUACAO.
-void registerNfe(db::sqlite::Session& s);
+// Incoming invoices: VELTA_NFE.DESCRICAO_SITUACAO and its kin, VELTA_MAT.ATUALIZA_NOTA_ENTRADA,
+// VELTA_MAT.PKG_TRIBUTACAO_ENTRADA.
+void registerNotaEntrada(db::sqlite::Session& s);
+// Incoming-invoice items: unit conversions, DIFAL functions, VELTA.VERIFICA_BLOQUEIO,
+// VELTA_MAT.PKG_ITEM_ENTRADA, VELTA_MAT.PKG_LOTE_VALIDADE.
+void registerItemEntrada(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -24,7 +28,8 @@ inline void registerAll(db::sqlite::Session& s) {
     registerRpl(s);
     registerInconsistenciaContabil(s);
     registerTituloPagar(s);
-    registerNfe(s);
+    registerNotaEntrada(s);
+    registerItemEntrada(s);
 }
 
 } // namespace suitedb::packages

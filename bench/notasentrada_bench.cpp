@@ -1,0 +1,155 @@
+// Opening the incoming-invoice list: the screen's query through the dataset
+// layer (TF_NotasEntrada's Q_Nota_Entrada with its open and scroll steps, the
+// way "Executar" reruns it) against the same translated statement stepped raw
+// on SQLite over the same connection, and the whole screen opening (rights,
+// companies, status boxes, query) for scale.
+//
+//   VELTA_BENCH_DB=FILE   a demo database (velta-demo --size large); without it
+//                         a medium one is built once in the temporary folder.
+// Every company, the whole period, the three status boxes marked.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "U_NotasEntrada.h"
+#include "core/datetime.h"
+#include "db/database.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "ui/application.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string arquivoBanco() {
+    if (const char* e = std::getenv("VELTA_BENCH_DB"); e && *e) return e;
+    const fs::path p = fs::temp_directory_path() / "velta_notasentrada_bench_medium.db";
+    if (!fs::exists(p)) {
+        suitedb::demo::Opcoes o;
+        o.tamanho = suitedb::demo::tamanhoPorNome("medium");
+        o.senhaUsuarios = "bench";
+        o.iteracoesSenha = 1000;
+        suitedb::demo::criarDemo(p.string(), o);
+    }
+    return p.string();
+}
+
+// Screens shown without a window: the measure is the screen's own work.
+class SemJanela : public ui::NullBackend {
+public:
+    void showForm(ui::Form&) override {}
+};
+
+// "Data_Base" on the demo file as the schema owner, with the packages.
+struct Banco {
+    Banco() : database("Data_Base") {
+        database.setParams({"SERVER NAME=" + arquivoBanco(), "USER NAME=VELTA"});
+        database.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        database.open();
+    }
+    db::Database database;
+};
+
+Banco& banco() {
+    static SemJanela* semJanela = [] {
+        auto* b = new SemJanela();
+        ui::application().setBackend(b);
+        return b;
+    }();
+    (void)semJanela;
+    static Banco* b = new Banco();
+    return *b;
+}
+
+// The list with every company and the whole period.
+TF_NotasEntrada& lista() {
+    static TF_NotasEntrada* l = [] {
+        banco();
+        ui::application().createForm(F_NotasEntrada);
+        F_NotasEntrada->show();
+        F_NotasEntrada->Combo_Empresa->selectKey(core::Variant(0));
+        F_NotasEntrada->EditDataInicial->setDate(1);
+        F_NotasEntrada->EditDataFinal->setDate(core::Clock::today() + 3650);
+        return F_NotasEntrada;
+    }();
+    return *l;
+}
+
+void BM_ListaExecuta(benchmark::State& state) {
+    TF_NotasEntrada& l = lista();
+    int linhas = 0;
+    for (auto _ : state) {
+        l.b_executa->click();
+        linhas = l.Q_Nota_Entrada->recordCount();
+        benchmark::DoNotOptimize(linhas);
+    }
+    state.counters["rows"] = linhas;
+    state.SetItemsProcessed(state.iterations() * linhas);
+}
+
+void BM_ConsultaCrua(benchmark::State& state) {
+    TF_NotasEntrada& l = lista();
+    db::sqlite::Session& s = banco().database.session();
+    // The session's own statement names the parameters in the order of the translation.
+    const db::sqlite::Statement preparada = s.prepare(SQL_Nota_Entrada);
+    const std::string sql = preparada.translated();
+    sqlite3* raw = static_cast<sqlite3*>(s.nativeSqlite());
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(raw));
+        return;
+    }
+    // The same values the screen binds.
+    db::Query& q = *l.Q_Nota_Entrada;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+        const core::Variant v = q.paramByName(preparada.paramName(i)).value();
+        if (v.isNull()) sqlite3_bind_null(st, i);
+        else if (v.isText()) sqlite3_bind_text(st, i, v.text().c_str(), -1, SQLITE_TRANSIENT);
+        else sqlite3_bind_double(st, i, v.toDouble());
+    }
+    int linhas = 0;
+    for (auto _ : state) {
+        linhas = 0;
+        double soma = 0;
+        std::size_t letras = 0;
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++linhas;
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_TEXT: letras += static_cast<std::size_t>(sqlite3_column_bytes(st, i)); break;
+                case SQLITE_NULL: break;
+                default: soma += sqlite3_column_double(st, i);
+                }
+            }
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(soma);
+        benchmark::DoNotOptimize(letras);
+    }
+    sqlite3_finalize(st);
+    state.counters["rows"] = linhas;
+    state.SetItemsProcessed(state.iterations() * linhas);
+}
+
+void BM_AberturaDaTela(benchmark::State& state) {
+    banco();
+    for (auto _ : state) {
+        ui::application().createForm(F_NotasEntrada);
+        TF_NotasEntrada* l = F_NotasEntrada;
+        l->show();
+        benchmark::DoNotOptimize(l->Q_Nota_Entrada->recordCount());
+        l->free();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ListaExecuta)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultaCrua)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AberturaDaTela)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,270 @@
+// velta-host: the stand-in for the suite's host application. It opens the
+// suite database, logs the user in, writes the session rows the module reads,
+// loads libnotasentrada.so and calls DBSync, Ex_F_NotasEntrada (modal) and
+// LibExit, then unloads it. See TextoAjuda() for the options.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "configuracao.h"
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/dataset.h"
+#include "db/sqlite/session.h"
+#include "io/process.h"
+#include "suitedb/connector.h"
+#include "suitedb/suitedb.h"
+#include "ui/application.h"
+#include "ui/comctrls.h"
+#include "ui/data/dbgrid.h"
+#include "ui/form.h"
+#include "ui/qt/qt_backend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using ExNotasEntradaFn = void (*)(void*, unsigned char);
+using LibExitFn = void (*)();
+
+// A failure that ends the program with one line.
+struct Falha {
+    std::string linha;
+    int codigo = 1;
+};
+
+fs::path pastaDoPrograma() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+// The demo database is made by velta-demo, which sits beside this program.
+void criaBancoDemo(const fs::path& arquivo) {
+    std::error_code ec;
+    fs::create_directories(arquivo.parent_path(), ec);
+    const fs::path demo = pastaDoPrograma() / "velta-demo";
+    std::cout << "velta-host: criando o banco de demonstração em " << arquivo.string() << "\n" << std::flush;
+    const int r = io::runProcess(demo.string(), {"--db", arquivo.string(), "--size", "small"});
+    if (r != 0) {
+        fs::remove(arquivo, ec);
+        throw Falha{"não foi possível criar o banco de demonstração (velta-demo terminou com " + std::to_string(r) +
+                    ")"};
+    }
+}
+
+db::sqlite::Session entra(const fs::path& arquivo, const std::string& usuario, const std::string& senha) {
+    try {
+        db::sqlite::Session s = suitedb::connect(arquivo.string(), usuario, senha);
+        return s;
+    } catch (const core::DatabaseError& e) {
+        if (e.code() == 1017) throw Falha{"usuário ou senha inválidos para " + usuario};
+        throw Falha{arquivo.string() + " não é um banco da suíte (" + std::string(e.what()) + ")"};
+    }
+}
+
+// The session company the host gives the module: the first company the user may see.
+double empresaDoUsuario(db::sqlite::Session& s) {
+    const core::Variant v = s.selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA.EMPRESAS_PERMITIDAS");
+    return v.isNull() ? 1.0 : v.toDouble();
+}
+
+// The connection parameters the module reads from its session (consumed by DBSync).
+void gravaParametrosSessao(db::sqlite::Session& s, const fs::path& arquivo, const std::string& usuario,
+                           double empresa) {
+    const std::vector<std::pair<std::string, std::string>> linhas = {
+        {"SERVER NAME", arquivo.string()},
+        {"USER NAME", usuario},
+        {"LANGUAGE", "1"},
+        {"DEFAULT COMPANY", core::Variant(empresa).toString()},
+    };
+    double ordem = 1;
+    for (const auto& [nome, valor] : linhas)
+        s.execute("INSERT INTO VELTA.VELTA_SESSION (NAME, N_VALUE, C_VALUE) VALUES (:1, :2, :3)",
+                  {core::Variant("*BDE*" + nome), core::Variant(ordem++), core::Variant(valor)});
+    s.execute("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;", {core::Variant(empresa)});
+}
+
+template <class F>
+F simbolo(void* biblioteca, const char* nome) {
+    void* p = ::dlsym(biblioteca, nome);
+    if (!p) throw Falha{std::string("a biblioteca do módulo não exporta ") + nome};
+    return reinterpret_cast<F>(p);
+}
+
+bool temTela() {
+    const char* plataforma = std::getenv("QT_QPA_PLATFORM");
+    if (plataforma && *plataforma) return true;
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (w && *w);
+}
+
+// The list screen while it runs modally.
+ui::Form* telaDaLista() {
+    for (ui::Form* f : ui::application().modalForms())
+        if (f->name() == "F_NotasEntrada" && f->visible()) return f;
+    return nullptr;
+}
+
+// --screenshot: once the list shows (its query ran when it showed), writes
+// the picture and closes the screen. A screen that never comes (a refusal
+// dialog instead) ends the program with its line after a while.
+struct Fotografo {
+    std::string arquivo;
+    ui::Ptr<ui::Timer> timer;
+    std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
+    bool gravou = false;
+    int linhas = -1;
+    std::string erro;
+
+    void inicia() {
+        timer = new ui::Timer(&ui::application());
+        timer->setName("TimerScreenshot");
+        timer->setInterval(100);
+        timer->OnTimer = [this](ui::Component*) { verifica(); };
+        timer->setEnabled(true);
+    }
+    void para() {
+        if (ui::Timer* t = timer.get()) {
+            t->setEnabled(false);
+            t->free();
+        }
+    }
+    void verifica() {
+        if (ui::Form* f = telaDaLista()) {
+            timer->setEnabled(false);
+            ui::application().processMessages();
+            if (auto* grade = f->find<ui::data::DBGrid>("DBGrid1"); grade && grade->dataSet())
+                linhas = grade->dataSet()->recordCount();
+            gravou = ui::qt::grab(*f, arquivo);
+            if (!gravou) erro = "não foi possível gravar " + arquivo;
+            f->close();
+            return;
+        }
+        if (std::chrono::steady_clock::now() - inicio > std::chrono::seconds(60)) {
+            // A dialog of the module waits for an answer nobody gives.
+            std::cerr << "velta-host: a lista de notas não abriu\n" << std::flush;
+            std::_Exit(1);
+        }
+    }
+};
+
+int executa(int argc, char** argv) {
+    std::vector<std::string> argumentos(argv + 1, argv + argc);
+    host::Opcoes op;
+    try {
+        op = host::LeOpcoes(argumentos);
+    } catch (const core::Exception& e) {
+        std::cerr << "velta-host: " << e.what() << "\n";
+        return 2;
+    }
+    if (op.ajuda) {
+        std::cout << host::TextoAjuda();
+        return 0;
+    }
+
+    const bool demo = op.banco.empty();
+    const fs::path arquivo = demo ? host::BancoDemo() : fs::path(op.banco);
+    const std::string usuario = core::upper(op.usuario.empty() ? std::string(host::kUsuarioDemo) : op.usuario);
+
+    if (!fs::exists(arquivo)) {
+        if (!demo) throw Falha{"o banco " + arquivo.string() + " não existe"};
+        criaBancoDemo(arquivo);
+    }
+    if (!fs::is_regular_file(arquivo) || !host::PareceBancoSQLite(arquivo))
+        throw Falha{arquivo.string() + " não é um banco da suíte"};
+
+    std::optional<std::string> senha;
+    try {
+        senha = host::SenhaConfigurada();
+    } catch (const core::Exception& e) {
+        throw Falha{e.what()};
+    }
+    if (!senha) senha = host::PerguntaSenha(usuario);
+    if (!senha)
+        throw Falha{"sem senha para " + usuario +
+                    ": defina VELTA_PASSWORD, o arquivo de configuração (veja --help) ou execute num terminal"};
+
+    db::sqlite::Session sessao = entra(arquivo, usuario, *senha);
+    senha->assign(senha->size(), '\0');
+    senha.reset();
+    const double empresa = empresaDoUsuario(sessao);
+    gravaParametrosSessao(sessao, arquivo, usuario, empresa);
+    // Sessions of the module's own reach the same server.
+    db::Database::setConnector(suitedb::connector());
+
+    if (!op.imagem.empty() && !temTela()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!temTela())
+        throw Falha{"não há tela (DISPLAY ou WAYLAND_DISPLAY); para ver a lista sem tela use "
+                    "--screenshot ARQUIVO.png"};
+    int qtArgc = 1;
+    static char nome[] = "velta-host";
+    static char* qtArgv[] = {nome, nullptr};
+    auto backend = ui::qt::makeBackend(qtArgc, qtArgv);
+    ui::application().setBackend(backend.get());
+    ui::application().setTitle("Velta");
+
+    const fs::path modulo = op.modulo.empty() ? pastaDoPrograma() / ".." / "lib" / "libnotasentrada.so"
+                                              : fs::path(op.modulo);
+    void* biblioteca = ::dlopen(modulo.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!biblioteca) {
+        const char* e = ::dlerror();
+        throw Falha{"não foi possível carregar o módulo " + modulo.string() + ": " + (e ? e : "erro desconhecido")};
+    }
+    const auto dbsync = simbolo<DBSyncFn>(biblioteca, "DBSync");
+    const auto abre = simbolo<ExNotasEntradaFn>(biblioteca, "Ex_F_NotasEntrada");
+    const auto libexit = simbolo<LibExitFn>(biblioteca, "LibExit");
+
+    std::unique_ptr<Fotografo> foto;
+    if (!op.imagem.empty()) {
+        foto = std::make_unique<Fotografo>();
+        foto->arquivo = op.imagem;
+        std::error_code ec;
+        if (fs::path(op.imagem).has_parent_path()) fs::create_directories(fs::path(op.imagem).parent_path(), ec);
+        foto->inicia();
+    }
+    std::string erroModulo;
+    try {
+        dbsync(nullptr, sessao.handle(), nullptr);
+        abre(nullptr, 1);
+    } catch (const std::exception& e) {
+        erroModulo = e.what();
+    }
+    if (foto) foto->para();
+    libexit();
+    ui::application().setBackend(nullptr);
+    backend.reset();
+    ::dlclose(biblioteca);
+
+    if (!erroModulo.empty()) throw Falha{erroModulo};
+    if (foto) {
+        if (!foto->erro.empty()) throw Falha{foto->erro};
+        std::cout << "velta-host: lista de notas aberta com " << foto->linhas << " notas; imagem gravada em "
+                  << foto->arquivo << "\n";
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return executa(argc, argv);
+    } catch (const Falha& f) {
+        std::cerr << "velta-host: " << f.linha << "\n";
+        return f.codigo;
+    } catch (const std::exception& e) {
+        std::cerr << "velta-host: " << e.what() << "\n";
+        return 1;
+    }
+}

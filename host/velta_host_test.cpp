@@ -1,0 +1,280 @@
+// The host program: its options and password setting, and the program itself
+// run as a separate process on a fresh demo database.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "configuracao.h"
+#include "core/errors.h"
+#include "db/sqlite/session.h"
+#include "suitedb/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CasoOpcoes {
+    std::vector<std::string> argumentos;
+    bool aceita;
+    std::string banco, usuario, imagem, modulo;
+    bool ajuda;
+};
+
+TEST(HostOpcoes, LinhaDeComando) {
+    const CasoOpcoes casos[] = {
+        {{}, true, "", "", "", "", false},
+        {{"--db", "a.db", "--user", "ana"}, true, "a.db", "ana", "", "", false},
+        {{"--screenshot", "x.png"}, true, "", "", "x.png", "", false},
+        {{"--module", "m.so", "--help"}, true, "", "", "", "m.so", true},
+        {{"--db"}, false, "", "", "", "", false},
+        {{"--db", ""}, false, "", "", "", "", false},
+        {{"--password", "segredo"}, false, "", "", "", "", false},
+        {{"--password=segredo"}, false, "", "", "", "", false},
+        {{"--outra"}, false, "", "", "", "", false},
+    };
+    for (const CasoOpcoes& c : casos) {
+        std::string rotulo;
+        for (const auto& a : c.argumentos) rotulo += a + " ";
+        SCOPED_TRACE(rotulo);
+        if (!c.aceita) {
+            try {
+                host::LeOpcoes(c.argumentos);
+                ADD_FAILURE() << "aceitou";
+            } catch (const core::Exception& e) {
+                // A refused password never shows in the error.
+                EXPECT_EQ(std::string(e.what()).find("segredo"), std::string::npos);
+            }
+            continue;
+        }
+        const host::Opcoes o = host::LeOpcoes(c.argumentos);
+        EXPECT_EQ(o.banco, c.banco);
+        EXPECT_EQ(o.usuario, c.usuario);
+        EXPECT_EQ(o.imagem, c.imagem);
+        EXPECT_EQ(o.modulo, c.modulo);
+        EXPECT_EQ(o.ajuda, c.ajuda);
+    }
+}
+
+TEST(HostSenha, ArquivoSoDoUsuario) {
+    suitedb::testing::TempDir pasta;
+    const fs::path arquivo = pasta.file("host.conf");
+    {
+        std::ofstream out(arquivo);
+        out << "# host\npassword = s3nha \n";
+    }
+    ::chmod(arquivo.c_str(), 0644);
+    EXPECT_THROW(host::SenhaDoArquivo(arquivo), core::Exception);
+    ::chmod(arquivo.c_str(), 0600);
+    EXPECT_EQ(host::SenhaDoArquivo(arquivo), std::optional<std::string>("s3nha"));
+    EXPECT_EQ(host::SenhaDoArquivo(pasta.file("nenhum.conf")), std::nullopt);
+}
+
+TEST(HostSenha, VariavelAntesDoArquivo) {
+    suitedb::testing::TempDir pasta;
+    const fs::path arquivo = pasta.file("host.conf");
+    {
+        std::ofstream out(arquivo);
+        out << "password = do-arquivo\n";
+    }
+    ::chmod(arquivo.c_str(), 0600);
+    ::setenv("VELTA_HOST_CONFIG", arquivo.c_str(), 1);
+    ::unsetenv("VELTA_PASSWORD");
+    EXPECT_EQ(host::SenhaConfigurada(), std::optional<std::string>("do-arquivo"));
+    ::setenv("VELTA_PASSWORD", "da-variavel", 1);
+    EXPECT_EQ(host::SenhaConfigurada(), std::optional<std::string>("da-variavel"));
+    ::unsetenv("VELTA_PASSWORD");
+    ::unsetenv("VELTA_HOST_CONFIG");
+}
+
+// ---------------------------------------------------------------- the program
+
+struct Saida {
+    int codigo = -1;
+    std::string out, err;
+};
+
+std::string leArquivo(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program with an environment of the test's own (no terminal: the
+// standard input is /dev/null and the session has no controlling terminal).
+Saida roda(const std::vector<std::string>& argumentos, const std::map<std::string, std::string>& ambiente,
+           const fs::path& pasta) {
+    std::vector<std::string> args{VELTA_HOST};
+    args.insert(args.end(), argumentos.begin(), argumentos.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        const auto eq = s.find('=');
+        if (eq != std::string::npos) env[s.substr(0, eq)] = s.substr(eq + 1);
+    }
+    for (const char* fora : {"VELTA_PASSWORD", "VELTA_HOST_CONFIG", "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.erase(fora);
+    for (const auto& [k, v] : ambiente) env[k] = v;
+    std::vector<std::string> linhas;
+    for (const auto& [k, v] : env) linhas.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (auto& l : linhas) envp.push_back(l.data());
+    envp.push_back(nullptr);
+
+    const std::string out = (pasta / "stdout.txt").string(), err = (pasta / "stderr.txt").string();
+    posix_spawn_file_actions_t acoes;
+    posix_spawn_file_actions_init(&acoes);
+    posix_spawn_file_actions_addopen(&acoes, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&acoes, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&acoes, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t atributos;
+    posix_spawnattr_init(&atributos);
+    posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    Saida s;
+    if (posix_spawn(&pid, argv[0], &acoes, &atributos, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        s.codigo = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&acoes);
+    posix_spawnattr_destroy(&atributos);
+    s.out = leArquivo(out);
+    s.err = leArquivo(err);
+    return s;
+}
+
+int linhas(const std::string& t) {
+    int n = 0;
+    for (char c : t) n += c == '\n';
+    return n;
+}
+
+class HostPrograma : public ::testing::Test {
+protected:
+    std::map<std::string, std::string> ambiente(const std::string& senha = "senha-demo-teste") {
+        return {{"HOME", pasta.path().string()},
+                {"XDG_DATA_HOME", (pasta.path() / "dados").string()},
+                {"XDG_CONFIG_HOME", (pasta.path() / "config").string()},
+                {"VELTA_DEMO_PASSWORD", "senha-demo-teste"},
+                {"XDG_RUNTIME_DIR", runtime()},
+                {"VELTA_PASSWORD", senha}};
+    }
+    std::string runtime() {
+        const fs::path r = pasta.path() / "runtime";
+        fs::create_directories(r);
+        fs::permissions(r, fs::perms::owner_all, fs::perm_options::replace);
+        return r.string();
+    }
+    suitedb::testing::TempDir pasta;
+};
+
+TEST_F(HostPrograma, AjudaDizAsOpcoes) {
+    const Saida s = roda({"--help"}, ambiente(), pasta.path());
+    EXPECT_EQ(s.codigo, 0);
+    for (const char* t : {"--db", "--user", "--screenshot", "VELTA_PASSWORD", "DEMO"})
+        EXPECT_NE(s.out.find(t), std::string::npos) << t;
+}
+
+struct CasoFalha {
+    const char* nome;
+    std::function<std::vector<std::string>(const fs::path&)> argumentos;
+    std::string senha;
+    const char* trecho;
+    int codigo;
+};
+
+TEST_F(HostPrograma, FalhasDaoUmaLinhaESaidaDiferenteDeZero) {
+    // A suite database with the demo users, and a file that is not one.
+    const fs::path banco = pasta.path() / "suite.db";
+    {
+        std::vector<std::string> a{VELTA_DEMO, "--db", banco.string()};
+        std::vector<char*> argv;
+        for (auto& x : a) argv.push_back(x.data());
+        argv.push_back(nullptr);
+        ::setenv("VELTA_DEMO_PASSWORD", "senha-demo-teste", 1);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    const fs::path texto = pasta.path() / "texto.db";
+    std::ofstream(texto) << "isto não é um banco\n";
+    const fs::path outroSqlite = pasta.path() / "outro.db";
+    {
+        db::sqlite::Session outro(outroSqlite.string());
+        outro.execute("CREATE TABLE CLIENTES (ID NUMBER(5))");
+    }
+    const fs::path biblioteca = pasta.path() / "falsa.so";
+    std::ofstream(biblioteca) << "nada\n";
+
+    const CasoFalha casos[] = {
+        {"banco ausente", [](const fs::path& p) { return std::vector<std::string>{"--db", (p / "nao.db").string()}; },
+         "senha-demo-teste", "não existe", 1},
+        {"arquivo estranho", [&](const fs::path&) { return std::vector<std::string>{"--db", texto.string()}; },
+         "senha-demo-teste", "não é um banco da suíte", 1},
+        {"banco SQLite de outro sistema",
+         [&](const fs::path&) { return std::vector<std::string>{"--db", outroSqlite.string()}; }, "senha-demo-teste",
+         "não é um banco da suíte", 1},
+        {"senha errada", [&](const fs::path&) { return std::vector<std::string>{"--db", banco.string()}; },
+         "errada", "usuário ou senha inválidos", 1},
+        {"biblioteca que não carrega",
+         [&](const fs::path&) {
+             return std::vector<std::string>{"--db", banco.string(), "--screenshot",
+                                             (pasta.path() / "x.png").string(), "--module", biblioteca.string()};
+         },
+         "senha-demo-teste", "não foi possível carregar o módulo", 1},
+        {"opção desconhecida", [](const fs::path&) { return std::vector<std::string>{"--xyz"}; }, "nao-aparece",
+         "opção desconhecida", 2},
+        {"sem tela", [&](const fs::path&) { return std::vector<std::string>{"--db", banco.string()}; },
+         "senha-demo-teste", "--screenshot", 1},
+    };
+    for (const CasoFalha& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Saida s = roda(c.argumentos(pasta.path()), ambiente(c.senha), pasta.path());
+        EXPECT_EQ(s.codigo, c.codigo);
+        EXPECT_NE(s.err.find(c.trecho), std::string::npos) << s.err;
+        EXPECT_EQ(linhas(s.err), 1) << s.err;
+        EXPECT_EQ(s.err.find(c.senha), std::string::npos);
+    }
+}
+
+TEST_F(HostPrograma, ScreenshotNumBancoDemoNovoMostraAsNotas) {
+    const fs::path imagem = pasta.path() / "lista.png";
+    const Saida s = roda({"--screenshot", imagem.string()}, ambiente(), pasta.path());
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_TRUE(fs::exists(pasta.path() / "dados" / "velta" / "demo.db"));
+    // The list's query ran and found invoices.
+    const auto pos = s.out.find("aberta com ");
+    ASSERT_NE(pos, std::string::npos) << s.out;
+    EXPECT_GT(std::stoi(s.out.substr(pos + 11)), 0) << s.out;
+
+    // A PNG of the whole screen: its signature and the size in its header.
+    const std::string png = leArquivo(imagem);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    const auto grande = [&](std::size_t p) {
+        return (static_cast<unsigned char>(png[p]) << 24) | (static_cast<unsigned char>(png[p + 1]) << 16) |
+               (static_cast<unsigned char>(png[p + 2]) << 8) | static_cast<unsigned char>(png[p + 3]);
+    };
+    EXPECT_GE(grande(16), 800u);   // width
+    EXPECT_GE(grande(20), 400u);   // height
+}
+
+} // namespace

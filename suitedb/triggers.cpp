@@ -1,0 +1,79 @@
+#include "suitedb/triggers.h"
+
+#include <string>
+#include <vector>
+
+#include "core/utf.h"
+
+namespace suitedb {
+
+namespace {
+
+using db::sqlite::Session;
+
+struct Coluna {
+    std::string nome;
+    bool data = false;
+};
+
+std::vector<Coluna> colunas(Session& s, const std::string& tabela) {
+    std::vector<Coluna> out;
+    for (const auto& r : s.queryRaw("SELECT name, type FROM pragma_table_info(?1) ORDER BY cid", {tabela}).rows)
+        out.push_back({r[0].toString(), core::upper(r[1].toString()).find("DATE") != std::string::npos});
+    return out;
+}
+
+std::string quoted(const std::string& n) { return "\"" + n + "\""; }
+
+std::string texto(const std::string& ref, const Coluna& c) {
+    std::string v = ref + "." + quoted(c.nome);
+    if (c.data) return "ora_to_char(" + v + ", 'DD/MM/YYYY HH24:MI:SS', 'D')";
+    return "ora_to_char(" + v + ", NULL, NULL)";
+}
+
+const char* kHistorico = "\"VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA\"";
+const char* kColunasHistorico =
+    "(\"SEQUENCIAL_NOTA_ENTRADA\", \"SEQUENCIAL_ITEM_ENTRADA\", \"DATA\", \"USUARIO\", \"NOME_TABELA\", "
+    "\"NOME_CAMPO\", \"VALOR_ANTERIOR\", \"VALOR_NOVO\")";
+
+// One row per changed column: "old IS NOT new" also sees a value set or cleared.
+std::string gatilhoAlteracao(Session& s, const std::string& tabela, const std::string& nomeCurto,
+                             const std::string& chaveItem, const std::vector<std::string>& ignorar) {
+    std::string nome = "VELTA_MAT.TR_" + nomeCurto + "_HISTORICO";
+    s.executeRaw("DROP TRIGGER IF EXISTS " + quoted(nome));
+    std::string sql = "CREATE TRIGGER " + quoted(nome) +
+                      " AFTER UPDATE ON " + quoted(tabela) + " FOR EACH ROW BEGIN INSERT INTO " + kHistorico + " " +
+                      kColunasHistorico + " ";
+    bool primeiro = true;
+    for (const auto& c : colunas(s, tabela)) {
+        bool pula = false;
+        for (const auto& i : ignorar) pula = pula || i == c.nome;
+        if (pula) continue;
+        if (!primeiro) sql += " UNION ALL ";
+        primeiro = false;
+        sql += "SELECT new.\"SEQUENCIAL_NOTA_ENTRADA\", " +
+               (chaveItem.empty() ? std::string("NULL") : "new." + quoted(chaveItem)) +
+               ", ora_sysdate(), ora_user(), '" + nomeCurto + "', '" + c.nome + "', " + texto("old", c) + ", " +
+               texto("new", c) + " WHERE old." + quoted(c.nome) + " IS NOT new." + quoted(c.nome);
+    }
+    return sql + "; END;";
+}
+
+} // namespace
+
+void installHistoryTriggers(Session& s) {
+    if (!s.tableExists("VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA")) return;
+    s.executeRaw(gatilhoAlteracao(s, "VELTA_MAT.NOTA_ENTRADA", "NOTA_ENTRADA", "", {"SEQUENCIAL_NOTA_ENTRADA"}));
+    s.executeRaw(gatilhoAlteracao(s, "VELTA_MAT.ITEM_ENTRADA", "ITEM_ENTRADA", "SEQUENCIAL_ITEM_ENTRADA",
+                                  {"SEQUENCIAL_ITEM_ENTRADA", "SEQUENCIAL_NOTA_ENTRADA"}));
+    s.executeRaw("DROP TRIGGER IF EXISTS \"VELTA_MAT.TR_ITEM_ENTRADA_EXCLUSAO\"");
+    s.executeRaw(std::string("CREATE TRIGGER \"VELTA_MAT.TR_ITEM_ENTRADA_EXCLUSAO\" AFTER DELETE ON "
+                             "\"VELTA_MAT.ITEM_ENTRADA\" FOR EACH ROW BEGIN INSERT INTO ") +
+                 kHistorico + " " + kColunasHistorico +
+                 " VALUES (old.\"SEQUENCIAL_NOTA_ENTRADA\", old.\"SEQUENCIAL_ITEM_ENTRADA\", ora_sysdate(), "
+                 "ora_user(), 'ITEM_ENTRADA', 'SEQUENCIAL_ITEM_ENTRADA', "
+                 "ora_to_char(old.\"SEQUENCIAL_ITEM_ENTRADA\", NULL, NULL), NULL); END;");
+    s.clearCaches();
+}
+
+} // namespace suitedb

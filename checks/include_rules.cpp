@@ -136,7 +136,8 @@ const std::vector<Rule>& rules() {
         {"platform/db", {"platform/core", "platform/db/sqlite"}},
         {"platform/ui", {"platform/core", "platform/db"}},
         {"platform/ui/data", {"platform/core", "platform/db", "platform/io", "platform/ui"}},
-        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "<gtest>"}},
+        // The screen check looks at the renderer's widgets.
+        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
         {"platform/report", {"platform/core", "platform/db", "<Qt>"}},
         {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite"}},
@@ -156,12 +157,12 @@ const std::vector<Rule>& testRules() {
     static const std::vector<Rule> table = {
         {"platform/*",
          {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt"}},
-        {"suitedb", {"<gtest>"}},
+        {"suitedb", {"<gtest>", "suitedb/testing"}},
         // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",
          {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt", "suitedb",
-          "module/*"}},
-        {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing"}},
+          "suitedb/testing", "module/*"}},
+        {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "suitedb/testing"}},
     };
     return table;
 }

@@ -428,7 +428,7 @@ TEST_F(ClienteEDocTeste, LineFieldsKeyPartsDescriptionAndXml) {
     EXPECT_EQ(r.modeloDocumento, "55");
     EXPECT_TRUE(r.EPEC);
     EXPECT_EQ(r.situacao, "A");
-    EXPECT_EQ(r.descricaoSituacao, "Autorizada");
+    EXPECT_EQ(r.descricaoSituacao, "AUTORIZADA");
 
     // The NFS-e keeps the state text as its description; a short line leaves the rest empty.
     cliente.interpretarRetornoManager("1|5|100|ok|AUTORIZADA", r, 4, TipoDocumento::NFSe);
@@ -442,7 +442,7 @@ TEST_F(ClienteEDocTeste, LineFieldsKeyPartsDescriptionAndXml) {
     EXPECT_EQ(r.dataEncerramento, "20/12/2026");
     EXPECT_EQ(r.protocoloEncerramento, "9988");
     EXPECT_EQ(r.xmlDestinatario, "");
-    EXPECT_EQ(r.descricaoSituacao, "Encerrada");
+    EXPECT_EQ(r.descricaoSituacao, "ENCERRADA");
 }
 
 TEST_F(ClienteEDocTeste, AnotherDelimiterIsHonouredByEveryReader) {

@@ -18,22 +18,10 @@ namespace ui::data {
 class DBGrid;
 }
 
-// The document records belong to the gateway client's unit; where that unit
-// is not part of the build, the screen declares the one it hands back.
-#if __has_include("U_ClienteManagerEDoc.h")
+// The document records belong to the gateway client's unit.
 #include "U_ClienteManagerEDoc.h"
-#else
-// One NF-e as the screen hands it back.
-struct TNFe {
-    int id_nota = 0;
-    // The document's TX2 lines while it is being sent.
-    std::vector<std::string> NFe;
-    std::string chave_acesso;
-    std::string descricaoFormaEmissao;
-    std::string situacao;
-    std::string descricao_situacao;
-};
-#endif
+
+using ClienteEDoc::TNFe;
 
 class TF_eDoc : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_eDoc", TF_Single_Form5)

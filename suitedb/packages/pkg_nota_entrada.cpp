@@ -347,8 +347,11 @@ void incluiCustoTabelaRateio(Session& s, long long idTabela, long long seq) {
 
 void registerNotaEntrada(Session& s) {
     auto& r = s.registry();
-    r.addFunction("VELTA_NFE.DESCRICAO_SITUACAO", {in("P_SITUACAO"), in("P_TIPO")}, [](CallContext& ctx) {
-        std::string tipo = ctx.argCount() > 1 ? txt(ctx.arg(1)) : "NE";
+    // With the state letter alone it describes an electronic document ('NF').
+    r.addFunction("VELTA_NFE.DESCRICAO_SITUACAO",
+                  {in("P_SITUACAO"), {"P_TIPO", db::sqlite::ParamMode::In, Variant(std::string("NF")), true}},
+                  [](CallContext& ctx) {
+        std::string tipo = ctx.argCount() > 1 ? txt(ctx.arg(1)) : "NF";
         ctx.setResult(descricaoSituacao(ctx.arg(0), tipo));
     });
     r.addProcedure("VELTA_NFE.DESCRICAO_SITUACAO_TELAS", {inOut("SITUACAO"), out("COR_LABEL")}, [](CallContext& ctx) {

@@ -298,6 +298,7 @@ struct Gerador {
                               "SELECT CODIGO_MATERIAL, 'P' || CODIGO_MATERIAL, DESCRICAO, DESCRICAO, "
                               "CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL, 1 FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
         for (const auto& m : materiais) run(prod, {v(m.codigo)});
+        s.execute("UPDATE VELTA_VEN.ENTIDADE SET TIPO_ENTIDADE = TIPO_PESSOA");
         s.execute("UPDATE VELTA_MAT.MATERIAL SET NOME = DESCRICAO, "
                   "UTILIZA_LOTE_VALIDADE = CASE WHEN MOD(CODIGO_MATERIAL, 5) = 0 THEN 'S' ELSE 'N' END");
         for (auto& m : materiais) m.lote = m.codigo % 5 == 0;

@@ -56,8 +56,8 @@ long long Fixture::fornecedor(Fornecedor f) {
     std::string cnpj = f.cnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : f.cnpj;
     std::string razao = f.razaoSocial.empty() ? "FORNECEDOR TESTE " + std::to_string(codigo) : f.razaoSocial;
     long long ent = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
-    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF, "
-               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, 'J', :4, :5)",
+    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, TIPO_ENTIDADE, UF, "
+               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, 'J', 'J', :4, :5)",
                {Variant(ent), razao, cnpj, f.uf, Variant(f.simplesNacional ? 1 : 0)});
     s_.execute("INSERT INTO VELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, "
                "FORMA_CALCULO_DIFAL, SITUACAO) VALUES (:1, :2, :3, :4, :5, :6, 'A')",
@@ -72,8 +72,8 @@ long long Fixture::cliente(Cliente c) {
     std::string cnpj = c.cnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : c.cnpj;
     std::string razao = c.razaoSocial.empty() ? "CLIENTE TESTE " + std::to_string(codigo) : c.razaoSocial;
     long long ent = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
-    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF) "
-               "VALUES (:1, :1, :2, :3, 'J', :4)",
+    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, TIPO_ENTIDADE, UF) "
+               "VALUES (:1, :1, :2, :3, 'J', 'J', :4)",
                {Variant(ent), razao, cnpj, c.uf});
     s_.execute("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, CONSUMIDOR_FINAL) "
                "VALUES (:1, :2, :3, :4, :5, :6)",

@@ -183,6 +183,15 @@ TEST_F(NotaEntradaDb, ItemChangesAndDeletionsAreRecordedWithTheItemKey) {
     EXPECT_TRUE(r.rows[1][4].isNull());
 }
 
+TEST_F(NotaEntradaDb, ColumnsALaterScriptAddsAreFollowedToo) {
+    auto nota = f.nota();
+    suitedb::runSchemaScript(s, "ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (PROTOCOLO_RECEBIMENTO VARCHAR2(30));");
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET PROTOCOLO_RECEBIMENTO = 'R-1' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(nota.sequencial)});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE NOME_CAMPO = 'PROTOCOLO_RECEBIMENTO' "
+                    "AND VALOR_NOVO = 'R-1'"), 1);
+}
+
 TEST_F(NotaEntradaDb, RenumberingAnInvoiceRenumbersItsStockMovements) {
     auto nota = f.nota({.numero = 500});
     auto outra = f.nota({.numero = 600});

@@ -1,6 +1,6 @@
-// Incoming invoices: VELTA_NFE.DESCRICAO_SITUACAO, DESCRICAO_SITUACAO_TELAS,
-// DESCRICAO_FORMA_EMISSAO, VELTA_MAT.ATUALIZA_NOTA_ENTRADA and
-// VELTA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM.
+// Invoice-level routines of incoming invoices: status texts (VELTA_NFE), the
+// after-post procedure, tax lines and their validation, the supply flag, the
+// customer-return update, apportionment tables, accounts and index values.
 #include <cmath>
 #include <map>
 

@@ -134,10 +134,18 @@ NotaCriada Fixture::nota(Nota n) {
     out.totalProdutos = core::roundTo(out.totalProdutos, 2);
     out.valorTotal = core::roundTo(out.totalProdutos - n.descontos + n.frete + n.despesasAcessorias + ipi + st, 2);
 
-    auto uf = s_.selectValue("SELECT UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
+    // The party's state; a customer return's document is the company's own.
+    auto uf = n.devolucao
+                  ? s_.selectValue("SELECT UF FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :1", {Variant(cli)})
+                  : s_.selectValue("SELECT UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
     if (n.nfe) {
-        auto cnpj = s_.selectValue("SELECT CGC FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
-        auto cuf = s_.selectValue("SELECT CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO WHERE UF = :1", {uf});
+        auto emissor = n.devolucao
+                           ? s_.query("SELECT CGC, UF FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1", {Variant(emp)})
+                           : s_.query("SELECT CGC, UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                      {Variant(forn)});
+        Variant cnpj = emissor.rows.empty() ? Variant() : emissor.rows[0][0];
+        auto cuf = s_.selectValue("SELECT CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO WHERE UF = :1",
+                                  {emissor.rows.empty() ? Variant() : emissor.rows[0][1]});
         auto p = core::decodeDate(emissao);
         int serie = 0;
         for (char c : n.serie) serie = c >= '0' && c <= '9' ? serie * 10 + (c - '0') : serie;
@@ -148,7 +156,7 @@ NotaCriada Fixture::nota(Nota n) {
                    "ESPECIE, SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, "
                    "USUARIO_CRIACAO, DATA_CRIACAO) VALUES (:1, :2, :3, :4, :5, :6, 1, :7, :8, :9, :10, USER, SYSDATE)",
                    {Variant(*out.nfe), Variant(emp), Variant(numero), n.serie, n.especie, n.situacaoNfe,
-                    Variant(n.emitente), out.chaveAcesso, data(emissao), Variant(out.sequencial)});
+                    Variant(n.devolucao ? 1 : n.emitente), out.chaveAcesso, data(emissao), Variant(out.sequencial)});
     }
     s_.execute(
         "INSERT INTO VELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, ESPECIE, "

@@ -328,6 +328,18 @@ struct Gerador {
                       {100 + k, std::string(centros[k])});
             objetosCusto.push_back(100 + k);
         }
+        // Users: the administrator may change invoice values and distributions; every
+        // user may use the cost objects and the duplicate species of titles.
+        s.execute("UPDATE VELTA_RH.FUNCIONARIO SET ALTERAR_VALOR_NOTA = 1, PERMITE_EXCLUIR_DISTRIB_FIN = 1, "
+                  "ALTERAR_DISTRIBUICAO = 1 WHERE USERNAME = 'DEMO'");
+        for (const auto& u : c.usuarios) {
+            s.execute("INSERT INTO VELTA_FIN.ESPECIE_TITULO_USUARIO (SEQUENCIAL_ESPECIE_TITULO, USUARIO) VALUES (1, :1)", {u});
+            for (long long oc : objetosCusto)
+                s.execute("INSERT INTO VELTA_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_FUNCIONARIO, CODIGO_OBJETO_CUSTO) "
+                          "SELECT CODIGO_FUNCIONARIO, :1 FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = :2", {v(oc), u});
+        }
+        s.execute("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = :1, UTILIZA_OBJETO_CUSTO_ENTRADA = 1",
+                  {vd(base - 365)});
         for (const auto& [codigo, e] : empresas) {
             (void)e;
             for (long long emp : empenhos)

@@ -183,6 +183,34 @@ TEST_F(NotaEntradaDb, ItemChangesAndDeletionsAreRecordedWithTheItemKey) {
     EXPECT_TRUE(r.rows[1][4].isNull());
 }
 
+TEST_F(NotaEntradaDb, ColumnsALaterScriptAddsAreFollowedToo) {
+    auto nota = f.nota();
+    suitedb::runSchemaScript(s, "ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (PROTOCOLO_RECEBIMENTO VARCHAR2(30));");
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET PROTOCOLO_RECEBIMENTO = 'R-1' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(nota.sequencial)});
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA WHERE NOME_CAMPO = 'PROTOCOLO_RECEBIMENTO' "
+                    "AND VALOR_NOVO = 'R-1'"), 1);
+}
+
+TEST_F(NotaEntradaDb, RenumberingAnInvoiceRenumbersItsStockMovements) {
+    auto nota = f.nota({.numero = 500});
+    auto outra = f.nota({.numero = 600});
+    for (const auto& n : {nota, outra})
+        s.execute("INSERT INTO VELTA_MAT.CONTA_CORRENTE_ESTOQUE (ID_CONTA_CORRENTE_ESTOQUE, CODIGO_EMPRESA, CODIGO_MATERIAL, "
+                  "DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, DOCUMENTO, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA) "
+                  "SELECT VELTA_MAT.SQ_CONTA_CORRENTE_ESTOQUE.NEXTVAL, 1, CODIGO_MATERIAL, SYSDATE, 'E', QUANTIDADE, :1, "
+                  "SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+                  {std::to_string(n.sequencial == nota.sequencial ? 500 : 600), Variant(n.sequencial)});
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET NOTA_ENTRADA = 501, OBSERVACOES = 'x' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(nota.sequencial)});
+    s.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES = 'y' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+              {Variant(outra.sequencial)});
+    auto r = s.query("SELECT DOCUMENTO FROM VELTA_MAT.CONTA_CORRENTE_ESTOQUE ORDER BY SEQUENCIAL_NOTA_ENTRADA");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].toString(), "501");
+    EXPECT_EQ(r.rows[1][0].toString(), "600");
+}
+
 TEST_F(NotaEntradaDb, LongHistoryValuesAreCutToTheViewerWidth) {
     auto nota = f.nota();
     std::string longo(600, 'x');
@@ -365,6 +393,17 @@ TEST_F(NotaEntradaDb, TheListSeesClosedCancelledAndDeniedInvoicesOfItsCompanies)
         std::string numeros;
         for (const auto& row : r.rows) numeros += (numeros.empty() ? "" : ",") + std::to_string(row[0].toInt());
         EXPECT_EQ(numeros, c.numeros) << c.cancelada << c.denegada << c.fechada;
+    }
+    // A category that restricts its users shows its invoices only to the users listed for it.
+    long long restrita = f.categoria({.utilizaPermissaoUsuario = 1, .usuarios = {"BIA"}});
+    f.nota({.empresa = minha, .categoria = restrita, .numero = 10});
+    f.permitirEmpresa("BIA", minha);
+    for (const char* usuario : {"ANA", "BIA"}) {
+        s.state().user = usuario;
+        auto n = s.selectValue(std::string("SELECT COUNT(*) FROM (") + kLista + ") WHERE NOTA_ENTRADA = 10",
+                               {0.0, Variant::dateTime(hoje), Variant::dateTime(hoje), 0.0, std::string("S"),
+                                std::string("S"), std::string("S")});
+        EXPECT_EQ(n.toInt(), std::string(usuario) == "BIA" ? 1 : 0) << usuario;
     }
 }
 

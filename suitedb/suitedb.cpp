@@ -224,6 +224,7 @@ void runSchemaScript(Session& s, std::string_view script) {
     ensureCatalog(s);
     auto pieces = piecesOf(script);
     runPieces(s, pieces, false);
+    installHistoryTriggers(s);   // columns a script adds are followed too
     runPieces(s, pieces, true);
     createSessionTables(s);
 }

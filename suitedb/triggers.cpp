@@ -73,6 +73,14 @@ void installHistoryTriggers(Session& s) {
                  " VALUES (old.\"SEQUENCIAL_NOTA_ENTRADA\", old.\"SEQUENCIAL_ITEM_ENTRADA\", ora_sysdate(), "
                  "ora_user(), 'ITEM_ENTRADA', 'SEQUENCIAL_ITEM_ENTRADA', "
                  "ora_to_char(old.\"SEQUENCIAL_ITEM_ENTRADA\", NULL, NULL), NULL); END;");
+    // A renumbered invoice renumbers the stock movements it made.
+    s.executeRaw("DROP TRIGGER IF EXISTS \"VELTA_MAT.TR_NOTA_ENTRADA_DOCUMENTO\"");
+    if (s.tableExists("VELTA_MAT.CONTA_CORRENTE_ESTOQUE"))
+        s.executeRaw("CREATE TRIGGER \"VELTA_MAT.TR_NOTA_ENTRADA_DOCUMENTO\" AFTER UPDATE OF \"NOTA_ENTRADA\" ON "
+                     "\"VELTA_MAT.NOTA_ENTRADA\" FOR EACH ROW WHEN old.\"NOTA_ENTRADA\" IS NOT new.\"NOTA_ENTRADA\" "
+                     "BEGIN UPDATE \"VELTA_MAT.CONTA_CORRENTE_ESTOQUE\" SET \"DOCUMENTO\" = "
+                     "ora_to_char(new.\"NOTA_ENTRADA\", NULL, NULL) WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = "
+                     "new.\"SEQUENCIAL_NOTA_ENTRADA\"; END;");
     s.clearCaches();
 }
 

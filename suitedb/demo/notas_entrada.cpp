@@ -115,15 +115,17 @@ struct Gerador {
         sqDev{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE"}, sqEspecie{"VELTA_PEC.SQ_ITEM_ESPECIE_NOTA"},
         sqNotaSaida{"VELTA_MAT.SQ_NOTA_SAIDA"}, sqDevNota{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_NOTA"},
         sqDevItem{"VELTA_VEN.SQ_DEVOLUCAO_CLIENTE_ITEM"}, sqLote{"VELTA_MAT.SQ_LOTE_VALIDADE"},
-        sqCusto{"VELTA_MAT.SQ_NOTA_ENTRADA_CUSTO"}, sqTitulo{"VELTA_FIN.SQ_TITULO_PAGAR"};
+        sqCusto{"VELTA_MAT.SQ_NOTA_ENTRADA_CUSTO"}, sqTitulo{"VELTA_FIN.SQ_TITULO_PAGAR"},
+        sqItemCompra{"VELTA_MAT.SQ_ITEM_COMPRA"}, sqFrete{"VELTA_MAT.SQ_FRETE_NOTA_ENTRADA"};
+    long long proximaOrdem = 0;
     std::vector<Sequencia*> sequencias() {
         return {&sqNota, &sqItem, &sqItemNota, &sqTrib, &sqNfe, &sqCce, &sqDev, &sqEspecie,
-                &sqNotaSaida, &sqDevNota, &sqDevItem, &sqLote, &sqCusto, &sqTitulo};
+                &sqNotaSaida, &sqDevNota, &sqDevItem, &sqLote, &sqCusto, &sqTitulo, &sqItemCompra, &sqFrete};
     }
 
     bool cce_ = false;
     Statement insNota, insItem, insItemNota, insTrib, insNfe, insCce, insDev, insEspecie, insNotaSaida, insDevNota,
-        insDevItem, insLote, insCusto, insTitulo;
+        insDevItem, insLote, insCusto, insTitulo, insOrdem, insItemCompra, insEntregue, insFrete;
     std::vector<long long> empenhos, objetosCusto;
     std::vector<std::pair<long long, long long>> empenhoObjeto;
 
@@ -205,6 +207,15 @@ struct Gerador {
         insLote = s.prepare("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, "
                             "SEQUENCIAL_PRODUTO, QUANTIDADE, DATA_VALIDADE, NUMERO_LOTE_FABRICA) "
                             "VALUES (:1, :2, :3, :4, :5, :6)");
+        insOrdem = s.prepare("INSERT INTO VELTA_MAT.ORDEM_COMPRA (ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, CODIGO_EMPRESA, "
+                             "CODIGO_FORNECEDOR, DATA_EMISSAO, CODIGO_INDICE, CODIGO_EMPENHO, VALOR_TOTAL, SITUACAO) "
+                             "VALUES (:1, :2, :3, :4, :5, 1, :6, :7, 'E')");
+        insItemCompra = s.prepare("INSERT INTO VELTA_MAT.ITEM_COMPRA (ID_ITEM_COMPRA, ANO_ORDEM_COMPRA, NUMERO_ORDEM_COMPRA, "
+                                  "CODIGO_MATERIAL, QUANTIDADE, VALOR_UNITARIO) VALUES (:1, :2, :3, :4, :5, :6)");
+        insEntregue = s.prepare("INSERT INTO VELTA_MAT.ORDEM_COMPRA_ENTREGUE (SEQUENCIAL_NOTA_ENTRADA, ANO_ORDEM_COMPRA, "
+                                "NUMERO_ORDEM_COMPRA, DATA_ENTREGA) VALUES (:1, :2, :3, :4)");
+        insFrete = s.prepare("INSERT INTO VELTA_MAT.FRETE_NOTA_ENTRADA (SEQUENCIAL_FRETE_NOTA_ENTRADA, SEQUENCIAL_NOTA_FRETE, "
+                             "SEQUENCIAL_NOTA_ENTRADA) VALUES (:1, :2, :3)");
         insCusto = s.prepare("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, "
                              "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, ORIGEM) VALUES (:1, :2, :3, :4, :5, 'M')");
         insTitulo = s.prepare("INSERT INTO VELTA_FIN.TITULO_PAGAR (SEQUENCIAL_TITULO_PAGAR, CODIGO_EMPRESA, "
@@ -298,6 +309,7 @@ struct Gerador {
                               "SELECT CODIGO_MATERIAL, 'P' || CODIGO_MATERIAL, DESCRICAO, DESCRICAO, "
                               "CODIGO_UNIDADE_MEDIDA, CODIGO_MATERIAL, 1 FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
         for (const auto& m : materiais) run(prod, {v(m.codigo)});
+        s.execute("UPDATE VELTA_VEN.ENTIDADE SET TIPO_ENTIDADE = TIPO_PESSOA");
         s.execute("UPDATE VELTA_MAT.MATERIAL SET NOME = DESCRICAO, "
                   "UTILIZA_LOTE_VALIDADE = CASE WHEN MOD(CODIGO_MATERIAL, 5) = 0 THEN 'S' ELSE 'N' END");
         for (auto& m : materiais) m.lote = m.codigo % 5 == 0;
@@ -327,6 +339,43 @@ struct Gerador {
                       {100 + k, std::string(centros[k])});
             objetosCusto.push_back(100 + k);
         }
+        // Users: the administrator may change invoice values and distributions; every
+        // user may use the cost objects and the duplicate species of titles.
+        // A chart of accounts for each head office: a parent account and one leaf per
+        // budget account, numbered like it; the first leaves list cost objects.
+        auto conta = s.prepare("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, "
+                               "DESCRICAO, CODIGO_CONTA_PAI, ID_GRUPO_EMPENHO, POSSUI_CENTRO_CUSTO) "
+                               "VALUES (:1, :2, :3, :4, :5, :6, :7)");
+        long long codigoConta = 0;
+        for (const auto& [codigo, e] : empresas) {
+            (void)e;
+            if (!s.selectValue("SELECT CODIGO_EMPRESA FROM VELTA_FIS.FILIAL WHERE CODIGO_EMPRESA_FILIAL = :1", {codigo})
+                     .isNull())
+                continue;   // branches use their head office's chart
+            long long pai = ++codigoConta;
+            run(conta, {v(pai), codigo, 3000, std::string("DESPESAS E INVESTIMENTOS"), Variant(), Variant(), 0});
+            for (std::size_t k = 0; k < empenhos.size(); ++k) {
+                long long folha = ++codigoConta;
+                run(conta, {v(folha), codigo, v(empenhos[k]),
+                            s.selectValue("SELECT DESCRICAO FROM VELTA_GER.EMPENHO WHERE CODIGO_EMPENHO = :1",
+                                          {v(empenhos[k])}),
+                            v(pai), k == 7 ? 2 : 1, k < 3 ? 1 : 0});
+                if (k < 3)
+                    for (std::size_t j = 0; j < objetosCusto.size(); j += 2)
+                        s.execute("INSERT INTO VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO (CODIGO_CONTA_CONTABIL, "
+                                  "CODIGO_OBJETO_CUSTO) VALUES (:1, :2)", {v(folha), v(objetosCusto[j])});
+            }
+        }
+        s.execute("UPDATE VELTA_RH.FUNCIONARIO SET ALTERAR_VALOR_NOTA = 1, PERMITE_EXCLUIR_DISTRIB_FIN = 1, "
+                  "ALTERAR_DISTRIBUICAO = 1 WHERE USERNAME = 'DEMO'");
+        for (const auto& u : c.usuarios) {
+            s.execute("INSERT INTO VELTA_FIN.ESPECIE_TITULO_USUARIO (SEQUENCIAL_ESPECIE_TITULO, USUARIO) VALUES (1, :1)", {u});
+            for (long long oc : objetosCusto)
+                s.execute("INSERT INTO VELTA_GER.OBJETO_CUSTO_FUNCIONARIO (CODIGO_FUNCIONARIO, CODIGO_OBJETO_CUSTO) "
+                          "SELECT CODIGO_FUNCIONARIO, :1 FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = :2", {v(oc), u});
+        }
+        s.execute("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = :1, UTILIZA_OBJETO_CUSTO_ENTRADA = 1",
+                  {vd(base - 365)});
         for (const auto& [codigo, e] : empresas) {
             (void)e;
             for (long long emp : empenhos)
@@ -561,6 +610,26 @@ struct Gerador {
              baixa ? Variant("Divergência conferida com o fornecedor.") : Variant(),
              origemComplemento ? v(origemComplemento->numero) : Variant(),
              origemComplemento ? Variant(origemComplemento->serie) : Variant()});
+        // A third of the purchases deliver a purchase order of the supplier, issued days before.
+        if ((t == Tipo::Compra || t == Tipo::Industrializacao) && !linhas.empty() && r.chance(0.33)) {
+            auto p = core::decodeDate(emissao);
+            long long ordem = ++proximaOrdem;
+            run(insOrdem, {p.year, v(ordem), empresa, v(parte.codigo), vd(emissao - static_cast<double>(r.between(2, 20))),
+                           empenhos.empty() ? Variant() : v(r.pick(empenhos)), produtos});
+            for (const auto& l : linhas)
+                run(insItemCompra, {v(sqItemCompra.proximo()), p.year, v(ordem), v(l.m->codigo), l.e.quantidade,
+                                    l.e.valorUnitario});
+            run(insEntregue, {v(seq), p.year, v(ordem), vd(dia)});
+        }
+        // A freight invoice carries the freight of earlier purchases of its company.
+        if (t == Tipo::Frete) {
+            int ligadas = 0;
+            for (auto it = comprasPorFornecedor.begin(); it != comprasPorFornecedor.end() && ligadas < 2; ++it)
+                if (!it->second.empty() && it->second.back().empresa == empresa && r.chance(0.3)) {
+                    run(insFrete, {v(sqFrete.proximo()), v(seq), v(it->second.back().seq)});
+                    ++ligadas;
+                }
+        }
         if (t == Tipo::Compra || t == Tipo::Industrializacao) {
             Compra compra{seq, empresa, num, serie, {}};
             for (const auto& l : linhas) compra.materiais.push_back(l.m);

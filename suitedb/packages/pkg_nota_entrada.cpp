@@ -1,6 +1,6 @@
-// Incoming invoices: VELTA_NFE.DESCRICAO_SITUACAO, DESCRICAO_SITUACAO_TELAS,
-// DESCRICAO_FORMA_EMISSAO, VELTA_MAT.ATUALIZA_NOTA_ENTRADA and
-// VELTA_MAT.PKG_TRIBUTACAO_ENTRADA.GERA_TRIBUTACAO_ITEM.
+// Invoice-level routines of incoming invoices: status texts (VELTA_NFE), the
+// after-post procedure, tax lines and their validation, the supply flag, the
+// customer-return update, apportionment tables, accounts and index values.
 #include <cmath>
 #include <map>
 
@@ -406,23 +406,33 @@ void registerNotaEntrada(Session& s) {
                                            {ctx.arg(0)});
         ctx.setResult(Variant(n.toInt() > 0 ? 1 : 0));
     });
-    // The ledger account of a budget account for a company (or the company it
-    // is a branch of): a childless account numbered like the budget account,
-    // the one linked to the cost object first.
+    // The ledger account of a budget account for a company and cost object:
+    // the account the budget account names; else the one of its link to the
+    // company and cost object; else a childless account numbered like it, of
+    // the company or its head office, that lists the cost object or none.
     r.addFunction("VELTA_FIN.PROCURA_CONTA_EMPENHO",
                   {in("P_CODIGO_EMPENHO"), in("P_CODIGO_EMPRESA"), in("P_CODIGO_OBJETO_CUSTO")}, [](CallContext& ctx) {
+                      Session& s = ctx.session();
                       Variant objeto = ctx.argCount() > 2 ? ctx.arg(2) : Variant();
-                      ctx.setResult(ctx.session().selectValue(
-                          "SELECT MIN(C.CODIGO_CONTA_CONTABIL) FROM VELTA_FIS.CONTA_CONTABIL C "
-                          "WHERE C.CONTA = :1 AND (C.CODIGO_EMPRESA = :2 OR C.CODIGO_EMPRESA IN "
-                          "(SELECT F.CODIGO_EMPRESA FROM VELTA_FIS.FILIAL F WHERE F.CODIGO_EMPRESA_FILIAL = :2)) "
-                          "AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL K "
-                          "WHERE K.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL) "
-                          "AND (:3 IS NULL OR NOT EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X "
-                          "WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) OR EXISTS (SELECT 1 FROM "
-                          "VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = "
-                          "C.CODIGO_CONTA_CONTABIL AND X.CODIGO_OBJETO_CUSTO = :3))",
-                          {ctx.arg(0), ctx.arg(1), objeto}));
+                      auto v = s.selectValue("SELECT CODIGO_CONTA_CONTABIL FROM VELTA_GER.EMPENHO WHERE CODIGO_EMPENHO = :1",
+                                             {ctx.arg(0)});
+                      if (v.isNull())
+                          v = s.selectValue("SELECT MIN(CODIGO_CONTA_CONTABIL) FROM VELTA_GER.EMPENHO_CONTA "
+                                            "WHERE CODIGO_EMPENHO = :1 AND CODIGO_EMPRESA = :2 AND CODIGO_OBJETO_CUSTO = :3",
+                                            {ctx.arg(0), ctx.arg(1), objeto});
+                      if (v.isNull())
+                          v = s.selectValue(
+                              "SELECT MIN(C.CODIGO_CONTA_CONTABIL) FROM VELTA_FIS.CONTA_CONTABIL C "
+                              "WHERE C.CONTA = :1 AND (C.CODIGO_EMPRESA = :2 OR C.CODIGO_EMPRESA IN "
+                              "(SELECT F.CODIGO_EMPRESA FROM VELTA_FIS.FILIAL F WHERE F.CODIGO_EMPRESA_FILIAL = :2)) "
+                              "AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL K "
+                              "WHERE K.CODIGO_CONTA_PAI = C.CODIGO_CONTA_CONTABIL) "
+                              "AND (:3 IS NULL OR NOT EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X "
+                              "WHERE X.CODIGO_CONTA_CONTABIL = C.CODIGO_CONTA_CONTABIL) OR EXISTS (SELECT 1 FROM "
+                              "VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X WHERE X.CODIGO_CONTA_CONTABIL = "
+                              "C.CODIGO_CONTA_CONTABIL AND X.CODIGO_OBJETO_CUSTO = :3))",
+                              {ctx.arg(0), ctx.arg(1), objeto});
+                      ctx.setResult(v);
                   });
     // Value of a currency index on a date: the latest value on or before it (the
     // national currency is 1).

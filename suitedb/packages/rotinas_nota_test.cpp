@@ -174,6 +174,13 @@ TEST_F(Rotinas, AccountsIndicesAndBudgetAccountLookup) {
     for (const auto& c : contas)
         EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PROCURA_CONTA_EMPENHO(:1, :2, :3) FROM DUAL", {c.empenho, c.empresa, c.objeto}),
                          c.esperado) << c.empenho << "/" << c.empresa;
+    // The budget account's own account, then its link's, come first.
+    s.execute("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, CODIGO_CONTA_CONTABIL) VALUES (3100, 'CONSUMO', 3)");
+    s.execute("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (3200, 'FRETES')");
+    s.execute("INSERT INTO VELTA_GER.EMPENHO_CONTA VALUES (3200, :1, 8, 4)", {filial});
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PROCURA_CONTA_EMPENHO(3100, :1, NULL) FROM DUAL", {filial}), 3);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PROCURA_CONTA_EMPENHO(3200, :1, 8) FROM DUAL", {filial}), 4);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PROCURA_CONTA_EMPENHO(3200, :1, 7) FROM DUAL", {filial}), 3);
     s.execute("INSERT INTO VELTA_FIN.VALOR_INDICE VALUES (2, :1, 5.10)", {Variant::dateTime(core::encodeDate(2026, 3, 1))});
     s.execute("INSERT INTO VELTA_FIN.VALOR_INDICE VALUES (2, :1, 5.25)", {Variant::dateTime(core::encodeDate(2026, 3, 5))});
     struct Indice { int indice; core::DateTime data; double esperado; };

@@ -56,8 +56,8 @@ long long Fixture::fornecedor(Fornecedor f) {
     std::string cnpj = f.cnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : f.cnpj;
     std::string razao = f.razaoSocial.empty() ? "FORNECEDOR TESTE " + std::to_string(codigo) : f.razaoSocial;
     long long ent = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
-    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF, "
-               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, 'J', :4, :5)",
+    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, TIPO_ENTIDADE, UF, "
+               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, 'J', 'J', :4, :5)",
                {Variant(ent), razao, cnpj, f.uf, Variant(f.simplesNacional ? 1 : 0)});
     s_.execute("INSERT INTO VELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, "
                "FORMA_CALCULO_DIFAL, SITUACAO) VALUES (:1, :2, :3, :4, :5, :6, 'A')",
@@ -72,8 +72,8 @@ long long Fixture::cliente(Cliente c) {
     std::string cnpj = c.cnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : c.cnpj;
     std::string razao = c.razaoSocial.empty() ? "CLIENTE TESTE " + std::to_string(codigo) : c.razaoSocial;
     long long ent = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
-    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF) "
-               "VALUES (:1, :1, :2, :3, 'J', :4)",
+    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, TIPO_ENTIDADE, UF) "
+               "VALUES (:1, :1, :2, :3, 'J', 'J', :4)",
                {Variant(ent), razao, cnpj, c.uf});
     s_.execute("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, CONSUMIDOR_FINAL) "
                "VALUES (:1, :2, :3, :4, :5, :6)",
@@ -134,10 +134,18 @@ NotaCriada Fixture::nota(Nota n) {
     out.totalProdutos = core::roundTo(out.totalProdutos, 2);
     out.valorTotal = core::roundTo(out.totalProdutos - n.descontos + n.frete + n.despesasAcessorias + ipi + st, 2);
 
-    auto uf = s_.selectValue("SELECT UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
+    // The party's state; a customer return's document is the company's own.
+    auto uf = n.devolucao
+                  ? s_.selectValue("SELECT UF FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :1", {Variant(cli)})
+                  : s_.selectValue("SELECT UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
     if (n.nfe) {
-        auto cnpj = s_.selectValue("SELECT CGC FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(forn)});
-        auto cuf = s_.selectValue("SELECT CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO WHERE UF = :1", {uf});
+        auto emissor = n.devolucao
+                           ? s_.query("SELECT CGC, UF FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1", {Variant(emp)})
+                           : s_.query("SELECT CGC, UF FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                      {Variant(forn)});
+        Variant cnpj = emissor.rows.empty() ? Variant() : emissor.rows[0][0];
+        auto cuf = s_.selectValue("SELECT CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO WHERE UF = :1",
+                                  {emissor.rows.empty() ? Variant() : emissor.rows[0][1]});
         auto p = core::decodeDate(emissao);
         int serie = 0;
         for (char c : n.serie) serie = c >= '0' && c <= '9' ? serie * 10 + (c - '0') : serie;
@@ -148,7 +156,7 @@ NotaCriada Fixture::nota(Nota n) {
                    "ESPECIE, SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, "
                    "USUARIO_CRIACAO, DATA_CRIACAO) VALUES (:1, :2, :3, :4, :5, :6, 1, :7, :8, :9, :10, USER, SYSDATE)",
                    {Variant(*out.nfe), Variant(emp), Variant(numero), n.serie, n.especie, n.situacaoNfe,
-                    Variant(n.emitente), out.chaveAcesso, data(emissao), Variant(out.sequencial)});
+                    Variant(n.devolucao ? 1 : n.emitente), out.chaveAcesso, data(emissao), Variant(out.sequencial)});
     }
     s_.execute(
         "INSERT INTO VELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, SERIE, ESPECIE, "

@@ -89,7 +89,7 @@ struct Nota {
     bool tributacao = true;          // write the tax lines of the items
     bool nfe = false;                // a VELTA_NFE.NOTA_FISCAL row and its access key
     std::string situacaoNfe = "A";
-    int emitente = 0;                // 0: a third party's document
+    int emitente = 0;                // 0: a third party's document (a return's is the company's, 1)
     bool devolucao = false;          // a customer return: its items are returned items of a product
                                      // of their material (VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM)
     std::optional<core::DateTime> baixaDivergencia;   // DATA_BAIXA_DIVERGENCIA

@@ -17,6 +17,8 @@ void registerInconsistenciaContabil(db::sqlite::Session& s);
 void registerTituloPagar(db::sqlite::Session& s);
 // VELTA_NFE.DESCRICAO_SITUACAO.
 void registerNfe(db::sqlite::Session& s);
+// VELTA_PDV.DATAVIGENCIANOTATECNICA.
+void registerPdv(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -25,6 +27,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerInconsistenciaContabil(s);
     registerTituloPagar(s);
     registerNfe(s);
+    registerPdv(s);
 }
 
 } // namespace suitedb::packages

@@ -48,3 +48,14 @@ CREATE GLOBAL TEMPORARY TABLE VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO (
   DOCUMENTO       VARCHAR2(60),
   DESCRICAO_ERRO  VARCHAR2(4000)
 ) ON COMMIT PRESERVE ROWS;
+
+-- ---- MDF-e: the document model ------------------------------------------------
+-- The MDF-e as far as the technical-note tests read it: its company and its
+-- document-model code ('58' when empty).
+CREATE TABLE VELTA_FIS.MDFE (
+  ID_MDFE                  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA           NUMBER(5),
+  MODELO_CODIGO_DOCUMENTO  VARCHAR2(2),
+  CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
+);
+-- ---- end of the MDF-e document model ------------------------------------------

@@ -37,3 +37,21 @@ CREATE TABLE VELTA_FIN.PARAMETROS (
   CONSTRAINT PK_PARAMETROS_FIN PRIMARY KEY (CODIGO_EMPRESA)
 );
 -- ---- end of the e-document gateway settings -----------------------------------
+
+-- ---- TX2 document text: notes, batch numbers ----------------------------------
+-- The electronic notes as far as the TX2 text support reads and writes them:
+-- the note's number, its recipient entity and carrier (whose billing e-mail
+-- addresses the gateway mails the document to) and the last TX2 text composed
+-- for it (ARQUIVO_TX2, overwritten on each build).
+CREATE TABLE VELTA_NFE.NOTA_FISCAL (
+  ID_NOTA_FISCAL             NUMBER(10) NOT NULL,
+  NUMERO_DOCUMENTO           NUMBER(10),
+  ID_ENTIDADE_DEST           NUMBER(10),
+  SEQUENCIAL_TRANSPORTADORA  NUMBER(10),
+  ARQUIVO_TX2                CLOB,
+  CONSTRAINT PK_NOTA_FISCAL PRIMARY KEY (ID_NOTA_FISCAL)
+);
+
+-- Batch numbers of the TX2 batches handed to the gateway ("NumLote=").
+CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the TX2 document text ---------------------------------------------

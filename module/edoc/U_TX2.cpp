@@ -1,10 +1,14 @@
 #include "edoc/U_TX2.h"
 
 #include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 #include "core/errors.h"
@@ -53,6 +57,13 @@ bool linhasDestinatarios(std::vector<std::string>& nfe, const std::string& desti
     return true;
 }
 
+// Letters and digits only: the identifier names an environment variable.
+bool identificadorCSRT(std::string_view id) {
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
 // No technical note counts as in force on or before this day.
 core::DateTime inicioVigencias() { return core::encodeDate(2021, 1, 1); }
 
@@ -90,6 +101,41 @@ std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso) {
     std::array<unsigned char, 32> base64{};
     const int n = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(tamanho));
     return std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> CodigoCSRTDoArquivo(const std::filesystem::path& arquivo, std::string_view id_csrt) {
+    struct stat st {};
+    if (arquivo.empty() || ::stat(arquivo.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        throw core::Exception("O arquivo de configuração " + arquivo.string() +
+                              " deve pertencer ao usuário e ser legível só por ele (modo 0600).");
+    const std::string nome = "csrt_" + core::lower(id_csrt);
+    std::ifstream in(arquivo);
+    std::string linha;
+    while (std::getline(in, linha)) {
+        const std::string t = core::trim(linha);
+        if (t.empty() || t[0] == '#') continue;
+        const std::size_t igual = t.find('=');
+        if (igual != std::string::npos && core::lower(core::trim(t.substr(0, igual))) == nome)
+            return core::trim(t.substr(igual + 1));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CodigoCSRT(std::string_view id_csrt) {
+    const std::string id = core::trim(id_csrt);
+    if (id.empty() || !identificadorCSRT(id)) return std::nullopt;
+    if (const char* e = std::getenv(("VELTA_NOTASENTRADA_CSRT_" + core::upper(id)).c_str())) return std::string(e);
+    return CodigoCSRTDoArquivo(Funcoes::ArquivoConfiguracao(), id);
+}
+
+std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt, std::string_view chaveAcesso) {
+    if (envia_hash_resp_tecnico != 1) return {};
+    const auto codigo = CodigoCSRT(id_csrt);
+    if (!codigo || codigo->empty())
+        throw core::Exception("Atenção! Código CSRT do responsável técnico " + core::trim(id_csrt) +
+                              " não configurado!");
+    return gerarHashCSRT(*codigo, chaveAcesso);
 }
 
 std::string TextoTX2(const std::vector<std::string>& linhas) {

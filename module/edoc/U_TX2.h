@@ -16,6 +16,8 @@
 // Everything runs on the module's connection ("Data_Base") with bound
 // parameters. A TX2 text is a list of lines; on the wire and in the database
 // each line is followed by CR LF.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,23 @@ double gerarNumeroLote(std::vector<std::string>& lista);
 // SHA-1 digest of the CSRT code followed by the document's 44-digit access
 // key, both taken byte for byte.
 std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso);
+
+// The CSRT code of the technical responsible whose identifier the company's
+// e-document settings hold (id_csrt_resp_tecnico). The code is a secret of the
+// deployment, never kept in the database: the environment variable
+// VELTA_NOTASENTRADA_CSRT_<id>, or else the line "csrt_<id> = code" of the
+// module's configuration file (Funcoes::ArquivoConfiguracao, owner-only like
+// the role password; another file is refused with core::Exception). Nothing
+// when neither has it or the identifier is not made of letters and digits.
+// The code is never logged or put into an error text.
+std::optional<std::string> CodigoCSRT(std::string_view id_csrt);
+std::optional<std::string> CodigoCSRTDoArquivo(const std::filesystem::path& arquivo, std::string_view id_csrt);
+
+// The hash the header query of a note takes: empty unless the settings'
+// switch envia_hash_resp_tecnico is 1; then gerarHashCSRT of the configured
+// code and the key. A switch at 1 without a configured code raises
+// "Atenção! Código CSRT do responsável técnico <id> não configurado!".
+std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt, std::string_view chaveAcesso);
 
 // The lines as one text, each followed by CR LF.
 std::string TextoTX2(const std::vector<std::string>& linhas);

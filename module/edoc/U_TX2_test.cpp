@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -167,6 +171,64 @@ TEST(TX2HashCSRT, Base64OfSha1OfCodeFollowedByKey) {
         SCOPED_TRACE(c.csrt);
         EXPECT_EQ(TX2::gerarHashCSRT(c.csrt, c.chave), c.hash);
     }
+}
+
+// An environment variable set for one test and put back afterwards.
+class Ambiente {
+public:
+    Ambiente(const char* nome, const std::optional<std::string>& valor) : nome_(nome) {
+        if (const char* v = std::getenv(nome)) antes_ = v;
+        if (valor)
+            ::setenv(nome, valor->c_str(), 1);
+        else
+            ::unsetenv(nome);
+    }
+    ~Ambiente() {
+        if (antes_)
+            ::setenv(nome_, antes_->c_str(), 1);
+        else
+            ::unsetenv(nome_);
+    }
+
+private:
+    const char* nome_;
+    std::optional<std::string> antes_;
+};
+
+TEST(TX2HashCSRT, CodeComesFromTheEnvironmentOrTheOwnerOnlyFile) {
+    suitedb::testing::TempDir pasta;
+    const std::string arquivo = pasta.file("notasentrada.conf");
+    {
+        std::ofstream f(arquivo);
+        f << "# e-document\nrole_password = x\nCSRT_01 = G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO\ncsrt_7=  OUTRO  \n";
+    }
+    ::chmod(arquivo.c_str(), 0600);
+    Ambiente config("VELTA_NOTASENTRADA_CONFIG", arquivo);
+    Ambiente var01("VELTA_NOTASENTRADA_CSRT_01", std::nullopt);
+    Ambiente var7("VELTA_NOTASENTRADA_CSRT_7", std::nullopt);
+    Ambiente var9("VELTA_NOTASENTRADA_CSRT_9", std::string("DAVARIAVEL"));
+
+    EXPECT_EQ(TX2::CodigoCSRT("01"), "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    EXPECT_EQ(TX2::CodigoCSRT(" 7 "), "OUTRO");
+    EXPECT_EQ(TX2::CodigoCSRT("9"), "DAVARIAVEL");
+    EXPECT_EQ(TX2::CodigoCSRT("8"), std::nullopt);
+    EXPECT_EQ(TX2::CodigoCSRT(""), std::nullopt);
+    EXPECT_EQ(TX2::CodigoCSRT("01 = x"), std::nullopt);
+
+    const char* chave = "41180678393592000146558900000006041028190697";
+    EXPECT_EQ(TX2::obterHashCSRT(1, "01", chave), "aWv6LeEM4X6u4+qBI2OYZ8grigw=");
+    // Switch off: no hash, and no code needed.
+    EXPECT_EQ(TX2::obterHashCSRT(0, "8", chave), "");
+    try {
+        TX2::obterHashCSRT(1, "8", chave);
+        FAIL() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Atenção! Código CSRT do responsável técnico 8 não configurado!");
+    }
+
+    // A file others may read is refused.
+    ::chmod(arquivo.c_str(), 0644);
+    EXPECT_THROW(TX2::CodigoCSRT("01"), core::Exception);
 }
 
 // ---- E-mail lines --------------------------------------------------------------------

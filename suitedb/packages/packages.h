@@ -21,6 +21,8 @@ void registerNotaEntrada(db::sqlite::Session& s);
 // Incoming-invoice items: unit conversions, DIFAL functions, VELTA.VERIFICA_BLOQUEIO,
 // VELTA_MAT.PKG_ITEM_ENTRADA, VELTA_MAT.PKG_LOTE_VALIDADE.
 void registerItemEntrada(db::sqlite::Session& s);
+// VELTA_PDV.DATAVIGENCIANOTATECNICA.
+void registerPdv(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -30,6 +32,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerTituloPagar(s);
     registerNotaEntrada(s);
     registerItemEntrada(s);
+    registerPdv(s);
 }
 
 } // namespace suitedb::packages

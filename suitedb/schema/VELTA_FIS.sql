@@ -453,3 +453,13 @@ CREATE OR REPLACE VIEW VELTA_FIS.VW_FORMATO_ICMS_ST_RETIDO AS
 ALTER TABLE VELTA_FIS.CONTROLE_TIMBRADO ADD (
   CODIGO_FORNECEDOR  NUMBER(10)
 );
+-- ---- MDF-e: the document model ------------------------------------------------
+-- The MDF-e as far as the technical-note tests read it: its company and its
+-- document-model code ('58' when empty).
+CREATE TABLE VELTA_FIS.MDFE (
+  ID_MDFE                  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA           NUMBER(5),
+  MODELO_CODIGO_DOCUMENTO  VARCHAR2(2),
+  CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
+);
+-- ---- end of the MDF-e document model ------------------------------------------

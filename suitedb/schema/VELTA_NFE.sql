@@ -61,6 +61,11 @@ CREATE TABLE VELTA_NFE.NOTA_FISCAL (
   SEQUENCIAL_NOTA          NUMBER(15),
   USUARIO_CRIACAO          VARCHAR2(30),
   DATA_CRIACAO             DATE,
+  -- The recipient entity and the carrier, whose billing addresses the gateway
+  -- mails the document to, and the last TX2 text composed for the note.
+  ID_ENTIDADE_DEST         NUMBER(15),
+  SEQUENCIAL_TRANSPORTADORA NUMBER(10),
+  ARQUIVO_TX2              CLOB,
   CONSTRAINT PK_NOTA_FISCAL PRIMARY KEY (ID_NOTA_FISCAL)
 );
 CREATE SEQUENCE VELTA_NFE.SQ_NOTA_FISCAL START WITH 1 INCREMENT BY 1 NOCACHE;
@@ -98,3 +103,8 @@ CREATE TABLE VELTA_NFE.NOTA_FISCAL_CCE (
 );
 CREATE SEQUENCE VELTA_NFE.SQ_NOTA_FISCAL_CCE START WITH 1 INCREMENT BY 1 NOCACHE;
 CREATE INDEX VELTA_NFE.IX_NOTA_FISCAL_CCE_NOTA ON VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL);
+-- ---- TX2 document text: batch numbers ----------------------------------------
+-- Batch numbers of the TX2 batches handed to the gateway ("NumLote="). The note's
+-- recipient entity, carrier and last TX2 text are columns of VELTA_NFE.NOTA_FISCAL.
+CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the TX2 document text ---------------------------------------------

@@ -1,0 +1,263 @@
+#include "edoc/U_TX2.h"
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/query.h"
+#include "routines/Funcoes.h"
+#include "routines/FuncoesInterface.h"
+
+namespace TX2 {
+
+namespace {
+
+constexpr const char* kQuebra = "\r\n";
+
+std::unique_ptr<db::Query> consulta(std::string_view sql) {
+    auto q = std::make_unique<db::Query>();
+    q->setDatabaseName(Funcoes::NomeBanco);
+    q->setSql(sql);
+    return q;
+}
+
+std::string substitui(std::string texto, char de, char para) {
+    for (char& c : texto)
+        if (c == de) c = para;
+    return texto;
+}
+
+bool vazia(const std::string& lista) { return core::trim(lista).empty(); }
+
+// The recipient lines shared by the NF-e and the NFS-e; false when there is
+// nobody to mail.
+bool linhasDestinatarios(std::vector<std::string>& nfe, const std::string& destinatarios,
+                         const std::string& transportadora) {
+    const bool temDestinatario = !vazia(destinatarios);
+    const bool temTransportadora = !vazia(transportadora);
+    if (temDestinatario && temTransportadora) {
+        nfe.push_back("EmailDestinatario=" + destinatarios);
+        nfe.push_back("EmailCCo=" + transportadora);
+    } else if (temDestinatario) {
+        nfe.push_back("EmailDestinatario=" + destinatarios);
+    } else if (temTransportadora) {
+        nfe.push_back("EmailDestinatario=" + transportadora);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Letters and digits only: the identifier names an environment variable.
+bool identificadorCSRT(std::string_view id) {
+    for (const char c : id)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    return true;
+}
+
+// No technical note counts as in force on or before this day.
+core::DateTime inicioVigencias() { return core::encodeDate(2021, 1, 1); }
+
+} // namespace
+
+// ---- The writer ----------------------------------------------------------------------
+
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
+    const int colunas = tagQuery.fieldCount();
+    if (colunas < 2 || !tagQuery.active() || tagQuery.isEmpty()) return;
+    // The last column is the row's key and is never written.
+    for (int i = 0; i < colunas - 1; ++i) {
+        const db::Field& campo = tagQuery.field(i);
+        if (campo.isNull()) continue;
+        lista.push_back(campo.fieldName() + "=" + Funcoes::UneLinhas(campo.asString()));
+    }
+}
+
+double gerarNumeroLote(std::vector<std::string>& lista) {
+    const double numero = Funcoes::ProximoSequencial("velta_nfe.sq_numero_lote");
+    lista.push_back("NumLote=" + std::to_string(std::llround(numero)));
+    return numero;
+}
+
+std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso) {
+    std::string entrada;
+    entrada.reserve(csrt.size() + chaveAcesso.size());
+    entrada.append(csrt).append(chaveAcesso);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int tamanho = 0;
+    if (EVP_Digest(entrada.data(), entrada.size(), digest.data(), &tamanho, EVP_sha1(), nullptr) != 1 ||
+        tamanho != 20)
+        throw core::Exception("Falha ao calcular o hash do CSRT");
+    // 20 bytes give 28 Base64 characters and the terminating zero.
+    std::array<unsigned char, 32> base64{};
+    const int n = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(tamanho));
+    return std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+}
+
+std::optional<std::string> CodigoCSRTDoArquivo(const std::filesystem::path& arquivo, std::string_view id_csrt) {
+    struct stat st {};
+    if (arquivo.empty() || ::stat(arquivo.c_str(), &st) != 0) return std::nullopt;
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+        throw core::Exception("O arquivo de configuração " + arquivo.string() +
+                              " deve pertencer ao usuário e ser legível só por ele (modo 0600).");
+    const std::string nome = "csrt_" + core::lower(id_csrt);
+    std::ifstream in(arquivo);
+    std::string linha;
+    while (std::getline(in, linha)) {
+        const std::string t = core::trim(linha);
+        if (t.empty() || t[0] == '#') continue;
+        const std::size_t igual = t.find('=');
+        if (igual != std::string::npos && core::lower(core::trim(t.substr(0, igual))) == nome)
+            return core::trim(t.substr(igual + 1));
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CodigoCSRT(std::string_view id_csrt) {
+    const std::string id = core::trim(id_csrt);
+    if (id.empty() || !identificadorCSRT(id)) return std::nullopt;
+    if (const char* e = std::getenv(("VELTA_NOTASENTRADA_CSRT_" + core::upper(id)).c_str())) return std::string(e);
+    return CodigoCSRTDoArquivo(Funcoes::ArquivoConfiguracao(), id);
+}
+
+std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt, std::string_view chaveAcesso) {
+    if (envia_hash_resp_tecnico != 1) return {};
+    const auto codigo = CodigoCSRT(id_csrt);
+    if (!codigo || codigo->empty())
+        throw core::Exception("Atenção! Código CSRT do responsável técnico " + core::trim(id_csrt) +
+                              " não configurado!");
+    return gerarHashCSRT(*codigo, chaveAcesso);
+}
+
+std::string TextoTX2(const std::vector<std::string>& linhas) {
+    std::string texto;
+    for (const auto& l : linhas) texto.append(l).append(kQuebra);
+    return texto;
+}
+
+// ---- E-mail lines --------------------------------------------------------------------
+
+void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string& numero_documento,
+                           std::string& transportadora) {
+    destinatarios.clear();
+    numero_documento.clear();
+    transportadora.clear();
+    auto q = consulta(
+        "SELECT 'D' TIPO, ee.EMAIL, nf.NUMERO_DOCUMENTO\n"
+        "  FROM VELTA_NFE.NOTA_FISCAL nf\n"
+        "  JOIN VELTA_VEN.ENTIDADE_EMAIL ee ON ee.ID_ENTIDADE = nf.ID_ENTIDADE_DEST\n"
+        " WHERE nf.ID_NOTA_FISCAL = :id_nota\n"
+        "   AND ee.TIPO_MAIL = 'FA'\n"
+        "UNION\n"
+        "SELECT 'T' TIPO, ee.EMAIL, nf.NUMERO_DOCUMENTO\n"
+        "  FROM VELTA_NFE.NOTA_FISCAL nf\n"
+        "  JOIN VELTA_VEN.TRANSPORTADORA t ON t.SEQUENCIAL_TRANSPORTADORA = nf.SEQUENCIAL_TRANSPORTADORA\n"
+        "  JOIN VELTA_VEN.ENTIDADE_EMAIL ee ON ee.ID_ENTIDADE = t.ID_ENTIDADE\n"
+        " WHERE nf.ID_NOTA_FISCAL = :id_nota\n"
+        "   AND ee.TIPO_MAIL = 'FA'\n"
+        " ORDER BY 1, 2");
+    q->paramByName("id_nota").setAsInteger(id_nota);
+    q->open();
+    for (q->first(); !q->eof(); q->next()) {
+        const std::string email = q->fieldByName("EMAIL").asString();
+        std::string& lista = q->fieldByName("TIPO").asString() == "D" ? destinatarios : transportadora;
+        if (!lista.empty()) lista += ",";
+        lista += email;
+        numero_documento = q->fieldByName("NUMERO_DOCUMENTO").asString();
+    }
+}
+
+void gerarLinhasEmailNFe(TNFe& nfe) {
+    std::string destinatarios, numero, transportadora;
+    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
+    if (!linhasDestinatarios(nfe.NFe, destinatarios, transportadora)) return;
+    nfe.NFe.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + numero);
+    nfe.NFe.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ");
+    nfe.NFe.push_back("AnexaPDF=1");
+}
+
+void gerarLinhasEmailNFSe(TNFe& nfe) {
+    std::string destinatarios, numero, transportadora;
+    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
+    if (!linhasDestinatarios(nfe.NFe, substitui(destinatarios, ',', ';'), substitui(transportadora, ',', ';')))
+        return;
+    nfe.NFe.push_back("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : " + numero);
+    nfe.NFe.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
+}
+
+// ---- Stored text ---------------------------------------------------------------------
+
+bool gravarArquivoTX2(const TNFe& nfe) {
+    try {
+        auto q = consulta(
+            "UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_NOTA_FISCAL = :id_nota_fiscal");
+        q->paramByName("arquivo_tx2").setAsMemo(TextoTX2(nfe.NFe));
+        q->paramByName("id_nota_fiscal").setAsInteger(nfe.id_nota);
+        q->execSQL();
+        return q->rowsAffected() > 0;
+    } catch (const std::exception&) {
+        // Storing the text is a record for later; the document goes out anyway.
+        return false;
+    }
+}
+
+// ---- Technical notes in force ----------------------------------------------------
+
+std::string LetraAmbiente(std::string_view rotuloAmbiente) {
+    return rotuloAmbiente.empty() ? std::string("P") : core::copyUtf16(rotuloAmbiente, 1, 1);
+}
+
+core::DateTime obterDataVigenciaNT(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
+                                   double versao, double empresa) {
+    auto q = consulta(
+        "SELECT velta_pdv.datavigencianotatecnica(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, :AMBIENTE)"
+        " DATA_VIGENCIA FROM dual");
+    q->paramByName("CODTECNICO").setAsString(codigo);
+    q->paramByName("EMPRESA").setAsFloat(empresa);
+    q->paramByName("MODELO_DOCUMENTO").setAsString(modelo);
+    q->paramByName("VERSAO").setAsFloat(versao);
+    q->paramByName("AMBIENTE").setAsString(ambiente);
+    q->open();
+    const db::Field& data = q->fieldByName("DATA_VIGENCIA");
+    return q->isEmpty() || data.isNull() ? 0.0 : data.asDateTime();
+}
+
+bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo) {
+    auto q = consulta(
+        "SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :id_mdfe");
+    q->paramByName("id_mdfe").setAsFloat(id_mdfe);
+    q->open();
+    if (q->isEmpty()) return false;
+    empresa = q->fieldByName("CODIGO_EMPRESA").asFloat();
+    modelo = q->fieldByName("MODELO").asString();
+    if (core::trim(modelo).empty()) modelo = "58";
+    return true;
+}
+
+core::DateTime obterDataVigenciaNTMDFe(const std::string& codigo, double versao, double id_mdfe,
+                                       std::string_view rotuloAmbiente) {
+    double empresa = 0;
+    std::string modelo;
+    if (!dadosModeloMDFe(id_mdfe, empresa, modelo)) return inicioVigencias();
+    return obterDataVigenciaNT(codigo, modelo, LetraAmbiente(rotuloAmbiente), versao, empresa);
+}
+
+bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente) {
+    const core::DateTime vigencia = obterDataVigenciaNTMDFe(codigo, versao, id_mdfe, rotuloAmbiente);
+    return vigencia > inicioVigencias() && vigencia <= Funcoes::DataHoraServidor();
+}
+
+bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente) {
+    return notaTecnicaVigente("2021.001", 1.01, id_mdfe, rotuloAmbiente);
+}
+
+} // namespace TX2

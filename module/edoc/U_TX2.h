@@ -1,0 +1,126 @@
+#pragma once
+// Unit U_TX2: the TX2 text in which every fiscal document is handed to the
+// e-document gateway, and the small services its builders share.
+//
+// - The writer: the field lines NAME=value of the current row of a tag query
+//   (every column but the last, whose value is the row's key), the batch
+//   header "NumLote=" from the sequence VELTA_NFE.SQ_NUMERO_LOTE, and the hash
+//   of the technical responsible's CSRT code.
+// - The e-mail lines that ask the gateway to mail the authorised document to
+//   the note's recipient and carrier (their billing addresses, 'FA').
+// - The storage of the composed text in ARQUIVO_TX2 of the note.
+// - The validity of a technical note of the tax authority for a company,
+//   document model and environment (the database function
+//   VELTA_PDV.DATAVIGENCIANOTATECNICA), and its tests for an MDF-e.
+//
+// Everything runs on the module's connection ("Data_Base") with bound
+// parameters. A TX2 text is a list of lines; on the wire and in the database
+// each line is followed by CR LF.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+#include "db/dataset.h"
+#include "edoc/U_ClienteManagerEDoc.h"
+
+namespace TX2 {
+
+using ClienteEDoc::TNFe;
+
+// ---- The writer ----------------------------------------------------------------------
+
+// Appends the field lines of the tag query's current row: for each column but
+// the last, in column order, NAME=value when the value is not Null, the value
+// being the column's text with its lines trimmed and joined by single blanks
+// and the whole trimmed (a blank value still gives "NAME="). NAME is the
+// column's name as the dataset reports it. A query with fewer than two
+// columns, or without a current row, writes nothing.
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery);
+
+// Takes the next value of VELTA_NFE.SQ_NUMERO_LOTE, appends "NumLote=" + the
+// number (no decimals) and returns the number. A missing sequence raises
+// "Sequence velta_nfe.sq_numero_lote não existe!".
+double gerarNumeroLote(std::vector<std::string>& lista);
+
+// The hash of the technical responsible (hashCSRT): the Base64 form of the
+// SHA-1 digest of the CSRT code followed by the document's 44-digit access
+// key, both taken byte for byte.
+std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso);
+
+// The CSRT code of the technical responsible whose identifier the company's
+// e-document settings hold (id_csrt_resp_tecnico). The code is a secret of the
+// deployment, never kept in the database: the environment variable
+// VELTA_NOTASENTRADA_CSRT_<id>, or else the line "csrt_<id> = code" of the
+// module's configuration file (Funcoes::ArquivoConfiguracao, owner-only like
+// the role password; another file is refused with core::Exception). Nothing
+// when neither has it or the identifier is not made of letters and digits.
+// The code is never logged or put into an error text.
+std::optional<std::string> CodigoCSRT(std::string_view id_csrt);
+std::optional<std::string> CodigoCSRTDoArquivo(const std::filesystem::path& arquivo, std::string_view id_csrt);
+
+// The hash the header query of a note takes: empty unless the settings'
+// switch envia_hash_resp_tecnico is 1; then gerarHashCSRT of the configured
+// code and the key. A switch at 1 without a configured code raises
+// "Atenção! Código CSRT do responsável técnico <id> não configurado!".
+std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt, std::string_view chaveAcesso);
+
+// The lines as one text, each followed by CR LF.
+std::string TextoTX2(const std::vector<std::string>& linhas);
+
+// ---- E-mail lines --------------------------------------------------------------------
+
+// The billing addresses ('FA') of the note's recipient entity and of its
+// carrier's entity, each list joined by "," (ordered by address, an address
+// listed once), and the note's number ("" when neither has an address).
+void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string& numero_documento,
+                           std::string& transportadora);
+
+// Appends the NF-e e-mail lines: "EmailDestinatario=" with the recipient's
+// addresses (or the carrier's when the recipient has none), "EmailCCo=" with
+// the carrier's when both have some, then the subject, the text and
+// "AnexaPDF=1". Nothing when neither has an address.
+void gerarLinhasEmailNFe(TNFe& nfe);
+// The same for an NFS-e: addresses joined by ";", the NFS-e subject and text,
+// no "AnexaPDF" line.
+void gerarLinhasEmailNFSe(TNFe& nfe);
+
+// ---- Stored text ---------------------------------------------------------------------
+
+// Writes the record's TX2 text into ARQUIVO_TX2 of its note. The send goes on
+// whatever happens here: a failure (or a note that does not exist) is not
+// raised, the answer is only whether the text was stored.
+bool gravarArquivoTX2(const TNFe& nfe);
+
+// ---- Technical notes in force ----------------------------------------------------
+
+// The environment letter of the screen's environment label: its first
+// character as it stands, "P" when the label is empty.
+std::string LetraAmbiente(std::string_view rotuloAmbiente);
+
+// The date from which the technical note `codigo` in version `versao` is in
+// force for the company, document model and environment; 0 (no date) when the
+// database knows none.
+core::DateTime obterDataVigenciaNT(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
+                                   double versao, double empresa);
+
+// The company and document model of an MDF-e (model "58" when empty); false
+// when the MDF-e does not exist.
+bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo);
+
+// The date of force of a technical note for the MDF-e's company and model in
+// the environment of the screen's label; 01/01/2021 when the MDF-e does not
+// exist.
+core::DateTime obterDataVigenciaNTMDFe(const std::string& codigo, double versao, double id_mdfe,
+                                       std::string_view rotuloAmbiente);
+
+// In force: its date is later than 01/01/2021 and not later than the database
+// server's date and time.
+bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente);
+
+// Technical note 2021.001, version 1.01.
+bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente);
+
+} // namespace TX2

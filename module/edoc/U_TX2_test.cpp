@@ -1,0 +1,503 @@
+// The TX2 writer, batch numbers, CSRT hash, e-mail lines, stored text and the
+// technical notes in force, against a suite database.
+#include "edoc/U_TX2.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+
+namespace {
+
+using core::Variant;
+using Linhas = std::vector<std::string>;
+
+class TX2Teste : public ::testing::Test {
+protected:
+    TX2Teste() {
+        suitedb::create(caminho);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=TESTE"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+    }
+
+    void executa(const std::string& sql, const std::vector<Variant>& binds = {}) { banco.execute(sql, binds); }
+
+    // A query on the module's connection, opened.
+    std::unique_ptr<db::Query> abre(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& p = {}) {
+        auto q = std::make_unique<db::Query>();
+        q->setDatabaseName("Data_Base");
+        q->setSql(sql);
+        for (const auto& [nome, valor] : p) q->paramByName(nome).setValue(valor);
+        q->open();
+        return q;
+    }
+
+    void relogioServidor(core::DateTime agora) {
+        banco.session().setServerClock([agora] { return agora; });
+    }
+
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("suite.db");
+    db::Database banco{"Data_Base"};
+};
+
+// ---- The writer ----------------------------------------------------------------------
+
+TEST_F(TX2Teste, WriterJoinsLinesTrimsAndSkipsNulls) {
+    struct Caso {
+        const char* nome;
+        Variant valor;
+        std::optional<std::string> linha;
+    } casos[] = {
+        {"plain text", std::string("PRODUTO A"), "xProd_I04=PRODUTO A"},
+        {"surrounding blanks", std::string("   cercado \t "), "xProd_I04=cercado"},
+        {"CR LF inside", std::string("linha 1\r\nlinha 2"), "xProd_I04=linha 1 linha 2"},
+        {"LF and CR alone, blanks around each line", std::string("  a  \n  b\r c "), "xProd_I04=a b c"},
+        {"line breaks at the ends", std::string("\r\nmeio\r\n"), "xProd_I04=meio"},
+        {"blank after trimming", std::string("  \r\n "), "xProd_I04="},
+        {"equals, ampersand, percent and plus stay", std::string("a=b&c%d+e"), "xProd_I04=a=b&c%d+e"},
+        {"accented letters stay", std::string("Ação ÚNICA ç"), "xProd_I04=Ação ÚNICA ç"},
+        {"integer", Variant(55), "xProd_I04=55"},
+        {"null", Variant(), std::nullopt},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        auto q = abre("SELECT :valor \"xProd_I04\", 7 \"ID_ITEM\" FROM dual", {{"valor", c.valor}});
+        Linhas lista{"INCLUIRITEM"};
+        TX2::gerarLinhasTX2(lista, *q);
+        Linhas esperado{"INCLUIRITEM"};
+        if (c.linha) esperado.push_back(*c.linha);
+        EXPECT_EQ(lista, esperado);
+    }
+}
+
+TEST_F(TX2Teste, WriterWritesColumnsInOrderByTheirNamesAndNeverTheKey) {
+    auto q = abre(
+        "SELECT '4.00' \"versao_A02\", NULL \"xCpl_Z03\", TO_CHAR(1234.5, 'FM999990.00') \"vProd_I11\","
+        "       '55' \"mod_B06\", TO_CHAR(TO_DATE('05/03/2026', 'DD/MM/YYYY'), 'YYYY-MM-DD') \"dhEmi_B09\","
+        "       'impressora 1' \"impressora\", 991 \"ID_NOTA\" FROM dual");
+    Linhas lista;
+    TX2::gerarLinhasTX2(lista, *q);
+    EXPECT_EQ(lista, (Linhas{"versao_A02=4.00", "vProd_I11=1234.50", "mod_B06=55", "dhEmi_B09=2026-03-05",
+                             "impressora=impressora 1"}));
+}
+
+TEST_F(TX2Teste, WriterWritesOnlyTheCurrentRow) {
+    executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO) VALUES (1, 1, 101)");
+    executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO) VALUES (2, 1, 102)");
+    auto q = abre("SELECT NUMERO_DOCUMENTO \"nNF_B08\", ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL ORDER BY 2");
+    Linhas lista;
+    TX2::gerarLinhasTX2(lista, *q);
+    q->next();
+    TX2::gerarLinhasTX2(lista, *q);
+    EXPECT_EQ(lista, (Linhas{"nNF_B08=101", "nNF_B08=102"}));
+}
+
+TEST_F(TX2Teste, WriterWritesNothingWithoutTwoColumnsOrARow) {
+    Linhas lista{"INCLUIR"};
+    auto umaColuna = abre("SELECT 'x' \"serie_B07\" FROM dual");
+    TX2::gerarLinhasTX2(lista, *umaColuna);
+    auto semLinha = abre("SELECT 'x' \"serie_B07\", 1 ID FROM dual WHERE 1 = 0");
+    TX2::gerarLinhasTX2(lista, *semLinha);
+    db::Query fechada;
+    fechada.setDatabaseName("Data_Base");
+    fechada.setSql("SELECT 'x' \"serie_B07\", 1 ID FROM dual");
+    TX2::gerarLinhasTX2(lista, fechada);
+    EXPECT_EQ(lista, Linhas{"INCLUIR"});
+}
+
+TEST(TX2Texto, LinesBecomeOneTextWithCrLfAfterEachLine) {
+    EXPECT_EQ(TX2::TextoTX2({}), "");
+    EXPECT_EQ(TX2::TextoTX2({"INCLUIR", "", "SALVAR"}), "INCLUIR\r\n\r\nSALVAR\r\n");
+}
+
+// ---- Batch numbers -------------------------------------------------------------------
+
+TEST_F(TX2Teste, BatchHeaderTakesTheNextNumberWithoutDecimals) {
+    Linhas lista{"Formato=tx2"};
+    EXPECT_EQ(TX2::gerarNumeroLote(lista), 1);
+    EXPECT_EQ(TX2::gerarNumeroLote(lista), 2);
+    EXPECT_EQ(lista, (Linhas{"Formato=tx2", "NumLote=1", "NumLote=2"}));
+
+    // Large numbers are written in full, never in exponent form.
+    executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
+    executa("CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 9876543210 INCREMENT BY 1 NOCACHE");
+    Linhas grande;
+    EXPECT_EQ(TX2::gerarNumeroLote(grande), 9876543210.0);
+    EXPECT_EQ(grande, Linhas{"NumLote=9876543210"});
+}
+
+TEST_F(TX2Teste, BatchHeaderWithoutTheSequenceRaisesAndWritesNothing) {
+    executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
+    Linhas lista;
+    try {
+        TX2::gerarNumeroLote(lista);
+        FAIL() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Sequence velta_nfe.sq_numero_lote não existe!");
+    }
+    EXPECT_TRUE(lista.empty());
+}
+
+// ---- CSRT hash -----------------------------------------------------------------------
+
+TEST(TX2HashCSRT, Base64OfSha1OfCodeFollowedByKey) {
+    struct Caso {
+        const char* csrt;
+        const char* chave;
+        const char* hash;
+    } casos[] = {
+        // The worked example published with the technical note on the
+        // technical responsible (its SHA-1 is 696bfa2d...7c82b8a0c).
+        {"G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO", "41180678393592000146558900000006041028190697",
+         "aWv6LeEM4X6u4+qBI2OYZ8grigw="},
+        // Computed apart with `printf %s CODE+KEY | openssl dgst -sha1 -binary | base64`.
+        {"ABC123", "43261212345678000190550010000001231000001234", "nf8eWGCnzCVNZinpFwwf+M+U+N4="},
+        {"", "", "2jmj7l5rSw0yVb/vlWAYkK/YBwk="},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.csrt);
+        EXPECT_EQ(TX2::gerarHashCSRT(c.csrt, c.chave), c.hash);
+    }
+}
+
+// An environment variable set for one test and put back afterwards.
+class Ambiente {
+public:
+    Ambiente(const char* nome, const std::optional<std::string>& valor) : nome_(nome) {
+        if (const char* v = std::getenv(nome)) antes_ = v;
+        if (valor)
+            ::setenv(nome, valor->c_str(), 1);
+        else
+            ::unsetenv(nome);
+    }
+    ~Ambiente() {
+        if (antes_)
+            ::setenv(nome_, antes_->c_str(), 1);
+        else
+            ::unsetenv(nome_);
+    }
+
+private:
+    const char* nome_;
+    std::optional<std::string> antes_;
+};
+
+TEST(TX2HashCSRT, CodeComesFromTheEnvironmentOrTheOwnerOnlyFile) {
+    suitedb::testing::TempDir pasta;
+    const std::string arquivo = pasta.file("notasentrada.conf");
+    {
+        std::ofstream f(arquivo);
+        f << "# e-document\nrole_password = x\nCSRT_01 = G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO\ncsrt_7=  OUTRO  \n";
+    }
+    ::chmod(arquivo.c_str(), 0600);
+    Ambiente config("VELTA_NOTASENTRADA_CONFIG", arquivo);
+    Ambiente var01("VELTA_NOTASENTRADA_CSRT_01", std::nullopt);
+    Ambiente var7("VELTA_NOTASENTRADA_CSRT_7", std::nullopt);
+    Ambiente var9("VELTA_NOTASENTRADA_CSRT_9", std::string("DAVARIAVEL"));
+
+    EXPECT_EQ(TX2::CodigoCSRT("01"), "G8063VRTNDMO886SFNK5LDUDEI24XJ22YIPO");
+    EXPECT_EQ(TX2::CodigoCSRT(" 7 "), "OUTRO");
+    EXPECT_EQ(TX2::CodigoCSRT("9"), "DAVARIAVEL");
+    EXPECT_EQ(TX2::CodigoCSRT("8"), std::nullopt);
+    EXPECT_EQ(TX2::CodigoCSRT(""), std::nullopt);
+    EXPECT_EQ(TX2::CodigoCSRT("01 = x"), std::nullopt);
+
+    const char* chave = "41180678393592000146558900000006041028190697";
+    EXPECT_EQ(TX2::obterHashCSRT(1, "01", chave), "aWv6LeEM4X6u4+qBI2OYZ8grigw=");
+    // Switch off: no hash, and no code needed.
+    EXPECT_EQ(TX2::obterHashCSRT(0, "8", chave), "");
+    try {
+        TX2::obterHashCSRT(1, "8", chave);
+        FAIL() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Atenção! Código CSRT do responsável técnico 8 não configurado!");
+    }
+
+    // A file others may read is refused.
+    ::chmod(arquivo.c_str(), 0644);
+    EXPECT_THROW(TX2::CodigoCSRT("01"), core::Exception);
+}
+
+// ---- E-mail lines --------------------------------------------------------------------
+
+class TX2EmailTeste : public TX2Teste {
+protected:
+    TX2EmailTeste() {
+        // Recipient 10: two billing addresses, one finance address, one billing
+        // address typed twice. Carrier 5 (entity 20): one billing address, one
+        // commercial. Entity 30: finance only.
+        entidade(10, "Cliente Dez");
+        entidade(20, "Transportes Vinte");
+        entidade(30, "Sem Faturamento");
+        email(10, "FA", "compras@cliente.com.br");
+        email(10, "FA", "fiscal@cliente.com.br");
+        email(10, "FI", "financeiro@cliente.com.br");
+        email(10, "FA", "fiscal@cliente.com.br");
+        email(20, "FA", "xml@transportes.com.br");
+        email(20, "CO", "vendas@transportes.com.br");
+        email(30, "FI", "contas@semfat.com.br");
+        executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL) "
+                "VALUES (5, 20, 'Transportes Vinte')");
+        executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL) "
+                "VALUES (6, 30, 'Sem Faturamento')");
+        nota(1, 1501, 10, 5);                 // both
+        nota(2, 1502, 10, Variant());         // recipient only
+        nota(3, 1503, 30, 5);                 // carrier only
+        nota(4, 1504, 30, 6);                 // neither has a billing address
+        nota(5, 1505, Variant(), Variant());  // no recipient, no carrier
+    }
+
+    void entidade(int id, const char* nome) {
+        executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (:1, :1, :2)",
+                {id, std::string(nome)});
+    }
+    void email(int entidade, const char* tipo, const char* endereco) {
+        executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                "VALUES (VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :1, :2, :3)",
+                {entidade, std::string(tipo), std::string(endereco)});
+    }
+    void nota(int id, int numero, const Variant& destino, const Variant& transportadora) {
+        executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, ID_ENTIDADE_DEST, "
+                "SEQUENCIAL_TRANSPORTADORA) VALUES (:1, 1, :2, :3, :4)",
+                {id, numero, destino, transportadora});
+    }
+};
+
+TEST_F(TX2EmailTeste, AddressesOfRecipientAndCarrierByKind) {
+    struct Caso {
+        int nota;
+        const char* destinatarios;
+        const char* numero;
+        const char* transportadora;
+    } casos[] = {
+        {1, "compras@cliente.com.br,fiscal@cliente.com.br", "1501", "xml@transportes.com.br"},
+        {2, "compras@cliente.com.br,fiscal@cliente.com.br", "1502", ""},
+        {3, "", "1503", "xml@transportes.com.br"},
+        {4, "", "", ""},
+        {5, "", "", ""},
+        {99, "", "", ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nota);
+        std::string d = "old", n = "old", t = "old";
+        TX2::buscarEmailsDocumento(c.nota, d, n, t);
+        EXPECT_EQ(d, c.destinatarios);
+        EXPECT_EQ(n, c.numero);
+        EXPECT_EQ(t, c.transportadora);
+    }
+}
+
+TEST_F(TX2EmailTeste, NFeAndNFSeLinesForEachMixOfAddresses) {
+    const std::string destNFe = "EmailDestinatario=compras@cliente.com.br,fiscal@cliente.com.br";
+    const std::string destNFSe = "EmailDestinatario=compras@cliente.com.br;fiscal@cliente.com.br";
+    const std::string textoNFe = "Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ";
+    const std::string textoNFSe = "Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ";
+    struct Caso {
+        int nota;
+        Linhas nfe;
+        Linhas nfse;
+    } casos[] = {
+        {1,
+         {destNFe, "EmailCCo=xml@transportes.com.br", "Assunto=NOTA FISCAL ELETRÔNICA : 1501", textoNFe,
+          "AnexaPDF=1"},
+         {destNFSe, "EmailCCo=xml@transportes.com.br", "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 1501",
+          textoNFSe}},
+        {2,
+         {destNFe, "Assunto=NOTA FISCAL ELETRÔNICA : 1502", textoNFe, "AnexaPDF=1"},
+         {destNFSe, "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 1502", textoNFSe}},
+        // Only the carrier: its address becomes the recipient.
+        {3,
+         {"EmailDestinatario=xml@transportes.com.br", "Assunto=NOTA FISCAL ELETRÔNICA : 1503", textoNFe,
+          "AnexaPDF=1"},
+         {"EmailDestinatario=xml@transportes.com.br", "Assunto=NOTA FISCAL DE SERVICO ELETRONICA : 1503",
+          textoNFSe}},
+        {4, {}, {}},
+        {5, {}, {}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nota);
+        TX2::TNFe nfe;
+        nfe.id_nota = c.nota;
+        nfe.NFe = {"INCLUIR", "versao_A02=4.00"};
+        TX2::gerarLinhasEmailNFe(nfe);
+        Linhas esperado{"INCLUIR", "versao_A02=4.00"};
+        esperado.insert(esperado.end(), c.nfe.begin(), c.nfe.end());
+        EXPECT_EQ(nfe.NFe, esperado);
+
+        TX2::TNFe nfse;
+        nfse.id_nota = c.nota;
+        TX2::gerarLinhasEmailNFSe(nfse);
+        EXPECT_EQ(nfse.NFe, c.nfse);
+    }
+}
+
+// ---- Stored text ---------------------------------------------------------------------
+
+TEST_F(TX2Teste, StoredTextIsTheWholeListAndIsOverwritten) {
+    executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO) VALUES (7, 1, 107)");
+    executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, ARQUIVO_TX2) "
+            "VALUES (8, 1, 108, 'outra')");
+    auto texto = [&](int id) {
+        return banco.session().selectValue("SELECT ARQUIVO_TX2 FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                           {id});
+    };
+
+    TX2::TNFe nfe;
+    nfe.id_nota = 7;
+    nfe.NFe = {"INCLUIR", "xNome_C03=Frigorífico Ação", "SALVAR"};
+    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe));
+    EXPECT_EQ(texto(7).toString(), "INCLUIR\r\nxNome_C03=Frigorífico Ação\r\nSALVAR\r\n");
+
+    // A long text is kept whole.
+    nfe.NFe.assign(3000, std::string(60, 'x'));
+    nfe.NFe.front() = "INCLUIR";
+    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe));
+    EXPECT_EQ(texto(7).toString(), TX2::TextoTX2(nfe.NFe));
+    EXPECT_GT(texto(7).toString().size(), 180000u);
+    EXPECT_EQ(texto(8).toString(), "outra");
+}
+
+TEST_F(TX2Teste, StoringNeverRaises) {
+    TX2::TNFe nfe;
+    nfe.id_nota = 404;
+    nfe.NFe = {"INCLUIR", "SALVAR"};
+    EXPECT_FALSE(TX2::gravarArquivoTX2(nfe));  // no such note
+    executa("DROP TABLE VELTA_NFE.NOTA_FISCAL");
+    EXPECT_NO_THROW(EXPECT_FALSE(TX2::gravarArquivoTX2(nfe)));
+}
+
+// ---- Technical notes in force ----------------------------------------------------
+
+class TX2VigenciaTeste : public TX2Teste {
+protected:
+    TX2VigenciaTeste() {
+        // 2021.001 1.01: production from 10/03/2026, homologation earlier, a
+        // later date for company 2.
+        vigencia("2021.001", 1.01, Variant(), Variant("58"), Variant("P"), core::encodeDate(2026, 3, 10));
+        vigencia("2021.001", 1.01, Variant(), Variant("58"), Variant("H"), core::encodeDate(2026, 2, 1));
+        vigencia("2021.001", 1.01, Variant(2), Variant("58"), Variant("P"), core::encodeDate(2026, 6, 1));
+        // Another version and another model never match.
+        vigencia("2021.001", 1.00, Variant(), Variant("58"), Variant(), core::encodeDate(2022, 1, 1));
+        vigencia("2021.001", 1.01, Variant(), Variant("59"), Variant(), core::encodeDate(2022, 1, 1));
+        // 2022.001: exactly the first day, which never counts.
+        vigencia("2022.001", 1.0, Variant(), Variant(), Variant(), core::encodeDate(2021, 1, 1));
+        // 2020.006 of the NF-e, for any company and environment.
+        vigencia("2020.006", 1.0, Variant(), Variant("55"), Variant(), core::encodeDateTime(2021, 4, 5, 0, 0, 0));
+        mdfe(1, 1, Variant("58"));
+        mdfe(2, 1, Variant());  // model left empty: 58
+        mdfe(3, 2, Variant("58"));
+        mdfe(4, 1, Variant("59"));
+    }
+
+    void vigencia(const char* codigo, double versao, const Variant& empresa, const Variant& modelo,
+                  const Variant& ambiente, core::DateTime data) {
+        executa("INSERT INTO VELTA_PDV.NOTA_TECNICA_VIGENCIA (ID_NOTA_TECNICA_VIGENCIA, CODIGO_TECNICO, VERSAO, "
+                "CODIGO_EMPRESA, MODELO_DOCUMENTO, AMBIENTE, DATA_VIGENCIA) "
+                "VALUES (VELTA_PDV.SQ_NOTA_TECNICA_VIGENCIA.NEXTVAL, :1, :2, :3, :4, :5, :6)",
+                {std::string(codigo), versao, empresa, modelo, ambiente, data});
+    }
+    void mdfe(int id, int empresa, const Variant& modelo) {
+        executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, MODELO_CODIGO_DOCUMENTO) VALUES (:1, :2, :3)",
+                {id, empresa, modelo});
+    }
+};
+
+TEST_F(TX2VigenciaTeste, InForceFromItsDateOnByTheServersClock) {
+    using core::encodeDateTime;
+    struct Caso {
+        const char* nome;
+        core::DateTime agora;
+        double id_mdfe;
+        const char* rotulo;
+        bool vigente;
+    } casos[] = {
+        {"day before", encodeDateTime(2026, 3, 9, 23, 59, 59), 1, "Produção", false},
+        {"on the day, at midnight", encodeDateTime(2026, 3, 10, 0, 0, 0), 1, "Produção", true},
+        {"on the day", encodeDateTime(2026, 3, 10, 9, 30, 0), 1, "Produção", true},
+        {"day after", encodeDateTime(2026, 3, 11, 8, 0, 0), 1, "Produção", true},
+        {"empty label is production", encodeDateTime(2026, 3, 9, 12, 0, 0), 1, "", false},
+        {"empty label is production, on the day", encodeDateTime(2026, 3, 10, 12, 0, 0), 1, "", true},
+        {"homologation has its own date", encodeDateTime(2026, 3, 9, 12, 0, 0), 1, "Homologação", true},
+        {"empty model counts as 58", encodeDateTime(2026, 3, 10, 12, 0, 0), 2, "Produção", true},
+        {"the company's own row wins", encodeDateTime(2026, 3, 10, 12, 0, 0), 3, "Produção", false},
+        {"the company's own row, on its day", encodeDateTime(2026, 6, 1, 12, 0, 0), 3, "Produção", true},
+        {"another model has its own date", encodeDateTime(2022, 6, 1, 12, 0, 0), 4, "Produção", true},
+        {"that date is not model 58's", encodeDateTime(2022, 6, 1, 12, 0, 0), 1, "Produção", false},
+        {"MDF-e not found", encodeDateTime(2026, 3, 10, 12, 0, 0), 99, "Produção", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        relogioServidor(c.agora);
+        EXPECT_EQ(TX2::notaTecnica2021001Vigente(c.id_mdfe, c.rotulo), c.vigente);
+        EXPECT_EQ(TX2::notaTecnicaVigente("2021.001", 1.01, c.id_mdfe, c.rotulo), c.vigente);
+    }
+}
+
+TEST_F(TX2VigenciaTeste, FirstDayOfTheRuleAndUnknownNotesNeverCount) {
+    relogioServidor(core::encodeDateTime(2026, 12, 1, 12, 0, 0));
+    EXPECT_FALSE(TX2::notaTecnicaVigente("2022.001", 1.0, 1, "Produção"));   // dated 01/01/2021
+    EXPECT_FALSE(TX2::notaTecnicaVigente("2099.001", 1.0, 1, "Produção"));   // no row
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2099.001", 1.0, 1, "Produção"), 0.0);
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 99, "Produção"), core::encodeDate(2021, 1, 1));
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 1, "Produção"), core::encodeDate(2026, 3, 10));
+}
+
+TEST_F(TX2VigenciaTeste, DateOfForceByCodeModelEnvironmentVersionAndCompany) {
+    struct Caso {
+        const char* codigo;
+        const char* modelo;
+        const char* ambiente;
+        double versao;
+        double empresa;
+        core::DateTime data;
+    } casos[] = {
+        {"2020.006", "55", "P", 1, 1, core::encodeDate(2021, 4, 5)},
+        {"2020.006", "55", "h", 1, 7, core::encodeDate(2021, 4, 5)},
+        {"2020.006", "65", "P", 1, 1, 0},
+        {"2021.001", "58", "P", 1.01, 1, core::encodeDate(2026, 3, 10)},
+        {"2021.001", "58", "p", 1.01, 1, core::encodeDate(2026, 3, 10)},
+        {"2021.001", "58", "H", 1.01, 1, core::encodeDate(2026, 2, 1)},
+        {"2021.001", "58", "P", 1.01, 2, core::encodeDate(2026, 6, 1)},
+        {"2021.001", "58", "P", 1.00, 1, core::encodeDate(2022, 1, 1)},
+        {"2021.001", "58", "P", 1.02, 1, 0},
+        {"2021.001", "59", "H", 1.01, 1, core::encodeDate(2022, 1, 1)},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.codigo) + " " + c.modelo + " " + c.ambiente + " " + std::to_string(c.versao) +
+                     " " + std::to_string(c.empresa));
+        EXPECT_EQ(TX2::obterDataVigenciaNT(c.codigo, c.modelo, c.ambiente, c.versao, c.empresa), c.data);
+    }
+}
+
+TEST_F(TX2VigenciaTeste, ModelOfTheMDFe) {
+    double empresa = -1;
+    std::string modelo = "x";
+    EXPECT_TRUE(TX2::dadosModeloMDFe(2, empresa, modelo));
+    EXPECT_EQ(empresa, 1);
+    EXPECT_EQ(modelo, "58");
+    EXPECT_TRUE(TX2::dadosModeloMDFe(4, empresa, modelo));
+    EXPECT_EQ(modelo, "59");
+    EXPECT_FALSE(TX2::dadosModeloMDFe(99, empresa, modelo));
+}
+
+TEST(TX2Ambiente, FirstCharacterOfTheLabelOrProduction) {
+    EXPECT_EQ(TX2::LetraAmbiente(""), "P");
+    EXPECT_EQ(TX2::LetraAmbiente("Homologação"), "H");
+    EXPECT_EQ(TX2::LetraAmbiente("produção"), "p");
+    EXPECT_EQ(TX2::LetraAmbiente("Ética"), "É");
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// VELTA_PDV.DATAVIGENCIANOTATECNICA: the date from which a technical note of
+// the tax authority is in force for a company, document model and environment.
+#include <cmath>
+
+#include "core/utf.h"
+#include "suitedb/packages/packages.h"
+
+namespace suitedb::packages {
+
+namespace {
+
+using db::sqlite::CallContext;
+using db::sqlite::in;
+
+std::string texto(const core::Variant& v) { return v.isNull() ? std::string() : core::trim(v.toString()); }
+
+// Versions are kept with two decimals; 1.01 typed or computed matches 1.01 stored.
+bool mesmaVersao(const core::Variant& a, const core::Variant& b) {
+    return std::llround(a.toDouble() * 100) == std::llround(b.toDouble() * 100);
+}
+
+} // namespace
+
+void registerPdv(db::sqlite::Session& s) {
+    // Arguments: code, company, document model, version, environment. The rows
+    // of VELTA_PDV.NOTA_TECNICA_VIGENCIA for the code are matched on each of
+    // company, model, version and environment (an empty column matches any
+    // value; environments compare by their letter, case ignored); the row that
+    // names the most of them wins, and among equals the earliest date. Null
+    // when the note has no matching row.
+    s.registry().addFunction(
+        "VELTA_PDV.DATAVIGENCIANOTATECNICA",
+        {in("P_CODIGO_TECNICO"), in("P_CODIGO_EMPRESA"), in("P_MODELO_DOCUMENTO"), in("P_VERSAO"), in("P_AMBIENTE")},
+        [](CallContext& ctx) {
+            const std::string codigo = texto(ctx.arg(0));
+            const core::Variant& empresa = ctx.arg(1);
+            const std::string modelo = texto(ctx.arg(2));
+            const core::Variant& versao = ctx.arg(3);
+            const std::string ambiente = core::upper(core::copyUtf16(texto(ctx.arg(4)), 1, 1));
+            ctx.setResult(core::Variant());
+            if (codigo.empty()) return;
+            const auto linhas = ctx.session().query(
+                "SELECT CODIGO_EMPRESA, MODELO_DOCUMENTO, VERSAO, AMBIENTE, DATA_VIGENCIA "
+                "  FROM VELTA_PDV.NOTA_TECNICA_VIGENCIA WHERE TRIM(CODIGO_TECNICO) = :1",
+                {codigo});
+            int melhor = -1;
+            core::Variant data;
+            for (const auto& l : linhas.rows) {
+                int pontos = 0;
+                if (!l[0].isNull()) {
+                    if (empresa.isNull() || std::llround(l[0].toDouble()) != std::llround(empresa.toDouble())) continue;
+                    ++pontos;
+                }
+                if (!l[1].isNull()) {
+                    if (texto(l[1]) != modelo) continue;
+                    ++pontos;
+                }
+                if (!l[2].isNull()) {
+                    if (versao.isNull() || !mesmaVersao(l[2], versao)) continue;
+                    ++pontos;
+                }
+                if (!l[3].isNull()) {
+                    if (core::upper(texto(l[3])) != ambiente) continue;
+                    ++pontos;
+                }
+                if (pontos > melhor || (pontos == melhor && l[4].toDouble() < data.toDouble())) {
+                    melhor = pontos;
+                    data = l[4];
+                }
+            }
+            ctx.setResult(data);
+        });
+}
+
+} // namespace suitedb::packages

@@ -1,6 +1,7 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -274,22 +275,34 @@ void DataSet::open() {
     fetchCount_ = 0;
     buffer_.clear();
     modified_ = false;
+    moreRows_ = false;
     try {
         openCursor();
+        // Columns whose type only the values tell: read on until each shows a value.
+        std::vector<std::size_t> unknown;
+        for (int i = 0; i < dataFieldCount_; ++i)
+            if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
+        std::size_t scanned = 0;
+        while (!unknown.empty()) {
+            for (; scanned < rows_.size() && !unknown.empty(); ++scanned)
+                std::erase_if(unknown, [&](std::size_t i) {
+                    const core::Variant& v = rows_[scanned].values[i];
+                    if (v.isNull()) return false;
+                    fields_[i]->def_.type = typeOfValue(v);
+                    return true;
+                });
+            if (unknown.empty() || !fetchRaw(kPacketRows)) break;
+        }
+        for (std::size_t i : unknown) fields_[i]->def_.type = FieldType::String;
+        // A filter sees every row at once.
+        if (filtered_ && onFilterRecord)
+            while (fetchRaw(std::numeric_limits<int>::max())) {
+            }
     } catch (...) {
         rows_.clear();
+        moreRows_ = false;
+        closeCursor();
         throw;
-    }
-    // Columns whose type only the values tell.
-    for (int i = 0; i < dataFieldCount_; ++i) {
-        if (loadTypeKnown_[static_cast<std::size_t>(i)]) continue;
-        FieldType t = FieldType::String;
-        for (const Row& r : rows_)
-            if (!r.values[static_cast<std::size_t>(i)].isNull()) {
-                t = typeOfValue(r.values[static_cast<std::size_t>(i)]);
-                break;
-            }
-        fields_[static_cast<std::size_t>(i)]->def_.type = t;
     }
     state_ = DataSetState::Browse;
     try {
@@ -298,6 +311,7 @@ void DataSet::open() {
     } catch (...) {
         state_ = DataSetState::Inactive;
         rows_.clear();
+        moreRows_ = false;
         closeCursor();
         throw;
     }
@@ -329,6 +343,7 @@ void DataSet::close() {
         modified_ = false;
     }
     closeCursor();
+    moreRows_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
     cur_ = -1;
@@ -346,6 +361,7 @@ void DataSet::refresh() {
     const int n = recNo();
     close();
     open();
+    if (n > 1) fetchVisible(n);
     if (n > 1 && visibleCount_ > 0) setRecNo(std::min(n, visibleCount_));
 }
 
@@ -385,6 +401,7 @@ void DataSet::setFiltered(bool f) {
     }
     checkBrowseMode();
     filtered_ = f;
+    if (f && onFilterRecord) fetchAllRows();
     for (Row& r : rows_) r.hidden = !visibleRow(r);
     recount();
     cur_ = firstVisible();
@@ -402,16 +419,22 @@ void DataSet::recount() {
     hiddenCount_ = static_cast<int>(rows_.size()) - v;
 }
 
-int DataSet::firstVisible() const { return nextVisible(-1); }
+int DataSet::firstVisible() { return nextVisible(-1); }
 
-int DataSet::lastVisible() const { return priorVisible(static_cast<int>(rows_.size())); }
+int DataSet::lastVisible() {
+    fetchAllRows();
+    return priorVisible(static_cast<int>(rows_.size()));
+}
 
-int DataSet::nextVisible(int from) const {
-    const int n = static_cast<int>(rows_.size());
+int DataSet::nextVisible(int from) {
     int i = from + 1;
-    if (hiddenCount_ > 0)
-        while (i < n && rows_[static_cast<std::size_t>(i)].hidden) ++i;
-    return i < n ? i : -1;
+    for (;;) {
+        const int n = static_cast<int>(rows_.size());
+        if (hiddenCount_ > 0)
+            while (i < n && rows_[static_cast<std::size_t>(i)].hidden) ++i;
+        if (i < n) return i;
+        if (!fetchPacket()) return -1;
+    }
 }
 
 int DataSet::priorVisible(int from) const {
@@ -419,6 +442,56 @@ int DataSet::priorVisible(int from) const {
     if (hiddenCount_ > 0)
         while (i >= 0 && rows_[static_cast<std::size_t>(i)].hidden) --i;
     return i;
+}
+
+// ---------------------------------------------------------------------------
+// Reading on demand
+
+bool DataSet::fetchRaw(int count) {
+    if (!moreRows_ || fetching_) return false;
+    const std::size_t before = rows_.size();
+    fetching_ = true;
+    try {
+        fetchRows(count);
+    } catch (...) {
+        fetching_ = false;
+        throw;
+    }
+    fetching_ = false;
+    if (rows_.size() == before) moreRows_ = false;
+    return rows_.size() > before;
+}
+
+bool DataSet::fetchPacket(int count) {
+    const std::size_t before = rows_.size();
+    if (!fetchRaw(count)) return false;
+    const bool calc = onCalcFields && dataFieldCount_ != fieldCount();
+    int visible = 0;
+    for (std::size_t i = before; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (calc) calculate(r.values, static_cast<int>(i));
+        r.hidden = !visibleRow(r);
+        if (!r.hidden) ++visible;
+    }
+    visibleCount_ += visible;
+    hiddenCount_ += static_cast<int>(rows_.size() - before) - visible;
+    return true;
+}
+
+void DataSet::fetchAllRows() const {
+    auto* self = const_cast<DataSet*>(this);
+    while (self->fetchPacket(std::numeric_limits<int>::max())) {
+    }
+}
+
+void DataSet::fetchVisible(int n) const {
+    while (visibleCount_ < n && fetchPacket()) {
+    }
+}
+
+void DataSet::fetchAll() {
+    checkActive();
+    fetchAllRows();
 }
 
 // ---------------------------------------------------------------------------
@@ -574,6 +647,7 @@ int DataSet::moveBy(int distance) {
 
 int DataSet::recordCount() const {
     checkActive();
+    fetchAllRows();
     return visibleCount_;
 }
 
@@ -591,6 +665,7 @@ int DataSet::recNo() const {
 void DataSet::setRecNo(int n) {
     checkActive();
     checkBrowseMode();
+    if (n >= 1) fetchVisible(n);
     if (n < 1 || n > visibleCount_) return;
     int seen = 0;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
@@ -611,27 +686,28 @@ Bookmark DataSet::bookmark() const {
     return {r.id, r.fetchNo, opening_};
 }
 
-namespace {
-template <typename Rows>
-int findBookmark(const Rows& rows, const Bookmark& b, std::uint64_t opening) {
+int DataSet::findBookmark(const Bookmark& b) const {
     if (!b.valid()) return -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        if (b.opening == opening ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo))
+    // A bookmark of an earlier opening names a position that may not be read yet.
+    if (b.opening != opening_ && b.fetchNo != 0)
+        while (fetchCount_ < b.fetchNo && fetchPacket()) {
+        }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        if (b.opening == opening_ ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo))
             return r.hidden ? -1 : static_cast<int>(i);
     }
     return -1;
 }
-} // namespace
 
 bool DataSet::bookmarkValid(const Bookmark& b) const {
-    return active() && findBookmark(rows_, b, opening_) >= 0;
+    return active() && findBookmark(b) >= 0;
 }
 
 void DataSet::gotoBookmark(const Bookmark& b) {
     checkActive();
     checkBrowseMode();
-    const int i = findBookmark(rows_, b, opening_);
+    const int i = findBookmark(b);
     if (i < 0) throw core::Exception("Record not found");
     if (beforeScroll) beforeScroll(*this);
     doScroll(i, false, false);
@@ -679,7 +755,8 @@ int DataSet::findRow(std::string_view fieldNames, const std::vector<core::Varian
         throw core::Exception("Locate needs one value per field");
     std::vector<int> idx;
     for (const auto& n : names) idx.push_back(fieldByName(n).index());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    // Past the rows read, the next packets are read as the search goes.
+    for (std::size_t i = 0; i < rows_.size() || fetchPacket(); ++i) {
         if (rows_[i].hidden) continue;
         if (matches(rows_[i], idx, values, o)) {
             if (idxOut) *idxOut = idx;
@@ -746,6 +823,7 @@ void DataSet::beginInsert(bool atEnd) {
     checkActive();
     checkBrowseMode();
     if (!canModify()) refuseReadOnly(name_);
+    if (atEnd) fetchAllRows();   // the new row goes after the last one
     if (beforeInsert) beforeInsert(*this);
     if (beforeScroll) beforeScroll(*this);
     insertAt_ = (atEnd || cur_ < 0) ? static_cast<int>(rows_.size()) : cur_;
@@ -1065,6 +1143,7 @@ bool DataSet::undeleteRecord(const Bookmark& b) {
 void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
     checkActive();
     int at = -1;
+    if (recNo >= 1) fetchVisible(recNo);
     if (recNo >= 1 && recNo <= visibleCount_) {
         if (hiddenCount_ == 0) {
             at = recNo - 1;

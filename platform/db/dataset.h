@@ -2,7 +2,10 @@
 // A dataset: rows with typed fields, navigation, bookmarks, states, edits,
 // events and the cached-update log.
 //
-// Rows are read in full when the dataset opens. With cached updates on, posted
+// Rows are read as the dataset needs them: a subclass may deliver the first
+// packet when the dataset opens and the rest on demand; operations that need
+// every row (record count, last, locate or a bookmark past the rows read, a
+// filter, append) read the rest first. With cached updates on, posted
 // changes stay in the update log until `applyUpdates` writes them through the
 // update object; without cached updates a post or delete is written at once
 // through the update object.
@@ -116,7 +119,10 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return visibleCount_ == 0; }
+    // Number of rows (reads every row not read yet).
     int recordCount() const;
+    // Reads every row not read yet.
+    void fetchAll();
     // 1-based number of the current row, 0 when there is none (insert state: of the new row).
     int recNo() const;
     void setRecNo(int n);
@@ -213,6 +219,15 @@ protected:
     virtual void closeCursor() {}
     void beginLoad(const std::vector<FieldDef>& columns);
     void loadRow(std::vector<core::Variant>&& values);
+    // Reading on demand: an openCursor that leaves rows unread calls
+    // setMoreRows(true); the dataset then calls fetchRows whenever it needs
+    // more rows (about `count`; loadRow for each) until the subclass calls
+    // setMoreRows(false). A call that loads no row ends the reading too.
+    virtual void fetchRows(int /*count*/) {}
+    void setMoreRows(bool more) { moreRows_ = more; }
+    bool moreRows() const { return moreRows_; }
+    // Rows asked for at a time.
+    static constexpr int kPacketRows = 64;
     // Closes without running the close events (for destructors: the owners of
     // the handlers may be gone already).
     void closeQuietly();
@@ -259,10 +274,20 @@ private:
     void calculateAll();
     bool visibleRow(const Row& r);
     void recount();
-    int firstVisible() const;
-    int lastVisible() const;
-    int nextVisible(int from) const;
+    // Fetching: fetchRaw only loads; fetchPacket also calculates the new rows
+    // and decides their visibility. Both return whether rows were added. The
+    // const forms serve the const queries (a dataset is never a const object).
+    bool fetchRaw(int count);
+    bool fetchPacket(int count = kPacketRows);
+    bool fetchPacket() const { return const_cast<DataSet*>(this)->fetchPacket(); }
+    void fetchAllRows() const;
+    // Reads until `n` rows are visible or no row is left.
+    void fetchVisible(int n) const;
+    int firstVisible();
+    int lastVisible();
+    int nextVisible(int from);
     int priorVisible(int from) const;
+    int findBookmark(const Bookmark& b) const;
     void doScroll(int target, bool setBof, bool setEof);
     bool matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
                  LocateOptions o) const;
@@ -292,6 +317,8 @@ private:
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
     std::vector<std::uint8_t> loadTypeKnown_;
+    bool moreRows_ = false;        // the subclass has rows not read yet
+    bool fetching_ = false;
 
     std::vector<core::Variant> buffer_;   // row being edited or inserted
     int insertAt_ = -1;                   // insert position in rows_

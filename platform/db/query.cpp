@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include <limits>
+
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
@@ -136,6 +138,7 @@ void Query::prepare() {
 }
 
 void Query::unprepare() {
+    finishBeforeWrite();
     stmt_.reset();
     paramMap_.clear();
 }
@@ -182,37 +185,98 @@ void Query::openCursor() {
     defs.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) defs.push_back(fieldDefOf(st.column(i)));
     beginLoad(defs);
-    const std::size_t width = static_cast<std::size_t>(fieldCount());
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
-    std::vector<std::size_t> floatColumns;
+    floatColumns_.clear();
     for (int i = 0; i < n && i < fieldCount(); ++i)
-        if (field(i).dataType() == FieldType::Float) floatColumns.push_back(static_cast<std::size_t>(i));
+        if (field(i).dataType() == FieldType::Float) floatColumns_.push_back(static_cast<std::size_t>(i));
+    spill_.clear();
+    spillPos_ = 0;
+    fetchError_ = nullptr;
+    st.setFinishBeforeWrite([this] { finishBeforeWrite(); });
+    cursorLive_ = true;
+    setMoreRows(true);
+    fetchRows(kPacketRows);
+}
+
+void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
+    sqlite::Statement& st = *stmt_;
+    // Room for the calculated fields too: the row is stored as it is.
+    const std::size_t width = static_cast<std::size_t>(fieldCount());
     try {
         std::vector<core::Variant> row;
-        while (st.step()) {
-            // Room for the calculated fields too: the row is stored as it is.
+        for (int k = 0; k < count; ++k) {
+            if (!st.step()) {
+                cursorLive_ = false;
+                st.reset();
+                return;
+            }
             row.reserve(width);
             st.readRow(row);
-            for (const std::size_t i : floatColumns) {
+            for (const std::size_t i : floatColumns_) {
                 core::Variant& v = row[i];
                 if (v.kind() == core::Variant::Kind::Int64 || v.kind() == core::Variant::Kind::Integer)
                     v = core::Variant(v.toDouble());
             }
-            loadRow(std::move(row));
+            if (out) out->push_back(std::move(row));
+            else loadRow(std::move(row));
             row = {};
         }
     } catch (...) {
+        cursorLive_ = false;
         st.reset();
         throw;
     }
-    st.reset();
+}
+
+void Query::fetchRows(int count) {
+    if (fetchError_) {
+        const std::exception_ptr e = fetchError_;
+        fetchError_ = nullptr;
+        setMoreRows(false);
+        std::rethrow_exception(e);
+    }
+    while (count > 0 && spillPos_ < spill_.size()) {
+        loadRow(std::move(spill_[spillPos_++]));
+        --count;
+    }
+    if (spillPos_ == spill_.size()) {
+        spill_.clear();
+        spillPos_ = 0;
+    }
+    if (count > 0 && cursorLive_) {
+        try {
+            readRows(count, nullptr);
+        } catch (...) {
+            setMoreRows(false);
+            throw;
+        }
+    }
+    if (!cursorLive_ && spill_.empty()) setMoreRows(false);
+}
+
+void Query::finishBeforeWrite() {
+    if (!cursorLive_ || !stmt_) return;
+    // The rows left are read now, while the statement still gives them; the
+    // dataset takes them from memory as it moves on.
+    try {
+        readRows(std::numeric_limits<int>::max(), &spill_);
+    } catch (...) {
+        // The write goes ahead; the dataset reports the failure when it reaches it.
+        fetchError_ = std::current_exception();
+    }
 }
 
 void Query::closeCursor() {
+    cursorLive_ = false;
+    spill_.clear();
+    spill_.shrink_to_fit();
+    spillPos_ = 0;
+    fetchError_ = nullptr;
     if (stmt_) stmt_->reset();
 }
 
 void Query::execSQL() {
+    finishBeforeWrite();   // an open result keeps its rows
     requireDatabase();
     sqlite::Statement& st = statement();
     st.reset();

@@ -1,5 +1,6 @@
 #include "db/sqlite/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,8 @@ Translation::~Translation() {
 void recycle(std::unique_ptr<StatementImpl>& impl) {
     Translation* tr = impl->tr.get();
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
+    impl->unlist();
+    impl->finish = nullptr;
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -85,6 +88,7 @@ void Connection::retireAll() {
 }
 
 void Connection::exec(const std::string& sql) {
+    finishOpenReaders();
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
@@ -92,6 +96,7 @@ void Connection::exec(const std::string& sql) {
 }
 
 StatementImpl::~StatementImpl() {
+    unlist();
     if (!stmt) return;
     if (tr && !tr->retired && tr->pool.size() < 4) {
         sqlite3_reset(stmt);
@@ -646,6 +651,7 @@ bool Statement::step() {
     if (im.done) return false;
     Connection& c = *im.conn;
     if (im.tr->command != Command::None) {
+        c.finishOpenReaders();
         runCommand(*c.facade, c, im);
         im.done = true;
         return false;
@@ -662,11 +668,24 @@ bool Statement::step() {
         if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
         else clearStaleBinds(im);
     }
-    int rc = sqlite3_step(im.stmt);
+    if (!im.hasRow && !c.openReaders.empty() && !sqlite3_stmt_readonly(im.stmt)) c.finishOpenReaders();
+    int rc;
+    if (im.finish) {
+        im.stepping = true;
+        rc = sqlite3_step(im.stmt);
+        im.stepping = false;
+        if (rc == SQLITE_ROW && !im.listed) {
+            c.openReaders.push_back(&im);
+            im.listed = true;
+        }
+    } else {
+        rc = sqlite3_step(im.stmt);
+    }
     if (rc == SQLITE_ROW) {
         im.hasRow = true;
         return true;
     }
+    im.unlist();
     im.hasRow = false;
     im.done = true;
     if (rc == SQLITE_DONE) {
@@ -690,6 +709,7 @@ std::int64_t Statement::execute() {
 
 void Statement::reset() {
     if (!impl_) return;
+    impl_->unlist();
     if (impl_->stmt) sqlite3_reset(impl_->stmt);
     impl_->done = false;
     impl_->hasRow = false;
@@ -1044,6 +1064,7 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
 
 std::int64_t Session::nextVal(std::string_view sequence) {
     Connection& cn = c();
+    cn.finishOpenReaders();
     std::string key = seqKey(sequence);
     if (!tableExists("__SEQUENCES")) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
     sqlite3_stmt* s = nullptr;
@@ -1085,5 +1106,40 @@ bool Session::tableExists(std::string_view name) {
 void Session::clearCaches() { c().retireAll(); }
 
 void* Session::nativeSqlite() const { return c().db; }
+
+// ---------------------------------------------------------------- reading on demand
+
+void Statement::setFinishBeforeWrite(std::function<void()> finish) {
+    if (!impl_) noStatement();
+    impl_->finish = std::move(finish);
+    if (!impl_->finish) impl_->unlist();
+}
+
+namespace detail {
+
+void StatementImpl::unlist() {
+    if (!listed) return;
+    listed = false;
+    std::erase(conn->openReaders, this);
+}
+
+void Connection::finishOpenReaders() {
+    if (openReaders.empty() || finishingReaders) return;
+    finishingReaders = true;
+    try {
+        const std::vector<StatementImpl*> readers = openReaders;   // each finish takes itself off
+        for (StatementImpl* r : readers) {
+            if (std::find(openReaders.begin(), openReaders.end(), r) == openReaders.end() || r->stepping) continue;
+            const std::function<void()> fn = r->finish;   // the callback may drop the statement
+            if (fn) fn();
+        }
+    } catch (...) {
+        finishingReaders = false;
+        throw;
+    }
+    finishingReaders = false;
+}
+
+} // namespace detail
 
 } // namespace db::sqlite

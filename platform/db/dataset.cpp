@@ -1,6 +1,7 @@
 #include "db/dataset.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "core/errors.h"
@@ -28,8 +29,8 @@ std::vector<std::string> splitNames(std::string_view names) {
     return r;
 }
 
-FieldType typeOfValue(const core::Variant& v) {
-    switch (v.kind()) {
+FieldType typeOfKind(core::Variant::Kind k) {
+    switch (k) {
     case core::Variant::Kind::Boolean: return FieldType::Boolean;
     case core::Variant::Kind::Integer:
     case core::Variant::Kind::Int64:
@@ -250,10 +251,111 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         fields_[i]->index_ = static_cast<int>(i);
         byName_.emplace(upperName(fields_[i]->fieldName()), static_cast<int>(i));
     }
+    compactOk_ = dataFieldCount_ == static_cast<int>(fields_.size()) && !(filtered_ && onFilterRecord);
     loadTypeKnown_.assign(fields_.size(), 1);
     for (int i = 0; i < dataFieldCount_; ++i)
         if (fields_[static_cast<std::size_t>(i)]->def_.type == FieldType::Unknown)
             loadTypeKnown_[static_cast<std::size_t>(i)] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Compact rows
+
+namespace {
+constexpr std::size_t kCellBlockRows = 256;
+constexpr std::size_t kTextBlock = 64 * 1024;
+} // namespace
+
+void DataSet::startRow() {
+    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+    if (cellsLeft_ < width) {
+        const std::size_t n = std::max<std::size_t>(width, 1) * kCellBlockRows;
+        cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        loadCells_ = cellBlocks_.back().get();
+        cellsLeft_ = n;
+    }
+    loadColumn_ = 0;
+}
+
+void DataSet::endRow() {
+    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+    // Columns not given read as Null.
+    for (; loadColumn_ < dataFieldCount_; ++loadColumn_) loadCells_[loadColumn_].kind = core::Variant::Kind::Null;
+    Row& r = rows_.emplace_back();
+    r.id = nextRowId_++;
+    r.fetchNo = ++fetchCount_;
+    r.cells = loadCells_;
+    loadCells_ += width;
+    cellsLeft_ -= width;
+    loadColumn_ = 0;
+}
+
+char* DataSet::textSpace(std::size_t n) {
+    if (n > kTextBlock / 4) {
+        // Long texts get a block of their own (the current one stays in use).
+        auto block = std::make_unique_for_overwrite<char[]>(n);
+        char* p = block.get();
+        textBlocks_.insert(textBlocks_.end() - (textBlocks_.empty() ? 0 : 1), std::move(block));
+        return p;
+    }
+    if (textLeft_ < n) {
+        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        textNext_ = textBlocks_.back().get();
+        textLeft_ = kTextBlock;
+    }
+    char* p = textNext_;
+    textNext_ += n;
+    textLeft_ -= n;
+    return p;
+}
+
+void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+    Cell& c = nextCell();
+    if (n == 0 && kind == core::Variant::Kind::Text) {
+        c.kind = core::Variant::Kind::Null;
+        return;
+    }
+    char* to = textSpace(n);
+    if (n > 0) std::memcpy(to, p, n);
+    c.kind = kind;
+    c.size = static_cast<std::uint32_t>(n);
+    c.p = to;
+}
+
+void DataSet::releaseBlocks() {
+    cellBlocks_.clear();
+    textBlocks_.clear();
+    cellsLeft_ = 0;
+    loadCells_ = nullptr;
+    textNext_ = nullptr;
+    textLeft_ = 0;
+}
+
+core::Variant DataSet::cellValue(const Cell& c) {
+    switch (c.kind) {
+    case core::Variant::Kind::Int64: return core::Variant(static_cast<long long>(c.i));
+    case core::Variant::Kind::Float: return core::Variant(c.d);
+    case core::Variant::Kind::DateTime: return core::Variant::dateTime(c.d);
+    case core::Variant::Kind::Text: return core::Variant(std::string_view(c.p, c.size));
+    case core::Variant::Kind::Bytes: {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(c.p);
+        return core::Variant(core::Bytes(b, b + c.size));
+    }
+    default: return {};
+    }
+}
+
+std::vector<core::Variant>& DataSet::valuesOf(const Row& row) const {
+    Row& r = const_cast<Row&>(row);
+    if (r.cells) {
+        std::vector<core::Variant> v;
+        v.reserve(fields_.size());
+        for (int i = 0; i < dataFieldCount_; ++i) v.push_back(cellValue(r.cells[i]));
+        v.resize(fields_.size());
+        r.values = std::move(v);
+        r.cells = nullptr;
+    }
+    return r.values;
 }
 
 void DataSet::loadRow(std::vector<core::Variant>&& values) {
@@ -268,6 +370,7 @@ void DataSet::open() {
     if (active()) return;
     if (beforeOpen) beforeOpen(*this);
     rows_.clear();
+    releaseBlocks();
     // An opening usually reads about as many rows as the one before.
     rows_.reserve(static_cast<std::size_t>(fetchCount_));
     cur_ = -1;
@@ -286,9 +389,10 @@ void DataSet::open() {
         while (!unknown.empty()) {
             for (; scanned < rows_.size() && !unknown.empty(); ++scanned)
                 std::erase_if(unknown, [&](std::size_t i) {
-                    const core::Variant& v = rows_[scanned].values[i];
-                    if (v.isNull()) return false;
-                    fields_[i]->def_.type = typeOfValue(v);
+                    const Row& r = rows_[scanned];
+                    const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
+                    if (k == core::Variant::Kind::Null) return false;
+                    fields_[i]->def_.type = typeOfKind(k);
                     return true;
                 });
             if (unknown.empty() || !fetchRaw(kPacketRows)) break;
@@ -346,6 +450,7 @@ void DataSet::close() {
     moreRows_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
+    releaseBlocks();
     cur_ = -1;
     visibleCount_ = hiddenCount_ = 0;
     bof_ = eof_ = true;
@@ -382,14 +487,14 @@ void DataSet::calculate(std::vector<core::Variant>& values, int /*rowIndex*/) {
 
 void DataSet::calculateAll() {
     if (!onCalcFields || dataFieldCount_ == fieldCount()) return;
-    for (std::size_t i = 0; i < rows_.size(); ++i) calculate(rows_[i].values, static_cast<int>(i));
+    for (std::size_t i = 0; i < rows_.size(); ++i) calculate(valuesOf(rows_[i]), static_cast<int>(i));
 }
 
 bool DataSet::visibleRow(const Row& r) {
     if (r.status == UpdateStatus::Deleted) return false;
     if (!filtered_ || !onFilterRecord) return true;
     Restore<const std::vector<core::Variant>*> rp(peek_);
-    peek_ = &r.values;
+    peek_ = &valuesOf(r);
     return onFilterRecord(*this);
 }
 
@@ -469,7 +574,7 @@ bool DataSet::fetchPacket(int count) {
     int visible = 0;
     for (std::size_t i = before; i < rows_.size(); ++i) {
         Row& r = rows_[i];
-        if (calc) calculate(r.values, static_cast<int>(i));
+        if (calc) calculate(valuesOf(r), static_cast<int>(i));
         r.hidden = !visibleRow(r);
         if (!r.hidden) ++visible;
     }
@@ -499,6 +604,10 @@ void DataSet::fetchAll() {
 
 const core::Variant& DataSet::rawValueSlow(int index) const {
     if (peek_) return static_cast<std::size_t>(index) < peek_->size() ? (*peek_)[static_cast<std::size_t>(index)] : kNull;
+    if (peekIndex_ >= 0) {
+        const auto& v = valuesOf(rows_[static_cast<std::size_t>(peekIndex_)]);
+        return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
+    }
     switch (state_) {
     case DataSetState::Inactive: checkActive(); return kNull;
     case DataSetState::Edit:
@@ -507,7 +616,7 @@ const core::Variant& DataSet::rawValueSlow(int index) const {
     default:
         if (cur_ < 0) return kNull;
         {
-            const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+            const auto& v = valuesOf(rows_[static_cast<std::size_t>(cur_)]);
             return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
         }
     }
@@ -518,15 +627,15 @@ core::Variant DataSet::oldValueOf(int index) const {
     if (state_ == DataSetState::Insert || cur_ < 0) return {};
     const Row& r = rows_[static_cast<std::size_t>(cur_)];
     if (r.status == UpdateStatus::Inserted) return {};
-    const auto& v = r.original.empty() ? r.values : r.original;
+    if (r.original.empty()) return valueAt(r, static_cast<std::size_t>(index));
+    const auto& v = r.original;
     return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
 }
 
 core::Variant DataSet::curValueOf(int index) const {
     checkActive();
     if (state_ == DataSetState::Insert || cur_ < 0) return {};
-    const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
-    return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
+    return valueAt(rows_[static_cast<std::size_t>(cur_)], static_cast<std::size_t>(index));
 }
 
 void DataSet::writeValue(Field& f, const core::Variant& v) {
@@ -717,7 +826,7 @@ bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vect
                       LocateOptions o) const {
     for (std::size_t k = 0; k < idx.size(); ++k) {
         const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
-        const core::Variant a = f.normalize(r.values[static_cast<std::size_t>(idx[k])]);
+        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         const core::Variant& want = values[k];
         const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
         if (a.isNull() || wantNull) {
@@ -786,7 +895,7 @@ core::Variant DataSet::lookup(std::string_view keyFields, const std::vector<core
     const int i = findRow(keyFields, keyValues, {}, nullptr);
     if (i < 0) return {};
     const Field& f = fieldByName(resultField);
-    return f.normalize(rows_[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())]);
+    return f.normalize(valueAt(rows_[static_cast<std::size_t>(i)], static_cast<std::size_t>(f.index())));
 }
 
 // ---------------------------------------------------------------------------
@@ -809,7 +918,7 @@ void DataSet::edit() {
     }
     if (!canModify()) refuseReadOnly(name_);
     if (beforeEdit) beforeEdit(*this);
-    buffer_ = rows_[static_cast<std::size_t>(cur_)].values;
+    buffer_ = valuesOf(rows_[static_cast<std::size_t>(cur_)]);
     resetFieldFlags();
     modified_ = false;
     setState(DataSetState::Edit);
@@ -885,6 +994,7 @@ void DataSet::post() {
     }
     if (state_ == DataSetState::Edit) {
         Row& r = rows_[static_cast<std::size_t>(cur_)];
+        valuesOf(r);
         if (!cachedUpdates_) {
             const auto original = normalizedValues(r.values);
             writeThrough(UpdateKind::Modify, normalizedValues(buffer_), original);
@@ -944,6 +1054,7 @@ void DataSet::remove() {
     if (beforeDelete) beforeDelete(*this);
     if (beforeScroll) beforeScroll(*this);
     Row& r = rows_[static_cast<std::size_t>(cur_)];
+    valuesOf(r);
     int at = cur_;
     if (!cachedUpdates_) {
         const auto values = normalizedValues(r.values);
@@ -1000,7 +1111,7 @@ UpdateStatus DataSet::updateStatus() const {
 }
 
 void DataSet::applyRow(Row& r, UpdateKind kind) {
-    const std::vector<core::Variant> current = normalizedValues(r.values);
+    const std::vector<core::Variant> current = normalizedValues(valuesOf(r));
     const std::vector<core::Variant> original =
         r.status == UpdateStatus::Inserted ? std::vector<core::Variant>(fields_.size())
                                            : normalizedValues(r.original.empty() ? r.values : r.original);
@@ -1071,7 +1182,7 @@ void DataSet::cancelUpdates() {
         if (!r.original.empty()) r.values = std::move(r.original);
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
-        calculate(r.values, static_cast<int>(i));
+        calculate(valuesOf(r), static_cast<int>(i));
         r.hidden = !visibleRow(r);
     }
     recount();
@@ -1099,7 +1210,7 @@ void DataSet::revertRecord() {
         if (!r.original.empty()) r.values = std::move(r.original);
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
-        calculate(r.values, cur_);
+        calculate(valuesOf(r), cur_);
     }
     notify(DataEvent::DataSetChanged);
 }
@@ -1130,7 +1241,7 @@ bool DataSet::undeleteRecord(const Bookmark& b) {
     r.status = r.statusBeforeDelete;
     r.statusBeforeDelete = UpdateStatus::Unmodified;
     if (r.status == UpdateStatus::Unmodified) r.original.clear();
-    calculate(r.values, at);
+    calculate(valuesOf(r), at);
     r.hidden = !visibleRow(r);
     recount();
     if (!r.hidden) cur_ = at;
@@ -1159,7 +1270,10 @@ void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
     if (at < 0) throw core::Exception("Record not found");
     Restore<const std::vector<core::Variant>*> rp(peek_);
     Restore<bool> rk(peeking_);
-    peek_ = &rows_[static_cast<std::size_t>(at)].values;
+    Restore<int> ri(peekIndex_);
+    const Row& r = rows_[static_cast<std::size_t>(at)];
+    peek_ = r.cells ? nullptr : &r.values;
+    peekIndex_ = at;
     peeking_ = true;
     fn();
 }

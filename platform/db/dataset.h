@@ -228,6 +228,34 @@ protected:
     bool moreRows() const { return moreRows_; }
     // Rows asked for at a time.
     static constexpr int kPacketRows = 64;
+
+    // Compact loading (instead of loadRow): while compactRows() holds, a row
+    // may be given value by value, one put for each column in order, between
+    // startRow and endRow. Numbers sit in the row's block, texts and bytes in
+    // the dataset's text blocks; an empty text is stored as Null.
+    bool compactRows() const { return compactOk_; }
+    void startRow();
+    void putNull() { nextCell().kind = core::Variant::Kind::Null; }
+    void putInt(std::int64_t v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::Int64;
+        c.i = v;
+    }
+    void putFloat(double v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::Float;
+        c.d = v;
+    }
+    void putDateTime(double v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::DateTime;
+        c.d = v;
+    }
+    void putText(std::string_view v) { putChars(core::Variant::Kind::Text, v.data(), v.size()); }
+    void putBytes(const std::uint8_t* p, std::size_t n) {
+        putChars(core::Variant::Kind::Bytes, reinterpret_cast<const char*>(p), n);
+    }
+    void endRow();
     // Closes without running the close events (for destructors: the owners of
     // the handlers may be gone already).
     void closeQuietly();
@@ -239,9 +267,23 @@ private:
     friend class Field;
     friend class DataSource;
 
+    // One value of a row stored compactly.
+    struct Cell {
+        core::Variant::Kind kind;
+        std::uint32_t size;                    // of a text or bytes
+        union {
+            std::int64_t i;
+            double d;
+            const char* p;
+        };
+    };
+
     struct Row {
         std::uint64_t id = 0;
         std::uint64_t fetchNo = 0;
+        // The values as read, compactly (data fields only); `values` is empty
+        // then. Set to nullptr when the row is given variants (see valuesOf).
+        const Cell* cells = nullptr;
         std::vector<core::Variant> values;     // data fields then calculated fields
         std::vector<core::Variant> original;   // values as read, once changed in the cache
         UpdateStatus status = UpdateStatus::Unmodified;
@@ -252,13 +294,33 @@ private:
     // Value access for fields: the current row of a browsing dataset directly,
     // the other cases (edit buffer, calculated or filtered row) out of line.
     const core::Variant& rawValue(int index) const {
-        if (state_ == DataSetState::Browse && !peek_ && cur_ >= 0) {
+        if (state_ == DataSetState::Browse && !peek_ && peekIndex_ < 0 && cur_ >= 0) {
             const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
             if (static_cast<std::size_t>(index) < v.size()) return v[static_cast<std::size_t>(index)];
         }
         return rawValueSlow(index);
     }
     const core::Variant& rawValueSlow(int index) const;
+    // The compact value a field reads now, nullptr when the row it reads has variants.
+    const Cell* currentCell(int index) const {
+        int at = -1;
+        if (peek_) return nullptr;
+        if (peekIndex_ >= 0) at = peekIndex_;
+        else if (state_ == DataSetState::Browse) at = cur_;
+        if (at < 0 || index >= dataFieldCount_) return nullptr;
+        return rows_[static_cast<std::size_t>(at)].cells ? &rows_[static_cast<std::size_t>(at)].cells[index] : nullptr;
+    }
+    static core::Variant cellValue(const Cell& c);
+    // The row's values as variants (a compact row is converted once).
+    std::vector<core::Variant>& valuesOf(const Row& r) const;
+    core::Variant valueAt(const Row& r, std::size_t index) const {
+        if (r.cells) return index < static_cast<std::size_t>(dataFieldCount_) ? cellValue(r.cells[index]) : core::Variant();
+        return index < r.values.size() ? r.values[index] : core::Variant();
+    }
+    Cell& nextCell() { return loadCells_[loadColumn_++]; }
+    void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
+    char* textSpace(std::size_t n);
+    void releaseBlocks();
     [[noreturn]] static void fieldIndexError(int index);
     void writeValue(Field& f, const core::Variant& v);
     core::Variant oldValueOf(int index) const;
@@ -319,6 +381,16 @@ private:
     std::vector<std::uint8_t> loadTypeKnown_;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
+    // Compact rows: blocks of cells and of texts, filled in order.
+    bool compactOk_ = false;
+    std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
+    std::size_t cellsLeft_ = 0;
+    Cell* loadCells_ = nullptr;
+    int loadColumn_ = 0;
+    std::vector<std::unique_ptr<char[]>> textBlocks_;
+    char* textNext_ = nullptr;
+    std::size_t textLeft_ = 0;
+    int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)
 
     std::vector<core::Variant> buffer_;   // row being edited or inserted
     int insertAt_ = -1;                   // insert position in rows_

@@ -360,4 +360,58 @@ TEST_F(FetchFixture, ColumnsTypedByTheirValuesReadOnUntilAValueShows) {
     EXPECT_EQ(q.recordCount(), kRows);
 }
 
+// Rows stored compactly read as the variants the session hands out would.
+TEST_F(FetchFixture, CompactRowsReadAsTheSessionsValues) {
+    auto& s = database.session();
+    s.runScript("CREATE TABLE VELTA_MAT.MISTA (ID NUMBER(10), TEXTO VARCHAR2(80), DATA DATE, FOTO BLOB,\n"
+                "  QTDE NUMBER(10), PRECO NUMBER(15,4));\n");
+    auto ins = s.prepare("INSERT INTO VELTA_MAT.MISTA VALUES (:1, :2, :3, :4, :5, :6)");
+    const std::vector<std::vector<Variant>> rows = {
+        {1, "curto", Variant::dateTime(45000.5), Variant(core::Bytes{1, 2, 3}), 7, 1.5},
+        {2, "", Variant(), Variant(), Variant(), Variant()},
+        {3, std::string(300, 'x') + " açúcar", Variant::dateTime(45001), Variant(core::Bytes(70000, 9)), -4, 2},
+        {4, Variant(), Variant::dateTime(1.25), Variant(), 0, -0.125},
+    };
+    for (const auto& r : rows) {
+        ins.reset();
+        ins.bindAll(r);
+        ins.execute();
+    }
+    const char* sql = "SELECT ID, TEXTO, DATA, FOTO, QTDE, PRECO FROM VELTA_MAT.MISTA ORDER BY ID";
+    const db::sqlite::Result want = s.query(sql);
+    db::Query m;
+    m.setDatabase(&database);
+    m.setSql(sql);
+    m.declareField({.name = "QTDE", .type = db::FieldType::Integer});
+    m.open();
+    ASSERT_EQ(m.recordCount(), 4);
+    for (std::size_t r = 0; r < want.rows.size(); ++r, m.next()) {
+        for (int i = 0; i < m.fieldCount(); ++i) {
+            const db::Field& f = m.field(i);
+            SCOPED_TRACE("row " + std::to_string(r + 1) + " " + f.fieldName());
+            const Variant expected = f.normalize(want.rows[r][static_cast<std::size_t>(i)]);
+            EXPECT_EQ(f.value(), expected);
+            EXPECT_EQ(f.value().kind(), expected.kind());
+            EXPECT_EQ(f.isNull(), expected.isNull());
+            EXPECT_EQ(f.asString(), f.isBlob() ? expected.toString() : f.value().toString());
+            EXPECT_EQ(f.oldValue(), expected);
+        }
+    }
+    EXPECT_TRUE(m.eof());
+    // Read in place while another row (changed, so held as variants) is current.
+    m.setCachedUpdates(true);
+    m.first();
+    m.edit();
+    m.fieldByName("TEXTO").setAsString("mudado");
+    m.post();
+    m.peekRow(3, [&] {
+        EXPECT_EQ(m.fieldByName("ID").asInteger(), 3);
+        EXPECT_EQ(m.fieldByName("FOTO").asBytes().size(), 70000u);
+    });
+    EXPECT_EQ(m.fieldByName("TEXTO").asString(), "mudado");
+    EXPECT_EQ(m.fieldByName("TEXTO").oldValue().toString(), "curto");
+    EXPECT_TRUE(m.locate("TEXTO", Variant("XXX"), {.caseInsensitive = true, .partialKey = true}));
+    EXPECT_EQ(m.fieldByName("ID").asInteger(), 3);
+}
+
 } // namespace

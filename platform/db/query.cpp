@@ -203,6 +203,38 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
     // Room for the calculated fields too: the row is stored as it is.
     const std::size_t width = static_cast<std::size_t>(fieldCount());
     try {
+        if (!out && compactRows()) {
+            // Straight from the statement into the dataset's compact rows.
+            const int n = st.columnCount();
+            floatColumn_.assign(static_cast<std::size_t>(n), 0);
+            for (const std::size_t i : floatColumns_) floatColumn_[i] = 1;
+            for (int k = 0; k < count; ++k) {
+                if (!st.step()) {
+                    cursorLive_ = false;
+                    st.reset();
+                    return;
+                }
+                startRow();
+                for (int i = 0; i < n; ++i) {
+                    const sqlite::Statement::ValueView v = st.view(i);
+                    switch (v.kind) {
+                    case core::Variant::Kind::Int64:
+                        if (floatColumn_[static_cast<std::size_t>(i)]) putFloat(static_cast<double>(v.i));
+                        else putInt(v.i);
+                        break;
+                    case core::Variant::Kind::Float: putFloat(v.d); break;
+                    case core::Variant::Kind::DateTime: putDateTime(v.d); break;
+                    case core::Variant::Kind::Text: putText(std::string_view(v.p, v.size)); break;
+                    case core::Variant::Kind::Bytes:
+                        putBytes(reinterpret_cast<const std::uint8_t*>(v.p), v.size);
+                        break;
+                    default: putNull(); break;
+                    }
+                }
+                endRow();
+            }
+            return;
+        }
         std::vector<core::Variant> row;
         for (int k = 0; k < count; ++k) {
             if (!st.step()) {

@@ -1115,6 +1115,48 @@ void Statement::setFinishBeforeWrite(std::function<void()> finish) {
     if (!impl_->finish) impl_->unlist();
 }
 
+Statement::ValueView Statement::view(int index) const {
+    ValueView r;
+    if (!impl_ || !impl_->hasRow) return r;
+    const auto& types = impl_->tr->valueTypes;
+    if (static_cast<std::size_t>(index) >= types.size()) return r;
+    sqlite3_value* v = sqlite3_column_value(impl_->stmt, index);
+    const bool date = types[static_cast<std::size_t>(index)] == ColumnType::DateTime;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        if (date) {
+            r.kind = core::Variant::Kind::DateTime;
+            r.d = static_cast<double>(sqlite3_value_int64(v));
+        } else {
+            r.kind = core::Variant::Kind::Int64;
+            r.i = sqlite3_value_int64(v);
+        }
+        break;
+    case SQLITE_FLOAT:
+        r.kind = date ? core::Variant::Kind::DateTime : core::Variant::Kind::Float;
+        r.d = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT: {
+        r.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        if (n > 0) {
+            r.kind = core::Variant::Kind::Text;
+            r.size = static_cast<std::size_t>(n);
+        }
+        break;
+    }
+    case SQLITE_BLOB: {
+        r.p = static_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        r.kind = core::Variant::Kind::Bytes;
+        r.size = n > 0 ? static_cast<std::size_t>(n) : 0;
+        break;
+    }
+    default: break;
+    }
+    return r;
+}
+
 namespace detail {
 
 void StatementImpl::unlist() {

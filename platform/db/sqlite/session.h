@@ -109,6 +109,17 @@ public:
     // callback is dropped when the statement is destroyed or returned to the
     // cache.
     void setFinishBeforeWrite(std::function<void()> finish);
+    // A value of the current row as the session hands it out (empty text as
+    // Null, numbers of date columns as dates) without making a variant: texts
+    // and bytes point into the statement until the next step or reset.
+    struct ValueView {
+        core::Variant::Kind kind = core::Variant::Kind::Null;   // Null, Int64, Float, DateTime, Text, Bytes
+        std::int64_t i = 0;
+        double d = 0;
+        const char* p = nullptr;
+        std::size_t size = 0;
+    };
+    ValueView view(int index) const;
 
 private:
     friend class Session;

@@ -95,7 +95,7 @@ bool Variant::toBool() const {
     }
 }
 
-std::int64_t Variant::toInt64() const {
+std::int64_t Variant::toInt64Slow() const {
     switch (kind_) {
     case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
     case Kind::Integer:
@@ -133,7 +133,7 @@ int Variant::toInt() const {
     return static_cast<int>(v);
 }
 
-double Variant::toDouble() const {
+double Variant::toDoubleSlow() const {
     switch (kind_) {
     case Kind::Boolean: return std::get<bool>(v_) ? -1.0 : 0.0;
     case Kind::Integer:

@@ -22,9 +22,10 @@ public:
     Variant(long v) : kind_(Kind::Int64), v_(static_cast<std::int64_t>(v)) {}
     Variant(long long v) : kind_(Kind::Int64), v_(static_cast<std::int64_t>(v)) {}
     Variant(double v) : kind_(Kind::Float), v_(v) {}
-    Variant(const char* v) : kind_(Kind::Text), v_(std::string(v)) {}
+    // Texts are made in their place (no temporary string to move).
+    Variant(const char* v) : kind_(Kind::Text), v_(std::in_place_type<std::string>, v) {}
     Variant(std::string v) : kind_(Kind::Text), v_(std::move(v)) {}
-    Variant(std::string_view v) : kind_(Kind::Text), v_(std::string(v)) {}
+    Variant(std::string_view v) : kind_(Kind::Text), v_(std::in_place_type<std::string>, v) {}
     Variant(Bytes v) : kind_(Kind::Bytes), v_(std::move(v)) {}
 
     static Variant null() { return {}; }
@@ -47,8 +48,15 @@ public:
     // is -1 as a number, as in the platform.
     bool toBool() const;
     int toInt() const;
-    std::int64_t toInt64() const;
-    double toDouble() const;
+    // The kinds that hold the value as asked are read inline.
+    std::int64_t toInt64() const {
+        if (kind_ == Kind::Int64 || kind_ == Kind::Integer) return *std::get_if<std::int64_t>(&v_);
+        return toInt64Slow();
+    }
+    double toDouble() const {
+        if (kind_ == Kind::Float || kind_ == Kind::DateTime || kind_ == Kind::Currency) return *std::get_if<double>(&v_);
+        return toDoubleSlow();
+    }
     DateTime toDateTime() const;
     std::string toString() const;   // Null -> ""; numbers as floatToStr, dates as dateTimeToStr
     Bytes toBytes() const;
@@ -62,6 +70,8 @@ public:
     bool operator!=(const Variant& other) const { return !(*this == other); }
 
 private:
+    std::int64_t toInt64Slow() const;
+    double toDoubleSlow() const;
     Kind kind_ = Kind::Null;
     std::variant<std::monostate, bool, std::int64_t, double, std::string, Bytes> v_;
 };

@@ -645,6 +645,21 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
 
 } // namespace
 
+// A step with readers on demand around: a statement that is not a plain read
+// lets them finish first; a reader with a row pending is listed.
+[[gnu::noinline]] static int stepReader(Connection& c, StatementImpl& im) {
+    if (!im.hasRow && !c.openReaders.empty() && !sqlite3_stmt_readonly(im.stmt)) c.finishOpenReaders();
+    if (!im.finish) return sqlite3_step(im.stmt);
+    im.stepping = true;
+    const int rc = sqlite3_step(im.stmt);
+    im.stepping = false;
+    if (rc == SQLITE_ROW && !im.listed) {
+        c.openReaders.push_back(&im);
+        im.listed = true;
+    }
+    return rc;
+}
+
 bool Statement::step() {
     if (!impl_) noStatement();
     StatementImpl& im = *impl_;
@@ -668,19 +683,7 @@ bool Statement::step() {
         if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
         else clearStaleBinds(im);
     }
-    if (!im.hasRow && !c.openReaders.empty() && !sqlite3_stmt_readonly(im.stmt)) c.finishOpenReaders();
-    int rc;
-    if (im.finish) {
-        im.stepping = true;
-        rc = sqlite3_step(im.stmt);
-        im.stepping = false;
-        if (rc == SQLITE_ROW && !im.listed) {
-            c.openReaders.push_back(&im);
-            im.listed = true;
-        }
-    } else {
-        rc = sqlite3_step(im.stmt);
-    }
+    const int rc = im.finish || !c.openReaders.empty() ? stepReader(c, im) : sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {
         im.hasRow = true;
         return true;

@@ -123,6 +123,7 @@ struct NeedsRows {
     std::function<void(db::Query&)> action;
     int recNo;        // where the dataset stands after it
     bool readsAll;    // every row read
+    friend void PrintTo(const NeedsRows& c, std::ostream* os) { *os << c.name; }
 };
 
 class FetchOperations : public FetchFixture, public ::testing::WithParamInterface<NeedsRows> {};
@@ -292,6 +293,7 @@ TEST_F(FetchFixture, WritesOnTheConnectionCommitAtOnceAndLeaveTheRowsAsRead) {
 struct SchemaChange {
     const char* name;
     std::function<void(db::Database&)> change;
+    friend void PrintTo(const SchemaChange& c, std::ostream* os) { *os << c.name; }
 };
 
 void script(db::Database& d, const char* sql) { d.session().runScript(sql); }

@@ -66,6 +66,7 @@ void clearStaleBinds(StatementImpl& impl) {
 }
 
 Connection::~Connection() {
+    for (StatementImpl* r : openReaders) r->listed = false;   // statements outliving the connection
     retireAll();
     facade.reset();
     if (db) sqlite3_close_v2(db);

@@ -202,7 +202,29 @@ std::vector<std::string> DataSet::fieldNames() const {
 // ---------------------------------------------------------------------------
 // Loading
 
+namespace {
+bool sameColumn(const FieldDef& a, const FieldDef& b) {
+    return a.type == b.type && a.size == b.size && a.precision == b.precision && a.scale == b.scale &&
+           a.kind == b.kind && a.name == b.name && a.origin == b.origin;
+}
+} // namespace
+
 void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+    // The same columns as the last opening (a reopen): the fields stay as they are.
+    if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
+        bool same = true;
+        for (std::size_t i = 0; i < columns.size() && same; ++i)
+            same = fields_[i] == dynamic_[i].get() && sameColumn(fields_[i]->def_, columns[i]);
+        if (same) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].required) fields_[i]->def_.required = true;
+            compactOk_ = !(filtered_ && onFilterRecord);
+            loadTypeKnown_.assign(fields_.size(), 1);
+            for (std::size_t i = 0; i < fields_.size(); ++i)
+                if (fields_[i]->def_.type == FieldType::Unknown) loadTypeKnown_[i] = 0;
+            return;
+        }
+    }
     std::vector<Field*> next;
     std::vector<std::unique_ptr<Field>> dynamic;
     next.reserve(columns.size() + declared_.size());

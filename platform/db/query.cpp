@@ -140,6 +140,7 @@ void Query::prepare() {
 void Query::unprepare() {
     finishBeforeWrite();
     stmt_.reset();
+    defsValid_ = false;
     paramMap_.clear();
 }
 
@@ -154,6 +155,7 @@ sqlite::Statement& Query::statement() {
     for (int p = 1; p <= st->paramCount(); ++p)
         paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));
     stmt_ = std::move(st);
+    defsValid_ = false;
     return *stmt_;
 }
 
@@ -181,10 +183,14 @@ void Query::openCursor() {
         throw core::Exception((name().empty() ? std::string() : name() + ": ") +
                               "Error creating cursor handle: the statement returns no rows");
     const int n = st.columnCount();
-    std::vector<FieldDef> defs;
-    defs.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) defs.push_back(fieldDefOf(st.column(i)));
-    beginLoad(defs);
+    // The columns of a statement stay as they are while it is prepared.
+    if (!defsValid_) {
+        defs_.clear();
+        defs_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) defs_.push_back(fieldDefOf(st.column(i)));
+        defsValid_ = true;
+    }
+    beginLoad(defs_);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
     floatColumns_.clear();
     for (int i = 0; i < n && i < fieldCount(); ++i)

@@ -94,6 +94,8 @@ private:
     bool cursorLive_ = false;                          // statement open with rows left
     std::vector<std::size_t> floatColumns_;
     std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
+    std::vector<FieldDef> defs_;                       // of the prepared statement's columns
+    bool defsValid_ = false;
     std::vector<std::vector<core::Variant>> spill_;    // rows read ahead before a write
     std::size_t spillPos_ = 0;
     std::exception_ptr fetchError_;                    // a read ahead that failed

@@ -213,6 +213,9 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
             // Straight from the statement into the dataset's compact rows.
             const int n = st.columnCount();
             floatColumn_.assign(static_cast<std::size_t>(n), 0);
+            // One row as the statement reads it (no statement runs between reading and storing it).
+            thread_local std::vector<sqlite::Statement::ValueView> views;
+            if (views.size() < static_cast<std::size_t>(n)) views.resize(static_cast<std::size_t>(n));
             for (const std::size_t i : floatColumns_) floatColumn_[i] = 1;
             for (int k = 0; k < count; ++k) {
                 if (!st.step()) {
@@ -221,8 +224,9 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
                     return;
                 }
                 startRow();
+                st.viewRow(views.data());
                 for (int i = 0; i < n; ++i) {
-                    const sqlite::Statement::ValueView v = st.view(i);
+                    const sqlite::Statement::ValueView& v = views[static_cast<std::size_t>(i)];
                     switch (v.kind) {
                     case core::Variant::Kind::Int64:
                         if (floatColumn_[static_cast<std::size_t>(i)]) putFloat(static_cast<double>(v.i));

@@ -1119,13 +1119,9 @@ void Statement::setFinishBeforeWrite(std::function<void()> finish) {
     if (!impl_->finish) impl_->unlist();
 }
 
-Statement::ValueView Statement::view(int index) const {
-    ValueView r;
-    if (!impl_ || !impl_->hasRow) return r;
-    const auto& types = impl_->tr->valueTypes;
-    if (static_cast<std::size_t>(index) >= types.size()) return r;
-    sqlite3_value* v = sqlite3_column_value(impl_->stmt, index);
-    const bool date = types[static_cast<std::size_t>(index)] == ColumnType::DateTime;
+namespace {
+
+[[gnu::always_inline]] inline void viewValue(sqlite3_value* v, bool date, Statement::ValueView& r) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         if (date) {
@@ -1143,10 +1139,8 @@ Statement::ValueView Statement::view(int index) const {
     case SQLITE_TEXT: {
         r.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
         const int n = sqlite3_value_bytes(v);
-        if (n > 0) {
-            r.kind = core::Variant::Kind::Text;
-            r.size = static_cast<std::size_t>(n);
-        }
+        r.kind = n > 0 ? core::Variant::Kind::Text : core::Variant::Kind::Null;
+        r.size = n > 0 ? static_cast<std::size_t>(n) : 0;
         break;
     }
     case SQLITE_BLOB: {
@@ -1156,9 +1150,23 @@ Statement::ValueView Statement::view(int index) const {
         r.size = n > 0 ? static_cast<std::size_t>(n) : 0;
         break;
     }
-    default: break;
+    default: r.kind = core::Variant::Kind::Null; break;
     }
-    return r;
+}
+
+} // namespace
+
+void Statement::viewRow(ValueView* out) const {
+    if (!impl_) return;
+    const auto& types = impl_->tr->valueTypes;
+    const std::size_t n = types.size();
+    if (!impl_->hasRow) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = ValueView{};
+        return;
+    }
+    sqlite3_stmt* st = impl_->stmt;
+    for (std::size_t i = 0; i < n; ++i)
+        viewValue(sqlite3_column_value(st, static_cast<int>(i)), types[i] == ColumnType::DateTime, out[i]);
 }
 
 namespace detail {

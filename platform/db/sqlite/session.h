@@ -109,7 +109,7 @@ public:
     // callback is dropped when the statement is destroyed or returned to the
     // cache.
     void setFinishBeforeWrite(std::function<void()> finish);
-    // A value of the current row as the session hands it out (empty text as
+    // The values of the current row as the session hands them out (empty text as
     // Null, numbers of date columns as dates) without making a variant: texts
     // and bytes point into the statement until the next step or reset.
     struct ValueView {
@@ -119,7 +119,8 @@ public:
         const char* p = nullptr;
         std::size_t size = 0;
     };
-    ValueView view(int index) const;
+    // Every value of the current row into out[0..columnCount()) (all Null without a row).
+    void viewRow(ValueView* out) const;
 
 private:
     friend class Session;

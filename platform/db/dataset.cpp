@@ -591,7 +591,20 @@ bool DataSet::fetchRaw(int count) {
 
 bool DataSet::fetchPacket(int count) {
     const std::size_t before = rows_.size();
-    if (!fetchRaw(count)) return false;
+    bool added = false;
+    try {
+        added = fetchRaw(count);
+    } catch (...) {
+        // The rows read before the failure stay, counted as the others.
+        if (rows_.size() > before) prepareFetched(before);
+        throw;
+    }
+    if (!added) return false;
+    prepareFetched(before);
+    return true;
+}
+
+void DataSet::prepareFetched(std::size_t before) {
     const bool calc = onCalcFields && dataFieldCount_ != fieldCount();
     int visible = 0;
     for (std::size_t i = before; i < rows_.size(); ++i) {
@@ -602,7 +615,6 @@ bool DataSet::fetchPacket(int count) {
     }
     visibleCount_ += visible;
     hiddenCount_ += static_cast<int>(rows_.size() - before) - visible;
-    return true;
 }
 
 void DataSet::fetchAllRows() const {

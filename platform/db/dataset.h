@@ -342,6 +342,7 @@ private:
     bool fetchRaw(int count);
     bool fetchPacket(int count = kPacketRows);
     bool fetchPacket() const { return const_cast<DataSet*>(this)->fetchPacket(); }
+    void prepareFetched(std::size_t from);   // calculates and filters rows_[from..]
     void fetchAllRows() const;
     // Reads until `n` rows are visible or no row is left.
     void fetchVisible(int n) const;

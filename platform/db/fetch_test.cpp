@@ -43,6 +43,8 @@ public:
         // Counts the rows the statement has produced so far.
         s.registry().addFunction("VELTA_MAT.LIDO", [this](db::sqlite::Session&, const std::vector<Variant>& a) {
             ++read;
+            if (failAt != 0 && a.at(0) == Variant(static_cast<double>(failAt)))
+                throw core::DatabaseError(20001, "ORA-20001: linha ilegivel");
             return a.at(0);
         });
         q.setDatabase(&database);
@@ -92,6 +94,7 @@ public:
     fs::path dir;
     std::string path;
     int read = 0;
+    int failAt = 0;   // the row whose reading fails (0: none)
     db::Database database{"Fetch_Base"};
     db::Query q{"Q_Nota"};
     db::UpdateSql upd{"Upd_Nota"};
@@ -414,6 +417,29 @@ TEST_F(FetchFixture, CompactRowsReadAsTheSessionsValues) {
     EXPECT_EQ(m.fieldByName("TEXTO").oldValue().toString(), "curto");
     EXPECT_TRUE(m.locate("TEXTO", Variant("XXX"), {.caseInsensitive = true, .partialKey = true}));
     EXPECT_EQ(m.fieldByName("ID").asInteger(), 3);
+}
+
+// A row that cannot be read fails the move that reaches it, also when it was
+// read ahead for a write; the write goes through and the rows before it stay.
+TEST_F(FetchFixture, AFailingRowFailsTheMoveThatReachesItNotTheWrite) {
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead ? "read ahead for a write" : "read as the dataset moves");
+        failAt = 200;
+        q.open();
+        if (readAhead) {
+            EXPECT_NO_THROW(execute("UPDATE VELTA_MAT.NOTA SET VALOR = 1 WHERE ID = 1"));
+            EXPECT_DOUBLE_EQ(stored("SELECT VALOR FROM VELTA_MAT.NOTA WHERE ID = 1").toDouble(), 1.0);
+        }
+        EXPECT_THROW(q.moveBy(kRows), core::DatabaseError);
+        EXPECT_EQ(q.recordCount(), 199);
+        q.last();
+        EXPECT_EQ(q.fieldByName("ID").asInteger(), 199);
+        q.close();
+        failAt = 0;
+        q.open();
+        EXPECT_EQ(q.recordCount(), kRows);
+        q.close();
+    }
 }
 
 } // namespace

@@ -271,12 +271,6 @@ void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
 }
 
 void Query::fetchRows(int count) {
-    if (fetchError_) {
-        const std::exception_ptr e = fetchError_;
-        fetchError_ = nullptr;
-        setMoreRows(false);
-        std::rethrow_exception(e);
-    }
     while (count > 0 && spillPos_ < spill_.size()) {
         loadRow(std::move(spill_[spillPos_++]));
         --count;
@@ -284,6 +278,13 @@ void Query::fetchRows(int count) {
     if (spillPos_ == spill_.size()) {
         spill_.clear();
         spillPos_ = 0;
+        // The rows read ahead are in: now the failure that ended them.
+        if (fetchError_) {
+            const std::exception_ptr e = fetchError_;
+            fetchError_ = nullptr;
+            setMoreRows(false);
+            std::rethrow_exception(e);
+        }
     }
     if (count > 0 && cursorLive_) {
         try {

@@ -1,6 +1,8 @@
 // Opening and iterating a ten-column table through db::Query, a raw
-// sqlite3_step loop and Qt's QSqlQuery over the same translated SQL; applying
-// cached modifications against a raw prepared UPDATE loop.
+// sqlite3_step loop and Qt's QSqlQuery over the same translated SQL; opening a
+// query and reading its first screen (50 rows) of a small and a large table
+// against the raw statement reading 50 rows; applying cached modifications
+// against a raw prepared UPDATE loop.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -173,6 +175,66 @@ void BM_QtSqlIterate(benchmark::State& state) {
 BENCHMARK(BM_QtSqlIterate)->Arg(100000)->Unit(benchmark::kMillisecond);
 #endif
 
+constexpr int kScreenRows = 50;
+
+void BM_QueryOpenFirstScreen(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    Connected c(benchFile(rows));
+    db::Query q;
+    q.setDatabase(&c.database);
+    q.sql().setText(kSelect);
+    for (auto _ : state) {
+        q.open();
+        double sum = 0;
+        std::size_t chars = 0;
+        const int n = q.fieldCount();
+        for (int r = 0; r < kScreenRows && !q.eof(); ++r, q.next()) {
+            for (int i = 0; i < n; ++i) {
+                const core::Variant v = q.field(i).value();
+                if (v.isText()) chars += v.text().size();
+                else if (!v.isNull()) sum += v.toDouble();
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+        q.close();
+    }
+    state.SetItemsProcessed(state.iterations() * kScreenRows);
+}
+
+void BM_RawSqliteFirstScreen(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    Connected c(benchFile(rows));
+    const std::string sql = c.database.session().translate(kSelect);
+    sqlite3* raw = static_cast<sqlite3*>(c.database.session().nativeSqlite());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr);
+    for (auto _ : state) {
+        double sum = 0;
+        std::size_t chars = 0;
+        const int n = sqlite3_column_count(st);
+        for (int r = 0; r < kScreenRows && sqlite3_step(st) == SQLITE_ROW; ++r) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_TEXT: {
+                    const auto* t = sqlite3_column_text(st, i);
+                    chars += std::string(reinterpret_cast<const char*>(t),
+                                         static_cast<std::size_t>(sqlite3_column_bytes(st, i))).size();
+                    break;
+                }
+                case SQLITE_NULL: break;
+                default: sum += sqlite3_column_double(st, i);
+                }
+            }
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(chars);
+    }
+    sqlite3_finalize(st);
+    state.SetItemsProcessed(state.iterations() * kScreenRows);
+}
+
 void BM_ApplyUpdates(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
     Connected c(benchFile(rows));
@@ -240,6 +302,8 @@ void BM_RawSqliteUpdate(benchmark::State& state) {
 
 BENCHMARK(BM_QueryOpenIterate)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteIterate)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryOpenFirstScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSqliteFirstScreen)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyUpdates)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteUpdate)->Arg(10000)->Unit(benchmark::kMillisecond);
 

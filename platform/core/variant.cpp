@@ -51,6 +51,33 @@ Category categoryOf(Variant::Kind k) {
 
 } // namespace
 
+void Variant::copyOwned(const Variant& o) {
+    if (o.kind_ == Kind::Text) new (&s_) std::string(o.s_);
+    else new (&bytes_) Bytes(o.bytes_);
+}
+
+void Variant::moveOwned(Variant&& o) noexcept {
+    if (o.kind_ == Kind::Text) new (&s_) std::string(std::move(o.s_));
+    else new (&bytes_) Bytes(std::move(o.bytes_));
+}
+
+void Variant::release() noexcept {
+    if (kind_ == Kind::Text) s_.~basic_string();
+    else bytes_.~vector();
+    kind_ = Kind::Null;
+    i_ = 0;
+}
+
+const std::string& Variant::emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+const Bytes& Variant::emptyBytes() {
+    static const Bytes empty;
+    return empty;
+}
+
 const char* kindName(Variant::Kind k) {
     switch (k) {
     case Variant::Kind::Null: return "Null";
@@ -78,12 +105,12 @@ bool Variant::isFloat() const { return kind_ == Kind::Float || kind_ == Kind::Cu
 
 bool Variant::toBool() const {
     switch (kind_) {
-    case Kind::Boolean: return std::get<bool>(v_);
+    case Kind::Boolean: return b_;
     case Kind::Integer:
-    case Kind::Int64: return std::get<std::int64_t>(v_) != 0;
+    case Kind::Int64: return i_ != 0;
     case Kind::Float:
     case Kind::Currency:
-    case Kind::DateTime: return std::get<double>(v_) != 0.0;
+    case Kind::DateTime: return d_ != 0.0;
     case Kind::Text: {
         const std::string t = upper(trim(text()));
         if (t == "TRUE") return true;
@@ -95,15 +122,15 @@ bool Variant::toBool() const {
     }
 }
 
-std::int64_t Variant::toInt64() const {
+std::int64_t Variant::toInt64Slow() const {
     switch (kind_) {
-    case Kind::Boolean: return std::get<bool>(v_) ? -1 : 0;
+    case Kind::Boolean: return b_ ? -1 : 0;
     case Kind::Integer:
-    case Kind::Int64: return std::get<std::int64_t>(v_);
+    case Kind::Int64: return i_;
     case Kind::Float:
     case Kind::Currency:
     case Kind::DateTime: {
-        const double r = roundHalfEven(std::get<double>(v_), 0);
+        const double r = roundHalfEven(d_, 0);
         if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) overflow(kind_, Kind::Int64);
         return static_cast<std::int64_t>(r);
     }
@@ -133,14 +160,14 @@ int Variant::toInt() const {
     return static_cast<int>(v);
 }
 
-double Variant::toDouble() const {
+double Variant::toDoubleSlow() const {
     switch (kind_) {
-    case Kind::Boolean: return std::get<bool>(v_) ? -1.0 : 0.0;
+    case Kind::Boolean: return b_ ? -1.0 : 0.0;
     case Kind::Integer:
-    case Kind::Int64: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Kind::Int64: return static_cast<double>(i_);
     case Kind::Float:
     case Kind::Currency:
-    case Kind::DateTime: return std::get<double>(v_);
+    case Kind::DateTime: return d_;
     case Kind::Text:
         if (auto d = textToDouble(text())) return *d;
         cannotConvert(kind_, Kind::Float);
@@ -151,10 +178,10 @@ double Variant::toDouble() const {
 DateTime Variant::toDateTime() const {
     switch (kind_) {
     case Kind::Integer:
-    case Kind::Int64: return static_cast<double>(std::get<std::int64_t>(v_));
+    case Kind::Int64: return static_cast<double>(i_);
     case Kind::Float:
     case Kind::Currency:
-    case Kind::DateTime: return std::get<double>(v_);
+    case Kind::DateTime: return d_;
     case Kind::Text: {
         const std::string& t = text();
         // A date or date and time in the workstation's format.
@@ -172,12 +199,12 @@ DateTime Variant::toDateTime() const {
 std::string Variant::toString() const {
     switch (kind_) {
     case Kind::Null: return {};
-    case Kind::Boolean: return std::get<bool>(v_) ? "True" : "False";
+    case Kind::Boolean: return b_ ? "True" : "False";
     case Kind::Integer:
-    case Kind::Int64: return intToStr(std::get<std::int64_t>(v_));
-    case Kind::Float: return floatToStr(std::get<double>(v_));
-    case Kind::Currency: return floatToStr(roundTo(std::get<double>(v_), 4));
-    case Kind::DateTime: return dateTimeToStr(std::get<double>(v_));
+    case Kind::Int64: return intToStr(i_);
+    case Kind::Float: return floatToStr(d_);
+    case Kind::Currency: return floatToStr(roundTo(d_, 4));
+    case Kind::DateTime: return dateTimeToStr(d_);
     case Kind::Text: return text();
     case Kind::Bytes: {
         const Bytes& b = bytes();
@@ -201,12 +228,12 @@ bool Variant::operator==(const Variant& other) const {
     if (a != categoryOf(other.kind_)) return false;
     switch (a) {
     case Category::Null: return true;
-    case Category::Boolean: return std::get<bool>(v_) == std::get<bool>(other.v_);
+    case Category::Boolean: return b_ == other.b_;
     case Category::Number:
-        if (isOrdinal() && other.isOrdinal()) return std::get<std::int64_t>(v_) == std::get<std::int64_t>(other.v_);
+        if (isOrdinal() && other.isOrdinal()) return i_ == other.i_;
         return toDouble() == other.toDouble();
     case Category::Text: return text() == other.text();
-    case Category::DateTime: return std::get<double>(v_) == std::get<double>(other.v_);
+    case Category::DateTime: return d_ == other.d_;
     case Category::Bytes: return bytes() == other.bytes();
     }
     return false;

@@ -135,4 +135,42 @@ TEST(Variant, EqualityWithinTheSameCategory) {
     EXPECT_EQ(Variant(9007199254740993LL) == Variant(9007199254740992LL), false);
 }
 
+// Values keep their kind and value through every copy, move and assignment,
+// whatever the target held before (texts and bytes own memory, the rest not).
+TEST(Variant, CopiesMovesAndAssignmentsBetweenAllKinds) {
+    const std::vector<Variant> values = {
+        Variant(), Variant(true), Variant(false), Variant(-7), Variant(1LL << 40), Variant(2.5), Variant::currency(3.25),
+        Variant::dateTime(45000.75), Variant("curto"), Variant(std::string(100, 'x')), Variant(std::string_view("vista")),
+        Variant(core::Bytes{1, 2, 3}), Variant(core::Bytes(1000, 7))};
+    for (const Variant& from : values) {
+        for (const Variant& before : values) {
+            SCOPED_TRACE(std::string(core::kindName(before.kind())) + " <- " + core::kindName(from.kind()) + " " +
+                         from.toString().substr(0, 10));
+            const Variant copy(from);
+            EXPECT_EQ(copy.kind(), from.kind());
+            EXPECT_EQ(copy, from);
+            Variant assigned = before;
+            assigned = from;
+            EXPECT_EQ(assigned.kind(), from.kind());
+            EXPECT_EQ(assigned, from);
+            Variant moved = before;
+            Variant source = from;
+            moved = std::move(source);
+            EXPECT_EQ(moved.kind(), from.kind());
+            EXPECT_EQ(moved, from);
+            Variant constructed(std::move(moved));
+            EXPECT_EQ(constructed, from);
+            Variant& self = constructed;
+            constructed = self;
+            EXPECT_EQ(constructed, from);
+            constructed = std::move(self);
+            EXPECT_EQ(constructed, from);
+        }
+    }
+    // Texts read as empty from other kinds.
+    EXPECT_EQ(Variant(12).text(), "");
+    EXPECT_TRUE(Variant("x").bytes().empty());
+    EXPECT_EQ(Variant(core::Bytes{65}).toString(), "A");
+}
+
 } // namespace

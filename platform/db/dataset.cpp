@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <cstring>
+#include <limits>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -29,8 +31,8 @@ std::vector<std::string> splitNames(std::string_view names) {
     return r;
 }
 
-FieldType typeOfValue(const core::Variant& v) {
-    switch (v.kind()) {
+FieldType typeOfKind(core::Variant::Kind k) {
+    switch (k) {
     case core::Variant::Kind::Boolean: return FieldType::Boolean;
     case core::Variant::Kind::Integer:
     case core::Variant::Kind::Int64:
@@ -202,7 +204,29 @@ std::vector<std::string> DataSet::fieldNames() const {
 // ---------------------------------------------------------------------------
 // Loading
 
+namespace {
+bool sameColumn(const FieldDef& a, const FieldDef& b) {
+    return a.type == b.type && a.size == b.size && a.precision == b.precision && a.scale == b.scale &&
+           a.kind == b.kind && a.name == b.name && a.origin == b.origin;
+}
+} // namespace
+
 void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+    // The same columns as the last opening (a reopen): the fields stay as they are.
+    if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
+        bool same = true;
+        for (std::size_t i = 0; i < columns.size() && same; ++i)
+            same = fields_[i] == dynamic_[i].get() && sameColumn(fields_[i]->def_, columns[i]);
+        if (same) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (columns[i].required) fields_[i]->def_.required = true;
+            compactOk_ = !(filtered_ && onFilterRecord);
+            loadTypeKnown_.assign(fields_.size(), 1);
+            for (std::size_t i = 0; i < fields_.size(); ++i)
+                if (fields_[i]->def_.type == FieldType::Unknown) loadTypeKnown_[i] = 0;
+            return;
+        }
+    }
     std::vector<Field*> next;
     std::vector<std::unique_ptr<Field>> dynamic;
     next.reserve(columns.size() + declared_.size());
@@ -251,10 +275,111 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         fields_[i]->index_ = static_cast<int>(i);
         byName_.emplace(upperName(fields_[i]->fieldName()), static_cast<int>(i));
     }
+    compactOk_ = dataFieldCount_ == static_cast<int>(fields_.size()) && !(filtered_ && onFilterRecord);
     loadTypeKnown_.assign(fields_.size(), 1);
     for (int i = 0; i < dataFieldCount_; ++i)
         if (fields_[static_cast<std::size_t>(i)]->def_.type == FieldType::Unknown)
             loadTypeKnown_[static_cast<std::size_t>(i)] = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Compact rows
+
+namespace {
+constexpr std::size_t kCellBlockRows = 256;
+constexpr std::size_t kTextBlock = 64 * 1024;
+} // namespace
+
+void DataSet::startRow() {
+    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+    if (cellsLeft_ < width) {
+        const std::size_t n = std::max<std::size_t>(width, 1) * kCellBlockRows;
+        cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        loadCells_ = cellBlocks_.back().get();
+        cellsLeft_ = n;
+    }
+    loadColumn_ = 0;
+}
+
+void DataSet::endRow() {
+    const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
+    // Columns not given read as Null.
+    for (; loadColumn_ < dataFieldCount_; ++loadColumn_) loadCells_[loadColumn_].kind = core::Variant::Kind::Null;
+    Row& r = rows_.emplace_back();
+    r.id = nextRowId_++;
+    r.fetchNo = ++fetchCount_;
+    r.cells = loadCells_;
+    loadCells_ += width;
+    cellsLeft_ -= width;
+    loadColumn_ = 0;
+}
+
+char* DataSet::textSpace(std::size_t n) {
+    if (n > kTextBlock / 4) {
+        // Long texts get a block of their own (the current one stays in use).
+        auto block = std::make_unique_for_overwrite<char[]>(n);
+        char* p = block.get();
+        textBlocks_.insert(textBlocks_.end() - (textBlocks_.empty() ? 0 : 1), std::move(block));
+        return p;
+    }
+    if (textLeft_ < n) {
+        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        textNext_ = textBlocks_.back().get();
+        textLeft_ = kTextBlock;
+    }
+    char* p = textNext_;
+    textNext_ += n;
+    textLeft_ -= n;
+    return p;
+}
+
+void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
+    Cell& c = nextCell();
+    if (n == 0 && kind == core::Variant::Kind::Text) {
+        c.kind = core::Variant::Kind::Null;
+        return;
+    }
+    char* to = textSpace(n);
+    if (n > 0) std::memcpy(to, p, n);
+    c.kind = kind;
+    c.size = static_cast<std::uint32_t>(n);
+    c.p = to;
+}
+
+void DataSet::releaseBlocks() {
+    cellBlocks_.clear();
+    textBlocks_.clear();
+    cellsLeft_ = 0;
+    loadCells_ = nullptr;
+    textNext_ = nullptr;
+    textLeft_ = 0;
+}
+
+core::Variant DataSet::cellValue(const Cell& c) {
+    switch (c.kind) {
+    case core::Variant::Kind::Int64: return core::Variant(static_cast<long long>(c.i));
+    case core::Variant::Kind::Float: return core::Variant(c.d);
+    case core::Variant::Kind::DateTime: return core::Variant::dateTime(c.d);
+    case core::Variant::Kind::Text: return core::Variant(std::string_view(c.p, c.size));
+    case core::Variant::Kind::Bytes: {
+        const auto* b = reinterpret_cast<const std::uint8_t*>(c.p);
+        return core::Variant(core::Bytes(b, b + c.size));
+    }
+    default: return {};
+    }
+}
+
+std::vector<core::Variant>& DataSet::valuesOf(const Row& row) const {
+    Row& r = const_cast<Row&>(row);
+    if (r.cells) {
+        std::vector<core::Variant> v;
+        v.reserve(fields_.size());
+        for (int i = 0; i < dataFieldCount_; ++i) v.push_back(cellValue(r.cells[i]));
+        v.resize(fields_.size());
+        r.values = std::move(v);
+        r.cells = nullptr;
+    }
+    return r.values;
 }
 
 void DataSet::loadRow(std::vector<core::Variant>&& values) {
@@ -269,6 +394,7 @@ void DataSet::open() {
     if (active()) return;
     if (beforeOpen) beforeOpen(*this);
     rows_.clear();
+    releaseBlocks();
     // An opening usually reads about as many rows as the one before.
     rows_.reserve(static_cast<std::size_t>(fetchCount_));
     cur_ = -1;
@@ -276,22 +402,35 @@ void DataSet::open() {
     fetchCount_ = 0;
     buffer_.clear();
     modified_ = false;
+    moreRows_ = false;
     try {
         openCursor();
+        // Columns whose type only the values tell: read on until each shows a value.
+        std::vector<std::size_t> unknown;
+        for (int i = 0; i < dataFieldCount_; ++i)
+            if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
+        std::size_t scanned = 0;
+        while (!unknown.empty()) {
+            for (; scanned < rows_.size() && !unknown.empty(); ++scanned)
+                std::erase_if(unknown, [&](std::size_t i) {
+                    const Row& r = rows_[scanned];
+                    const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
+                    if (k == core::Variant::Kind::Null) return false;
+                    fields_[i]->def_.type = typeOfKind(k);
+                    return true;
+                });
+            if (unknown.empty() || !fetchRaw(kPacketRows)) break;
+        }
+        for (std::size_t i : unknown) fields_[i]->def_.type = FieldType::String;
+        // A filter sees every row at once.
+        if (filtered_ && onFilterRecord)
+            while (fetchRaw(std::numeric_limits<int>::max())) {
+            }
     } catch (...) {
         rows_.clear();
+        moreRows_ = false;
+        closeCursor();
         throw;
-    }
-    // Columns whose type only the values tell.
-    for (int i = 0; i < dataFieldCount_; ++i) {
-        if (loadTypeKnown_[static_cast<std::size_t>(i)]) continue;
-        FieldType t = FieldType::String;
-        for (const Row& r : rows_)
-            if (!r.values[static_cast<std::size_t>(i)].isNull()) {
-                t = typeOfValue(r.values[static_cast<std::size_t>(i)]);
-                break;
-            }
-        fields_[static_cast<std::size_t>(i)]->def_.type = t;
     }
     state_ = DataSetState::Browse;
     try {
@@ -300,6 +439,7 @@ void DataSet::open() {
     } catch (...) {
         state_ = DataSetState::Inactive;
         rows_.clear();
+        moreRows_ = false;
         closeCursor();
         throw;
     }
@@ -331,8 +471,10 @@ void DataSet::close() {
         modified_ = false;
     }
     closeCursor();
+    moreRows_ = false;
     rows_.clear();
     rows_.shrink_to_fit();
+    releaseBlocks();
     cur_ = -1;
     visibleCount_ = hiddenCount_ = 0;
     bof_ = eof_ = true;
@@ -348,6 +490,7 @@ void DataSet::refresh() {
     const int n = recNo();
     close();
     open();
+    if (n > 1) fetchVisible(n);
     if (n > 1 && visibleCount_ > 0) setRecNo(std::min(n, visibleCount_));
 }
 
@@ -368,14 +511,14 @@ void DataSet::calculate(std::vector<core::Variant>& values, int /*rowIndex*/) {
 
 void DataSet::calculateAll() {
     if (!onCalcFields || dataFieldCount_ == fieldCount()) return;
-    for (std::size_t i = 0; i < rows_.size(); ++i) calculate(rows_[i].values, static_cast<int>(i));
+    for (std::size_t i = 0; i < rows_.size(); ++i) calculate(valuesOf(rows_[i]), static_cast<int>(i));
 }
 
 bool DataSet::visibleRow(const Row& r) {
     if (r.status == UpdateStatus::Deleted) return false;
     if (!filtered_ || !onFilterRecord) return true;
     Restore<const std::vector<core::Variant>*> rp(peek_);
-    peek_ = &r.values;
+    peek_ = &valuesOf(r);
     return onFilterRecord(*this);
 }
 
@@ -387,6 +530,7 @@ void DataSet::setFiltered(bool f) {
     }
     checkBrowseMode();
     filtered_ = f;
+    if (f && onFilterRecord) fetchAllRows();
     for (Row& r : rows_) r.hidden = !visibleRow(r);
     recount();
     cur_ = firstVisible();
@@ -404,16 +548,22 @@ void DataSet::recount() {
     hiddenCount_ = static_cast<int>(rows_.size()) - v;
 }
 
-int DataSet::firstVisible() const { return nextVisible(-1); }
+int DataSet::firstVisible() { return nextVisible(-1); }
 
-int DataSet::lastVisible() const { return priorVisible(static_cast<int>(rows_.size())); }
+int DataSet::lastVisible() {
+    fetchAllRows();
+    return priorVisible(static_cast<int>(rows_.size()));
+}
 
-int DataSet::nextVisible(int from) const {
-    const int n = static_cast<int>(rows_.size());
+int DataSet::nextVisible(int from) {
     int i = from + 1;
-    if (hiddenCount_ > 0)
-        while (i < n && rows_[static_cast<std::size_t>(i)].hidden) ++i;
-    return i < n ? i : -1;
+    for (;;) {
+        const int n = static_cast<int>(rows_.size());
+        if (hiddenCount_ > 0)
+            while (i < n && rows_[static_cast<std::size_t>(i)].hidden) ++i;
+        if (i < n) return i;
+        if (!fetchPacket()) return -1;
+    }
 }
 
 int DataSet::priorVisible(int from) const {
@@ -424,10 +574,76 @@ int DataSet::priorVisible(int from) const {
 }
 
 // ---------------------------------------------------------------------------
+// Reading on demand
+
+bool DataSet::fetchRaw(int count) {
+    if (!moreRows_ || fetching_) return false;
+    const std::size_t before = rows_.size();
+    fetching_ = true;
+    try {
+        fetchRows(count);
+    } catch (...) {
+        fetching_ = false;
+        throw;
+    }
+    fetching_ = false;
+    if (rows_.size() == before) moreRows_ = false;
+    return rows_.size() > before;
+}
+
+bool DataSet::fetchPacket(int count) {
+    const std::size_t before = rows_.size();
+    bool added = false;
+    try {
+        added = fetchRaw(count);
+    } catch (...) {
+        // The rows read before the failure stay, counted as the others.
+        if (rows_.size() > before) prepareFetched(before);
+        throw;
+    }
+    if (!added) return false;
+    prepareFetched(before);
+    return true;
+}
+
+void DataSet::prepareFetched(std::size_t before) {
+    const bool calc = onCalcFields && dataFieldCount_ != fieldCount();
+    int visible = 0;
+    for (std::size_t i = before; i < rows_.size(); ++i) {
+        Row& r = rows_[i];
+        if (calc) calculate(valuesOf(r), static_cast<int>(i));
+        r.hidden = !visibleRow(r);
+        if (!r.hidden) ++visible;
+    }
+    visibleCount_ += visible;
+    hiddenCount_ += static_cast<int>(rows_.size() - before) - visible;
+}
+
+void DataSet::fetchAllRows() const {
+    auto* self = const_cast<DataSet*>(this);
+    while (self->fetchPacket(std::numeric_limits<int>::max())) {
+    }
+}
+
+void DataSet::fetchVisible(int n) const {
+    while (visibleCount_ < n && fetchPacket()) {
+    }
+}
+
+void DataSet::fetchAll() {
+    checkActive();
+    fetchAllRows();
+}
+
+// ---------------------------------------------------------------------------
 // Value access
 
 const core::Variant& DataSet::rawValueSlow(int index) const {
     if (peek_) return static_cast<std::size_t>(index) < peek_->size() ? (*peek_)[static_cast<std::size_t>(index)] : kNull;
+    if (peekIndex_ >= 0) {
+        const auto& v = valuesOf(rows_[static_cast<std::size_t>(peekIndex_)]);
+        return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
+    }
     switch (state_) {
     case DataSetState::Inactive: checkActive(); return kNull;
     case DataSetState::Edit:
@@ -436,7 +652,7 @@ const core::Variant& DataSet::rawValueSlow(int index) const {
     default:
         if (cur_ < 0) return kNull;
         {
-            const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
+            const auto& v = valuesOf(rows_[static_cast<std::size_t>(cur_)]);
             return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : kNull;
         }
     }
@@ -447,15 +663,15 @@ core::Variant DataSet::oldValueOf(int index) const {
     if (state_ == DataSetState::Insert || cur_ < 0) return {};
     const Row& r = rows_[static_cast<std::size_t>(cur_)];
     if (r.status == UpdateStatus::Inserted) return {};
-    const auto& v = r.original.empty() ? r.values : r.original;
+    if (r.original.empty()) return valueAt(r, static_cast<std::size_t>(index));
+    const auto& v = r.original;
     return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
 }
 
 core::Variant DataSet::curValueOf(int index) const {
     checkActive();
     if (state_ == DataSetState::Insert || cur_ < 0) return {};
-    const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
-    return static_cast<std::size_t>(index) < v.size() ? v[static_cast<std::size_t>(index)] : core::Variant();
+    return valueAt(rows_[static_cast<std::size_t>(cur_)], static_cast<std::size_t>(index));
 }
 
 void DataSet::writeValue(Field& f, const core::Variant& v) {
@@ -576,6 +792,7 @@ int DataSet::moveBy(int distance) {
 
 int DataSet::recordCount() const {
     checkActive();
+    fetchAllRows();
     return visibleCount_;
 }
 
@@ -593,6 +810,7 @@ int DataSet::recNo() const {
 void DataSet::setRecNo(int n) {
     checkActive();
     checkBrowseMode();
+    if (n >= 1) fetchVisible(n);
     if (n < 1 || n > visibleCount_) return;
     int seen = 0;
     for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
@@ -613,27 +831,28 @@ Bookmark DataSet::bookmark() const {
     return {r.id, r.fetchNo, opening_};
 }
 
-namespace {
-template <typename Rows>
-int findBookmark(const Rows& rows, const Bookmark& b, std::uint64_t opening) {
+int DataSet::findBookmark(const Bookmark& b) const {
     if (!b.valid()) return -1;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto& r = rows[i];
-        if (b.opening == opening ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo))
+    // A bookmark of an earlier opening names a position that may not be read yet.
+    if (b.opening != opening_ && b.fetchNo != 0)
+        while (fetchCount_ < b.fetchNo && fetchPacket()) {
+        }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const Row& r = rows_[i];
+        if (b.opening == opening_ ? r.id == b.rowId : (b.fetchNo != 0 && r.fetchNo == b.fetchNo))
             return r.hidden ? -1 : static_cast<int>(i);
     }
     return -1;
 }
-} // namespace
 
 bool DataSet::bookmarkValid(const Bookmark& b) const {
-    return active() && findBookmark(rows_, b, opening_) >= 0;
+    return active() && findBookmark(b) >= 0;
 }
 
 void DataSet::gotoBookmark(const Bookmark& b) {
     checkActive();
     checkBrowseMode();
-    const int i = findBookmark(rows_, b, opening_);
+    const int i = findBookmark(b);
     if (i < 0) throw core::Exception("Record not found");
     if (beforeScroll) beforeScroll(*this);
     doScroll(i, false, false);
@@ -643,7 +862,7 @@ bool DataSet::matches(const Row& r, const std::vector<int>& idx, const std::vect
                       LocateOptions o) const {
     for (std::size_t k = 0; k < idx.size(); ++k) {
         const Field& f = *fields_[static_cast<std::size_t>(idx[k])];
-        const core::Variant a = f.normalize(r.values[static_cast<std::size_t>(idx[k])]);
+        const core::Variant a = f.normalize(valueAt(r, static_cast<std::size_t>(idx[k])));
         const core::Variant& want = values[k];
         const bool wantNull = want.isNull() || (want.isText() && want.text().empty());
         if (a.isNull() || wantNull) {
@@ -681,7 +900,8 @@ int DataSet::findRow(std::string_view fieldNames, const std::vector<core::Varian
         throw core::Exception("Locate needs one value per field");
     std::vector<int> idx;
     for (const auto& n : names) idx.push_back(fieldByName(n).index());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    // Past the rows read, the next packets are read as the search goes.
+    for (std::size_t i = 0; i < rows_.size() || fetchPacket(); ++i) {
         if (rows_[i].hidden) continue;
         if (matches(rows_[i], idx, values, o)) {
             if (idxOut) *idxOut = idx;
@@ -711,7 +931,7 @@ core::Variant DataSet::lookup(std::string_view keyFields, const std::vector<core
     const int i = findRow(keyFields, keyValues, {}, nullptr);
     if (i < 0) return {};
     const Field& f = fieldByName(resultField);
-    return f.normalize(rows_[static_cast<std::size_t>(i)].values[static_cast<std::size_t>(f.index())]);
+    return f.normalize(valueAt(rows_[static_cast<std::size_t>(i)], static_cast<std::size_t>(f.index())));
 }
 
 // ---------------------------------------------------------------------------
@@ -734,7 +954,7 @@ void DataSet::edit() {
     }
     if (!canModify()) refuseReadOnly(name_);
     if (beforeEdit) beforeEdit(*this);
-    buffer_ = rows_[static_cast<std::size_t>(cur_)].values;
+    buffer_ = valuesOf(rows_[static_cast<std::size_t>(cur_)]);
     resetFieldFlags();
     modified_ = false;
     setState(DataSetState::Edit);
@@ -748,6 +968,7 @@ void DataSet::beginInsert(bool atEnd) {
     checkActive();
     checkBrowseMode();
     if (!canModify()) refuseReadOnly(name_);
+    if (atEnd) fetchAllRows();   // the new row goes after the last one
     if (beforeInsert) beforeInsert(*this);
     if (beforeScroll) beforeScroll(*this);
     insertAt_ = (atEnd || cur_ < 0) ? static_cast<int>(rows_.size()) : cur_;
@@ -809,6 +1030,7 @@ void DataSet::post() {
     }
     if (state_ == DataSetState::Edit) {
         Row& r = rows_[static_cast<std::size_t>(cur_)];
+        valuesOf(r);
         if (!cachedUpdates_) {
             const auto original = normalizedValues(r.values);
             writeThrough(UpdateKind::Modify, normalizedValues(buffer_), original);
@@ -868,6 +1090,7 @@ void DataSet::remove() {
     if (beforeDelete) beforeDelete(*this);
     if (beforeScroll) beforeScroll(*this);
     Row& r = rows_[static_cast<std::size_t>(cur_)];
+    valuesOf(r);
     int at = cur_;
     if (!cachedUpdates_) {
         const auto values = normalizedValues(r.values);
@@ -924,7 +1147,7 @@ UpdateStatus DataSet::updateStatus() const {
 }
 
 void DataSet::applyRow(Row& r, UpdateKind kind) {
-    const std::vector<core::Variant> current = normalizedValues(r.values);
+    const std::vector<core::Variant> current = normalizedValues(valuesOf(r));
     const std::vector<core::Variant> original =
         r.status == UpdateStatus::Inserted ? std::vector<core::Variant>(fields_.size())
                                            : normalizedValues(r.original.empty() ? r.values : r.original);
@@ -989,7 +1212,7 @@ void DataSet::cancelUpdates() {
         if (!r.original.empty()) r.values = std::move(r.original);
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
-        calculate(r.values, static_cast<int>(i));
+        calculate(valuesOf(r), static_cast<int>(i));
         r.hidden = !visibleRow(r);
     }
     recount();
@@ -1017,7 +1240,7 @@ void DataSet::revertRecord() {
         if (!r.original.empty()) r.values = std::move(r.original);
         r.original.clear();
         r.status = UpdateStatus::Unmodified;
-        calculate(r.values, cur_);
+        calculate(valuesOf(r), cur_);
     }
     notify(DataEvent::DataSetChanged);
 }
@@ -1048,7 +1271,7 @@ bool DataSet::undeleteRecord(const Bookmark& b) {
     r.status = r.statusBeforeDelete;
     r.statusBeforeDelete = UpdateStatus::Unmodified;
     if (r.status == UpdateStatus::Unmodified) r.original.clear();
-    calculate(r.values, at);
+    calculate(valuesOf(r), at);
     r.hidden = !visibleRow(r);
     recount();
     if (!r.hidden) cur_ = at;
@@ -1061,6 +1284,7 @@ bool DataSet::undeleteRecord(const Bookmark& b) {
 void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
     checkActive();
     int at = -1;
+    if (recNo >= 1) fetchVisible(recNo);
     if (recNo >= 1 && recNo <= visibleCount_) {
         if (hiddenCount_ == 0) {
             at = recNo - 1;
@@ -1076,7 +1300,10 @@ void DataSet::peekRow(int recNo, const std::function<void()>& fn) {
     if (at < 0) throw core::Exception("Record not found");
     Restore<const std::vector<core::Variant>*> rp(peek_);
     Restore<bool> rk(peeking_);
-    peek_ = &rows_[static_cast<std::size_t>(at)].values;
+    Restore<int> ri(peekIndex_);
+    const Row& r = rows_[static_cast<std::size_t>(at)];
+    peek_ = r.cells ? nullptr : &r.values;
+    peekIndex_ = at;
     peeking_ = true;
     fn();
 }

@@ -2,7 +2,10 @@
 // A dataset: rows with typed fields, navigation, bookmarks, states, edits,
 // events and the cached-update log.
 //
-// Rows are read in full when the dataset opens. With cached updates on, posted
+// Rows are read as the dataset needs them: a subclass may deliver the first
+// packet when the dataset opens and the rest on demand; operations that need
+// every row (record count, last, locate or a bookmark past the rows read, a
+// filter, append) read the rest first. With cached updates on, posted
 // changes stay in the update log until `applyUpdates` writes them through the
 // update object; without cached updates a post or delete is written at once
 // through the update object.
@@ -116,7 +119,10 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     bool isEmpty() const { return visibleCount_ == 0; }
+    // Number of rows (reads every row not read yet).
     int recordCount() const;
+    // Reads every row not read yet.
+    void fetchAll();
     // 1-based number of the current row, 0 when there is none (insert state: of the new row).
     int recNo() const;
     void setRecNo(int n);
@@ -213,6 +219,43 @@ protected:
     virtual void closeCursor() {}
     void beginLoad(const std::vector<FieldDef>& columns);
     void loadRow(std::vector<core::Variant>&& values);
+    // Reading on demand: an openCursor that leaves rows unread calls
+    // setMoreRows(true); the dataset then calls fetchRows whenever it needs
+    // more rows (about `count`; loadRow for each) until the subclass calls
+    // setMoreRows(false). A call that loads no row ends the reading too.
+    virtual void fetchRows(int /*count*/) {}
+    void setMoreRows(bool more) { moreRows_ = more; }
+    bool moreRows() const { return moreRows_; }
+    // Rows asked for at a time.
+    static constexpr int kPacketRows = 64;
+
+    // Compact loading (instead of loadRow): while compactRows() holds, a row
+    // may be given value by value, one put for each column in order, between
+    // startRow and endRow. Numbers sit in the row's block, texts and bytes in
+    // the dataset's text blocks; an empty text is stored as Null.
+    bool compactRows() const { return compactOk_; }
+    void startRow();
+    void putNull() { nextCell().kind = core::Variant::Kind::Null; }
+    void putInt(std::int64_t v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::Int64;
+        c.i = v;
+    }
+    void putFloat(double v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::Float;
+        c.d = v;
+    }
+    void putDateTime(double v) {
+        Cell& c = nextCell();
+        c.kind = core::Variant::Kind::DateTime;
+        c.d = v;
+    }
+    void putText(std::string_view v) { putChars(core::Variant::Kind::Text, v.data(), v.size()); }
+    void putBytes(const std::uint8_t* p, std::size_t n) {
+        putChars(core::Variant::Kind::Bytes, reinterpret_cast<const char*>(p), n);
+    }
+    void endRow();
     // Closes without running the close events (for destructors: the owners of
     // the handlers may be gone already).
     void closeQuietly();
@@ -224,9 +267,23 @@ private:
     friend class Field;
     friend class DataSource;
 
+    // One value of a row stored compactly.
+    struct Cell {
+        core::Variant::Kind kind;
+        std::uint32_t size;                    // of a text or bytes
+        union {
+            std::int64_t i;
+            double d;
+            const char* p;
+        };
+    };
+
     struct Row {
         std::uint64_t id = 0;
         std::uint64_t fetchNo = 0;
+        // The values as read, compactly (data fields only); `values` is empty
+        // then. Set to nullptr when the row is given variants (see valuesOf).
+        const Cell* cells = nullptr;
         std::vector<core::Variant> values;     // data fields then calculated fields
         std::vector<core::Variant> original;   // values as read, once changed in the cache
         UpdateStatus status = UpdateStatus::Unmodified;
@@ -237,13 +294,33 @@ private:
     // Value access for fields: the current row of a browsing dataset directly,
     // the other cases (edit buffer, calculated or filtered row) out of line.
     const core::Variant& rawValue(int index) const {
-        if (state_ == DataSetState::Browse && !peek_ && cur_ >= 0) {
+        if (state_ == DataSetState::Browse && !peek_ && peekIndex_ < 0 && cur_ >= 0) {
             const auto& v = rows_[static_cast<std::size_t>(cur_)].values;
             if (static_cast<std::size_t>(index) < v.size()) return v[static_cast<std::size_t>(index)];
         }
         return rawValueSlow(index);
     }
     const core::Variant& rawValueSlow(int index) const;
+    // The compact value a field reads now, nullptr when the row it reads has variants.
+    const Cell* currentCell(int index) const {
+        int at = -1;
+        if (peek_) return nullptr;
+        if (peekIndex_ >= 0) at = peekIndex_;
+        else if (state_ == DataSetState::Browse) at = cur_;
+        if (at < 0 || index >= dataFieldCount_) return nullptr;
+        return rows_[static_cast<std::size_t>(at)].cells ? &rows_[static_cast<std::size_t>(at)].cells[index] : nullptr;
+    }
+    static core::Variant cellValue(const Cell& c);
+    // The row's values as variants (a compact row is converted once).
+    std::vector<core::Variant>& valuesOf(const Row& r) const;
+    core::Variant valueAt(const Row& r, std::size_t index) const {
+        if (r.cells) return index < static_cast<std::size_t>(dataFieldCount_) ? cellValue(r.cells[index]) : core::Variant();
+        return index < r.values.size() ? r.values[index] : core::Variant();
+    }
+    Cell& nextCell() { return loadCells_[loadColumn_++]; }
+    void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
+    char* textSpace(std::size_t n);
+    void releaseBlocks();
     [[noreturn]] static void fieldIndexError(int index);
     void writeValue(Field& f, const core::Variant& v);
     core::Variant oldValueOf(int index) const;
@@ -259,10 +336,21 @@ private:
     void calculateAll();
     bool visibleRow(const Row& r);
     void recount();
-    int firstVisible() const;
-    int lastVisible() const;
-    int nextVisible(int from) const;
+    // Fetching: fetchRaw only loads; fetchPacket also calculates the new rows
+    // and decides their visibility. Both return whether rows were added. The
+    // const forms serve the const queries (a dataset is never a const object).
+    bool fetchRaw(int count);
+    bool fetchPacket(int count = kPacketRows);
+    bool fetchPacket() const { return const_cast<DataSet*>(this)->fetchPacket(); }
+    void prepareFetched(std::size_t from);   // calculates and filters rows_[from..]
+    void fetchAllRows() const;
+    // Reads until `n` rows are visible or no row is left.
+    void fetchVisible(int n) const;
+    int firstVisible();
+    int lastVisible();
+    int nextVisible(int from);
     int priorVisible(int from) const;
+    int findBookmark(const Bookmark& b) const;
     void doScroll(int target, bool setBof, bool setEof);
     bool matches(const Row& r, const std::vector<int>& idx, const std::vector<core::Variant>& values,
                  LocateOptions o) const;
@@ -292,6 +380,18 @@ private:
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
     std::vector<std::uint8_t> loadTypeKnown_;
+    bool moreRows_ = false;        // the subclass has rows not read yet
+    bool fetching_ = false;
+    // Compact rows: blocks of cells and of texts, filled in order.
+    bool compactOk_ = false;
+    std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
+    std::size_t cellsLeft_ = 0;
+    Cell* loadCells_ = nullptr;
+    int loadColumn_ = 0;
+    std::vector<std::unique_ptr<char[]>> textBlocks_;
+    char* textNext_ = nullptr;
+    std::size_t textLeft_ = 0;
+    int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)
 
     std::vector<core::Variant> buffer_;   // row being edited or inserted
     int insertAt_ = -1;                   // insert position in rows_

@@ -64,6 +64,24 @@ core::Variant Field::normalize(const core::Variant& v) const {
 }
 
 core::Variant Field::value() const {
+    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+        // A row stored compactly: the value is made straight from it.
+        switch (c->kind) {
+        case core::Variant::Kind::Null: return {};
+        case core::Variant::Kind::Float:
+            if (def_.type == FieldType::Float) return core::Variant(c->d);
+            break;
+        case core::Variant::Kind::DateTime:
+            if (def_.type == FieldType::DateTime) return core::Variant::dateTime(c->d);
+            break;
+        case core::Variant::Kind::Text:
+            if (def_.type == FieldType::String || def_.type == FieldType::Memo)
+                return core::Variant(std::string_view(c->p, c->size));
+            break;
+        default: break;
+        }
+        return normalize(DataSet::cellValue(*c));
+    }
     const core::Variant& raw = owner_.rawValue(index_);
     // Most values are stored in their field's kind already.
     switch (raw.kind()) {
@@ -84,6 +102,8 @@ core::Variant Field::value() const {
 }
 
 bool Field::isNull() const {
+    if (const DataSet::Cell* c = owner_.currentCell(index_))
+        return c->kind == core::Variant::Kind::Null || (c->kind == core::Variant::Kind::Text && c->size == 0);
     const core::Variant& v = owner_.rawValue(index_);
     return v.isNull() || (v.isText() && v.text().empty());
 }
@@ -103,6 +123,12 @@ void Field::layoutChanged() { owner_.notifyLayout(); }
 // --- Typed access --------------------------------------------------------------
 
 std::string Field::asString() const {
+    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+        // Texts of text fields are read in place.
+        if (c->kind == core::Variant::Kind::Text && (def_.type == FieldType::String || def_.type == FieldType::Memo))
+            return std::string(c->p, c->size);
+        if (c->kind == core::Variant::Kind::Null) return {};
+    }
     const core::Variant v = value();
     if (v.isNull()) return {};
     switch (def_.type) {

@@ -1,5 +1,7 @@
 #include "db/query.h"
 
+#include <limits>
+
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
@@ -137,7 +139,9 @@ void Query::prepare() {
 }
 
 void Query::unprepare() {
+    finishBeforeWrite();
     stmt_.reset();
+    defsValid_ = false;
     paramMap_.clear();
 }
 
@@ -152,6 +156,7 @@ sqlite::Statement& Query::statement() {
     for (int p = 1; p <= st->paramCount(); ++p)
         paramMap_[static_cast<std::size_t>(p - 1)] = params_.indexOf(st->paramName(p));
     stmt_ = std::move(st);
+    defsValid_ = false;
     return *stmt_;
 }
 
@@ -179,38 +184,143 @@ void Query::openCursor() {
         throw core::Exception((name().empty() ? std::string() : name() + ": ") +
                               "Error creating cursor handle: the statement returns no rows");
     const int n = st.columnCount();
-    std::vector<FieldDef> defs;
-    defs.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) defs.push_back(fieldDefOf(st.column(i)));
-    beginLoad(defs);
-    const std::size_t width = static_cast<std::size_t>(fieldCount());
+    // The columns of a statement stay as they are while it is prepared.
+    if (!defsValid_) {
+        defs_.clear();
+        defs_.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) defs_.push_back(fieldDefOf(st.column(i)));
+        defsValid_ = true;
+    }
+    beginLoad(defs_);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
-    std::vector<std::size_t> floatColumns;
+    floatColumns_.clear();
     for (int i = 0; i < n && i < fieldCount(); ++i)
-        if (field(i).dataType() == FieldType::Float) floatColumns.push_back(static_cast<std::size_t>(i));
-    {
-        sqlite::ResetOnExit resetAfter(st);
+        if (field(i).dataType() == FieldType::Float) floatColumns_.push_back(static_cast<std::size_t>(i));
+    spill_.clear();
+    spillPos_ = 0;
+    fetchError_ = nullptr;
+    st.setFinishBeforeWrite([this] { finishBeforeWrite(); });
+    cursorLive_ = true;
+    setMoreRows(true);
+    fetchRows(kPacketRows);
+}
+
+void Query::readRows(int count, std::vector<std::vector<core::Variant>>* out) {
+    sqlite::Statement& st = *stmt_;
+    // Room for the calculated fields too: the row is stored as it is.
+    const std::size_t width = static_cast<std::size_t>(fieldCount());
+    try {
+        if (!out && compactRows()) {
+            // Straight from the statement into the dataset's compact rows.
+            const int n = st.columnCount();
+            floatColumn_.assign(static_cast<std::size_t>(n), 0);
+            // One row as the statement reads it (no statement runs between reading and storing it).
+            thread_local std::vector<sqlite::Statement::ValueView> views;
+            if (views.size() < static_cast<std::size_t>(n)) views.resize(static_cast<std::size_t>(n));
+            for (const std::size_t i : floatColumns_) floatColumn_[i] = 1;
+            for (int k = 0; k < count; ++k) {
+                if (!st.step()) {
+                    cursorLive_ = false;
+                    st.reset();
+                    return;
+                }
+                startRow();
+                st.viewRow(views.data());
+                for (int i = 0; i < n; ++i) {
+                    const sqlite::Statement::ValueView& v = views[static_cast<std::size_t>(i)];
+                    switch (v.kind) {
+                    case core::Variant::Kind::Int64:
+                        if (floatColumn_[static_cast<std::size_t>(i)]) putFloat(static_cast<double>(v.i));
+                        else putInt(v.i);
+                        break;
+                    case core::Variant::Kind::Float: putFloat(v.d); break;
+                    case core::Variant::Kind::DateTime: putDateTime(v.d); break;
+                    case core::Variant::Kind::Text: putText(std::string_view(v.p, v.size)); break;
+                    case core::Variant::Kind::Bytes:
+                        putBytes(reinterpret_cast<const std::uint8_t*>(v.p), v.size);
+                        break;
+                    default: putNull(); break;
+                    }
+                }
+                endRow();
+            }
+            return;
+        }
         std::vector<core::Variant> row;
-        while (st.step()) {
-            // Room for the calculated fields too: the row is stored as it is.
+        for (int k = 0; k < count; ++k) {
+            if (!st.step()) {
+                cursorLive_ = false;
+                st.reset();
+                return;
+            }
             row.reserve(width);
             st.readRow(row);
-            for (const std::size_t i : floatColumns) {
+            for (const std::size_t i : floatColumns_) {
                 core::Variant& v = row[i];
                 if (v.kind() == core::Variant::Kind::Int64 || v.kind() == core::Variant::Kind::Integer)
                     v = core::Variant(v.toDouble());
             }
-            loadRow(std::move(row));
+            if (out) out->push_back(std::move(row));
+            else loadRow(std::move(row));
             row = {};
         }
+    } catch (...) {
+        cursorLive_ = false;
+        st.reset();
+        throw;
+    }
+}
+
+void Query::fetchRows(int count) {
+    while (count > 0 && spillPos_ < spill_.size()) {
+        loadRow(std::move(spill_[spillPos_++]));
+        --count;
+    }
+    if (spillPos_ == spill_.size()) {
+        spill_.clear();
+        spillPos_ = 0;
+        // The rows read ahead are in: now the failure that ended them.
+        if (fetchError_) {
+            const std::exception_ptr e = fetchError_;
+            fetchError_ = nullptr;
+            setMoreRows(false);
+            std::rethrow_exception(e);
+        }
+    }
+    if (count > 0 && cursorLive_) {
+        try {
+            readRows(count, nullptr);
+        } catch (...) {
+            setMoreRows(false);
+            throw;
+        }
+    }
+    if (!cursorLive_ && spill_.empty()) setMoreRows(false);
+}
+
+void Query::finishBeforeWrite() {
+    if (!cursorLive_ || !stmt_) return;
+    // The rows left are read now, while the statement still gives them; the
+    // dataset takes them from memory as it moves on.
+    try {
+        readRows(std::numeric_limits<int>::max(), &spill_);
+    } catch (...) {
+        // The write goes ahead; the dataset reports the failure when it reaches it.
+        fetchError_ = std::current_exception();
     }
 }
 
 void Query::closeCursor() {
+    cursorLive_ = false;
+    spill_.clear();
+    spill_.shrink_to_fit();
+    spillPos_ = 0;
+    fetchError_ = nullptr;
     if (stmt_) stmt_->reset();
 }
 
 void Query::execSQL() {
+    finishBeforeWrite();   // an open result keeps its rows
     requireDatabase();
     sqlite::Statement& st = statement();
     st.reset();

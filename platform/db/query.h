@@ -1,7 +1,15 @@
 #pragma once
 // A query on a database: SQL as a list of lines with named parameters, opened
 // as a dataset or executed as a statement.
+//
+// An open query reads its rows in packets as the dataset moves. Its statement
+// stays open meanwhile; before the connection runs anything that is not a
+// plain read (a write, DDL, the end of a transaction) the query reads the rows
+// it has left into memory and closes the statement, so a rollback or a schema
+// change never cuts its result short. While a statement is open the connection
+// reads from the snapshot it started with.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +66,7 @@ public:
 protected:
     void openCursor() override;
     void closeCursor() override;
+    void fetchRows(int count) override;
     void databaseClosing(bool destroyed) override;
 
 private:
@@ -66,6 +75,10 @@ private:
     Database& requireDatabase();
     sqlite::Statement& statement();
     void bindParams(sqlite::Statement& st);
+    // Steps the open statement for up to `count` rows into `out` (nullptr: into
+    // the dataset); closes it at the end or on an error.
+    void readRows(int count, std::vector<std::vector<core::Variant>>* out);
+    void finishBeforeWrite();
 
     SqlLines sql_;
     mutable Params params_;
@@ -77,6 +90,15 @@ private:
     std::unique_ptr<sqlite::Statement> stmt_;
     std::vector<int> paramMap_;   // statement position - 1 -> index in params_, -1 when unknown
     std::int64_t rowsAffected_ = -1;
+    // Reading on demand.
+    bool cursorLive_ = false;                          // statement open with rows left
+    std::vector<std::size_t> floatColumns_;
+    std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
+    std::vector<FieldDef> defs_;                       // of the prepared statement's columns
+    bool defsValid_ = false;
+    std::vector<std::vector<core::Variant>> spill_;    // rows read ahead before a write
+    std::size_t spillPos_ = 0;
+    std::exception_ptr fetchError_;                    // a read ahead that failed
 };
 
 } // namespace db

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/errors.h"
+#include "report/qt_internal.h"
 #include "report/test_support.h"
 
 namespace report {
@@ -382,6 +383,34 @@ TEST(Errors, PictureThatIsNotAnImageIsRefusedAndKeepsTheOldOne) {
     EXPECT_THROW(img.setPicture({'n', 'o', 'p', 'e'}), core::Exception);
     EXPECT_FALSE(img.hasPicture());
     EXPECT_THROW(img.loadFromFile("/nonexistent/logo.png"), core::Exception);
+}
+
+// Texts of digits and the marks of numbers and dates are measured from a
+// table of advances, other texts are shaped (and remembered): both must give
+// what shaping the whole text gives.
+TEST(TextWidths, AreTheWidthsOfTheShapedText) {
+    detail::Metrics& m = detail::Metrics::instance();
+    Font bold;
+    bold.bold = true;
+    bold.size = 11;
+    Font italic;
+    italic.italic = true;
+    italic.size = 6.5;
+    Font serif;
+    serif.family = "DejaVu Serif";
+    const std::vector<Font> fonts = {Font{}, bold, italic, serif};
+    const std::vector<std::string> texts = {
+        "0", "1", "11", "1.234.567,89", "-0,05", "05/03/2024", "05/03/2024 14:30:15", "  42 ", "1/2", "10-20",
+        "Página:", "Fornecedor 17 – ação", "fi fl ffi", "AV Wa To", "Total: 1.000,00", "11111111111111111111"};
+    for (const Font& f : fonts) {
+        for (int round = 0; round < 2; ++round) {   // the second round reads what the first remembered
+            for (const std::string& t : texts) {
+                SCOPED_TRACE(f.family + " " + std::to_string(f.size) + " \"" + t + "\"");
+                const double shaped = m.info(f).metrics->horizontalAdvance(detail::qs(t)) * detail::Metrics::kToUnits;
+                EXPECT_NEAR(m.width(f, t), shaped, 1e-9);
+            }
+        }
+    }
 }
 
 } // namespace

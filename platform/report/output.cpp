@@ -34,6 +34,7 @@ public:
     PagePainter(QPainter& painter, double scale) : p_(painter), s_(scale) {}
 
     void draw(const Page& page) {
+        textState_ = false;   // a new page starts from the painter's defaults
         for (const PageItem& it : page.items) drawItem(it);
     }
 
@@ -43,6 +44,7 @@ private:
     void drawFrame(const PageItem& it) {
         const Frame& f = it.frame;
         if (!f.any()) return;
+        textState_ = false;
         QPen pen(toQColor(f.color));
         pen.setWidthF(std::max(0.0, f.width * s_));
         p_.setPen(pen);
@@ -54,19 +56,40 @@ private:
         if (f.right) p_.drawLine(r.topRight(), r.bottomRight());
     }
 
+    // The font of a report font, made once per painter.
+    const QFont& fontOf(const Font& font) {
+        for (const auto& [key, value] : fonts_)
+            if (key == font) return value;
+        fonts_.emplace_back(font, detail::toQFont(font));
+        return fonts_.back().second;
+    }
+
     void drawText(const PageItem& it) {
         if (it.background.a != 0) p_.fillRect(map(it.rect), toQColor(it.background));
         if (it.lines.empty()) return;
-        p_.save();
-        if (it.clip) p_.setClipRect(map(it.rect));
-        p_.setFont(detail::toQFont(it.font));
-        p_.setPen(toQColor(it.font.color));
+        // Items of one font and colour follow each other: the painter keeps
+        // them, and only a clipped item needs a state of its own.
+        if (it.clip) {
+            p_.save();
+            p_.setClipRect(map(it.rect));
+            textState_ = false;
+        }
+        if (!textState_ || !(it.font == textFont_)) {
+            p_.setFont(fontOf(it.font));
+            p_.setPen(toQColor(it.font.color));
+            textFont_ = it.font;
+            textState_ = true;
+        }
         for (const TextLine& l : it.lines)
             if (!l.text.empty()) p_.drawText(QPointF(l.x * s_, l.baseline * s_), qs(l.text));
-        p_.restore();
+        if (it.clip) {
+            p_.restore();
+            textState_ = false;
+        }
     }
 
     void drawRich(const PageItem& it) {
+        textState_ = false;
         if (it.background.a != 0) p_.fillRect(map(it.rect), toQColor(it.background));
         auto doc = detail::buildTextDocument(it.runs, it.alignment, it.rect.width);
         p_.save();
@@ -80,6 +103,7 @@ private:
     }
 
     void drawImage(const PageItem& it) {
+        textState_ = false;
         if (!it.picture) return;
         auto found = images_.find(it.picture.get());
         if (found == images_.end()) {
@@ -118,6 +142,7 @@ private:
     }
 
     void drawShape(const PageItem& it) {
+        textState_ = false;
         const QRectF r = map(it.rect);
         QPen pen(toQColor(it.pen));
         pen.setWidthF(it.penWidth * s_);
@@ -145,6 +170,7 @@ private:
     }
 
     void drawBarcode(const PageItem& it) {
+        textState_ = false;
         const QColor c = toQColor(it.pen);
         for (const Rect& b : it.bars) p_.fillRect(map(b), c);
         if (!it.lines.empty()) drawText(it);
@@ -164,6 +190,9 @@ private:
     QPainter& p_;
     double s_;
     std::map<const core::Bytes*, QImage> images_;
+    std::vector<std::pair<Font, QFont>> fonts_;
+    bool textState_ = false;   // the painter holds textFont_ and its colour
+    Font textFont_;
 };
 
 QPageLayout pageLayoutOf(const Document& doc) {

@@ -58,22 +58,67 @@ Metrics::Metrics() : reference_(1, 1, QImage::Format_ARGB32_Premultiplied) {
     reference_.setDotsPerMeterY(dpm);
 }
 
-const Metrics::FontInfo& Metrics::info(const Font& font) {
-    for (auto& [key, value] : cache_)
-        if (key == font) return value;
-    FontInfo fi;
+const Metrics::FontInfo& Metrics::info(const Font& font) { return lookup(font); }
+
+Metrics::FontInfo& Metrics::lookup(const Font& font) {
+    if (last_ && last_->first == font) return last_->second;
+    for (auto& entry : cache_)
+        if (entry->first == font) {
+            last_ = entry.get();
+            return entry->second;
+        }
+    auto entry = std::make_unique<std::pair<Font, FontInfo>>(font, FontInfo{});
+    FontInfo& fi = entry->second;
     fi.font = QFont(toQFont(font), &reference_);
     fi.metrics = std::make_shared<QFontMetricsF>(fi.font, &reference_);
     const QFontMetricsF& fm = *fi.metrics;
     fi.ascent = fm.ascent() * kToUnits;
     fi.descent = fm.descent() * kToUnits;
     fi.lineSpacing = fm.lineSpacing() * kToUnits;
-    cache_.emplace_back(font, fi);
-    return cache_.back().second;
+    fi.advance.fill(-1);
+    cache_.push_back(std::move(entry));
+    last_ = cache_.back().get();
+    return last_->second;
 }
 
+namespace {
+
+// Characters whose advances add up to the width of the text they make: no
+// kerning (it is off) and no ligature or other substitution among them.
+bool summable(unsigned char c) {
+    return (c >= '0' && c <= '9') || c == ' ' || c == '.' || c == ',' || c == ':' || c == '/' || c == '-';
+}
+
+constexpr std::size_t kWidthCacheLimit = 4096;
+constexpr std::size_t kWidthCacheText = 64;
+
+} // namespace
+
 double Metrics::width(const Font& font, const std::string& text) {
-    return info(font).metrics->horizontalAdvance(qs(text)) * kToUnits;
+    FontInfo& fi = lookup(font);
+    bool simple = !text.empty();
+    for (const char ch : text)
+        if (!summable(static_cast<unsigned char>(ch))) {
+            simple = false;
+            break;
+        }
+    if (simple) {
+        // Numbers and dates (most texts of a listing) from the table of advances.
+        double w = 0;
+        for (const char ch : text) {
+            double& a = fi.advance[static_cast<unsigned char>(ch)];
+            if (a < 0) a = fi.metrics->horizontalAdvance(QString(QLatin1Char(ch)));
+            w += a;
+        }
+        return w * kToUnits;
+    }
+    if (text.size() > kWidthCacheText) return fi.metrics->horizontalAdvance(qs(text)) * kToUnits;
+    const auto found = fi.widths.find(text);
+    if (found != fi.widths.end()) return found->second * kToUnits;
+    const double w = fi.metrics->horizontalAdvance(qs(text));
+    if (fi.widths.size() >= kWidthCacheLimit) fi.widths.clear();
+    fi.widths.emplace(text, w);
+    return w * kToUnits;
 }
 
 std::vector<std::string> Metrics::wrap(const Font& font, const std::string& text, double width) {

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "report/model.h"
@@ -35,6 +37,11 @@ public:
         QFont font;
         std::shared_ptr<QFontMetricsF> metrics;
         double ascent = 0, descent = 0, lineSpacing = 0;   // units
+        // Advances (device pixels) of the characters numbers and dates are
+        // written with; < 0 until measured.
+        std::array<double, 128> advance{};
+        // Widths (device pixels) of other texts measured lately.
+        std::unordered_map<std::string, double> widths;
     };
     const FontInfo& info(const Font& font);
     double width(const Font& font, const std::string& text);
@@ -48,8 +55,11 @@ public:
 
 private:
     Metrics();
+    FontInfo& lookup(const Font& font);
     QImage reference_;
-    std::vector<std::pair<Font, FontInfo>> cache_;
+    // Deque-like storage: infos stay where they are while others are added.
+    std::vector<std::unique_ptr<std::pair<Font, FontInfo>>> cache_;
+    std::pair<Font, FontInfo>* last_ = nullptr;
 };
 
 // A text document of the runs laid out on the reference device for `width` units

@@ -107,8 +107,13 @@ struct Connection {
     std::exception_ptr pending;           // raised inside a SQLite callback
     std::unique_ptr<Session> facade;      // a non-owning session for routines
     int busyTimeout = 0;
+    // Statements read on demand with a row pending (see setFinishBeforeWrite).
+    std::vector<struct StatementImpl*> openReaders;
+    bool finishingReaders = false;
 
     ~Connection();
+    // Lets every open reader finish before a statement that is not a plain read.
+    void finishOpenReaders();
     void exec(const std::string& sql);    // raw SQL without binds, errors mapped
     void retireAll();
 };
@@ -126,8 +131,13 @@ struct StatementImpl {
     bool staleBinds = false;
     std::uint64_t boundSinceIdle = 0;
     std::int64_t changes = 0;
+    // Reading on demand: called before the connection writes (see Statement).
+    std::function<void()> finish;
+    bool listed = false;      // in conn->openReaders
+    bool stepping = false;
 
     ~StatementImpl();
+    void unlist();
 };
 
 // Gives a finished statement back to its translation for the next prepare of the

@@ -1,6 +1,7 @@
 #include "db/sqlite/session.h"
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -37,6 +38,8 @@ Translation::~Translation() {
 void recycle(std::unique_ptr<StatementImpl>& impl) {
     Translation* tr = impl->tr.get();
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
+    impl->unlist();
+    impl->finish = nullptr;
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -64,6 +67,7 @@ void clearStaleBinds(StatementImpl& impl) {
 }
 
 Connection::~Connection() {
+    for (StatementImpl* r : openReaders) r->listed = false;   // statements outliving the connection
     retireAll();
     facade.reset();
     if (db) sqlite3_close_v2(db);
@@ -86,6 +90,7 @@ void Connection::retireAll() {
 }
 
 void Connection::exec(const std::string& sql) {
+    finishOpenReaders();
     char* err = nullptr;
     int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
     if (err) sqlite3_free(err);
@@ -93,6 +98,7 @@ void Connection::exec(const std::string& sql) {
 }
 
 StatementImpl::~StatementImpl() {
+    unlist();
     if (!stmt) return;
     if (tr && !tr->retired && tr->pool.size() < 4) {
         sqlite3_reset(stmt);
@@ -641,12 +647,28 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
 
 } // namespace
 
+// A step with readers on demand around: a statement that is not a plain read
+// lets them finish first; a reader with a row pending is listed.
+[[gnu::noinline]] static int stepReader(Connection& c, StatementImpl& im) {
+    if (!im.hasRow && !c.openReaders.empty() && !sqlite3_stmt_readonly(im.stmt)) c.finishOpenReaders();
+    if (!im.finish) return sqlite3_step(im.stmt);
+    im.stepping = true;
+    const int rc = sqlite3_step(im.stmt);
+    im.stepping = false;
+    if (rc == SQLITE_ROW && !im.listed) {
+        c.openReaders.push_back(&im);
+        im.listed = true;
+    }
+    return rc;
+}
+
 bool Statement::step() {
     if (!impl_) noStatement();
     StatementImpl& im = *impl_;
     if (im.done) return false;
     Connection& c = *im.conn;
     if (im.tr->command != Command::None) {
+        c.finishOpenReaders();
         runCommand(*c.facade, c, im);
         im.done = true;
         return false;
@@ -663,11 +685,12 @@ bool Statement::step() {
         if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
         else clearStaleBinds(im);
     }
-    int rc = sqlite3_step(im.stmt);
+    const int rc = im.finish || !c.openReaders.empty() ? stepReader(c, im) : sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {
         im.hasRow = true;
         return true;
     }
+    im.unlist();
     im.hasRow = false;
     im.done = true;
     if (rc == SQLITE_DONE) {
@@ -691,6 +714,7 @@ std::int64_t Statement::execute() {
 
 void Statement::reset() {
     if (!impl_) return;
+    impl_->unlist();
     if (impl_->stmt) sqlite3_reset(impl_->stmt);
     impl_->done = false;
     impl_->hasRow = false;
@@ -1060,6 +1084,7 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
 
 std::int64_t Session::nextVal(std::string_view sequence) {
     Connection& cn = c();
+    cn.finishOpenReaders();
     std::string key = seqKey(sequence);
     if (!tableExists("__SEQUENCES")) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
     sqlite3_stmt* s = nullptr;
@@ -1101,5 +1126,90 @@ bool Session::tableExists(std::string_view name) {
 void Session::clearCaches() { c().retireAll(); }
 
 void* Session::nativeSqlite() const { return c().db; }
+
+// ---------------------------------------------------------------- reading on demand
+
+void Statement::setFinishBeforeWrite(std::function<void()> finish) {
+    if (!impl_) noStatement();
+    impl_->finish = std::move(finish);
+    if (!impl_->finish) impl_->unlist();
+}
+
+namespace {
+
+[[gnu::always_inline]] inline void viewValue(sqlite3_value* v, bool date, Statement::ValueView& r) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        if (date) {
+            r.kind = core::Variant::Kind::DateTime;
+            r.d = static_cast<double>(sqlite3_value_int64(v));
+        } else {
+            r.kind = core::Variant::Kind::Int64;
+            r.i = sqlite3_value_int64(v);
+        }
+        break;
+    case SQLITE_FLOAT:
+        r.kind = date ? core::Variant::Kind::DateTime : core::Variant::Kind::Float;
+        r.d = sqlite3_value_double(v);
+        break;
+    case SQLITE_TEXT: {
+        r.p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+        const int n = sqlite3_value_bytes(v);
+        r.kind = n > 0 ? core::Variant::Kind::Text : core::Variant::Kind::Null;
+        r.size = n > 0 ? static_cast<std::size_t>(n) : 0;
+        break;
+    }
+    case SQLITE_BLOB: {
+        r.p = static_cast<const char*>(sqlite3_value_blob(v));
+        const int n = sqlite3_value_bytes(v);
+        r.kind = core::Variant::Kind::Bytes;
+        r.size = n > 0 ? static_cast<std::size_t>(n) : 0;
+        break;
+    }
+    default: r.kind = core::Variant::Kind::Null; break;
+    }
+}
+
+} // namespace
+
+void Statement::viewRow(ValueView* out) const {
+    if (!impl_) return;
+    const auto& types = impl_->tr->valueTypes;
+    const std::size_t n = types.size();
+    if (!impl_->hasRow) {
+        for (std::size_t i = 0; i < n; ++i) out[i] = ValueView{};
+        return;
+    }
+    sqlite3_stmt* st = impl_->stmt;
+    for (std::size_t i = 0; i < n; ++i)
+        viewValue(sqlite3_column_value(st, static_cast<int>(i)), types[i] == ColumnType::DateTime, out[i]);
+}
+
+namespace detail {
+
+void StatementImpl::unlist() {
+    if (!listed) return;
+    listed = false;
+    std::erase(conn->openReaders, this);
+}
+
+void Connection::finishOpenReaders() {
+    if (openReaders.empty() || finishingReaders) return;
+    finishingReaders = true;
+    try {
+        const std::vector<StatementImpl*> readers = openReaders;   // each finish takes itself off
+        for (StatementImpl* r : readers) {
+            if (std::find(openReaders.begin(), openReaders.end(), r) == openReaders.end() || r->stepping) continue;
+            const std::function<void()> fn = r->finish;   // the callback may drop the statement
+            if (fn) fn();
+        }
+    } catch (...) {
+        finishingReaders = false;
+        throw;
+    }
+    finishingReaders = false;
+}
+
+} // namespace detail
 
 } // namespace db::sqlite

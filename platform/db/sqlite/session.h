@@ -97,6 +97,31 @@ public:
     bool isNull(int index) const;
     std::int64_t changes() const;
 
+    // --- Reading on demand ---------------------------------------------------
+    // A statement whose rows are read over time (a dataset's cursor) stays open
+    // between steps. Anything else the connection runs that is not a plain read
+    // (DML, DDL, a block, a sequence, BEGIN/COMMIT/ROLLBACK) would abort or
+    // expire it, or keep its own changes from committing while it is open; so
+    // before running such a statement the connection calls `finish`, which
+    // reads what it still needs and resets this statement. It is called only
+    // while a row is pending (after a step that returned true, before the end
+    // or a reset) and never from inside this statement's own step. The
+    // callback is dropped when the statement is destroyed or returned to the
+    // cache.
+    void setFinishBeforeWrite(std::function<void()> finish);
+    // The values of the current row as the session hands them out (empty text as
+    // Null, numbers of date columns as dates) without making a variant: texts
+    // and bytes point into the statement until the next step or reset.
+    struct ValueView {
+        core::Variant::Kind kind = core::Variant::Kind::Null;   // Null, Int64, Float, DateTime, Text, Bytes
+        std::int64_t i = 0;
+        double d = 0;
+        const char* p = nullptr;
+        std::size_t size = 0;
+    };
+    // Every value of the current row into out[0..columnCount()) (all Null without a row).
+    void viewRow(ValueView* out) const;
+
 private:
     friend class Session;
     explicit Statement(std::unique_ptr<detail::StatementImpl> impl);

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <ctime>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/utf.h"
 #include "db/sqlite/detail.h"
 #include "db/sqlite/errors.h"
@@ -136,6 +139,15 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
         raiseOra(ora::CheckViolated, "check constraint (" + afterColon(msg) + ") violated", detail);
     default: break;
     }
+    if ((rc & 0xff) == SQLITE_FULL)
+        raiseOra(ora::NoSpace, "unable to extend the database (disk full)", detail);
+    if ((rc & 0xff) == SQLITE_IOERR)
+        raiseOra(ora::IoError, "I/O error on the database file", detail);
+    if ((rc & 0xff) == SQLITE_AUTH)
+        raiseOra(ora::TableNotFound, "table or view does not exist", detail);
+    if (msg.find("parser stack overflow") != std::string::npos ||
+        msg.find("Expression tree is too large") != std::string::npos)
+        raiseOra(ora::Unsupported, "unimplemented feature: statement nested too deeply", detail);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseOra(ora::Busy, "resource busy and acquire with NOWAIT specified or timeout expired", detail);
     if (msg.rfind("no such table", 0) == 0 || msg.rfind("no such view", 0) == 0)
@@ -240,11 +252,67 @@ core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     return decodeValue(sqlite3_column_value(st, i), type);
 }
 
-void endTransaction(Connection& c, bool commit) {
-    if (!sqlite3_get_autocommit(c.db)) c.exec(commit ? "COMMIT" : "ROLLBACK");
-    c.explicitTx = false;
+void beginWrite(Connection& c) {
+    // The write lock is taken at once: a transaction that reads before it
+    // writes would otherwise fail at its first write, without waiting, when
+    // another session wrote in between.
+    if (sqlite3_get_autocommit(c.db)) c.exec("BEGIN IMMEDIATE");
+}
+
+void openSavepoint(Connection& c, const std::string& name) {
+    beginWrite(c);
+    c.exec("SAVEPOINT " + name);
+}
+
+namespace {
+
+// Undoes whatever SQLite still holds of the transaction; errors are ignored
+// (an interrupted rollback is finished by the next session that opens the file).
+void rollbackQuietly(Connection& c) {
+    if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void reopenBlockSavepoints(Connection& c) {
     // Running blocks keep a savepoint of their own: open them again.
-    for (const auto& sp : c.blockSavepoints) c.exec("SAVEPOINT " + sp);
+    for (const auto& sp : c.blockSavepoints) openSavepoint(c, sp);
+}
+
+} // namespace
+
+void endTransaction(Connection& c, bool commit) {
+    if (!sqlite3_get_autocommit(c.db)) {
+        if (commit) {
+            try {
+                c.exec("COMMIT");
+            } catch (...) {
+                // A commit that failed leaves the database as it was before the
+                // transaction: SQLite has rolled back already, or still holds the
+                // transaction (busy), which is rolled back here.
+                rollbackQuietly(c);
+                c.explicitTx = false;
+                try {
+                    reopenBlockSavepoints(c);
+                } catch (...) {
+                }
+                throw;
+            }
+        } else {
+            try {
+                c.exec("ROLLBACK");
+            } catch (...) {
+                c.explicitTx = false;
+                throw;
+            }
+        }
+    }
+    c.explicitTx = false;
+    reopenBlockSavepoints(c);
+}
+
+bool transactionLost(Connection& c) {
+    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
+    c.explicitTx = false;
+    return true;
 }
 
 const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
@@ -296,6 +364,20 @@ std::string SessionCatalog::resolveTable(const std::string& name) {
 // ---------------------------------------------------------------- translation
 
 namespace {
+
+// A database file that does not exist yet is created readable by its owner
+// only (SQLite gives its journal and WAL files the same mode).
+void createOwnerOnly(const std::string& path) {
+    if (path.empty() || path == ":memory:") return;
+    std::string file = path;
+    if (file.rfind("file:", 0) == 0) {
+        file = file.substr(5, file.find('?') == std::string::npos ? std::string::npos : file.find('?') - 5);
+        if (file.rfind("//", 0) == 0 || file.empty() || file == ":memory:") return;
+        if (path.find("mode=memory") != std::string::npos) return;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 core::DateTime systemNow() {
     using namespace std::chrono;
@@ -418,6 +500,12 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         } else {
             tr->printed.params = binds;
         }
+    }
+    if (tr->command == Command::SetRole) {
+        // Never cached: the statement's text holds the role's password.
+        tr->retired = true;
+        c.uncached = std::move(tr);
+        return c.uncached;
     }
     if (map.size() >= c.options.statementCacheSize) {
         for (auto& [k, t] : map) t->retired = true;
@@ -616,22 +704,34 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
     }
     case Command::Block: {
         std::string sp = "velta_block_" + std::to_string(++c.savepointSeq);
-        c.exec("SAVEPOINT " + sp);
+        openSavepoint(c, sp);
         c.blockSavepoints.push_back(sp);
+        // Outside a transaction and outside other blocks the block's work is
+        // its own transaction: it commits when the block ends.
+        auto ownsTransaction = [&c] { return !c.explicitTx && c.blockSavepoints.empty(); };
         impl.values.resize(tr.printed.params.size());
         try {
             runBlock(c, tr, tr.printed.params, impl.values);
         } catch (...) {
             c.blockSavepoints.pop_back();
-            try {
-                c.exec("ROLLBACK TO " + sp);
-                c.exec("RELEASE " + sp);
-            } catch (...) {
+            if (!sqlite3_get_autocommit(c.db)) {
+                try {
+                    c.exec("ROLLBACK TO " + sp);
+                    c.exec("RELEASE " + sp);
+                } catch (...) {
+                }
+                if (ownsTransaction()) rollbackQuietly(c);
             }
             throw;
         }
         c.blockSavepoints.pop_back();
-        c.exec("RELEASE " + sp);
+        try {
+            c.exec("RELEASE " + sp);
+        } catch (...) {
+            if (ownsTransaction()) rollbackQuietly(c);
+            throw;
+        }
+        if (ownsTransaction() && !sqlite3_get_autocommit(c.db)) endTransaction(c, true);
         break;
     }
     case Command::None: break;
@@ -645,6 +745,9 @@ bool Statement::step() {
     StatementImpl& im = *impl_;
     if (im.done) return false;
     Connection& c = *im.conn;
+    if (!im.hasRow && im.tr->kind != StatementKind::Transaction && transactionLost(c))
+        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
     if (im.tr->command != Command::None) {
         runCommand(*c.facade, c, im);
         im.done = true;
@@ -808,10 +911,16 @@ Session Session::adopt(SessionHandle handle) {
 void Session::open(const std::string& path, SessionOptions options) {
     close();
     auto c = std::make_unique<Connection>();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (options.create) {
+        flags |= SQLITE_OPEN_CREATE;
+        createOwnerOnly(path);
+    }
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(c->db);
+        c->db = nullptr;
         raiseOra(12154, "TNS:could not resolve the connect identifier specified", msg + " (" + path + ")");
     }
     sqlite3_extended_result_codes(c->db, 1);
@@ -856,6 +965,7 @@ const std::string& Session::path() const { return c().path; }
 Statement Session::prepare(std::string_view oracleSql) {
     Connection& cn = c();
     TranslationPtr t = translateText(cn, oracleSql, false);
+    cn.uncached.reset();
     if (!t->idle.empty()) {
         std::unique_ptr<StatementImpl> impl = std::move(t->idle.back());
         t->idle.pop_back();
@@ -969,14 +1079,16 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
 }
 
 std::string Session::translate(std::string_view oracleSql) {
-    auto tr = translateText(c(), oracleSql, false);
+    TranslationPtr tr = translateText(c(), oracleSql, false);
+    c().uncached.reset();
     return tr->command == Command::None ? tr->printed.sql : std::string();
 }
 
 void Session::begin() {
     Connection& cn = c();
+    transactionLost(cn);
     if (cn.explicitTx) throw core::Exception("A transaction is already active");
-    if (sqlite3_get_autocommit(cn.db)) cn.exec("BEGIN");
+    beginWrite(cn);
     cn.explicitTx = true;
 }
 
@@ -984,7 +1096,12 @@ void Session::commit() { endTransaction(c(), true); }
 
 void Session::rollback() { endTransaction(c(), false); }
 
-bool Session::inTransaction() const { return c().explicitTx; }
+bool Session::inTransaction() const {
+    const Connection& cn = c();
+    // SQLite's own state: a transaction it rolled back by itself (disk full,
+    // I/O error) is over.
+    return cn.explicitTx && !sqlite3_get_autocommit(cn.db);
+}
 
 void Session::setBusyTimeout(int ms) {
     c().busyTimeout = ms;
@@ -1080,6 +1197,31 @@ bool Session::tableExists(std::string_view name) {
     SessionCatalog cat(c());
     std::string n = core::upper(name);
     return cat.table(n) != nullptr || cat.table(std::string(name)) != nullptr;
+}
+
+namespace {
+
+int authorize(void* data, int action, const char* first, const char*, const char*, const char*) {
+    const auto& hidden = static_cast<const Connection*>(data)->hiddenTables;
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_UPDATE:
+    case SQLITE_INSERT:
+    case SQLITE_DELETE:
+        if (first && hidden.count(core::upper(first))) return SQLITE_DENY;
+        break;
+    default: break;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void Session::hideTable(std::string_view name) {
+    Connection& cn = c();
+    cn.hiddenTables.insert(core::upper(core::trim(name)));
+    sqlite3_set_authorizer(cn.db, authorize, &cn);
+    cn.retireAll();
 }
 
 void Session::clearCaches() { c().retireAll(); }

@@ -273,8 +273,16 @@ void rollbackQuietly(Connection& c) {
 }
 
 void reopenBlockSavepoints(Connection& c) {
-    // Running blocks keep a savepoint of their own: open them again.
-    for (const auto& sp : c.blockSavepoints) openSavepoint(c, sp);
+    // Running blocks keep a savepoint of their own: open them again. The
+    // transaction before is over whatever happens here, so a write lock that
+    // cannot be had leaves a plain savepoint (its first write takes the lock).
+    for (const auto& sp : c.blockSavepoints) {
+        try {
+            openSavepoint(c, sp);
+        } catch (const core::DatabaseError&) {
+            sqlite3_exec(c.db, ("SAVEPOINT " + sp).c_str(), nullptr, nullptr, nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -290,10 +298,7 @@ void endTransaction(Connection& c, bool commit) {
                 // transaction (busy), which is rolled back here.
                 rollbackQuietly(c);
                 c.explicitTx = false;
-                try {
-                    reopenBlockSavepoints(c);
-                } catch (...) {
-                }
+                reopenBlockSavepoints(c);
                 throw;
             }
         } else {

@@ -1,6 +1,7 @@
 #include "db/sqlite/session.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -189,7 +190,10 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
     case K::Float:
     case K::Currency:
-    case K::DateTime: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
+    case K::DateTime:
+        if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
+        rc = sqlite3_bind_double(st, index, v.toDouble());
+        break;
     case K::Text: {
         const std::string& s = v.text();
         rc = s.empty() ? sqlite3_bind_null(st, index)
@@ -225,6 +229,11 @@ namespace {
     return core::Variant(n > 0 ? core::Bytes(p, p + n) : core::Bytes());
 }
 
+// SQLite's arithmetic overflows to an infinity; Oracle's NUMBER has none.
+[[noreturn, gnu::noinline]] void infiniteValue() {
+    raiseOra(ora::NumericOverflow, "numeric overflow");
+}
+
 // One result value as the session hands it out: empty text reads as Null (as
 // Oracle stores it), numbers of date columns as dates.
 [[gnu::always_inline]] inline core::Variant decodeValue(sqlite3_value* v, ColumnType type) {
@@ -236,6 +245,7 @@ namespace {
     }
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
+        if (std::isinf(d)) infiniteValue();
         if (type == ColumnType::DateTime) return core::Variant::dateTime(d);
         return core::Variant(d);
     }
@@ -852,10 +862,13 @@ void Statement::readRow(std::vector<core::Variant>& row) const {
             else
                 row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
             break;
-        case SQLITE_FLOAT:
-            if (types[i] == ColumnType::DateTime) row.push_back(core::Variant::dateTime(sqlite3_value_double(v)));
-            else row.emplace_back(sqlite3_value_double(v));
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (std::isinf(d)) infiniteValue();
+            if (types[i] == ColumnType::DateTime) row.push_back(core::Variant::dateTime(d));
+            else row.emplace_back(d);
             break;
+        }
         case SQLITE_TEXT: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int len = sqlite3_value_bytes(v);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "db/sqlite/parser.h"
+#include "db/sqlite/printer.h"
 
 namespace db {
 
@@ -259,6 +261,10 @@ bool isCommentOnly(std::string_view sql) {
         }
     }
     return true;
+}
+
+std::string singleCondition(std::string_view text) {
+    return sqlite::dialect::printOracle(sqlite::dialect::parseCondition(text));
 }
 
 } // namespace db

@@ -73,6 +73,13 @@ ParsedSql parseSql(std::string_view sql);
 // True when the text holds nothing but blanks and comments ("/* ... */", "-- ...").
 bool isCommentOnly(std::string_view sql);
 
+// Reads `text` as exactly one condition of the SQL dialect and writes it back
+// from its syntax tree: comments are gone, quotes and parentheses balance, and
+// the result cannot close, end or extend a statement it is put into (wrapped
+// in parentheses it stays one condition). Throws core::DatabaseError with the
+// Oracle error when the text is not one condition.
+std::string singleCondition(std::string_view text);
+
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
 bool sameName(std::string_view a, std::string_view b);
 std::string upperName(std::string_view name);

@@ -56,6 +56,13 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : src_(text), t_(tokenize(text)) {}
 
+    ExprPtr conditionAndEnd() {
+        if (at().kind == Tok::End) fail(ora::MissingExpression, "missing expression");
+        ExprPtr e = expr();
+        if (at().kind != Tok::End) notEnded();
+        return e;
+    }
+
     StatementPtr statementAndEnd() {
         if (at().kind == Tok::End) raiseOra(900, "invalid SQL statement (empty text)");
         StatementPtr st = statement();
@@ -1132,6 +1139,20 @@ private:
 StatementPtr parse(std::string_view text) {
     Parser p(text);
     return p.statementAndEnd();
+}
+
+ExprPtr parseCondition(std::string_view text) {
+    Parser p(text);
+    return p.conditionAndEnd();
+}
+
+bool isKeyword(std::string_view word) {
+    static const std::set<std::string, std::less<>> more = {
+        "NULL", "CASE", "EXISTS", "PRIOR", "DATE", "TIMESTAMP", "INTERVAL", "SYSDATE", "USER", "UID",
+        "SYSTIMESTAMP", "CURRENT_DATE", "ROWNUM", "LEVEL", "SQLCODE", "SQLERRM", "NEXTVAL", "CURRVAL",
+        "DISTINCT", "ALL", "ANY", "SOME", "UNIQUE", "PRIMARY", "DEFAULT",
+    };
+    return reserved().count(word) > 0 || more.count(word) > 0;
 }
 
 } // namespace db::sqlite::dialect

@@ -54,4 +54,9 @@ Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 
+// As criarDemo, built in "<path>.part" and moved to `path` only when complete:
+// a run that is interrupted leaves no database at `path`, and the next run
+// starts over. An existing `path` is refused and left alone.
+Contexto criarDemoCompleto(const std::string& path, const Opcoes& opcoes);
+
 } // namespace suitedb::demo

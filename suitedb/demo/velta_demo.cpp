@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
             std::cout << "Senha dos usuários de demonstração: senha padrão de demonstração (veja suitedb/README.md; "
                          "defina VELTA_DEMO_PASSWORD para usar outra).\n";
         }
-        auto c = suitedb::demo::criarDemo(db, o);
+        auto c = suitedb::demo::criarDemoCompleto(db, o);
         std::cout << "Banco de demonstração criado em " << db << " (semente " << seed << "): "
                   << c.empresas.size() << " empresas, " << c.usuarios.size() << " usuários, "
                   << c.fornecedores.size() << " fornecedores, " << c.clientes.size() << " clientes, "

@@ -1244,6 +1244,13 @@ void Session::hideTable(std::string_view name) {
 
 void Session::clearCaches() { c().retireAll(); }
 
+bool Session::cached(std::string_view oracleSql) const {
+    const Connection& cn = c();
+    if (cn.lastOracle && cn.lastOracle->text == oracleSql) return true;
+    if (cn.uncached && cn.uncached->text == oracleSql) return true;
+    return cn.translations.find(oracleSql) != cn.translations.end();
+}
+
 void* Session::nativeSqlite() const { return c().db; }
 
 } // namespace db::sqlite

@@ -325,14 +325,19 @@ TEST_F(TempDir, TheRoleStatementWithItsPasswordIsNotKeptInTheCache) {
     Session s(":memory:");
     std::string seen;
     s.setRoleCheck([&](Session&, const std::string&, const std::string& password) { seen = password; });
-    s.execute("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"");
+    const std::string role = "SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"";
+    s.execute(role);
     EXPECT_EQ(seen, "Segredo-123");
-    // A translation kept by text would be found again without parsing; a
-    // statement that is not kept is parsed anew, which the check sees again.
-    seen.clear();
-    s.execute("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"");
-    EXPECT_EQ(seen, "Segredo-123");
-    EXPECT_EQ(s.translate("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\""), "");
+    EXPECT_FALSE(s.cached(role));
+    {
+        db::sqlite::Statement st = s.prepare(role);
+        st.execute();
+    }
+    EXPECT_FALSE(s.cached(role));
+    EXPECT_EQ(s.translate(role), "");
+    EXPECT_FALSE(s.cached(role));
+    s.execute("SELECT 1 FROM DUAL");
+    EXPECT_TRUE(s.cached("SELECT 1 FROM DUAL"));
 }
 
 TEST_F(TempDir, AHiddenTableIsNotFoundByTheSessionThatHidesIt) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "core/errors.h"
@@ -55,6 +56,7 @@ struct CommitFault {
     const char* name;
     unsigned kind;
 };
+void PrintTo(const CommitFault& f, std::ostream* os) { *os << f.name; }
 
 class FailedCommit : public TempDir, public ::testing::WithParamInterface<CommitFault> {};
 

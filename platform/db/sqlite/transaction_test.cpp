@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -216,14 +217,22 @@ TEST_F(TempDir, ABlockWithItsOwnCommitFailsWholeAtAnyWrite) {
         Session s(path, o);
         for (int i = 0; i < transactions; ++i) {
             try {
-                s.begin();
-                const auto seen = s.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt64();
-                s.execute("INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:1, :2, :3)", {id, i, seen});
-                s.commit();
+                if (id % 2 == 0) {
+                    s.begin();
+                    const auto seen = s.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt64();
+                    s.execute("INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:1, :2, :3)", {id, i, seen});
+                    s.commit();
+                } else {
+                    // A block is a transaction of its own.
+                    s.execute("DECLARE\n  N NUMBER;\nBEGIN\n  SELECT COUNT(*) INTO N FROM VELTA.T;\n"
+                              "  INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:W, :S, N);\nEND;",
+                              {id, i});
+                }
                 ++commits;
             } catch (const core::DatabaseError& e) {
                 if (s.inTransaction()) s.rollback();
                 if (e.code() != 54) {
+                    std::fprintf(stderr, "writer %d: %s\n", id, e.what());
                     status = 3;
                     break;
                 }

@@ -156,11 +156,13 @@ const std::vector<Rule>& rules() {
 const std::vector<Rule>& testRules() {
     static const std::vector<Rule> table = {
         {"platform/*",
-         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt"}},
+         {"<gtest>", "platform/db/sqlite", "platform/db/sqlite/testing", "platform/ui/testing", "platform/io/testing",
+          "platform/ui/qt"}},
         {"suitedb", {"<gtest>", "suitedb/testing"}},
         // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",
-         {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "platform/ui/qt", "suitedb",
+         {"<gtest>", "platform/db/sqlite", "platform/db/sqlite/testing", "platform/ui/testing", "platform/io/testing",
+          "platform/ui/qt", "suitedb",
           "suitedb/testing", "module/*"}},
         {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "suitedb/testing"}},
     };

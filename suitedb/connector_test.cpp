@@ -136,3 +136,25 @@ TEST_F(Connector, TheDefaultSettingsAreReadAtEachConnection) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Connector, TheUsersPasswordDigestsAreOutOfReachOfTheUsersSession) {
+    db::Database::setConnector(suitedb::connector(withRolePassword(kRolePassword)));
+    database.open();
+    for (const char* sql : {"SELECT SENHA_HASH FROM VELTA.USUARIO_BANCO",
+                            "SELECT COUNT(*) FROM DUAL WHERE EXISTS (SELECT 1 FROM VELTA.USUARIO_BANCO)",
+                            "UPDATE VELTA.USUARIO_BANCO SET BLOQUEADO = 0"}) {
+        SCOPED_TRACE(sql);
+        try {
+            database.session().query(sql);
+            ADD_FAILURE() << "reached";
+        } catch (const core::DatabaseError& e) {
+            EXPECT_EQ(e.code(), 942) << e.what();
+        }
+    }
+    db::sqlite::Session owner = suitedb::openOwner(path, {});
+    EXPECT_EQ(owner.selectValue("SELECT COUNT(*) FROM VELTA.USUARIO_BANCO WHERE USERNAME = 'ANA'").toInt(), 1);
+}
+
+} // namespace

@@ -267,6 +267,9 @@ Session connect(const std::string& path, const std::string& user, const std::str
     Session s(path);
     auto check = checkPassword(s, user, password);
     if (!check.ok) db::sqlite::raiseOra(1017, "invalid username/password; logon denied");
+    // The users' password digests stay out of reach of the user's own SQL, as
+    // the server keeps its user table from ordinary sessions.
+    s.hideTable("VELTA.USUARIO_BANCO");
     s.state().user = check.user;
     s.state().userId = check.userId;
     attach(s, std::move(settings));

@@ -394,15 +394,24 @@ std::string TF_FiltroGlobal::ordenacaoSQL() {
 }
 
 void TF_FiltroGlobal::B_OKClick(ui::Component*) {
-    const std::string memo = core::trim(MemoWhere->text());
+    std::string memo = core::trim(MemoWhere->text());
     const std::string extra = core::trim(CONDICAO_EXTRA);
-    std::string criterio;
-    if (!memo.empty() && !extra.empty()) criterio = "(" + MemoWhere->text() + ") AND (" + CONDICAO_EXTRA + ")";
-    else if (!memo.empty()) criterio = "(" + MemoWhere->text() + ")";
-    else if (!extra.empty()) criterio = "(" + CONDICAO_EXTRA + ")";
-
-    std::string ordem;
+    std::string criterio, ordem;
     try {
+        if (!memo.empty()) {
+            VerificaCriterioUnico(memo);
+            // The user's text is read as one condition and written back from its
+            // syntax tree: it cannot close the parentheses around it, nor add a
+            // clause or a statement to the one it goes into.
+            try {
+                memo = db::singleCondition(memo);
+            } catch (const core::DatabaseError& e) {
+                throw core::Exception("O critério de seleção deve ser uma única condição: " + std::string(e.what()));
+            }
+        }
+        if (!memo.empty() && !extra.empty()) criterio = "(" + memo + ") AND (" + CONDICAO_EXTRA + ")";
+        else if (!memo.empty()) criterio = "(" + memo + ")";
+        else if (!extra.empty()) criterio = "(" + CONDICAO_EXTRA + ")";
         VerificaCriterioUnico(criterio);
         ordem = ordenacaoSQL();
     } catch (const core::Abort&) {

@@ -53,7 +53,7 @@ TEST_F(FiltroGlobalTeste, CriterioEExtraEntreParenteses) {
     db::Query* tabela = &lista;
     const std::string sql = dialogo->Filtro(tabela, true);
     EXPECT_EQ(sql, "SELECT * FROM ( " + SQL_MATERIAL +
-                       ") X where (\"DESCRICAO\" like 'PAR%') AND (\"NCM\" = '7318')");
+                       ") X where (DESCRICAO LIKE 'PAR%') AND (\"NCM\" = '7318')");
     ASSERT_EQ(dialogo->GetParametersCount(), 1);
     EXPECT_EQ(dialogo->GetParametersValues()[0].Nome, "MINIMO");
     EXPECT_EQ(dialogo->GetParametersValues()[0].Valor.toInt(), 2);
@@ -143,6 +143,20 @@ TEST_F(FiltroGlobalTeste, CriterioDeUmSoComando) {
         "\"NCM\" = '7318' --",
         "\"NCM\" = '7318",
         "1 = 1 /* aberto",
+        // Text that would close the parentheses around it and add to the statement.
+        "1=1) OR (1=1",
+        "1=0) UNION SELECT SENHA_HASH FROM VELTA.USUARIO_BANCO WHERE (1=1",
+        "1 = 1 ORDER BY 1",
+        "1 = 1) AND (1 = 1",
+        "CODIGO_MATERIAL = 1 CODIGO_MATERIAL",
+        ")",
+        // Deeper than any parser goes: a clear refusal, not a crash.
+        std::string(6000, '(') + "1 = 1" + std::string(6000, ')'),
+        [] {
+            std::string ors = "1 = 1";
+            for (int i = 0; i < 10000; ++i) ors += " OR 1 = 1";
+            return ors;
+        }(),
     };
     for (const std::string& criterio : recusados) {
         SCOPED_TRACE(criterio);
@@ -150,6 +164,26 @@ TEST_F(FiltroGlobalTeste, CriterioDeUmSoComando) {
         dialogo->SetCriterio(criterio);
         db::Query* tabela = &lista;
         EXPECT_THROW(dialogo->Filtro(tabela, true), core::Abort);
+    }
+    // With the program's own condition the user's text stays one condition too.
+    dialogo->SetCONDICAO_EXTRA("\"NCM\" = '7318'");
+    for (const char* criterio : {"1=1) OR (1=1", "0=0) OR (1=1"}) {
+        SCOPED_TRACE(criterio);
+        ui.onMessageContaining("O critério de seleção deve ser uma única condição").ofType(ui::MsgDlgType::Error);
+        dialogo->SetCriterio(criterio);
+        db::Query* tabela = &lista;
+        EXPECT_THROW(dialogo->Filtro(tabela, true), core::Abort);
+    }
+    dialogo->SetCONDICAO_EXTRA("");
+    // A subquery is part of one condition.
+    dialogo->SetCriterio("CODIGO_MATERIAL IN (SELECT M.CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL M WHERE M.NCM = '7318')");
+    {
+        db::Query* tabela = &lista;
+        const std::string sql = dialogo->Filtro(tabela, true);
+        EXPECT_NE(sql.find("where (CODIGO_MATERIAL IN (SELECT M.CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL M WHERE "
+                           "M.NCM = '7318'))"),
+                  std::string::npos)
+            << sql;
     }
     // Inside quotes the same characters are plain text.
     dialogo->SetCriterio("\"DESCRICAO\" <> 'A;B -- C' /* comentário; */");
@@ -335,7 +369,7 @@ TEST_F(FiltroGlobalTeste, ListaFiltradaOrdenadaEFiltradaDeNovo) {
             EXPECT_EQ(codigos(), (std::vector<std::string>{"3", "4", "5"}));
             EXPECT_EQ(tela->MainTable->sql().text(),
                       "SELECT * FROM ( SELECT CODIGO_MATERIAL, DESCRICAO, NCM, ATIVO FROM VELTA_MAT.MATERIAL\n) X "
-                      "where (\"ATIVO\" = 0 OR \"NCM\" = '7208')/* Clausula ORDER BY */ order by DESCRICAO\n");
+                      "where (ATIVO = 0 OR NCM = '7208')/* Clausula ORDER BY */ order by DESCRICAO\n");
         })
         .close();
     tela->showModal();

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "db/sqlite/session.h"
 #include "db/updatesql.h"
 
 namespace {

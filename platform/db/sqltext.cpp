@@ -5,6 +5,8 @@
 #include "core/ascii.h"
 #include "core/errors.h"
 #include "db/sqlite/lexer.h"
+#include "db/sqlite/parser.h"
+#include "db/sqlite/printer.h"
 
 namespace db {
 
@@ -219,6 +221,10 @@ std::vector<SqlSpan> sqlPieces(std::string_view sql) {
         out.push_back({kind, s.begin, s.end, s.closed});
     }
     return out;
+}
+
+std::string singleCondition(std::string_view text) {
+    return sqlite::dialect::printOracle(sqlite::dialect::parseCondition(text));
 }
 
 } // namespace db

@@ -99,6 +99,12 @@ struct SqlClauses {
 // Throws core::DatabaseError on text the dialect cannot split into tokens
 // (an unterminated quote, a character that is not SQL).
 SqlClauses outerClauses(std::string_view sql);
+// Reads `text` as exactly one condition of the SQL dialect and writes it back
+// from its syntax tree: comments are gone, quotes and parentheses balance, and
+// the result cannot close, end or extend a statement it is put into (wrapped
+// in parentheses it stays one condition). Throws core::DatabaseError with the
+// Oracle error when the text is not one condition.
+std::string singleCondition(std::string_view text);
 
 // Case-insensitive comparison of ASCII identifiers (field and parameter names).
 bool sameName(std::string_view a, std::string_view b);

@@ -155,3 +155,60 @@ TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {
 }
 
 } // namespace
+
+namespace {
+
+struct ConditionCase {
+    const char* text;
+    const char* written;   // the condition written back; "" when refused
+    int code = 0;          // the Oracle error when refused
+};
+
+TEST(SingleCondition, IsWrittenBackFromItsTreeOrRefused) {
+    const std::vector<ConditionCase> cases = {
+        {"codigo = 1", "CODIGO = 1"},
+        {"\"NOME\" like 'A%' /* comentário */", "NOME LIKE 'A%'"},
+        {"nome = 'it''s' -- fim", "NOME = 'it''s'"},
+        {"\"nome\" = :Valor AND \"FROM\" > 0", "\"nome\" = :Valor AND \"FROM\" > 0"},
+        {"(a = 1 OR b = 2) AND NOT c = 3", "(A = 1 OR B = 2) AND NOT C = 3"},
+        {"a - (b - c) * -2 = - -1", "A - (B - C) * -2 = 1"},
+        {"-(a) = - (b + 1)", "-(A) = -(B + 1)"},
+        {"x BETWEEN 1 AND 2 OR y NOT IN (1, 2) OR z IS NOT NULL", "X BETWEEN 1 AND 2 OR Y NOT IN (1, 2) OR Z IS NOT NULL"},
+        {"TRIM(LEADING 'x' FROM a) || TRIM(' b ') = EXTRACT(YEAR FROM d) || CAST(n AS VARCHAR2(10))",
+         "LTRIM(A, 'x') || TRIM(' b ') = EXTRACT(YEAR FROM D) || CAST(N AS VARCHAR2)"},
+        {"CASE WHEN a = 1 THEN 'um' ELSE 'outro' END = 'um'", "CASE WHEN A = 1 THEN 'um' ELSE 'outro' END = 'um'"},
+        {"EXISTS (SELECT 1 FROM velta.t t JOIN velta.u u ON u.id = t.id WHERE t.x = a.x)",
+         "EXISTS (SELECT 1 FROM VELTA.T T JOIN VELTA.U U ON U.ID = T.ID WHERE T.X = A.X)"},
+        {"id IN (SELECT id FROM t UNION SELECT id FROM u ORDER BY 1)",
+         "ID IN (SELECT ID FROM T UNION SELECT ID FROM U ORDER BY 1)"},
+        {"d >= DATE '2024-01-31'", "D >= TO_DATE('2024-01-31', 'YYYY-MM-DD')"},
+        {"d = TIMESTAMP''", "D = TO_DATE(NULL, 'YYYY-MM-DD HH24:MI:SS')"},
+        {"COUNT(*) > 0 AND NVL(SUM(DISTINCT v), 0) > 1", "COUNT(*) > 0 AND NVL(SUM(DISTINCT V), 0) > 1"},
+        {"1=1) OR (1=1", "", 933},
+        {"1=0) UNION SELECT SENHA_HASH FROM VELTA.USUARIO_BANCO WHERE (1=1", "", 933},
+        {"a = 1; DELETE FROM t", "", 933},
+        {"a = 1 ORDER BY 1", "", 933},
+        {"a = 1 /* open", "A = 1"},   // what the comment would have swallowed is gone
+        {"a = 'open", "", 1756},
+        {"", "", 936},
+        {"(a = 1", "", 907},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (c.code == 0) {
+            std::string once;
+            ASSERT_NO_THROW(once = db::singleCondition(c.text));
+            EXPECT_EQ(once, c.written);
+            EXPECT_EQ(db::singleCondition(once), once);   // reading it again gives the same text
+        } else {
+            try {
+                db::singleCondition(c.text);
+                ADD_FAILURE() << "accepted";
+            } catch (const core::DatabaseError& e) {
+                EXPECT_EQ(e.code(), c.code) << e.what();
+            }
+        }
+    }
+}
+
+} // namespace

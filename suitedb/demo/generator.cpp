@@ -1,7 +1,12 @@
 #include "suitedb/demo/generator.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -301,6 +306,36 @@ Contexto criarDemo(const std::string& path, const Opcoes& opcoes) {
     create(path);
     Session owner = openOwner(path, Settings{});
     return gerar(owner, opcoes);
+}
+
+namespace {
+
+void removeParcial(const std::string& parcial) {
+    std::error_code ec;
+    for (const char* sufixo : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(parcial + sufixo, ec);
+}
+
+} // namespace
+
+Contexto criarDemoCompleto(const std::string& path, const Opcoes& opcoes) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec))
+        throw core::Exception("O arquivo " + path + " já existe; o banco de dados não foi criado.");
+    // What an interrupted run left behind is ours to replace.
+    const std::string parcial = path + ".part";
+    removeParcial(parcial);
+    Contexto c;
+    try {
+        c = criarDemo(parcial, opcoes);   // every session on it is closed on return
+        // A hard link never replaces a file that appeared meanwhile.
+        if (::link(parcial.c_str(), path.c_str()) != 0)
+            throw core::Exception("O banco de dados não pôde ser gravado em " + path + ": " + std::strerror(errno));
+    } catch (...) {
+        removeParcial(parcial);
+        throw;
+    }
+    removeParcial(parcial);
+    return c;
 }
 
 } // namespace suitedb::demo

@@ -69,4 +69,9 @@ void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& op
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 
+// As criarDemo, built in "<path>.part" and moved to `path` only when complete:
+// a run that is interrupted leaves no database at `path`, and the next run
+// starts over. An existing `path` is refused and left alone.
+Contexto criarDemoCompleto(const std::string& path, const Opcoes& opcoes);
+
 } // namespace suitedb::demo

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
+#include <filesystem>
+#include <fstream>
+
 #include "core/errors.h"
 #include "suitedb/documentos.h"
 #include "suitedb/demo/dados.h"
@@ -295,6 +298,40 @@ TEST(DemoData, DocumentsCarryValidCheckDigits) {
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(cpfValido(demo::cpfDigitos(r)));
     demo::Random a(9), b(9);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(demo::cpfDigitos(a), demo::cpfDigitos(b));
+}
+
+} // namespace
+
+namespace {
+
+TEST(DemoCompleto, UmaExecucaoInterrompidaNaoImpedeANovaENadaSobrescreve) {
+    TempDir dir;
+    const std::string path = dir.file("demo.db");
+    // What a run killed halfway leaves: a partial file and its journal.
+    for (const char* sufixo : {".part", ".part-wal"}) {
+        std::ofstream lixo(path + sufixo);
+        lixo << "metade de um banco";
+    }
+    const auto c = demo::criarDemoCompleto(path, opcoes(7));
+    EXPECT_FALSE(c.empresas.empty());
+    EXPECT_TRUE(std::filesystem::exists(path));
+    for (const char* sufixo : {".part", ".part-wal", ".part-shm"})
+        EXPECT_FALSE(std::filesystem::exists(path + sufixo)) << sufixo;
+    EXPECT_EQ(dump(path), [&] {
+        const std::string outro = dir.file("outro.db");
+        demo::criarDemoCompleto(outro, opcoes(7));
+        return dump(outro);
+    }());
+    // An existing database is refused and left as it is.
+    const auto antes = std::filesystem::file_size(path);
+    EXPECT_THROW(demo::criarDemoCompleto(path, opcoes(8)), core::Exception);
+    EXPECT_EQ(std::filesystem::file_size(path), antes);
+    // A run that fails leaves nothing at the path.
+    demo::Opcoes semSenha = opcoes(9);
+    semSenha.senhaUsuarios.clear();
+    EXPECT_THROW(demo::criarDemoCompleto(dir.file("falhou.db"), semSenha), core::Exception);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("falhou.db")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("falhou.db.part")));
 }
 
 } // namespace

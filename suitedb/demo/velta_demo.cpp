@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
                 std::cerr << "\rNotas de entrada: " << feitas << " de " << total << std::flush;
                 if (feitas == total) std::cerr << "\n";
             };
-        auto c = suitedb::demo::criarDemo(db, o);
+        auto c = suitedb::demo::criarDemoCompleto(db, o);
         std::cout << "Banco de demonstração criado em " << db << " (semente " << seed << "): "
                   << c.empresas.size() << " empresas, " << c.usuarios.size() << " usuários, "
                   << c.fornecedores.size() << " fornecedores, " << c.clientes.size() << " clientes, "

@@ -101,6 +101,9 @@ struct Connection {
     // The translation found last in each map: statements run in a loop find it
     // with one comparison of the text.
     TranslationPtr lastOracle, lastRaw;
+    // A translation handed out once and never kept (SET ROLE: its text holds a password).
+    TranslationPtr uncached;
+    std::set<std::string> hiddenTables;   // upper-case stored names (hideTable)
     std::uint64_t schemaGen = 1;
     std::map<std::string, std::optional<dialect::TableColumns>> tableCache;
     std::map<std::string, std::int64_t> currvals;
@@ -174,7 +177,16 @@ void runBlock(Connection& c, Translation& tr, std::vector<std::string> const& bi
 void bindValue(sqlite3_stmt* st, int index, const core::Variant& v);
 core::Variant readValue(sqlite3_stmt* st, int index, ColumnType type);
 
-// Commits or rolls back the whole session, keeping the savepoints of running blocks.
+// Commits or rolls back the whole session, keeping the savepoints of running
+// blocks. A commit that fails rolls back and leaves no transaction open.
 void endTransaction(Connection& c, bool commit);
+// Opens a write transaction (BEGIN IMMEDIATE, waiting up to the busy timeout)
+// unless one is open.
+void beginWrite(Connection& c);
+// A savepoint inside a write transaction (opened first when there is none).
+void openSavepoint(Connection& c, const std::string& name);
+// True (once) when SQLite ended the session's transaction by itself, after a
+// failed statement; the session no longer counts it as open.
+bool transactionLost(Connection& c);
 
 } // namespace db::sqlite::detail

@@ -40,6 +40,11 @@ constexpr int ObjectExists = 955;          // ORA-00955
 constexpr int ValueTooLarge = 12899;       // ORA-12899
 constexpr int Busy = 54;                   // ORA-00054 resource busy
 constexpr int Internal = 600;              // ORA-00600
+constexpr int NumericOverflow = 1426;      // ORA-01426 numeric overflow
+constexpr int OutOfRange = 1428;           // ORA-01428 argument out of range
+constexpr int NoSpace = 1653;              // ORA-01653 unable to extend
+constexpr int IoError = 1114;              // ORA-01114 I/O error writing to the database file
+constexpr int TransactionRolledBack = 2091;  // ORA-02091
 }
 
 } // namespace db::sqlite

@@ -2,6 +2,7 @@
 // bridges to sequences and registered routines.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,27 @@ namespace db::sqlite::detail {
 namespace {
 
 using core::Variant;
+
+[[noreturn]] void yearOutOfRange() {
+    raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+}
+
+// A date of the calendar the engine keeps: years 1 to 9999.
+core::DateTime checkedDate(double d) {
+    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
+    if (!(d >= first && d < end)) yearOutOfRange();
+    return d;
+}
+
+// A date computed from another: out of the calendar is ORA-01841.
+template <class F>
+core::DateTime dateResult(F&& f) {
+    try {
+        return checkedDate(f());
+    } catch (const core::ConvertError&) {
+        yearOutOfRange();
+    }
+}
 
 struct Args {
     sqlite3_context* ctx;
@@ -52,12 +74,22 @@ struct Args {
         default: raiseOra(ora::InvalidNumber, "invalid number");
         }
     }
+    // An integer argument (the number truncated); ORA-01426 beyond 64 bits.
     long integer(int i) const {
         if (type(i) == SQLITE_INTEGER) return static_cast<long>(sqlite3_value_int64(argv[i]));
-        return static_cast<long>(std::trunc(number(i)));
+        const double v = std::trunc(number(i));
+        if (!(v > -9.2e18 && v < 9.2e18)) raiseOra(ora::NumericOverflow, "numeric overflow");
+        return static_cast<long>(v);
+    }
+    // An integer argument that counts, places or sizes something: 32 bits.
+    int count(int i) const {
+        const long v = integer(i);
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            raiseOra(ora::NumericOverflow, "numeric overflow");
+        return static_cast<int>(v);
     }
     core::DateTime date(int i) const {
-        if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return sqlite3_value_double(argv[i]);
+        if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return checkedDate(sqlite3_value_double(argv[i]));
         return implicitDate(text(i));
     }
     core::DateTime implicitDate(const std::string& s) const {
@@ -88,7 +120,12 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
     else sqlite3_result_text(ctx, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
 
+// A number too large for Oracle's NUMBER is an overflow, never an infinity.
+[[noreturn]] void overflow() { raiseOra(ora::NumericOverflow, "numeric overflow"); }
+
 void resultNumber(sqlite3_context* ctx, double v) {
+    if (std::isnan(v)) raiseOra(ora::OutOfRange, "argument is out of range");
+    if (std::isinf(v)) overflow();
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
     else sqlite3_result_double(ctx, v);
 }
@@ -102,7 +139,10 @@ void resultVariant(sqlite3_context* ctx, const Variant& v) {
     case K::Int64: sqlite3_result_int64(ctx, v.toInt64()); break;
     case K::Float:
     case K::Currency:
-    case K::DateTime: sqlite3_result_double(ctx, v.toDouble()); break;
+    case K::DateTime:
+        if (std::isinf(v.toDouble())) overflow();
+        sqlite3_result_double(ctx, v.toDouble());
+        break;
     case K::Text: resultText(ctx, v.text()); break;
     case K::Bytes:
         if (v.bytes().empty()) sqlite3_result_null(ctx);
@@ -226,7 +266,8 @@ void fToNumber(Args& a) {
 void fRound(Args& a) {
     argCount(a, 1, 2, "ROUND");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    int d = a.argc > 1 ? static_cast<int>(a.integer(1)) : 0;
+    // Beyond 400 places either way a double has nothing left to round.
+    const int d = std::clamp(a.argc > 1 ? a.count(1) : 0, -400, 400);
     if (a.type(0) == SQLITE_INTEGER && d >= 0) return sqlite3_result_value(a.ctx, a.argv[0]);
     resultNumber(a.ctx, core::roundTo(a.number(0), d));
 }
@@ -234,7 +275,7 @@ void fRound(Args& a) {
 void fTrunc(Args& a) {
     argCount(a, 1, 2, "TRUNC");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    int d = a.argc > 1 ? static_cast<int>(a.integer(1)) : 0;
+    const int d = std::clamp(a.argc > 1 ? a.count(1) : 0, -400, 400);
     if (a.type(0) == SQLITE_INTEGER && d >= 0) return sqlite3_result_value(a.ctx, a.argv[0]);
     resultNumber(a.ctx, core::truncTo(a.number(0), d));
 }
@@ -242,25 +283,26 @@ void fTrunc(Args& a) {
 void fRoundDate(Args& a) {
     argCount(a, 1, 2, "ROUND");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::roundDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::roundDate(a.date(0), a.argc > 1 ? a.text(1) : ""); }));
 }
 
 void fTruncDate(Args& a) {
     argCount(a, 1, 2, "TRUNC");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::truncDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::truncDate(a.date(0), a.argc > 1 ? a.text(1) : ""); }));
 }
 
 void fAddMonths(Args& a) {
     argCount(a, 2, 2, "ADD_MONTHS");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::addMonths(a.date(0), static_cast<int>(a.integer(1))));
+    if (std::abs(static_cast<long>(a.count(1))) > 12L * 20000) yearOutOfRange();
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::addMonths(a.date(0), a.count(1)); }));
 }
 
 void fLastDay(Args& a) {
     argCount(a, 1, 1, "LAST_DAY");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::lastDay(a.date(0)));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::lastDay(a.date(0)); }));
 }
 
 void fMonthsBetween(Args& a) {
@@ -282,14 +324,18 @@ void fNextDay(Args& a) {
     core::DateTime d = a.date(0);
     int dow = core::dayOfWeek(d);
     int add = (target - dow + 7) % 7;
-    sqlite3_result_double(a.ctx, d + (add == 0 ? 7 : add));
+    sqlite3_result_double(a.ctx, checkedDate(d + (add == 0 ? 7 : add)));
 }
+
+constexpr long kMaxText = 4000;
 
 void padImpl(Args& a, bool left) {
     argCount(a, 2, 3, left ? "LPAD" : "RPAD");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
     long n = a.integer(1);
     if (n <= 0) return sqlite3_result_null(a.ctx);
+    // The longest text a SQL expression returns.
+    n = std::min(n, kMaxText);
     std::u16string s = u16(a.asText(0));
     std::u16string p = a.argc > 2 ? u16(a.asText(2)) : std::u16string(1, u' ');
     if (p.empty()) return sqlite3_result_null(a.ctx);

@@ -1,5 +1,6 @@
 #include "db/sqlite/parser.h"
 
+#include <charconv>
 #include <set>
 
 #include "db/sqlite/errors.h"
@@ -43,9 +44,24 @@ const std::set<std::string, std::less<>>& reserved() {
     return words;
 }
 
+// How deep a statement may nest. Every nesting (parentheses, a subquery, a
+// block, an operator applied to an operator) costs kNesting, every further
+// operand of a chain ("a OR b OR c ...", "a + b + c ...") one; the syntax tree
+// of a statement within the limit is at most kMaxDepth deep, which keeps the
+// parser, the printer and the tree's destruction far from the end of the stack.
+constexpr int kMaxDepth = 1000;
+constexpr int kNesting = 4;
+
 class Parser {
 public:
     explicit Parser(std::string_view text) : src_(text), t_(tokenize(text)) {}
+
+    ExprPtr conditionAndEnd() {
+        if (at().kind == Tok::End) fail(ora::MissingExpression, "missing expression");
+        ExprPtr e = expr();
+        if (at().kind != Tok::End) notEnded();
+        return e;
+    }
 
     StatementPtr statementAndEnd() {
         if (at().kind == Tok::End) raiseOra(900, "invalid SQL statement (empty text)");
@@ -60,6 +76,31 @@ private:
     std::vector<Token> t_;
     std::size_t p_ = 0;
     bool inPlsql_ = false;
+    int depth_ = 0;
+
+    void deeper(int cost) {
+        depth_ += cost;
+        if (depth_ > kMaxDepth)
+            raiseOra(ora::Unsupported, "unimplemented feature: statement nested too deeply (near " + near() + ")");
+    }
+    // One level of nesting while it lives.
+    struct Nested {
+        Parser& p;
+        explicit Nested(Parser& parser) : p(parser) { p.deeper(kNesting); }
+        ~Nested() { p.depth_ -= kNesting; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+    };
+    // Further operands of a chain, given back when the chain is parsed.
+    struct Chain {
+        Parser& p;
+        int links = 0;
+        explicit Chain(Parser& parser) : p(parser) {}
+        void link() { ++links; p.deeper(1); }
+        ~Chain() { p.depth_ -= links; }
+        Chain(const Chain&) = delete;
+        Chain& operator=(const Chain&) = delete;
+    };
 
     const Token& at(std::size_t ahead = 0) const {
         std::size_t i = p_ + ahead;
@@ -121,8 +162,18 @@ private:
     std::int64_t integer() {
         bool neg = acceptSym("-");
         if (at().kind != Tok::Number) fail(2017, "integer value required");
-        std::int64_t v = std::stoll(next().text);
+        const std::string& text = at().text;
+        std::int64_t v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec == std::errc::result_out_of_range) fail(ora::NumericOverflow, "numeric overflow");
+        if (ec != std::errc() || end != text.data() + text.size()) fail(2017, "integer value required");
+        next();
         return neg ? -v : v;
+    }
+    // A length, precision or scale of a type: an integer within [lo, hi].
+    int bounded(std::int64_t v, std::int64_t lo, std::int64_t hi, int code, const std::string& what) const {
+        if (v < lo || v > hi) raiseOra(code, what);
+        return static_cast<int>(v);
     }
 
     // Oracle's label of an expression: its text without blanks, unquoted words upper case.
@@ -395,15 +446,20 @@ private:
         if (acceptSym("(")) {
             if (sym("*")) { next(); c.precision = 38; }
             else {
-                int first = static_cast<int>(integer());
+                const std::int64_t first = integer();
                 acceptWord("BYTE");
                 acceptWord("CHAR");
-                if (c.type == "NUMBER" || c.type == "NUMERIC" || c.type == "DECIMAL" || c.type == "FLOAT")
-                    c.precision = first;
+                if (c.type == "FLOAT")
+                    c.precision = bounded(first, 1, 126, 1724, "floating point precision is out of range (1 to 126)");
+                else if (c.type == "NUMBER" || c.type == "NUMERIC" || c.type == "DECIMAL")
+                    c.precision = bounded(first, 1, 38, 1727, "numeric precision specifier is out of range (1 to 38)");
+                else if (first == 0)
+                    raiseOra(1723, "zero-length columns are not allowed");
                 else
-                    c.size = first;
+                    c.size = bounded(first, 1, 32767, 910, "specified length too long for its datatype");
             }
-            if (acceptSym(",")) c.scale = static_cast<int>(integer());
+            if (acceptSym(","))
+                c.scale = bounded(integer(), -84, 127, 1728, "numeric scale specifier is out of range (-84 to 127)");
             expectSym(")");
         }
         for (;;) {
@@ -448,6 +504,7 @@ private:
     // ---- queries ----
 
     QueryPtr query() {
+        Nested nested(*this);
         auto q = std::make_shared<Query>();
         q->cores.push_back(selectCore());
         for (;;) {
@@ -555,7 +612,9 @@ private:
 
     TableRefPtr tableRef() {
         TableRefPtr left = tablePrimary();
+        Chain chain(*this);
         for (;;) {
+            chain.link();
             std::string type;
             if (acceptWord("JOIN")) type = "INNER";
             else if (word("INNER") && word("JOIN", 1)) { next(); next(); type = "INNER"; }
@@ -583,6 +642,7 @@ private:
     }
 
     TableRefPtr tablePrimary() {
+        Nested nested(*this);
         auto r = std::make_shared<TableRef>();
         if (sym("(")) {
             next();
@@ -620,21 +680,33 @@ private:
     }
 
 public:
-    ExprPtr expr() { return orExpr(); }
+    ExprPtr expr() {
+        Nested nested(*this);
+        return orExpr();
+    }
 
 private:
     ExprPtr orExpr() {
         ExprPtr l = andExpr();
-        while (acceptWord("OR")) l = binary("OR", l, andExpr());
+        Chain chain(*this);
+        while (acceptWord("OR")) {
+            chain.link();
+            l = binary("OR", l, andExpr());
+        }
         return l;
     }
     ExprPtr andExpr() {
         ExprPtr l = notExpr();
-        while (acceptWord("AND")) l = binary("AND", l, notExpr());
+        Chain chain(*this);
+        while (acceptWord("AND")) {
+            chain.link();
+            l = binary("AND", l, notExpr());
+        }
         return l;
     }
     ExprPtr notExpr() {
         if (acceptWord("NOT")) {
+            Nested nested(*this);
             auto e = make(Expr::Unary, "NOT");
             e->args.push_back(notExpr());
             return e;
@@ -643,7 +715,9 @@ private:
     }
     ExprPtr comparison() {
         ExprPtr l = additive();
+        Chain chain(*this);
         for (;;) {
+            chain.link();
             bool neg = false;
             std::size_t save = p_;
             if (word("NOT") && (word("IN", 1) || word("BETWEEN", 1) || word("LIKE", 1))) {
@@ -695,7 +769,9 @@ private:
     }
     ExprPtr additive() {
         ExprPtr l = multiplicative();
+        Chain chain(*this);
         while (sym("+") || sym("-") || sym("||")) {
+            chain.link();
             std::string op = next().text;
             l = binary(op, l, multiplicative());
         }
@@ -703,7 +779,9 @@ private:
     }
     ExprPtr multiplicative() {
         ExprPtr l = unary();
+        Chain chain(*this);
         while (sym("*") || sym("/") || sym("**")) {
+            chain.link();
             std::string op = next().text;
             if (op == "**") unsupported("** operator");
             l = binary(op, l, unary());
@@ -712,6 +790,7 @@ private:
     }
     ExprPtr unary() {
         if (sym("-") || sym("+")) {
+            Nested nested(*this);
             std::string op = next().text;
             ExprPtr operand = unary();
             if (op == "+") return operand;
@@ -904,6 +983,7 @@ private:
     // ---- PL/SQL ----
 
     std::shared_ptr<PlBlock> block() {
+        Nested nested(*this);
         auto b = std::make_shared<PlBlock>();
         if (acceptWord("DECLARE")) {
             while (!word("BEGIN")) {
@@ -968,6 +1048,7 @@ private:
     }
 
     PlStmtPtr plStatement() {
+        Nested nested(*this);
         auto s = std::make_shared<PlStmt>();
         const Token& tk = at();
         if (tk.isSym("<")) unsupported("PL/SQL labels");
@@ -1058,6 +1139,20 @@ private:
 StatementPtr parse(std::string_view text) {
     Parser p(text);
     return p.statementAndEnd();
+}
+
+ExprPtr parseCondition(std::string_view text) {
+    Parser p(text);
+    return p.conditionAndEnd();
+}
+
+bool isKeyword(std::string_view word) {
+    static const std::set<std::string, std::less<>> more = {
+        "NULL", "CASE", "EXISTS", "PRIOR", "DATE", "TIMESTAMP", "INTERVAL", "SYSDATE", "USER", "UID",
+        "SYSTIMESTAMP", "CURRENT_DATE", "ROWNUM", "LEVEL", "SQLCODE", "SQLERRM", "NEXTVAL", "CURRVAL",
+        "DISTINCT", "ALL", "ANY", "SOME", "UNIQUE", "PRIMARY", "DEFAULT",
+    };
+    return reserved().count(word) > 0 || more.count(word) > 0;
 }
 
 } // namespace db::sqlite::dialect

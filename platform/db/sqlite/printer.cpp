@@ -1,6 +1,8 @@
 #include "db/sqlite/printer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -273,10 +275,45 @@ public:
 
     // ---- expressions ----
 
+    // How tightly the SQLite text printed for `e` binds, from OR (1) to an
+    // operand that needs no parentheses anywhere (10). Parentheses written
+    // in the statement are List nodes and print their own.
+    static int precedence(const ExprPtr& e) {
+        switch (e->kind) {
+        case Expr::Binary: {
+            const std::string& op = e->text;
+            if (op == "OR") return 1;
+            if (op == "AND") return 2;
+            if (op == "+" || op == "-") return 7;
+            if (op == "*") return 8;
+            if (op == "||" || op == "/") return 10;   // printed as function calls
+            return 5;                                  // comparisons
+        }
+        case Expr::Unary: return e->text == "NOT" ? 3 : 9;
+        case Expr::In: case Expr::Between: case Expr::Like: case Expr::IsNull: return 5;
+        case Expr::Number: return !e->text.empty() && e->text[0] == '-' ? 9 : 10;
+        default: return 10;
+        }
+    }
+
+    // `e` as an operand of an operator whose operands must bind at least as
+    // tightly as `least`: in parentheses when it binds more loosely.
+    std::string operand(const ExprPtr& e, int least, const Scope* s) {
+        std::string r = expr(e, s);
+        return precedence(e) < least ? "(" + r + ")" : r;
+    }
+
+    // Comparison operands bind more tightly than any comparison: SQLite ranks
+    // "<" above "=", Oracle ranks them alike, so neither order is relied on.
+    static constexpr int kComparand = 6;
+
     std::string expr(const ExprPtr& e, const Scope* s) {
         switch (e->kind) {
         case Expr::Null: return "NULL";
-        case Expr::Number: return e->text;
+        case Expr::Number:
+            if (std::isinf(std::strtod(e->text.c_str(), nullptr)))
+                raiseOra(ora::NumericOverflow, "numeric overflow (" + e->text + ")");
+            return e->text;
         case Expr::String: return literal(e->text);
         case Expr::Bind: return param(e->text);
         case Expr::Variable: return param(std::string(1, kVariablePrefix) + e->name.joined());
@@ -293,9 +330,12 @@ public:
         case Expr::Star:
             raiseOra(ora::MissingExpression, "missing expression (*)");
         case Expr::Binary: return binary(e, s);
-        case Expr::Unary:
-            if (e->text == "NOT") return "(NOT " + expr(e->args[0], s) + ")";
-            return "(-" + expr(e->args[0], s) + ")";
+        case Expr::Unary: {
+            if (e->text == "NOT") return "NOT " + operand(e->args[0], 3, s);
+            // "--" would open a comment.
+            const std::string v = operand(e->args[0], 9, s);
+            return v.empty() || v[0] != '-' ? "-" + v : "- " + v;
+        }
         case Expr::Case: {
             std::string r = "CASE";
             std::size_t i = 0;
@@ -307,22 +347,25 @@ public:
             return r + " END";
         }
         case Expr::In: {
-            std::string r = "(" + expr(e->args[0], s) + (e->negated ? " NOT IN (" : " IN (");
+            std::string r = operand(e->args[0], kComparand, s) + (e->negated ? " NOT IN (" : " IN (");
             if (e->query) r += query(*e->query, s);
             else
                 for (std::size_t i = 1; i < e->args.size(); ++i) r += (i > 1 ? ", " : "") + expr(e->args[i], s);
-            return r + "))";
+            return r + ")";
         }
         case Expr::Exists: return "EXISTS (" + query(*e->query, s) + ")";
         case Expr::Between:
-            return "(" + expr(e->args[0], s) + (e->negated ? " NOT BETWEEN " : " BETWEEN ") +
-                   coerced(e->args[1], e->args[0], s) + " AND " + coerced(e->args[2], e->args[0], s) + ")";
+            return operand(e->args[0], kComparand, s) + (e->negated ? " NOT BETWEEN " : " BETWEEN ") +
+                   coerced(e->args[1], e->args[0], s, kComparand) + " AND " +
+                   coerced(e->args[2], e->args[0], s, kComparand);
         case Expr::Like: {
-            std::string r = "(" + expr(e->args[0], s) + (e->negated ? " NOT LIKE " : " LIKE ") + expr(e->args[1], s);
-            if (e->args.size() > 2) r += " ESCAPE " + expr(e->args[2], s);
-            return r + ")";
+            std::string r = operand(e->args[0], kComparand, s) + (e->negated ? " NOT LIKE " : " LIKE ") +
+                            operand(e->args[1], kComparand, s);
+            if (e->args.size() > 2) r += " ESCAPE " + operand(e->args[2], kComparand, s);
+            return r;
         }
-        case Expr::IsNull: return "(" + expr(e->args[0], s) + (e->negated ? " IS NOT NULL)" : " IS NULL)");
+        case Expr::IsNull:
+            return operand(e->args[0], kComparand, s) + (e->negated ? " IS NOT NULL" : " IS NULL");
         case Expr::Subquery: return "(" + query(*e->query, s) + ")";
         case Expr::List: {
             std::string r = "(";
@@ -348,13 +391,13 @@ public:
     }
 
     // Oracle converts text to a date or number where the other side is one.
-    std::string coerced(const ExprPtr& value, const ExprPtr& other, const Scope* s) {
+    std::string coerced(const ExprPtr& value, const ExprPtr& other, const Scope* s, int least = 0) {
         EType want = typeOf(other, s);
-        return coercedTo(value, want, s);
+        return coercedTo(value, want, s, least);
     }
 
-    std::string coercedTo(const ExprPtr& value, EType want, const Scope* s) {
-        std::string v = expr(value, s);
+    std::string coercedTo(const ExprPtr& value, EType want, const Scope* s, int least = 0) {
+        std::string v = operand(value, least, s);
         if (want == EType::Date) {
             EType have = typeOf(value, s);
             if (have == EType::Text || value->kind == Expr::Bind || value->kind == Expr::Variable)
@@ -376,19 +419,28 @@ public:
             return r + ")";
         }
         if (op == "/") return "ora_div(" + expr(e->args[0], s) + ", " + expr(e->args[1], s) + ")";
-        if (op == "AND" || op == "OR") return "(" + expr(e->args[0], s) + " " + op + " " + expr(e->args[1], s) + ")";
+        if (op == "AND" || op == "OR") {
+            const int p = precedence(e);
+            return operand(e->args[0], p, s) + " " + op + " " + operand(e->args[1], p + 1, s);
+        }
         if (op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=") {
             const ExprPtr& l = e->args[0];
             const ExprPtr& r = e->args[1];
             if (l->kind == Expr::Column && l->outer) outerSeen_ = true;
             if (r->kind == Expr::Column && r->outer) outerSeen_ = true;
             EType lt = typeOf(l, s), rt = typeOf(r, s);
-            std::string ls = lt == EType::Unknown || lt == EType::Text ? coercedTo(l, rt, s) : expr(l, s);
-            std::string rs = rt == EType::Unknown || rt == EType::Text ? coercedTo(r, lt, s) : expr(r, s);
-            if (lt == EType::Text && rt == EType::Text) { ls = expr(l, s); rs = expr(r, s); }
-            return "(" + ls + " " + (op == "<>" ? "<>" : op) + " " + rs + ")";
+            std::string ls = lt == EType::Unknown || lt == EType::Text ? coercedTo(l, rt, s, kComparand)
+                                                                       : operand(l, kComparand, s);
+            std::string rs = rt == EType::Unknown || rt == EType::Text ? coercedTo(r, lt, s, kComparand)
+                                                                       : operand(r, kComparand, s);
+            if (lt == EType::Text && rt == EType::Text) {
+                ls = operand(l, kComparand, s);
+                rs = operand(r, kComparand, s);
+            }
+            return ls + " " + op + " " + rs;
         }
-        return "(" + expr(e->args[0], s) + " " + op + " " + expr(e->args[1], s) + ")";
+        const int p = precedence(e);
+        return operand(e->args[0], p, s) + " " + op + " " + operand(e->args[1], p + 1, s);
     }
 
     void flattenConcat(const ExprPtr& e, std::vector<ExprPtr>& out) {
@@ -460,16 +512,17 @@ public:
         }
         if (f == "NVL2") {
             if (argc != 3) wrongArgs(f);
-            return "CASE WHEN " + expr(e->args[0], s) + " IS NOT NULL THEN " + expr(e->args[1], s) + " ELSE " +
+            return "CASE WHEN " + operand(e->args[0], kComparand, s) + " IS NOT NULL THEN " + expr(e->args[1], s) + " ELSE " +
                    expr(e->args[2], s) + " END";
         }
         if (f == "DECODE") {
             if (argc < 3) wrongArgs(f);
-            std::string x = expr(e->args[0], s);
+            std::string x = operand(e->args[0], kComparand, s);
             std::string r = "CASE";
             std::size_t i = 1;
             for (; i + 1 < argc; i += 2)
-                r += " WHEN " + x + " IS " + coerced(e->args[i], e->args[0], s) + " THEN " + expr(e->args[i + 1], s);
+                r += " WHEN " + x + " IS " + coerced(e->args[i], e->args[0], s, kComparand) + " THEN " +
+                     expr(e->args[i + 1], s);
             if (i < argc) r += " ELSE " + expr(e->args[i], s);
             return r + " END";
         }
@@ -600,7 +653,7 @@ public:
             auto oc = outerConds.find(alias);
             if (oc != outerConds.end()) {
                 std::string on;
-                for (const auto& cond : oc->second) on += (on.empty() ? "" : " AND ") + expr(cond, &sc);
+                for (const auto& cond : oc->second) on += (on.empty() ? "" : " AND ") + operand(cond, 3, &sc);
                 joins.push_back(" LEFT JOIN " + tableRef(t, &sc) + " ON " + on);
                 outerConds.erase(oc);
             } else {
@@ -614,7 +667,7 @@ public:
         for (const auto& j : joins) r += j;
         if (!plainConds.empty()) {
             std::string w;
-            for (const auto& cond : plainConds) w += (w.empty() ? "" : " AND ") + expr(cond, &sc);
+            for (const auto& cond : plainConds) w += (w.empty() ? "" : " AND ") + operand(cond, 3, &sc);
             r += " WHERE " + w;
         }
         if (!c.groupBy.empty()) {

@@ -47,4 +47,8 @@ Printed printExpression(const ExprPtr& e, Catalog& catalog);
 
 EType typeFromDeclared(const std::string& declared);
 
+// Oracle SQL text of an expression written back from its tree: parsing it
+// again gives the same expression. Comments and the original spelling are gone.
+std::string printOracle(const ExprPtr& e);
+
 } // namespace db::sqlite::dialect

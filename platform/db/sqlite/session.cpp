@@ -3,8 +3,12 @@
 #include <cctype>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <ctime>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "core/utf.h"
 #include "db/sqlite/detail.h"
@@ -143,6 +147,15 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
         raiseOra(ora::CheckViolated, "check constraint (" + afterColon(msg) + ") violated", detail);
     default: break;
     }
+    if ((rc & 0xff) == SQLITE_FULL)
+        raiseOra(ora::NoSpace, "unable to extend the database (disk full)", detail);
+    if ((rc & 0xff) == SQLITE_IOERR)
+        raiseOra(ora::IoError, "I/O error on the database file", detail);
+    if ((rc & 0xff) == SQLITE_AUTH)
+        raiseOra(ora::TableNotFound, "table or view does not exist", detail);
+    if (msg.find("parser stack overflow") != std::string::npos ||
+        msg.find("Expression tree is too large") != std::string::npos)
+        raiseOra(ora::Unsupported, "unimplemented feature: statement nested too deeply", detail);
     if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
         raiseOra(ora::Busy, "resource busy and acquire with NOWAIT specified or timeout expired", detail);
     if (msg.rfind("no such table", 0) == 0 || msg.rfind("no such view", 0) == 0)
@@ -184,7 +197,10 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
     case K::Float:
     case K::Currency:
-    case K::DateTime: rc = sqlite3_bind_double(st, index, v.toDouble()); break;
+    case K::DateTime:
+        if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
+        rc = sqlite3_bind_double(st, index, v.toDouble());
+        break;
     case K::Text: {
         const std::string& s = v.text();
         rc = s.empty() ? sqlite3_bind_null(st, index)
@@ -220,18 +236,31 @@ namespace {
     return core::Variant(n > 0 ? core::Bytes(p, p + n) : core::Bytes());
 }
 
+// SQLite's arithmetic overflows to an infinity; Oracle's NUMBER has none.
+[[noreturn, gnu::noinline]] void infiniteValue() {
+    raiseOra(ora::NumericOverflow, "numeric overflow");
+}
+
+// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999).
+[[gnu::noinline]] core::Variant checkedDateValue(double d) {
+    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
+    if (!(d >= first && d < end)) raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    return core::Variant::dateTime(d);
+}
+
 // One result value as the session hands it out: empty text reads as Null (as
 // Oracle stores it), numbers of date columns as dates.
 [[gnu::always_inline]] inline core::Variant decodeValue(sqlite3_value* v, ColumnType type) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
         const sqlite3_int64 n = sqlite3_value_int64(v);
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(static_cast<double>(n));
+        if (type == ColumnType::DateTime) return checkedDateValue(static_cast<double>(n));
         return core::Variant(static_cast<long long>(n));
     }
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(d);
+        if (std::isinf(d)) infiniteValue();
+        if (type == ColumnType::DateTime) return checkedDateValue(d);
         return core::Variant(d);
     }
     case SQLITE_TEXT: return decodeText(v);
@@ -247,12 +276,80 @@ core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     return decodeValue(sqlite3_column_value(st, i), type);
 }
 
-void endTransaction(Connection& c, bool commit) {
-    if (!sqlite3_get_autocommit(c.db)) c.exec(commit ? "COMMIT" : "ROLLBACK");
+bool transactionLost(Connection& c) {
+    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
     c.explicitTx = false;
-    // Running blocks keep a savepoint of their own: open them again.
-    for (const auto& sp : c.blockSavepoints) c.exec("SAVEPOINT " + sp);
+    return true;
 }
+
+void beginWrite(Connection& c) {
+    // The write lock is taken at once: a transaction that reads before it
+    // writes would otherwise fail at its first write, without waiting, when
+    // another session wrote in between.
+    if (sqlite3_get_autocommit(c.db)) c.exec("BEGIN IMMEDIATE");
+}
+
+void openSavepoint(Connection& c, const std::string& name) {
+    beginWrite(c);
+    c.exec("SAVEPOINT " + name);
+}
+
+namespace {
+
+// Undoes whatever SQLite still holds of the transaction; errors are ignored
+// (an interrupted rollback is finished by the next session that opens the file).
+void rollbackQuietly(Connection& c) {
+    if (!sqlite3_get_autocommit(c.db)) sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void reopenBlockSavepoints(Connection& c) {
+    // Running blocks keep a savepoint of their own: open them again. The
+    // transaction before is over whatever happens here, so a write lock that
+    // cannot be had leaves a plain savepoint (its first write takes the lock).
+    for (const auto& sp : c.blockSavepoints) {
+        try {
+            openSavepoint(c, sp);
+        } catch (const core::DatabaseError&) {
+            sqlite3_exec(c.db, ("SAVEPOINT " + sp).c_str(), nullptr, nullptr, nullptr);
+        }
+    }
+}
+
+} // namespace
+
+void endTransaction(Connection& c, bool commit) {
+    if (commit && transactionLost(c)) {
+        // Nothing is left to commit: saying so, not success.
+        reopenBlockSavepoints(c);
+        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+    }
+    if (!sqlite3_get_autocommit(c.db)) {
+        if (commit) {
+            try {
+                c.exec("COMMIT");
+            } catch (...) {
+                // A commit that failed leaves the database as it was before the
+                // transaction: SQLite has rolled back already, or still holds the
+                // transaction (busy), which is rolled back here.
+                rollbackQuietly(c);
+                c.explicitTx = false;
+                reopenBlockSavepoints(c);
+                throw;
+            }
+        } else {
+            try {
+                c.exec("ROLLBACK");
+            } catch (...) {
+                c.explicitTx = false;
+                throw;
+            }
+        }
+    }
+    c.explicitTx = false;
+    reopenBlockSavepoints(c);
+}
+
 
 const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
     auto it = c_.tableCache.find(name);
@@ -303,6 +400,20 @@ std::string SessionCatalog::resolveTable(const std::string& name) {
 // ---------------------------------------------------------------- translation
 
 namespace {
+
+// A database file that does not exist yet is created readable by its owner
+// only (SQLite gives its journal and WAL files the same mode).
+void createOwnerOnly(const std::string& path) {
+    if (path.empty() || path == ":memory:") return;
+    std::string file = path;
+    if (file.rfind("file:", 0) == 0) {
+        file = file.substr(5, file.find('?') == std::string::npos ? std::string::npos : file.find('?') - 5);
+        if (file.rfind("//", 0) == 0 || file.empty() || file == ":memory:") return;
+        if (path.find("mode=memory") != std::string::npos) return;
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) ::close(fd);
+}
 
 core::DateTime systemNow() {
     using namespace std::chrono;
@@ -425,6 +536,12 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         } else {
             tr->printed.params = binds;
         }
+    }
+    if (tr->command == Command::SetRole) {
+        // Never cached: the statement's text holds the role's password.
+        tr->retired = true;
+        c.uncached = std::move(tr);
+        return c.uncached;
     }
     if (map.size() >= c.options.statementCacheSize) {
         for (auto& [k, t] : map) t->retired = true;
@@ -623,22 +740,34 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
     }
     case Command::Block: {
         std::string sp = "velta_block_" + std::to_string(++c.savepointSeq);
-        c.exec("SAVEPOINT " + sp);
+        openSavepoint(c, sp);
         c.blockSavepoints.push_back(sp);
+        // Outside a transaction and outside other blocks the block's work is
+        // its own transaction: it commits when the block ends.
+        auto ownsTransaction = [&c] { return !c.explicitTx && c.blockSavepoints.empty(); };
         impl.values.resize(tr.printed.params.size());
         try {
             runBlock(c, tr, tr.printed.params, impl.values);
         } catch (...) {
             c.blockSavepoints.pop_back();
-            try {
-                c.exec("ROLLBACK TO " + sp);
-                c.exec("RELEASE " + sp);
-            } catch (...) {
+            if (!sqlite3_get_autocommit(c.db)) {
+                try {
+                    c.exec("ROLLBACK TO " + sp);
+                    c.exec("RELEASE " + sp);
+                } catch (...) {
+                }
+                if (ownsTransaction()) rollbackQuietly(c);
             }
             throw;
         }
         c.blockSavepoints.pop_back();
-        c.exec("RELEASE " + sp);
+        try {
+            c.exec("RELEASE " + sp);
+        } catch (...) {
+            if (ownsTransaction()) rollbackQuietly(c);
+            throw;
+        }
+        if (ownsTransaction() && !sqlite3_get_autocommit(c.db)) endTransaction(c, true);
         break;
     }
     case Command::None: break;
@@ -667,6 +796,9 @@ bool Statement::step() {
     StatementImpl& im = *impl_;
     if (im.done) return false;
     Connection& c = *im.conn;
+    if (!im.hasRow && im.tr->kind != StatementKind::Transaction && transactionLost(c))
+        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
     if (im.tr->command != Command::None) {
         c.finishOpenReaders();
         runCommand(*c.facade, c, im);
@@ -765,14 +897,17 @@ void Statement::readRow(std::vector<core::Variant>& row) const {
         switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             if (types[i] == ColumnType::DateTime)
-                row.push_back(core::Variant::dateTime(static_cast<double>(sqlite3_value_int64(v))));
+                row.push_back(checkedDateValue(static_cast<double>(sqlite3_value_int64(v))));
             else
                 row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
             break;
-        case SQLITE_FLOAT:
-            if (types[i] == ColumnType::DateTime) row.push_back(core::Variant::dateTime(sqlite3_value_double(v)));
-            else row.emplace_back(sqlite3_value_double(v));
+        case SQLITE_FLOAT: {
+            const double d = sqlite3_value_double(v);
+            if (std::isinf(d)) infiniteValue();
+            if (types[i] == ColumnType::DateTime) row.push_back(checkedDateValue(d));
+            else row.emplace_back(d);
             break;
+        }
         case SQLITE_TEXT: {
             const char* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
             const int len = sqlite3_value_bytes(v);
@@ -833,10 +968,16 @@ Session Session::adopt(SessionHandle handle) {
 void Session::open(const std::string& path, SessionOptions options) {
     close();
     auto c = std::make_unique<Connection>();
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    if (options.create) {
+        flags |= SQLITE_OPEN_CREATE;
+        createOwnerOnly(path);
+    }
     int rc = sqlite3_open_v2(path.c_str(), &c->db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = c->db ? sqlite3_errmsg(c->db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(c->db);
+        c->db = nullptr;
         raiseOra(12154, "TNS:could not resolve the connect identifier specified", msg + " (" + path + ")");
     }
     sqlite3_extended_result_codes(c->db, 1);
@@ -881,6 +1022,7 @@ const std::string& Session::path() const { return c().path; }
 Statement Session::prepare(std::string_view oracleSql) {
     Connection& cn = c();
     TranslationPtr t = translateText(cn, oracleSql, false);
+    cn.uncached.reset();
     if (!t->idle.empty()) {
         std::unique_ptr<StatementImpl> impl = std::move(t->idle.back());
         t->idle.pop_back();
@@ -1009,14 +1151,16 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
 }
 
 std::string Session::translate(std::string_view oracleSql) {
-    auto tr = translateText(c(), oracleSql, false);
+    TranslationPtr tr = translateText(c(), oracleSql, false);
+    c().uncached.reset();
     return tr->command == Command::None ? tr->printed.sql : std::string();
 }
 
 void Session::begin() {
     Connection& cn = c();
+    transactionLost(cn);
     if (cn.explicitTx) throw core::Exception("A transaction is already active");
-    if (sqlite3_get_autocommit(cn.db)) cn.exec("BEGIN");
+    beginWrite(cn);
     cn.explicitTx = true;
 }
 
@@ -1024,7 +1168,12 @@ void Session::commit() { endTransaction(c(), true); }
 
 void Session::rollback() { endTransaction(c(), false); }
 
-bool Session::inTransaction() const { return c().explicitTx; }
+bool Session::inTransaction() const {
+    const Connection& cn = c();
+    // SQLite's own state: a transaction it rolled back by itself (disk full,
+    // I/O error) is over.
+    return cn.explicitTx && !sqlite3_get_autocommit(cn.db);
+}
 
 void Session::setBusyTimeout(int ms) {
     c().busyTimeout = ms;
@@ -1123,7 +1272,39 @@ bool Session::tableExists(std::string_view name) {
     return cat.table(n) != nullptr || cat.table(std::string(name)) != nullptr;
 }
 
+namespace {
+
+int authorize(void* data, int action, const char* first, const char*, const char*, const char*) {
+    const auto& hidden = static_cast<const Connection*>(data)->hiddenTables;
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_UPDATE:
+    case SQLITE_INSERT:
+    case SQLITE_DELETE:
+        if (first && hidden.count(core::upper(first))) return SQLITE_DENY;
+        break;
+    default: break;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+void Session::hideTable(std::string_view name) {
+    Connection& cn = c();
+    cn.hiddenTables.insert(core::upper(core::trim(name)));
+    sqlite3_set_authorizer(cn.db, authorize, &cn);
+    cn.retireAll();
+}
+
 void Session::clearCaches() { c().retireAll(); }
+
+bool Session::cached(std::string_view oracleSql) const {
+    const Connection& cn = c();
+    if (cn.lastOracle && cn.lastOracle->text == oracleSql) return true;
+    if (cn.uncached && cn.uncached->text == oracleSql) return true;
+    return cn.translations.find(oracleSql) != cn.translations.end();
+}
 
 void* Session::nativeSqlite() const { return c().db; }
 

@@ -142,6 +142,9 @@ struct SessionOptions {
     int busyTimeoutMs = 5000;
     bool wal = true;                  // WAL journal for files
     std::size_t statementCacheSize = 256;
+    // Whether a missing file is created (owner-only). Off: opening a file that
+    // does not exist fails (ORA-12154) instead of making an empty database.
+    bool create = true;
 };
 
 class Session {
@@ -216,8 +219,16 @@ public:
     // Whether a table or view exists (name as Oracle writes it, case-insensitive).
     bool tableExists(std::string_view name);
 
+    // Hides a table from this session: statements that read or write it fail
+    // with ORA-00942, as for a table the user may not see. Other sessions on
+    // the same file are not affected; there is no way back on this session.
+    void hideTable(std::string_view name);
+
     // Forget cached translations and prepared statements (done after DDL).
     void clearCaches();
+
+    // Whether the translation of this Oracle text is kept in the cache (for tests).
+    bool cached(std::string_view oracleSql) const;
 
     // The underlying sqlite3* (for tests and benchmarks only).
     void* nativeSqlite() const;

@@ -1,7 +1,10 @@
 // velta-sql: runs Oracle-dialect SQL against a database file and prints the rows
 // as tab-separated text.
 //
-//   velta-sql --db FILE [--user NAME] [--load FILE.sql ...] [SQL]
+//   velta-sql --db FILE [--create] [--user NAME] [--load FILE.sql ...] [SQL]
+//
+// FILE must exist unless --create is given (a mistyped name is an error, not a
+// new empty database).
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,7 +70,7 @@ bool run(db::sqlite::Session& s, const std::string& sql) {
 }
 
 int usage() {
-    std::cerr << "usage: velta-sql --db FILE [--user NAME] [--load FILE.sql ...] [SQL]\n";
+    std::cerr << "usage: velta-sql --db FILE [--create] [--user NAME] [--load FILE.sql ...] [SQL]\n";
     return 2;
 }
 
@@ -76,13 +79,14 @@ int usage() {
 int main(int argc, char** argv) {
     std::string db, user = "VELTA", sql;
     std::vector<std::string> loads;
-    bool haveSql = false;
+    bool haveSql = false, create = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if ((a == "--db" || a == "--user" || a == "--load") && i + 1 >= argc) return usage();
         if (a == "--db") db = argv[++i];
         else if (a == "--user") user = argv[++i];
         else if (a == "--load") loads.push_back(argv[++i]);
+        else if (a == "--create") create = true;
         else if (a == "--help" || a == "-h") return usage(), 0;
         else if (!haveSql) { sql = a; haveSql = true; }
         else return usage();
@@ -92,6 +96,11 @@ int main(int argc, char** argv) {
     try {
         db::sqlite::SessionOptions opt;
         opt.user = user;
+        opt.create = create;
+        if (!create && db != ":memory:" && access(db.c_str(), F_OK) != 0) {
+            std::cerr << "velta-sql: no database file " << db << " (--create makes a new one)\n";
+            return 1;
+        }
         db::sqlite::Session s(db, opt);
         for (const auto& file : loads) {
             std::ifstream in(file);

@@ -110,6 +110,7 @@ struct Connection {
     std::exception_ptr pending;           // raised inside a SQLite callback
     std::unique_ptr<Session> facade;      // a non-owning session for routines
     int busyTimeout = 0;
+    std::map<std::string, std::string> links;   // attached link name -> file
 
     ~Connection();
     void exec(const std::string& sql);    // raw SQL without binds, errors mapped
@@ -150,6 +151,9 @@ public:
     std::string resolveTable(const std::string& name) override;
     bool isRoutine(const std::string& name) override { return c_.registry.find(name) != nullptr; }
     bool isVariable(const std::string& name) override { return variables && variables->count(name) > 0; }
+    const Routine* routine(const std::string& name) override { return c_.registry.find(name); }
+    std::string linkSchema(const std::string& link) override;
+    const dialect::TableColumns* linkedTable(const std::string& schema, const std::string& name) override;
     const std::set<std::string>* variables = nullptr;
 
 private:

@@ -1,6 +1,7 @@
 // The runner of anonymous PL/SQL blocks. Expressions and SQL inside a block are
 // printed as SQLite SQL once (kept with the block's translation) and run with
 // the block's variables and binds as parameters.
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -29,12 +30,22 @@ private:
 };
 
 struct ReturnSignal {};
+struct ExitSignal {};
 
 struct Env {
     Env* parent = nullptr;
     std::map<std::string, Variant> vars;
     std::set<std::string> exceptions;
     std::set<std::string> visible;   // variables of this and the enclosing blocks
+    std::map<std::string, QueryPtr> cursors;
+
+    QueryPtr cursor(const std::string& n) const {
+        for (const Env* e = this; e; e = e->parent) {
+            auto it = e->cursors.find(n);
+            if (it != e->cursors.end()) return it->second;
+        }
+        return nullptr;
+    }
 
     Variant* find(const std::string& n) {
         for (Env* e = this; e; e = e->parent) {
@@ -176,6 +187,7 @@ private:
         case Expr::Variable: return variable(env, e->name.joined());
         case Expr::Column:
             if (e->name.parts.size() == 1 && env.find(e->name.parts[0])) return *env.find(e->name.parts[0]);
+            if (e->name.parts.size() == 2 && env.find(e->name.joined())) return *env.find(e->name.joined());
             break;
         case Expr::Pseudo:
             if (e->text == "SQLCODE" || e->text == "SQLERRM") return variable(env, e->text);
@@ -204,6 +216,10 @@ private:
         for (const PlVar& v : b.decls) {
             if (v.isException) {
                 env.exceptions.insert(v.name);
+                continue;
+            }
+            if (v.cursor) {
+                env.cursors[v.name] = v.cursor;
                 continue;
             }
             env.visible.insert(v.name);
@@ -274,6 +290,71 @@ private:
         case PlStmt::Raise: return raise(s, env);
         case PlStmt::Sql: return sql(s, env);
         case PlStmt::Call: return call(s, env);
+        case PlStmt::ForLoop: return forLoop(s, env);
+        case PlStmt::Exit:
+            if (!s.value || truth(s.value, env)) throw ExitSignal{};
+            return;
+        }
+    }
+
+    const Printed& printedQuery(const QueryPtr& q, Env& env) {
+        auto it = tr_.inner.find(q.get());
+        if (it != tr_.inner.end()) return it->second;
+        dialect::Statement st;
+        st.kind = dialect::Statement::Select;
+        st.query = q;
+        SessionCatalog cat(c_);
+        cat.variables = &env.visible;
+        return tr_.inner.emplace(q.get(), print(st, cat)).first->second;
+    }
+
+    // Runs the body once per row or number; EXIT leaves the loop. The rows of
+    // a cursor are read when the loop opens it, so that the body's changes do
+    // not move the cursor (as a consistent read would see them).
+    void forLoop(const PlStmt& s, Env& env) {
+        Env loop;
+        loop.parent = &env;
+        loop.visible = env.visible;
+        auto runBody = [&] {
+            try {
+                statements(s.loopBody, loop);
+            } catch (const ExitSignal&) {
+                return false;
+            }
+            return true;
+        };
+        if (s.low) {
+            const Variant lo = eval(s.low, env), hi = eval(s.high, env);
+            if (lo.isNull() || hi.isNull()) raiseOra(6502, "PL/SQL: numeric or value error: NULL bound of a FOR loop");
+            const auto from = static_cast<std::int64_t>(std::llround(lo.toDouble()));
+            const auto to = static_cast<std::int64_t>(std::llround(hi.toDouble()));
+            loop.visible.insert(s.loopVar);
+            for (std::int64_t i = s.reverse ? to : from; s.reverse ? i >= from : i <= to; s.reverse ? --i : ++i) {
+                loop.vars[s.loopVar] = Variant(static_cast<long long>(i));
+                if (!runBody()) break;
+            }
+            return;
+        }
+        QueryPtr q = s.loopQuery;
+        if (!q) {
+            q = env.cursor(s.name.joined());
+            if (!q) undeclared(s.name.joined());
+        }
+        const Printed& p = printedQuery(q, env);
+        db::sqlite::Statement st = prepared(p, env);
+        std::vector<std::string> fields;
+        for (int i = 0; i < st.columnCount(); ++i) fields.push_back(s.loopVar + "." + core::upper(st.column(i).name));
+        std::vector<std::vector<Variant>> rows;
+        while (st.step()) {
+            std::vector<Variant> row;
+            st.readRow(row);
+            rows.push_back(std::move(row));
+        }
+        st = db::sqlite::Statement();
+        for (const auto& f : fields) loop.visible.insert(f);
+        for (const auto& row : rows) {
+            for (std::size_t i = 0; i < fields.size() && i < row.size(); ++i) loop.vars[fields[i]] = row[i];
+            if (!runBody()) break;
         }
     }
 

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "db/sqlite/ast.h"
+#include "db/sqlite/state.h"
 
 namespace db::sqlite::dialect {
 
 struct TableColumns {
     std::vector<std::pair<std::string, EType>> columns;  // upper-case names as stored
+    std::vector<std::string> declared;   // declared type of each column ("NUMBER(15,2)"), "" when none
 };
 
 // What the printer needs to know about the database.
@@ -24,6 +26,15 @@ public:
     virtual bool isRoutine(const std::string& name) = 0;
     // Names of PL/SQL variables in scope (blocks only).
     virtual bool isVariable(const std::string&) { return false; }
+    // The registered routine of this name (its parameters), nullptr when none.
+    virtual const Routine* routine(const std::string&) { return nullptr; }
+    // The schema name under which the database of a link is attached; throws
+    // ORA-02019 when the link is not known.
+    virtual std::string linkSchema(const std::string& link);
+    // Columns of a table of an attached database; nullptr when there is none.
+    virtual const TableColumns* linkedTable(const std::string& /*schema*/, const std::string& /*name*/) {
+        return nullptr;
+    }
 };
 
 // Parameters standing for PL/SQL variables carry this prefix.
@@ -37,6 +48,9 @@ struct Printed {
     bool hasStar = false;
     bool script = false;                   // several statements, no parameters
     std::vector<ExprPtr> into;             // SELECT ... INTO targets (blocks)
+    // SELECT ... FOR UPDATE: how long to wait for the write lock (-2: no lock
+    // taken, -1: the session's busy timeout, 0: NOWAIT, n: seconds).
+    int lockWait = -2;
 };
 
 // Throws core::DatabaseError with an Oracle code for what it cannot print.

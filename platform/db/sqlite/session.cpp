@@ -1,5 +1,6 @@
 #include "db/sqlite/session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "core/utf.h"
+#include "db/sqlite/decimal.h"
 #include "db/sqlite/detail.h"
 #include "db/sqlite/errors.h"
 #include "db/sqlite/lexer.h"
@@ -190,6 +192,10 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
     case K::Float:
     case K::Currency:
+        // A NUMBER bind is the decimal it stands for (0.1 + 0.2 computed by the caller binds 0.3).
+        if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
+        rc = sqlite3_bind_double(st, index, decimal::nearest(v.toDouble()));
+        break;
     case K::DateTime:
         if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
         rc = sqlite3_bind_double(st, index, v.toDouble());
@@ -330,23 +336,64 @@ bool transactionLost(Connection& c) {
     return true;
 }
 
+namespace {
+
+// Columns and declared types of a table of the main database or of an
+// attached one; the types of a view's computed columns come from
+// "__VIEW_COLUMNS", which the dialect writes with the view.
+std::optional<dialect::TableColumns> readColumns(sqlite3* db, const std::string& schema, const std::string& name) {
+    std::optional<dialect::TableColumns> cols;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1, ?2)", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (!cols) cols.emplace();
+            std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const unsigned char* t = sqlite3_column_text(st, 1);
+            std::string declared = t ? reinterpret_cast<const char*>(t) : "";
+            cols->columns.push_back({core::upper(n), dialect::typeFromDeclared(declared)});
+            cols->declared.push_back(std::move(declared));
+        }
+    }
+    sqlite3_finalize(st);
+    if (!cols) return cols;
+    bool unknown = false;
+    for (const auto& c : cols->columns) unknown = unknown || c.second == dialect::EType::Unknown;
+    if (!unknown) return cols;
+    const std::string sql = "SELECT \"COLUMN_NAME\", \"TYPE\" FROM \"" + schema + "\".\"__VIEW_COLUMNS\" WHERE \"VIEW_NAME\" = ?1";
+    st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string col = core::upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            for (auto& c : cols->columns)
+                if (c.first == col && c.second == dialect::EType::Unknown) c.second = dialect::typeFromDeclared(type);
+        }
+    }
+    sqlite3_finalize(st);
+    return cols;
+}
+
+} // namespace
+
 const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
     auto it = c_.tableCache.find(name);
-    if (it == c_.tableCache.end()) {
-        std::optional<dialect::TableColumns> cols;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c_.db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                if (!cols) cols.emplace();
-                std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                const unsigned char* t = sqlite3_column_text(st, 1);
-                cols->columns.push_back({core::upper(n), dialect::typeFromDeclared(t ? reinterpret_cast<const char*>(t) : "")});
-            }
-        }
-        sqlite3_finalize(st);
-        it = c_.tableCache.emplace(name, std::move(cols)).first;
-    }
+    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(name, readColumns(c_.db, "main", name)).first;
+    return it->second ? &*it->second : nullptr;
+}
+
+std::string SessionCatalog::linkSchema(const std::string& link) {
+    if (!c_.links.count(core::upper(link)))
+        raiseOra(2019, "connection description for remote database not found (" + link + ")");
+    return core::upper(link);
+}
+
+const dialect::TableColumns* SessionCatalog::linkedTable(const std::string& schema, const std::string& name) {
+    const std::string key = schema + "\x1f" + name;
+    auto it = c_.tableCache.find(key);
+    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(key, readColumns(c_.db, schema, name)).first;
     return it->second ? &*it->second : nullptr;
 }
 
@@ -682,7 +729,7 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
     case Command::DualUpdate: impl.changes = 1; break;
     case Command::SetRole: session.setRole(st.role, st.password); break;
     case Command::AlterSession:
-        if (core::upper(st.setting).rfind("NLS_", 0) != 0)
+        if (core::upper(st.setting).rfind("NLS_", 0) != 0 && core::upper(st.setting) != "TIME_ZONE")
             raiseOra(ora::Unsupported, "unimplemented feature: ALTER SESSION SET " + st.setting);
         c.state.nls[core::upper(st.setting)] = st.value;
         break;
@@ -755,6 +802,29 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
 
 } // namespace
 
+namespace {
+
+// SELECT ... FOR UPDATE takes the write lock before it reads, as Oracle locks
+// the rows it returns: at once or ORA-00054 with NOWAIT, within n seconds with
+// WAIT n, within the busy timeout otherwise. Outside a transaction one is
+// begun, which the session's COMMIT or ROLLBACK ends (the lock is held until then).
+void lockForUpdate(Connection& c, int wait) {
+    if (sqlite3_txn_state(c.db, nullptr) == SQLITE_TXN_WRITE) return;
+    const int timeout = wait < 0 ? c.busyTimeout : wait * 1000;
+    sqlite3_busy_timeout(c.db, timeout);
+    if (!sqlite3_get_autocommit(c.db)) return;   // a transaction of SQLite's own (raw BEGIN): left as it is
+    try {
+        c.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        sqlite3_busy_timeout(c.db, c.busyTimeout);
+        throw;
+    }
+    sqlite3_busy_timeout(c.db, c.busyTimeout);
+    c.explicitTx = true;
+}
+
+} // namespace
+
 bool Statement::step() {
     if (!impl_) noStatement();
     StatementImpl& im = *impl_;
@@ -774,6 +844,7 @@ bool Statement::step() {
         if (im.tr->ddl) c.retireAll();
         return false;
     }
+    if (!im.hasRow && im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
     if (im.staleBinds) {
         const std::size_t n = im.values.size();
         const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
@@ -958,6 +1029,48 @@ void Session::open(const std::string& path, SessionOptions options) {
     conn_ = c.release();
     owns_ = true;
     conn_->facade = std::make_unique<Session>(adopt(conn_));
+    try {
+        for (const auto& [name, file] : options.databaseLinks) addDatabaseLink(name, file);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Session::addDatabaseLink(const std::string& name, const std::string& path) {
+    Connection& cn = c();
+    const std::string link = core::upper(core::trim(name));
+    if (link.empty() || link == "MAIN" || link == "TEMP" ||
+        !std::all_of(link.begin(), link.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.' || ch == '$' || ch == '#';
+        }))
+        raiseOra(2019, "connection description for remote database not found (" + name + ")");
+    if (cn.links.count(link)) {
+        if (cn.links[link] == path) return;
+        raiseOra(2011, "duplicate database link name (" + link + ")");
+    }
+    if (!sqlite3_get_autocommit(cn.db)) raiseOra(2080, "database link is in use (a transaction is open)");
+    // The linked file must exist: a mistyped setting is an error, not a new empty database.
+    if (path.empty() || ::access(path.c_str(), F_OK) != 0)
+        raiseOra(2019, "connection description for remote database not found (" + link + ")", path);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(cn.db, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, link.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        raiseOra(2019, "connection description for remote database not found (" + link + ")", sqlite3_errmsg(cn.db));
+    cn.links[link] = path;
+    cn.retireAll();
+}
+
+std::vector<std::string> Session::databaseLinks() const {
+    std::vector<std::string> r;
+    for (const auto& [name, file] : c().links) r.push_back(name);
+    return r;
 }
 
 void Session::close() {
@@ -1180,13 +1293,25 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
 std::int64_t Session::nextVal(std::string_view sequence) {
     Connection& cn = c();
     std::string key = seqKey(sequence);
-    if (!tableExists("__SEQUENCES")) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    // "SCHEMA.SQ_X@LINK": the sequence of a linked database.
+    std::string name = key, table = "\"__SEQUENCES\"";
+    if (const auto at = key.find('@'); at != std::string::npos) {
+        const std::string link = key.substr(at + 1);
+        if (!cn.links.count(link)) raiseOra(2019, "connection description for remote database not found (" + link + ")");
+        name = key.substr(0, at);
+        table = "\"" + link + "\".\"__SEQUENCES\"";
+    } else if (!tableExists("__SEQUENCES")) {
+        raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    }
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(cn.db,
-                       "UPDATE \"__SEQUENCES\" SET LAST_VALUE = coalesce(LAST_VALUE + INCREMENT_BY, START_WITH) "
-                       "WHERE NAME = ?1 RETURNING LAST_VALUE",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_prepare_v2(cn.db,
+                           ("UPDATE " + table + " SET LAST_VALUE = coalesce(LAST_VALUE + INCREMENT_BY, START_WITH) "
+                            "WHERE NAME = ?1 RETURNING LAST_VALUE").c_str(),
+                           -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    }
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
         std::int64_t v = sqlite3_column_int64(s, 0);

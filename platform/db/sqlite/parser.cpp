@@ -1120,17 +1120,7 @@ private:
         } else {
             s.reverse = acceptWord("REVERSE");
             s.low = additive();
-            // "1..10": the lexer gives "." "." or "." ".10".
-            if (sym(".") && sym(".", 1)) {
-                next();
-                next();
-            } else if (sym(".") && at(1).kind == Tok::Number && at(1).text.size() > 1 && at(1).text[0] == '.') {
-                next();
-                t_[p_].text.erase(0, 1);
-                t_[p_].raw.erase(0, 1);
-            } else {
-                fail(ora::Plsql, "PLS-00103: expected \"..\" in the range of a FOR loop");
-            }
+            if (!acceptSym("..")) fail(ora::Plsql, "PLS-00103: expected \"..\" in the range of a FOR loop");
             s.high = additive();
         }
         expectWord("LOOP");

@@ -975,9 +975,9 @@ public:
             placed.insert(aliasOf(t));
             if (!rowLimit.empty() && c.from.size() == 1 && t->kind != TableRef::Join) {
                 // Oracle counts the rows of the table that pass the WHERE clause.
-                const std::string alias = quote(aliasOf(t));
+                const std::string alias = aliasOf(t);
                 from = "(SELECT * FROM " + tableRef(t, &sc) + (whereText.empty() ? "" : " WHERE " + whereText) +
-                       " LIMIT " + rowLimit + " OFFSET 0) AS " + alias;
+                       " LIMIT " + rowLimit + " OFFSET 0)" + (alias.empty() ? "" : " AS " + quote(alias));
                 whereText.clear();
                 rowLimit.clear();
                 continue;

@@ -344,9 +344,12 @@ namespace {
 std::optional<dialect::TableColumns> readColumns(sqlite3* db, const std::string& schema, const std::string& name) {
     std::optional<dialect::TableColumns> cols;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT name, type FROM pragma_table_info(?1, ?2)", -1, &st, nullptr) == SQLITE_OK) {
+    // The main database's tables are looked up as SQLite finds them (temporary tables first).
+    const char* sql = schema.empty() ? "SELECT name, type FROM pragma_table_info(?1)"
+                                     : "SELECT name, type FROM pragma_table_info(?1, ?2)";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        if (!schema.empty()) sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             if (!cols) cols.emplace();
             std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -361,9 +364,11 @@ std::optional<dialect::TableColumns> readColumns(sqlite3* db, const std::string&
     bool unknown = false;
     for (const auto& c : cols->columns) unknown = unknown || c.second == dialect::EType::Unknown;
     if (!unknown) return cols;
-    const std::string sql = "SELECT \"COLUMN_NAME\", \"TYPE\" FROM \"" + schema + "\".\"__VIEW_COLUMNS\" WHERE \"VIEW_NAME\" = ?1";
+    const std::string types = "SELECT \"COLUMN_NAME\", \"TYPE\" FROM " +
+                              (schema.empty() ? std::string() : "\"" + schema + "\".") +
+                              "\"__VIEW_COLUMNS\" WHERE \"VIEW_NAME\" = ?1";
     st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(db, types.c_str(), -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const std::string col = core::upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
@@ -380,7 +385,7 @@ std::optional<dialect::TableColumns> readColumns(sqlite3* db, const std::string&
 
 const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
     auto it = c_.tableCache.find(name);
-    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(name, readColumns(c_.db, "main", name)).first;
+    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(name, readColumns(c_.db, "", name)).first;
     return it->second ? &*it->second : nullptr;
 }
 

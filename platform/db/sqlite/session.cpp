@@ -813,7 +813,7 @@ namespace {
 // the rows it returns: at once or ORA-00054 with NOWAIT, within n seconds with
 // WAIT n, within the busy timeout otherwise. Outside a transaction one is
 // begun, which the session's COMMIT or ROLLBACK ends (the lock is held until then).
-void lockForUpdate(Connection& c, int wait) {
+[[gnu::cold, gnu::noinline]] void lockForUpdate(Connection& c, int wait) {
     if (sqlite3_txn_state(c.db, nullptr) == SQLITE_TXN_WRITE) return;
     const int timeout = wait < 0 ? c.busyTimeout : wait * 1000;
     sqlite3_busy_timeout(c.db, timeout);
@@ -835,26 +835,30 @@ bool Statement::step() {
     StatementImpl& im = *impl_;
     if (im.done) return false;
     Connection& c = *im.conn;
-    if (!im.hasRow && im.tr->kind != StatementKind::Transaction && transactionLost(c))
-        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
-    if (im.tr->command != Command::None) {
-        runCommand(*c.facade, c, im);
-        im.done = true;
-        return false;
-    }
-    if (im.tr->printed.script) {
-        c.exec(im.tr->printed.sql);
-        im.done = true;
-        if (im.tr->ddl) c.retireAll();
-        return false;
-    }
-    if (!im.hasRow && im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
-    if (im.staleBinds) {
-        const std::size_t n = im.values.size();
-        const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-        if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
-        else clearStaleBinds(im);
+    // What a run does before its first row (commands and scripts never have a
+    // row; a bind or reset ends the current one): the next rows only step.
+    if (!im.hasRow) {
+        if (im.tr->kind != StatementKind::Transaction && transactionLost(c))
+            raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                     "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        if (im.tr->command != Command::None) {
+            runCommand(*c.facade, c, im);
+            im.done = true;
+            return false;
+        }
+        if (im.tr->printed.script) {
+            c.exec(im.tr->printed.sql);
+            im.done = true;
+            if (im.tr->ddl) c.retireAll();
+            return false;
+        }
+        if (im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
+        if (im.staleBinds) {
+            const std::size_t n = im.values.size();
+            const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+            if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
+            else clearStaleBinds(im);
+        }
     }
     int rc = sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {

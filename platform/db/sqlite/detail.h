@@ -43,6 +43,17 @@ struct Translation {
     bool retired = false;
     // Translations of the statements and expressions inside a block, by node.
     std::map<const void*, dialect::Printed> inner;
+    // The same with the binds named (comma-separated) holding dates.
+    std::map<std::pair<const void*, std::string>, dialect::Printed> innerDates;
+    // Binds whose type decides the SQL (positions, at most 64) and, by the mask
+    // of those bound with dates, the translations printed with them as dates.
+    std::vector<std::size_t> typedIndex;
+    std::vector<std::string> typedNames;
+    std::uint64_t dateMask = 0;
+    bool isVariant = false;
+    bool prelude = false;         // the first step has work: variants or FOR UPDATE
+    std::weak_ptr<Translation> origin;
+    std::map<std::uint64_t, std::shared_ptr<Translation>> variants;
 
     ~Translation();
 };

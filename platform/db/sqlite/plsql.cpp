@@ -152,20 +152,47 @@ private:
 
     // ---- evaluation through SQLite ----
 
+    // The translation of a node, printed again when binds whose type decides
+    // the SQL hold dates (TRUNC(:d), :d || 'x').
+    template <class Make>
+    const Printed& printedFor(const void* key, Env& env, Make make) {
+        auto it = tr_.inner.find(key);
+        if (it == tr_.inner.end()) {
+            SessionCatalog cat(c_);
+            cat.variables = &env.visible;
+            it = tr_.inner.emplace(key, make(cat, nullptr)).first;
+        }
+        const Printed& plain = it->second;
+        std::set<std::string> dates;
+        std::string names;
+        for (const std::string& n : plain.typedParams) {
+            const int i = bindIndex(n);
+            if (i >= 0 && static_cast<std::size_t>(i) < values_.size() &&
+                values_[static_cast<std::size_t>(i)].kind() == Variant::Kind::DateTime) {
+                dates.insert(n);
+                names += n + ",";
+            }
+        }
+        if (dates.empty()) return plain;
+        auto dt = tr_.innerDates.find({key, names});
+        if (dt == tr_.innerDates.end()) {
+            SessionCatalog cat(c_);
+            cat.variables = &env.visible;
+            dt = tr_.innerDates.emplace(std::make_pair(key, names), make(cat, &dates)).first;
+        }
+        return dt->second;
+    }
+
     const Printed& printedExpr(const ExprPtr& e, Env& env) {
-        auto it = tr_.inner.find(e.get());
-        if (it != tr_.inner.end()) return it->second;
-        SessionCatalog cat(c_);
-        cat.variables = &env.visible;
-        return tr_.inner.emplace(e.get(), printExpression(e, cat)).first->second;
+        return printedFor(e.get(), env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            return printExpression(e, cat, dates);
+        });
     }
 
     const Printed& printedSql(const dialect::Statement& st, Env& env) {
-        auto it = tr_.inner.find(&st);
-        if (it != tr_.inner.end()) return it->second;
-        SessionCatalog cat(c_);
-        cat.variables = &env.visible;
-        return tr_.inner.emplace(&st, print(st, cat)).first->second;
+        return printedFor(&st, env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            return print(st, cat, {}, dates);
+        });
     }
 
 
@@ -298,14 +325,12 @@ private:
     }
 
     const Printed& printedQuery(const QueryPtr& q, Env& env) {
-        auto it = tr_.inner.find(q.get());
-        if (it != tr_.inner.end()) return it->second;
-        dialect::Statement st;
-        st.kind = dialect::Statement::Select;
-        st.query = q;
-        SessionCatalog cat(c_);
-        cat.variables = &env.visible;
-        return tr_.inner.emplace(q.get(), print(st, cat)).first->second;
+        return printedFor(q.get(), env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            dialect::Statement st;
+            st.kind = dialect::Statement::Select;
+            st.query = q;
+            return print(st, cat, {}, dates);
+        });
     }
 
     // Runs the body once per row or number; EXIT leaves the loop. The rows of

@@ -170,6 +170,7 @@ public:
     explicit Printer(Catalog& cat) : cat_(cat) {}
 
     Printed out;
+    const std::set<std::string>* dateBinds = nullptr;
 
     std::string param(const std::string& name) {
         for (std::size_t i = 0; i < out.params.size(); ++i)
@@ -234,7 +235,13 @@ public:
         case Expr::Null: return EType::Unknown;
         case Expr::Number: return EType::Number;
         case Expr::String: return EType::Text;
-        case Expr::Bind:
+        case Expr::Bind: {
+            std::string up;
+            for (char c : e->text) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (std::find(out.typedParams.begin(), out.typedParams.end(), up) == out.typedParams.end())
+                out.typedParams.push_back(up);
+            return dateBinds && dateBinds->count(up) ? EType::Date : EType::Unknown;
+        }
         case Expr::Variable: return EType::Unknown;
         case Expr::Column:
             if (e->name.parts.size() >= 2 && isRoutineRef(e->name, s)) return EType::Unknown;
@@ -1303,15 +1310,18 @@ private:
 
 } // namespace
 
-Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params) {
+Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params,
+              const std::set<std::string>* dateBinds) {
     Printer p(catalog);
+    p.dateBinds = dateBinds;
     p.out.params = std::move(params);
     p.statement(st);
     return std::move(p.out);
 }
 
-Printed printExpression(const ExprPtr& e, Catalog& catalog) {
+Printed printExpression(const ExprPtr& e, Catalog& catalog, const std::set<std::string>* dateBinds) {
     Printer p(catalog);
+    p.dateBinds = dateBinds;
     Scope none;
     p.out.sql = "SELECT " + p.expr(e, &none);
     return std::move(p.out);

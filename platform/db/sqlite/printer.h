@@ -1,5 +1,6 @@
 #pragma once
 // Printer of SQLite SQL from the Oracle syntax tree.
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,13 +52,18 @@ struct Printed {
     // SELECT ... FOR UPDATE: how long to wait for the write lock (-2: no lock
     // taken, -1: the session's busy timeout, 0: NOWAIT, n: seconds).
     int lockWait = -2;
+    // Binds whose type decides the SQL (TRUNC(:d), :d || 'x', ...), upper case:
+    // a statement bound with dates there is printed again with them as dates.
+    std::vector<std::string> typedParams;
 };
 
 // Throws core::DatabaseError with an Oracle code for what it cannot print.
-// `params` fixes the numbering of the parameters (in order of appearance in the text).
-Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params = {});
+// `params` fixes the numbering of the parameters (in order of appearance in the text);
+// `dateBinds` (upper-case names) are binds known to hold dates.
+Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params = {},
+              const std::set<std::string>* dateBinds = nullptr);
 // A lone expression as "SELECT <expr>" (used by the block runner).
-Printed printExpression(const ExprPtr& e, Catalog& catalog);
+Printed printExpression(const ExprPtr& e, Catalog& catalog, const std::set<std::string>* dateBinds = nullptr);
 
 EType typeFromDeclared(const std::string& declared);
 

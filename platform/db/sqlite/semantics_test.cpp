@@ -159,6 +159,49 @@ TEST_F(Semantics, ImplicitConversionsFollowOracle) {
     check({{"SELECT ID FROM VELTA.V_ITEM WHERE DOBRO > :1", "3"}}, {Variant("1")});
 }
 
+TEST_F(Semantics, ABindHoldingADateIsADate) {
+    const Variant date = Variant::dateTime(core::encodeDateTime(2024, 3, 16, 13, 30, 0));
+    struct BindCase {
+        const char* sql;
+        Variant value;
+        const char* expected;
+    };
+    const std::vector<BindCase> cases = {
+        {"SELECT TRUNC(:1) FROM DUAL", date, "2024-03-16 00:00:00"},
+        {"SELECT TRUNC(:1) FROM DUAL", Variant(2.7), "2"},
+        {"SELECT ROUND(:1) FROM DUAL", date, "2024-03-17 00:00:00"},
+        {"SELECT 'd=' || :1 FROM DUAL", date, "d=16/03/2024"},
+        {"SELECT 'd=' || :1 FROM DUAL", Variant(1.5), "d=1,5"},
+        {"SELECT 'd=' || TRUNC(:1) FROM DUAL", date, "d=16/03/2024"},
+        {"SELECT :1 + 1 FROM DUAL", date, "2024-03-17 13:30:00"},
+        {"SELECT :1 + 1 FROM DUAL", Variant(0.1), "1.1"},
+        {"SELECT ID FROM VELTA.ITEM WHERE DATA = TRUNC(:1)", date, "2"},
+        {"SELECT TO_CHAR(:1) FROM DUAL", date, "16/03/2024"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(rows(s, c.sql, {c.value}), c.expected);
+    }
+    // In a block as well.
+    {
+        auto st = s.prepare("BEGIN :r := 'd=' || TRUNC(:d); SELECT COUNT(*) INTO :n FROM VELTA.ITEM WHERE DATA = TRUNC(:d); END;");
+        st.bind("d", date);
+        st.execute();
+        EXPECT_EQ(st.param("r").toString(), "d=16/03/2024");
+        EXPECT_EQ(st.param("n").toInt(), 1);
+    }
+    // One prepared statement bound with a date, a number and a date again.
+    auto st = s.prepare("SELECT TRUNC(:d) FROM DUAL");
+    for (const Variant& v : {date, Variant(3.9), date}) {
+        st.bind("d", v);
+        ASSERT_TRUE(st.step());
+        EXPECT_EQ(db::sqlite::testing::show(st.value(0)), v.kind() == Variant::Kind::DateTime ? "2024-03-16 00:00:00" : "3");
+        EXPECT_EQ(st.column(0).type, v.kind() == Variant::Kind::DateTime ? db::sqlite::ColumnType::DateTime
+                                                                          : db::sqlite::ColumnType::Float);
+        st.reset();
+    }
+}
+
 TEST_F(Semantics, NamedArgumentsAreMatchedByName) {
     s.registry().addFunction("VELTA.PKG_T.DIVIDE",
                              {db::sqlite::in("P_A"), db::sqlite::in("P_B")}, [](db::sqlite::CallContext& c) {

@@ -41,7 +41,7 @@ Translation::~Translation() {
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
     Translation* tr = impl->tr.get();
-    if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
+    if (!impl->stmt || !tr || tr->retired || tr->isVariant || tr->idle.size() >= 4) return;  // destroyed normally
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -77,10 +77,17 @@ Connection::~Connection() {
 void Connection::retireAll() {
     for (TranslationMap* m : {&translations, &rawTranslations}) {
         for (auto& [k, t] : *m) {
-            t->retired = true;
-            t->idle.clear();
-            for (sqlite3_stmt* s : t->pool) sqlite3_finalize(s);
-            t->pool.clear();
+            for (Translation* x : {t.get()}) {
+                x->retired = true;
+                x->idle.clear();
+                for (sqlite3_stmt* s : x->pool) sqlite3_finalize(s);
+                x->pool.clear();
+            }
+            for (auto& [mask, v] : t->variants) {
+                v->retired = true;
+                for (sqlite3_stmt* s : v->pool) sqlite3_finalize(s);
+                v->pool.clear();
+            }
         }
         m->clear();
     }
@@ -564,6 +571,16 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         if (tr->command == Command::None) {
             SessionCatalog cat(c);
             tr->printed = dialect::print(st, cat, binds);
+            for (const std::string& name : tr->printed.typedParams) {
+                const auto& ps = tr->printed.params;
+                for (std::size_t i = 0; i < ps.size() && tr->typedIndex.size() < 64; ++i)
+                    if (core::upper(ps[i]) == name) {
+                        tr->typedIndex.push_back(i);
+                        tr->typedNames.push_back(name);
+                        break;
+                    }
+            }
+            tr->prelude = !tr->typedIndex.empty() || tr->printed.lockWait != -2;
         } else {
             tr->printed.params = binds;
         }
@@ -813,6 +830,64 @@ namespace {
 // the rows it returns: at once or ORA-00054 with NOWAIT, within n seconds with
 // WAIT n, within the busy timeout otherwise. Outside a transaction one is
 // begun, which the session's COMMIT or ROLLBACK ends (the lock is held until then).
+void lockForUpdate(Connection& c, int wait);
+
+// The translation of the statement for the binds that hold dates (a bind's
+// type decides what TRUNC(:d), :d || 'x' or :d + 1 mean): printed once per
+// combination, its statement takes over the values bound.
+void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
+    TranslationPtr base = im.tr->isVariant ? im.tr->origin.lock() : im.tr;
+    if (!base) return;
+    TranslationPtr target = base;
+    if (mask != 0) {
+        TranslationPtr& v = base->variants[mask];
+        if (!v || v->retired || !current(c, *v)) {
+            auto t = std::make_shared<Translation>();
+            t->text = base->text;
+            t->kind = base->kind;
+            t->ast = base->ast;
+            t->schemaGen = c.schemaGen;
+            t->registryGen = c.registry.generation();
+            std::set<std::string> dates;
+            for (std::size_t j = 0; j < base->typedNames.size(); ++j)
+                if (mask & (std::uint64_t{1} << j)) dates.insert(base->typedNames[j]);
+            SessionCatalog cat(c);
+            t->printed = dialect::print(*base->ast, cat, base->printed.params, &dates);
+            t->typedIndex = base->typedIndex;
+            t->typedNames = base->typedNames;
+            t->dateMask = mask;
+            t->isVariant = true;
+            t->prelude = true;
+            t->origin = base;
+            v = std::move(t);
+        }
+        target = v;
+    }
+    if (target == im.tr) return;
+    sqlite3_stmt* fresh = takeStatement(c, *target);
+    sqlite3_reset(im.stmt);
+    sqlite3_clear_bindings(im.stmt);
+    if (!im.tr->retired && im.tr->pool.size() < 4) im.tr->pool.push_back(im.stmt);
+    else sqlite3_finalize(im.stmt);
+    im.stmt = fresh;
+    im.tr = std::move(target);
+    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i]);
+}
+
+[[gnu::cold, gnu::noinline]] void prelude(Connection& c, StatementImpl& im) {
+    const Translation& tr = *im.tr;
+    if (!tr.typedIndex.empty()) {
+        std::uint64_t mask = 0;
+        for (std::size_t j = 0; j < tr.typedIndex.size(); ++j) {
+            const std::size_t i = tr.typedIndex[j];
+            if (i < im.values.size() && im.values[i].kind() == core::Variant::Kind::DateTime)
+                mask |= std::uint64_t{1} << j;
+        }
+        if (mask != tr.dateMask) switchVariant(c, im, mask);
+    }
+    if (im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
+}
+
 [[gnu::cold, gnu::noinline]] void lockForUpdate(Connection& c, int wait) {
     if (sqlite3_txn_state(c.db, nullptr) == SQLITE_TXN_WRITE) return;
     const int timeout = wait < 0 ? c.busyTimeout : wait * 1000;
@@ -852,13 +927,13 @@ bool Statement::step() {
             if (im.tr->ddl) c.retireAll();
             return false;
         }
-        if (im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
         if (im.staleBinds) {
             const std::size_t n = im.values.size();
             const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
             if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
             else clearStaleBinds(im);
         }
+        if (im.tr->prelude) prelude(c, im);
     }
     int rc = sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {

@@ -150,6 +150,13 @@ TEST_F(FiltroGlobalTeste, CriterioDeUmSoComando) {
         "1 = 1) AND (1 = 1",
         "CODIGO_MATERIAL = 1 CODIGO_MATERIAL",
         ")",
+        // Deeper than any parser goes: a clear refusal, not a crash.
+        std::string(6000, '(') + "1 = 1" + std::string(6000, ')'),
+        [] {
+            std::string ors = "1 = 1";
+            for (int i = 0; i < 10000; ++i) ors += " OR 1 = 1";
+            return ors;
+        }(),
     };
     for (const std::string& criterio : recusados) {
         SCOPED_TRACE(criterio);

@@ -112,6 +112,7 @@ TEST(SingleCondition, IsWrittenBackFromItsTreeOrRefused) {
         {"id IN (SELECT id FROM t UNION SELECT id FROM u ORDER BY 1)",
          "ID IN (SELECT ID FROM T UNION SELECT ID FROM U ORDER BY 1)"},
         {"d >= DATE '2024-01-31'", "D >= TO_DATE('2024-01-31', 'YYYY-MM-DD')"},
+        {"d = TIMESTAMP''", "D = TO_DATE(NULL, 'YYYY-MM-DD HH24:MI:SS')"},
         {"COUNT(*) > 0 AND NVL(SUM(DISTINCT v), 0) > 1", "COUNT(*) > 0 AND NVL(SUM(DISTINCT V), 0) > 1"},
         {"1=1) OR (1=1", "", 933},
         {"1=0) UNION SELECT SENHA_HASH FROM VELTA.USUARIO_BANCO WHERE (1=1", "", 933},

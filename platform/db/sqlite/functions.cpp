@@ -23,6 +23,27 @@ namespace {
 
 using core::Variant;
 
+[[noreturn]] void yearOutOfRange() {
+    raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+}
+
+// A date of the calendar the engine keeps: years 1 to 9999.
+core::DateTime checkedDate(double d) {
+    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
+    if (!(d >= first && d < end)) yearOutOfRange();
+    return d;
+}
+
+// A date computed from another: out of the calendar is ORA-01841.
+template <class F>
+core::DateTime dateResult(F&& f) {
+    try {
+        return checkedDate(f());
+    } catch (const core::ConvertError&) {
+        yearOutOfRange();
+    }
+}
+
 struct Args {
     sqlite3_context* ctx;
     int argc;
@@ -71,7 +92,7 @@ struct Args {
         return static_cast<int>(v);
     }
     core::DateTime date(int i) const {
-        if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return sqlite3_value_double(argv[i]);
+        if (type(i) == SQLITE_INTEGER || type(i) == SQLITE_FLOAT) return checkedDate(sqlite3_value_double(argv[i]));
         return implicitDate(text(i));
     }
     core::DateTime implicitDate(const std::string& s) const {
@@ -266,27 +287,26 @@ void fTrunc(Args& a) {
 void fRoundDate(Args& a) {
     argCount(a, 1, 2, "ROUND");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::roundDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::roundDate(a.date(0), a.argc > 1 ? a.text(1) : ""); }));
 }
 
 void fTruncDate(Args& a) {
     argCount(a, 1, 2, "TRUNC");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::truncDate(a.date(0), a.argc > 1 ? a.text(1) : ""));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::truncDate(a.date(0), a.argc > 1 ? a.text(1) : ""); }));
 }
 
 void fAddMonths(Args& a) {
     argCount(a, 2, 2, "ADD_MONTHS");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    if (std::abs(static_cast<long>(a.count(1))) > 12L * 20000)
-        raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
-    sqlite3_result_double(a.ctx, oraformat::addMonths(a.date(0), a.count(1)));
+    if (std::abs(static_cast<long>(a.count(1))) > 12L * 20000) yearOutOfRange();
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::addMonths(a.date(0), a.count(1)); }));
 }
 
 void fLastDay(Args& a) {
     argCount(a, 1, 1, "LAST_DAY");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    sqlite3_result_double(a.ctx, oraformat::lastDay(a.date(0)));
+    sqlite3_result_double(a.ctx, dateResult([&] { return oraformat::lastDay(a.date(0)); }));
 }
 
 void fMonthsBetween(Args& a) {
@@ -308,7 +328,7 @@ void fNextDay(Args& a) {
     core::DateTime d = a.date(0);
     int dow = core::dayOfWeek(d);
     int add = (target - dow + 7) % 7;
-    sqlite3_result_double(a.ctx, d + (add == 0 ? 7 : add));
+    sqlite3_result_double(a.ctx, checkedDate(d + (add == 0 ? 7 : add)));
 }
 
 constexpr long kMaxText = 4000;

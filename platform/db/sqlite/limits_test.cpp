@@ -155,6 +155,13 @@ TEST_F(Limits, FunctionArgumentsOutOfRangeAndOverflowsAreOracleErrors) {
         {"SELECT 1e308 * 10 FROM DUAL", 1426},
         {"SELECT -1e308 - 1e308 FROM DUAL", 1426},
         {"SELECT 1e308 / 1e-10 FROM DUAL", 1426},
+        // Dates out of the calendar.
+        {"SELECT ADD_MONTHS(DATE '0001-01-03', -2) FROM DUAL", 1841},
+        {"SELECT ADD_MONTHS(DATE '9999-12-01', 1) FROM DUAL", 1841},
+        {"SELECT ROUND(DATE '9999-12-31', 'YYYY') FROM DUAL", 1841},
+        {"SELECT TO_CHAR(SYSDATE + 1e300, 'YYYY') FROM DUAL", 1841},
+        {"SELECT SYSDATE + 1e300 FROM DUAL", 1841},
+        {"SELECT LAST_DAY(-1e300) FROM DUAL", 1841},
     };
     for (const auto& c : cases) {
         std::string msg;

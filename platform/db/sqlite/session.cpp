@@ -247,19 +247,26 @@ namespace {
     raiseOra(ora::NumericOverflow, "numeric overflow");
 }
 
+// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999).
+[[gnu::noinline]] core::Variant checkedDateValue(double d) {
+    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
+    if (!(d >= first && d < end)) raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+    return core::Variant::dateTime(d);
+}
+
 // One result value as the session hands it out: empty text reads as Null (as
 // Oracle stores it), numbers of date columns as dates.
 [[gnu::always_inline]] inline core::Variant decodeValue(sqlite3_value* v, ColumnType type) {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: {
         const sqlite3_int64 n = sqlite3_value_int64(v);
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(static_cast<double>(n));
+        if (type == ColumnType::DateTime) return checkedDateValue(static_cast<double>(n));
         return core::Variant(static_cast<long long>(n));
     }
     case SQLITE_FLOAT: {
         const double d = sqlite3_value_double(v);
         if (std::isinf(d)) infiniteValue();
-        if (type == ColumnType::DateTime) return core::Variant::dateTime(d);
+        if (type == ColumnType::DateTime) return checkedDateValue(d);
         return core::Variant(d);
     }
     case SQLITE_TEXT: return decodeText(v);
@@ -1013,14 +1020,14 @@ void Statement::readRow(std::vector<core::Variant>& row) const {
         switch (sqlite3_value_type(v)) {
         case SQLITE_INTEGER:
             if (types[i] == ColumnType::DateTime)
-                row.push_back(core::Variant::dateTime(static_cast<double>(sqlite3_value_int64(v))));
+                row.push_back(checkedDateValue(static_cast<double>(sqlite3_value_int64(v))));
             else
                 row.emplace_back(static_cast<long long>(sqlite3_value_int64(v)));
             break;
         case SQLITE_FLOAT: {
             const double d = sqlite3_value_double(v);
             if (std::isinf(d)) infiniteValue();
-            if (types[i] == ColumnType::DateTime) row.push_back(core::Variant::dateTime(d));
+            if (types[i] == ColumnType::DateTime) row.push_back(checkedDateValue(d));
             else row.emplace_back(d);
             break;
         }
@@ -1452,6 +1459,13 @@ void Session::hideTable(std::string_view name) {
 }
 
 void Session::clearCaches() { c().retireAll(); }
+
+bool Session::cached(std::string_view oracleSql) const {
+    const Connection& cn = c();
+    if (cn.lastOracle && cn.lastOracle->text == oracleSql) return true;
+    if (cn.uncached && cn.uncached->text == oracleSql) return true;
+    return cn.translations.find(oracleSql) != cn.translations.end();
+}
 
 void* Session::nativeSqlite() const { return c().db; }
 

@@ -213,6 +213,9 @@ public:
     // Forget cached translations and prepared statements (done after DDL).
     void clearCaches();
 
+    // Whether the translation of this Oracle text is kept in the cache (for tests).
+    bool cached(std::string_view oracleSql) const;
+
     // The underlying sqlite3* (for tests and benchmarks only).
     void* nativeSqlite() const;
 

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "core/errors.h"
@@ -55,6 +57,7 @@ struct CommitFault {
     const char* name;
     unsigned kind;
 };
+void PrintTo(const CommitFault& f, std::ostream* os) { *os << f.name; }
 
 class FailedCommit : public TempDir, public ::testing::WithParamInterface<CommitFault> {};
 
@@ -214,14 +217,22 @@ TEST_F(TempDir, ABlockWithItsOwnCommitFailsWholeAtAnyWrite) {
         Session s(path, o);
         for (int i = 0; i < transactions; ++i) {
             try {
-                s.begin();
-                const auto seen = s.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt64();
-                s.execute("INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:1, :2, :3)", {id, i, seen});
-                s.commit();
+                if (id % 2 == 0) {
+                    s.begin();
+                    const auto seen = s.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt64();
+                    s.execute("INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:1, :2, :3)", {id, i, seen});
+                    s.commit();
+                } else {
+                    // A block is a transaction of its own.
+                    s.execute("DECLARE\n  N NUMBER;\nBEGIN\n  SELECT COUNT(*) INTO N FROM VELTA.T;\n"
+                              "  INSERT INTO VELTA.T (WRITER, SEQ, SEEN) VALUES (:W, :S, N);\nEND;",
+                              {id, i});
+                }
                 ++commits;
             } catch (const core::DatabaseError& e) {
                 if (s.inTransaction()) s.rollback();
                 if (e.code() != 54) {
+                    std::fprintf(stderr, "writer %d: %s\n", id, e.what());
                     status = 3;
                     break;
                 }
@@ -325,14 +336,19 @@ TEST_F(TempDir, TheRoleStatementWithItsPasswordIsNotKeptInTheCache) {
     Session s(":memory:");
     std::string seen;
     s.setRoleCheck([&](Session&, const std::string&, const std::string& password) { seen = password; });
-    s.execute("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"");
+    const std::string role = "SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"";
+    s.execute(role);
     EXPECT_EQ(seen, "Segredo-123");
-    // A translation kept by text would be found again without parsing; a
-    // statement that is not kept is parsed anew, which the check sees again.
-    seen.clear();
-    s.execute("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\"");
-    EXPECT_EQ(seen, "Segredo-123");
-    EXPECT_EQ(s.translate("SET ROLE VELTA_USER IDENTIFIED BY \"Segredo-123\""), "");
+    EXPECT_FALSE(s.cached(role));
+    {
+        db::sqlite::Statement st = s.prepare(role);
+        st.execute();
+    }
+    EXPECT_FALSE(s.cached(role));
+    EXPECT_EQ(s.translate(role), "");
+    EXPECT_FALSE(s.cached(role));
+    s.execute("SELECT 1 FROM DUAL");
+    EXPECT_TRUE(s.cached("SELECT 1 FROM DUAL"));
 }
 
 TEST_F(TempDir, AHiddenTableIsNotFoundByTheSessionThatHidesIt) {

@@ -99,7 +99,7 @@ public:
         switch (e.kind) {
         case Expr::Null: return "NULL";
         case Expr::Number: return e.text;
-        case Expr::String: return literal(e.text);
+        case Expr::String: return e.text.empty() ? "NULL" : literal(e.text);   // '' is NULL
         case Expr::Bind: return ":" + (bindWord(e.text) ? e.text : "\"" + e.text + "\"");
         case Expr::Variable: return dotted(e.name);
         case Expr::Pseudo: return e.text;

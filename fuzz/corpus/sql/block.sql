@@ -1,0 +1,6 @@
+BEGIN
+  IF :X > 0 THEN
+    INSERT INTO VELTA.U (ID, T_ID, TEXTO) VALUES (1, 2, LPAD('a', 5, '0'));
+  END IF;
+  COMMIT;
+END;

@@ -844,7 +844,7 @@ public:
             std::string type = r->joinType == "INNER" ? " JOIN " : r->joinType == "CROSS" ? " CROSS JOIN " :
                                " " + r->joinType + " JOIN ";
             std::string j = l + type + rr;
-            if (r->on) j += " ON " + expr(r->on, s);
+            if (r->on) j += " ON " + condition(r->on, s);
             if (!r->usingCols.empty()) {
                 j += " USING (";
                 for (std::size_t i = 0; i < r->usingCols.size(); ++i) j += (i ? ", " : "") + quote(r->usingCols[i]);

@@ -413,6 +413,9 @@ private:
 
     void call(const PlStmt& s, Env& env) {
         std::string name = s.name.joined();
+        if (!s.name.link.empty())
+            raiseOra(ora::Unsupported, "unimplemented feature: routines through a database link (" + name + "@" +
+                                           s.name.link + ")");
         if (name == "RAISE_APPLICATION_ERROR") {
             if (s.args.size() < 2 || s.args.size() > 3)
                 raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");

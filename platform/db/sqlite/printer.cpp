@@ -1259,12 +1259,17 @@ public:
     }
 
     void statement(const Statement& st) {
+        const bool ddl = st.kind == Statement::CreateTable || st.kind == Statement::CreateView ||
+                         st.kind == Statement::CreateIndex || st.kind == Statement::Drop ||
+                         st.kind == Statement::AlterAdd;
+        if (ddl && (!st.table.link.empty() || !st.onTable.link.empty()))
+            raiseOra(2021, "DDL operations are not allowed on a remote database");
         switch (st.kind) {
         case Statement::Select: out.sql = query(*st.query, nullptr, true); break;
         case Statement::Insert: out.sql = insert(st); break;
         case Statement::Update: out.sql = update(st); break;
         case Statement::Delete: out.sql = del(st); break;
-        case Statement::Truncate: out.sql = "DELETE FROM " + quote(tableName(st.table)); break;
+        case Statement::Truncate: out.sql = "DELETE FROM " + qualifiedTable(st.table); break;
         case Statement::CreateTable: out.sql = createTable(st); break;
         case Statement::CreateView: {
             std::string v = quote(st.table.joined());

@@ -412,6 +412,19 @@ INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1, 'LOCAL');
     EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER"), "1");
     EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE"), "1");
     EXPECT_EQ(oraCode([&] { rows(s, "SELECT * FROM VELTA_VEN.ITEM_PEDIDO_LOTE@OTHER"); }), 2019);
+    s.execute("TRUNCATE TABLE VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER");
+    EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER"), "0");
+    EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE"), "1");
+    s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER (ID) VALUES (50)");
+    // What is not there yet is refused, never done locally instead.
+    s.registry().addProcedure("VELTA.PKG_RPL.ENABLE_REPLICATION_MODE", {}, [](db::sqlite::CallContext&) {});
+    for (const char* sql : {"CREATE TABLE VELTA.X@MASTER (ID NUMBER)", "DROP TABLE VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER",
+                            "BEGIN VELTA.PKG_RPL.ENABLE_REPLICATION_MODE@MASTER; END;"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_NE(oraCode([&] { s.execute(sql); }), 0);
+    }
+    EXPECT_TRUE(s.tableExists("VELTA_VEN.ITEM_PEDIDO_LOTE"));
+    EXPECT_FALSE(s.tableExists("VELTA.X"));
     EXPECT_EQ(oraCode([&] { s.addDatabaseLink("OTHER", (dir / "missing.db").string()); }), 2019);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing.db"));
     // The link's file sees the changes made through it.

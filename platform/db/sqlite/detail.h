@@ -165,7 +165,13 @@ public:
     const Routine* routine(const std::string& name) override { return c_.registry.find(name); }
     std::string linkSchema(const std::string& link) override;
     const dialect::TableColumns* linkedTable(const std::string& schema, const std::string& name) override;
+    dialect::EType variableType(const std::string& name) override {
+        if (!variableTypes) return dialect::EType::Unknown;
+        auto it = variableTypes->find(name);
+        return it == variableTypes->end() ? dialect::EType::Unknown : it->second;
+    }
     const std::set<std::string>* variables = nullptr;
+    const std::map<std::string, dialect::EType>* variableTypes = nullptr;
 
 private:
     Connection& c_;

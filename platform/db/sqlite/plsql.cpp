@@ -37,6 +37,7 @@ struct Env {
     std::map<std::string, Variant> vars;
     std::set<std::string> exceptions;
     std::set<std::string> visible;   // variables of this and the enclosing blocks
+    std::map<std::string, EType> types;   // their declared types
     std::map<std::string, QueryPtr> cursors;
 
     QueryPtr cursor(const std::string& n) const {
@@ -160,6 +161,8 @@ private:
         if (it == tr_.inner.end()) {
             SessionCatalog cat(c_);
             cat.variables = &env.visible;
+            cat.variableTypes = &env.types;
+        cat.variableTypes = &env.types;
             it = tr_.inner.emplace(key, make(cat, nullptr)).first;
         }
         const Printed& plain = it->second;
@@ -178,6 +181,8 @@ private:
         if (dt == tr_.innerDates.end()) {
             SessionCatalog cat(c_);
             cat.variables = &env.visible;
+            cat.variableTypes = &env.types;
+        cat.variableTypes = &env.types;
             dt = tr_.innerDates.emplace(std::make_pair(key, names), make(cat, &dates)).first;
         }
         return dt->second;
@@ -240,6 +245,7 @@ private:
         Env env;
         env.parent = &parent;
         env.visible = parent.visible;
+        env.types = parent.types;
         for (const PlVar& v : b.decls) {
             if (v.isException) {
                 env.exceptions.insert(v.name);
@@ -250,6 +256,7 @@ private:
                 continue;
             }
             env.visible.insert(v.name);
+            env.types[v.name] = typeFromDeclared(v.type);
             env.vars[v.name] = v.init ? eval(v.init, env) : Variant();
         }
         try {
@@ -284,6 +291,7 @@ private:
         Env henv;
         henv.parent = &env;
         henv.visible = env.visible;
+        henv.types = env.types;
         const auto* user = dynamic_cast<const UserException*>(&err);
         henv.vars["SQLCODE"] = user ? Variant(1) : Variant(-err.code());
         henv.vars["SQLERRM"] = user ? Variant("User-Defined Exception") : Variant(std::string(err.what()));
@@ -340,6 +348,7 @@ private:
         Env loop;
         loop.parent = &env;
         loop.visible = env.visible;
+        loop.types = env.types;
         auto runBody = [&] {
             try {
                 statements(s.loopBody, loop);
@@ -354,6 +363,7 @@ private:
             const auto from = static_cast<std::int64_t>(std::llround(lo.toDouble()));
             const auto to = static_cast<std::int64_t>(std::llround(hi.toDouble()));
             loop.visible.insert(s.loopVar);
+            loop.types[s.loopVar] = EType::Number;
             for (std::int64_t i = s.reverse ? to : from; s.reverse ? i >= from : i <= to; s.reverse ? --i : ++i) {
                 loop.vars[s.loopVar] = Variant(static_cast<long long>(i));
                 if (!runBody()) break;
@@ -368,7 +378,18 @@ private:
         const Printed& p = printedQuery(q, env);
         db::sqlite::Statement st = prepared(p, env);
         std::vector<std::string> fields;
-        for (int i = 0; i < st.columnCount(); ++i) fields.push_back(s.loopVar + "." + core::upper(st.column(i).name));
+        std::vector<EType> fieldTypes;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            fields.push_back(s.loopVar + "." + core::upper(st.column(i).name));
+            switch (st.column(i).type) {
+            case ColumnType::DateTime: fieldTypes.push_back(EType::Date); break;
+            case ColumnType::Text: fieldTypes.push_back(EType::Text); break;
+            case ColumnType::Integer:
+            case ColumnType::Float: fieldTypes.push_back(EType::Number); break;
+            case ColumnType::Bytes: fieldTypes.push_back(EType::Bytes); break;
+            default: fieldTypes.push_back(EType::Unknown); break;
+            }
+        }
         std::vector<std::vector<Variant>> rows;
         while (st.step()) {
             std::vector<Variant> row;
@@ -376,7 +397,10 @@ private:
             rows.push_back(std::move(row));
         }
         st = db::sqlite::Statement();
-        for (const auto& f : fields) loop.visible.insert(f);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            loop.visible.insert(fields[i]);
+            loop.types[fields[i]] = fieldTypes[i];
+        }
         for (const auto& row : rows) {
             for (std::size_t i = 0; i < fields.size() && i < row.size(); ++i) loop.vars[fields[i]] = row[i];
             if (!runBody()) break;

@@ -242,8 +242,13 @@ public:
                 out.typedParams.push_back(up);
             return dateBinds && dateBinds->count(up) ? EType::Date : EType::Unknown;
         }
-        case Expr::Variable: return EType::Unknown;
-        case Expr::Column:
+        case Expr::Variable: return cat_.variableType(e->name.joined());
+        case Expr::Column: {
+            const auto& p = e->name.parts;
+            if (p.size() == 1 && cat_.isVariable(p[0])) return cat_.variableType(p[0]);
+            if (p.size() == 2 && !findTable(s, p[0]) && cat_.isVariable(p[0] + "." + p[1]))
+                return cat_.variableType(p[0] + "." + p[1]);
+        }
             if (e->name.parts.size() >= 2 && isRoutineRef(e->name, s)) return EType::Unknown;
             return columnType(s, e->name);
         case Expr::Pseudo:

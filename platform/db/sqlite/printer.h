@@ -27,6 +27,8 @@ public:
     virtual bool isRoutine(const std::string& name) = 0;
     // Names of PL/SQL variables in scope (blocks only).
     virtual bool isVariable(const std::string&) { return false; }
+    // The declared type of a PL/SQL variable in scope (Unknown when not told).
+    virtual EType variableType(const std::string&) { return EType::Unknown; }
     // The registered routine of this name (its parameters), nullptr when none.
     virtual const Routine* routine(const std::string&) { return nullptr; }
     // The schema name under which the database of a link is attached; throws

@@ -336,6 +336,13 @@ TEST_F(Semantics, CursorForLoopsInBlocks) {
                                   "END LOOP; END;"); }),
               20001);
     EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA.LOG"), "3");
+    // Variables and record fields keep their types (a date is written as a date).
+    EXPECT_EQ(block("DECLARE d DATE := TO_DATE('02/01/2024', 'DD/MM/YYYY'); n NUMBER := 1.5; "
+                    "BEGIN :r := 'd=' || TRUNC(d + 1) || ' n=' || n; END;").toString(),
+              "d=03/01/2024 n=1,5");
+    EXPECT_EQ(block("BEGIN :r := ''; FOR c IN (SELECT DATA FROM VELTA.ITEM WHERE ID = 1) LOOP "
+                    ":r := c.DATA || '/' || TRUNC(c.DATA + 1); END LOOP; END;").toString(),
+              "15/03/2024/16/03/2024");
     EXPECT_EQ(oraCode([&] { s.execute("BEGIN EXIT; END;"); }), 6550);
     EXPECT_EQ(oraCode([&] { s.execute("BEGIN FOR r IN nocursor LOOP NULL; END LOOP; END;"); }), 6550);
 }

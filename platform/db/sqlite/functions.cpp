@@ -590,13 +590,13 @@ void fCast(Args& a) {
 // ORA-01722 when it is none; any Null gives Null.
 void fArith(Args& a) {
     for (int i = 1; i < a.argc; ++i) if (a.null(i)) return sqlite3_result_null(a.ctx);
-    const std::string ops = a.text(0);
-    if (static_cast<int>(ops.size()) != a.argc - 2) raiseOra(ora::Internal, "internal error: arithmetic chain");
+    const auto* ops = reinterpret_cast<const char*>(sqlite3_value_text(a.argv[0]));
+    if (!ops || sqlite3_value_bytes(a.argv[0]) != a.argc - 2) raiseOra(ora::Internal, "internal error: arithmetic chain");
     bool whole = a.type(1) == SQLITE_INTEGER;
     sqlite3_int64 n = whole ? sqlite3_value_int64(a.argv[1]) : 0;
     double d = whole ? 0 : a.number(1);
     for (int i = 2; i < a.argc; ++i) {
-        const char op = ops[static_cast<std::size_t>(i - 2)];
+        const char op = ops[i - 2];
         if (whole && a.type(i) == SQLITE_INTEGER) {
             const sqlite3_int64 y = sqlite3_value_int64(a.argv[i]);
             sqlite3_int64 r = 0;

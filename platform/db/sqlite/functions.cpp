@@ -784,7 +784,8 @@ struct Sum {
     double total() const { return inexact ? sum + comp : static_cast<double>(whole); }
 };
 
-template <bool Average, bool Final>
+// The total (or average) so far: the final value and, as a window function, the current one.
+template <bool Average>
 void sumResult(sqlite3_context* ctx) {
     auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
     if (!s || !s->started || s->count == 0) return sqlite3_result_null(ctx);
@@ -936,9 +937,9 @@ void registerFunctions(Connection& c) {
     // Sum-based aggregates (Sum is trivially constructible: SQLite hands out zeroed memory).
     static_assert(std::is_trivially_copyable_v<Sum>);
     sqlite3_create_window_function(c.db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, sumStep<false>,
-                                   sumResult<false, true>, sumResult<false, false>, sumStep<true>, nullptr);
+                                   sumResult<false>, sumResult<false>, sumStep<true>, nullptr);
     sqlite3_create_window_function(c.db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, sumStep<false>,
-                                   sumResult<true, true>, sumResult<true, false>, sumStep<true>, nullptr);
+                                   sumResult<true>, sumResult<true>, sumStep<true>, nullptr);
 }
 
 } // namespace db::sqlite::detail

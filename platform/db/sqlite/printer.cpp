@@ -163,6 +163,9 @@ struct ScopeTable {
 struct Scope {
     std::vector<ScopeTable> tables;
     const Scope* parent = nullptr;
+    // The tables' rows come from the derived table "__r" (ROWNUM over a join):
+    // a column of them is "__r"."ALIAS.COLUMN".
+    bool wrapped = false;
 };
 
 class Printer {
@@ -518,13 +521,34 @@ public:
         return "NULL";
     }
 
+    // The column of a wrapped scope that a name refers to, as "__r"."ALIAS.COLUMN"
+    // ("" when the nearest scope that knows the name is not wrapped).
+    static std::string wrappedColumn(const Name& n, const Scope* s) {
+        const std::string col = n.last();
+        for (; s; s = s->parent) {
+            for (const auto& t : s->tables) {
+                const bool match = n.parts.size() >= 2 ? t.alias == n.parts[n.parts.size() - 2]
+                                                       : std::any_of(t.columns.begin(), t.columns.end(),
+                                                                     [&](const auto& c) { return c.first == col; });
+                if (!match) continue;
+                if (!s->wrapped) return {};
+                if (col == "ROWID") raiseOra(ora::Unsupported, "unimplemented feature: ROWID with ROWNUM over a join");
+                return "\"__r\"." + quote(t.alias + "." + col);
+            }
+        }
+        return {};
+    }
+
     std::string column(const ExprPtr& e, const Scope* s) {
         const auto& p = e->name.parts;
         if (p.size() == 1) {
-            if (p[0] == "ROWID") return "rowid";
             if (cat_.isVariable(p[0])) return param(std::string(1, kVariablePrefix) + p[0]);
+            if (std::string w = wrappedColumn(e->name, s); !w.empty()) return w;
+            if (p[0] == "ROWID") return "rowid";
             return quote(p[0]);
         }
+        if (p.size() <= 3 && !isRoutineRef(e->name, s))
+            if (std::string w = wrappedColumn(e->name, s); !w.empty()) return w;
         if (p.size() == 2 && !findTable(s, p[0]) && cat_.isVariable(p[0] + "." + p[1]))
             return param(std::string(1, kVariablePrefix) + p[0] + "." + p[1]);   // a field of a loop's record
         if (isRoutineRef(e->name, s)) return "ora_call(" + literal(e->name.joined()) + ")";
@@ -915,9 +939,11 @@ public:
 
     // One SELECT. ROWNUM conditions of its WHERE count the rows that pass the
     // other conditions, before grouping and ordering: with one table they
-    // limit a derived table of it; over a join without grouping the limit is
-    // left in `limit` for query() to place.
-    std::string core(const SelectCore& c, const Scope* parent, bool top, std::string* limit = nullptr) {
+    // limit a derived table of it; over several tables a derived table of
+    // the join ("__r", every column as "ALIAS.COLUMN") is limited and the
+    // select list, grouping and ordering read from it.
+    std::string core(const SelectCore& c, const Scope* parent, bool top) {
+        wrappedCore_ = false;
         if (c.parenthesized) return "SELECT * FROM (" + query(*c.parenthesized, parent) + ")";
         struct Restore {
             bool& flag;
@@ -926,23 +952,6 @@ public:
         } restore{inCondition_, inCondition_};
         inCondition_ = false;
         Scope sc = scopeOf(c, parent);
-        std::string r = c.distinct ? "SELECT DISTINCT " : "SELECT ";
-        for (std::size_t i = 0; i < c.items.size(); ++i) {
-            const SelectItem& it = c.items[i];
-            if (i) r += ", ";
-            if (it.expr->kind == Expr::Star) {
-                if (top) out.hasStar = true;
-                if (it.expr->name.empty()) r += "*";
-                else r += quote(it.expr->name.last()) + ".*";
-                continue;
-            }
-            r += expr(it.expr, &sc) + " AS " + quote(it.alias);
-            if (top) {
-                out.columnNames.push_back(it.alias);
-                out.columnTypes.push_back(typeOf(it.expr, &sc));
-            }
-        }
-        if (top) out.into = c.into;
 
         // Old-style outer joins: the table marked (+) joins on its conditions.
         std::vector<ExprPtr> where;
@@ -1026,60 +1035,85 @@ public:
         if (!outerConds.empty())
             raiseOra(ora::InvalidIdentifier, "\"" + outerConds.begin()->first + "\": invalid identifier");
         if (from.empty()) raiseOra(ora::Unsupported, "unimplemented feature: (+) on every table");
+        for (const auto& j : joins) from += j;
+
+        if (!rowLimit.empty()) {
+            // ROWNUM over several tables: the joined rows are counted first.
+            std::string cols;
+            for (const auto& t : sc.tables) {
+                if (t.columns.empty() || t.alias.empty())
+                    raiseOra(ora::Unsupported, "unimplemented feature: ROWNUM over a join of a table without known columns");
+                for (const auto& col : t.columns)
+                    cols += (cols.empty() ? "" : ", ") + quote(t.alias) + "." + quote(col.first) + " AS " +
+                            quote(t.alias + "." + col.first);
+            }
+            from = "(SELECT " + cols + " FROM " + from + (whereText.empty() ? "" : " WHERE " + whereText) + " LIMIT " +
+                   rowLimit + " OFFSET 0) AS \"__r\"";
+            whereText.clear();
+            sc.wrapped = true;
+        }
+
+        std::string r = c.distinct ? "SELECT DISTINCT " : "SELECT ";
+        bool firstItem = true;
+        auto item = [&](const std::string& text, const std::string& name, EType type) {
+            r += (firstItem ? "" : ", ") + text + " AS " + quote(name);
+            firstItem = false;
+            if (top) {
+                out.columnNames.push_back(name);
+                out.columnTypes.push_back(type);
+            }
+        };
+        for (const SelectItem& it : c.items) {
+            if (it.expr->kind == Expr::Star) {
+                if (sc.wrapped) {
+                    // The columns of the derived table under their own names.
+                    for (const auto& t : sc.tables) {
+                        if (!it.expr->name.empty() && t.alias != it.expr->name.last()) continue;
+                        for (const auto& col : t.columns) item("\"__r\"." + quote(t.alias + "." + col.first), col.first, col.second);
+                    }
+                    continue;
+                }
+                if (top) out.hasStar = true;
+                r += firstItem ? "" : ", ";
+                firstItem = false;
+                if (it.expr->name.empty()) r += "*";
+                else r += quote(it.expr->name.last()) + ".*";
+                continue;
+            }
+            item(expr(it.expr, &sc), it.alias, typeOf(it.expr, &sc));
+        }
+        if (top) out.into = c.into;
         r += " FROM " + from;
-        for (const auto& j : joins) r += j;
         if (!whereText.empty()) r += " WHERE " + whereText;
         if (!c.groupBy.empty()) {
             r += " GROUP BY ";
             for (std::size_t i = 0; i < c.groupBy.size(); ++i) r += (i ? ", " : "") + expr(c.groupBy[i], &sc);
         }
         if (c.having) r += " HAVING " + condition(c.having, &sc);
-        if (!rowLimit.empty()) {
-            bool grouped = c.distinct || !c.groupBy.empty() || c.having ||
-                           std::any_of(c.items.begin(), c.items.end(),
-                                       [](const SelectItem& it) { return hasAggregate(it.expr); });
-            if (grouped || !limit)
-                raiseOra(ora::Unsupported, "unimplemented feature: ROWNUM over a join with grouping or set operators");
-            *limit = rowLimit;
-        }
+        wrappedCore_ = sc.wrapped;
         return r;
     }
 
     std::string query(const Query& q, const Scope* parent, bool top = false) {
         if (top && q.forUpdate) out.lockWait = q.lockWait;
         std::string r;
-        std::string limit;
+        bool wrapped = false;
         for (std::size_t i = 0; i < q.cores.size(); ++i) {
             if (i) {
                 const std::string& op = q.ops[i - 1];
                 r += op == "MINUS" ? " EXCEPT " : " " + op + " ";
             }
-            std::string one;
-            std::string c = core(q.cores[i], parent, top && i == 0, &one);
-            if (!one.empty() && q.cores.size() > 1) c = "SELECT * FROM (" + c + " LIMIT " + one + " OFFSET 0)";
-            else if (!one.empty()) limit = one;
-            r += c;
-        }
-        if (!limit.empty()) {
-            if (q.orderBy.empty()) return r + " LIMIT " + limit;
-            // The rows are counted before they are ordered: order the counted
-            // rows by the columns they were selected as.
-            r = "SELECT * FROM (" + r + " LIMIT " + limit + " OFFSET 0) ORDER BY ";
-            for (std::size_t i = 0; i < q.orderBy.size(); ++i) {
-                const OrderItem& o = q.orderBy[i];
-                if (o.expr->kind != Expr::Column && o.expr->kind != Expr::Number)
-                    raiseOra(ora::Unsupported, "unimplemented feature: ROWNUM over a join ordered by an expression");
-                r += (i ? ", " : "") + (o.expr->kind == Expr::Number ? o.expr->text : quote(o.expr->name.last()));
-                r += o.desc ? " DESC" : " ASC";
-                int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
-                r += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
-            }
-            return r;
+            r += core(q.cores[i], parent, top && i == 0);
+            wrapped = wrappedCore_;
         }
         if (!q.orderBy.empty()) {
             Scope sc;
-            if (q.cores.size() == 1 && !q.cores[0].parenthesized) sc = scopeOf(q.cores[0], parent);
-            else sc.parent = parent;
+            if (q.cores.size() == 1 && !q.cores[0].parenthesized) {
+                sc = scopeOf(q.cores[0], parent);
+                sc.wrapped = wrapped;
+            } else {
+                sc.parent = parent;
+            }
             r += " ORDER BY " + orderList(q.orderBy, &sc);
         }
         return r;
@@ -1316,6 +1350,7 @@ private:
     Catalog& cat_;
     bool outerSeen_ = false;
     bool inCondition_ = false;   // printing a WHERE, ON or HAVING condition
+    bool wrappedCore_ = false;   // the SELECT printed last reads its join from "__r"
 };
 
 } // namespace

@@ -282,6 +282,12 @@ core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     return decodeValue(sqlite3_column_value(st, i), type);
 }
 
+bool transactionLost(Connection& c) {
+    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
+    c.explicitTx = false;
+    return true;
+}
+
 void beginWrite(Connection& c) {
     // The write lock is taken at once: a transaction that reads before it
     // writes would otherwise fail at its first write, without waiting, when
@@ -318,6 +324,12 @@ void reopenBlockSavepoints(Connection& c) {
 } // namespace
 
 void endTransaction(Connection& c, bool commit) {
+    if (commit && transactionLost(c)) {
+        // Nothing is left to commit: saying so, not success.
+        reopenBlockSavepoints(c);
+        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+    }
     if (!sqlite3_get_autocommit(c.db)) {
         if (commit) {
             try {
@@ -344,11 +356,6 @@ void endTransaction(Connection& c, bool commit) {
     reopenBlockSavepoints(c);
 }
 
-bool transactionLost(Connection& c) {
-    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
-    c.explicitTx = false;
-    return true;
-}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -102,32 +103,47 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedCommit,
                                            CommitFault{"SyncError", faults::SyncFault}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempDir, ATransactionSQLiteEndedByItselfIsNotContinuedInAutocommit) {
-    const std::string path = file("t.db");
-    {
-        Session init(path);
-        init.execute("CREATE TABLE VELTA.T (ID NUMBER(10) PRIMARY KEY)");
-    }
-    SessionOptions small;
-    Session s(faults::faultyPath(path), small);
-    s.executeRaw("PRAGMA cache_size = 1");   // rows spill to the file while the transaction runs
-    s.begin();
-    faults::armFault(1, faults::WriteFault);
-    int failedAt = 0;
-    for (int i = 1; i <= 2000 && !failedAt; ++i)
-        if (oraCode([&] { s.execute("INSERT INTO VELTA.T VALUES (:1)", {i}); }) != 0) failedAt = i;
-    faults::disarmFault();
-    ASSERT_GT(failedAt, 0);
-    if (!s.inTransaction()) {
-        // SQLite gave the whole transaction up: the next statement says so
-        // instead of writing on its own.
-        EXPECT_EQ(oraCode([&] { s.execute("INSERT INTO VELTA.T VALUES (99999)"); }), 2091);
+TEST_F(TempDir, ATransactionSQLiteEndedByItselfIsNeitherContinuedNorCommitted) {
+    struct FollowUp {
+        const char* name;
+        std::function<void(Session&)> run;
+    };
+    const std::vector<FollowUp> followUps = {
+        {"next statement", [](Session& s) { s.execute("INSERT INTO VELTA.T VALUES (99999)"); }},
+        {"commit", [](Session& s) { s.commit(); }},
+        {"commit statement", [](Session& s) { s.execute("COMMIT"); }},
+    };
+    for (const auto& f : followUps) {
+        SCOPED_TRACE(f.name);
+        const std::string path = file(std::string("t_") + std::to_string(&f - followUps.data()) + ".db");
+        {
+            Session init(path);
+            init.execute("CREATE TABLE VELTA.T (ID NUMBER(10) PRIMARY KEY)");
+        }
+        Session s(faults::faultyPath(path));
+        s.executeRaw("PRAGMA cache_size = 1");   // rows spill to the file while the transaction runs
+        s.begin();
+        faults::armFault(1, faults::WriteFault);
+        int failedAt = 0;
+        for (int i = 1; i <= 2000 && !failedAt; ++i)
+            if (oraCode([&] { s.execute("INSERT INTO VELTA.T VALUES (:1)", {i}); }) != 0) failedAt = i;
+        faults::disarmFault();
+        ASSERT_GT(failedAt, 1);
+        if (!s.inTransaction()) {
+            // SQLite gave the whole transaction up: what comes next says so
+            // instead of writing on its own or reporting a commit.
+            EXPECT_EQ(oraCode([&] { f.run(s); }), 2091);
+            EXPECT_FALSE(s.inTransaction());
+        } else {
+            s.rollback();
+        }
         EXPECT_EQ(dump(path, "VELTA.T"), "");
-    } else {
-        s.rollback();
+        EXPECT_EQ(integrity(path), "ok");
+        s.begin();
+        s.execute("INSERT INTO VELTA.T VALUES (1)");
+        s.commit();
+        EXPECT_EQ(dump(path, "VELTA.T"), "1");
     }
-    EXPECT_EQ(dump(path, "VELTA.T"), "");
-    EXPECT_EQ(integrity(path), "ok");
 }
 
 // ---------------------------------------------------------------- every write fails once

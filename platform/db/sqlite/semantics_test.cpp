@@ -202,6 +202,26 @@ TEST_F(Semantics, ABindHoldingADateIsADate) {
     }
 }
 
+TEST_F(Semantics, DatesReadBackWithinTheCalendarOnly) {
+    const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
+    struct DateCase {
+        double day;
+        const char* expected;   // "" for ORA-01841
+    };
+    const DateCase cases[] = {
+        {first, "0001-01-01 00:00:00"},
+        {end - 1.0 / 86400, "9999-12-31 23:59:59"},
+        {first - 1.0 / 86400, ""},
+        {end, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day);
+        const Variant d = Variant::dateTime(c.day);
+        if (*c.expected) EXPECT_EQ(rows(s, "SELECT D FROM (SELECT TO_DATE(:1) + 0 D FROM DUAL)", {d}), c.expected);
+        else EXPECT_EQ(oraCode([&] { rows(s, "SELECT D FROM (SELECT TO_DATE(:1) + 0 D FROM DUAL)", {d}); }), 1841);
+    }
+}
+
 TEST_F(Semantics, NamedArgumentsAreMatchedByName) {
     s.registry().addFunction("VELTA.PKG_T.DIVIDE",
                              {db::sqlite::in("P_A"), db::sqlite::in("P_B")}, [](db::sqlite::CallContext& c) {

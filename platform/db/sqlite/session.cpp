@@ -41,7 +41,8 @@ Translation::~Translation() {
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
     Translation* tr = impl->tr.get();
-    if (!impl->stmt || !tr || tr->retired || tr->isVariant || tr->idle.size() >= 4) return;  // destroyed normally
+    // (A statement of a date variant waits in the variant's list, at most four.)
+    if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -247,10 +248,16 @@ namespace {
     raiseOra(ora::NumericOverflow, "numeric overflow");
 }
 
-// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999).
-[[gnu::noinline]] core::Variant checkedDateValue(double d) {
-    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
-    if (!(d >= first && d < end)) raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999):
+// the day numbers of 0001-01-01 and 10000-01-01 (the tests read both edges).
+constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
+
+[[noreturn, gnu::noinline, gnu::cold]] void outsideCalendar() {
+    raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+}
+
+inline core::Variant checkedDateValue(double d) {
+    if (!(d >= kFirstDay && d < kEndDay)) outsideCalendar();
     return core::Variant::dateTime(d);
 }
 

@@ -110,8 +110,43 @@ void BM_Translate(benchmark::State& state) {
     }
 }
 
+// Decimal NUMBER totals (compensated sum, 15-digit result) against SQLite's
+// own binary sum and arithmetic over the same 1000 rows.
+const char* kDecimalSql = "SELECT SUM(valor), SUM(valor * 2 + id) FROM velta.t";
+const char* kBinarySql = "SELECT sum(\"VALOR\"), sum(\"VALOR\" * 2 + \"ID\") FROM \"VELTA.T\"";
+
+void BM_DecimalTotals(benchmark::State& state) {
+    auto& s = session();
+    double sum = 0;
+    for (auto _ : state) {
+        auto st = s.prepare(kDecimalSql);
+        st.step();
+        sum += st.value(0).toDouble() + st.value(1).toDouble();
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
+void BM_RawBinaryTotals(benchmark::State& state) {
+    auto& s = session();
+    auto* db = static_cast<sqlite3*>(s.nativeSqlite());
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v3(db, kBinarySql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    double sum = 0;
+    for (auto _ : state) {
+        sqlite3_reset(st);
+        sqlite3_step(st);
+        sum += sqlite3_column_double(st, 0) + sqlite3_column_double(st, 1);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations() * 1000);
+}
+
 } // namespace
 
+BENCHMARK(BM_DecimalTotals);
+BENCHMARK(BM_RawBinaryTotals);
 BENCHMARK(BM_SessionCachedSelect)->Arg(1)->Arg(50);
 BENCHMARK(BM_SessionReusedSelect)->Arg(1)->Arg(50);
 BENCHMARK(BM_RawSqliteSelect)->Arg(1)->Arg(50);

@@ -50,17 +50,17 @@ Settings Settings::fromFile(const std::filesystem::path& path) {
         std::string key = core::lower(core::trim(t.substr(0, eq)));
         std::string value = core::trim(t.substr(eq + 1));
         if (key == "role_password" && !value.empty()) s.rolePassword = value;
+        if (key == "master_database" && !value.empty()) s.masterDatabase = value;
     }
     return s;
 }
 
 Settings Settings::load() {
-    if (auto p = env("VELTA_ROLE_PASSWORD")) {
-        Settings s;
-        s.rolePassword = std::move(p);
-        return s;
-    }
-    return fromFile(configPath());
+    Settings s;
+    if (auto p = env("VELTA_ROLE_PASSWORD")) s.rolePassword = std::move(p);
+    else s = fromFile(configPath());
+    if (auto m = env("VELTA_MASTER_DATABASE")) s.masterDatabase = std::move(m);
+    return s;
 }
 
 } // namespace suitedb

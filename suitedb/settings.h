@@ -16,6 +16,10 @@ namespace suitedb {
 
 struct Settings {
     std::optional<std::string> rolePassword;
+    // The suite's central database, reached as the database link MASTER
+    // ("T@MASTER"): the environment variable VELTA_MASTER_DATABASE or the line
+    // "master_database = FILE" of the configuration file. None: no link.
+    std::optional<std::string> masterDatabase;
 
     // Reads the environment and the configuration file. Throws core::Exception
     // when the configuration file exists but is readable by others.

@@ -245,6 +245,12 @@ void create(const std::string& path) {
 }
 
 void attach(Session& s, Settings settings) {
+    // The central database as the link MASTER (once per connection).
+    if (settings.masterDatabase) {
+        const auto links = s.databaseLinks();
+        if (std::find(links.begin(), links.end(), "MASTER") == links.end())
+            s.addDatabaseLink("MASTER", *settings.masterDatabase);
+    }
     packages::registerAll(s);
     installRoleCheck(s, std::move(settings));
     createSessionTables(s);

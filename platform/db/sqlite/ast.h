@@ -12,12 +12,14 @@ enum class EType { Unknown, Number, Text, Date, Bytes };
 
 struct Query;
 struct Expr;
+struct Window;
 using ExprPtr = std::shared_ptr<Expr>;
 using QueryPtr = std::shared_ptr<Query>;
 
 // A dotted name; unquoted parts are upper case, quoted parts as written.
 struct Name {
     std::vector<std::string> parts;
+    std::string link;                     // database link ("MASTER" of "T@MASTER"), "" when local
     std::string joined() const;           // "VELTA_MAT.NOTA_ENTRADA"
     std::string last() const { return parts.empty() ? std::string() : parts.back(); }
     bool empty() const { return parts.empty(); }
@@ -38,6 +40,8 @@ struct Expr {
     bool star = false;      // COUNT(*)
     bool hasOperand = false, hasElse = false;  // CASE x WHEN ... / ELSE
     bool outer = false;     // column marked (+)
+    std::vector<std::string> argNames;  // named notation (p => v): one per argument, "" when positional
+    std::shared_ptr<Window> over;       // analytic function: its OVER (...)
 };
 
 struct SelectItem {
@@ -67,6 +71,13 @@ struct OrderItem {
     int nulls = 0;           // 0 as Oracle orders them, 1 first, 2 last
 };
 
+// OVER ([PARTITION BY ...] [ORDER BY ...] [ROWS|RANGE ...]).
+struct Window {
+    std::vector<ExprPtr> partition;
+    std::vector<OrderItem> order;
+    std::string frame;       // "ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW", "" when none
+};
+
 struct SelectCore {
     bool distinct = false;
     std::vector<SelectItem> items;
@@ -83,6 +94,7 @@ struct Query {
     std::vector<std::string> ops;   // "UNION", "UNION ALL", "MINUS", "INTERSECT"
     std::vector<OrderItem> orderBy;
     bool forUpdate = false;
+    int lockWait = -1;       // FOR UPDATE: -1 waits as long as the session does, 0 NOWAIT, n WAIT n seconds
 };
 
 struct Assignment {
@@ -139,6 +151,7 @@ struct PlVar {
     bool isException = false;
     bool constant = false;
     ExprPtr init;
+    QueryPtr cursor;         // CURSOR c IS SELECT ...
 };
 
 struct PlHandler {
@@ -153,7 +166,7 @@ struct PlBlock {
 };
 
 struct PlStmt {
-    enum Kind { Null, Assign, Call, Sql, If, Block, Commit, Rollback, Raise, Return };
+    enum Kind { Null, Assign, Call, Sql, If, Block, Commit, Rollback, Raise, Return, ForLoop, Exit };
     Kind kind = Null;
     ExprPtr target;                    // Assign: bind or variable
     ExprPtr value;                     // Assign value
@@ -164,6 +177,13 @@ struct PlStmt {
     std::vector<ExprPtr> conditions;   // If / ELSIF
     std::vector<std::vector<PlStmtPtr>> branches;  // one per condition, plus ELSE when present
     std::shared_ptr<PlBlock> block;    // Block
+    // ForLoop: FOR record IN (query) | cursor | [REVERSE] low..high LOOP body END LOOP.
+    std::string loopVar;
+    QueryPtr loopQuery;                // the query, or the declared cursor's (by name in `name`)
+    ExprPtr low, high;
+    bool reverse = false;
+    std::vector<PlStmtPtr> loopBody;
+    // Exit: EXIT [WHEN condition] (condition in `value`, absent: always).
 };
 
 } // namespace db::sqlite::dialect

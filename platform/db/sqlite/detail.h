@@ -43,6 +43,17 @@ struct Translation {
     bool retired = false;
     // Translations of the statements and expressions inside a block, by node.
     std::map<const void*, dialect::Printed> inner;
+    // The same with the binds named (comma-separated) holding dates.
+    std::map<std::pair<const void*, std::string>, dialect::Printed> innerDates;
+    // Binds whose type decides the SQL (positions, at most 64) and, by the mask
+    // of those bound with dates, the translations printed with them as dates.
+    std::vector<std::size_t> typedIndex;
+    std::vector<std::string> typedNames;
+    std::uint64_t dateMask = 0;
+    bool isVariant = false;
+    bool prelude = false;         // the first step has work: variants or FOR UPDATE
+    std::weak_ptr<Translation> origin;
+    std::map<std::uint64_t, std::shared_ptr<Translation>> variants;
 
     ~Translation();
 };
@@ -113,6 +124,7 @@ struct Connection {
     // Statements read on demand with a row pending (see setFinishBeforeWrite).
     std::vector<struct StatementImpl*> openReaders;
     bool finishingReaders = false;
+    std::map<std::string, std::string> links;   // attached link name -> file
 
     ~Connection();
     // Lets every open reader finish before a statement that is not a plain read.
@@ -160,7 +172,16 @@ public:
     std::string resolveTable(const std::string& name) override;
     bool isRoutine(const std::string& name) override { return c_.registry.find(name) != nullptr; }
     bool isVariable(const std::string& name) override { return variables && variables->count(name) > 0; }
+    const Routine* routine(const std::string& name) override { return c_.registry.find(name); }
+    std::string linkSchema(const std::string& link) override;
+    const dialect::TableColumns* linkedTable(const std::string& schema, const std::string& name) override;
+    dialect::EType variableType(const std::string& name) override {
+        if (!variableTypes) return dialect::EType::Unknown;
+        auto it = variableTypes->find(name);
+        return it == variableTypes->end() ? dialect::EType::Unknown : it->second;
+    }
     const std::set<std::string>* variables = nullptr;
+    const std::map<std::string, dialect::EType>* variableTypes = nullptr;
 
 private:
     Connection& c_;

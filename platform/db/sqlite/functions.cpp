@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <type_traits>
 
 #include "core/round.h"
 #include "core/utf.h"
+#include "db/sqlite/decimal.h"
 #include "db/sqlite/detail.h"
 #include "db/sqlite/errors.h"
 #include "db/sqlite/oraformat.h"
@@ -126,6 +129,7 @@ void resultText(sqlite3_context* ctx, const std::string& s) {
 void resultNumber(sqlite3_context* ctx, double v) {
     if (std::isnan(v)) raiseOra(ora::OutOfRange, "argument is out of range");
     if (std::isinf(v)) overflow();
+    v = decimal::nearest(v);
     if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9.0e15) sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v));
     else sqlite3_result_double(ctx, v);
 }
@@ -207,7 +211,7 @@ void fDiv(Args& a) {
         sqlite3_int64 x = sqlite3_value_int64(a.argv[0]), y = sqlite3_value_int64(a.argv[1]);
         if (y == 0) raiseOra(ora::DivisorZero, "divisor is equal to zero");
         if (y != -1 && x % y == 0) return sqlite3_result_int64(a.ctx, x / y);
-        return sqlite3_result_double(a.ctx, static_cast<double>(x) / static_cast<double>(y));
+        return resultNumber(a.ctx, static_cast<double>(x) / static_cast<double>(y));
     }
     double y = a.number(1);
     if (y == 0) raiseOra(ora::DivisorZero, "divisor is equal to zero");
@@ -577,6 +581,238 @@ void fCast(Args& a) {
     }
 }
 
+
+// ---- decimal arithmetic ----
+
+// A chain of NUMBER arithmetic: ora_arith('+-', a, b, c) is a + b - c, from
+// the left. Whole numbers stay exact; other results are the nearest 15-digit
+// decimal at every step; text is read as a number (NLS decimal mark),
+// ORA-01722 when it is none; any Null gives Null.
+void fArith(Args& a) {
+    for (int i = 1; i < a.argc; ++i) if (a.null(i)) return sqlite3_result_null(a.ctx);
+    const auto* ops = reinterpret_cast<const char*>(sqlite3_value_text(a.argv[0]));
+    if (!ops || sqlite3_value_bytes(a.argv[0]) != a.argc - 2) raiseOra(ora::Internal, "internal error: arithmetic chain");
+    bool whole = a.type(1) == SQLITE_INTEGER;
+    sqlite3_int64 n = whole ? sqlite3_value_int64(a.argv[1]) : 0;
+    double d = whole ? 0 : a.number(1);
+    for (int i = 2; i < a.argc; ++i) {
+        const char op = ops[i - 2];
+        if (whole && a.type(i) == SQLITE_INTEGER) {
+            const sqlite3_int64 y = sqlite3_value_int64(a.argv[i]);
+            sqlite3_int64 r = 0;
+            const bool over = op == '+' ? __builtin_add_overflow(n, y, &r)
+                            : op == '-' ? __builtin_sub_overflow(n, y, &r)
+                                        : __builtin_mul_overflow(n, y, &r);
+            if (!over) {
+                n = r;
+                continue;
+            }
+        }
+        if (whole) {
+            d = static_cast<double>(n);
+            whole = false;
+        }
+        const double y = a.number(i);
+        d = decimal::nearest(op == '+' ? d + y : op == '-' ? d - y : d * y);
+        if (std::isinf(d)) overflow();
+    }
+    if (whole) return sqlite3_result_int64(a.ctx, n);
+    resultNumber(a.ctx, d);
+}
+
+// Storing into a NUMBER(p,s) column: ora_store_num(value, p, s, 'TABLE.COLUMN').
+void fStoreNum(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    const int p = static_cast<int>(sqlite3_value_int(a.argv[1]));
+    const int s = static_cast<int>(sqlite3_value_int(a.argv[2]));
+    if (a.type(0) == SQLITE_INTEGER && (p == 0 || s >= 0)) {
+        const sqlite3_int64 v = sqlite3_value_int64(a.argv[0]);
+        if (p == 0 || p - std::max(s, 0) >= 19 || (v < 0 ? -static_cast<double>(v) : static_cast<double>(v)) <
+                                                       std::pow(10.0, p - std::max(s, 0)))
+            return sqlite3_result_int64(a.ctx, v);
+    }
+    if (a.type(0) == SQLITE_TEXT && core::trim(a.text(0)).empty()) return sqlite3_result_null(a.ctx);
+    if (a.type(0) == SQLITE_BLOB) raiseOra(932, "inconsistent datatypes: expected NUMBER got BLOB");
+    resultNumber(a.ctx, decimal::stored(a.number(0), p, s, a.text(3)));
+}
+
+// Storing into a VARCHAR2(n) / CHAR(n) column: ora_store_text(value, n, 'TABLE.COLUMN').
+void fStoreText(Args& a) {
+    if (a.null(0)) return sqlite3_result_null(a.ctx);
+    if (a.type(0) == SQLITE_BLOB) return sqlite3_result_value(a.ctx, a.argv[0]);
+    const std::string t = a.asText(0);
+    const long n = static_cast<long>(sqlite3_value_int64(a.argv[1]));
+    const auto len = static_cast<long>(core::utf16Length(t));
+    if (n > 0 && len > n) {
+        std::string col = a.text(2), shown;
+        // "SCHEMA.TABLE.COLUMN" -> "SCHEMA"."TABLE"."COLUMN"
+        std::size_t from = 0;
+        for (;;) {
+            std::size_t dot = col.find('.', from);
+            shown += (shown.empty() ? "\"" : ".\"") + col.substr(from, dot - from) + "\"";
+            if (dot == std::string::npos) break;
+            from = dot + 1;
+        }
+        raiseOra(ora::ValueTooLarge, "value too large for column " + shown + " (actual: " + std::to_string(len) +
+                                         ", maximum: " + std::to_string(n) + ")");
+    }
+    resultText(a.ctx, t);
+}
+
+// GREATEST / LEAST: every argument converted to the type of the first
+// ('N' number, 'T' text, 'D' date; '' when the first value tells), any Null
+// gives Null. ora_greatest(kind, a, b, ...).
+template <bool Greatest>
+void extreme(Args& a) {
+    for (int i = 1; i < a.argc; ++i) if (a.null(i)) return sqlite3_result_null(a.ctx);
+    std::string kind = a.null(0) ? "" : a.text(0);
+    if (kind.empty()) kind = a.type(1) == SQLITE_TEXT ? "T" : a.type(1) == SQLITE_BLOB ? "B" : "N";
+    if (kind == "T") {
+        std::string best = a.asText(1);
+        for (int i = 2; i < a.argc; ++i) {
+            std::string t = a.asText(i);
+            if (Greatest ? t > best : t < best) best = std::move(t);
+        }
+        return resultText(a.ctx, best);
+    }
+    if (kind == "B") {
+        int best = 1;
+        for (int i = 2; i < a.argc; ++i) {
+            const int bytes = std::min(sqlite3_value_bytes(a.argv[i]), sqlite3_value_bytes(a.argv[best]));
+            int c = std::memcmp(sqlite3_value_blob(a.argv[i]), sqlite3_value_blob(a.argv[best]),
+                                static_cast<std::size_t>(bytes));
+            if (c == 0) c = sqlite3_value_bytes(a.argv[i]) - sqlite3_value_bytes(a.argv[best]);
+            if (Greatest ? c > 0 : c < 0) best = i;
+        }
+        return sqlite3_result_value(a.ctx, a.argv[best]);
+    }
+    const bool date = kind == "D";
+    int bestIndex = 1;
+    double best = date ? a.date(1) : a.number(1);
+    for (int i = 2; i < a.argc; ++i) {
+        const double v = date ? a.date(i) : a.number(i);
+        if (Greatest ? v > best : v < best) { best = v; bestIndex = i; }
+    }
+    if (!date && a.type(bestIndex) == SQLITE_INTEGER) return sqlite3_result_value(a.ctx, a.argv[bestIndex]);
+    if (date) return sqlite3_result_double(a.ctx, best);
+    resultNumber(a.ctx, best);
+}
+void fGreatest(Args& a) { extreme<true>(a); }
+void fLeast(Args& a) { extreme<false>(a); }
+
+// How many rows a ROWNUM condition lets through: ora_rownum_limit(value, op),
+// op one of "<", "<=", "=", ">", ">=" with ROWNUM on the left.
+void fRownumLimit(Args& a) {
+    if (a.null(0)) return sqlite3_result_int(a.ctx, 0);
+    const double v = a.number(0);
+    const std::string op = a.text(1);
+    double n;
+    if (op == "<") n = std::ceil(v) - 1;
+    else if (op == "<=") n = std::floor(v);
+    else if (op == "=") n = v == 1 ? 1 : 0;
+    else if (op == ">") n = v < 1 ? -1 : 0;
+    else n = v <= 1 ? -1 : 0;   // >=
+    if (n == -1) return sqlite3_result_int64(a.ctx, std::numeric_limits<sqlite3_int64>::max());
+    sqlite3_result_int64(a.ctx, static_cast<sqlite3_int64>(std::clamp(n, 0.0, 9.0e18)));
+}
+
+std::string zoneOffset(long seconds) {
+    char buf[48];
+    const long m = std::labs(seconds) / 60;
+    std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", seconds < 0 ? '-' : '+', m / 60, m % 60);
+    return buf;
+}
+
+// SESSIONTIMEZONE: ALTER SESSION SET TIME_ZONE when given, else the offset of
+// the local time zone.
+void fSessionTimeZone(Args& a) {
+    std::string tz = a.c.state.nlsValue("TIME_ZONE");
+    if (tz.empty()) {
+        std::time_t t = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        tz = zoneOffset(tm.tm_gmtoff);
+    }
+    resultText(a.ctx, tz);
+}
+
+// ---- SUM and AVG in decimal ----
+
+// Whole numbers are summed exactly while they fit in 64 bits; other values
+// with a compensated sum, so that the total is the decimal sum of the values
+// (0.1 + 0.2 gives 0.3). Also a window function (SUM(...) OVER (...)).
+struct Sum {
+    bool started = false;
+    bool inexact = false;
+    sqlite3_int64 whole = 0;
+    double sum = 0, comp = 0;
+    sqlite3_int64 count = 0;
+
+    void addDouble(double v) {
+        const double t = sum + v;
+        if (std::fabs(sum) >= std::fabs(v)) comp += (sum - t) + v;
+        else comp += (v - t) + sum;
+        sum = t;
+    }
+    void toDouble() {
+        if (inexact) return;
+        inexact = true;
+        addDouble(static_cast<double>(whole));
+        whole = 0;
+    }
+    void add(sqlite3_value* v, Connection& c, bool negate) {
+        if (sqlite3_value_type(v) == SQLITE_NULL) return;
+        started = true;
+        count += negate ? -1 : 1;
+        if (sqlite3_value_type(v) == SQLITE_INTEGER && !inexact) {
+            sqlite3_int64 x = sqlite3_value_int64(v), r = 0;
+            if (!(negate ? __builtin_sub_overflow(whole, x, &r) : __builtin_add_overflow(whole, x, &r))) {
+                whole = r;
+                return;
+            }
+        }
+        toDouble();
+        double x;
+        if (sqlite3_value_type(v) == SQLITE_TEXT) {
+            Args a{nullptr, 1, &v, c};
+            x = a.number(0);
+        } else {
+            x = sqlite3_value_double(v);
+        }
+        addDouble(negate ? -x : x);
+    }
+    double total() const { return inexact ? sum + comp : static_cast<double>(whole); }
+};
+
+// The total (or average) so far: the final value and, as a window function, the current one.
+template <bool Average>
+void sumResult(sqlite3_context* ctx) {
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, 0));
+    if (!s || !s->started || s->count == 0) return sqlite3_result_null(ctx);
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    try {
+        if (Average) return resultNumber(ctx, s->total() / static_cast<double>(s->count));
+        if (!s->inexact) return sqlite3_result_int64(ctx, s->whole);
+        resultNumber(ctx, s->total());
+    } catch (const std::exception& e) {
+        c->pending = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
+template <bool Negate>
+void sumStep(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* c = static_cast<Connection*>(sqlite3_user_data(ctx));
+    auto* s = static_cast<Sum*>(sqlite3_aggregate_context(ctx, sizeof(Sum)));
+    if (!s) return sqlite3_result_error_nomem(ctx);
+    try {
+        s->add(argv[0], *c, Negate);
+    } catch (const std::exception& e) {
+        c->pending = std::current_exception();
+        sqlite3_result_error(ctx, e.what(), -1);
+    }
+}
+
 std::string hostName() {
     char buf[256] = {};
     if (gethostname(buf, sizeof buf - 1) != 0) return "localhost";
@@ -686,11 +922,24 @@ void registerFunctions(Connection& c) {
         {"ora_nextval", 1, entry<fNextval>, false},
         {"ora_currval", 1, entry<fCurrval>, false},
         {"ora_call", -1, entry<fCall>, false},
+        {"ora_arith", -1, entry<fArith>, true},
+        {"ora_store_num", 4, entry<fStoreNum>, true},
+        {"ora_store_text", 3, entry<fStoreText>, true},
+        {"ora_greatest", -1, entry<fGreatest>, true},
+        {"ora_least", -1, entry<fLeast>, true},
+        {"ora_rownum_limit", 2, entry<fRownumLimit>, true},
+        {"ora_sessiontimezone", 0, entry<fSessionTimeZone>, false},
     };
     for (const Def& d : defs) {
         int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
         sqlite3_create_function_v2(c.db, d.name, d.argc, flags, &c, d.fn, nullptr, nullptr, nullptr);
     }
+    // Sum-based aggregates (Sum is trivially constructible: SQLite hands out zeroed memory).
+    static_assert(std::is_trivially_copyable_v<Sum>);
+    sqlite3_create_window_function(c.db, "ora_sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, sumStep<false>,
+                                   sumResult<false>, sumResult<false>, sumStep<true>, nullptr);
+    sqlite3_create_window_function(c.db, "ora_avg", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &c, sumStep<false>,
+                                   sumResult<true>, sumResult<true>, sumStep<true>, nullptr);
 }
 
 } // namespace db::sqlite::detail

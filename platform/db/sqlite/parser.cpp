@@ -156,8 +156,17 @@ private:
             next();
             n.parts.push_back(ident());
         }
-        if (sym("@")) unsupported("database links");
+        link(n);
         return n;
+    }
+    // "@LINK" after a name: the object lives in the database of that link.
+    void link(Name& n) {
+        if (!acceptSym("@")) return;
+        n.link = ident();
+        while (sym(".") && isIdent(1)) {
+            next();
+            n.link += "." + ident();
+        }
     }
     std::int64_t integer() {
         bool neg = acceptSym("-");
@@ -519,29 +528,34 @@ private:
         if (acceptWord("ORDER")) {
             if (acceptWord("SIBLINGS")) unsupported("ORDER SIBLINGS BY");
             expectWord("BY");
-            do {
-                OrderItem o;
-                o.expr = expr();
-                if (acceptWord("DESC")) o.desc = true;
-                else acceptWord("ASC");
-                if (acceptWord("NULLS")) {
-                    if (acceptWord("FIRST")) o.nulls = 1;
-                    else { expectWord("LAST"); o.nulls = 2; }
-                }
-                q->orderBy.push_back(std::move(o));
-            } while (acceptSym(","));
+            q->orderBy = orderItems();
         }
         if (acceptWord("FOR")) {
             expectWord("UPDATE");
             q->forUpdate = true;
             if (acceptWord("OF")) { do dottedName(); while (acceptSym(",")); }
-            if (acceptWord("WAIT")) integer();
-            else acceptWord("NOWAIT");
-            acceptWord("SKIP");
-            acceptWord("LOCKED");
+            if (acceptWord("WAIT")) q->lockWait = bounded(integer(), 0, 1000000, 30005, "missing or invalid WAIT interval");
+            else if (acceptWord("NOWAIT")) q->lockWait = 0;
+            if (word("SKIP")) unsupported("SKIP LOCKED");
         }
         if (word("OFFSET") || word("FETCH")) unsupported("row limiting clause");
         return q;
+    }
+
+    std::vector<OrderItem> orderItems() {
+        std::vector<OrderItem> items;
+        do {
+            OrderItem o;
+            o.expr = expr();
+            if (acceptWord("DESC")) o.desc = true;
+            else acceptWord("ASC");
+            if (acceptWord("NULLS")) {
+                if (acceptWord("FIRST")) o.nulls = 1;
+                else { expectWord("LAST"); o.nulls = 2; }
+            }
+            items.push_back(std::move(o));
+        } while (acceptSym(","));
+        return items;
     }
 
     SelectCore selectCore() {
@@ -872,7 +886,7 @@ private:
             next();
             n.parts.push_back(next().text);
         }
-        if (sym("@")) unsupported("database links");
+        link(n);
         if (sym("(") && sym("+", 1) && sym(")", 2)) {
             next(); next(); next();
             auto e = make(Expr::Column);
@@ -889,7 +903,7 @@ private:
         }
         if (n.parts.size() == 1) {
             const std::string& w = n.parts[0];
-            if (w == "SYSDATE" || w == "USER" || w == "UID" || w == "SYSTIMESTAMP" ||
+            if (w == "SYSDATE" || w == "USER" || w == "UID" || w == "SYSTIMESTAMP" || w == "SESSIONTIMEZONE" ||
                 w == "CURRENT_DATE" || w == "ROWNUM" || w == "LEVEL" || w == "SQLCODE" || w == "SQLERRM") {
                 if (w == "LEVEL") unsupported("LEVEL pseudo column");
                 return make(Expr::Pseudo, w == "SYSTIMESTAMP" || w == "CURRENT_DATE" ? "SYSDATE" : w);
@@ -901,6 +915,44 @@ private:
     }
 
     ExprPtr functionCall(Name n) {
+        ExprPtr e = callArguments(std::move(n));
+        if (acceptWord("OVER")) e->over = window();
+        else if (word("WITHIN")) unsupported("WITHIN GROUP");
+        else if (word("KEEP")) unsupported("KEEP (DENSE_RANK ...)");
+        return e;
+    }
+
+    std::shared_ptr<Window> window() {
+        Nested nested(*this);
+        auto w = std::make_shared<Window>();
+        expectSym("(");
+        if (acceptWord("PARTITION")) {
+            expectWord("BY");
+            do w->partition.push_back(expr()); while (acceptSym(","));
+        }
+        if (acceptWord("ORDER")) {
+            expectWord("BY");
+            w->order = orderItems();
+        }
+        if (word("ROWS") || word("RANGE")) {
+            // The frame is the same in both dialects; only its words and counts are taken.
+            static const std::set<std::string, std::less<>> words = {
+                "ROWS", "RANGE", "BETWEEN", "UNBOUNDED", "PRECEDING", "FOLLOWING", "CURRENT", "ROW", "AND"};
+            while (!sym(")")) {
+                const Token& tk = at();
+                if (tk.kind == Tok::Number || (tk.kind == Tok::Ident && words.count(tk.text))) {
+                    w->frame += (w->frame.empty() ? "" : " ") + tk.text;
+                    next();
+                } else {
+                    fail(907, "missing right parenthesis");
+                }
+            }
+        }
+        expectSym(")");
+        return w;
+    }
+
+    ExprPtr callArguments(Name n) {
         next();  // (
         auto e = make(Expr::Func);
         const std::string fname = n.parts.size() == 1 ? n.parts[0] : std::string();
@@ -948,14 +1000,21 @@ private:
         }
         if (acceptWord("DISTINCT")) e->distinct = true;
         else acceptWord("ALL");
+        bool named = false;
         do {
-            if (isIdent() && sym("=>", 1)) { next(); next(); }
+            std::string argName;
+            if (isIdent() && sym("=>", 1)) {
+                argName = next().text;
+                next();
+                named = true;
+            } else if (named) {
+                fail(ora::Plsql, "PLS-00312: a positional parameter association may not follow a named association");
+            }
+            e->argNames.push_back(argName);
             e->args.push_back(expr());
         } while (acceptSym(","));
         expectSym(")");
-        if (word("OVER")) unsupported("analytic functions (OVER)");
-        if (word("WITHIN")) unsupported("WITHIN GROUP");
-        if (word("KEEP")) unsupported("KEEP (DENSE_RANK ...)");
+        if (!named) e->argNames.clear();
         return e;
     }
 
@@ -988,10 +1047,18 @@ private:
         if (acceptWord("DECLARE")) {
             while (!word("BEGIN")) {
                 if (at().kind == Tok::End) fail(6550, "PLS-00103: encountered end of text in DECLARE");
-                if (word("PROCEDURE") || word("FUNCTION") || word("CURSOR") || word("TYPE") ||
-                    word("PRAGMA"))
+                if (word("PROCEDURE") || word("FUNCTION") || word("TYPE") || word("PRAGMA"))
                     unsupported("PL/SQL declaration " + at().text);
                 PlVar v;
+                if (acceptWord("CURSOR")) {
+                    v.name = ident();
+                    if (sym("(")) unsupported("cursor parameters");
+                    expectWord("IS");
+                    v.cursor = query();
+                    expectSym(";");
+                    b->decls.push_back(std::move(v));
+                    continue;
+                }
                 v.name = ident();
                 if (acceptWord("EXCEPTION")) {
                     v.isException = true;
@@ -1034,6 +1101,35 @@ private:
         expectWord("END");
         if (at().kind == Tok::Ident && !word("IF") && !word("LOOP")) next();  // END label
         return b;
+    }
+
+    int loops_ = 0;
+
+    // FOR r IN (SELECT ...) LOOP, FOR r IN cursor LOOP, FOR i IN [REVERSE] a..b LOOP.
+    void forLoop(PlStmt& s) {
+        next();
+        s.kind = PlStmt::ForLoop;
+        s.loopVar = ident();
+        expectWord("IN");
+        if (sym("(") && (word("SELECT", 1) || sym("(", 1))) {
+            next();
+            s.loopQuery = query();
+            expectSym(")");
+        } else if (isIdent() && word("LOOP", 1)) {
+            s.name.parts.push_back(ident());
+        } else {
+            s.reverse = acceptWord("REVERSE");
+            s.low = additive();
+            if (!acceptSym("..")) fail(ora::Plsql, "PLS-00103: expected \"..\" in the range of a FOR loop");
+            s.high = additive();
+        }
+        expectWord("LOOP");
+        ++loops_;
+        s.loopBody = plStatements();
+        --loops_;
+        if (s.loopBody.empty()) fail(ora::Plsql, "PLS-00103: a loop needs at least one statement");
+        expectWord("END");
+        expectWord("LOOP");
     }
 
     bool plEnd() const {
@@ -1094,8 +1190,14 @@ private:
             if (s->sql->kind == Statement::Select &&
                 (s->sql->query->cores.empty() || s->sql->query->cores[0].into.empty()))
                 fail(6550, "PLS-00428: an INTO clause is expected in this SELECT statement");
-        } else if (tk.isWord("LOOP") || tk.isWord("FOR") || tk.isWord("WHILE") || tk.isWord("GOTO") ||
-                   tk.isWord("EXIT") || tk.isWord("CASE") || tk.isWord("OPEN") || tk.isWord("FETCH") ||
+        } else if (tk.isWord("FOR")) {
+            forLoop(*s);
+        } else if (tk.isWord("EXIT")) {
+            next();
+            if (loops_ == 0) fail(ora::Plsql, "PLS-00376: illegal EXIT statement; it must appear inside a loop");
+            s->kind = PlStmt::Exit;
+            if (acceptWord("WHEN")) s->value = expr();
+        } else if (tk.isWord("LOOP") || tk.isWord("WHILE") || tk.isWord("GOTO") || tk.isWord("CASE") || tk.isWord("OPEN") || tk.isWord("FETCH") ||
                    tk.isWord("CLOSE") || tk.isWord("EXECUTE") || tk.isWord("FORALL") || tk.isWord("MERGE") ||
                    tk.isWord("SAVEPOINT") || tk.isWord("PIPE")) {
             unsupported("PL/SQL statement " + tk.text);

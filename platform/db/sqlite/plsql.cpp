@@ -1,6 +1,7 @@
 // The runner of anonymous PL/SQL blocks. Expressions and SQL inside a block are
 // printed as SQLite SQL once (kept with the block's translation) and run with
 // the block's variables and binds as parameters.
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -29,12 +30,23 @@ private:
 };
 
 struct ReturnSignal {};
+struct ExitSignal {};
 
 struct Env {
     Env* parent = nullptr;
     std::map<std::string, Variant> vars;
     std::set<std::string> exceptions;
     std::set<std::string> visible;   // variables of this and the enclosing blocks
+    std::map<std::string, EType> types;   // their declared types
+    std::map<std::string, QueryPtr> cursors;
+
+    QueryPtr cursor(const std::string& n) const {
+        for (const Env* e = this; e; e = e->parent) {
+            auto it = e->cursors.find(n);
+            if (it != e->cursors.end()) return it->second;
+        }
+        return nullptr;
+    }
 
     Variant* find(const std::string& n) {
         for (Env* e = this; e; e = e->parent) {
@@ -141,20 +153,51 @@ private:
 
     // ---- evaluation through SQLite ----
 
+    // The translation of a node, printed again when binds whose type decides
+    // the SQL hold dates (TRUNC(:d), :d || 'x').
+    template <class Make>
+    const Printed& printedFor(const void* key, Env& env, Make make) {
+        auto it = tr_.inner.find(key);
+        if (it == tr_.inner.end()) {
+            SessionCatalog cat(c_);
+            cat.variables = &env.visible;
+            cat.variableTypes = &env.types;
+        cat.variableTypes = &env.types;
+            it = tr_.inner.emplace(key, make(cat, nullptr)).first;
+        }
+        const Printed& plain = it->second;
+        std::set<std::string> dates;
+        std::string names;
+        for (const std::string& n : plain.typedParams) {
+            const int i = bindIndex(n);
+            if (i >= 0 && static_cast<std::size_t>(i) < values_.size() &&
+                values_[static_cast<std::size_t>(i)].kind() == Variant::Kind::DateTime) {
+                dates.insert(n);
+                names += n + ",";
+            }
+        }
+        if (dates.empty()) return plain;
+        auto dt = tr_.innerDates.find({key, names});
+        if (dt == tr_.innerDates.end()) {
+            SessionCatalog cat(c_);
+            cat.variables = &env.visible;
+            cat.variableTypes = &env.types;
+        cat.variableTypes = &env.types;
+            dt = tr_.innerDates.emplace(std::make_pair(key, names), make(cat, &dates)).first;
+        }
+        return dt->second;
+    }
+
     const Printed& printedExpr(const ExprPtr& e, Env& env) {
-        auto it = tr_.inner.find(e.get());
-        if (it != tr_.inner.end()) return it->second;
-        SessionCatalog cat(c_);
-        cat.variables = &env.visible;
-        return tr_.inner.emplace(e.get(), printExpression(e, cat)).first->second;
+        return printedFor(e.get(), env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            return printExpression(e, cat, dates);
+        });
     }
 
     const Printed& printedSql(const dialect::Statement& st, Env& env) {
-        auto it = tr_.inner.find(&st);
-        if (it != tr_.inner.end()) return it->second;
-        SessionCatalog cat(c_);
-        cat.variables = &env.visible;
-        return tr_.inner.emplace(&st, print(st, cat)).first->second;
+        return printedFor(&st, env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            return print(st, cat, {}, dates);
+        });
     }
 
 
@@ -176,6 +219,7 @@ private:
         case Expr::Variable: return variable(env, e->name.joined());
         case Expr::Column:
             if (e->name.parts.size() == 1 && env.find(e->name.parts[0])) return *env.find(e->name.parts[0]);
+            if (e->name.parts.size() == 2 && env.find(e->name.joined())) return *env.find(e->name.joined());
             break;
         case Expr::Pseudo:
             if (e->text == "SQLCODE" || e->text == "SQLERRM") return variable(env, e->text);
@@ -201,12 +245,18 @@ private:
         Env env;
         env.parent = &parent;
         env.visible = parent.visible;
+        env.types = parent.types;
         for (const PlVar& v : b.decls) {
             if (v.isException) {
                 env.exceptions.insert(v.name);
                 continue;
             }
+            if (v.cursor) {
+                env.cursors[v.name] = v.cursor;
+                continue;
+            }
             env.visible.insert(v.name);
+            env.types[v.name] = typeFromDeclared(v.type);
             env.vars[v.name] = v.init ? eval(v.init, env) : Variant();
         }
         try {
@@ -241,6 +291,7 @@ private:
         Env henv;
         henv.parent = &env;
         henv.visible = env.visible;
+        henv.types = env.types;
         const auto* user = dynamic_cast<const UserException*>(&err);
         henv.vars["SQLCODE"] = user ? Variant(1) : Variant(-err.code());
         henv.vars["SQLERRM"] = user ? Variant("User-Defined Exception") : Variant(std::string(err.what()));
@@ -274,6 +325,85 @@ private:
         case PlStmt::Raise: return raise(s, env);
         case PlStmt::Sql: return sql(s, env);
         case PlStmt::Call: return call(s, env);
+        case PlStmt::ForLoop: return forLoop(s, env);
+        case PlStmt::Exit:
+            if (!s.value || truth(s.value, env)) throw ExitSignal{};
+            return;
+        }
+    }
+
+    const Printed& printedQuery(const QueryPtr& q, Env& env) {
+        return printedFor(q.get(), env, [&](SessionCatalog& cat, const std::set<std::string>* dates) {
+            dialect::Statement st;
+            st.kind = dialect::Statement::Select;
+            st.query = q;
+            return print(st, cat, {}, dates);
+        });
+    }
+
+    // Runs the body once per row or number; EXIT leaves the loop. The rows of
+    // a cursor are read when the loop opens it, so that the body's changes do
+    // not move the cursor (as a consistent read would see them).
+    void forLoop(const PlStmt& s, Env& env) {
+        Env loop;
+        loop.parent = &env;
+        loop.visible = env.visible;
+        loop.types = env.types;
+        auto runBody = [&] {
+            try {
+                statements(s.loopBody, loop);
+            } catch (const ExitSignal&) {
+                return false;
+            }
+            return true;
+        };
+        if (s.low) {
+            const Variant lo = eval(s.low, env), hi = eval(s.high, env);
+            if (lo.isNull() || hi.isNull()) raiseOra(6502, "PL/SQL: numeric or value error: NULL bound of a FOR loop");
+            const auto from = static_cast<std::int64_t>(std::llround(lo.toDouble()));
+            const auto to = static_cast<std::int64_t>(std::llround(hi.toDouble()));
+            loop.visible.insert(s.loopVar);
+            loop.types[s.loopVar] = EType::Number;
+            for (std::int64_t i = s.reverse ? to : from; s.reverse ? i >= from : i <= to; s.reverse ? --i : ++i) {
+                loop.vars[s.loopVar] = Variant(static_cast<long long>(i));
+                if (!runBody()) break;
+            }
+            return;
+        }
+        QueryPtr q = s.loopQuery;
+        if (!q) {
+            q = env.cursor(s.name.joined());
+            if (!q) undeclared(s.name.joined());
+        }
+        const Printed& p = printedQuery(q, env);
+        db::sqlite::Statement st = prepared(p, env);
+        std::vector<std::string> fields;
+        std::vector<EType> fieldTypes;
+        for (int i = 0; i < st.columnCount(); ++i) {
+            fields.push_back(s.loopVar + "." + core::upper(st.column(i).name));
+            switch (st.column(i).type) {
+            case ColumnType::DateTime: fieldTypes.push_back(EType::Date); break;
+            case ColumnType::Text: fieldTypes.push_back(EType::Text); break;
+            case ColumnType::Integer:
+            case ColumnType::Float: fieldTypes.push_back(EType::Number); break;
+            case ColumnType::Bytes: fieldTypes.push_back(EType::Bytes); break;
+            default: fieldTypes.push_back(EType::Unknown); break;
+            }
+        }
+        std::vector<std::vector<Variant>> rows;
+        while (st.step()) {
+            std::vector<Variant> row;
+            st.readRow(row);
+            rows.push_back(std::move(row));
+        }
+        st = db::sqlite::Statement();
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            loop.visible.insert(fields[i]);
+            loop.types[fields[i]] = fieldTypes[i];
+        }
+        for (const auto& row : rows) {
+            for (std::size_t i = 0; i < fields.size() && i < row.size(); ++i) loop.vars[fields[i]] = row[i];
+            if (!runBody()) break;
         }
     }
 
@@ -307,6 +437,9 @@ private:
 
     void call(const PlStmt& s, Env& env) {
         std::string name = s.name.joined();
+        if (!s.name.link.empty())
+            raiseOra(ora::Unsupported, "unimplemented feature: routines through a database link (" + name + "@" +
+                                           s.name.link + ")");
         if (name == "RAISE_APPLICATION_ERROR") {
             if (s.args.size() < 2 || s.args.size() > 3)
                 raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");

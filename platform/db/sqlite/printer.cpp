@@ -25,6 +25,10 @@ EType typeFromDeclared(const std::string& declared) {
     return EType::Unknown;
 }
 
+std::string Catalog::linkSchema(const std::string& link) {
+    raiseOra(2019, "connection description for remote database not found (" + link + ")");
+}
+
 namespace {
 
 std::string quote(const std::string& ident) {
@@ -49,6 +53,95 @@ bool isDual(const Name& n) {
     return !n.parts.empty() && n.last() == "DUAL" && n.parts.size() <= 2;
 }
 
+// Functions that exist only as analytic functions (with OVER).
+bool isAnalyticOnly(const std::string& f) {
+    static const std::set<std::string, std::less<>> names = {
+        "ROW_NUMBER", "RANK", "DENSE_RANK", "NTILE", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE",
+        "PERCENT_RANK", "CUME_DIST", "RATIO_TO_REPORT",
+    };
+    return names.count(f) > 0;
+}
+
+bool isRownum(const ExprPtr& e) { return e && e->kind == Expr::Pseudo && e->text == "ROWNUM"; }
+
+bool containsRownum(const ExprPtr& e) {
+    if (!e) return false;
+    if (isRownum(e)) return true;
+    for (const auto& a : e->args) if (containsRownum(a)) return true;
+    return false;
+}
+
+bool isAggregateCall(const ExprPtr& e) {
+    if (e->kind != Expr::Func || e->over || e->name.parts.size() != 1) return false;
+    const std::string& f = e->name.parts[0];
+    return f == "COUNT" || f == "SUM" || f == "AVG" || ((f == "MIN" || f == "MAX") && e->args.size() <= 1);
+}
+
+bool hasAggregate(const ExprPtr& e) {
+    if (!e) return false;
+    if (isAggregateCall(e)) return true;
+    for (const auto& a : e->args) if (hasAggregate(a)) return true;
+    return false;
+}
+
+// How a column keeps its values, from its declared type.
+struct Storage {
+    enum Kind { None, Number, Text } kind = None;
+    int precision = 0, scale = -1, size = 0;
+};
+
+Storage storageOf(const std::string& declared) {
+    Storage st;
+    const EType t = typeFromDeclared(declared);
+    std::string d;
+    for (char c : declared) d += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto open = d.find('(');
+    const int first = open == std::string::npos ? 0 : std::atoi(d.c_str() + open + 1);
+    const auto comma = open == std::string::npos ? std::string::npos : d.find(',', open);
+    if (t == EType::Number) {
+        st.kind = Storage::Number;
+        if (d.find("FLOAT") != std::string::npos || d.find("REAL") != std::string::npos ||
+            d.find("DOUB") != std::string::npos)
+            return st;
+        if (d.find("INT") != std::string::npos) {
+            st.precision = 38;
+            st.scale = 0;
+        } else if (first > 0) {
+            st.precision = first;
+            st.scale = comma == std::string::npos ? 0 : std::atoi(d.c_str() + comma + 1);
+        }
+    } else if (t == EType::Text && first > 0 && d.find("CLOB") == std::string::npos) {
+        st.kind = Storage::Text;
+        st.size = first;
+    }
+    return st;
+}
+
+std::string variantLiteral(const core::Variant& v) {
+    using K = core::Variant::Kind;
+    switch (v.kind()) {
+    case K::Null: return "NULL";
+    case K::Boolean: return v.toBool() ? "1" : "0";
+    case K::Integer:
+    case K::Int64: return std::to_string(v.toInt64());
+    case K::Float:
+    case K::Currency:
+    case K::DateTime: {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.17g", v.toDouble());
+        return buf;
+    }
+    case K::Text: return literal(v.text());
+    case K::Bytes: {
+        static const char* hex = "0123456789ABCDEF";
+        std::string r = "X'";
+        for (auto b : v.bytes()) { r += hex[b >> 4]; r += hex[b & 15]; }
+        return r + "'";
+    }
+    }
+    return "NULL";
+}
+
 // Oracle functions implemented as SQLite functions named "ora_" + lower-case name.
 const std::set<std::string, std::less<>>& oraFunctions() {
     static const std::set<std::string, std::less<>> f = {
@@ -70,6 +163,9 @@ struct ScopeTable {
 struct Scope {
     std::vector<ScopeTable> tables;
     const Scope* parent = nullptr;
+    // The tables' rows come from the derived table "__r" (ROWNUM over a join):
+    // a column of them is "__r"."ALIAS.COLUMN".
+    bool wrapped = false;
 };
 
 class Printer {
@@ -77,6 +173,7 @@ public:
     explicit Printer(Catalog& cat) : cat_(cat) {}
 
     Printed out;
+    const std::set<std::string>* dateBinds = nullptr;
 
     std::string param(const std::string& name) {
         for (std::size_t i = 0; i < out.params.size(); ++i)
@@ -95,8 +192,20 @@ public:
     std::string tableName(const Name& n) {
         if (n.parts.size() > 2) raiseOra(ora::TableNotFound, "table or view does not exist (" + n.joined() + ")");
         std::string joined = n.joined();
-        if (n.parts.size() == 1) return cat_.resolveTable(joined);
+        if (n.parts.size() == 1 && n.link.empty()) return cat_.resolveTable(joined);
         return joined;
+    }
+
+    // The table as SQLite names it: "NAME", or "SCHEMA"."NAME" in the database of a link.
+    std::string qualifiedTable(const Name& n) {
+        std::string t = quote(tableName(n));
+        if (n.link.empty()) return t;
+        return quote(cat_.linkSchema(n.link)) + "." + t;
+    }
+
+    const TableColumns* tableColumns(const Name& n) {
+        if (n.link.empty()) return cat_.table(tableName(n));
+        return cat_.linkedTable(cat_.linkSchema(n.link), tableName(n));
     }
 
     // ---- types ----
@@ -129,14 +238,25 @@ public:
         case Expr::Null: return EType::Unknown;
         case Expr::Number: return EType::Number;
         case Expr::String: return EType::Text;
-        case Expr::Bind:
-        case Expr::Variable: return EType::Unknown;
-        case Expr::Column:
+        case Expr::Bind: {
+            std::string up;
+            for (char c : e->text) up += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (std::find(out.typedParams.begin(), out.typedParams.end(), up) == out.typedParams.end())
+                out.typedParams.push_back(up);
+            return dateBinds && dateBinds->count(up) ? EType::Date : EType::Unknown;
+        }
+        case Expr::Variable: return cat_.variableType(e->name.joined());
+        case Expr::Column: {
+            const auto& p = e->name.parts;
+            if (p.size() == 1 && cat_.isVariable(p[0])) return cat_.variableType(p[0]);
+            if (p.size() == 2 && !findTable(s, p[0]) && cat_.isVariable(p[0] + "." + p[1]))
+                return cat_.variableType(p[0] + "." + p[1]);
+        }
             if (e->name.parts.size() >= 2 && isRoutineRef(e->name, s)) return EType::Unknown;
             return columnType(s, e->name);
         case Expr::Pseudo:
             if (e->text == "SYSDATE") return EType::Date;
-            if (e->text == "USER" || e->text == "SQLERRM") return EType::Text;
+            if (e->text == "USER" || e->text == "SQLERRM" || e->text == "SESSIONTIMEZONE") return EType::Text;
             return EType::Number;
         case Expr::Sequence: return EType::Number;
         case Expr::Binary: {
@@ -177,6 +297,9 @@ public:
     EType funcType(const ExprPtr& e, const Scope* s) {
         if (e->name.parts.size() != 1) return EType::Unknown;
         const std::string& f = e->name.parts[0];
+        if (f == "LAG" || f == "LEAD" || f == "FIRST_VALUE" || f == "LAST_VALUE")
+            return e->args.empty() ? EType::Unknown : typeOf(e->args[0], s);
+        if (isAnalyticOnly(f)) return EType::Number;
         if (f == "TO_DATE" || f == "ADD_MONTHS" || f == "LAST_DAY" || f == "NEXT_DAY") return EType::Date;
         if (f == "TRUNC" || f == "ROUND") {
             if (!e->args.empty() && (typeOf(e->args[0], s) == EType::Date || dateFormatArg(e))) return EType::Date;
@@ -238,7 +361,7 @@ public:
             } else {
                 t.name = tableName(r->name);
                 t.alias = r->alias.empty() ? r->name.last() : r->alias;
-                if (const TableColumns* tc = cat_.table(t.name)) {
+                if (const TableColumns* tc = tableColumns(r->name)) {
                     t.columns = tc->columns;
                     t.known = true;
                 }
@@ -322,10 +445,20 @@ public:
             if (e->text == "USER") return "ora_user()";
             if (e->text == "UID") return "ora_uid()";
             if (e->text == "SQLCODE" || e->text == "SQLERRM") return param(std::string(1, kVariablePrefix) + e->text);
+            if (e->text == "SESSIONTIMEZONE") return "ora_sessiontimezone()";
+            if (e->text == "ROWNUM") {
+                // Numbered as the rows come, before any ORDER BY (as Oracle numbers them).
+                if (inCondition_)
+                    raiseOra(ora::Unsupported, "unimplemented feature: ROWNUM in this condition (only ROWNUM < n, "
+                                               "<= n and = 1 joined by AND)");
+                return "row_number() OVER ()";
+            }
             raiseOra(ora::Unsupported, "unimplemented feature: " + e->text + " pseudo column");
-        case Expr::Sequence:
-            return std::string(e->text == "NEXTVAL" ? "ora_nextval(" : "ora_currval(") +
-                   literal(e->name.joined()) + ")";
+        case Expr::Sequence: {
+            std::string seq = e->name.joined();
+            if (!e->name.link.empty()) seq += "@" + cat_.linkSchema(e->name.link);
+            return std::string(e->text == "NEXTVAL" ? "ora_nextval(" : "ora_currval(") + literal(seq) + ")";
+        }
         case Expr::Column: return column(e, s);
         case Expr::Star:
             raiseOra(ora::MissingExpression, "missing expression (*)");
@@ -347,14 +480,25 @@ public:
             return r + " END";
         }
         case Expr::In: {
-            std::string r = operand(e->args[0], kComparand, s) + (e->negated ? " NOT IN (" : " IN (");
+            EType lt = typeOf(e->args[0], s);
+            bool numbers = false;
+            for (std::size_t i = 1; i < e->args.size(); ++i) numbers = numbers || typeOf(e->args[i], s) == EType::Number;
+            std::string r = (lt == EType::Text && numbers ? coercedTo(e->args[0], EType::Number, s, kComparand)
+                                                         : operand(e->args[0], kComparand, s)) +
+                            (e->negated ? " NOT IN (" : " IN (");
             if (e->query) r += query(*e->query, s);
             else
-                for (std::size_t i = 1; i < e->args.size(); ++i) r += (i > 1 ? ", " : "") + expr(e->args[i], s);
+                for (std::size_t i = 1; i < e->args.size(); ++i)
+                    r += (i > 1 ? ", " : "") + (lt == EType::Text ? expr(e->args[i], s) : coerced(e->args[i], e->args[0], s));
             return r + ")";
         }
         case Expr::Exists: return "EXISTS (" + query(*e->query, s) + ")";
         case Expr::Between:
+            if (typeOf(e->args[0], s) == EType::Text &&
+                (typeOf(e->args[1], s) == EType::Number || typeOf(e->args[2], s) == EType::Number))
+                return coercedTo(e->args[0], EType::Number, s, kComparand) +
+                       (e->negated ? " NOT BETWEEN " : " BETWEEN ") + coercedTo(e->args[1], EType::Number, s, kComparand) +
+                       " AND " + coercedTo(e->args[2], EType::Number, s, kComparand);
             return operand(e->args[0], kComparand, s) + (e->negated ? " NOT BETWEEN " : " BETWEEN ") +
                    coerced(e->args[1], e->args[0], s, kComparand) + " AND " +
                    coerced(e->args[2], e->args[0], s, kComparand);
@@ -377,13 +521,36 @@ public:
         return "NULL";
     }
 
+    // The column of a wrapped scope that a name refers to, as "__r"."ALIAS.COLUMN"
+    // ("" when the nearest scope that knows the name is not wrapped).
+    static std::string wrappedColumn(const Name& n, const Scope* s) {
+        const std::string col = n.last();
+        for (; s; s = s->parent) {
+            for (const auto& t : s->tables) {
+                const bool match = n.parts.size() >= 2 ? t.alias == n.parts[n.parts.size() - 2]
+                                                       : std::any_of(t.columns.begin(), t.columns.end(),
+                                                                     [&](const auto& c) { return c.first == col; });
+                if (!match) continue;
+                if (!s->wrapped) return {};
+                if (col == "ROWID") raiseOra(ora::Unsupported, "unimplemented feature: ROWID with ROWNUM over a join");
+                return "\"__r\"." + quote(t.alias + "." + col);
+            }
+        }
+        return {};
+    }
+
     std::string column(const ExprPtr& e, const Scope* s) {
         const auto& p = e->name.parts;
         if (p.size() == 1) {
-            if (p[0] == "ROWID") return "rowid";
             if (cat_.isVariable(p[0])) return param(std::string(1, kVariablePrefix) + p[0]);
+            if (std::string w = wrappedColumn(e->name, s); !w.empty()) return w;
+            if (p[0] == "ROWID") return "rowid";
             return quote(p[0]);
         }
+        if (p.size() <= 3 && !isRoutineRef(e->name, s))
+            if (std::string w = wrappedColumn(e->name, s); !w.empty()) return w;
+        if (p.size() == 2 && !findTable(s, p[0]) && cat_.isVariable(p[0] + "." + p[1]))
+            return param(std::string(1, kVariablePrefix) + p[0] + "." + p[1]);   // a field of a loop's record
         if (isRoutineRef(e->name, s)) return "ora_call(" + literal(e->name.joined()) + ")";
         if (p.size() > 3) raiseOra(ora::InvalidIdentifier, "\"" + e->name.joined() + "\": invalid identifier");
         std::string col = p.back() == "ROWID" ? "rowid" : quote(p.back());
@@ -403,7 +570,8 @@ public:
             if (have == EType::Text || value->kind == Expr::Bind || value->kind == Expr::Variable)
                 return "ora_as_date(" + v + ")";
         } else if (want == EType::Number) {
-            if (value->kind == Expr::String || value->kind == Expr::Bind || value->kind == Expr::Variable)
+            if (value->kind == Expr::String || value->kind == Expr::Bind || value->kind == Expr::Variable ||
+                typeOf(value, s) == EType::Text)
                 return "ora_as_number(" + v + ")";
         }
         return v;
@@ -439,8 +607,39 @@ public:
             }
             return ls + " " + op + " " + rs;
         }
+        if ((op == "+" || op == "-" || op == "*") && !dateArithmetic(e, s)) {
+            // NUMBER arithmetic in decimal, a chain of one level as one call
+            // (of at most kChunk terms each); date arithmetic stays SQLite's.
+            std::vector<ExprPtr> terms;
+            std::string ops;
+            ExprPtr cur = e;
+            const bool additive = op != "*";
+            while (cur->kind == Expr::Binary && (additive ? cur->text == "+" || cur->text == "-" : cur->text == "*") &&
+                   !dateArithmetic(cur, s)) {
+                terms.push_back(cur->args[1]);
+                ops += cur->text;
+                cur = cur->args[0];
+            }
+            terms.push_back(cur);
+            std::reverse(terms.begin(), terms.end());
+            std::reverse(ops.begin(), ops.end());
+            constexpr std::size_t kChunk = 100;
+            std::string acc = expr(terms[0], s);
+            std::size_t i = 1;
+            while (i < terms.size()) {
+                const std::size_t end = std::min(terms.size(), i + kChunk - 1);
+                std::string call = "ora_arith('" + ops.substr(i - 1, end - i) + "', " + acc;
+                for (; i < end; ++i) call += ", " + expr(terms[i], s);
+                acc = call + ")";
+            }
+            return acc;
+        }
         const int p = precedence(e);
         return operand(e->args[0], p, s) + " " + op + " " + operand(e->args[1], p + 1, s);
+    }
+
+    bool dateArithmetic(const ExprPtr& e, const Scope* s) {
+        return typeOf(e->args[0], s) == EType::Date || typeOf(e->args[1], s) == EType::Date;
     }
 
     void flattenConcat(const ExprPtr& e, std::vector<ExprPtr>& out) {
@@ -464,26 +663,122 @@ public:
         return r;
     }
 
+    [[noreturn]] static void namedBuiltin(const std::string& f) {
+        raiseOra(907, "missing right parenthesis: the built-in function " + f + " takes no named arguments (name => value)");
+    }
+
     [[noreturn]] void wrongArgs(const std::string& f) {
         raiseOra(909, "invalid number of arguments (" + f + ")");
     }
 
+    // A call of a registered routine; named arguments are put in the
+    // routine's order, a gap takes the parameter's default.
+    std::string routineCall(const ExprPtr& e, const Scope* s) {
+        const Name& n = e->name;
+        if (!n.link.empty())
+            raiseOra(ora::Unsupported, "unimplemented feature: routines through a database link (" + n.joined() + "@" +
+                                           n.link + ")");
+        std::string r = "ora_call(" + literal(n.joined());
+        if (e->argNames.empty()) {
+            for (const auto& a : e->args) r += ", " + expr(a, s);
+            return r + ")";
+        }
+        const Routine* routine = cat_.routine(n.joined());
+        const std::string shown = routine ? routine->name : n.joined();
+        auto wrong = [&] {
+            raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to '" + shown + "'");
+        };
+        if (!routine || routine->params.empty()) wrong();
+        std::vector<ExprPtr> byPos(routine->params.size());
+        for (std::size_t i = 0; i < e->args.size(); ++i) {
+            std::size_t pos = i;
+            if (!e->argNames[i].empty()) {
+                pos = routine->params.size();
+                for (std::size_t k = 0; k < routine->params.size(); ++k)
+                    if (equalNoCase(routine->params[k].name, e->argNames[i])) pos = k;
+                if (pos == routine->params.size())
+                    raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to '" + shown +
+                                             "' (no parameter " + e->argNames[i] + ")");
+            }
+            if (pos >= byPos.size()) wrong();
+            if (byPos[pos])
+                raiseOra(ora::Plsql, "PLS-00703: multiple instances of named argument in list (" +
+                                         routine->params[pos].name + ")");
+            byPos[pos] = e->args[i];
+        }
+        std::size_t used = byPos.size();
+        while (used > 0 && !byPos[used - 1]) --used;
+        for (std::size_t i = 0; i < used; ++i) {
+            if (byPos[i]) r += ", " + expr(byPos[i], s);
+            else if (routine->params[i].hasDefault) r += ", " + variantLiteral(routine->params[i].defaultValue);
+            else wrong();
+        }
+        return r + ")";
+    }
+
+    std::string windowText(const Window& w, const Scope* s) {
+        std::string r = " OVER (";
+        if (!w.partition.empty()) {
+            r += "PARTITION BY ";
+            for (std::size_t i = 0; i < w.partition.size(); ++i) r += (i ? ", " : "") + expr(w.partition[i], s);
+        }
+        if (!w.order.empty()) r += std::string(w.partition.empty() ? "" : " ") + "ORDER BY " + orderList(w.order, s);
+        if (!w.frame.empty()) r += " " + w.frame;
+        return r + ")";
+    }
+
+    std::string orderList(const std::vector<OrderItem>& items, const Scope* s) {
+        std::string r;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const OrderItem& o = items[i];
+            if (i) r += ", ";
+            r += expr(o.expr, s);
+            r += o.desc ? " DESC" : " ASC";
+            int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
+            r += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
+        }
+        return r;
+    }
+
     std::string func(const ExprPtr& e, const Scope* s) {
         const Name& n = e->name;
-        std::string f = n.parts.size() == 1 ? n.parts[0] : std::string();
-        if (f.empty() || !(isBuiltin(f))) {
-            if (cat_.isRoutine(n.joined())) {
-                std::string r = "ora_call(" + literal(n.joined());
-                for (const auto& a : e->args) r += ", " + expr(a, s);
-                return r + ")";
+        std::string f = n.parts.size() == 1 && n.link.empty() ? n.parts[0] : std::string();
+        if (e->over) {
+            const bool aggregate = f == "COUNT" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX";
+            if (f.empty() || !(isAnalyticOnly(f) || aggregate))
+                raiseOra(ora::Unsupported, "unimplemented feature: " + n.joined() + " as an analytic function");
+            if (!e->argNames.empty()) namedBuiltin(f);
+            const bool saved = inCondition_;
+            inCondition_ = false;
+            std::string r;
+            if (f == "RATIO_TO_REPORT") {
+                if (e->args.size() != 1 || !e->over->order.empty()) wrongArgs(f);
+                const std::string x = expr(e->args[0], s);
+                r = "ora_div(" + x + ", ora_sum(" + x + ")" + windowText(*e->over, s) + ")";
+            } else if (isAnalyticOnly(f)) {
+                std::string lower;
+                for (char c : f) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                r = lower + "(" + args(e, s) + ")" + windowText(*e->over, s);
+            } else {
+                auto plain = std::make_shared<Expr>(*e);
+                plain->over.reset();
+                r = func(plain, s) + windowText(*e->over, s);
             }
-            raiseOra(ora::InvalidIdentifier, "\"" + n.joined() + "\": invalid identifier");
+            inCondition_ = saved;
+            return r;
         }
+        if (!f.empty() && isAnalyticOnly(f)) raiseOra(30484, "missing window specification for this function (" + f + ")");
+        if (f.empty() || !(isBuiltin(f))) {
+            if (cat_.isRoutine(n.joined())) return routineCall(e, s);
+            raiseOra(ora::InvalidIdentifier, "\"" + n.joined() + (n.link.empty() ? "" : "@" + n.link) +
+                                                 "\": invalid identifier");
+        }
+        if (!e->argNames.empty()) namedBuiltin(f);
         std::size_t argc = e->args.size();
         if (f == "COUNT" || f == "SUM" || f == "AVG" || ((f == "MIN" || f == "MAX") && argc <= 1)) {
             if (e->star) return f == "COUNT" ? "count(*)" : (wrongArgs(f), "");
             if (argc != 1) wrongArgs(f);
-            std::string r = f == "COUNT" ? "count(" : f == "SUM" ? "sum(" : f == "AVG" ? "avg(" :
+            std::string r = f == "COUNT" ? "count(" : f == "SUM" ? "ora_sum(" : f == "AVG" ? "ora_avg(" :
                             f == "MIN" ? "min(" : "max(";
             if (e->distinct) r += "DISTINCT ";
             return r + expr(e->args[0], s) + ")";
@@ -506,9 +801,12 @@ public:
             return "abs(" + args(e, s) + ")";
         }
         if (f == "GREATEST" || f == "LEAST") {
+            // Every argument is converted to the type of the first.
             if (argc < 1) wrongArgs(f);
             if (argc == 1) return expr(e->args[0], s);
-            return std::string(f == "GREATEST" ? "max(" : "min(") + args(e, s) + ")";
+            const EType t = typeOf(e->args[0], s);
+            const char* kind = t == EType::Number ? "'N'" : t == EType::Text ? "'T'" : t == EType::Date ? "'D'" : "NULL";
+            return std::string(f == "GREATEST" ? "ora_greatest(" : "ora_least(") + kind + ", " + args(e, s) + ")";
         }
         if (f == "NVL2") {
             if (argc != 3) wrongArgs(f);
@@ -563,7 +861,7 @@ public:
         case TableRef::Table:
             if (isDual(r->name))
                 return "(SELECT 'X' AS \"DUMMY\") AS " + quote(r->alias.empty() ? "DUAL" : r->alias);
-            return quote(tableName(r->name)) + " AS " + quote(r->alias.empty() ? r->name.last() : r->alias);
+            return qualifiedTable(r->name) + " AS " + quote(r->alias.empty() ? r->name.last() : r->alias);
         case TableRef::Subquery: {
             std::string q = "(" + query(*r->query, s->parent) + ")";
             if (!r->alias.empty()) q += " AS " + quote(r->alias);
@@ -575,7 +873,7 @@ public:
             std::string type = r->joinType == "INNER" ? " JOIN " : r->joinType == "CROSS" ? " CROSS JOIN " :
                                " " + r->joinType + " JOIN ";
             std::string j = l + type + rr;
-            if (r->on) j += " ON " + expr(r->on, s);
+            if (r->on) j += " ON " + condition(r->on, s);
             if (!r->usingCols.empty()) {
                 j += " USING (";
                 for (std::size_t i = 0; i < r->usingCols.size(); ++i) j += (i ? ", " : "") + quote(r->usingCols[i]);
@@ -610,132 +908,289 @@ public:
         return {};
     }
 
+    // Tables that a condition names by qualifier.
+    static void qualifiers(const ExprPtr& e, std::set<std::string>& out) {
+        if (!e) return;
+        if (e->kind == Expr::Column && e->name.parts.size() >= 2) out.insert(e->name.parts[e->name.parts.size() - 2]);
+        for (const auto& a : e->args) qualifiers(a, out);
+    }
+
+    std::string condition(const ExprPtr& e, const Scope* s, int least = 0) {
+        const bool saved = inCondition_;
+        inCondition_ = true;
+        std::string r = operand(e, least, s);
+        inCondition_ = saved;
+        return r;
+    }
+
+    // "ROWNUM <= n" and the like: the count of rows it lets through, as SQLite text.
+    std::string rownumLimit(const ExprPtr& w, const Scope* s) {
+        if (w->kind != Expr::Binary) return {};
+        const std::string& op = w->text;
+        if (op != "<" && op != "<=" && op != "=" && op != ">" && op != ">=") return {};
+        const bool left = isRownum(w->args[0]);
+        if (left == isRownum(w->args[1])) return {};
+        const ExprPtr& other = left ? w->args[1] : w->args[0];
+        if (containsRownum(other)) return {};
+        std::string o = op;
+        if (!left) o = op == "<" ? ">" : op == "<=" ? ">=" : op == ">" ? "<" : op == ">=" ? "<=" : op;
+        return "ora_rownum_limit(" + expr(other, s) + ", '" + o + "')";
+    }
+
+    // One SELECT. ROWNUM conditions of its WHERE count the rows that pass the
+    // other conditions, before grouping and ordering: with one table they
+    // limit a derived table of it; over several tables a derived table of
+    // the join ("__r", every column as "ALIAS.COLUMN") is limited and the
+    // select list, grouping and ordering read from it.
     std::string core(const SelectCore& c, const Scope* parent, bool top) {
+        wrappedCore_ = false;
         if (c.parenthesized) return "SELECT * FROM (" + query(*c.parenthesized, parent) + ")";
+        struct Restore {
+            bool& flag;
+            bool saved;
+            ~Restore() { flag = saved; }
+        } restore{inCondition_, inCondition_};
+        inCondition_ = false;
         Scope sc = scopeOf(c, parent);
-        std::string r = c.distinct ? "SELECT DISTINCT " : "SELECT ";
-        for (std::size_t i = 0; i < c.items.size(); ++i) {
-            const SelectItem& it = c.items[i];
-            if (i) r += ", ";
-            if (it.expr->kind == Expr::Star) {
-                if (top) out.hasStar = true;
-                if (it.expr->name.empty()) r += "*";
-                else r += quote(it.expr->name.last()) + ".*";
-                continue;
-            }
-            r += expr(it.expr, &sc) + " AS " + quote(it.alias);
-            if (top) {
-                out.columnNames.push_back(it.alias);
-                out.columnTypes.push_back(typeOf(it.expr, &sc));
-            }
-        }
-        if (top) out.into = c.into;
 
         // Old-style outer joins: the table marked (+) joins on its conditions.
         std::vector<ExprPtr> where;
         conjuncts(c.where, where);
         std::map<std::string, std::vector<ExprPtr>> outerConds;
         std::vector<ExprPtr> plainConds;
+        std::vector<std::string> limits;
         for (const auto& w : where) {
             std::string q = outerQualifier(w);
-            if (q.empty()) plainConds.push_back(w);
-            else outerConds[q].push_back(w);
+            if (!q.empty()) {
+                outerConds[q].push_back(w);
+                continue;
+            }
+            std::string lim = rownumLimit(w, &sc);
+            if (!lim.empty()) limits.push_back(lim);
+            else plainConds.push_back(w);
         }
         bool onlyTables = std::all_of(c.from.begin(), c.from.end(),
                                       [](const TableRefPtr& t) { return t->kind != TableRef::Join; });
         if (!outerConds.empty() && !onlyTables)
             raiseOra(ora::Unsupported, "unimplemented feature: (+) mixed with ANSI joins");
 
+        std::string rowLimit;
+        for (const auto& l : limits) rowLimit = rowLimit.empty() ? l : "min(" + rowLimit + ", " + l + ")";
+        std::string whereText;
+        for (const auto& cond : plainConds) whereText += (whereText.empty() ? "" : " AND ") + condition(cond, &sc, 3);
+
         std::string from;
-        std::vector<std::string> joins;
+        auto aliasOf = [](const TableRefPtr& t) {
+            return t->kind == TableRef::Table ? (t->alias.empty() ? t->name.last() : t->alias) : t->alias;
+        };
+        // (OFFSET 0 keeps SQLite from taking the limit after the outer ORDER BY.)
+        // Plain tables first, then each outer-joined table once every other
+        // table its conditions name is in the FROM clause.
+        std::set<std::string> placed;
+        std::vector<TableRefPtr> outerTables;
         for (const auto& t : c.from) {
-            std::string alias = t->kind == TableRef::Table ? (t->alias.empty() ? t->name.last() : t->alias) : t->alias;
-            auto oc = outerConds.find(alias);
-            if (oc != outerConds.end()) {
-                std::string on;
-                for (const auto& cond : oc->second) on += (on.empty() ? "" : " AND ") + operand(cond, 3, &sc);
-                joins.push_back(" LEFT JOIN " + tableRef(t, &sc) + " ON " + on);
-                outerConds.erase(oc);
-            } else {
-                from += (from.empty() ? "" : ", ") + tableRef(t, &sc);
+            if (outerConds.count(aliasOf(t))) {
+                outerTables.push_back(t);
+                continue;
             }
+            placed.insert(aliasOf(t));
+            if (!rowLimit.empty() && c.from.size() == 1 && t->kind != TableRef::Join) {
+                // Oracle counts the rows of the table that pass the WHERE clause.
+                const std::string alias = aliasOf(t);
+                from = "(SELECT * FROM " + tableRef(t, &sc) + (whereText.empty() ? "" : " WHERE " + whereText) +
+                       " LIMIT " + rowLimit + " OFFSET 0)" + (alias.empty() ? "" : " AS " + quote(alias));
+                whereText.clear();
+                rowLimit.clear();
+                continue;
+            }
+            from += (from.empty() ? "" : ", ") + tableRef(t, &sc);
+        }
+        std::vector<std::string> joins;
+        while (!outerTables.empty()) {
+            bool progress = false;
+            for (auto it = outerTables.begin(); it != outerTables.end();) {
+                const std::string alias = aliasOf(*it);
+                const auto& conds = outerConds[alias];
+                std::set<std::string> named;
+                for (const auto& cond : conds) qualifiers(cond, named);
+                named.erase(alias);
+                bool ready = std::all_of(named.begin(), named.end(), [&](const std::string& q) {
+                    return placed.count(q) > 0 || !std::any_of(c.from.begin(), c.from.end(),
+                                                               [&](const TableRefPtr& t) { return aliasOf(t) == q; });
+                });
+                if (!ready) {
+                    ++it;
+                    continue;
+                }
+                std::string on;
+                for (const auto& cond : conds) on += (on.empty() ? "" : " AND ") + condition(cond, &sc, 3);
+                joins.push_back(" LEFT JOIN " + tableRef(*it, &sc) + " ON " + on);
+                placed.insert(alias);
+                outerConds.erase(alias);
+                it = outerTables.erase(it);
+                progress = true;
+            }
+            if (!progress) raiseOra(1416, "two tables cannot be outer-joined to each other");
         }
         if (!outerConds.empty())
             raiseOra(ora::InvalidIdentifier, "\"" + outerConds.begin()->first + "\": invalid identifier");
         if (from.empty()) raiseOra(ora::Unsupported, "unimplemented feature: (+) on every table");
-        r += " FROM " + from;
-        for (const auto& j : joins) r += j;
-        if (!plainConds.empty()) {
-            std::string w;
-            for (const auto& cond : plainConds) w += (w.empty() ? "" : " AND ") + operand(cond, 3, &sc);
-            r += " WHERE " + w;
+        for (const auto& j : joins) from += j;
+
+        if (!rowLimit.empty()) {
+            // ROWNUM over several tables: the joined rows are counted first.
+            std::string cols;
+            for (const auto& t : sc.tables) {
+                if (t.columns.empty() || t.alias.empty())
+                    raiseOra(ora::Unsupported, "unimplemented feature: ROWNUM over a join of a table without known columns");
+                for (const auto& col : t.columns)
+                    cols += (cols.empty() ? "" : ", ") + quote(t.alias) + "." + quote(col.first) + " AS " +
+                            quote(t.alias + "." + col.first);
+            }
+            from = "(SELECT " + cols + " FROM " + from + (whereText.empty() ? "" : " WHERE " + whereText) + " LIMIT " +
+                   rowLimit + " OFFSET 0) AS \"__r\"";
+            whereText.clear();
+            sc.wrapped = true;
         }
+
+        std::string r = c.distinct ? "SELECT DISTINCT " : "SELECT ";
+        bool firstItem = true;
+        auto item = [&](const std::string& text, const std::string& name, EType type) {
+            r += (firstItem ? "" : ", ") + text + " AS " + quote(name);
+            firstItem = false;
+            if (top) {
+                out.columnNames.push_back(name);
+                out.columnTypes.push_back(type);
+            }
+        };
+        for (const SelectItem& it : c.items) {
+            if (it.expr->kind == Expr::Star) {
+                if (sc.wrapped) {
+                    // The columns of the derived table under their own names.
+                    for (const auto& t : sc.tables) {
+                        if (!it.expr->name.empty() && t.alias != it.expr->name.last()) continue;
+                        for (const auto& col : t.columns) item("\"__r\"." + quote(t.alias + "." + col.first), col.first, col.second);
+                    }
+                    continue;
+                }
+                if (top) out.hasStar = true;
+                r += firstItem ? "" : ", ";
+                firstItem = false;
+                if (it.expr->name.empty()) r += "*";
+                else r += quote(it.expr->name.last()) + ".*";
+                continue;
+            }
+            item(expr(it.expr, &sc), it.alias, typeOf(it.expr, &sc));
+        }
+        if (top) out.into = c.into;
+        r += " FROM " + from;
+        if (!whereText.empty()) r += " WHERE " + whereText;
         if (!c.groupBy.empty()) {
             r += " GROUP BY ";
             for (std::size_t i = 0; i < c.groupBy.size(); ++i) r += (i ? ", " : "") + expr(c.groupBy[i], &sc);
         }
-        if (c.having) r += " HAVING " + expr(c.having, &sc);
+        if (c.having) r += " HAVING " + condition(c.having, &sc);
+        wrappedCore_ = sc.wrapped;
         return r;
     }
 
     std::string query(const Query& q, const Scope* parent, bool top = false) {
+        if (top && q.forUpdate) out.lockWait = q.lockWait;
         std::string r;
+        bool wrapped = false;
         for (std::size_t i = 0; i < q.cores.size(); ++i) {
             if (i) {
                 const std::string& op = q.ops[i - 1];
                 r += op == "MINUS" ? " EXCEPT " : " " + op + " ";
             }
             r += core(q.cores[i], parent, top && i == 0);
+            wrapped = wrappedCore_;
         }
         if (!q.orderBy.empty()) {
             Scope sc;
-            if (q.cores.size() == 1 && !q.cores[0].parenthesized) sc = scopeOf(q.cores[0], parent);
-            else sc.parent = parent;
-            r += " ORDER BY ";
-            for (std::size_t i = 0; i < q.orderBy.size(); ++i) {
-                const OrderItem& o = q.orderBy[i];
-                if (i) r += ", ";
-                r += expr(o.expr, &sc);
-                r += o.desc ? " DESC" : " ASC";
-                int nulls = o.nulls ? o.nulls : (o.desc ? 1 : 2);
-                r += nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
+            if (q.cores.size() == 1 && !q.cores[0].parenthesized) {
+                sc = scopeOf(q.cores[0], parent);
+                sc.wrapped = wrapped;
+            } else {
+                sc.parent = parent;
             }
+            r += " ORDER BY " + orderList(q.orderBy, &sc);
         }
         return r;
     }
 
     // ---- DML and DDL ----
 
-    std::vector<std::pair<std::string, EType>> targetColumns(const std::string& table) {
-        if (const TableColumns* tc = cat_.table(table)) return tc->columns;
-        return {};
-    }
+    const TableColumns* target(const Name& n) { return tableColumns(n); }
 
     static EType lookup(const std::vector<std::pair<std::string, EType>>& cols, const std::string& name) {
         for (const auto& [c, t] : cols) if (c == name) return t;
         return EType::Unknown;
     }
 
+    static std::string declaredOf(const TableColumns* tc, const std::string& name) {
+        if (!tc) return {};
+        for (std::size_t i = 0; i < tc->columns.size() && i < tc->declared.size(); ++i)
+            if (tc->columns[i].first == name) return tc->declared[i];
+        return {};
+    }
+
+    // A value as the column keeps it: NUMBER(p,s) rounded at its scale
+    // (ORA-01438 past its precision, ORA-01722 for text that is no number),
+    // VARCHAR2(n) at most n characters (ORA-12899).
+    static std::string stored(const std::string& value, const std::string& table, const std::string& column,
+                              const std::string& declared) {
+        const Storage st = storageOf(declared);
+        const std::string name = literal(table + "." + column);
+        switch (st.kind) {
+        case Storage::Number:
+            return "ora_store_num(" + value + ", " + std::to_string(st.precision) + ", " + std::to_string(st.scale) +
+                   ", " + name + ")";
+        case Storage::Text: return "ora_store_text(" + value + ", " + std::to_string(st.size) + ", " + name + ")";
+        case Storage::None: break;
+        }
+        return value;
+    }
+
     std::string insert(const Statement& st) {
         std::string table = tableName(st.table);
-        auto cols = targetColumns(table);
-        std::string r = "INSERT INTO " + quote(table);
+        const TableColumns* tc = target(st.table);
+        std::vector<std::pair<std::string, EType>> cols;
+        if (tc) cols = tc->columns;
+        std::string r = "INSERT INTO " + qualifiedTable(st.table);
         if (!st.columns.empty()) {
             r += " (";
             for (std::size_t i = 0; i < st.columns.size(); ++i) r += (i ? ", " : "") + quote(st.columns[i]);
             r += ")";
         }
+        std::vector<std::string> targets = st.columns;
+        if (targets.empty())
+            for (const auto& c : cols) targets.push_back(c.first);
         Scope empty;
-        if (st.query) return r + " " + query(*st.query, nullptr);
+        if (st.query) {
+            const std::string q = query(*st.query, nullptr);
+            // The selected rows pass through the columns' storage rules by name.
+            const SelectCore& c0 = st.query->cores.front();
+            bool named = !c0.parenthesized && c0.items.size() == targets.size();
+            std::set<std::string> aliases;
+            for (const auto& it : c0.items) named = named && it.expr->kind != Expr::Star && aliases.insert(it.alias).second;
+            if (!named) return r + " " + q;
+            std::string sel;
+            for (std::size_t i = 0; i < targets.size(); ++i)
+                sel += (i ? ", " : "") + stored("\"__v\"." + quote(c0.items[i].alias), table, targets[i],
+                                                declaredOf(tc, targets[i]));
+            return r + " SELECT " + sel + " FROM (" + q + ") AS \"__v\"";
+        }
         r += " VALUES ";
         for (std::size_t ri = 0; ri < st.rows.size(); ++ri) {
             const auto& row = st.rows[ri];
             r += ri ? ", (" : "(";
             for (std::size_t i = 0; i < row.size(); ++i) {
                 EType want = EType::Unknown;
-                if (!st.columns.empty() && i < st.columns.size()) want = lookup(cols, st.columns[i]);
-                else if (st.columns.empty() && i < cols.size()) want = cols[i].second;
-                r += (i ? ", " : "") + coercedTo(row[i], want == EType::Number ? EType::Unknown : want, &empty);
+                std::string col = i < targets.size() ? targets[i] : std::string();
+                if (!col.empty()) want = lookup(cols, col);
+                const std::string v = coercedTo(row[i], want == EType::Number ? EType::Unknown : want, &empty);
+                r += (i ? ", " : "") + (col.empty() ? v : stored(v, table, col, declaredOf(tc, col)));
             }
             r += ")";
         }
@@ -744,24 +1199,27 @@ public:
 
     std::string update(const Statement& st) {
         std::string table = tableName(st.table);
-        auto cols = targetColumns(table);
+        const TableColumns* tc = target(st.table);
+        std::vector<std::pair<std::string, EType>> cols;
+        if (tc) cols = tc->columns;
         std::string alias = st.alias.empty() ? st.table.last() : st.alias;
         Scope sc;
         sc.tables.push_back({alias, table, cols, !cols.empty()});
-        std::string r = "UPDATE " + quote(table) + " AS " + quote(alias) + " SET ";
+        std::string r = "UPDATE " + qualifiedTable(st.table) + " AS " + quote(alias) + " SET ";
         for (std::size_t i = 0; i < st.sets.size(); ++i) {
             const Assignment& a = st.sets[i];
             if (i) r += ", ";
             if (a.columns.size() == 1) {
                 EType want = lookup(cols, a.columns[0]);
-                r += quote(a.columns[0]) + " = " + coercedTo(a.value, want == EType::Number ? EType::Unknown : want, &sc);
+                const std::string v = coercedTo(a.value, want == EType::Number ? EType::Unknown : want, &sc);
+                r += quote(a.columns[0]) + " = " + stored(v, table, a.columns[0], declaredOf(tc, a.columns[0]));
             } else {
                 r += "(";
                 for (std::size_t k = 0; k < a.columns.size(); ++k) r += (k ? ", " : "") + quote(a.columns[k]);
                 r += ") = " + expr(a.value, &sc);
             }
         }
-        if (st.where) r += " WHERE " + expr(st.where, &sc);
+        if (st.where) r += " WHERE " + condition(st.where, &sc);
         return r;
     }
 
@@ -769,9 +1227,35 @@ public:
         std::string table = tableName(st.table);
         std::string alias = st.alias.empty() ? st.table.last() : st.alias;
         Scope sc;
-        sc.tables.push_back({alias, table, targetColumns(table), true});
-        std::string r = "DELETE FROM " + quote(table) + " AS " + quote(alias);
-        if (st.where) r += " WHERE " + expr(st.where, &sc);
+        const TableColumns* tc = target(st.table);
+        sc.tables.push_back({alias, table, tc ? tc->columns : std::vector<std::pair<std::string, EType>>{}, true});
+        std::string r = "DELETE FROM " + qualifiedTable(st.table) + " AS " + quote(alias);
+        if (st.where) r += " WHERE " + condition(st.where, &sc);
+        return r;
+    }
+
+    // The types of a view's columns, kept beside it: SQLite knows none for
+    // computed columns, and comparisons and TRUNC/ROUND depend on them.
+    std::string viewTypes(const Statement& st) {
+        const std::string view = st.table.joined();
+        std::string r = "CREATE TABLE IF NOT EXISTS \"__VIEW_COLUMNS\" (\"VIEW_NAME\" TEXT NOT NULL, "
+                        "\"COLUMN_NAME\" TEXT NOT NULL, \"TYPE\" TEXT NOT NULL, PRIMARY KEY (\"VIEW_NAME\", "
+                        "\"COLUMN_NAME\")); DELETE FROM \"__VIEW_COLUMNS\" WHERE \"VIEW_NAME\" = " + literal(view) + ";";
+        const SelectCore& c = st.query->cores.front();
+        if (c.parenthesized) return r;
+        Scope sc = scopeOf(c, nullptr);
+        std::string values;
+        for (std::size_t i = 0; i < c.items.size(); ++i) {
+            const SelectItem& it = c.items[i];
+            if (it.expr->kind == Expr::Star) return r;
+            const EType t = typeOf(it.expr, &sc);
+            const char* name = t == EType::Number ? "NUMBER" : t == EType::Text ? "VARCHAR2" : t == EType::Date ? "DATE"
+                             : t == EType::Bytes ? "BLOB" : nullptr;
+            if (!name) continue;
+            const std::string col = i < st.columns.size() ? st.columns[i] : it.alias;
+            values += std::string(values.empty() ? "" : ", ") + "(" + literal(view) + ", " + literal(col) + ", '" + name + "')";
+        }
+        if (!values.empty()) r += " INSERT OR REPLACE INTO \"__VIEW_COLUMNS\" VALUES " + values + ";";
         return r;
     }
 
@@ -814,18 +1298,23 @@ public:
     }
 
     void statement(const Statement& st) {
+        const bool ddl = st.kind == Statement::CreateTable || st.kind == Statement::CreateView ||
+                         st.kind == Statement::CreateIndex || st.kind == Statement::Drop ||
+                         st.kind == Statement::AlterAdd;
+        if (ddl && (!st.table.link.empty() || !st.onTable.link.empty()))
+            raiseOra(2021, "DDL operations are not allowed on a remote database");
         switch (st.kind) {
         case Statement::Select: out.sql = query(*st.query, nullptr, true); break;
         case Statement::Insert: out.sql = insert(st); break;
         case Statement::Update: out.sql = update(st); break;
         case Statement::Delete: out.sql = del(st); break;
-        case Statement::Truncate: out.sql = "DELETE FROM " + quote(tableName(st.table)); break;
+        case Statement::Truncate: out.sql = "DELETE FROM " + qualifiedTable(st.table); break;
         case Statement::CreateTable: out.sql = createTable(st); break;
         case Statement::CreateView: {
             std::string v = quote(st.table.joined());
             std::string body = "CREATE VIEW " + v + (st.columns.empty() ? "" : " " + colList(st.columns)) + " AS " +
                                query(*st.query, nullptr);
-            out.sql = st.orReplace ? "DROP VIEW IF EXISTS " + v + "; " + body : body;
+            out.sql = (st.orReplace ? "DROP VIEW IF EXISTS " + v + "; " + body : body) + "; " + viewTypes(st);
             out.script = true;
             break;
         }
@@ -860,19 +1349,24 @@ public:
 private:
     Catalog& cat_;
     bool outerSeen_ = false;
+    bool inCondition_ = false;   // printing a WHERE, ON or HAVING condition
+    bool wrappedCore_ = false;   // the SELECT printed last reads its join from "__r"
 };
 
 } // namespace
 
-Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params) {
+Printed print(const Statement& st, Catalog& catalog, std::vector<std::string> params,
+              const std::set<std::string>* dateBinds) {
     Printer p(catalog);
+    p.dateBinds = dateBinds;
     p.out.params = std::move(params);
     p.statement(st);
     return std::move(p.out);
 }
 
-Printed printExpression(const ExprPtr& e, Catalog& catalog) {
+Printed printExpression(const ExprPtr& e, Catalog& catalog, const std::set<std::string>* dateBinds) {
     Printer p(catalog);
+    p.dateBinds = dateBinds;
     Scope none;
     p.out.sql = "SELECT " + p.expr(e, &none);
     return std::move(p.out);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/utf.h"
+#include "db/sqlite/decimal.h"
 #include "db/sqlite/detail.h"
 #include "db/sqlite/errors.h"
 #include "db/sqlite/lexer.h"
@@ -41,6 +42,7 @@ Translation::~Translation() {
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
     Translation* tr = impl->tr.get();
+    // (A statement of a date variant waits in the variant's list, at most four.)
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
     impl->unlist();
     impl->finish = nullptr;
@@ -80,10 +82,17 @@ Connection::~Connection() {
 void Connection::retireAll() {
     for (TranslationMap* m : {&translations, &rawTranslations}) {
         for (auto& [k, t] : *m) {
-            t->retired = true;
-            t->idle.clear();
-            for (sqlite3_stmt* s : t->pool) sqlite3_finalize(s);
-            t->pool.clear();
+            for (Translation* x : {t.get()}) {
+                x->retired = true;
+                x->idle.clear();
+                for (sqlite3_stmt* s : x->pool) sqlite3_finalize(s);
+                x->pool.clear();
+            }
+            for (auto& [mask, v] : t->variants) {
+                v->retired = true;
+                for (sqlite3_stmt* s : v->pool) sqlite3_finalize(s);
+                v->pool.clear();
+            }
         }
         m->clear();
     }
@@ -197,6 +206,10 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Int64: rc = sqlite3_bind_int64(st, index, v.toInt64()); break;
     case K::Float:
     case K::Currency:
+        // A NUMBER bind is the decimal it stands for (0.1 + 0.2 computed by the caller binds 0.3).
+        if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
+        rc = sqlite3_bind_double(st, index, decimal::nearest(v.toDouble()));
+        break;
     case K::DateTime:
         if (std::isinf(v.toDouble())) raiseOra(ora::NumericOverflow, "numeric overflow");
         rc = sqlite3_bind_double(st, index, v.toDouble());
@@ -241,10 +254,16 @@ namespace {
     raiseOra(ora::NumericOverflow, "numeric overflow");
 }
 
-// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999).
-[[gnu::noinline]] core::Variant checkedDateValue(double d) {
-    static const double first = core::encodeDate(1, 1, 1), end = core::encodeDate(9999, 12, 31) + 1;
-    if (!(d >= first && d < end)) raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+// Date arithmetic done by SQLite can leave the calendar (years 1 to 9999):
+// the day numbers of 0001-01-01 and 10000-01-01 (the tests read both edges).
+constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
+
+[[noreturn, gnu::noinline, gnu::cold]] void outsideCalendar() {
+    raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
+}
+
+inline core::Variant checkedDateValue(double d) {
+    if (!(d >= kFirstDay && d < kEndDay)) outsideCalendar();
     return core::Variant::dateTime(d);
 }
 
@@ -351,23 +370,69 @@ void endTransaction(Connection& c, bool commit) {
 }
 
 
+namespace {
+
+// Columns and declared types of a table of the main database or of an
+// attached one; the types of a view's computed columns come from
+// "__VIEW_COLUMNS", which the dialect writes with the view.
+std::optional<dialect::TableColumns> readColumns(sqlite3* db, const std::string& schema, const std::string& name) {
+    std::optional<dialect::TableColumns> cols;
+    sqlite3_stmt* st = nullptr;
+    // The main database's tables are looked up as SQLite finds them (temporary tables first).
+    const char* sql = schema.empty() ? "SELECT name, type FROM pragma_table_info(?1)"
+                                     : "SELECT name, type FROM pragma_table_info(?1, ?2)";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (!schema.empty()) sqlite3_bind_text(st, 2, schema.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (!cols) cols.emplace();
+            std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const unsigned char* t = sqlite3_column_text(st, 1);
+            std::string declared = t ? reinterpret_cast<const char*>(t) : "";
+            cols->columns.push_back({core::upper(n), dialect::typeFromDeclared(declared)});
+            cols->declared.push_back(std::move(declared));
+        }
+    }
+    sqlite3_finalize(st);
+    if (!cols) return cols;
+    bool unknown = false;
+    for (const auto& c : cols->columns) unknown = unknown || c.second == dialect::EType::Unknown;
+    if (!unknown) return cols;
+    const std::string types = "SELECT \"COLUMN_NAME\", \"TYPE\" FROM " +
+                              (schema.empty() ? std::string() : "\"" + schema + "\".") +
+                              "\"__VIEW_COLUMNS\" WHERE \"VIEW_NAME\" = ?1";
+    st = nullptr;
+    if (sqlite3_prepare_v2(db, types.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const std::string col = core::upper(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            for (auto& c : cols->columns)
+                if (c.first == col && c.second == dialect::EType::Unknown) c.second = dialect::typeFromDeclared(type);
+        }
+    }
+    sqlite3_finalize(st);
+    return cols;
+}
+
+} // namespace
+
 const dialect::TableColumns* SessionCatalog::table(const std::string& name) {
     auto it = c_.tableCache.find(name);
-    if (it == c_.tableCache.end()) {
-        std::optional<dialect::TableColumns> cols;
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(c_.db, "SELECT name, type FROM pragma_table_info(?1)", -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                if (!cols) cols.emplace();
-                std::string n = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                const unsigned char* t = sqlite3_column_text(st, 1);
-                cols->columns.push_back({core::upper(n), dialect::typeFromDeclared(t ? reinterpret_cast<const char*>(t) : "")});
-            }
-        }
-        sqlite3_finalize(st);
-        it = c_.tableCache.emplace(name, std::move(cols)).first;
-    }
+    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(name, readColumns(c_.db, "", name)).first;
+    return it->second ? &*it->second : nullptr;
+}
+
+std::string SessionCatalog::linkSchema(const std::string& link) {
+    if (!c_.links.count(core::upper(link)))
+        raiseOra(2019, "connection description for remote database not found (" + link + ")");
+    return core::upper(link);
+}
+
+const dialect::TableColumns* SessionCatalog::linkedTable(const std::string& schema, const std::string& name) {
+    const std::string key = schema + "\x1f" + name;
+    auto it = c_.tableCache.find(key);
+    if (it == c_.tableCache.end()) it = c_.tableCache.emplace(key, readColumns(c_.db, schema, name)).first;
     return it->second ? &*it->second : nullptr;
 }
 
@@ -533,6 +598,16 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         if (tr->command == Command::None) {
             SessionCatalog cat(c);
             tr->printed = dialect::print(st, cat, binds);
+            for (const std::string& name : tr->printed.typedParams) {
+                const auto& ps = tr->printed.params;
+                for (std::size_t i = 0; i < ps.size() && tr->typedIndex.size() < 64; ++i)
+                    if (core::upper(ps[i]) == name) {
+                        tr->typedIndex.push_back(i);
+                        tr->typedNames.push_back(name);
+                        break;
+                    }
+            }
+            tr->prelude = !tr->typedIndex.empty() || tr->printed.lockWait != -2;
         } else {
             tr->printed.params = binds;
         }
@@ -703,7 +778,7 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
     case Command::DualUpdate: impl.changes = 1; break;
     case Command::SetRole: session.setRole(st.role, st.password); break;
     case Command::AlterSession:
-        if (core::upper(st.setting).rfind("NLS_", 0) != 0)
+        if (core::upper(st.setting).rfind("NLS_", 0) != 0 && core::upper(st.setting) != "TIME_ZONE")
             raiseOra(ora::Unsupported, "unimplemented feature: ALTER SESSION SET " + st.setting);
         c.state.nls[core::upper(st.setting)] = st.value;
         break;
@@ -791,31 +866,117 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
     return rc;
 }
 
+namespace {
+
+// SELECT ... FOR UPDATE takes the write lock before it reads, as Oracle locks
+// the rows it returns: at once or ORA-00054 with NOWAIT, within n seconds with
+// WAIT n, within the busy timeout otherwise. Outside a transaction one is
+// begun, which the session's COMMIT or ROLLBACK ends (the lock is held until then).
+void lockForUpdate(Connection& c, int wait);
+
+// The translation of the statement for the binds that hold dates (a bind's
+// type decides what TRUNC(:d), :d || 'x' or :d + 1 mean): printed once per
+// combination, its statement takes over the values bound.
+void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
+    TranslationPtr base = im.tr->isVariant ? im.tr->origin.lock() : im.tr;
+    if (!base) return;
+    TranslationPtr target = base;
+    if (mask != 0) {
+        TranslationPtr& v = base->variants[mask];
+        if (!v || v->retired || !current(c, *v)) {
+            auto t = std::make_shared<Translation>();
+            t->text = base->text;
+            t->kind = base->kind;
+            t->ast = base->ast;
+            t->schemaGen = c.schemaGen;
+            t->registryGen = c.registry.generation();
+            std::set<std::string> dates;
+            for (std::size_t j = 0; j < base->typedNames.size(); ++j)
+                if (mask & (std::uint64_t{1} << j)) dates.insert(base->typedNames[j]);
+            SessionCatalog cat(c);
+            t->printed = dialect::print(*base->ast, cat, base->printed.params, &dates);
+            t->typedIndex = base->typedIndex;
+            t->typedNames = base->typedNames;
+            t->dateMask = mask;
+            t->isVariant = true;
+            t->prelude = true;
+            t->origin = base;
+            v = std::move(t);
+        }
+        target = v;
+    }
+    if (target == im.tr) return;
+    sqlite3_stmt* fresh = takeStatement(c, *target);
+    sqlite3_reset(im.stmt);
+    sqlite3_clear_bindings(im.stmt);
+    if (!im.tr->retired && im.tr->pool.size() < 4) im.tr->pool.push_back(im.stmt);
+    else sqlite3_finalize(im.stmt);
+    im.stmt = fresh;
+    im.tr = std::move(target);
+    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i]);
+}
+
+[[gnu::cold, gnu::noinline]] void prelude(Connection& c, StatementImpl& im) {
+    const Translation& tr = *im.tr;
+    if (!tr.typedIndex.empty()) {
+        std::uint64_t mask = 0;
+        for (std::size_t j = 0; j < tr.typedIndex.size(); ++j) {
+            const std::size_t i = tr.typedIndex[j];
+            if (i < im.values.size() && im.values[i].kind() == core::Variant::Kind::DateTime)
+                mask |= std::uint64_t{1} << j;
+        }
+        if (mask != tr.dateMask) switchVariant(c, im, mask);
+    }
+    if (im.tr->printed.lockWait != -2) lockForUpdate(c, im.tr->printed.lockWait);
+}
+
+[[gnu::cold, gnu::noinline]] void lockForUpdate(Connection& c, int wait) {
+    if (sqlite3_txn_state(c.db, nullptr) == SQLITE_TXN_WRITE) return;
+    const int timeout = wait < 0 ? c.busyTimeout : wait * 1000;
+    sqlite3_busy_timeout(c.db, timeout);
+    if (!sqlite3_get_autocommit(c.db)) return;   // a transaction of SQLite's own (raw BEGIN): left as it is
+    try {
+        c.exec("BEGIN IMMEDIATE");
+    } catch (...) {
+        sqlite3_busy_timeout(c.db, c.busyTimeout);
+        throw;
+    }
+    sqlite3_busy_timeout(c.db, c.busyTimeout);
+    c.explicitTx = true;
+}
+
+} // namespace
+
 bool Statement::step() {
     if (!impl_) noStatement();
     StatementImpl& im = *impl_;
     if (im.done) return false;
     Connection& c = *im.conn;
-    if (!im.hasRow && im.tr->kind != StatementKind::Transaction && transactionLost(c))
-        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
-    if (im.tr->command != Command::None) {
-        c.finishOpenReaders();
-        runCommand(*c.facade, c, im);
-        im.done = true;
-        return false;
-    }
-    if (im.tr->printed.script) {
-        c.exec(im.tr->printed.sql);
-        im.done = true;
-        if (im.tr->ddl) c.retireAll();
-        return false;
-    }
-    if (im.staleBinds) {
-        const std::size_t n = im.values.size();
-        const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-        if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
-        else clearStaleBinds(im);
+    // What a run does before its first row (commands and scripts never have a
+    // row; a bind or reset ends the current one): the next rows only step.
+    if (!im.hasRow) {
+        if (im.tr->kind != StatementKind::Transaction && transactionLost(c))
+            raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+                     "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        if (im.tr->command != Command::None) {
+            c.finishOpenReaders();
+            runCommand(*c.facade, c, im);
+            im.done = true;
+            return false;
+        }
+        if (im.tr->printed.script) {
+            c.exec(im.tr->printed.sql);
+            im.done = true;
+            if (im.tr->ddl) c.retireAll();
+            return false;
+        }
+        if (im.staleBinds) {
+            const std::size_t n = im.values.size();
+            const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+            if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
+            else clearStaleBinds(im);
+        }
+        if (im.tr->prelude) prelude(c, im);
     }
     const int rc = im.finish || !c.openReaders.empty() ? stepReader(c, im) : sqlite3_step(im.stmt);
     if (rc == SQLITE_ROW) {
@@ -997,6 +1158,48 @@ void Session::open(const std::string& path, SessionOptions options) {
     conn_ = c.release();
     owns_ = true;
     conn_->facade = std::make_unique<Session>(adopt(conn_));
+    try {
+        for (const auto& [name, file] : options.databaseLinks) addDatabaseLink(name, file);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Session::addDatabaseLink(const std::string& name, const std::string& path) {
+    Connection& cn = c();
+    const std::string link = core::upper(core::trim(name));
+    if (link.empty() || link == "MAIN" || link == "TEMP" ||
+        !std::all_of(link.begin(), link.end(), [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.' || ch == '$' || ch == '#';
+        }))
+        raiseOra(2019, "connection description for remote database not found (" + name + ")");
+    if (cn.links.count(link)) {
+        if (cn.links[link] == path) return;
+        raiseOra(2011, "duplicate database link name (" + link + ")");
+    }
+    if (!sqlite3_get_autocommit(cn.db)) raiseOra(2080, "database link is in use (a transaction is open)");
+    // The linked file must exist: a mistyped setting is an error, not a new empty database.
+    if (path.empty() || ::access(path.c_str(), F_OK) != 0)
+        raiseOra(2019, "connection description for remote database not found (" + link + ")", path);
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(cn.db, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, path.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, link.c_str(), -1, SQLITE_TRANSIENT);
+        rc = sqlite3_step(st);
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE && rc != SQLITE_OK)
+        raiseOra(2019, "connection description for remote database not found (" + link + ")", sqlite3_errmsg(cn.db));
+    cn.links[link] = path;
+    cn.retireAll();
+}
+
+std::vector<std::string> Session::databaseLinks() const {
+    std::vector<std::string> r;
+    for (const auto& [name, file] : c().links) r.push_back(name);
+    return r;
 }
 
 void Session::close() {
@@ -1235,13 +1438,25 @@ std::int64_t Session::nextVal(std::string_view sequence) {
     Connection& cn = c();
     cn.finishOpenReaders();
     std::string key = seqKey(sequence);
-    if (!tableExists("__SEQUENCES")) raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    // "SCHEMA.SQ_X@LINK": the sequence of a linked database.
+    std::string name = key, table = "\"__SEQUENCES\"";
+    if (const auto at = key.find('@'); at != std::string::npos) {
+        const std::string link = key.substr(at + 1);
+        if (!cn.links.count(link)) raiseOra(2019, "connection description for remote database not found (" + link + ")");
+        name = key.substr(0, at);
+        table = "\"" + link + "\".\"__SEQUENCES\"";
+    } else if (!tableExists("__SEQUENCES")) {
+        raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    }
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(cn.db,
-                       "UPDATE \"__SEQUENCES\" SET LAST_VALUE = coalesce(LAST_VALUE + INCREMENT_BY, START_WITH) "
-                       "WHERE NAME = ?1 RETURNING LAST_VALUE",
-                       -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_prepare_v2(cn.db,
+                           ("UPDATE " + table + " SET LAST_VALUE = coalesce(LAST_VALUE + INCREMENT_BY, START_WITH) "
+                            "WHERE NAME = ?1 RETURNING LAST_VALUE").c_str(),
+                           -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        raiseOra(ora::SequenceNotFound, "sequence does not exist", key);
+    }
+    sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
     int rc = sqlite3_step(s);
     if (rc == SQLITE_ROW) {
         std::int64_t v = sqlite3_column_int64(s, 0);

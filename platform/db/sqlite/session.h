@@ -11,6 +11,7 @@
 // clock and caches.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,6 +146,9 @@ struct SessionOptions {
     // Whether a missing file is created (owner-only). Off: opening a file that
     // does not exist fails (ORA-12154) instead of making an empty database.
     bool create = true;
+    // Database links: name ("MASTER") -> database file, attached when the
+    // session opens; "T@MASTER" then names table T of that file.
+    std::map<std::string, std::string> databaseLinks;
 };
 
 class Session {
@@ -215,6 +219,13 @@ public:
     // Next value / current value of a sequence ("SCHEMA.SQ_X"); ORA-02289 when missing.
     std::int64_t nextVal(std::string_view sequence);
     std::int64_t currVal(std::string_view sequence);
+
+    // Attaches the database file of a link ("MASTER"): "T@MASTER" names its
+    // table T. Not inside a transaction. Throws ORA-02019 when the file cannot
+    // be opened (it is never created).
+    void addDatabaseLink(const std::string& name, const std::string& path);
+    // Names of the links attached (upper case).
+    std::vector<std::string> databaseLinks() const;
 
     // Whether a table or view exists (name as Oracle writes it, case-insensitive).
     bool tableExists(std::string_view name);

@@ -33,6 +33,16 @@ std::string ident(const std::string& w) {
 std::string dotted(const Name& n) {
     std::string r;
     for (const auto& p : n.parts) r += (r.empty() ? "" : ".") + ident(p);
+    if (!n.link.empty()) {
+        r += "@";
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t dot = n.link.find('.', from);
+            r += (from ? "." : "") + ident(n.link.substr(from, dot - from));
+            if (dot == std::string::npos) break;
+            from = dot + 1;
+        }
+    }
     return r;
 }
 
@@ -147,7 +157,30 @@ public:
         std::string r = dotted(e.name) + "(";
         if (e.star) return r + "*)";
         if (e.distinct) r += "DISTINCT ";
-        return r + list(e.args) + ")";
+        if (e.argNames.empty()) r += list(e.args);
+        else
+            for (std::size_t i = 0; i < e.args.size(); ++i)
+                r += (i ? ", " : "") + (e.argNames[i].empty() ? "" : ident(e.argNames[i]) + " => ") + expr(e.args[i]);
+        r += ")";
+        if (e.over) {
+            const Window& w = *e.over;
+            r += " OVER (";
+            if (!w.partition.empty()) r += "PARTITION BY " + list(w.partition);
+            if (!w.order.empty()) r += std::string(w.partition.empty() ? "" : " ") + order(w.order);
+            if (!w.frame.empty()) r += " " + w.frame;
+            r += ")";
+        }
+        return r;
+    }
+
+    std::string order(const std::vector<OrderItem>& items) {
+        std::string r;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const OrderItem& o = items[i];
+            r += (i ? ", " : "ORDER BY ") + expr(o.expr) + (o.desc ? " DESC" : "");
+            if (o.nulls) r += o.nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
+        }
+        return r;
     }
 
     std::string tableRef(const TableRefPtr& t, bool nested = false) {
@@ -194,12 +227,10 @@ public:
             if (i) r += " " + q.ops.at(i - 1) + " ";
             r += core(q.cores[i]);
         }
-        for (std::size_t i = 0; i < q.orderBy.size(); ++i) {
-            const OrderItem& o = q.orderBy[i];
-            r += (i ? ", " : " ORDER BY ") + expr(o.expr) + (o.desc ? " DESC" : "");
-            if (o.nulls) r += o.nulls == 1 ? " NULLS FIRST" : " NULLS LAST";
-        }
+        if (!q.orderBy.empty()) r += " " + order(q.orderBy);
         if (q.forUpdate) r += " FOR UPDATE";
+        if (q.forUpdate && q.lockWait == 0) r += " NOWAIT";
+        if (q.forUpdate && q.lockWait > 0) r += " WAIT " + std::to_string(q.lockWait);
         return r;
     }
 };

@@ -17,6 +17,23 @@
 #include "core/format.h"
 #include "db/sqlite/script.h"
 #include "db/sqlite/session.h"
+#include "db/sqlite/tool/console.h"
+
+namespace db::sqlite::console {
+
+namespace {
+std::vector<Preparation>& preparations() {
+    static std::vector<Preparation> steps;
+    return steps;
+}
+} // namespace
+
+bool addPreparation(Preparation step) {
+    preparations().push_back(std::move(step));
+    return true;
+}
+
+} // namespace db::sqlite::console
 
 namespace {
 
@@ -102,6 +119,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         db::sqlite::Session s(db, opt);
+        for (const auto& step : db::sqlite::console::preparations()) step(s);
         for (const auto& file : loads) {
             std::ifstream in(file);
             if (!in) {

@@ -25,7 +25,8 @@ const char* const SQL_eDoc_NFe =
     "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
     "       NF.SITUACAO, NF.ORIGEM, NF.FORMA_EMISSAO, NF.CHAVE_ACESSO, NF.SEQUENCIAL_NOTA,\n"
     "       NF.SEQUENCIAL_NOTA_ENTRADA, NF.SEQUENCIAL_PEDIDO, NF.SEQUENCIAL_TITULO_RECEBER, NF.TIPO_DOCUMENTO,\n"
-    "       NF.ID_ENTIDADE_DEST, E.NOME NOME_DEST, NF.VALOR_TOTAL, NF.LINHA_DIGITAVEL,\n"
+    "       NF.ID_ENTIDADE_DEST, NF.VALOR_TOTAL, NF.LINHA_DIGITAVEL,\n"
+    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 0 THEN NVL(E.NOME, EM.RAZAO_SOCIAL) ELSE E.NOME END NOME_DEST,\n"
     "       VELTA.SO_NUMERO(EM.CGC) CNPJ_EMIT,\n"
     "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
     "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
@@ -217,7 +218,7 @@ void TF_eDoc::montaPaineis() {
     LblDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "LblDataCertificado", "Data Certificado:");
     LblDataCertificado->setBounds(8, 5, 90, 14);
     lblInfoDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoDataCertificado");
-    lblInfoDataCertificado->setBounds(100, 5, 130, 14);
+    lblInfoDataCertificado->setBounds(110, 5, 130, 14);
     lblInfoCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoCertificado");
     lblInfoCertificado->setBounds(240, 4, 520, 16);
     lblInfoCertificado->setAlignment(ui::Alignment::Center);
@@ -293,9 +294,9 @@ void TF_eDoc::montaTela() {
     GroupCancelamento->setAlign(ui::Align::Bottom);
     GroupCancelamento->setHeight(44);
     LblProtocoloCancelamento = Cria<ui::Label>(this, GroupCancelamento, "LblProtocoloCancelamento", "Protocolo:");
-    LblProtocoloCancelamento->setBounds(8, 4, 60, 14);
+    LblProtocoloCancelamento->setBounds(8, 22, 60, 14);
     DBTextProtocoloCancelamento = Cria<ui::data::DBText>(this, GroupCancelamento, "DBTextProtocoloCancelamento");
-    DBTextProtocoloCancelamento->setBounds(72, 4, 320, 14);
+    DBTextProtocoloCancelamento->setBounds(72, 22, 320, 14);
     DBTextProtocoloCancelamento->setDataSource(DS_NFe);
     DBTextProtocoloCancelamento->setDataField("PROTOCOLO_CANCELAMENTO");
     GroupCancelamento->setVisible(false);
@@ -327,12 +328,12 @@ void TF_eDoc::montaTela() {
         int largura;
     };
     const Coluna colunasNFe[] = {
-        {"ID_NOTA_FISCAL", "ID", 60},        {"TIPO", "Tipo", 55},
+        {"ID_NOTA_FISCAL", "ID", 60},        {"TIPO", "Tipo", 50},
         {"ESPECIE", "Esp.", 40},             {"SERIE", "Série", 40},
         {"NUMERO_DOCUMENTO", "Documento", 75}, {"DATA_EMISSAO", "Emissão", 75},
-        {"NOME_DEST", "Destinatário", 170},  {"VALOR_TOTAL", "Valor Total", 85},
-        {"SITUACAO_NOTA", "Situação", 120},  {"MODO", "Modo", 90},
-        {"PROTOCOLO", "Protocolo", 200},
+        {"NOME_DEST", "Destinatário", 150},  {"VALOR_TOTAL", "Valor Total", 85},
+        {"SITUACAO_NOTA", "Situação", 110},  {"MODO", "Modo", 80},
+        {"PROTOCOLO", "Protocolo", 228},
     };
     for (const Coluna& c : colunasNFe) {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
@@ -373,7 +374,7 @@ void TF_eDoc::montaTela() {
     const std::initializer_list<Coluna> colunasCTe = {
         {"ID_CTE", "ID", 60},                  {"NUMERO_DOCUMENTO", "Documento", 80},
         {"SERIE", "Série", 40},                {"SITUACAO_CTE", "Situação", 130},
-        {"MODO", "Modo", 100},                 {"CHAVE_ACESSO", "Chave de Acesso", 300},
+        {"MODO", "Modo", 100},                 {"CHAVE_ACESSO", "Chave de Acesso", 330},
     };
     GridCTe = grade(TabSheetCTe, "GridCTe", "DBTVCTe", DS_Cte, colunasCTe, DBTVCTe);
     GridNFSe = grade(TabSheetNFSe, "GridNFSe", "DBTVNFSe", DS_NFSe, colunasNota, DBTVNFSe);
@@ -386,7 +387,7 @@ void TF_eDoc::montaTela() {
                       {"NUMERO_DOCUMENTO", "Documento", 80},
                       {"SERIE", "Série", 40},
                       {"SITUACAO_MDFE", "Situação", 130},
-                      {"CHAVE_ACESSO", "Chave de Acesso", 300}},
+                      {"CHAVE_ACESSO", "Chave de Acesso", 330}},
                      DBTVMDFe);
 
     // The action panel and the printing panel at the bottom.
@@ -410,26 +411,26 @@ void TF_eDoc::montaTela() {
         l->setBounds(x, y, w, 14);
         return l;
     };
-    LblTituloAmbiente = rotulo("LblTituloAmbiente", "Ambiente", 8, 8, 90);
-    lblAmbiente = rotulo("lblAmbiente", "", 104, 8, 210);
-    LblTituloModo = rotulo("LblTituloModo", "Modo", 8, 34, 90);
+    LblTituloAmbiente = rotulo("LblTituloAmbiente", "Ambiente", 8, 24, 90);
+    lblAmbiente = rotulo("lblAmbiente", "", 104, 24, 210);
+    LblTituloModo = rotulo("LblTituloModo", "Modo", 8, 50, 90);
     comboModo = construcao::Cria<ui::ComboBox>(this, GroupBoxEdoc, "comboModo");
-    comboModo->setBounds(104, 30, 140, 21);
+    comboModo->setBounds(104, 46, 140, 21);
     comboModo->setStyle(ui::ComboBox::Style::DropDownList);
-    LblTituloSefaz = rotulo("LblTituloSefaz", "Situação SEFAZ", 8, 60, 90);
-    lblSefaz = rotulo("lblSefaz", "", 104, 60, 210);
-    LblTituloScan = rotulo("LblTituloScan", "Situação SCAN", 8, 82, 90);
-    lblScan = rotulo("lblScan", "", 104, 82, 210);
+    LblTituloSefaz = rotulo("LblTituloSefaz", "Situação SEFAZ", 8, 76, 90);
+    lblSefaz = rotulo("lblSefaz", "", 104, 76, 210);
+    LblTituloScan = rotulo("LblTituloScan", "Situação SCAN", 8, 98, 90);
+    lblScan = rotulo("lblScan", "", 104, 98, 210);
     btnAtualizaStatus = construcao::Cria<ui::Button>(this, GroupBoxEdoc, "btnAtualizaStatus", "Atualiza");
-    btnAtualizaStatus->setBounds(250, 29, 70, 23);
+    btnAtualizaStatus->setBounds(250, 45, 70, 23);
     btnAtualizaStatus->setHint("Consulta e Atualiza Status Serviço");
     btnAtualizaStatus->setShowHint(true);
     GroupBoxMotivoContingencia =
         construcao::Cria<ui::GroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
-    GroupBoxMotivoContingencia->setBounds(8, 104, 312, 52);
+    GroupBoxMotivoContingencia->setBounds(8, 118, 312, 54);
     ComboBoxMotivoContingencia =
         construcao::Cria<ui::ComboBox>(this, GroupBoxMotivoContingencia, "ComboBoxMotivoContingencia");
-    ComboBoxMotivoContingencia->setBounds(8, 4, 294, 21);
+    ComboBoxMotivoContingencia->setBounds(8, 22, 294, 21);
     ComboBoxMotivoContingencia->setStyle(ui::ComboBox::Style::DropDownList);
     GroupBoxMotivoContingencia->setVisible(false);
 
@@ -561,6 +562,7 @@ void TF_eDoc::FormShow(ui::Component*) {
     vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
     comboModo->setStyle(vPermiteContigenciaFSDA ? ui::ComboBox::Style::DropDownList
                                                 : ui::ComboBox::Style::OwnerDrawFixed);
+    arrumaBotoes();
 }
 
 void TF_eDoc::FormClose(ui::Component*, ui::CloseAction&) { gravarPreferenciasImpressao(); }
@@ -818,6 +820,24 @@ void TF_eDoc::posicionaImpressao(const std::string& rotulo, int esquerda) {
     LblDanfeDacte->setCaption(rotulo);
     LblDanfeDacte->setLeft(esquerda);
     btnImprime->setLeft(esquerda + 1);
+    arrumaBotoes();
+}
+
+void TF_eDoc::arrumaBotoes() {
+    // The outputs follow the print button; the auxiliary row starts at the left.
+    int x = btnImprime->left() + btnImprime->width() + 4;
+    for (ui::Button* b : {btnPreview, btnReenvia, btnExporta, btnInutiliza, btnEncerra, btnInserirCondutor})
+        if (b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
+    x = 8;
+    for (ui::Button* b : {btnDocumentos, btnComprovante, btnTermoCompromisso, btnObservacoesRomaneio,
+                          btnObservacoesCompraGado, BtnCertificados, BtnMonitoramento, btnExportaRomaneioExcel})
+        if (b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
 }
 
 void TF_eDoc::PageControl1Change(ui::Component*) {

@@ -299,6 +299,8 @@ private:
     void marcarRomaneio(Marca m);
     void defineSel(db::DataSet& lista, int valor);
     void posicionaImpressao(const std::string& rotulo, int esquerda);
+    // Closes the gaps that hidden buttons leave on the action panel.
+    void arrumaBotoes();
     TNFe nfeAtual() const;
     void montaTela();
     void montaPaineis();

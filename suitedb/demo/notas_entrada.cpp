@@ -777,6 +777,9 @@ void gerarNotasEntrada(Session& s, Contexto& c, const Opcoes& o) {
     for (long long n = 0; n < total; ++n) g.nota(n);
     g.fechaSequencias();
     g.alteracoes();
+    // The electronic documents carry the total of their invoice.
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET VALOR_TOTAL = (SELECT N.VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA N "
+              "WHERE N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA)");
     if (o.progresso) o.progresso(total, total);
 }
 

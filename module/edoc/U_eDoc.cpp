@@ -74,20 +74,23 @@ const char* const SQL_eDoc_CTeSelecionado =
     " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     " ORDER BY C.DATA_CRIACAO, C.SERIE, C.NUMERO_DOCUMENTO";
 
-// One row per kind of document found for the id.
+// One row per kind of document found for the id. The ids of NF-e, CT-e and
+// MDF-e come from different sequences, so :ORIGEM ('NF', 'CT' or 'MDF')
+// names the kind of the selection and keeps a document of another kind that
+// happens to share the number out.
 const char* const SQL_eDoc_Observacoes =
     "SELECT 'ne' TIPO, N.OBSERVACOES_ADICIONAIS OBSERVACOES, N.ID_NOTA_FISCAL ID_DOCUMENTO\n"
-    "  FROM VELTA_MAT.NOTA_ENTRADA N WHERE N.ID_NOTA_FISCAL = :ID_DOCUMENTO\n"
+    "  FROM VELTA_MAT.NOTA_ENTRADA N WHERE N.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
     "UNION ALL\n"
     "SELECT 'ns' TIPO, S.OBSERVACOES_CORPO OBSERVACOES, NF.ID_NOTA_FISCAL ID_DOCUMENTO\n"
     "  FROM VELTA_MAT.NOTA_SAIDA S JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = S.SEQUENCIAL_NOTA_SAIDA\n"
-    " WHERE NF.ID_NOTA_FISCAL = :ID_DOCUMENTO\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
     "UNION ALL\n"
     "SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES, C.ID_CTE ID_DOCUMENTO\n"
-    "  FROM VELTA_FIS.CTE C WHERE C.ID_CTE = :ID_DOCUMENTO\n"
+    "  FROM VELTA_FIS.CTE C WHERE C.ID_CTE = :ID_DOCUMENTO AND :ORIGEM = 'CT'\n"
     "UNION ALL\n"
     "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES, M.ID_MDFE ID_DOCUMENTO\n"
-    "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_DOCUMENTO";
+    "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_DOCUMENTO AND :ORIGEM = 'MDF'";
 
 const char* const SQL_eDoc_ParametrosVendas =
     "SELECT P.CODIGO_EMPRESA, P.UTILIZA_NFE, NVL(P.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,\n"
@@ -174,6 +177,10 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_ParametrosPlugBoleto = consulta("Q_ParametrosPlugBoleto", SQL_eDoc_ParametrosPlugBoleto, false);
     Q_NotasPlugBoleto = consulta("Q_NotasPlugBoleto", nullptr, false);
     Q_NotaSaidaPlugBoleto = consulta("Q_NotaSaidaPlugBoleto", nullptr, false);
+    Q_SolicitaPlugBoleto = consulta("Q_SolicitaPlugBoleto", nullptr, false);
+    Q_Obs_Bancos = consulta("Q_Obs_Bancos", nullptr, false);
+    Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
+    Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
     DS_NFe = fonte("DS_NFe", Q_NFe);
     DS_Cte = fonte("DS_Cte", Q_Cte);
     DS_NFSe = fonte("DS_NFSe", Q_NFSe);
@@ -1111,6 +1118,7 @@ void TF_eDoc::observacoes() {
     sel->first();
     Q_Observacoes->close();
     Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_NOTA_FISCAL").value());
+    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("NF"));
     Q_Observacoes->open();
     auto* dlg = new TF_eDocObservacao(this);
     try {

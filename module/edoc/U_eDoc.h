@@ -170,6 +170,11 @@ public:
     db::Query* Q_ParametrosPlugBoleto = nullptr;
     db::Query* Q_NotasPlugBoleto = nullptr;
     db::Query* Q_NotaSaidaPlugBoleto = nullptr;
+    db::Query* Q_SolicitaPlugBoleto = nullptr;
+    db::Query* Q_Obs_Bancos = nullptr;
+    // The invoice and its items for printing (their SQL comes with the printing).
+    db::Query* Q_NotaFiscal = nullptr;
+    db::Query* Q_ItemNota = nullptr;
     // The company's gateway settings (the client's query).
     db::Query* Q_Parametros = nullptr;
     db::DataSource* DS_NFe = nullptr;

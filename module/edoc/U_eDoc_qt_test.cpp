@@ -127,6 +127,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                           {Variant("Mercadoria entregue no depósito central.\nConferida com o pedido de compra."), id});
             t.Q_Observacoes->close();
             t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
+            t.Q_Observacoes->paramByName("ORIGEM").setValue(Variant("NF"));
             t.Q_Observacoes->open();
             auto* dlg = new TF_eDocObservacao(&t);
             EXPECT_TRUE(ui::testing::screenLooksRight(*dlg));

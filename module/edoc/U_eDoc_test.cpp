@@ -497,6 +497,10 @@ TEST_F(EDocTeste, SelecionarNFePorPagina) {
         EXPECT_EQ(s->fieldByName("ID_NOTA_FISCAL").asLargeInt(), *a.nfe);
         EXPECT_EQ(s->fieldByName("SITUACAO_NOTA").asString(), "AUTORIZADA");
         EXPECT_EQ(s->fieldByName("CODIGO_EMPRESA").asInteger(), e);
+        t.Q_NFe->edit();
+        t.Q_NFe->fieldByName("VALOR_TOTAL").setValue(Variant(1234.5));
+        EXPECT_EQ(t.Q_NFe->fieldByName("VALOR_TOTAL").displayText(), "1.234,50");
+        t.Q_NFe->cancel();
         for (const char* col : {"ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PEDIDO_DESTINO", "QTD_ITENS_LEITOR",
                                 "NFE_TARJA_CANCELADA", "FINALIZADA_TRANFERENCIA_PEDIDO", "BOTAO_TRANFERENCIA_PEDIDO"})
             EXPECT_EQ(s->fieldByName(col).asInteger(), 0) << col;
@@ -781,10 +785,15 @@ TEST_F(EDocTeste, ObservacoesGravamEmCadaNotaSelecionada) {
     const NotaCriada d1 = nota(e, "D");
     const NotaCriada d2 = nota(e, "D");
     const NotaCriada a = nota(e, "A");
+    // A CT-e that happens to share the first note's id keeps its own observations.
+    cte(e, static_cast<int>(*d1.nfe), "D");
+    banco.executa("UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = 'Carga frágil' WHERE ID_CTE = :1",
+                  {Variant(*d1.nfe)});
     TF_eDoc& t = novaTela();
     listaDeNotas(t.Q_OrdemCompra, e);
     mostraPagina(t.TabSheetOrdemCompra);
     ui.onModal("F_eDocObservacao").verify([&](ui::Form& f) {
+        EXPECT_EQ(t.Q_Observacoes->recordCount(), 1);
         EXPECT_EQ(t.Q_Observacoes->fieldByName("TIPO").asString(), "ne");
         EXPECT_EQ(t.Q_Observacoes->fieldByName("ID_DOCUMENTO").asLargeInt(), *d1.nfe);
         auto& dlg = dynamic_cast<TF_eDocObservacao&>(f);
@@ -798,6 +807,43 @@ TEST_F(EDocTeste, ObservacoesGravamEmCadaNotaSelecionada) {
     EXPECT_EQ(obs(d1.sequencial).toString(), "Entregar pela manhã");
     EXPECT_EQ(obs(d2.sequencial).toString(), "Entregar pela manhã");
     EXPECT_TRUE(obs(a.sequencial).isNull());
+    EXPECT_EQ(banco.valor("SELECT OBSERVACOES_GERAIS FROM VELTA_FIS.CTE WHERE ID_CTE = :1", {Variant(*d1.nfe)})
+                  .toString(),
+              "Carga frágil");
+}
+
+TEST_F(EDocTeste, ObservacoesQueNaoGravamDeixamTudoComoEstava) {
+    const int e = empresa(0);
+    const NotaCriada d = nota(e, "D");
+    banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = 'Original' WHERE "
+                  "SEQUENCIAL_NOTA_ENTRADA = :1",
+                  {Variant(d.sequencial)});
+    TF_eDoc& t = novaTela();
+    listaDeNotas(t.Q_OrdemCompra, e);
+    mostraPagina(t.TabSheetOrdemCompra);
+    ui.onModal("F_eDocObservacao").verify([&](ui::Form& f) {
+        dynamic_cast<TF_eDocObservacao&>(f).DBMemoObservacoes->setText("Descartada");
+    }).click("B_Cancela");
+    t.btnObservacoesCompraGado->click();
+    EXPECT_EQ(banco.valor("SELECT OBSERVACOES_ADICIONAIS FROM VELTA_MAT.NOTA_ENTRADA WHERE "
+                          "SEQUENCIAL_NOTA_ENTRADA = :1",
+                          {Variant(d.sequencial)})
+                  .toString(),
+              "Original");
+}
+
+TEST_F(EDocTeste, CriarATelaNaoTocaBancoNemGateway) {
+    // The layout designer creates the screen only to copy SQL texts.
+    banco.database().close();
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    EXPECT_EQ(tela->FSQLPlugBoleto, std::string(SQL_eDoc_ParametrosPlugBoleto) + "\n");
+    EXPECT_FALSE(tela->FSemControle);
+    EXPECT_FALSE(tela->Q_NFe->active());
+    EXPECT_EQ(pedidos(), 0u);
+    tela->free();
+    tela = nullptr;
+    banco.database().open();
 }
 
 } // namespace

@@ -847,3 +847,140 @@ TEST_F(EDocTeste, CriarATelaNaoTocaBancoNemGateway) {
 }
 
 } // namespace
+
+namespace {
+
+class EDocPaginas : public EDocTeste {};
+
+TEST_F(EDocPaginas, MostrarAjustaOsBotoesDaNota) {
+    struct {
+        const char* nome;
+        const char* origem;
+        const char* situacao;
+        int monitoramento;
+        bool certificados;
+    } casos[] = {{"nota de saída autorizada", "A", "A", 1, true},
+                 {"nota de saída em digitação", "A", "D", 0, false},
+                 {"nota de gado autorizada", "FE", "A", 0, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int e = empresa(0);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET UTILIZA_MONITORAMENTO_VIAGEM = :1 WHERE CODIGO_EMPRESA = :2",
+                      {Variant(c.monitoramento), Variant(e)});
+        const NotaCriada n = nota(e, c.situacao);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ORIGEM = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(c.origem), Variant(*n.nfe)});
+        TF_eDoc& t = novaTela();
+        ui.onModal("F_eDoc").verify([&](ui::Form&) {
+            EXPECT_EQ(t.BtnCertificados->visible(), c.certificados);
+            EXPECT_TRUE(t.btnDocumentos->visible());
+            EXPECT_FALSE(t.btnTermoCompromisso->visible());
+            EXPECT_EQ(t.BtnMonitoramento->visible(), c.monitoramento == 1);
+            EXPECT_FALSE(t.pnlAlerta->visible());
+            EXPECT_TRUE(t.btnImprimeNota->enabled());
+        }).close();
+        t.gerenciarNFe(static_cast<int>(*n.nfe));
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
+    const int e = empresa();
+    nota(e, "D");
+    cte(e, 1, "D");
+    struct {
+        ui::TabSheet* TF_eDoc::*pagina;
+        const char* rotulo;
+        int esquerda;
+        bool encerra, termo, comprovante;
+    } casos[] = {{&TF_eDoc::TabSheetRomaneio, "DANFE", 273, false, true, true},
+                 {&TF_eDoc::TabSheetViagem, "DACTE", 273, false, false, false},
+                 {&TF_eDoc::TabSheetMDFe, "DAMDFE", 350, true, false, false}};
+    for (const auto& c : casos) {
+        TF_eDoc& t = novaTela();
+        ui::TabSheet* p = t.*c.pagina;
+        SCOPED_TRACE(p->name());
+        listaDeNotas(t.Q_Romaneio, e);
+        listaDeCTe(t.Q_Viagem, e);
+        t.Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
+                         "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
+        t.Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
+        mostraPagina(p);
+        t.PageControl1Change(t.PageControl1);
+        EXPECT_EQ(t.LblDanfeDacte->caption(), c.rotulo);
+        EXPECT_EQ(t.LblDanfeDacte->left(), c.esquerda);
+        EXPECT_EQ(t.btnImprime->left(), c.esquerda + 1);
+        EXPECT_EQ(t.btnEncerra->visible(), c.encerra);
+        EXPECT_EQ(t.btnTermoCompromisso->visible(), c.termo);
+        EXPECT_EQ(t.btnComprovante->visible(), c.comprovante);
+        // Each page sets the client up for its company (the MDF-e for its emitter's CNPJ).
+        EXPECT_TRUE(t.cliente().configurado());
+        EXPECT_EQ(t.cliente().cnpj().empty(), false);
+        if (p == t.TabSheetMDFe) {
+            EXPECT_EQ(t.cliente().cnpj(), "12345678000190");
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(EDocPaginas, ViagemDoRomaneioSoApareceComCTe) {
+    const int e = empresa(0);
+    cte(e, 5, "D");
+    TF_eDoc& t = novaTela();
+    t.TabSheetViagem->setTabVisible(false);
+    t.Q_ViagemCteNfe->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.CTE C "
+                             "WHERE C.ID_CTE = :SEQUENCIAL_ROMANEIO");
+    t.habilitaEdoc_Nfe_Cte(99);
+    EXPECT_FALSE(t.TabSheetViagem->tabVisible());
+    t.habilitaEdoc_Nfe_Cte(5);
+    EXPECT_TRUE(t.TabSheetViagem->tabVisible());
+    EXPECT_EQ(t.Q_Viagem->recordCount(), 1);
+}
+
+TEST_F(EDocPaginas, ContingenciaEPECContaAsNotasPendentes) {
+    const int e = empresa();
+    const NotaCriada p1 = nota(e, "P");
+    const NotaCriada p2 = nota(e, "P");
+    nota(e, "A");
+    for (const NotaCriada* n : {&p1, &p2})
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(*n->nfe)});
+    TF_eDoc& t = novaTela();
+    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*p1.nfe)));
+    // Monitor off: nothing counted, the timer stopped.
+    t.HabilitarControleContingenciaEPEC(true);
+    t.TrataIndicadoresContingencia(t.obterFormaEmissao());
+    EXPECT_FALSE(t.TimerStandBy->enabled());
+    EXPECT_FALSE(t.pnlAlerta->visible());
+    // On without an interval: the warning, the timer stopped.
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1 WHERE CODIGO_EMPRESA = :1", {Variant(e)});
+    t.Q_Parametros->close();
+    ui.onMessage("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor "
+                 "Verique!")
+        .ofType(ui::MsgDlgType::Warning);
+    t.HabilitarControleContingenciaEPEC(true);
+    EXPECT_FALSE(t.TimerStandBy->enabled());
+    // With an interval in minutes.
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET CONTROLE_EPEC_INTERVALO = 5 WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e)});
+    t.Q_Parametros->close();
+    t.HabilitarControleContingenciaEPEC(true);
+    EXPECT_TRUE(t.TimerStandBy->enabled());
+    EXPECT_EQ(t.TimerStandBy->interval(), 300000u);
+    ui.fireTimers();
+    EXPECT_TRUE(t.pnlAlerta->visible());
+    EXPECT_EQ(t.lblTextoDocumentosPendentes->caption(), "Documentos em Contingência não Autorizados: 2 (Transmitir)");
+    // Outside the Normal mode the banner keeps its last state.
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A'");
+    t.comboModo->setItemIndex(3);
+    EXPECT_EQ(t.obterFormaEmissao().codigo, 4);
+    t.TrataIndicadoresContingencia(t.obterFormaEmissao());
+    EXPECT_TRUE(t.pnlAlerta->visible());
+    t.comboModo->setItemIndex(0);
+    t.TrataIndicadoresContingencia(t.obterFormaEmissao());
+    EXPECT_FALSE(t.pnlAlerta->visible());
+}
+
+} // namespace

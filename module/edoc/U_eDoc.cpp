@@ -335,12 +335,12 @@ void TF_eDoc::montaTela() {
         int largura;
     };
     const Coluna colunasNFe[] = {
-        {"ID_NOTA_FISCAL", "ID", 60},        {"TIPO", "Tipo", 50},
+        {"ID_NOTA_FISCAL", "ID", 50},        {"TIPO", "Tipo", 60},
         {"ESPECIE", "Esp.", 40},             {"SERIE", "Série", 40},
-        {"NUMERO_DOCUMENTO", "Documento", 75}, {"DATA_EMISSAO", "Emissão", 75},
-        {"NOME_DEST", "Destinatário", 150},  {"VALOR_TOTAL", "Valor Total", 85},
-        {"SITUACAO_NOTA", "Situação", 110},  {"MODO", "Modo", 80},
-        {"PROTOCOLO", "Protocolo", 228},
+        {"NUMERO_DOCUMENTO", "Documento", 70}, {"DATA_EMISSAO", "Emissão", 72},
+        {"NOME_DEST", "Destinatário", 140},  {"VALOR_TOTAL", "Valor Total", 85},
+        {"SITUACAO_NOTA", "Situação", 105},  {"MODO", "Modo", 75},
+        {"PROTOCOLO", "Protocolo", 255},
     };
     for (const Coluna& c : colunasNFe) {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
@@ -899,7 +899,7 @@ void TF_eDoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
     if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
         Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
     Q_Viagem->open();
-    TabSheetViagem->setTabVisible(!Q_Viagem->isEmpty());
+    if (!Q_Viagem->isEmpty()) TabSheetViagem->setTabVisible(true);
 }
 
 // ---- Selection -----------------------------------------------------------------------------

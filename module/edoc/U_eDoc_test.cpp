@@ -984,3 +984,36 @@ TEST_F(EDocPaginas, ContingenciaEPECContaAsNotasPendentes) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EDocTeste, SondaPerguntaPeloTipoDaPagina) {
+    const int e = empresa();
+    const NotaCriada n = nota(e);
+    TF_eDoc& t = novaTela();
+    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
+    struct {
+        ui::TabSheet* TF_eDoc::*pagina;
+        const char* caminho;
+    } casos[] = {{&TF_eDoc::TabSheetNFe, "nfe/modo"}, {&TF_eDoc::TabSheetCTe, "cte/modo"},
+                 {&TF_eDoc::TabSheetViagem, "cte/modo"}, {&TF_eDoc::TabSheetRomaneio, "nfe/modo"}};
+    for (const auto& c : casos) {
+        mostraPagina(t.*c.pagina);
+        SCOPED_TRACE((t.*c.pagina)->name());
+        gateway.limpaRequisicoes();
+        t.verificarComunicacaoManager();
+        ASSERT_TRUE(gateway.ultima());
+        EXPECT_EQ(gateway.ultima()->caminho, c.caminho);
+        EXPECT_TRUE(gateway.ultima()->query.empty());
+        EXPECT_FALSE(t.FSemControle);
+        EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
+    }
+    // A gateway that stopped answering: the screen stays open without control.
+    gateway.parar();
+    mostraPagina(t.TabSheetNFe);
+    t.verificarComunicacaoManager();
+    EXPECT_TRUE(t.FSemControle);
+    EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
+}
+
+} // namespace

@@ -1,99 +1,668 @@
 #include "U_eDoc.h"
 
+#include <algorithm>
+
 #include "Construcao.h"
+#include "core/datetime.h"
 #include "core/errors.h"
+#include "core/utf.h"
+#include "routines/Funcoes.h"
 #include "ui/application.h"
+#include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
+#include "ui/data/gridview.h"
 #include "ui/dialogs.h"
+#include "operations/U_eDocObservacao.h"
+
+using namespace Funcoes;
 
 TF_eDoc* F_eDoc = nullptr;
+DadosCancelamentoEDoc vDadosCancelamento;
 
+// The one note of the NF-e page. The block VISUALIZAR keeps the notes the
+// user may see (switched off where the configuration's country is 5860).
 const char* const SQL_eDoc_NFe =
     "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
-    "       NF.SITUACAO, VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
-    "       NF.FORMA_EMISSAO, VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) DESCRICAO_FORMA_EMISSAO,\n"
-    "       NF.CHAVE_ACESSO, NF.PROTOCOLO\n"
+    "       NF.SITUACAO, NF.ORIGEM, NF.FORMA_EMISSAO, NF.CHAVE_ACESSO, NF.SEQUENCIAL_NOTA,\n"
+    "       NF.SEQUENCIAL_NOTA_ENTRADA, NF.SEQUENCIAL_PEDIDO, NF.SEQUENCIAL_TITULO_RECEBER, NF.TIPO_DOCUMENTO,\n"
+    "       NF.ID_ENTIDADE_DEST, NF.VALOR_TOTAL, NF.LINHA_DIGITAVEL,\n"
+    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 0 THEN NVL(E.NOME, EM.RAZAO_SOCIAL) ELSE E.NOME END NOME_DEST,\n"
+    "       VELTA.SO_NUMERO(EM.CGC) CNPJ_EMIT,\n"
+    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+    "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
+    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO,\n"
+    "       CASE WHEN NF.PROTOCOLO IS NOT NULL THEN NF.PROTOCOLO || ' - ' ||\n"
+    "            TO_CHAR(NF.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO,\n"
+    "       CASE WHEN NF.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL THEN NF.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||\n"
+    "            TO_CHAR(NF.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO_CANCELAMENTO,\n"
+    "       1 SEL\n"
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
-    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
+    "  JOIN VELTA_NFE.VW_NFE2 V ON V.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
+    "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    "   /*VISUALIZAR(I)*/ AND V.VISUALIZAR = 1 /*VISUALIZAR(F)*/";
+
+// The notes of key 1, in creation order.
+const char* const SQL_eDoc_NFeSelecionada =
+    "SELECT NF.ID_NOTA_FISCAL, NF.SERIE, NF.ESPECIE, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CHAVE_ACESSO,\n"
+    "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
+    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO,\n"
+    "       NF.ID_ENTIDADE_DEST, E.NOME NOME_DEST, NF.SEQUENCIAL_NOTA, NF.TIPO_DOCUMENTO, NF.FORMA_EMISSAO,\n"
+    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE, NF.CODIGO_EMPRESA,\n"
+    "       NVL(NF.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, NF.IMPRIME_DOCUMENTO_PDF, NF.LINHA_DIGITAVEL,\n"
+    "       0 CTE_IMPORTADO_TERCEIRO, 0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO,\n"
+    "       (SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO IP\n"
+    "         WHERE IP.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO AND IP.MODO_EMBARQUE = 'L') QTD_ITENS_LEITOR,\n"
+    "       CASE WHEN NVL(P.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,\n"
+    "       NF.SEQUENCIAL_PEDIDO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
+    "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
+    "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    " ORDER BY NF.DATA_CRIACAO, NF.SERIE, NF.ESPECIE, NF.NUMERO_DOCUMENTO";
+
+const char* const SQL_eDoc_CTeSelecionado =
+    "SELECT C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,\n"
+    "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
+    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(C.FORMA_EMISSAO, 1)) MODO,\n"
+    "       C.CODIGO_EMPRESA, C.EMITENTE_CNPJ, NVL(C.CTE_MANUAL, 0) CTE_MANUAL,\n"
+    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE\n"
+    "  FROM VELTA_FIS.CTE C\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
+    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+    " ORDER BY C.DATA_CRIACAO, C.SERIE, C.NUMERO_DOCUMENTO";
+
+// One row per kind of document found for the id. The ids of NF-e, CT-e and
+// MDF-e come from different sequences, so :ORIGEM ('NF', 'CT' or 'MDF')
+// names the kind of the selection and keeps a document of another kind that
+// happens to share the number out.
+const char* const SQL_eDoc_Observacoes =
+    "SELECT 'ne' TIPO, N.OBSERVACOES_ADICIONAIS OBSERVACOES, N.ID_NOTA_FISCAL ID_DOCUMENTO\n"
+    "  FROM VELTA_MAT.NOTA_ENTRADA N WHERE N.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
+    "UNION ALL\n"
+    "SELECT 'ns' TIPO, S.OBSERVACOES_CORPO OBSERVACOES, NF.ID_NOTA_FISCAL ID_DOCUMENTO\n"
+    "  FROM VELTA_MAT.NOTA_SAIDA S JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = S.SEQUENCIAL_NOTA_SAIDA\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
+    "UNION ALL\n"
+    "SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES, C.ID_CTE ID_DOCUMENTO\n"
+    "  FROM VELTA_FIS.CTE C WHERE C.ID_CTE = :ID_DOCUMENTO AND :ORIGEM = 'CT'\n"
+    "UNION ALL\n"
+    "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES, M.ID_MDFE ID_DOCUMENTO\n"
+    "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_DOCUMENTO AND :ORIGEM = 'MDF'";
 
 const char* const SQL_eDoc_ParametrosVendas =
-    "SELECT P.CODIGO_EMPRESA, NVL(P.UTILIZA_NFE, 0) UTILIZA_NFE\n"
+    "SELECT P.CODIGO_EMPRESA, P.UTILIZA_NFE, NVL(P.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,\n"
+    "       NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) UTILIZA_MONITORAMENTO_VIAGEM,\n"
+    "       NVL(P.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE\n"
     "  FROM VELTA_VEN.PARAMETROS P\n"
     " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
 
+// The receivables of the selected notes for the bank-slip service: key 10
+// (titles of the NF-e page) or key 9 (outgoing notes of the shipping list).
+const char* const SQL_eDoc_ParametrosPlugBoleto =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR\n"
+    "  FROM VELTA_FIN.TITULO_RECEBER T\n"
+    " WHERE :OPCAO_VALOR = 0 AND T.DATA_VENCIMENTO >= :DATA_BASE - 3650\n"
+    "   /*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN\n"
+    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 10) /*CRITERIO-00(F)*/\n"
+    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_NOTA_SAIDA IN\n"
+    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 9) /*CRITERIO-01(F)*/";
+
+const char* const SQL_eDoc_VerificaControle =
+    "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_PRODUTO, C.BASE_CALCULO_ST, C.VALOR_ICMS_ST\n"
+    "  FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C\n"
+    " WHERE C.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA";
+
 namespace {
 
-std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
-    auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
-    q->setSql(sql);
-    return q;
-}
-
-ui::TabSheet* pagina(TF_eDoc* tela, const std::string& nome, const std::string& caption) {
-    auto* t = new ui::TabSheet(tela);
-    t->setName(nome);
-    t->setCaption(caption);
-    t->setPageControl(tela->PageControl1);
-    return t;
-}
+using ClienteEDoc::TipoDocumento;
 
 std::string texto(const db::Field& f) { return f.isNull() ? std::string() : f.asString(); }
 
+// The text of a field of the current row; empty without the field or a row.
+std::string textoDe(const db::DataSet& d, const std::string& campo) {
+    if (!d.active() || d.isEmpty()) return {};
+    const db::Field* f = d.findField(campo);
+    return f ? texto(*f) : std::string();
+}
+
+bool paisSemControle() {
+    const core::Variant pais = LeConfiguracao("CODIGO_PAIS_EMPRESA");
+    return !pais.isNull() && pais.toDouble() == 5860;
+}
+
+const char* const kFalhaComunicacao =
+    "Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo.";
+
 } // namespace
+
+// ---- Construction ------------------------------------------------------------------------
 
 TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     setName("F_eDoc");
     setCaption("Gerenciador e-Doc");
     setPosition(ui::Position::ScreenCenter);
-    setClientWidth(980);
-    setClientHeight(560);
+    setClientWidth(1000);
+    setClientHeight(605);
+    cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>();
+    Q_Parametros = &cliente_->Q_Parametros;
 
-    qNFe_ = consulta("Q_NFe", SQL_eDoc_NFe);
-    Q_NFe = qNFe_.get();
-    dsNFe_ = std::make_unique<db::DataSource>("DS_NFe", Q_NFe);
-    qParametrosVendas_ = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas);
-    Q_ParametrosVendas = qParametrosVendas_.get();
-    DS_NFe = dsNFe_.get();
+    auto consulta = [this](const char* nome, const char* sql, bool cache) {
+        consultas_.push_back(std::make_unique<db::Query>(nome));
+        db::Query* q = consultas_.back().get();
+        q->setDatabaseName("Data_Base");
+        if (sql) q->setSql(sql);
+        if (cache) q->setCachedUpdates(true);
+        return q;
+    };
+    auto fonte = [this](const char* nome, db::DataSet* d) {
+        fontes_.push_back(std::make_unique<db::DataSource>(nome, d));
+        return fontes_.back().get();
+    };
+    Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
+    Q_Cte = consulta("Q_Cte", nullptr, true);
+    Q_NFSe = consulta("Q_NFSe", nullptr, true);
+    Q_Romaneio = consulta("Q_Romaneio", nullptr, true);
+    Q_OrdemCompra = consulta("Q_OrdemCompra", nullptr, true);
+    Q_Viagem = consulta("Q_Viagem", nullptr, true);
+    Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", nullptr, false);
+    Q_MDFe = consulta("Q_MDFe", nullptr, true);
+    Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
+    Q_CTeSelecionado = consulta("Q_CTeSelecionado", SQL_eDoc_CTeSelecionado, true);
+    Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
+    Q_ParametrosVendas = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas, false);
+    Q_VerificaControle = consulta("Q_VerificaControle", SQL_eDoc_VerificaControle, false);
+    Q_ParametrosPlugBoleto = consulta("Q_ParametrosPlugBoleto", SQL_eDoc_ParametrosPlugBoleto, false);
+    Q_NotasPlugBoleto = consulta("Q_NotasPlugBoleto", nullptr, false);
+    Q_NotaSaidaPlugBoleto = consulta("Q_NotaSaidaPlugBoleto", nullptr, false);
+    Q_SolicitaPlugBoleto = consulta("Q_SolicitaPlugBoleto", nullptr, false);
+    Q_Obs_Bancos = consulta("Q_Obs_Bancos", nullptr, false);
+    Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
+    Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
+    DS_NFe = fonte("DS_NFe", Q_NFe);
+    DS_Cte = fonte("DS_Cte", Q_Cte);
+    DS_NFSe = fonte("DS_NFSe", Q_NFSe);
+    DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
+    DS_OrdemCompra = fonte("DS_OrdemCompra", Q_OrdemCompra);
+    DS_Viagem = fonte("DS_Viagem", Q_Viagem);
+    DS_MDFe = fonte("DS_MDFe", Q_MDFe);
+    DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
+    DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
-    PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
-    PageControl1->setAlign(ui::Align::Client);
-    tabNFe = pagina(this, "tabNFe", "NF-e");
-    tabNFSe = pagina(this, "tabNFSe", "NFS-e");
-    tabCTe = pagina(this, "tabCTe", "CT-e");
-    tabMDFe = pagina(this, "tabMDFe", "MDF-e");
-    tabOrdemCompra = pagina(this, "tabOrdemCompra", "Ordem de Compra");
-    tabViagem = pagina(this, "tabViagem", "Viagem");
-    tabRomaneio = pagina(this, "tabRomaneio", "Romaneio");
+    Q_NFe->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
+    Q_OrdemCompra->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
+    Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
+    Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
-    DBGridNFe = construcao::GradeConsulta(this, tabNFe, "DBGridNFe", DS_NFe);
+    montaPaineis();
+    montaTela();
+    montaBotoes();
+
+    TimerAtualizaStatus = new ui::Timer(this);
+    TimerAtualizaStatus->setName("TimerAtualizaStatus");
+    TimerAtualizaStatus->setInterval(180000);
+    construcao::Liga(TimerAtualizaStatus->OnTimer, this, &TF_eDoc::TimerAtualizaStatusTimer);
+    TimerStandBy = new ui::Timer(this);
+    TimerStandBy->setName("TimerStandBy");
+    TimerStandBy->setEnabled(false);
+    TimerStandBy->setInterval(60000);
+    construcao::Liga(TimerStandBy->OnTimer, this, &TF_eDoc::TimerStandByTimer);
+
+    construcao::Liga(OnShow, this, &TF_eDoc::FormShow);
+    construcao::AoFechar(this, &TF_eDoc::FormClose);
+    construcao::Liga(PageControl1->OnChange, this, &TF_eDoc::PageControl1Change);
+}
+
+void TF_eDoc::montaPaineis() {
+    using construcao::Cria;
+    // Certificate warning.
+    pnlVerificaCertificado = Cria<ui::Panel>(this, this, "pnlVerificaCertificado");
+    pnlVerificaCertificado->setAlign(ui::Align::Top);
+    pnlVerificaCertificado->setHeight(24);
+    pnlVerificaCertificado->setBevelOuter(ui::BevelCut::None);
+    LblDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "LblDataCertificado", "Data Certificado:");
+    LblDataCertificado->setBounds(8, 5, 90, 14);
+    lblInfoDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoDataCertificado");
+    lblInfoDataCertificado->setBounds(110, 5, 130, 14);
+    lblInfoCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoCertificado");
+    lblInfoCertificado->setBounds(240, 4, 520, 16);
+    lblInfoCertificado->setAlignment(ui::Alignment::Center);
+    ui::Font f = lblInfoCertificado->font();
+    f.name = "Arial";
+    f.color = ui::clRed;
+    f.style = ui::FontStyle::Bold;
+    lblInfoCertificado->setFont(f);
+
+    // Contingency banner.
+    pnlAlerta = Cria<ui::Panel>(this, this, "pnlAlerta");
+    pnlAlerta->setAlign(ui::Align::Top);
+    pnlAlerta->setHeight(30);
+    pnlAlerta->setBevelOuter(ui::BevelCut::None);
+    pnlDocumentoContingencia = Cria<ui::Panel>(this, pnlAlerta, "pnlDocumentoContingencia");
+    pnlDocumentoContingencia->setAlign(ui::Align::Client);
+    pnlDocumentoContingencia->setColor(ui::clRed);
+    lblTextoDocumentosPendentes = Cria<ui::Label>(this, pnlDocumentoContingencia, "lblTextoDocumentosPendentes",
+                                                  "Documentos em Contingência não Autorizados: 0 (Transmitir)");
+    lblTextoDocumentosPendentes->setBounds(8, 7, 420, 16);
+    ui::Font fb = lblTextoDocumentosPendentes->font();
+    fb.color = ui::clWhite;
+    fb.style = ui::FontStyle::Bold;
+    lblTextoDocumentosPendentes->setFont(fb);
+    btnContingencia = construcao::BotaoComDica(this, pnlDocumentoContingencia, "btnContingencia", "Transmitir",
+                                               "Visualizar e Transmitir Documentos EPEC não Autorizados");
+    btnContingencia->setBounds(440, 3, 90, 24);
+    pnlAlerta->setVisible(false);
+}
+
+void TF_eDoc::montaTela() {
+    using construcao::Cria;
+    // Selection buttons above the lists.
+    PanelSelecao = Cria<ui::Panel>(this, this, "PanelSelecao");
+    PanelSelecao->setAlign(ui::Align::Top);
+    PanelSelecao->setHeight(32);
+    PanelSelecao->setBevelOuter(ui::BevelCut::None);
+    b_SelecionarTodos = Cria<ui::Button>(this, PanelSelecao, "b_SelecionarTodos", "Selecionar Todos");
+    b_SelecionarTodos->setBounds(8, 4, 110, 24);
+    b_DesmarcarTodos = Cria<ui::Button>(this, PanelSelecao, "b_DesmarcarTodos", "Desmarcar Todos");
+    b_DesmarcarTodos->setBounds(124, 4, 110, 24);
+    b_InverterSelecao = Cria<ui::Button>(this, PanelSelecao, "b_InverterSelecao", "Inverter Seleção");
+    b_InverterSelecao->setBounds(240, 4, 110, 24);
+    construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
+    construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);
+    construcao::AoClicar(b_InverterSelecao, this, &TF_eDoc::b_InverterSelecaoClick);
+
+    PageControl1 = Cria<ui::PageControl>(this, this, "PageControl1");
+    PageControl1->setAlign(ui::Align::Top);
+    PageControl1->setHeight(210);
+    auto pagina = [this](const char* nome, const char* caption) {
+        auto* t = new ui::TabSheet(this);
+        t->setName(nome);
+        t->setCaption(caption);
+        t->setPageControl(PageControl1);
+        return t;
+    };
+    TabSheetNFe = tabNFe = pagina("TabSheetNFe", "NFe");
+    TabSheetCTe = tabCTe = pagina("TabSheetCTe", "CTe");
+    TabSheetNFSe = tabNFSe = pagina("TabSheetNFSe", "NFSe");
+    TabSheetRomaneio = tabRomaneio = pagina("TabSheetRomaneio", "Romaneio");
+    TabSheetOrdemCompra = tabOrdemCompra = pagina("TabSheetOrdemCompra", "Ordem de Compra");
+    TabSheetViagem = tabViagem = pagina("TabSheetViagem", "Viagem");
+    TabSheetMDFe = tabMDFe = pagina("TabSheetMDFe", "MDFe");
+
+    // NF-e page: the access key with its menu, the note, the cancellation.
+    Panel4 = Cria<ui::Panel>(this, TabSheetNFe, "Panel4");
+    Panel4->setAlign(ui::Align::Bottom);
+    Panel4->setHeight(28);
+    Panel4->setBevelOuter(ui::BevelCut::None);
+    Panel4->setVisible(false);
+    GroupCancelamento = Cria<ui::GroupBox>(this, TabSheetNFe, "GroupCancelamento", "Cancelamento");
+    GroupCancelamento->setAlign(ui::Align::Bottom);
+    GroupCancelamento->setHeight(44);
+    LblProtocoloCancelamento = Cria<ui::Label>(this, GroupCancelamento, "LblProtocoloCancelamento", "Protocolo:");
+    LblProtocoloCancelamento->setBounds(8, 22, 60, 14);
+    DBTextProtocoloCancelamento = Cria<ui::data::DBText>(this, GroupCancelamento, "DBTextProtocoloCancelamento");
+    DBTextProtocoloCancelamento->setBounds(72, 22, 320, 14);
+    DBTextProtocoloCancelamento->setDataSource(DS_NFe);
+    DBTextProtocoloCancelamento->setDataField("PROTOCOLO_CANCELAMENTO");
+    GroupCancelamento->setVisible(false);
+    auto* painelChave = Cria<ui::Panel>(this, TabSheetNFe, "PanelChave");
+    painelChave->setAlign(ui::Align::Top);
+    painelChave->setHeight(24);
+    painelChave->setBevelOuter(ui::BevelCut::None);
+    LblChave = Cria<ui::Label>(this, painelChave, "LblChave", "Chave de Acesso:");
+    LblChave->setBounds(8, 5, 100, 14);
+    DBText4 = Cria<ui::data::DBText>(this, painelChave, "DBText4");
+    DBText4->setBounds(112, 5, 360, 14);
+    DBText4->setDataSource(DS_NFe);
+    DBText4->setDataField("CHAVE_ACESSO");
+    PopupMenuChave = new ui::PopupMenu(this);
+    PopupMenuChave->setName("PopupMenuChave");
+    CopiarChaveAcesso1 = construcao::Item(PopupMenuChave, "CopiarChaveAcesso1", "Copiar Chave Acesso");
+    construcao::AoClicar(CopiarChaveAcesso1, this, &TF_eDoc::CopiarChaveAcesso1Click);
+    construcao::AoClicar(DBText4, this, &TF_eDoc::DBText4Click);
+    DBText4->OnMouseDown = [this](ui::Component*, int, ui::ShiftState, int x, int y) {
+        mouseX_ = DBText4->left() + x;
+        mouseY_ = DBText4->top() + y;
+    };
+
+    DBGridNFe = construcao::GradeConsulta(this, TabSheetNFe, "DBGridNFe", DS_NFe);
     DBGridNFe->setAlign(ui::Align::Client);
     struct Coluna {
         const char* campo;
         const char* titulo;
         int largura;
     };
-    const Coluna colunas[] = {
-        {"ID_NOTA_FISCAL", "Id", 60},      {"CODIGO_EMPRESA", "Empresa", 60},
-        {"ESPECIE", "Esp.", 40},           {"SERIE", "Série", 40},
-        {"NUMERO_DOCUMENTO", "Número", 80},     {"DATA_EMISSAO", "Emissão", 80},
-        {"SITUACAO_NOTA", "Situação", 150}, {"DESCRICAO_FORMA_EMISSAO", "Modo", 100},
-        {"CHAVE_ACESSO", "Chave de Acesso", 330}, {"PROTOCOLO", "Protocolo", 120},
+    const Coluna colunasNFe[] = {
+        {"ID_NOTA_FISCAL", "ID", 50},        {"TIPO", "Tipo", 60},
+        {"ESPECIE", "Esp.", 40},             {"SERIE", "Série", 40},
+        {"NUMERO_DOCUMENTO", "Documento", 70}, {"DATA_EMISSAO", "Emissão", 72},
+        {"NOME_DEST", "Destinatário", 140},  {"VALOR_TOTAL", "Valor Total", 85},
+        {"SITUACAO_NOTA", "Situação", 105},  {"MODO", "Modo", 75},
+        {"PROTOCOLO", "Protocolo", 255},
     };
-    for (const Coluna& c : colunas) {
+    for (const Coluna& c : colunasNFe) {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
         col->setTitleAlignment(ui::Alignment::Center);
         col->setWidth(c.largura);
     }
+
+    // The other pages: a toolkit grid each, with the selection column.
+    auto grade = [this](ui::TabSheet* pagina, const char* nome, const char* visao, db::DataSource* fonte,
+                        std::initializer_list<Coluna> colunas, ui::data::GridDBTableView*& v) {
+        auto* g = construcao::Cria<ui::data::Grid>(this, pagina, nome);
+        g->setAlign(ui::Align::Client);
+        v = g->createView<ui::data::GridDBTableView>(visao);
+        v->setDataSource(fonte);
+        ui::data::TableViewOptions o = v->options();
+        o.groupByBox = false;
+        v->setOptions(o);
+        ui::data::GridColumn* sel = v->createColumn(std::string(visao) + "SEL");
+        sel->setFieldName("SEL");
+        sel->setCaption("Sel.");
+        sel->setWidth(36);
+        sel->setCheckBox(core::Variant(1), core::Variant(0));
+        for (const Coluna& c : colunas) {
+            ui::data::GridColumn* col = v->createColumn(std::string(visao) + c.campo);
+            col->setFieldName(c.campo);
+            col->setCaption(c.titulo);
+            col->setWidth(c.largura);
+            col->setEditing(false);
+        }
+        return g;
+    };
+    const std::initializer_list<Coluna> colunasNota = {
+        {"ID_NOTA_FISCAL", "ID", 60},          {"NUMERO_DOCUMENTO", "Documento", 80},
+        {"SERIE", "Série", 40},                {"NOME_DEST", "Destinatário", 220},
+        {"VALOR_TOTAL", "Valor Total", 90},    {"SITUACAO_NOTA", "Situação", 130},
+        {"MODO", "Modo", 100},                 {"REENTREGA", "Reentrega", 70},
+    };
+    const std::initializer_list<Coluna> colunasCTe = {
+        {"ID_CTE", "ID", 60},                  {"NUMERO_DOCUMENTO", "Documento", 80},
+        {"SERIE", "Série", 40},                {"SITUACAO_CTE", "Situação", 130},
+        {"MODO", "Modo", 100},                 {"CHAVE_ACESSO", "Chave de Acesso", 330},
+    };
+    GridCTe = grade(TabSheetCTe, "GridCTe", "DBTVCTe", DS_Cte, colunasCTe, DBTVCTe);
+    GridNFSe = grade(TabSheetNFSe, "GridNFSe", "DBTVNFSe", DS_NFSe, colunasNota, DBTVNFSe);
+    GridRomaneio = grade(TabSheetRomaneio, "GridRomaneio", "DBTVRomaneio", DS_Romaneio, colunasNota, DBTVRomaneio);
+    GridOrdemCompra =
+        grade(TabSheetOrdemCompra, "GridOrdemCompra", "DBTVOrdemCompra", DS_OrdemCompra, colunasNota, DBTVOrdemCompra);
+    GridViagem = grade(TabSheetViagem, "GridViagem", "DBTVViagem", DS_Viagem, colunasCTe, DBTVViagem);
+    GridMDFe = grade(TabSheetMDFe, "GridMDFe", "DBTVMDFe", DS_MDFe,
+                     {{"ID_MDFE", "ID", 60},
+                      {"NUMERO_DOCUMENTO", "Documento", 80},
+                      {"SERIE", "Série", 40},
+                      {"SITUACAO_MDFE", "Situação", 130},
+                      {"CHAVE_ACESSO", "Chave de Acesso", 330}},
+                     DBTVMDFe);
+
+    // The action panel and the printing panel at the bottom.
+    Panel1 = Cria<ui::Panel>(this, this, "Panel1");
+    Panel1->setAlign(ui::Align::Bottom);
+    Panel1->setHeight(88);
+    Pnl_Impressao = Cria<ui::Panel>(this, this, "Pnl_Impressao");
+    Pnl_Impressao->setAlign(ui::Align::Bottom);
+    Pnl_Impressao->setHeight(48);
+    Pnl_Impressao->setVisible(false);
+
+    // Progress log and the gateway's state between them.
+    PanelCentro = Cria<ui::Panel>(this, this, "PanelCentro");
+    PanelCentro->setAlign(ui::Align::Client);
+    PanelCentro->setBevelOuter(ui::BevelCut::None);
+    GroupBoxEdoc = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxEdoc", "Gerenciador e-Doc");
+    GroupBoxEdoc->setAlign(ui::Align::Right);
+    GroupBoxEdoc->setWidth(330);
+    auto rotulo = [this](const char* nome, const char* caption, int x, int y, int w) {
+        auto* l = construcao::Cria<ui::Label>(this, GroupBoxEdoc, nome, caption);
+        l->setBounds(x, y, w, 14);
+        return l;
+    };
+    LblTituloAmbiente = rotulo("LblTituloAmbiente", "Ambiente", 8, 24, 90);
+    lblAmbiente = rotulo("lblAmbiente", "", 104, 24, 210);
+    LblTituloModo = rotulo("LblTituloModo", "Modo", 8, 50, 90);
+    comboModo = construcao::Cria<ui::ComboBox>(this, GroupBoxEdoc, "comboModo");
+    comboModo->setBounds(104, 46, 140, 21);
+    comboModo->setStyle(ui::ComboBox::Style::DropDownList);
+    LblTituloSefaz = rotulo("LblTituloSefaz", "Situação SEFAZ", 8, 76, 90);
+    lblSefaz = rotulo("lblSefaz", "", 104, 76, 210);
+    LblTituloScan = rotulo("LblTituloScan", "Situação SCAN", 8, 98, 90);
+    lblScan = rotulo("lblScan", "", 104, 98, 210);
+    btnAtualizaStatus = construcao::Cria<ui::Button>(this, GroupBoxEdoc, "btnAtualizaStatus", "Atualiza");
+    btnAtualizaStatus->setBounds(250, 45, 70, 23);
+    btnAtualizaStatus->setHint("Consulta e Atualiza Status Serviço");
+    btnAtualizaStatus->setShowHint(true);
+    GroupBoxMotivoContingencia =
+        construcao::Cria<ui::GroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
+    GroupBoxMotivoContingencia->setBounds(8, 118, 312, 54);
+    ComboBoxMotivoContingencia =
+        construcao::Cria<ui::ComboBox>(this, GroupBoxMotivoContingencia, "ComboBoxMotivoContingencia");
+    ComboBoxMotivoContingencia->setBounds(8, 22, 294, 21);
+    ComboBoxMotivoContingencia->setStyle(ui::ComboBox::Style::DropDownList);
+    GroupBoxMotivoContingencia->setVisible(false);
+
+    GroupBoxProgresso = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxProgresso", "Progresso");
+    GroupBoxProgresso->setAlign(ui::Align::Client);
+    RichProgresso = Cria<ui::ProgressLog>(this, GroupBoxProgresso, "RichProgresso");
+    RichProgresso->setAlign(ui::Align::Client);
+    RichProgresso->setReadOnly(true);
+    RichProgresso->setScrollBars(ui::ScrollStyle::Vertical);
+
+    pnlStatusComunicacaoManager = Cria<ui::Panel>(this, PanelCentro, "pnlStatusComunicacaoManager");
+    pnlStatusComunicacaoManager->setAlign(ui::Align::Client);
+    pnlStatusComunicacaoManager->setBevelOuter(ui::BevelCut::None);
+    MemoMensagemFalhaComunicacao = Cria<ui::Memo>(this, pnlStatusComunicacaoManager, "MemoMensagemFalhaComunicacao");
+    MemoMensagemFalhaComunicacao->setAlign(ui::Align::Client);
+    MemoMensagemFalhaComunicacao->setReadOnly(true);
+    ui::Font fm = MemoMensagemFalhaComunicacao->font();
+    fm.color = ui::clRed;
+    fm.style = ui::FontStyle::Bold;
+    fm.size = 12;
+    MemoMensagemFalhaComunicacao->setFont(fm);
+    pnlStatusComunicacaoManager->setVisible(false);
+}
+
+void TF_eDoc::montaBotoes() {
+    auto botao = [this](ui::WinControl* pai, const char* nome, const char* caption, int x, int y, int w) {
+        auto* b = construcao::Cria<ui::Button>(this, pai, nome, caption);
+        b->setBounds(x, y, w, 25);
+        return b;
+    };
+    auto rotulo = [this](const char* nome, const char* caption, int x, int w) {
+        auto* l = construcao::Cria<ui::Label>(this, Panel1, nome, caption);
+        l->setBounds(x, 4, w, 14);
+        return l;
+    };
+    // First row: the document (send, resolve, cancel) and its outputs under
+    // the print group's label.
+    LblDocumento = rotulo("LblDocumento", "Documento", 8, 80);
+    btnEnvia = botao(Panel1, "btnEnvia", "Enviar", 8, 20, 84);
+    btnResolve = botao(Panel1, "btnResolve", "Resolver", 96, 20, 84);
+    btnCancela = botao(Panel1, "btnCancela", "Cancelar", 184, 20, 84);
+    LblDanfeDacte = rotulo("LblDanfeDacte", "DANFE", 273, 70);
+    btnImprime = botao(Panel1, "btnImprime", "Imprimir", 274, 20, 74);
+    btnPreview = botao(Panel1, "btnPreview", "Visualizar", 430, 20, 80);
+    btnReenvia = botao(Panel1, "btnReenvia", "Reenviar e-Mail", 514, 20, 100);
+    btnExporta = botao(Panel1, "btnExporta", "Exportar XML", 618, 20, 90);
+    btnInutiliza = botao(Panel1, "btnInutiliza", "Inutilizar", 712, 20, 80);
+    btnEncerra = botao(Panel1, "btnEncerra", "Encerrar", 796, 20, 80);
+    btnInserirCondutor = botao(Panel1, "btnInserirCondutor", "Incluir Condutor", 880, 20, 110);
+    // Second row: the auxiliary buttons.
+    LblOutros = rotulo("LblOutros", "Outros", 8, 80);
+    LblOutros->setTop(50);
+    LblOutros->setVisible(false);
+    int x = 8;
+    auto auxiliar = [&](const char* nome, const char* caption, int w) {
+        ui::Button* b = botao(Panel1, nome, caption, x, 54, w);
+        x += w + 4;
+        return b;
+    };
+    btnDocumentos = auxiliar("btnDocumentos", "Documentos", 84);
+    btnComprovante = auxiliar("btnComprovante", "Comprovantes", 90);
+    btnTermoCompromisso = auxiliar("btnTermoCompromisso", "Termo de Compromisso", 140);
+    btnObservacoesRomaneio = auxiliar("btnObservacoesRomaneio", "Observações", 90);
+    btnObservacoesCompraGado = auxiliar("btnObservacoesCompraGado", "Observações Gado", 116);
+    BtnCertificados = auxiliar("BtnCertificados", "Certificados", 90);
+    BtnMonitoramento = auxiliar("BtnMonitoramento", "Monitoramento", 96);
+    btnExportaRomaneioExcel = auxiliar("btnExportaRomaneioExcel", "Exportar Excel", 100);
+    construcao::AoClicar(btnObservacoesCompraGado, this, &TF_eDoc::btnObservacoesCompraGadoClick);
+    btnInserirCondutor->setVisible(false);
+    btnEncerra->setVisible(false);
+    btnTermoCompromisso->setVisible(false);
+    BtnCertificados->setVisible(false);
+    BtnMonitoramento->setVisible(false);
+
+    // Printing panel.
+    LblImpressao = construcao::Cria<ui::Label>(this, Pnl_Impressao, "LblImpressao", "Impressão");
+    LblImpressao->setBounds(8, 16, 70, 14);
+    btnImprimeNota = botao(Pnl_Impressao, "btnImprimeNota", "Imprimir Nota", 84, 12, 100);
+    BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", "Cancelar Formulário", 188, 12, 130);
 }
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
+    for (ui::data::GridDBTableView* v : {DBTVCTe, DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra, DBTVViagem, DBTVMDFe})
+        if (v) v->setDataSource(nullptr);
+    if (DBText4) DBText4->setDataSource(nullptr);
+    if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
     if (F_eDoc == this) F_eDoc = nullptr;
 }
 
 std::vector<ui::TabSheet*> TF_eDoc::PaginasOutrosDocumentos() const {
-    return {tabMDFe, tabCTe, tabNFSe, tabOrdemCompra, tabViagem, tabRomaneio};
+    return {TabSheetMDFe, TabSheetCTe, TabSheetNFSe, TabSheetOrdemCompra, TabSheetViagem, TabSheetRomaneio};
+}
+
+// ---- Creation, show, close -----------------------------------------------------------------
+
+void TF_eDoc::FormCreate(ui::Component* Sender) {
+    TF_Single_Form5::FormCreate(Sender);
+    FSQLPlugBoleto = Q_ParametrosPlugBoleto->sql().text();
+    FSemControle = false;
+    V_ValidaSigSifApuracaoFechamentoAbate = false;
+    V_ExistGuiaRecolhimento = false;
+}
+
+void TF_eDoc::FormShow(ui::Component*) {
+    // 1. The contingency banner starts hidden.
+    pnlAlerta->setVisible(false);
+    pnlAlerta->setEnabled(false);
+    // 2. The gateway probe.
+    verificarComunicacaoManager();
+    // 3, 4. The buttons of the page.
+    ui::TabSheet* ativa = PageControl1->activePage();
+    BtnCertificados->setVisible(ativa == TabSheetNFe && textoDe(*Q_NFe, "ORIGEM") == "A" &&
+                                textoDe(*Q_NFe, "SITUACAO") == "A");
+    btnDocumentos->setVisible(ativa == TabSheetNFe || ativa == TabSheetRomaneio || ativa == TabSheetViagem ||
+                              ativa == TabSheetCTe || ativa == TabSheetNFSe);
+    btnTermoCompromisso->setVisible(ativa == TabSheetRomaneio);
+    // 5. Printing preferences.
+    carregarPreferenciasImpressao();
+    btnImprimeNota->setEnabled(true);
+    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    // 6. EPEC control and the contingency indicators.
+    HabilitarControleContingenciaEPEC(true);
+    TrataIndicadoresContingencia(obterFormaEmissao());
+    // 7. FS-DA allowed for the company of the page's row.
+    db::Query* lista = queryAbaAtiva(nullptr);
+    const core::Variant empresa =
+        lista && lista->active() && !lista->isEmpty() ? lista->fieldByName("CODIGO_EMPRESA").value() : core::Variant();
+    vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
+    comboModo->setStyle(vPermiteContigenciaFSDA ? ui::ComboBox::Style::DropDownList
+                                                : ui::ComboBox::Style::OwnerDrawFixed);
+    arrumaBotoes();
+}
+
+void TF_eDoc::FormClose(ui::Component*, ui::CloseAction&) { gravarPreferenciasImpressao(); }
+
+// ---- Entry on one note -------------------------------------------------------------------
+
+bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
+    // 1. The NF-e page alone.
+    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(false);
+    btnExportaRomaneioExcel->setVisible(false);
+    TabSheetNFe->setTabVisible(true);
+    PageControl1->setActivePage(TabSheetNFe);
+    Panel4->setVisible(false);
+    btnComprovante->setVisible(true);
+
+    // 2. The note and the settings of its company.
+    Q_NFe->close();
+    AlternaBlocosSQL(*Q_NFe, {"VISUALIZAR"}, !paisSemControle());
+    Q_NFe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
+    Q_NFe->open();
+    const core::Variant empresa =
+        Q_NFe->isEmpty() ? core::Variant() : Q_NFe->fieldByName("CODIGO_EMPRESA").value();
+    Q_ParametrosVendas->close();
+    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(empresa);
+    Q_ParametrosVendas->open();
+    if (!empresa.isNull()) {
+        Q_Parametros->close();
+        Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
+        Q_Parametros->open();
+    }
+    const bool comVendas = !Q_ParametrosVendas->isEmpty();
+    utilizaSistemaMonitoramento =
+        comVendas && Q_ParametrosVendas->fieldByName("UTILIZA_MONITORAMENTO_VIAGEM").asInteger() == 1;
+    utilizaIntegracaoSafeTrace = comVendas && Q_ParametrosVendas->fieldByName("INTEGRA_SAFE_TRACE").asInteger() == 1;
+
+    // 3. Nothing to manage.
+    if (Q_NFe->isEmpty()) {
+        ui::messageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", ui::MsgDlgType::Warning,
+                       ui::MsgDlgBtn::OK);
+        return false;
+    }
+
+    // 4. The cancellation group of a cancelled note.
+    GroupCancelamento->setVisible(textoDe(*Q_NFe, "SITUACAO") == "C");
+
+    // 5. Printing layout for a company that issues no NF-e, else the gateway.
+    const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
+                            Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
+    if (!utilizaNFe) {
+        Panel1->setVisible(false);
+        pnlVerificaCertificado->setVisible(false);
+        Pnl_Impressao->setVisible(true);
+        setClientHeight(607 - Panel1->height());
+        BtnCancelaFormulario->setEnabled(false);
+    } else {
+        setarParametrosEDoc(core::Variant());
+        VerificaVencimentoCertificado("nfe");
+        pnlVerificaCertificado->setVisible(true);
+        carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
+                                        ? texto(Q_Parametros->fieldByName("edoc_motivos_contingencia"))
+                                        : std::string());
+        Panel1->setVisible(true);
+        Pnl_Impressao->setVisible(false);
+        setClientHeight(605);
+        carregarModosEmissao();
+    }
+
+    // 6. The collection guides of a livestock purchase note's order.
+    V_ExistGuiaRecolhimento = false;
+    if (textoDe(*Q_NFe, "ORIGEM") == "FE") {
+        db::Query q("Q_OrdemGado");
+        q.setDatabaseName("Data_Base");
+        q.setSql("SELECT A.ID_ORDEM_COMPRA_GADO\n"
+                 "  FROM VELTA_PEC.ACERTO A\n"
+                 "  JOIN VELTA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF.ID_ACERTO = A.ID_ACERTO\n"
+                 " WHERE ANF.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+                 "   AND A.ID_ORDEM_COMPRA_GADO IS NOT NULL");
+        q.paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(Q_NFe->fieldByName("SEQUENCIAL_NOTA").value());
+        q.open();
+        if (!q.isEmpty())
+            V_ExistGuiaRecolhimento = existeGuiaRecolhimento(q.fieldByName("ID_ORDEM_COMPRA_GADO").asFloat(),
+                                                             Q_NFe->fieldByName("CODIGO_EMPRESA").asFloat());
+    }
+    return true;
+}
+
+TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
+    if (!preparaNFe(id_nota_fiscal)) return TNFe{};
+    // 7. The screen, then the note as it then stands.
+    showModal();
+    Q_NFe->close();
+    Q_NFe->open();
+    return nfeAtual();
 }
 
 TNFe TF_eDoc::nfeAtual() const {
@@ -103,35 +672,653 @@ TNFe TF_eDoc::nfeAtual() const {
     r.situacao = texto(Q_NFe->fieldByName("SITUACAO"));
     r.descricao_situacao = texto(Q_NFe->fieldByName("SITUACAO_NOTA"));
     r.chave_acesso = texto(Q_NFe->fieldByName("CHAVE_ACESSO"));
-    r.descricaoFormaEmissao = texto(Q_NFe->fieldByName("DESCRICAO_FORMA_EMISSAO"));
+    r.descricaoFormaEmissao = texto(Q_NFe->fieldByName("MODO"));
     return r;
 }
 
-bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
-    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(false);
-    tabNFe->setTabVisible(true);
-    PageControl1->setActivePage(tabNFe);
-    Q_NFe->close();
-    Q_NFe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
-    Q_NFe->open();
-    if (Q_NFe->isEmpty()) return false;
-    // The sales settings of the NF-e's company.
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(Q_NFe->fieldByName("CODIGO_EMPRESA").value());
-    Q_ParametrosVendas->open();
-    return true;
+// ---- Lookups on opening ------------------------------------------------------------------
+
+namespace {
+
+// The first column of the first row of a statement with one bound value; Null without a row.
+core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor) {
+    db::Query q("Q_Valor");
+    q.setDatabaseName("Data_Base");
+    q.setSql(sql);
+    q.paramByName(parametro).setValue(valor);
+    q.open();
+    if (q.isEmpty()) return {};
+    return q.field(0).value();
 }
 
-TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
-    if (!preparaNFe(id_nota_fiscal)) {
-        ui::messageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", ui::MsgDlgType::Warning,
-                       ui::MsgDlgBtn::OK);
-        return TNFe{};
+} // namespace
+
+bool TF_eDoc::existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa) {
+    const core::Variant informa =
+        valorDe("SELECT NVL(INFORMAR_GUIA_RECOLHIMENTO, 0) FROM VELTA_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
+                " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                "CODIGO_EMPRESA", core::Variant(codigo_empresa));
+    if (informa.isNull() || informa.toDouble() != 1) return false;
+    const core::Variant guias = valorDe("SELECT COUNT(NUMERO_GUIA) FROM VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS\n"
+                                        " WHERE ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO",
+                                        "ID_ORDEM_COMPRA_GADO", core::Variant(id_ordem_compra_gado));
+    return !guias.isNull() && guias.toDouble() > 0;
+}
+
+bool TF_eDoc::apuracaoAbateFechada(double id_ordem_compra_gado) {
+    db::Query q("Q_ApuracaoAbate");
+    q.setDatabaseName("Data_Base");
+    q.setSql("SELECT COUNT(*) QTD\n"
+             "  FROM VELTA_PEC.ACERTO A\n"
+             "  JOIN VELTA_PEC.ACERTO_LOTE AL ON AL.ID_ACERTO = A.ID_ACERTO\n"
+             "  JOIN VELTA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = AL.ID_LOTE_ABATE\n"
+             "  JOIN velta_pcp.sigsif_apuracao_abate_lote SL ON SL.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
+             "  JOIN velta_pcp.sigsif_apuracao_abate S ON S.ID_SIGSIF_APURACAO_ABATE = SL.ID_SIGSIF_APURACAO_ABATE\n"
+             "       AND S.DATA_ABATE = L.DATA_ABATE\n"
+             " WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO\n"
+             "   AND S.FECHAMENTO_DATA IS NOT NULL\n"
+             "   AND NVL(S.SITUACAO, 'A') <> 'A'");
+    q.paramByName("ID_ORDEM_COMPRA_GADO").setValue(core::Variant(id_ordem_compra_gado));
+    q.open();
+    V_ValidaSigSifApuracaoFechamentoAbate = q.fieldByName("QTD").asInteger() > 0;
+    return V_ValidaSigSifApuracaoFechamentoAbate;
+}
+
+bool TF_eDoc::permiteContingenciaFSDA(double codigo_empresa) {
+    const core::Variant v = valorDe("SELECT NVL(PERMITE_CONTIGENCIA_FSDA, 1) FROM VELTA_VEN.PARAMETROS\n"
+                                    " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                                    "CODIGO_EMPRESA", core::Variant(codigo_empresa));
+    // A company without a sales row has nothing against it.
+    return v.isNull() || v.toDouble() == 1;
+}
+
+void TF_eDoc::carregarMotivosContingencia(const std::string& lista) {
+    ComboBoxMotivoContingencia->items().clear();
+    std::size_t inicio = 0;
+    while (inicio <= lista.size()) {
+        const std::size_t fim = lista.find(';', inicio);
+        const std::string peca =
+            core::trim(lista.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio));
+        if (!peca.empty()) ComboBoxMotivoContingencia->items().add(peca);
+        if (fim == std::string::npos) break;
+        inicio = fim + 1;
     }
-    showModal();
-
-    // The NF-e as it stands after the screen closed.
-    Q_NFe->close();
-    Q_NFe->open();
-    return nfeAtual();
+    ComboBoxMotivoContingencia->setItemIndex(-1);
 }
+
+void TF_eDoc::carregarModosEmissao() {
+    const int anterior = comboModo->itemIndex();
+    comboModo->items().clear();
+    comboModo->items().add("Normal");
+    comboModo->items().add("FS-DA");
+    db::Query* lista = queryAbaAtiva(nullptr);
+    core::Variant empresa;
+    if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
+    Q_Parametros->close();
+    Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
+    Q_Parametros->open();
+    if (!Q_Parametros->isEmpty()) {
+        const std::string svc = texto(Q_Parametros->fieldByName("svc"));
+        if (!svc.empty()) comboModo->items().add(svc);
+    }
+    comboModo->items().add("EPEC");
+    comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
+    vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
+    if (!vPermiteContigenciaFSDA) {
+        // The FS-DA entry stays, marked disabled (its object 1).
+        comboModo->items().set(1, comboModo->items()[1] + " (Desabilitado)");
+        comboModo->items().setObject(1, 1);
+        if (comboModo->itemIndex() == 1) comboModo->setTag(-1);
+    }
+}
+
+// ---- The active page ---------------------------------------------------------------------
+
+db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetNFe) return Q_NFe;
+    if (a == TabSheetRomaneio) return Q_Romaneio;
+    if (a == TabSheetOrdemCompra) return Q_OrdemCompra;
+    if (a == TabSheetCTe) return Q_Cte;
+    if (a == TabSheetViagem) return Q_Viagem;
+    if (a == TabSheetNFSe) return Q_NFSe;
+    if (a == TabSheetMDFe) return Q_MDFe;
+    return padrao;
+}
+
+bool TF_eDoc::abaNFSeAtiva() const {
+    return PageControl1->activePage() == TabSheetNFSe && TabSheetNFSe->tabVisible();
+}
+
+bool TF_eDoc::abaMDFeAtiva() const {
+    return PageControl1->activePage() == TabSheetMDFe && TabSheetMDFe->tabVisible();
+}
+
+bool TF_eDoc::abaCTeAtiva() const {
+    return PageControl1->activePage() == TabSheetCTe ||
+           (PageControl1->activePage() == TabSheetViagem && TabSheetViagem->tabVisible());
+}
+
+ClienteEDoc::TipoDocumento TF_eDoc::tipoDocumentoAba() const {
+    if (abaMDFeAtiva()) return TipoDocumento::MDFe;
+    if (abaCTeAtiva()) return TipoDocumento::CTe;
+    if (abaNFSeAtiva()) return TipoDocumento::NFSe;
+    return TipoDocumento::NFe;
+}
+
+ui::data::GridDBTableView* TF_eDoc::gridAtiva(ui::data::GridDBTableView* padrao) const {
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetNFe) return nullptr;
+    if (a == TabSheetOrdemCompra) return DBTVOrdemCompra;
+    if (a == TabSheetRomaneio) return DBTVRomaneio;
+    return padrao;
+}
+
+void TF_eDoc::setarParametrosEDoc(const core::Variant& cnpj) {
+    db::Query* lista = queryAbaAtiva(nullptr);
+    core::Variant empresa;
+    if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
+    cliente_->setarParametrosEDoc(empresa, cnpj, caption());
+}
+
+// ---- Tab change ----------------------------------------------------------------------------
+
+void TF_eDoc::posicionaImpressao(const std::string& rotulo, int esquerda) {
+    LblDanfeDacte->setCaption(rotulo);
+    LblDanfeDacte->setLeft(esquerda);
+    btnImprime->setLeft(esquerda + 1);
+    arrumaBotoes();
+}
+
+void TF_eDoc::arrumaBotoes() {
+    // The outputs follow the print button; the auxiliary row starts at the left.
+    int x = btnImprime->left() + btnImprime->width() + 4;
+    for (ui::Button* b : {btnPreview, btnReenvia, btnExporta, btnInutiliza, btnEncerra, btnInserirCondutor})
+        if (b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
+    x = 8;
+    for (ui::Button* b : {btnDocumentos, btnComprovante, btnTermoCompromisso, btnObservacoesRomaneio,
+                          btnObservacoesCompraGado, BtnCertificados, BtnMonitoramento, btnExportaRomaneioExcel})
+        if (b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
+}
+
+void TF_eDoc::PageControl1Change(ui::Component*) {
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetViagem) {
+        if (v_sequencial_romaneio_viagem != 0) {
+            Q_Viagem->close();
+            if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
+                Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(v_sequencial_romaneio_viagem));
+            Q_Viagem->open();
+        }
+        if (Q_Viagem->active() && !Q_Viagem->isEmpty()) {
+            for (ui::Button* b : {btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados})
+                b->setVisible(false);
+            for (ui::Button* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza}) b->setVisible(true);
+            posicionaImpressao("DACTE", 273);
+            const db::Field* cnpj = Q_Viagem->findField("CNPJ");
+            setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+        }
+    } else if (a == TabSheetRomaneio) {
+        for (ui::Button* b : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
+            b->setVisible(true);
+        btnEncerra->setVisible(false);
+        BtnCertificados->setVisible(false);
+        posicionaImpressao("DANFE", 273);
+        setarParametrosEDoc(core::Variant());
+        carregarModosEmissao();
+    } else if (a == TabSheetMDFe) {
+        if (!Q_MDFe->sql().empty()) {
+            Q_MDFe->close();
+            Q_MDFe->open();
+        }
+        for (ui::Button* b : {btnInserirCondutor, btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview,
+                              btnInutiliza, BtnCertificados})
+            b->setVisible(false);
+        btnEncerra->setVisible(true);
+        btnExporta->setVisible(true);
+        posicionaImpressao("DAMDFE", 350);
+        if (Q_MDFe->active() && !Q_MDFe->isEmpty()) {
+            const db::Field* cnpj = Q_MDFe->findField("EMITENTE_CNPJ");
+            setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+            carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
+                                            ? texto(Q_Parametros->fieldByName("edoc_motivos_contingencia"))
+                                            : std::string());
+        }
+    }
+}
+
+void TF_eDoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
+    Q_Viagem->close();
+    Q_Viagem->sql() = Q_ViagemCteNfe->sql();
+    if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
+        Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
+    Q_Viagem->open();
+    if (!Q_Viagem->isEmpty()) TabSheetViagem->setTabVisible(true);
+}
+
+// ---- Selection -----------------------------------------------------------------------------
+
+void TF_eDoc::defineSel(db::DataSet& lista, int valor) {
+    lista.edit();
+    lista.fieldByName("SEL").setValue(core::Variant(valor));
+    lista.post();
+}
+
+void TF_eDoc::marcarPorGrade(db::Query* lista, ui::data::GridDBTableView* grade, const std::string& coluna,
+                             const std::string& campo, Marca m, bool reabrir) {
+    if (!lista->active()) return;
+    if (reabrir) {
+        lista->close();
+        lista->open();
+    }
+    grade->fullExpand();
+    ui::data::GridColumn* col = grade->columnByFieldName(coluna);
+    if (!col) return;
+    const std::vector<ui::data::ViewRow> linhas = grade->expandedRows();
+    std::vector<core::Variant> chaves;
+    for (const ui::data::ViewRow& r : linhas)
+        if (r.kind == ui::data::ViewRow::Kind::Data) chaves.push_back(grade->value(r.record, col));
+    for (const core::Variant& chave : chaves) {
+        if (!lista->locate(campo, chave)) continue;
+        int valor = m == Marca::Todos ? 1 : 0;
+        if (m == Marca::Inverter) valor = lista->fieldByName("SEL").asString() == "1" ? 0 : 1;
+        defineSel(*lista, valor);
+    }
+}
+
+void TF_eDoc::marcarRomaneio(Marca m) {
+    db::Query* lista = Q_Romaneio;
+    if (!lista->active()) return;
+    if (m != Marca::Inverter) {
+        lista->close();
+        lista->open();
+    }
+    DBTVRomaneio->fullExpand();
+    ui::data::GridColumn* col = DBTVRomaneio->columnByFieldName("ID_NOTA_FISCAL");
+    if (!col) return;
+    std::vector<core::Variant> chaves;
+    for (const ui::data::ViewRow& r : DBTVRomaneio->expandedRows())
+        if (r.kind == ui::data::ViewRow::Kind::Data) chaves.push_back(DBTVRomaneio->value(r.record, col));
+    std::size_t limite = chaves.size();
+    if (m == Marca::Todos && chaves.size() > 50 &&
+        ui::messageDlgCaption("Atenção", "Deseja selecionar apenas as 50 primeiras NFe´s ?",
+                              ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes) {
+        for (lista->first(); !lista->eof(); lista->next()) defineSel(*lista, 0);
+        limite = 50;
+    }
+    for (std::size_t i = 0; i < limite; ++i) {
+        if (!lista->locate("ID_NOTA_FISCAL", chaves[i])) continue;
+        int valor = m == Marca::Todos ? 1 : 0;
+        if (m == Marca::Inverter) valor = lista->fieldByName("SEL").asString() == "1" ? 0 : 1;
+        defineSel(*lista, valor);
+    }
+}
+
+void TF_eDoc::marcar(Marca m) {
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetOrdemCompra)
+        marcarPorGrade(Q_OrdemCompra, DBTVOrdemCompra, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+    else if (a == TabSheetRomaneio)
+        marcarRomaneio(m);
+    else if (a == TabSheetViagem)
+        marcarPorGrade(Q_Viagem, DBTVViagem, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+    else if (a == TabSheetCTe)
+        marcarPorGrade(Q_Cte, DBTVCTe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+    else if (a == TabSheetMDFe)
+        marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+}
+
+void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }
+void TF_eDoc::b_DesmarcarTodosClick(ui::Component*) { marcar(Marca::Nenhum); }
+void TF_eDoc::b_InverterSelecaoClick(ui::Component*) { marcar(Marca::Inverter); }
+
+namespace {
+
+// The values of a grid column on the records whose SEL reads "1", in display order.
+std::vector<core::Variant> selecionados(ui::data::GridDBTableView* grade, const std::string& coluna,
+                                        const std::string& outraColuna = {},
+                                        std::vector<std::string>* outros = nullptr) {
+    std::vector<core::Variant> r;
+    ui::data::GridColumn* sel = grade->columnByFieldName("SEL");
+    ui::data::GridColumn* col = grade->columnByFieldName(coluna);
+    ui::data::GridColumn* outra = outraColuna.empty() ? nullptr : grade->columnByFieldName(outraColuna);
+    if (!sel || !col) return r;
+    grade->refresh();
+    for (const ui::data::ViewRow& v : grade->expandedRows()) {
+        if (v.kind != ui::data::ViewRow::Kind::Data) continue;
+        if (grade->displayText(v.record, sel) != "1" && grade->value(v.record, sel).toString() != "1") continue;
+        r.push_back(grade->value(v.record, col));
+        if (outros) outros->push_back(outra ? grade->displayText(v.record, outra) : std::string());
+    }
+    return r;
+}
+
+double numero(const core::Variant& v) { return v.isNull() ? 0 : v.toDouble(); }
+
+} // namespace
+
+db::Query* TF_eDoc::selecionarNFe() {
+    LimpaClausulaIn(1);
+    LimpaClausulaIn(10);
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetNFe) {
+        if (Q_NFe->active() && !Q_NFe->isEmpty())
+            InsereClausulaIn(1, core::Variant(numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
+    } else if (a == TabSheetNFSe) {
+        if (Q_NFSe->active() && !Q_NFSe->isEmpty()) {
+            InsereClausulaIn(1, core::Variant(numero(Q_NFSe->fieldByName("ID_NOTA_FISCAL").value())));
+            const db::Field* titulo = Q_NFSe->findField("SEQUENCIAL_TITULO_RECEBER");
+            if (titulo && !titulo->isNull()) InsereClausulaIn(10, core::Variant(numero(titulo->value())));
+        }
+    } else if (a == TabSheetOrdemCompra) {
+        for (const core::Variant& id : selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
+            InsereClausulaIn(1, core::Variant(numero(id)));
+    } else if (a == TabSheetRomaneio) {
+        V_QtdeReentradaSelecionado = 0;
+        std::vector<std::string> reentrega;
+        const std::vector<core::Variant> ids = selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            InsereClausulaIn(1, core::Variant(numero(ids[i])));
+            if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
+        }
+    }
+    Q_NFeSelecionada->close();
+    Q_NFeSelecionada->open();
+    return Q_NFeSelecionada;
+}
+
+db::Query* TF_eDoc::selecionarNFSe() {
+    LimpaClausulaIn(1);
+    for (const core::Variant& id : selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
+        InsereClausulaIn(1, core::Variant(numero(id)));
+    Q_NFeSelecionada->close();
+    Q_NFeSelecionada->open();
+    return Q_NFeSelecionada;
+}
+
+db::Query* TF_eDoc::selecionarCTe() {
+    LimpaClausulaIn(1);
+    ui::data::GridDBTableView* grade = PageControl1->activePage() == TabSheetViagem ? DBTVViagem : DBTVCTe;
+    for (const core::Variant& id : selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(numero(id)));
+    Q_CTeSelecionado->close();
+    Q_CTeSelecionado->open();
+    return Q_CTeSelecionado;
+}
+
+void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
+    try {
+        db::Query* lista = queryAbaAtiva(nullptr);
+        if (!lista) return;
+        // The ids first: the selection may be a dataset the reopening touches.
+        std::vector<core::Variant> ids;
+        if (selecao && selecao->active())
+            for (selecao->first(); !selecao->eof(); selecao->next())
+                ids.push_back(selecao->fieldByName("ID_NOTA_FISCAL").value());
+        lista->close();
+        lista->open();
+        for (const core::Variant& id : ids) {
+            if (!lista->locate("ID_NOTA_FISCAL", id)) continue;
+            defineSel(*lista, 1);
+            if (lista == Q_NFe && textoDe(*lista, "SITUACAO") == "C") GroupCancelamento->setVisible(true);
+        }
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clBlack);
+    }
+}
+
+// ---- Log, buttons, answers -----------------------------------------------------------------
+
+void TF_eDoc::exibirLog(const std::string& texto, ui::Color cor) {
+    RichProgresso->addLine(texto, cor, cor == ui::clBlack ? ui::FontStyle::None : ui::FontStyle::Bold);
+    if (RichProgresso->canFocus()) RichProgresso->setFocus();
+    if (!texto.empty() && paisSemControle())
+        ui::messageDlg("Ocorreu um erro ao tentar executar o processo solicitado. Segue abaixo o erro retornado.\n" +
+                           texto,
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    ui::application().processMessages();
+}
+
+void TF_eDoc::habilitarBotoes(bool habilitar, bool manterAuxiliares) {
+    for (ui::Button* b : {btnEnvia, btnResolve, btnCancela, btnImprime, btnPreview, btnReenvia, btnExporta,
+                          btnInutiliza, btnEncerra, btnAtualizaStatus})
+        b->setEnabled(habilitar);
+    for (ui::Button* b :
+         {btnObservacoesRomaneio, btnDocumentos, btnTermoCompromisso, btnObservacoesCompraGado, btnComprovante})
+        b->setEnabled(habilitar || manterAuxiliares);
+}
+
+void TF_eDoc::dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
+                                int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) {
+    vDadosCancelamento = {justificativa, motivo, reimprime, id_recepcao_produto, sequencial_pedido_destino,
+                          cancelamento_nota};
+}
+
+void TF_eDoc::observacoes() {
+    db::Query* sel = selecionarNFe();
+    if (sel->isEmpty()) {
+        ui::messageDlg("Selecione uma nota para prosseguir!", ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    bool permitida = false;
+    for (sel->first(); !sel->eof(); sel->next()) {
+        const std::string s = texto(sel->fieldByName("SITUACAO"));
+        if (s == "D" || s == "C") permitida = true;
+    }
+    if (!permitida) {
+        ui::messageDlg("Somente é permitido alterar observações de notas fiscais em digitaçao!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    sel->first();
+    Q_Observacoes->close();
+    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_NOTA_FISCAL").value());
+    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("NF"));
+    Q_Observacoes->open();
+    auto* dlg = new TF_eDocObservacao(this);
+    try {
+        dlg->showModal();
+    } catch (...) {
+        dlg->free();
+        throw;
+    }
+    dlg->free();
+}
+
+void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
+
+// ---- Small handlers --------------------------------------------------------------------------
+
+void TF_eDoc::CopiarChaveAcesso1Click(ui::Component*) {
+    ui::application().backend().setClipboardText(textoDe(*Q_NFe, "CHAVE_ACESSO"));
+}
+
+void TF_eDoc::DBText4Click(ui::Component*) { PopupMenuChave->popup(mouseX_, mouseY_, DBText4); }
+
+void TF_eDoc::Q_NFeAfterOpen(db::DataSet& DataSet) {
+    if (db::Field* f = DataSet.findField("VALOR_TOTAL")) f->setDisplayFormat("#,0.00");
+}
+
+void TF_eDoc::Q_VerificaControleBeforeOpen(db::DataSet&) {
+    core::Variant nota;
+    if (Q_Romaneio->active() && !Q_Romaneio->isEmpty())
+        if (const db::Field* f = Q_Romaneio->findField("SEQUENCIAL_NOTA_SAIDA")) nota = f->value();
+    Q_VerificaControle->paramByName("P_NOTA_SAIDA").setValue(nota);
+}
+
+void TF_eDoc::Visi(db::DataSet&) {
+    Q_ParametrosPlugBoleto->setSql(FSQLPlugBoleto.empty() ? SQL_eDoc_ParametrosPlugBoleto : FSQLPlugBoleto);
+    if (TabSheetRomaneio->tabVisible()) {
+        LimpaClausulaIn(9);
+        if (Q_NotasPlugBoleto->active())
+            for (Q_NotasPlugBoleto->first(); !Q_NotasPlugBoleto->eof(); Q_NotasPlugBoleto->next())
+                InsereClausulaIn(9, core::Variant(numero(Q_NotasPlugBoleto->fieldByName("SEQUENCIAL_NOTA_SAIDA").value())));
+        AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00", "CRITERIO-01"}, false);
+        AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-01"}, true);
+    } else if (TabSheetNFe->tabVisible()) {
+        LimpaClausulaIn(10);
+        if (Q_NotaSaidaPlugBoleto->active())
+            for (Q_NotaSaidaPlugBoleto->first(); !Q_NotaSaidaPlugBoleto->eof(); Q_NotaSaidaPlugBoleto->next())
+                InsereClausulaIn(
+                    10, core::Variant(numero(Q_NotaSaidaPlugBoleto->fieldByName("SEQUENCIAL_TITULO_RECEBER").value())));
+        AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00", "CRITERIO-01"}, false);
+        AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00"}, true);
+    }
+    Q_ParametrosPlugBoleto->sql().add(" ORDER BY T.NOTA_SAIDA, T.SEQUENCIAL_TITULO_RECEBER ");
+    Q_ParametrosPlugBoleto->paramByName("OPCAO_VALOR").setValue(core::Variant(0));
+    Q_ParametrosPlugBoleto->paramByName("DATA_BASE").setValue(core::Variant(core::Clock::today()));
+}
+
+// ---- Watches of the gateway ------------------------------------------------------------------
+
+void TF_eDoc::mostrarFalhaComunicacao(bool mostrar, const std::string& mensagem) {
+    if (mostrar) MemoMensagemFalhaComunicacao->setText(mensagem);
+    pnlStatusComunicacaoManager->setVisible(mostrar);
+    habilitarBotoes(!mostrar, true);
+    GroupBoxProgresso->setVisible(!mostrar);
+    GroupBoxEdoc->setVisible(!mostrar);
+}
+
+void TF_eDoc::verificarComunicacaoManager() {
+    try {
+        cliente_->verificarManagerAtivo(abaCTeAtiva() ? TipoDocumento::CTe : TipoDocumento::NFe);
+        mostrarFalhaComunicacao(false);
+    } catch (const std::exception&) {
+        FSemControle = true;
+        mostrarFalhaComunicacao(true, kFalhaComunicacao);
+    }
+}
+
+void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
+    lblInfoCertificado->setCaption("");
+    try {
+        TipoDocumento t = TipoDocumento::NFe;
+        if (tipo == "cte") t = TipoDocumento::CTe;
+        else if (tipo == "mdfe") t = TipoDocumento::MDFe;
+        else if (tipo == "nfse") t = TipoDocumento::NFSe;
+        const std::string cidade =
+            t == TipoDocumento::NFSe && Q_Parametros->active() && !Q_Parametros->isEmpty()
+                ? texto(Q_Parametros->fieldByName("cidade"))
+                : std::string();
+        const std::string resposta = cliente_->vencimentoCertificado(t, cidade);
+        cliente_->validaException(resposta);
+        const std::string data = core::trim(resposta);
+        if (data.empty()) {
+            lblInfoCertificado->setCaption("Data de Validade do Certificado não encontrada!");
+            return;
+        }
+        lblInfoDataCertificado->setCaption(data);
+        db::Query q("Q_DiasCertificado");
+        q.setDatabaseName("Data_Base");
+        q.setSql("SELECT TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL");
+        q.paramByName("DATA").setValue(core::Variant(data));
+        q.open();
+        const long long dias = q.isEmpty() || q.fieldByName("DIAS").isNull()
+                                   ? 0
+                                   : static_cast<long long>(q.fieldByName("DIAS").asFloat());
+        long long aviso = 50;
+        if (Q_Parametros->active() && !Q_Parametros->isEmpty() && !Q_Parametros->fieldByName("qtd_dias_notificacao").isNull())
+            aviso = static_cast<long long>(Q_Parametros->fieldByName("qtd_dias_notificacao").asFloat());
+        std::string msg;
+        if (dias > 0 && dias < aviso) msg = "Faltam " + std::to_string(dias) + " Dia(s) para vencer o Certificado Digital!";
+        else if (dias == 0) msg = "O Certificado Digital Vence Hoje!";
+        else if (dias < 0) msg = "O Certificado Digital expirou!";
+        if (!msg.empty()) {
+            lblInfoCertificado->setCaption(msg);
+            ui::Font f = lblInfoDataCertificado->font();
+            f.color = ui::clRed;
+            lblInfoDataCertificado->setFont(f);
+        }
+    } catch (const std::exception& e) {
+        ui::messageDlg("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager "
+                       "eDoc!\n" + cliente_->ocultaSenha(e.what()),
+                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+    }
+}
+
+TFormaEmissao TF_eDoc::obterFormaEmissao() const {
+    TFormaEmissao f;
+    const int i = comboModo->itemIndex();
+    const std::string t = i >= 0 ? comboModo->items()[i] : std::string();
+    if (i == 1) {
+        f.codigo = 5;
+        f.descricao = "FS-DA";
+    } else if (t == "SVC-AN") {
+        f.codigo = 6;
+        f.descricao = "SVC-AN";
+    } else if (t == "SVC-RS") {
+        f.codigo = 7;
+        f.descricao = "SVC-RS";
+    } else if (t == "EPEC") {
+        f.codigo = 4;
+        f.descricao = "EPEC";
+    }
+    return f;
+}
+
+namespace {
+
+// Opens the client's settings for the active page's company when closed.
+void abreParametros(TF_eDoc& t) {
+    if (t.Q_Parametros->active()) return;
+    db::Query* lista = t.queryAbaAtiva(nullptr);
+    core::Variant empresa;
+    if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
+    t.Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
+    t.Q_Parametros->open();
+}
+
+int inteiro(const db::DataSet& d, const char* campo) {
+    if (!d.active() || d.isEmpty()) return 0;
+    const db::Field& f = d.fieldByName(campo);
+    return f.isNull() ? 0 : static_cast<int>(f.asFloat());
+}
+
+} // namespace
+
+void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar) {
+    abreParametros(*this);
+    if (inteiro(*Q_Parametros, "ativa_controle_epec") != 1) {
+        TimerStandBy->setEnabled(false);
+        return;
+    }
+    const int intervalo = inteiro(*Q_Parametros, "controle_epec_intervalo");
+    if (intervalo == 0) {
+        TimerStandBy->setEnabled(false);
+        ui::messageDlg("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por "
+                       "favor Verique!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    TimerStandBy->setInterval(static_cast<unsigned>(intervalo) * 60000u);
+    TimerStandBy->setEnabled(Habilitar);
+}
+
+void TF_eDoc::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
+    abreParametros(*this);
+    if (forma.codigo != 1 || inteiro(*Q_Parametros, "ativa_controle_epec") != 1) return;
+    db::Query q("Q_ContingenciaEPEC");
+    q.setDatabaseName("Data_Base");
+    q.setSql("SELECT COUNT(*) QTD FROM VELTA_NFE.NOTA_FISCAL\n"
+             " WHERE CHAVE_ACESSO IS NOT NULL AND SUBSTR(CHAVE_ACESSO, 21, 2) = '55'\n"
+             "   AND SITUACAO = 'P' AND FORMA_EMISSAO = '4' AND CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    q.paramByName("CODIGO_EMPRESA").setValue(Q_Parametros->fieldByName("codigo_empresa").value());
+    q.open();
+    const int qtd = q.fieldByName("QTD").asInteger();
+    lblTextoDocumentosPendentes->setCaption("Documentos em Contingência não Autorizados: " + std::to_string(qtd) +
+                                            " (Transmitir)");
+    pnlAlerta->setVisible(qtd > 0);
+    pnlAlerta->setEnabled(qtd > 0);
+}
+
+void TF_eDoc::TimerAtualizaStatusTimer(ui::Component*) {
+    btnAtualizaStatus->setEnabled(true);
+    TimerAtualizaStatus->setEnabled(false);
+}
+
+void TF_eDoc::TimerStandByTimer(ui::Component*) { TrataIndicadoresContingencia(obterFormaEmissao()); }

@@ -1,9 +1,14 @@
 #pragma once
 // TF_eDoc: the electronic-document screen ("Gerenciador e-Doc"). One page per
-// kind of document; each public entry prepares its page and shows the screen
-// modally. The incoming-invoice list opens it on one NF-e through
-// gerenciarNFe. The gateway operations, the other pages and their entries join
-// this class as they are built.
+// kind of document (NFe, CTe, NFSe, Romaneio, Ordem de Compra, Viagem, MDFe);
+// each public entry prepares its page and shows the screen modally. The
+// incoming-invoice list opens it on one NF-e through gerenciarNFe.
+//
+// The screen holds the lists of its pages, the selection of the active page
+// (VELTA.CLAUSULA_IN key 1, read back through Q_NFeSelecionada or
+// Q_CTeSelecionado), the progress log and the action-button switch. The
+// gateway operations that hang on its buttons join this class as they are
+// built; their SQL texts arrive with them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,16 +17,25 @@
 #include "db/datasource.h"
 #include "db/query.h"
 #include "ui/comctrls.h"
+#include "ui/menus.h"
 #include "ui/stdctrls.h"
 
 namespace ui::data {
 class DBGrid;
-}
+class DBText;
+class Grid;
+class GridDBTableView;
+} // namespace ui::data
 
 // The document records belong to the gateway client's unit.
 #include "U_ClienteManagerEDoc.h"
 
+using ClienteEDoc::TCTe;
+using ClienteEDoc::TFormaEmissao;
+using ClienteEDoc::TMDFe;
 using ClienteEDoc::TNFe;
+using ClienteEDoc::TRetornoManager;
+using ClienteEDoc::TTipoConexao;
 
 class TF_eDoc : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_eDoc", TF_Single_Form5)
@@ -29,7 +43,16 @@ public:
     explicit TF_eDoc(ui::Component* AOwner = nullptr);
     ~TF_eDoc() override;
 
+    // ---- Pages -----------------------------------------------------------------------
     ui::PageControl* PageControl1 = nullptr;
+    ui::TabSheet* TabSheetNFe = nullptr;
+    ui::TabSheet* TabSheetCTe = nullptr;
+    ui::TabSheet* TabSheetNFSe = nullptr;
+    ui::TabSheet* TabSheetRomaneio = nullptr;
+    ui::TabSheet* TabSheetOrdemCompra = nullptr;
+    ui::TabSheet* TabSheetViagem = nullptr;
+    ui::TabSheet* TabSheetMDFe = nullptr;
+    // The same pages under the names the incoming-invoice list's code uses.
     ui::TabSheet* tabNFe = nullptr;
     ui::TabSheet* tabNFSe = nullptr;
     ui::TabSheet* tabCTe = nullptr;
@@ -37,34 +60,281 @@ public:
     ui::TabSheet* tabOrdemCompra = nullptr;
     ui::TabSheet* tabViagem = nullptr;
     ui::TabSheet* tabRomaneio = nullptr;
-    ui::data::DBGrid* DBGridNFe = nullptr;
 
-    // The NF-e of the page and the sales settings of its company.
+    // The NF-e page: the note, its access key (with its pop-up menu) and the
+    // cancellation group.
+    ui::data::DBGrid* DBGridNFe = nullptr;
+    ui::Panel* Panel4 = nullptr;
+    ui::Label* LblChave = nullptr;
+    ui::data::DBText* DBText4 = nullptr;
+    ui::PopupMenu* PopupMenuChave = nullptr;
+    ui::MenuItem* CopiarChaveAcesso1 = nullptr;
+    ui::GroupBox* GroupCancelamento = nullptr;
+    ui::Label* LblProtocoloCancelamento = nullptr;
+    ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
+
+    // The grids of the other pages.
+    ui::data::Grid* GridCTe = nullptr;
+    ui::data::Grid* GridNFSe = nullptr;
+    ui::data::Grid* GridRomaneio = nullptr;
+    ui::data::Grid* GridOrdemCompra = nullptr;
+    ui::data::Grid* GridViagem = nullptr;
+    ui::data::Grid* GridMDFe = nullptr;
+    ui::data::GridDBTableView* DBTVCTe = nullptr;
+    ui::data::GridDBTableView* DBTVNFSe = nullptr;
+    ui::data::GridDBTableView* DBTVRomaneio = nullptr;
+    ui::data::GridDBTableView* DBTVOrdemCompra = nullptr;
+    ui::data::GridDBTableView* DBTVViagem = nullptr;
+    ui::data::GridDBTableView* DBTVMDFe = nullptr;
+
+    // ---- Panels ------------------------------------------------------------------------
+    // Certificate warning across the top.
+    ui::Panel* pnlVerificaCertificado = nullptr;
+    ui::Label* lblInfoCertificado = nullptr;
+    ui::Label* LblDataCertificado = nullptr;
+    ui::Label* lblInfoDataCertificado = nullptr;
+    // Contingency banner.
+    ui::Panel* pnlAlerta = nullptr;
+    ui::Panel* pnlDocumentoContingencia = nullptr;
+    ui::Label* lblTextoDocumentosPendentes = nullptr;
+    ui::SpeedButton* btnContingencia = nullptr;
+    // Selection buttons of the lists.
+    ui::Panel* PanelSelecao = nullptr;
+    ui::Button* b_SelecionarTodos = nullptr;
+    ui::Button* b_DesmarcarTodos = nullptr;
+    ui::Button* b_InverterSelecao = nullptr;
+    // Progress log and the gateway's state.
+    ui::Panel* PanelCentro = nullptr;
+    ui::GroupBox* GroupBoxProgresso = nullptr;
+    ui::ProgressLog* RichProgresso = nullptr;
+    ui::GroupBox* GroupBoxEdoc = nullptr;
+    ui::Label* LblTituloAmbiente = nullptr;
+    ui::Label* lblAmbiente = nullptr;
+    ui::Label* LblTituloModo = nullptr;
+    ui::ComboBox* comboModo = nullptr;
+    ui::Label* LblTituloSefaz = nullptr;
+    ui::Label* lblSefaz = nullptr;
+    ui::Label* LblTituloScan = nullptr;
+    ui::Label* lblScan = nullptr;
+    ui::Button* btnAtualizaStatus = nullptr;
+    ui::GroupBox* GroupBoxMotivoContingencia = nullptr;
+    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
+    ui::Panel* pnlStatusComunicacaoManager = nullptr;
+    ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
+    // The action panel.
+    ui::Panel* Panel1 = nullptr;
+    ui::Label* LblDocumento = nullptr;
+    ui::Label* LblDanfeDacte = nullptr;
+    ui::Label* LblOutros = nullptr;
+    ui::Button* btnEnvia = nullptr;
+    ui::Button* btnResolve = nullptr;
+    ui::Button* btnCancela = nullptr;
+    ui::Button* btnImprime = nullptr;
+    ui::Button* btnPreview = nullptr;
+    ui::Button* btnReenvia = nullptr;
+    ui::Button* btnExporta = nullptr;
+    ui::Button* btnInutiliza = nullptr;
+    ui::Button* btnEncerra = nullptr;
+    ui::Button* btnInserirCondutor = nullptr;
+    ui::Button* btnDocumentos = nullptr;
+    ui::Button* btnComprovante = nullptr;
+    ui::Button* btnTermoCompromisso = nullptr;
+    ui::Button* btnObservacoesRomaneio = nullptr;
+    ui::Button* btnObservacoesCompraGado = nullptr;
+    ui::Button* BtnCertificados = nullptr;
+    ui::Button* BtnMonitoramento = nullptr;
+    ui::Button* btnExportaRomaneioExcel = nullptr;
+    // The printing panel of a company that issues no NF-e.
+    ui::Panel* Pnl_Impressao = nullptr;
+    ui::Label* LblImpressao = nullptr;
+    ui::Button* btnImprimeNota = nullptr;
+    ui::Button* BtnCancelaFormulario = nullptr;
+
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::Timer* TimerStandBy = nullptr;
+
+    // ---- Datasets ----------------------------------------------------------------------
     db::Query* Q_NFe = nullptr;
-    db::DataSource* DS_NFe = nullptr;
+    db::Query* Q_Cte = nullptr;
+    db::Query* Q_NFSe = nullptr;
+    db::Query* Q_Romaneio = nullptr;
+    db::Query* Q_OrdemCompra = nullptr;
+    db::Query* Q_Viagem = nullptr;
+    db::Query* Q_ViagemCteNfe = nullptr;
+    db::Query* Q_MDFe = nullptr;
+    db::Query* Q_NFeSelecionada = nullptr;
+    db::Query* Q_CTeSelecionado = nullptr;
+    db::Query* Q_Observacoes = nullptr;
     db::Query* Q_ParametrosVendas = nullptr;
+    db::Query* Q_VerificaControle = nullptr;
+    db::Query* Q_ParametrosPlugBoleto = nullptr;
+    db::Query* Q_NotasPlugBoleto = nullptr;
+    db::Query* Q_NotaSaidaPlugBoleto = nullptr;
+    db::Query* Q_SolicitaPlugBoleto = nullptr;
+    db::Query* Q_Obs_Bancos = nullptr;
+    // The invoice and its items for printing (their SQL comes with the printing).
+    db::Query* Q_NotaFiscal = nullptr;
+    db::Query* Q_ItemNota = nullptr;
+    // The company's gateway settings (the client's query).
+    db::Query* Q_Parametros = nullptr;
+    db::DataSource* DS_NFe = nullptr;
+    db::DataSource* DS_Cte = nullptr;
+    db::DataSource* DS_NFSe = nullptr;
+    db::DataSource* DS_Romaneio = nullptr;
+    db::DataSource* DS_OrdemCompra = nullptr;
+    db::DataSource* DS_Viagem = nullptr;
+    db::DataSource* DS_MDFe = nullptr;
+    db::DataSource* DS_NFeSelecionada = nullptr;
+    db::DataSource* DS_Observacoes = nullptr;
+
+    // The gateway client of this opening.
+    ClienteEDoc::ClienteManagerEDoc& cliente() { return *cliente_; }
+
+    // ---- Public entries -----------------------------------------------------------------
 
     // Shows the NF-e page alone on the NF-e with that key. When it exists, the
     // screen runs modally and the NF-e comes back as it then stands; when it
     // does not, a warning and an empty record.
     TNFe gerenciarNFe(int id_nota_fiscal);
-
-    // Shows the NF-e page alone and loads the NF-e and its company's sales
-    // settings; false when the NF-e does not exist.
+    // Steps 1 to 6 of gerenciarNFe without showing the screen; false (after
+    // the warning) when the NF-e is not listed.
     bool preparaNFe(int id_nota_fiscal);
 
     // The pages of the other kinds of document, hidden by the NF-e entry.
     std::vector<ui::TabSheet*> PaginasOutrosDocumentos() const;
 
+    // ---- The active page ---------------------------------------------------------------
+
+    // The list of the active page; `padrao` on any other page.
+    db::Query* queryAbaAtiva(db::Query* padrao = nullptr) const;
+    bool abaNFSeAtiva() const;
+    bool abaMDFeAtiva() const;
+    bool abaCTeAtiva() const;
+    // The kind of document the gateway client reads for the active page.
+    ClienteEDoc::TipoDocumento tipoDocumentoAba() const;
+    // The grid view of the active page for the selection: none on the NF-e
+    // page, DBTVOrdemCompra, DBTVRomaneio, else `padrao`.
+    ui::data::GridDBTableView* gridAtiva(ui::data::GridDBTableView* padrao) const;
+
+    // ---- Gateway set-up ----------------------------------------------------------------
+
+    // Reads the settings of the company of the active page's current row and
+    // configures the client; a failure shows its error box and returns.
+    void setarParametrosEDoc(const core::Variant& cnpj);
+
+    // ---- Selection ---------------------------------------------------------------------
+
+    db::Query* selecionarNFe();
+    db::Query* selecionarNFSe();
+    // Key 1 with the selected CT-e of the CT-e or the trip page.
+    db::Query* selecionarCTe();
+    // Reopens the active page's list and marks again the notes of `selecao`.
+    void reselecionarNFe(db::DataSet* selecao);
+
+    // ---- Log, buttons, answers -----------------------------------------------------------
+
+    void exibirLog(const std::string& texto, ui::Color cor);
+    void habilitarBotoes(bool habilitar, bool manterAuxiliares);
+    void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
+                           int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota);
+    void observacoes();
+    void gerenciaObservacoes() {}
+    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
+
+    // ---- Lookups on opening -------------------------------------------------------------
+
+    bool existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa);
+    bool apuracaoAbateFechada(double id_ordem_compra_gado);
+    bool permiteContingenciaFSDA(double codigo_empresa);
+    void carregarMotivosContingencia(const std::string& lista);
+    void carregarModosEmissao();
+
+    // ---- Watches of the gateway ----------------------------------------------------------
+
+    // The probe when the screen is shown: a failure sets FSemControle and
+    // shows the failure panel.
+    void verificarComunicacaoManager();
+    // The failure panel shown (the action buttons off) or hidden.
+    void mostrarFalhaComunicacao(bool mostrar, const std::string& mensagem = {});
+    void VerificaVencimentoCertificado(const std::string& tipo);
+    TFormaEmissao obterFormaEmissao() const;
+    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    void TrataIndicadoresContingencia(const TFormaEmissao& forma);
+    // The printing preferences (loaded on show, saved on close).
+    void carregarPreferenciasImpressao() {}
+    void gravarPreferenciasImpressao() {}
+
+    // ---- Event handlers ----------------------------------------------------------------
+    void FormCreate(ui::Component* Sender) override;
+    virtual void FormShow(ui::Component* Sender);
+    virtual void FormClose(ui::Component* Sender, ui::CloseAction& Action);
+    virtual void PageControl1Change(ui::Component* Sender);
+    virtual void b_SelecionarTodosClick(ui::Component* Sender);
+    virtual void b_DesmarcarTodosClick(ui::Component* Sender);
+    virtual void b_InverterSelecaoClick(ui::Component* Sender);
+    virtual void btnObservacoesCompraGadoClick(ui::Component* Sender);
+    virtual void CopiarChaveAcesso1Click(ui::Component* Sender);
+    virtual void DBText4Click(ui::Component* Sender);
+    virtual void Q_NFeAfterOpen(db::DataSet& DataSet);
+    virtual void Q_VerificaControleBeforeOpen(db::DataSet& DataSet);
+    virtual void Visi(db::DataSet& DataSet);
+    virtual void TimerAtualizaStatusTimer(ui::Component* Sender);
+    virtual void TimerStandByTimer(ui::Component* Sender);
+
+    // ---- State -------------------------------------------------------------------------
+    bool FSemControle = false;
+    bool utilizaSistemaMonitoramento = false;
+    bool utilizaIntegracaoSafeTrace = false;
+    bool V_ExistGuiaRecolhimento = false;
+    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
+    bool vPermiteContigenciaFSDA = true;
+    int V_QtdeReentradaSelecionado = 0;
+    std::string FSQLPlugBoleto;
+    double v_sequencial_romaneio_viagem = 0;
+    double FEmitente_CTe = 0;
+
 private:
-    // The NF-e as Q_NFe holds it now.
+    // What the selection buttons do to a row's SEL.
+    enum class Marca { Todos, Nenhum, Inverter };
+    void marcar(Marca m);
+    // Selects by the grid's records in display order: `coluna` is the grid
+    // column read, `campo` the list's field located.
+    void marcarPorGrade(db::Query* lista, ui::data::GridDBTableView* grade, const std::string& coluna,
+                        const std::string& campo, Marca m, bool reabrir);
+    void marcarRomaneio(Marca m);
+    void defineSel(db::DataSet& lista, int valor);
+    void posicionaImpressao(const std::string& rotulo, int esquerda);
+    // Closes the gaps that hidden buttons leave on the action panel.
+    void arrumaBotoes();
     TNFe nfeAtual() const;
-    std::unique_ptr<db::Query> qNFe_, qParametrosVendas_;
-    std::unique_ptr<db::DataSource> dsNFe_;
+    void montaTela();
+    void montaPaineis();
+    void montaBotoes();
+
+    std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
+    std::vector<std::unique_ptr<db::Query>> consultas_;
+    std::vector<std::unique_ptr<db::DataSource>> fontes_;
+    int mouseX_ = 0, mouseY_ = 0;
 };
 
 extern TF_eDoc* F_eDoc;
 
-// The SQL of the screen's NF-e and its company's sales settings.
+// The cancellation answers of the last cancellation dialog.
+struct DadosCancelamentoEDoc {
+    std::string justificativa;
+    std::string motivo;
+    int reimprime = 0;
+    int id_recepcao_produto = 0;
+    int sequencial_pedido_destino = 0;
+    bool cancelamento_nota = false;
+};
+extern DadosCancelamentoEDoc vDadosCancelamento;
+
+// SQL texts of the screen.
 extern const char* const SQL_eDoc_NFe;
+extern const char* const SQL_eDoc_NFeSelecionada;
+extern const char* const SQL_eDoc_CTeSelecionado;
+extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
+extern const char* const SQL_eDoc_ParametrosPlugBoleto;
+extern const char* const SQL_eDoc_VerificaControle;

@@ -369,7 +369,7 @@ TEST_F(FetchFixture, ColumnsTypedByTheirValuesReadOnUntilAValueShows) {
 // Rows stored compactly read as the variants the session hands out would.
 TEST_F(FetchFixture, CompactRowsReadAsTheSessionsValues) {
     auto& s = database.session();
-    s.runScript("CREATE TABLE VELTA_MAT.MISTA (ID NUMBER(10), TEXTO VARCHAR2(80), DATA DATE, FOTO BLOB,\n"
+    s.runScript("CREATE TABLE VELTA_MAT.MISTA (ID NUMBER(10), TEXTO VARCHAR2(400), DATA DATE, FOTO BLOB,\n"
                 "  QTDE NUMBER(10), PRECO NUMBER(15,4));\n");
     auto ins = s.prepare("INSERT INTO VELTA_MAT.MISTA VALUES (:1, :2, :3, :4, :5, :6)");
     const std::vector<std::vector<Variant>> rows = {

@@ -179,8 +179,9 @@ struct Gerador {
                             "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, 1)");
         insNfe = s.prepare("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
                            "ESPECIE, CODIGO_MODELO_DOCUMENTO, SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, "
-                           "PROTOCOLO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, USUARIO_CRIACAO, DATA_CRIACAO) "
-                           "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15)");
+                           "PROTOCOLO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, USUARIO_CRIACAO, DATA_CRIACAO, "
+                           "TIPO_DOCUMENTO, DATA_AUTORIZACAO) "
+                           "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, 0, :16)");
         insCce = s.prepare("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA_EVENTO, "
                            "CORRECAO, DATA_EVENTO, PROTOCOLO) VALUES (:1, :2, :3, :4, :5, :6)");
         insDev = s.prepare("INSERT INTO VELTA_VEN.DEVOLUCAO_CLIENTE (ID_DEVOLUCAO_CLIENTE, SEQUENCIAL_NOTA_ENTRADA, "
@@ -321,6 +322,13 @@ struct Gerador {
                       {codigo * 10 + 2, codigo, std::string("ALMOXARIFADO DE MANUTENÇÃO")});
             s.execute("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, SERIE_NOTA, ESPECIE_NOTA, LIMITE_QUEBRA_PESO, "
                       "VERSAO_XML_NFE) VALUES (:1, '1', 'NFE', 0.5, '4.00')", {codigo});
+            // The company's e-document gateway: a gateway on this machine with
+            // demonstration credentials (no real gateway holds them).
+            s.execute("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
+                      "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR, EDOC_MOTIVOS_CONTINGENCIA, QTD_DIAS_NOTIFICACAO, "
+                      "IDENTIFICACAO_AMBIENTE_NFE) VALUES (:1, 'demo', '127.0.0.1', 8099, 'DEMO', 'demo-edoc', '|', "
+                      "'Falha de comunicação com a SEFAZ;Serviço da SEFAZ indisponível', 30, 2)",
+                      {codigo});
             s.execute("INSERT INTO VELTA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO, "
                       "COMPLEMENTO_TITULO) VALUES (:1, 3, 12, '-A')", {codigo});
         }
@@ -481,7 +489,8 @@ struct Gerador {
         std::string sit = situacaoNota == "C" ? "C" : situacaoNota == "R" ? "G" : situacaoNota == "A" && emitente ? "D" : "A";
         std::string protocolo = sit == "D" ? "" : std::to_string(135000000000000LL + id);
         run(insNfe, {v(id), empresa, v(num), serie, especie, modelo, sit, 1, emitente, chave, vt(protocolo),
-                     vd(emissao), v(seqNota), r.pick(c.usuarios), vd(criacao)});
+                     vd(emissao), v(seqNota), r.pick(c.usuarios), vd(criacao),
+                     protocolo.empty() ? core::Variant() : vd(emissao)});
         if (sit == "A" && (!cce_ || r.chance(0.06))) {
             cce_ = true;
             int n = static_cast<int>(r.between(1, 2));
@@ -768,6 +777,9 @@ void gerarNotasEntrada(Session& s, Contexto& c, const Opcoes& o) {
     for (long long n = 0; n < total; ++n) g.nota(n);
     g.fechaSequencias();
     g.alteracoes();
+    // The electronic documents carry the total of their invoice.
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET VALOR_TOTAL = (SELECT N.VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA N "
+              "WHERE N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA)");
     if (o.progresso) o.progresso(total, total);
 }
 

@@ -453,13 +453,36 @@ CREATE OR REPLACE VIEW VELTA_FIS.VW_FORMATO_ICMS_ST_RETIDO AS
 ALTER TABLE VELTA_FIS.CONTROLE_TIMBRADO ADD (
   CODIGO_FORNECEDOR  NUMBER(10)
 );
--- ---- MDF-e: the document model ------------------------------------------------
--- The MDF-e as far as the technical-note tests read it: its company and its
--- document-model code ('58' when empty).
+
+-- ---- Electronic-document screen: CT-e and MDF-e as far as it reads them ---------
+CREATE TABLE VELTA_FIS.CTE (
+  ID_CTE               NUMBER(15) NOT NULL,
+  CODIGO_EMPRESA       NUMBER(5) NOT NULL,
+  NUMERO_DOCUMENTO     NUMBER(15),
+  SERIE                VARCHAR2(3),
+  SITUACAO             VARCHAR2(1) DEFAULT 'D',
+  FORMA_EMISSAO        NUMBER(1) DEFAULT 1,
+  CHAVE_ACESSO         VARCHAR2(44),
+  EMITENTE_CNPJ        VARCHAR2(18),
+  CTE_MANUAL           NUMBER(1) DEFAULT 0,
+  DATA_EMISSAO         DATE,
+  DATA_CRIACAO         DATE,
+  OBSERVACOES_GERAIS   VARCHAR2(4000),
+  CONSTRAINT PK_CTE PRIMARY KEY (ID_CTE)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_CTE START WITH 1 INCREMENT BY 1 NOCACHE;
 CREATE TABLE VELTA_FIS.MDFE (
-  ID_MDFE                  NUMBER(10) NOT NULL,
-  CODIGO_EMPRESA           NUMBER(5),
+  ID_MDFE                  NUMBER(15) NOT NULL,
+  CODIGO_EMPRESA           NUMBER(5) NOT NULL,
+  NUMERO_DOCUMENTO         NUMBER(15),
+  SERIE                    VARCHAR2(3),
+  SITUACAO                 VARCHAR2(1) DEFAULT 'D',
+  CHAVE_ACESSO             VARCHAR2(44),
+  EMITENTE_CNPJ            VARCHAR2(18),
+  INFORMACAO_COMPLEMENTAR  VARCHAR2(4000),
+  -- the document-model code ('58' when empty)
   MODELO_CODIGO_DOCUMENTO  VARCHAR2(2),
   CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
 );
--- ---- end of the MDF-e document model ------------------------------------------
+CREATE SEQUENCE VELTA_FIS.SQ_MDFE START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the electronic-document screen: CT-e and MDF-e ----------------------

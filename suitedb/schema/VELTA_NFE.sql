@@ -108,3 +108,35 @@ CREATE INDEX VELTA_NFE.IX_NOTA_FISCAL_CCE_NOTA ON VELTA_NFE.NOTA_FISCAL_CCE (ID_
 -- recipient entity, carrier and last TX2 text are columns of VELTA_NFE.NOTA_FISCAL.
 CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the TX2 document text ---------------------------------------------
+
+-- ---- Electronic-document screen ------------------------------------------------
+-- What the electronic-document screen lists, selects and writes of a note.
+-- ORIGEM: where the note comes from ("FE" a livestock purchase note, "A" an
+-- outgoing invoice ...). TIPO_DOCUMENTO: 1 outgoing, 0 incoming.
+-- NFE_TARJA_CANCELADA: the cancelled stamp goes on the printed document.
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  ORIGEM                         VARCHAR2(2),
+  TIPO_DOCUMENTO                 NUMBER(1) DEFAULT 1,
+  SEQUENCIAL_PEDIDO              NUMBER(15),
+  SEQUENCIAL_TITULO_RECEBER      NUMBER(15),
+  VALOR_TOTAL                    NUMBER(15,2),
+  DATA_AUTORIZACAO               DATE,
+  NUMERO_PROTOCOLO_CANCELAMENTO  VARCHAR2(30),
+  DATA_CANCELAMENTO              DATE,
+  JUSTIFICATIVA_CANCELAMENTO     VARCHAR2(1000),
+  MOTIVO_CANCELAMENTO            VARCHAR2(1),
+  LINHA_DIGITAVEL                VARCHAR2(60),
+  IMPRIME_DOCUMENTO_PDF          NUMBER(1) DEFAULT 0,
+  NFE_TARJA_CANCELADA            NUMBER(1) DEFAULT 0,
+  NUMERO_LOTE                    NUMBER(15),
+  USUARIO_TRANSMISSAO            VARCHAR2(30),
+  XML_DESTINATARIO               CLOB,
+  XML_CANCELAMENTO               CLOB
+);
+
+-- The notes the session's user may see on the electronic-document screen:
+-- VISUALIZAR is 1 for the notes of the companies the user is permitted.
+CREATE OR REPLACE VIEW VELTA_NFE.VW_NFE2 AS
+  SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, VELTA.PERMISSAO_EMPRESA(NF.CODIGO_EMPRESA) VISUALIZAR
+    FROM VELTA_NFE.NOTA_FISCAL NF;
+-- ---- end of the electronic-document screen -------------------------------------

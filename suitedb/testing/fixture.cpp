@@ -154,7 +154,8 @@ NotaCriada Fixture::nota(Nota n) {
         out.nfe = s_.nextVal("VELTA_NFE.SQ_NOTA_FISCAL");
         s_.execute("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
                    "ESPECIE, SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, DATA_EMISSAO, SEQUENCIAL_NOTA_ENTRADA, "
-                   "USUARIO_CRIACAO, DATA_CRIACAO) VALUES (:1, :2, :3, :4, :5, :6, 1, :7, :8, :9, :10, USER, SYSDATE)",
+                   "USUARIO_CRIACAO, DATA_CRIACAO, TIPO_DOCUMENTO) "
+                   "VALUES (:1, :2, :3, :4, :5, :6, 1, :7, :8, :9, :10, USER, SYSDATE, 0)",
                    {Variant(*out.nfe), Variant(emp), Variant(numero), n.serie, n.especie, n.situacaoNfe,
                     Variant(n.devolucao ? 1 : n.emitente), out.chaveAcesso, data(emissao), Variant(out.sequencial)});
     }

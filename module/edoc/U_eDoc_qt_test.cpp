@@ -1,0 +1,142 @@
+// The electronic-document screen and its observations dialog as a user sees
+// them: opened on an NF-e of a new small demo database, with the stand-in
+// gateway answering for the demo's gateway row, under the Qt renderer (off
+// screen). Each page passes the layout check and leaves its picture in the
+// screens gallery (TF_eDoc.png for the NF-e page, TF_eDoc-<page>.png for the
+// others, TF_eDocObservacao.png).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/database.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/operations/U_eDocObservacao.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/testing/scripted_backend.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+using core::Variant;
+
+class TelaEDocDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::demo::Opcoes o;
+        o.tamanho = suitedb::demo::tamanhoPorNome("small");
+        o.senhaUsuarios = "galeria-demo";
+        o.iteracoesSenha = 1000;
+        suitedb::demo::criarDemo(caminho, o);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+        // The demo's gateway row names a gateway of this machine: the stand-in answers for it.
+        gateway.credenciais("DEMO", "demo", "demo-edoc");
+        gateway.vencimentoCertificado("30/06/2027 23:59:59");
+        gateway.status("nfe", "AMBIENTE=2\nMODOATUAL=Normal\n");
+        gateway.iniciar();
+        banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    }
+    Variant valor(const std::string& sql) {
+        db::Query q("Q_Valor");
+        q.setDatabaseName("Data_Base");
+        q.setSql(sql);
+        q.open();
+        return q.field(0).value();
+    }
+    void lista(db::Query* q, const std::string& sql, const Variant& empresa) {
+        q->close();
+        q->setSql(sql);
+        q->paramByName("CODIGO_EMPRESA").setValue(empresa);
+        q->open();
+    }
+
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("demo.db");
+    db::Database banco{"Data_Base"};
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    ui::testing::ScriptedBackend ui;
+};
+
+const char* const kNotas =
+    "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.CODIGO_EMPRESA, NF.SITUACAO,\n"
+    "       NVL(F.RAZAO_SOCIAL, 'CONSUMIDOR') NOME_DEST, N.VALOR_TOTAL,\n"
+    "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
+    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO, 'Não' REENTREGA,\n"
+    "       CASE WHEN NF.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_MAT.NOTA_ENTRADA N ON N.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
+    "  LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
+    " WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY NF.ID_NOTA_FISCAL";
+
+TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
+    const Variant id = valor("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'");
+    ASSERT_FALSE(id.isNull());
+    const Variant empresa = valor("SELECT CODIGO_EMPRESA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " +
+                                  id.toString());
+    // A few CT-e and MDF-e of the company for their pages.
+    for (int i = 1; i <= 4; ++i) {
+        banco.execute("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                      "CHAVE_ACESSO) VALUES (:1, :2, :3, '1', :4, :5)",
+                      {Variant(i), empresa, Variant(3200 + i), Variant(i % 2 ? "A" : "D"),
+                       Variant("3526121234567800019057001000003" + std::to_string(200 + i) + "1000000000")});
+        banco.execute("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                      "CHAVE_ACESSO) VALUES (:1, :2, :3, '1', 'D', :4)",
+                      {Variant(i), empresa, Variant(700 + i),
+                       Variant("3526121234567800019058001000000" + std::to_string(700 + i) + "1000000000")});
+    }
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_FALSE(t.FSemControle);
+            t.exibirLog("Iniciando a transmissão da NFe...", ui::clBlack);
+            t.exibirLog("NFe " + t.Q_NFe->fieldByName("NUMERO_DOCUMENTO").asString() + " Autorizada!",
+                        ui::clGreen);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f));
+
+            // Every page, as its entries show them.
+            const std::string cte = "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.CODIGO_EMPRESA, C.CHAVE_ACESSO,\n"
+                                    "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
+                                    "       'NORMAL' MODO, CASE WHEN C.SITUACAO = 'D' THEN 1 ELSE 0 END SEL\n"
+                                    "  FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA";
+            lista(t.Q_Romaneio, kNotas, empresa);
+            lista(t.Q_OrdemCompra, kNotas, empresa);
+            lista(t.Q_NFSe, kNotas, empresa);
+            lista(t.Q_Cte, cte, empresa);
+            lista(t.Q_Viagem, cte, empresa);
+            lista(t.Q_MDFe,
+                  "SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.SERIE, M.CODIGO_EMPRESA, M.CHAVE_ACESSO,\n"
+                  "       VELTA_NFE.DESCRICAO_SITUACAO(M.SITUACAO, 'NF') SITUACAO_MDFE, 1 SEL\n"
+                  "  FROM VELTA_FIS.MDFE M WHERE M.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+                  empresa);
+            for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) p->setTabVisible(true);
+            for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) {
+                t.PageControl1->setActivePage(p);
+                t.PageControl1Change(t.PageControl1);
+                EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-" + p->caption())) << p->caption();
+            }
+            t.PageControl1->setActivePage(t.TabSheetNFe);
+
+            // The observations dialog on an incoming note of the demo.
+            banco.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :1 WHERE ID_NOTA_FISCAL = :2",
+                          {Variant("Mercadoria entregue no depósito central.\nConferida com o pedido de compra."), id});
+            t.Q_Observacoes->close();
+            t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
+            t.Q_Observacoes->paramByName("ORIGEM").setValue(Variant("NF"));
+            t.Q_Observacoes->open();
+            auto* dlg = new TF_eDocObservacao(&t);
+            EXPECT_TRUE(ui::testing::screenLooksRight(*dlg));
+            dlg->free();
+        })
+        .close();
+    const TNFe r = t.gerenciarNFe(static_cast<int>(id.toDouble()));
+    EXPECT_EQ(r.situacao, "A");
+    t.free();
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// TF_eDocObservacao: the observations of the documents selected on the
+// electronic-document screen. It edits the observation row that the screen
+// opened in Q_Observacoes (F_eDoc) and, on "&Grava", writes the text into
+// every selected document of that kind (VELTA.CLAUSULA_IN key 1) inside one
+// transaction.
+#include "C_Single_Form5.h"
+#include "ui/stdctrls.h"
+
+namespace ui::data {
+class DBMemo;
+class DBText;
+} // namespace ui::data
+
+class TF_eDoc;
+
+class TF_eDocObservacao : public TF_Single_Form5 {
+    VELTA_UI_CLASS("TF_eDocObservacao", TF_Single_Form5)
+public:
+    // `tela` is the electronic-document screen whose Q_Observacoes it edits.
+    explicit TF_eDocObservacao(TF_eDoc* tela);
+    ~TF_eDocObservacao() override;
+
+    ui::Label* LblTipo = nullptr;
+    ui::data::DBText* DBTextTipo = nullptr;
+    ui::data::DBMemo* DBMemoObservacoes = nullptr;
+    ui::Panel* PanelBotoes = nullptr;
+    ui::Button* B_Grava = nullptr;
+    ui::Button* B_Cancela = nullptr;
+
+    // Writes the text into every selected document and closes; a failure
+    // rolls back, keeps the text and shows the error.
+    virtual void B_GravaClick(ui::Component* Sender);
+    virtual void B_CancelaClick(ui::Component* Sender);
+
+private:
+    TF_eDoc* tela_;
+};

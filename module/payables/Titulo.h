@@ -1,0 +1,64 @@
+#pragma once
+// Rules of a payable title: its number as stored, its net value today from its
+// charges and discounts, the paid total of its payment history and its amounts
+// in the national and foreign currency.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/datetime.h"
+
+namespace Pagar {
+
+// The title number as stored: "$", "@", "^", "`", "~", "ª", "´" and "º" become
+// ".", accented vowels (À-Ä, È-Ë, Ì-Ï, Ò-Ö, Ù-Ü and their lower case) lose
+// their accent; other characters are kept.
+std::string NormalizaNumeroTitulo(std::string_view numero);
+
+// The columns of a title that its net value reads. Dates are days (no time).
+struct ValoresTitulo {
+    double valor = 0;
+    double abatimento = 0;
+    double multa = 0;
+    double moraDiaria = 0;
+    double valorJuros = 0;
+    double desconto = 0;
+    std::string descTipoDesconto;   // "%" percent of the value, otherwise an amount
+    std::optional<core::DateTime> dataDesconto;
+    double descontoDiario = 0;
+    double taxaBoleto = 0;
+    std::optional<core::DateTime> dataVencimentoOriginal;
+    std::optional<core::DateTime> dataBaixa;
+};
+
+// The due date from which fine and interest count: on a Monday an original due
+// date on the weekend moves to that Monday. None without an original due date.
+std::optional<core::DateTime> VencimentoEfetivo(const ValoresTitulo& t, core::DateTime hoje);
+
+// What the title costs when paid `hoje`: 0 once settled; otherwise the value
+// less abatement, plus fine and daily interest after the due date and the fixed
+// interest, less the discount up to its date and the daily discount before the
+// original due date (only one of the two when there is an abatement), plus the
+// slip fee. A title without an original due date is charged no fine or interest.
+double CalculaValorLiquidoTitulo(const ValoresTitulo& t, core::DateTime hoje);
+
+// One row of a title's payment history.
+struct Baixa {
+    double valorBruto = 0;
+    bool estorno = false;
+};
+// Payments added, reversals subtracted.
+double TotalBaixas(const std::vector<Baixa>& baixas);
+
+// The amounts of a new title in its index: `taxa` is the index's value today
+// (1 for the national currency or a missing rate).
+struct ValoresMoeda {
+    double valorTotal = 0;       // in the foreign currency
+    double valorTitulo = 0;      // in the national currency
+    double valorAtualizado = 0;
+    double valorAberto = 0;
+};
+ValoresMoeda ConverteValorTitulo(int codigoIndice, double valor, double taxa);
+
+} // namespace Pagar

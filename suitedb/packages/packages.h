@@ -21,6 +21,8 @@ void registerNotaEntrada(db::sqlite::Session& s);
 // Incoming-invoice items: unit conversions, DIFAL functions, VELTA.VERIFICA_BLOQUEIO,
 // VELTA_MAT.PKG_ITEM_ENTRADA, VELTA_MAT.PKG_LOTE_VALIDADE.
 void registerItemEntrada(db::sqlite::Session& s);
+// Accounts payable: the value and text functions of payable titles and their kin (contas_pagar.h).
+void registerContasPagar(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -30,6 +32,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerTituloPagar(s);
     registerNotaEntrada(s);
     registerItemEntrada(s);
+    registerContasPagar(s);
 }
 
 } // namespace suitedb::packages

@@ -1,0 +1,233 @@
+// The payables database: the value functions of titles, the rules the
+// database keeps on them, the catalogue view, cost generation and the text
+// routines, through the fixture builder.
+#include <gtest/gtest.h>
+
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "suitedb/packages/contas_pagar.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/testing/fixture.h"
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+using suitedb::testing::Fixture;
+
+class TitulosPagarDb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::createSchema(s);
+        s.setServerClock([this] { return agora; });
+    }
+    double valor(const std::string& sql, const std::vector<Variant>& binds = {}) {
+        auto v = s.selectValue(sql, binds);
+        return v.isNull() ? -1 : v.toDouble();
+    }
+    Variant coluna(long long titulo, const std::string& nome) {
+        return s.selectValue("SELECT " + nome + " FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                             {Variant(titulo)});
+    }
+    Session s{":memory:"};
+    core::DateTime hoje = core::encodeDate(2026, 3, 10);
+    core::DateTime agora = hoje + 0.6;
+    Fixture f{s};
+};
+
+TEST_F(TitulosPagarDb, ValoresDoTitulo) {
+    struct Caso {
+        const char* nome;
+        suitedb::testing::TituloPagar t;
+        double aberto, atualizado;
+    };
+    const Caso casos[] = {
+        {"due in ten days", {.valor = 1000, .vencimento = hoje + 10, .multa = 20, .moraDiaria = 1}, 1000, 1000},
+        {"five days late", {.valor = 1000, .vencimento = hoje - 5, .multa = 20, .moraDiaria = 1}, 1000, 1025},
+        {"no due date: no fine or interest",
+         {.valor = 1000, .semVencimento = true, .multa = 20, .moraDiaria = 1}, 1000, 1000},
+        {"abatement, fixed interest and slip fee",
+         {.valor = 1000, .vencimento = hoje + 1, .valorJuros = 5, .abatimento = 100, .taxaBoleto = 2.5}, 900, 907.5},
+        {"valid percent discount",
+         {.valor = 1000, .vencimento = hoje + 1, .desconto = 2, .tipoDesconto = "P", .dataDesconto = hoje}, 1000, 980},
+        {"discount of yesterday",
+         {.valor = 1000, .vencimento = hoje + 1, .desconto = 30, .dataDesconto = hoje - 1}, 1000, 1000},
+    };
+    for (const auto& c : casos) {
+        const long long t = f.titulo(c.t);
+        EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), c.aberto)
+            << c.nome;
+        EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL",
+                               {Variant(t)}),
+                         c.atualizado)
+            << c.nome;
+        EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.VALOR_LIQUIDO_PAGAR(:1) FROM DUAL", {Variant(t)}), c.atualizado)
+            << c.nome;
+    }
+}
+
+TEST_F(TitulosPagarDb, PagamentosLiquidamEEstornosReabrem) {
+    const long long t = f.titulo({.valor = 500, .vencimento = hoje});
+    const long long p1 = f.pagamento(t, {.valor = 200, .data = hoje - 2});
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 200);
+    EXPECT_TRUE(coluna(t, "DATA_BAIXA").isNull());
+    // Liquidated and open values by date.
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(:1, :2, 1) FROM DUAL",
+                           {Variant(t), Variant::dateTime(hoje - 3)}), 0);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1, :2) FROM DUAL",
+                           {Variant(t), Variant::dateTime(hoje)}), 300);
+
+    f.pagamento(t, {.valor = 300, .data = hoje});
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 500);
+    EXPECT_DOUBLE_EQ(coluna(t, "DATA_BAIXA").toDateTime(), hoje);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 0);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, :2) FROM DUAL",
+                           {Variant(t), Variant::dateTime(hoje + 40)}), 0);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO(:1) FROM DUAL", {Variant(t)}), 500);
+
+    f.estorno(p1, 200);
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 300);
+    EXPECT_TRUE(coluna(t, "DATA_BAIXA").isNull());
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 200);
+
+    // An abatement counts towards the settlement.
+    const long long t2 = f.titulo({.valor = 100, .abatimento = 10});
+    f.pagamento(t2, {.valor = 90});
+    EXPECT_FALSE(coluna(t2, "DATA_BAIXA").isNull());
+}
+
+TEST_F(TitulosPagarDb, AprovacaoEOcorrenciasAtualizamOTitulo) {
+    const long long t = f.titulo({.numero = "NF-1", .valor = 800});
+    EXPECT_EQ(coluna(t, "SITUACAO_APROVACAO").toString(), "N");
+    f.aprovacao(t, "V");
+    EXPECT_EQ(coluna(t, "SITUACAO_APROVACAO").toString(), "V");
+    f.aprovacao(t, "A");
+    EXPECT_EQ(coluna(t, "SITUACAO_APROVACAO").toString(), "A");
+    EXPECT_FALSE(coluna(t, "USUARIO_APROVACAO_PAGTO").isNull());
+    s.execute("DELETE FROM VELTA_FIN.TITULO_PAGAR_APROVACAO WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Variant(t)});
+    EXPECT_EQ(coluna(t, "SITUACAO_APROVACAO").toString(), "N");
+
+    const long long abat = f.ocorrencia(t, 2, "12,50");   // abatement
+    EXPECT_DOUBLE_EQ(coluna(t, "ABATIMENTO").toDouble(), 12.5);
+    f.ocorrencia(t, 2, "1.000,00");
+    EXPECT_DOUBLE_EQ(coluna(t, "ABATIMENTO").toDouble(), 1012.5);
+    s.execute("DELETE FROM VELTA_FIN.HISTORICO_OCORRENCIA WHERE ID_HISTORICO_OCORRENCIA = :1", {Variant(abat)});
+    EXPECT_DOUBLE_EQ(coluna(t, "ABATIMENTO").toDouble(), 1000);
+    f.ocorrencia(t, 3, "NF-1A");   // title number
+    f.ocorrencia(t, 4, "BCO-77");  // bank's number
+    f.ocorrencia(t, 5, "");        // a note changes nothing
+    f.ocorrencia(t, 1, "20/03/2026");
+    EXPECT_EQ(coluna(t, "NUMERO_TITULO").toString(), "NF-1A");
+    EXPECT_EQ(coluna(t, "NUMERO_TITULO_BANCO").toString(), "BCO-77");
+    EXPECT_DOUBLE_EQ(coluna(t, "ABATIMENTO").toDouble(), 1000);
+}
+
+TEST_F(TitulosPagarDb, PermissaoDeOcorrencia) {
+    s.execute("INSERT INTO VELTA_FIN.OCORRENCIA_PAGAR_USUARIO (ID_OCORRENCIA_PAGAR, USUARIO) VALUES (2, 'OUTRO')");
+    const std::pair<int, int> casos[] = {{1, 1}, {2, 0}, {99, 0}};
+    for (auto [tipo, esperado] : casos)
+        EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO(:1) FROM DUAL", {Variant(tipo)})
+                      .toInt(),
+                  esperado)
+            << tipo;
+    s.execute("INSERT INTO VELTA_FIN.OCORRENCIA_PAGAR_USUARIO (ID_OCORRENCIA_PAGAR, USUARIO) VALUES (2, :1)",
+              {Variant(s.state().user)});
+    EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.PKG_OCORRENCIA_PAGAR.PERMISSAO_USUARIO(2) FROM DUAL").toInt(), 1);
+}
+
+TEST_F(TitulosPagarDb, CatalogoDeColunas) {
+    auto n = [this](const char* coluna) {
+        return s.selectValue("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'VELTA_FIN' AND "
+                             "TABLE_NAME = 'TITULO_PAGAR_MODALIDADE' AND COLUMN_NAME = :1",
+                             {Variant(coluna)})
+            .toInt();
+    };
+    EXPECT_EQ(n("CODIGO_BARRA_BOLETO"), 1);
+    EXPECT_EQ(n("VALOR_DOCUMENTO"), 1);
+    EXPECT_EQ(n("codigo_barra_boleto"), 0);   // the catalogue holds upper-case names
+    EXPECT_EQ(n("NAO_EXISTE"), 0);
+}
+
+TEST_F(TitulosPagarDb, MapaDoTipoDeCodigoDeBarras) {
+    const long long tipo = f.tipoCodBar(237, "BRADESCO", true,
+                                        {{.ordem = 2, .nomeCampo = "VALOR_DOCUMENTO", .posicao = 10, .tamanho = 10},
+                                         {.ordem = 1, .nomeCampo = "CODIGO_BANCO", .posicao = 1, .tamanho = 3},
+                                         {.tipo = 1, .ordem = 1, .nomeCampo = "CODIGO_BANCO", .posicao = 1, .tamanho = 3}});
+    auto r = s.query("SELECT NOME_CAMPO, DESCRICAO_TIPO FROM VELTA_FIN.V_CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :1 "
+                     "AND TIPO = 0 ORDER BY ORDEM",
+                     {Variant(tipo)});
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0][0].toString(), "CODIGO_BANCO");
+    EXPECT_EQ(r.rows[0][1].toString(), "Código Barra");
+    EXPECT_EQ(s.selectValue("SELECT ID_TIPO_CODBAR FROM VELTA_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237 AND "
+                            "CODIGO_BARRA_PADRAO = 1").toInt(),
+              tipo);
+}
+
+TEST_F(TitulosPagarDb, CustosDoTitulo) {
+    auto nota = f.nota();
+    s.execute("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (901, 'A')");
+    s.execute("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO) VALUES (902, 'B')");
+    s.execute("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPENHO, "
+              "VALOR, ORIGEM) VALUES (1, :1, 901, 2, 'M')",
+              {Variant(nota.sequencial)});
+    s.execute("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPENHO, "
+              "VALOR, ORIGEM) VALUES (2, :1, 902, 1, 'M')",
+              {Variant(nota.sequencial)});
+    const long long t = f.titulo({.nota = nota.sequencial, .valor = 100});
+    s.execute("BEGIN VELTA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:1, :2, :3); END;",
+              {Variant(nota.sequencial), Variant(t), Variant::dateTime(hoje)});
+    auto custos = s.query("SELECT CODIGO_EMPENHO, VALOR FROM VELTA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1 "
+                          "ORDER BY CODIGO_EMPENHO",
+                          {Variant(t)});
+    ASSERT_EQ(custos.rows.size(), 2u);
+    EXPECT_DOUBLE_EQ(custos.rows[0][1].toDouble(), 66.67);
+    EXPECT_DOUBLE_EQ(custos.rows[1][1].toDouble(), 33.33);
+
+    s.execute("INSERT INTO VELTA_GER.TABELA_RATEIO (ID_TABELA_RATEIO, DESCRICAO) VALUES (1, 'METADE')");
+    s.execute("INSERT INTO VELTA_GER.TABELA_RATEIO_ITEM (ID_TABELA_RATEIO_ITEM, ID_TABELA_RATEIO, CODIGO_EMPENHO, PERCENTUAL) "
+              "VALUES (1, 1, 901, 50)");
+    s.execute("INSERT INTO VELTA_GER.TABELA_RATEIO_ITEM (ID_TABELA_RATEIO_ITEM, ID_TABELA_RATEIO, CODIGO_EMPENHO, PERCENTUAL) "
+              "VALUES (2, 1, 902, 50)");
+    const long long t2 = f.titulo({.valor = 99.99});
+    s.execute("BEGIN VELTA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR(1, :1); END;", {Variant(t2)});
+    EXPECT_DOUBLE_EQ(valor("SELECT SUM(VALOR) FROM VELTA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                           {Variant(t2)}), 99.99);
+    EXPECT_THROW(s.execute("BEGIN VELTA_GER.PKG_TABELA_RATEIO_ITEM.INCLUIR_CUSTO_TITULO_PAGAR(7, :1); END;", {Variant(t2)}),
+                 core::DatabaseError);
+}
+
+TEST_F(TitulosPagarDb, TextosDoTituloEDoRecibo) {
+    const long long forn = f.fornecedor({.razaoSocial = "FORNECEDOR RECIBO"});
+    const long long t1 = f.titulo({.fornecedor = forn, .numero = "A-1", .emissao = hoje - 1});
+    const long long t2 = f.titulo({.fornecedor = forn, .numero = "A-2", .emissao = hoje});
+    f.titulo({.fornecedor = forn, .numero = "A-3"});   // not selected
+    for (long long t : {t1, t2})
+        s.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (0, :1)", {Variant(t)});
+    f.pagamento(t2, {.valor = 10, .data = hoje});
+    auto texto = [this, forn](const char* funcao, Variant data) {
+        return s.selectValue(std::string("SELECT VELTA_FIN.PKG_TITULO_PAGAR.") + funcao + "(:1, :2) FROM DUAL",
+                             {Variant(forn), data}).toString();
+    };
+    EXPECT_EQ(texto("CONCATENA_NUMERO_TITULO", Variant()), "A-1, A-2");
+    EXPECT_EQ(texto("CONCATENA_NUMERO_TITULO", Variant::dateTime(hoje)), "A-2");
+    EXPECT_EQ(texto("CONCATENA_DATA_EMISSAO", Variant()), "09/03/2026, 10/03/2026");
+    EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.DESCRICAO_TITULO(:1) FROM DUAL", {Variant(t1)}).toString(),
+              "DUP A-1 - FORNECEDOR RECIBO");
+
+    struct Formato { const char* funcao; const char* entrada; const char* saida; };
+    const Formato formatos[] = {
+        {"VELTA.FORMATA_CNPJ", "11222333000181", "11.222.333/0001-81"},
+        {"VELTA.FORMATA_CNPJ", "123", "123"},
+        {"VELTA.FORMATA_CPF", "11144477735", "111.444.777-35"},
+        {"VELTA.FORMATA_RG_INSCRICAO", "123456789", "123.456.78-9"},
+        {"VELTA.FORMATA_RG_INSCRICAO", "ISENTO", "ISENTO"},
+    };
+    for (const auto& c : formatos)
+        EXPECT_EQ(s.selectValue(std::string("SELECT ") + c.funcao + "(:1) FROM DUAL", {Variant(c.entrada)}).toString(),
+                  c.saida)
+            << c.funcao << " " << c.entrada;
+    EXPECT_EQ(s.selectValue("SELECT VELTA_MAT.SITUACAO_FORNECEDOR(:1) FROM DUAL", {Variant(forn)}).toString(), "A");
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "payables/ChavePix.h"
 
+#include <initializer_list>
+
 #include "core/utf.h"
 
 namespace Pagar {
@@ -93,6 +95,57 @@ Verificacao VerificaPixModalidade(int bancoModalidade, ModalidadePix& l) {
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+void limpa(LinhaModalidade& l, std::initializer_list<const char*> colunas) {
+    for (const char* c : colunas) l.limpa(c);
+}
+
+void limpaConta(LinhaModalidade& l) {
+    limpa(l, {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+              "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"});
+}
+
+void limpaBoleto(LinhaModalidade& l) {
+    limpa(l, {"PIX_QRCODE", "LINHA_DIGITAVEL_BLOCO1", "LINHA_DIGITAVEL_BLOCO2", "LINHA_DIGITAVEL_BLOCO3",
+              "LINHA_DIGITAVEL_BLOCO4", "DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"});
+}
+
+void chaveDoFornecedor(LinhaModalidade& l, const ChaveFornecedor& f) {
+    if (l.vazio("CHAVE_PIX") && !f.chavePix.empty()) l.defineTexto("CHAVE_PIX", f.chavePix);
+    if (l.vazio("TIPO_CHAVE") && !f.tipoChave.empty()) l.defineTexto("TIPO_CHAVE", f.tipoChave);
+}
+
+} // namespace
+
+void PreparaPixBanrisul(LinhaModalidade& l, bool dadosBancarios, const ChaveFornecedor& fornecedor) {
+    l.defineTexto("CODIGO_COMPENSACAO", "009");
+    if (!dadosBancarios) {
+        limpaConta(l);
+        limpa(l, {"TIPO_CHAVE", "CHAVE_PIX"});
+    }
+    limpaBoleto(l);
+    chaveDoFornecedor(l, fornecedor);
+}
+
+void PreparaPixSofisa(LinhaModalidade& l) {
+    limpaConta(l);
+    limpa(l, {"TIPO_CHAVE", "CHAVE_PIX"});
+    limpaBoleto(l);
+}
+
+void PreparaPixItauBradesco(LinhaModalidade& l, bool qrCode, bool itau, const ChaveFornecedor& fornecedor) {
+    if (qrCode) {
+        limpaConta(l);
+        limpa(l, {"TIPO_CHAVE", "CHAVE_PIX"});
+    } else {
+        chaveDoFornecedor(l, fornecedor);
+        limpaConta(l);
+        l.limpa("PIX_QRCODE");
+    }
+    if (itau) l.defineTexto("FINALIDADE_DOC", "20");
 }
 
 } // namespace Pagar

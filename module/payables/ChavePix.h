@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "payables/MapaCampos.h"
 #include "payables/Recusa.h"
 
 namespace Pagar {
@@ -55,5 +56,27 @@ struct ModalidadePix {
 // modalities other than 45 and 47: nothing). They write TIPO_CONTA "1" and "2"
 // as "01" and "02".
 Verificacao VerificaPixModalidade(int bancoModalidade, ModalidadePix& linha);
+
+// The supplier's registered key (VELTA_MAT.FORNECEDOR).
+struct ChaveFornecedor {
+    std::string tipoChave;
+    std::string chavePix;
+};
+
+// How a PIX form of posting prepares a new modality row (the columns written
+// through the row interface):
+// - Banrisul "45": compensation "009"; unless the key type is "Dados
+//   Bancários" the supplier's account and the key are cleared; the QR code,
+//   the typed-line blocks and the slip dates are cleared; an empty key and key
+//   type then take the supplier's.
+void PreparaPixBanrisul(LinhaModalidade& linha, bool dadosBancarios, const ChaveFornecedor& fornecedor);
+// - Sofisa "45" and "47": the supplier's account, key, key type, QR code,
+//   blocks and slip dates are cleared.
+void PreparaPixSofisa(LinhaModalidade& linha);
+// - Itaú and Bradesco CNAB 240: a transfer fills an empty key and key type from
+//   the supplier and clears the supplier's account and the QR code; a QR code
+//   clears the supplier's account, the key and its type. Itaú also sets the
+//   PIX purpose "20" (Fornecedores).
+void PreparaPixItauBradesco(LinhaModalidade& linha, bool qrCode, bool itau, const ChaveFornecedor& fornecedor);
 
 } // namespace Pagar

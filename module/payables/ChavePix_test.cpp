@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 TEST(ChavePix, TamanhoMaximoPorTipo) {
@@ -91,6 +93,80 @@ TEST(ChavePix, VerificacoesDaModalidadePix) {
     L qr{"47", std::nullopt, "", "2", "1", "qr"};
     EXPECT_EQ(Pagar::VerificaPixModalidade(237, qr), std::nullopt);
     EXPECT_EQ(qr.tipoConta, "02");
+}
+
+} // namespace
+
+namespace {
+
+// A modality row of texts.
+class Linha : public Pagar::LinhaModalidade {
+public:
+    std::map<std::string, std::string, std::less<>> c;
+    bool vazio(std::string_view n) const override {
+        auto it = c.find(n);
+        return it == c.end() || it->second.empty();
+    }
+    std::string texto(std::string_view n) const override { return vazio(n) ? "" : c.find(n)->second; }
+    void defineTexto(std::string_view n, const std::string& t) override { c[std::string(n)] = t; }
+    void defineValor(std::string_view n, double v) override { c[std::string(n)] = std::to_string(v); }
+    void limpa(std::string_view n) override { c.erase(std::string(n)); }
+};
+
+Linha preenchida() {
+    Linha l;
+    for (const char* n : {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
+                          "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR", "PIX_QRCODE", "LINHA_DIGITAVEL_BLOCO1",
+                          "DATA_VENCIMENTO_BOLETO", "VALOR"})
+        l.c[n] = "x";
+    return l;
+}
+
+const Pagar::ChaveFornecedor kFornecedor{"03", "11222333000181"};
+
+TEST(ChavePix, PreparacaoDaLinhaPorBanco) {
+    // Banrisul: the supplier's key comes in, the account goes.
+    auto l = preenchida();
+    Pagar::PreparaPixBanrisul(l, false, kFornecedor);
+    EXPECT_EQ(l.texto("CODIGO_COMPENSACAO"), "009");
+    EXPECT_EQ(l.texto("CHAVE_PIX"), "11222333000181");
+    EXPECT_EQ(l.texto("TIPO_CHAVE"), "03");
+    for (const char* n : {"CODIGO_BANCO_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR", "PIX_QRCODE", "LINHA_DIGITAVEL_BLOCO1",
+                          "DATA_VENCIMENTO_BOLETO"})
+        EXPECT_TRUE(l.vazio(n)) << n;
+    EXPECT_EQ(l.texto("VALOR"), "x");
+    // "Dados Bancários" keeps the account and a key already typed.
+    l = preenchida();
+    l.c["CHAVE_PIX"] = "minha@chave.example";
+    l.c["TIPO_CHAVE"] = "02";
+    Pagar::PreparaPixBanrisul(l, true, kFornecedor);
+    EXPECT_EQ(l.texto("CONTA_CORRENTE_FORNECEDOR"), "x");
+    EXPECT_EQ(l.texto("CHAVE_PIX"), "minha@chave.example");
+    EXPECT_TRUE(l.vazio("PIX_QRCODE"));
+
+    l = preenchida();
+    l.c["CHAVE_PIX"] = "k";
+    Pagar::PreparaPixSofisa(l);
+    EXPECT_TRUE(l.vazio("CHAVE_PIX"));
+    EXPECT_TRUE(l.vazio("CODIGO_BANCO_FORNECEDOR"));
+    EXPECT_TRUE(l.vazio("PIX_QRCODE"));
+
+    l = preenchida();
+    Pagar::PreparaPixItauBradesco(l, false, true, kFornecedor);
+    EXPECT_EQ(l.texto("CHAVE_PIX"), "11222333000181");
+    EXPECT_EQ(l.texto("FINALIDADE_DOC"), "20");
+    EXPECT_TRUE(l.vazio("PIX_QRCODE"));
+    EXPECT_TRUE(l.vazio("CONTA_CORRENTE_FORNECEDOR"));
+    EXPECT_EQ(l.texto("LINHA_DIGITAVEL_BLOCO1"), "x");
+
+    l = preenchida();
+    l.c["CHAVE_PIX"] = "k";
+    l.c["TIPO_CHAVE"] = "04";
+    Pagar::PreparaPixItauBradesco(l, true, false, kFornecedor);
+    EXPECT_TRUE(l.vazio("CHAVE_PIX"));
+    EXPECT_TRUE(l.vazio("TIPO_CHAVE"));
+    EXPECT_EQ(l.texto("PIX_QRCODE"), "x");
+    EXPECT_TRUE(l.vazio("FINALIDADE_DOC"));
 }
 
 } // namespace

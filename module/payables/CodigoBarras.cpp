@@ -123,4 +123,26 @@ std::string CodBarraDosBlocos(const std::array<std::string, 4>& blocos) {
     return codigo;
 }
 
+DestinoLeitor DestinoPacoteLeitor(int banco, std::string_view modalidade, std::string_view leiautePagfor) {
+    const bool contas = modalidade == "11";
+    switch (banco) {
+    case 33: case 41: case 637: case 756:
+        return contas ? DestinoLeitor::CodigoContasTributos : DestinoLeitor::CodigoBoleto;
+    case 237:
+        return contas && leiautePagfor == "CNAB 240" ? DestinoLeitor::CodigoContasTributos : DestinoLeitor::CodigoBoleto;
+    case 1: case 341: case 356: case 399: case 409: case 422: case 745:
+        return DestinoLeitor::CodigoBoleto;
+    default:
+        return DestinoLeitor::Nenhum;
+    }
+}
+
+std::string LimpaPacoteLeitor(std::string_view pacote) {
+    auto corta = [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; };
+    std::size_t i = 0, f = pacote.size();
+    while (i < f && corta(pacote[i])) ++i;
+    while (f > i && corta(pacote[f - 1])) --f;
+    return std::string(pacote.substr(i, f - i));
+}
+
 } // namespace Pagar

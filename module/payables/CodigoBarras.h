@@ -72,4 +72,15 @@ Verificacao VerificaBlocoArrecadacao(const std::array<std::string, 4>& blocos, i
 // characters of each; empty while the blocks are not complete.
 std::string CodBarraDosBlocos(const std::array<std::string, 4>& blocos);
 
+// Where a packet of the serial bar-code reader goes: the paying bank's slip
+// code edit, its bills (collection code) edit for modality "11" where the bank
+// has one (33, 41, 237 with "CNAB 240", 637, 756), or nowhere for a bank
+// without a code edit (the screen then shows MensagemBancoLeitor).
+enum class DestinoLeitor { Nenhum, CodigoBoleto, CodigoContasTributos };
+DestinoLeitor DestinoPacoteLeitor(int bancoModalidade, std::string_view modalidade, std::string_view leiautePagfor);
+inline constexpr const char* MensagemBancoLeitor = "Atenção!\rInforme o Banco da Modalidade para Ler o Codbar!";
+
+// A reader's packet without its leading and trailing blanks and control characters.
+std::string LimpaPacoteLeitor(std::string_view pacote);
+
 } // namespace Pagar

@@ -157,3 +157,24 @@ TEST(CodigoBarras, BlocosDigitadosDeArrecadacao) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CodigoBarras, RoteamentoDoLeitor) {
+    using D = Pagar::DestinoLeitor;
+    struct Caso { int banco; const char* modalidade; const char* leiaute; D destino; };
+    const Caso casos[] = {
+        {756, "11", "CNAB 240", D::CodigoContasTributos}, {756, "30", "CNAB 240", D::CodigoBoleto},
+        {237, "31", "CNAB 240", D::CodigoBoleto},         {237, "11", "CNAB 240", D::CodigoContasTributos},
+        {237, "11", "CNAB 400", D::CodigoBoleto},         {341, "11", "CNAB 240", D::CodigoBoleto},
+        {33, "11", "", D::CodigoContasTributos},          {1, "30", "", D::CodigoBoleto},
+        {745, "081", "", D::CodigoBoleto},                {999, "30", "", D::Nenhum},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Pagar::DestinoPacoteLeitor(c.banco, c.modalidade, c.leiaute), c.destino) << c.banco << " " << c.modalidade;
+    EXPECT_EQ(Pagar::LimpaPacoteLeitor("  8362000000\t\r\n"), "8362000000");
+    EXPECT_EQ(Pagar::LimpaPacoteLeitor("\x02" "0019 \x03"), "0019");
+    EXPECT_EQ(Pagar::LimpaPacoteLeitor(" \r\n"), "");
+}
+
+} // namespace

@@ -80,4 +80,10 @@ void GravaCamposGrade(const std::vector<LinhaGrade>& grade, std::size_t atual, b
     }
 }
 
+bool PrecisaTipoCodBarPadrao(std::string_view textoBanco, int banco, int bancoAnterior, bool semTipoCodBar) {
+    const auto inicio = textoBanco.find_first_not_of(' ');
+    const bool preenchido = inicio != std::string_view::npos;
+    return (preenchido && banco != bancoAnterior) || semTipoCodBar;
+}
+
 } // namespace Pagar

@@ -64,4 +64,10 @@ std::vector<LinhaGrade> CamposGrade(const std::vector<CampoMapa>& mapa, const Li
 // `todos`. Lines without a column name are skipped.
 void GravaCamposGrade(const std::vector<LinhaGrade>& grade, std::size_t atual, bool todos, LinhaModalidade& linha);
 
+// Whether leaving a slip tab's supplier-bank edit takes the bank's default
+// bar-code type: the edit names a bank other than the one whose default was
+// last taken, or the row has no type yet. A type chosen by hand survives
+// leaving the unchanged bank edit.
+bool PrecisaTipoCodBarPadrao(std::string_view textoBanco, int banco, int bancoAnterior, bool semTipoCodBar);
+
 } // namespace Pagar

@@ -119,3 +119,21 @@ TEST(MapaCampos, GradeMostraEGravaOsValores) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MapaCampos, TipoPadraoDoBanco) {
+    struct Caso { const char* texto; int banco, anterior; bool semTipo, precisa; };
+    const Caso casos[] = {
+        {"237", 237, 0, false, true},     // first bank
+        {"237", 237, 237, false, false},  // same bank: a type chosen by hand stays
+        {"341", 341, 237, false, true},   // another bank
+        {"  ", 0, 237, false, false},     // blank edit keeps the type
+        {"  ", 0, 237, true, true},       // no type yet
+        {"237", 237, 237, true, true},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(Pagar::PrecisaTipoCodBarPadrao(c.texto, c.banco, c.anterior, c.semTipo), c.precisa) << c.texto;
+}
+
+} // namespace

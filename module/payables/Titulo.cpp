@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/format.h"
 #include "core/utf.h"
 
 namespace Pagar {
@@ -86,6 +87,75 @@ ValoresMoeda ConverteValorTitulo(int codigoIndice, double valor, double taxa) {
     r.valorAtualizado = valor * taxa;
     r.valorAberto = valor;
     return r;
+}
+
+std::string TipoDescontoGravado(std::string_view mostrado) { return mostrado == "%" ? "P" : "V"; }
+
+std::string TipoDescontoMostrado(std::string_view gravado) {
+    if (gravado == "P") return "%";
+    if (gravado == "V") return "$";
+    return {};
+}
+
+std::string SituacaoAprovacaoTexto(std::string_view s) {
+    if (s == "N") return "Pendente";
+    if (s == "V") return "Vistado";
+    if (s == "A") return "Aprovado";
+    if (s == "R") return "Não Aprovado";
+    return {};
+}
+
+std::string OrigemTexto(std::string_view o) {
+    static const std::pair<const char*, const char*> textos[] = {
+        {"M", "Notas de Entradas"}, {"T", "Contatos"},  {"A", "Adiantamentos"}, {"D", "Outras Despesas"},
+        {"P", "Previsões"},         {"C", "Acadêmico"}, {"O", "Conversão"},     {"L", "Folha de Pagamento"}};
+    for (const auto& [letra, texto] : textos)
+        if (o == letra) return texto;
+    return {};
+}
+
+Verificacao VerificaDataEmissao(bool habilitada, core::DateTime emissao, core::DateTime hoje, int dias) {
+    if (!habilitada) return std::nullopt;
+    hoje = core::dateOf(hoje);
+    const core::DateTime inicio = hoje - dias;
+    const core::DateTime e = core::dateOf(emissao);
+    if (e >= inicio && e <= hoje) return std::nullopt;
+    return aviso("Data de Emissão não permitida!\r Informe uma data entre " + core::formatDateTime("dd/mm/yyyy", inicio) +
+                 " e " + core::formatDateTime("dd/mm/yyyy", hoje));
+}
+
+Verificacao VerificaPrazoVencimento(core::DateTime emissao, core::DateTime vencimento, int diasMaximo) {
+    if (diasMaximo <= 0) return std::nullopt;
+    if (std::round(core::dateOf(vencimento) - core::dateOf(emissao)) > diasMaximo)
+        return informacao("Data vencimento maior que " + std::to_string(diasMaximo) + " dias!");
+    return std::nullopt;
+}
+
+Verificacao VerificaDescontoSemData(double desconto, std::optional<core::DateTime> dataDesconto) {
+    if (desconto != 0 && !dataDesconto)
+        return erro("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por "
+                    "favor, verifique!");
+    return std::nullopt;
+}
+
+Verificacao VerificaDataLimiteDesconto(std::optional<core::DateTime> vencimento, std::optional<core::DateTime> dataDesconto) {
+    if (vencimento && dataDesconto && core::dateOf(*vencimento) < core::dateOf(*dataDesconto))
+        return informacao("ATENÇÃO: A Data Limite para o Desconto não pode ser maior que a Data de Vencimento do "
+                          "Título!");
+    return std::nullopt;
+}
+
+Verificacao VerificaExclusaoTitulo(bool listaMostrada, std::string_view origem, bool aprovacaoPagamento,
+                                   const PassosAprovacao& p) {
+    if (listaMostrada && (origem == "M" || origem == "T" || origem == "A" || origem == "O"))
+        return informacao("Atenção! Só é permitido excluir Títulos de Origem Notas de Entrada, Contratos, "
+                          "Adiantamentos e Conversão por suas respectivas Telas!");
+    if (aprovacaoPagamento) {
+        if (p.aprovacoes > 0) return informacao("Atenção! Não é permitido excluir um título já aprovado!");
+        if (p.vistos > 0) return informacao("Atenção! Não é permitido excluir um título já vistado!");
+        if (p.reprovacoes > 0) return informacao("Atenção! Não é permitido excluir um título reprovado!");
+    }
+    return std::nullopt;
 }
 
 } // namespace Pagar

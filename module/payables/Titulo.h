@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "payables/Recusa.h"
 
 namespace Pagar {
 
@@ -60,5 +61,32 @@ struct ValoresMoeda {
     double valorAberto = 0;
 };
 ValoresMoeda ConverteValorTitulo(int codigoIndice, double valor, double taxa);
+
+// The kind of discount as stored ("P" percent, "V" value) and as shown ("%", "$").
+std::string TipoDescontoGravado(std::string_view mostrado);   // "%" gives "P", anything else "V"
+std::string TipoDescontoMostrado(std::string_view gravado);   // "P" "%", "V" "$", else empty
+
+// Texts of an approval state (N, V, A, R) and of an origin letter; empty for others.
+std::string SituacaoAprovacaoTexto(std::string_view situacao);
+std::string OrigemTexto(std::string_view origem);
+
+// The save checks of a title that need no database:
+// - the issue date of a manual title lies within the last `dias` days (when
+//   the window applies);
+Verificacao VerificaDataEmissao(bool habilitada, core::DateTime emissao, core::DateTime hoje, int dias);
+// - the due date lies at most `diasMaximo` days after the issue (0: no limit);
+Verificacao VerificaPrazoVencimento(core::DateTime emissao, core::DateTime vencimento, int diasMaximo);
+// - a discount needs its limit date, which may not come after the due date.
+Verificacao VerificaDescontoSemData(double desconto, std::optional<core::DateTime> dataDesconto);
+Verificacao VerificaDataLimiteDesconto(std::optional<core::DateTime> vencimento, std::optional<core::DateTime> dataDesconto);
+
+// Deleting a title: titles of invoices, contracts, advances and conversions
+// only through their own screens (once the list was shown); with payment
+// approval on, no title with an approval, endorsement or rejection step.
+struct PassosAprovacao {
+    int aprovacoes = 0, vistos = 0, reprovacoes = 0;
+};
+Verificacao VerificaExclusaoTitulo(bool listaMostrada, std::string_view origem, bool aprovacaoPagamento,
+                                   const PassosAprovacao& passos);
 
 } // namespace Pagar

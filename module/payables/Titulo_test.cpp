@@ -118,3 +118,63 @@ TEST(Titulo, TotalBaixasEMoeda) {
 }
 
 } // namespace
+
+namespace {
+
+core::DateTime d(int dd, int m, int a) { return core::encodeDate(a, m, dd); }
+
+TEST(Titulo, TextosDeTipoSituacaoEOrigem) {
+    EXPECT_EQ(Pagar::TipoDescontoGravado("%"), "P");
+    EXPECT_EQ(Pagar::TipoDescontoGravado("$"), "V");
+    EXPECT_EQ(Pagar::TipoDescontoGravado(""), "V");
+    EXPECT_EQ(Pagar::TipoDescontoMostrado("P"), "%");
+    EXPECT_EQ(Pagar::TipoDescontoMostrado("V"), "$");
+    EXPECT_EQ(Pagar::SituacaoAprovacaoTexto("R"), "Não Aprovado");
+    EXPECT_EQ(Pagar::SituacaoAprovacaoTexto("X"), "");
+    EXPECT_EQ(Pagar::OrigemTexto("L"), "Folha de Pagamento");
+    EXPECT_EQ(Pagar::OrigemTexto("T"), "Contatos");
+}
+
+TEST(Titulo, VerificacoesDeDatas) {
+    const core::DateTime hoje = d(10, 3, 2026);
+    struct Caso { bool habilitada; core::DateTime emissao; bool aceita; };
+    const Caso casos[] = {
+        {true, hoje, true}, {true, hoje - 30, true}, {true, hoje - 31, false}, {true, hoje + 1, false},
+        {false, hoje - 400, true},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(!Pagar::VerificaDataEmissao(c.habilitada, c.emissao, hoje + 0.7, 30).has_value(), c.aceita) << c.emissao;
+    EXPECT_EQ(Pagar::VerificaDataEmissao(true, hoje + 1, hoje, 30)->mensagem,
+              "Data de Emissão não permitida!\r Informe uma data entre 08/02/2026 e 10/03/2026");
+
+    EXPECT_EQ(Pagar::VerificaPrazoVencimento(hoje, hoje + 365, 365), std::nullopt);
+    EXPECT_EQ(Pagar::VerificaPrazoVencimento(hoje, hoje + 366, 365)->mensagem, "Data vencimento maior que 365 dias!");
+    EXPECT_EQ(Pagar::VerificaPrazoVencimento(hoje, hoje + 5000, 0), std::nullopt);
+
+    EXPECT_TRUE(Pagar::VerificaDescontoSemData(5, std::nullopt).has_value());
+    EXPECT_EQ(Pagar::VerificaDescontoSemData(5, hoje), std::nullopt);
+    EXPECT_EQ(Pagar::VerificaDescontoSemData(0, std::nullopt), std::nullopt);
+    EXPECT_TRUE(Pagar::VerificaDataLimiteDesconto(hoje, hoje + 1).has_value());
+    EXPECT_EQ(Pagar::VerificaDataLimiteDesconto(hoje, hoje), std::nullopt);
+    EXPECT_EQ(Pagar::VerificaDataLimiteDesconto(std::nullopt, hoje), std::nullopt);
+}
+
+TEST(Titulo, ExclusaoDoTitulo) {
+    struct Caso { bool lista; const char* origem; bool aprovacao; Pagar::PassosAprovacao passos; const char* inicio; };
+    const Caso casos[] = {
+        {true, "M", false, {}, "Atenção! Só é permitido excluir"},
+        {true, "O", false, {}, "Atenção! Só é permitido excluir"},
+        {false, "M", false, {}, ""},   // the invoice header deletes its own titles
+        {true, "D", false, {1, 0, 0}, ""},
+        {true, "D", true, {1, 1, 1}, "Atenção! Não é permitido excluir um título já aprovado!"},
+        {true, "P", true, {0, 1, 1}, "Atenção! Não é permitido excluir um título já vistado!"},
+        {true, "P", true, {0, 0, 1}, "Atenção! Não é permitido excluir um título reprovado!"},
+        {true, "P", true, {}, ""},
+    };
+    for (const auto& c : casos) {
+        const auto r = Pagar::VerificaExclusaoTitulo(c.lista, c.origem, c.aprovacao, c.passos);
+        EXPECT_EQ(r ? r->mensagem.substr(0, std::string(c.inicio).size()) : std::string(), c.inicio) << c.origem;
+    }
+}
+
+} // namespace

@@ -464,6 +464,11 @@ CREATE TABLE VELTA_FIS.PARAMETRO_CONTABIL (
 );
 INSERT INTO VELTA_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) VALUES ('p$dias_emissao_titulo_avulso', 30);
 
+-- The company's currency index (new titles take it).
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  CODIGO_INDICE  NUMBER(5) DEFAULT 1
+);
+
 -- Accounting histories that cost rows name.
 CREATE TABLE VELTA_FIS.HISTORICO (
   ID_HISTORICO      NUMBER(10) NOT NULL,

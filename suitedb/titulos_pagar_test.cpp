@@ -148,6 +148,20 @@ TEST_F(TitulosPagarDb, CatalogoDeColunas) {
     EXPECT_EQ(n("NAO_EXISTE"), 0);
 }
 
+TEST_F(TitulosPagarDb, ListasDasAbasDosBancos) {
+    auto n = [this](const std::string& sql) { return s.selectValue(sql).toInt(); };
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_FIN.V_DESCRICAO_MODALIDADE_PAGTO WHERE CODIGO_BANCO = 422 AND "
+                "MODALIDADE_PAGAMENTO IN ('CC', 'DOC', 'TED', 'CHQ', 'CAB', 'COB')"), 6);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_FIN.V_DESCRICAO_MODALIDADE_PAGTO WHERE CODIGO_BANCO = 637 AND TIPO = 'P'"), 2);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_FIN.V_DESCRICAO_MODALIDADE_PAGTO WHERE CODIGO_BANCO = 756 AND "
+                "MODALIDADE_PAGAMENTO = '45'"), 0);
+    for (const char* v : {"V_FINALIDADE_DOC_PAGTO", "V_FINALIDADE_TED_PAGTO", "V_COMP_TIPO_SERVICO_PAGTO"})
+        EXPECT_GT(n(std::string("SELECT COUNT(*) FROM VELTA_FIN.") + v + " WHERE CODIGO_BANCO = 41"), 0) << v;
+    EXPECT_EQ(s.selectValue("SELECT DESCRICAO_FINALIDADE_DOC FROM VELTA_FIN.V_FINALIDADE_DOC_PAGTO WHERE CODIGO_BANCO = 41 "
+                            "AND FINALIDADE_DOC = '20'").toString(),
+              "PAGAMENTO A FORNECEDORES");
+}
+
 TEST_F(TitulosPagarDb, MapaDoTipoDeCodigoDeBarras) {
     const long long tipo = f.tipoCodBar(237, "BRADESCO", true,
                                         {{.ordem = 2, .nomeCampo = "VALOR_DOCUMENTO", .posicao = 10, .tamanho = 10},

@@ -85,6 +85,10 @@ TEST_F(TitulosPagarDb, PagamentosLiquidamEEstornosReabrem) {
                            {Variant(t), Variant::dateTime(hoje + 40)}), 0);
     EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_PAGO(:1) FROM DUAL", {Variant(t)}), 500);
 
+    EXPECT_EQ(s.selectValue("SELECT SITUACAO_VENCIMENTO FROM VELTA_FIN.V_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                            {Variant(t)}).toString(),
+              "LIQUIDADO");
+
     f.estorno(p1, 200);
     EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 300);
     EXPECT_TRUE(coluna(t, "DATA_BAIXA").isNull());

@@ -300,14 +300,15 @@ struct Gerador {
     }
 
     // The invoices' titles: the first ones cover every state; the rest are
-    // drawn. Heavy rows (modalities, payments, costs) go to the first titles.
+    // drawn. Heavy rows (modalities, payments, costs) go to the first titles (600, or a
+    // twentieth of them in larger demos).
     void titulosDasNotas() {
         auto rows = s.query("SELECT T.SEQUENCIAL_TITULO_PAGAR, T.CODIGO_EMPRESA, T.CODIGO_FORNECEDOR, T.VALOR, "
                             "T.DATA_EMISSAO, T.DATA_VENCIMENTO, T.SEQUENCIAL_NOTA_ENTRADA, F.CODIGO_BANCO, F.TIPO_CHAVE, "
                             "F.CHAVE_PIX, F.CODIGO_AGENCIA, F.CONTA_CORRENTE_FORNECEDOR, F.RAZAO_SOCIAL, F.CGC, F.TIPO_PESSOA "
                             "FROM VELTA_FIN.TITULO_PAGAR T JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR "
                             "ORDER BY T.SEQUENCIAL_TITULO_PAGAR");
-        constexpr long long kDetalhados = 600;
+        const long long kDetalhados = std::max<long long>(600, static_cast<long long>(rows.rows.size()) / 20);
         long long n = 0;
         for (const auto& row : rows.rows) {
             const long long t = row[0].toInt();

@@ -333,4 +333,56 @@ TEST_F(TitulosPagarDb, AConsultaDaListaRodaSobreOEsquema) {
     EXPECT_DOUBLE_EQ(todos.rows[1][13].toDouble(), 0);   // nothing open on the settled title
 }
 
+// The payment history in the shape the detail screen reads it: the title's
+// payments, its invoice payments, those waiting for approval and reversals.
+TEST_F(TitulosPagarDb, OHistoricoDePagamentosRodaSobreOEsquema) {
+    const long long t = f.titulo({.valor = 500});
+    const long long p = f.pagamento(t, {.valor = 100, .data = hoje - 1});
+    f.estorno(p, 100, hoje);
+    s.execute("INSERT INTO VELTA_FIN.PAGAMENTO_FATURA (ID_PAGAMENTO_FATURA, SEQUENCIAL_TITULO_PAGAR, CODIGO_TIPO_BAIXA, "
+              "DATA, VALOR_BRUTO, VALOR_LIQUIDO) VALUES (1, :1, 2, :2, 50, 50)",
+              {Variant(t), Variant::dateTime(hoje)});
+    s.execute("INSERT INTO VELTA_GER.PAGAMENTO_FATURA_WF (ID_PAGAMENTO_FATURA_WF, SEQUENCIAL_TITULO_PAGAR, DATA, VALOR_BRUTO, "
+              "VALOR_LIQUIDO) VALUES (1, :1, :2, 20, 20)",
+              {Variant(t), Variant::dateTime(hoje)});
+    const char* sql =
+        "SELECT 0 AS ESTORNO, 'Aprovado' AS SITUACAO, P.DATA, P.CODIGO_TIPO_BAIXA, P.USUARIO, P.DATA_CRIACAO, "
+        "NVL(AG.CODIGO_BANCO, 0) AS CODIGO_BANCO, NVL(CO.NUMERO_CONTA, '0') AS NUMERO_CONTA, "
+        "'(' || EM.SIGLA || ') ' || MB.DOCUMENTO AS DOCUMENTO, P.JUROS + P.MULTA AS ACRESCIMOS, "
+        "P.DESCONTO + P.ABATIMENTO AS DESCONTOS, P.VALOR_LIQUIDO, P.VALOR_BRUTO, "
+        "CASE WHEN MB.SITUACAO = 'C' THEN '*' END AS CONCILIADO, P.OBSERVACAO "
+        "FROM VELTA_FIN.PAGAMENTO_TITULO P "
+        "LEFT JOIN VELTA_FIN.MOVIMENTO_BANCARIO MB ON MB.SEQUENCIAL_MOVIMENTO_BANCARIO = P.SEQUENCIAL_MOVIMENTO_BANCARIO "
+        "LEFT JOIN VELTA_FIN.ESPECIE_MOVIMENTO EM ON EM.CODIGO_ESPECIE_MOVIMENTO = MB.CODIGO_ESPECIE_MOVIMENTO "
+        "LEFT JOIN VELTA_FIN.CONTA_CORRENTE CO ON CO.SEQUENCIAL_CONTA_CORRENTE = MB.SEQUENCIAL_CONTA_CORRENTE "
+        "LEFT JOIN VELTA_FIN.AGENCIA AG ON AG.SEQUENCIAL_AGENCIA = CO.SEQUENCIAL_AGENCIA "
+        "WHERE P.SEQUENCIAL_TITULO_PAGAR = :sequencial /*FILTRO*/ "
+        "UNION ALL "
+        "SELECT 0, 'Aprovado', PF.DATA, PF.CODIGO_TIPO_BAIXA, PF.USUARIO, PF.DATA_CRIACAO, 0, '0', "
+        "NVL2(ND.ID_NOTA_DEVOLUCAO, '(DEV-NF: ' || ND.NUMERO_NOTA_SAIDA || ')', '(' || E.CODIGO_ESPECIE || ') ' || "
+        "T.NUMERO_TITULO), PF.ACRESCIMO, PF.DESCONTO, PF.VALOR_LIQUIDO, PF.VALOR_BRUTO, NULL, NULL "
+        "FROM VELTA_FIN.PAGAMENTO_FATURA PF JOIN VELTA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = "
+        "PF.SEQUENCIAL_TITULO_PAGAR LEFT JOIN VELTA_FIN.ESPECIE_TITULO E ON E.SEQUENCIAL_ESPECIE_TITULO = "
+        "T.SEQUENCIAL_ESPECIE_TITULO LEFT JOIN VELTA_MAT.NOTA_DEVOLUCAO ND ON ND.ID_NOTA_DEVOLUCAO = PF.ID_NOTA_DEVOLUCAO "
+        "WHERE PF.SEQUENCIAL_TITULO_PAGAR = :sequencial "
+        "UNION ALL "
+        "SELECT 0, 'Aguardando Aprovação', W.DATA, NULL, W.USUARIO, W.DATA_CRIACAO, 0, '0', NULL, 0, 0, W.VALOR_LIQUIDO, "
+        "W.VALOR_BRUTO, NULL, NULL FROM VELTA_GER.PAGAMENTO_FATURA_WF W "
+        "WHERE W.SEQUENCIAL_TITULO_PAGAR = :sequencial AND W.SITUACAO = 'P' "
+        "UNION ALL "
+        "SELECT 1, 'Aprovado', EP.DATA, P.CODIGO_TIPO_BAIXA, EP.USUARIO, EP.DATA_CRIACAO, 0, '0', NULL, 0, 0, X.VALOR, "
+        "X.VALOR, NULL, NULL FROM VELTA_FIN.ESTORNO_PAGAMENTO EP "
+        "JOIN VELTA_FIN.ESTORNO_PAGAMENTO_TITULO X ON X.ID_ESTORNO_PAGAMENTO = EP.ID_ESTORNO_PAGAMENTO "
+        "JOIN VELTA_FIN.PAGAMENTO_TITULO P ON P.ID_PAGAMENTO_TITULO = X.ID_PAGAMENTO_TITULO "
+        "WHERE P.SEQUENCIAL_TITULO_PAGAR = :sequencial "
+        "ORDER BY 3, 6";
+    auto r = s.query(sql, {Variant(t)});
+    ASSERT_EQ(r.rows.size(), 4u);
+    double total = 0;
+    for (const auto& row : r.rows)
+        if (row[1].toString() == "Aprovado") total += row[0].toInt() ? -row[12].toDouble() : row[12].toDouble();
+    EXPECT_DOUBLE_EQ(total, 50);   // 100 paid, 100 reversed, 50 by the invoice payment
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 450);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "db/sqlite/lexer.h"
 #include "db/sqlite/parser.h"
 #include "suitedb/packages/packages.h"
+#include "suitedb/packages/contas_pagar.h"
 #include "suitedb/schema_files.h"
 #include "suitedb/triggers.h"
 #include "suitedb/users.h"
@@ -215,6 +216,7 @@ void createSchema(Session& s) {
     }
     runPieces(s, all, false);
     installHistoryTriggers(s);
+    packages::installTitulosPagarTriggers(s);
     runPieces(s, all, true);
     createSessionTables(s);
 }

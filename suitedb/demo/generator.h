@@ -66,6 +66,13 @@ Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
 // notes, complements, correction letters and some change history.
 void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The accounts payable of the demo (called by gerar after the invoices): banks
+// with bar-code types and field maps, accounts, the suppliers' accounts and PIX
+// keys, the invoices' titles in every state with modalities, costs,
+// occurrences, approvals and payments, and titles of the other origins. It
+// draws from a generator of its own seeded from the demo's seed.
+void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

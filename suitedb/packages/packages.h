@@ -23,6 +23,8 @@ void registerNotaEntrada(db::sqlite::Session& s);
 void registerItemEntrada(db::sqlite::Session& s);
 // VELTA_PDV.DATAVIGENCIANOTATECNICA.
 void registerPdv(db::sqlite::Session& s);
+// Accounts payable: the value and text functions of payable titles and their kin (contas_pagar.h).
+void registerContasPagar(db::sqlite::Session& s);
 
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
@@ -33,6 +35,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerNotaEntrada(s);
     registerItemEntrada(s);
     registerPdv(s);
+    registerContasPagar(s);
 }
 
 } // namespace suitedb::packages

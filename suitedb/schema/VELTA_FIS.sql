@@ -486,3 +486,25 @@ CREATE TABLE VELTA_FIS.MDFE (
 );
 CREATE SEQUENCE VELTA_FIS.SQ_MDFE START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the electronic-document screen: CT-e and MDF-e ----------------------
+-- ---------------------------------------------------------------------------
+-- Accounts payable: accounting parameters by name (p$dias_emissao_titulo_avulso).
+CREATE TABLE VELTA_FIS.PARAMETRO_CONTABIL (
+  NOME     VARCHAR2(60) NOT NULL,
+  VALOR_N  NUMBER(15,4),
+  VALOR_C  VARCHAR2(200),
+  CONSTRAINT PK_PARAMETRO_CONTABIL PRIMARY KEY (NOME)
+);
+INSERT INTO VELTA_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) VALUES ('p$dias_emissao_titulo_avulso', 30);
+
+-- The company's currency index (new titles take it).
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  CODIGO_INDICE  NUMBER(5) DEFAULT 1
+);
+
+-- Accounting histories that cost rows name.
+CREATE TABLE VELTA_FIS.HISTORICO (
+  ID_HISTORICO      NUMBER(10) NOT NULL,
+  CODIGO_HISTORICO  NUMBER(10) NOT NULL,
+  DESCRICAO         VARCHAR2(200) NOT NULL,
+  CONSTRAINT PK_HISTORICO PRIMARY KEY (ID_HISTORICO)
+);

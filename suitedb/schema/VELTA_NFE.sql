@@ -140,3 +140,15 @@ CREATE OR REPLACE VIEW VELTA_NFE.VW_NFE2 AS
   SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, VELTA.PERMISSAO_EMPRESA(NF.CODIGO_EMPRESA) VISUALIZAR
     FROM VELTA_NFE.NOTA_FISCAL NF;
 -- ---- end of the electronic-document screen -------------------------------------
+
+-- ---------------------------------------------------------------------------
+-- Accounts payable: the payable columns of the finance parameters
+-- (VELTA_FIN.PARAMETROS is created above).
+ALTER TABLE VELTA_FIN.PARAMETROS ADD (
+  ID_PARAMETRO                    NUMBER(10),
+  CODIGO_EMPRESA_LOCAL_TIT_PAGAR  NUMBER(5),
+  ALTERA_TITULO_PAGAR             NUMBER(1) DEFAULT 0,
+  DIAS_VENCIMENTO_FUTURO_PAGAR    NUMBER(5) DEFAULT 365,
+  DIAS_MINIMO_VENCIMENTO          NUMBER(5) DEFAULT 0,
+  OCORRENCIA_ADIANTAMENTO         NUMBER(10)
+);

@@ -181,3 +181,12 @@ CREATE TABLE VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (
 );
 CREATE SEQUENCE VELTA_PEC.SQ_ORDEM_COMPRA_GUIA_REC_ICMS START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the cattle purchase orders -------------------------------------------
+-- ---------------------------------------------------------------------------
+-- Accounts payable: the titles that pay a livestock settlement (VELTA_PEC.ACERTO above).
+CREATE TABLE VELTA_PEC.ACERTO_FORMA_PAGAMENTO (
+  ID_ACERTO_FORMA_PAGAMENTO  NUMBER(15) NOT NULL,
+  ID_ACERTO                  NUMBER(15) NOT NULL,
+  SEQUENCIAL_TITULO_PAGAR    NUMBER(15),
+  VALOR                      NUMBER(15,2) DEFAULT 0,
+  CONSTRAINT PK_ACERTO_FORMA_PAGAMENTO PRIMARY KEY (ID_ACERTO_FORMA_PAGAMENTO)
+);

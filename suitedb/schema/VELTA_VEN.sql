@@ -273,3 +273,17 @@ CREATE TABLE VELTA_VEN.CONTROLE_ICMSST_RETIDO (
   CONSTRAINT PK_CONTROLE_ICMSST_RETIDO PRIMARY KEY (ID_CONTROLE_ICMSST_RETIDO)
 );
 -- ---- end of the electronic-document screen: sales parameters -------------------
+-- ---------------------------------------------------------------------------
+-- Accounts payable: trip advances paid by payable titles.
+CREATE TABLE VELTA_VEN.ADIANTAMENTO_VIAGEM (
+  ID_ADIANTAMENTO_VIAGEM   NUMBER(15) NOT NULL,
+  SEQUENCIAL_TITULO_PAGAR  NUMBER(15),
+  VALOR                    NUMBER(15,2) DEFAULT 0,
+  CONSTRAINT PK_ADIANTAMENTO_VIAGEM PRIMARY KEY (ID_ADIANTAMENTO_VIAGEM)
+);
+
+-- Entities as the supplier searches list them.
+CREATE OR REPLACE VIEW VELTA_VEN.V_ENTIDADE AS
+  SELECT E.ID_ENTIDADE, E.CODIGO_ENTIDADE, E.NOME, E.FANTASIA, E.CPF_CNPJ, E.TIPO_PESSOA, E.E_MAIL, E.CIDADE, E.UF,
+         E.ATIVA
+    FROM VELTA_VEN.ENTIDADE E;

@@ -104,6 +104,58 @@ struct NotaCriada {
     double totalProdutos = 0, valorTotal = 0;
 };
 
+// Payable titles (VELTA_FIN.TITULO_PAGAR) and what hangs on them.
+struct TituloPagar {
+    int empresa = 0;                 // 0: the last company made (one is made when none)
+    long long fornecedor = 0;        // 0: the last supplier made (one is made when none)
+    long long nota = 0;              // SEQUENCIAL_NOTA_ENTRADA, 0: none
+    std::string numero;              // "" : "TP-<key>"
+    long long especie = 1;           // SEQUENCIAL_ESPECIE_TITULO (1 DUP, 2 NF, 3 BOL)
+    std::string origem = "M";
+    double valor = 100;
+    int indice = 1;
+    core::DateTime emissao = 0;      // 0: the server's today
+    std::optional<core::DateTime> vencimento;   // both due dates; unset: issue + 30 days
+    bool semVencimento = false;      // no due dates at all
+    double multa = 0, moraDiaria = 0, valorJuros = 0, desconto = 0, descontoDiario = 0, abatimento = 0,
+           taxaBoleto = 0;
+    std::string tipoDesconto = "V";  // P percent, V value
+    std::optional<core::DateTime> dataDesconto;
+};
+
+struct Pagamento {
+    double valor = 0;                // VALOR_BRUTO (and VALOR_LIQUIDO)
+    core::DateTime data = 0;         // 0: the server's today
+    int tipoBaixa = 1;
+    long long modalidade = 0;        // ID_TITULO_PAGAR_MODALIDADE, 0: none
+};
+
+struct ModalidadeTitulo {
+    int banco = 341;                 // CODIGO_BANCO_MODALIDADE
+    std::string modalidade = "30";
+    std::string descricao = "LIQUIDACAO DE TITULOS";
+    double valor = 0;                // 0: the title's value
+    int bancoFornecedor = 0;         // 0: Null
+    std::string codigoBarra;
+    std::string tipoChave, chavePix;
+    long long tipoCodBar = 0;
+};
+
+// One field of a bar-code type's map (VELTA_FIN.CONFIG_BOLETO).
+struct CampoBoleto {
+    int tipo = 0;                    // 0 bar code, 1 typed line
+    int ordem = 1;
+    std::string nomeCampo;
+    int posicao = 1, tamanho = 1;
+    std::string descricao;           // "" : the column's name
+};
+
+struct Banco {
+    int codigo = 341;
+    std::string nome;                // "" : "BANCO <code>"
+    std::string leiautePagfor = "CNAB 240";
+};
+
 class Fixture {
 public:
     explicit Fixture(db::sqlite::Session& session);
@@ -118,6 +170,18 @@ public:
 
     // Lets a user see a company (VELTA.USUARIO_EMPRESA).
     void permitirEmpresa(const std::string& usuario, int empresa);
+
+    // Payable titles: a title (its key), its payments (the database's rules
+    // settle it), reversals, modalities, occurrences and approval steps; banks
+    // with bar-code types and their field maps.
+    long long titulo(TituloPagar t = {});
+    long long pagamento(long long titulo, Pagamento p);
+    long long estorno(long long pagamento, double valor, core::DateTime data = 0);
+    long long modalidade(long long titulo, ModalidadeTitulo m = {});
+    long long ocorrencia(long long titulo, long long tipo, const std::string& complemento);
+    void aprovacao(long long titulo, const std::string& tipo);
+    int banco(Banco b = {});
+    long long tipoCodBar(int banco, const std::string& descricao, bool padrao, const std::vector<CampoBoleto>& campos);
 
     db::sqlite::Session& session() { return s_; }
 

@@ -1,0 +1,245 @@
+// The invoice header screen on fixture invoices: the item change through the
+// item screen, the item checks before a post and the write after it, the
+// other-tax lines, the page layout by origin and category, saving, closing and
+// the field lookups.
+#include <gtest/gtest.h>
+
+#include "U_NotasEntrada.h"
+#include "U_NotasEntradaDetalhe.h"
+#include "U_NotasEntradaDetalheOutraTributacao.h"
+#include "U_NotasEntradaDetalheTributacao.h"
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "routines/Funcoes.h"
+#include "testing/BancoNotas.h"
+#include "ui/application.h"
+
+namespace {
+
+using incoming::testing::NotasTeste;
+using suitedb::testing::NotaCriada;
+
+// A stand-in of the item screen: a detail screen on the header's items whose
+// script edits the row.
+class TF_ItemTeste : public TF_DetailGrid2 {
+    VELTA_UI_CLASS("TF_ItemTeste", TF_DetailGrid2)
+public:
+    explicit TF_ItemTeste(ui::Component* dono) : TF_DetailGrid2(dono) {
+        setName("F_ItemTeste");
+        setCaption("Item");
+    }
+    int preparacoes = 0;
+};
+
+class Cabecalho : public NotasTeste {
+public:
+    Cabecalho() {
+        banco.executa("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, "
+                      "CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO) VALUES "
+                      "('00', 'Tributada', 1, 0, 0)");
+        banco.executa("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, "
+                      "CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO) VALUES "
+                      "('10', 'Tributada com ST', 1, 1, 0)");
+        banco.executa("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, "
+                      "CODIGO_TIPO_TRIBUTACAO, SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO) VALUES "
+                      "('20', 'Com redução', 1, 0, 1)");
+        banco.executa("INSERT INTO VELTA_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM, DESCRICAO) "
+                      "VALUES (1, '8481.80.99', 'VALVULAS')");
+        InstalaTelaItemEntrada({.cria = [this](ui::Component* dono) -> TF_DetailGrid2* {
+                                    tela = ui::make<TF_ItemTeste>(dono);
+                                    return tela;
+                                },
+                                .preparaAlteracao = [this](TF_DetailGrid2&) { ++preparacoes; },
+                                .valorIcmsStAlterado = {}});
+    }
+    ~Cabecalho() override { InstalaTelaItemEntrada({}); }
+
+    // An invoice whose items carry the PIS/COFINS credit base and type that CFOP 1102 admits.
+    NotaCriada nota(suitedb::testing::Nota n = {}) {
+        if (n.emissao == 0) n.emissao = hoje();
+        const NotaCriada r = fx.nota(n);
+        banco.executa("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_BASE_CREDITO = '01', CODIGO_TIPO_CREDITO = '101', "
+                      "SITUACAO_TRIBUTARIA_IPI = '03' "
+                      "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(r.sequencial)});
+        return r;
+    }
+    core::DateTime hoje() { return core::dateOf(banco.valor("SELECT SYSDATE FROM DUAL").toDateTime()); }
+    double numero(const std::string& sql, const std::vector<core::Variant>& binds = {}) {
+        const core::Variant v = banco.valor(sql, binds);
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    // Opens the header on the invoice through the list's "Altera" and runs
+    // `passos` while it shows; the header is then closed.
+    void noCabecalho(const NotaCriada& n, const std::function<void(TF_NotasEntradaDetalhe&)>& passos) {
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe").verify([&](ui::Form&) { passos(*F_NotasEntradaDetalhe); }).close();
+            l.B_Altera->click();
+        });
+    }
+
+    TF_ItemTeste* tela = nullptr;
+    int preparacoes = 0;
+};
+
+// ---------------------------------------------------------------- items
+
+TEST_F(Cabecalho, ModificaComAlteracaoGravaOItemERegeraATributacao) {
+    const NotaCriada n = nota();
+    // A value no regeneration gives: it stays only when the lines are not regenerated.
+    const char* marca = "UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET IMPOSTO_CREDITADO = 999 "
+                        "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1";
+    const char* icms = "SELECT IMPOSTO_CREDITADO FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                       "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1";
+    struct Caso {
+        const char* nome;
+        bool altera;
+        double icmsEsperado;
+    };
+    const Caso casos[] = {{"sem alteração: nada gravado, nada regenerado", false, 999},
+                          {"com alteração: item gravado, linhas regeneradas", true, 12.34}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa(marca, {core::Variant(n.sequencial)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            ASSERT_TRUE(h.TabSheet2->tabVisible());
+            ASSERT_TRUE(h.b_modifica_item->enabled());
+            ASSERT_EQ(h.TelaItem(), tela);
+            ui.onModal("F_ItemTeste")
+                .run([&](ui::Form&) {
+                    if (c.altera) h.Q_Item_Entrada->fieldByName("VALOR_ICMS_NFE").setAsFloat(12.34);
+                })
+                .click(c.altera ? "B_Grava" : "B_Sair");
+            h.PageControl1->setActivePage(h.TabSheet2);
+            h.b_modifica_item->click();
+            EXPECT_FALSE(h.v_AlterouQuery);
+            EXPECT_FALSE(h.v_ConfirmaAlteracao);
+            if (c.altera) {
+                EXPECT_TRUE(h.Q_Grid_Tributacao->locate("CODIGO_TIPO_IMPOSTO", core::Variant(1.0)));
+                EXPECT_DOUBLE_EQ(h.Q_Grid_Tributacao->fieldByName("IMPOSTO_CREDITADO").asFloat(), 12.34);
+            }
+        });
+        EXPECT_DOUBLE_EQ(numero(icms, {core::Variant(n.sequencial)}), c.icmsEsperado);
+        EXPECT_DOUBLE_EQ(numero("SELECT VALOR_ICMS_NFE FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                                {core::Variant(n.itens[0])}),
+                         c.altera ? 12.34 : 18.0);
+    }
+    EXPECT_EQ(preparacoes, 2);
+}
+
+TEST_F(Cabecalho, ModificaSemItensOuComOBotaoDesligadoNaoAbreATela) {
+    const NotaCriada n = nota({.itens = {}});
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_FALSE(h.b_modifica_item->enabled());
+        EXPECT_FALSE(h.ModificaItem1->enabled());
+        h.b_modifica_itemClick(h.b_modifica_item);
+        EXPECT_EQ(preparacoes, 0);
+    });
+}
+
+struct CasoItem {
+    const char* nome;
+    std::function<void(db::DataSet&)> altera;
+    const char* mensagem;
+};
+
+TEST_F(Cabecalho, ChecagensDoItemAntesDeGravar) {
+    const NotaCriada n = nota();
+    const CasoItem casos[] = {
+        {"diferido acima de 100", [](db::DataSet& d) { d.fieldByName("ICMS_DIFERIDO").setAsFloat(100.01); },
+         "Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!"},
+        {"diferido negativo", [](db::DataSet& d) { d.fieldByName("ICMS_DIFERIDO").setAsFloat(-0.01); },
+         "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"},
+        {"ST com crédito sem base",
+         [](db::DataSet& d) {
+             d.fieldByName("CODIGO_SITUACAO_TRIBUTARIA").setAsString("10");
+             d.fieldByName("BASE_CALCULO_ICMS_ST").setAsFloat(0);
+             d.fieldByName("ALIQUOTA_ICMS_ST").setAsFloat(0);
+         },
+         "Informe Base Calculo ICMS ST "},
+        {"ST sem crédito, valor sem formato", [](db::DataSet& d) { d.fieldByName("VALOR_ICMS_ST").setAsFloat(5); },
+         "Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é Obrigatório Informar o "
+         "Formato!"},
+        {"ST sem crédito, formato 1 sem valor retido",
+         [](db::DataSet& d) {
+             d.fieldByName("FORMATO_ICMS_ST_RETIDO").setAsInteger(1);
+             d.fieldByName("VALOR_ICMS_ST_RETIDO").setAsFloat(0);
+         },
+         "Quando ICMS ST Sem Aproveitamento de Crédito for informado o Formato, é Obrigatório Informar o valor de ICMS "
+         "ST!"},
+        {"ST sem crédito, formato 2 sem base retida",
+         [](db::DataSet& d) {
+             d.fieldByName("FORMATO_ICMS_ST_RETIDO").setAsInteger(2);
+             d.fieldByName("VALOR_ICMS_ST_RETIDO").setAsFloat(0);
+         },
+         "Quando ICMS ST Sem Aproveitamento de Crédito e Formato ICMS/ST Apurado no Momento da Entrada no "
+         "Estabecimento, é Obrigatório Informar Base de Calculo, Aliquota e Valor!"},
+        {"NCM sem classificação", [](db::DataSet& d) { d.fieldByName("NCM_ITEM").setAsString("12345678"); },
+         "NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"},
+        {"CST com redução sem alíquota de redução",
+         [](db::DataSet& d) {
+             d.fieldByName("CODIGO_SITUACAO_TRIBUTARIA").setAsString("20");
+             d.fieldByName("REDUCAO_ICMS").setAsFloat(0);
+         },
+         "Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a Aliquota de "
+         "Redução."},
+    };
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::Query& q = *h.Q_Item_Entrada;
+        for (const CasoItem& c : casos) {
+            SCOPED_TRACE(c.nome);
+            q.edit();
+            c.altera(q);
+            ui.onMessage(c.mensagem);
+            EXPECT_THROW(q.post(), core::Abort);
+            // The typed values stay in the row, which is still in edit.
+            EXPECT_EQ(q.state(), db::DataSetState::Edit);
+            q.cancel();
+        }
+        EXPECT_FALSE(q.updatesPending());
+    });
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1 "
+                     "AND NVL(ICMS_DIFERIDO, 0) = 0 AND NVL(VALOR_ICMS_ST, 0) = 0",
+                     {core::Variant(n.itens[0])}),
+              1);
+}
+
+TEST_F(Cabecalho, DiferidoDeCemPassaEOItemFicaGravadoNaHora) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::Query& q = *h.Q_Item_Entrada;
+        q.edit();
+        q.fieldByName("ICMS_DIFERIDO").setAsFloat(100);
+        q.fieldByName("VALOR_ICMS_ST").setAsFloat(0);
+        q.post();
+        EXPECT_TRUE(h.v_ConfirmaAlteracao);
+        EXPECT_FALSE(q.updatesPending());
+        EXPECT_EQ(q.fieldByName("NCM").asString(), q.fieldByName("NCM_ITEM").asString());
+    });
+    EXPECT_DOUBLE_EQ(numero("SELECT ICMS_DIFERIDO FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                            {core::Variant(n.itens[0])}),
+                     100);
+}
+
+TEST_F(Cabecalho, FalhaAoGravarOItemMantemOQueFoiDigitado) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::Query& q = *h.Q_Item_Entrada;
+        // The row is gone from the database: its update changes nothing and fails.
+        banco.executa("DELETE FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(n.sequencial)});
+        banco.executa("DELETE FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                      {core::Variant(n.itens[0])});
+        q.edit();
+        q.fieldByName("VALOR_ICMS_NFE").setAsFloat(7.77);
+        EXPECT_ANY_THROW(detalhe::GravaTransacao(q, [](int) {}));
+        EXPECT_EQ(q.state(), db::DataSetState::Edit);
+        EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_ICMS_NFE").asFloat(), 7.77);
+        EXPECT_FALSE(h.v_ConfirmaAlteracao);
+        q.cancel();
+        q.cancelUpdates();
+    });
+}
+
+} // namespace

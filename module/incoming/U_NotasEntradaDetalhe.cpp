@@ -130,6 +130,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     setCaption("Detalhes Nota Entrada");
     setClientWidth(920);
     setClientHeight(620);
+    setBorderStyle(ui::BorderStyle::Single);
 
     // The screen edits existing invoices only.
     B_Novo->setVisible(false);
@@ -355,7 +356,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
 
     // Document.
     PanelDocumento = construcao::Cria<ui::Panel>(this, p, "PanelDocumento");
-    PanelDocumento->setBounds(0, 0, 912, 124);
+    PanelDocumento->setBounds(0, 0, 906, 124);
     PanelDocumento->setCaption("");
     PanelDocumento->setBevelOuter(ui::BevelCut::None);
     ui::Panel* d = PanelDocumento;
@@ -393,7 +394,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
          &TF_NotasEntradaDetalhe::b_categoriaClick);
     DBEdit_Indice = campo(this, d, f, "DBEdit_Indice", "Índice", "CODIGO_INDICE", 664, 44, 40);
     b_indice = busca(this, d, "b_indice", 706, 44);
-    DBText_Indice = descricao(this, d, f, "DBText_Indice", "DESCRICAO_INDICE", 732, 44, 170);
+    DBText_Indice = descricao(this, d, f, "DBText_Indice", "DESCRICAO_INDICE", 732, 44, 160);
     liga(DBEdit_Indice, &TF_NotasEntradaDetalhe::DBEdit_IndiceExit, b_indice, &TF_NotasEntradaDetalhe::b_indiceClick);
 
     DBEdit_CgcFornecedor = campo(this, d, f, "DBEdit_CgcFornecedor", "CNPJ/CPF", "CGC_FORNECEDOR", 8, 84, 130);
@@ -414,33 +415,33 @@ void TF_NotasEntradaDetalhe::criaDados() {
     DBEdit_PropriedadeRural =
         campo(this, d, f, "DBEdit_PropriedadeRural", "Propriedade", "ID_PROPRIEDADE_RURAL", 664, 84, 50);
     b_propriedade = busca(this, d, "b_propriedade", 716, 84);
-    DBText_PropriedadeRural = descricao(this, d, f, "DBText_PropriedadeRural", "PROPRIEDADE_RURAL", 742, 84, 160);
+    DBText_PropriedadeRural = descricao(this, d, f, "DBText_PropriedadeRural", "PROPRIEDADE_RURAL", 742, 84, 156);
     liga(DBEdit_PropriedadeRural, &TF_NotasEntradaDetalhe::DBEdit_PropriedadeRuralExit, b_propriedade,
          &TF_NotasEntradaDetalhe::b_propriedadeClick);
 
     // Access key and accounting.
     DBEdit_ChaveAcessoNFe =
-        campo(this, p, f, "DBEdit_ChaveAcessoNFe", "Chave de Acesso", "CHAVE_ACESSO_NFE", 8, 126, 330);
+        campo(this, p, f, "DBEdit_ChaveAcessoNFe", "Chave de Acesso", "CHAVE_ACESSO_NFE", 8, 134, 420);
     DBEdit_ChaveAcessoNFe->setEnabled(false);
     PanelContabil = construcao::Cria<ui::Panel>(this, p, "PanelContabil");
-    PanelContabil->setBounds(346, 124, 560, 42);
+    PanelContabil->setBounds(436, 132, 470, 42);
     PanelContabil->setCaption("");
     PanelContabil->setBevelOuter(ui::BevelCut::None);
     DBEdit_Empenho = campo(this, PanelContabil, f, "DBEdit_Empenho", "Empenho", "CODIGO_EMPENHO", 0, 2, 70);
     Label_Empenho = find<ui::Label>("Label_DBEdit_Empenho");
     b_empenho = busca(this, PanelContabil, "b_empenho", 72, 2);
-    DBText_Empenho = descricao(this, PanelContabil, f, "DBText_Empenho", "DESCRICAO_EMPENHO", 98, 2, 170);
+    DBText_Empenho = descricao(this, PanelContabil, f, "DBText_Empenho", "DESCRICAO_EMPENHO", 98, 2, 140);
     liga(DBEdit_Empenho, &TF_NotasEntradaDetalhe::DBEdit_EmpenhoExit, b_empenho, &TF_NotasEntradaDetalhe::b_empenhoClick);
     DBEdit_ObjetoCusto =
-        campo(this, PanelContabil, f, "DBEdit_ObjetoCusto", "Objeto de Custo", "CODIGO_OBJETO_CUSTO", 276, 2, 70);
-    b_objeto_custo = busca(this, PanelContabil, "b_objeto_custo", 348, 2);
-    DBText_ObjetoCusto = descricao(this, PanelContabil, f, "DBText_ObjetoCusto", "DESCRICAO_OBJETO_CUSTO", 374, 2, 180);
+        campo(this, PanelContabil, f, "DBEdit_ObjetoCusto", "Objeto de Custo", "CODIGO_OBJETO_CUSTO", 246, 2, 70);
+    b_objeto_custo = busca(this, PanelContabil, "b_objeto_custo", 318, 2);
+    DBText_ObjetoCusto = descricao(this, PanelContabil, f, "DBText_ObjetoCusto", "DESCRICAO_OBJETO_CUSTO", 344, 2, 120);
     liga(DBEdit_ObjetoCusto, &TF_NotasEntradaDetalhe::DBEdit_ObjetoCustoExit, b_objeto_custo,
          &TF_NotasEntradaDetalhe::b_objeto_custoClick);
 
     // Values.
     GroupBoxValores = construcao::Cria<ui::GroupBox>(this, p, "GroupBoxValores", "Valores");
-    GroupBoxValores->setBounds(8, 170, 898, 62);
+    GroupBoxValores->setBounds(8, 176, 898, 62);
     struct Valor {
         ui::data::DBEdit* TF_NotasEntradaDetalhe::*membro;
         const char* nome;
@@ -466,7 +467,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
 
     // Complement: transport, purchase order, weights and freight cities.
     GroupBoxComplemento = construcao::Cria<ui::GroupBox>(this, p, "GroupBoxComplemento", "Complemento");
-    GroupBoxComplemento->setBounds(8, 236, 898, 136);
+    GroupBoxComplemento->setBounds(8, 240, 898, 136);
     PanelTransporte = construcao::Cria<ui::Panel>(this, GroupBoxComplemento, "PanelTransporte");
     PanelTransporte->setAlign(ui::Align::Top);
     PanelTransporte->setHeight(44);
@@ -523,7 +524,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
 
     // Energy bill and stamped invoice.
     PanelEnergia = construcao::Cria<ui::Panel>(this, p, "PanelEnergia");
-    PanelEnergia->setBounds(8, 376, 440, 42);
+    PanelEnergia->setBounds(8, 380, 440, 42);
     PanelEnergia->setCaption("");
     PanelEnergia->setBevelOuter(ui::BevelCut::None);
     DBCombo_TipoLigacao = listaCombo(this, PanelEnergia, f, "DBCombo_TipoLigacao", "Tipo Ligação", "CODIGO_TIPO_LIGACAO",
@@ -531,7 +532,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
     DBCombo_GrupoTensao = listaCombo(this, PanelEnergia, f, "DBCombo_GrupoTensao", "Grupo Tensão", "CODIGO_GRUPO_TENSAO",
                                 dsGrupoTensao, "CODIGO", "DESCRICAO", 218, 2, 210);
     PanelTimbrado = construcao::Cria<ui::Panel>(this, p, "PanelTimbrado");
-    PanelTimbrado->setBounds(456, 376, 450, 42);
+    PanelTimbrado->setBounds(456, 380, 450, 42);
     PanelTimbrado->setCaption("");
     PanelTimbrado->setBevelOuter(ui::BevelCut::None);
     DBEdit_NumeroTimbrado =
@@ -553,9 +554,9 @@ void TF_NotasEntradaDetalhe::criaDados() {
     // Observations.
     auto memo = [this, p, f](const char* nome, const char* rotulo, const char* campoMemo, int x) {
         auto* l = construcao::Cria<ui::Label>(this, p, std::string("Label_") + nome, rotulo);
-        l->setBounds(x, 422, 440, 14);
+        l->setBounds(x, 426, 440, 14);
         auto* m = construcao::Cria<ui::data::DBMemo>(this, p, nome);
-        m->setBounds(x, 438, 440, 64);
+        m->setBounds(x, 442, 440, 64);
         m->setDataSource(f);
         m->setDataField(campoMemo);
         m->setWantTabs(false);

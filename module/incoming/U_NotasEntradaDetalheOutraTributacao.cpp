@@ -63,6 +63,7 @@ TF_NotasEntradaDetalheOutraTributacao::TF_NotasEntradaDetalheOutraTributacao(ui:
     setCaption("Detalhes Imposto");
     setClientWidth(560);
     setClientHeight(240);
+    setBorderStyle(ui::BorderStyle::Single);
     B_Novo->setVisible(false);
     Novo1->setVisible(false);
     db::DataSource* f = cabecalho ? cabecalho->DS_Outra_Tributacao : nullptr;

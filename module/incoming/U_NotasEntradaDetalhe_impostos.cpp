@@ -120,7 +120,7 @@ void TF_NotasEntradaDetalhe::Q_Outra_TributacaoBeforePost(db::DataSet& d) {
     // 2.
     TF_NotasEntradaDetalheOutraTributacao* tela = TelaOutraTributacao;
     db::Field& retencao = d.fieldByName("CODIGO_RETENCAO");
-    if (tela && tela->PanelCodigoRetencao->visible() && retencao.isNull())
+    if (tela && tela->visible() && tela->PanelCodigoRetencao->visible() && retencao.isNull())
         recusaLinha("Atenção! É obrigatório informar o Código de Retenção. Por favor verifique.", ui::MsgDlgType::Warning);
     // 3.
     if (retencao.isNull()) {

@@ -242,4 +242,142 @@ TEST_F(Cabecalho, FalhaAoGravarOItemMantemOQueFoiDigitado) {
     });
 }
 
+// ---------------------------------------------------------------- other taxes
+
+struct CasoOutra {
+    const char* nome;
+    int tipo;
+    const char* retencao;   // "" : none
+    bool cfop;
+    const char* mensagem;   // nullptr: the line is written
+};
+
+TEST_F(Cabecalho, ChecagensDaLinhaDeOutroImposto) {
+    const long long categoria = fx.categoria({});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET CONTA_DEBITO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    // INSS (6) only for another category.
+    banco.executa("UPDATE VELTA_FIS.TIPO_IMPOSTO SET PERMITIR_TODAS_CATEGORIAS = 0 WHERE CODIGO_TIPO_IMPOSTO = 6");
+    const NotaCriada n = nota({.categoria = categoria});
+    const CasoOutra casos[] = {
+        {"imposto principal", 2, "", true, "Tipo imposto inválido !"},
+        {"ISS fora de frete", 11, "", true, "Tipo imposto inválido !"},
+        {"tipo não permitido para a categoria", 6, "", true, "Tipo imposto inválido !"},
+        {"retenção não permitida ao imposto", 5, "5952", true,
+         "Atenção! Este tipo de retenção não é permitido para este imposto! Verifique o cadastro de Tipo Imposto!"},
+        {"sem CFOP", 7, "", false, "É obrigatório informar a Natureza de Operação! Por favor Verifique!"},
+        {"IRRF com retenção permitida", 5, "1708", true, nullptr},
+        {"CSLL sem retenção", 7, "", true, nullptr},
+    };
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_TRUE(h.GroupBoxOutrosImpostos->visible());
+        db::Query& q = *h.Q_Outra_Tributacao;
+        for (const CasoOutra& c : casos) {
+            SCOPED_TRACE(c.nome);
+            q.insert();
+            EXPECT_EQ(q.fieldByName("DESTACADO").asInteger(), 1);
+            EXPECT_EQ(q.fieldByName("SEQUENCIAL_NOTA_ENTRADA").asLargeInt(), n.sequencial);
+            q.fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(c.tipo);
+            if (*c.retencao) q.fieldByName("CODIGO_RETENCAO").setAsString(c.retencao);
+            if (c.cfop) q.fieldByName("CODIGO_NATUREZA_OPERACAO").setAsInteger(1102);
+            q.fieldByName("BASE_CALCULO").setAsFloat(100);
+            if (c.mensagem) {
+                ui.onMessage(c.mensagem);
+                EXPECT_THROW(q.post(), core::Abort);
+                EXPECT_EQ(q.state(), db::DataSetState::Insert);
+                q.cancel();
+                continue;
+            }
+            q.post();
+            q.applyUpdates();
+            q.commitUpdates();
+        }
+    });
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "AND CODIGO_TIPO_IMPOSTO IN (5, 7)",
+                     {core::Variant(n.sequencial)}),
+              2);
+    // The withholding code became its type's key; a line without one has none.
+    EXPECT_EQ(numero("SELECT ID_TIPO_RETENCAO_IRRF FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "AND CODIGO_TIPO_IMPOSTO = 5",
+                     {core::Variant(n.sequencial)}),
+              1);
+    EXPECT_TRUE(banco.valor("SELECT ID_TIPO_RETENCAO_IRRF FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                            "SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_TIPO_IMPOSTO = 7",
+                            {core::Variant(n.sequencial)})
+                    .isNull());
+}
+
+TEST_F(Cabecalho, ValorDaLinhaDeOutroImpostoAoSairDaBaseEDaAliquota) {
+    const NotaCriada n = nota();
+    struct Caso {
+        double base, aliquota;
+        bool pelaBase;
+        double esperado;
+    };
+    const Caso casos[] = {{1234.56, 1.5, true, 18.52}, {100000.00, 1.5, true, 1500.00}, {1234.56, 1.5, false, 18.5184}};
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        TF_NotasEntradaDetalheOutraTributacao& o = *h.TelaOutraTributacao;
+        db::Query& q = *h.Q_Outra_Tributacao;
+        for (const Caso& c : casos) {
+            q.insert();
+            q.fieldByName("BASE_CALCULO").setAsFloat(c.base);
+            q.fieldByName("ALIQUOTA").setAsFloat(c.aliquota);
+            if (c.pelaBase) o.DBEdit1Exit(o.DBEdit1);
+            else o.DBEdit2Exit(o.DBEdit2);
+            EXPECT_NEAR(q.fieldByName("IMPOSTO_CREDITADO").asFloat(), c.esperado, 1e-9) << c.base;
+            q.cancel();
+        }
+    });
+}
+
+TEST_F(Cabecalho, ValorDaLinhaPrincipalAoSairDaAliquotaSemArredondar) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        TF_NotasEntradaDetalheTributacao& t = *h.TelaTributacao;
+        db::Query& q = *h.Q_Grid_Tributacao;
+        ASSERT_FALSE(q.isEmpty());
+        t.MainTable = &q;
+        q.edit();
+        q.fieldByName("BASE_CALCULO").setAsFloat(1234.56);
+        q.fieldByName("ALIQUOTA").setAsFloat(1.5);
+        t.DBEdit7Exit(t.DBEdit7);
+        EXPECT_NEAR(q.fieldByName("IMPOSTO_CREDITADO").asFloat(), 18.5184, 1e-9);
+        q.cancel();
+    });
+}
+
+TEST_F(Cabecalho, ExcluirOutroImpostoSemDireitoERecusado) {
+    const long long categoria = fx.categoria({});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET CONTA_DEBITO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    const NotaCriada n = nota({.categoria = categoria});
+    banco.executa("INSERT INTO VELTA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                  "CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, CODIGO_NATUREZA_OPERACAO, BASE_CALCULO, ALIQUOTA, "
+                  "IMPOSTO_CREDITADO) VALUES (VELTA_MAT.SQ_TRIBUTACAO_ENTRADA.NEXTVAL, :1, 7, 1, 1102, 100, 1, 1)",
+                  {core::Variant(n.sequencial)});
+    const char* conta = "SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                        "AND CODIGO_TIPO_IMPOSTO = 7";
+    struct Caso {
+        const char* nome;
+        int semDireito;
+        double restam;
+    };
+    const Caso casos[] = {{"sem direito de excluir", 1, 1}, {"com direito", 0, 0}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.direitos("F_NotasEntrada", 0, 0, c.semDireito);
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            ASSERT_EQ(h.Q_Outra_Tributacao->recordCount(), 1);
+            EXPECT_TRUE(h.b_modifica_outra->enabled());
+            if (c.semDireito)
+                ui.onMessage("Atenção! Você não tem permissão para excluir registros nesta tela.");
+            else
+                ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+            ui::application().dispatch(h.b_exclui_outra, [&] { h.b_exclui_outra->click(); });
+        });
+        EXPECT_EQ(numero(conta, {core::Variant(n.sequencial)}), c.restam);
+    }
+}
+
 } // namespace

@@ -251,7 +251,7 @@ void TF_NotasEntradaDetalhe::DBEdtModeloDocumentoExit(ui::Component*) {
         ExibeChaveAcesso();
         return;
     }
-    auto q = linha("SELECT DESCRICAO, ID_MODELO_DOCUMENTO_EFD FROM VELTA_FIS.MODELO_DOCUMENTO_EFD WHERE CODIGO = :1",
+    auto q = linha("SELECT DESCRICAO, ID_MODELO_DOCUMENTO_EFD FROM VELTA_FIS.MODELO_DOCUMENTO_EFD WHERE CODIGO_MODELO_DOCUMENTO = :1",
                    {core::Variant(codigo)});
     if (q->isEmpty()) {
         limpa();
@@ -429,7 +429,7 @@ void TF_NotasEntradaDetalhe::b_indiceClick(ui::Component*) {
 
 void TF_NotasEntradaDetalhe::b_modelo_documentoClick(ui::Component*) {
     if (DBEdtModeloDocumento->canFocus()) DBEdtModeloDocumento->setFocus();
-    const core::Variant v = buscaSimples("SELECT CODIGO \"Código\", DESCRICAO \"Descrição\" "
+    const core::Variant v = buscaSimples("SELECT CODIGO_MODELO_DOCUMENTO \"Código\", DESCRICAO \"Descrição\" "
                                          "FROM VELTA_FIS.MODELO_DOCUMENTO_EFD WHERE DESCRICAO LIKE :WordSearch",
                                          1, true);
     resultadoBusca(DBEdtModeloDocumento, v.isNull() ? v : core::Variant(v.toString()),

@@ -380,4 +380,116 @@ TEST_F(Cabecalho, ExcluirOutroImpostoSemDireitoERecusado) {
     }
 }
 
+// ---------------------------------------------------------------- pages and panels
+
+struct CasoPaginas {
+    const char* nome;
+    const char* origem;
+    const char* categoria;      // SET clause of the category ("" : as made)
+    bool devolucao;
+    const char* configuracao;   // SET clause of the configuration row ("" : none)
+    std::vector<std::string> paginas;   // tabs shown, in order
+    const char* parte;
+    bool complemento, transporteCompleto, ufDestino;
+};
+
+TEST_F(Cabecalho, PaginasEPaineisPelaOrigemEPelaCategoria) {
+    const CasoPaginas casos[] = {
+        {"suprimento", "M", "", false, "", {"TabSheet1", "TabSheet2", "TabSheet3"}, "Fornecedor", false, false, false},
+        {"sem estoque nem complemento", "M", "ESTOQUE = 0", false, "", {"TabSheet1", "TabSheet3"}, "Fornecedor", false,
+         false, false},
+        {"complemento sem estoque", "M", "ESTOQUE = 0, NOTA_COMPLEMENTO = 1", false, "",
+         {"TabSheet1", "TabSheet2", "TabSheet3"}, "Fornecedor", false, false, false},
+        {"serviços", "M", "SERVICOS = 1", false, "", {"TabSheet1", "TabSheet10", "TabSheet3"}, "Fornecedor", false,
+         false, false},
+        {"frete", "M", "FRETE = 1", false, "", {"TabSheet1", "TabSheet10", "TabSheet3"}, "Fornecedor", true, false,
+         true},
+        {"importação", "M", "IMPORTACAO = 1", false, "", {"TabSheet1", "TabSheet2", "TabSheet3"}, "Fornecedor", true,
+         true, false},
+        {"produtor sem espécies", "F", "", false, "", {"TabSheet1", "TabSheet7", "TabSheet3"}, "Fornecedor", true,
+         false, false},
+        {"sem livro nem débito", "M", "LIVRO_FISCAL = 0", false, "", {"TabSheet1", "TabSheet2"}, "Fornecedor", false,
+         false, false},
+        {"categoria de devolução", "M", "DEVOLUCAO = 1", false, "", {"TabSheet1", "TabSheet2", "TabSheet3"}, "Cliente",
+         false, false, false},
+        {"nota de devolução", "M", "", true, "", {"TabSheet1", "TabSheet4", "TabSheet3"}, "Cliente", false, false,
+         false},
+        {"financeiro configurado", "M", "", false, "DATA_SISTEMA_CUSTO_NE = SYSDATE",
+         {"TabSheet1", "TabSheet2", "TabSheet3", "TabSheet9"}, "Fornecedor", false, false, false},
+    };
+    for (const CasoPaginas& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const long long categoria = fx.categoria({});
+        if (*c.categoria)
+            banco.executa(std::string("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET ") + c.categoria +
+                              " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                          {core::Variant(categoria)});
+        banco.executa(std::string("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = NULL") +
+                      (*c.configuracao ? std::string(", ") + c.configuracao : std::string()));
+        const NotaCriada n = nota({.categoria = categoria, .origem = c.origem, .devolucao = c.devolucao});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            std::vector<std::string> vistas;
+            for (ui::TabSheet* p : {h.TabSheet1, h.TabSheet2, h.TabSheet7, h.TabSheet8, h.TabSheet4, h.TabSheet10,
+                                    h.TabSheet3, h.TabSheet9, h.TabSheetRateioFrete})
+                if (p->tabVisible()) vistas.push_back(p->name());
+            EXPECT_EQ(vistas, c.paginas);
+            EXPECT_EQ(h.Label_Parte->caption(), c.parte);
+            EXPECT_EQ(h.DBEdit_CgcFornecedor->dataField(), std::string(c.parte) == "Cliente" ? "CGC_CLIENTE"
+                                                                                            : "CGC_FORNECEDOR");
+            EXPECT_EQ(h.GroupBoxComplemento->visible(), c.complemento);
+            if (c.complemento) {
+                EXPECT_TRUE(h.DBCombo_ModalidadeFrete->visible());
+                EXPECT_EQ(h.DBEdit_ModalidadeTransporte->visible(), c.transporteCompleto);
+            }
+            EXPECT_EQ(h.DBCombo_UFDestino->visible(), c.ufDestino);
+            EXPECT_EQ(h.nota_suprimento, std::string(c.origem) == "M" && !c.devolucao);
+            EXPECT_EQ(banco.valor("SELECT VELTA_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").toInt(),
+                      h.nota_suprimento ? 1 : 0);
+            // A supplier's note of a return category loses its supplier's CGC: closing asks.
+            if (std::string(c.parte) == "Cliente" && !c.devolucao) {
+                EXPECT_TRUE(h.Nota().fieldByName("CGC_FORNECEDOR").isNull());
+                ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+            }
+            if (c.devolucao) {
+                EXPECT_FALSE(h.b_adiciona_outra->enabled());
+                EXPECT_FALSE(h.b_exclui_outra->enabled());
+                EXPECT_FALSE(h.b_modifica_outra->enabled());
+            }
+        });
+    }
+}
+
+TEST_F(Cabecalho, ModeloDeEnergiaEChaveDeAcesso) {
+    banco.executa("INSERT INTO VELTA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, CODIGO_TIPO_LIGACAO, CODIGO_GRUPO_TENSAO) "
+                  "VALUES (:1, 2, 3)",
+                  {core::Variant(empresa)});
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& d = h.Nota();
+        struct Caso {
+            const char* modelo;
+            bool energia;
+            double ligacao;
+        };
+        for (const Caso& c : {Caso{"28", true, 2}, Caso{"55", false, 0}}) {
+            SCOPED_TRACE(c.modelo);
+            d.fieldByName("CODIGO_MODELO_DOCUMENTO").setAsString(c.modelo);
+            d.fieldByName("CODIGO_TIPO_LIGACAO").setAsFloat(c.energia ? 0 : 4);
+            h.ConfiguraLigacaoTensao();
+            EXPECT_EQ(h.PanelEnergia->visible(), c.energia);
+            EXPECT_DOUBLE_EQ(d.fieldByName("CODIGO_TIPO_LIGACAO").asFloat(), c.ligacao);
+        }
+        d.fieldByName("CODIGO_MODELO_DOCUMENTO").setAsString("XX");
+        ui.onMessage("Modelo do Documento inválido ou não cadastrado!").ofType(ui::MsgDlgType::Warning);
+        EXPECT_THROW(h.DBEdtModeloDocumentoExit(h.DBEdtModeloDocumento), core::Abort);
+        EXPECT_TRUE(d.fieldByName("ID_MODELO_DOCUMENTO_EFD").isNull());
+        EXPECT_FALSE(h.DBEdit_ChaveAcessoNFe->enabled());
+        d.fieldByName("CODIGO_MODELO_DOCUMENTO").setAsString("55");
+        h.DBEdtModeloDocumentoExit(h.DBEdtModeloDocumento);
+        EXPECT_FALSE(d.fieldByName("ID_MODELO_DOCUMENTO_EFD").isNull());
+        EXPECT_TRUE(h.DBEdit_ChaveAcessoNFe->enabled());
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    });
+}
+
 } // namespace

@@ -492,4 +492,273 @@ TEST_F(Cabecalho, ModeloDeEnergiaEChaveDeAcesso) {
     });
 }
 
+// ---------------------------------------------------------------- saving and closing
+
+TEST_F(Cabecalho, GravarComESemRenumerarAuditoriaSoQuandoONumeroMuda) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET ATIVA_LOG_AUDITORIA = 0");
+    struct Caso {
+        const char* nome;
+        long long novoNumero;   // 0: the number stays
+        int linhas;
+    };
+    const Caso casos[] = {{"mesmo número", 0, 0}, {"renumerada", 7007, 1}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("DELETE FROM VELTA.LOG_VELTA");
+        const NotaCriada n = nota({.numero = 3003});
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe")
+                .run([&](ui::Form&) {
+                    db::DataSet& d = F_NotasEntradaDetalhe->Nota();
+                    EXPECT_EQ(F_NotasEntradaDetalhe->numero_antigo, 3003);
+                    d.fieldByName("OBSERVACOES").setAsString("conferida");
+                    if (c.novoNumero) d.fieldByName("NOTA_ENTRADA").setAsFloat(double(c.novoNumero));
+                })
+                .click("B_Grava");
+            l.B_Altera->click();
+        });
+        EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA.LOG_VELTA WHERE FORM = 'F_NotasEntradaDetalhe'"), c.linhas);
+        if (c.linhas) {
+            const std::string texto = banco.valor("SELECT OBSERVACAO FROM VELTA.LOG_VELTA").toString();
+            EXPECT_NE(texto.find("(Alteração) Numero Antigo da Nota: 3003 - Numero Novo da Nota: 7007 - Usuário: "),
+                      std::string::npos)
+                << texto;
+        }
+        EXPECT_EQ(banco.valor("SELECT OBSERVACOES FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                              {core::Variant(n.sequencial)})
+                      .toString(),
+                  "conferida");
+    }
+}
+
+TEST_F(Cabecalho, FecharComAlteracoesPerguntaEObedeceAsTresRespostas) {
+    struct Caso {
+        const char* nome;
+        ui::ModalResult resposta;
+        bool fecha;
+        const char* gravado;
+    };
+    const Caso casos[] = {{"sim grava", ui::mrYes, true, "nova"},
+                          {"não descarta", ui::mrNo, true, "antiga"},
+                          {"cancelar fica", ui::mrCancel, false, "antiga"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota();
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES = 'antiga' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(n.sequencial)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            h.Nota().fieldByName("OBSERVACOES").setAsString("nova");
+            ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(c.resposta);
+            ui::CloseAction acao = ui::CloseAction::Hide;
+            h.FormClose(&h, acao);
+            EXPECT_EQ(acao != ui::CloseAction::None, c.fecha);
+            if (!c.fecha) {
+                EXPECT_EQ(h.Nota().fieldByName("OBSERVACOES").asString(), "nova");
+                ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+            }
+        });
+        EXPECT_EQ(banco.valor("SELECT OBSERVACOES FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                              {core::Variant(n.sequencial)})
+                      .toString(),
+                  c.gravado);
+    }
+}
+
+TEST_F(Cabecalho, FecharDepoisDeGravarUmaLinhaDeImpostoValidaATributacao) {
+    const NotaCriada n = nota();
+    // The stored ICMS line no longer matches the items: the validation refuses it.
+    banco.executa("UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET IMPOSTO_CREDITADO = 999 WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                  "AND CODIGO_TIPO_IMPOSTO = 1 AND CODIGO_TIPO_TRIBUTACAO = 1",
+                  {core::Variant(n.sequencial)});
+    for (bool alterou : {false, true}) {
+        SCOPED_TRACE(alterou ? "linha gravada" : "sem linha gravada");
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            EXPECT_FALSE(h.alterou_tributacao);
+            if (alterou) {
+                db::Query& q = *h.Q_Grid_Tributacao;
+                q.edit();
+                q.fieldByName("OBSERVACOES").setAsString("conferido");
+                q.post();
+                EXPECT_TRUE(h.alterou_tributacao);
+                EXPECT_EQ(q.fieldByName("TRIBUTACAO").asString(), "Tributado");
+            }
+            ui::CloseAction acao = ui::CloseAction::Hide;
+            if (alterou) EXPECT_ANY_THROW(h.FormClose(&h, acao));
+            else EXPECT_NO_THROW(h.FormClose(&h, acao));
+            h.alterou_tributacao = false;
+            h.Q_Grid_Tributacao->cancelUpdates();
+        });
+    }
+}
+
+TEST_F(Cabecalho, FecharComRateioDeCustoDiferenteDoTotalSoNaPaginaFinanceira) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = SYSDATE");
+    const NotaCriada n = nota();
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
+                  "VALUES (1, :1, 50)",
+                  {core::Variant(n.sequencial)});
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        ASSERT_TRUE(h.TabSheet9->tabVisible());
+        ui::CloseAction acao = ui::CloseAction::Hide;
+        EXPECT_NO_THROW(h.FormClose(&h, acao));   // the page is not on view
+        h.PageControl1->selectPage(h.TabSheet9);
+        ui.onMessage("O total do rateio custo ( 50,00 ) não confere com o \nvalor da nota ( 100,00 ) !")
+            .ofType(ui::MsgDlgType::Error);
+        EXPECT_THROW(h.FormClose(&h, acao), core::Abort);
+        EXPECT_EQ(h.PageControl1->activePage(), h.TabSheet9);
+        h.PageControl1->setActivePage(h.TabSheet1);
+    });
+}
+
+TEST_F(Cabecalho, DescontoAlteradoReparteUmaVezPorAlteracao) {
+    const char* somaDescontos =
+        "SELECT NVL(SUM(VALOR_DESCONTO), 0) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1";
+    struct Passo {
+        double desconto;
+        double repartido;   // the items' discount afterwards
+    };
+    struct Caso {
+        const char* nome;
+        const char* marca;   // TRIBUTACAO_ALTERADA_MANUAL of the items
+        std::vector<Passo> passos;
+    };
+    const Caso casos[] = {
+        {"marcas zeradas", "0", {{10, 10}, {0, 10}, {5, 5}}},
+        {"marcas nulas: nunca", "NULL", {{10, 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota({.itens = {{}, {}}});
+        banco.executa(std::string("UPDATE VELTA_MAT.ITEM_ENTRADA SET TRIBUTACAO_ALTERADA_MANUAL = ") + c.marca +
+                          " WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(n.sequencial)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            for (const Passo& p : c.passos) {
+                h.Nota().fieldByName("DESCONTOS").setAsFloat(p.desconto);
+                h.DBEdit_DescontosExit(h.DBEdit_Descontos);
+                EXPECT_NEAR(numero(somaDescontos, {core::Variant(n.sequencial)}), p.repartido, 0.005) << p.desconto;
+                // After a re-apportion the next exit compares with the discount at showing again.
+                if (std::string(c.marca) == "0") {
+                    EXPECT_DOUBLE_EQ(h.new_descontos, h.old_descontos);
+                }
+            }
+            if (h.Nota().fieldByName("DESCONTOS").asFloat() != 0 && c.passos.size() == 1)
+                ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+        });
+    }
+}
+
+TEST_F(Cabecalho, DescontoComTributacaoManualPerguntaENaoDevolveODesconto) {
+    const NotaCriada n = nota();
+    banco.executa("UPDATE VELTA_MAT.ITEM_ENTRADA SET TRIBUTACAO_ALTERADA_MANUAL = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                  {core::Variant(n.sequencial)});
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        h.Nota().fieldByName("DESCONTOS").setAsFloat(10);
+        ui.onMessageContaining("Existem tributações que foram alteradas manualmente").answer(ui::mrNo);
+        h.DBEdit_DescontosExit(h.DBEdit_Descontos);
+        EXPECT_DOUBLE_EQ(h.Nota().fieldByName("DESCONTOS").asFloat(), 0);
+    });
+}
+
+// ---------------------------------------------------------------- lookups
+
+struct CasoBusca {
+    const char* nome;
+    void (TF_NotasEntradaDetalhe::*saida)(ui::Component*);
+    const char* campo;
+    core::Variant valor;
+    const char* descricao;
+    const char* esperado;   // nullptr: the description is empty
+    const char* mensagem;   // the refusal, or nullptr
+};
+
+TEST_F(Cabecalho, SaidasDosCamposDeBusca) {
+    banco.executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL) "
+                  "VALUES (40, 1, 'TRANSPORTES LIGEIRO')");
+    banco.executa("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ATIVO, TIPO_EMPENHO_FINANCEIRO) "
+                  "VALUES (501, 'MANUTENCAO', 1, 1)");
+    banco.executa("INSERT INTO VELTA_GER.EMPENHO (CODIGO_EMPENHO, DESCRICAO, ATIVO, TIPO_EMPENHO_FINANCEIRO) "
+                  "VALUES (502, 'ANTIGO', 0, 1)");
+    banco.executa("INSERT INTO VELTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (61, 'LOJA', 1)");
+    banco.executa("INSERT INTO VELTA_GER.OBJETO_CUSTO (CODIGO_OBJETO_CUSTO, DESCRICAO, ATIVO) VALUES (62, 'FECHADA', 0)");
+    const std::string razao = banco.valor("SELECT RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+                                          {core::Variant(empresa)})
+                                  .toString();
+    using T = TF_NotasEntradaDetalhe;
+    const CasoBusca casos[] = {
+        {"empresa conhecida", &T::DBEdit5Exit, "CODIGO_EMPRESA", core::Variant(empresa), "RAZAO_SOCIAL_EMPRESA",
+         razao.c_str(), nullptr},
+        {"empresa desconhecida", &T::DBEdit5Exit, "CODIGO_EMPRESA", core::Variant(999), "RAZAO_SOCIAL_EMPRESA", nullptr,
+         nullptr},
+        {"empresa vazia", &T::DBEdit5Exit, "CODIGO_EMPRESA", core::Variant(), "RAZAO_SOCIAL_EMPRESA", nullptr, nullptr},
+        {"transportadora conhecida", &T::DBEdit_TransportadoraExit, "SEQUENCIAL_TRANSPORTADORA", core::Variant(40),
+         "RAZAO_SOCIAL_TRANSPORTADORA", "TRANSPORTES LIGEIRO", nullptr},
+        {"transportadora desconhecida", &T::DBEdit_TransportadoraExit, "SEQUENCIAL_TRANSPORTADORA", core::Variant(41),
+         "RAZAO_SOCIAL_TRANSPORTADORA", nullptr, nullptr},
+        {"transportadora vazia", &T::DBEdit_TransportadoraExit, "SEQUENCIAL_TRANSPORTADORA", core::Variant(),
+         "RAZAO_SOCIAL_TRANSPORTADORA", nullptr, nullptr},
+        {"empenho ativo", &T::DBEdit_EmpenhoExit, "CODIGO_EMPENHO", core::Variant(501), "DESCRICAO_EMPENHO",
+         "MANUTENCAO", nullptr},
+        {"empenho desativado", &T::DBEdit_EmpenhoExit, "CODIGO_EMPENHO", core::Variant(502), "DESCRICAO_EMPENHO",
+         "ANTIGO", "Empenho Desativado!!"},
+        {"empenho desconhecido", &T::DBEdit_EmpenhoExit, "CODIGO_EMPENHO", core::Variant(503), "DESCRICAO_EMPENHO",
+         nullptr, nullptr},
+        {"objeto ativo", &T::DBEdit_ObjetoCustoExit, "CODIGO_OBJETO_CUSTO", core::Variant(61), "DESCRICAO_OBJETO_CUSTO",
+         "LOJA", nullptr},
+        {"objeto inativo", &T::DBEdit_ObjetoCustoExit, "CODIGO_OBJETO_CUSTO", core::Variant(62),
+         "DESCRICAO_OBJETO_CUSTO", "FECHADA", "Objeto de Custo não esta Ativo!!"},
+        {"objeto desconhecido", &T::DBEdit_ObjetoCustoExit, "CODIGO_OBJETO_CUSTO", core::Variant(63),
+         "DESCRICAO_OBJETO_CUSTO", nullptr, "Objeto de Custo não esta Ativo!!"},
+        {"modalidade desconhecida", &T::DBEdit_ModalidadeTransporteExit, "CODIGO_MODALIDADE_TRANSPORTE",
+         core::Variant("ZZ"), "DESCRICAO_MODALIDADE_TRANSP", nullptr, "Modalidade de Transporte não encontrada!"},
+    };
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& d = h.Nota();
+        for (const CasoBusca& c : casos) {
+            SCOPED_TRACE(c.nome);
+            d.fieldByName(c.descricao).clear();
+            d.fieldByName(c.campo).setValue(c.valor);
+            if (c.mensagem) {
+                ui.onMessage(c.mensagem);
+                EXPECT_THROW((h.*c.saida)(&h), core::Abort);
+            } else {
+                (h.*c.saida)(&h);
+            }
+            if (c.esperado) EXPECT_EQ(d.fieldByName(c.descricao).asString(), c.esperado);
+            else EXPECT_TRUE(d.fieldByName(c.descricao).asString().empty());
+        }
+        // A supplier's CGC names the supplier; one nobody has clears the party.
+        const std::string cgc = banco.valor("SELECT CGC FROM VELTA_MAT.FORNECEDOR").toString();
+        for (const std::string& valor : {cgc, std::string("00.000.000/0000-00")}) {
+            d.fieldByName("CGC_FORNECEDOR").setAsString(valor);
+            h.DBEdit_CgcFornecedorExit(h.DBEdit_CgcFornecedor);
+            EXPECT_EQ(d.fieldByName("CODIGO_FORNECEDOR").isNull(), valor != cgc) << valor;
+            EXPECT_EQ(d.fieldByName("NOME_CLIENTE_FORNECEDOR").isNull(), valor != cgc) << valor;
+        }
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    });
+}
+
+TEST_F(Cabecalho, NcmComecandoPor99PassaSemBuscaEOVazioERecusado) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        const struct {
+            const char* ncm;
+            bool aceito;
+        } casos[] = {{"99000000", true}, {"84818099", true}, {"8481.80.99", false}, {"", false}};
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.ncm);
+            if (c.aceito) {
+                EXPECT_NO_THROW(h.validaNcm(c.ncm));
+            } else {
+                ui.onMessage("NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação "
+                             "Fiscal!");
+                EXPECT_THROW(h.validaNcm(c.ncm), core::Abort);
+            }
+        }
+    });
+}
+
 } // namespace

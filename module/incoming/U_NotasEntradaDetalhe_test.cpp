@@ -761,4 +761,142 @@ TEST_F(Cabecalho, NcmComecandoPor99PassaSemBuscaEOVazioERecusado) {
     });
 }
 
+TEST_F(Cabecalho, F3PressionaABuscaHabilitadaEOValorEscolhidoPassaPelaSaida) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& d = h.Nota();
+        d.fieldByName("CODIGO_EMPRESA").clear();
+        d.fieldByName("RAZAO_SOCIAL_EMPRESA").clear();
+        // Disabled button: F3 does nothing.
+        h.b_empresa->setEnabled(false);
+        ui::Key k = 114;
+        h.DBEdit5->OnKeyDown(h.DBEdit5, k, ui::ShiftState{});
+        EXPECT_TRUE(d.fieldByName("CODIGO_EMPRESA").isNull());
+        // Enabled: the search opens; its first row (the only company) comes back.
+        h.b_empresa->setEnabled(true);
+        ui.onModal("F_PesquisaGlobal").click("B_OK");
+        k = 114;
+        h.DBEdit5->OnKeyDown(h.DBEdit5, k, ui::ShiftState{});
+        EXPECT_EQ(k, 0);
+        EXPECT_EQ(d.fieldByName("CODIGO_EMPRESA").asInteger(), empresa);
+        EXPECT_FALSE(d.fieldByName("RAZAO_SOCIAL_EMPRESA").asString().empty());
+    });
+}
+
+TEST_F(Cabecalho, DataDeEntradaSoSemTitulosNemItensDeMaterial) {
+    struct Caso {
+        const char* nome;
+        bool titulo;
+        bool habilitada;
+    };
+    for (const Caso& c : {Caso{"sem títulos", false, true}, Caso{"com título", true, false}}) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota();
+        if (c.titulo)
+            banco.executa("INSERT INTO VELTA_MAT.VENCIMENTOS_NOTA (SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_TITULO_PAGAR) "
+                          "VALUES (:1, 77)",
+                          {core::Variant(n.sequencial)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) { EXPECT_EQ(h.DBEdit_Entrada->enabled(), c.habilitada); });
+    }
+}
+
+// ---------------------------------------------------------------- other-tax screen
+
+TEST_F(Cabecalho, TelaDeOutroImpostoTipoECFOP) {
+    const long long categoria = fx.categoria({});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET CONTA_DEBITO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    const NotaCriada n = nota({.categoria = categoria});
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        TF_NotasEntradaDetalheOutraTributacao& o = *h.TelaOutraTributacao;
+        db::Query& q = *h.Q_Outra_Tributacao;
+        struct Caso {
+            int tipo;
+            bool aliquotaLivre;
+            double aliquota;   // a fixed rate, or the typed one kept
+            bool painelRetencao;
+            bool destacado;
+        };
+        // IRRF: free rate, DIRF code; INSS: fixed 11, no code; CSLL: fixed 1, DIRF code.
+        const Caso casos[] = {{5, true, 2.5, true, true}, {6, false, 11, false, true}, {7, false, 1, true, true}};
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.tipo);
+            q.insert();
+            q.fieldByName("ALIQUOTA").setAsFloat(2.5);
+            q.fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(c.tipo);
+            o.DBEdit4Exit(o.DBEdit4);
+            EXPECT_EQ(o.DBEdit2->enabled(), c.aliquotaLivre);
+            EXPECT_DOUBLE_EQ(q.fieldByName("ALIQUOTA").asFloat(), c.aliquota);
+            EXPECT_EQ(o.PanelCodigoRetencao->visible(), c.painelRetencao);
+            EXPECT_EQ(o.DBCheckBoxDestacado->visible(), c.destacado);
+            EXPECT_EQ(q.fieldByName("DESTACADO").asInteger(), 0);
+            q.cancel();
+        }
+        // A main tax typed in the edit is left alone.
+        q.insert();
+        q.fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(2);
+        o.DBEdit4Exit(o.DBEdit4);
+        EXPECT_TRUE(q.fieldByName("NOME_IMPOSTO").isNull());
+        // The CFOP must be one of the invoice's items.
+        q.fieldByName("CODIGO_NATUREZA_OPERACAO").setAsInteger(1102);
+        o.DBEdit5Exit(o.DBEdit5);
+        EXPECT_EQ(q.fieldByName("DESCRICAO_NATUREZA_OPERACAO").asString(), "Compra para comercialização");
+        q.fieldByName("CODIGO_NATUREZA_OPERACAO").setAsInteger(1101);
+        ui.onMessage("Natureza de Operação informada não pertence a nenhum dos itens da nota! Por favor verifique!");
+        EXPECT_THROW(o.DBEdit5Exit(o.DBEdit5), core::Abort);
+        // Withholding codes: empty, not permitted, permitted.
+        q.fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(5);
+        q.fieldByName("CODIGO_RETENCAO").clear();
+        ui.onMessage("Atenção! Código Retenção não localizado. Por favor verifique.");
+        EXPECT_THROW(o.DBEdit6Exit(o.DBEdit6), core::Abort);
+        q.fieldByName("CODIGO_RETENCAO").setAsString("5952");
+        ui.onMessage("Atenção! Este tipo de retenção não é permitido para este imposto! Verifique o cadastro de Tipo "
+                     "Imposto!");
+        EXPECT_THROW(o.DBEdit6Exit(o.DBEdit6), core::Abort);
+        q.fieldByName("CODIGO_RETENCAO").setAsString("1708");
+        o.DBEdit6Exit(o.DBEdit6);
+        EXPECT_FALSE(q.fieldByName("DESCRICAO_CODIGO_RETENCAO").asString().empty());
+        q.cancel();
+    });
+}
+
+TEST_F(Cabecalho, TipoIPINaTelaDaLinhaSegueARecuperacaoDeIPI) {
+    const NotaCriada n = nota();
+    struct Caso {
+        const char* nome;
+        int recupera;
+        int tributacao;
+        bool habilitados;
+        bool zerados;
+    };
+    const Caso casos[] = {{"sem recuperação", 0, 1, false, true},
+                          {"com recuperação, tributado", 1, 1, true, false},
+                          {"com recuperação, isento", 1, 2, false, false}};
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        TF_NotasEntradaDetalheTributacao& t = *h.TelaTributacao;
+        db::Query& q = *h.Q_Grid_Tributacao;
+        t.MainTable = &q;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            banco.executa("UPDATE VELTA.CONFIG_VELTA SET RECUPERA_IPI = :1", {core::Variant(c.recupera)});
+            for (ui::data::DBEdit* e : {t.DBEdit7, t.DBEdit8}) e->setEnabled(false);
+            t.cxDBRadioGroup1->setEnabled(false);
+            q.edit();
+            q.fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(2);
+            q.fieldByName("CODIGO_TIPO_TRIBUTACAO").setAsInteger(c.tributacao);
+            q.fieldByName("ALIQUOTA").setAsFloat(5);
+            t.cxDBRadioGroup1->setEnabled(true);
+            t.cxDBRadioGroup1Click(t.cxDBRadioGroup1);
+            EXPECT_EQ(t.DBEdit7->enabled(), c.habilitados);
+            EXPECT_EQ(t.DBEdit8->enabled(), c.habilitados);
+            EXPECT_DOUBLE_EQ(q.fieldByName("ALIQUOTA").asFloat(), c.zerados ? 0 : 5);
+            if (c.habilitados) {
+                EXPECT_FALSE(t.DBEdit5->enabled());
+            }
+            q.cancel();
+        }
+        t.cxDBRadioGroup1->setEnabled(false);
+    });
+}
+
 } // namespace

@@ -583,7 +583,7 @@ void TF_NotasEntradaDetalhe::criaPaginasItens() {
         {"CODIGO_MATERIAL", "Material", 60, true},
         {"CODIGO_MATERIAL_FORNECEDOR", "Cód Fabricante", 90, false},
         {"NOME_MATERIAL", "Nome", 200, true},
-        {"NOTA_REMESSA", "Nota Remessa", 80, false},
+        {"NOTA_REMESSA", "Nota Remessa", 92, false},
         {"CODIGO_ALMOXARIFADO", "Almox.", 46, true},
         {"QUANTIDADE_CONVERSAO", "Quantidade", 80, true},
         {"UNIDADE_ENTRADA", "Und", 36, true},
@@ -637,13 +637,13 @@ void TF_NotasEntradaDetalhe::criaPaginasItens() {
         return g;
     };
     DBGrid_ItemNota = simples(TabSheet7, "DBGrid_ItemNota", DS_ItemNotaServico,
-                              {{"DESCRICAO", "Descrição"}, {"QUANTIDADE", "Quantidade"}, {"VALOR_TOTAL", "Valor Total"}});
+                              {{"DESCRICAO", "Descrição"}, {"QUANTIDADE", "Quantidade"}, {"VALOR_TOTAL_ITEM", "Valor Total"}});
     DBGrid_ItemEspecie = simples(TabSheet8, "DBGrid_ItemEspecie", DS_ItemEspecieNota,
                                  {{"DESCRICAO_ESPECIE", "Espécie"}, {"QUANTIDADE", "Quantidade"},
                                   {"VALOR_TOTAL", "Valor Total"}});
     DBGrid_ItemDevolucao = simples(TabSheet4, "DBGrid_ItemDevolucao", DS_Item_Devolucao,
                                    {{"SEQUENCIAL_PRODUTO", "Produto"}, {"QUANTIDADE", "Quantidade"},
-                                    {"VALOR_UNITARIO", "Unitário"}, {"VALOR_TOTAL", "Valor Total"}});
+                                    {"PESO", "Peso"}, {"VALOR_UNITARIO", "Unitário"}});
 }
 
 void TF_NotasEntradaDetalhe::criaPaginaImpostos() {

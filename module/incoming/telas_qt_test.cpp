@@ -79,6 +79,21 @@ TEST_F(Telas, ListaCabecalhoHistoricoEDocECartas) {
         EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_" + p->caption()));
     }
     cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
+    lista->Q_Nota_Entrada->cancel();
+
+    // The financial page of a supply note once the cost distribution is configured.
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = SYSDATE");
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
+                  "VALUES (1, :1, 100)",
+                  {core::Variant(comNFe.sequencial)});
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    ASSERT_TRUE(cabecalho->TabSheet9->tabVisible());
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet9);
+    cabecalho->PageControl1Change(cabecalho->PageControl1);
+    EXPECT_EQ(cabecalho->Q_DistribuicaoCusto->recordCount(), 1);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_Financeiro"));
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
 
     // The tax-line and other-tax screens on the invoice's lines.
     ASSERT_FALSE(cabecalho->Q_Grid_Tributacao->isEmpty());
@@ -95,6 +110,17 @@ TEST_F(Telas, ListaCabecalhoHistoricoEDocECartas) {
     cabecalho->TelaOutraTributacao->MainTable = cabecalho->Q_Outra_Tributacao;
     EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho->TelaOutraTributacao));
     cabecalho->Q_Outra_Tributacao->cancel();
+    lista->Q_Nota_Entrada->cancel();
+
+    // A customer return shows its own item page.
+    lista->Q_Nota_Entrada->locate("NOTA_ENTRADA", core::Variant(1205.0));
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    ASSERT_TRUE(cabecalho->TabSheet4->tabVisible());
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet4);
+    EXPECT_GT(cabecalho->Q_Item_Devolucao->recordCount(), 0);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_Devolucao"));
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
     lista->Q_Nota_Entrada->cancel();
 
     app.createForm(F_HistoricoAlteracaoNFEntrada);

@@ -277,7 +277,7 @@ public:
     void FormShow(ui::Component* Sender) override;
     void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
     void FormDestroy(ui::Component* Sender);
-    void Novo() override;
+    void B_NovoClick(ui::Component* Sender) override;
     void B_GravaClick(ui::Component* Sender) override;
     void PageControl1Change(ui::Component* Sender);
 

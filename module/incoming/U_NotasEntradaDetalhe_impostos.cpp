@@ -160,13 +160,13 @@ void TF_NotasEntradaDetalhe::B_GravaClick(ui::Component* Sender) {
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 
-void TF_NotasEntradaDetalhe::Novo() {
+void TF_NotasEntradaDetalhe::B_NovoClick(ui::Component* Sender) {
     if (DBEdit_CgcFornecedor->canFocus()) DBEdit_CgcFornecedor->setFocus();
     if (Nota().fieldByName("SITUACAO").asString() == "D") {
         garanteEdicao();
         core::abort();
     }
-    TF_DetailGrid2::Novo();
+    TF_DetailGrid2::B_NovoClick(Sender);
     DBEdit_Entrada->setEnabled(true);
     DBEdit_Emissao->setEnabled(true);
 }

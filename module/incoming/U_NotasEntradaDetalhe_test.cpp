@@ -899,4 +899,76 @@ TEST_F(Cabecalho, TipoIPINaTelaDaLinhaSegueARecuperacaoDeIPI) {
     });
 }
 
+TEST_F(Cabecalho, ModificaDaLinhaPrincipalGravaSoAObservacao) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        h.PageControl1->selectPage(h.TabSheet3);
+        ASSERT_TRUE(h.b_update_tributacao->enabled());
+        ui.onModal("F_NotasEntradaDetalheTributacao")
+            .verify([&](ui::Form&) {
+                EXPECT_FALSE(h.TelaTributacao->cxDBRadioGroup1->enabled());
+                EXPECT_FALSE(h.TelaTributacao->DBEdit6->enabled());
+                EXPECT_TRUE(h.TelaTributacao->DBEdit9->enabled());
+                EXPECT_EQ(h.TelaTributacao->nota_devolucao, 0);
+            })
+            .setText("DBEdit9", "base conferida")
+            .click("B_Grava");
+        h.b_update_tributacao->click();
+        EXPECT_TRUE(h.alterou_tributacao);
+        EXPECT_TRUE(h.Q_Grid_Tributacao->active());
+    });
+    EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 "
+                     "AND OBSERVACOES = 'base conferida'",
+                     {core::Variant(n.sequencial)}),
+              1);
+}
+
+TEST_F(Cabecalho, EmpresaDoParaguaiMostraTimbradoECaptionIVA) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = 5860");
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_TRUE(h.PanelTimbrado->visible());
+        EXPECT_EQ(h.GroupBoxTributacao->caption(), "IVA");
+        EXPECT_FALSE(h.b_update_tributacao->enabled());
+        EXPECT_FALSE(h.ModificaTributacao1->enabled());
+        EXPECT_EQ(h.DBGrid_Itens->columnByField("ICMS")->titleCaption(), "IVA");
+    });
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = 55");
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_FALSE(h.PanelTimbrado->visible());
+        EXPECT_EQ(h.GroupBoxTributacao->caption(), "ICMS/IPI/PIS/COFINS/ISS");
+        EXPECT_TRUE(h.b_update_tributacao->enabled());
+    });
+}
+
+TEST_F(Cabecalho, OutroImpostoDeDevolucaoSoSeVe) {
+    const NotaCriada n = nota({.devolucao = true});
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        TF_NotasEntradaDetalheOutraTributacao& o = *h.TelaOutraTributacao;
+        o.MainTable = h.Q_Outra_Tributacao;
+        h.Q_Outra_Tributacao->insert();
+        o.FormShow(&o);
+        for (ui::Control* c : std::initializer_list<ui::Control*>{o.DBEdit1, o.DBEdit4, o.DBEdit5, o.b_imposto,
+                                                                 o.btnNatureza, o.B_Grava})
+            EXPECT_FALSE(c->enabled()) << c->name();
+        EXPECT_TRUE(o.B_Sair->enabled());
+        EXPECT_FALSE(o.DBCheckBoxDestacado->visible());
+        h.Q_Outra_Tributacao->cancel();
+    });
+}
+
+TEST_F(Cabecalho, NovoEscondidoEDivergenciaPermaneceEmEdicao) {
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_FALSE(h.B_Novo->visible());
+        EXPECT_FALSE(h.Novo1->visible());
+        // An invoice with divergences: the action stops before any save.
+        h.Nota().fieldByName("SITUACAO").setAsString("D");
+        EXPECT_THROW(h.B_NovoClick(h.B_Novo), core::Abort);
+        EXPECT_EQ(h.Nota().state(), db::DataSetState::Edit);
+        EXPECT_FALSE(h.Nota().updatesPending());
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    });
+}
+
 } // namespace

@@ -971,4 +971,30 @@ TEST_F(Cabecalho, NovoEscondidoEDivergenciaPermaneceEmEdicao) {
     });
 }
 
+TEST_F(Cabecalho, ModalidadeDeTransporteMostraOuEscondeAPlaca) {
+    banco.executa("INSERT INTO VELTA_MAT.MODALIDADE_TRANSPORTE VALUES (1, 'ROD', 'RODOVIARIO', 1)");
+    banco.executa("INSERT INTO VELTA_MAT.MODALIDADE_TRANSPORTE VALUES (2, 'AER', 'AEREO', 0)");
+    const NotaCriada n = nota();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& d = h.Nota();
+        struct Passo {
+            const char* codigo;   // "" : cleared
+            bool placa;
+            const char* descricao;
+        };
+        for (const Passo& p : {Passo{"ROD", true, "RODOVIARIO"}, Passo{"AER", false, "AEREO"}, Passo{"", false, ""}}) {
+            SCOPED_TRACE(p.codigo);
+            if (*p.codigo) d.fieldByName("CODIGO_MODALIDADE_TRANSPORTE").setAsString(p.codigo);
+            else d.fieldByName("CODIGO_MODALIDADE_TRANSPORTE").clear();
+            h.DBEdit_ModalidadeTransporteExit(h.DBEdit_ModalidadeTransporte);
+            EXPECT_EQ(h.DBEdit_Placa->visible(), p.placa);
+            EXPECT_EQ(h.Label_Placa->visible(), p.placa);
+            EXPECT_EQ(d.fieldByName("DESCRICAO_MODALIDADE_TRANSP").asString(), p.descricao);
+        }
+        EXPECT_TRUE(d.fieldByName("ID_MODALIDADE_TRANSPORTE").isNull());
+        EXPECT_EQ(d.fieldByName("UTILIZA_PLACA").asInteger(), 0);
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    });
+}
+
 } // namespace

@@ -35,28 +35,18 @@ std::string primeiraLinha(std::string_view texto) {
     return {};
 }
 
+// The text of a failure while reading one document.
+std::string problemaDocumento(const std::string& causa) {
+    return std::string("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! ") + kQuebra +
+           causa;
+}
+
 std::string variantTexto(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
 
 int tempoOuPadrao(const db::Field* f, int padrao) {
     if (!f || f->isNull()) return padrao;
     const double v = f->value().toDouble();
     return v > 0 && v < 24.0 * 3600 * 1000 ? static_cast<int>(v) : padrao;
-}
-
-// The error text of a gateway error reply.
-std::string mensagemExcecao(const std::string& retorno, const std::string& delimitador) {
-    const std::string texto = semFimDeLinha(retorno);
-    if (!delimitador.empty()) {
-        const auto p1 = texto.find(delimitador);
-        if (p1 != std::string::npos) {
-            const auto p2 = texto.find(delimitador, p1 + delimitador.size());
-            if (p2 != std::string::npos)
-                return texto.substr(p1 + delimitador.size(), p2 - p1 - delimitador.size()) + " " +
-                       texto.substr(p2 + delimitador.size());
-        }
-    }
-    // Not in the delimited shape: the reply itself tells what went wrong.
-    return core::trim(texto);
 }
 
 bool ehEndereco(std::string_view t) {
@@ -208,6 +198,107 @@ std::string CortaXml(std::string_view texto, std::string_view fechamento) {
 
 bool CertificadoVencido(std::string_view texto) { return contem(core::upper(texto), "CERTIFICADO VENCIDO EM"); }
 
+bool EhExcecao(std::string_view retorno) { return contem(core::upper(retorno), "EXCEPTION"); }
+
+std::string MensagemExcecao(std::string_view retorno, std::string_view delimitador) {
+    const std::string texto = semFimDeLinha(std::string(retorno));
+    if (!delimitador.empty()) {
+        const auto p1 = texto.find(delimitador);
+        if (p1 != std::string::npos) {
+            const auto p2 = texto.find(delimitador, p1 + delimitador.size());
+            if (p2 != std::string::npos)
+                return texto.substr(p1 + delimitador.size(), p2 - p1 - delimitador.size()) + " " +
+                       texto.substr(p2 + delimitador.size());
+        }
+    }
+    // Not in the delimited shape: the reply itself tells what went wrong.
+    return core::trim(texto);
+}
+
+void ValidaExcecao(std::string_view retorno, std::string_view delimitador) {
+    if (EhExcecao(retorno)) throw ErroManagerEDoc(MensagemExcecao(retorno, delimitador));
+}
+
+TRetornoManager LeRetornoManager(std::string_view linhaRecebida, std::string_view delimitador, double id_documento,
+                                 TipoDocumento aba) {
+    try {
+        const std::string linha = semFimDeLinha(std::string(linhaRecebida));
+        if (!core::trim(linha).empty() && (delimitador.empty() || !contem(linha, delimitador)))
+            throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(linha));
+
+        const bool mdfe = aba == TipoDocumento::MDFe;
+        // Fields 1 to 12, then the rest of the line (the XML), or fields 13
+        // and 14 on the MDF-e.
+        const auto campos = SeparaCampos(linha, delimitador, mdfe ? 0 : 13);
+        auto campo = [&](std::size_t n) { return n <= campos.size() ? campos[n - 1] : std::string(); };
+
+        TRetornoManager novo;
+        novo.protocolo = campo(1);
+        novo.chaveAcesso = campo(2);
+        novo.codigoRetorno = campo(3);
+        novo.descricaoRetorno = campo(4);
+        novo.situacao = campo(5);
+        novo.eMailEnviado = campo(6);
+        novo.destinatariosEmail = campo(7);
+        novo.dataCancelamento = campo(8);
+        novo.dataAutorizacao = campo(9);
+        novo.numero_documento = campo(10);
+        novo.serie_documento = campo(11);
+        novo.protocoloCancelamento = campo(12);
+        if (mdfe) {
+            novo.dataEncerramento = campo(13);
+            novo.protocoloEncerramento = campo(14);
+        } else if (const std::string resto = campo(13); !core::trim(resto).empty()) {
+            novo.xmlDestinatario = ClienteManagerEDoc::extrairXmlProc(resto, aba);
+        }
+
+        const std::string& chave = novo.chaveAcesso;
+        const long n = static_cast<long>(core::utf16Length(chave));
+        novo.digitoChaveAcesso = n > 0 ? core::copyUtf16(chave, n, 1) : std::string();
+        novo.formaEmissao = core::copyUtf16(chave, 35, 1);
+        novo.modeloDocumento = core::copyUtf16(chave, 21, 2);
+        novo.EPEC = novo.modeloDocumento == "55" && (contem(linha, " EPEC ") || novo.formaEmissao == "4");
+        novo.id_documento = id_documento;
+
+        const std::string s = core::upper(novo.situacao);
+        const std::string m = core::upper(novo.descricaoRetorno);
+        const bool autorizado = contem(m, "AUTORIZADO") || novo.EPEC;
+        if (s == "ENCERRADA") novo.situacao = "E";
+        else if (s == "AUTORIZADA") novo.situacao = "A";
+        else if (s == "CANCELADA") novo.situacao = "C";
+        else if (s == "DENEGADA") novo.situacao = "G";
+        else if (s == "REJEITADA") novo.situacao = autorizado ? "P" : "D";
+        else if (s == "INUTILIZADA") { if (!autorizado) novo.situacao = "D"; }
+        else if (s == "RECEBIDA") { if (autorizado) novo.situacao = "P"; }
+
+        if (contem(m, "INDEVIDO") || contem(m, "EXISTE CT-E JA AUTORIZADO") || contem(m, "LOTE EM PROCESSAMENTO") ||
+            contem(m, "DUPLICIDADE"))
+            novo.situacao = "P";
+        if (mdfe && contem(m, "POSTERIOR A DATA/HORA")) novo.situacao = "P";
+
+        if (aba == TipoDocumento::NFSe) novo.descricaoSituacao = novo.situacao;
+        return novo;
+    } catch (const std::exception& e) {
+        throw ErroManagerEDoc(problemaDocumento(e.what()));
+    }
+}
+
+RetornoEvento LeRetornoEvento(std::string_view retorno, std::string_view delimitador) {
+    ValidaExcecao(retorno, delimitador);
+    const std::string t = semFimDeLinha(std::string(retorno));
+    const auto campos = SeparaCampos(t, delimitador, 3);
+    if (campos.size() < 3) throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(t));
+    return {campos[0], campos[1], campos[2]};
+}
+
+std::string LeEndereco(std::string_view retorno, std::string_view delimitador) {
+    ValidaExcecao(retorno, delimitador);
+    std::string url = core::trim(retorno);
+    if (!ehEndereco(url) || contem(url, "\n"))
+        throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(retorno));
+    return url;
+}
+
 // ---- Client ----------------------------------------------------------------------------
 
 ClienteManagerEDoc::ClienteManagerEDoc(std::string nomeBanco)
@@ -356,12 +447,12 @@ void ClienteManagerEDoc::baixar(const std::string& url, const std::filesystem::p
 // ---- Reply conventions ---------------------------------------------------------------
 
 bool ClienteManagerEDoc::validaExceptionSemRetornarExcecao(const std::string& retorno) const {
-    return contem(core::upper(retorno), "EXCEPTION");
+    return EhExcecao(retorno);
 }
 
 void ClienteManagerEDoc::validaException(const std::string& retorno) const {
     if (!validaExceptionSemRetornarExcecao(retorno)) return;
-    const std::string m = ocultaSenha(mensagemExcecao(retorno, delimitador_));
+    const std::string m = ocultaSenha(MensagemExcecao(retorno, delimitador_));
     log(m);
     throw ErroManagerEDoc(m);
 }
@@ -379,72 +470,22 @@ std::string ClienteManagerEDoc::extrairXmlProc(const std::string& texto, TipoDoc
     return CortaXml(texto, aba == TipoDocumento::CTe ? "</cteProc>" : "</nfeProc>");
 }
 
-void ClienteManagerEDoc::interpretarRetornoManager(const std::string& linhaRecebida, TRetornoManager& r,
+void ClienteManagerEDoc::interpretarRetornoManager(const std::string& linha, TRetornoManager& r,
                                                    double id_documento, TipoDocumento aba) const {
+    TRetornoManager novo;
     try {
-        const std::string linha = semFimDeLinha(linhaRecebida);
-        if (!core::trim(linha).empty() && (delimitador_.empty() || !contem(linha, delimitador_)))
-            throw ErroManagerEDoc("Resposta inesperada do Manager eDoc: " + primeiraLinha(linha));
-
-        const bool mdfe = aba == TipoDocumento::MDFe;
-        // Fields 1 to 12, then the rest of the line (the XML), or fields 13
-        // and 14 on the MDF-e.
-        const auto campos = SeparaCampos(linha, delimitador_, mdfe ? 0 : 13);
-        auto campo = [&](std::size_t n) { return n <= campos.size() ? campos[n - 1] : std::string(); };
-
-        TRetornoManager novo;
-        novo.protocolo = campo(1);
-        novo.chaveAcesso = campo(2);
-        novo.codigoRetorno = campo(3);
-        novo.descricaoRetorno = campo(4);
-        novo.situacao = campo(5);
-        novo.eMailEnviado = campo(6);
-        novo.destinatariosEmail = campo(7);
-        novo.dataCancelamento = campo(8);
-        novo.dataAutorizacao = campo(9);
-        novo.numero_documento = campo(10);
-        novo.serie_documento = campo(11);
-        novo.protocoloCancelamento = campo(12);
-        if (mdfe) {
-            novo.dataEncerramento = campo(13);
-            novo.protocoloEncerramento = campo(14);
-        } else if (const std::string resto = campo(13); !core::trim(resto).empty()) {
-            novo.xmlDestinatario = extrairXmlProc(resto, aba);
-        }
-
-        const std::string& chave = novo.chaveAcesso;
-        const long n = static_cast<long>(core::utf16Length(chave));
-        novo.digitoChaveAcesso = n > 0 ? core::copyUtf16(chave, n, 1) : std::string();
-        novo.formaEmissao = core::copyUtf16(chave, 35, 1);
-        novo.modeloDocumento = core::copyUtf16(chave, 21, 2);
-        novo.EPEC = novo.modeloDocumento == "55" && (contem(linha, " EPEC ") || novo.formaEmissao == "4");
-        novo.id_documento = id_documento;
-
-        const std::string s = core::upper(novo.situacao);
-        const std::string m = core::upper(novo.descricaoRetorno);
-        const bool autorizado = contem(m, "AUTORIZADO") || novo.EPEC;
-        if (s == "ENCERRADA") novo.situacao = "E";
-        else if (s == "AUTORIZADA") novo.situacao = "A";
-        else if (s == "CANCELADA") novo.situacao = "C";
-        else if (s == "DENEGADA") novo.situacao = "G";
-        else if (s == "REJEITADA") novo.situacao = autorizado ? "P" : "D";
-        else if (s == "INUTILIZADA") { if (!autorizado) novo.situacao = "D"; }
-        else if (s == "RECEBIDA") { if (autorizado) novo.situacao = "P"; }
-
-        if (contem(m, "INDEVIDO") || contem(m, "EXISTE CT-E JA AUTORIZADO") || contem(m, "LOTE EM PROCESSAMENTO") ||
-            contem(m, "DUPLICIDADE"))
-            novo.situacao = "P";
-        if (mdfe && contem(m, "POSTERIOR A DATA/HORA")) novo.situacao = "P";
-
-        if (!novo.situacao.empty())
-            novo.descricaoSituacao =
-                aba == TipoDocumento::NFSe ? novo.situacao : obterDescricaoSituacao(novo.situacao);
-        r = std::move(novo);
-    } catch (const std::exception& e) {
-        throw ErroManagerEDoc(ocultaSenha(
-            std::string("Atenção! O Manager eDoc encontrou problemas com este documento! Verifique! ") + kQuebra +
-            e.what()));
+        novo = LeRetornoManager(linha, delimitador_, id_documento, aba);
+    } catch (const ErroManagerEDoc& e) {
+        throw ErroManagerEDoc(ocultaSenha(e.what()));
     }
+    if (!novo.situacao.empty() && aba != TipoDocumento::NFSe) {
+        try {
+            novo.descricaoSituacao = obterDescricaoSituacao(novo.situacao);
+        } catch (const std::exception& e) {
+            throw ErroManagerEDoc(ocultaSenha(problemaDocumento(e.what())));
+        }
+    }
+    r = std::move(novo);
 }
 
 void ClienteManagerEDoc::tratarRetornoManager(int id_documento, const std::string& chave, TRetornoManager& r,
@@ -492,11 +533,11 @@ void ClienteManagerEDoc::tratarRetornoManager(int id_documento, const std::strin
 
 RetornoEvento ClienteManagerEDoc::lerRetornoEvento(const std::string& retorno) const {
     validaException(retorno);
-    const std::string t = semFimDeLinha(retorno);
-    const auto campos = SeparaCampos(t, delimitador_, 3);
-    if (campos.size() < 3)
-        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(t)));
-    return {campos[0], campos[1], campos[2]};
+    try {
+        return LeRetornoEvento(retorno, delimitador_);
+    } catch (const ErroManagerEDoc& e) {
+        throw ErroManagerEDoc(ocultaSenha(e.what()));
+    }
 }
 
 // ---- Operations ------------------------------------------------------------------------
@@ -701,10 +742,11 @@ std::string ClienteManagerEDoc::enderecoPdf(TipoDocumento tipo, const std::strin
     else q.literal("&url=1");
     const std::string retorno = imprime(tipo, q);
     validaException(retorno);
-    const std::string url = core::trim(retorno);
-    if (!ehEndereco(url) || contem(url, "\n"))
-        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(retorno)));
-    return url;
+    try {
+        return LeEndereco(retorno, delimitador_);
+    } catch (const ErroManagerEDoc& e) {
+        throw ErroManagerEDoc(ocultaSenha(e.what()));
+    }
 }
 
 std::string ClienteManagerEDoc::printManager(const std::string& chave, TipoDocumento tipo) {
@@ -738,10 +780,11 @@ std::string ClienteManagerEDoc::exportaXmlNFSe(const std::string& dataInicial, c
                                                               .campo("URL", "1")
                                                               .campo("CNPJ", cnpj_));
     validaException(retorno);
-    const std::string url = core::trim(retorno);
-    if (!ehEndereco(url) || contem(url, "\n"))
-        throw ErroManagerEDoc(ocultaSenha("Resposta inesperada do Manager eDoc: " + primeiraLinha(retorno)));
-    return url;
+    try {
+        return LeEndereco(retorno, delimitador_);
+    } catch (const ErroManagerEDoc& e) {
+        throw ErroManagerEDoc(ocultaSenha(e.what()));
+    }
 }
 
 std::string ClienteManagerEDoc::status(TipoDocumento tipo) { return obter(std::string(Segmento(tipo)) + "/status"); }

@@ -225,6 +225,28 @@ std::string CortaXml(std::string_view texto, std::string_view fechamento);
 // The status text reports an expired certificate ("CERTIFICADO VENCIDO EM").
 bool CertificadoVencido(std::string_view texto);
 
+// The readers of the client's replies, given the gateway's delimiter. They
+// need no database and no set-up; the client's members call them and add the
+// password mask, the log line and the state descriptions. Every failure is an
+// ErroManagerEDoc.
+
+// The reply is a gateway error (it holds "EXCEPTION", letter case ignored).
+bool EhExcecao(std::string_view retorno);
+// The text of a gateway error: the second field, a blank and everything after
+// the second delimiter; the whole reply, trimmed, when it has no two delimiters.
+std::string MensagemExcecao(std::string_view retorno, std::string_view delimitador);
+// Raises ErroManagerEDoc with MensagemExcecao when the reply is a gateway error.
+void ValidaExcecao(std::string_view retorno, std::string_view delimitador);
+// One delimited document line: its fields, the parts of its key and its state
+// letter. The description of the state is filled only for the NFS-e (the
+// letter itself); the client looks up the others.
+TRetornoManager LeRetornoManager(std::string_view linha, std::string_view delimitador, double id_documento,
+                                 TipoDocumento aba = TipoDocumento::NFe);
+// The protocol, code and message of an event reply.
+RetornoEvento LeRetornoEvento(std::string_view retorno, std::string_view delimitador);
+// The file address a reply gives (one http or https line), trimmed.
+std::string LeEndereco(std::string_view retorno, std::string_view delimitador);
+
 // ---- The client ----------------------------------------------------------------------
 
 class ClienteManagerEDoc {

@@ -481,6 +481,55 @@ TEST_F(ClienteEDocTeste, XmlIsCutAtTheClosingTagOfTheKind) {
     }
 }
 
+// The free readers work on the delimiter alone: no database, no set-up.
+TEST(LeitoresSemBanco, ReadRepliesWithoutDatabaseAndRefuseWithTheClientsError) {
+    auto r = ClienteEDoc::LeRetornoManager(std::string("141#") + kChave + "#100#Autorizado#AUTORIZADA#0", "#", 2);
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_EQ(r.modeloDocumento, "55");
+    EXPECT_EQ(r.descricaoSituacao, "");   // looked up by the client
+    r = ClienteEDoc::LeRetornoManager("1|5|100|ok|CANCELADA", "|", 3, TipoDocumento::NFSe);
+    EXPECT_EQ(r.descricaoSituacao, "C");
+
+    const auto ev = ClienteEDoc::LeRetornoEvento("77;135;Evento registrado\r\n", ";");
+    EXPECT_EQ(ev.mensagem, "Evento registrado");
+    EXPECT_EQ(ClienteEDoc::LeEndereco(" https://h/a.pdf\r\n", "|"), "https://h/a.pdf");
+
+    for (const auto& ler : std::vector<std::function<void()>>{
+             [] { ClienteEDoc::LeRetornoEvento("EXCEPTION;EspdX;sem nota", ";"); },
+             [] { ClienteEDoc::LeEndereco("EXCEPTION;EspdX;sem nota", ";"); }}) {
+        try {
+            ler();
+            ADD_FAILURE() << "no error";
+        } catch (const ErroManagerEDoc& e) {
+            EXPECT_EQ(std::string(e.what()), "EspdX sem nota");
+        }
+    }
+
+    // A reply not in the shape of the reader, whichever reader takes it.
+    struct Caso {
+        const char* retorno;
+        const char* delimitador;
+        const char* mensagem;
+    } casos[] = {
+        {"141|x|100", "", "Resposta inesperada do Manager eDoc: 141|x|100"},
+        {"http://h/a\nhttp://h/b", "|", "Resposta inesperada do Manager eDoc: http://h/a"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.retorno);
+        for (const auto& ler : std::vector<std::function<void()>>{
+                 [&] { ClienteEDoc::LeRetornoManager(c.retorno, c.delimitador, 1); },
+                 [&] { ClienteEDoc::LeRetornoEvento(c.retorno, c.delimitador); },
+                 [&] { ClienteEDoc::LeEndereco(c.retorno, c.delimitador); }}) {
+            try {
+                ler();
+                ADD_FAILURE() << "no error";
+            } catch (const ErroManagerEDoc& e) {
+                EXPECT_NE(std::string(e.what()).find(c.mensagem), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
 TEST_F(ClienteEDocTeste, AMalformedLineIsAnErrorWithItsFirstLine) {
     configura(1);
     TRetornoManager r;

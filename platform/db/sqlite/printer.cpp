@@ -71,19 +71,6 @@ bool containsRownum(const ExprPtr& e) {
     return false;
 }
 
-bool isAggregateCall(const ExprPtr& e) {
-    if (e->kind != Expr::Func || e->over || e->name.parts.size() != 1) return false;
-    const std::string& f = e->name.parts[0];
-    return f == "COUNT" || f == "SUM" || f == "AVG" || ((f == "MIN" || f == "MAX") && e->args.size() <= 1);
-}
-
-bool hasAggregate(const ExprPtr& e) {
-    if (!e) return false;
-    if (isAggregateCall(e)) return true;
-    for (const auto& a : e->args) if (hasAggregate(a)) return true;
-    return false;
-}
-
 // How a column keeps its values, from its declared type.
 struct Storage {
     enum Kind { None, Number, Text } kind = None;

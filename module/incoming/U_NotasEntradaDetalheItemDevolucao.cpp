@@ -178,7 +178,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     filtro::NomeUnico(*this, "F_NotasEntradaDetalheItemDevolucao");
     setCaption("Detalhes Item Entrada - Devolução");
     setClientWidth(640);
-    setClientHeight(500);
+    setClientHeight(540);
 
     using satelites::BotaoBusca;
     using satelites::Campo;
@@ -208,7 +208,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     DBEdit5 = Campo(this, GroupBox1, fonte, "DBEdit5", "NCM", "NCM", 236, 62, 110);
 
     PageControl2 = construcao::Cria<ui::PageControl>(this, GroupBox1, "PageControl2");
-    PageControl2->setBounds(8, 106, 620, 200);
+    PageControl2->setBounds(8, 106, 620, 230);
     auto aba = [this](const char* nome, const char* titulo) {
         auto* t = new ui::TabSheet(this);
         t->setName(nome);
@@ -249,18 +249,18 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
 
     DBEdit49 = Campo(this, TabSheet6, fonte, "DBEdit49", "Base de Crédito", "CODIGO_BASE_CREDITO", 8, 6, 60);
     b_base_credito = BotaoBusca(this, TabSheet6, "b_base_credito", DBEdit49);
-    DBText14 = Descricao(this, TabSheet6, fonte, "DBText14", "DESCRICAO_BASE_CREDITO", 98, 6, 200);
-    DBEdit50 = Campo(this, TabSheet6, fonte, "DBEdit50", "Tipo de Crédito", "CODIGO_TIPO_CREDITO", 306, 6, 60);
+    DBText14 = Descricao(this, TabSheet6, fonte, "DBText14", "DESCRICAO_BASE_CREDITO", 98, 6, 510);
+    DBEdit50 = Campo(this, TabSheet6, fonte, "DBEdit50", "Tipo de Crédito", "CODIGO_TIPO_CREDITO", 8, 50, 60);
     b_tipo_credito = BotaoBusca(this, TabSheet6, "b_tipo_credito", DBEdit50);
-    DBText15 = Descricao(this, TabSheet6, fonte, "DBText15", "DESCRICAO_TIPO_CREDITO", 392, 6, 210);
-    DBEdit51 = Campo(this, TabSheet6, fonte, "DBEdit51", "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 50, 60);
+    DBText15 = Descricao(this, TabSheet6, fonte, "DBText15", "DESCRICAO_TIPO_CREDITO", 98, 50, 510);
+    DBEdit51 = Campo(this, TabSheet6, fonte, "DBEdit51", "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 94, 60);
     b_sit_pis_cofins = BotaoBusca(this, TabSheet6, "b_sit_pis_cofins", DBEdit51);
-    DBText16 = Descricao(this, TabSheet6, fonte, "DBText16", "DESCRICAO_SITUACAO_PIS", 98, 50, 500);
-    DBEdit52 = Campo(this, TabSheet6, fonte, "DBEdit52", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 94, 110);
-    DBEdit53 = Campo(this, TabSheet6, fonte, "DBEdit53", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 128, 94, 110);
-    DBEdit56 = Campo(this, TabSheet6, fonte, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 248, 94, 110);
-    DBEdit54 = Campo(this, TabSheet6, fonte, "DBEdit54", "Alíquota COFINS", "ALIQUOTA_PERCENTUAL_COFINS", 368, 94, 110);
-    DBEdit57 = Campo(this, TabSheet6, fonte, "DBEdit57", "Valor COFINS", "VALOR_COFINS_NFE", 488, 94, 110);
+    DBText16 = Descricao(this, TabSheet6, fonte, "DBText16", "DESCRICAO_SITUACAO_PIS", 98, 94, 510);
+    DBEdit52 = Campo(this, TabSheet6, fonte, "DBEdit52", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 138, 110);
+    DBEdit53 = Campo(this, TabSheet6, fonte, "DBEdit53", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 128, 138, 110);
+    DBEdit56 = Campo(this, TabSheet6, fonte, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 248, 138, 110);
+    DBEdit54 = Campo(this, TabSheet6, fonte, "DBEdit54", "Alíquota COFINS", "ALIQUOTA_PERCENTUAL_COFINS", 368, 138, 110);
+    DBEdit57 = Campo(this, TabSheet6, fonte, "DBEdit57", "Valor COFINS", "VALOR_COFINS_NFE", 488, 138, 110);
     PageControl2->setActivePage(TabSheet3);
 
     // Only existing rows are changed here.

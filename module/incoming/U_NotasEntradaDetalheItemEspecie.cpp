@@ -91,7 +91,7 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
     filtro::NomeUnico(*this, "F_NotasEntradaDetalheItemEspecie");
     setCaption("Detalhes dos Itens da Nota de Entrada");
     setClientWidth(640);
-    setClientHeight(470);
+    setClientHeight(530);
 
     using satelites::BotaoBusca;
     using satelites::Campo;
@@ -118,7 +118,7 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
     DBEdit4 = Campo(this, GroupBox1, fonte, "DBEdit4", "NCM", "NCM", 500, 18, 110);
 
     PageControl4 = construcao::Cria<ui::PageControl>(this, GroupBox1, "PageControl4");
-    PageControl4->setBounds(8, 62, 620, 210);
+    PageControl4->setBounds(8, 62, 620, 240);
     auto aba = [this](const char* nome, const char* titulo) {
         auto* t = new ui::TabSheet(this);
         t->setName(nome);
@@ -133,7 +133,7 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
     DBEdit20 = Campo(this, TabSheet10, fonte, "DBEdit20", "Situação Tributária", "CODIGO_SITUACAO_TRIBUTARIA", 8, 6, 60);
     b_STributaria = BotaoBusca(this, TabSheet10, "b_STributaria", DBEdit20);
     DBText_SituacaoIcms =
-        Descricao(this, TabSheet10, fonte, "DBText_SituacaoIcms", "DESCRICAO_SITUACAO_TRIBUTARIA", 98, 6, 500);
+        Descricao(this, TabSheet10, fonte, "DBText_SituacaoIcms", "DESCRICAO_SITUACAO_TRIBUTARIA", 98, 6, 510);
     DBEdit6 = Campo(this, TabSheet10, fonte, "DBEdit6", "Alíquota ICMS", "ALIQUOTA_ICMS", 8, 50, 110);
     DBEdit16 = Campo(this, TabSheet10, fonte, "DBEdit16", "Redução Base", "REDUCAO_BASE_ICMS", 128, 50, 110);
     Edt_IcmsDiferido = Campo(this, TabSheet10, fonte, "Edt_IcmsDiferido", "ICMS Diferido", "ICMS_DIFERIDO", 248, 50, 110);
@@ -142,27 +142,27 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
 
     DBEdit38 = Campo(this, TabSheet12, fonte, "DBEdit38", "Situação Tributária", "SITUACAO_TRIBUTARIA_IPI", 8, 6, 60);
     b_pesquisa_st_ipi = BotaoBusca(this, TabSheet12, "b_pesquisa_st_ipi", DBEdit38);
-    DBText_SituacaoIpi = Descricao(this, TabSheet12, fonte, "DBText_SituacaoIpi", "DESCRICAO_SITUACAO_IPI", 98, 6, 500);
+    DBText_SituacaoIpi = Descricao(this, TabSheet12, fonte, "DBText_SituacaoIpi", "DESCRICAO_SITUACAO_IPI", 98, 6, 510);
     DBEdit8 = Campo(this, TabSheet12, fonte, "DBEdit8", "Alíquota IPI", "ALIQUOTA_IPI_NFE", 8, 50, 110);
     DBEdit47 = Campo(this, TabSheet12, fonte, "DBEdit47", "Base de Cálculo", "BASE_CALCULO_IPI", 128, 50, 110);
     DBEdit48 = Campo(this, TabSheet12, fonte, "DBEdit48", "Valor IPI", "VALOR_IPI_NFE", 248, 50, 110);
 
     DBEdit49 = Campo(this, TabSheet13, fonte, "DBEdit49", "Base de Crédito", "CODIGO_BASE_CREDITO_PISCOFINS", 8, 6, 60);
     b_base_credito = BotaoBusca(this, TabSheet13, "b_base_credito", DBEdit49);
-    DBText_BaseCredito = Descricao(this, TabSheet13, fonte, "DBText_BaseCredito", "DESCRICAO_BASE_CREDITO", 98, 6, 200);
-    DBEdit50 = Campo(this, TabSheet13, fonte, "DBEdit50", "Tipo de Crédito", "CODIGO_TIPO_CREDITO_PISCOFINS", 306, 6, 60);
+    DBText_BaseCredito = Descricao(this, TabSheet13, fonte, "DBText_BaseCredito", "DESCRICAO_BASE_CREDITO", 98, 6, 510);
+    DBEdit50 = Campo(this, TabSheet13, fonte, "DBEdit50", "Tipo de Crédito", "CODIGO_TIPO_CREDITO_PISCOFINS", 8, 50, 60);
     b_tipo_credito = BotaoBusca(this, TabSheet13, "b_tipo_credito", DBEdit50);
-    DBText_TipoCredito = Descricao(this, TabSheet13, fonte, "DBText_TipoCredito", "DESCRICAO_TIPO_CREDITO", 392, 6, 210);
-    DBEdit51 = Campo(this, TabSheet13, fonte, "DBEdit51", "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 50, 60);
+    DBText_TipoCredito = Descricao(this, TabSheet13, fonte, "DBText_TipoCredito", "DESCRICAO_TIPO_CREDITO", 98, 50, 510);
+    DBEdit51 = Campo(this, TabSheet13, fonte, "DBEdit51", "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 94, 60);
     b_sit_pis_cofins = BotaoBusca(this, TabSheet13, "b_sit_pis_cofins", DBEdit51);
     DBText_SituacaoPisCofins =
-        Descricao(this, TabSheet13, fonte, "DBText_SituacaoPisCofins", "DESCRICAO_SITUACAO_PIS_COFINS", 98, 50, 500);
-    DBEdit52 = Campo(this, TabSheet13, fonte, "DBEdit52", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 94, 95);
-    DBEdit53 = Campo(this, TabSheet13, fonte, "DBEdit53", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 110, 94, 95);
-    DBEdit54 = Campo(this, TabSheet13, fonte, "DBEdit54", "Alíquota COFINS", "ALIQUOTA_PERCENTUAL_COFINS", 212, 94, 95);
-    DBEdit55 = Campo(this, TabSheet13, fonte, "DBEdit55", "Créd. Presumido", "CRED_PRESUMIDO_PISCOFINS", 314, 94, 90);
-    DBEdit56 = Campo(this, TabSheet13, fonte, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 411, 94, 95);
-    DBEdit57 = Campo(this, TabSheet13, fonte, "DBEdit57", "Valor COFINS", "VALOR_COFINS_NFE", 513, 94, 95);
+        Descricao(this, TabSheet13, fonte, "DBText_SituacaoPisCofins", "DESCRICAO_SITUACAO_PIS_COFINS", 98, 94, 510);
+    DBEdit52 = Campo(this, TabSheet13, fonte, "DBEdit52", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 138, 95);
+    DBEdit53 = Campo(this, TabSheet13, fonte, "DBEdit53", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 110, 138, 95);
+    DBEdit54 = Campo(this, TabSheet13, fonte, "DBEdit54", "Alíquota COFINS", "ALIQUOTA_PERCENTUAL_COFINS", 212, 138, 95);
+    DBEdit55 = Campo(this, TabSheet13, fonte, "DBEdit55", "Créd. Presumido", "CRED_PRESUMIDO_PISCOFINS", 314, 138, 90);
+    DBEdit56 = Campo(this, TabSheet13, fonte, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 411, 138, 95);
+    DBEdit57 = Campo(this, TabSheet13, fonte, "DBEdit57", "Valor COFINS", "VALOR_COFINS_NFE", 513, 138, 95);
     PageControl4->setActivePage(TabSheet10);
 
     using T = TF_NotasEntradaDetalheItemEspecie;

@@ -71,7 +71,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
     filtro::NomeUnico(*this, "F_NotasEntradaDetalheItemNota");
     setCaption("Detalhe dos Itens  da Nota de Entrada");
     setClientWidth(640);
-    setClientHeight(480);
+    setClientHeight(530);
 
     using satelites::BotaoBusca;
     using satelites::Campo;
@@ -104,7 +104,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
     txtCfop = Descricao(this, GroupBox1, fonte, "txtCfop", "NOME_NATUREZA_OPERACAO", 124, 16, 490);
 
     pcTrbutacao = construcao::Cria<ui::PageControl>(this, GroupBox1, "pcTrbutacao");
-    pcTrbutacao->setBounds(8, 62, 620, 170);
+    pcTrbutacao->setBounds(8, 62, 620, 240);
     auto aba = [this](const char* nome, const char* titulo) {
         auto* t = new ui::TabSheet(this);
         t->setName(nome);
@@ -120,7 +120,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
     DBEdit9->setCharCase(ui::CharCase::UpperCase);
     SpeedButton2 = BotaoBusca(this, tbsIcms, "SpeedButton2", DBEdit9);
     DBText_SituacaoIcms =
-        Descricao(this, tbsIcms, fonte, "DBText_SituacaoIcms", "DESCRICAO_SITUACAO_TRIBUTARIA", 98, 6, 500);
+        Descricao(this, tbsIcms, fonte, "DBText_SituacaoIcms", "DESCRICAO_SITUACAO_TRIBUTARIA", 98, 6, 510);
     DBEdit6 = Campo(this, tbsIcms, fonte, "DBEdit6", "Alíquota ICMS", "ALIQUOTA_ICMS", 8, 50, 100);
     DBEdit7 = Campo(this, tbsIcms, fonte, "DBEdit7", "Redução ICMS", "REDUCAO_ICMS", 120, 50, 100);
     Edt_IcmsDiferido = Campo(this, tbsIcms, fonte, "Edt_IcmsDiferido", "ICMS Diferido", "ICMS_DIFERIDO", 232, 50, 100);
@@ -128,34 +128,34 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
 
     DBEdit10 = Campo(this, tbsIpi, fonte, "DBEdit10", "Situação Tributária", "SITUACAO_TRIBUTARIA_IPI", 8, 6, 60);
     SpeedButton3 = BotaoBusca(this, tbsIpi, "SpeedButton3", DBEdit10);
-    DBText_SituacaoIpi = Descricao(this, tbsIpi, fonte, "DBText_SituacaoIpi", "DESCRICAO_SITUACAO_IPI", 98, 6, 500);
+    DBText_SituacaoIpi = Descricao(this, tbsIpi, fonte, "DBText_SituacaoIpi", "DESCRICAO_SITUACAO_IPI", 98, 6, 510);
     DBEdit8 = Campo(this, tbsIpi, fonte, "DBEdit8", "Alíquota IPI", "ALIQUOTA_IPI", 8, 50, 100);
     dbeValorIpi = Campo(this, tbsIpi, fonte, "dbeValorIpi", "Valor IPI", "VALOR_IPI", 120, 50, 100);
 
     dbeBaseCreditoPisCofins = Campo(this, tbsPisCofins, fonte, "dbeBaseCreditoPisCofins", "Base de Crédito",
                                     "CODIGO_BASE_CREDITO_PISCOFINS", 8, 6, 60);
     btnBaseCreditoPisCofins = BotaoBusca(this, tbsPisCofins, "btnBaseCreditoPisCofins", dbeBaseCreditoPisCofins);
-    DBText_BaseCredito = Descricao(this, tbsPisCofins, fonte, "DBText_BaseCredito", "DESC_BASE_CREDITO_PC", 98, 6, 200);
+    DBText_BaseCredito = Descricao(this, tbsPisCofins, fonte, "DBText_BaseCredito", "DESC_BASE_CREDITO_PC", 98, 6, 510);
     dbeTipoCreditoPisCofins = Campo(this, tbsPisCofins, fonte, "dbeTipoCreditoPisCofins", "Tipo de Crédito",
-                                    "CODIGO_TIPO_CREDITO_PISCOFINS", 306, 6, 60);
+                                    "CODIGO_TIPO_CREDITO_PISCOFINS", 8, 50, 60);
     btnTipoCreditoPisCofins = BotaoBusca(this, tbsPisCofins, "btnTipoCreditoPisCofins", dbeTipoCreditoPisCofins);
-    DBText_TipoCredito = Descricao(this, tbsPisCofins, fonte, "DBText_TipoCredito", "DESC_TIPO_CREDITO_PC", 392, 6, 210);
+    DBText_TipoCredito = Descricao(this, tbsPisCofins, fonte, "DBText_TipoCredito", "DESC_TIPO_CREDITO_PC", 98, 50, 510);
     dbeSituacaoTributariaPisCofins = Campo(this, tbsPisCofins, fonte, "dbeSituacaoTributariaPisCofins",
-                                           "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 50, 60);
+                                           "Situação Tributária", "SITUACAO_TRIBUTARIA_PIS", 8, 94, 60);
     btnSituacaoTributariaPisCofins =
         BotaoBusca(this, tbsPisCofins, "btnSituacaoTributariaPisCofins", dbeSituacaoTributariaPisCofins);
     DBText_SituacaoPisCofins =
-        Descricao(this, tbsPisCofins, fonte, "DBText_SituacaoPisCofins", "ST_PIS_COFINS", 98, 50, 500);
+        Descricao(this, tbsPisCofins, fonte, "DBText_SituacaoPisCofins", "ST_PIS_COFINS", 98, 94, 510);
     dbeBaseCalculoPisCofins =
-        Campo(this, tbsPisCofins, fonte, "dbeBaseCalculoPisCofins", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 94, 95);
+        Campo(this, tbsPisCofins, fonte, "dbeBaseCalculoPisCofins", "Base de Cálculo", "BASE_CALCULO_PIS", 8, 138, 95);
     dbeAliquotaPis =
-        Campo(this, tbsPisCofins, fonte, "dbeAliquotaPis", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 110, 94, 95);
+        Campo(this, tbsPisCofins, fonte, "dbeAliquotaPis", "Alíquota PIS", "ALIQUOTA_PERCENTUAL_PIS", 110, 138, 95);
     dbeAliquotaCofins = Campo(this, tbsPisCofins, fonte, "dbeAliquotaCofins", "Alíquota COFINS",
-                              "ALIQUOTA_PERCENTUAL_COFINS", 212, 94, 95);
+                              "ALIQUOTA_PERCENTUAL_COFINS", 212, 138, 95);
     dbeCreditoPresumidoPisCofins = Campo(this, tbsPisCofins, fonte, "dbeCreditoPresumidoPisCofins",
-                                         "Créd. Presumido", "CRED_PRESUMIDO_PISCOFINS", 314, 94, 90);
-    dbeValorPis = Campo(this, tbsPisCofins, fonte, "dbeValorPis", "Valor PIS", "VALOR_PIS_NFE", 411, 94, 95);
-    dbeValorCofins = Campo(this, tbsPisCofins, fonte, "dbeValorCofins", "Valor COFINS", "VALOR_COFINS_NFE", 513, 94, 95);
+                                         "Créd. Presumido", "CRED_PRESUMIDO_PISCOFINS", 314, 138, 90);
+    dbeValorPis = Campo(this, tbsPisCofins, fonte, "dbeValorPis", "Valor PIS", "VALOR_PIS_NFE", 411, 138, 95);
+    dbeValorCofins = Campo(this, tbsPisCofins, fonte, "dbeValorCofins", "Valor COFINS", "VALOR_COFINS_NFE", 513, 138, 95);
     pcTrbutacao->setActivePage(tbsIcms);
 
     using T = TF_NotasEntradaDetalheItemNota;

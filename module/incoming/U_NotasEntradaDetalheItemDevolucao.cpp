@@ -429,9 +429,12 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     ramoAtividade = Funcoes::RamoAtividadeEmpresa(empresa.isNull() ? 0 : empresa.toDouble());
     habilita();
     Funcoes::HabilitaControles(Panel1, false);
+    // An empty IPI code ends the opening before the PIS/COFINS step, as a
+    // refused code does; leaving the edit itself only clears its description.
     try {
         DBEdtSTributariaICMSExit(DBEdtSTributariaICMS);
         DBEditSTributariaIPIExit(DBEditSTributariaIPI);
+        if (Apara(DBEditSTributariaIPI->text()).empty()) return;
         DBEdit51Exit(DBEdit51);
     } catch (const core::Abort&) {
         // A refused code ends the opening; the row stays in edit.
@@ -574,7 +577,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component
     const std::string codigo = Apara(DBEditSTributariaIPI->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_IPI");
-        throw core::Abort();
+        return;
     }
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
     NotaEntradaRotinas::EntradaValidaIPI e;
@@ -645,7 +648,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit51Exit(ui::Component*) {
     const std::string codigo = Apara(DBEdit51->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_PIS");
-        throw core::Abort();
+        return;
     }
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
     NotaEntradaRotinas::EntradaValidaPISCofins e;

@@ -210,6 +210,21 @@ TEST_F(ItemDevolucao, CfopStepFillsOrRefusesTheCreditParameters) {
     }
 }
 
+TEST_F(ItemDevolucao, EmptyIpiCodeDoesNotHoldTheScreenOpen) {
+    item({.ipi = "", .pis = "70", .aliquotaIpi = 0});
+    banco.executa("UPDATE VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM SET SITUACAO_TRIBUTARIA_IPI = NULL, "
+                  "ALIQUOTA_PERCENTUAL_PIS = 1.65 WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :1",
+                  {core::Variant(criada.itens.at(0))});
+    dono.abre(criada.sequencial);
+    abre([&](ui::testing::FormScript& s) {
+        s.verify([&](ui::Form&) {
+            EXPECT_TRUE(dono.Q_Item_Devolucao->isEditing());
+        });
+        s.choose("PageControl2", "IPI").focus("DBEditSTributariaIPI").click("B_Sair");
+    });
+    EXPECT_FALSE(dono.Q_Item_Devolucao->isEditing());
+}
+
 TEST_F(ItemDevolucao, UnknownProductIsRefusedAndCleared) {
     item({});
     ui.onMessage("Produto inexistente !").answer(ui::mrOk);
@@ -252,6 +267,10 @@ TEST_F(ItemDevolucao, NoNewButtonAndTheSaveWritesTheRoundedColumns) {
 TEST_F(ItemDevolucao, ScreenLooksRight) {
     item({.aliquotaIcms = 12, .aliquotaIpi = 5, .seguro = 10});
     abre([&](ui::testing::FormScript& s) {
+        s.run([&](ui::Form&) {
+            tela->valor_seguro_Old = "";
+            tela->DBEditSeguroExit(tela->DBEditSeguro);
+        });
         s.verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); });
         s.click("B_Sair");
     });

@@ -232,6 +232,29 @@ TEST_F(ItemEspecie, PisCofinsCodeTakesTheDefaultRatesOfTheCompanyRegime) {
     }
 }
 
+TEST_F(ItemEspecie, TheNcmEditSharesTheCfopCheckAndSearch) {
+    nota("SP", "SP");
+    item({.cfop = 2101});
+    std::string pesquisado;
+    tela->Pesquisa = [&](const std::string& sql, int, int, const std::string&) {
+        pesquisado = sql;
+        return core::Variant("1102");
+    };
+    ui.onMessage("Não pode utilizar esta CFOP, pois não é de Dentro do Estado!").answer(ui::mrOk);
+    abre([&](ui::testing::FormScript& s) {
+        s.run([&](ui::Form&) { EXPECT_THROW(tela->DBEdit4->OnExit(tela->DBEdit4), core::Abort); });
+        s.run([&](ui::Form&) { poe("CODIGO_NATUREZA_OPERACAO", "1101"); });
+        s.focus("DBEdit4").press(ui::VK_F3);
+        s.verify([&](ui::Form&) {
+            EXPECT_NE(pesquisado.find("TIPO_NATUREZA = 'DE'"), std::string::npos);
+            EXPECT_EQ(dono.Q_ItemEspecieNota->fieldByName("CODIGO_NATUREZA_OPERACAO").asString(), "1102");
+            EXPECT_EQ(dono.Q_ItemEspecieNota->fieldByName("DESCRICAO_NATUREZA_OPERACAO").asString(),
+                      "Compra para comercialização");
+        });
+        s.click("B_Sair");
+    });
+}
+
 TEST_F(ItemEspecie, F3InTheReadOnlySpeciesEditStillSearches) {
     nota();
     item({});

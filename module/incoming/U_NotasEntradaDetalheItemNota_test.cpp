@@ -262,6 +262,24 @@ TEST_F(ItemNota, SaveWritesTheRowAndRunsTheCommitHookInsideTheTransaction) {
               "50");
 }
 
+TEST_F(ItemNota, SaveWithTheLivestockTaxHookWritesTheInvoiceTaxLine) {
+    item({.quantidade = 10, .valorUnitario = 300, .icms = "00", .ipi = "03", .aliquotaIcms = 18});
+    // The header hands the screen its livestock tax generation as the commit hook.
+    tela->OnCommit = [&](int) {
+        banco.executa(" begin \n   velta_mat.pkg_tributacao_entrada.gera_trib_gado_avulsa(:1, \n:2);\n end; ",
+                      {core::Variant(double(nota.sequencial)),
+                       core::Variant(double(dono.Q_Nota->fieldByName("CODIGO_EMPRESA").asFloat()))});
+    };
+    abre([&](ui::testing::FormScript& s) {
+        s.setText("DBEdit6", "12").focus("DBEdit7").click("B_Grava");
+    });
+    EXPECT_DOUBLE_EQ(banco.valor("SELECT IMPOSTO_CREDITADO FROM VELTA_MAT.TRIBUTACAO_ENTRADA "
+                                 "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 AND CODIGO_TIPO_IMPOSTO = 1",
+                                 {core::Variant(nota.sequencial)})
+                         .toDouble(),
+                     360.0);
+}
+
 TEST_F(ItemNota, FailingCommitHookRollsBackAndKeepsTheTypedValues) {
     const long long id = item({.quantidade = 10, .valorUnitario = 100, .ipi = "00"});
     tela->OnCommit = [](int) { throw core::Exception("falha na tributação"); };

@@ -170,6 +170,17 @@ std::optional<core::DateTime> Data(const db::DataSet& d, const char* campo) {
     return f->asDateTime();
 }
 
+// The rate edit (and the edits beside it) as the validator leaves them: enabled,
+// or disabled in menu colour with its fields set to 0.
+void Aplica(const std::optional<NotaEntradaRotinas::EstadoAliquota>& estado, db::DataSet& d,
+            std::initializer_list<ui::data::DBEdit*> edits) {
+    if (!estado) return;
+    for (auto* e : edits) {
+        satelites::Liga(e, estado->habilitada, ui::clMenu);
+        if (estado->zera) satelites::Atualiza(d, e->dataField(), Num(d, e->dataField()), 0.0);
+    }
+}
+
 } // namespace
 
 TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Component* AOwner,
@@ -544,6 +555,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(ui::Component
     const auto r = NotaEntradaRotinas::ValidaTributacaoICMS(tabelas, e);
     Mostra(r.mensagens);
     if (!r.aceito) recusa(TabSheet3, DBEdtSTributariaICMS);
+    Aplica(r.aliquota, d, {DBEdtAliquotaICMS, DBEdtValorICMS});
     if (!codigo.empty())
         satelites::PoeTexto(d, "DESCRICAO_SITUACAO_TRIBUTARIA",
                             Descricao("VELTA_FIS.SITUACAO_TRIBUTARIA", "CODIGO_SITUACAO_TRIBUTARIA", codigo));
@@ -587,6 +599,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component
     const auto r = NotaEntradaRotinas::ValidaTributacaoIPI(tabelas, e);
     Mostra(r.mensagens);
     if (!r.aceito) recusa(TabSheet5, DBEditSTributariaIPI);
+    Aplica(r.aliquota, d, {DBEdtAliquotaIPI, DBEdtValorImpostoIPI});
     auto c = Funcoes::BuscaCampos("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_SITUACAO_IPI, DESCRICAO, CODIGO_TIPO_TRIBUTACAO",
                                   "CODIGO_SITUACAO_IPI", "", core::Variant(codigo));
     if (!c) {
@@ -660,6 +673,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit51Exit(ui::Component*) {
     const auto r = NotaEntradaRotinas::ValidaTributacaoPISCofins(tabelas, e);
     Mostra(r.mensagens);
     if (!r.aceito) recusa(TabSheet6, DBEdit51);
+    Aplica(r.edicoes, d, {DBEdit53, DBEdit56, DBEdit54, DBEdit57});
     satelites::PoeTexto(d, "DESCRICAO_SITUACAO_PIS",
                         Descricao("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS", "CODIGO_SITUACAO_PIS_COFINS", codigo,
                                   " OPERACAO = 'E' "));

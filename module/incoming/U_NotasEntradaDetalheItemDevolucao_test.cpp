@@ -158,9 +158,49 @@ TEST_F(ItemDevolucao, ExemptIcmsTakesTheExemptDiscount) {
             EXPECT_NEAR(campo("BASE_ICMS_ISENTAS_OUTRAS"), 500.0, 1e-9);
             EXPECT_NEAR(campo("VALOR_DESCONTO_ICMS_ISENTO"), 35.0, 1e-9);
             EXPECT_DOUBLE_EQ(campo("VALOR_ICMS_NFE"), 0.0);
+            EXPECT_FALSE(tela->DBEdtAliquotaICMS->enabled());
         });
         s.click("B_Sair");
     });
+}
+
+TEST_F(ItemDevolucao, PisCofinsFollowTheCfopTaxNotesOnly) {
+    struct Caso {
+        bool notas, consumidorFinal;
+        double base, pis;
+    } casos[] = {
+        {true, true, 960, 15.84},    // the notes apply: base B, value on it
+        {true, false, 1000, 16.5},   // neither final consumer nor a non-exempt class: left as the opening made them
+        {false, true, 1000, 16.5},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::to_string(c.notas) + std::to_string(c.consumidorFinal));
+        item({.aliquotaIcms = 12, .descontoPromocional = 5});
+        banco.executa("UPDATE VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM SET ALIQUOTA_PERCENTUAL_PIS = 1.65, "
+                      "ALIQUOTA_PERCENTUAL_COFINS = 7.6 WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :1",
+                      {core::Variant(criada.itens.at(0))});
+        banco.executa("UPDATE VELTA_FIN.CLIENTE SET CONSUMIDOR_FINAL = :1", {core::Variant(c.consumidorFinal ? 1 : 0)});
+        banco.executa("DELETE FROM VELTA_MAT.OBSERVACAO_IMPOSTO");
+        if (c.notas)
+            for (int tipo : {3, 4})
+                banco.executa("INSERT INTO VELTA_MAT.OBSERVACAO_IMPOSTO (ID_OBSERVACAO_IMPOSTO, "
+                              "SEQUENCIAL_NATUREZA_OPERACAO, CODIGO_TIPO_IMPOSTO, OBSERVACAO) VALUES (:1, 1102, :1, 'N')",
+                              {core::Variant(tipo)});
+        dono.abre(criada.sequencial);
+        abre([&](ui::testing::FormScript& s) {
+            s.run([&](ui::Form&) {
+                tela->valor_seguro_Old = "";
+                poeN("VALOR_SEGURO", 10);
+                tela->DBEditSeguroExit(tela->DBEditSeguro);
+            });
+            s.verify([&](ui::Form&) {
+                EXPECT_NEAR(campo("BASE_CALCULO_PIS"), c.base, 1e-9);
+                EXPECT_NEAR(campo("VALOR_PIS_NFE"), c.pis, 1e-9);
+            });
+            s.click("B_Sair");
+        });
+        fecha();
+    }
 }
 
 TEST_F(ItemDevolucao, CfopStepFillsOrRefusesTheCreditParameters) {

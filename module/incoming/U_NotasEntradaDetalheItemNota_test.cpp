@@ -300,9 +300,13 @@ TEST_F(ItemNota, FailingCommitHookRollsBackAndKeepsTheTypedValues) {
 }
 
 TEST_F(ItemNota, ScreenLooksRight) {
-    item({.unidade = "KG", .quantidade = 2, .peso = 480, .valorUnitario = 9.5, .ipi = "00", .aliquotaPis = 1.65,
-          .aliquotaCofins = 7.6});
+    item({.unidade = "KG", .quantidade = 2, .peso = 480, .valorUnitario = 9.5, .ipi = "00", .aliquotaIcms = 12,
+          .aliquotaPis = 1.65, .aliquotaCofins = 7.6});
     abre([&](ui::testing::FormScript& s) {
+        s.run([&](ui::Form&) {
+            poe("REDUCAO_ICMS", "0");
+            tela->DBEdit6Exit(tela->DBEdit6);
+        });
         s.verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); });
         s.click("B_Sair");
     });

@@ -3,7 +3,10 @@
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
 #include "db/field.h"
+#include "core/errors.h"
+#include "core/utf.h"
 #include "ui/application.h"
+#include "ui/dialogs.h"
 
 namespace custos {
 
@@ -29,10 +32,7 @@ const char* const MsgObjetoInativo = "Objeto de Custo não esta Ativo!!";
 
 namespace {
 
-int inteiro(db::Query& q, const char* campo) {
-    const core::Variant v = q.fieldByName(campo).value();
-    return v.isNull() ? 0 : v.toInt();
-}
+int inteiro(db::Query& q, const char* campo) { return Inteiro(q.fieldByName(campo).value()); }
 
 void vincula(db::Query& q, const Vinculos& valores) {
     for (const auto& [nome, valor] : valores)
@@ -40,6 +40,31 @@ void vincula(db::Query& q, const Vinculos& valores) {
 }
 
 } // namespace
+
+void Recusa(ui::WinControl* edit, const std::string& texto) {
+    ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    if (edit && edit->canFocus()) edit->setFocus();
+    core::abort();
+}
+
+bool Vazio(const ui::WinControl* edit) { return core::trim(edit->text()).empty(); }
+
+int Inteiro(const core::Variant& v) { return v.isNull() ? 0 : v.toInt(); }
+
+void PoeCampo(db::DataSet& d, const char* campo, const core::Variant& v) {
+    db::Field* f = d.findField(campo);
+    if (!f) return;
+    const bool so = f->readOnly();
+    f->setReadOnly(false);
+    try {
+        if (v.isNull()) f->clear();
+        else f->setValue(v);
+    } catch (...) {
+        f->setReadOnly(so);
+        throw;
+    }
+    f->setReadOnly(so);
+}
 
 ContaDoEmpenho LeConta(db::Query& q) {
     ContaDoEmpenho c;

@@ -10,6 +10,7 @@
 #include "RegrasCustos.h"
 #include "core/variant.h"
 #include "db/query.h"
+#include "ui/control.h"
 
 namespace custos {
 
@@ -52,6 +53,16 @@ core::Variant PesquisaPalavra(const std::string& sql, const Vinculos& valores, i
 // TF_PesquisaGlobal2 in word-search style on `sql`, the values bound.
 core::Variant PesquisaPalavra2(const std::string& sql, const Vinculos& valores, int resultado, int campo,
                                int operador);
+
+// A refusal: the warning, the focus back in the edit, a silent abort.
+[[noreturn]] void Recusa(ui::WinControl* edit, const std::string& texto);
+// True when the edit shows nothing but blanks.
+bool Vazio(const ui::WinControl* edit);
+// An integer column's value, 0 for Null.
+int Inteiro(const core::Variant& v);
+// Writes into a row's field whatever its read-only flag (descriptions come
+// from joins); Null clears it. A field the row lacks is left alone.
+void PoeCampo(db::DataSet& d, const char* campo, const core::Variant& v);
 
 // The two refusals the screens share.
 extern const char* const MsgObjetoNaoPermitido;  // "Objeto Custo não cadastrado ou não permitido para o usuário!"

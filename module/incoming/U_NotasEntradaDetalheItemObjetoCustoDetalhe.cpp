@@ -2,6 +2,7 @@
 
 #include "C_Filter.h"
 #include "ConsultasCustos.h"
+#include "SqlCustos.h"
 #include "Construcao.h"
 #include "core/errors.h"
 #include "core/utf.h"
@@ -15,18 +16,6 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCus
 namespace {
 
 using custos::Vinculos;
-
-// The account of the code belongs to the company or to a company that has it
-// as a branch, and has no child accounts.
-#define CONTA_DA_EMPRESA(C)                                                                                     \
-    "(" C ".CODIGO_EMPRESA = :CODIGO_EMPRESA OR " C ".CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM "       \
-    "VELTA_FIS.FILIAL FI WHERE FI.CODIGO_EMPRESA_FILIAL = :CODIGO_EMPRESA)) AND "                               \
-    "VELTA_FIS.PKG_CONTA_CONTABIL.POSSUI_FILHOS(" C ".CODIGO_CONTA_CONTABIL) = 0"
-// A cost object that the employee of the database user may use.
-#define OBJETO_DO_USUARIO(O)                                                                                    \
-    "EXISTS (SELECT 1 FROM VELTA_GER.OBJETO_CUSTO_FUNCIONARIO OCF JOIN VELTA_RH.FUNCIONARIO FU "               \
-    "ON FU.CODIGO_FUNCIONARIO = OCF.CODIGO_FUNCIONARIO WHERE OCF.CODIGO_OBJETO_CUSTO = " O                      \
-    " AND FU.USERNAME = USER)"
 
 const char* const SQL_EmpenhoPermitidoUnificado =
     "SELECT E.CODIGO_EMPENHO FROM VELTA_GER.EMPENHO E\n"
@@ -51,21 +40,6 @@ const char* const SQL_EmpenhoExiste = "SELECT CODIGO_EMPENHO FROM VELTA_GER.EMPE
 const char* const SQL_Empenho =
     "SELECT DESCRICAO, NVL(ATIVO, 0) ATIVO, NVL(TIPO_EMPENHO_FINANCEIRO, 0) TIPO_EMPENHO_FINANCEIRO\n"
     "  FROM VELTA_GER.EMPENHO WHERE CODIGO_EMPENHO = :CODIGO_EMPENHO";
-
-// Cost object listed for the account numbered like the code.
-#define OBJETO_NA_CONTA(O)                                                                                      \
-    "EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X JOIN VELTA_FIS.CONTA_CONTABIL C "           \
-    "ON C.CODIGO_CONTA_CONTABIL = X.CODIGO_CONTA_CONTABIL WHERE X.CODIGO_OBJETO_CUSTO = " O                     \
-    " AND C.CONTA = :CODIGO_EMPENHO AND " CONTA_DA_EMPRESA("C") ")"
-// The account numbered like the code lists no cost object at all.
-#define CONTA_SEM_OBJETOS                                                                                       \
-    "NOT EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO X JOIN VELTA_FIS.CONTA_CONTABIL C "       \
-    "ON C.CODIGO_CONTA_CONTABIL = X.CODIGO_CONTA_CONTABIL WHERE C.CONTA = :CODIGO_EMPENHO AND "                 \
-    CONTA_DA_EMPRESA("C") ")"
-// Cost object linked to the code for the company.
-#define OBJETO_DO_EMPENHO(O)                                                                                    \
-    "EXISTS (SELECT 1 FROM VELTA_GER.EMPENHO_CONTA EC WHERE EC.CODIGO_OBJETO_CUSTO = " O                        \
-    " AND EC.CODIGO_EMPENHO = :CODIGO_EMPENHO AND EC.CODIGO_EMPRESA = :CODIGO_EMPRESA)"
 
 const char* const SQL_ObjetoUnificado1 =
     "SELECT O.CODIGO_OBJETO_CUSTO FROM VELTA_GER.OBJETO_CUSTO O\n"
@@ -134,27 +108,10 @@ const char* const SQL_PesquisaObjetoClassico =
     "   AND " OBJETO_DO_EMPENHO("O.CODIGO_OBJETO_CUSTO") "\n"
     "   AND UPPER(O.DESCRICAO) LIKE :WordSearch";
 
-[[noreturn]] void recusa(ui::WinControl* edit, const std::string& texto) {
-    ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-    if (edit && edit->canFocus()) edit->setFocus();
-    core::abort();
-}
-
-bool vazio(ui::data::DBEdit* e) { return core::trim(e->text()).empty(); }
-
-int inteiro(const core::Variant& v) { return v.isNull() ? 0 : v.toInt(); }
-
-// Writes into a row's field whatever its read-only flag (descriptions come
-// from joins).
-void poe(db::DataSet& d, const char* campo, const core::Variant& v) {
-    db::Field* f = d.findField(campo);
-    if (!f) return;
-    const bool so = f->readOnly();
-    f->setReadOnly(false);
-    if (v.isNull()) f->clear();
-    else f->setValue(v);
-    f->setReadOnly(so);
-}
+using custos::Inteiro;
+using custos::PoeCampo;
+using custos::Recusa;
+using custos::Vazio;
 
 } // namespace
 
@@ -269,16 +226,16 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::verifica_conta_contabil(doubl
     if (!l.isEditing()) l.edit();
     switch (conta.entrada()) {
     case custos::EntradaObjetoCusto::Fixa:
-        poe(l, "CODIGO_OBJETO_CUSTO", conta.codigoObjetoCusto);
-        poe(l, "DESCRICAO_OBJETO_CUSTO", conta.descricaoObjetoCusto);
+        PoeCampo(l, "CODIGO_OBJETO_CUSTO", conta.codigoObjetoCusto);
+        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", conta.descricaoObjetoCusto);
         travaObjetoCusto(true);
         break;
     case custos::EntradaObjetoCusto::Livre:
         travaObjetoCusto(false);
         break;
     case custos::EntradaObjetoCusto::Fechada:
-        poe(l, "CODIGO_OBJETO_CUSTO", {});
-        poe(l, "DESCRICAO_OBJETO_CUSTO", {});
+        PoeCampo(l, "CODIGO_OBJETO_CUSTO", {});
+        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", {});
         travaObjetoCusto(true);
         break;
     }
@@ -300,7 +257,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::FormShow(ui::Component* Sende
     TF_DetailGrid2::FormShow(Sender);
     Atualiza_Valores();
 
-    plano_contas_unificado = inteiro(Funcoes::LeConfiguracao("PLANO_CONTAS_UNIFICADO"));
+    plano_contas_unificado = Inteiro(Funcoes::LeConfiguracao("PLANO_CONTAS_UNIFICADO"));
     // A lock left by another row's account does not carry over.
     travaObjetoCusto(false);
     if (MainTable && MainTable->state() == db::DataSetState::Edit && plano_contas_unificado == 1)
@@ -314,7 +271,7 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::FormShow(ui::Component* Sende
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit(ui::Component*) {
-    if (vazio(DBEdit2)) return;
+    if (Vazio(DBEdit2)) return;
     db::DataSet& l = linha();
     const bool unificado = plano_contas_unificado == 1;
     const core::Variant empenho = l.fieldByName("CODIGO_EMPENHO").value();
@@ -330,21 +287,21 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit(ui::Component*) {
     if (calculo != "METODO_C") {
         const bool achou =
             custos::Existe(unificado ? SQL_EmpenhoPermitidoUnificado : SQL_EmpenhoPermitidoClassico, valores);
-        if (!achou && custos::RecusaNaoEncontrado(unificado, conta.possuiObjetoCusto)) recusa(DBEdit2, naoPermitido);
+        if (!achou && custos::RecusaNaoEncontrado(unificado, conta.possuiObjetoCusto)) Recusa(DBEdit2, naoPermitido);
     } else if (!custos::Existe(SQL_EmpenhoExiste, valores)) {
-        recusa(DBEdit2, naoPermitido);
+        Recusa(DBEdit2, naoPermitido);
     }
 
-    poe(l, "DESCRICAO_EMPENHO", custos::PrimeiroValor(SQL_Empenho, valores, "DESCRICAO"));
+    PoeCampo(l, "DESCRICAO_EMPENHO", custos::PrimeiroValor(SQL_Empenho, valores, "DESCRICAO"));
     const core::Variant ativo = custos::PrimeiroValor(SQL_Empenho, valores, "ATIVO");
     if (ativo.isNull()) return;
-    if (inteiro(ativo) == 0) recusa(DBEdit2, "Empenho Desativado!!");
-    if (inteiro(custos::PrimeiroValor(SQL_Empenho, valores, "TIPO_EMPENHO_FINANCEIRO")) == 0)
-        recusa(DBEdit2, "Empenho não ativado para Financeiro!!");
+    if (Inteiro(ativo) == 0) Recusa(DBEdit2, "Empenho Desativado!!");
+    if (Inteiro(custos::PrimeiroValor(SQL_Empenho, valores, "TIPO_EMPENHO_FINANCEIRO")) == 0)
+        Recusa(DBEdit2, "Empenho não ativado para Financeiro!!");
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(ui::Component*) {
-    if (vazio(DBEdit1)) return;
+    if (Vazio(DBEdit1)) return;
     db::DataSet& l = linha();
     const bool unificado = plano_contas_unificado == 1;
     const core::Variant objeto = l.fieldByName("CODIGO_OBJETO_CUSTO").value();
@@ -356,13 +313,13 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(ui::Component*) {
         bool achou = custos::Existe(unificado ? SQL_ObjetoUnificado1 : SQL_ObjetoClassico1, valores);
         if (!achou) achou = custos::Existe(unificado ? SQL_ObjetoUnificado2 : SQL_ObjetoClassico2, valores);
         if (!achou && custos::RecusaNaoEncontrado(unificado, custos::LeConta(*Q_ContaContabil).possuiObjetoCusto))
-            recusa(DBEdit1, custos::MsgObjetoNaoPermitido);
+            Recusa(DBEdit1, custos::MsgObjetoNaoPermitido);
     } else if (!custos::Existe(SQL_ObjetoExiste, valores)) {
-        recusa(DBEdit1, custos::MsgObjetoNaoPermitido);
+        Recusa(DBEdit1, custos::MsgObjetoNaoPermitido);
     }
 
-    poe(l, "DESCRICAO_OBJETO_CUSTO", custos::PrimeiroValor(SQL_Objeto, valores, "DESCRICAO"));
-    if (inteiro(custos::PrimeiroValor(SQL_Objeto, valores, "ATIVO")) == 0) recusa(DBEdit1, custos::MsgObjetoInativo);
+    PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", custos::PrimeiroValor(SQL_Objeto, valores, "DESCRICAO"));
+    if (Inteiro(custos::PrimeiroValor(SQL_Objeto, valores, "ATIVO")) == 0) Recusa(DBEdit1, custos::MsgObjetoInativo);
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit3Exit(ui::Component*) { Atualiza_Valores(); }

@@ -463,3 +463,9 @@ CREATE TABLE VELTA_FIS.MDFE (
   CONSTRAINT PK_MDFE PRIMARY KEY (ID_MDFE)
 );
 -- ---- end of the MDF-e document model ------------------------------------------
+
+-- ---- ledger accounts: the classification code of the chart (e.g. "3.1.01.001"),
+-- listed and ordered by the account searches of the cost distribution.
+ALTER TABLE VELTA_FIS.CONTA_CONTABIL ADD (
+  CLASSIFICACAO  VARCHAR2(40)
+);

@@ -292,7 +292,9 @@ TEST_F(ObjetoCustoItem, SaveGoesThroughTheOwnersCachedUpdates) {
         [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& t) {
             t.DBEdit3->setFocus();
             t.DBEdit3->setText("75");
+            const int antes = dono.atualizacoes;
             t.DBEdit1->setFocus();
+            EXPECT_EQ(dono.atualizacoes, antes + 1);   // leaving the value refreshes the totals
             t.DBEdit1->setText("20");
             evento([&] { t.B_Grava->click(); });
         },

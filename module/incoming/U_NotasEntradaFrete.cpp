@@ -122,6 +122,8 @@ void TF_NotasEntradaFrete::DBEdit1Exit(ui::Component*) {
     const core::Variant razao =
         codigo.isNull() ? core::Variant()
                         : Funcoes::BuscaCampo("VELTA_MAT.Fornecedor", "Razao_Social", "codigo_fornecedor", "", codigo);
+    db::Field& atual = l.fieldByName("RAZAO_SOCIAL");
+    if (atual.value() == razao || (atual.isNull() && razao.isNull())) return;
     if (!l.isEditing()) l.edit();
     custos::PoeCampo(l, "RAZAO_SOCIAL", razao);
 }

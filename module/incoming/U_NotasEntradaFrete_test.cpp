@@ -134,6 +134,10 @@ TEST_F(Frete, SupplierNameAndSearch) {
             t.DBEdit2->setFocus();
             EXPECT_EQ(t.DBText1->caption(), "");   // no such supplier
             t.DBEdit1->setFocus();
+            t.DBEdit1->setText("");
+            t.DBEdit2->setFocus();
+            EXPECT_EQ(t.DBText1->caption(), "");   // no code at all
+            t.DBEdit1->setFocus();
             ui::Key f3 = ui::VK_F3;
             evento([&] { t.DBEdit1KeyDown(t.DBEdit1, f3, {}); });
             EXPECT_EQ(dono.Q_Frete_Nota->fieldByName("CODIGO_FORNECEDOR").asLargeInt(), usina);

@@ -508,3 +508,9 @@ CREATE TABLE VELTA_FIS.HISTORICO (
   DESCRICAO         VARCHAR2(200) NOT NULL,
   CONSTRAINT PK_HISTORICO PRIMARY KEY (ID_HISTORICO)
 );
+
+-- ---- ledger accounts: the classification code of the chart (e.g. "3.1.01.001"),
+-- listed and ordered by the account searches of the cost distribution.
+ALTER TABLE VELTA_FIS.CONTA_CONTABIL ADD (
+  CLASSIFICACAO  VARCHAR2(40)
+);

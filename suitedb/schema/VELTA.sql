@@ -161,3 +161,15 @@ ALTER TABLE VELTA.CONFIG_VELTA ADD (
   ATIVA_NOTA_ENTRADA_UNIFICADA  NUMBER(1) DEFAULT 0,
   INICIO_IMPOSTO_ENTRADA_AUTO   DATE
 );
+
+-- ---- User printing preferences ------------------------------------------------
+-- UTILIZA_IMPRESSAO_EDOC: 0 the gateway prints on its own printer; 1 on
+-- IMPRESSORA unless the screen's printer selector stays on the gateway's
+-- default; 2 always on IMPRESSORA.
+CREATE TABLE VELTA.USUARIO_PREFERENCIAS (
+  USUARIO                 VARCHAR2(30) NOT NULL,
+  IMPRESSORA              VARCHAR2(255),
+  UTILIZA_IMPRESSAO_EDOC  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USUARIO)
+);
+-- ---- end of the user printing preferences -------------------------------------

@@ -825,3 +825,11 @@ CREATE OR REPLACE VIEW VELTA_MAT.V_TRIBUTACAO_ENTRADA AS
     LEFT JOIN VELTA_FIS.TIPO_IMPOSTO TI ON TI.CODIGO_TIPO_IMPOSTO = T.CODIGO_TIPO_IMPOSTO
     LEFT JOIN VELTA_MAT.NATUREZA_OPERACAO NO ON NO.CODIGO_NATUREZA_OPERACAO = T.CODIGO_NATUREZA_OPERACAO
     LEFT JOIN VELTA_FIS.TIPO_RETENCAO_IRRF R ON R.ID_TIPO_RETENCAO_IRRF = T.ID_TIPO_RETENCAO_IRRF;
+
+-- ---- NF-e builder: incoming categories --------------------------------------
+-- The movement type (an outgoing one) that reverses the stock entry of a note
+-- of the category.
+ALTER TABLE VELTA_MAT.CATEGORIA_NOTA_ENTRADA ADD (
+  TIPO_MOVIMENTACAO_CANCELAMENTO  NUMBER(10)
+);
+-- ---- end of the NF-e builder: incoming categories ---------------------------

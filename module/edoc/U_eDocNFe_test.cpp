@@ -19,6 +19,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "edoc/U_TX2.h"
+#include "edoc/U_eDocNFeTela.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
@@ -617,6 +618,20 @@ TEST_F(NFeTeste, Lookups) {
     EXPECT_EQ(EDocNFe::obterPerfilIntermediador(s), "PERFIL-9");
     EXPECT_EQ(EDocNFe::obterCnpjIntermediador(e), "");
     EXPECT_EQ(EDocNFe::obterPerfilIntermediador(e), "");
+}
+
+TEST(NFeStatus, EnvironmentOfTheGatewayStatusReply) {
+    struct Caso {
+        const char* resposta;
+        const char* ambiente;
+    } casos[] = {
+        {"AMBIENTE=Homologação\r\nMODOATUAL=Normal\r\nSCAN=...", "Homologação"},
+        {"AMBIENTE=|Produção;|MODOATUAL=Normal", "Produção"},
+        {"x AMBIENTE=Produção", "Produção"},
+        {"MODOATUAL=Normal", ""},
+        {"", ""},
+    };
+    for (const auto& c : casos) EXPECT_EQ(EDocNFe::ambienteDoStatus(c.resposta), c.ambiente) << c.resposta;
 }
 
 } // namespace

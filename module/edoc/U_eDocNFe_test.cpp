@@ -233,6 +233,83 @@ TEST_F(NFeTeste, ThreeKindsOfReferenceInTheirOrder) {
     confere("referencias", nfe.NFe);
 }
 
+TEST_F(NFeTeste, IncomingComplementRefersToTheNoteItComplements) {
+    struct Caso {
+        const char* nome;
+        std::optional<std::string> situacaoOriginal;   // nothing: no note of ours behind the reference
+        std::string cpf;
+        Linhas esperado;
+    } casos[] = {
+        {"authorised note: its key", "A", "", {"refNFe_BA02=CHAVE_ORIGINAL"}},
+        {"note not authorised: model-01 fields", "D", "",
+         {"cUF_BA04=35", "AAMM_BA05=2402", "CNPJ_BA06=11222333000181", "mod_BA07=01", "serie_BA08=1",
+          "nNF_BA09=4321"}},
+        {"CPF adjustment: producer-note fields", "D", "12345678909",
+         {"cUF_BA11=35", "AAMM_BA12=2402", "CPF_BA14=12345678909", "IE_BA15=ISENTO", "mod_BA16=04", "serie_BA17=1",
+          "nNF_BA18=4321"}},
+        {"no note of ours: the supplier's key", std::nullopt, "", {"refNFe_BA02=" + std::string(44, '5')}},
+    };
+    f.vigenciasNotasTecnicasNFe();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        long long original = 0;
+        std::string chaveOriginal;
+        if (c.situacaoOriginal) {
+            auto o = f.nfe({.numero = 4321, .situacao = *c.situacaoOriginal,
+                            .emissao = core::encodeDate(2024, 2, 10)});
+            original = o.id;
+            chaveOriginal = o.chaveAcesso;
+        }
+        auto n = f.nfe({.tipoDocumento = 0, .origem = "M"});
+        f.linha("VELTA_NFE.NOTA_FISCAL_REFERENCIA",
+                {"ID_NOTA_FISCAL_REFERENCIA", "ID_NOTA_FISCAL", "TIPO_REFERENCIA", "ID_NOTA_FISCAL_REFERENCIADA",
+                 "CHAVE_ACESSO", "CODIGO_UF", "CNPJ", "CPF"},
+                {Variant(n.id), Variant(n.id), Variant("CE"), original ? Variant(original) : Variant(),
+                 Variant(std::string(44, '5')), Variant(35), Variant("11222333000181"),
+                 c.cpf.empty() ? Variant() : Variant(c.cpf)});
+        const auto nfe = gera(n.id);
+        Linhas ref = bloco(nfe.NFe, "INCLUIRPARTE=Nref", "SALVARPARTE=Nref");
+        ASSERT_GE(ref.size(), 2u);
+        Linhas esperado = c.esperado;
+        for (auto& l : esperado)
+            if (l == "refNFe_BA02=CHAVE_ORIGINAL") l = "refNFe_BA02=" + chaveOriginal;
+        EXPECT_EQ(Linhas(ref.begin() + 1, ref.end() - 1), esperado);
+    }
+}
+
+TEST_F(NFeTeste, CarrierLeftOutInsideTheStateWhenTheSalesParametersSaySo) {
+    struct Caso {
+        const char* nome;
+        std::optional<int> naoEnvia;   // nothing: the company has no sales parameters
+        std::string ufDestino;
+        bool transportadora;
+    } casos[] = {
+        {"no sales parameters", std::nullopt, "SP", true},
+        {"switch off", 0, "SP", true},
+        {"switch on, inside the state", 1, "SP", false},
+        {"switch on, another state", 1, "RJ", true},
+    };
+    f.vigenciasNotasTecnicasNFe();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int empresa = f.empresa();
+        if (c.naoEnvia)
+            f.linha("VELTA_VEN.PARAMETROS", {"CODIGO_EMPRESA", "NAO_ENVIAR_TRANSP_OP_INTERMUN"},
+                    {Variant(empresa), Variant(*c.naoEnvia)});
+        const long long transp = f.entidade();
+        f.linha("VELTA_VEN.TRANSPORTADORA", {"SEQUENCIAL_TRANSPORTADORA", "ID_ENTIDADE", "RAZAO_SOCIAL", "CGC", "UF"},
+                {Variant(transp), Variant(transp), Variant("TRANSPORTES TESTE"), Variant("11.222.333/0001-81"),
+                 Variant("SP")});
+        auto n = f.nfe({.empresa = empresa, .destinatario = f.entidade({.uf = c.ufDestino})});
+        executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = :1 WHERE ID_NOTA_FISCAL = :2",
+                {Variant(transp), Variant(n.id)});
+        const auto nfe = gera(n.id);
+        EXPECT_EQ(contem(nfe.NFe, "xNome_X06=TRANSPORTES TESTE"), c.transportadora);
+        EXPECT_EQ(contem(nfe.NFe, "CNPJ_X04=11222333000181"), c.transportadora);
+        EXPECT_TRUE(contem(nfe.NFe, "modFrete_X02=9"));
+    }
+}
+
 TEST_F(NFeTeste, InvoiceWithInstallmentsAndAuthorisedReaders) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.numero = 100, .formaPagamento = "15"});

@@ -531,7 +531,12 @@ TEST_F(NFeTeste, CsrtHashOnlyWithTheSwitchOnAndTheNoteInForce) {
         auto n = f.nfe({.empresa = empresa});
         const auto nfe = gera(n.id);
         EXPECT_EQ(contem(nfe.NFe, "idCSRT_ZD08=07"), c.linhas);
-        EXPECT_EQ(contem(nfe.NFe, "hashCSRT_ZD09=" + TX2::gerarHashCSRT(codigo, n.chaveAcesso)), c.linhas);
+        // The hash is formed over the key that ID_A03 carries.
+        const auto id = std::find_if(nfe.NFe.begin(), nfe.NFe.end(),
+                                     [](const std::string& l) { return l.rfind("ID_A03=NFe", 0) == 0; });
+        ASSERT_NE(id, nfe.NFe.end());
+        EXPECT_EQ(id->substr(10), nfe.chave_acesso);
+        EXPECT_EQ(contem(nfe.NFe, "hashCSRT_ZD09=" + TX2::gerarHashCSRT(codigo, id->substr(10))), c.linhas);
         EXPECT_EQ(comeca(nfe.NFe, "hashCSRT_ZD09="), c.linhas);
         // The code itself goes nowhere: not into the text, not into the stored text.
         EXPECT_EQ(junta(nfe.NFe).find(codigo), std::string::npos);
@@ -674,6 +679,21 @@ INSTANTIATE_TEST_SUITE_P(Quebras, NFeFalhaTeste,
                          ::testing::Values("DROP TABLE VELTA_NFE.ITEM_NOTA_DI",             // inside the items
                                            "DROP TABLE VELTA_NFE.NOTA_FISCAL_REFERENCIA",   // inside the header
                                            "DROP TABLE VELTA_NFE.NOTA_FISCAL_PAGAMENTO"));  // in the payments
+
+TEST_F(NFeTeste, EveryDatasetClosedAfterABuild) {
+    f.vigenciasNotasTecnicasNFe();
+    auto n = f.nfe({.formaPagamento = "01"});
+    pagamentoCartao(n.id, "03", 100, "VISA", "");
+    duplicata(n.id, 1, core::encodeDate(2024, 4, 15), 100);
+    f.linha("VELTA_NFE.NOTA_FISCAL_FATURA", {"ID_NOTA_FISCAL", "NUMERO_FATURA", "VALOR_ORIGINAL"},
+            {Variant(n.id), Variant("1"), Variant(100.0)});
+    EDocNFe::TGeradorNFe gerador(tela);
+    ClienteEDoc::TNFe nfe;
+    nfe.id_nota = static_cast<int>(n.id);
+    gerador.gerarTX2NFe(nfe);
+    EXPECT_TRUE(contem(nfe.NFe, "SALVAR"));
+    for (const db::Query* q : gerador.datasets()) EXPECT_FALSE(q->active());
+}
 
 // ---- Lookups ------------------------------------------------------------------------------
 

@@ -80,8 +80,11 @@ const std::string& sqlTagsNFe() {
         "       " + digitos("V.DEST_IE") + " \"IE_E17\",\n"
         "       V.DEST_EMAIL \"email_E19\",\n"
         // Totals.
-        "       " + dinheiro("NVL(T.VBC, 0)") + " \"vBC_W03\",\n"
-        "       " + dinheiro("NVL(T.VICMS, 0)") + " \"vICMS_W04\",\n"
+        // An emitter of the Simples Nacional has ICMS totals only with an item in CSOSN 900.
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VBC, 0)") +
+        " END \"vBC_W03\",\n"
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VICMS, 0)") +
+        " END \"vICMS_W04\",\n"
         "       '0.00' \"vBCST_W05\",\n"
         "       '0.00' \"vST_W06\",\n"
         "       " + dinheiro("NVL(T.VPROD, 0)") + " \"vProd_W07\",\n"
@@ -125,8 +128,9 @@ const std::string& sqlTagsNFe() {
         "               FROM VELTA_NFE.ITEM_NOTA I GROUP BY I.ID_NOTA_FISCAL) T\n"
         "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
         " WHERE V.ID_NOTA_FISCAL = :id_nota\n"
-        // The ICMS situations 900 and 051 of the items reach the header as flags.
-        "   AND :existeCST900 IN (0, 1) AND :existeCST51 IN (0, 1)";
+        // The deferral flag (an item in situation 51) is taken as the header's parameter; no header line
+        // depends on it, the deferral being written by the items.
+        "   AND :existeCST51 IN (0, 1)";
     return sql;
 }
 
@@ -257,7 +261,12 @@ const char* const kSqlAutorizaXML =
     " ORDER BY A.ID_NOTA_FISCAL_AUTORIZA_XML";
 
 const std::string& sqlTagsNFeItem() {
-    static const std::string icmsCom = "I.CST_ICMS IN ('00', '10', '20', '51', '051', '151', '251', '70', '90', '900')";
+    // CST_ICMS holds the origin digit and the situation ("000", "051") for the
+    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples Nacional.
+    static const std::string simples = "NVL(E.REGIME_TRIBUTARIO, 3) = 1";
+    static const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
+    static const std::string icmsCom = "((" + simples + " AND I.CST_ICMS = '900') OR (NOT " + simples + " AND " +
+                                       cst + " IN ('00', '10', '20', '51', '70', '90')))";
     static const std::string sql =
         "SELECT TO_CHAR(I.NUMERO_ITEM) \"nItem_H02\",\n"
         "       I.CODIGO_PRODUTO \"cProd_I02\",\n"
@@ -290,15 +299,16 @@ const std::string& sqlTagsNFeItem() {
         // Taxes.
         "       " + dinheiro("I.VALOR_TRIBUTOS") + " \"vTotTrib_M02\",\n"
         "       TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) \"orig_N11\",\n"
-        "       SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2) \"CST_N12\",\n"
+        "       CASE WHEN NOT " + simples + " THEN " + cst + " END \"CST_N12\",\n"
+        "       CASE WHEN " + simples + " THEN I.CST_ICMS END \"CSOSN_N12a\",\n"
         "       CASE WHEN " + icmsCom + " THEN '3' END \"modBC_N13\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.BASE_ICMS, 0)") + " END \"vBC_N15\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS, 0)") + " END \"pICMS_N16\",\n"
-        "       CASE WHEN SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2) = '51' THEN " +
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2)") + " END \"vICMSOp_N16a\",\n"
-        "       CASE WHEN SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2) = '51' THEN " +
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
         dinheiro("NVL(I.PERCENTUAL_DIFERIMENTO, 0)") + " END \"pDif_N16b\",\n"
-        "       CASE WHEN SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2) = '51' THEN " +
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2) - NVL(I.VALOR_ICMS, 0)") + " END \"vICMSDif_N16c\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.VALOR_ICMS, 0)") + " END \"vICMS_N17\",\n"
         // ICMS of the state of destination (consumer in another state).
@@ -337,6 +347,7 @@ const std::string& sqlTagsNFeItem() {
         "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
         "       I.ID_ITEM_NOTA\n"
         "  FROM VELTA_NFE.VW_ITEM_NFE2 I\n"
+        "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = I.CODIGO_EMPRESA\n"
         " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal AND I.CODIGO_EMPRESA = :EMPRESA\n"
         " ORDER BY I.NUMERO_ITEM";
     return sql;

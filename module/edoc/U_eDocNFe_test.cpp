@@ -310,6 +310,35 @@ TEST_F(NFeTeste, CarrierLeftOutInsideTheStateWhenTheSalesParametersSaySo) {
     }
 }
 
+TEST_F(NFeTeste, IcmsSituationOfTheItemsAndTheTotalsByRegime) {
+    struct Caso {
+        const char* nome;
+        int regime;
+        std::vector<std::string> situacoes;
+        Linhas presentes, ausentes;
+    } casos[] = {
+        {"Simples without CSOSN 900: no ICMS totals", 1, {"102", "102"},
+         {"CSOSN_N12a=102", "vBC_W03=0.00", "vICMS_W04=0.00"}, {"CST_N12=02", "vBC_N15=100.00"}},
+        {"Simples with CSOSN 900: totals of the items", 1, {"102", "900"},
+         {"CSOSN_N12a=900", "vBC_N15=100.00", "vBC_W03=200.00", "vICMS_W04=36.00"}, {"CST_N12=00"}},
+        {"normal regime, three-digit situations and deferral", 3, {"100", "051"},
+         {"CST_N12=00", "CST_N12=51", "orig_N11=0", "vBC_W03=200.00", "pDif_N16b=0.00", "vICMSDif_N16c=0.00"},
+         {"CSOSN_N12a=051"}},
+    };
+    f.vigenciasNotasTecnicasNFe();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const int empresa = f.empresa();
+        executa("UPDATE VELTA_FIS.EMPRESA SET REGIME_TRIBUTARIO = :1 WHERE CODIGO_EMPRESA = :2",
+                {Variant(c.regime), Variant(empresa)});
+        std::vector<suitedb::testing::ItemNFe> itens;
+        for (const auto& cst : c.situacoes) itens.push_back({.cstIcms = cst});
+        const auto nfe = gera(f.nfe({.empresa = empresa, .itens = itens}).id);
+        for (const auto& l : c.presentes) EXPECT_TRUE(contem(nfe.NFe, l)) << l;
+        for (const auto& l : c.ausentes) EXPECT_FALSE(contem(nfe.NFe, l)) << l;
+    }
+}
+
 TEST_F(NFeTeste, InvoiceWithInstallmentsAndAuthorisedReaders) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.numero = 100, .formaPagamento = "15"});

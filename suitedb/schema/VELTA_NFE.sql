@@ -199,8 +199,9 @@ ALTER TABLE VELTA_NFE.PARAMETROS ADD (
   RESP_TECNICO_FONE     VARCHAR2(14)
 );
 
--- Item columns of the NF-e text. CST_ICMS: origin digit excluded ("00",
--- "051", "900" ...). SEQUENCIAL_ITEM_PEDIDO: the order item behind the item
+-- Item columns of the NF-e text. CST_ICMS: the origin digit and the ICMS
+-- situation ("000", "051") in the normal regime, the CSOSN ("102", "900") for
+-- an emitter of the Simples Nacional (VELTA_FIS.EMPRESA.REGIME_TRIBUTARIO 1). SEQUENCIAL_ITEM_PEDIDO: the order item behind the item
 -- (its drawback number); NUMERO_DRAWNBACK: the service item's own.
 ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
   EAN                      VARCHAR2(14),

@@ -505,7 +505,9 @@ std::string hashCSRTNota(int envia_hash_resp_tecnico, const std::string& id_csrt
 }
 
 std::string ambienteCabecalho(const std::string& rotuloAmbiente) {
-    return core::upper(TX2::LetraAmbiente(core::trim(rotuloAmbiente).empty() ? std::string() : rotuloAmbiente));
+    // A label of blanks counts as empty.
+    if (core::trim(rotuloAmbiente).empty()) return "P";
+    return core::upper(TX2::LetraAmbiente(rotuloAmbiente));
 }
 
 // ---- Lookups -------------------------------------------------------------------------

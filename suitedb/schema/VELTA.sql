@@ -174,3 +174,14 @@ ALTER TABLE VELTA.CONFIG_VELTA ADD (
   MASCARA_CNPJ               VARCHAR2(30) DEFAULT '99.999.999/9999-99',
   MASCARA_CPF                VARCHAR2(30) DEFAULT '999.999.999-99'
 );
+-- ---- User printing preferences ------------------------------------------------
+-- UTILIZA_IMPRESSAO_EDOC: 0 the gateway prints on its own printer; 1 on
+-- IMPRESSORA unless the screen's printer selector stays on the gateway's
+-- default; 2 always on IMPRESSORA.
+CREATE TABLE VELTA.USUARIO_PREFERENCIAS (
+  USUARIO                 VARCHAR2(30) NOT NULL,
+  IMPRESSORA              VARCHAR2(255),
+  UTILIZA_IMPRESSAO_EDOC  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USUARIO)
+);
+-- ---- end of the user printing preferences -------------------------------------

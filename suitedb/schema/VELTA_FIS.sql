@@ -514,3 +514,15 @@ CREATE TABLE VELTA_FIS.HISTORICO (
 ALTER TABLE VELTA_FIS.CONTA_CONTABIL ADD (
   CLASSIFICACAO  VARCHAR2(40)
 );
+
+-- ---- NF-e builder: emitter --------------------------------------------------
+-- TIPO_PESSOA 'J' a company, 'F' an individual as emitter (series 920 to 969).
+-- CODIGO_MUNICIPIO and CODIGO_UF: the IBGE codes; REGIME_TRIBUTARIO: the CRT
+-- of the NF-e (1 Simples Nacional, 3 normal).
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  TIPO_PESSOA        VARCHAR2(1) DEFAULT 'J',
+  CODIGO_MUNICIPIO   NUMBER(7),
+  CODIGO_UF          NUMBER(2),
+  REGIME_TRIBUTARIO  NUMBER(1) DEFAULT 3
+);
+-- ---- end of the NF-e builder: emitter ---------------------------------------

@@ -868,3 +868,10 @@ CREATE TABLE VELTA_MAT.NOTA_DEVOLUCAO_ABATIMENTO (
   VALOR                    NUMBER(15,2) DEFAULT 0,
   CONSTRAINT PK_NOTA_DEVOLUCAO_ABATIMENTO PRIMARY KEY (ID_NOTA_DEVOLUCAO, SEQUENCIAL_TITULO_PAGAR)
 );
+-- ---- NF-e builder: incoming categories --------------------------------------
+-- The movement type (an outgoing one) that reverses the stock entry of a note
+-- of the category.
+ALTER TABLE VELTA_MAT.CATEGORIA_NOTA_ENTRADA ADD (
+  TIPO_MOVIMENTACAO_CANCELAMENTO  NUMBER(10)
+);
+-- ---- end of the NF-e builder: incoming categories ---------------------------

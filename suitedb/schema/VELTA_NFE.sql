@@ -109,6 +109,34 @@ CREATE INDEX VELTA_NFE.IX_NOTA_FISCAL_CCE_NOTA ON VELTA_NFE.NOTA_FISCAL_CCE (ID_
 CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the TX2 document text ---------------------------------------------
 
+-- ---- NF-e builder: note columns ----------------------------------------------
+-- What the NF-e text of a note is composed of beyond the screen's columns.
+-- CATEGORIA: the order category (VELTA_VEN.CATEGORIA_PEDIDO) of an outgoing
+-- note, the incoming category (VELTA_MAT.CATEGORIA_NOTA_ENTRADA) of an incoming
+-- one. FINALIDADE 1 normal, 2 complement, 3 adjustment, 4 return.
+-- FORMA_PAGAMENTO_SEFAZ: the payment form of the national layout ("01" cash,
+-- "03" credit card, "15" bank slip, "90" no payment ...).
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  ID_MODELO_DOCUMENTO_EFD     NUMBER(10),
+  CATEGORIA                   NUMBER(10),
+  NATUREZA_OPERACAO           VARCHAR2(60),
+  FINALIDADE                  NUMBER(1) DEFAULT 1,
+  CONSUMIDOR_FINAL            NUMBER(1) DEFAULT 0,
+  PRESENCA_COMPRADOR          NUMBER(1) DEFAULT 9,
+  MODALIDADE_FRETE            NUMBER(1) DEFAULT 9,
+  INFORMACOES_COMPLEMENTARES  VARCHAR2(4000),
+  VALOR_FRETE                 NUMBER(15,2),
+  VALOR_SEGURO                NUMBER(15,2),
+  VALOR_DESCONTO              NUMBER(15,2),
+  VALOR_OUTRAS                NUMBER(15,2),
+  UF_EMBARQUE                 VARCHAR2(2),
+  LOCAL_EMBARQUE              VARCHAR2(60),
+  OBS_CONT_CAMPO              VARCHAR2(20),
+  OBS_CONT_TEXTO              VARCHAR2(60),
+  FORMA_PAGAMENTO_SEFAZ       VARCHAR2(2)
+);
+-- ---- end of the NF-e builder: note columns ----------------------------------
+
 -- ---- Electronic-document screen ------------------------------------------------
 -- What the electronic-document screen lists, selects and writes of a note.
 -- ORIGEM: where the note comes from ("FE" a livestock purchase note, "A" an
@@ -136,9 +164,28 @@ ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
 
 -- The notes the session's user may see on the electronic-document screen:
 -- VISUALIZAR is 1 for the notes of the companies the user is permitted.
+-- It also carries what the NF-e header lines are made of: the note, its
+-- emitter (the company), its recipient (an entity) and its carrier.
 CREATE OR REPLACE VIEW VELTA_NFE.VW_NFE2 AS
-  SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, VELTA.PERMISSAO_EMPRESA(NF.CODIGO_EMPRESA) VISUALIZAR
-    FROM VELTA_NFE.NOTA_FISCAL NF;
+  SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, VELTA.PERMISSAO_EMPRESA(NF.CODIGO_EMPRESA) VISUALIZAR,
+         NF.CHAVE_ACESSO, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.DATA_EMISSAO, NF.TIPO_DOCUMENTO, NF.ORIGEM,
+         NF.FORMA_EMISSAO, NF.CATEGORIA, NF.NATUREZA_OPERACAO, NF.FINALIDADE, NF.CONSUMIDOR_FINAL,
+         NF.PRESENCA_COMPRADOR, NF.MODALIDADE_FRETE, NF.INFORMACOES_COMPLEMENTARES, NF.VALOR_TOTAL,
+         NF.VALOR_FRETE, NF.VALOR_SEGURO, NF.VALOR_DESCONTO, NF.VALOR_OUTRAS,
+         NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO,
+         E.CGC EMIT_CNPJ, E.RAZAO_SOCIAL EMIT_NOME, E.NOME_FANTASIA EMIT_FANTASIA, E.ENDERECO EMIT_LOGRADOURO,
+         E.NUMERO EMIT_NUMERO, E.BAIRRO EMIT_BAIRRO, E.CIDADE EMIT_CIDADE, E.UF EMIT_UF, E.CEP EMIT_CEP,
+         E.INSCRICAO_ESTADUAL EMIT_IE, E.TIPO_PESSOA EMIT_TIPO_PESSOA, E.CODIGO_MUNICIPIO EMIT_MUNICIPIO,
+         E.CODIGO_UF EMIT_CODIGO_UF, E.REGIME_TRIBUTARIO EMIT_CRT,
+         D.CPF_CNPJ DEST_CPF_CNPJ, D.TIPO_PESSOA DEST_TIPO_PESSOA, D.NOME DEST_NOME, D.UF DEST_UF,
+         D.E_MAIL DEST_EMAIL, D.INSCRICAO_ESTADUAL DEST_IE,
+         T.CGC TRANSP_CNPJ, T.RAZAO_SOCIAL TRANSP_NOME, T.UF TRANSP_UF,
+         NF.UF_EMBARQUE, NF.LOCAL_EMBARQUE, NF.OBS_CONT_CAMPO, NF.OBS_CONT_TEXTO, NF.FORMA_PAGAMENTO_SEFAZ
+    FROM VELTA_NFE.NOTA_FISCAL NF
+    LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = NF.ID_MODELO_DOCUMENTO_EFD
+    LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA
+    LEFT JOIN VELTA_VEN.ENTIDADE D ON D.ID_ENTIDADE = NF.ID_ENTIDADE_DEST
+    LEFT JOIN VELTA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA;
 -- ---- end of the electronic-document screen -------------------------------------
 
 -- ---------------------------------------------------------------------------
@@ -152,3 +199,176 @@ ALTER TABLE VELTA_FIN.PARAMETROS ADD (
   DIAS_MINIMO_VENCIMENTO          NUMBER(5) DEFAULT 0,
   OCORRENCIA_ADIANTAMENTO         NUMBER(10)
 );
+-- ---- NF-e builder ------------------------------------------------------------
+-- The technical responsible of the company's NF-e (group ZD of the layout).
+-- The CSRT code itself is never kept here: only its identifier
+-- (ID_CSRT_RESP_TECNICO).
+ALTER TABLE VELTA_NFE.PARAMETROS ADD (
+  RESP_TECNICO_CNPJ     VARCHAR2(18),
+  RESP_TECNICO_CONTATO  VARCHAR2(60),
+  RESP_TECNICO_EMAIL    VARCHAR2(60),
+  RESP_TECNICO_FONE     VARCHAR2(14)
+);
+
+-- Item columns of the NF-e text. CST_ICMS: the origin digit and the ICMS
+-- situation ("000", "051") in the normal regime, the CSOSN ("102", "900") for
+-- an emitter of the Simples Nacional (VELTA_FIS.EMPRESA.REGIME_TRIBUTARIO 1). SEQUENCIAL_ITEM_PEDIDO: the order item behind the item
+-- (its drawback number); NUMERO_DRAWNBACK: the service item's own.
+ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
+  EAN                      VARCHAR2(14),
+  ORIGEM_MERCADORIA        NUMBER(1) DEFAULT 0,
+  CST_ICMS                 VARCHAR2(3),
+  BASE_ICMS                NUMBER(15,2),
+  ALIQUOTA_ICMS            NUMBER(7,4),
+  VALOR_ICMS               NUMBER(15,2),
+  PERCENTUAL_DIFERIMENTO   NUMBER(7,4),
+  CST_IPI                  VARCHAR2(2),
+  ENQUADRAMENTO_IPI        VARCHAR2(3),
+  BASE_IPI                 NUMBER(15,2),
+  ALIQUOTA_IPI             NUMBER(7,4),
+  VALOR_IPI                NUMBER(15,2),
+  BASE_II                  NUMBER(15,2),
+  DESPESAS_ADUANEIRAS      NUMBER(15,2),
+  VALOR_II                 NUMBER(15,2),
+  VALOR_IOF                NUMBER(15,2),
+  CST_PIS                  VARCHAR2(2),
+  BASE_PIS                 NUMBER(15,2),
+  ALIQUOTA_PIS             NUMBER(7,4),
+  VALOR_PIS                NUMBER(15,2),
+  CST_COFINS               VARCHAR2(2),
+  BASE_COFINS              NUMBER(15,2),
+  ALIQUOTA_COFINS          NUMBER(7,4),
+  VALOR_COFINS             NUMBER(15,2),
+  VALOR_TRIBUTOS           NUMBER(15,2),
+  CODIGO_BENEFICIO         VARCHAR2(10),
+  CODIGO_ANP               VARCHAR2(9),
+  DESCRICAO_ANP            VARCHAR2(95),
+  UF_CONSUMO               VARCHAR2(2),
+  TIPO_ARMA                NUMBER(1),
+  SERIE_ARMA               VARCHAR2(15),
+  SERIE_CANO               VARCHAR2(15),
+  DESCRICAO_ARMA           VARCHAR2(256),
+  NUMERO_RECOPI            VARCHAR2(20),
+  BASE_ICMS_UF_DEST        NUMBER(15,2),
+  ALIQUOTA_ICMS_UF_DEST    NUMBER(7,4),
+  ALIQUOTA_ICMS_INTER      NUMBER(7,4),
+  VALOR_ICMS_UF_DEST       NUMBER(15,2),
+  VALOR_ICMS_UF_REMET      NUMBER(15,2),
+  INFORMACOES_ADICIONAIS   VARCHAR2(500),
+  PEDIDO_COMPRA            VARCHAR2(15),
+  ITEM_PEDIDO_COMPRA       NUMBER(6),
+  SEQUENCIAL_ITEM_PEDIDO   NUMBER(15),
+  NUMERO_DRAWNBACK         VARCHAR2(20)
+);
+
+-- The item lines of the NF-e text: the item with its note's company.
+CREATE OR REPLACE VIEW VELTA_NFE.VW_ITEM_NFE2 AS
+  SELECT I.*, NF.CODIGO_EMPRESA
+    FROM VELTA_NFE.ITEM_NOTA I
+    JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL;
+
+-- Import declaration (DI) of an item and its additions.
+CREATE TABLE VELTA_NFE.ITEM_NOTA_DI (
+  ID_ITEM_NOTA_DI      NUMBER(15) NOT NULL,
+  ID_ITEM_NOTA         NUMBER(15) NOT NULL,
+  NUMERO_DI            VARCHAR2(15) NOT NULL,
+  DATA_DI              DATE,
+  LOCAL_DESEMBARACO    VARCHAR2(60),
+  UF_DESEMBARACO       VARCHAR2(2),
+  DATA_DESEMBARACO     DATE,
+  VIA_TRANSPORTE       NUMBER(2),
+  VALOR_AFRMM          NUMBER(15,2),
+  TIPO_INTERMEDIO      NUMBER(1),
+  CODIGO_EXPORTADOR    VARCHAR2(60),
+  CONSTRAINT PK_ITEM_NOTA_DI PRIMARY KEY (ID_ITEM_NOTA_DI)
+);
+CREATE TABLE VELTA_NFE.ITEM_NOTA_DI_ADICAO (
+  ID_ITEM_NOTA_DI_ADICAO  NUMBER(15) NOT NULL,
+  ID_ITEM_NOTA_DI         NUMBER(15) NOT NULL,
+  NUMERO_ADICAO           NUMBER(3) NOT NULL,
+  SEQUENCIA               NUMBER(3) NOT NULL,
+  CODIGO_FABRICANTE       VARCHAR2(60),
+  VALOR_DESCONTO          NUMBER(15,2),
+  CONSTRAINT PK_ITEM_NOTA_DI_ADICAO PRIMARY KEY (ID_ITEM_NOTA_DI_ADICAO)
+);
+
+-- Indirect export of an item: the export registration, the key of the
+-- exporting note and the quantity exported.
+CREATE TABLE VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND (
+  ID_ITEM_NOTA_EXPORTACAO_IND  NUMBER(15) NOT NULL,
+  ID_ITEM_NOTA                 NUMBER(15) NOT NULL,
+  NUMERO_REGISTRO              VARCHAR2(12),
+  CHAVE_ACESSO                 VARCHAR2(44) NOT NULL,
+  QUANTIDADE                   NUMBER(15,4) NOT NULL,
+  CONSTRAINT PK_ITEM_NOTA_EXPORTACAO_IND PRIMARY KEY (ID_ITEM_NOTA_EXPORTACAO_IND)
+);
+
+-- Documents a note refers to. TIPO_REFERENCIA: 'CE' the note an incoming
+-- complement complements (ID_NOTA_FISCAL_REFERENCIADA), 'EI' an indirect
+-- export, 'DV' a note returned, 'EN' and 'SA' incoming and outgoing documents,
+-- 'EC' a fiscal coupon (ECF), 'CP' a coupon by key, 'PR' a producer's note,
+-- 'DE' the return of an indirect export. A reference by key holds
+-- CHAVE_ACESSO; the others hold the fields of the document.
+CREATE TABLE VELTA_NFE.NOTA_FISCAL_REFERENCIA (
+  ID_NOTA_FISCAL_REFERENCIA    NUMBER(15) NOT NULL,
+  ID_NOTA_FISCAL               NUMBER(15) NOT NULL,
+  TIPO_REFERENCIA              VARCHAR2(2) NOT NULL,
+  ID_NOTA_FISCAL_REFERENCIADA  NUMBER(15),
+  CHAVE_ACESSO                 VARCHAR2(44),
+  CODIGO_UF                    NUMBER(2),
+  ANO_MES                      VARCHAR2(4),
+  CNPJ                         VARCHAR2(14),
+  CPF                          VARCHAR2(11),
+  INSCRICAO_ESTADUAL           VARCHAR2(14),
+  MODELO                       VARCHAR2(2),
+  SERIE                        VARCHAR2(3),
+  NUMERO                       NUMBER(9),
+  NUMERO_ECF                   NUMBER(3),
+  NUMERO_COO                   NUMBER(6),
+  CONSTRAINT PK_NOTA_FISCAL_REFERENCIA PRIMARY KEY (ID_NOTA_FISCAL_REFERENCIA)
+);
+
+-- The invoice (fatura) of a note and its installments (duplicatas).
+CREATE TABLE VELTA_NFE.NOTA_FISCAL_FATURA (
+  ID_NOTA_FISCAL   NUMBER(15) NOT NULL,
+  NUMERO_FATURA    VARCHAR2(60),
+  VALOR_ORIGINAL   NUMBER(15,2),
+  VALOR_DESCONTO   NUMBER(15,2),
+  VALOR_LIQUIDO    NUMBER(15,2),
+  CONSTRAINT PK_NOTA_FISCAL_FATURA PRIMARY KEY (ID_NOTA_FISCAL)
+);
+CREATE TABLE VELTA_NFE.NOTA_FISCAL_DUPLICATA (
+  ID_NOTA_FISCAL_DUPLICATA  NUMBER(15) NOT NULL,
+  ID_NOTA_FISCAL            NUMBER(15) NOT NULL,
+  PARCELA                   NUMBER(3) NOT NULL,
+  VENCIMENTO                DATE NOT NULL,
+  VALOR                     NUMBER(15,2) NOT NULL,
+  CONSTRAINT PK_NOTA_FISCAL_DUPLICATA PRIMARY KEY (ID_NOTA_FISCAL_DUPLICATA)
+);
+CREATE OR REPLACE VIEW VELTA_NFE.VW_FATURA2 AS
+  SELECT F.ID_NOTA_FISCAL, F.NUMERO_FATURA, F.VALOR_ORIGINAL, F.VALOR_DESCONTO, F.VALOR_LIQUIDO
+    FROM VELTA_NFE.NOTA_FISCAL_FATURA F;
+
+-- Card payments of a note. BANDEIRA: the card brand's name.
+-- TIPO_INTEGRACAO: 1 integrated with the sale, 2 not integrated.
+CREATE TABLE VELTA_NFE.NOTA_FISCAL_PAGAMENTO (
+  ID_NOTA_FISCAL_PAGAMENTO  NUMBER(15) NOT NULL,
+  ID_NOTA_FISCAL            NUMBER(15) NOT NULL,
+  FORMA_PAGAMENTO_SEFAZ     VARCHAR2(2),
+  DESCRICAO                 VARCHAR2(60),
+  VALOR                     NUMBER(15,2) NOT NULL,
+  TIPO_INTEGRACAO           NUMBER(1),
+  CNPJ_CREDENCIADORA        VARCHAR2(14),
+  BANDEIRA                  VARCHAR2(30),
+  AUTORIZACAO               VARCHAR2(20),
+  CONSTRAINT PK_NOTA_FISCAL_PAGAMENTO PRIMARY KEY (ID_NOTA_FISCAL_PAGAMENTO)
+);
+
+-- The entities allowed to download the authorised XML of a note.
+CREATE TABLE VELTA_NFE.NOTA_FISCAL_AUTORIZA_XML (
+  ID_NOTA_FISCAL_AUTORIZA_XML  NUMBER(15) NOT NULL,
+  ID_NOTA_FISCAL               NUMBER(15) NOT NULL,
+  ID_ENTIDADE                  NUMBER(10) NOT NULL,
+  CONSTRAINT PK_NOTA_FISCAL_AUTORIZA_XML PRIMARY KEY (ID_NOTA_FISCAL_AUTORIZA_XML)
+);
+-- ---- end of the NF-e builder -------------------------------------------------

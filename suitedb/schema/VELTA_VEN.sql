@@ -287,3 +287,23 @@ CREATE OR REPLACE VIEW VELTA_VEN.V_ENTIDADE AS
   SELECT E.ID_ENTIDADE, E.CODIGO_ENTIDADE, E.NOME, E.FANTASIA, E.CPF_CNPJ, E.TIPO_PESSOA, E.E_MAIL, E.CIDADE, E.UF,
          E.ATIVA
     FROM VELTA_VEN.ENTIDADE E;
+
+-- ---- NF-e builder: entities, order categories, sales parameters -------------
+ALTER TABLE VELTA_VEN.ENTIDADE ADD (
+  INSCRICAO_ESTADUAL  VARCHAR2(20)
+);
+-- The intermediary (marketplace) of the sales of a category: its CNPJ and the
+-- seller's identification on its platform.
+ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (
+  CNPJ_INTERMEDIADOR    VARCHAR2(14),
+  IDENTIFICACAO_PERFIL  VARCHAR2(60)
+);
+-- NAO_ENVIAR_TRANSP_OP_INTERMUN 1: no carrier group in operations inside the state.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  NAO_ENVIAR_TRANSP_OP_INTERMUN  NUMBER(1) DEFAULT 0
+);
+-- The drawback concession an ordered item is exported under.
+ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
+  NUMERO_DRAWNBACK  VARCHAR2(20)
+);
+-- ---- end of the NF-e builder: entities, order categories, sales parameters --

@@ -1,5 +1,6 @@
 #include "suitedb/testing/fixture.h"
 
+#include "core/errors.h"
 #include "core/round.h"
 #include "core/utf.h"
 #include "db/database.h"
@@ -265,3 +266,113 @@ NotaCriada Fixture::nota(Nota n) {
 }
 
 } // namespace suitedb::testing
+
+// ---- Outgoing electronic documents (the NF-e text) -----------------------------
+
+namespace suitedb::testing {
+
+long long Fixture::entidade(EntidadeNFe e) {
+    const long long id = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
+    demo::Random r(static_cast<std::uint64_t>(id) * 104729);
+    const std::string doc = e.cpfCnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : e.cpfCnpj;
+    const std::string nome = e.nome.empty() ? "ENTIDADE TESTE " + std::to_string(id) : e.nome;
+    s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF, "
+               "INSCRICAO_ESTADUAL, ATIVA) VALUES (:1, :2, :3, :4, :5, :6, :7, 1)",
+               {Variant(id), Variant(900000 + id), nome, doc, e.tipoPessoa, e.uf, texto(e.inscricaoEstadual)});
+    for (const auto& email : e.emailsFaturamento)
+        s_.execute("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                   "VALUES (:1, :2, 'FA', :3)",
+                   {Variant(s_.nextVal("VELTA_VEN.SQ_ENTIDADE_EMAIL")), Variant(id), email});
+    return id;
+}
+
+long long Fixture::categoriaPedido(const std::string& cnpjIntermediador, const std::string& perfil) {
+    const long long id =
+        maisUm(s_, "SELECT MAX(SEQUENCIAL_CATEGORIA_PEDIDO) FROM VELTA_VEN.CATEGORIA_PEDIDO");
+    s_.execute("INSERT INTO VELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, CNPJ_INTERMEDIADOR, "
+               "IDENTIFICACAO_PERFIL) VALUES (:1, :2, :3, :4)",
+               {Variant(id), Variant("VENDA TESTE " + std::to_string(id)), texto(cnpjIntermediador), texto(perfil)});
+    return id;
+}
+
+NFeCriada Fixture::nfe(NotaNFe n) {
+    const int emp = n.empresa ? n.empresa : (ultimaEmpresa_ ? ultimaEmpresa_ : empresa());
+    const long long dest = n.destinatario ? n.destinatario : entidade();
+    const long long numero = n.numero ? n.numero : proximoDocumento_++;
+    const core::DateTime emissao = n.emissao ? n.emissao : core::encodeDate(2024, 3, 15);
+    auto emissor = s_.query("SELECT CGC, UF FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1", {Variant(emp)});
+    Variant cnpj = emissor.rows.empty() ? Variant() : emissor.rows[0][0];
+    auto cuf = s_.selectValue("SELECT CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO WHERE UF = :1",
+                              {emissor.rows.empty() ? Variant() : emissor.rows[0][1]});
+    const auto p = core::decodeDate(emissao);
+    int serie = 0;
+    for (char c : n.serie) serie = c >= '0' && c <= '9' ? serie * 10 + (c - '0') : serie;
+    NFeCriada out;
+    out.id = s_.nextVal("VELTA_NFE.SQ_NOTA_FISCAL");
+    out.chaveAcesso = chaveAcesso(cuf.isNull() ? 35 : cuf.toInt(), p.year, p.month, cnpj.toString(), 55, serie,
+                                  numero, 1, static_cast<long long>(out.id * 7 % 100000000));
+    double total = 0;
+    for (const auto& i : n.itens) total += core::roundTo(i.quantidade * i.valorUnitario, 2);
+    s_.execute("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, "
+               "SITUACAO, FORMA_EMISSAO, EMITENTE, CHAVE_ACESSO, DATA_EMISSAO, USUARIO_CRIACAO, DATA_CRIACAO, "
+               "TIPO_DOCUMENTO, ORIGEM, ID_ENTIDADE_DEST, CATEGORIA, NATUREZA_OPERACAO, VALOR_TOTAL, "
+               "FORMA_PAGAMENTO_SEFAZ, PRESENCA_COMPRADOR) "
+               "VALUES (:1, :2, :3, :4, 'NFE', :5, 1, 1, :6, :7, USER, SYSDATE, :8, :9, :10, :11, :12, :13, :14, :15)",
+               {Variant(out.id), Variant(emp), Variant(numero), n.serie, n.situacao, out.chaveAcesso, data(emissao),
+                Variant(n.tipoDocumento), n.origem, Variant(dest), n.categoria ? Variant(n.categoria) : Variant(),
+                Variant(n.tipoDocumento == 1 ? "VENDA DE MERCADORIA" : "ENTRADA DE MERCADORIA"),
+                Variant(core::roundTo(total, 2)), texto(n.formaPagamento), Variant(n.presenca)});
+    int numeroItem = 0;
+    for (const auto& i : n.itens) {
+        const long long id = s_.nextVal("VELTA_NFE.SQ_ITEM_NOTA");
+        const double valor = core::roundTo(i.quantidade * i.valorUnitario, 2);
+        const bool comIcms = !i.cstIcms.empty() && i.aliquotaIcms > 0;
+        s_.execute("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                   "DESCRICAO, NCM, CFOP, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, CST_ICMS, BASE_ICMS, "
+                   "ALIQUOTA_ICMS, VALOR_ICMS, NUMERO_DRAWNBACK, SEQUENCIAL_ITEM_PEDIDO) "
+                   "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, :17)",
+                   {Variant(id), Variant(out.id), Variant(++numeroItem), i.codigo, i.descricao, i.ncm, Variant(i.cfop),
+                    i.unidade, Variant(i.quantidade), Variant(i.valorUnitario), Variant(valor), texto(i.cstIcms),
+                    comIcms ? Variant(valor) : Variant(), comIcms ? Variant(i.aliquotaIcms) : Variant(),
+                    comIcms ? Variant(core::roundTo(valor * i.aliquotaIcms / 100, 2)) : Variant(),
+                    texto(i.numeroDrawnback), i.itemPedido ? Variant(i.itemPedido) : Variant()});
+        out.itens.push_back(id);
+    }
+    return out;
+}
+
+void Fixture::vigenciaNotaTecnica(const std::string& codigo, int empresa, core::DateTime data) {
+    s_.execute("INSERT INTO VELTA_PDV.NOTA_TECNICA_VIGENCIA (ID_NOTA_TECNICA_VIGENCIA, CODIGO_TECNICO, VERSAO, "
+               "CODIGO_EMPRESA, DATA_VIGENCIA) VALUES (:1, :2, 1, :3, :4)",
+               {Variant(s_.nextVal("VELTA_PDV.SQ_NOTA_TECNICA_VIGENCIA")), codigo,
+                empresa ? Variant(empresa) : Variant(), Variant::dateTime(data)});
+}
+
+void Fixture::vigenciasNotasTecnicasNFe() {
+    vigenciaNotaTecnica("2020.005", 0, core::encodeDate(2021, 6, 1));
+    vigenciaNotaTecnica("2020.006", 0, core::encodeDate(2021, 4, 5));
+}
+
+void Fixture::linha(const std::string& tabela, const std::vector<std::string>& colunas,
+                    const std::vector<core::Variant>& valores) {
+    auto nome = [](const std::string& n) {
+        if (n.empty()) return false;
+        for (char c : n)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.'))
+                return false;
+        return true;
+    };
+    if (!nome(tabela) || colunas.size() != valores.size() || colunas.empty())
+        throw core::Exception("Fixture::linha: tabela ou colunas inválidas");
+    std::string sql = "INSERT INTO " + tabela + " (";
+    std::string marcas;
+    for (std::size_t i = 0; i < colunas.size(); ++i) {
+        if (!nome(colunas[i])) throw core::Exception("Fixture::linha: coluna inválida");
+        sql += (i ? ", " : "") + colunas[i];
+        marcas += (i ? ", :" : ":") + std::to_string(i + 1);
+    }
+    s_.execute(sql + ") VALUES (" + marcas + ")", valores);
+}
+
+} // namespace suitedb::testing
+// ---- end of the outgoing electronic documents ----------------------------------

@@ -155,6 +155,47 @@ struct Banco {
     std::string nome;                // "" : "BANCO <code>"
     std::string leiautePagfor = "CNAB 240";
 };
+// ---- Outgoing electronic documents (the NF-e text) -----------------------------
+struct EntidadeNFe {
+    std::string nome;               // "" : "ENTIDADE TESTE <id>"
+    std::string cpfCnpj;            // "" : a valid CNPJ (masked)
+    std::string tipoPessoa = "J";
+    std::string uf = "SP";
+    std::string inscricaoEstadual;
+    std::vector<std::string> emailsFaturamento;   // VELTA_VEN.ENTIDADE_EMAIL of type 'FA'
+};
+struct ItemNFe {
+    std::string codigo = "P001";
+    std::string descricao = "PRODUTO TESTE";
+    std::string ncm = "84818099";
+    int cfop = 5102;
+    std::string unidade = "UN";
+    double quantidade = 1, valorUnitario = 100;
+    std::string cstIcms = "00";     // "" : Null
+    double aliquotaIcms = 18;
+    std::string numeroDrawnback;    // the item's own drawback number
+    long long itemPedido = 0;       // SEQUENCIAL_ITEM_PEDIDO
+};
+struct NotaNFe {
+    int empresa = 0;                // 0: the last company made (one is made when none)
+    long long destinatario = 0;     // entity; 0 makes one
+    long long numero = 0;           // 0: the next number
+    std::string serie = "1";
+    int tipoDocumento = 1;          // 1 outgoing, 0 incoming
+    std::string origem = "A";
+    long long categoria = 0;        // CATEGORIA (order or incoming category), 0: Null
+    std::string situacao = "P";
+    std::string formaPagamento;     // FORMA_PAGAMENTO_SEFAZ, "" : Null
+    int presenca = 9;               // PRESENCA_COMPRADOR
+    core::DateTime emissao = 0;     // 0: 15/03/2024
+    std::vector<ItemNFe> itens = {ItemNFe{}};
+};
+struct NFeCriada {
+    long long id = 0;
+    std::vector<long long> itens;   // ID_ITEM_NOTA
+    std::string chaveAcesso;
+};
+// ---- end of the outgoing electronic documents ----------------------------------
 
 class Fixture {
 public:
@@ -184,6 +225,21 @@ public:
     long long tipoCodBar(int banco, const std::string& descricao, bool padrao, const std::vector<CampoBoleto>& campos);
 
     db::sqlite::Session& session() { return s_; }
+
+    // ---- Outgoing electronic documents (the NF-e text) -------------------------
+    long long entidade(EntidadeNFe e = {});
+    NFeCriada nfe(NotaNFe n = {});
+    // An order category with an intermediary (CNPJ and the seller's profile; "" : Null).
+    long long categoriaPedido(const std::string& cnpjIntermediador = {}, const std::string& perfil = {});
+    // The validity rows of technical notes 2020.005 and 2020.006 for every
+    // company, model and environment (the dates of force of the national rules).
+    void vigenciasNotasTecnicasNFe();
+    // A company-specific date of force of a technical note.
+    void vigenciaNotaTecnica(const std::string& codigo, int empresa, core::DateTime data);
+    // A row of a table of the NF-e text: columns and values, bound.
+    void linha(const std::string& tabela, const std::vector<std::string>& colunas,
+               const std::vector<core::Variant>& valores);
+    // ---- end of the outgoing electronic documents -------------------------------
 
 private:
     db::sqlite::Session& s_;

@@ -1,0 +1,983 @@
+#include "edoc/U_eDocNFe.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/utf.h"
+#include "edoc/U_TX2.h"
+#include "routines/Funcoes.h"
+
+namespace EDocNFe {
+
+namespace {
+
+// ---- SQL helpers -----------------------------------------------------------------------
+
+// Money with two decimals and a point, quantities with four.
+std::string dinheiro(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM9999999999990.00')"; }
+std::string quantidade(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM99999999990.0000')"; }
+std::string data(const std::string& expr) { return "TO_CHAR(" + expr + ", 'YYYY-MM-DD')"; }
+// The digits of a masked CNPJ, CPF, CEP or registration.
+std::string digitos(const std::string& expr) {
+    return "REPLACE(REPLACE(REPLACE(REPLACE(" + expr + ", '.', ''), '/', ''), '-', ''), ' ', '')";
+}
+// A technical note in force for the note's company and model in the environment :AMBIENTE.
+std::string vigente(const std::string& codigo, const std::string& empresa, const std::string& modelo) {
+    return "(VELTA_PDV.DATAVIGENCIANOTATECNICA('" + codigo + "', " + empresa + ", " + modelo +
+           ", 1, :AMBIENTE) > DATE '2021-01-01' AND VELTA_PDV.DATAVIGENCIANOTATECNICA('" + codigo + "', " + empresa +
+           ", " + modelo + ", 1, :AMBIENTE) <= SYSDATE)";
+}
+
+const std::string& sqlTagsNFe() {
+    static const std::string sql =
+        "SELECT '4.00' \"versao_A02\",\n"
+        "       'NFe' || V.CHAVE_ACESSO \"ID_A03\",\n"
+        "       TO_CHAR(V.EMIT_CODIGO_UF) \"cUF_B02\",\n"
+        "       SUBSTR(V.CHAVE_ACESSO, 36, 8) \"cNF_B03\",\n"
+        "       V.NATUREZA_OPERACAO \"natOp_B04\",\n"
+        "       V.MODELO \"mod_B06\",\n"
+        "       V.SERIE \"serie_B07\",\n"
+        "       TO_CHAR(V.NUMERO_DOCUMENTO) \"nNF_B08\",\n"
+        "       " + data("V.DATA_EMISSAO") + " \"dhEmi_B09\",\n"
+        "       TO_CHAR(V.TIPO_DOCUMENTO) \"tpNF_B11\",\n"
+        "       CASE WHEN V.DEST_UF = 'EX' THEN '3' WHEN V.DEST_UF = V.EMIT_UF THEN '1' ELSE '2' END \"idDest_B11a\",\n"
+        "       TO_CHAR(V.EMIT_MUNICIPIO) \"cMunFG_B12\",\n"
+        "       '1' \"tpImp_B21\",\n"
+        "       TO_CHAR(NVL(V.FORMA_EMISSAO, 1)) \"tpEmis_B22\",\n"
+        "       SUBSTR(V.CHAVE_ACESSO, 44, 1) \"cDV_B23\",\n"
+        "       CASE WHEN :AMBIENTE = 'H' THEN '2' ELSE '1' END \"tpAmb_B24\",\n"
+        "       TO_CHAR(NVL(V.FINALIDADE, 1)) \"finNFe_B25\",\n"
+        "       TO_CHAR(NVL(V.CONSUMIDOR_FINAL, 0)) \"indFinal_B25a\",\n"
+        "       TO_CHAR(NVL(V.PRESENCA_COMPRADOR, 9)) \"indPres_B25b\",\n"
+        "       CASE WHEN NVL(V.PRESENCA_COMPRADOR, 9) IN (2, 3, 4, 9) AND " +
+        vigente("2020.006", "V.CODIGO_EMPRESA", "V.MODELO") +
+        "\n            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
+        "       '0' \"procEmi_B26\",\n"
+        "       '4.00' \"verProc_B27\",\n"
+        // Emitter.
+        "       CASE WHEN V.EMIT_TIPO_PESSOA = 'F' THEN NULL ELSE " + digitos("V.EMIT_CNPJ") + " END \"CNPJ_C02\",\n"
+        "       CASE WHEN V.EMIT_TIPO_PESSOA = 'F' THEN " + digitos("V.EMIT_CNPJ") + " END \"CPF_C02a\",\n"
+        "       V.EMIT_NOME \"xNome_C03\",\n"
+        "       V.EMIT_FANTASIA \"xFant_C04\",\n"
+        "       V.EMIT_LOGRADOURO \"xLgr_C06\",\n"
+        "       V.EMIT_NUMERO \"nro_C07\",\n"
+        "       V.EMIT_BAIRRO \"xBairro_C09\",\n"
+        "       TO_CHAR(V.EMIT_MUNICIPIO) \"cMun_C10\",\n"
+        "       V.EMIT_CIDADE \"xMun_C11\",\n"
+        "       V.EMIT_UF \"UF_C12\",\n"
+        "       " + digitos("V.EMIT_CEP") + " \"CEP_C13\",\n"
+        "       " + digitos("V.EMIT_IE") + " \"IE_C17\",\n"
+        "       TO_CHAR(NVL(V.EMIT_CRT, 3)) \"CRT_C21\",\n"
+        // Recipient.
+        "       CASE WHEN V.DEST_TIPO_PESSOA = 'F' THEN NULL ELSE " + digitos("V.DEST_CPF_CNPJ") + " END \"CNPJ_E02\",\n"
+        "       CASE WHEN V.DEST_TIPO_PESSOA = 'F' THEN " + digitos("V.DEST_CPF_CNPJ") + " END \"CPF_E03\",\n"
+        "       CASE WHEN :AMBIENTE = 'H' THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'\n"
+        "            ELSE V.DEST_NOME END \"xNome_E04\",\n"
+        "       V.DEST_UF \"UF_E12\",\n"
+        "       CASE WHEN V.DEST_IE IS NULL THEN '9' ELSE '1' END \"indIEDest_E16a\",\n"
+        "       " + digitos("V.DEST_IE") + " \"IE_E17\",\n"
+        "       V.DEST_EMAIL \"email_E19\",\n"
+        // Totals.
+        // An emitter of the Simples Nacional has ICMS totals only with an item in CSOSN 900.
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VBC, 0)") +
+        " END \"vBC_W03\",\n"
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VICMS, 0)") +
+        " END \"vICMS_W04\",\n"
+        "       '0.00' \"vBCST_W05\",\n"
+        "       '0.00' \"vST_W06\",\n"
+        "       " + dinheiro("NVL(T.VPROD, 0)") + " \"vProd_W07\",\n"
+        "       " + dinheiro("NVL(V.VALOR_FRETE, 0)") + " \"vFrete_W08\",\n"
+        "       " + dinheiro("NVL(V.VALOR_SEGURO, 0)") + " \"vSeg_W09\",\n"
+        "       " + dinheiro("NVL(V.VALOR_DESCONTO, 0)") + " \"vDesc_W10\",\n"
+        "       " + dinheiro("NVL(T.VII, 0)") + " \"vII_W11\",\n"
+        "       " + dinheiro("NVL(T.VIPI, 0)") + " \"vIPI_W12\",\n"
+        "       " + dinheiro("NVL(T.VPIS, 0)") + " \"vPIS_W13\",\n"
+        "       " + dinheiro("NVL(T.VCOFINS, 0)") + " \"vCOFINS_W14\",\n"
+        "       " + dinheiro("NVL(V.VALOR_OUTRAS, 0)") + " \"vOutro_W15\",\n"
+        "       " + dinheiro("NVL(V.VALOR_TOTAL, 0)") + " \"vNF_W16\",\n"
+        "       " + dinheiro("T.VTRIB") + " \"vTotTrib_W16a\",\n"
+        // Carrier: left out of operations inside the state when the sales parameters say so.
+        "       TO_CHAR(NVL(V.MODALIDADE_FRETE, 9)) \"modFrete_X02\",\n"
+        "       CASE WHEN NOT (:NAO_ENVIA_TRANSP = 1 AND V.DEST_UF = V.EMIT_UF) THEN " + digitos("V.TRANSP_CNPJ") +
+        " END \"CNPJ_X04\",\n"
+        "       CASE WHEN NOT (:NAO_ENVIA_TRANSP = 1 AND V.DEST_UF = V.EMIT_UF) THEN V.TRANSP_NOME END \"xNome_X06\",\n"
+        "       CASE WHEN NOT (:NAO_ENVIA_TRANSP = 1 AND V.DEST_UF = V.EMIT_UF) THEN V.TRANSP_UF END \"UF_X09\",\n"
+        // Additional information, the gateway's printer, the technical responsible.
+        "       V.INFORMACOES_COMPLEMENTARES \"infCpl_Z03\",\n"
+        "       NULLIF(TRIM(:impressora_edoc), '') \"impressora\",\n"
+        "       " + digitos("P.RESP_TECNICO_CNPJ") + " \"CNPJ_ZD02\",\n"
+        "       P.RESP_TECNICO_CONTATO \"xContato_ZD04\",\n"
+        "       P.RESP_TECNICO_EMAIL \"email_ZD05\",\n"
+        "       P.RESP_TECNICO_FONE \"fone_ZD06\",\n"
+        "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
+        vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
+        "            THEN P.ID_CSRT_RESP_TECNICO END \"idCSRT_ZD08\",\n"
+        "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
+        vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
+        "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
+        "       V.ID_NOTA_FISCAL\n"
+        "  FROM VELTA_NFE.VW_NFE2 V\n"
+        "  LEFT JOIN VELTA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
+        "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
+        "         ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = V.CATEGORIA AND V.TIPO_DOCUMENTO = 1\n"
+        "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
+        "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
+        "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB\n"
+        "               FROM VELTA_NFE.ITEM_NOTA I GROUP BY I.ID_NOTA_FISCAL) T\n"
+        "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+        " WHERE V.ID_NOTA_FISCAL = :id_nota\n"
+        // The deferral flag (an item in situation 51) is taken as the header's parameter; no header line
+        // depends on it, the deferral being written by the items.
+        "   AND :existeCST51 IN (0, 1)";
+    return sql;
+}
+
+// The references: one query per kind of document referred to. A reference
+// by key writes refNFe (refCTe for a transport document), the others the
+// fields of the document.
+std::string sqlReferencia(const std::string& tipo) {
+    return "SELECT CASE WHEN R.MODELO = '57' THEN NULL ELSE R.CHAVE_ACESSO END \"refNFe_BA02\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN TO_CHAR(R.CODIGO_UF) END \"cUF_BA04\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN R.ANO_MES END \"AAMM_BA05\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN R.CNPJ END \"CNPJ_BA06\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN R.MODELO END \"mod_BA07\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN R.SERIE END \"serie_BA08\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NULL\n"
+           "            THEN TO_CHAR(R.NUMERO) END \"nNF_BA09\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN TO_CHAR(R.CODIGO_UF) END \"cUF_BA11\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN R.ANO_MES END \"AAMM_BA12\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND R.CPF IS NULL AND R.INSCRICAO_ESTADUAL IS NOT NULL\n"
+           "            THEN R.CNPJ END \"CNPJ_BA13\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL THEN R.CPF END \"CPF_BA14\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN NVL(R.INSCRICAO_ESTADUAL, 'ISENTO') END \"IE_BA15\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN R.MODELO END \"mod_BA16\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN R.SERIE END \"serie_BA17\",\n"
+           "       CASE WHEN R.CHAVE_ACESSO IS NULL AND (R.CPF IS NOT NULL OR R.INSCRICAO_ESTADUAL IS NOT NULL)\n"
+           "            THEN TO_CHAR(R.NUMERO) END \"nNF_BA18\",\n"
+           "       CASE WHEN R.MODELO = '57' THEN R.CHAVE_ACESSO END \"refCTe_BA19\",\n"
+           "       R.ID_NOTA_FISCAL_REFERENCIA\n"
+           "  FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R\n"
+           " WHERE R.ID_NOTA_FISCAL = :id_nota AND R.TIPO_REFERENCIA = '" + tipo + "'\n"
+           " ORDER BY R.ID_NOTA_FISCAL_REFERENCIA";
+}
+
+// The note an incoming complement complements: by its key when it was
+// authorised, else by its model-01 fields, by the producer-note fields of a
+// CPF adjustment, or by the key the supplier gave.
+const char* const kSqlRefComplementoEntrada =
+    "SELECT CASE WHEN O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL THEN O.CHAVE_ACESSO\n"
+    "            WHEN O.ID_NOTA_FISCAL IS NULL THEN R.CHAVE_ACESSO END \"refNFe_BA02\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN TO_CHAR(R.CODIGO_UF) END \"cUF_BA04\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN TO_CHAR(O.DATA_EMISSAO, 'YYMM') END \"AAMM_BA05\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN R.CNPJ END \"CNPJ_BA06\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN '01' END \"mod_BA07\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN O.SERIE END \"serie_BA08\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NULL THEN TO_CHAR(O.NUMERO_DOCUMENTO) END \"nNF_BA09\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN TO_CHAR(R.CODIGO_UF) END \"cUF_BA11\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN TO_CHAR(O.DATA_EMISSAO, 'YYMM') END \"AAMM_BA12\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "            THEN R.CPF END \"CPF_BA14\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN NVL(R.INSCRICAO_ESTADUAL, 'ISENTO') END \"IE_BA15\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN '04' END \"mod_BA16\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN O.SERIE END \"serie_BA17\",\n"
+    "       CASE WHEN O.ID_NOTA_FISCAL IS NOT NULL AND NOT (O.SITUACAO = 'A' AND O.CHAVE_ACESSO IS NOT NULL)\n"
+    "             AND R.CPF IS NOT NULL THEN TO_CHAR(O.NUMERO_DOCUMENTO) END \"nNF_BA18\",\n"
+    "       R.ID_NOTA_FISCAL_REFERENCIA\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = R.ID_NOTA_FISCAL\n"
+    "  LEFT JOIN VELTA_NFE.NOTA_FISCAL O ON O.ID_NOTA_FISCAL = R.ID_NOTA_FISCAL_REFERENCIADA\n"
+    " WHERE R.ID_NOTA_FISCAL = :id_nota AND R.TIPO_REFERENCIA = 'CE' AND N.TIPO_DOCUMENTO = 0\n"
+    " ORDER BY R.ID_NOTA_FISCAL_REFERENCIA";
+
+// Fiscal coupons.
+const char* const kSqlRefECF =
+    "SELECT '2D' \"mod_BA21\", LPAD(TO_CHAR(R.NUMERO_ECF), 3, '0') \"nECF_BA22\",\n"
+    "       LPAD(TO_CHAR(R.NUMERO_COO), 6, '0') \"nCOO_BA23\", R.ID_NOTA_FISCAL_REFERENCIA\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R\n"
+    " WHERE R.ID_NOTA_FISCAL = :id_nota AND R.TIPO_REFERENCIA = 'EC'\n"
+    " ORDER BY R.ID_NOTA_FISCAL_REFERENCIA";
+
+const char* const kSqlFatura =
+    "SELECT F.NUMERO_FATURA \"nFat_Y03\",\n"
+    "       TO_CHAR(F.VALOR_ORIGINAL, 'FM9999999999990.00') \"vOrig_Y04\",\n"
+    "       TO_CHAR(NVL(F.VALOR_DESCONTO, 0), 'FM9999999999990.00') \"vDesc_Y05\",\n"
+    "       TO_CHAR(NVL(F.VALOR_LIQUIDO, F.VALOR_ORIGINAL - NVL(F.VALOR_DESCONTO, 0)), 'FM9999999999990.00') "
+    "\"vLiq_Y06\",\n"
+    "       F.ID_NOTA_FISCAL\n"
+    "  FROM VELTA_NFE.VW_FATURA2 F\n"
+    // Homologation (2) and production (1) documents carry the same invoice.
+    " WHERE F.ID_NOTA_FISCAL = :id_nota AND NVL(:ambiente, 1) IN (1, 2)";
+
+const char* const kSqlDuplicatas =
+    "SELECT LPAD(TO_CHAR(D.PARCELA), 3, '0') \"nDup_Y08\",\n"
+    "       TO_CHAR(D.VENCIMENTO, 'YYYY-MM-DD') \"dVenc_Y09\",\n"
+    "       TO_CHAR(D.VALOR, 'FM9999999999990.00') \"vDup_Y10\",\n"
+    "       D.ID_NOTA_FISCAL_DUPLICATA\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL_DUPLICATA D\n"
+    " WHERE D.ID_NOTA_FISCAL = :id_nota\n"
+    " ORDER BY D.PARCELA";
+
+const char* const kSqlExportacao =
+    "SELECT V.UF_EMBARQUE \"UFSaidaPais_ZA02\", V.LOCAL_EMBARQUE \"xLocExporta_ZA03\", V.ID_NOTA_FISCAL\n"
+    "  FROM VELTA_NFE.VW_NFE2 V\n"
+    " WHERE V.ID_NOTA_FISCAL = :id_nota AND V.UF_EMBARQUE IS NOT NULL";
+
+const char* const kSqlObsCont =
+    "SELECT V.OBS_CONT_CAMPO \"xCampo_Z05\", V.OBS_CONT_TEXTO \"xTexto_Z06\", V.ID_NOTA_FISCAL\n"
+    "  FROM VELTA_NFE.VW_NFE2 V\n"
+    " WHERE V.ID_NOTA_FISCAL = :id_nota AND V.OBS_CONT_CAMPO IS NOT NULL";
+
+const char* const kSqlAutorizaXML =
+    "SELECT CASE WHEN E.TIPO_PESSOA = 'F' THEN NULL ELSE REPLACE(REPLACE(REPLACE(E.CPF_CNPJ, '.', ''), '/', ''), "
+    "'-', '') END \"CNPJ_GA02\",\n"
+    "       CASE WHEN E.TIPO_PESSOA = 'F' THEN REPLACE(REPLACE(E.CPF_CNPJ, '.', ''), '-', '') END \"CPF_GA03\",\n"
+    "       A.ID_NOTA_FISCAL_AUTORIZA_XML\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL_AUTORIZA_XML A\n"
+    "  JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = A.ID_ENTIDADE\n"
+    " WHERE A.ID_NOTA_FISCAL = :id_nota\n"
+    " ORDER BY A.ID_NOTA_FISCAL_AUTORIZA_XML";
+
+const std::string& sqlTagsNFeItem() {
+    // CST_ICMS holds the origin digit and the situation ("000", "051") for the
+    // normal regime, the CSOSN ("102", "900") for an emitter of the Simples Nacional.
+    static const std::string simples = "NVL(E.REGIME_TRIBUTARIO, 3) = 1";
+    static const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
+    static const std::string icmsCom = "((" + simples + " AND I.CST_ICMS = '900') OR (NOT " + simples + " AND " +
+                                       cst + " IN ('00', '10', '20', '51', '70', '90')))";
+    static const std::string sql =
+        "SELECT TO_CHAR(I.NUMERO_ITEM) \"nItem_H02\",\n"
+        "       I.CODIGO_PRODUTO \"cProd_I02\",\n"
+        "       NVL(I.EAN, 'SEM GTIN') \"cEAN_I03\",\n"
+        "       I.DESCRICAO \"xProd_I04\",\n"
+        "       I.NCM \"NCM_I05\",\n"
+        "       CASE WHEN " + vigente("2019.001", ":EMPRESA", ":MODELO_DOC") +
+        " THEN I.CODIGO_BENEFICIO END \"cBenef_I05f\",\n"
+        "       TO_CHAR(I.CFOP) \"CFOP_I08\",\n"
+        "       I.UNIDADE \"uCom_I09\",\n"
+        "       " + quantidade("I.QUANTIDADE") + " \"qCom_I10\",\n"
+        "       " + quantidade("I.VALOR_UNITARIO") + " \"vUnCom_I10a\",\n"
+        "       " + dinheiro("I.VALOR_TOTAL") + " \"vProd_I11\",\n"
+        "       NVL(I.EAN, 'SEM GTIN') \"cEANTrib_I12\",\n"
+        "       I.UNIDADE \"uTrib_I13\",\n"
+        "       " + quantidade("I.QUANTIDADE") + " \"qTrib_I14\",\n"
+        "       " + quantidade("I.VALOR_UNITARIO") + " \"vUnTrib_I14a\",\n"
+        "       '1' \"indTot_I17b\",\n"
+        "       CASE WHEN I.CFOP < 7000 THEN I.PEDIDO_COMPRA END \"xPed_I60\",\n"
+        "       CASE WHEN I.CFOP < 7000 THEN TO_CHAR(I.ITEM_PEDIDO_COMPRA) END \"nItemPed_I61\",\n"
+        // Weapons (L), fuels (LA), paper under RECOPI (LB).
+        "       TO_CHAR(I.TIPO_ARMA) \"tpArma_L02\",\n"
+        "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_ARMA END \"nSerie_L03\",\n"
+        "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.SERIE_CANO END \"nCano_L04\",\n"
+        "       CASE WHEN I.TIPO_ARMA IS NOT NULL THEN I.DESCRICAO_ARMA END \"descr_L05\",\n"
+        "       I.CODIGO_ANP \"cProdANP_LA02\",\n"
+        "       CASE WHEN I.CODIGO_ANP IS NOT NULL THEN I.DESCRICAO_ANP END \"descANP_LA03\",\n"
+        "       CASE WHEN I.CODIGO_ANP IS NOT NULL THEN I.UF_CONSUMO END \"UFCons_LA18\",\n"
+        "       I.NUMERO_RECOPI \"nRECOPI_LB01\",\n"
+        // Taxes.
+        "       " + dinheiro("I.VALOR_TRIBUTOS") + " \"vTotTrib_M02\",\n"
+        "       TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) \"orig_N11\",\n"
+        "       CASE WHEN NOT " + simples + " THEN " + cst + " END \"CST_N12\",\n"
+        "       CASE WHEN " + simples + " THEN I.CST_ICMS END \"CSOSN_N12a\",\n"
+        "       CASE WHEN " + icmsCom + " THEN '3' END \"modBC_N13\",\n"
+        "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.BASE_ICMS, 0)") + " END \"vBC_N15\",\n"
+        "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS, 0)") + " END \"pICMS_N16\",\n"
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2)") + " END \"vICMSOp_N16a\",\n"
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        dinheiro("NVL(I.PERCENTUAL_DIFERIMENTO, 0)") + " END \"pDif_N16b\",\n"
+        "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
+        dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2) - NVL(I.VALOR_ICMS, 0)") + " END \"vICMSDif_N16c\",\n"
+        "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.VALOR_ICMS, 0)") + " END \"vICMS_N17\",\n"
+        // ICMS of the state of destination (consumer in another state).
+        "       " + dinheiro("I.BASE_ICMS_UF_DEST") + " \"vBCUFDest_NA03\",\n"
+        "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_UF_DEST, 0)") +
+        " END \"pICMSUFDest_NA09\",\n"
+        "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_INTER, 0)") +
+        " END \"pICMSInter_NA11\",\n"
+        "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN '100.00' END \"pICMSInterPart_NA13\",\n"
+        "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_ICMS_UF_DEST, 0)") +
+        " END \"vICMSUFDest_NA15\",\n"
+        "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_ICMS_UF_REMET, 0)") +
+        " END \"vICMSUFRemet_NA17\",\n"
+        // IPI (O) when the item has its situation; import tax (P) when it has a base.
+        "       CASE WHEN I.CST_IPI IS NOT NULL THEN NVL(I.ENQUADRAMENTO_IPI, '999') END \"cEnq_O06\",\n"
+        "       I.CST_IPI \"CST_O09\",\n"
+        "       CASE WHEN I.CST_IPI IN ('00', '49', '50', '99') THEN " + dinheiro("NVL(I.BASE_IPI, 0)") +
+        " END \"vBC_O10\",\n"
+        "       CASE WHEN I.CST_IPI IN ('00', '49', '50', '99') THEN " + dinheiro("NVL(I.ALIQUOTA_IPI, 0)") +
+        " END \"pIPI_O13\",\n"
+        "       CASE WHEN I.CST_IPI IN ('00', '49', '50', '99') THEN " + dinheiro("NVL(I.VALOR_IPI, 0)") +
+        " END \"vIPI_O14\",\n"
+        "       " + dinheiro("I.BASE_II") + " \"vBC_P02\",\n"
+        "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.DESPESAS_ADUANEIRAS, 0)") + " END \"vDespAdu_P03\",\n"
+        "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_II, 0)") + " END \"vII_P04\",\n"
+        "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_IOF, 0)") + " END \"vIOF_P05\",\n"
+        // PIS (Q) and COFINS (S).
+        "       NVL(I.CST_PIS, '99') \"CST_Q06\",\n"
+        "       " + dinheiro("NVL(I.BASE_PIS, 0)") + " \"vBC_Q07\",\n"
+        "       " + dinheiro("NVL(I.ALIQUOTA_PIS, 0)") + " \"pPIS_Q08\",\n"
+        "       " + dinheiro("NVL(I.VALOR_PIS, 0)") + " \"vPIS_Q09\",\n"
+        "       NVL(I.CST_COFINS, '99') \"CST_S06\",\n"
+        "       " + dinheiro("NVL(I.BASE_COFINS, 0)") + " \"vBC_S07\",\n"
+        "       " + dinheiro("NVL(I.ALIQUOTA_COFINS, 0)") + " \"pCOFINS_S08\",\n"
+        "       " + dinheiro("NVL(I.VALOR_COFINS, 0)") + " \"vCOFINS_S11\",\n"
+        "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
+        "       I.ID_ITEM_NOTA\n"
+        "  FROM VELTA_NFE.VW_ITEM_NFE2 I\n"
+        "  LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = I.CODIGO_EMPRESA\n"
+        " WHERE I.ID_NOTA_FISCAL = :id_nota_fiscal AND I.CODIGO_EMPRESA = :EMPRESA\n"
+        " ORDER BY I.NUMERO_ITEM";
+    return sql;
+}
+
+const char* const kSqlItemDI =
+    "SELECT D.NUMERO_DI \"nDI_I19\",\n"
+    "       TO_CHAR(D.DATA_DI, 'YYYY-MM-DD') \"dDI_I20\",\n"
+    "       D.LOCAL_DESEMBARACO \"xLocDesemb_I21\",\n"
+    "       D.UF_DESEMBARACO \"UFDesemb_I22\",\n"
+    "       TO_CHAR(D.DATA_DESEMBARACO, 'YYYY-MM-DD') \"dDesemb_I23\",\n"
+    "       TO_CHAR(D.VIA_TRANSPORTE) \"tpViaTransp_I23a\",\n"
+    "       CASE WHEN D.VIA_TRANSPORTE = 1 THEN TO_CHAR(NVL(D.VALOR_AFRMM, 0), 'FM9999999999990.00') END "
+    "\"vAFRMM_I23b\",\n"
+    "       TO_CHAR(NVL(D.TIPO_INTERMEDIO, 1)) \"tpIntermedio_I23c\",\n"
+    "       D.CODIGO_EXPORTADOR \"cExportador_I24\",\n"
+    "       D.ID_ITEM_NOTA_DI\n"
+    "  FROM VELTA_NFE.ITEM_NOTA_DI D\n"
+    " WHERE D.ID_ITEM_NOTA = :id_item_nota\n"
+    " ORDER BY D.ID_ITEM_NOTA_DI";
+
+const char* const kSqlItemDIAdicoes =
+    "SELECT TO_CHAR(A.NUMERO_ADICAO) \"nAdicao_I26\", TO_CHAR(A.SEQUENCIA) \"nSeqAdic_I27\",\n"
+    "       A.CODIGO_FABRICANTE \"cFabricante_I28\",\n"
+    "       CASE WHEN A.VALOR_DESCONTO IS NOT NULL THEN TO_CHAR(A.VALOR_DESCONTO, 'FM9999999999990.00') END "
+    "\"vDescDI_I29\",\n"
+    "       A.ID_ITEM_NOTA_DI_ADICAO\n"
+    "  FROM VELTA_NFE.ITEM_NOTA_DI_ADICAO A\n"
+    " WHERE A.ID_ITEM_NOTA_DI = :id_item_nota_di\n"
+    " ORDER BY A.NUMERO_ADICAO, A.SEQUENCIA";
+
+// The buyer's order of an exported item (CFOP 7xxx), which the item lines
+// leave out.
+const char* const kSqlItemExportacao =
+    "SELECT I.PEDIDO_COMPRA \"xPed_I60\", TO_CHAR(I.ITEM_PEDIDO_COMPRA) \"nItemPed_I61\", I.ID_ITEM_NOTA\n"
+    "  FROM VELTA_NFE.ITEM_NOTA I\n"
+    " WHERE I.ID_ITEM_NOTA = :id_item_nota AND I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL";
+
+const char* const kSqlDetExportIndireta =
+    "SELECT E.NUMERO_REGISTRO \"nRE_I53\", E.CHAVE_ACESSO \"chNFe_I54\",\n"
+    "       TO_CHAR(E.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", E.ID_ITEM_NOTA_EXPORTACAO_IND\n"
+    "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
+    " WHERE E.ID_ITEM_NOTA = :id_item_nota\n"
+    " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
+
+const char* const kSqlBuscaDrawBack =
+    "SELECT NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK\n"
+    "  FROM VELTA_NFE.ITEM_NOTA I\n"
+    "  LEFT JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+    " WHERE I.ID_ITEM_NOTA = :id_item_nota";
+
+// The card brands of the layout (tBand).
+const char* const kBandeira =
+    "CASE UPPER(P.BANDEIRA) WHEN 'VISA' THEN '01' WHEN 'MASTERCARD' THEN '02' WHEN 'AMERICAN EXPRESS' THEN '03'\n"
+    "  WHEN 'AMEX' THEN '03' WHEN 'SOROCRED' THEN '04' WHEN 'DINERS' THEN '05' WHEN 'ELO' THEN '06'\n"
+    "  WHEN 'HIPERCARD' THEN '07' WHEN 'AURA' THEN '08' WHEN 'CABAL' THEN '09' ELSE '99' END";
+
+std::string sqlPagamentoCartao() {
+    return std::string(
+               "SELECT NVL(P.FORMA_PAGAMENTO_SEFAZ, '03') \"TPAG_YA02\",\n"
+               "       CASE WHEN NVL(P.FORMA_PAGAMENTO_SEFAZ, '03') = '99' AND ") +
+           vigente("2020.006", ":EMPRESA", ":MODELO_DOC") +
+           " THEN NVL(P.DESCRICAO, 'OUTROS') END \"xPag_YA02a\",\n"
+           "       " + dinheiro("P.VALOR") + " \"VPAG_YA03\",\n"
+           "       TO_CHAR(NVL(P.TIPO_INTEGRACAO, 2)) \"TPINTEGRA_YA04A\",\n"
+           // The acquirer; a sale through an intermediary without its own acquirer names the intermediary's.
+           "       NVL(P.CNPJ_CREDENCIADORA, CASE WHEN :ENVIOU_B25C = '1' THEN NULLIF(:CNPJ_INTERMED, '') END) "
+           "\"CNPJ_YA05\",\n"
+           "       CASE WHEN P.BANDEIRA IS NOT NULL THEN " + kBandeira + " END \"tBand_YA06\",\n"
+           "       P.AUTORIZACAO \"cAut_YA07\",\n"
+           "       P.ID_NOTA_FISCAL_PAGAMENTO\n"
+           "  FROM VELTA_NFE.NOTA_FISCAL_PAGAMENTO P\n"
+           " WHERE P.ID_NOTA_FISCAL = :id_nota_fiscal\n"
+           " ORDER BY P.ID_NOTA_FISCAL_PAGAMENTO";
+}
+
+std::string sqlParteNFe() {
+    return std::string(
+               "SELECT NVL(V.FORMA_PAGAMENTO_SEFAZ, '90') \"TPAG_YA02\",\n"
+               "       CASE WHEN V.FORMA_PAGAMENTO_SEFAZ = '99' AND ") +
+           vigente("2020.006", ":EMPRESA", ":MODELO_DOC") +
+           " THEN 'OUTROS' END \"xPag_YA02a\",\n"
+           "       CASE WHEN NVL(V.FORMA_PAGAMENTO_SEFAZ, '90') = '90' THEN '0.00' ELSE " +
+           dinheiro("NVL(V.VALOR_TOTAL, 0)") + " END \"VPAG_YA03\",\n"
+           "       CASE WHEN V.FORMA_PAGAMENTO_SEFAZ IN ('03', '04', '17') THEN '2' END \"TPINTEGRA_YA04A\",\n"
+           "       CASE WHEN V.FORMA_PAGAMENTO_SEFAZ IN ('03', '04', '17') AND :ENVIOU_B25C = '1'\n"
+           "            THEN NULLIF(:CNPJ_INTERMED, '') END \"CNPJ_YA05\",\n"
+           "       V.ID_NOTA_FISCAL\n"
+           "  FROM VELTA_NFE.VW_NFE2 V\n"
+           " WHERE V.ID_NOTA_FISCAL = :id_nota_fiscal";
+}
+
+const char* const kSqlParteYB =
+    "SELECT CASE WHEN :ENVIOU_B25C = '1' THEN NULLIF(:CNPJ_INTERMED, '') END \"CNPJ_YB02\",\n"
+    "       CASE WHEN :ENVIOU_B25C = '1' THEN NULLIF(:ID_PERFIL, '') END \"idCadIntTran_YB03\",\n"
+    "       1 ID\n"
+    "  FROM dual";
+
+// ---- Dataset helpers ------------------------------------------------------------------------
+
+void prepara(db::Query& q, std::string_view sql) {
+    q.setDatabaseName(Funcoes::NomeBanco);
+    q.setSql(sql);
+}
+
+// Closes a tag query when its block ends, whatever happens in it.
+class Fecha {
+public:
+    explicit Fecha(db::Query& q) : q_(q) {}
+    ~Fecha() {
+        try {
+            q_.close();
+        } catch (...) {
+        }
+    }
+    Fecha(const Fecha&) = delete;
+    Fecha& operator=(const Fecha&) = delete;
+
+private:
+    db::Query& q_;
+};
+
+// Each row of an open query in its markers.
+void parte(Linhas& lista, db::Query& q, const std::string& grupo) {
+    for (q.first(); !q.eof(); q.next()) {
+        lista.push_back("INCLUIRPARTE=" + grupo);
+        TX2::gerarLinhasTX2(lista, q);
+        lista.push_back("SALVARPARTE=" + grupo);
+    }
+}
+
+bool codigoMeioPagamentoNovo(const std::string& tpag) {
+    return tpag == "16" || tpag == "17" || tpag == "18" || tpag == "19";
+}
+
+std::string texto(std::string_view sql, int id) {
+    db::Query q;
+    prepara(q, sql);
+    q.paramByName("id_nota").setAsInteger(id);
+    q.open();
+    return q.isEmpty() || q.field(0).isNull() ? std::string() : q.field(0).asString();
+}
+
+} // namespace
+
+// ---- Free helpers --------------------------------------------------------------------------
+
+std::string mensagemMeioPagamentoNaoVigente(core::DateTime vigencia, const std::string& ambiente) {
+    return "Atenção! Os Códigos de Meio de Pagamento (16, 17, 18 e 19) só estarão válidos a partir do dia " +
+           core::formatDateTime("dd/mm/yyyy hh:nn:ss", vigencia) + " para o ambiente de " + ambiente + ".";
+}
+
+std::string hashCSRTNota(int envia_hash_resp_tecnico, const std::string& id_csrt, const std::string& chave) {
+    return TX2::obterHashCSRT(envia_hash_resp_tecnico, id_csrt, chave);
+}
+
+std::string ambienteCabecalho(const std::string& rotuloAmbiente) {
+    // A label of blanks counts as empty.
+    if (core::trim(rotuloAmbiente).empty()) return "P";
+    return core::upper(TX2::LetraAmbiente(rotuloAmbiente));
+}
+
+// ---- Lookups -------------------------------------------------------------------------
+
+std::string obterModeloDocumento(int id_nota) {
+    const std::string modelo = core::trim(texto(
+        "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO\n"
+        "  FROM VELTA_NFE.NOTA_FISCAL N\n"
+        "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
+        " WHERE N.ID_NOTA_FISCAL = :id_nota",
+        id_nota));
+    return modelo.empty() ? std::string("55") : modelo;
+}
+
+double obterEmpresaNota(int id_nota) {
+    const std::string e =
+        texto("SELECT CODIGO_EMPRESA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota);
+    return e.empty() ? 0.0 : std::stod(e);
+}
+
+int obterTipoDocumentoNota(int id_nota) {
+    const std::string t =
+        texto("SELECT TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota);
+    return t.empty() ? -1 : std::stoi(t);
+}
+
+std::string obterCnpjIntermediador(int id_nota) {
+    return texto("SELECT C.CNPJ_INTERMEDIADOR\n"
+                 "  FROM VELTA_NFE.NOTA_FISCAL N\n"
+                 "  JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
+                 " WHERE N.ID_NOTA_FISCAL = :id_nota",
+                 id_nota);
+}
+
+std::string obterPerfilIntermediador(int id_nota) {
+    return texto("SELECT C.IDENTIFICACAO_PERFIL\n"
+                 "  FROM VELTA_NFE.NOTA_FISCAL N\n"
+                 "  JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
+                 " WHERE N.ID_NOTA_FISCAL = :id_nota",
+                 id_nota);
+}
+
+// ---- Checks ------------------------------------------------------------------------------
+
+void validarSeriePessoaFisica(const std::string& tipoPessoa, const std::string& serie) {
+    if (tipoPessoa != "F") return;
+    int numero = -1;
+    try {
+        numero = std::stoi(core::trim(serie));
+    } catch (const std::exception&) {
+        numero = -1;
+    }
+    if (numero < 920 || numero > 969)
+        throw core::Exception("Atenção! Série " + serie +
+                              " não permitida para emitente Pessoa Física. Para este tipo de emitente utilize "
+                              "série entre 920 e 969");
+}
+
+// ---- The builder -------------------------------------------------------------------
+
+TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
+    prepara(Q_existeCST900,
+            "SELECT MAX(ID_ITEM_NOTA) ID FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id_nota AND CST_ICMS = '900'");
+    prepara(Q_ExisteCST51, "SELECT MAX(ID_ITEM_NOTA) ID FROM VELTA_NFE.ITEM_NOTA\n"
+                           " WHERE ID_NOTA_FISCAL = :id_nota AND CST_ICMS IN ('051', '151', '251')");
+    prepara(Q_UsuarioPreferencias, "SELECT IMPRESSORA, UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS\n"
+                                   " WHERE UPPER(USUARIO) = UPPER(USER)");
+    prepara(Q_ParametrosVendas,
+            "SELECT P.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA\n"
+            "  FROM VELTA_FIS.EMPRESA E\n"
+            "  LEFT JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+            " WHERE E.CODIGO_EMPRESA = :empresa");
+    prepara(Q_ParametrosNFe,
+            "SELECT ENVIA_HASH_RESP_TECNICO, ID_CSRT_RESP_TECNICO, IDENTIFICACAO_AMBIENTE_NFE\n"
+            "  FROM VELTA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :empresa");
+    prepara(Q_ChaveNota, "SELECT V.CHAVE_ACESSO FROM VELTA_NFE.VW_NFE2 V WHERE V.ID_NOTA_FISCAL = :id_nota");
+    prepara(Q_TagsNFe, sqlTagsNFe());
+    prepara(Q_TagsNFeRefComplementoEntrada, kSqlRefComplementoEntrada);
+    prepara(Q_nfRef_Exportacao_indireta, sqlReferencia("EI"));
+    prepara(Q_TagsNFeRefDevolucao, sqlReferencia("DV"));
+    prepara(Q_TagsNFeRefEntradaDocumentos, sqlReferencia("EN"));
+    prepara(Q_TagsNFeRefSaidaDocumentos, sqlReferencia("SA"));
+    prepara(Q_TagsNFeRefECF, kSqlRefECF);
+    prepara(Q_TagsNFeRefCupom, sqlReferencia("CP"));
+    prepara(Q_TagsNFeRefNotasProdutor, sqlReferencia("PR"));
+    prepara(Q_TagsNFeRefDevolucaoExportIndireta, sqlReferencia("DE"));
+    prepara(Q_CategoriaNotaEntrada,
+            "SELECT C.SEQUENCIAL_CATEGORIA_ENTRADA, C.DESCRICAO, C.ATUALIZA_ESTOQUE_ENTRADA,\n"
+            "       C.TIPO_MOVIMENTACAO_CANCELAMENTO, N.ORIGEM\n"
+            "  FROM VELTA_NFE.NOTA_FISCAL N\n"
+            "  JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.CATEGORIA\n"
+            " WHERE N.ID_NOTA_FISCAL = :id_nota");
+    prepara(Q_TagsNFeFatura, kSqlFatura);
+    prepara(Q_TagsNFeDuplicatas, kSqlDuplicatas);
+    prepara(Q_TagsNFeExportacao, kSqlExportacao);
+    prepara(Q_ObsCont, kSqlObsCont);
+    prepara(Q_TagsNFeAutorizaXML, kSqlAutorizaXML);
+    prepara(Q_TagsNFeItem, sqlTagsNFeItem());
+    prepara(Q_TagsNFeItemDI, kSqlItemDI);
+    prepara(Q_TagsNFeItemDIAdicoes, kSqlItemDIAdicoes);
+    prepara(Q_TagsNFeItemExportacao, kSqlItemExportacao);
+    prepara(Q_DetExportIndireta, kSqlDetExportIndireta);
+    prepara(Q_buscaDrawBack, kSqlBuscaDrawBack);
+    prepara(Q_TagsNFePagamentoCartao, sqlPagamentoCartao());
+    prepara(Q_Parte_YB, kSqlParteYB);
+    prepara(Q_ParteNFe, sqlParteNFe());
+}
+
+std::vector<const db::Query*> TGeradorNFe::datasets() const {
+    return {&Q_existeCST900,
+            &Q_ExisteCST51,
+            &Q_UsuarioPreferencias,
+            &Q_ParametrosVendas,
+            &Q_ParametrosNFe,
+            &Q_ChaveNota,
+            &Q_TagsNFe,
+            &Q_TagsNFeRefComplementoEntrada,
+            &Q_nfRef_Exportacao_indireta,
+            &Q_TagsNFeRefDevolucao,
+            &Q_TagsNFeRefEntradaDocumentos,
+            &Q_TagsNFeRefSaidaDocumentos,
+            &Q_TagsNFeRefECF,
+            &Q_TagsNFeRefCupom,
+            &Q_TagsNFeRefNotasProdutor,
+            &Q_TagsNFeRefDevolucaoExportIndireta,
+            &Q_CategoriaNotaEntrada,
+            &Q_TagsNFeFatura,
+            &Q_TagsNFeDuplicatas,
+            &Q_TagsNFeExportacao,
+            &Q_ObsCont,
+            &Q_TagsNFeAutorizaXML,
+            &Q_TagsNFeItem,
+            &Q_TagsNFeItemDI,
+            &Q_TagsNFeItemDIAdicoes,
+            &Q_TagsNFeItemExportacao,
+            &Q_DetExportIndireta,
+            &Q_buscaDrawBack,
+            &Q_TagsNFePagamentoCartao,
+            &Q_Parte_YB,
+            &Q_ParteNFe};
+}
+
+void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
+    id_nota_ = nfe.id_nota;
+    modelo_ = obterModeloDocumento(id_nota_);
+    empresa_ = obterEmpresaNota(id_nota_);
+    nfe.NFe.clear();
+    Linhas& lista = nfe.NFe;
+    lista.push_back("INCLUIR");
+
+    // Header parameters.
+    int existeCST900 = 0, existeCST51 = 0;
+    {
+        Fecha f(Q_existeCST900);
+        Q_existeCST900.paramByName("id_nota").setAsInteger(id_nota_);
+        Q_existeCST900.open();
+        existeCST900 = Q_existeCST900.field(0).isNull() ? 0 : 1;
+    }
+    {
+        Fecha f(Q_ExisteCST51);
+        Q_ExisteCST51.paramByName("id_nota").setAsInteger(id_nota_);
+        Q_ExisteCST51.open();
+        existeCST51 = Q_ExisteCST51.field(0).isNull() ? 0 : 1;
+    }
+    std::string impressora;
+    {
+        Fecha f(Q_UsuarioPreferencias);
+        Q_UsuarioPreferencias.open();
+        if (!Q_UsuarioPreferencias.isEmpty()) {
+            const int uso = Q_UsuarioPreferencias.fieldByName("UTILIZA_IMPRESSAO_EDOC").asInteger();
+            if (uso != 0 && !(uso == 1 && tela_.impressoraPadraoEDoc()))
+                impressora = Q_UsuarioPreferencias.fieldByName("IMPRESSORA").asString();
+        }
+    }
+    int naoEnviaTransp = 0;
+    std::string tipoPessoa;
+    {
+        Fecha f(Q_ParametrosVendas);
+        Q_ParametrosVendas.paramByName("empresa").setAsFloat(empresa_);
+        Q_ParametrosVendas.open();
+        if (!Q_ParametrosVendas.isEmpty()) {
+            naoEnviaTransp = Q_ParametrosVendas.fieldByName("NAO_ENVIAR_TRANSP_OP_INTERMUN").asInteger();
+            tipoPessoa = core::trim(Q_ParametrosVendas.fieldByName("TIPO_PESSOA").asString());
+        }
+    }
+    int enviaHash = 0;
+    std::string idCSRT;
+    {
+        Fecha f(Q_ParametrosNFe);
+        Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresa_);
+        Q_ParametrosNFe.open();
+        if (!Q_ParametrosNFe.isEmpty()) {
+            enviaHash = Q_ParametrosNFe.fieldByName("ENVIA_HASH_RESP_TECNICO").asInteger();
+            idCSRT = Q_ParametrosNFe.fieldByName("ID_CSRT_RESP_TECNICO").asString();
+        }
+    }
+    const std::string ambiente = ambienteCabecalho(tela_.rotuloAmbiente());
+    // The hash is formed over the key that ID_A03 will carry: read it first
+    // from the same view the header query reads.
+    std::string hash;
+    if (enviaHash == 1) {
+        Fecha f(Q_ChaveNota);
+        Q_ChaveNota.paramByName("id_nota").setAsInteger(id_nota_);
+        Q_ChaveNota.open();
+        const std::string chave = Q_ChaveNota.isEmpty() ? std::string() : core::trim(Q_ChaveNota.field(0).asString());
+        if (!chave.empty()) hash = hashCSRTNota(enviaHash, idCSRT, chave);
+    }
+
+    // Header.
+    {
+        Fecha f(Q_TagsNFe);
+        Q_TagsNFe.paramByName("id_nota").setAsInteger(id_nota_);
+        Q_TagsNFe.paramByName("existeCST900").setAsInteger(existeCST900);
+        Q_TagsNFe.paramByName("existeCST51").setAsInteger(existeCST51);
+        Q_TagsNFe.paramByName("impressora_edoc").setAsString(impressora);
+        Q_TagsNFe.paramByName("NAO_ENVIA_TRANSP").setAsInteger(naoEnviaTransp);
+        Q_TagsNFe.paramByName("AMBIENTE").setAsString(ambiente);
+        Q_TagsNFe.paramByName("hashCSRT").setAsString(hash);
+        Q_TagsNFe.open();
+        const std::string id = Q_TagsNFe.isEmpty() ? std::string() : Q_TagsNFe.fieldByName("ID_A03").asString();
+        nfe.chave_acesso = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();
+        if (nfe.chave_acesso.empty())
+            throw core::Exception("Atenção! A Chave de acesso não foi gerada corretamente!");
+
+        for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
+            if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
+            validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe);
+            gerarTagsReferenciasNFe(lista, id_nota_);
+            gerarTagsCobrancaNFe(lista, id_nota_);
+            gerarTagsExportacaoNFe(lista, id_nota_);
+            gerarTagsObsContNFe(lista, id_nota_);
+            gerarTagsAutXML(lista, id_nota_);
+        }
+    }
+    gerarTagsItensNFe(lista, id_nota_);
+    gerarTagsPagamentoNFe(lista, id_nota_);
+    TX2::gerarLinhasEmailNFe(nfe);
+    lista.push_back("SALVAR");
+    TX2::gravarArquivoTX2(nfe);
+}
+
+void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
+    tela_.exibirLog("Validando Categoria da Nota de Entrada", ui::clBlack);
+    Fecha f(Q_CategoriaNotaEntrada);
+    Q_CategoriaNotaEntrada.paramByName("id_nota").setAsInteger(id_nota);
+    Q_CategoriaNotaEntrada.open();
+    if (!Q_CategoriaNotaEntrada.isEmpty() && Q_CategoriaNotaEntrada.fieldByName("ORIGEM").asString() == "ES" &&
+        Q_CategoriaNotaEntrada.fieldByName("ATUALIZA_ESTOQUE_ENTRADA").asString() == "N" &&
+        Q_CategoriaNotaEntrada.fieldByName("TIPO_MOVIMENTACAO_CANCELAMENTO").isNull())
+        throw core::Exception(
+            "Atenção! Operação não permitida! É necessário parametrizar o Tipo de Movimentação de Estorno(Saída) na "
+            "Categoria da Nota!\nCategoria de Entrada: " +
+            Q_CategoriaNotaEntrada.fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").asString() + "-" +
+            Q_CategoriaNotaEntrada.fieldByName("DESCRICAO").asString());
+    tela_.exibirLog("Categoria da Nota de Entrada Validada!!", ui::clBlack);
+}
+
+void TGeradorNFe::gerarTagsReferenciasNFe(Linhas& lista, int id_nota) {
+    for (db::Query* q : {&Q_TagsNFeRefComplementoEntrada, &Q_nfRef_Exportacao_indireta, &Q_TagsNFeRefDevolucao,
+                         &Q_TagsNFeRefEntradaDocumentos, &Q_TagsNFeRefSaidaDocumentos, &Q_TagsNFeRefECF,
+                         &Q_TagsNFeRefCupom, &Q_TagsNFeRefNotasProdutor, &Q_TagsNFeRefDevolucaoExportIndireta}) {
+        Fecha f(*q);
+        q->paramByName("id_nota").setAsInteger(id_nota);
+        q->open();
+        parte(lista, *q, "Nref");
+    }
+}
+
+void TGeradorNFe::gerarTagsCobrancaNFe(Linhas& lista, int id_nota) {
+    int ambienteNFe = 1;
+    {
+        Fecha f(Q_ParametrosNFe);
+        Q_ParametrosNFe.paramByName("empresa").setAsFloat(obterEmpresaNota(id_nota));
+        Q_ParametrosNFe.open();
+        if (!Q_ParametrosNFe.isEmpty() && !Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").isNull())
+            ambienteNFe = Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").asInteger();
+    }
+    Fecha f(Q_TagsNFeFatura);
+    Q_TagsNFeFatura.paramByName("id_nota").setAsInteger(id_nota);
+    Q_TagsNFeFatura.paramByName("ambiente").setAsInteger(ambienteNFe);
+    Q_TagsNFeFatura.open();
+    // The installments belong to the invoice: none without it.
+    if (Q_TagsNFeFatura.isEmpty()) return;
+    lista.push_back("INCLUIRCOBRANCA");
+    TX2::gerarLinhasTX2(lista, Q_TagsNFeFatura);
+    lista.push_back("SALVARCOBRANCA");
+    Fecha fd(Q_TagsNFeDuplicatas);
+    Q_TagsNFeDuplicatas.paramByName("id_nota").setAsInteger(id_nota);
+    Q_TagsNFeDuplicatas.open();
+    for (Q_TagsNFeDuplicatas.first(); !Q_TagsNFeDuplicatas.eof(); Q_TagsNFeDuplicatas.next()) {
+        lista.push_back("INCLUIRCOBRANCA");
+        TX2::gerarLinhasTX2(lista, Q_TagsNFeDuplicatas);
+        lista.push_back("SALVARCOBRANCA");
+    }
+}
+
+void TGeradorNFe::gerarTagsExportacaoNFe(Linhas& lista, int id_nota) {
+    Fecha f(Q_TagsNFeExportacao);
+    Q_TagsNFeExportacao.paramByName("id_nota").setAsInteger(id_nota);
+    Q_TagsNFeExportacao.open();
+    if (!Q_TagsNFeExportacao.isEmpty()) TX2::gerarLinhasTX2(lista, Q_TagsNFeExportacao);
+}
+
+void TGeradorNFe::gerarTagsObsContNFe(Linhas& lista, int id_nota) {
+    Fecha f(Q_ObsCont);
+    Q_ObsCont.paramByName("id_nota").setAsInteger(id_nota);
+    Q_ObsCont.open();
+    if (!Q_ObsCont.isEmpty()) TX2::gerarLinhasTX2(lista, Q_ObsCont);
+}
+
+void TGeradorNFe::gerarTagsAutXML(Linhas& lista, int id_nota) {
+    Fecha f(Q_TagsNFeAutorizaXML);
+    Q_TagsNFeAutorizaXML.paramByName("id_nota").setAsInteger(id_nota);
+    Q_TagsNFeAutorizaXML.open();
+    parte(lista, Q_TagsNFeAutorizaXML, "AUTXML");
+}
+
+void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
+    Fecha f(Q_TagsNFeItem);
+    Q_TagsNFeItem.paramByName("id_nota_fiscal").setAsInteger(id_nota);
+    Q_TagsNFeItem.paramByName("MODELO_DOC").setAsString(obterModeloDocumento(id_nota));
+    // The items always ask the production environment.
+    Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
+    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(obterEmpresaNota(id_nota));
+    Q_TagsNFeItem.open();
+    for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
+        const int id_item = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA").asInteger();
+        lista.push_back("INCLUIRITEM");
+        TX2::gerarLinhasTX2(lista, Q_TagsNFeItem);
+        gerarTagsDINFe(lista, id_item);
+        gerarTagsExportacaoItemNFe(lista, id_item);
+        gerarTagsDetExport(lista, id_item);
+        lista.push_back("SALVARITEM");
+    }
+}
+
+void TGeradorNFe::gerarTagsDINFe(Linhas& lista, int id_item) {
+    Fecha f(Q_TagsNFeItemDI);
+    Q_TagsNFeItemDI.paramByName("id_item_nota").setAsInteger(id_item);
+    Q_TagsNFeItemDI.open();
+    if (Q_TagsNFeItemDI.isEmpty()) return;
+    lista.push_back("INCLUIRPARTE=DI");
+    TX2::gerarLinhasTX2(lista, Q_TagsNFeItemDI);
+    gerarTagsAdicoesDINFe(lista, Q_TagsNFeItemDI.fieldByName("ID_ITEM_NOTA_DI").asInteger());
+    lista.push_back("SALVARPARTE=DI");
+}
+
+void TGeradorNFe::gerarTagsAdicoesDINFe(Linhas& lista, int id_item_di) {
+    Fecha f(Q_TagsNFeItemDIAdicoes);
+    Q_TagsNFeItemDIAdicoes.paramByName("id_item_nota_di").setAsInteger(id_item_di);
+    Q_TagsNFeItemDIAdicoes.open();
+    parte(lista, Q_TagsNFeItemDIAdicoes, "ADI");
+}
+
+void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, int id_item) {
+    Fecha f(Q_TagsNFeItemExportacao);
+    Q_TagsNFeItemExportacao.paramByName("id_item_nota").setAsInteger(id_item);
+    Q_TagsNFeItemExportacao.open();
+    if (!Q_TagsNFeItemExportacao.isEmpty()) TX2::gerarLinhasTX2(lista, Q_TagsNFeItemExportacao);
+}
+
+void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
+    std::string drawback;
+    {
+        Fecha f(Q_buscaDrawBack);
+        Q_buscaDrawBack.paramByName("id_item_nota").setAsInteger(id_item);
+        Q_buscaDrawBack.open();
+        if (!Q_buscaDrawBack.isEmpty()) drawback = core::trim(Q_buscaDrawBack.field(0).asString());
+    }
+    Fecha f(Q_DetExportIndireta);
+    Q_DetExportIndireta.paramByName("id_item_nota").setAsInteger(id_item);
+    Q_DetExportIndireta.open();
+    if (Q_DetExportIndireta.isEmpty()) {
+        if (drawback.empty()) return;
+        lista.push_back("INCLUIRPARTE=detExport");
+        lista.push_back("nDraw_I51=" + drawback);
+        lista.push_back("SALVARPARTE=detExport");
+        return;
+    }
+    for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
+        lista.push_back("INCLUIRPARTE=detExport");
+        if (!drawback.empty()) lista.push_back("nDraw_I51=" + drawback);
+        lista.push_back("INCLUIRPARTE=ExportInd");
+        TX2::gerarLinhasTX2(lista, Q_DetExportIndireta);
+        lista.push_back("SALVARPARTE=ExportInd");
+        lista.push_back("SALVARPARTE=detExport");
+    }
+}
+
+void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
+    const std::string modelo = obterModeloDocumento(id_nota);
+    const double empresa = obterEmpresaNota(id_nota);
+    std::string flag = std::find(lista.begin(), lista.end(), "indIntermed_B25c=1") != lista.end() ? "1" : "0";
+
+    // The environment: the label, else the gateway's NFC-e status, else production.
+    std::string ambiente = tela_.rotuloAmbiente();
+    if (core::trim(ambiente).empty()) ambiente = tela_.ambienteStatusNFCe();
+    if (core::trim(ambiente).empty()) ambiente = "P";
+    const std::string letra = core::copyUtf16(ambiente, 1, 1);
+
+    core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
+    const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota);
+    const bool saida = obterTipoDocumentoNota(id_nota) == 1;
+
+    auto parametros = [&](db::Query& q) {
+        q.paramByName("id_nota_fiscal").setAsInteger(id_nota);
+        q.paramByName("ENVIOU_B25C").setAsString(flag);
+        q.paramByName("CNPJ_INTERMED").setAsString(cnpjIntermediador);
+        q.paramByName("EMPRESA").setAsFloat(empresa);
+        q.paramByName("MODELO_DOC").setAsString(modelo);
+        q.paramByName("AMBIENTE").setAsString(letra);
+    };
+    // Codes 16 to 19 only from the date of force of note 2020.006 on.
+    auto verificaCodigo = [&](db::Query& q) {
+        if (q.isEmpty() || !codigoMeioPagamentoNovo(q.fieldByName("TPAG_YA02").asString())) return;
+        if (core::Clock::now() >= vigencia) return;
+        tela_.exibirLog(mensagemMeioPagamentoNaoVigente(vigencia, ambiente), ui::clRed);
+        db::Query volta;
+        prepara(volta, "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :id_nota");
+        volta.paramByName("id_nota").setAsInteger(id_nota);
+        volta.execSQL();
+        throw core::Abort();
+    };
+    auto abreYB = [&] {
+        Q_Parte_YB.close();
+        Q_Parte_YB.paramByName("ENVIOU_B25C").setAsString(flag);
+        Q_Parte_YB.paramByName("CNPJ_INTERMED").setAsString(cnpjIntermediador);
+        Q_Parte_YB.paramByName("ID_PERFIL").setAsString(obterPerfilIntermediador(id_nota));
+        Q_Parte_YB.open();
+    };
+    auto blocoYB = [&] {
+        lista.push_back("INCLUIRPARTE=YB");
+        TX2::gerarLinhasTX2(lista, Q_Parte_YB);
+        lista.push_back("SALVARPARTE=YB");
+    };
+
+    Fecha fc(Q_TagsNFePagamentoCartao);
+    Fecha fyb(Q_Parte_YB);
+    parametros(Q_TagsNFePagamentoCartao);
+    Q_TagsNFePagamentoCartao.open();
+    verificaCodigo(Q_TagsNFePagamentoCartao);
+    abreYB();
+
+    if (!Q_TagsNFePagamentoCartao.isEmpty()) {
+        parte(lista, Q_TagsNFePagamentoCartao, "YA");
+        if (flag == "1" && saida && core::Clock::now() >= vigencia && !Q_Parte_YB.isEmpty()) blocoYB();
+        return;
+    }
+
+    // No card payment: the intermediary indicator stays only with note 2020.006 in force.
+    vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
+    if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
+        lista.erase(std::remove_if(lista.begin(), lista.end(),
+                                   [](const std::string& l) { return l.rfind("indIntermed_B25c=", 0) == 0; }),
+                    lista.end());
+        flag = "0";
+    }
+    Fecha fp(Q_ParteNFe);
+    parametros(Q_ParteNFe);
+    Q_ParteNFe.open();
+    verificaCodigo(Q_ParteNFe);
+    abreYB();
+    parte(lista, Q_ParteNFe, "YA");
+    if (flag == "1" && saida && !Q_Parte_YB.isEmpty()) blocoYB();
+}
+
+void gerarTX2NFe(TNFe& nfe, TelaNFe& tela) {
+    TGeradorNFe gerador(tela);
+    gerador.gerarTX2NFe(nfe);
+}
+
+} // namespace EDocNFe

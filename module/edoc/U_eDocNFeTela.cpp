@@ -1,0 +1,33 @@
+#include "edoc/U_eDocNFeTela.h"
+
+#include "U_eDoc.h"
+#include "core/utf.h"
+
+namespace EDocNFe {
+
+std::string ambienteDoStatus(const std::string& resposta) {
+    const std::size_t inicio = resposta.find("AMBIENTE=");
+    if (inicio == std::string::npos) return {};
+    std::string resto = resposta.substr(inicio + 9);
+    const std::size_t fim = resto.find("MODOATUAL");
+    if (fim != std::string::npos) resto.resize(fim);
+    for (char& c : resto)
+        if (c == '\r' || c == '\n' || c == '|' || c == ';') c = ' ';
+    return core::trim(resto);
+}
+
+std::string TelaNFeEDoc::rotuloAmbiente() const {
+    return tela_.lblAmbiente ? tela_.lblAmbiente->caption() : std::string();
+}
+
+std::string TelaNFeEDoc::ambienteStatusNFCe() {
+    try {
+        return ambienteDoStatus(tela_.cliente().status(ClienteEDoc::TipoDocumento::NFCe));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void TelaNFeEDoc::exibirLog(const std::string& texto, ui::Color cor) { tela_.exibirLog(texto, cor); }
+
+} // namespace EDocNFe

@@ -1221,7 +1221,11 @@ void TF_eDoc::exibirFalhaComunicacao(bool mostrar, const std::string& texto) {
 
 bool TF_eDoc::verificarCertificadoVencido(const std::string& retorno) {
     const std::optional<std::string> aviso = StatusEDoc::avisoCertificadoVencido(retorno);
+    // Hiding the panel switches the action buttons on; the status button
+    // keeps the state the query gave it, so that it waits for the timer.
+    const bool status = btnAtualizaStatus->enabled();
     exibirFalhaComunicacao(aviso.has_value(), aviso.value_or(std::string()));
+    if (!aviso) btnAtualizaStatus->setEnabled(status);
     return aviso.has_value();
 }
 

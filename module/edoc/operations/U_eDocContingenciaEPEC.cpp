@@ -35,11 +35,8 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_Single_Form
     LblQuantidade = construcao::Cria<ui::Label>(this, PanelBotoes, "LblQuantidade", "");
     LblQuantidade->setBounds(8, 13, 300, 14);
     B_Transmitir = construcao::Cria<ui::Button>(this, PanelBotoes, "B_Transmitir", "&Transmitir");
-    B_Transmitir->setBounds(460, 8, 80, 25);
-    B_Sair = construcao::Cria<ui::Button>(this, PanelBotoes, "B_Sair", "&Sair");
-    B_Sair->setBounds(548, 8, 80, 25);
+    B_Transmitir->setBounds(548, 8, 80, 25);
     construcao::AoClicar(B_Transmitir, this, &TF_eDocContingenciaEPEC::B_TransmitirClick);
-    construcao::AoClicar(B_Sair, this, &TF_eDocContingenciaEPEC::B_SairClick);
 
     DBGridEPEC = construcao::GradeConsulta(this, this, "DBGridEPEC", DS_NotasEPEC);
     DBGridEPEC->setAlign(ui::Align::Client);
@@ -85,5 +82,3 @@ void TF_eDocContingenciaEPEC::B_TransmitirClick(ui::Component*) {
     resolver();
     abreLista();
 }
-
-void TF_eDocContingenciaEPEC::B_SairClick(ui::Component*) { close(); }

@@ -4,7 +4,7 @@
 // opened from the contingency banner of the electronic-document screen
 // while its emission mode is Normal. "&Transmitir" hands the listed notes
 // (VELTA.CLAUSULA_IN key 1) to the screen's NF-e resolve through `resolver`;
-// without one the button stays disabled.
+// without one the button stays disabled. The base form's B_Sair closes it.
 #include <functional>
 #include <memory>
 
@@ -29,7 +29,6 @@ public:
     ui::Panel* PanelBotoes = nullptr;
     ui::Label* LblQuantidade = nullptr;
     ui::Button* B_Transmitir = nullptr;
-    ui::Button* B_Sair = nullptr;
     ui::data::DBGrid* DBGridEPEC = nullptr;
     db::Query* Q_NotasEPEC = nullptr;
     db::DataSource* DS_NotasEPEC = nullptr;
@@ -39,7 +38,6 @@ public:
 
     virtual void FormShow(ui::Component* Sender);
     virtual void B_TransmitirClick(ui::Component* Sender);
-    virtual void B_SairClick(ui::Component* Sender);
 
 private:
     void abreLista();

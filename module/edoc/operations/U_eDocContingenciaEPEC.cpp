@@ -6,9 +6,11 @@
 #include "ui/data/dbgrid.h"
 
 const char* const SQL_eDoc_NotasEPEC =
-    "SELECT NF.ID_NOTA_FISCAL, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO, E.NOME NOME_DEST,\n"
+    "SELECT NF.ID_NOTA_FISCAL, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
+    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 0 THEN NVL(E.NOME, EM.RAZAO_SOCIAL) ELSE E.NOME END NOME_DEST,\n"
     "       NF.CHAVE_ACESSO\n"
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
     "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
     " WHERE NF.CHAVE_ACESSO IS NOT NULL AND SUBSTR(NF.CHAVE_ACESSO, 21, 2) = '55'\n"
     "   AND NF.SITUACAO = 'P' AND NF.FORMA_EMISSAO = '4' AND NF.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
@@ -18,7 +20,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_Single_Form
     setName("F_eDocContingenciaEPEC");
     setCaption("Documentos EPEC não Autorizados");
     setPosition(ui::Position::ScreenCenter);
-    setClientWidth(640);
+    setClientWidth(760);
     setClientHeight(320);
 
     consulta_ = std::make_unique<db::Query>("Q_NotasEPEC");
@@ -35,7 +37,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_Single_Form
     LblQuantidade = construcao::Cria<ui::Label>(this, PanelBotoes, "LblQuantidade", "");
     LblQuantidade->setBounds(8, 13, 300, 14);
     B_Transmitir = construcao::Cria<ui::Button>(this, PanelBotoes, "B_Transmitir", "&Transmitir");
-    B_Transmitir->setBounds(548, 8, 80, 25);
+    B_Transmitir->setBounds(668, 8, 80, 25);
     construcao::AoClicar(B_Transmitir, this, &TF_eDocContingenciaEPEC::B_TransmitirClick);
 
     DBGridEPEC = construcao::GradeConsulta(this, this, "DBGridEPEC", DS_NotasEPEC);
@@ -46,8 +48,8 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_Single_Form
         int largura;
     };
     for (const Coluna& c : {Coluna{"SERIE", "Série", 40}, Coluna{"NUMERO_DOCUMENTO", "Documento", 75},
-                            Coluna{"DATA_EMISSAO", "Emissão", 75}, Coluna{"NOME_DEST", "Destinatário", 160},
-                            Coluna{"CHAVE_ACESSO", "Chave de Acesso", 270}}) {
+                            Coluna{"DATA_EMISSAO", "Emissão", 75}, Coluna{"NOME_DEST", "Destinatário", 200},
+                            Coluna{"CHAVE_ACESSO", "Chave de Acesso", 340}}) {
         ui::data::Column* col = DBGridEPEC->addColumn(c.campo, c.titulo);
         col->setWidth(c.largura);
     }

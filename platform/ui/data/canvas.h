@@ -53,8 +53,6 @@ private:
     std::vector<Op> ops_;
 };
 
-class ComboBox;
-
 // Paints one item of an owner-drawn combo box through its OnDrawItem, on a
 // canvas prepared as the platform does (the control's font; a selected item
 // on the highlight colour with the highlight text colour), and hands the

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -656,6 +658,14 @@ public:
                 w_->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
             }
             if (all || p == prop::BorderStyle) w_->setFrameShape(memo_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+            if (all || p == prop::Alignment) {
+                QTextOption o = w_->document()->defaultTextOption();
+                const auto a = memo_.alignment();
+                o.setAlignment(a == ui::Alignment::Center         ? Qt::AlignHCenter
+                               : a == ui::Alignment::RightJustify ? Qt::AlignRight
+                                                                  : Qt::AlignLeft);
+                w_->document()->setDefaultTextOption(o);
+            }
         });
     }
     void beforeKey() override {

@@ -1481,7 +1481,11 @@ void TF_eDoc::alterarModoNFe(const std::string& descricao) {
     } catch (const std::exception& e) {
         falhaModo(*this, e);
         // The selector shows the mode actually in force.
-        atualizarStatusFacade();
+        try {
+            consultarStatusServicoNFe();
+        } catch (const std::exception& s) {
+            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
+        }
     }
 }
 
@@ -1524,7 +1528,11 @@ void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
         throw;
     } catch (const std::exception& e) {
         falhaModo(*this, e);
-        atualizarStatusFacade();
+        try {
+            atualizarStatusServicoMDFe();
+        } catch (const std::exception& s) {
+            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
+        }
     }
 }
 

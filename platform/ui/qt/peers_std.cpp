@@ -756,7 +756,10 @@ public:
         setWidget(w);
         w_ = w;
         w->setInsertPolicy(QComboBox::NoInsert);
-        w->setItemDelegate(new ComboItemDelegate(combo_, w));
+        // Owner-drawn styles paint their items through the model's handler;
+        // the others keep Qt's own delegate.
+        padrao_ = w->itemDelegate();
+        desenho_ = new ComboItemDelegate(combo_, w);
         w->aoAbrir = [this] {
             userAction([this] {
                 combo_.setDroppedDown(true);
@@ -789,7 +792,13 @@ public:
         bool all = p.empty();
         quietly([&] {
             if (all || p == prop::Style) {
-                bool editable = combo_.style() != ui::ComboBox::Style::DropDownList;
+                const bool desenhado = combo_.style() == ui::ComboBox::Style::OwnerDrawFixed ||
+                                       combo_.style() == ui::ComboBox::Style::OwnerDrawVariable;
+                QAbstractItemDelegate* d = desenhado ? desenho_ : padrao_;
+                if (w_->itemDelegate() != d) w_->setItemDelegate(d);
+                // The list styles (plain and owner-drawn) take no typing.
+                bool editable = combo_.style() == ui::ComboBox::Style::DropDown ||
+                                combo_.style() == ui::ComboBox::Style::Simple;
                 if (w_->isEditable() != editable) w_->setEditable(editable);
                 if (editable) {
                     w_->lineEdit()->setFocusPolicy(Qt::ClickFocus);
@@ -827,6 +836,8 @@ public:
 private:
     ui::ComboBox& combo_;
     ComboBoxWidget* w_;
+    QAbstractItemDelegate* padrao_ = nullptr;
+    QAbstractItemDelegate* desenho_ = nullptr;
 };
 
 class ListBoxPeer : public Peer {

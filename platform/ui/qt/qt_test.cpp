@@ -314,6 +314,7 @@ TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCan
     EXPECT_FALSE(combo->droppedDown());
 
     combo->setStyle(ui::ComboBox::Style::OwnerDrawFixed);
+    EXPECT_FALSE(cb->isEditable());
     combo->OnDrawItem = [](ui::Component*, ui::data::Canvas& c, int i, const ui::data::Rect& r, ui::OwnerDrawState) {
         c.brush.color = i == 1 ? ui::clRed : ui::clLime;
         c.fillRect(r);

@@ -1,6 +1,7 @@
 #include "U_eDoc.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "Construcao.h"
 #include "core/datetime.h"
@@ -12,7 +13,10 @@
 #include "ui/data/dbgrid.h"
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
+#include "operations/U_eDocContingenciaEPEC.h"
 #include "operations/U_eDocObservacao.h"
+#include "U_StatusEDoc.h"
+#include "ui/data/canvas.h"
 
 using namespace Funcoes;
 
@@ -213,6 +217,12 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     construcao::Liga(OnShow, this, &TF_eDoc::FormShow);
     construcao::AoFechar(this, &TF_eDoc::FormClose);
     construcao::Liga(PageControl1->OnChange, this, &TF_eDoc::PageControl1Change);
+    construcao::AoClicar(btnAtualizaStatus, this, &TF_eDoc::btnAtualizaStatusClick);
+    construcao::AoClicar(btnContingencia, this, &TF_eDoc::btnContingenciaClick);
+    construcao::Liga(comboModo->OnChange, this, &TF_eDoc::comboModoChange);
+    construcao::Liga(comboModo->OnCloseUp, this, &TF_eDoc::comboModoCloseUp);
+    comboModo->OnDrawItem = [this](ui::Component* c, ui::data::Canvas& cv, int i, const ui::data::Rect& r,
+                                   ui::OwnerDrawState st) { comboModoDrawItem(c, cv, i, r, st); };
 }
 
 void TF_eDoc::montaPaineis() {
@@ -559,17 +569,23 @@ void TF_eDoc::FormShow(ui::Component*) {
     carregarPreferenciasImpressao();
     btnImprimeNota->setEnabled(true);
     BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
-    // 6. EPEC control and the contingency indicators.
-    HabilitarControleContingenciaEPEC(true);
-    TrataIndicadoresContingencia(obterFormaEmissao());
-    // 7. FS-DA allowed for the company of the page's row.
-    db::Query* lista = queryAbaAtiva(nullptr);
-    const core::Variant empresa =
-        lista && lista->active() && !lista->isEmpty() ? lista->fieldByName("CODIGO_EMPRESA").value() : core::Variant();
-    vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
-    comboModo->setStyle(vPermiteContigenciaFSDA ? ui::ComboBox::Style::DropDownList
-                                                : ui::ComboBox::Style::OwnerDrawFixed);
     arrumaBotoes();
+    // A monitor without interval ends the set-up here, after its warning;
+    // the screen stays open.
+    try {
+        // 6. EPEC control and the contingency indicators.
+        HabilitarControleContingenciaEPEC(true);
+        TrataIndicadoresContingencia(obterFormaEmissao());
+        // 7. FS-DA allowed for the company of the page's row.
+        db::Query* lista = queryAbaAtiva(nullptr);
+        const core::Variant empresa = lista && lista->active() && !lista->isEmpty()
+                                          ? lista->fieldByName("CODIGO_EMPRESA").value()
+                                          : core::Variant();
+        vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
+        comboModo->setStyle(vPermiteContigenciaFSDA ? ui::ComboBox::Style::DropDownList
+                                                    : ui::ComboBox::Style::OwnerDrawFixed);
+    } catch (const core::Abort&) {
+    }
 }
 
 void TF_eDoc::FormClose(ui::Component*, ui::CloseAction&) { gravarPreferenciasImpressao(); }
@@ -764,12 +780,8 @@ void TF_eDoc::carregarModosEmissao() {
     comboModo->items().add("EPEC");
     comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
     vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
-    if (!vPermiteContigenciaFSDA) {
-        // The FS-DA entry stays, marked disabled (its object 1).
-        comboModo->items().set(1, comboModo->items()[1] + " (Desabilitado)");
-        comboModo->items().setObject(1, 1);
-        if (comboModo->itemIndex() == 1) comboModo->setTag(-1);
-    }
+    // The FS-DA entry stays, marked disabled (its object 1).
+    desabilitarItemModo(comboModo, 1, true);
 }
 
 // ---- The active page ---------------------------------------------------------------------
@@ -863,6 +875,8 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
             posicionaImpressao("DACTE", 273);
             const db::Field* cnpj = Q_Viagem->findField("CNPJ");
             setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+            carregarModosCTe();
+            atualizarStatusFacade();
         }
     } else if (a == TabSheetRomaneio) {
         for (ui::Button* b : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
@@ -872,6 +886,7 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
         posicionaImpressao("DANFE", 273);
         setarParametrosEDoc(core::Variant());
         carregarModosEmissao();
+        atualizarStatusFacade();
     } else if (a == TabSheetMDFe) {
         if (!Q_MDFe->sql().empty()) {
             Q_MDFe->close();
@@ -889,6 +904,8 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
             carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
                                             ? texto(Q_Parametros->fieldByName("edoc_motivos_contingencia"))
                                             : std::string());
+            carregarModosMDFe();
+            atualizarStatusFacade();
         }
     }
 }
@@ -1176,23 +1193,350 @@ void TF_eDoc::Visi(db::DataSet&) {
 
 // ---- Watches of the gateway ------------------------------------------------------------------
 
-void TF_eDoc::mostrarFalhaComunicacao(bool mostrar, const std::string& mensagem) {
-    if (mostrar) MemoMensagemFalhaComunicacao->setText(mensagem);
+namespace {
+
+const char* const kErroModo = "Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!";
+
+// Starts a timer's count again.
+void reinicia(ui::Timer* t) {
+    t->setEnabled(false);
+    t->setEnabled(true);
+}
+
+} // namespace
+
+void TF_eDoc::exibirFalhaComunicacao(bool mostrar, const std::string& texto) {
+    const StatusEDoc::ApresentacaoFalha a = StatusEDoc::apresentacaoFalha(texto);
+    ui::Font f = MemoMensagemFalhaComunicacao->font();
+    f.size = a.tamanho;
+    f.style = a.negrito ? ui::FontStyle::Bold : ui::FontStyle::None;
+    MemoMensagemFalhaComunicacao->setFont(f);
+    MemoMensagemFalhaComunicacao->setAlignment(a.centralizado ? ui::Alignment::Center : ui::Alignment::LeftJustify);
+    MemoMensagemFalhaComunicacao->setText(a.texto);
     pnlStatusComunicacaoManager->setVisible(mostrar);
     habilitarBotoes(!mostrar, true);
     GroupBoxProgresso->setVisible(!mostrar);
     GroupBoxEdoc->setVisible(!mostrar);
 }
 
+bool TF_eDoc::verificarCertificadoVencido(const std::string& retorno) {
+    const std::optional<std::string> aviso = StatusEDoc::avisoCertificadoVencido(retorno);
+    // Hiding the panel switches the action buttons on; the status button
+    // keeps the state the query gave it, so that it waits for the timer.
+    const bool status = btnAtualizaStatus->enabled();
+    exibirFalhaComunicacao(aviso.has_value(), aviso.value_or(std::string()));
+    if (!aviso) btnAtualizaStatus->setEnabled(status);
+    return aviso.has_value();
+}
+
+std::string TF_eDoc::retornaModoCTe() {
+    const std::string retorno = cliente_->obter("cte/modo", ClienteEDoc::ParametrosURL("?getconfig"));
+    cliente_->validaException(retorno);
+    const StatusEDoc::ModoCTe m = StatusEDoc::lerModoCTe(retorno);
+    if (m.modo != "NORMAL") {
+        lblAmbiente->setCaption(m.ambiente);
+        comboModo->setItemIndex(1);
+        GroupBoxMotivoContingencia->setVisible(true);
+    }
+    return m.modo;
+}
+
 void TF_eDoc::verificarComunicacaoManager() {
     try {
-        cliente_->verificarManagerAtivo(abaCTeAtiva() ? TipoDocumento::CTe : TipoDocumento::NFe);
-        mostrarFalhaComunicacao(false);
+        const bool cte = abaCTeAtiva();
+        std::string modoCTe = "NORMAL";
+        cliente_->verificarManagerAtivo(cte ? TipoDocumento::CTe : TipoDocumento::NFe);
+        if (cte) modoCTe = retornaModoCTe();
+        exibirFalhaComunicacao(false);
+        if (!cte || modoCTe == "NORMAL") atualizarStatusFacade();
     } catch (const std::exception&) {
         FSemControle = true;
-        mostrarFalhaComunicacao(true, kFalhaComunicacao);
+        exibirFalhaComunicacao(true, kFalhaComunicacao);
     }
 }
+
+// ---- Service status ----------------------------------------------------------------------------
+
+void TF_eDoc::btnAtualizaStatusClick(ui::Component*) { atualizarStatusFacade(); }
+
+void TF_eDoc::atualizarStatusFacade() {
+    if (paisSemControle()) return;
+    try {
+        if (abaMDFeAtiva()) atualizarStatusServicoMDFe();
+        else if (abaCTeAtiva()) atualizarStatusServicoCTe();
+        else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
+        else consultarStatusServicoNFe();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+    }
+}
+
+void TF_eDoc::consultarStatusServicoNFe() {
+    if (paisSemControle() || !btnAtualizaStatus->enabled()) return;
+    const std::string forma = obterFormaEmissao().descricao;
+    if (forma == "FS-DA" || forma == "EPEC") return;
+    try {
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog("Consultando Status do Serviço...", ui::clBlack);
+        const std::string retorno = cliente_->status(TipoDocumento::NFe);
+        // The notice stays on the failure panel; the button waits for the timer.
+        if (verificarCertificadoVencido(retorno)) return;
+        carregarModosEmissao();
+        if (validarStatus(retorno) != "EPEC") {
+            cliente_->validaException(retorno);
+            reinicia(TimerAtualizaStatus);
+        } else {
+            // In EPEC the button stays disabled.
+            TimerAtualizaStatus->setEnabled(false);
+        }
+        RichProgresso->clearLog();
+    } catch (const std::exception& e) {
+        throw core::Exception(e.what());
+    }
+}
+
+void TF_eDoc::atualizarStatusServicoCTe() {
+    if (!btnAtualizaStatus->enabled()) return;
+    try {
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog("Consultando Status do Serviço...", ui::clBlack);
+        const std::string retorno = cliente_->status(TipoDocumento::CTe);
+        if (verificarCertificadoVencido(retorno)) return;
+        cliente_->validaException(retorno);
+        validarStatusCTe(retorno);
+        RichProgresso->clearLog();
+        reinicia(TimerAtualizaStatus);
+    } catch (const std::exception& e) {
+        throw core::Exception(e.what());
+    }
+}
+
+void TF_eDoc::atualizarStatusServicoMDFe() {
+    if (!btnAtualizaStatus->enabled()) return;
+    try {
+        btnAtualizaStatus->setEnabled(false);
+        exibirLog("Consultando Status do Serviço...", ui::clBlack);
+        const std::string retorno = cliente_->status(TipoDocumento::MDFe);
+        if (verificarCertificadoVencido(retorno)) return;
+        cliente_->validaException(retorno);
+        validarStatusMDFe(retorno);
+        RichProgresso->clearLog();
+        reinicia(TimerAtualizaStatus);
+    } catch (const std::exception& e) {
+        throw core::Exception(e.what());
+    }
+}
+
+void TF_eDoc::atualizarStatusServicoNFSe() {
+    if (!btnAtualizaStatus->enabled()) return;
+    // The gateway has no NFS-e status: the box shows a fixed state.
+    exibirFalhaComunicacao(false);
+    btnAtualizaStatus->setEnabled(false);
+    lblAmbiente->setCaption("Produção");
+    comboModo->setItemIndex(0);
+    comboModo->setEnabled(false);
+    GroupBoxMotivoContingencia->setVisible(false);
+    lblSefaz->setCaption("-");
+    lblScan->setCaption("-");
+    TimerAtualizaStatus->setEnabled(false);
+}
+
+namespace {
+
+void aplica(TF_eDoc& t, const StatusEDoc::LeituraStatus& l) {
+    t.lblAmbiente->setCaption(l.ambiente);
+    if (t.comboModo->itemIndex() != l.selecao) t.comboModo->setItemIndex(l.selecao);
+    t.GroupBoxMotivoContingencia->setVisible(l.motivoVisivel);
+    if (l.scan) t.lblScan->setCaption(*l.scan);
+    t.lblSefaz->setCaption(l.sefaz);
+}
+
+} // namespace
+
+std::string TF_eDoc::validarStatus(const std::string& retorno) {
+    const StatusEDoc::LeituraStatus l = StatusEDoc::validarStatus(retorno, comboModo->itemIndex());
+    aplica(*this, l);
+    return l.modo;
+}
+
+void TF_eDoc::validarStatusCTe(const std::string& retorno) {
+    aplica(*this, StatusEDoc::validarStatusCTe(retorno, comboModo->itemIndex()));
+}
+
+void TF_eDoc::validarStatusMDFe(const std::string& retorno) {
+    aplica(*this, StatusEDoc::validarStatusMDFe(retorno, comboModo->itemIndex()));
+}
+
+// ---- Emission modes ----------------------------------------------------------------------------
+
+void TF_eDoc::desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) {
+    if (!combo || vPermiteContigenciaFSDA || !desabilitar) return;
+    if (indice < 0 || indice >= combo->items().count() || combo->items().object(indice) == 1) return;
+    if (combo->itemIndex() == indice) combo->setTag(-1);
+    combo->items().setObject(indice, 1);
+    combo->items().set(indice, combo->items()[indice] + " (Desabilitado)");
+}
+
+void TF_eDoc::carregarModosCTe() {
+    const int anterior = comboModo->itemIndex();
+    comboModo->items().clear();
+    for (const char* m : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"}) comboModo->items().add(m);
+    comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
+    desabilitarItemModo(comboModo, 1, true);
+}
+
+void TF_eDoc::carregarModosMDFe() {
+    const int anterior = comboModo->itemIndex();
+    comboModo->items().clear();
+    comboModo->items().add("Normal");
+    comboModo->items().add("Contingência");
+    comboModo->setItemIndex(anterior == 1 ? 1 : 0);
+}
+
+void TF_eDoc::comboModoChange(ui::Component*) {
+    if (vPermiteContigenciaFSDA) return;
+    const int i = comboModo->itemIndex();
+    if (i >= 0 && i < comboModo->items().count() && comboModo->items().object(i) == 1)
+        comboModo->setItemIndex(static_cast<int>(comboModo->tag()));
+    else
+        comboModo->setTag(i);
+}
+
+void TF_eDoc::comboModoDrawItem(ui::Component*, ui::data::Canvas& Canvas, int Index, const ui::data::Rect& Rect,
+                                ui::OwnerDrawState State) {
+    if (vPermiteContigenciaFSDA) return;
+    if (Index == 1) {
+        if (State.selected) Canvas.brush.color = ui::clWhite;
+        Canvas.font.color = ui::clGray;
+    } else {
+        Canvas.font.color = State.selected ? ui::clWhite : ui::clBlack;
+    }
+    Canvas.fillRect(Rect);
+    if (Index >= 0 && Index < comboModo->items().count()) Canvas.textRect(Rect, comboModo->items()[Index]);
+}
+
+void TF_eDoc::comboModoCloseUp(ui::Component*) {
+    if (!vPermiteContigenciaFSDA && comboModo->itemIndex() == 1) {
+        comboModo->setItemIndex(0);
+        ui::messageDlg("O Modo \"FS-DA\" está desabilitado nos Parâmetros Comerciais.", ui::MsgDlgType::Warning,
+                       ui::MsgDlgBtn::OK);
+        return;
+    }
+    if (ui::messageDlg("Deseja realmente mudar o Modo de Transmissão?", ui::MsgDlgType::Confirmation,
+                       ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) == ui::mrYes)
+        alterarModoFacade();
+}
+
+void TF_eDoc::alterarModoFacade() {
+    if (abaCTeAtiva()) {
+        alterarModoCTe(obterFormaEmissaoCTe().descricao);
+    } else if (abaMDFeAtiva()) {
+        alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+    } else {
+        alterarModoNFe(obterFormaEmissao().descricao);
+        HabilitarControleContingenciaEPEC(true);
+    }
+}
+
+void TF_eDoc::validarModo(const std::string& retorno) {
+    exibirLog(StatusEDoc::textoModo(retorno, cliente_->delimitador()), ui::clBlack);
+}
+
+namespace {
+
+// The failure of a mode change: in red in the log (which the box points
+// at) and in the box.
+void falhaModo(TF_eDoc& t, const std::exception& e) {
+    const std::string m = t.cliente().ocultaSenha(e.what());
+    t.exibirLog(m, ui::clRed);
+    ui::messageDlg(std::string(kErroModo) + "\n" + m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+}
+
+void informaModo(TF_eDoc& t, bool contingencia, const std::string& texto) {
+    t.GroupBoxMotivoContingencia->setVisible(contingencia);
+    ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+}
+
+} // namespace
+
+void TF_eDoc::alterarModoNFe(const std::string& descricao) {
+    try {
+        const std::string palavra = StatusEDoc::palavraModoNFe(descricao);
+        RichProgresso->clearLog();
+        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
+        const std::string retorno = cliente_->modo(TipoDocumento::NFe, palavra);
+        exibirLog("recuperando retorno ...", ui::clBlack);
+        cliente_->validaException(retorno);
+        validarModo(retorno);
+        if (core::upper(descricao) != "NORMAL")
+            informaModo(*this, true,
+                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
+                            "\nInforme o Motivo da Contingência.");
+        else
+            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaModo(*this, e);
+        // The selector shows the mode actually in force.
+        try {
+            consultarStatusServicoNFe();
+        } catch (const std::exception& s) {
+            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
+        }
+    }
+}
+
+void TF_eDoc::alterarModoCTe(const std::string& descricao) {
+    try {
+        RichProgresso->clearLog();
+        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
+        const std::string retorno = cliente_->modo(TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao));
+        exibirLog("recuperando retorno ...", ui::clBlack);
+        cliente_->validaException(retorno);
+        validarModo(retorno);
+        if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
+        if (core::upper(descricao) == "FS-DA")
+            informaModo(*this, true,
+                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
+                            "\nInforme o Motivo da Contingência.");
+        else
+            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaModo(*this, e);
+    }
+}
+
+void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
+    try {
+        RichProgresso->clearLog();
+        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
+        const std::string retorno = cliente_->modo(TipoDocumento::MDFe, descricao);
+        exibirLog("recuperando retorno ...", ui::clBlack);
+        cliente_->validaException(retorno);
+        validarModo(retorno);
+        if (core::upper(descricao) != "NORMAL")
+            informaModo(*this, true,
+                        "Modo de Emissão alterado com sucesso para Contingência \nInforme o Motivo da Contingência.");
+        else
+            informaModo(*this, false, "Modo de Emissão alterado com sucesso para Normal");
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaModo(*this, e);
+        try {
+            atualizarStatusServicoMDFe();
+        } catch (const std::exception& s) {
+            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
+        }
+    }
+}
+
+// ---- Certificate --------------------------------------------------------------------------------
 
 void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
     lblInfoCertificado->setCaption("");
@@ -1201,10 +1545,10 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
         if (tipo == "cte") t = TipoDocumento::CTe;
         else if (tipo == "mdfe") t = TipoDocumento::MDFe;
         else if (tipo == "nfse") t = TipoDocumento::NFSe;
+        const bool comParametros = Q_Parametros->active() && !Q_Parametros->isEmpty();
         const std::string cidade =
-            t == TipoDocumento::NFSe && Q_Parametros->active() && !Q_Parametros->isEmpty()
-                ? texto(Q_Parametros->fieldByName("cidade"))
-                : std::string();
+            t == TipoDocumento::NFSe && comParametros ? texto(Q_Parametros->fieldByName("cidade")) : std::string();
+        // Group, CNPJ and city travel encoded (the client's query values).
         const std::string resposta = cliente_->vencimentoCertificado(t, cidade);
         cliente_->validaException(resposta);
         const std::string data = core::trim(resposta);
@@ -1218,18 +1562,14 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
         q.setSql("SELECT TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL");
         q.paramByName("DATA").setValue(core::Variant(data));
         q.open();
-        const long long dias = q.isEmpty() || q.fieldByName("DIAS").isNull()
-                                   ? 0
-                                   : static_cast<long long>(q.fieldByName("DIAS").asFloat());
-        long long aviso = 50;
-        if (Q_Parametros->active() && !Q_Parametros->isEmpty() && !Q_Parametros->fieldByName("qtd_dias_notificacao").isNull())
-            aviso = static_cast<long long>(Q_Parametros->fieldByName("qtd_dias_notificacao").asFloat());
-        std::string msg;
-        if (dias > 0 && dias < aviso) msg = "Faltam " + std::to_string(dias) + " Dia(s) para vencer o Certificado Digital!";
-        else if (dias == 0) msg = "O Certificado Digital Vence Hoje!";
-        else if (dias < 0) msg = "O Certificado Digital expirou!";
-        if (!msg.empty()) {
-            lblInfoCertificado->setCaption(msg);
+        const long long dias =
+            q.isEmpty() || q.fieldByName("DIAS").isNull() ? 0 : static_cast<long long>(q.fieldByName("DIAS").asFloat());
+        long long limite = 50;
+        if (comParametros && !Q_Parametros->fieldByName("qtd_dias_notificacao").isNull())
+            limite = static_cast<long long>(Q_Parametros->fieldByName("qtd_dias_notificacao").asFloat());
+        const std::string aviso = StatusEDoc::avisoCertificado(dias, limite);
+        if (!aviso.empty()) {
+            lblInfoCertificado->setCaption(aviso);
             ui::Font f = lblInfoDataCertificado->font();
             f.color = ui::clRed;
             lblInfoDataCertificado->setFont(f);
@@ -1242,23 +1582,15 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
 }
 
 TFormaEmissao TF_eDoc::obterFormaEmissao() const {
-    TFormaEmissao f;
     const int i = comboModo->itemIndex();
-    const std::string t = i >= 0 ? comboModo->items()[i] : std::string();
-    if (i == 1) {
-        f.codigo = 5;
-        f.descricao = "FS-DA";
-    } else if (t == "SVC-AN") {
-        f.codigo = 6;
-        f.descricao = "SVC-AN";
-    } else if (t == "SVC-RS") {
-        f.codigo = 7;
-        f.descricao = "SVC-RS";
-    } else if (t == "EPEC") {
-        f.codigo = 4;
-        f.descricao = "EPEC";
-    }
-    return f;
+    return StatusEDoc::formaEmissaoNFe(i, i >= 0 && i < comboModo->items().count() ? comboModo->items()[i]
+                                                                                   : std::string());
+}
+
+TFormaEmissao TF_eDoc::obterFormaEmissaoCTe() const { return StatusEDoc::formaEmissaoCTe(comboModo->itemIndex()); }
+
+TFormaEmissao TF_eDoc::obterFormaEmissaoMDFe() const {
+    return StatusEDoc::formaEmissaoMDFe(comboModo->itemIndex());
 }
 
 namespace {
@@ -1293,7 +1625,8 @@ void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar) {
         ui::messageDlg("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por "
                        "favor Verique!",
                        ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
+        // Also ends the routine that was arming the monitor.
+        core::abort();
     }
     TimerStandBy->setInterval(static_cast<unsigned>(intervalo) * 60000u);
     TimerStandBy->setEnabled(Habilitar);
@@ -1310,8 +1643,7 @@ void TF_eDoc::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
     q.paramByName("CODIGO_EMPRESA").setValue(Q_Parametros->fieldByName("codigo_empresa").value());
     q.open();
     const int qtd = q.fieldByName("QTD").asInteger();
-    lblTextoDocumentosPendentes->setCaption("Documentos em Contingência não Autorizados: " + std::to_string(qtd) +
-                                            " (Transmitir)");
+    lblTextoDocumentosPendentes->setCaption(StatusEDoc::textoDocumentosPendentes(qtd));
     pnlAlerta->setVisible(qtd > 0);
     pnlAlerta->setEnabled(qtd > 0);
 }
@@ -1322,3 +1654,19 @@ void TF_eDoc::TimerAtualizaStatusTimer(ui::Component*) {
 }
 
 void TF_eDoc::TimerStandByTimer(ui::Component*) { TrataIndicadoresContingencia(obterFormaEmissao()); }
+
+void TF_eDoc::btnContingenciaClick(ui::Component*) {
+    if (core::upper(obterFormaEmissao().descricao) != "NORMAL") {
+        ui::messageDlg("A forma de emissão deve estar no Modo Normal para realizar as transmissões. Por Favor Verifique",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    auto* dlg = new TF_eDocContingenciaEPEC(this);
+    try {
+        dlg->showModal();
+    } catch (...) {
+        dlg->free();
+        throw;
+    }
+    dlg->free();
+}

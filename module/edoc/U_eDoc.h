@@ -21,6 +21,8 @@
 #include "ui/stdctrls.h"
 
 namespace ui::data {
+class Canvas;
+struct Rect;
 class DBGrid;
 class DBText;
 class Grid;
@@ -247,17 +249,51 @@ public:
     bool apuracaoAbateFechada(double id_ordem_compra_gado);
     bool permiteContingenciaFSDA(double codigo_empresa);
     void carregarMotivosContingencia(const std::string& lista);
-    void carregarModosEmissao();
 
     // ---- Watches of the gateway ----------------------------------------------------------
 
-    // The probe when the screen is shown: a failure sets FSemControle and
-    // shows the failure panel.
+    // The probe when the screen is shown: the kind's mode operation, then
+    // the status of the page; a failure sets FSemControle and shows the
+    // failure panel.
     void verificarComunicacaoManager();
-    // The failure panel shown (the action buttons off) or hidden.
-    void mostrarFalhaComunicacao(bool mostrar, const std::string& mensagem = {});
+    // The failure panel shown (the action buttons off, the auxiliaries kept)
+    // or hidden, with the text laid out by its length.
+    void exibirFalhaComunicacao(bool mostrar, const std::string& texto = {});
+    // True (and the notice on the failure panel) when the reply reports an
+    // expired certificate; false hides the panel.
+    bool verificarCertificadoVencido(const std::string& retorno);
+    // "CONTINGENCIA" or "NORMAL" from the CT-e gateway's configuration.
+    std::string retornaModoCTe();
     void VerificaVencimentoCertificado(const std::string& tipo);
+
+    // Service status: the dispatcher of the active page (nothing for country
+    // 5860; errors in red in the log) and the queries of each kind.
+    void atualizarStatusFacade();
+    void consultarStatusServicoNFe();
+    void atualizarStatusServicoCTe();
+    void atualizarStatusServicoMDFe();
+    void atualizarStatusServicoNFSe();
+    // The readers applied to the labels, the mode selector and the reason box.
+    std::string validarStatus(const std::string& retorno);
+    void validarStatusCTe(const std::string& retorno);
+    void validarStatusMDFe(const std::string& retorno);
+
+    // Emission modes: the entries of each kind, the change of each kind and
+    // the gateway's answer to it.
+    void carregarModosEmissao();
+    void carregarModosCTe();
+    void carregarModosMDFe();
+    void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar);
+    void alterarModoFacade();
+    void alterarModoNFe(const std::string& descricao);
+    void alterarModoCTe(const std::string& descricao);
+    void alterarModoMDFe(const std::string& descricao);
+    void validarModo(const std::string& retorno);
     TFormaEmissao obterFormaEmissao() const;
+    TFormaEmissao obterFormaEmissaoCTe() const;
+    TFormaEmissao obterFormaEmissaoMDFe() const;
+
+    // The EPEC monitor and its banner.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     // The printing preferences (loaded on show, saved on close).
@@ -280,6 +316,12 @@ public:
     virtual void Visi(db::DataSet& DataSet);
     virtual void TimerAtualizaStatusTimer(ui::Component* Sender);
     virtual void TimerStandByTimer(ui::Component* Sender);
+    virtual void btnAtualizaStatusClick(ui::Component* Sender);
+    virtual void btnContingenciaClick(ui::Component* Sender);
+    virtual void comboModoChange(ui::Component* Sender);
+    virtual void comboModoCloseUp(ui::Component* Sender);
+    virtual void comboModoDrawItem(ui::Component* Sender, ui::data::Canvas& Canvas, int Index,
+                                   const ui::data::Rect& Rect, ui::OwnerDrawState State);
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;

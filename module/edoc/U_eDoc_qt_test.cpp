@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "suitedb/demo/generator.h"
@@ -37,7 +38,7 @@ protected:
         // The demo's gateway row names a gateway of this machine: the stand-in answers for it.
         gateway.credenciais("DEMO", "demo", "demo-edoc");
         gateway.vencimentoCertificado("30/06/2027 23:59:59");
-        gateway.status("nfe", "AMBIENTE=2\nMODOATUAL=Normal\n");
+        gateway.status("nfe", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("Normal", "\r\n", "Homologação"));
         gateway.iniciar();
         banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
     }
@@ -121,6 +122,40 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                 EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-" + p->caption())) << p->caption();
             }
             t.PageControl1->setActivePage(t.TabSheetNFe);
+
+            // In EPEC contingency: the reason box; then three EPEC notes waiting in
+            // Normal mode put the banner up, and its list shows them.
+            t.btnAtualizaStatus->setEnabled(true);
+            gateway.status("nfe", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("EPEC", "|", "Homologação"));
+            t.atualizarStatusFacade();
+            EXPECT_TRUE(t.GroupBoxMotivoContingencia->visible());
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-Contingencia"));
+            banco.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', FORMA_EMISSAO = '4',\n"
+                          "       CHAVE_ACESSO = '35261212345678000190550010000' || LPAD(ID_NOTA_FISCAL, 6, '0') ||\n"
+                          "                      '100000000'\n"
+                          " WHERE ID_NOTA_FISCAL IN (SELECT X.ID_NOTA_FISCAL FROM (SELECT ID_NOTA_FISCAL\n"
+                          "   FROM VELTA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = :1 AND ID_NOTA_FISCAL <> :2\n"
+                          "  ORDER BY ID_NOTA_FISCAL) X WHERE ROWNUM <= 3)",
+                          {empresa, id});
+            banco.execute("UPDATE VELTA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1 WHERE CODIGO_EMPRESA = :1",
+                          {empresa});
+            t.Q_Parametros->close();
+            t.comboModo->setItemIndex(0);
+            t.GroupBoxMotivoContingencia->setVisible(false);
+            t.TrataIndicadoresContingencia(t.obterFormaEmissao());
+            EXPECT_TRUE(t.pnlAlerta->visible());
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-EPEC"));
+            auto* epec = new TF_eDocContingenciaEPEC(&t);
+            epec->FormShow(epec);
+            EXPECT_EQ(epec->LblQuantidade->caption(), "Documentos pendentes: 3");
+            EXPECT_TRUE(ui::testing::screenLooksRight(*epec));
+            epec->free();
+            t.pnlAlerta->setVisible(false);
+            // The expired-certificate notice on the failure panel.
+            t.verificarCertificadoVencido(
+                ClienteEDoc::testing::ManagerEDocFalso::textoCertificadoVencido("01/12/2026 10:00:00"));
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-Falha"));
+            t.exibirFalhaComunicacao(false);
 
             // The observations dialog on an incoming note of the demo.
             banco.execute("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :1 WHERE ID_NOTA_FISCAL = :2",

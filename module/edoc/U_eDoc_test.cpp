@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/datetime.h"
+#include "core/errors.h"
 #include "core/format.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
@@ -205,8 +206,12 @@ TEST_F(EDocTeste, SondaQueFalhaDeixaATelaSemControle) {
     ui.onModal("F_eDoc").verify([&](ui::Form&) {
         EXPECT_TRUE(t.FSemControle);
         EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
+        // A short text: two line breaks first, size 12, bold, centred.
         EXPECT_EQ(t.MemoMensagemFalhaComunicacao->text(),
-                  "Atenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo.");
+                  "\r\n\r\nAtenção! Falha de comunicação com o Manager eDoc! Verifique se ele está ativo.");
+        EXPECT_EQ(t.MemoMensagemFalhaComunicacao->font().size, 12);
+        EXPECT_TRUE(t.MemoMensagemFalhaComunicacao->font().bold());
+        EXPECT_EQ(t.MemoMensagemFalhaComunicacao->alignment(), ui::Alignment::Center);
         EXPECT_FALSE(t.GroupBoxProgresso->visible());
         EXPECT_FALSE(t.btnEnvia->enabled());
         EXPECT_TRUE(t.btnDocumentos->enabled());
@@ -960,7 +965,8 @@ TEST_F(EDocPaginas, ContingenciaEPECContaAsNotasPendentes) {
     ui.onMessage("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por favor "
                  "Verique!")
         .ofType(ui::MsgDlgType::Warning);
-    t.HabilitarControleContingenciaEPEC(true);
+    // The silent abort also ends the routine that arms the monitor.
+    EXPECT_THROW(t.HabilitarControleContingenciaEPEC(true), core::Abort);
     EXPECT_FALSE(t.TimerStandBy->enabled());
     // With an interval in minutes.
     banco.executa("UPDATE VELTA_NFE.PARAMETROS SET CONTROLE_EPEC_INTERVALO = 5 WHERE CODIGO_EMPRESA = :1",
@@ -1002,9 +1008,11 @@ TEST_F(EDocTeste, SondaPerguntaPeloTipoDaPagina) {
         SCOPED_TRACE((t.*c.pagina)->name());
         gateway.limpaRequisicoes();
         t.verificarComunicacaoManager();
-        ASSERT_TRUE(gateway.ultima());
-        EXPECT_EQ(gateway.ultima()->caminho, c.caminho);
-        EXPECT_TRUE(gateway.ultima()->query.empty());
+        // The probe's first request is the kind's mode operation without parameter.
+        const auto pedidos = gateway.requisicoes();
+        ASSERT_FALSE(pedidos.empty());
+        EXPECT_EQ(pedidos.front().caminho, c.caminho);
+        EXPECT_TRUE(pedidos.front().query.empty());
         EXPECT_FALSE(t.FSemControle);
         EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
     }

@@ -417,6 +417,17 @@ private:
     std::vector<bool> disabled_;
 };
 
+namespace data {
+class Canvas;
+struct Rect;
+} // namespace data
+
+// The state of an item an owner-drawn list paints.
+struct OwnerDrawState {
+    bool selected = false;
+    bool focused = false;
+};
+
 class ComboBox : public WinControl {
     VELTA_UI_CLASS("TComboBox", WinControl)
 public:
@@ -449,6 +460,9 @@ public:
     NotifyEvent OnSelect;
     NotifyEvent OnDropDown;
     NotifyEvent OnCloseUp;
+    // Owner-drawn styles: paints item `index` in the rectangle on the canvas
+    // (ui::data::drawComboItem runs it).
+    Event<Component*, data::Canvas&, int /*index*/, const data::Rect&, OwnerDrawState> OnDrawItem;
 
 protected:
     void defaultKeyPress(KeyChar key) override;

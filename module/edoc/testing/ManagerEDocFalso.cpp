@@ -1,5 +1,8 @@
 #include "edoc/testing/ManagerEDocFalso.h"
 
+#include "core/datetime.h"
+#include "core/format.h"
+
 #include <httplib.h>
 
 #include <atomic>
@@ -135,6 +138,7 @@ struct ManagerEDocFalso::Impl {
     std::map<std::string, std::vector<FalhaRota>> falhas;
     std::vector<DocumentoFalso> docs;
     std::map<std::string, std::string> statusTexto, configTexto, modos;
+    std::map<std::string, bool> modoRecusado;
     std::string vencimento = "31/12/2027";
     std::string charset = "utf-8";
     std::map<std::string, std::string> arquivos;
@@ -473,13 +477,15 @@ struct ManagerEDocFalso::Impl {
         }
         if (op == "status") {
             if (auto it = statusTexto.find(tipo); it != statusTexto.end()) return it->second;
-            return "AMBIENTE=2\r\nMODOATUAL=" + modo(tipo) + "\r\nSCAN=0\r\nNORMAL=1\r\n[Estatística]\r\nDocumentos=" +
+            return ManagerEDocFalso::textoStatus(modo(tipo), "\r\n", "2") + "\r\nDocumentos=" +
                    std::to_string(docs.size()) + "\r\n";
         }
         if (op == "modo") {
             for (const auto& [n, v] : q.campos) {
                 const std::string u = maiusculas(n);
                 if (u == "MODO") {
+                    if (modoRecusado[tipo])
+                        return excecao("EspdManModoException", "Modo " + v + " não pode ser ativado");
                     modos[tipo] = v;
                     return "Modo alterado para " + v;
                 }
@@ -711,6 +717,34 @@ std::optional<DocumentoFalso> ManagerEDocFalso::consulta(const std::string& chav
 std::string ManagerEDocFalso::modoAtual(const std::string& tipo) const {
     std::lock_guard<std::mutex> g(impl_->m);
     return impl_->modo(tipo);
+}
+
+} // namespace ClienteEDoc::testing
+
+// ---- Service status, modes and certificate ---------------------------------------------------
+
+namespace ClienteEDoc::testing {
+
+std::string ManagerEDocFalso::textoStatus(const std::string& modo, const std::string& separador,
+                                          const std::string& ambiente, const std::string& scan,
+                                          const std::string& normal) {
+    const std::string& s = separador;
+    return "AMBIENTE=" + ambiente + s + "MODOATUAL=" + modo + s + "SCAN=107" + s + scan + s + "NORMAL=107" + s +
+           normal + s + "[Estatística]";
+}
+
+std::string ManagerEDocFalso::textoCertificadoVencido(const std::string& data) {
+    return "EXCEPTION|EspdManCertificadoException|CERTIFICADO VENCIDO EM " + data;
+}
+
+void ManagerEDocFalso::recusaModo(const std::string& tipo, bool recusar) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->modoRecusado[tipo] = recusar;
+}
+
+void ManagerEDocFalso::vencimentoCertificadoEmDias(int dias) {
+    const core::DateTime dia = core::Clock::today() + dias;
+    vencimentoCertificado(core::formatDateTime("dd/mm/yyyy", dia) + " 10:00:00");
 }
 
 } // namespace ClienteEDoc::testing

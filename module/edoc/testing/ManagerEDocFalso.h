@@ -122,6 +122,24 @@ public:
     void configuracao(const std::string& tipo, std::string texto);
     void vencimentoCertificado(std::string data);
 
+    // ---- Service status, modes and certificate ------------------------------------
+    // A status text in the gateway's shape: "AMBIENTE=", "MODOATUAL=" with
+    // any mode word, "SCAN=" and "NORMAL=" each with a four-character code
+    // ("107" and the separator) before the state, then "[Estatística]"; the
+    // values joined by `separador` ("|", ";" or "\r\n").
+    static std::string textoStatus(const std::string& modo, const std::string& separador = "|",
+                                   const std::string& ambiente = "Homologação",
+                                   const std::string& scan = "Serviço em Operação",
+                                   const std::string& normal = "Serviço em Operação");
+    // The expired-certificate notice as the status answers it.
+    static std::string textoCertificadoVencido(const std::string& data = "01/12/2026 10:00:00");
+    // Mode changes ("?Modo=") of a kind refused with a gateway exception; the
+    // probe and the other mode requests still answer.
+    void recusaModo(const std::string& tipo, bool recusar = true);
+    // The certificate expires `dias` days after the workstation clock's
+    // today (core::Clock, which tests replace), at 10:00:00.
+    void vencimentoCertificadoEmDias(int dias);
+
     // The charset of the replies ("utf-8" by default; "iso-8859-1" converts them).
     void charsetResposta(std::string charset);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/datetime.h"
 #include "net/http.h"
 
 namespace {
@@ -96,6 +97,33 @@ TEST_F(Falso, ServesItsFiles) {
     EXPECT_EQ(r.text, "%PDF-1.4 x");
     EXPECT_EQ(r.contentType, "application/pdf");
     EXPECT_THROW(http.get(gw.url("/arquivos/b.pdf")), net::HttpError);
+}
+
+TEST_F(Falso, StatusFollowsTheModeAndModeChangesCanBeRefused) {
+    // The default status carries the kind's current mode in the documented shape.
+    EXPECT_NE(get("cte/status").find("MODOATUAL=Normal\r\nSCAN=107\r\n"), std::string::npos);
+    EXPECT_EQ(get("cte/modo?Modo=FSDA"), "Modo alterado para FSDA");
+    EXPECT_NE(get("cte/status").find("MODOATUAL=FSDA"), std::string::npos);
+    EXPECT_NE(get("cte/modo?getconfig").find("MODOOPERACAO=FSDA"), std::string::npos);
+    EXPECT_NE(get("nfe/status").find("MODOATUAL=Normal"), std::string::npos);
+    gw.recusaModo("cte");
+    EXPECT_EQ(get("cte/modo?Modo=Normal").rfind("EXCEPTION|EspdManModoException|", 0), 0u);
+    EXPECT_EQ(gw.modoAtual("cte"), "FSDA");
+    // The probe still answers.
+    EXPECT_EQ(get("cte/modo"), "Manager eDoc ativo");
+    gw.recusaModo("cte", false);
+    EXPECT_EQ(get("cte/modo?Modo=Normal"), "Modo alterado para Normal");
+    EXPECT_EQ(ManagerEDocFalso::textoStatus("EPEC", ";", "2", "a", "b"),
+              "AMBIENTE=2;MODOATUAL=EPEC;SCAN=107;a;NORMAL=107;b;[Estatística]");
+}
+
+TEST_F(Falso, CertificateDaysCountFromTheWorkstationClock) {
+    core::Clock::set([] { return core::encodeDateTime(2026, 12, 19, 15, 0, 0); });
+    gw.vencimentoCertificadoEmDias(12);
+    EXPECT_EQ(get("nfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=G&CNPJ=1"), "31/12/2026 10:00:00");
+    gw.vencimentoCertificadoEmDias(-1);
+    EXPECT_EQ(get("nfe/modo?GETVENCIMENTOCERTIFICADO&Grupo=G&CNPJ=1"), "18/12/2026 10:00:00");
+    core::Clock::set(nullptr);
 }
 
 } // namespace

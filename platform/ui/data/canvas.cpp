@@ -34,4 +34,15 @@ void Canvas::reset(const Font& f, Color brushColor) {
     brush.color = brushColor;
 }
 
+Canvas drawComboItem(ui::ComboBox& combo, int index, const Rect& rect, OwnerDrawState state) {
+    Canvas c;
+    Font f = combo.font();
+    if (state.selected) f.color = clHighlightText;
+    c.reset(f, state.selected ? clHighlight : clWindow);
+    const bool dentro = index >= 0 && index < combo.items().count();
+    if (combo.OnDrawItem) combo.OnDrawItem(&combo, c, index, rect, state);
+    else if (dentro) c.textRect(rect, combo.items()[index]);
+    return c;
+}
+
 } // namespace ui::data

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/graphics.h"
+#include "ui/stdctrls.h"
 #include "ui/types.h"
 
 namespace ui::data {
@@ -51,5 +52,11 @@ public:
 private:
     std::vector<Op> ops_;
 };
+
+// Paints one item of an owner-drawn combo box through its OnDrawItem, on a
+// canvas prepared as the platform does (the control's font; a selected item
+// on the highlight colour with the highlight text colour), and hands the
+// drawing back. Without a handler the item's text is drawn plainly.
+Canvas drawComboItem(ui::ComboBox& combo, int index, const Rect& rect, OwnerDrawState state);
 
 } // namespace ui::data

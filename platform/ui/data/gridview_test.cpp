@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "db/memtable.h"
 #include "ui/application.h"
+#include "ui/data/canvas.h"
 #include "ui/data/gridexport.h"
 #include "ui/data/gridstyle.h"
 #include "ui/form.h"
@@ -352,6 +353,32 @@ TEST(SpreadsheetFormat, PlatformFormatsBecomeSpreadsheetFormats) {
         {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(spreadsheetNumberFormat(in), out) << in;
+}
+
+TEST(ComboItemDrawing, PreparesTheCanvasAndRunsTheHandler) {
+    ui::ComboBox combo;
+    combo.items().add("Um");
+    combo.items().add("Dois");
+    const Rect r{0, 0, 100, 16};
+    // Without a handler: the item's text, on the highlight colours when selected.
+    Canvas plain = drawComboItem(combo, 1, r, ui::OwnerDrawState{.selected = true});
+    ASSERT_NE(plain.lastText(), nullptr);
+    EXPECT_EQ(plain.lastText()->text, "Dois");
+    EXPECT_EQ(plain.lastText()->brush, ui::clHighlight);
+    EXPECT_EQ(plain.lastText()->font.color, ui::clHighlightText);
+    EXPECT_TRUE(drawComboItem(combo, 5, r, {}).ops().empty());
+    // The handler gets the item and draws as it likes.
+    int seen = -1;
+    combo.OnDrawItem = [&](ui::Component*, Canvas& c, int i, const Rect& rr, ui::OwnerDrawState st) {
+        seen = i;
+        EXPECT_FALSE(st.selected);
+        EXPECT_EQ(c.brush.color, ui::clWindow);
+        c.font.color = ui::clGray;
+        c.textRect(rr, "x");
+    };
+    Canvas drawn = drawComboItem(combo, 0, r, {});
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(drawn.lastText()->font.color, ui::clGray);
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include "ui/data/canvas.h"
+#include <QMetaObject>
+#include <QStyledItemDelegate>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,6 +18,8 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextOption>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -656,6 +661,14 @@ public:
                 w_->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
             }
             if (all || p == prop::BorderStyle) w_->setFrameShape(memo_.bordered() ? QFrame::StyledPanel : QFrame::NoFrame);
+            if (all || p == prop::Alignment) {
+                QTextOption o = w_->document()->defaultTextOption();
+                const auto a = memo_.alignment();
+                o.setAlignment(a == ui::Alignment::Center         ? Qt::AlignHCenter
+                               : a == ui::Alignment::RightJustify ? Qt::AlignRight
+                                                                  : Qt::AlignLeft);
+                w_->document()->setDefaultTextOption(o);
+            }
         });
     }
     void beforeKey() override {
@@ -679,13 +692,93 @@ private:
 
 // ---------------------------------------------------------------- lists
 
+// A combo box that tells when its list opens and closes.
+class ComboBoxWidget : public QComboBox {
+public:
+    std::function<void()> aoAbrir, aoFechar;
+    void showPopup() override {
+        if (aoAbrir) aoAbrir();
+        aberta_ = true;
+        QComboBox::showPopup();
+    }
+    // Qt also calls it when the box hides; only a list that was open closes up.
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (!aberta_) return;
+        aberta_ = false;
+        if (aoFechar) aoFechar();
+    }
+
+private:
+    bool aberta_ = false;
+};
+
+// The list items of an owner-drawn combo box, painted from the drawing its
+// OnDrawItem handler leaves on the canvas.
+class ComboItemDelegate : public QStyledItemDelegate {
+public:
+    ComboItemDelegate(ui::ComboBox& c, QObject* parent) : QStyledItemDelegate(parent), combo_(c) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+        const auto st = combo_.style();
+        if ((st != ui::ComboBox::Style::OwnerDrawFixed && st != ui::ComboBox::Style::OwnerDrawVariable) ||
+            !combo_.OnDrawItem) {
+            QStyledItemDelegate::paint(p, o, i);
+            return;
+        }
+        ui::OwnerDrawState estado;
+        estado.selected = (o.state & QStyle::State_Selected) != 0;
+        estado.focused = (o.state & QStyle::State_HasFocus) != 0;
+        const ui::data::Canvas c =
+            ui::data::drawComboItem(combo_, i.row(), ui::data::Rect{0, 0, o.rect.width(), o.rect.height()}, estado);
+        p->save();
+        p->translate(o.rect.topLeft());
+        for (const ui::data::Canvas::Op& op : c.ops()) {
+            const QRect r(op.rect.left, op.rect.top, op.rect.width(), op.rect.height());
+            p->fillRect(r, toQColor(op.brush, o.widget));
+            if (op.kind != ui::data::Canvas::Op::Kind::Text) continue;
+            QFont f = o.font;
+            f.setBold(op.font.bold());
+            p->setFont(f);
+            p->setPen(toQColor(op.font.color, o.widget));
+            p->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, toQString(op.text));
+        }
+        p->restore();
+    }
+
+private:
+    ui::ComboBox& combo_;
+};
+
 class ComboBoxPeer : public Peer {
 public:
     ComboBoxPeer(Renderer& r, ui::ComboBox& c) : Peer(r, c), combo_(c) {
-        auto* w = new QComboBox;
+        auto* w = new ComboBoxWidget;
         setWidget(w);
         w_ = w;
         w->setInsertPolicy(QComboBox::NoInsert);
+        // Owner-drawn styles paint their items through the model's handler;
+        // the others keep Qt's own delegate.
+        padrao_ = w->itemDelegate();
+        desenho_ = new ComboItemDelegate(combo_, w);
+        w->aoAbrir = [this] {
+            userAction([this] {
+                combo_.setDroppedDown(true);
+                combo_.OnDropDown(&combo_);
+            });
+        };
+        // The choice of an item comes after the list closes: the close-up
+        // runs once the choice is through, as the platform orders them.
+        w->aoFechar = [this] {
+            QMetaObject::invokeMethod(
+                w_,
+                [this] {
+                    userAction([this] {
+                        combo_.setDroppedDown(false);
+                        combo_.OnCloseUp(&combo_);
+                    });
+                },
+                Qt::QueuedConnection);
+        };
         QObject::connect(w, &QComboBox::activated, w, [this](int i) {
             userAction([this, i] {
                 if (combo_.canFocus() && !combo_.focused()) combo_.setFocus();
@@ -699,7 +792,13 @@ public:
         bool all = p.empty();
         quietly([&] {
             if (all || p == prop::Style) {
-                bool editable = combo_.style() != ui::ComboBox::Style::DropDownList;
+                const bool desenhado = combo_.style() == ui::ComboBox::Style::OwnerDrawFixed ||
+                                       combo_.style() == ui::ComboBox::Style::OwnerDrawVariable;
+                QAbstractItemDelegate* d = desenhado ? desenho_ : padrao_;
+                if (w_->itemDelegate() != d) w_->setItemDelegate(d);
+                // The list styles (plain and owner-drawn) take no typing.
+                bool editable = combo_.style() == ui::ComboBox::Style::DropDown ||
+                                combo_.style() == ui::ComboBox::Style::Simple;
                 if (w_->isEditable() != editable) w_->setEditable(editable);
                 if (editable) {
                     w_->lineEdit()->setFocusPolicy(Qt::ClickFocus);
@@ -736,7 +835,9 @@ public:
 
 private:
     ui::ComboBox& combo_;
-    QComboBox* w_;
+    ComboBoxWidget* w_;
+    QAbstractItemDelegate* padrao_ = nullptr;
+    QAbstractItemDelegate* desenho_ = nullptr;
 };
 
 class ListBoxPeer : public Peer {

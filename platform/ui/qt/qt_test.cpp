@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -28,6 +29,7 @@
 #include <string>
 
 #include "ui/ui.h"
+#include "ui/data/canvas.h"
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_test_support.h"
@@ -291,6 +293,45 @@ TEST_F(QtRendererTest, ModelChangesShowAtOnce) {
 
     form->setCaption("Notas de entrada");
     EXPECT_EQ(ui::qt::widgetOf(*form)->windowTitle(), "Notas de entrada");
+}
+
+TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCanvas) {
+    auto* combo = add<ui::ComboBox>("Combo1");
+    combo->items().setCommaText("A,B,C");
+    std::vector<std::string> seen;
+    combo->OnChange = [&](ui::Component*) { seen.push_back("change " + std::to_string(combo->itemIndex())); };
+    combo->OnCloseUp = [&](ui::Component*) { seen.push_back("closeup " + std::to_string(combo->itemIndex())); };
+    show();
+    auto* cb = widget<QComboBox>(*combo);
+    ASSERT_NE(cb, nullptr);
+    cb->showPopup();
+    EXPECT_TRUE(combo->droppedDown());
+    // Qt closes the list before it reports the choice.
+    cb->hidePopup();
+    emit cb->activated(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<std::string>{"change 2", "closeup 2"}));
+    EXPECT_FALSE(combo->droppedDown());
+
+    combo->setStyle(ui::ComboBox::Style::OwnerDrawFixed);
+    EXPECT_FALSE(cb->isEditable());
+    combo->OnDrawItem = [](ui::Component*, ui::data::Canvas& c, int i, const ui::data::Rect& r, ui::OwnerDrawState) {
+        c.brush.color = i == 1 ? ui::clRed : ui::clLime;
+        c.fillRect(r);
+    };
+    auto pinta = [&](int row) {
+        QImage img(50, 16, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QStyleOptionViewItem o;
+        o.rect = QRect(0, 0, 50, 16);
+        o.font = cb->font();
+        cb->itemDelegate()->paint(&p, o, cb->model()->index(row, 0));
+        p.end();
+        return img.pixelColor(10, 8);
+    };
+    EXPECT_EQ(pinta(1), QColor(255, 0, 0));
+    EXPECT_EQ(pinta(0), QColor(0, 255, 0));
 }
 
 TEST_F(QtRendererTest, ActivePageFollowsTheModelAndTheUser) {

@@ -9,6 +9,8 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "report/dataset_source.h"
+#include "report/model.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -236,6 +238,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     DBGrid1->OnDrawColumnCell = [this](ui::Component* s, const ui::data::Rect& r, int col, ui::data::Column* c,
                                        ui::data::GridDrawState st) { DBGrid1DrawColumnCell(s, r, col, c, st); };
     Grid = DBGrid1;
+    B_Print->setEnabled(true);
+    MontaRelatorio();
 
     // F9 anywhere runs the search.
     OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState) {
@@ -280,6 +284,13 @@ void TF_Titulo_Pagar::FormShow(ui::Component* Sender) {
 }
 
 void TF_Titulo_Pagar::FormKeyPress(ui::Component* Sender, ui::KeyChar& Key) {
+    // Enter in the grid walks its columns, from the last back to the first.
+    if (Key == U'\r' && activeControl() == DBGrid1) {
+        const int n = DBGrid1->columnCount();
+        if (n > 0) DBGrid1->setSelectedIndex((DBGrid1->selectedIndex() + 1) % n);
+        Key = 0;
+        return;
+    }
     TF_EntryGrid2::FormKeyPress(Sender, Key);
 }
 
@@ -462,16 +473,4 @@ void TF_Titulo_Pagar::B_ExcluiClick(ui::Component* Sender) {
     } else if (MainTable->active() && !MainTable->isEmpty()) {
         MainTable->remove();
     }
-}
-
-void TF_Titulo_Pagar::B_PrintClick(ui::Component* Sender) {
-    Grid = DBGrid1;
-    Q_TituloPagar->disableControls();
-    try {
-        TF_EntryGrid2::B_PrintClick(Sender);
-    } catch (...) {
-        Q_TituloPagar->enableControls();
-        throw;
-    }
-    Q_TituloPagar->enableControls();
 }

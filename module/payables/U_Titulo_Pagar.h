@@ -16,6 +16,11 @@
 #include "ui/data/dbgrid.h"
 #include "ui/stdctrls.h"
 
+namespace report {
+class DataSetSource;
+class Label;
+}
+
 // What the list asks of the title's detail screen; the detail screen installs
 // itself through TF_Titulo_Pagar::setDetalhe. Without one the list works the
 // dataset itself.
@@ -115,6 +120,11 @@ public:
     bool ValidaDataEmissao(db::DataSet& DataSet);
     void AjustaTipoDesconto();
 
+    // The listing: its header follows the boxes and the company, its summary
+    // the totals of the listed titles.
+    report::Report* ppRelatorio = nullptr;
+    void PreparaRelatorio();
+
     // The text colour of a row: red overdue and open, blue open, else the grid's.
     ui::Color CorDaLinha(bool liquidado, bool vencido) const;
     // The company chosen in the combo (0: every company).
@@ -125,7 +135,12 @@ private:
     std::unique_ptr<db::Query> qTitulo_, qEmpresa_, qBloqueia_;
     std::unique_ptr<db::UpdateSql> upd_;
     std::unique_ptr<db::DataSource> dsTitulo_, dsEmpresa_;
-    core::Variant favorecidoAntes_;
+    void MontaRelatorio();
+    std::unique_ptr<report::DataSetSource> fonteRelatorio_;
+    std::unique_ptr<report::Report> relatorio_;
+    report::Label* marcas_[4] = {};
+    report::Label* somas_[4] = {};
+    report::Label *ppEmpresa_ = nullptr, *ppEmissao_ = nullptr, *ppUsuario_ = nullptr;
 };
 
 extern TF_Titulo_Pagar* F_Titulo_Pagar;

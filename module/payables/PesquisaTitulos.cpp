@@ -75,4 +75,18 @@ bool TituloEditavel(int aprovacoes, int vistos, std::optional<double> alteraTitu
     return alteraTituloPagar.value_or(0) != 0;
 }
 
+OrigensHabilitadas OrigensDoTitulo(std::string_view origem, bool utilizaAcademico, bool adiantamento) {
+    OrigensHabilitadas r;
+    if (origem == "O") {
+        r.grupo = false;
+    } else {
+        r.itens[5] = utilizaAcademico;
+        r.itens[6] = !utilizaAcademico;
+    }
+    r.itens[6] = utilizaAcademico;
+    r.itens[7] = !utilizaAcademico;
+    r.itens[2] = adiantamento;
+    return r;
+}
+
 } // namespace Pagar

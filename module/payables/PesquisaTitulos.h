@@ -3,6 +3,7 @@
 // of the list's statement the state boxes switch on, the search fields with
 // their parameters and operators, the search value built from the typed text,
 // and whether an approved or endorsed title may still be edited.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,5 +43,16 @@ std::string ValorPesquisa(std::string_view texto, CaixaPesquisa caixa, std::stri
 // A title with an approval or an endorsement step stays editable only when the
 // company's parameter says so (a missing value counts as 0).
 bool TituloEditavel(int aprovacoes, int vistos, std::optional<double> alteraTituloPagar);
+
+// The origin choices of the title's detail screen (M, T, A, D, P, C, O, L in
+// that order): a conversion title freezes the whole group; the academic item
+// and the conversion item follow the academic setting, payroll the opposite;
+// advances only where the screen allows them.
+struct OrigensHabilitadas {
+    bool grupo = true;
+    std::array<bool, 8> itens{true, true, true, true, true, true, true, true};
+    bool operator==(const OrigensHabilitadas&) const = default;
+};
+OrigensHabilitadas OrigensDoTitulo(std::string_view origem, bool utilizaAcademico, bool adiantamento);
 
 } // namespace Pagar

@@ -86,4 +86,24 @@ TEST(PesquisaTitulos, TravaDeAprovacao) {
         EXPECT_EQ(Pagar::TituloEditavel(c.aprovacoes, c.vistos, c.parametro), c.editavel) << c.aprovacoes << c.vistos;
 }
 
+TEST(PesquisaTitulos, OrigensDoDetalhe) {
+    struct Caso {
+        const char* origem;
+        bool academico, adiantamento;
+        bool grupo;
+        std::array<bool, 8> itens;
+    };
+    const Caso casos[] = {
+        {"D", false, false, true, {true, true, false, true, true, false, false, true}},
+        {"D", true, true, true, {true, true, true, true, true, true, true, false}},
+        {"O", false, true, false, {true, true, true, true, true, true, false, true}},
+        {"M", true, false, true, {true, true, false, true, true, true, true, false}},
+    };
+    for (const Caso& c : casos) {
+        const auto r = Pagar::OrigensDoTitulo(c.origem, c.academico, c.adiantamento);
+        EXPECT_EQ(r.grupo, c.grupo) << c.origem;
+        EXPECT_EQ(r.itens, c.itens) << c.origem << c.academico << c.adiantamento;
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "C_EntryGrid2.h"
+#include "PesquisaTitulos.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
@@ -38,6 +39,12 @@ public:
     // Whether the title has cost rows.
     virtual bool TemCusto() = 0;
     virtual void GeraCustoTituloPagar() = 0;
+    // Company edit read-only and its button off (replicated data).
+    virtual void BloqueiaEmpresa() = 0;
+    // Whether advances may be chosen as the origin.
+    virtual bool AdiantamentoFornecedorDetalhe() = 0;
+    virtual void HabilitaOrigens(const Pagar::OrigensHabilitadas& origens) = 0;
+    virtual void desabilita_origem_avulso() = 0;
 };
 
 class TF_Titulo_Pagar : public TF_EntryGrid2 {
@@ -136,6 +143,7 @@ private:
     std::unique_ptr<db::UpdateSql> upd_;
     std::unique_ptr<db::DataSource> dsTitulo_, dsEmpresa_;
     void MontaRelatorio();
+    void AjustaOrigens(db::DataSet& DataSet);
     std::unique_ptr<report::DataSetSource> fonteRelatorio_;
     std::unique_ptr<report::Report> relatorio_;
     report::Label* marcas_[4] = {};

@@ -252,12 +252,24 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::DataSet& d) {
     }
 }
 
-void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::DataSet&) {
-    if (detalhe_) detalhe_->GeraCustoTituloPagar();
+void TF_Titulo_Pagar::AjustaOrigens(db::DataSet& d) {
+    const core::Variant academico = Funcoes::LeConfiguracao("utiliza_academico");
+    detalhe_->HabilitaOrigens(Pagar::OrigensDoTitulo(texto(d, "ORIGEM"), !academico.isNull() && academico.toInt() == 1,
+                                                     detalhe_->AdiantamentoFornecedorDetalhe()));
+    detalhe_->desabilita_origem_avulso();
+}
+
+void TF_Titulo_Pagar::Q_TituloPagarAfterPost(db::DataSet& d) {
+    if (!detalhe_) return;
+    detalhe_->GeraCustoTituloPagar();
+    const core::Variant replicacao = Funcoes::LeConfiguracao("utiliza_replicacao_dados");
+    if (!replicacao.isNull() && replicacao.toInt() == 1 && !nulo(d, "CODIGO_EMPRESA")) detalhe_->BloqueiaEmpresa();
+    AjustaOrigens(d);
 }
 
 void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::DataSet& d) {
     if (db::Field* f = d.findField("VALOR_LIQUIDO")) f->setDisplayFormat("##,###,##0.00");
+    if (detalhe_) AjustaOrigens(d);
     db::Query q("Q_Situacao");
     q.setDatabaseName("Data_Base");
     q.setSql("SELECT situacao_aprovacao, DATA_VENCIMENTO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T");

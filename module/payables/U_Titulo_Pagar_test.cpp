@@ -31,11 +31,16 @@ public:
     void ReabreTotal(double chave) override { total = chave; }
     bool TemCusto() override { return custo; }
     void GeraCustoTituloPagar() override { passos += "custo;"; }
+    void BloqueiaEmpresa() override { passos += "empresa;"; }
+    bool AdiantamentoFornecedorDetalhe() override { return false; }
+    void HabilitaOrigens(const Pagar::OrigensHabilitadas& o) override { origens = o; }
+    void desabilita_origem_avulso() override { passos += "avulso;"; }
 
     int ativa = -1;
     bool parcela = false, custo = false;
     double total = 0;
     std::string passos;
+    Pagar::OrigensHabilitadas origens;
 };
 
 class ListaTitulos : public framework::testing::TelaTeste {
@@ -228,9 +233,11 @@ TEST_F(ListaTitulos, PrazoDoVencimentoComCustosEAbatimento) {
     EXPECT_THROW(l.Q_TituloPagar->post(), core::Abort);
     // Without cost rows the term is not checked; a title without abatement occurrences keeps 0.
     detalhe.custo = false;
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET UTILIZA_REPLICACAO_DADOS = 1");
     l.Q_TituloPagar->post();
     EXPECT_DOUBLE_EQ(l.Q_TituloPagar->fieldByName("ABATIMENTO").asFloat(), 0);
-    EXPECT_EQ(detalhe.passos, "custo;");
+    EXPECT_EQ(detalhe.passos, "avulso;custo;empresa;avulso;");   // after edit, then after post
+    EXPECT_FALSE(detalhe.origens.itens[2]);
     l.setDetalhe(nullptr);
 }
 

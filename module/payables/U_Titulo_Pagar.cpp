@@ -58,7 +58,7 @@ const ColunaGrade kColunas[] = {
     {"DATA_VENCIMENTO", "Vencimento", 76},
     {"CIFRA", "Moeda", 44},
     {"VALOR", "Valor", 84},
-    {"SITUACAO", "Situação", 80},
+    {"SITUACAO", "Situação", 92},
     {"RETORNO", "PagFor", 40},
     {"VALOR_ATUALIZADO", "Valor Atualizado", 96},
     {"VALOR_PAGO", "Valor Pago", 84},
@@ -233,6 +233,8 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
         col->setWidth(c.largura);
     }
     DBGrid1->columnByField("RETORNO")->setAlignment(ui::Alignment::Center);
+    for (const char* c : {"VALOR", "VALOR_ATUALIZADO", "VALOR_PAGO"})
+        DBGrid1->columnByField(c)->setAlignment(ui::Alignment::RightJustify);
     DBGrid1->OnDblClick = [this](ui::Component* s) { B_AlteraClick(s); };
     DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OrdenaGridPorColuna(DBGrid1, c); };
     DBGrid1->OnDrawColumnCell = [this](ui::Component* s, const ui::data::Rect& r, int col, ui::data::Column* c,

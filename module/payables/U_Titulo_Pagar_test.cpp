@@ -10,6 +10,9 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 #include "report/document.h"
@@ -117,6 +120,10 @@ TEST_F(ListaTitulos, PesquisaPorValorEChave) {
     l.ComboBox2->setItemIndex(0);   // "="
     l.B_PesquisaClick(nullptr);
     EXPECT_EQ(chaves(l), (std::vector<long long>{pago}));
+    // A value that is no number fails the conversion and leaves the list closed.
+    l.Word_Search->setText("cem");
+    EXPECT_THROW(l.B_PesquisaClick(nullptr), core::ConvertError);
+    EXPECT_FALSE(l.Q_TituloPagar->active());
     // A key search keeps the state boxes in force.
     l.CheckBox2->setChecked(false);
     l.ComboBox1->setItemIndex(1);
@@ -258,6 +265,45 @@ TEST_F(ListaTitulos, NovoTituloRecebeOsPadroes) {
     EXPECT_EQ(core::dateOf(q.fieldByName("DATA_EMISSAO").asDateTime()), core::Clock::today());
     EXPECT_DOUBLE_EQ(q.fieldByName("MULTA").asFloat(), 0);
     q.cancel();
+}
+
+TEST_F(ListaTitulos, GravacaoTruncaDatasEZeraNulos) {
+    TF_Titulo_Pagar& l = lista();
+    db::Query& q = *l.Q_TituloPagar;
+    q.insert();
+    const long long chave = q.fieldByName("SEQUENCIAL_TITULO_PAGAR").asLargeInt();
+    q.fieldByName("CODIGO_FORNECEDOR").setAsFloat(1);
+    q.fieldByName("RAZAO_SOCIAL_FORNECEDOR").setAsString("FRIGORIFICO MODELO S.A.");
+    q.fieldByName("NUMERO_TITULO").setAsString("AV-1");
+    q.fieldByName("VALOR").setAsFloat(75);
+    q.fieldByName("DATA_VENCIMENTO").setAsDateTime(core::Clock::today() + 10.75);
+    q.fieldByName("DATA_VENCIMENTO_ORIGINAL").setAsDateTime(core::Clock::today() + 10.75);
+    for (const char* c : {"MULTA", "MORA_DIARIA", "JUROS_MORA", "NUMERO_TITULO_BANCO", "VALOR_DOCUMENTO"})
+        q.fieldByName(c).clear();
+    q.post();
+    q.applyUpdates();
+    const auto v = [&](const char* coluna) {
+        return banco.valor(std::string("SELECT ") + coluna +
+                               " FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                           {core::Variant(chave)});
+    };
+    EXPECT_EQ(v("DATA_VENCIMENTO").toDateTime(), core::Clock::today() + 10);
+    EXPECT_EQ(v("NUMERO_TITULO_BANCO").toString(), ".");
+    for (const char* c : {"MULTA", "MORA_DIARIA", "JUROS_MORA", "VALOR_DOCUMENTO"}) EXPECT_EQ(v(c).toDouble(), 0) << c;
+    EXPECT_EQ(v("ORIGEM").toString(), "D");
+    EXPECT_EQ(v("USUARIO_CRIACAO").toString(), banco.usuario());
+
+    // An update keeps the key and the invoice link and stores a null closing rate as 0.
+    q.close();
+    q.open();
+    ASSERT_TRUE(q.locate("SEQUENCIAL_TITULO_PAGAR", core::Variant(double(chave))));
+    q.edit();
+    q.fieldByName("VALOR_FECHAMENTO_CAMBIO").clear();
+    q.fieldByName("VALOR").setAsFloat(80);
+    q.post();
+    q.applyUpdates();
+    EXPECT_EQ(v("VALOR").toDouble(), 80);
+    EXPECT_EQ(v("VALOR_FECHAMENTO_CAMBIO").toDouble(), 0);
 }
 
 TEST_F(ListaTitulos, JanelaDaEmissaoDoTituloAvulso) {
@@ -442,6 +488,39 @@ TEST_F(ListaTitulos, ListagemComTotais) {
     EXPECT_NE(texto.find("[  ] Liquidados"), std::string::npos);
     EXPECT_NE(texto.find("<Todas>"), std::string::npos);
     EXPECT_NE(texto.find("Total | 450,00"), std::string::npos) << texto;
+}
+
+// The list on a small demo database, as a user sees it after opening it, in
+// the screens gallery.
+class ListaDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::demo::Opcoes o;
+        o.tamanho = suitedb::demo::tamanhoPorNome("small");
+        o.senhaUsuarios = "galeria-demo";
+        o.iteracoesSenha = 1000;
+        suitedb::demo::criarDemo(caminho, o);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+    }
+    void TearDown() override {
+        if (F_Titulo_Pagar) F_Titulo_Pagar->free();
+    }
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("demo.db");
+    db::Database banco{"Data_Base"};
+    ui::testing::ScriptedBackend ui;
+};
+
+TEST_F(ListaDemo, ListaDosTitulosDoDemo) {
+    ui::application().createForm(F_Titulo_Pagar);
+    TF_Titulo_Pagar& l = *F_Titulo_Pagar;
+    l.show();
+    l.CheckBox3->setChecked(true);
+    l.B_PesquisaClick(nullptr);
+    EXPECT_GT(l.Q_TituloPagar->recordCount(), 5);
+    EXPECT_TRUE(ui::testing::screenLooksRight(l));
 }
 
 } // namespace

@@ -239,6 +239,10 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OrdenaGridPorColuna(DBGrid1, c); };
     DBGrid1->OnDrawColumnCell = [this](ui::Component* s, const ui::data::Rect& r, int col, ui::data::Column* c,
                                        ui::data::GridDrawState st) { DBGrid1DrawColumnCell(s, r, col, c, st); };
+    // The "PagFor" column keeps its width.
+    DBGrid1->OnMouseUp = [this](ui::Component*, int, ui::ShiftState, int, int) {
+        DBGrid1->columnByField("RETORNO")->setWidth(40);
+    };
     Grid = DBGrid1;
     B_Print->setEnabled(true);
     MontaRelatorio();

@@ -141,6 +141,14 @@ TEST_F(ListaTitulos, PagForMarcaAbertosEVencidos) {
     EXPECT_FALSE(l.CheckBox2->checked());
     l.CheckBox2->setChecked(true);
     EXPECT_FALSE(l.CheckBox4->checked());
+    // Only open titles waiting for an electronic-payment return; a settled one never.
+    for (long long t : {vencido, pago})
+        banco.executa("INSERT INTO VELTA_FIN.ITEM_PAGAMENTO_ELETRONICO (ID_ITEM_PAGAMENTO_ELETRONICO, "
+                      "SEQUENCIAL_TITULO_PAGAR) VALUES (:1, :1)", {core::Variant(t)});
+    l.CheckBox4->setChecked(true);
+    l.B_PesquisaClick(nullptr);
+    EXPECT_EQ(chaves(l), (std::vector<long long>{vencido}));
+    EXPECT_EQ(l.Q_TituloPagar->fieldByName("RETORNO").asInteger(), 1);
 }
 
 TEST_F(ListaTitulos, ExclusaoRecusadaPorOrigem) {

@@ -151,6 +151,22 @@ TEST_F(ListaTitulos, PagForMarcaAbertosEVencidos) {
     EXPECT_EQ(l.Q_TituloPagar->fieldByName("RETORNO").asInteger(), 1);
 }
 
+TEST_F(ListaTitulos, F9PesquisaEEnterAndaPelasColunas) {
+    TF_Titulo_Pagar& l = lista();
+    l.CheckBox3->setChecked(true);
+    l.setActiveControl(l.Word_Search);
+    l.pressKey(120);
+    EXPECT_EQ(chaves(l), (std::vector<long long>{aberto, vencido}));
+    l.setActiveControl(l.DBGrid1);
+    const int n = l.DBGrid1->columnCount();
+    l.DBGrid1->setSelectedIndex(n - 2);
+    l.keyChar(U'\r');
+    EXPECT_EQ(l.DBGrid1->selectedIndex(), n - 1);
+    l.keyChar(U'\r');
+    EXPECT_EQ(l.DBGrid1->selectedIndex(), 0);
+    EXPECT_EQ(l.activeControl(), l.DBGrid1);
+}
+
 TEST_F(ListaTitulos, ExclusaoRecusadaPorOrigem) {
     TF_Titulo_Pagar& l = lista();
     l.CheckBox2->setChecked(true);

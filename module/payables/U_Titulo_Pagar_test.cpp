@@ -103,6 +103,12 @@ TEST_F(ListaTitulos, CaixasDeSituacao) {
         l.B_PesquisaClick(nullptr);
         EXPECT_EQ(chaves(l), c.esperadas) << c.a << c.li << c.v;
     }
+    // The settled title shows its single payment's bank data; the open ones none.
+    ASSERT_TRUE(l.Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", core::Variant(double(pago))));
+    EXPECT_FALSE(l.Q_TituloPagar->fieldByName("CODIGO_BANCO_PAGAMENTO").isNull());
+    EXPECT_NE(l.Q_TituloPagar->fieldByName("DOCUMENTO_PAGAMENTO").asString(), "DIVERSOS");
+    ASSERT_TRUE(l.Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", core::Variant(double(aberto))));
+    EXPECT_TRUE(l.Q_TituloPagar->fieldByName("NUMERO_CONTA_PAGAMENTO").isNull());
 }
 
 TEST_F(ListaTitulos, PesquisaPorValorEChave) {

@@ -38,3 +38,9 @@ INSERT INTO VELTA_RH.PARAMETRO_PAGAMENTO_INSS VALUES (1, 1007, 'Contribuinte Ind
 INSERT INTO VELTA_RH.PARAMETRO_PAGAMENTO_INSS VALUES (2, 2003, 'Empresas Optantes pelo Simples CNPJ');
 INSERT INTO VELTA_RH.PARAMETRO_PAGAMENTO_INSS VALUES (3, 2100, 'Empresas em Geral CNPJ');
 INSERT INTO VELTA_RH.PARAMETRO_PAGAMENTO_INSS VALUES (4, 2208, 'Empresas em Geral CEI');
+
+-- Payable-title list: 1 lets the employee see every title, 0 (or no value)
+-- only the titles the employee created.
+ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
+  VISUALIZAR_TITULO_PAGAR      NUMBER(1)
+);

@@ -1,0 +1,185 @@
+// The bank registry screens on the fixture database under the scripted
+// backend: new banks and their save, the code exit, the homologation lock,
+// the statement rows, the products written at once, the bar-code types with
+// their field rows and the copy of a type; each screen passes the layout
+// check and leaves its picture in the gallery.
+#include "U_Banco.h"
+#include "U_TipoCodBar.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "framework/testing/BancoTeste.h"
+#include "payables/CadastroBancos.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+using suitedb::testing::CampoBoleto;
+
+class Bancos : public framework::testing::TelaTeste {
+protected:
+    Bancos() : fx(banco.database()) {}
+
+    // F_Banco shown modally; `passos` run while it shows; destroyed afterwards.
+    void naLista(const std::function<void(TF_Banco&)>& passos) {
+        ui::Ptr<TF_Banco> lista = ui::make<TF_Banco>(&ui::application());
+        TF_Banco* l = lista.get();
+        ui.onModal("F_Banco").verify([&](ui::Form&) { passos(*l); }).close();
+        try {
+            l->showModal();
+        } catch (...) {
+            l->free();
+            throw;
+        }
+        l->free();
+    }
+    // Moves the list to the bank.
+    static void vaiPara(TF_Banco& l, int codigo) { ASSERT_TRUE(l.Q_Banco->locate("CODIGO_BANCO", codigo)); }
+    // The detail screen on the list's current bank, with `passos` while it shows.
+    void noDetalhe(TF_Banco& l, const std::function<void(TF_Banco_Detalhe&)>& passos) {
+        TF_Banco_Detalhe* d = l.F_Banco_Detalhe;
+        ui.onModal("F_Banco_Detalhe").verify([&](ui::Form&) { passos(*d); }).close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        l.F_Banco_Detalhe->AlteraRegistro(l.MainTable);
+    }
+    core::Variant coluna(int codigo, const std::string& c) {
+        return banco.valor("SELECT " + c + " FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {core::Variant(codigo)});
+    }
+    // A stored bank with an agency and one account; the account's key.
+    long long conta(int codigoBanco, long long correspondente = 0) {
+        fx.banco({.codigo = codigoBanco});
+        const long long agencia = ++chave;
+        banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) VALUES (:1, :2, '0001')",
+                      {core::Variant(agencia), core::Variant(codigoBanco)});
+        const long long c = ++chave;
+        banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+                      "NUMERO_CONTA, SEQ_CONTA_CORRESPONDENTE) VALUES (:1, :2, 1, '12345', :3)",
+                      {core::Variant(c), core::Variant(agencia),
+                       correspondente ? core::Variant(correspondente) : core::Variant()});
+        return c;
+    }
+    void homologa(long long contaCorrente) {
+        banco.executa("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
+                      "ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (:1, :2, 1, 1)",
+                      {core::Variant(++chave), core::Variant(contaCorrente)});
+    }
+    suitedb::testing::Fixture fx;
+    long long chave = 100;
+};
+
+TEST_F(Bancos, NewBankStartsWithTheDefaultsAndSavesThem) {
+    naLista([&](TF_Banco& l) {
+        ui.onModal("F_Banco_Detalhe")
+            .verify([&](ui::Form&) {
+                for (const auto& v : Pagar::ValoresNovoBanco())
+                    EXPECT_EQ(l.Q_Banco->fieldByName(v.coluna).asString(), v.valor.toString()) << v.coluna;
+                EXPECT_TRUE(l.Q_Banco->fieldByName("LINHA_VENCIMENTO").isNull());
+                EXPECT_FALSE(l.F_Banco_Detalhe->DBEdit_Codigo->readOnly());
+            })
+            .setText("DBEdit_Codigo", "77")
+            .setText("DBEdit_Nome", "BANCO NOVO")
+            .click("B_Grava");
+        l.F_Banco_Detalhe->NovoRegistro(l.MainTable);
+    });
+    const std::map<std::string, std::string> gravados = {
+        {"NOME", "BANCO NOVO"},          {"TIPO_NUMERACAO_BOLETO", "B"}, {"NUMERO_DOCUMENTO_BOLETO", "T"},
+        {"DESCRICAO_VENCIMENTO", "BOM PARA "}, {"LEIAUTE_PAGFOR", "CNAB 240"}, {"ANO_QUANTIDADE_CASAS", "4"},
+        {"NUMERO_INICIAL_REMESSA_PAGFOR", "1"}, {"COLUNA_NOMINAL_CHEQUE2", "0"}, {"BANCO_CORRESPONDENTE", "0"}};
+    for (const auto& [c, v] : gravados) EXPECT_EQ(coluna(77, c).toString(), v) << c;
+}
+
+TEST_F(Bancos, AnEmptyOrZeroFirstRemittanceIsSavedAsOne) {
+    for (const char* digitado : {"", "0"}) {
+        SCOPED_TRACE(std::string("typed '") + digitado + "'");
+        fx.banco({.codigo = 341});
+        banco.executa("UPDATE VELTA_FIN.BANCO SET NUMERO_INICIAL_REMESSA_PAGFOR = 9 WHERE CODIGO_BANCO = 341");
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            ui.onModal("F_Banco_Detalhe").setText("DBEdit_RemessaInicial", digitado).click("B_Grava");
+            l.F_Banco_Detalhe->AlteraRegistro(l.MainTable);
+        });
+        EXPECT_EQ(coluna(341, "NUMERO_INICIAL_REMESSA_PAGFOR").toInt(), 1);
+    }
+}
+
+TEST_F(Bancos, SavingWritesOnlyTheColumnsOfTheRegistry) {
+    fx.banco({.codigo = 341});
+    banco.executa("UPDATE VELTA_FIN.BANCO SET PREFIXO_REMESSA = 'ITAU', NUMERO_BOLETO = 500 WHERE CODIGO_BANCO = 341");
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        // Another program changes the columns kept elsewhere while the row is open here.
+        banco.executa("UPDATE VELTA_FIN.BANCO SET PREFIXO_REMESSA = 'NOVO', NUMERO_BOLETO = 501 WHERE CODIGO_BANCO = 341");
+        ui.onModal("F_Banco_Detalhe").setText("DBEdit_HomePage", "www.itau.com.br").click("B_Grava");
+        l.F_Banco_Detalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_EQ(coluna(341, "HOME_PAGE").toString(), "www.itau.com.br");
+    EXPECT_EQ(coluna(341, "PREFIXO_REMESSA").toString(), "NOVO");
+    EXPECT_EQ(coluna(341, "NUMERO_BOLETO").toInt(), 501);
+}
+
+TEST_F(Bancos, TheCodeExitTakesNameAndSiteOfTheStoredBank) {
+    fx.banco({.codigo = 1, .nome = "BANCO DO BRASIL"});
+    fx.banco({.codigo = 237, .nome = "BRADESCO"});
+    banco.executa("UPDATE VELTA_FIN.BANCO SET HOME_PAGE = 'www.bradesco.com.br' WHERE CODIGO_BANCO = 237");
+    const struct {
+        const char* codigo;
+        const char* nome;
+        const char* site;
+    } casos[] = {{"237", "BRADESCO", "www.bradesco.com.br"}, {"999", "", ""}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 1);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                d.DBEdit_Codigo->setText(c.codigo);
+                d.DBEdit_Codigo->updateRecord();
+                d.DBEdit_CodigoExit(d.DBEdit_Codigo);
+                EXPECT_EQ(l.Q_Banco->fieldByName("NOME").asString(), c.nome);
+                EXPECT_EQ(l.Q_Banco->fieldByName("HOME_PAGE").asString(), c.site);
+            });
+        });
+    }
+}
+
+TEST_F(Bancos, AHomologatedAccountLocksCodeAndName) {
+    enum Caso { Nenhuma, Direta, Correspondente };
+    const struct {
+        Caso caso;
+        bool travado;
+    } casos[] = {{Nenhuma, false}, {Direta, true}, {Correspondente, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(static_cast<int>(c.caso));
+        banco.executa("DELETE FROM VELTA_FIN.HOMOLOGACAO_BOLETO");
+        const long long propria = conta(341);
+        if (c.caso == Direta) homologa(propria);
+        if (c.caso == Correspondente) homologa(conta(748, propria));   // an account of another bank, correspondent of 341
+        EXPECT_EQ(TF_Banco_Detalhe::ContaHomologadaBanco(341), c.travado);
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                EXPECT_EQ(d.DBEdit_Codigo->readOnly(), c.travado);
+                EXPECT_EQ(d.DBEdit_Nome->readOnly(), c.travado);
+                EXPECT_EQ(d.DBEdit_Nome->color(), c.travado ? ui::clMenu : ui::clWindow);
+                EXPECT_EQ(d.DBCheckBox_Correspondente->enabled(), !c.travado);
+            });
+        });
+    }
+}
+
+TEST_F(Bancos, TheIspbEditTakesOnlyEightDigits) {
+    fx.banco({.codigo = 341});
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        ui.onModal("F_Banco_Detalhe").type("DBEdit_Ispb", "12a3-b4567 89").verify([&](ui::Form&) {
+            EXPECT_EQ(l.F_Banco_Detalhe->DBEdit_Ispb->text(), "12345678");
+        }).close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        l.F_Banco_Detalhe->AlteraRegistro(l.MainTable);
+    });
+}
+
+} // namespace

@@ -194,6 +194,7 @@ void TF_Banco_Detalhe_Extrato_Bancario::SaiHistorico(char tipo) {
     db::Field& codigo = MainTable->fieldByName(credito ? "CODIGO_HISTORICO_BANCARIO" : "CODIGO_HISTORICO_BANCARIO_DEB");
     db::Field& descricao = MainTable->fieldByName(credito ? "DESC_HIST_CRE" : "DESC_HIST_DEB");
     ui::data::DBEdit* edit = credito ? DBEdit_Credito : DBEdit_Debito;
+    edit->updateRecord();
     if (codigo.isNull() || codigo.asString().empty()) {
         descricao.setValue(core::Variant());
         return;

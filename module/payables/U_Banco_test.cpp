@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "framework/testing/BancoTeste.h"
 #include "payables/CadastroBancos.h"
 #include "suitedb/testing/fixture.h"
@@ -180,6 +181,147 @@ TEST_F(Bancos, TheIspbEditTakesOnlyEightDigits) {
         ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
         l.F_Banco_Detalhe->AlteraRegistro(l.MainTable);
     });
+}
+
+// ---- statement rows
+
+class Extrato : public Bancos {
+protected:
+    void SetUp() override {
+        fx.banco({.codigo = 341});
+        banco.executa("INSERT INTO VELTA_FIN.HISTORICO_BANCARIO VALUES (10, 'DEPOSITO EM CONTA', 1)");
+        banco.executa("INSERT INTO VELTA_FIN.HISTORICO_BANCARIO VALUES (20, 'TARIFA DOC', 3)");
+    }
+};
+
+TEST_F(Extrato, EachRefusalOfAStatementRowKeepsItInEdit) {
+    const struct {
+        const char* descricao;
+        const char* credito;
+        const char* debito;
+        const char* mensagem;
+    } casos[] = {
+        {"DEP", "99", "", "Histórico Bancário Inexistente."},
+        {"DEP", "20", "", "Histórico Bancário não é do tipo 'Crédito'."},
+        {"DEP", "", "10", "Histórico Bancário não é do tipo 'Débito'."},
+        {"", "10", "20", "Campo descrição precisa ser preenchido."},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.mensagem);
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                ui.onModal("F_Banco_Detalhe_Extrato_Bancario")
+                    .setText("DBEdit_Descricao", c.descricao)
+                    .setText("DBEdit_Credito", c.credito)
+                    .setText("DBEdit_Debito", c.debito)
+                    .click("B_Grava")
+                    .verify([&](ui::Form&) { EXPECT_EQ(d.Q_HistConcBanco->state(), db::DataSetState::Insert); })
+                    .close();
+                ui.onMessage(c.mensagem).answer(ui::mrOk).always();
+                d.ChamaExtrato(0);
+            });
+        });
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.HISTORICO_CONCILIACAO_EXTRATO"), 0);
+    }
+}
+
+TEST_F(Extrato, AValidRowIsStoredWithItsDefaultsAndDescriptions) {
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onModal("F_Banco_Detalhe_Extrato_Bancario")
+                .type("DBEdit_Descricao", "dep dinheiro")
+                .setText("DBEdit_Credito", "10")
+                .setText("DBEdit_Debito", "20")
+                .focus("DBEdit_Descricao")
+                .verify([&](ui::Form&) {
+                    EXPECT_EQ(d.Q_HistConcBanco->fieldByName("DESC_HIST_CRE").asString(), "DEPOSITO EM CONTA");
+                    EXPECT_EQ(d.Q_HistConcBanco->fieldByName("DESC_HIST_DEB").asString(), "TARIFA DOC");
+                })
+                .click("B_Grava");
+            d.ChamaExtrato(0);
+        });
+    });
+    EXPECT_EQ(banco.valor("SELECT HISTORICO_CORRESPONDENTE || '/' || CODIGO_BANCO || '/' || ATUALIZA_EXTRATO || '/' || "
+                          "FORMA_BUSCA_HIST_BANCARIO FROM VELTA_FIN.HISTORICO_CONCILIACAO_EXTRATO")
+                  .toString(),
+              "DEP DINHEIRO/341/1/0");
+}
+
+// ---- financial products
+
+class Produtos : public Bancos {
+protected:
+    void SetUp() override {
+        fx.banco({.codigo = 341});
+        banco.executa("INSERT INTO VELTA_FIN.PRODUTO_FINANCEIRO VALUES (1, 'CDB')");
+        banco.executa("INSERT INTO VELTA_FIN.PRODUTO_FINANCEIRO VALUES (2, 'FUNDO DI')");
+    }
+    int vinculos() { return banco.conta("SELECT COUNT(*) FROM VELTA_FIN.BANCO_PRODUTO_FINANCEIRO WHERE CODIGO_BANCO = 341"); }
+};
+
+TEST_F(Produtos, AddedAndRemovedAtOnceAndKeptAfterACancelledBankEdit) {
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onModal("F_PesquisaGlobal5").click("B_OK");
+            d.AdicionaProduto();
+            EXPECT_EQ(vinculos(), 1);
+            ui.onModal("F_PesquisaGlobal5").click("B_Cancela");
+            d.AdicionaProduto();
+            EXPECT_EQ(vinculos(), 1);
+            EXPECT_EQ(d.Q_ProdutoFinanceiro->recordCount(), 1);
+            EXPECT_EQ(d.Q_ProdutoFinanceiro->fieldByName("DESCRICAO").asString(), "CDB");
+            // The bank's own edit is then given up.
+            l.Q_Banco->fieldByName("NOME").setAsString("OUTRO NOME");
+        });
+    });
+    EXPECT_EQ(vinculos(), 1);
+    EXPECT_EQ(coluna(341, "NOME").toString(), "BANCO 341");
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ASSERT_EQ(d.Q_ProdutoFinanceiro->recordCount(), 1);
+            ui.onMessage("Deseja excluir o registro ?").answer(ui::mrYes);
+            d.ExcluiProduto();
+            EXPECT_EQ(vinculos(), 0);
+        });
+    });
+}
+
+TEST_F(Produtos, TheSearchOffersOnlyProductsNotYetLinked) {
+    banco.executa("INSERT INTO VELTA_FIN.BANCO_PRODUTO_FINANCEIRO VALUES (50, 1, 341, 'CDB')");
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onModal("F_PesquisaGlobal5").click("B_OK");
+            d.AdicionaProduto();
+        });
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.BANCO_PRODUTO_FINANCEIRO WHERE ID_PRODUTO_FINANCEIRO = 2"), 1);
+    EXPECT_EQ(vinculos(), 2);
+}
+
+TEST_F(Produtos, WritesAtOnceAreRefusedWithoutTheRights) {
+    banco.executa("INSERT INTO VELTA_FIN.BANCO_PRODUTO_FINANCEIRO VALUES (50, 1, 341, 'CDB')");
+    fx.tipoCodBar(341, "BOLETO", false, {{.nomeCampo = "NOSSO_NUMERO"}});
+    banco.direitos("F_Banco", 0, 1, 1);
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onMessage("Atenção! Você não tem permissão para alterar registros nesta tela.").answer(ui::mrOk);
+            EXPECT_THROW(d.AdicionaProduto(), core::Abort);
+            ui.onMessage("Deseja excluir o registro ?").answer(ui::mrYes);
+            ui.onMessage("Atenção! Você não tem permissão para excluir registros nesta tela.").answer(ui::mrOk);
+            EXPECT_THROW(d.ExcluiProduto(), core::Abort);
+            ui.onMessageContaining("Existem registros de campos").answer(ui::mrYes);
+            ui.onMessage("Atenção! Você não tem permissão para excluir registros nesta tela.").answer(ui::mrOk);
+            EXPECT_THROW(d.ExcluiTipo(), core::Abort);
+        });
+    });
+    EXPECT_EQ(vinculos(), 1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO"), 1);
 }
 
 } // namespace

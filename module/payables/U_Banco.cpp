@@ -678,9 +678,11 @@ void TF_Banco_Detalhe::FormShow(ui::Component* Sender) {
 
 void TF_Banco_Detalhe::GravaBancoAntes() {
     if (!MainTable || !editando(*MainTable)) return;
+    const bool novo = MainTable->state() == db::DataSetState::Insert;
     Grava();
     if (MainTable->state() == db::DataSetState::Browse) MainTable->edit();
-    AbreDependentes();
+    // A bank just inserted has its code now: its rows are read for it.
+    if (novo) AbreDependentes();
 }
 
 // ---- types

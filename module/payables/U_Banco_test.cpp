@@ -324,4 +324,216 @@ TEST_F(Produtos, WritesAtOnceAreRefusedWithoutTheRights) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO"), 1);
 }
 
+// ---- bar-code types and field rows
+
+class Tipos : public Bancos {
+protected:
+    void SetUp() override {
+        padrao = fx.tipoCodBar(341, "PADRAO", true, {});
+        outro = fx.tipoCodBar(341, "OUTRO", false,
+                              {{.tipo = 0, .ordem = 1, .nomeCampo = "NOSSO_NUMERO", .posicao = 1, .tamanho = 8},
+                               {.tipo = 0, .ordem = 2, .nomeCampo = "VALOR_DOCUMENTO", .posicao = 9, .tamanho = 10},
+                               {.tipo = 1, .ordem = 7, .nomeCampo = "CAMPO_LIVRE", .posicao = 1, .tamanho = 5}});
+        fx.banco({.codigo = 237, .nome = "BRADESCO"});
+    }
+    int padraoDe(long long tipo) {
+        return banco.valor("SELECT NVL(CODIGO_BARRA_PADRAO, 0) FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1",
+                           {core::Variant(tipo)})
+            .toInt();
+    }
+    // The type screen on the type, with `passos` while it shows.
+    void noTipo(long long tipo, const std::function<void(TF_Banco_Detalhe&, TF_TipoCodBar&)>& passos) {
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", tipo));
+                ui.onModal("F_TipoCodBar").verify([&](ui::Form&) { passos(d, *d.F_TipoCodBar); }).close();
+                d.ModificaTipo();
+            });
+        });
+    }
+    int campos(long long tipo) {
+        return banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :1", {core::Variant(tipo)});
+    }
+    long long padrao = 0, outro = 0;
+};
+
+TEST_F(Tipos, ASecondDefaultIsRefusedUnmarkThenMarkIsAccepted) {
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+            ui.onModal("F_TipoCodBar").check("DBCheckBox_Padrao").click("B_Grava").close();
+            ui.onMessage("Operação não permitida! Já existe um Tipo de Codigo de Barras Padrão para este Banco.")
+                .answer(ui::mrOk);
+            d.ModificaTipo();
+            EXPECT_EQ(padraoDe(outro), 0);
+            ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", padrao));
+            ui.onModal("F_TipoCodBar").check("DBCheckBox_Padrao", false).click("B_Grava");
+            d.ModificaTipo();
+            ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+            ui.onModal("F_TipoCodBar").check("DBCheckBox_Padrao").click("B_Grava");
+            d.ModificaTipo();
+        });
+    });
+    EXPECT_EQ(padraoDe(padrao), 0);
+    EXPECT_EQ(padraoDe(outro), 1);
+}
+
+TEST_F(Tipos, ANewTypeStartsNotDefaultForTheBank) {
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onModal("F_TipoCodBar").setText("DBEdit_Descricao", "NOVO TIPO").click("B_Grava");
+            d.AdicionaTipo();
+        });
+    });
+    EXPECT_EQ(banco.valor("SELECT CODIGO_BANCO || '/' || CODIGO_BARRA_PADRAO FROM VELTA_FIN.TIPO_CODBAR "
+                          "WHERE DESCRICAO = 'NOVO TIPO'")
+                  .toString(),
+              "341/0");
+}
+
+TEST_F(Tipos, ANewFieldRowTakesTheNextBarCodeOrderWhateverItsTipoBecomes) {
+    noTipo(outro, [&](TF_Banco_Detalhe&, TF_TipoCodBar& t) {
+        EXPECT_EQ(t.Q_Config_Boleto->recordCount(), 3);
+        ui.onModal("F_Config_Boleto")
+            .verify([&](ui::Form&) { EXPECT_EQ(t.Q_Config_Boleto->fieldByName("ORDEM").asInteger(), 3); })
+            .run([&](ui::Form&) { t.Q_Config_Boleto->fieldByName("TIPO").setAsInteger(1); })
+            .verify([&](ui::Form&) { EXPECT_EQ(t.Q_Config_Boleto->fieldByName("ORDEM").asInteger(), 3); })
+            .setText("DBEdit_NomeCampo", "CARTEIRA")
+            .focus("DBEdit_Posicao")
+            .verify([&](ui::Form&) { EXPECT_EQ(t.Q_Config_Boleto->fieldByName("DESCRICAO").asString(), "CARTEIRA"); })
+            .setText("DBEdit_Posicao", "20")
+            .setText("DBEdit_Tamanho", "3")
+            .click("B_Grava");
+        t.ChamaCadastroConfigBoleto(t.B_Adiciona);
+        EXPECT_EQ(t.Q_Config_Boleto->recordCount(), 4);
+    });
+    EXPECT_EQ(banco.valor("SELECT TIPO || '/' || ORDEM FROM VELTA_FIN.CONFIG_BOLETO WHERE NOME_CAMPO = 'CARTEIRA'")
+                  .toString(),
+              "1/3");
+}
+
+TEST_F(Tipos, ColumnNamesAreCheckedExactlyAgainstTheCatalogue) {
+    const struct {
+        const char* nome;
+        bool valido;
+    } casos[] = {{"NOSSO_NUMERO", true},         {"VALOR_DOCUMENTO", true},
+                 {"nosso_numero", false},        {"Nosso_Numero", false},
+                 {"NAO_EXISTE", false},          {"", false},
+                 {"NOSSO_NUMERO' OR '1'='1", false},
+                 {"ID_TITULO_PAGAR_MODALIDADE", false}, {"SEQUENCIAL_TITULO_PAGAR", false},
+                 {"CODIGO_BANCO_MODALIDADE", false},    {"MODALIDADE_PAGAMENTO", false}};
+    for (const auto& c : casos) EXPECT_EQ(NomeCampoValido(c.nome), c.valido) << c.nome;
+}
+
+TEST_F(Tipos, ARefusedColumnNameKeepsTheRowUnsaved) {
+    for (const char* nome : {"carteira", "MODALIDADE_PAGAMENTO"}) {
+        SCOPED_TRACE(nome);
+        noTipo(outro, [&](TF_Banco_Detalhe&, TF_TipoCodBar& t) {
+            ui.onModal("F_Config_Boleto")
+                .setText("DBEdit_NomeCampo", nome)
+                .setText("DBEdit_Posicao", "20")
+                .setText("DBEdit_Tamanho", "3")
+                .click("B_Grava")
+                .verify([&](ui::Form&) {
+                    EXPECT_EQ(t.Q_Config_Boleto->state(), db::DataSetState::Insert);
+                    EXPECT_EQ(t.Q_Config_Boleto->fieldByName("NOME_CAMPO").asString(), nome);
+                })
+                .close();
+            ui.onMessage("Nome de Campo Inválido!").answer(ui::mrOk).always();
+            t.ChamaCadastroConfigBoleto(t.B_Adiciona);
+        });
+        EXPECT_EQ(campos(outro), 3);
+    }
+}
+
+TEST_F(Tipos, DeletingATypeAsksForItsRowsFirst) {
+    const struct {
+        ui::ModalResult campos, tipo;
+        int camposDepois;
+        bool tipoExiste;
+    } casos[] = {{ui::mrNo, ui::mrNone, 3, true}, {ui::mrYes, ui::mrNo, 0, true}};
+    for (const auto& c : casos) {
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+                ui.onMessage("Existem registros de campos para esse tipo de CodBar.\rDeseja excluir eles para poder "
+                             "continuar?")
+                    .answer(c.campos);
+                if (c.tipo != ui::mrNone) ui.onMessage("Deseja excluir registro?").answer(c.tipo);
+                d.ExcluiTipo();
+            });
+        });
+        EXPECT_EQ(campos(outro), c.camposDepois);
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1",
+                              {core::Variant(outro)}),
+                  c.tipoExiste ? 1 : 0);
+    }
+    // Without rows the type goes after its own confirmation.
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+            ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+            d.ExcluiTipo();
+        });
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1", {core::Variant(outro)}), 0);
+}
+
+TEST_F(Tipos, CopiesToTheOwnBankAndToAMissingOne) {
+    const struct {
+        const char* destino;
+        const char* aviso;
+        int tipos341, tipos237;
+    } casos[] = {{"999", "Banco Destino informado (999) não encontrado !\nInforme um Banco válido!", 2, 0},
+                 {"341", nullptr, 3, 0},
+                 {"237", nullptr, 3, 1}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.destino);
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+                ui.onModal("F_Copia_Config_Boleto").setText("E_BancoDestino", c.destino).click("B_OK");
+                if (c.aviso) ui.onMessage(c.aviso).answer(ui::mrOk);
+                d.CopiaTipo();
+                EXPECT_EQ(d.Q_TipoCodBar->fieldByName("ID_TIPO_CODBAR").asLargeInt(), outro);
+            });
+        });
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 341"), c.tipos341);
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"), c.tipos237);
+    }
+    // Each copy is a non-default type with the source's rows, the destination bank filled in.
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE DESCRICAO = 'OUTRO' AND "
+                          "CODIGO_BARRA_PADRAO IS NULL"),
+              2);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO C, VELTA_FIN.TIPO_CODBAR T WHERE "
+                          "T.ID_TIPO_CODBAR = C.ID_TIPO_CODBAR AND T.ID_TIPO_CODBAR <> :1 AND C.CODIGO_BANCO = T.CODIGO_BANCO "
+                          "AND T.DESCRICAO = 'OUTRO'",
+                          {core::Variant(outro)}),
+              6);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO WHERE NOME_CAMPO = 'CAMPO_LIVRE' AND TIPO = 1 "
+                          "AND ORDEM = 7 AND POSICAO = 1 AND TAMANHO = 5"),
+              3);
+}
+
+TEST_F(Tipos, AFailingCopyLeavesNothing) {
+    banco.executa("DROP SEQUENCE VELTA_FIN.SQ_CONFIG_BOLETO");
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+            ui.onModal("F_Copia_Config_Boleto").setText("E_BancoDestino", "237").click("B_OK");
+            ui.onMessageContaining("Problemas ao Copiar Tipo. Processo Cancelado!\n\n").answer(ui::mrOk);
+            d.CopiaTipo();
+        });
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 237"), 0);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO"), 3);
+}
+
 } // namespace

@@ -317,6 +317,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     : TF_DetailGrid2(AOwner), fonte_(fonte) {
     setName("F_Banco_Detalhe");
     setCaption("Detalhes do Banco");
+    setBorderStyle(ui::BorderStyle::Single);
     setClientWidth(660);
     setClientHeight(430);
 
@@ -327,10 +328,10 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     cab->setBevelOuter(ui::BevelCut::None);
     DBEdit_Codigo = campo(this, cab, "DBEdit_Codigo", "Banco", fonte, "CODIGO_BANCO", 8, 4, 70);
     DBEdit_Nome = campo(this, cab, "DBEdit_Nome", "Nome", fonte, "NOME", 86, 4, 250);
-    DBEdit_HomePage = campo(this, cab, "DBEdit_HomePage", "Página Web", fonte, "HOME_PAGE", 344, 4, 170);
+    DBEdit_HomePage = campo(this, cab, "DBEdit_HomePage", "Página Web", fonte, "HOME_PAGE", 344, 4, 150);
     DBCheckBox_Correspondente =
         construcao::Cria<ui::data::DBCheckBox>(this, cab, "DBCheckBox_Correspondente", "Banco Correspondente");
-    DBCheckBox_Correspondente->setBounds(522, 22, 134, 17);
+    DBCheckBox_Correspondente->setBounds(500, 22, 156, 17);
     DBCheckBox_Correspondente->setValueChecked("1");
     DBCheckBox_Correspondente->setValueUnchecked("0");
     DBCheckBox_Correspondente->setDataSource(fonte);
@@ -357,13 +358,13 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     DBEdit_Retorno =
         campo(this, pe, "DBEdit_Retorno", "Processa Retorno", fonte, "RETORNO_PAGAMENTO_ELETRONICO", 8, 52, 300);
     for (ui::data::DBEdit* e : {DBEdit_Remessa, DBEdit_Retorno}) e->setCharCase(ui::CharCase::LowerCase);
-    rotulo(this, pe, "Label_Leiaute", "Leiaute", 320, 8, 120);
+    rotulo(this, pe, "Label_Leiaute", "Leiaute", 340, 8, 120);
     DBComboBox_Leiaute = construcao::Cria<ui::data::DBComboBox>(this, pe, "DBComboBox_Leiaute");
-    DBComboBox_Leiaute->setBounds(320, 24, 120, 21);
+    DBComboBox_Leiaute->setBounds(340, 24, 120, 21);
     for (const std::string& l : Pagar::LeiautesPagamentoEletronico()) DBComboBox_Leiaute->items().add(l);
     DBComboBox_Leiaute->setDataSource(fonte);
     DBComboBox_Leiaute->setDataField("LEIAUTE_PAGFOR");
-    DBEdit_Ispb = campo(this, pe, "DBEdit_Ispb", "Codigo ISPB", fonte, "CODIGO_ISPB", 320, 52, 120);
+    DBEdit_Ispb = campo(this, pe, "DBEdit_Ispb", "Codigo ISPB", fonte, "CODIGO_ISPB", 340, 52, 120);
     DBEdit_Ispb->setMaxLength(8);
     DBEdit_Ispb->OnKeyPress = [this](ui::Component*, ui::KeyChar& k) {
         const char c = k < 128 ? static_cast<char>(k) : '\0';
@@ -374,11 +375,11 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     DBEdit_Versao->setMaxLength(3);
     DBEdit_Versao->setCharCase(ui::CharCase::LowerCase);
     DBEdit_Densidade = campo(this, pe, "DBEdit_Densidade", "Densidade Gravação Remessa", fonte,
-                             "DENSIDADE_GRAVACAO_PAGFOR", 160, 96, 148);
+                             "DENSIDADE_GRAVACAO_PAGFOR", 156, 96, 176);
     DBEdit_Densidade->setMaxLength(5);
     DBEdit_Densidade->setCharCase(ui::CharCase::LowerCase);
     DBEdit_RemessaInicial = campo(this, pe, "DBEdit_RemessaInicial", "Número Inícial Remessa", fonte,
-                                  "NUMERO_INICIAL_REMESSA_PAGFOR", 320, 96, 140);
+                                  "NUMERO_INICIAL_REMESSA_PAGFOR", 340, 96, 140);
     DBEdit_RemessaInicial->setMaxLength(5);
     DBEdit_RemessaInicial->setCharCase(ui::CharCase::UpperCase);
 

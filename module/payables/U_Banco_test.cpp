@@ -536,4 +536,118 @@ TEST_F(Tipos, AFailingCopyLeavesNothing) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.CONFIG_BOLETO"), 3);
 }
 
+// ---- the screens as the user sees them
+
+TEST_F(Tipos, AddingATypeToABankBeingInsertedSavesTheBankFirst) {
+    naLista([&](TF_Banco& l) {
+        ui.onModal("F_Banco_Detalhe")
+            .setText("DBEdit_Codigo", "104")
+            .setText("DBEdit_Nome", "CAIXA")
+            .run([&](ui::Form&) {
+                ui.onModal("F_TipoCodBar").setText("DBEdit_Descricao", "ARRECADACAO").click("B_Grava");
+                l.F_Banco_Detalhe->AdicionaTipo();
+                EXPECT_EQ(l.Q_Banco->state(), db::DataSetState::Edit);
+                EXPECT_EQ(l.F_Banco_Detalhe->Q_TipoCodBar->recordCount(), 1);
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        l.F_Banco_Detalhe->NovoRegistro(l.MainTable);
+    });
+    EXPECT_EQ(coluna(104, "NOME").toString(), "CAIXA");
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR WHERE CODIGO_BANCO = 104"), 1);
+}
+
+TEST_F(Tipos, GalleryOfTheRegistryScreens) {
+    fx.banco({.codigo = 1, .nome = "BANCO DO BRASIL S.A."});
+    fx.banco({.codigo = 237, .nome = "BRADESCO"});
+    banco.executa("UPDATE VELTA_FIN.BANCO SET HOME_PAGE = 'www.' || CODIGO_BANCO || '.com.br', CODIGO_ISPB = '60746948', "
+                  "REMESSA_PAGAMENTO_ELETRONICO = 'c:\\remessa', RETORNO_PAGAMENTO_ELETRONICO = 'c:\\retorno'");
+    banco.executa("INSERT INTO VELTA_FIN.HISTORICO_BANCARIO VALUES (10, 'DEPOSITO EM CONTA', 1)");
+    banco.executa("INSERT INTO VELTA_FIN.HISTORICO_BANCARIO VALUES (20, 'TARIFA DOC', 3)");
+    banco.executa("INSERT INTO VELTA_FIN.HISTORICO_CONCILIACAO_EXTRATO VALUES (1, 341, 'DEP DINHEIRO', 10, 20, 1, 0)");
+    banco.executa("INSERT INTO VELTA_FIN.HISTORICO_CONCILIACAO_EXTRATO VALUES (2, 341, 'TAR DOC', NULL, 20, 1, 1)");
+    banco.executa("INSERT INTO VELTA_FIN.PRODUTO_FINANCEIRO VALUES (1, 'CDB')");
+    banco.executa("INSERT INTO VELTA_FIN.BANCO_PRODUTO_FINANCEIRO VALUES (50, 1, 341, 'CDB')");
+    auto confere = [](ui::Form& f, const std::string& foto = {}) { EXPECT_TRUE(ui::testing::screenLooksRight(f, foto)); };
+    naLista([&](TF_Banco& l) {
+        confere(l);
+        vaiPara(l, 341);
+        TF_Banco_Detalhe& d = *l.F_Banco_Detalhe;
+        l.Q_Banco->edit();
+        d.MainTable = l.Q_Banco;
+        d.AbreDependentes();
+        const struct {
+            ui::TabSheet* aba;
+            const char* foto;
+        } abas[] = {{d.TS_PagamentoEletronico, "TF_Banco_Detalhe"},
+                    {d.TS_Cheque, "TF_Banco_Detalhe_Cheque"},
+                    {d.TS_TipoCodBar, "TF_Banco_Detalhe_TiposCodigoBarra"},
+                    {d.TS_Extrato, "TF_Banco_Detalhe_ExtratoBancario"},
+                    {d.TS_Produtos, "TF_Banco_Detalhe_ProdutosFinanceiros"}};
+        for (const auto& a : abas) {
+            d.PageControl1->setActivePage(a.aba);
+            confere(d, a.foto);
+        }
+        // The default type's row is drawn in blue, the others in black.
+        ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", padrao));
+        EXPECT_EQ(d.Grid_TipoCodBar->drawCell(1, 1).font.color, ui::clBlue);
+        EXPECT_EQ(d.Grid_TipoCodBar->drawCell(2, 1).font.color, ui::clBlack);
+
+        d.F_Extrato->MainTable = d.Q_HistConcBanco;
+        confere(*d.F_Extrato);
+        ASSERT_TRUE(d.Q_TipoCodBar->locate("ID_TIPO_CODBAR", outro));
+        TF_TipoCodBar& t = *d.F_TipoCodBar;
+        t.MainTable = d.Q_TipoCodBar;
+        t.AbreCampos();
+        confere(t);
+        t.F_Config_Boleto->MainTable = t.Q_Config_Boleto;
+        confere(*t.F_Config_Boleto);
+        ui::Ptr<TF_Copia_Config_Boleto> copia = ui::make<TF_Copia_Config_Boleto>(&d);
+        copia->Label_BancoOrigem->setCaption("341 - BANCO 341");
+        copia->Label_TipoOrigem->setCaption(std::to_string(outro) + " - OUTRO");
+        copia->E_BancoDestino->setText("237");
+        copia->E_BancoDestinoExit(nullptr);
+        EXPECT_EQ(copia->Label_NomeDestino->caption(), "BRADESCO");
+        confere(*copia);
+        copia->free();
+        std::vector<ui::Ptr<TF_Detalhe_Banco_Cheque>> dialogos = {
+            ui::make<TF_Detalhe_Banco_Cheque_Valores>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Extenso>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Extenso2>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Nominal>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Data>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Vencimento>(&d, l.DS_Banco),
+            ui::make<TF_Detalhe_Banco_Cheque_Ano>(&d, l.DS_Banco)};
+        for (auto& c : dialogos) {
+            c->FormShow(c.get());
+            confere(*c);
+            c->free();
+        }
+        l.Q_Banco->cancel();
+    });
+}
+
+TEST_F(Bancos, AChequeDialogWritesItsPositionsIntoTheBankRow) {
+    fx.banco({.codigo = 341});
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui.onModal("F_Detalhe_Banco_Cheque_Ano")
+                .verify([](ui::Form& f) {
+                    auto& a = static_cast<TF_Detalhe_Banco_Cheque_Ano&>(f);
+                    ASSERT_EQ(a.RG_Casas->items().count(), 2);
+                    EXPECT_EQ(a.RG_Casas->items()[0], "4 - AAAA");
+                    EXPECT_EQ(a.RG_Casas->items()[1], "2 - AA");
+                })
+                .type("SpinEdit_Linha", "12")
+                .type("SpinEdit_Coluna", "40")
+                .click("B_Sair");
+            d.B_Ano->click();
+            EXPECT_EQ(l.Q_Banco->fieldByName("LINHA_ANO").asInteger(), 12);
+            EXPECT_EQ(l.Q_Banco->fieldByName("COLUNA_ANO").asInteger(), 40);
+            EXPECT_EQ(d.findComponent("F_Detalhe_Banco_Cheque_Ano"), nullptr);   // released after the show
+        });
+    });
+}
+
 } // namespace

@@ -75,7 +75,7 @@ bool NomeCampoValido(const std::string& nome) {
 TF_Config_Boleto::TF_Config_Boleto(ui::Component* AOwner, db::DataSource* fonte) : TF_DetailGrid2(AOwner) {
     setName("F_Config_Boleto");
     setCaption("Detalhes Pagamento Eletrônico");
-    setClientWidth(420);
+    setClientWidth(430);
     setClientHeight(200);
     ui::Panel* p = painel(this, this, "Panel_Campos", ui::Align::Client, 0);
     DBEdit_Ordem = campo(this, p, "DBEdit_Ordem", "Ordem", fonte, "ORDEM", 8, 6, 60);
@@ -87,7 +87,7 @@ TF_Config_Boleto::TF_Config_Boleto(ui::Component* AOwner, db::DataSource* fonte)
     DBEdit_Posicao = campo(this, p, "DBEdit_Posicao", "Posição", fonte, "POSICAO", 8, 94, 80);
     DBEdit_Tamanho = campo(this, p, "DBEdit_Tamanho", "Tamanho", fonte, "TAMANHO", 96, 94, 80);
     DBRadioGroup_Tipo = construcao::Cria<ui::data::DBRadioGroup>(this, p, "DBRadioGroup_Tipo", " Tipo ");
-    DBRadioGroup_Tipo->setBounds(184, 92, 220, 44);
+    DBRadioGroup_Tipo->setBounds(184, 92, 236, 44);
     DBRadioGroup_Tipo->setColumns(2);
     DBRadioGroup_Tipo->items().add("Código Barra");
     DBRadioGroup_Tipo->items().add("Linha Digitável");

@@ -466,8 +466,8 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     };
     ui::Panel* barra = nullptr;
     Grid_TipoCodBar = gradeComBotoes(this, TS_TipoCodBar, "Grid_TipoCodBar", DS_TipoCodBar, barra);
-    Grid_TipoCodBar->addColumn("ID_TIPO_CODBAR", "Código");
-    Grid_TipoCodBar->addColumn("DESCRICAO", "Descrição");
+    Grid_TipoCodBar->addColumn("ID_TIPO_CODBAR", "Código")->setWidth(70);
+    Grid_TipoCodBar->addColumn("DESCRICAO", "Descrição")->setWidth(400);
     B_AdicionaTipo = botao(this, barra, "B_AdicionaTipo", "&Adiciona", 4, 4);
     B_ModificaTipo = botao(this, barra, "B_ModificaTipo", "&Modifica", 88, 4);
     B_ExcluiTipo = botao(this, barra, "B_ExcluiTipo", "&Exclui", 172, 4);
@@ -479,7 +479,8 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     Grid_TipoCodBar->OnDrawColumnCell = [this](ui::Component*, const ui::data::Rect& r, int col, ui::data::Column* c,
                                                ui::data::GridDrawState st) {
         ui::data::Canvas& canvas = Grid_TipoCodBar->canvas();
-        if (ui::data::has(st, ui::data::GridDrawState::Selected)) canvas.font.color = ui::clWhite;
+        if (ui::data::has(st, ui::data::GridDrawState::Selected) && Grid_TipoCodBar->focused())
+            canvas.font.color = ui::clWhite;
         else if (Q_TipoCodBar->active() && !Q_TipoCodBar->isEmpty())
             canvas.font.color = inteiro(Q_TipoCodBar->findField("CODIGO_BARRA_PADRAO")) == 1 ? ui::clBlue : ui::clBlack;
         Grid_TipoCodBar->defaultDrawColumnCell(r, col, c, st);
@@ -556,11 +557,11 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
         }
     };
     Grid_Extrato = gradeComBotoes(this, TS_Extrato, "Grid_Extrato", DS_HistConcBanco, barra);
-    Grid_Extrato->addColumn("HISTORICO_CORRESPONDENTE", "Descrição Extrato");
-    Grid_Extrato->addColumn("CODIGO_HISTORICO_BANCARIO", "Histórico Crédito");
-    Grid_Extrato->addColumn("DESC_HIST_CRE", "Descrição");
-    Grid_Extrato->addColumn("CODIGO_HISTORICO_BANCARIO_DEB", "Histórico Débito");
-    Grid_Extrato->addColumn("DESC_HIST_DEB", "Descrição");
+    Grid_Extrato->addColumn("HISTORICO_CORRESPONDENTE", "Descrição Extrato")->setWidth(150);
+    Grid_Extrato->addColumn("CODIGO_HISTORICO_BANCARIO", "Histórico Crédito")->setWidth(100);
+    Grid_Extrato->addColumn("DESC_HIST_CRE", "Descrição")->setWidth(140);
+    Grid_Extrato->addColumn("CODIGO_HISTORICO_BANCARIO_DEB", "Histórico Débito")->setWidth(100);
+    Grid_Extrato->addColumn("DESC_HIST_DEB", "Descrição")->setWidth(140);
     B_AdicionaExtrato = botao(this, barra, "B_AdicionaExtrato", "&Adiciona", 4, 4);
     B_ModificaExtrato = botao(this, barra, "B_ModificaExtrato", "&Modifica", 88, 4);
     B_ExcluiExtrato = botao(this, barra, "B_ExcluiExtrato", "&Exclui", 172, 4);
@@ -591,8 +592,8 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     dProd_ = std::make_unique<db::DataSource>("DS_ProdutoFinanceiro", Q_ProdutoFinanceiro);
     DS_ProdutoFinanceiro = dProd_.get();
     Grid_Produtos = gradeComBotoes(this, TS_Produtos, "Grid_Produtos", DS_ProdutoFinanceiro, barra);
-    Grid_Produtos->addColumn("ID_PRODUTO_FINANCEIRO", "Código");
-    Grid_Produtos->addColumn("DESCRICAO", "Descrição");
+    Grid_Produtos->addColumn("ID_PRODUTO_FINANCEIRO", "Código")->setWidth(70);
+    Grid_Produtos->addColumn("DESCRICAO", "Descrição")->setWidth(400);
     B_AdicionaProduto = botao(this, barra, "B_AdicionaProduto", "&Adiciona", 4, 4);
     B_ExcluiProduto = botao(this, barra, "B_ExcluiProduto", "&Exclui", 88, 4);
     B_AdicionaProduto->OnClick = [this](ui::Component*) { AdicionaProduto(); };
@@ -860,9 +861,9 @@ TF_Banco::TF_Banco(ui::Component* AOwner) : TF_EntryGrid2(AOwner) {
     DBGrid1->setAlign(ui::Align::Client);
     DBGrid1->setDataSource(DS_Banco);
     DBGrid1->setReadOnly(true);
-    DBGrid1->addColumn("CODIGO_BANCO", "Código");
-    DBGrid1->addColumn("NOME", "Nome");
-    DBGrid1->addColumn("HOME_PAGE", "Home Page");
+    DBGrid1->addColumn("CODIGO_BANCO", "Código")->setWidth(60);
+    DBGrid1->addColumn("NOME", "Nome")->setWidth(260);
+    DBGrid1->addColumn("HOME_PAGE", "Home Page")->setWidth(200);
     DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OnCliqueTitulo(c); };
     DBGrid1->OnDblClick = [this](ui::Component* s) { B_AlteraClick(s); };
     Grid = DBGrid1;

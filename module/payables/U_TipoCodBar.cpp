@@ -215,12 +215,12 @@ TF_TipoCodBar::TF_TipoCodBar(ui::Component* AOwner, db::DataSource* fonte) : TF_
     Grid_Campos->setAlign(ui::Align::Client);
     Grid_Campos->setDataSource(DS_Config_Boleto);
     Grid_Campos->setReadOnly(true);
-    Grid_Campos->addColumn("DESCRICAO_TIPO", "Tipo");
-    Grid_Campos->addColumn("ORDEM", "Ordem");
-    Grid_Campos->addColumn("NOME_CAMPO", "Campo");
-    Grid_Campos->addColumn("DESCRICAO", "Descrição Campo");
-    Grid_Campos->addColumn("POSICAO", "Posição");
-    Grid_Campos->addColumn("TAMANHO", "Tamanho");
+    Grid_Campos->addColumn("DESCRICAO_TIPO", "Tipo")->setWidth(100);
+    Grid_Campos->addColumn("ORDEM", "Ordem")->setWidth(50);
+    Grid_Campos->addColumn("NOME_CAMPO", "Campo")->setWidth(160);
+    Grid_Campos->addColumn("DESCRICAO", "Descrição Campo")->setWidth(150);
+    Grid_Campos->addColumn("POSICAO", "Posição")->setWidth(55);
+    Grid_Campos->addColumn("TAMANHO", "Tamanho")->setWidth(60);
     F_Config_Boleto = ui::make<TF_Config_Boleto>(this, DS_Config_Boleto);
 }
 

@@ -867,6 +867,7 @@ TF_Banco::TF_Banco(ui::Component* AOwner) : TF_EntryGrid2(AOwner) {
     DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OnCliqueTitulo(c); };
     DBGrid1->OnDblClick = [this](ui::Component* s) { B_AlteraClick(s); };
     Grid = DBGrid1;
+    B_Print->setEnabled(true);   // the grid prints as a listing
 
     F_Banco_Detalhe = ui::make<TF_Banco_Detalhe>(this, DS_Banco);
     B_Novo->OnClick = [this](ui::Component*) { F_Banco_Detalhe->NovoRegistro(MainTable); };

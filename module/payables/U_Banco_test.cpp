@@ -599,6 +599,8 @@ TEST_F(Tipos, GalleryOfTheRegistryScreens) {
         TF_TipoCodBar& t = *d.F_TipoCodBar;
         t.MainTable = d.Q_TipoCodBar;
         t.AbreCampos();
+        // Grouped by the code each row cuts, every group expanded: two group rows and three data rows.
+        EXPECT_EQ(t.TV_Campos->rowCount(), 5);
         confere(t);
         t.F_Config_Boleto->MainTable = t.Q_Config_Boleto;
         confere(*t.F_Config_Boleto);

@@ -211,16 +211,30 @@ TF_TipoCodBar::TF_TipoCodBar(ui::Component* AOwner, db::DataSource* fonte) : TF_
     B_Adiciona = botao("B_Adiciona", "&Adiciona", 4);
     B_Modifica = botao("B_Modifica", "&Modifica", 88);
     B_Exclui = botao("B_Exclui", "&Exclui", 172);
-    Grid_Campos = construcao::Cria<ui::data::DBGrid>(this, this, "Grid_Campos");
+    Grid_Campos = construcao::Cria<ui::data::Grid>(this, this, "Grid_Campos");
     Grid_Campos->setAlign(ui::Align::Client);
-    Grid_Campos->setDataSource(DS_Config_Boleto);
-    Grid_Campos->setReadOnly(true);
-    Grid_Campos->addColumn("DESCRICAO_TIPO", "Tipo")->setWidth(100);
-    Grid_Campos->addColumn("ORDEM", "Ordem")->setWidth(50);
-    Grid_Campos->addColumn("NOME_CAMPO", "Campo")->setWidth(160);
-    Grid_Campos->addColumn("DESCRICAO", "Descrição Campo")->setWidth(150);
-    Grid_Campos->addColumn("POSICAO", "Posição")->setWidth(55);
-    Grid_Campos->addColumn("TAMANHO", "Tamanho")->setWidth(60);
+    TV_Campos = Grid_Campos->createView<ui::data::GridDBTableView>("TV_Campos");
+    TV_Campos->setDataSource(DS_Config_Boleto);
+    ui::data::TableViewOptions o = TV_Campos->options();
+    o.groupByBox = false;
+    TV_Campos->setOptions(o);
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura;
+    } colunas[] = {{"DESCRICAO_TIPO", "Tipo", 100}, {"ORDEM", "Ordem", 50},          {"NOME_CAMPO", "Campo", 180},
+                   {"DESCRICAO", "Descrição Campo", 180}, {"POSICAO", "Posição", 60}, {"TAMANHO", "Tamanho", 60}};
+    for (const auto& c : colunas) {
+        ui::data::GridColumn* col = TV_Campos->createColumn(std::string("TV_Campos") + c.campo);
+        col->setFieldName(c.campo);
+        col->setCaption(c.titulo);
+        col->setWidth(c.largura);
+        col->setEditing(false);
+        if (std::string(c.campo) == "DESCRICAO_TIPO") col->setGroupIndex(0);
+    }
+    TV_Campos->OnCellDblClick = [this](ui::data::GridDBTableView*, int, ui::data::GridColumn*) {
+        ChamaCadastroConfigBoleto(B_Modifica);
+    };
     F_Config_Boleto = ui::make<TF_Config_Boleto>(this, DS_Config_Boleto);
 }
 
@@ -230,6 +244,7 @@ void TF_TipoCodBar::AbreCampos() {
     Q_Config_Boleto->close();
     Q_Config_Boleto->paramByName("ID_TIPO_CODBAR").setValue(fonte_->dataSet()->fieldByName("ID_TIPO_CODBAR").value());
     Q_Config_Boleto->open();
+    if (!Q_Config_Boleto->isEmpty()) TV_Campos->fullExpand();
 }
 
 void TF_TipoCodBar::FormShow(ui::Component* Sender) {

@@ -11,6 +11,7 @@
 #include "db/updatesql.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
+#include "ui/data/gridview.h"
 
 // Whether the name is a column of VELTA_FIN.TITULO_PAGAR_MODALIDADE that a
 // field map may write: held by the catalogue (compared exactly, the name
@@ -47,7 +48,8 @@ public:
     db::Query* Q_Config_Boleto = nullptr;
     db::UpdateSql* Upd_Config_Boleto = nullptr;
     db::DataSource* DS_Config_Boleto = nullptr;
-    ui::data::DBGrid* Grid_Campos = nullptr;
+    ui::data::Grid* Grid_Campos = nullptr;
+    ui::data::GridDBTableView* TV_Campos = nullptr;   // grouped by DESCRICAO_TIPO
     ui::SpeedButton* B_Adiciona = nullptr;
     ui::SpeedButton* B_Modifica = nullptr;
     ui::SpeedButton* B_Exclui = nullptr;

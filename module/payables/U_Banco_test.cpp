@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "framework/U_PesquisaGlobal.h"
 #include "framework/testing/BancoTeste.h"
 #include "payables/CadastroBancos.h"
 #include "suitedb/testing/fixture.h"
@@ -650,6 +651,80 @@ TEST_F(Bancos, AChequeDialogWritesItsPositionsIntoTheBankRow) {
             EXPECT_EQ(d.findComponent("F_Detalhe_Banco_Cheque_Ano"), nullptr);   // released after the show
         });
     });
+}
+
+// ---- searches
+
+TEST_F(Extrato, EachHistorySearchOffersOnlyItsMovementKind) {
+    const struct {
+        char tipo;
+        const char* descricao;
+        int codigo;
+    } casos[] = {{'C', "DEPOSITO EM CONTA", 10}, {'D', "TARIFA DOC", 20}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.tipo);
+        naLista([&](TF_Banco& l) {
+            vaiPara(l, 341);
+            noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+                ui.onModal("F_Banco_Detalhe_Extrato_Bancario")
+                    .setText("DBEdit_Descricao", "TEXTO")
+                    .run([&](ui::Form& f) {
+                        ui.onModal("F_PesquisaGlobal")
+                            .verify([&](ui::Form& p) {
+                                db::Query& q = *static_cast<TF_PesquisaGlobal&>(p).Query;
+                                EXPECT_EQ(q.recordCount(), 1);
+                                EXPECT_EQ(q.fieldByName("DESCRICAO").asString(), c.descricao);
+                            })
+                            .click("B_OK");
+                        static_cast<TF_Banco_Detalhe_Extrato_Bancario&>(f).PesquisaHistorico(c.tipo);
+                        const bool credito = c.tipo == 'C';
+                        EXPECT_EQ(d.Q_HistConcBanco->fieldByName(credito ? "CODIGO_HISTORICO_BANCARIO"
+                                                                         : "CODIGO_HISTORICO_BANCARIO_DEB")
+                                      .asInteger(),
+                                  c.codigo);
+                        EXPECT_EQ(d.Q_HistConcBanco->fieldByName(credito ? "DESC_HIST_CRE" : "DESC_HIST_DEB").asString(),
+                                  c.descricao);
+                    })
+                    .close();
+                ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+                d.ChamaExtrato(0);
+            });
+        });
+    }
+}
+
+TEST_F(Tipos, TheColumnSearchListsTheModalityColumnsOfTheCatalogue) {
+    noTipo(outro, [&](TF_Banco_Detalhe&, TF_TipoCodBar& t) {
+        ui.onModal("F_Config_Boleto")
+            .run([&](ui::Form& f) {
+                ui.onModal("F_PesquisaGlobal")
+                    .verify([&](ui::Form& p) {
+                        db::Query& q = *static_cast<TF_PesquisaGlobal&>(p).Query;
+                        EXPECT_EQ(q.recordCount(),
+                                  banco.conta("SELECT COUNT(*) FROM ALL_TAB_COLUMNS WHERE OWNER = 'VELTA_FIN' AND "
+                                              "TABLE_NAME = 'TITULO_PAGAR_MODALIDADE'"));
+                        ASSERT_TRUE(q.locate("Nome do Campo", "NOSSO_NUMERO"));
+                    })
+                    .click("B_OK");
+                static_cast<TF_Config_Boleto&>(f).PesquisaCampo();
+                EXPECT_EQ(t.Q_Config_Boleto->fieldByName("NOME_CAMPO").asString(), "NOSSO_NUMERO");
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        t.ChamaCadastroConfigBoleto(t.B_Adiciona);
+    });
+}
+
+TEST_F(Tipos, TheDestinationSearchFillsCodeAndName) {
+    ui::Ptr<TF_Copia_Config_Boleto> copia = ui::make<TF_Copia_Config_Boleto>(&ui::application());
+    ui.onModal("F_PesquisaGlobal").click("B_OK");   // the first bank by name
+    copia->PesquisaBanco();
+    EXPECT_EQ(copia->E_BancoDestino->text(), "341");
+    EXPECT_EQ(copia->Label_NomeDestino->caption(), "BANCO 341");
+    copia->E_BancoDestino->setText("0");
+    copia->E_BancoDestinoExit(nullptr);
+    EXPECT_EQ(copia->Label_NomeDestino->caption(), "");
+    copia->free();
 }
 
 } // namespace

@@ -727,4 +727,39 @@ TEST_F(Tipos, TheDestinationSearchFillsCodeAndName) {
     copia->free();
 }
 
+TEST_F(Bancos, TypeCommandsWithoutATypeWarnAndStop) {
+    fx.banco({.codigo = 341});
+    const struct {
+        void (TF_Banco_Detalhe::*comando)();
+        const char* aviso;
+    } casos[] = {{&TF_Banco_Detalhe::ExcluiTipo, "Não foi encontrado nenhum \"Tipo de CodBar\" para ser excluído!"},
+                 {&TF_Banco_Detalhe::CopiaTipo, "Não foi encontrado nenhum \"Tipo de CodBar\" para ser copiado!"}};
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            for (const auto& c : casos) {
+                ui.onMessage(c.aviso).answer(ui::mrOk);
+                (d.*c.comando)();
+            }
+        });
+    });
+    EXPECT_EQ(ui.messages().size(), 2u);
+}
+
+TEST_F(Tipos, TheGridMenuActsOnlyWhileItsButtonIsEnabled) {
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            ui::MenuItem* copia = static_cast<ui::MenuItem*>(d.findComponentDeep("Copia2"));
+            ASSERT_NE(copia, nullptr);
+            d.B_CopiaTipo->setEnabled(false);
+            copia->click();   // nothing opens
+            d.B_CopiaTipo->setEnabled(true);
+            ui.onModal("F_Copia_Config_Boleto").click("B_Cancela");
+            copia->click();
+        });
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR"), 2);
+}
+
 } // namespace

@@ -277,7 +277,7 @@ void TF_Detalhe_Banco_Cheque::B_SairClick(ui::Component*) {
 
 #define VELTA_DIALOGO_CHEQUE_DEF(Classe, caption, linha, coluna)                                        \
     Classe::Classe(ui::Component* AOwner, db::DataSource* fonte)                                       \
-        : TF_Detalhe_Banco_Cheque(AOwner, fonte, std::string(#Classe).replace(0, 2, "F_"), caption, linha, coluna) {}
+        : TF_Detalhe_Banco_Cheque(AOwner, fonte, std::string(#Classe).replace(0, 3, "F_"), caption, linha, coluna) {}
 VELTA_DIALOGO_CHEQUE_DEF(TF_Detalhe_Banco_Cheque_Valores, "Detalhes do Valor...", "LINHA_VALOR", "COLUNA_VALOR")
 VELTA_DIALOGO_CHEQUE_DEF(TF_Detalhe_Banco_Cheque_Extenso, "Detalhes do Extenso 1...", "LINHA_EXTENSO1", "COLUNA_EXTENSO1")
 VELTA_DIALOGO_CHEQUE_DEF(TF_Detalhe_Banco_Cheque_Extenso2, "Detalhes do Extenso 2...", "LINHA_EXTENSO2", "COLUNA_EXTENSO2")

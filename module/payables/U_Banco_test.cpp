@@ -762,4 +762,29 @@ TEST_F(Tipos, TheGridMenuActsOnlyWhileItsButtonIsEnabled) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR"), 2);
 }
 
+TEST_F(Bancos, ADuplicateCodeFailsTheSaveAndKeepsTheTypedValues) {
+    fx.banco({.codigo = 341, .nome = "ITAU UNIBANCO"});
+    naLista([&](TF_Banco& l) {
+        ui.onModal("F_Banco_Detalhe")
+            .setText("DBEdit_Codigo", "341")
+            .setText("DBEdit_Nome", "OUTRO ITAU")
+            .focus("DBEdit_HomePage")   // the code exit takes the stored bank's name ...
+            .setText("DBEdit_Nome", "OUTRO ITAU")   // ... and the user types another one
+            .click("B_Grava")
+            .verify([&](ui::Form&) {
+                EXPECT_TRUE(l.Q_Banco->isEditing());
+                EXPECT_EQ(l.Q_Banco->fieldByName("CODIGO_BANCO").asInteger(), 341);
+                EXPECT_EQ(l.Q_Banco->fieldByName("NOME").asString(), "OUTRO ITAU");
+                EXPECT_EQ(l.Q_Banco->fieldByName("LEIAUTE_PAGFOR").asString(), "CNAB 240");
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        ui.onMessageContaining("").answer(ui::mrOk).always();   // the database's refusal
+        l.F_Banco_Detalhe->NovoRegistro(l.MainTable);
+    });
+    EXPECT_FALSE(ui.messages().empty());
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.BANCO"), 1);
+    EXPECT_EQ(coluna(341, "NOME").toString(), "ITAU UNIBANCO");
+}
+
 } // namespace

@@ -13,14 +13,11 @@
 #include "db/datasource.h"
 #include "db/query.h"
 #include "incoming/CalculoTributosItem.h"
+#include "incoming/U_NotaEntradaRotinas.h"
 #include "ui/comctrls.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/stdctrls.h"
-
-namespace NotaEntradaRotinas {
-class TabelasTributarias;
-}
 
 class TF_NotasEntradaDetalheItem : public TF_DetailGrid2 {
     VELTA_UI_CLASS("TF_NotasEntradaDetalheItem", TF_DetailGrid2)
@@ -116,7 +113,7 @@ public:
     ui::data::DBEdit* DBEdit20 = nullptr;  // REDUCAO_ICMS
     ui::data::DBEdit* DBEdit4 = nullptr;   // BASE_CALCULO_ICMS
     ui::data::DBEdit* DBEdit5 = nullptr;   // VALOR_ICMS_NFE
-    ui::CheckBox* chkTributacaoManual = nullptr;
+    ui::CheckBox* chkLiberadaBaseICMS = nullptr;  // TRIBUTACAO_ALTERADA_MANUAL
     ui::CheckBox* chkLiberadoICMS = nullptr;
     ui::data::DBEdit* edtIcmsDiferido = nullptr;
     ui::data::DBEdit* DBEdit25 = nullptr;  // ALIQUOTA_DESONERACAO
@@ -130,7 +127,7 @@ public:
     ui::data::DBEdit* DBEditbasedif = nullptr;
     ui::CheckBox* chkliberadifaliq = nullptr;
     ui::data::DBEdit* Edt_ValorDiferencialAliquota = nullptr;
-    ui::CheckBox* cbxDifAliquota = nullptr;
+    ui::CheckBox* cbxDifAliquota = nullptr;  // "DIF(+)"
 
     // ICMS ST.
     ui::GroupBox* GroupBox_ComCredito = nullptr;
@@ -261,6 +258,7 @@ public:
     void Valor_Total();
     void Valor_Unitario_Item();
     void Valor_Unitario();
+    double Redonda(int casasDecimais, double valor);
     void configurarDief(const std::string& p_operacao, const std::string& p_localOperacao, double p_valorImposto);
     std::string DefineOperacaoStDief();
     bool ExisteObservacaoImposto(double empresa, double natureza, int tipoImposto);
@@ -269,6 +267,7 @@ public:
     std::string BuscaCodAjusteIcmsDesonerado(const std::string& uf, double categoria);
     void CalculaDesoneracaoIcms();
     void HabilitaCamposDesoneracao(double regime);
+    std::string FormaCalculoDifal();
     void CalculaDiferencialAliquotaItem();
     void RecalculaDifalSeCompleto();
     void CalculaDifalPartilha();
@@ -280,6 +279,7 @@ public:
     // Releases an override: a marked box is cleared, an unmarked one has its
     // click handling applied.
     void LiberaSobrescrita(ui::CheckBox* caixa);
+    // The PIS and COFINS crediting boxes from the PIS/COFINS code's row.
     void AtualizaCaixasPisCofins();
 
     // ---- Handlers ------------------------------------------------------------------
@@ -307,60 +307,91 @@ public:
     void DBEdit51Exit(ui::Component* Sender);
     void DBEdit49Exit(ui::Component* Sender);
     void DBEdit50Exit(ui::Component* Sender);
+    void b_base_creditoClick(ui::Component* Sender);
+    void b_tipo_creditoClick(ui::Component* Sender);
     void btnNotaRemessaClick(ui::Component* Sender);
     void edtNotaRemessaExit(ui::Component* Sender);
     void QuantidadeCompraExit(ui::Component* Sender);
     void QuantidadeEstoqueExit(ui::Component* Sender);
     void UnidadeEntradaExit(ui::Component* Sender);
     void ValoresItemExit(ui::Component* Sender);       // price and item discount value
-    void DBEdit12Enter(ui::Component* Sender);
     void DBEdit12Exit(ui::Component* Sender);          // item discount percentage
-    void DBEdit14Enter(ui::Component* Sender);
     void DBEdit14Exit(ui::Component* Sender);          // goods value
     void IpiFreteExit(ui::Component* Sender);
     void EstoqueExit(ui::Component* Sender);           // stock discount and surcharge
     void CreditoClick(ui::Component* Sender);          // the crediting boxes
+    void DBEdit19Exit(ui::Component* Sender);          // box count
+    void DBEdit18Exit(ui::Component* Sender);          // ICMS rate
+    void DBEdit20Exit(ui::Component* Sender);          // ICMS reduction
+    void DBEdit4Exit(ui::Component* Sender);           // ICMS base
+    void DBEdit5Exit(ui::Component* Sender);           // ICMS value
+    void edtIcmsDiferidoExit(ui::Component* Sender);
+    void DBEdit25Exit(ui::Component* Sender);          // relief rate
+    void edtIcmsDestacadoExit(ui::Component* Sender);
+    void OrigemExit(ui::Component* Sender);            // origin-state rate
+    void DBEdit37Exit(ui::Component* Sender);          // internal rate
+    void DBEditbasedifExit(ui::Component* Sender);
+    void IpiExit(ui::Component* Sender);               // IPI rate and base
+    void IssExit(ui::Component* Sender);               // ISS base and rate
+    void PisCofinsExit(ui::Component* Sender);         // PIS/COFINS bases and rates
+    void CombatePobrezaExit(ui::Component* Sender);
     void cbxDifAliquotaClick(ui::Component* Sender);
     void chkLiberadoICMSClick(ui::Component* Sender);  // the seven override boxes
     void chkliberadifaliqClick(ui::Component* Sender);
     void btnCalculoDifalClick(ui::Component* Sender);
     void DBLCBFormatoICMSSTCloseUp(ui::Component* Sender);
     void ValorSTExit(ui::Component* Sender);
-    void DBEditRubroEnter(ui::Component* Sender);
     void DBEditRubroExit(ui::Component* Sender);
+    void IvaValoresExit(ui::Component* Sender);        // IVA base and rate
     void B_RubroClick(ui::Component* Sender);
-    void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::Shift Shift);
+    void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 
 private:
-    // An edit whose value is remembered on entry and compared on exit.
-    void lembra(ui::data::DBEdit* e, double& antigo);
     double valor(const char* campo) const;            // the item's field, 0 when null or absent
     std::string texto(const char* campo) const;       // the item's field as text, trimmed
     double valorNota(const char* campo) const;
     std::string textoNota(const char* campo) const;
     void poe(const char* campo, const core::Variant& v);
     void poe(const char* campo, double v);
+    void poeSeHouver(const char* campo, const core::Variant& v);
     void emEdicao();
     bool editando() const;
     bool clicado(ui::Control* c) const;
-    void cor(ui::Control* c, bool habilitado, ui::Color ligado, ui::Color desligado);
     void abreEdicao(ui::data::DBEdit* e, bool aberto);  // $AEFFFF or clBtnFace
+    void habilita(ui::Control* c, bool sim, ui::Color desligado);
     void recusa(const std::string& texto, ui::WinControl* foco, ui::TabSheet* pagina = nullptr);
-    CalculoItem::FlagsVerificaSituacao flagsLiberacao(bool alterado) const;
-    void liberaTodas(bool comDesoneracao);
+    void mostra(const std::vector<NotaEntradaRotinas::Mensagem>& mensagens);
+    bool marcada(ui::CheckBox* c) const { return c && c->checked(); }
+    // Flags of a recomputation after a change of the quantities or values.
+    CalculoItem::FlagsVerificaSituacao flagsValores(bool alterado) const;
+    void liberaValores(bool comDesoneracao);
+    void lembra(ui::data::DBEdit* e, const char* campo, double& antigo);
     core::Variant pesquisa(const std::string& sql, int coluna);
     void reabreUnidades();
+    void sincronizaCaixa(ui::CheckBox* c, bool marcado);
+    double valorConfig(const char* coluna) const;
+    double valorCategoria(const char* coluna) const;
+    void aplicaValidacaoICMS(const NotaEntradaRotinas::ResultadoValidacao& r, ui::CheckBox* marca);
+    void aplicaValidacaoIPI(const NotaEntradaRotinas::ResultadoValidacao& r);
+    void aplicaValidacaoPISCofins(const NotaEntradaRotinas::ResultadoValidacaoPISCofins& r);
+    NotaEntradaRotinas::ResultadoValidacao validaICMS(bool comMarca);
+    NotaEntradaRotinas::ResultadoValidacao validaIPI();
+    NotaEntradaRotinas::ResultadoValidacaoPISCofins validaPISCofins();
 
     db::DataSource* fonte_ = nullptr;
     db::DataSet* nota_ = nullptr;
     std::unique_ptr<NotaEntradaRotinas::TabelasTributarias> tabelas_;
+    std::unique_ptr<NotaEntradaRotinas::FuncoesDifal> funcoesDifal_;
     std::unique_ptr<db::Query> qUnidade_, qUndEquivalente_, qFormato_, qDief_, qBaseCredito_, qNfItem_, qNfOrigem_,
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;
-    bool mostrando_ = false;
+    bool sincronizando_ = false;
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;
 
 // The statements of the item screen that tests and the header share.
 extern const char* const SQL_DiefEntrada;
+extern const char* const SQL_NF_Complementar;
+extern const char* const SQL_NF_Origem;
+extern const char* const SQL_NF_Item;

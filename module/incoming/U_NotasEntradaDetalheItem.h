@@ -5,7 +5,9 @@
 // AlteraRegistro on its Q_Item_Entrada and its save posts that row. The
 // screen reads the item's columns into the item-tax library's structs, calls
 // the library and writes the results back: no formula lives here.
+#include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "incoming/CalculoTributosItem.h"
 #include "incoming/U_NotaEntradaRotinas.h"
 #include "ui/comctrls.h"
+#include "ui/dialogs.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/stdctrls.h"
@@ -258,29 +261,25 @@ public:
     void Valor_Total();
     void Valor_Unitario_Item();
     void Valor_Unitario();
+    // The database's round (halves away from zero) and the in-memory one.
     double Redonda(int casasDecimais, double valor);
+    double RedondaValores(int Casas, double Vr);
     void configurarDief(const std::string& p_operacao, const std::string& p_localOperacao, double p_valorImposto);
     std::string DefineOperacaoStDief();
     bool ExisteObservacaoImposto(double empresa, double natureza, int tipoImposto);
     void CalculaDiferencialAliquota();
     bool PossuiBeneficioIcms(const std::string& situacao, double empresa);
     std::string BuscaCodAjusteIcmsDesonerado(const std::string& uf, double categoria);
-    void CalculaDesoneracaoIcms();
-    void HabilitaCamposDesoneracao(double regime);
-    std::string FormaCalculoDifal();
-    void CalculaDiferencialAliquotaItem();
-    void RecalculaDifalSeCompleto();
-    void CalculaDifalPartilha();
-    void HabilitaAbaDifal();
-    void CopiaIcmsDestacado();
     void HabilitaIcmsDestacado(int tipo);
     void LayoutPorPais();
     void PosicionaNotaRemessa();
+    void HabilitaAbaDifal();
     // Releases an override: a marked box is cleared, an unmarked one has its
     // click handling applied.
     void LiberaSobrescrita(ui::CheckBox* caixa);
-    // The PIS and COFINS crediting boxes from the PIS/COFINS code's row.
-    void AtualizaCaixasPisCofins();
+    // The click handling of an override box: its column follows the box and
+    // its value edit opens or locks.
+    void SobrescritaClick(ui::Component* Sender);
 
     // ---- Handlers ------------------------------------------------------------------
     void FormCreate(ui::Component* Sender) override;
@@ -294,21 +293,9 @@ public:
     void Edit1Exit(ui::Component* Sender);
     void CheckBox1Click(ui::Component* Sender);
     void b_cfopClick(ui::Component* Sender);
-    void DBEdit22Enter(ui::Component* Sender);
     void DBEdit22Exit(ui::Component* Sender);
     void b_STributariaClick(ui::Component* Sender);
-    void DBEdit23Enter(ui::Component* Sender);
     void DBEdit23Exit(ui::Component* Sender);
-    void SpeedButton11Click(ui::Component* Sender);
-    void DBEdit38Enter(ui::Component* Sender);
-    void DBEdit38Exit(ui::Component* Sender);
-    void b_sit_pis_cofinsClick(ui::Component* Sender);
-    void DBEdit51Enter(ui::Component* Sender);
-    void DBEdit51Exit(ui::Component* Sender);
-    void DBEdit49Exit(ui::Component* Sender);
-    void DBEdit50Exit(ui::Component* Sender);
-    void b_base_creditoClick(ui::Component* Sender);
-    void b_tipo_creditoClick(ui::Component* Sender);
     void btnNotaRemessaClick(ui::Component* Sender);
     void edtNotaRemessaExit(ui::Component* Sender);
     void QuantidadeCompraExit(ui::Component* Sender);
@@ -320,68 +307,70 @@ public:
     void IpiFreteExit(ui::Component* Sender);
     void EstoqueExit(ui::Component* Sender);           // stock discount and surcharge
     void CreditoClick(ui::Component* Sender);          // the crediting boxes
-    void DBEdit19Exit(ui::Component* Sender);          // box count
-    void DBEdit18Exit(ui::Component* Sender);          // ICMS rate
-    void DBEdit20Exit(ui::Component* Sender);          // ICMS reduction
     void DBEdit4Exit(ui::Component* Sender);           // ICMS base
     void DBEdit5Exit(ui::Component* Sender);           // ICMS value
     void edtIcmsDiferidoExit(ui::Component* Sender);
-    void DBEdit25Exit(ui::Component* Sender);          // relief rate
-    void edtIcmsDestacadoExit(ui::Component* Sender);
-    void OrigemExit(ui::Component* Sender);            // origin-state rate
-    void DBEdit37Exit(ui::Component* Sender);          // internal rate
-    void DBEditbasedifExit(ui::Component* Sender);
-    void IpiExit(ui::Component* Sender);               // IPI rate and base
-    void IssExit(ui::Component* Sender);               // ISS base and rate
-    void PisCofinsExit(ui::Component* Sender);         // PIS/COFINS bases and rates
     void CombatePobrezaExit(ui::Component* Sender);
-    void cbxDifAliquotaClick(ui::Component* Sender);
-    void chkLiberadoICMSClick(ui::Component* Sender);  // the seven override boxes
-    void chkliberadifaliqClick(ui::Component* Sender);
-    void btnCalculoDifalClick(ui::Component* Sender);
-    void DBLCBFormatoICMSSTCloseUp(ui::Component* Sender);
-    void ValorSTExit(ui::Component* Sender);
-    void DBEditRubroExit(ui::Component* Sender);
-    void IvaValoresExit(ui::Component* Sender);        // IVA base and rate
-    void B_RubroClick(ui::Component* Sender);
+    void OrigemExit(ui::Component* Sender);            // origin-state rate
+    void BaseCofinsExit(ui::Component* Sender);
+    void edtIcmsDestacadoExit(ui::Component* Sender);
+    void DBEdit25Exit(ui::Component* Sender);          // relief rate
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
+
+    // The material search draws a blocked material in red and the selected
+    // row of the focused grid in white.
+    void CorGridPesquisa(ui::data::DBGrid& grade, db::DataSet& linhas, ui::data::GridDrawState estado);
+    // The CFOP kind the invoice's states ask for: "DE", "EI" or "FE".
+    std::string TipoNaturezaEsperado() const;
+
+    // Steps of the neighbouring pages (ICMS relief, rate difference, cost
+    // distribution, lots); the screen calls them where its edits and its
+    // closing need them. Unset: nothing to do. The checks answer false to keep
+    // the screen open.
+    std::function<void()> RecalculaDesoneracao;
+    std::function<void()> RecalculaDifal;
+    std::function<bool()> VerificaRateio;
+    std::function<bool()> VerificaLotes;
 
 private:
     double valor(const char* campo) const;            // the item's field, 0 when null or absent
+    bool nulo(const char* campo) const;
     std::string texto(const char* campo) const;       // the item's field as text, trimmed
     double valorNota(const char* campo) const;
     std::string textoNota(const char* campo) const;
     void poe(const char* campo, const core::Variant& v);
-    void poe(const char* campo, double v);
-    void poeSeHouver(const char* campo, const core::Variant& v);
+    void poe(const char* campo, double v) { poe(campo, core::Variant(v)); }
     void emEdicao();
     bool editando() const;
-    bool clicado(ui::Control* c) const;
-    void abreEdicao(ui::data::DBEdit* e, bool aberto);  // $AEFFFF or clBtnFace
-    void habilita(ui::Control* c, bool sim, ui::Color desligado);
-    void recusa(const std::string& texto, ui::WinControl* foco, ui::TabSheet* pagina = nullptr);
+    void abreEdicao(ui::WinControl* e, bool aberto);  // $AEFFFF or clBtnFace
+    void habilita(ui::WinControl* c, bool sim, ui::Color desligado);
+    [[noreturn]] void recusa(const std::string& texto, ui::WinControl* foco, ui::TabSheet* pagina = nullptr,
+                             ui::MsgDlgType tipo = ui::MsgDlgType::Error);
     void mostra(const std::vector<NotaEntradaRotinas::Mensagem>& mensagens);
     bool marcada(ui::CheckBox* c) const { return c && c->checked(); }
-    // Flags of a recomputation after a change of the quantities or values.
+    // Flags of a recomputation after a change of the item discount or value.
     CalculoItem::FlagsVerificaSituacao flagsValores(bool alterado) const;
     void liberaValores(bool comDesoneracao);
+    // The Enter half of an old/new pair: the field's value, 0 when null.
     void lembra(ui::data::DBEdit* e, const char* campo, double& antigo);
-    core::Variant pesquisa(const std::string& sql, int coluna);
+    core::Variant pesquisa(const std::string& sql, int coluna, bool marcaBloqueados = false);
+    // The first column of the statement's first row (Null when none), the
+    // values bound by name.
+    static core::Variant valorSql(const std::string& sql,
+                                  const std::vector<std::pair<std::string, core::Variant>>& params);
     void reabreUnidades();
+    void unidadeCompra();
+    // Sets a box from code and runs its handler only when its state changes.
     void sincronizaCaixa(ui::CheckBox* c, bool marcado);
     double valorConfig(const char* coluna) const;
     double valorCategoria(const char* coluna) const;
-    void aplicaValidacaoICMS(const NotaEntradaRotinas::ResultadoValidacao& r, ui::CheckBox* marca);
-    void aplicaValidacaoIPI(const NotaEntradaRotinas::ResultadoValidacao& r);
-    void aplicaValidacaoPISCofins(const NotaEntradaRotinas::ResultadoValidacaoPISCofins& r);
-    NotaEntradaRotinas::ResultadoValidacao validaICMS(bool comMarca);
-    NotaEntradaRotinas::ResultadoValidacao validaIPI();
-    NotaEntradaRotinas::ResultadoValidacaoPISCofins validaPISCofins();
+    std::string ufEmpresa() const;
+    void focaQuantidade();
+    NotaEntradaRotinas::TabelasTributarias& tabelas();
 
     db::DataSource* fonte_ = nullptr;
     db::DataSet* nota_ = nullptr;
     std::unique_ptr<NotaEntradaRotinas::TabelasTributarias> tabelas_;
-    std::unique_ptr<NotaEntradaRotinas::FuncoesDifal> funcoesDifal_;
     std::unique_ptr<db::Query> qUnidade_, qUndEquivalente_, qFormato_, qDief_, qBaseCredito_, qNfItem_, qNfOrigem_,
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;

@@ -207,7 +207,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     filtro::NomeUnico(*this, "F_NotasEntradaDetalheItem");
     setCaption("Detalhes Item Entrada - Suprimentos");
     setClientWidth(820);
-    setClientHeight(560);
+    setClientHeight(660);
+    // A fixed dialog: its pages are laid out for this size.
+    setBorderStyle(ui::BorderStyle::Single);
 
     qUnidade_ = consulta("Q_Unidade", SQL_Unidade);
     Q_Unidade = qUnidade_.get();
@@ -301,24 +303,24 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     GroupBox_Material = construcao::Cria<ui::GroupBox>(this, Panel_Topo, "GroupBox_Material", "Material");
     GroupBox_Material->setBounds(4, 46, 810, 60);
     Panel_CodigoMaterial = construcao::Cria<ui::Panel>(this, GroupBox_Material, "Panel_CodigoMaterial");
-    Panel_CodigoMaterial->setBounds(6, 18, 420, 34);
+    Panel_CodigoMaterial->setBounds(6, 18, 400, 34);
     DBEdit1 = campo(Panel_CodigoMaterial, "DBEdit1", "", "CODIGO_MATERIAL", 4, -10, 70);
     b_fornecedor = botao(Panel_CodigoMaterial, "b_fornecedor", 76, 6);
-    DBEdit_NomeMaterial = campo(Panel_CodigoMaterial, "DBEdit_NomeMaterial", "", "NOME_MATERIAL", 100, -10, 314);
+    DBEdit_NomeMaterial = campo(Panel_CodigoMaterial, "DBEdit_NomeMaterial", "", "NOME_MATERIAL", 100, -10, 294);
     DBEdit_NomeMaterial->setReadOnly(true);
     DBEdit_NomeMaterial->setTabStop(false);
     pnlNotaRemessa = construcao::Cria<ui::Panel>(this, GroupBox_Material, "pnlNotaRemessa");
-    pnlNotaRemessa->setBounds(430, 18, 170, 34);
+    pnlNotaRemessa->setBounds(410, 18, 176, 34);
     auto* rotuloRemessa = construcao::Cria<ui::Label>(this, pnlNotaRemessa, "Label_NotaRemessa", "Nota Remessa");
-    rotuloRemessa->setBounds(4, 10, 70, 14);
-    edtNotaRemessa = campo(pnlNotaRemessa, "edtNotaRemessa", "", "NOTA_REMESSA", 76, -10, 66);
-    btnNotaRemessa = botao(pnlNotaRemessa, "btnNotaRemessa", 144, 6);
+    rotuloRemessa->setBounds(4, 10, 80, 14);
+    edtNotaRemessa = campo(pnlNotaRemessa, "edtNotaRemessa", "", "NOTA_REMESSA", 88, -10, 60);
+    btnNotaRemessa = botao(pnlNotaRemessa, "btnNotaRemessa", 150, 6);
     Panel_Fabricante = construcao::Cria<ui::Panel>(this, GroupBox_Material, "Panel_Fabricante");
-    Panel_Fabricante->setBounds(604, 18, 200, 34);
+    Panel_Fabricante->setBounds(590, 18, 206, 34);
     auto* rotuloFabricante = construcao::Cria<ui::Label>(this, Panel_Fabricante, "Label_Fabricante", "Código Fabricante");
-    rotuloFabricante->setBounds(4, 10, 92, 14);
+    rotuloFabricante->setBounds(4, 10, 100, 14);
     Edit1 = construcao::Cria<ui::Edit>(this, Panel_Fabricante, "Edit1");
-    Edit1->setBounds(98, 6, 98, 21);
+    Edit1->setBounds(108, 6, 92, 21);
 
     // ---- Pages.
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
@@ -330,20 +332,20 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Panel_Quantidades = construcao::Cria<ui::Panel>(this, TabEntrada, "Panel_Quantidades");
     Panel_Quantidades->setAlign(ui::Align::Top);
     Panel_Quantidades->setHeight(88);
-    DBEdit19 = campo(Panel_Quantidades, "DBEdit19", "", "QUANTIDADE_CAIXA", 8, 4, 130);
+    DBEdit19 = campo(Panel_Quantidades, "DBEdit19", "", "QUANTIDADE_CAIXA", 8, 4, 150);
     Label_QtdeCaixa = construcao::Cria<ui::Label>(this, Panel_Quantidades, "Label_QtdeCaixa",
                                                   "Quantidade Caixas / Peças");
-    Label_QtdeCaixa->setBounds(8, 4, 130, 14);
+    Label_QtdeCaixa->setBounds(8, 4, 150, 14);
     DBEdit_QtdeCompra = campo(Panel_Quantidades, "DBEdit_QtdeCompra", "Quantidade Compra", "QUANTIDADE_CONVERSAO",
-                              146, 4, 100);
+                              166, 4, 115);
     DBLCB_UnidadeCompra = combo(Panel_Quantidades, "DBLCB_UnidadeCompra", "Und. Compra", "CODIGO_UNIDADE_MEDIDA",
-                                DS_Unidade, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", 254, 4, 70);
+                                DS_Unidade, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", 289, 4, 80);
     DBEdit_QtdeEstoque = campo(Panel_Quantidades, "DBEdit_QtdeEstoque", "Quantidade Estoque", "QUANTIDADE_UND",
-                               332, 4, 100);
+                               377, 4, 115);
     DBLCB_UnidadeEntrada = combo(Panel_Quantidades, "DBLCB_UnidadeEntrada", "Und. Estoque", "UNIDADE_ENTRADA",
-                                 DS_UndEquivalente, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", 440, 4, 70);
+                                 DS_UndEquivalente, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", 500, 4, 80);
     DBEdit_ValorUnitarioItem = campo(Panel_Quantidades, "DBEdit_ValorUnitarioItem", "Valor Unitário",
-                                     "VALOR_UNITARIO_ITEM", 518, 4, 110);
+                                     "VALOR_UNITARIO_ITEM", 588, 4, 110);
     DBEdit12 = campo(Panel_Quantidades, "DBEdit12", "% Desconto", "PERCENTUAL_DESCONTO_ITEM", 8, 44, 70);
     DBEdit_ValorDescontoItem = campo(Panel_Quantidades, "DBEdit_ValorDescontoItem", "Desconto",
                                      "VALOR_DESCONTO_ITEM", 86, 44, 90);
@@ -356,32 +358,32 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
 
     // Stock.
     GroupBox_Estoque = construcao::Cria<ui::GroupBox>(this, TabEntrada, "GroupBox_Estoque", "Estoque");
-    GroupBox_Estoque->setBounds(4, 92, 252, 166);
+    GroupBox_Estoque->setBounds(4, 92, 262, 166);
     DBEdit_PercDesconto = campo(GroupBox_Estoque, "DBEdit_PercDesconto", "% Desconto", "PERCENTUAL_DESCONTO", 8, 16,
                                 60);
-    DBEdit_ValorDesconto = campo(GroupBox_Estoque, "DBEdit_ValorDesconto", "Desconto", "VALOR_DESCONTO", 74, 16, 84);
+    DBEdit_ValorDesconto = campo(GroupBox_Estoque, "DBEdit_ValorDesconto", "Desconto", "VALOR_DESCONTO", 84, 16, 76);
     DBEdit_PercAcrescimo = campo(GroupBox_Estoque, "DBEdit_PercAcrescimo", "% Acréscimo", "PERCENTUAL_ACRESCIMO", 8,
                                  58, 60);
-    DBEdit_ValorAcrescimo = campo(GroupBox_Estoque, "DBEdit_ValorAcrescimo", "Acréscimo", "VALOR_ACRESCIMO", 74, 58,
-                                  84);
+    DBEdit_ValorAcrescimo = campo(GroupBox_Estoque, "DBEdit_ValorAcrescimo", "Acréscimo", "VALOR_ACRESCIMO", 84, 58,
+                                  76);
     Label_CustoUnitario = construcao::Cria<ui::Label>(this, GroupBox_Estoque, "Label_CustoUnitario",
                                                       "Custo Médio Unitário");
-    Label_CustoUnitario->setBounds(8, 116, 110, 14);
+    Label_CustoUnitario->setBounds(8, 116, 116, 14);
     DBEdit_CustoUnitario = construcao::Cria<ui::data::DBEdit>(this, GroupBox_Estoque, "DBEdit_CustoUnitario");
-    DBEdit_CustoUnitario->setBounds(120, 113, 124, 21);
+    DBEdit_CustoUnitario->setBounds(128, 113, 124, 21);
     DBEdit_CustoUnitario->setDataSource(fonte_);
     DBEdit_CustoUnitario->setDataField("VALOR_UNITARIO");
     DBEdit_CustoUnitario->setReadOnly(true);
     DBEdit_CustoUnitario->setTabStop(false);
-    cbIcms = caixa(GroupBox_Estoque, "cbIcms", "ICMS(-)", 166, 16, 80);
-    cbIpi = caixa(GroupBox_Estoque, "cbIpi", "IPI(+)", 166, 34, 80);
-    cbPis = caixa(GroupBox_Estoque, "cbPis", "PIS(-)", 166, 52, 80);
-    cbCofins = caixa(GroupBox_Estoque, "cbCofins", "COFINS(-)", 166, 70, 80);
-    CBICMSST = caixa(GroupBox_Estoque, "CBICMSST", "ICMS ST(+)", 166, 88, 80);
+    cbIcms = caixa(GroupBox_Estoque, "cbIcms", "ICMS(-)", 166, 16, 92);
+    cbIpi = caixa(GroupBox_Estoque, "cbIpi", "IPI(+)", 166, 34, 92);
+    cbPis = caixa(GroupBox_Estoque, "cbPis", "PIS(-)", 166, 52, 92);
+    cbCofins = caixa(GroupBox_Estoque, "cbCofins", "COFINS(-)", 166, 70, 92);
+    CBICMSST = caixa(GroupBox_Estoque, "CBICMSST", "ICMS ST(+)", 166, 88, 92);
 
     // Taxes.
     GroupBox_Tributacao = construcao::Cria<ui::GroupBox>(this, TabEntrada, "GroupBox_Tributacao", "Tributação");
-    GroupBox_Tributacao->setBounds(260, 92, 552, 312);
+    GroupBox_Tributacao->setBounds(270, 92, 542, 312);
     DBEdit22 = campo(GroupBox_Tributacao, "DBEdit22", "CFOP", "CODIGO_NATUREZA_OPERACAO", 8, 16, 56);
     b_cfop = botao(GroupBox_Tributacao, "b_cfop", 66, 32);
     DBEdit_DescricaoCfop = campo(GroupBox_Tributacao, "DBEdit_DescricaoCfop", "", "DESCRICAO_NATUREZA_OPERACAO", 90,
@@ -390,9 +392,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit_DescricaoCfop->setTabStop(false);
     DBEdit_Ncm = campo(GroupBox_Tributacao, "DBEdit_Ncm", "NCM", "NCM_ITEM", 348, 16, 80);
     DBLCBDief = combo(GroupBox_Tributacao, "DBLCBDief", "Operação ST DIEF", "OPERACAO_ST_DIEF", dsDief, "CODIGO",
-                      "DESCRITIVO", 436, 16, 108);
+                      "DESCRITIVO", 436, 16, 100);
     PageControl2 = construcao::Cria<ui::PageControl>(this, GroupBox_Tributacao, "PageControl2");
-    PageControl2->setBounds(6, 60, 540, 246);
+    PageControl2->setBounds(6, 60, 530, 246);
     TabICMS = pagina(PageControl2, "TabICMS", "ICMS");
     TabSheet4 = pagina(PageControl2, "TabSheet4", "ICMS ST");
     TabIPI = pagina(PageControl2, "TabIPI", "IPI");
@@ -411,16 +413,16 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit18 = campo(TabICMS, "DBEdit18", "% ICMS", "ICMS", 8, 46, 60);
     DBEdit20 = campo(TabICMS, "DBEdit20", "% Redução", "REDUCAO_ICMS", 76, 46, 70);
     DBEdit4 = campo(TabICMS, "DBEdit4", "Base Cálculo", "BASE_CALCULO_ICMS", 154, 46, 90);
-    chkLiberadaBaseICMS = caixa(TabICMS, "chkLiberadaBaseICMS", "Liberar base", 154, 86, 90);
+    chkLiberadaBaseICMS = caixa(TabICMS, "chkLiberadaBaseICMS", "Liberar base", 154, 86, 96);
     DBEdit5 = campo(TabICMS, "DBEdit5", "Valor ICMS", "VALOR_ICMS_NFE", 252, 46, 90);
-    chkLiberadoICMS = caixa(TabICMS, "chkLiberadoICMS", "Liberar valor", 252, 86, 90);
+    chkLiberadoICMS = caixa(TabICMS, "chkLiberadoICMS", "Liberar valor", 252, 86, 96);
     edtIcmsDiferido = campo(TabICMS, "edtIcmsDiferido", "% Diferido", "ICMS_DIFERIDO", 350, 46, 70);
     edtIcmsDestacado = campo(TabICMS, "edtIcmsDestacado", "ICMS Destacado", "VALOR_ICMS_DESTACADO_NFE", 428, 46, 96);
     DBEdit25 = campo(TabICMS, "DBEdit25", "% Desoneração", "ALIQUOTA_DESONERACAO", 8, 108, 80);
     DBEdit26 = campo(TabICMS, "DBEdit26", "Valor Desoneração", "VALOR_DESONERACAO", 96, 108, 100);
-    chkLiberadaValorDesoneracao = caixa(TabICMS, "chkLiberadaValorDesoneracao", "Liberar desoneração", 96, 148, 124);
+    chkLiberadaValorDesoneracao = caixa(TabICMS, "chkLiberadaValorDesoneracao", "Liberar desoneração", 96, 148, 140);
     GroupBox_Diferencial = construcao::Cria<ui::GroupBox>(this, TabICMS, "GroupBox_Diferencial", "Diferencial");
-    GroupBox_Diferencial->setBounds(228, 100, 300, 62);
+    GroupBox_Diferencial->setBounds(240, 108, 280, 62);
     Edt_AliquotaEstadoOrigem = campo(GroupBox_Diferencial, "Edt_AliquotaEstadoOrigem", "% Origem",
                                      "ALIQUOTA_ESTADO_ORIGEM", 8, 16, 64);
     DBEdit37 = campo(GroupBox_Diferencial, "DBEdit37", "% Interno", "ALIQUOTA_ICMS_INTERNO", 80, 16, 64);
@@ -429,7 +431,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
 
     // ICMS ST.
     GroupBox_ComCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_ComCredito", "Com crédito");
-    GroupBox_ComCredito->setBounds(4, 4, 260, 150);
+    GroupBox_ComCredito->setBounds(4, 4, 262, 150);
     DBEdit_BaseST = campo(GroupBox_ComCredito, "DBEdit_BaseST", "Base ST", "BASE_CALCULO_ICMS_ST", 8, 16, 90);
     DBEdit_AliquotaST = campo(GroupBox_ComCredito, "DBEdit_AliquotaST", "% ST", "ALIQUOTA_ICMS_ST", 106, 16, 60);
     DBEdit_ReducaoST = campo(GroupBox_ComCredito, "DBEdit_ReducaoST", "% Redução", "ALIQUOTA_REDUCAO_ICMS_ST", 174,
@@ -438,19 +440,19 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
                                            "VALOR_ICMS_ST", 8, 58, 90);
     DBCheckAnulacao = construcao::Cria<ui::data::DBCheckBox>(this, GroupBox_ComCredito, "DBCheckAnulacao");
     DBCheckAnulacao->setCaption("Anulação proporcional");
-    DBCheckAnulacao->setBounds(106, 78, 146, 17);
+    DBCheckAnulacao->setBounds(104, 78, 154, 17);
     DBCheckAnulacao->setDataSource(fonte_);
     DBCheckAnulacao->setDataField("ANULACAO_PROPORCIONAL");
     GroupBox_SemCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_SemCredito", "Sem crédito");
-    GroupBox_SemCredito->setBounds(268, 4, 260, 150);
+    GroupBox_SemCredito->setBounds(270, 4, 250, 150);
     DBLCBFormatoICMSST = combo(GroupBox_SemCredito, "DBLCBFormatoICMSST", "Formato", "FORMATO_ICMS_ST_RETIDO",
-                               DS_FormatoICMSSTRetido, "CODIGO", "DESCRICAO", 8, 16, 244);
+                               DS_FormatoICMSSTRetido, "CODIGO", "DESCRICAO", 8, 16, 234);
     DBEdit_BaseSTRetido = campo(GroupBox_SemCredito, "DBEdit_BaseSTRetido", "Base retido",
                                 "BASE_CALCULO_ICMS_ST_RETIDO", 8, 58, 80);
     DBEdit_AliquotaSTRetido = campo(GroupBox_SemCredito, "DBEdit_AliquotaSTRetido", "% Retido",
                                     "ALIQUOTA_ICMS_ST_RETIDO", 96, 58, 70);
     DBEdit_ReducaoSTRetido = campo(GroupBox_SemCredito, "DBEdit_ReducaoSTRetido", "% Redução",
-                                   "ALIQUOTA_RED_ICMS_ST_RETIDO", 174, 58, 78);
+                                   "ALIQUOTA_RED_ICMS_ST_RETIDO", 174, 58, 68);
     DbEdtValorSAproveitamentoICMSST = campo(GroupBox_SemCredito, "DbEdtValorSAproveitamentoICMSST", "Valor retido",
                                             "VALOR_ICMS_ST_RETIDO", 8, 100, 90);
 
@@ -463,7 +465,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit21 = campo(TabIPI, "DBEdit21", "% IPI", "IPI", 8, 46, 60);
     DBEdit47 = campo(TabIPI, "DBEdit47", "Base IPI", "BASE_CALCULO_IPI", 76, 46, 90);
     DBEdit48 = campo(TabIPI, "DBEdit48", "Valor IPI", "VALOR_IPI_NFE", 174, 46, 90);
-    chkLiberadoIPI = caixa(TabIPI, "chkLiberadoIPI", "Liberar valor", 174, 86, 90);
+    chkLiberadoIPI = caixa(TabIPI, "chkLiberadoIPI", "Liberar valor", 174, 86, 100);
 
     // PIS/COFINS.
     DBEdit51 = campo(TabPISCOFINS, "DBEdit51", "Situação PIS/COFINS", "SITUACAO_TRIBUTARIA_PIS", 8, 4, 50);
@@ -475,11 +477,11 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit52 = campo(TabPISCOFINS, "DBEdit52", "Base PIS", "BASE_CALCULO_PIS", 8, 46, 84);
     DBEdit53 = campo(TabPISCOFINS, "DBEdit53", "% PIS", "ALIQUOTA_PERCENTUAL_PIS", 100, 46, 60);
     DBEdit56 = campo(TabPISCOFINS, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 168, 46, 84);
-    chkLiberadoPIS = caixa(TabPISCOFINS, "chkLiberadoPIS", "Liberar PIS", 260, 66, 90);
+    chkLiberadoPIS = caixa(TabPISCOFINS, "chkLiberadoPIS", "Liberar PIS", 260, 66, 100);
     DBEdit_BaseCofins = campo(TabPISCOFINS, "DBEdit_BaseCofins", "Base COFINS", "BASE_CALCULO_COFINS", 8, 88, 84);
     DBEdit54 = campo(TabPISCOFINS, "DBEdit54", "% COFINS", "ALIQUOTA_PERCENTUAL_COFINS", 100, 88, 60);
     DBEdit57 = campo(TabPISCOFINS, "DBEdit57", "Valor COFINS", "VALOR_COFINS_NFE", 168, 88, 84);
-    chkLiberadoCOFINS = caixa(TabPISCOFINS, "chkLiberadoCOFINS", "Liberar COFINS", 260, 108, 100);
+    chkLiberadoCOFINS = caixa(TabPISCOFINS, "chkLiberadoCOFINS", "Liberar COFINS", 260, 108, 116);
     DBEdit49 = campo(TabPISCOFINS, "DBEdit49", "Base de Crédito", "CODIGO_BASE_CREDITO", 8, 130, 40);
     b_base_credito = botao(TabPISCOFINS, "b_base_credito", 50, 146);
     DBText14 = construcao::Cria<ui::data::DBText>(this, TabPISCOFINS, "DBText14");
@@ -497,7 +499,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit58 = campo(TabISS, "DBEdit58", "Base ISS", "BASE_CALCULO_ISS", 8, 4, 90);
     DBEdit59 = campo(TabISS, "DBEdit59", "% ISS", "ALIQUOTA_ISS", 106, 4, 60);
     DBEdit60 = campo(TabISS, "DBEdit60", "Valor ISS", "VALOR_ISS", 174, 4, 90);
-    chkLiberadoISS = caixa(TabISS, "chkLiberadoISS", "Liberar valor", 174, 44, 90);
+    chkLiberadoISS = caixa(TabISS, "chkLiberadoISS", "Liberar valor", 174, 44, 100);
 
     // IVA: the ICMS columns under the country's names.
     DBEditRubro = campo(TabIVA, "DBEditRubro", "Rubro", "CODIGO_SITUACAO_TRIBUTARIA", 8, 4, 50);
@@ -547,10 +549,13 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBGrid_ObjetoCusto->addColumn("DESCRICAO_OBJETO_CUSTO", "Descrição");
     DBGrid_ObjetoCusto->addColumn("CODIGO_EMPENHO", "Empenho");
     DBGrid_ObjetoCusto->addColumn("VALOR", "Valor");
-    b_modifica_lote = construcao::Botao(this, TabLote, "b_modifica_lote", "Modifica");
+    auto* barraLote = construcao::Cria<ui::Panel>(this, TabLote, "Panel_Lote");
+    barraLote->setAlign(ui::Align::Top);
+    barraLote->setHeight(34);
+    b_modifica_lote = construcao::Botao(this, barraLote, "b_modifica_lote", "Modifica");
     b_modifica_lote->setBounds(4, 4, 80, 25);
     DBGrid_Lote = construcao::Cria<ui::data::DBGrid>(this, TabLote, "DBGrid_Lote");
-    DBGrid_Lote->setBounds(4, 34, 800, 300);
+    DBGrid_Lote->setAlign(ui::Align::Client);
     DBGrid_Lote->setDataSource(DS_LoteValidade);
     DBGrid_Lote->addColumn("NUMERO_LOTE_FABRICA", "Lote");
     DBGrid_Lote->addColumn("DATA_VALIDADE", "Validade");

@@ -418,8 +418,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     chkLiberadoICMS = caixa(TabICMS, "chkLiberadoICMS", "Liberar valor", 252, 86, 96);
     edtIcmsDiferido = campo(TabICMS, "edtIcmsDiferido", "% Diferido", "ICMS_DIFERIDO", 350, 46, 70);
     edtIcmsDestacado = campo(TabICMS, "edtIcmsDestacado", "ICMS Destacado", "VALOR_ICMS_DESTACADO_NFE", 428, 46, 96);
-    DBEdit25 = campo(TabICMS, "DBEdit25", "% Desoneração", "ALIQUOTA_DESONERACAO", 8, 108, 80);
-    DBEdit26 = campo(TabICMS, "DBEdit26", "Valor Desoneração", "VALOR_DESONERACAO", 96, 108, 100);
+    DBEdit25 = campo(TabICMS, "DBEdit25", "% Desoneração", "ALIQUOTA_DESONERACAO", 8, 108, 84);
+    DBEdit26 = campo(TabICMS, "DBEdit26", "Valor Desoneração", "VALOR_DESONERACAO", 100, 108, 110);
     chkLiberadaValorDesoneracao = caixa(TabICMS, "chkLiberadaValorDesoneracao", "Liberar desoneração", 96, 148, 140);
     GroupBox_Diferencial = construcao::Cria<ui::GroupBox>(this, TabICMS, "GroupBox_Diferencial", "Diferencial");
     GroupBox_Diferencial->setBounds(240, 108, 280, 62);
@@ -995,8 +995,9 @@ void TF_NotasEntradaDetalheItem::LayoutPorPais() {
     for (const char* rotulo : {"Label_DBEdit_PercDesconto", "Label_DBEdit_ValorDesconto", "Label_DBEdit_PercAcrescimo",
                                "Label_DBEdit_ValorAcrescimo"})
         if (auto* l = find<ui::Label>(rotulo)) l->setVisible(!paraguai);
-    Label_CustoUnitario->setTop(paraguai ? 19 : 116);
-    DBEdit_CustoUnitario->setTop(paraguai ? 15 : 113);
+    // In the short group the edit sits just below the group's caption.
+    Label_CustoUnitario->setTop(paraguai ? 21 : 116);
+    DBEdit_CustoUnitario->setTop(paraguai ? 18 : 113);
     GroupBox_Estoque->setHeight(paraguai ? 45 : 166);
     for (ui::TabSheet* t : {TabICMS, TabSheet4, TabIPI, TabPISCOFINS, TabISS}) t->setTabVisible(!paraguai);
     TabIVA->setTabVisible(paraguai);

@@ -605,14 +605,28 @@ TEST_F(ItemTeste, TelaComItemDeDemonstracao) {
     i.valores.quantidade = 12;
     i.valores.valorUnitario = 45.9;
     const auto n = fx.nota({.numero = 3101, .itens = {i}});
+    sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_ALMOXARIFADO = 1 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+        {core::Variant(double(n.sequencial))});
+    sql("INSERT INTO VELTA_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO, "
+        "UNIDADE_COMPRA) VALUES (:1, 'UN', 1, 1)",
+        {core::Variant(double(material))});
+    sql("INSERT INTO VELTA_MAT.CONVERSAO_UNIDADE (CODIGO_MATERIAL, UNIDADE_MEDIDA_CONVERSAO, FATOR_CONVERSAO, "
+        "UNIDADE_COMPRA) VALUES (:1, 'CX', 12, 0)",
+        {core::Variant(double(material))});
     abre(n.sequencial);
-    ui.onMessageContaining("").always();
+    mostra();
+    EXPECT_EQ(t("NOME_ALMOXARIFADO"), "CENTRAL");
     EXPECT_TRUE(ui::testing::screenLooksRight(*tela));
+    for (ui::TabSheet* pagina : {tela->TabSheet4, tela->TabIPI, tela->TabPISCOFINS, tela->TabISS}) {
+        tela->PageControl2->setActivePage(pagina);
+        EXPECT_TRUE(ui::testing::screenLooksRight(*tela, "TF_NotasEntradaDetalheItem_" + pagina->name()));
+    }
 
     tela->free();
     tela = nullptr;
     sql("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = 5860");
     abre(n.sequencial);
+    mostra();
     EXPECT_TRUE(ui::testing::screenLooksRight(*tela, "TF_NotasEntradaDetalheItem_IVA"));
 }
 

@@ -255,17 +255,20 @@ TEST_F(ItemTeste, NotaRemessaInexistenteEhRecusada) {
 TEST_F(ItemTeste, MaterialBloqueadoEmVermelhoNaPesquisa) {
     const auto n = fx.nota({});
     abre(n.sequencial);
-    ui::data::DBGrid grade(nullptr);
-    db::Query linhas;
-    linhas.setDatabaseName("Data_Base");
-    linhas.setSql("SELECT CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
-    linhas.paramByName("1").setValue(core::Variant(v("CODIGO_MATERIAL")));
-    linhas.open();
-    const std::string bloqueio = banco.valor("SELECT VELTA.VERIFICA_BLOQUEIO(:1, 'M') FROM DUAL",
-                                             {core::Variant(v("CODIGO_MATERIAL"))}).toString();
-    grade.canvas().font.color = ui::clBlack;
-    tela->CorGridPesquisa(grade, linhas, ui::data::GridDrawState::None);
-    EXPECT_EQ(grade.canvas().font.color, bloqueio == "B" ? ui::clRed : ui::clBlack);
+    const long long livre = fx.material({});
+    const long long inativo = fx.material({});
+    sql("UPDATE VELTA_MAT.MATERIAL SET ATIVO = 0 WHERE CODIGO_MATERIAL = :1", {core::Variant(double(inativo))});
+    for (const auto& [codigo, cor] : {std::pair{livre, ui::clBlack}, std::pair{inativo, ui::clRed}}) {
+        ui::data::DBGrid grade(nullptr);
+        db::Query linhas;
+        linhas.setDatabaseName("Data_Base");
+        linhas.setSql("SELECT CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
+        linhas.paramByName("1").setValue(core::Variant(double(codigo)));
+        linhas.open();
+        grade.canvas().font.color = ui::clBlack;
+        tela->CorGridPesquisa(grade, linhas, ui::data::GridDrawState::None);
+        EXPECT_EQ(grade.canvas().font.color, cor) << codigo;
+    }
 }
 
 // ---------------------------------------------------------------- CFOP and ICMS code

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "db/updatesql.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -595,6 +596,73 @@ TEST_F(ItemTeste, RedondaPeloBancoERedondaValoresEmMemoria) {
         EXPECT_DOUBLE_EQ(tela->Redonda(c.casas, c.valor), c.banco) << c.valor;
         EXPECT_DOUBLE_EQ(tela->RedondaValores(c.casas, c.valor), c.memoria) << c.valor;
     }
+}
+
+// ---------------------------------------------------------------- saving
+
+TEST_F(ItemTeste, GravaRecalculaOsTotaisEGravaOItem) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    itens->cancel();
+    db::UpdateSql upd("Upd_Item_Entrada");
+    upd.modifySql().setText(
+        "UPDATE VELTA_MAT.ITEM_ENTRADA SET VALOR_MERCADORIA = :VALOR_MERCADORIA, VALOR_TOTAL = :VALOR_TOTAL, "
+        "VALOR_UNITARIO = :VALOR_UNITARIO, VALOR_IPI = :VALOR_IPI WHERE SEQUENCIAL_ITEM_ENTRADA = "
+        ":OLD_SEQUENCIAL_ITEM_ENTRADA");
+    upd.setDataSet(itens.get());
+    const double item = v("SEQUENCIAL_ITEM_ENTRADA");
+    auto gravado = [&](const char* coluna) {
+        return banco.valor(std::string("SELECT ") + coluna +
+                               " FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                           {core::Variant(item)})
+            .toDouble();
+    };
+    const double vm = v("VALOR_MERCADORIA");
+    ui.onMessageContaining("").always();
+    ui.onModal("F_NotasEntradaDetalheItem")
+        .verify([&](ui::Form&) {
+            poe("VALOR_IPI", core::Variant(7.5));
+            poe("VALOR_TOTAL", core::Variant(-1.0));
+        })
+        .click("B_Grava");
+    db::Query* tabela = itens.get();
+    tela->AlteraRegistro(tabela);
+    EXPECT_DOUBLE_EQ(gravado("VALOR_IPI"), 7.5);
+    EXPECT_NEAR(gravado("VALOR_TOTAL"), vm + 7.5 + v("VALOR_ICMS_ST"), 1e-9) << "the total is recomputed first";
+    EXPECT_GT(gravado("VALOR_UNITARIO"), 0.0);
+}
+
+TEST_F(ItemTeste, GravacaoRecusadaPeloBancoMantemOsValores) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    itens->cancel();
+    db::UpdateSql upd("Upd_Item_Entrada");
+    upd.modifySql().setText("UPDATE VELTA_MAT.TABELA_QUE_NAO_EXISTE SET X = :VALOR_IPI");
+    upd.setDataSet(itens.get());
+    const double item = v("SEQUENCIAL_ITEM_ENTRADA");
+    const double antes = banco.valor("SELECT VALOR_IPI FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                                     {core::Variant(item)})
+                             .toDouble();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onMessageContaining("").always();
+    ui.onModal("F_NotasEntradaDetalheItem")
+        .verify([&](ui::Form&) { poe("VALOR_IPI", core::Variant(9.25)); })
+        .click("B_Grava")
+        .verify([&](ui::Form&) {
+            EXPECT_TRUE(itens->isEditing()) << "the row stays in edit";
+            EXPECT_DOUBLE_EQ(v("VALOR_IPI"), 9.25) << "the typed value stays";
+        })
+        .close();
+    db::Query* tabela = itens.get();
+    try {
+        tela->AlteraRegistro(tabela);
+    } catch (const std::exception&) {
+    }
+    EXPECT_DOUBLE_EQ(banco.valor("SELECT VALOR_IPI FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
+                                 {core::Variant(item)})
+                         .toDouble(),
+                     antes);
+    EXPECT_FALSE(banco.database().inTransaction());
 }
 
 // ---------------------------------------------------------------- pictures

@@ -78,10 +78,18 @@ function(velta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   velta_warnings(${name})
-  set(props "")
-  if(ARG_ENV)
-    set(props PROPERTIES ENVIRONMENT "${ARG_ENV}")
-  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} ${props})
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The environment goes on every discovered case as one list. Handed through
+  # gtest_discover_tests' PROPERTIES the list is split on the way, and every
+  # entry after the first is lost, so a script that CTest reads after the
+  # discovered cases sets it on them.
+  if(ARG_ENV)
+    set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+    file(WRITE "${env_file}"
+      "if(DEFINED ${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENV}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
+  endif()
 endfunction()

@@ -5,6 +5,7 @@
 #include "C_Filter.h"
 #include "Construcao.h"
 #include "U_NotasEntrada.h"
+#include "U_NotasEntradaDetalhe.h"
 #include "U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "db/database.h"
@@ -838,7 +839,24 @@ void TF_NotasEntradaDetalheItem::FormCreate(ui::Component* Sender) {
     // The cost-object row screen arrives with the distribution page's editing.
 }
 
+void TF_NotasEntradaDetalheItem::LigaFonte(db::DataSource* fonte) {
+    for (ui::Component* c : components()) {
+        auto* d = dynamic_cast<ui::data::DataBound*>(c);
+        if (d && d->dataSource() == fonte_) d->setDataSource(fonte);
+    }
+    fonte_ = fonte;
+}
+
 void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
+    // Made through the header's hook: the header's item source and flags.
+    if (TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe) {
+        if (!fonte_) LigaFonte(cabecalho->DS_Item_Entrada);
+        if (fonte_ == cabecalho->DS_Item_Entrada) {
+            V_PossuiRegimeEspecial = cabecalho->V_PossuiRegimeEspecial;
+            vnotaTransferenciaICMS = cabecalho->vnotaTransferenciaICMS;
+            vRealizaApontamentoRetornoNotaRemessa = cabecalho->vRealizaApontamentoRetornoNotaRemessa;
+        }
+    }
     db::DataSet* item = Item();
     const bool inserindo = item && item->state() == db::DataSetState::Insert;
     const bool alterando = item && item->state() == db::DataSetState::Edit;
@@ -1876,4 +1894,29 @@ void TF_NotasEntradaDetalheItem::edtNotaRemessaExit(ui::Component*) {
                ui::MsgDlgType::Information);
     }
     poe("SEQUENCIAL_NOTA_SAIDA", chave);
+}
+
+// ---------------------------------------------------------------- the header's hook
+
+void InstalaTelaItemEntradaSuprimentos() {
+    TelaItemEntrada tela;
+    tela.cria = [](ui::Component* dono) -> TF_DetailGrid2* {
+        // The header being created is not yet its global; its item source is
+        // bound when the screen is first shown.
+        db::DataSource* fonte = F_NotasEntradaDetalhe ? F_NotasEntradaDetalhe->DS_Item_Entrada : nullptr;
+        F_NotasEntradaDetalheItem = ui::make<TF_NotasEntradaDetalheItem>(dono, fonte);
+        return F_NotasEntradaDetalheItem;
+    };
+    tela.preparaAlteracao = [](TF_DetailGrid2& t) {
+        auto& item = static_cast<TF_NotasEntradaDetalheItem&>(t);
+        item.DBEdit11->setEnabled(true);
+        item.b_almoxarifado->setEnabled(true);
+        item.b_fornecedor->setEnabled(false);
+        item.DBEdit1->setReadOnly(true);
+    };
+    tela.valorIcmsStAlterado = [](TF_DetailGrid2& t, const std::string& operacao, const std::string& tipoNatureza,
+                                  double valorIcmsSt) {
+        static_cast<TF_NotasEntradaDetalheItem&>(t).configurarDief(operacao, tipoNatureza, valorIcmsSt);
+    };
+    InstalaTelaItemEntrada(std::move(tela));
 }

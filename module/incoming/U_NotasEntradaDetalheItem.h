@@ -36,6 +36,9 @@ public:
     double vnotaTransferenciaICMS = 0;
     double vRealizaApontamentoRetornoNotaRemessa = 0;
     void setNotaEntrada(db::DataSet* nota) { nota_ = nota; }
+    // Binds the screen's data controls (those bound to its item source) to
+    // another item source.
+    void LigaFonte(db::DataSource* fonte);
     db::DataSet* NotaEntrada() const;
     db::DataSet* Item() const;
 
@@ -378,6 +381,10 @@ private:
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;
+
+// Installs this screen as the header's item screen: the header creates it when
+// it is created, and its "Modifica" opens it on the header's current item.
+void InstalaTelaItemEntradaSuprimentos();
 
 // The statements of the item screen that tests and the header share.
 extern const char* const SQL_DiefEntrada;

@@ -2,6 +2,7 @@
 // on fixture invoices: the show sequence, the lookups, the value edits, the
 // unit cost over a complement chain, the CFOP rules and the pictures.
 #include "U_NotasEntradaDetalheItem.h"
+#include "U_NotasEntradaDetalhe.h"
 
 #include <gtest/gtest.h>
 
@@ -663,6 +664,44 @@ TEST_F(ItemTeste, GravacaoRecusadaPeloBancoMantemOsValores) {
                          .toDouble(),
                      antes);
     EXPECT_FALSE(banco.database().inTransaction());
+}
+
+// ---------------------------------------------------------------- the header's "Modifica"
+
+TEST_F(ItemTeste, ModificaDoCabecalhoAbreEstaTelaNoItemCorrente) {
+    InstalaTelaItemEntradaSuprimentos();
+    struct Desinstala {
+        ~Desinstala() { InstalaTelaItemEntrada({}); }
+    } desinstala;
+    const auto n = fx.nota({});
+    sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, CODIGO_BASE_CREDITO = '01', "
+        "CODIGO_TIPO_CREDITO = '101' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+        {core::Variant(double(n.sequencial))});
+    bool mostrou = false;
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onMessageContaining("").always();
+    naLista([&](TF_NotasEntrada& l) {
+        vaiPara(l, n.sequencial);
+        ui.onModal("F_NotasEntradaDetalhe")
+            .verify([&](ui::Form&) {
+                TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                auto* item = dynamic_cast<TF_NotasEntradaDetalheItem*>(h.TelaItem());
+                ASSERT_NE(item, nullptr);
+                ui.onModal("F_NotasEntradaDetalheItem")
+                    .verify([&](ui::Form&) {
+                        mostrou = true;
+                        EXPECT_EQ(item->MainTable, h.Q_Item_Entrada);
+                        EXPECT_EQ(item->DBEdit_DescricaoCfop->dataSource(), h.DS_Item_Entrada);
+                        EXPECT_EQ(item->DBEdit_NomeMaterial->text(), h.Q_Item_Entrada->fieldByName("NOME_MATERIAL").asString());
+                    })
+                    .click("B_Sair");
+                h.PageControl1->setActivePage(h.TabSheet2);
+                h.b_modifica_item->click();
+            })
+            .close();
+        l.B_Altera->click();
+    });
+    EXPECT_TRUE(mostrou);
 }
 
 // ---------------------------------------------------------------- pictures

@@ -14,6 +14,9 @@
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 #include "ui/qt/qt_test_support.h"
+#include "ui/testing/screen_check.h"
+#include "U_NotasEntradaDetalheOutraTributacao.h"
+#include "U_NotasEntradaDetalheTributacao.h"
 
 namespace {
 
@@ -61,32 +64,83 @@ TEST_F(Telas, ListaCabecalhoHistoricoEDocECartas) {
     lista->show();
     EXPECT_EQ(lista->Q_Nota_Entrada->recordCount(), 5);
     lista->Q_Nota_Entrada->locate("SEQUENCIAL_NOTA_ENTRADA", core::Variant(double(comNFe.sequencial)));
-    grava(*lista);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*lista));
+    lista->hide();
 
+    // The header on the invoice with its NF-e, one picture per page shown.
     TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe;
     cabecalho->MainTable = lista->Q_Nota_Entrada;
-    cabecalho->show();
-    grava(*cabecalho);
-    cabecalho->hide();
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho));
+    for (ui::TabSheet* p : {cabecalho->TabSheet2, cabecalho->TabSheet3}) {
+        ASSERT_TRUE(p->tabVisible()) << p->name();
+        cabecalho->PageControl1->setActivePage(p);
+        EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_" + p->caption()));
+    }
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
+    lista->Q_Nota_Entrada->cancel();
+
+    // The financial page of a supply note once the cost distribution is configured.
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = SYSDATE");
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, VALOR) "
+                  "VALUES (1, :1, 100)",
+                  {core::Variant(comNFe.sequencial)});
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    ASSERT_TRUE(cabecalho->TabSheet9->tabVisible());
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet9);
+    cabecalho->PageControl1Change(cabecalho->PageControl1);
+    EXPECT_EQ(cabecalho->Q_DistribuicaoCusto->recordCount(), 1);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_Financeiro"));
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
+
+    // The tax-line and other-tax screens on the invoice's lines.
+    ASSERT_FALSE(cabecalho->Q_Grid_Tributacao->isEmpty());
+    cabecalho->Q_Grid_Tributacao->edit();
+    cabecalho->TelaTributacao->MainTable = cabecalho->Q_Grid_Tributacao;
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho->TelaTributacao));
+    cabecalho->Q_Grid_Tributacao->cancel();
+    cabecalho->Q_Outra_Tributacao->insert();
+    cabecalho->Q_Outra_Tributacao->fieldByName("CODIGO_TIPO_IMPOSTO").setAsInteger(5);
+    cabecalho->Q_Outra_Tributacao->fieldByName("NOME_IMPOSTO").setAsString("IRRF");
+    cabecalho->Q_Outra_Tributacao->fieldByName("BASE_CALCULO").setAsFloat(1234.56);
+    cabecalho->Q_Outra_Tributacao->fieldByName("ALIQUOTA").setAsFloat(1.5);
+    cabecalho->Q_Outra_Tributacao->fieldByName("IMPOSTO_CREDITADO").setAsFloat(18.52);
+    cabecalho->TelaOutraTributacao->MainTable = cabecalho->Q_Outra_Tributacao;
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho->TelaOutraTributacao));
+    cabecalho->Q_Outra_Tributacao->cancel();
+    lista->Q_Nota_Entrada->cancel();
+
+    // A customer return shows its own item page.
+    lista->Q_Nota_Entrada->locate("NOTA_ENTRADA", core::Variant(1205.0));
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    ASSERT_TRUE(cabecalho->TabSheet4->tabVisible());
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet4);
+    EXPECT_GT(cabecalho->Q_Item_Devolucao->recordCount(), 0);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_Devolucao"));
+    cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
+    lista->Q_Nota_Entrada->cancel();
 
     app.createForm(F_HistoricoAlteracaoNFEntrada);
     F_HistoricoAlteracaoNFEntrada->SetSequencialNota(double(comNFe.sequencial));
     F_HistoricoAlteracaoNFEntrada->show();
     EXPECT_EQ(F_HistoricoAlteracaoNFEntrada->Q_Historico->recordCount(), 2);
-    grava(*F_HistoricoAlteracaoNFEntrada);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*F_HistoricoAlteracaoNFEntrada));
     F_HistoricoAlteracaoNFEntrada->free();
 
     app.createForm(F_eDoc);
     ASSERT_TRUE(F_eDoc->preparaNFe(static_cast<int>(*comNFe.nfe)));
     F_eDoc->show();
-    grava(*F_eDoc);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*F_eDoc));
     F_eDoc->free();
 
     app.createForm(F_CartaCorrecaoEletronica);
     ASSERT_TRUE(F_CartaCorrecaoEletronica->preparaCCe(static_cast<int>(*comNFe.nfe)));
     F_CartaCorrecaoEletronica->show();
     EXPECT_EQ(F_CartaCorrecaoEletronica->MainTable->recordCount(), 1);
-    grava(*F_CartaCorrecaoEletronica);
+    EXPECT_TRUE(ui::testing::screenLooksRight(*F_CartaCorrecaoEletronica));
     F_CartaCorrecaoEletronica->free();
 
     lista->free();

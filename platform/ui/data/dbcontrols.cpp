@@ -122,6 +122,11 @@ void DBEdit::fieldBound(db::Field* f) {
     }
 }
 
+std::string DBEdit::fieldToText(db::Field& f, bool editing) const {
+    if (isMasked()) return f.text();
+    return DataEdit<CustomMaskEdit>::fieldToText(f, editing);
+}
+
 void DBEdit::textToField(db::Field& f) {
     if (isMasked()) validateEdit();
     f.setText(text());

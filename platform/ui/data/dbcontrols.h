@@ -217,6 +217,9 @@ public:
 protected:
     void textToField(db::Field& f) override;
     void fieldBound(db::Field* f) override;
+    // A masked edit lays the field's value into its mask itself, so it takes
+    // the value, not the display text that the field has masked already.
+    std::string fieldToText(db::Field& f, bool editing) const override;
 };
 
 class DBMemo : public DataEdit<CustomMemo> {

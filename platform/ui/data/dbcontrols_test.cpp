@@ -80,6 +80,38 @@ TEST_F(DataControls, EditShowsTheFieldAndWritesTypedTextWhenTheFocusLeaves) {
     EXPECT_EQ(table.fieldByName("NOME").asString(), "ZETA");
 }
 
+// A field with an edit mask shows in a bound edit once masked, focused or
+// not, and the typed digits reach the field as the mask keeps them.
+TEST_F(DataControls, MaskedFieldShowsMaskedOnceInTheEdit) {
+    struct Caso {
+        const char* mascara;
+        const char* valor;
+        const char* mostrado;
+    };
+    const Caso casos[] = {
+        {"99-9999-99.999.999/9999-99;0;_", "35240412345678000199", "35-2404-12.345.678/0001-99"},
+        {"(99) 9999-9999;0;_", "5133", "(51) 33__-____"},
+        {"999.999.999-99;1;_", "123.456.789-09", "123.456.789-09"},
+    };
+    auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
+    ui::Edit* out = other();
+    form->showModeless();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mascara);
+        table.edit();
+        table.fieldByName("NOME").setAsString(c.valor);
+        table.fieldByName("NOME").setEditMask(c.mascara);
+        EXPECT_EQ(table.fieldByName("NOME").displayText(), c.mostrado);
+        EXPECT_EQ(e->editText(), c.mostrado);
+        e->setFocus();
+        EXPECT_EQ(e->editText(), c.mostrado);
+        out->setFocus();
+        EXPECT_EQ(e->editText(), c.mostrado);
+        EXPECT_EQ(table.fieldByName("NOME").asString(), c.valor);
+        table.cancel();
+    }
+}
+
 TEST_F(DataControls, EscapeDropsTheTypedText) {
     auto* e = bound<ui::data::DBEdit>("DBEdit1", "NOME");
     ui::Edit* out = other();

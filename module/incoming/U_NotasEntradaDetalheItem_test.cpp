@@ -666,6 +666,51 @@ TEST_F(ItemTeste, GravacaoRecusadaPeloBancoMantemOsValores) {
     EXPECT_FALSE(banco.database().inTransaction());
 }
 
+// ---------------------------------------------------------------- closing and keys
+
+TEST_F(ItemTeste, FechamentoVerificaADistribuicaoPelaCategoriaOuAplicacaoDireta) {
+    struct Caso {
+        int objetoCusto;
+        bool aplicacaoDireta;
+        bool verifica;
+    };
+    const long long categoria = fx.categoria({});
+    const auto n = fx.nota({.categoria = categoria});
+    for (const Caso& c : {Caso{1, false, true}, Caso{0, false, false}, Caso{0, true, true}, Caso{2, false, false},
+                          Caso{2, true, true}}) {
+        sql("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET OBJETO_CUSTO_ITEM_NOTA_ENTRADA = :1 "
+            "WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :2",
+            {core::Variant(c.objetoCusto), core::Variant(double(categoria))});
+        if (tela) tela->free();
+        abre(n.sequencial);
+        int verificacoes = 0;
+        tela->VerificaRateio = [&] {
+            ++verificacoes;
+            return false;
+        };
+        tela->CheckBox1->setChecked(c.aplicacaoDireta);
+        ui::CloseAction acao = ui::CloseAction::Hide;
+        itens->cancel();
+        tela->FormClose(tela, acao);
+        EXPECT_EQ(verificacoes, c.verifica ? 1 : 0) << c.objetoCusto << c.aplicacaoDireta;
+        EXPECT_EQ(acao == ui::CloseAction::None, c.verifica) << "a failed check keeps the screen open";
+    }
+}
+
+TEST_F(ItemTeste, F3ClicaAPesquisaSoQuandoOBotaoEstaLigado) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui::Key f3 = 114;
+    tela->b_STributaria->setEnabled(false);
+    tela->TeclaPesquisa(tela->DBEdit23, f3, {});
+    EXPECT_TRUE(ui.formsShown().empty());
+    tela->b_STributaria->setEnabled(true);
+    ui.onModal("F_PesquisaGlobal5").click("B_Cancela");
+    tela->TeclaPesquisa(tela->DBEdit23, f3, {});
+    EXPECT_EQ(ui.formsShown().size(), 1u);
+    EXPECT_EQ(t("CODIGO_SITUACAO_TRIBUTARIA"), "00") << "a cancelled search changes nothing";
+}
+
 // ---------------------------------------------------------------- the header's "Modifica"
 
 TEST_F(ItemTeste, ModificaDoCabecalhoAbreEstaTelaNoItemCorrente) {

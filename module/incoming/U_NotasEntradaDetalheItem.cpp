@@ -618,8 +618,21 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     for (auto* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoPIS, chkLiberadoCOFINS,
                     chkLiberadoISS, chkliberadifaliq, chkLiberadaValorDesoneracao})
         AoClicar(c, this, &T::SobrescritaClick);
+    AoClicar(SpeedButton11, this, &T::SpeedButton11Click);
+    DBEdit38->OnEnter = [this](ui::Component*) { sitTribIPIOld = texto("SITUACAO_TRIBUTARIA_IPI"); };
+    Liga(DBEdit38->OnExit, this, &T::DBEdit38Exit);
+    Liga(DbEdtValorAproveitamentoICMSST->OnExit, this, &T::ValorSTExit);
+    Liga(DbEdtValorSAproveitamentoICMSST->OnExit, this, &T::ValorSTExit);
+    Liga(DBLCBFormatoICMSST->OnCloseUp, this, &T::DBLCBFormatoICMSSTCloseUp);
+    AoClicar(B_Rubro, this, &T::B_RubroClick);
+    DBEditRubro->OnEnter = [this](ui::Component*) { sit_trib_Old = texto("CODIGO_SITUACAO_TRIBUTARIA"); };
+    Liga(DBEditRubro->OnExit, this, &T::DBEditRubroExit);
+    lembra(DBEditBaseIVA, "BASE_CALCULO_ICMS", base_Old);
+    Liga(DBEditBaseIVA->OnExit, this, &T::IvaBaseExit);
+    lembra(DBEditAliquotaIVA, "ICMS", aliq_Old);
+    Liga(DBEditAliquotaIVA->OnExit, this, &T::IvaAliquotaExit);
     for (ui::WinControl* e : std::initializer_list<ui::WinControl*>{DBEdit1, DBEdit11, DBEdit23, DBEdit22,
-                                                                     edtNotaRemessa}) {
+                                                                     edtNotaRemessa, DBEdit38, DBEditRubro}) {
         e->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { TeclaPesquisa(s, k, sh); };
     }
 
@@ -990,16 +1003,22 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
                     chkLiberadoISS, chkliberadifaliq, chkLiberadaValorDesoneracao})
         SobrescritaClick(c);
 
-    // 24: the ICMS code is checked as if it had been typed.
+    // 24: the ICMS and IPI codes are checked as if they had been typed.
     try {
         sit_trib_Old = texto("CODIGO_SITUACAO_TRIBUTARIA");
         DBEdit23Exit(nullptr);
+    } catch (const core::Abort&) {
+    }
+    try {
+        sitTribIPIOld = texto("SITUACAO_TRIBUTARIA_IPI");
+        DBEdit38Exit(nullptr);
     } catch (const core::Abort&) {
     }
 
     // 25-27
     LayoutPorPais();
     HabilitaAbaDifal();
+    CopiaIcmsDestacado();
     PosicionaNotaRemessa();
     abreEdicao(DBEdit26, chkLiberadaValorDesoneracao->checked());
 }
@@ -1042,8 +1061,22 @@ void TF_NotasEntradaDetalheItem::HabilitaAbaDifal() {
 }
 
 void TF_NotasEntradaDetalheItem::HabilitaIcmsDestacado(int tipo) {
-    const bool aberto = tipo >= 0 && CalculoItem::IcmsDestacadoHabilitado(tipo);
+    const bool aberto = CalculoItem::IcmsDestacadoHabilitado(tipo);
     habilita(edtIcmsDestacado, aberto, ui::clMenu);
+    edtIcmsDestacado->setReadOnly(!aberto);
+    edtIcmsDestacado->fontRef().color = aberto ? ui::clBlack : ui::clWindowText;
+    edtIcmsDestacado->fontChanged();
+}
+
+void TF_NotasEntradaDetalheItem::CopiaIcmsDestacado() {
+    if (!editando() || V_CodigoTipoTributacao != 1) return;
+    if (valor("VALOR_ICMS_DESTACADO_NFE") != valor("VALOR_ICMS_NFE") || nulo("VALOR_ICMS_DESTACADO_NFE"))
+        poe("VALOR_ICMS_DESTACADO_NFE", valor("VALOR_ICMS_NFE"));
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaBasePisCofins = valorNota("LIMINAR_EXCLUIR_ICMS_BASE_PIS") == 1;
+    f.atualizaValorPis = !marcada(chkLiberadoPIS);
+    f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
+    Recalcula(f);
 }
 
 void TF_NotasEntradaDetalheItem::FormClose(ui::Component* Sender, ui::CloseAction& Action) {
@@ -1173,6 +1206,8 @@ void TF_NotasEntradaDetalheItem::TeclaPesquisa(ui::Component* Sender, ui::Key& K
     else if (Sender == DBEdit11) clica(b_almoxarifado);
     else if (Sender == DBEdit23) clica(b_STributaria);
     else if (Sender == DBEdit22) clica(b_cfop);
+    else if (Sender == DBEdit38) clica(SpeedButton11);
+    else if (Sender == DBEditRubro) clica(B_Rubro);
     else if (Sender == edtNotaRemessa) btnNotaRemessaClick(btnNotaRemessa);
 }
 
@@ -1803,7 +1838,10 @@ void TF_NotasEntradaDetalheItem::DBEdit4Exit(ui::Component*) {
     if (valor("LIBERA_BASE_DIF_ALIQUOTA") == 0 && editando() && RecalculaDifal) RecalculaDifal();
 }
 
-void TF_NotasEntradaDetalheItem::DBEdit5Exit(ui::Component*) { Valor_Unitario(); }
+void TF_NotasEntradaDetalheItem::DBEdit5Exit(ui::Component*) {
+    Valor_Unitario();
+    CopiaIcmsDestacado();
+}
 
 void TF_NotasEntradaDetalheItem::edtIcmsDiferidoExit(ui::Component*) {
     Recalcula(soIcms(!marcada(chkLiberadoICMS)));
@@ -1919,4 +1957,138 @@ void InstalaTelaItemEntradaSuprimentos() {
         static_cast<TF_NotasEntradaDetalheItem&>(t).configurarDief(operacao, tipoNatureza, valorIcmsSt);
     };
     InstalaTelaItemEntrada(std::move(tela));
+}
+
+// ---------------------------------------------------------------- IPI code, ICMS ST and the IVA page
+
+void TF_NotasEntradaDetalheItem::SpeedButton11Click(ui::Component*) {
+    if (DBEdit38->canFocus()) DBEdit38->setFocus();
+    const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_IPI \"Código\" "
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE OPERACAO = 'E'",
+                                     2);
+    if (r.isNull()) return;
+    poe("SITUACAO_TRIBUTARIA_IPI", r);
+    DBEdit38Exit(DBEdit38);
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit38Exit(ui::Component*) {
+    sitTribIPINew = texto("SITUACAO_TRIBUTARIA_IPI");
+    if (sitTribIPINew.empty()) {
+        if (!nulo("DESCRICAO_SITUACAO_IPI")) poe("DESCRICAO_SITUACAO_IPI", core::Variant());
+        core::abort();
+    }
+    const bool alterado = sitTribIPINew != sitTribIPIOld;
+    if (alterado) LiberaSobrescrita(chkLiberadoIPI);
+    NotaEntradaRotinas::EntradaValidaIPI e;
+    e.codigo = sitTribIPINew;
+    e.verificaValores = false;
+    if (!nulo("IPI")) e.aliquota = valor("IPI");
+    e.marca = chkLiberadoIPI->checked();
+    if (!nulo("VALOR_IPI_NFE")) e.valor = valor("VALOR_IPI_NFE");
+    const auto r = NotaEntradaRotinas::ValidaTributacaoIPI(tabelas(), e);
+    mostra(r.mensagens);
+    if (r.aliquota) {
+        habilita(DBEdit21, r.aliquota->habilitada, ui::clMenu);
+        if (r.aliquota->zera) {
+            if (valor("IPI") != 0) poe("IPI", 0.0);
+            if (valor("VALOR_IPI_NFE") != 0) poe("VALOR_IPI_NFE", 0.0);
+        }
+    }
+    if (r.marca) {
+        chkLiberadoIPI->setEnabled(r.marca->habilitada);
+        if (chkLiberadoIPI->checked() != r.marca->marcada) chkLiberadoIPI->setChecked(r.marca->marcada);
+    }
+    if (r.valor) abreEdicao(DBEdit48, r.valor->aberto);
+    if (!r.aceito) {
+        PageControl2->setActivePage(TabIPI);
+        if (DBEdit38->canFocus()) DBEdit38->setFocus();
+        core::abort();
+    }
+    const core::Variant d = Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "DESCRICAO", "CODIGO_SITUACAO_IPI",
+                                                "", core::Variant(sitTribIPINew));
+    if (texto("DESCRICAO_SITUACAO_IPI") != (d.isNull() ? std::string() : apara(d.toString())))
+        poe("DESCRICAO_SITUACAO_IPI", d);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaBaseIpi = alterado;
+    f.atualizaValorIpi = !marcada(chkLiberadoIPI);
+    Recalcula(f);
+}
+
+void TF_NotasEntradaDetalheItem::ValorSTExit(ui::Component* Sender) {
+    const double formato = valor("FORMATO_ICMS_ST_RETIDO");
+    if (!nulo("FORMATO_ICMS_ST_RETIDO") && (formato == 1 || formato == 2))
+        poe("VALOR_ICMS_ST", valor("VALOR_ICMS_ST_RETIDO"));
+    Valor_Unitario();
+    DBEdit22Exit(Sender);
+}
+
+void TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTCloseUp(ui::Component*) { Recalcula({}); }
+
+void TF_NotasEntradaDetalheItem::B_RubroClick(ui::Component*) {
+    if (DBEditRubro->canFocus()) DBEditRubro->setFocus();
+    const core::Variant r = pesquisa(
+        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA", 2);
+    if (r.isNull()) return;
+    poe("CODIGO_SITUACAO_TRIBUTARIA", r);
+    DBEditRubroExit(DBEditRubro);
+}
+
+void TF_NotasEntradaDetalheItem::DBEditRubroExit(ui::Component*) {
+    const std::string codigo = texto("CODIGO_SITUACAO_TRIBUTARIA");
+    NotaEntradaRotinas::EntradaValidaICMS e;
+    e.codigo = codigo;
+    if (!nulo("ICMS")) e.aliquota = valor("ICMS");
+    e.regimeEspecial = V_PossuiRegimeEspecial;
+    if (!nulo("VALOR_ICMS_NFE")) e.valor = valor("VALOR_ICMS_NFE");
+    e.transferenciaICMS = vnotaTransferenciaICMS;
+    const auto r = NotaEntradaRotinas::ValidaTributacaoICMS(tabelas(), e);
+    mostra(r.mensagens);
+    if (r.aliquota) {
+        habilita(DBEditAliquotaIVA, r.aliquota->habilitada, ui::clMenu);
+        if (r.aliquota->zera) {
+            if (valor("ICMS") != 0) poe("ICMS", 0.0);
+            if (valor("VALOR_ICMS_NFE") != 0) poe("VALOR_ICMS_NFE", 0.0);
+        }
+    }
+    if (!r.aceito) {
+        PageControl2->setActivePage(TabIVA);
+        if (DBEditRubro->canFocus()) DBEditRubro->setFocus();
+        core::abort();
+    }
+    if (!codigo.empty()) {
+        const core::Variant d = Funcoes::BuscaCampo("Velta_fis.Situacao_tributaria", "descricao",
+                                                    "codigo_situacao_tributaria", "", core::Variant(codigo));
+        if (texto("DESCRICAO_SITUACAO_TRIBUTARIA") != (d.isNull() ? std::string() : apara(d.toString())))
+            poe("DESCRICAO_SITUACAO_TRIBUTARIA", d);
+    } else {
+        ui::messageDlg("Informe uma situação tributária válida", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        if (DBEditRubro->canFocus()) DBEditRubro->setFocus();
+    }
+    sit_trib_New = codigo;
+    CalculoItem::FlagsVerificaSituacao f;
+    if (!sit_trib_Old.empty() && sit_trib_New != sit_trib_Old) {
+        f.atualizaBase = true;
+        f.atualizaValorImposto = true;
+    }
+    Recalcula(f);
+    Valor_Unitario();
+}
+
+void TF_NotasEntradaDetalheItem::IvaBaseExit(ui::Component*) {
+    Valor_Unitario();
+    base_New = valor("BASE_CALCULO_ICMS");
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorImposto = base_New != base_Old;
+    Recalcula(f);
+}
+
+void TF_NotasEntradaDetalheItem::IvaAliquotaExit(ui::Component*) {
+    Valor_Unitario();
+    aliq_New = valor("ICMS");
+    CalculoItem::FlagsVerificaSituacao f;
+    if (aliq_New != aliq_Old) {
+        f.atualizaBase = true;
+        f.atualizaValorImposto = true;
+    }
+    Recalcula(f);
 }

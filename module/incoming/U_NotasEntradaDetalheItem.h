@@ -318,6 +318,16 @@ public:
     void BaseCofinsExit(ui::Component* Sender);
     void edtIcmsDestacadoExit(ui::Component* Sender);
     void DBEdit25Exit(ui::Component* Sender);          // relief rate
+    void SpeedButton11Click(ui::Component* Sender);    // IPI code search
+    void DBEdit38Exit(ui::Component* Sender);          // IPI code
+    void ValorSTExit(ui::Component* Sender);           // both ICMS ST value edits
+    void DBLCBFormatoICMSSTCloseUp(ui::Component* Sender);
+    void B_RubroClick(ui::Component* Sender);
+    void DBEditRubroExit(ui::Component* Sender);
+    void IvaBaseExit(ui::Component* Sender);
+    void IvaAliquotaExit(ui::Component* Sender);
+    // The ICMS value into the highlighted ICMS of a taxed code.
+    void CopiaIcmsDestacado();
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 
     // The material search draws a blocked material in red and the selected

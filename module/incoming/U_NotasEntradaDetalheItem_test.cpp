@@ -711,6 +711,56 @@ TEST_F(ItemTeste, F3ClicaAPesquisaSoQuandoOBotaoEstaLigado) {
     EXPECT_EQ(t("CODIGO_SITUACAO_TRIBUTARIA"), "00") << "a cancelled search changes nothing";
 }
 
+// ---------------------------------------------------------------- IPI code, ICMS ST, IVA page
+
+TEST_F(ItemTeste, CodigoIpiValidoTrazDescricaoInvalidoVoltaAPaginaIpi) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    tela->sitTribIPIOld = "02";
+    poe("SITUACAO_TRIBUTARIA_IPI", core::Variant(std::string("00")));
+    tela->DBEdit38Exit(tela->DBEdit38);
+    EXPECT_EQ(t("DESCRICAO_SITUACAO_IPI"), "Entrada com recuperação de crédito");
+
+    ui.onMessageContaining("").always();
+    poe("SITUACAO_TRIBUTARIA_IPI", core::Variant(std::string("ZZ")));
+    EXPECT_TRUE(aborta([&] { tela->DBEdit38Exit(tela->DBEdit38); }));
+    EXPECT_EQ(tela->PageControl2->activePage(), tela->TabIPI);
+
+    poe("SITUACAO_TRIBUTARIA_IPI", core::Variant());
+    EXPECT_TRUE(aborta([&] { tela->DBEdit38Exit(tela->DBEdit38); })) << "an empty code aborts";
+    EXPECT_TRUE(itens->fieldByName("DESCRICAO_SITUACAO_IPI").isNull());
+}
+
+TEST_F(ItemTeste, ValorSTDoFormatoRetidoVemDoValorRetido) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    struct Caso {
+        core::Variant formato;
+        double esperado;
+    };
+    for (const Caso& c : {Caso{core::Variant(1.0), 4.2}, Caso{core::Variant(2.0), 4.2}, Caso{core::Variant(3.0), 1.5},
+                          Caso{core::Variant(), 1.5}}) {
+        poe("CODIGO_NATUREZA_OPERACAO", core::Variant(1102.0));
+        poe("FORMATO_ICMS_ST_RETIDO", c.formato);
+        poe("VALOR_ICMS_ST_RETIDO", core::Variant(4.2));
+        poe("VALOR_ICMS_ST", core::Variant(1.5));
+        tela->Cfop_Old = 1102;
+        tela->ValorSTExit(tela->DbEdtValorAproveitamentoICMSST);
+        EXPECT_DOUBLE_EQ(v("VALOR_ICMS_ST"), c.esperado) << (c.formato.isNull() ? -1.0 : c.formato.toDouble());
+    }
+}
+
+TEST_F(ItemTeste, AliquotaIvaAlteradaRecalculaOImposto) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    tela->aliq_Old = v("ICMS");
+    poe("ICMS", core::Variant(5.0));
+    tela->IvaAliquotaExit(tela->DBEditAliquotaIVA);
+    EXPECT_NEAR(v("VALOR_ICMS_NFE"), v("BASE_CALCULO_ICMS") * 5 / 100, 1e-9);
+    EXPECT_GT(v("BASE_CALCULO_ICMS"), 0.0);
+}
+
 // ---------------------------------------------------------------- the header's "Modifica"
 
 TEST_F(ItemTeste, ModificaDoCabecalhoAbreEstaTelaNoItemCorrente) {

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "incoming/Arredondamento.h"
+#include "incoming/CalculoDesoneracao.h"
 #include "incoming/CalculoValoresItem.h"
 #include "incoming/TabelasTributariasBanco.h"
 #include "routines/Funcoes.h"
@@ -637,6 +638,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     }
 
     FirstTabField = DBEdit_QtdeCompra;
+    RecalculaDesoneracao = [this] { CalculaDesoneracaoIcms(); };
 }
 
 TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
@@ -999,6 +1001,7 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     CBICMSST->setChecked(valor("CREDITA_ICMS_ST") == 1);
     cbxDifAliquota->setChecked(valor("CREDITA_DIFERENCIAL_ALIQUOTA") == 1);
     sincronizando_ = false;
+    HabilitaCamposDesoneracao(V_PossuiRegimeEspecial);
     for (auto* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoPIS, chkLiberadoCOFINS,
                     chkLiberadoISS, chkliberadifaliq, chkLiberadaValorDesoneracao})
         SobrescritaClick(c);
@@ -1796,6 +1799,7 @@ void TF_NotasEntradaDetalheItem::DBEdit23Exit(ui::Component*) {
                        ui::MsgDlgBtn::OK);
         if (DBEdit23->canFocus()) DBEdit23->setFocus();
     }
+    HabilitaCamposDesoneracao(V_PossuiRegimeEspecial);
     CalculoItem::FlagsVerificaSituacao f;
     f.atualizaBase = alterado;
     f.atualizaValorImposto = !marcada(chkLiberadoICMS);
@@ -2091,4 +2095,71 @@ void TF_NotasEntradaDetalheItem::IvaAliquotaExit(ui::Component*) {
         f.atualizaValorImposto = true;
     }
     Recalcula(f);
+}
+
+// ---------------------------------------------------------------- ICMS relief
+
+void TF_NotasEntradaDetalheItem::CalculaDesoneracaoIcms() {
+    CalculoItem::DesoneracaoItem d;
+    d.aliquota = valor("ALIQUOTA_DESONERACAO");
+    d.valor = valor("VALOR_DESONERACAO");
+    if (!nulo("MOTIVO_DESONERACAO_ICMS")) d.motivo = valor("MOTIVO_DESONERACAO_ICMS");
+    if (!texto("COD_AJUSTE_ICMS_DESONERADO").empty()) d.codAjuste = texto("COD_AJUSTE_ICMS_DESONERADO");
+    d.liberaValor = valor("LIBERA_VALOR_DESONERACAO");
+    d.baseCalculoIcms = valor("BASE_CALCULO_ICMS");
+    d.valorMercadoria = valor("VALOR_MERCADORIA");
+    d.reducaoIcms = valor("REDUCAO_ICMS");
+    d.possuiResolucaoSefaz = valor("POSSUI_RESOLUCAO_ICMS_SEFAZ");
+    const CalculoItem::DesoneracaoItem antes = d;
+
+    CalculoItem::NotaDesoneracao n;
+    if (!textoNota("SUFRAMA").empty()) n.suframa = textoNota("SUFRAMA");
+    db::DataSet* nota = NotaEntrada();
+    auto data = [nota](const char* campo) -> std::optional<core::DateTime> {
+        db::Field* f = nota ? nota->findField(campo) : nullptr;
+        if (!f || f->isNull()) return std::nullopt;
+        return f->value().toDateTime();
+    };
+    n.dataEntrada = data("DATA_ENTRADA").value_or(core::DateTime(0));
+    n.dataValidadeSuframa = data("DATA_VALIDADE_SUFRAMA");
+    n.orgaoPublico = valorNota("ORGAO_PUBLICO");
+    n.exigeBeneficioFiscal = valorNota("EXIGE_BENEFICIO_FISCAL_ICMS");
+    const CalculoItem::CodigoDesoneracao codigo{V_CodigoTipoTributacao, V_Diferimento, V_CodigoTipoReducao};
+    const core::Variant metodo = Funcoes::LeConfiguracao("CALCULO_FATURAMENTO");
+    const double empresa = valorNota("CODIGO_EMPRESA");
+    const double categoria = valorNota("SEQUENCIAL_CATEGORIA_ENTRADA");
+    CalculoItem::CalculaDesoneracaoIcms(
+        d, n, codigo, metodo.isNull() ? std::string() : apara(metodo.toString()),
+        [&] { return PossuiBeneficioIcms(V_CodigoSituacaoTributaria, empresa); },
+        [&] { return BuscaCodAjusteIcmsDesonerado(ufEmpresa(), categoria); });
+
+    if (d.aliquota != antes.aliquota) poe("ALIQUOTA_DESONERACAO", d.aliquota);
+    if (d.valor != antes.valor) poe("VALOR_DESONERACAO", d.valor);
+    if (d.motivo != antes.motivo)
+        poe("MOTIVO_DESONERACAO_ICMS", d.motivo ? core::Variant(*d.motivo) : core::Variant());
+    if (d.codAjuste != antes.codAjuste)
+        poe("COD_AJUSTE_ICMS_DESONERADO", d.codAjuste ? core::Variant(*d.codAjuste) : core::Variant());
+    if (d.liberaValor != antes.liberaValor) {
+        poe("LIBERA_VALOR_DESONERACAO", d.liberaValor);
+        sincronizando_ = true;
+        chkLiberadaValorDesoneracao->setChecked(d.liberaValor == 1);
+        sincronizando_ = false;
+        SobrescritaClick(chkLiberadaValorDesoneracao);
+    }
+}
+
+void TF_NotasEntradaDetalheItem::HabilitaCamposDesoneracao(double regime) {
+    db::DataSet* nota = NotaEntrada();
+    const double boletim = nota && nota->findField("SOLICITAR_BOLETIM_OCORRENCIA")
+                               ? valorNota("SOLICITAR_BOLETIM_OCORRENCIA")
+                               : valorCategoria("SOLICITAR_BOLETIM_OCORRENCIA");
+    const auto e = CalculoItem::HabilitaCamposDesoneracao(boletim, !texto("MOTIVO_DESONERACAO_ICMS").empty(),
+                                                          valorNota("EXIGE_BENEFICIO_FISCAL_ICMS"), regime,
+                                                          chkLiberadaValorDesoneracao->checked());
+    habilita(DBEdit25, e.aliquotaHabilitada, ui::clMenu);
+    habilita(DBEdit26, e.valorHabilitado, ui::clMenu);
+    if (e.zera) {
+        if (valor("VALOR_DESONERACAO") != 0) poe("VALOR_DESONERACAO", 0.0);
+        if (valor("ALIQUOTA_DESONERACAO") != 0) poe("ALIQUOTA_DESONERACAO", 0.0);
+    }
 }

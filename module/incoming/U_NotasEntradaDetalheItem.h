@@ -328,6 +328,10 @@ public:
     void IvaAliquotaExit(ui::Component* Sender);
     // The ICMS value into the highlighted ICMS of a taxed code.
     void CopiaIcmsDestacado();
+    // The ICMS relief by the configured billing method, and the enabling of
+    // its rate and value edits.
+    void CalculaDesoneracaoIcms();
+    void HabilitaCamposDesoneracao(double regime);
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 
     // The material search draws a blocked material in red and the selected

@@ -33,7 +33,7 @@ const char* const SQL_Item_Entrada =
 // The invoice row with the states and flags the list screen adds.
 const char* const SQL_Nota =
     "SELECT N.*, E.UF UF_EMPRESA, FO.UF UF_CLIENTE_FORNECEDOR, NVL(C.FRETE, 0) EH_FRETE,\n"
-    "       0 LIMINAR_EXCLUIR_ICMS_BASE_PIS\n"
+    "       0 LIMINAR_EXCLUIR_ICMS_BASE_PIS, E.EXIGE_BENEFICIO_FISCAL_ICMS\n"
     "  FROM VELTA_MAT.NOTA_ENTRADA N\n"
     "  JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
     "  LEFT JOIN VELTA_MAT.FORNECEDOR FO ON FO.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR\n"
@@ -759,6 +759,55 @@ TEST_F(ItemTeste, AliquotaIvaAlteradaRecalculaOImposto) {
     tela->IvaAliquotaExit(tela->DBEditAliquotaIVA);
     EXPECT_NEAR(v("VALOR_ICMS_NFE"), v("BASE_CALCULO_ICMS") * 5 / 100, 1e-9);
     EXPECT_GT(v("BASE_CALCULO_ICMS"), 0.0);
+}
+
+// ---------------------------------------------------------------- ICMS relief
+
+TEST_F(ItemTeste, DesoneracaoPeloMetodoDeFaturamentoAoTrocarOCodigo) {
+    struct Caso {
+        const char* metodo;
+        int exige;        // the company requires a registered benefit
+        double resolucao; // POSSUI_RESOLUCAO_ICMS_SEFAZ
+        double valor, motivo;
+        const char* ajuste;
+    };
+    // Exempt code, A = 12, VM = 880: grossed up 880 / 0.88 × 0.12 = 120; simple 12 % of the base.
+    for (const Caso& c : {Caso{"METODO_H", 1, 1, 120, 9, "SP10090"}, Caso{"METODO_H", 0, 1, 0, -1, ""},
+                          Caso{"METODO_X", 1, 1, 33, 7, "OLD"}}) {
+        sql("UPDATE VELTA.CONFIG_VELTA SET CALCULO_FATURAMENTO = :1", {core::Variant(std::string(c.metodo))});
+        sql("UPDATE VELTA_FIS.EMPRESA SET EXIGE_BENEFICIO_FISCAL_ICMS = :1 WHERE CODIGO_EMPRESA = :2",
+            {core::Variant(c.exige), core::Variant(empresa)});
+        sql("DELETE FROM VELTA_FIS.EMPRESA_BENEFICIO_ICMS");
+        sql("INSERT INTO VELTA_FIS.EMPRESA_BENEFICIO_ICMS (CODIGO_EMPRESA, CODIGO_SITUACAO_TRIBUTARIA, "
+            "CODIGO_BENEFICIO) VALUES (:1, '40', 'SP000001')",
+            {core::Variant(empresa)});
+        const auto n = fx.nota({});
+        sql("DELETE FROM VELTA_MAT.CATEGORIA_AJUSTES_EFD");
+        sql("INSERT INTO VELTA_MAT.CATEGORIA_AJUSTES_EFD (UF, FINALIDADE, SEQUENCIAL_CATEGORIA_ENTRADA, CODIGO_AJUSTE) "
+            "SELECT 'SP', 'ID', SEQUENCIAL_CATEGORIA_ENTRADA, 'SP10090' FROM VELTA_MAT.NOTA_ENTRADA "
+            "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+            {core::Variant(double(n.sequencial))});
+        if (tela) tela->free();
+        abre(n.sequencial);
+        ui.onMessageContaining("").always();
+        poe("VALOR_MERCADORIA", core::Variant(880.0));
+        poe("ALIQUOTA_DESONERACAO", core::Variant(12.0));
+        poe("POSSUI_RESOLUCAO_ICMS_SEFAZ", core::Variant(c.resolucao));
+        poe("VALOR_DESONERACAO", core::Variant(33.0));
+        poe("MOTIVO_DESONERACAO_ICMS", core::Variant(7.0));
+        poe("COD_AJUSTE_ICMS_DESONERADO", core::Variant(std::string("OLD")));
+        if (std::string(c.metodo) == "METODO_H" && c.exige == 1)
+            poe("COD_AJUSTE_ICMS_DESONERADO", core::Variant());
+        tela->sit_trib_Old = "00";
+        poe("CODIGO_SITUACAO_TRIBUTARIA", core::Variant(std::string("40")));
+        tela->DBEdit23Exit(tela->DBEdit23);
+        EXPECT_NEAR(v("VALOR_DESONERACAO"), c.valor, 1e-9) << c.metodo << c.exige;
+        if (c.motivo < 0)
+            EXPECT_TRUE(itens->fieldByName("MOTIVO_DESONERACAO_ICMS").isNull()) << c.metodo << c.exige;
+        else
+            EXPECT_EQ(v("MOTIVO_DESONERACAO_ICMS"), c.motivo) << c.metodo << c.exige;
+        EXPECT_EQ(t("COD_AJUSTE_ICMS_DESONERADO"), c.ajuste) << c.metodo << c.exige;
+    }
 }
 
 // ---------------------------------------------------------------- the header's "Modifica"

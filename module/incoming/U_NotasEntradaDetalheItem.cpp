@@ -619,6 +619,24 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     for (auto* c : {chkLiberadaBaseICMS, chkLiberadoICMS, chkLiberadoIPI, chkLiberadoPIS, chkLiberadoCOFINS,
                     chkLiberadoISS, chkliberadifaliq, chkLiberadaValorDesoneracao})
         AoClicar(c, this, &T::SobrescritaClick);
+    lembra(DBEdit19, "QUANTIDADE_CAIXA", qtde_caixas_Old);
+    Liga(DBEdit19->OnExit, this, &T::DBEdit19Exit);
+    lembra(DBEdit18, "ICMS", aliq_Old);
+    Liga(DBEdit18->OnExit, this, &T::DBEdit18Exit);
+    lembra(DBEdit20, "REDUCAO_ICMS", aliq_red_Old);
+    Liga(DBEdit20->OnExit, this, &T::DBEdit20Exit);
+    lembra(DBEdit21, "IPI", aliq_IPI_Old);
+    Liga(DBEdit21->OnExit, this, &T::IpiExit);
+    lembra(DBEdit47, "BASE_CALCULO_IPI", base_ipi_old);
+    Liga(DBEdit47->OnExit, this, &T::IpiExit);
+    lembra(DBEdit58, "BASE_CALCULO_ISS", base_iss_old);
+    Liga(DBEdit58->OnExit, this, &T::IssExit);
+    lembra(DBEdit59, "ALIQUOTA_ISS", aliq_iss_old);
+    Liga(DBEdit59->OnExit, this, &T::IssExit);
+    lembra(DBEdit37, "ALIQUOTA_ICMS_INTERNO", aliq_icms_interno_old);
+    Liga(DBEdit37->OnExit, this, &T::DBEdit37Exit);
+    Liga(DBEditbasedif->OnExit, this, &T::DBEditbasedifExit);
+    Liga(DBEdit45->OnExit, this, &T::DBEdit45Exit);
     AoClicar(SpeedButton11, this, &T::SpeedButton11Click);
     DBEdit38->OnEnter = [this](ui::Component*) { sitTribIPIOld = texto("SITUACAO_TRIBUTARIA_IPI"); };
     Liga(DBEdit38->OnExit, this, &T::DBEdit38Exit);
@@ -2163,3 +2181,86 @@ void TF_NotasEntradaDetalheItem::HabilitaCamposDesoneracao(double regime) {
         if (valor("ALIQUOTA_DESONERACAO") != 0) poe("ALIQUOTA_DESONERACAO", 0.0);
     }
 }
+
+// ---------------------------------------------------------------- tax edits that recompute
+
+void TF_NotasEntradaDetalheItem::DBEdit19Exit(ui::Component*) {
+    qtde_caixas_New = valor("QUANTIDADE_CAIXA");
+    if (qtde_caixas_New != qtde_caixas_Old && qtde_caixas_Old > 0) {
+        liberaValores(false);
+        CalculoItem::FlagsVerificaSituacao f = flagsValores(true);
+        Recalcula(f);
+    }
+    const std::string codigo = texto("SITUACAO_TRIBUTARIA_PIS");
+    auto situacao = codigo.empty() ? nullptr
+                                   : Funcoes::BuscaCampos("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
+                                                          "CODIGO_TIPO_TRIBUTACAO, INCIDE_CUSTO_MEDIO",
+                                                          "CODIGO_SITUACAO_PIS_COFINS", "", core::Variant(codigo));
+    if (situacao) {
+        const core::Variant incide = situacao->byName("INCIDE_CUSTO_MEDIO").value();
+        const bool credita = CalculoItem::CreditaPisCofins(
+            static_cast<int>(numero(situacao->byName("CODIGO_TIPO_TRIBUTACAO").value())),
+            incide.isNull() ? std::optional<double>() : std::optional<double>(numero(incide)));
+        sincronizaCaixa(cbPis, credita);
+        sincronizaCaixa(cbCofins, credita);
+        cbPis->setEnabled(false);
+        cbCofins->setEnabled(false);
+    }
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit18Exit(ui::Component*) {
+    Valor_Unitario();
+    aliq_New = valor("ICMS");
+    if (aliq_New != aliq_Old) LiberaSobrescrita(chkLiberadoICMS);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorImposto = !marcada(chkLiberadoICMS);
+    Recalcula(f);
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit20Exit(ui::Component*) {
+    Valor_Total_Item();
+    Valor_Total();
+    Valor_Unitario();
+    aliq_red_New = valor("REDUCAO_ICMS");
+    const bool alterado = aliq_red_New != aliq_red_Old;
+    if (alterado) LiberaSobrescrita(chkLiberadoICMS);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorImposto = !marcada(chkLiberadoICMS);
+    f.atualizaBase = !marcada(chkLiberadaBaseICMS);
+    Recalcula(f);
+    if (alterado && RecalculaDesoneracao) RecalculaDesoneracao();
+}
+
+void TF_NotasEntradaDetalheItem::IpiExit(ui::Component* Sender) {
+    const bool taxa = Sender == DBEdit21;
+    const double novo = valor(taxa ? "IPI" : "BASE_CALCULO_IPI");
+    (taxa ? aliq_IPI_New : base_ipi_New) = novo;
+    if (novo != (taxa ? aliq_IPI_Old : base_ipi_old)) LiberaSobrescrita(chkLiberadoIPI);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorIpi = !marcada(chkLiberadoIPI);
+    Recalcula(f);
+}
+
+void TF_NotasEntradaDetalheItem::IssExit(ui::Component* Sender) {
+    const bool base = Sender == DBEdit58;
+    const double novo = valor(base ? "BASE_CALCULO_ISS" : "ALIQUOTA_ISS");
+    (base ? base_iss_new : aliq_iss_new) = novo;
+    if (novo != (base ? base_iss_old : aliq_iss_old)) LiberaSobrescrita(chkLiberadoISS);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorIss = !marcada(chkLiberadoISS);
+    Recalcula(f);
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit37Exit(ui::Component*) {
+    aliq_icms_interno_new = valor("ALIQUOTA_ICMS_INTERNO");
+    if (aliq_icms_interno_new == aliq_icms_interno_old) return;
+    CalculaDiferencialAliquota();
+    if (RecalculaDifal) RecalculaDifal();
+}
+
+void TF_NotasEntradaDetalheItem::DBEditbasedifExit(ui::Component*) {
+    CalculaDiferencialAliquota();
+    if (RecalculaDifal) RecalculaDifal();
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit45Exit(ui::Component*) { Valor_Unitario(); }

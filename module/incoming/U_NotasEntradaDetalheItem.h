@@ -330,6 +330,17 @@ public:
     void CopiaIcmsDestacado();
     // The ICMS relief by the configured billing method, and the enabling of
     // its rate and value edits.
+    // Exits of the tax edits that recompute the item (ICMS rate and
+    // reduction, IPI rate and base, ISS base and rate, internal rate, the
+    // rate-difference base and value, the box count).
+    void DBEdit19Exit(ui::Component* Sender);
+    void DBEdit18Exit(ui::Component* Sender);
+    void DBEdit20Exit(ui::Component* Sender);
+    void IpiExit(ui::Component* Sender);
+    void IssExit(ui::Component* Sender);
+    void DBEdit37Exit(ui::Component* Sender);
+    void DBEditbasedifExit(ui::Component* Sender);
+    void DBEdit45Exit(ui::Component* Sender);
     void CalculaDesoneracaoIcms();
     void HabilitaCamposDesoneracao(double regime);
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);

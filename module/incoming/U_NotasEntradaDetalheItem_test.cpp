@@ -761,6 +761,68 @@ TEST_F(ItemTeste, AliquotaIvaAlteradaRecalculaOImposto) {
     EXPECT_GT(v("BASE_CALCULO_ICMS"), 0.0);
 }
 
+// ---------------------------------------------------------------- tax edits that recompute
+
+TEST_F(ItemTeste, EdicoesDeAliquotaEBaseRecalculamOValorDoImposto) {
+    struct Caso {
+        const char* nome;
+        const char* campo;       // typed into
+        double novo;
+        std::function<void(TF_NotasEntradaDetalheItem&)> sai;
+        const char* valor;       // the tax value rewritten
+        const char* base;
+        const char* aliquota;
+    };
+    const std::vector<Caso> casos = {
+        {"% ICMS", "ICMS", 7, [](auto& t) { t.DBEdit18Exit(t.DBEdit18); }, "VALOR_ICMS_NFE", "BASE_CALCULO_ICMS",
+         "ICMS"},
+        {"% IPI", "IPI", 5, [](auto& t) { t.IpiExit(t.DBEdit21); }, "VALOR_IPI_NFE", "BASE_CALCULO_IPI", "IPI"},
+        {"base IPI", "BASE_CALCULO_IPI", 200, [](auto& t) { t.IpiExit(t.DBEdit47); }, "VALOR_IPI_NFE",
+         "BASE_CALCULO_IPI", "IPI"},
+        {"base ISS", "BASE_CALCULO_ISS", 300, [](auto& t) { t.IssExit(t.DBEdit58); }, "VALOR_ISS", "BASE_CALCULO_ISS",
+         "ALIQUOTA_ISS"},
+        {"% ISS", "ALIQUOTA_ISS", 3, [](auto& t) { t.IssExit(t.DBEdit59); }, "VALOR_ISS", "BASE_CALCULO_ISS",
+         "ALIQUOTA_ISS"},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    poe("SITUACAO_TRIBUTARIA_IPI", core::Variant(std::string("00")));
+    for (const auto& c : casos) {
+        poe("IPI", core::Variant(10.0));
+        poe("BASE_CALCULO_IPI", core::Variant(100.0));
+        poe("ALIQUOTA_ISS", core::Variant(2.0));
+        poe("BASE_CALCULO_ISS", core::Variant(100.0));
+        poe(c.valor, core::Variant(-1.0));
+        // Entering the edit remembers the value, then the user types.
+        tela->aliq_Old = v("ICMS");
+        tela->aliq_IPI_Old = v("IPI");
+        tela->base_ipi_old = v("BASE_CALCULO_IPI");
+        tela->base_iss_old = v("BASE_CALCULO_ISS");
+        tela->aliq_iss_old = v("ALIQUOTA_ISS");
+        poe(c.campo, core::Variant(c.novo));
+        c.sai(*tela);
+        EXPECT_NEAR(v(c.valor), v(c.base) * v(c.aliquota) / 100, 1e-9) << c.nome;
+    }
+}
+
+TEST_F(ItemTeste, ValorLiberadoNaoEhReescritoSemMudanca) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    tela->chkLiberadoICMS->setChecked(true);
+    poe("VALOR_ICMS_NFE", core::Variant(1.23));
+    tela->aliq_Old = v("ICMS");
+    tela->DBEdit18Exit(tela->DBEdit18);
+    EXPECT_DOUBLE_EQ(v("VALOR_ICMS_NFE"), 1.23) << "the user's value stays";
+    EXPECT_EQ(v("LIBERADO_VALOR_ICMS_NFE"), 1.0);
+
+    poe("ICMS", core::Variant(v("ICMS") + 1));
+    tela->DBEdit18Exit(tela->DBEdit18);
+    EXPECT_FALSE(tela->chkLiberadoICMS->checked()) << "a changed rate releases the override";
+    EXPECT_NEAR(v("VALOR_ICMS_NFE"), v("BASE_CALCULO_ICMS") * v("ICMS") / 100, 1e-9);
+}
+
 // ---------------------------------------------------------------- ICMS relief
 
 TEST_F(ItemTeste, DesoneracaoPeloMetodoDeFaturamentoAoTrocarOCodigo) {

@@ -130,7 +130,21 @@ std::string apara(std::string s) {
     return s.substr(i, s.find_last_not_of(" \t") - i + 1);
 }
 
-double numero(const core::Variant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
+// A number read from the database; a text holding a number (as a list of
+// looked-up columns hands it) is read as one, anything else as 0.
+double numero(const core::Variant& v) {
+    if (v.isNull()) return 0.0;
+    if (v.isNumeric()) return v.toDouble();
+    std::string t = apara(v.toString());
+    if (t.empty()) return 0.0;
+    for (char& c : t)
+        if (c == ',') c = '.';
+    try {
+        return std::stod(t);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
 
 // The complement chain over the screen's three queries.
 class CadeiaDaTela : public CalculoItem::CadeiaComplemento {
@@ -637,6 +651,9 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEdit37->OnExit, this, &T::DBEdit37Exit);
     Liga(DBEditbasedif->OnExit, this, &T::DBEditbasedifExit);
     Liga(DBEdit45->OnExit, this, &T::DBEdit45Exit);
+    AoClicar(b_sit_pis_cofins, this, &T::b_sit_pis_cofinsClick);
+    DBEdit51->OnEnter = [this](ui::Component*) { sit_trib_pis_cofins_old = texto("SITUACAO_TRIBUTARIA_PIS"); };
+    Liga(DBEdit51->OnExit, this, &T::DBEdit51Exit);
     AoClicar(SpeedButton11, this, &T::SpeedButton11Click);
     DBEdit38->OnEnter = [this](ui::Component*) { sitTribIPIOld = texto("SITUACAO_TRIBUTARIA_IPI"); };
     Liga(DBEdit38->OnExit, this, &T::DBEdit38Exit);
@@ -651,7 +668,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     lembra(DBEditAliquotaIVA, "ICMS", aliq_Old);
     Liga(DBEditAliquotaIVA->OnExit, this, &T::IvaAliquotaExit);
     for (ui::WinControl* e : std::initializer_list<ui::WinControl*>{DBEdit1, DBEdit11, DBEdit23, DBEdit22,
-                                                                     edtNotaRemessa, DBEdit38, DBEditRubro}) {
+                                                                     edtNotaRemessa, DBEdit38, DBEditRubro,
+                                                                     DBEdit51}) {
         e->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { TeclaPesquisa(s, k, sh); };
     }
 
@@ -1035,6 +1053,11 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
         DBEdit38Exit(nullptr);
     } catch (const core::Abort&) {
     }
+    try {
+        sit_trib_pis_cofins_old = texto("SITUACAO_TRIBUTARIA_PIS");
+        DBEdit51Exit(nullptr);
+    } catch (const core::Abort&) {
+    }
 
     // 25-27
     LayoutPorPais();
@@ -1228,6 +1251,7 @@ void TF_NotasEntradaDetalheItem::TeclaPesquisa(ui::Component* Sender, ui::Key& K
     else if (Sender == DBEdit23) clica(b_STributaria);
     else if (Sender == DBEdit22) clica(b_cfop);
     else if (Sender == DBEdit38) clica(SpeedButton11);
+    else if (Sender == DBEdit51) clica(b_sit_pis_cofins);
     else if (Sender == DBEditRubro) clica(B_Rubro);
     else if (Sender == edtNotaRemessa) btnNotaRemessaClick(btnNotaRemessa);
 }
@@ -2198,9 +2222,10 @@ void TF_NotasEntradaDetalheItem::DBEdit19Exit(ui::Component*) {
                                                           "CODIGO_SITUACAO_PIS_COFINS", "", core::Variant(codigo));
     if (situacao) {
         const core::Variant incide = situacao->byName("INCIDE_CUSTO_MEDIO").value();
+        const bool semIncidencia = incide.isNull() || apara(incide.toString()).empty();
         const bool credita = CalculoItem::CreditaPisCofins(
             static_cast<int>(numero(situacao->byName("CODIGO_TIPO_TRIBUTACAO").value())),
-            incide.isNull() ? std::optional<double>() : std::optional<double>(numero(incide)));
+            semIncidencia ? std::optional<double>() : std::optional<double>(numero(incide)));
         sincronizaCaixa(cbPis, credita);
         sincronizaCaixa(cbCofins, credita);
         cbPis->setEnabled(false);
@@ -2264,3 +2289,107 @@ void TF_NotasEntradaDetalheItem::DBEditbasedifExit(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalheItem::DBEdit45Exit(ui::Component*) { Valor_Unitario(); }
+
+// ---------------------------------------------------------------- PIS/COFINS code
+
+void TF_NotasEntradaDetalheItem::b_sit_pis_cofinsClick(ui::Component*) {
+    if (DBEdit51->canFocus()) DBEdit51->setFocus();
+    const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_PIS_COFINS \"Código\" "
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E'",
+                                     2);
+    if (r.isNull()) return;
+    poe("SITUACAO_TRIBUTARIA_PIS", r);
+    DBEdit51Exit(DBEdit51);
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit51Exit(ui::Component*) {
+    sit_trib_pis_cofins_new = texto("SITUACAO_TRIBUTARIA_PIS");
+    if (sit_trib_pis_cofins_new.empty()) {
+        if (!nulo("DESCRICAO_SITUACAO_PIS_COFINS")) poe("DESCRICAO_SITUACAO_PIS_COFINS", core::Variant());
+        core::abort();
+    }
+    const bool alterado = sit_trib_pis_cofins_new != sit_trib_pis_cofins_old;
+    if (alterado) {
+        LiberaSobrescrita(chkLiberadoPIS);
+        LiberaSobrescrita(chkLiberadoCOFINS);
+    }
+    NotaEntradaRotinas::EntradaValidaPISCofins e;
+    e.codigo = sit_trib_pis_cofins_new;
+    e.verificaValores = false;
+    auto opcional = [this](const char* c) { return nulo(c) ? std::optional<double>() : std::optional(valor(c)); };
+    e.aliquotaPIS = opcional("ALIQUOTA_PERCENTUAL_PIS");
+    e.valorPIS = opcional("VALOR_PIS_NFE");
+    e.aliquotaCofins = opcional("ALIQUOTA_PERCENTUAL_COFINS");
+    e.valorCofins = opcional("VALOR_COFINS_NFE");
+    e.marcaPIS = chkLiberadoPIS->checked();
+    e.marcaCofins = chkLiberadoCOFINS->checked();
+    const auto r = NotaEntradaRotinas::ValidaTributacaoPISCofins(tabelas(), e);
+    mostra(r.mensagens);
+    if (r.edicoes) {
+        for (ui::WinControl* c : std::initializer_list<ui::WinControl*>{DBEdit53, DBEdit54, DBEdit56, DBEdit57})
+            habilita(c, r.edicoes->habilitada, ui::clMenu);
+        if (r.edicoes->zera)
+            for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_PIS_NFE",
+                                  "VALOR_COFINS_NFE"})
+                if (valor(c) != 0) poe(c, 0.0);
+    }
+    auto caixa = [](ui::CheckBox* c, const std::optional<NotaEntradaRotinas::EstadoMarca>& m) {
+        if (!m) return;
+        c->setEnabled(m->habilitada);
+        if (c->checked() != m->marcada) c->setChecked(m->marcada);
+    };
+    caixa(chkLiberadoPIS, r.marcaPIS);
+    caixa(chkLiberadoCOFINS, r.marcaCofins);
+    if (r.valorPIS) abreEdicao(DBEdit56, r.valorPIS->aberto);
+    if (r.valorCofins) abreEdicao(DBEdit57, r.valorCofins->aberto);
+    if (!r.aceito) {
+        PageControl2->setActivePage(TabPISCOFINS);
+        if (DBEdit51->canFocus()) DBEdit51->setFocus();
+        core::abort();
+    }
+    const core::Variant d = Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS", "DESCRICAO",
+                                                "CODIGO_SITUACAO_PIS_COFINS", "OPERACAO = 'E'",
+                                                core::Variant(sit_trib_pis_cofins_new));
+    if (texto("DESCRICAO_SITUACAO_PIS_COFINS") != (d.isNull() ? std::string() : apara(d.toString())))
+        poe("DESCRICAO_SITUACAO_PIS_COFINS", d);
+    CalculoItem::FlagsVerificaSituacao f;
+    f.atualizaValorPis = !marcada(chkLiberadoPIS);
+    f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
+    f.atualizaBasePisCofins = alterado;
+    Recalcula(f);
+
+    // The code's own row with the company's regime gives the crediting boxes,
+    // the base deductions and, for a new code, the default rates.
+    auto codigo = Funcoes::BuscaCampos(
+        "VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S, VELTA_FIS.EMPRESA E",
+        "S.CODIGO_TIPO_TRIBUTACAO, S.INCIDE_CUSTO_MEDIO, S.ALIQ_PIS_NAO_CUMULATIVO, S.ALIQ_PIS_CUMULATIVO, "
+        "S.ALIQ_COFINS_NAO_CUMULATIVO, S.ALIQ_COFINS_CUMULATIVO, S.POSSUI_EXCECAO_BASE_PIS_COFINS, "
+        "S.DEDUZ_ICMS_BASE_PIS, S.DEDUZ_ICMS_BASE_COFINS, S.DEDUZ_FECP_BASE_PIS, S.DEDUZ_FECP_BASE_COFINS, "
+        "E.INCIDENCIA_TRIB_PIS_COFINS",
+        "S.CODIGO_SITUACAO_PIS_COFINS",
+        "E.CODIGO_EMPRESA = " + std::to_string(static_cast<long long>(valorNota("CODIGO_EMPRESA"))),
+        core::Variant(sit_trib_pis_cofins_new));
+    if (!codigo) return;
+    auto n = [&codigo](const char* c) { return numero(codigo->byName(c).value()); };
+    auto opc = [&codigo](const char* c) {
+        const core::Variant v = codigo->byName(c).value();
+        return v.isNull() || apara(v.toString()).empty() ? std::optional<double>() : std::optional<double>(numero(v));
+    };
+    const bool credita = CalculoItem::CreditaPisCofins(static_cast<int>(n("CODIGO_TIPO_TRIBUTACAO")),
+                                                       opc("INCIDE_CUSTO_MEDIO"));
+    sincronizaCaixa(cbPis, credita);
+    sincronizaCaixa(cbCofins, credita);
+    cbPis->setEnabled(false);
+    cbCofins->setEnabled(false);
+    for (const char* c : {"POSSUI_EXCECAO_BASE_PIS_COFINS", "DEDUZ_ICMS_BASE_PIS", "DEDUZ_ICMS_BASE_COFINS",
+                          "DEDUZ_FECP_BASE_PIS", "DEDUZ_FECP_BASE_COFINS"})
+        if (!nulo(c) || n(c) != 0)
+            if (valor(c) != n(c)) poe(c, n(c));
+    if (!alterado) return;
+    const auto aliquotas = CalculoItem::AliquotasPadraoPisCofins(
+        opc("INCIDENCIA_TRIB_PIS_COFINS"), n("ALIQ_PIS_NAO_CUMULATIVO"), n("ALIQ_PIS_CUMULATIVO"),
+        n("ALIQ_COFINS_NAO_CUMULATIVO"), n("ALIQ_COFINS_CUMULATIVO"));
+    poe("ALIQUOTA_PERCENTUAL_PIS", aliquotas.pis);
+    poe("ALIQUOTA_PERCENTUAL_COFINS", aliquotas.cofins);
+    Recalcula(f);
+}

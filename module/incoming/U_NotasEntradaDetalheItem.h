@@ -341,6 +341,8 @@ public:
     void DBEdit37Exit(ui::Component* Sender);
     void DBEditbasedifExit(ui::Component* Sender);
     void DBEdit45Exit(ui::Component* Sender);
+    void b_sit_pis_cofinsClick(ui::Component* Sender);
+    void DBEdit51Exit(ui::Component* Sender);          // PIS/COFINS code
     void CalculaDesoneracaoIcms();
     void HabilitaCamposDesoneracao(double regime);
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);

@@ -823,6 +823,51 @@ TEST_F(ItemTeste, ValorLiberadoNaoEhReescritoSemMudanca) {
     EXPECT_NEAR(v("VALOR_ICMS_NFE"), v("BASE_CALCULO_ICMS") * v("ICMS") / 100, 1e-9);
 }
 
+// ---------------------------------------------------------------- PIS/COFINS code
+
+TEST_F(ItemTeste, CodigoPisCofinsNovoTrazAliquotasPadraoECaixasDeCredito) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    struct Caso {
+        const char* de;
+        const char* para;
+        int incidencia;      // the company's regime: 1 non-cumulative
+        const char* pis;     // the column the PIS rate comes from
+        bool credita;
+    };
+    for (const Caso& c : {Caso{"50", "70", 1, "ALIQ_PIS_NAO_CUMULATIVO", false},
+                          Caso{"70", "50", 1, "ALIQ_PIS_NAO_CUMULATIVO", true},
+                          Caso{"70", "50", 2, "ALIQ_PIS_CUMULATIVO", true}}) {
+        sql("UPDATE VELTA_FIS.EMPRESA SET INCIDENCIA_TRIB_PIS_COFINS = :1 WHERE CODIGO_EMPRESA = :2",
+            {core::Variant(c.incidencia), core::Variant(empresa)});
+        tela->sit_trib_pis_cofins_old = c.de;
+        poe("SITUACAO_TRIBUTARIA_PIS", core::Variant(std::string(c.para)));
+        tela->DBEdit51Exit(tela->DBEdit51);
+        const core::Variant esperado =
+            banco.valor(std::string("SELECT NVL(") + c.pis +
+                            ", 0) FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE CODIGO_SITUACAO_PIS_COFINS = :1",
+                        {core::Variant(std::string(c.para))});
+        std::string texto = esperado.toString();
+        for (char& ch : texto)
+            if (ch == ',') ch = '.';
+        EXPECT_DOUBLE_EQ(v("ALIQUOTA_PERCENTUAL_PIS"), std::stod(texto)) << c.para << " " << c.incidencia;
+        EXPECT_EQ(tela->cbPis->checked(), c.credita) << c.para;
+        EXPECT_EQ(tela->cbCofins->checked(), c.credita) << c.para;
+        EXPECT_FALSE(tela->cbPis->enabled());
+        EXPECT_FALSE(t("DESCRICAO_SITUACAO_PIS_COFINS").empty());
+    }
+    // The same code again keeps a typed rate.
+    poe("ALIQUOTA_PERCENTUAL_PIS", core::Variant(0.65));
+    tela->sit_trib_pis_cofins_old = "50";
+    tela->DBEdit51Exit(tela->DBEdit51);
+    EXPECT_DOUBLE_EQ(v("ALIQUOTA_PERCENTUAL_PIS"), 0.65);
+
+    poe("SITUACAO_TRIBUTARIA_PIS", core::Variant());
+    EXPECT_TRUE(aborta([&] { tela->DBEdit51Exit(tela->DBEdit51); }));
+    EXPECT_TRUE(itens->fieldByName("DESCRICAO_SITUACAO_PIS_COFINS").isNull());
+}
+
 // ---------------------------------------------------------------- ICMS relief
 
 TEST_F(ItemTeste, DesoneracaoPeloMetodoDeFaturamentoAoTrocarOCodigo) {

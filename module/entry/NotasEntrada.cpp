@@ -7,6 +7,7 @@
 
 #include "U_DataModule_Library.h"
 #include "incoming/U_NotasEntrada.h"
+#include "incoming/U_NotasEntradaDetalheItem.h"
 #include "U_Erro.h"
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
@@ -94,6 +95,8 @@ void CarregaModulo() {
     // screen open the viewer.
     InstalaImpressaoListagem();
     InstalaVisualizador();
+    // "Modifica" on the header's supply items opens the item screen.
+    InstalaTelaItemEntradaSuprimentos();
 
     app.createForm(F_Erro);
     objetosDoModulo().emplace_back(F_Erro);

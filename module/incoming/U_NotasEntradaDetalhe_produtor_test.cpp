@@ -312,6 +312,14 @@ TEST_F(Devolucao, ValidadoresRecusamOItemDevolvido) {
          "Atenção! Porcentagem de ICMS Diferido não pode ser Menor que 0(zero)%. Por favor verifique!"},
         {"NCM fora do cadastro", "NCM", core::Variant("12345678"),
          "NCM desconhecido! Favor informar um NCM que já esteja no cadastro de Classificação Fiscal!"},
+        {"sem CFOP", "CODIGO_NATUREZA_OPERACAO", core::Variant(),
+         "É necessário informar um CFOP válido! Por favor verifique!"},
+        {"CST de ICMS fora do cadastro", "SITUACAO_TRIBUTARIA_ICMS", core::Variant("ZZ"),
+         "Código Situação Tributária de ICMS não cadastrado. Por Favor verifique!"},
+        {"CST de IPI fora do cadastro", "SITUACAO_TRIBUTARIA_IPI", core::Variant("ZZ"),
+         "Código Situação Tributária de IPI não cadastrado. Por Favor verifique!"},
+        {"CST de PIS/Cofins fora do cadastro", "SITUACAO_TRIBUTARIA_PIS", core::Variant("ZZ"),
+         "Código Situação Tributária de PIS/Cofins não cadastrado. Por Favor verifique!"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -298,6 +298,26 @@ TEST_F(Devolucao, FecharOItemRecalculaANotaEADevolucao) {
     }
 }
 
+TEST_F(Devolucao, ItemSemNcmTomaODoItemDaNFeEGravaO) {
+    const NotaCriada n = notaDevolucao();
+    banco.executa("UPDATE VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM SET NCM = NULL, ID_ITEM_NOTA = :1 "
+                  "WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :2",
+                  {core::Variant(itemNfe("01022990")), core::Variant(n.itens.at(0))});
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        EXPECT_EQ(h.Q_Item_Devolucao->fieldByName("NCM").asString(), "01022990");
+        ui.onModal("F_NotasEntradaDetalheItemDevolucao")
+            .run([&](ui::Form&) { h.Q_Item_Devolucao->fieldByName("VALOR_SEGURO").setAsFloat(1); })
+            .click("B_Grava");
+        h.b_modifica_item_devolucao->click();
+        h.Nota().cancel();
+    });
+    EXPECT_EQ(banco.valor("SELECT NCM FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM WHERE ID_DEVOLUCAO_CLIENTE_ITEM = :1",
+                          {core::Variant(n.itens.at(0))})
+                  .toString(),
+              "01022990");
+}
+
 TEST_F(Devolucao, ValidadoresRecusamOItemDevolvido) {
     struct Caso {
         const char* nome;

@@ -4,6 +4,9 @@
 #include "Construcao.h"
 #include "U_NotasEntrada.h"
 #include "U_PesquisaGlobal.h"
+#include "U_NotasEntradaDetalheItemDevolucao.h"
+#include "U_NotasEntradaDetalheItemEspecie.h"
+#include "U_NotasEntradaDetalheItemNota.h"
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"
 #include "core/errors.h"
@@ -49,15 +52,6 @@ std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString()
 const char* const SQL_Parametros =
     "SELECT P.*, NVL(P.VERSAO_XML_NFE, '3.10') VERSAO_XML\n"
     "  FROM VELTA_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
-const char* const SQL_ItemNotaServico =
-    "SELECT I.* FROM VELTA_PEC.ITEM_DESCRICAO_NOTA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
-const char* const SQL_ItemEspecieNota =
-    "SELECT I.*, E.DESCRICAO DESCRICAO_ESPECIE FROM VELTA_PEC.ITEM_ESPECIE_NOTA I\n"
-    "  LEFT JOIN VELTA_PEC.ESPECIE_GADO E ON E.ID_ESPECIE_GADO = I.ID_ESPECIE_GADO\n"
-    " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
-const char* const SQL_Item_Devolucao =
-    "SELECT I.* FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I, VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA N\n"
-    " WHERE N.ID_DEVOLUCAO_CLIENTE = :ID_DEVOLUCAO_CLIENTE AND I.ID_DEVOLUCAO_CLIENTE_NOTA = N.ID_DEVOLUCAO_CLIENTE_NOTA";
 const char* const SQL_DistribuicaoCusto =
     "SELECT C.*, E.DESCRICAO DESCRICAO_EMPENHO, O.DESCRICAO DESCRICAO_OBJETO_CUSTO\n"
     "  FROM VELTA_MAT.NOTA_ENTRADA_CUSTO C\n"
@@ -201,18 +195,41 @@ void TF_NotasEntradaDetalhe::criaDatasets() {
     qItemNota_ = consulta("Q_ItemNotaServico", SQL_ItemNotaServico);
     Q_ItemNotaServico = qItemNota_.get();
     Q_ItemNotaServico->setCachedUpdates(true);
+    updItemNota_ = std::make_unique<db::UpdateSql>("Upd_ItemNota");
+    Upd_ItemNota = updItemNota_.get();
+    Upd_ItemNota->modifySql().setText(SQL_Upd_ItemNota);
+    Upd_ItemNota->deleteSql().setText(SQL_Delete_ItemNota);
+    Upd_ItemNota->setDataSet(Q_ItemNotaServico);
     dsItemNota_ = fonte("DS_ItemNotaServico", Q_ItemNotaServico);
     DS_ItemNotaServico = dsItemNota_.get();
+    Q_ItemNotaServico->afterOpen = [this](db::DataSet& d) { Q_ItemNotaServicoAfterOpen(d); };
+    Q_ItemNotaServico->beforePost = [this](db::DataSet& d) { Q_ItemNotaServicoBeforePost(d); };
     qItemEspecie_ = consulta("Q_ItemEspecieNota", SQL_ItemEspecieNota);
     Q_ItemEspecieNota = qItemEspecie_.get();
     Q_ItemEspecieNota->setCachedUpdates(true);
+    updItemEspecie_ = std::make_unique<db::UpdateSql>("Upd_ItemEspecieNota");
+    Upd_ItemEspecieNota = updItemEspecie_.get();
+    Upd_ItemEspecieNota->modifySql().setText(SQL_Upd_ItemEspecieNota);
+    Upd_ItemEspecieNota->deleteSql().setText(SQL_Delete_ItemEspecieNota);
+    Upd_ItemEspecieNota->setDataSet(Q_ItemEspecieNota);
     dsItemEspecie_ = fonte("DS_ItemEspecieNota", Q_ItemEspecieNota);
     DS_ItemEspecieNota = dsItemEspecie_.get();
+    Q_ItemEspecieNota->afterOpen = [this](db::DataSet& d) { Q_ItemEspecieNotaAfterOpen(d); };
+    Q_ItemEspecieNota->beforePost = [this](db::DataSet& d) { Q_ItemEspecieNotaBeforePost(d); };
+    Q_ItemEspecieNota->afterPost = [this](db::DataSet& d) { Q_ItemEspecieNotaAfterPost(d); };
     qItemDevolucao_ = consulta("Q_Item_Devolucao", SQL_Item_Devolucao);
     Q_Item_Devolucao = qItemDevolucao_.get();
     Q_Item_Devolucao->setCachedUpdates(true);
+    updItemDevolucao_ = std::make_unique<db::UpdateSql>("Upd_Item_Devolucao");
+    Upd_Item_Devolucao = updItemDevolucao_.get();
+    Upd_Item_Devolucao->modifySql().setText(SQL_Upd_Item_Devolucao);
+    Upd_Item_Devolucao->deleteSql().setText(SQL_Delete_Item_Devolucao);
+    Upd_Item_Devolucao->setDataSet(Q_Item_Devolucao);
     dsItemDevolucao_ = fonte("DS_Item_Devolucao", Q_Item_Devolucao);
     DS_Item_Devolucao = dsItemDevolucao_.get();
+    Q_Item_Devolucao->afterOpen = [this](db::DataSet& d) { Q_Item_DevolucaoAfterOpen(d); };
+    Q_Item_Devolucao->beforePost = [this](db::DataSet& d) { Q_Item_DevolucaoBeforePost(d); };
+    Q_Item_Devolucao->afterPost = [this](db::DataSet& d) { Q_Item_DevolucaoAfterPost(d); };
 
     qGridTrib_ = consulta("Q_Grid_Tributacao", SQL_Grid_Tributacao);
     Q_Grid_Tributacao = qGridTrib_.get();
@@ -489,6 +506,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
     Label_Placa = find<ui::Label>("Label_DBEdit_Placa");
     Label_Placa->setWidth(110);
     DBEdit_UFPlaca = campo(this, t, f, "DBEdit_UFPlaca", "", "UF_PLACA", 544, 2, 36);
+    find<ui::Label>("Label_DBEdit_UFPlaca")->setVisible(false);   // the plate label covers both edits
     DBEdit_ModalidadeTransporte = campo(this, t, f, "DBEdit_ModalidadeTransporte", "Modalidade Transporte",
                                         "CODIGO_MODALIDADE_TRANSPORTE", 590, 2, 130);
     Label_ModalidadeTransporte = find<ui::Label>("Label_DBEdit_ModalidadeTransporte");
@@ -627,23 +645,85 @@ void TF_NotasEntradaDetalhe::criaPaginasItens() {
     DBGrid_Itens = grade(TabSheet2, "DBGrid_Itens", "b_modifica_item", false, b_modifica_item);
     DBGrid_Servicos = grade(TabSheet10, "DBGrid_Servicos", "b_modifica_servico", true, b_modifica_servico);
 
-    auto simples = [this](ui::TabSheet* pagina, const char* nome, db::DataSource* fonteGrade,
-                          std::initializer_list<std::pair<const char*, const char*>> cols) {
-        auto* g = construcao::Cria<ui::data::DBGrid>(this, pagina, nome);
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        int largura;
+        bool destaque;
+    };
+    auto pagina = [this](ui::TabSheet* aba, const char* nome, const char* botao, db::DataSource* fonteGrade,
+                         ui::PopupMenu* menu, void (TF_NotasEntradaDetalhe::*modifica)(ui::Component*),
+                         ui::SpeedButton*& b, std::initializer_list<Coluna> cols) {
+        auto* barra = construcao::Cria<ui::Panel>(this, aba, std::string("Panel_") + nome);
+        barra->setAlign(ui::Align::Top);
+        barra->setHeight(40);
+        barra->setCaption("");
+        barra->setBevelOuter(ui::BevelCut::None);
+        b = construcao::BotaoComDica(this, barra, botao, "&Modifica", "Modifica o item");
+        b->setBounds(4, 4, 80, 32);
+        b->setEnabled(false);
+        b->OnClick = [this, modifica](ui::Component* s) { (this->*modifica)(s); };
+        auto* g = construcao::Cria<ui::data::DBGrid>(this, aba, nome);
         g->setAlign(ui::Align::Client);
         g->setReadOnly(true);
+        g->setTabStop(true);
         g->setDataSource(fonteGrade);
-        for (const auto& [c, titulo] : cols) g->addColumn(c, titulo)->setWidth(110);
+        if (menu) g->setPopupMenu(menu);
+        for (const Coluna& c : cols) {
+            ui::data::Column* col = g->addColumn(c.campo, c.titulo);
+            col->setWidth(c.largura);
+            if (c.destaque) col->setColor(ui::clInfoBk);
+        }
+        g->OnDblClick = [this, modifica](ui::Component* s) { (this->*modifica)(s); };
         return g;
     };
-    DBGrid_ItemNota = simples(TabSheet7, "DBGrid_ItemNota", DS_ItemNotaServico,
-                              {{"DESCRICAO", "Descrição"}, {"QUANTIDADE", "Quantidade"}, {"VALOR_TOTAL_ITEM", "Valor Total"}});
-    DBGrid_ItemEspecie = simples(TabSheet8, "DBGrid_ItemEspecie", DS_ItemEspecieNota,
-                                 {{"DESCRICAO_ESPECIE", "Espécie"}, {"QUANTIDADE", "Quantidade"},
-                                  {"VALOR_TOTAL", "Valor Total"}});
-    DBGrid_ItemDevolucao = simples(TabSheet4, "DBGrid_ItemDevolucao", DS_Item_Devolucao,
-                                   {{"SEQUENCIAL_PRODUTO", "Produto"}, {"QUANTIDADE", "Quantidade"},
-                                    {"PESO", "Peso"}, {"VALOR_UNITARIO", "Unitário"}});
+    DBGrid_ItemNota = pagina(TabSheet7, "DBGrid_ItemNota", "b_modifica_item_nota", DS_ItemNotaServico, nullptr,
+                             &TF_NotasEntradaDetalhe::b_modifica_item_notaClick, b_modifica_item_nota,
+                             {{"DESCRICAO", "Produto", 240, false},
+                              {"CODIGO_UNIDADE_MEDIDA", "Unid", 40, false},
+                              {"PESO", "Peso", 80, false},
+                              {"QUANTIDADE", "Quantidade", 80, false},
+                              {"VALOR_UNITARIO", "Valor Unitário", 90, false},
+                              {"VALOR_TOTAL", "Valor Total", 90, true},
+                              {"ALIQUOTA_ICMS", "Alíquota ICMS", 84, false},
+                              {"REDUCAO_ICMS", "Redução ICMS", 84, false}});
+
+    PopupItemEspecie = new ui::PopupMenu(this);
+    PopupItemEspecie->setName("PopupItemEspecie");
+    ModificaEspecie1 = construcao::Item(PopupItemEspecie, "ModificaEspecie1", "Modifica", "Enter");
+    ModificaEspecie1->setEnabled(false);
+    ModificaEspecie1->OnClick = [this](ui::Component*) { b_modifica_item_especie->click(); };
+    DBGrid_ItemEspecie = pagina(TabSheet8, "DBGrid_ItemEspecie", "b_modifica_item_especie", DS_ItemEspecieNota,
+                                PopupItemEspecie, &TF_NotasEntradaDetalhe::b_modifica_item_especieClick,
+                                b_modifica_item_especie,
+                                {{"DESCRICAO", "Produto", 240, false},
+                                 {"CODIGO_UNIDADE_MEDIDA", "Unid", 40, false},
+                                 {"QUANTIDADE", "Quantidade", 80, false},
+                                 {"VALOR_UNITARIO", "Valor Unitário", 90, false},
+                                 {"VALOR_TOTAL", "Valor Total", 90, true},
+                                 {"ALIQUOTA_ICMS", "Alíquota ICMS", 84, false}});
+
+    PopupItemDevolucao = new ui::PopupMenu(this);
+    PopupItemDevolucao->setName("PopupItemDevolucao");
+    AdicionaDevolucao1 = construcao::Item(PopupItemDevolucao, "AdicionaDevolucao1", "&Adiciona", "Ins");
+    ModificaDevolucao1 = construcao::Item(PopupItemDevolucao, "ModificaDevolucao1", "&Modifica", "Enter");
+    ExcluiDevolucao1 = construcao::Item(PopupItemDevolucao, "ExcluiDevolucao1", "&Exclui", "Ctrl+Del");
+    for (ui::MenuItem* m : {AdicionaDevolucao1, ExcluiDevolucao1}) {
+        m->setVisible(false);
+        m->setEnabled(false);
+    }
+    ModificaDevolucao1->setEnabled(false);
+    ModificaDevolucao1->OnClick = [this](ui::Component* s) { b_modifica_item_devolucaoClick(s); };
+    DBGrid_ItemDevolucao = pagina(TabSheet4, "DBGrid_ItemDevolucao", "b_modifica_item_devolucao", DS_Item_Devolucao,
+                                  PopupItemDevolucao, &TF_NotasEntradaDetalhe::b_modifica_item_devolucaoClick,
+                                  b_modifica_item_devolucao,
+                                  {{"CODIGO_PRODUTO", "Produto", 80, false},
+                                   {"DESCRICAO_PRODUTO", "Descrição", 220, false},
+                                   {"QUANTIDADE", "Quantidade", 80, false},
+                                   {"PESO", "Peso", 70, false},
+                                   {"CODIGO_UNIDADE_MEDIDA", "Unid", 40, false},
+                                   {"VALOR_UNITARIO", "Valor Unitário", 90, false},
+                                   {"VALOR_TOTAL", "Valor Total", 90, true}});
 }
 
 void TF_NotasEntradaDetalhe::criaPaginaImpostos() {
@@ -792,6 +872,9 @@ void TF_NotasEntradaDetalhe::FormCreate(ui::Component* Sender) {
     TelaTributacao = ui::make<TF_NotasEntradaDetalheTributacao>(this, ds_grid_tributacao);
     F_NotasEntradaDetalheOutraTributacao = TelaOutraTributacao;
     F_NotasEntradaDetalheTributacao = TelaTributacao;
+    TelaItemNota = ui::make<TF_NotasEntradaDetalheItemNota>(this, DS_ItemNotaServico);
+    TelaItemEspecie = ui::make<TF_NotasEntradaDetalheItemEspecie>(this, DS_ItemEspecieNota, &Nota());
+    TelaItemDevolucao = ui::make<TF_NotasEntradaDetalheItemDevolucao>(this, DS_Item_Devolucao, &Nota());
     OnDestroy = [this](ui::Component* s) { FormDestroy(s); };
 }
 
@@ -813,6 +896,18 @@ void TF_NotasEntradaDetalhe::FormDestroy(ui::Component*) {
     if (TF_NotasEntradaDetalheTributacao* t = TelaTributacao) {
         TelaTributacao = nullptr;
         if (F_NotasEntradaDetalheTributacao == t) F_NotasEntradaDetalheTributacao = nullptr;
+        t->free();
+    }
+    if (TF_NotasEntradaDetalheItemNota* t = TelaItemNota) {
+        TelaItemNota = nullptr;
+        t->free();
+    }
+    if (TF_NotasEntradaDetalheItemEspecie* t = TelaItemEspecie) {
+        TelaItemEspecie = nullptr;
+        t->free();
+    }
+    if (TF_NotasEntradaDetalheItemDevolucao* t = TelaItemDevolucao) {
+        TelaItemDevolucao = nullptr;
         t->free();
     }
 }
@@ -918,9 +1013,7 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
         TabSheet4->setTabVisible(true);
         for (ui::SpeedButton* b : {b_adiciona_outra, b_exclui_outra}) b->setEnabled(false);
         for (ui::MenuItem* m : {Adicionar1, Excluir1, Adiciona2, Exclui2}) m->setEnabled(false);
-        reabre(Q_Item_Devolucao, [&n](db::Query& q) {
-            q.paramByName("ID_DEVOLUCAO_CLIENTE").setValue(n.fieldByName("ID_DEVOLUCAO_CLIENTE").value());
-        });
+        reabre(Q_Item_Devolucao, chaveNota);
         nota_suprimento = false;
     }
 

@@ -24,6 +24,9 @@
 class TF_NotasEntradaDetalheItem;
 class TF_NotasEntradaDetalheTributacao;
 class TF_NotasEntradaDetalheOutraTributacao;
+class TF_NotasEntradaDetalheItemNota;
+class TF_NotasEntradaDetalheItemEspecie;
+class TF_NotasEntradaDetalheItemDevolucao;
 
 // How the header makes and drives the item screen, which lives in a unit of
 // its own: that unit installs the hook (InstalaTelaItemEntrada) and the
@@ -168,6 +171,15 @@ public:
     ui::data::DBGrid* DBGrid_ItemDevolucao = nullptr;  // return items
     ui::PopupMenu* PopupItens = nullptr;
     ui::MenuItem* ModificaItem1 = nullptr;
+    ui::SpeedButton* b_modifica_item_nota = nullptr;       // description items
+    ui::SpeedButton* b_modifica_item_especie = nullptr;    // species items
+    ui::SpeedButton* b_modifica_item_devolucao = nullptr;  // return items
+    ui::PopupMenu* PopupItemEspecie = nullptr;
+    ui::MenuItem* ModificaEspecie1 = nullptr;
+    ui::PopupMenu* PopupItemDevolucao = nullptr;
+    ui::MenuItem* AdicionaDevolucao1 = nullptr;            // hidden and disabled
+    ui::MenuItem* ModificaDevolucao1 = nullptr;
+    ui::MenuItem* ExcluiDevolucao1 = nullptr;              // hidden and disabled
 
     // ---- "Impostos"
     ui::GroupBox* GroupBoxTributacao = nullptr;        // main taxes
@@ -198,10 +210,13 @@ public:
     db::DataSource* DS_Item_Entrada = nullptr;
     db::Query* Q_ItemNotaServico = nullptr;
     db::DataSource* DS_ItemNotaServico = nullptr;
+    db::UpdateSql* Upd_ItemNota = nullptr;
     db::Query* Q_ItemEspecieNota = nullptr;
     db::DataSource* DS_ItemEspecieNota = nullptr;
+    db::UpdateSql* Upd_ItemEspecieNota = nullptr;
     db::Query* Q_Item_Devolucao = nullptr;
     db::DataSource* DS_Item_Devolucao = nullptr;
+    db::UpdateSql* Upd_Item_Devolucao = nullptr;
     db::Query* Q_Grid_Tributacao = nullptr;
     db::UpdateSql* UPD_grid_Tributacao = nullptr;
     db::DataSource* ds_grid_tributacao = nullptr;
@@ -244,6 +259,11 @@ public:
     // those of the header shown last).
     TF_NotasEntradaDetalheOutraTributacao* TelaOutraTributacao = nullptr;
     TF_NotasEntradaDetalheTributacao* TelaTributacao = nullptr;
+    // The item screens of producer notes and customer returns, made with the
+    // header and released with it.
+    TF_NotasEntradaDetalheItemNota* TelaItemNota = nullptr;
+    TF_NotasEntradaDetalheItemEspecie* TelaItemEspecie = nullptr;
+    TF_NotasEntradaDetalheItemDevolucao* TelaItemDevolucao = nullptr;
 
     // The item screen made through the installed hook (null without one).
     TF_DetailGrid2* TelaItem() const { return telaItem_; }
@@ -318,6 +338,25 @@ public:
     void Q_Item_EntradaAfterPost(db::DataSet& DataSet);
     void Q_Item_EntradaAfterScroll(db::DataSet& DataSet);
 
+    // Producer-note items (description and species) and customer-return items.
+    void b_modifica_item_notaClick(ui::Component* Sender);
+    void b_modifica_item_especieClick(ui::Component* Sender);
+    void b_modifica_item_devolucaoClick(ui::Component* Sender);
+    // The description-item screen's commit hook: regenerates the producer
+    // note's tax lines inside that screen's transaction.
+    void GeraTributacaoGadoAvulsa(int);
+    void Q_ItemNotaServicoAfterOpen(db::DataSet& DataSet);
+    void Q_ItemNotaServicoBeforePost(db::DataSet& DataSet);
+    void Q_ItemEspecieNotaAfterOpen(db::DataSet& DataSet);
+    void Q_ItemEspecieNotaBeforePost(db::DataSet& DataSet);
+    void Q_ItemEspecieNotaAfterPost(db::DataSet& DataSet);
+    void Q_Item_DevolucaoAfterOpen(db::DataSet& DataSet);
+    void Q_Item_DevolucaoBeforePost(db::DataSet& DataSet);
+    void Q_Item_DevolucaoAfterPost(db::DataSet& DataSet);
+    // The recalculation of a return invoice after its items changed.
+    void CalculaValores();
+    void AtualizaValorNota();
+
     // Taxes.
     void b_update_tributacaoClick(ui::Component* Sender);
     void b_outra_tributacaoClick(ui::Component* Sender);
@@ -357,6 +396,7 @@ private:
         qOutraTrib_, qCusto_, qTotalCusto_, qTitulo_, qVencimentos_, qContaContabil_, qValidaEmissao_, qUF_,
         qUFDestino_, qTipoLigacao_, qGrupoTensao_, qModalidadeFrete_;
     std::unique_ptr<db::UpdateSql> updItem_, updGridTrib_, updOutraTrib_;
+    std::unique_ptr<db::UpdateSql> updItemNota_, updItemEspecie_, updItemDevolucao_;
     std::unique_ptr<db::DataSource> dsItem_, dsItemNota_, dsItemEspecie_, dsItemDevolucao_, dsGridTrib_,
         dsOutraTrib_, dsCusto_, dsVencimentos_, dsUF_, dsUFDestino_, dsTipoLigacao_, dsGrupoTensao_,
         dsModalidadeFrete_;
@@ -374,3 +414,12 @@ extern const char* const SQL_Upd_Grid_Tributacao;
 extern const char* const SQL_Upd_Outra_Tributacao_Modifica;
 extern const char* const SQL_Upd_Outra_Tributacao_Insere;
 extern const char* const SQL_Upd_Outra_Tributacao_Exclui;
+extern const char* const SQL_ItemNotaServico;
+extern const char* const SQL_Upd_ItemNota;
+extern const char* const SQL_Delete_ItemNota;
+extern const char* const SQL_ItemEspecieNota;
+extern const char* const SQL_Upd_ItemEspecieNota;
+extern const char* const SQL_Delete_ItemEspecieNota;
+extern const char* const SQL_Item_Devolucao;
+extern const char* const SQL_Upd_Item_Devolucao;
+extern const char* const SQL_Delete_Item_Devolucao;

@@ -142,4 +142,46 @@ TEST_F(Telas, ListaCabecalhoHistoricoECartas) {
     lista->free();
 }
 
+// The producer-note pages: description items (origin F) and species items (origin E).
+TEST_F(Telas, CabecalhoPaginasDoProdutor) {
+    banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, NUMERO_ITEM, NCM) VALUES (9001, 1, '01022990')");
+    const long long descricao = fx.nota({.numero = 1206, .origem = "F", .itens = {}}).sequencial;
+    banco.executa("INSERT INTO VELTA_PEC.ITEM_DESCRICAO_NOTA (ID_ITEM_DESCRICAO_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                  "ID_ITEM_NOTA, DESCRICAO, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL_ITEM, "
+                  "ALIQUOTA_ICMS, REDUCAO_ICMS) VALUES (1, :1, 9001, 'BOI GORDO PARA ABATE', 'KG', 2, 540, 9.5, 5130, "
+                  "12, 0)",
+                  {core::Variant(descricao)});
+    const long long especie = fx.nota({.numero = 1207, .origem = "E", .itens = {}}).sequencial;
+    banco.executa("INSERT INTO VELTA_PEC.ITEM_ESPECIE_NOTA (ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                  "ID_ESPECIE_GADO, ID_ITEM_NOTA, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
+                  "ALIQUOTA_ICMS, CODIGO_NATUREZA_OPERACAO) VALUES (1, :1, 1, 9001, 'CB', 12, 2350, 28200, 12, 1101)",
+                  {core::Variant(especie)});
+    ui::Application& app = ui::application();
+    app.createForm(F_NotasEntrada);
+    TF_NotasEntrada* lista = F_NotasEntrada;
+    lista->show();
+    lista->hide();
+    TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe;
+    cabecalho->MainTable = lista->Q_Nota_Entrada;
+    struct Pagina {
+        long long nota;
+        ui::TabSheet* aba;
+        db::Query* itens;
+        const char* nome;
+    };
+    for (const Pagina& p : {Pagina{descricao, cabecalho->TabSheet7, cabecalho->Q_ItemNotaServico, "_Descricao"},
+                            Pagina{especie, cabecalho->TabSheet8, cabecalho->Q_ItemEspecieNota, "_Especie"}}) {
+        ASSERT_TRUE(lista->Q_Nota_Entrada->locate("SEQUENCIAL_NOTA_ENTRADA", core::Variant(double(p.nota))));
+        lista->Q_Nota_Entrada->edit();
+        cabecalho->FormShow(cabecalho);
+        ASSERT_TRUE(p.aba->tabVisible()) << p.nome;
+        cabecalho->PageControl1->setActivePage(p.aba);
+        EXPECT_EQ(p.itens->recordCount(), 1);
+        EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + p.nome));
+        cabecalho->PageControl1->setActivePage(cabecalho->TabSheet1);
+        lista->Q_Nota_Entrada->cancel();
+    }
+    lista->free();
+}
+
 } // namespace

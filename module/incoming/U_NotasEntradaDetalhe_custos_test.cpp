@@ -69,7 +69,6 @@ TEST_F(CustoCabecalho, RowAddedByHandTakesTheRestAndClosingChecksTheTotal) {
     noCabecalho([&](TF_NotasEntradaDetalhe& h) {
         ASSERT_TRUE(h.TabSheet9->tabVisible());
         h.PageControl1->selectPage(h.TabSheet9);
-        EXPECT_TRUE(ui::testing::screenLooksRight(h, "F_NotasEntradaDetalhe_financeiro"));
         ui.onModal("TF_NotasEntradaDetalheCusto").verify([&](ui::Form&) {
             db::Query& q = *h.Q_DistribuicaoCusto;
             EXPECT_EQ(q.fieldByName("VALOR").asFloat(), 100.0);   // the whole total
@@ -81,6 +80,7 @@ TEST_F(CustoCabecalho, RowAddedByHandTakesTheRestAndClosingChecksTheTotal) {
         });
         h.b_adiciona_custoClick(nullptr);
         EXPECT_EQ(h.Q_Total_Custo->fieldByName("A_DISTRIBUIR").asFloat(), 40.0);
+        EXPECT_TRUE(ui::testing::screenLooksRight(h, "F_NotasEntradaDetalhe_financeiro"));
 
         // With 40 left, closing on the page is refused.
         ui::CloseAction acao = ui::CloseAction::Hide;
@@ -329,6 +329,40 @@ TEST_F(CustoCabecalho, InvoiceWithoutLinksDisablesModify) {
     noCabecalho([&](TF_NotasEntradaDetalhe& h) {
         EXPECT_TRUE(h.Q_Frete_Nota->isEmpty());
         EXPECT_FALSE(h.b_modifica_frete->enabled());
+    });
+}
+
+} // namespace
+
+namespace {
+
+// A failure while a cost row is modified leaves the header's unsaved changes
+// in place and offers the row again.
+TEST_F(CustoCabecalho, FailedSaveBeforeModifyingKeepsTheHeadersChanges) {
+    linha(1, 500, 10, 100);
+    direitos(1, 1);
+    noCabecalho([&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& nota = h.Nota();
+        if (nota.state() != db::DataSetState::Edit) nota.edit();
+        nota.fieldByName("OBSERVACOES").setAsString("TEXTO DIGITADO");
+        // The invoice's row changes its key under the screen: saving the header fails.
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET SEQUENCIAL_NOTA_ENTRADA = 999999 WHERE "
+                      "SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(static_cast<double>(n.sequencial))});
+        int aberturas = 0;
+        ui.onMessageContaining("").ofType(ui::MsgDlgType::Warning);
+        ui.onModal("TF_NotasEntradaDetalheCusto")
+            .verify([&](ui::Form&) { ++aberturas; })
+            .run([&](ui::Form&) { h.TelaCusto->Cancela(); })
+            .close();
+        EXPECT_NO_THROW(h.b_modifica_custoClick(nullptr));
+        EXPECT_EQ(aberturas, 1);
+        EXPECT_TRUE(nota.state() == db::DataSetState::Edit);
+        EXPECT_EQ(nota.fieldByName("OBSERVACOES").asString(), "TEXTO DIGITADO");
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET SEQUENCIAL_NOTA_ENTRADA = :1 WHERE "
+                      "SEQUENCIAL_NOTA_ENTRADA = 999999",
+                      {core::Variant(static_cast<double>(n.sequencial))});
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
     });
 }
 

@@ -73,10 +73,16 @@ TEST_F(CustoCabecalho, RowAddedByHandTakesTheRestAndClosingChecksTheTotal) {
             db::Query& q = *h.Q_DistribuicaoCusto;
             EXPECT_EQ(q.fieldByName("VALOR").asFloat(), 100.0);   // the whole total
             EXPECT_EQ(q.fieldByName("ORIGEM").asString(), "M");
-            q.fieldByName("CODIGO_EMPENHO").setAsFloat(500);
-            q.fieldByName("CODIGO_OBJETO_CUSTO").setAsFloat(20);
+            // Typed and left like a user does, so the exits fill the descriptions and the account.
+            TF_NotasEntradaDetalheCusto& t = *h.TelaCusto;
+            for (const auto& [e, texto] : {std::pair{t.DBEdit2, "500"}, std::pair{t.DBEdit1, "20"}}) {
+                e->setFocus();
+                e->setText(texto);
+                evento([&] { t.DBEdit4->setFocus(); });
+            }
             q.fieldByName("VALOR").setAsFloat(60);
-            evento([&] { h.TelaCusto->B_Grava->click(); });
+            EXPECT_EQ(q.fieldByName("DESCRICAO_EMPENHO").asString(), "MATERIAL DE ESCRITORIO");
+            evento([&] { t.B_Grava->click(); });
         });
         h.b_adiciona_custoClick(nullptr);
         EXPECT_EQ(h.Q_Total_Custo->fieldByName("A_DISTRIBUIR").asFloat(), 40.0);
@@ -105,11 +111,17 @@ TEST_F(CustoCabecalho, RowAddedByHandTakesTheRestAndClosingChecksTheTotal) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO WHERE CODIGO_EMPENHO = 500 AND "
                           "ORIGEM = 'M' AND VALOR IN (60, 40)"),
               2);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO WHERE VALOR = 60 AND "
+                          "CODIGO_CONTA_CONTABIL = 7"),
+              1);
 }
 
 TEST_F(CustoCabecalho, RateioTableFillsTheDistribution) {
     PlanoUnificado(banco, true);
-    // A producer note has no supply page, so the table panel shows.
+    // A service invoice has no supply page, so the table panel shows.
+    banco.executa("DELETE FROM VELTA_MAT.NOTA_ENTRADA_CUSTO");
+    const long long servicos = fx.categoria({.descricao = "SERVICOS TOMADOS", .servicos = 1});
+    n = fx.nota({.empresa = cad.empresa, .categoria = servicos});
     banco.executa("INSERT INTO VELTA_GER.TABELA_RATEIO (ID_TABELA_RATEIO, DESCRICAO) VALUES (7, 'ADM E PRODUCAO')");
     banco.executa("INSERT INTO VELTA_GER.TABELA_RATEIO_ITEM VALUES (1, 7, 3102, 10, 60)");
     banco.executa("INSERT INTO VELTA_GER.TABELA_RATEIO_ITEM VALUES (2, 7, 3102, 20, 40)");
@@ -130,6 +142,10 @@ TEST_F(CustoCabecalho, RateioTableFillsTheDistribution) {
         EXPECT_EQ(h.Q_DistribuicaoCusto->recordCount(), 2);
         EXPECT_EQ(h.Q_Total_Custo->fieldByName("VALOR_DISTRIBUIDO").asFloat(), 100.0);
         EXPECT_EQ(h.Q_Total_Custo->fieldByName("A_DISTRIBUIR").asFloat(), 0.0);
+        EXPECT_TRUE(h.PanelRateio->visible());
+        EXPECT_EQ(h.DBGrid_Custo->columnByField("DESCRICAO_EMPENHO")->titleCaption(), "Conta Contábil");
+        EXPECT_FALSE(h.DBGrid_Custo->columnByField("CONTA")->visible());
+        EXPECT_TRUE(ui::testing::screenLooksRight(h, "F_NotasEntradaDetalhe_financeiro_tabela"));
     });
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO WHERE CODIGO_OBJETO_CUSTO = 10 AND "
                           "VALOR = 60"),

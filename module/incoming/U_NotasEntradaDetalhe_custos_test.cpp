@@ -383,3 +383,46 @@ TEST_F(CustoCabecalho, FailedSaveBeforeModifyingKeepsTheHeadersChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// Under the unified chart a cost object that the pair lookup does not find is
+// refused only while the header's own account lists more than one.
+TEST_F(CustoCabecalho, UnifiedUnfoundPairFollowsTheHeadersAccount) {
+    PlanoUnificado(banco, true);
+    direitos(1, 1);
+    struct Caso {
+        core::Variant empenhoNota, objetoNota;
+        bool recusa;
+    };
+    const Caso casos[] = {{3106, 40, true}, {core::Variant(), core::Variant(), false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.empenhoNota.toString());
+        banco.executa("DELETE FROM VELTA_MAT.NOTA_ENTRADA_CUSTO");
+        linha(1, {}, {}, 100);
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET CODIGO_EMPENHO = :1, CODIGO_OBJETO_CUSTO = :2 "
+                      "WHERE SEQUENCIAL_NOTA_ENTRADA = :3",
+                      {c.empenhoNota, c.objetoNota, core::Variant(static_cast<double>(n.sequencial))});
+        noCabecalho([&](TF_NotasEntradaDetalhe& h) {
+            ui.onModal("TF_NotasEntradaDetalheCusto")
+                .verify([&](ui::Form&) {
+                    db::Query& q = *h.Q_DistribuicaoCusto;
+                    q.fieldByName("CODIGO_EMPENHO").setAsFloat(3106);
+                    q.fieldByName("CODIGO_OBJETO_CUSTO").setAsFloat(50);   // listed for 3106, not the user's
+                    if (c.recusa) {
+                        ui.onMessage("Objeto Custo e Conta Contábil não cadastrados ou não permitido para o usuário!");
+                        EXPECT_THROW(q.post(), core::Abort);
+                    } else {
+                        EXPECT_NO_THROW(q.post());
+                    }
+                })
+                .run([&](ui::Form&) { h.TelaCusto->Cancela(); })
+                .close();
+            // The header's account lookup as the last exit of its account edit left it.
+            if (!c.empenhoNota.isNull()) h.verifica_conta_contabil(c.empenhoNota.toDouble());
+            h.b_modifica_custoClick(nullptr);
+        });
+    }
+}
+
+} // namespace

@@ -4,6 +4,10 @@
 // no lookup found is refused, and the height of the item cost row screen.
 // Plain functions; the screens read the fields, ask these and act.
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace custos {
 
 // How the cost-object input behaves for the ledger account of a row.
@@ -29,5 +33,37 @@ inline constexpr int AlturaSemFrotas = 240;
 // Height of the window frame around the client area (caption and borders).
 inline constexpr int MolduraTela = 34;
 constexpr int AlturaTelaObjetoCusto(bool combustivel) { return combustivel ? AlturaComFrotas : AlturaSemFrotas; }
+
+// ---- the invoice's financial distribution
+
+// The date gate of adding cost rows: true (refused) when both dates are given
+// and the configured start of the cost distribution is later than the
+// invoice's entry date. Dates as day numbers.
+bool EntradaAntesDoCusto(std::optional<double> inicioCusto, std::optional<double> dataEntrada);
+
+// Nothing is left to distribute: the rest is zero (to the cent) and something
+// has been distributed. An over-distributed invoice still takes rows.
+bool SemSaldo(double aDistribuir, double distribuido);
+
+// The distribution adds up when both values show alike with two decimals.
+bool RateioConfere(double distribuido, double valorNota);
+
+// A payable title of the invoice as the permission rule reads it.
+struct TituloDistribuicao {
+    std::string situacaoAprovacao;   // "A" approved, "V" endorsed
+    std::string origem;              // "P" never blocks
+};
+
+// Whether the user may change or delete the invoice's cost rows.
+enum class PermissaoDistribuicao {
+    Permitida,
+    SemPermissao,       // the user's delete flag is 0 or the user has no row
+    TituloAprovado,     // an approved or endorsed title needs the change flag
+};
+// `permiteExcluir` and `alterarDistribuicao` are the user's flags (empty when
+// the user has no employee row); `aprovacaoPagamento` the configuration switch.
+PermissaoDistribuicao PermissaoAlterarDistribuicao(std::optional<int> permiteExcluir,
+                                                   std::optional<int> alterarDistribuicao, bool aprovacaoPagamento,
+                                                   const std::vector<TituloDistribuicao>& titulos);
 
 } // namespace custos

@@ -37,4 +37,81 @@ TEST(RegrasCustos, UnfoundCodeIsRefusedUnlessTheAccountDecides) {
         EXPECT_EQ(custos::RecusaNaoEncontrado(c.unificado, c.objetos), c.recusa) << c.unificado << "/" << c.objetos;
 }
 
+TEST(RegrasCustos, EntryDateBeforeTheCostStartIsRefused) {
+    struct Caso {
+        std::optional<double> inicio, entrada;
+        bool recusa;
+    };
+    const Caso casos[] = {
+        {46000, 45999, true},               // one day before the configured date
+        {46000, 46000, false},              // the same day passes
+        {46000, 46001, false},
+        {std::nullopt, 45000, false},       // no configured date: no gate
+        {46000, std::nullopt, false},       // no entry date yet
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(custos::EntradaAntesDoCusto(c.inicio, c.entrada), c.recusa)
+            << c.inicio.value_or(-1) << "/" << c.entrada.value_or(-1);
+}
+
+TEST(RegrasCustos, NoBalanceLeftOnlyWhenFullyDistributed) {
+    struct Caso {
+        double aDistribuir, distribuido;
+        bool semSaldo;
+    };
+    const Caso casos[] = {
+        {0, 100, true},
+        {0.1 + 0.2 - 0.3, 100, true},   // a rest below the cent counts as none
+        {0, 0, false},                  // an invoice of total 0 without rows still opens a row
+        {0.01, 99.99, false},
+        {-20, 120, false},              // over-distributed: adding stays allowed
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(custos::SemSaldo(c.aDistribuir, c.distribuido), c.semSaldo) << c.aDistribuir << "/" << c.distribuido;
+}
+
+TEST(RegrasCustos, DistributionMatchesTheTotalAsShownWithTwoDecimals) {
+    struct Caso {
+        double distribuido, total;
+        bool confere;
+    };
+    const Caso casos[] = {
+        {100, 100, true},
+        {0.1 + 0.2, 0.3, true},          // binary noise does not count
+        {99.999, 100, true},             // both show 100,00
+        {99.99, 100, false},
+        {50, 100, false},
+        {1234567.89, 1234567.89, true},  // thousands separators on both sides
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(custos::RateioConfere(c.distribuido, c.total), c.confere) << c.distribuido << "/" << c.total;
+}
+
+TEST(RegrasCustos, PermissionToChangeTheDistribution) {
+    using custos::PermissaoDistribuicao;
+    using T = custos::TituloDistribuicao;
+    struct Caso {
+        const char* nome;
+        std::optional<int> permite, alterar;
+        bool aprovacao;
+        std::vector<T> titulos;
+        PermissaoDistribuicao esperado;
+    };
+    const std::vector<T> segundoAprovado = {{"", "T"}, {"A", "T"}};
+    const Caso casos[] = {
+        {"no employee row", std::nullopt, std::nullopt, false, {}, PermissaoDistribuicao::SemPermissao},
+        {"delete flag off", 0, 1, false, {}, PermissaoDistribuicao::SemPermissao},
+        {"delete flag on, no approval", 1, 0, false, segundoAprovado, PermissaoDistribuicao::Permitida},
+        {"second title approved, change flag off", 1, 0, true, segundoAprovado, PermissaoDistribuicao::TituloAprovado},
+        {"endorsed title, change flag off", 1, 0, true, {{"V", "M"}}, PermissaoDistribuicao::TituloAprovado},
+        {"approved title, change flag on", 1, 1, true, segundoAprovado, PermissaoDistribuicao::Permitida},
+        {"approved title of origin P", 1, 0, true, {{"A", "P"}}, PermissaoDistribuicao::Permitida},
+        {"titles not approved", 1, 0, true, {{"", "T"}, {"R", "T"}}, PermissaoDistribuicao::Permitida},
+        {"delete flag off wins over titles", 0, 0, true, segundoAprovado, PermissaoDistribuicao::SemPermissao},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(custos::PermissaoAlterarDistribuicao(c.permite, c.alterar, c.aprovacao, c.titulos), c.esperado)
+            << c.nome;
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "U_NotasEntradaDetalheItemNota.h"
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"
+#include "U_NotasEntradaDetalheCusto.h"
+#include "U_NotasEntradaFrete.h"
 #include "core/errors.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -53,14 +55,21 @@ const char* const SQL_Parametros =
     "SELECT P.*, NVL(P.VERSAO_XML_NFE, '3.10') VERSAO_XML\n"
     "  FROM VELTA_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
 const char* const SQL_DistribuicaoCusto =
-    "SELECT C.*, E.DESCRICAO DESCRICAO_EMPENHO, O.DESCRICAO DESCRICAO_OBJETO_CUSTO\n"
-    "  FROM VELTA_MAT.NOTA_ENTRADA_CUSTO C\n"
-    "  LEFT JOIN VELTA_GER.EMPENHO E ON E.CODIGO_EMPENHO = C.CODIGO_EMPENHO\n"
-    "  LEFT JOIN VELTA_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = C.CODIGO_OBJETO_CUSTO\n"
-    " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
+    "SELECT NC.ID_NOTA_ENTRADA_CUSTO, NC.SEQUENCIAL_NOTA_ENTRADA, NC.CODIGO_OBJETO_CUSTO, NC.CODIGO_EMPENHO,\n"
+    "       NC.CODIGO_CONTA_CONTABIL, NC.VALOR, NC.ORIGEM, E.DESCRICAO DESCRICAO_EMPENHO,\n"
+    "       O.DESCRICAO DESCRICAO_OBJETO_CUSTO, C.DESCRICAO DESCRICAO_CONTA_CONTABIL, C.CONTA\n"
+    "  FROM VELTA_MAT.NOTA_ENTRADA_CUSTO NC\n"
+    "  LEFT JOIN VELTA_GER.EMPENHO E ON E.CODIGO_EMPENHO = NC.CODIGO_EMPENHO\n"
+    "  LEFT JOIN VELTA_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = NC.CODIGO_OBJETO_CUSTO\n"
+    "  LEFT JOIN VELTA_FIS.CONTA_CONTABIL C ON C.CODIGO_CONTA_CONTABIL = NC.CODIGO_CONTA_CONTABIL\n"
+    " WHERE NC.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+    " ORDER BY NC.ID_NOTA_ENTRADA_CUSTO";
 const char* const SQL_Total_Custo =
-    "SELECT NVL(SUM(C.VALOR), 0) VALOR_DISTRIBUIDO FROM VELTA_MAT.NOTA_ENTRADA_CUSTO C\n"
-    " WHERE C.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
+    "SELECT NVL(SUM(NC.VALOR), 0) VALOR_DISTRIBUIDO, N.VALOR_TOTAL - NVL(SUM(NC.VALOR), 0) A_DISTRIBUIR\n"
+    "  FROM VELTA_MAT.NOTA_ENTRADA N\n"
+    "  LEFT JOIN VELTA_MAT.NOTA_ENTRADA_CUSTO NC ON NC.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA\n"
+    " WHERE N.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA\n"
+    " GROUP BY N.VALOR_TOTAL";
 const char* const SQL_Titulo_Pagar =
     "SELECT T.* FROM VELTA_FIN.V_TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA";
 const char* const SQL_Vencimentos_Nota =
@@ -155,6 +164,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     criaPaginasItens();
     criaPaginaImpostos();
     criaPaginaFinanceiro();
+    criaPaginaFrete();
 
     FirstTabField = DBEdit_Categoria;
 }
@@ -272,6 +282,7 @@ void TF_NotasEntradaDetalhe::criaDatasets() {
     DS_DistribuicaoCusto = dsCusto_.get();
     qTotalCusto_ = consulta("Q_Total_Custo", SQL_Total_Custo);
     Q_Total_Custo = qTotalCusto_.get();
+    criaDatasetsCusto();
     qTitulo_ = consulta("Q_Titulo_Pagar", SQL_Titulo_Pagar);
     Q_Titulo_Pagar = qTitulo_.get();
     qVencimentos_ = consulta("Q_Vencimentos_Nota", SQL_Vencimentos_Nota);
@@ -800,23 +811,6 @@ void TF_NotasEntradaDetalhe::criaPaginaImpostos() {
     };
 }
 
-void TF_NotasEntradaDetalhe::criaPaginaFinanceiro() {
-    PanelRateio = construcao::Cria<ui::Panel>(this, TabSheet9, "PanelRateio");
-    PanelRateio->setAlign(ui::Align::Top);
-    PanelRateio->setHeight(36);
-    PanelRateio->setCaption("Tabela de Rateio");
-    DBGrid_Custo = construcao::Cria<ui::data::DBGrid>(this, TabSheet9, "DBGrid_Custo");
-    DBGrid_Custo->setAlign(ui::Align::Client);
-    DBGrid_Custo->setReadOnly(true);
-    DBGrid_Custo->setDataSource(DS_DistribuicaoCusto);
-    const std::pair<const char*, const char*> colunas[] = {{"CODIGO_EMPENHO", "Código"},
-                                                           {"DESCRICAO_EMPENHO", "Empenho"},
-                                                           {"CODIGO_OBJETO_CUSTO", "Objeto Custo"},
-                                                           {"DESCRICAO_OBJETO_CUSTO", "Descrição"},
-                                                           {"VALOR", "Valor"}};
-    for (const auto& [c, titulo] : colunas) DBGrid_Custo->addColumn(c, titulo)->setWidth(140);
-}
-
 // ---------------------------------------------------------------- helpers
 
 db::DataSet& TF_NotasEntradaDetalhe::Nota() const {
@@ -875,6 +869,10 @@ void TF_NotasEntradaDetalhe::FormCreate(ui::Component* Sender) {
     TelaItemNota = ui::make<TF_NotasEntradaDetalheItemNota>(this, DS_ItemNotaServico);
     TelaItemEspecie = ui::make<TF_NotasEntradaDetalheItemEspecie>(this, DS_ItemEspecieNota, &Nota());
     TelaItemDevolucao = ui::make<TF_NotasEntradaDetalheItemDevolucao>(this, DS_Item_Devolucao, &Nota());
+    TelaCusto = ui::make<TF_NotasEntradaDetalheCusto>(&app, &donoDistribuicao_);
+    TelaFrete = ui::make<TF_NotasEntradaFrete>(&app, &donoFrete_);
+    F_NotasEntradaDetalheCusto = TelaCusto;
+    F_NotasEntradaFrete = TelaFrete;
     OnDestroy = [this](ui::Component* s) { FormDestroy(s); };
 }
 
@@ -910,6 +908,16 @@ void TF_NotasEntradaDetalhe::FormDestroy(ui::Component*) {
         TelaItemDevolucao = nullptr;
         t->free();
     }
+    if (TF_NotasEntradaDetalheCusto* c = TelaCusto) {
+        TelaCusto = nullptr;
+        if (F_NotasEntradaDetalheCusto == c) F_NotasEntradaDetalheCusto = nullptr;
+        c->free();
+    }
+    if (TF_NotasEntradaFrete* f = TelaFrete) {
+        TelaFrete = nullptr;
+        if (F_NotasEntradaFrete == f) F_NotasEntradaFrete = nullptr;
+        f->free();
+    }
 }
 
 void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
@@ -921,6 +929,8 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
 
     F_NotasEntradaDetalheOutraTributacao = TelaOutraTributacao;
     F_NotasEntradaDetalheTributacao = TelaTributacao;
+    F_NotasEntradaDetalheCusto = TelaCusto;
+    F_NotasEntradaFrete = TelaFrete;
     // 1.
     ExibeChaveAcesso();
     DBEdit_SubstituicaoICMS->setEnabled(false);
@@ -947,6 +957,9 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     reabre(Q_Titulo_Pagar, chaveNota);
     reabre(Q_Vencimentos_Nota, chaveNota);
     reabre(Q_Item_Entrada, chaveNota);
+    reabre(Q_Frete_Nota, [&n](db::Query& q) {
+        q.paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(n.fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());
+    });
     reabre(Q_UF);
     reabre(Q_Grid_Tributacao, [&](db::Query& q) {
         chaveNota(q);
@@ -1075,13 +1088,13 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     if (plano_contas_unificado == 1) {
         PanelRateio->setVisible(!TabSheet2->tabVisible());
         if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_EMPENHO")) c->setTitleCaption("Conta Contábil");
-        if (auto* c = DBGrid_Custo->columnByField("CODIGO_OBJETO_CUSTO")) c->setVisible(false);
-        if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_OBJETO_CUSTO")) c->setVisible(false);
+        if (auto* c = DBGrid_Custo->columnByField("CONTA")) c->setVisible(false);
+        if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_CONTA_CONTABIL")) c->setVisible(false);
     } else {
         PanelRateio->setVisible(false);
         if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_EMPENHO")) c->setTitleCaption("Empenho");
-        if (auto* c = DBGrid_Custo->columnByField("CODIGO_OBJETO_CUSTO")) c->setVisible(true);
-        if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_OBJETO_CUSTO")) c->setVisible(true);
+        if (auto* c = DBGrid_Custo->columnByField("CONTA")) c->setVisible(true);
+        if (auto* c = DBGrid_Custo->columnByField("DESCRICAO_CONTA_CONTABIL")) c->setVisible(true);
     }
 
     // 17.

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "C_DetailGrid2.h"
+#include "DonoCustos.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
@@ -27,6 +28,8 @@ class TF_NotasEntradaDetalheOutraTributacao;
 class TF_NotasEntradaDetalheItemNota;
 class TF_NotasEntradaDetalheItemEspecie;
 class TF_NotasEntradaDetalheItemDevolucao;
+class TF_NotasEntradaDetalheCusto;
+class TF_NotasEntradaFrete;
 
 // How the header makes and drives the item screen, which lives in a unit of
 // its own: that unit installs the hook (InstalaTelaItemEntrada) and the
@@ -202,6 +205,32 @@ public:
     // ---- "Financeiro"
     ui::Panel* PanelRateio = nullptr;
     ui::data::DBGrid* DBGrid_Custo = nullptr;
+    ui::Panel* PanelBotoesCusto = nullptr;
+    ui::SpeedButton* b_adiciona_custo = nullptr;
+    ui::SpeedButton* b_modifica_custo = nullptr;
+    ui::SpeedButton* b_exclui_custo = nullptr;
+    ui::PopupMenu* PopupCusto = nullptr;
+    ui::MenuItem* AdicionaCusto1 = nullptr;
+    ui::MenuItem* ModificaCusto1 = nullptr;
+    ui::MenuItem* ExcluiCusto1 = nullptr;
+    ui::Panel* PanelTotalCusto = nullptr;
+    ui::data::DBText* DBText_ValorNota = nullptr;     // the invoice's VALOR_TOTAL
+    ui::data::DBText* DBText_Distribuido = nullptr;   // VALOR_DISTRIBUIDO
+    ui::data::DBText* DBText_ADistribuir = nullptr;   // A_DISTRIBUIR
+    ui::Label* Label_TabelaRateio = nullptr;
+    ui::Edit* Edit_TabelaRateio = nullptr;
+    ui::SpeedButton* b_tabela_rateio = nullptr;
+    ui::Label* Label_DescricaoRateio = nullptr;       // read by the apply confirmation; nothing fills it
+    ui::SpeedButton* b_aplica_rateio = nullptr;
+
+    // ---- "Rateio de Frete"
+    ui::data::DBGrid* DBGrid6 = nullptr;
+    ui::Panel* PanelBotoesFrete = nullptr;
+    ui::SpeedButton* b_modifica_frete = nullptr;
+    ui::PopupMenu* PopupFrete = nullptr;
+    ui::MenuItem* AdicionaFrete1 = nullptr;
+    ui::MenuItem* ModificaFrete1 = nullptr;
+    ui::MenuItem* ExcluiFrete1 = nullptr;
 
     // ---- datasets
     db::Query* Q_Parametros = nullptr;
@@ -225,7 +254,13 @@ public:
     db::DataSource* DS_Outra_Tributacao = nullptr;
     db::Query* Q_DistribuicaoCusto = nullptr;
     db::DataSource* DS_DistribuicaoCusto = nullptr;
+    db::UpdateSql* Upd_DistribuicaoCusto = nullptr;
     db::Query* Q_Total_Custo = nullptr;
+    db::DataSource* DS_Total_Custo = nullptr;
+    db::Query* Q_validaAlteracaoDistribuicao = nullptr;
+    db::Query* Q_Frete_Nota = nullptr;
+    db::UpdateSql* Upd_Frete_Nota = nullptr;
+    db::DataSource* DS_Frete_Nota = nullptr;
     db::Query* Q_Titulo_Pagar = nullptr;
     db::Query* Q_Vencimentos_Nota = nullptr;
     db::DataSource* DS_Vencimentos_Nota = nullptr;
@@ -264,6 +299,11 @@ public:
     TF_NotasEntradaDetalheItemNota* TelaItemNota = nullptr;
     TF_NotasEntradaDetalheItemEspecie* TelaItemEspecie = nullptr;
     TF_NotasEntradaDetalheItemDevolucao* TelaItemDevolucao = nullptr;
+    TF_NotasEntradaDetalheCusto* TelaCusto = nullptr;
+    TF_NotasEntradaFrete* TelaFrete = nullptr;
+    // The search text and the answer of the last rateio-table search.
+    std::string SQL;
+    core::Variant Result;
 
     // The item screen made through the installed hook (null without one).
     TF_DetailGrid2* TelaItem() const { return telaItem_; }
@@ -291,6 +331,12 @@ public:
     void rateioValor();
     // The cost total against the invoice total when the financial page is on view.
     void VerificaRateioCusto();
+    // Refuses (warning, silent abort) adding cost rows to an invoice entered
+    // before the configured start of the cost distribution.
+    void VerificaDataCusto();
+    // Refuses (information, silent abort) a change or a deletion of the cost
+    // rows that the user's flags and the approved payable titles forbid.
+    void VerificaPermissaoDistribuicao(bool exclusao);
 
     // ---- handlers
     void FormCreate(ui::Component* Sender) override;
@@ -366,6 +412,20 @@ public:
     void Q_Outra_TributacaoBeforePost(db::DataSet& DataSet);
     void Q_Outra_TributacaoNewRecord(db::DataSet& DataSet);
 
+    // Financial cost distribution.
+    void b_adiciona_custoClick(ui::Component* Sender);
+    void b_modifica_custoClick(ui::Component* Sender);
+    void b_exclui_custoClick(ui::Component* Sender);
+    void b_tabela_rateioClick(ui::Component* Sender);
+    void b_aplica_rateioClick(ui::Component* Sender);
+    void Q_DistribuicaoCustoNewRecord(db::DataSet& DataSet);
+    void Q_DistribuicaoCustoBeforePost(db::DataSet& DataSet);
+    void Q_DistribuicaoCustoAfterScroll(db::DataSet& DataSet);
+
+    // Freight links.
+    void b_modifica_freteClick(ui::Component* Sender);
+    void Q_Frete_NotaAfterOpen(db::DataSet& DataSet);
+
     // The list's current invoice row.
     db::DataSet& Nota() const;
     // The company's country code (VELTA_FIS.PAIS of the invoice's company).
@@ -378,6 +438,36 @@ private:
     void criaPaginasItens();
     void criaPaginaImpostos();
     void criaPaginaFinanceiro();
+    void criaPaginaFrete();
+    void criaDatasetsCusto();
+    // Saves a header in edit or insert and puts it back into edit.
+    void gravaCabecalho();
+    // What the cost-row and freight-link screens see of this header.
+    class DonoDistribuicao : public custos::DonoCusto {
+    public:
+        explicit DonoDistribuicao(TF_NotasEntradaDetalhe& h) : h_(h) {}
+        db::DataSource* FonteLinhas() override { return h_.DS_DistribuicaoCusto; }
+        core::Variant EmpresaDocumento() override;
+        db::DataSource* FonteTotais() override { return h_.DS_Total_Custo; }
+        void AtualizaTotais() override;
+
+    private:
+        TF_NotasEntradaDetalhe& h_;
+    };
+    class DonoFrete : public custos::DonoLinha {
+    public:
+        explicit DonoFrete(TF_NotasEntradaDetalhe& h) : h_(h) {}
+        db::DataSource* FonteLinhas() override { return h_.DS_Frete_Nota; }
+        core::Variant EmpresaDocumento() override;
+
+    private:
+        TF_NotasEntradaDetalhe& h_;
+    };
+    DonoDistribuicao donoDistribuicao_{*this};
+    DonoFrete donoFrete_{*this};
+    std::unique_ptr<db::Query> qValidaDistribuicao_, qFrete_;
+    std::unique_ptr<db::UpdateSql> updCusto_, updFrete_;
+    std::unique_ptr<db::DataSource> dsTotalCusto_, dsFrete_;
     void criaDatasets();
     // Reopens a dataset with its parameters set by `parametros`.
     static void reabre(db::Query* q, const std::function<void(db::Query&)>& parametros = {});

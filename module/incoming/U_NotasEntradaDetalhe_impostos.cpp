@@ -3,6 +3,7 @@
 // changed and deleted in the other-tax screen) and the header's save, close
 // and discount re-apportion.
 #include "U_NotasEntradaDetalhe.h"
+#include "RegrasCustos.h"
 
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"
@@ -185,7 +186,7 @@ void TF_NotasEntradaDetalhe::VerificaRateioCusto() {
     if (!Q_Total_Custo->active() || PageControl1->activePage() != TabSheet9 || !TabSheet9->tabVisible()) return;
     const double distribuido = valor(Q_Total_Custo->findField("VALOR_DISTRIBUIDO"));
     const double total = valor(Nota().findField("VALOR_TOTAL"));
-    if (core::formatFloat("#,###,##0.00", distribuido) == core::formatFloat("#,###,##0.00", total)) return;
+    if (custos::RateioConfere(distribuido, total)) return;
     ui::messageDlg("O total do rateio custo ( " + core::formatFloat("#,###,##0.00", distribuido) + " ) não confere com o " +
                        "\n" + "valor da nota ( " + core::formatFloat("#,###,##0.00", total) + " ) !",
                    ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);

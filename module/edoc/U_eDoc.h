@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // TF_eDoc: the electronic-document screen ("Gerenciador e-Doc"). One page per
 // kind of document (NFe, CTe, NFSe, Romaneio, Ordem de Compra, Viagem, MDFe);
 // each public entry prepares its page and shows the screen modally. The
@@ -317,6 +318,8 @@ public:
     virtual void TimerAtualizaStatusTimer(ui::Component* Sender);
     virtual void TimerStandByTimer(ui::Component* Sender);
     virtual void btnAtualizaStatusClick(ui::Component* Sender);
+    // Runs the sender bound to the send button (nothing when none is bound).
+    virtual void btnEnviaClick(ui::Component* Sender);
     virtual void btnContingenciaClick(ui::Component* Sender);
     virtual void comboModoChange(ui::Component* Sender);
     virtual void comboModoCloseUp(ui::Component* Sender);
@@ -325,6 +328,8 @@ public:
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;
+    // The sender of the send button.
+    std::function<void()> envio;
     bool utilizaSistemaMonitoramento = false;
     bool utilizaIntegracaoSafeTrace = false;
     bool V_ExistGuiaRecolhimento = false;

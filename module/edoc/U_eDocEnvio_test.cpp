@@ -1,0 +1,233 @@
+// The NF-e send of the electronic-document screen on the fixture database,
+// under the scripted backend, against the stand-in gateway with outcomes
+// scripted per key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/testing/BancoTeste.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using ClienteEDoc::testing::Falha;
+using ClienteEDoc::testing::ManagerEDocFalso;
+using ClienteEDoc::testing::RequisicaoRecebida;
+using ClienteEDoc::testing::Resposta;
+using ClienteEDoc::testing::Resultado;
+using ClienteEDoc::testing::Roteiro;
+using core::Variant;
+using suitedb::testing::NotaCriada;
+
+constexpr const char* kSenha = "Gw#Teste1";
+
+class EnvioNFe : public framework::testing::TelaTeste {
+protected:
+    EnvioNFe() : fx(banco.database()) {
+        gateway.credenciais("GRUPO1", "edoc", kSenha);
+        gateway.vencimentoCertificado("31/12/2099 23:59:59");
+        gateway.iniciar();
+        e_ = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 1)", {Variant(e_)});
+        banco.executa("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
+                      "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR, EDOC_MOTIVOS_CONTINGENCIA, "
+                      "EDOC_TEMPO_CONEXAO, EDOC_TEMPO_LEITURA) VALUES (:1, 'edoc', '127.0.0.1', :2, 'GRUPO1', :3, "
+                      "'|', 'Falha na SEFAZ;Sem internet', 1000, 2000)",
+                      {Variant(e_), Variant(gateway.porta()), Variant(kSenha)});
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+    // `n` notes in typing; the screen prepared on the first, the selection
+    // holding all of them in id order.
+    std::vector<NotaCriada> abrir(int n, const char* situacao = "D") {
+        std::vector<NotaCriada> notas;
+        for (int i = 0; i < n; ++i) notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao}));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*notas.front().nfe)));
+        envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
+        envio->ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
+            const std::string chave = valor(nfe.id_nota, "CHAVE_ACESSO");
+            nfe.NFe = {"INCLUIR", "Id_A03=NFe" + chave, "nNF_B08=" + valor(nfe.id_nota, "NUMERO_DOCUMENTO"),
+                       "serie_B07=1", "SALVAR"};
+        };
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(
+            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF "
+            "WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY NF.ID_NOTA_FISCAL");
+        tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
+        tela->Q_NFeSelecionada->open();
+        return notas;
+    }
+    std::string valor(long long id, const char* coluna) {
+        const Variant v = banco.valor(std::string("SELECT ") + coluna +
+                                          " FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {Variant(id)});
+        return v.isNull() ? std::string() : v.toString();
+    }
+    std::string chave(const NotaCriada& n) { return valor(*n.nfe, "CHAVE_ACESSO"); }
+    std::vector<std::string> log() {
+        const ui::Strings& s = tela->RichProgresso->lines();
+        std::vector<std::string> r;
+        for (int i = 0; i < s.count(); ++i) r.push_back(s[i]);
+        return r;
+    }
+    std::vector<std::string> avisos() {
+        std::vector<std::string> r;
+        for (const auto& rec : ui.records())
+            if (rec.kind == ui::testing::Record::Kind::Message) r.push_back(rec.text);
+        return r;
+    }
+    int pedidos(const std::string& caminho) {
+        int n = 0;
+        for (const RequisicaoRecebida& q : gateway.requisicoes()) n += q.caminho == caminho;
+        return n;
+    }
+    void enviar() { envio->enviarNFeFacade(tela->Q_NFeSelecionada); }
+
+    suitedb::testing::Fixture fx;
+    ManagerEDocFalso gateway;
+    TF_eDoc* tela = nullptr;
+    std::unique_ptr<EDocEnvio::EnvioNFe> envio;
+    int e_ = 0;
+};
+
+TEST_F(EnvioNFe, DuasNotasAutorizadasGravamProtocoloDataUsuarioEXml) {
+    const auto notas = abrir(2);
+    enviar();
+    for (const NotaCriada& n : notas) {
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+        EXPECT_FALSE(valor(*n.nfe, "NUMERO_PROTOCOLO").empty());
+        EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
+        EXPECT_EQ(valor(*n.nfe, "USUARIO_TRANSMISSAO"), banco.valor("SELECT TRIM(USER) FROM DUAL").toString());
+        EXPECT_FALSE(core::trim(valor(*n.nfe, "ARQUIVO_NFE")).empty());
+    }
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.front(), "Montando lote de envio NFe...");
+    EXPECT_NE(std::find(l.begin(), l.end(), "Enviando Lote...aguardando retorno da SEFAZ"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "Processando retorno..."), l.end());
+    EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
+TEST_F(EnvioNFe, RejeitadaDescartaEVoltaADigitacaoNaFormaNormal) {
+    const auto notas = abrir(1);
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 5 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[0].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "539", .motivo = "Duplicada"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+    EXPECT_EQ(valor(*notas[0].nfe, "FORMA_EMISSAO"), "1");
+    EXPECT_EQ(pedidos("nfe/descarta"), 1);
+}
+
+TEST_F(EnvioNFe, DenegadaPassaPeloPacote) {
+    const auto notas = abrir(1);
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Denegada});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "G");
+    EXPECT_FALSE(valor(*notas[0].nfe, "DATA_DENEGACAO").empty());
+}
+
+TEST_F(EnvioNFe, NumeracaoAutomaticaRecusaSemMudarSituacao) {
+    const auto notas = abrir(1);
+    gateway.configuracao("nfe", "NumeroAutomatico=1");
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "Atenção! Operação não permitida!\n    O ducumento NF-e está com numeração\n"
+                        "      automática ativa no ManagerEdoc.");
+}
+
+TEST_F(EnvioNFe, ConexaoCortadaDepoisDoEnvioDeixaAsNotasEmProcessamento) {
+    const auto notas = abrir(2);
+    gateway.falha("nfe/consulta", Falha{.resposta = Resposta::ConexaoCortada});
+    enviar();
+    for (const NotaCriada& n : notas) {
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+        EXPECT_TRUE(valor(*n.nfe, "ARQUIVO_NFE").empty());
+    }
+}
+
+TEST_F(EnvioNFe, SelecaoRecusada) {
+    struct Caso {
+        const char* nome;
+        int notas;
+        const char* situacao;
+        std::vector<std::string> mensagens;
+    };
+    const std::vector<Caso> casos = {
+        {"51 notas", 51, "D", {"Atenção! Envio não permitido, selecione no máximo 50 NFe´s"}},
+        {"uma em processamento", 1, "P",
+         {"Atenção! Somente é permitido enviar NFe em Digitação!\n"
+          "Utilize o botão resolver caso tenha NFe em Processamento."}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir(c.notas, c.situacao);
+        EXPECT_FALSE(envio->validarSelecaoEnvio("E"));
+        EXPECT_EQ(avisos(), c.mensagens);
+        tela->free();
+        tela = nullptr;
+        banco.executa("DELETE FROM VELTA_NFE.NOTA_FISCAL");
+        ui.clearRecords();
+    }
+}
+
+TEST_F(EnvioNFe, CinquentaNotasPassam) {
+    abrir(50);
+    EXPECT_TRUE(envio->validarSelecaoEnvio("E"));
+    EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
+    const auto notas = abrir(1);
+    ClienteEDoc::TRetornoManager r;
+    r.id_documento = static_cast<double>(*notas[0].nfe);
+    r.situacao = "X";
+    envio->atualizarSituacaoNFe(r, true);
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+}
+
+TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
+    abrir(1);
+    struct Caso {
+        const char* situacao;
+        const char* forma;
+        std::string linha;
+    };
+    const std::vector<Caso> casos = {
+        {"A", "Normal", "NFe: 12 : Autorizado"},
+        {"P", "EPEC", "NFe: 12 : Autorizado"},
+        {"C", "Normal", "NFe: 12 : Autorizado"},
+        {"D", "Normal", "NFe: 12 : Código 539  Autorizado"},
+        {"X", "Normal", "NFe: 12 : Código 539  Autorizado"},
+    };
+    for (const Caso& c : casos) {
+        ClienteEDoc::TRetornoManager r;
+        r.situacao = c.situacao;
+        r.descricaoFormaEmissao = c.forma;
+        r.numero_documento = "12";
+        r.codigoRetorno = " 539 ";
+        r.descricaoRetorno = "Autorizado";
+        envio->exibirRetornoNFe(r, "NFe");
+        EXPECT_EQ(log().back(), c.linha) << c.situacao;
+    }
+}
+
+} // namespace

@@ -111,8 +111,9 @@ TEST_F(EnvioNFe, DuasNotasAutorizadasGravamProtocoloDataUsuarioEXml) {
         EXPECT_FALSE(valor(*n.nfe, "NUMERO_PROTOCOLO").empty());
         EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
         EXPECT_EQ(valor(*n.nfe, "USUARIO_TRANSMISSAO"), banco.valor("SELECT TRIM(USER) FROM DUAL").toString());
-        EXPECT_FALSE(core::trim(valor(*n.nfe, "ARQUIVO_NFE")).empty());
+        EXPECT_NE(valor(*n.nfe, "ARQUIVO_NFE").find("</nfeProc>"), std::string::npos);
     }
+    EXPECT_EQ(pedidos("nfe/xml"), 0);
     const auto l = log();
     ASSERT_FALSE(l.empty());
     EXPECT_EQ(l.front(), "Montando lote de envio NFe...");
@@ -164,28 +165,60 @@ TEST_F(EnvioNFe, ConexaoCortadaDepoisDoEnvioDeixaAsNotasEmProcessamento) {
     }
 }
 
+constexpr const char* kSoDigitacao =
+    "Atenção! Somente é permitido enviar NFe em Digitação!\n"
+    "Utilize o botão resolver caso tenha NFe em Processamento.";
+constexpr const char* kSoProcessamento =
+    "Atenção! Somente é permitido resolver NFe em Processamento!\n"
+    "Utilize o botão enviar caso tenha NFe em Digitação.";
+constexpr const char* kMotivo = "Atenção! Informe o motivo da Contingência para prosseguir! ";
+constexpr const char* kVazia = "Atenção! Selecione uma nota para prosseguir! ";
+constexpr const char* kMaximo = "Atenção! Envio não permitido, selecione no máximo 50 NFe´s";
+
+// Each refusal shows its warnings in order, the checks going on after a
+// failure; nothing reaches the gateway.
 TEST_F(EnvioNFe, SelecaoRecusada) {
     struct Caso {
         const char* nome;
         int notas;
         const char* situacao;
+        const char* operacao;
+        bool contingencia;   // FS-DA on the mode selector, no reason
+        bool vazia;
         std::vector<std::string> mensagens;
     };
     const std::vector<Caso> casos = {
-        {"51 notas", 51, "D", {"Atenção! Envio não permitido, selecione no máximo 50 NFe´s"}},
-        {"uma em processamento", 1, "P",
-         {"Atenção! Somente é permitido enviar NFe em Digitação!\n"
-          "Utilize o botão resolver caso tenha NFe em Processamento."}},
+        {"51 notas", 51, "D", "E", false, false, {kMaximo}},
+        {"51 notas em contingência", 51, "P", "E", true, false, {kMaximo, kMotivo}},
+        {"uma em processamento", 1, "P", "E", false, false, {kSoDigitacao}},
+        {"resolver uma em digitação", 1, "D", "R", false, false, {kSoProcessamento}},
+        {"contingência sem motivo", 1, "D", "E", true, false, {kMotivo}},
+        {"seleção vazia em contingência", 1, "D", "E", true, true, {kVazia, kMotivo}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         abrir(c.notas, c.situacao);
-        EXPECT_FALSE(envio->validarSelecaoEnvio("E"));
-        EXPECT_EQ(avisos(), c.mensagens);
+        if (c.contingencia) {
+            tela->comboModo->setItemIndex(1);
+            tela->ComboBoxMotivoContingencia->setText("   ");
+        }
+        if (c.vazia) {
+            tela->Q_NFeSelecionada->close();
+            tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(-1));
+            tela->Q_NFeSelecionada->open();
+        }
+        for (const std::string& m : c.mensagens) ui.onMessage(m).answer(ui::mrOk);
+        const std::size_t antes = avisos().size();
+        const int enviosAntes = pedidos("nfe/envia");
+        if (std::string(c.operacao) == "E") enviar();
+        else EXPECT_FALSE(envio->validarSelecaoEnvio(c.operacao));
+        const auto todos = avisos();
+        EXPECT_EQ(std::vector<std::string>(todos.begin() + static_cast<long>(antes), todos.end()), c.mensagens);
+        EXPECT_EQ(pedidos("nfe/envia"), enviosAntes);
         tela->free();
         tela = nullptr;
+        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA");
         banco.executa("DELETE FROM VELTA_NFE.NOTA_FISCAL");
-        ui.clearRecords();
     }
 }
 
@@ -195,13 +228,107 @@ TEST_F(EnvioNFe, CinquentaNotasPassam) {
     EXPECT_TRUE(avisos().empty());
 }
 
-TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
+TEST_F(EnvioNFe, DuplicidadeFicaEmProcessamentoSemDescarte) {
     const auto notas = abrir(1);
-    ClienteEDoc::TRetornoManager r;
-    r.id_documento = static_cast<double>(*notas[0].nfe);
-    r.situacao = "X";
-    envio->atualizarSituacaoNFe(r, true);
-    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "204",
+                                             .motivo = "Rejeicao: DUPLICIDADE de NF-e"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(pedidos("nfe/descarta"), 0);
+    EXPECT_EQ(log().back(), "");
+}
+
+// A key of the EPEC form (digit 35 is 4) that comes back in processing is
+// discarded and sent alone once more; the re-send's own result stays.
+TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
+    const auto notas = abrir(1);
+    std::string k = chave(notas[0]);
+    k[34] = '4';
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(k), Variant(*notas[0].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    gateway.roteiro(k, Roteiro{.resultado = Resultado::EmProcessamento});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(pedidos("nfe/descarta"), 1);
+    std::vector<std::string> corpos;
+    for (const RequisicaoRecebida& q : gateway.requisicoes())
+        if (q.caminho == "nfe/envia") corpos.push_back(q.campo("arquivo"));
+    ASSERT_EQ(corpos.size(), 2u);
+    EXPECT_EQ(corpos[0].find("ignorarmodo=true"), std::string::npos);
+    EXPECT_NE(corpos[1].find("ignorarmodo=true"), std::string::npos);
+    const auto l = log();
+    EXPECT_NE(std::find(l.begin(), l.end(), "Envio NFe..."), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "Enviando NFe...aguardando retorno da SEFAZ"), l.end());
+}
+
+// A reply line whose key is of a note outside the selection is skipped: that
+// note keeps its state.
+TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
+    const auto notas = abrir(2);
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->setSql(
+        "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+        "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+    tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
+    tela->Q_NFeSelecionada->open();
+    // The batch the send will take is the sequence's next value.
+    const long long lote = banco.valor("SELECT VELTA_NFE.SQ_NUMERO_LOTE.NEXTVAL FROM DUAL").toInt() + 1;
+    ClienteEDoc::testing::DocumentoFalso outro;
+    outro.tipo = "nfe";
+    outro.chave = chave(notas[1]);
+    outro.lote = std::to_string(lote);
+    outro.numero = "99";
+    outro.serie = "1";
+    outro.situacao = "AUTORIZADA";
+    outro.cstat = "100";
+    outro.motivo = "Autorizado o uso da NF-e";
+    outro.protocolo = "135000000000001";
+    gateway.documento(outro);
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+    EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "D");
+    EXPECT_TRUE(valor(*notas[1].nfe, "NUMERO_PROTOCOLO").empty());
+}
+
+// The XML of the batch line, else the gateway's nfe/xml; a gateway error
+// there stores two blanks.
+TEST_F(EnvioNFe, GravarXml) {
+    const auto notas = abrir(1);
+    struct Caso {
+        const char* nome;
+        std::string doLote;
+        bool falhaXml;
+        std::string esperado;   // "*" : the gateway's XML, not blank
+    };
+    const std::vector<Caso> casos = {
+        {"da linha do lote", "<nfeProc>x</nfeProc>", false, "<nfeProc>x</nfeProc>"},
+        {"erro do gateway", "", true, "  "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.falhaXml) gateway.falha("nfe/xml", Falha{.resposta = Resposta::Excecao});
+        ClienteEDoc::TRetornoManager r;
+        r.chaveAcesso = chave(notas[0]);
+        r.xmlDestinatario = c.doLote;
+        envio->gravarXmlNFe(static_cast<int>(*notas[0].nfe), r);
+        EXPECT_EQ(valor(*notas[0].nfe, "ARQUIVO_NFE"), c.esperado);
+    }
+}
+
+TEST_F(EnvioNFe, RegraDaTransportadoraInterrompeOEnvio) {
+    const auto notas = abrir(2);
+    banco.executa("INSERT INTO VELTA_NFE.TRANSPORTADORA_BLOQUEADA (SEQUENCIAL_TRANSPORTADORA, MENSAGEM) "
+                  "VALUES (77, 'Transportadora sem seguro')");
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 77 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[1].nfe)});
+    enviar();
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    const std::string ultima = log().back();
+    EXPECT_EQ(ultima.rfind("Problemas na Validação\n", 0), 0u) << ultima;
+    EXPECT_NE(ultima.find("Transportadora sem seguro"), std::string::npos);
 }
 
 TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {

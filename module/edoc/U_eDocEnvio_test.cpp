@@ -331,6 +331,60 @@ TEST_F(EnvioNFe, RegraDaTransportadoraInterrompeOEnvio) {
     EXPECT_NE(ultima.find("Transportadora sem seguro"), std::string::npos);
 }
 
+// A line whose application fails ends the send: the lines after it are not
+// applied and the failure goes to the log in red.
+TEST_F(EnvioNFe, LinhaQueFalhaEncerraOEnvio) {
+    const auto notas = abrir(2);
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "539", .motivo = "Erro"});
+    gateway.falha("nfe/descarta", Falha{.resposta = Resposta::Excecao, .texto = "Sem documento"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "P");
+    const std::string ultima = log().back();
+    EXPECT_EQ(ultima.rfind("Problemas ao descartar NFe do Manager e-Doc!", 0), 0u) << ultima;
+    EXPECT_NE(ultima.find("Sem documento"), std::string::npos);
+}
+
+TEST_F(EnvioNFe, OrdemDeCompraRecusaEntradaEDevolucaoJuntas) {
+    const auto notas = abrir(2);
+    // The fixture's notes are incoming ones; the second becomes the return note.
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 1 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[1].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    tela->TabSheetOrdemCompra->setTabVisible(true);
+    ui.onMessage("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!")
+        .answer(ui::mrOk);
+    ClienteEDoc::TRetornoManager ultimo;
+    envio->enviarLoteNFe(*tela->Q_NFeSelecionada, ultimo);
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    for (const NotaCriada& n : notas) EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "D");
+}
+
+// The screen's send button: refused without control, else the send runs
+// with the buttons off and they come back on.
+TEST_F(EnvioNFe, BotaoEnviar) {
+    const auto notas = abrir(1);
+    EDocEnvio::ligarEnvio(*tela);
+    tela->FSemControle = true;
+    ui.onMessage("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.")
+        .answer(ui::mrOk);
+    tela->btnEnvia->click();
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    tela->FSemControle = false;
+    bool desligado = false;
+    tela->RichProgresso->lines();
+    envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
+    envio->ganchos.gerarTX2 = [this, &desligado](ClienteEDoc::TNFe& nfe) {
+        desligado = !tela->btnEnvia->enabled();
+        nfe.NFe = {"INCLUIR", "Id_A03=NFe" + valor(nfe.id_nota, "CHAVE_ACESSO"), "SALVAR"};
+    };
+    envio->btnEnviaClick();
+    EXPECT_TRUE(desligado);
+    EXPECT_TRUE(tela->btnEnvia->enabled());
+    EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
 TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
     abrir(1);
     struct Caso {

@@ -162,7 +162,9 @@ TEST_F(EnvioNFe, ConexaoCortadaDepoisDoEnvioDeixaAsNotasEmProcessamento) {
     for (const NotaCriada& n : notas) {
         EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "P");
         EXPECT_TRUE(valor(*n.nfe, "ARQUIVO_NFE").empty());
+        EXPECT_TRUE(valor(*n.nfe, "NUMERO_PROTOCOLO").empty());
     }
+    EXPECT_FALSE(log().back().empty());
 }
 
 constexpr const char* kSoDigitacao =
@@ -290,6 +292,8 @@ TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
     EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
     EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "D");
     EXPECT_TRUE(valor(*notas[1].nfe, "NUMERO_PROTOCOLO").empty());
+    const auto l = log();
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("NFe: ", 0) == 0; }), 1);
 }
 
 // The XML of the batch line, else the gateway's nfe/xml; a gateway error
@@ -383,6 +387,30 @@ TEST_F(EnvioNFe, BotaoEnviar) {
     EXPECT_TRUE(desligado);
     EXPECT_TRUE(tela->btnEnvia->enabled());
     EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
+// A note of the Normal form takes the selector's contingency form and the
+// reason typed on the screen.
+TEST_F(EnvioNFe, FormaDoSeletorEJustificativaNaNota) {
+    const auto notas = abrir(1);
+    tela->comboModo->setItemIndex(1);
+    tela->ComboBoxMotivoContingencia->setText("Falha na SEFAZ");
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "FORMA_EMISSAO"), "5");
+    EXPECT_EQ(valor(*notas[0].nfe, "JUSTIFICATIVA_CONTINGENCIA"), "Falha na SEFAZ");
+    const auto l = log();
+    const std::string linha = "NFe " + valor(*notas[0].nfe, "NUMERO_DOCUMENTO") + " adicionado ao lote.";
+    EXPECT_NE(std::find(l.begin(), l.end(), linha), l.end());
+}
+
+// Number, series and key are refreshed in the cached selection only.
+TEST_F(EnvioNFe, NumeracaoAtualizadaNaSelecao) {
+    const auto notas = abrir(1);
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 4321, SERIE = '7' WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[0].nfe)});
+    envio->atualizarNumeracaoSelecao(*tela->Q_NFeSelecionada);
+    EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("NUMERO_DOCUMENTO").value().toInt(), 4321);
+    EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("SERIE").value().toString(), "7");
 }
 
 TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {

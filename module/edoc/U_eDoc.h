@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 // TF_eDoc: the electronic-document screen ("Gerenciador e-Doc"). One page per
 // kind of document (NFe, CTe, NFSe, Romaneio, Ordem de Compra, Viagem, MDFe);
 // each public entry prepares its page and shows the screen modally. The
@@ -10,6 +9,7 @@
 // Q_CTeSelecionado), the progress log and the action-button switch. The
 // gateway operations that hang on its buttons join this class as they are
 // built; their SQL texts arrive with them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>

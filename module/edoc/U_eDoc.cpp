@@ -218,6 +218,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     construcao::AoFechar(this, &TF_eDoc::FormClose);
     construcao::Liga(PageControl1->OnChange, this, &TF_eDoc::PageControl1Change);
     construcao::AoClicar(btnAtualizaStatus, this, &TF_eDoc::btnAtualizaStatusClick);
+    construcao::AoClicar(btnEnvia, this, &TF_eDoc::btnEnviaClick);
     construcao::AoClicar(btnContingencia, this, &TF_eDoc::btnContingenciaClick);
     construcao::Liga(comboModo->OnChange, this, &TF_eDoc::comboModoChange);
     construcao::Liga(comboModo->OnCloseUp, this, &TF_eDoc::comboModoCloseUp);
@@ -1258,6 +1259,10 @@ void TF_eDoc::verificarComunicacaoManager() {
 // ---- Service status ----------------------------------------------------------------------------
 
 void TF_eDoc::btnAtualizaStatusClick(ui::Component*) { atualizarStatusFacade(); }
+
+void TF_eDoc::btnEnviaClick(ui::Component*) {
+    if (envio) envio();
+}
 
 void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;

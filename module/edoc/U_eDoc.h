@@ -9,6 +9,7 @@
 // Q_CTeSelecionado), the progress log and the action-button switch. The
 // gateway operations that hang on its buttons join this class as they are
 // built; their SQL texts arrive with them.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -317,6 +318,8 @@ public:
     virtual void TimerAtualizaStatusTimer(ui::Component* Sender);
     virtual void TimerStandByTimer(ui::Component* Sender);
     virtual void btnAtualizaStatusClick(ui::Component* Sender);
+    // Runs the sender bound to the send button (nothing when none is bound).
+    virtual void btnEnviaClick(ui::Component* Sender);
     virtual void btnContingenciaClick(ui::Component* Sender);
     virtual void comboModoChange(ui::Component* Sender);
     virtual void comboModoCloseUp(ui::Component* Sender);
@@ -325,6 +328,8 @@ public:
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;
+    // The sender of the send button.
+    std::function<void()> envio;
     bool utilizaSistemaMonitoramento = false;
     bool utilizaIntegracaoSafeTrace = false;
     bool V_ExistGuiaRecolhimento = false;

@@ -26,6 +26,8 @@ void registerPdv(db::sqlite::Session& s);
 // Accounts payable: the value and text functions of payable titles and their kin (contas_pagar.h).
 void registerContasPagar(db::sqlite::Session& s);
 
+// VELTA_NFE.PKG_NOTA_FISCAL: carrier rule, emission form, denial.
+void registerNotaFiscal(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -36,6 +38,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerItemEntrada(s);
     registerPdv(s);
     registerContasPagar(s);
+    registerNotaFiscal(s);
 }
 
 } // namespace suitedb::packages

@@ -372,3 +372,19 @@ CREATE TABLE VELTA_NFE.NOTA_FISCAL_AUTORIZA_XML (
   CONSTRAINT PK_NOTA_FISCAL_AUTORIZA_XML PRIMARY KEY (ID_NOTA_FISCAL_AUTORIZA_XML)
 );
 -- ---- end of the NF-e builder -------------------------------------------------
+
+-- ---- NF-e transmission ---------------------------------------------------------
+-- What the send writes on a note: the authorisation protocol, the authorised
+-- XML, the contingency justification and the denial date. A carrier listed in
+-- TRANSPORTADORA_BLOQUEADA breaks the carrier rules with its message.
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  NUMERO_PROTOCOLO               VARCHAR2(30),
+  ARQUIVO_NFE                    CLOB,
+  JUSTIFICATIVA_CONTINGENCIA     VARCHAR2(256),
+  DATA_DENEGACAO                 DATE
+);
+CREATE TABLE VELTA_NFE.TRANSPORTADORA_BLOQUEADA (
+  SEQUENCIAL_TRANSPORTADORA NUMBER(10) NOT NULL,
+  MENSAGEM                  VARCHAR2(200),
+  CONSTRAINT PK_TRANSPORTADORA_BLOQUEADA PRIMARY KEY (SEQUENCIAL_TRANSPORTADORA)
+);

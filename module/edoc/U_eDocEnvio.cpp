@@ -1,0 +1,401 @@
+// The NF-e send of the electronic-document screen.
+#include "edoc/U_eDocEnvio.h"
+
+#include <memory>
+
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/utf.h"
+#include "edoc/U_TX2.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocNFe.h"
+#include "edoc/U_eDocNFeTela.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+namespace EDocEnvio {
+
+using ClienteEDoc::TipoDocumento;
+
+namespace {
+
+constexpr int kMaximoNotas = 50;
+
+std::string texto(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toString() : std::string();
+}
+
+int inteiro(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toInt() : 0;
+}
+
+void aviso(const std::string& mensagem) {
+    ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+}
+
+std::vector<std::string> linhas(const std::string& t) {
+    std::vector<std::string> r;
+    std::string atual;
+    for (char c : t) {
+        if (c == '\n' || c == '\r') {
+            if (!atual.empty()) r.push_back(atual);
+            atual.clear();
+        } else {
+            atual += c;
+        }
+    }
+    if (!atual.empty()) r.push_back(atual);
+    return r;
+}
+
+} // namespace
+
+EnvioNFe::EnvioNFe(TF_eDoc& tela) : tela_(tela) {}
+
+std::string EnvioNFe::obterMotivoContingencia() const {
+    if (!tela_.ComboBoxMotivoContingencia) return {};
+    return core::trim(tela_.ComboBoxMotivoContingencia->text());
+}
+
+// ---- Send button -------------------------------------------------------------------------
+
+void EnvioNFe::btnEnviaClick() {
+    if (tela_.FSemControle) {
+        aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
+        return;
+    }
+    tela_.habilitarBotoes(false, false);
+    try {
+        enviarFacade();
+        if (tela_.TabSheetRomaneio && tela_.TabSheetRomaneio->tabVisible() && tela_.Q_NFeSelecionada &&
+            tela_.Q_NFeSelecionada->active()) {
+            if (ganchos.emailTransportadoras) ganchos.emailTransportadoras(*tela_.Q_NFeSelecionada);
+            if (ganchos.arquivosExpedicao) ganchos.arquivosExpedicao(*tela_.Q_NFeSelecionada);
+        }
+    } catch (...) {
+        tela_.habilitarBotoes(true, false);
+        throw;
+    }
+    tela_.habilitarBotoes(true, false);
+}
+
+void EnvioNFe::enviarFacade() {
+    if (tela_.abaMDFeAtiva()) {
+        if (ganchos.enviarMDFe) ganchos.enviarMDFe();
+    } else if (tela_.abaCTeAtiva()) {
+        if (ganchos.enviarCTe) ganchos.enviarCTe();
+    } else if (tela_.abaNFSeAtiva()) {
+        if (ganchos.enviarNFSe) ganchos.enviarNFSe();
+    } else {
+        enviarNFeFacade(tela_.selecionarNFe());
+    }
+}
+
+// ---- Selection check ---------------------------------------------------------------------
+
+bool EnvioNFe::validarSelecaoEnvio(const std::string& operacao) {
+    db::Query& q = *tela_.Q_NFeSelecionada;
+    if (!q.active()) q.open();
+    bool ok = true;
+    const int total = q.recordCount();
+    if (total == 0) {
+        aviso("Atenção! Selecione uma nota para prosseguir! ");
+        ok = false;
+    }
+    if (operacao == "E" && total > kMaximoNotas) {
+        aviso("Atenção! Envio não permitido, selecione no máximo 50 NFe´s");
+        ok = false;
+    } else {
+        const std::string exigida = operacao == "E" ? "D" : "P";
+        bool todas = true;
+        for (q.first(); !q.eof(); q.next())
+            if (texto(q, "SITUACAO") != exigida) todas = false;
+        q.first();
+        if (!todas) {
+            aviso(operacao == "E" ? "Atenção! Somente é permitido enviar NFe em Digitação!\n"
+                                    "Utilize o botão resolver caso tenha NFe em Processamento."
+                                  : "Atenção! Somente é permitido resolver NFe em Processamento!\n"
+                                    "Utilize o botão enviar caso tenha NFe em Digitação.");
+            ok = false;
+        }
+    }
+    if (operacao == "E" && tela_.obterFormaEmissao().codigo != 1 && obterMotivoContingencia().empty()) {
+        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+        ok = false;
+    }
+    return ok;
+}
+
+// ---- NF-e send ---------------------------------------------------------------------------
+
+void EnvioNFe::enviarNFeFacade(db::Query* selecao) {
+    if (!selecao) return;
+    try {
+        if (!validarSelecaoEnvio("E")) return;
+        if (!selecao->isEmpty()) tela_.consultarStatusServicoNFe();
+        tela_.RichProgresso->clearLog();
+        const bool romaneio = tela_.TabSheetRomaneio && tela_.TabSheetRomaneio->tabVisible();
+        if (romaneio && ganchos.antesDoLote) ganchos.antesDoLote(*selecao);
+        TRetornoManager ultimo;
+        enviarLoteNFe(*selecao, ultimo);
+        if (romaneio && ganchos.depoisDoLote) ganchos.depoisDoLote(*selecao);
+        tela_.exibirLog("", ui::clBlack);
+        if (ganchos.boletosAposEnvio) ganchos.boletosAposEnvio(*selecao);
+        tela_.reselecionarNFe(selecao);
+        if (tela_.utilizaSistemaMonitoramento && ganchos.exportarViagem) ganchos.exportarViagem(*selecao);
+        if (tela_.utilizaIntegracaoSafeTrace && ganchos.exportarRastreabilidade)
+            ganchos.exportarRastreabilidade(*selecao);
+        if (tela_.utilizaSistemaMonitoramento && ganchos.verificarLogMonitoramento)
+            ganchos.verificarLogMonitoramento(*selecao);
+    } catch (const std::exception& e) {
+        tela_.reselecionarNFe(selecao);
+        tela_.exibirLog("", ui::clRed);
+        tela_.exibirLog(e.what(), ui::clRed);
+    }
+}
+
+void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+    if (cliente.consultarNumeracaoAutomatica("NFE") == "1")
+        throw core::Exception("Atenção! Operação não permitida!\n    O ducumento NF-e está com numeração\n"
+                              "      automática ativa no ManagerEdoc.");
+    if (tela_.TabSheetOrdemCompra && tela_.TabSheetOrdemCompra->tabVisible()) {
+        bool entrada = false, saida = false;
+        for (selecao.first(); !selecao.eof(); selecao.next())
+            (inteiro(selecao, "TIPO_DOCUMENTO") == 0 ? entrada : saida) = true;
+        if (entrada && saida) {
+            ui::messageDlg("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!",
+                           ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+            return;
+        }
+    }
+    tela_.exibirLog("Montando lote de envio NFe...", ui::clBlack);
+    std::vector<std::string> lote;
+    const double numeroLote = TX2::gerarNumeroLote(lote);
+    lote.push_back("Formato=tx2");
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        TNFe nfe;
+        nfe.id_nota = inteiro(selecao, "ID_NOTA_FISCAL");
+        if (inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
+        setarSituacaoNFeProcessamento(nfe.id_nota);
+        validarRegraTransportadora(nfe.id_nota);
+        atualizarNumeracaoSelecao(selecao);
+        if (ganchos.gerarTX2) {
+            ganchos.gerarTX2(nfe);
+        } else {
+            EDocNFe::TelaNFeEDoc tela(tela_);
+            EDocNFe::gerarTX2NFe(nfe, tela);
+        }
+        lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
+        tela_.exibirLog("NFe " + texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
+    }
+    tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
+    cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
+    tela_.exibirLog("Processando retorno...", ui::clBlack);
+    const std::string resposta =
+        cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
+    cliente.validaException(resposta);
+    const std::string forma = tela_.obterFormaEmissao().descricao;
+    for (const std::string& linha : linhas(resposta)) {
+        const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
+        if (campos.size() < 2) continue;
+        const std::string chave = core::trim(campos[1]);
+        if (chave.empty() || !selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
+        TRetornoManager r;
+        cliente.tratarRetornoManager(inteiro(selecao, "ID_NOTA_FISCAL"), chave, r, false, forma, linha);
+        atualizarSituacaoNFe(r, true);
+        exibirRetornoNFe(r, "NFe");
+        ultimo = r;
+    }
+}
+
+void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoManager& retorno) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+    tela_.exibirLog("Envio NFe...", ui::clBlack);
+    std::vector<std::string> lote;
+    const double numeroLote = TX2::gerarNumeroLote(lote);
+    lote.push_back("Formato=tx2");
+    setarSituacaoNFeProcessamento(id_nota);
+    TNFe nfe;
+    nfe.id_nota = id_nota;
+    if (ganchos.gerarTX2) {
+        ganchos.gerarTX2(nfe);
+    } else {
+        EDocNFe::TelaNFeEDoc tela(tela_);
+        EDocNFe::gerarTX2NFe(nfe, tela);
+    }
+    lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
+    lote.push_back("ignorarmodo=true");
+    tela_.exibirLog("Enviando NFe...aguardando retorno da SEFAZ", ui::clBlack);
+    cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
+    tela_.exibirLog("Processando retorno...", ui::clBlack);
+    const std::string resposta =
+        cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
+    cliente.validaException(resposta);
+    const auto ls = linhas(resposta);
+    cliente.tratarRetornoManager(id_nota, chave, retorno, false, tela_.obterFormaEmissao().descricao,
+                                 ls.empty() ? std::string() : ls.front());
+    atualizarSituacaoNFe(retorno, false);
+    exibirRetornoNFe(retorno, "NFe");
+}
+
+// ---- Results -----------------------------------------------------------------------------
+
+void EnvioNFe::atualizarSituacaoNFe(TRetornoManager& r, bool reenviarEpec) {
+    const int id = static_cast<int>(r.id_documento);
+    if (r.situacao == "A") {
+        setarSituacaoNFeAutorizada(id, r);
+        gravarXmlNFe(id, r);
+    } else if (r.situacao == "G") {
+        denegarNFe(id);
+    } else if (r.situacao == "C") {
+        if (ganchos.setarSituacaoNFeCancelada)
+            ganchos.setarSituacaoNFeCancelada(id, r.chaveAcesso, r.protocoloCancelamento, r.dataCancelamento);
+    } else if (r.situacao == "P") {
+        setarSituacaoNFeProcessamento(id);
+        validarRegraTransportadora(id);
+        if (r.EPEC && reenviarEpec) {
+            descartarNFe(r.chaveAcesso);
+            TRetornoManager reenvio;
+            enviarNFeUnica(id, r.chaveAcesso, reenvio);
+        }
+    } else if (r.situacao == "D") {
+        descartarNFe(r.chaveAcesso);
+        setarSituacaoNFeDigitacao(id);
+        setarFormaEmissaoNFe(id, 1);
+    }
+}
+
+// ---- Setters -----------------------------------------------------------------------------
+
+void EnvioNFe::executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
+                       bool commit, const std::string& prefixo, const std::string& separador) {
+    db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql(commit ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;" : "BEGIN\n  " + corpo + ";\nEND;");
+    for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
+    try {
+        q.execSQL();
+    } catch (const std::exception& e) {
+        throw core::Exception(prefixo + separador + e.what());
+    }
+}
+
+void EnvioNFe::setarSituacaoNFeProcessamento(int id_nota) {
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+            "WHERE ID_NOTA_FISCAL = :ID_NOTA",
+            {{"ID_NOTA", core::Variant(id_nota)}}, true, "Problemas ao setar a NFe em processamento");
+}
+
+void EnvioNFe::setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& r) {
+    if (r.situacao != "A") return;
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', "
+            "DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'), "
+            "NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO WHERE ID_NOTA_FISCAL = :ID_NOTA",
+            {{"DATA_AUTORIZACAO", core::Variant(r.dataAutorizacao)},
+             {"NUMERO_PROTOCOLO", core::Variant(r.protocolo)},
+             {"ID_NOTA", core::Variant(id_nota)}},
+            true, "Problemas ao setar a NFe para Autorizada");
+}
+
+void EnvioNFe::gravarXmlNFe(int id_nota, const TRetornoManager& r) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+    std::string xml = r.xmlDestinatario;
+    if (xml.empty()) {
+        xml = cliente.xml(TipoDocumento::NFe, r.chaveAcesso);
+        if (cliente.validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+    }
+    db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql("UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :ARQUIVO_NFE WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    q.paramByName("ARQUIVO_NFE").setValue(core::Variant(xml));
+    q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
+    q.execSQL();
+}
+
+void EnvioNFe::setarSituacaoNFeDigitacao(int id_nota) {
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE ID_NOTA_FISCAL = :ID_NOTA",
+            {{"ID_NOTA", core::Variant(id_nota)}}, true, "Problemas ao setar a NFe em digitação");
+}
+
+void EnvioNFe::denegarNFe(int id_nota) {
+    executa("VELTA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE(:ID_NOTA)", {{"ID_NOTA", core::Variant(id_nota)}}, true,
+            "Problemas ao setar a situação da NFe para Denegada!");
+}
+
+void EnvioNFe::setarFormaEmissaoNFe(int id_nota, int forma) {
+    executa("VELTA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO(p_id_nota => :P_ID_NOTA, "
+            "p_forma_emissao => :P_FORMA_EMISSAO, p_justificativa => :P_JUSTIFICATIVA)",
+            {{"P_ID_NOTA", core::Variant(id_nota)},
+             {"P_FORMA_EMISSAO", core::Variant(forma)},
+             {"P_JUSTIFICATIVA", core::Variant(obterMotivoContingencia())}},
+            true, "Problemas ao setar a forma de Emissão para Contingência! ", "");
+}
+
+void EnvioNFe::setarFormaEmissaoAtual(TNFe& nfe) {
+    const ClienteEDoc::TFormaEmissao forma = tela_.obterFormaEmissao();
+    nfe.descricaoFormaEmissao = forma.descricao;
+    setarFormaEmissaoNFe(nfe.id_nota, forma.codigo);
+}
+
+void EnvioNFe::validarRegraTransportadora(int id_nota) {
+    executa("VELTA_NFE.PKG_NOTA_FISCAL.VALIDAREGRATRANSPORTADORA(:ID_NOTA)", {{"ID_NOTA", core::Variant(id_nota)}},
+            false, "Problemas na Validação");
+}
+
+void EnvioNFe::atualizarNumeracaoSelecao(db::DataSet& selecao) {
+    const core::Variant id = selecao.fieldByName("ID_NOTA_FISCAL").value();
+    db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    q.paramByName("ID_NOTA").setValue(id);
+    q.open();
+    if (!q.isEmpty()) {
+        auto copia = [&q](db::DataSet& destino) {
+            destino.edit();
+            for (const char* campo : {"NUMERO_DOCUMENTO", "SERIE", "CHAVE_ACESSO"})
+                if (db::Field* f = destino.findField(campo)) f->setValue(q.fieldByName(campo).value());
+            destino.post();
+        };
+        db::Query* lista = tela_.queryAbaAtiva(nullptr);
+        if (lista && lista != &selecao && lista->active()) {
+            const core::Variant marca = lista->fieldByName("ID_NOTA_FISCAL").value();
+            if (lista->locate("ID_NOTA_FISCAL", id)) copia(*lista);
+            if (!marca.isNull()) lista->locate("ID_NOTA_FISCAL", marca);
+        }
+        copia(selecao);
+    }
+    ui::application().processMessages();
+}
+
+void EnvioNFe::descartarNFe(const std::string& chave) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+    try {
+        cliente.validaException(cliente.descarta(TipoDocumento::NFe, chave));
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string("Problemas ao descartar NFe do Manager e-Doc!") + e.what());
+    }
+}
+
+void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& prefixo) {
+    const std::string simples = prefixo + ": " + r.numero_documento + " : " + r.descricaoRetorno;
+    const std::string comCodigo =
+        prefixo + ": " + r.numero_documento + " : Código " + core::trim(r.codigoRetorno) + "  " + r.descricaoRetorno;
+    const std::string& f = r.descricaoFormaEmissao;
+    const bool contingencia = f == "FS-DA" || f == "DPEC" || f == "SCAN" || f == "EPEC";
+    if ((r.situacao == "P" && contingencia) || r.situacao == "C" || r.situacao == "A")
+        tela_.exibirLog(simples, ui::clGreen);
+    else if (r.situacao == "P" || r.situacao == "D" || r.situacao == "G")
+        tela_.exibirLog(comCodigo, ui::clRed);
+    else
+        tela_.exibirLog(comCodigo, ui::clBlack);
+}
+
+void ligarEnvio(TF_eDoc& tela) {
+    auto envio = std::make_shared<EnvioNFe>(tela);
+    tela.envio = [envio] { envio->btnEnviaClick(); };
+}
+
+} // namespace EDocEnvio

@@ -1,0 +1,83 @@
+#pragma once
+// The NF-e send of the electronic-document screen: the send button and its
+// dispatcher by page, the selection check shared with the resolve, the batch
+// and the single re-send, the application of each result to the note, the
+// note's state setters and the result line of the progress log.
+//
+// The steps that other pages and integrations own (the CT-e, MDF-e and NFS-e
+// sends, the shipping-list integrations, the bank slips after a send, the
+// cancellation setter) are hooks that do nothing until those arrive.
+#include <functional>
+#include <string>
+
+#include "edoc/U_ClienteManagerEDoc.h"
+#include "db/query.h"
+
+class TF_eDoc;
+
+namespace EDocEnvio {
+
+using ClienteEDoc::TNFe;
+using ClienteEDoc::TRetornoManager;
+
+struct Ganchos {
+    // The sends of the other pages, with their selection.
+    std::function<void()> enviarMDFe, enviarCTe, enviarNFSe;
+    // Shipping-list tab: carrier e-mail and expedition files after the send.
+    std::function<void(db::DataSet&)> emailTransportadoras, arquivosExpedicao;
+    // Shipping-list tab: the integration steps before and after the batch.
+    std::function<void(db::DataSet&)> antesDoLote, depoisDoLote;
+    // The bank slips of the notes just sent.
+    std::function<void(db::DataSet&)> boletosAposEnvio;
+    // Trip monitoring and traceability exports, monitoring log check.
+    std::function<void(db::DataSet&)> exportarViagem, exportarRastreabilidade, verificarLogMonitoramento;
+    // A cancelled result: key, cancellation protocol and date.
+    std::function<void(int id, const std::string& chave, const std::string& protocolo, const std::string& data)>
+        setarSituacaoNFeCancelada;
+    // The TX2 text of one note; the NF-e builder on the screen when empty.
+    std::function<void(TNFe&)> gerarTX2;
+};
+
+class EnvioNFe {
+public:
+    explicit EnvioNFe(TF_eDoc& tela);
+
+    Ganchos ganchos;
+
+    void btnEnviaClick();
+    void enviarFacade();
+    // "E" send, "R" resolve.
+    bool validarSelecaoEnvio(const std::string& operacao);
+    void enviarNFeFacade(db::Query* selecao);
+    void enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo);
+    void enviarNFeUnica(int id_nota, const std::string& chave, TRetornoManager& retorno);
+    void atualizarSituacaoNFe(TRetornoManager& retorno, bool reenviarEpec);
+
+    void setarSituacaoNFeProcessamento(int id_nota);
+    void setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& retorno);
+    void gravarXmlNFe(int id_nota, const TRetornoManager& retorno);
+    void setarSituacaoNFeDigitacao(int id_nota);
+    void denegarNFe(int id_nota);
+    void setarFormaEmissaoNFe(int id_nota, int forma);
+    void setarFormaEmissaoAtual(TNFe& nfe);
+    void validarRegraTransportadora(int id_nota);
+    void atualizarNumeracaoSelecao(db::DataSet& selecao);
+    void descartarNFe(const std::string& chave);
+    void exibirRetornoNFe(const TRetornoManager& retorno, const std::string& prefixo);
+
+    // The text of the contingency reason box; "" when blank.
+    std::string obterMotivoContingencia() const;
+
+private:
+    // One statement on the module's connection with its bound values; with
+    // `commit` inside a block that commits. A failure raises `prefixo`, the
+    // separator and the database's message.
+    void executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
+                 bool commit, const std::string& prefixo, const std::string& separador = "\n");
+    TF_eDoc& tela_;
+};
+
+// Binds the screen's send button to a sender of its own.
+void ligarEnvio(TF_eDoc& tela);
+
+} // namespace EDocEnvio

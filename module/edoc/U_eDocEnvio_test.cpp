@@ -1,0 +1,442 @@
+// The NF-e send of the electronic-document screen on the fixture database,
+// under the scripted backend, against the stand-in gateway with outcomes
+// scripted per key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/testing/BancoTeste.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using ClienteEDoc::testing::Falha;
+using ClienteEDoc::testing::ManagerEDocFalso;
+using ClienteEDoc::testing::RequisicaoRecebida;
+using ClienteEDoc::testing::Resposta;
+using ClienteEDoc::testing::Resultado;
+using ClienteEDoc::testing::Roteiro;
+using core::Variant;
+using suitedb::testing::NotaCriada;
+
+constexpr const char* kSenha = "Gw#Teste1";
+
+class EnvioNFe : public framework::testing::TelaTeste {
+protected:
+    EnvioNFe() : fx(banco.database()) {
+        gateway.credenciais("GRUPO1", "edoc", kSenha);
+        gateway.vencimentoCertificado("31/12/2099 23:59:59");
+        gateway.iniciar();
+        e_ = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 1)", {Variant(e_)});
+        banco.executa("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
+                      "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR, EDOC_MOTIVOS_CONTINGENCIA, "
+                      "EDOC_TEMPO_CONEXAO, EDOC_TEMPO_LEITURA) VALUES (:1, 'edoc', '127.0.0.1', :2, 'GRUPO1', :3, "
+                      "'|', 'Falha na SEFAZ;Sem internet', 1000, 2000)",
+                      {Variant(e_), Variant(gateway.porta()), Variant(kSenha)});
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+    // `n` notes in typing; the screen prepared on the first, the selection
+    // holding all of them in id order.
+    std::vector<NotaCriada> abrir(int n, const char* situacao = "D") {
+        std::vector<NotaCriada> notas;
+        for (int i = 0; i < n; ++i) notas.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao}));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*notas.front().nfe)));
+        envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
+        envio->ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
+            const std::string chave = valor(nfe.id_nota, "CHAVE_ACESSO");
+            nfe.NFe = {"INCLUIR", "Id_A03=NFe" + chave, "nNF_B08=" + valor(nfe.id_nota, "NUMERO_DOCUMENTO"),
+                       "serie_B07=1", "SALVAR"};
+        };
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(
+            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF "
+            "WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY NF.ID_NOTA_FISCAL");
+        tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
+        tela->Q_NFeSelecionada->open();
+        return notas;
+    }
+    std::string valor(long long id, const char* coluna) {
+        const Variant v = banco.valor(std::string("SELECT ") + coluna +
+                                          " FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                      {Variant(id)});
+        return v.isNull() ? std::string() : v.toString();
+    }
+    std::string chave(const NotaCriada& n) { return valor(*n.nfe, "CHAVE_ACESSO"); }
+    std::vector<std::string> log() {
+        const ui::Strings& s = tela->RichProgresso->lines();
+        std::vector<std::string> r;
+        for (int i = 0; i < s.count(); ++i) r.push_back(s[i]);
+        return r;
+    }
+    std::vector<std::string> avisos() {
+        std::vector<std::string> r;
+        for (const auto& rec : ui.records())
+            if (rec.kind == ui::testing::Record::Kind::Message) r.push_back(rec.text);
+        return r;
+    }
+    int pedidos(const std::string& caminho) {
+        int n = 0;
+        for (const RequisicaoRecebida& q : gateway.requisicoes()) n += q.caminho == caminho;
+        return n;
+    }
+    void enviar() { envio->enviarNFeFacade(tela->Q_NFeSelecionada); }
+
+    suitedb::testing::Fixture fx;
+    ManagerEDocFalso gateway;
+    TF_eDoc* tela = nullptr;
+    std::unique_ptr<EDocEnvio::EnvioNFe> envio;
+    int e_ = 0;
+};
+
+TEST_F(EnvioNFe, DuasNotasAutorizadasGravamProtocoloDataUsuarioEXml) {
+    const auto notas = abrir(2);
+    enviar();
+    for (const NotaCriada& n : notas) {
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+        EXPECT_FALSE(valor(*n.nfe, "NUMERO_PROTOCOLO").empty());
+        EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
+        EXPECT_EQ(valor(*n.nfe, "USUARIO_TRANSMISSAO"), banco.valor("SELECT TRIM(USER) FROM DUAL").toString());
+        EXPECT_NE(valor(*n.nfe, "ARQUIVO_NFE").find("</nfeProc>"), std::string::npos);
+    }
+    EXPECT_EQ(pedidos("nfe/xml"), 0);
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.front(), "Montando lote de envio NFe...");
+    EXPECT_NE(std::find(l.begin(), l.end(), "Enviando Lote...aguardando retorno da SEFAZ"), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "Processando retorno..."), l.end());
+    EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
+TEST_F(EnvioNFe, RejeitadaDescartaEVoltaADigitacaoNaFormaNormal) {
+    const auto notas = abrir(1);
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 5 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[0].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "539", .motivo = "Duplicada"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+    EXPECT_EQ(valor(*notas[0].nfe, "FORMA_EMISSAO"), "1");
+    EXPECT_EQ(pedidos("nfe/descarta"), 1);
+}
+
+TEST_F(EnvioNFe, DenegadaPassaPeloPacote) {
+    const auto notas = abrir(1);
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Denegada});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "G");
+    EXPECT_FALSE(valor(*notas[0].nfe, "DATA_DENEGACAO").empty());
+}
+
+TEST_F(EnvioNFe, NumeracaoAutomaticaRecusaSemMudarSituacao) {
+    const auto notas = abrir(1);
+    gateway.configuracao("nfe", "NumeroAutomatico=1");
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "D");
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    const auto l = log();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back(), "Atenção! Operação não permitida!\n    O ducumento NF-e está com numeração\n"
+                        "      automática ativa no ManagerEdoc.");
+}
+
+TEST_F(EnvioNFe, ConexaoCortadaDepoisDoEnvioDeixaAsNotasEmProcessamento) {
+    const auto notas = abrir(2);
+    gateway.falha("nfe/consulta", Falha{.resposta = Resposta::ConexaoCortada});
+    enviar();
+    for (const NotaCriada& n : notas) {
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+        EXPECT_TRUE(valor(*n.nfe, "ARQUIVO_NFE").empty());
+        EXPECT_TRUE(valor(*n.nfe, "NUMERO_PROTOCOLO").empty());
+    }
+    EXPECT_FALSE(log().back().empty());
+}
+
+constexpr const char* kSoDigitacao =
+    "Atenção! Somente é permitido enviar NFe em Digitação!\n"
+    "Utilize o botão resolver caso tenha NFe em Processamento.";
+constexpr const char* kSoProcessamento =
+    "Atenção! Somente é permitido resolver NFe em Processamento!\n"
+    "Utilize o botão enviar caso tenha NFe em Digitação.";
+constexpr const char* kMotivo = "Atenção! Informe o motivo da Contingência para prosseguir! ";
+constexpr const char* kVazia = "Atenção! Selecione uma nota para prosseguir! ";
+constexpr const char* kMaximo = "Atenção! Envio não permitido, selecione no máximo 50 NFe´s";
+
+// Each refusal shows its warnings in order, the checks going on after a
+// failure; nothing reaches the gateway.
+TEST_F(EnvioNFe, SelecaoRecusada) {
+    struct Caso {
+        const char* nome;
+        int notas;
+        const char* situacao;
+        const char* operacao;
+        bool contingencia;   // FS-DA on the mode selector, no reason
+        bool vazia;
+        std::vector<std::string> mensagens;
+    };
+    const std::vector<Caso> casos = {
+        {"51 notas", 51, "D", "E", false, false, {kMaximo}},
+        {"51 notas em contingência", 51, "P", "E", true, false, {kMaximo, kMotivo}},
+        {"uma em processamento", 1, "P", "E", false, false, {kSoDigitacao}},
+        {"resolver uma em digitação", 1, "D", "R", false, false, {kSoProcessamento}},
+        {"contingência sem motivo", 1, "D", "E", true, false, {kMotivo}},
+        {"seleção vazia em contingência", 1, "D", "E", true, true, {kVazia, kMotivo}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir(c.notas, c.situacao);
+        if (c.contingencia) {
+            tela->comboModo->setItemIndex(1);
+            tela->ComboBoxMotivoContingencia->setText("   ");
+        }
+        if (c.vazia) {
+            tela->Q_NFeSelecionada->close();
+            tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(-1));
+            tela->Q_NFeSelecionada->open();
+        }
+        for (const std::string& m : c.mensagens) ui.onMessage(m).answer(ui::mrOk);
+        const std::size_t antes = avisos().size();
+        const int enviosAntes = pedidos("nfe/envia");
+        if (std::string(c.operacao) == "E") enviar();
+        else EXPECT_FALSE(envio->validarSelecaoEnvio(c.operacao));
+        const auto todos = avisos();
+        EXPECT_EQ(std::vector<std::string>(todos.begin() + static_cast<long>(antes), todos.end()), c.mensagens);
+        EXPECT_EQ(pedidos("nfe/envia"), enviosAntes);
+        tela->free();
+        tela = nullptr;
+        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA");
+        banco.executa("DELETE FROM VELTA_NFE.NOTA_FISCAL");
+    }
+}
+
+TEST_F(EnvioNFe, CinquentaNotasPassam) {
+    abrir(50);
+    EXPECT_TRUE(envio->validarSelecaoEnvio("E"));
+    EXPECT_TRUE(avisos().empty());
+}
+
+TEST_F(EnvioNFe, DuplicidadeFicaEmProcessamentoSemDescarte) {
+    const auto notas = abrir(1);
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "204",
+                                             .motivo = "Rejeicao: DUPLICIDADE de NF-e"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(pedidos("nfe/descarta"), 0);
+    EXPECT_EQ(log().back(), "");
+}
+
+// A key of the EPEC form (digit 35 is 4) that comes back in processing is
+// discarded and sent alone once more; the re-send's own result stays.
+TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
+    const auto notas = abrir(1);
+    std::string k = chave(notas[0]);
+    k[34] = '4';
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(k), Variant(*notas[0].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    gateway.roteiro(k, Roteiro{.resultado = Resultado::EmProcessamento});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(pedidos("nfe/descarta"), 1);
+    std::vector<std::string> corpos;
+    for (const RequisicaoRecebida& q : gateway.requisicoes())
+        if (q.caminho == "nfe/envia") corpos.push_back(q.campo("arquivo"));
+    ASSERT_EQ(corpos.size(), 2u);
+    EXPECT_EQ(corpos[0].find("ignorarmodo=true"), std::string::npos);
+    EXPECT_NE(corpos[1].find("ignorarmodo=true"), std::string::npos);
+    const auto l = log();
+    EXPECT_NE(std::find(l.begin(), l.end(), "Envio NFe..."), l.end());
+    EXPECT_NE(std::find(l.begin(), l.end(), "Enviando NFe...aguardando retorno da SEFAZ"), l.end());
+}
+
+// A reply line whose key is of a note outside the selection is skipped: that
+// note keeps its state.
+TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
+    const auto notas = abrir(2);
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->setSql(
+        "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+        "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+    tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
+    tela->Q_NFeSelecionada->open();
+    // The batch the send will take is the sequence's next value.
+    const long long lote = banco.valor("SELECT VELTA_NFE.SQ_NUMERO_LOTE.NEXTVAL FROM DUAL").toInt() + 1;
+    ClienteEDoc::testing::DocumentoFalso outro;
+    outro.tipo = "nfe";
+    outro.chave = chave(notas[1]);
+    outro.lote = std::to_string(lote);
+    outro.numero = "99";
+    outro.serie = "1";
+    outro.situacao = "AUTORIZADA";
+    outro.cstat = "100";
+    outro.motivo = "Autorizado o uso da NF-e";
+    outro.protocolo = "135000000000001";
+    gateway.documento(outro);
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+    EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "D");
+    EXPECT_TRUE(valor(*notas[1].nfe, "NUMERO_PROTOCOLO").empty());
+    const auto l = log();
+    EXPECT_EQ(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("NFe: ", 0) == 0; }), 1);
+}
+
+// The XML of the batch line, else the gateway's nfe/xml; a gateway error
+// there stores two blanks.
+TEST_F(EnvioNFe, GravarXml) {
+    const auto notas = abrir(1);
+    struct Caso {
+        const char* nome;
+        std::string doLote;
+        bool falhaXml;
+        std::string esperado;   // "*" : the gateway's XML, not blank
+    };
+    const std::vector<Caso> casos = {
+        {"da linha do lote", "<nfeProc>x</nfeProc>", false, "<nfeProc>x</nfeProc>"},
+        {"erro do gateway", "", true, "  "},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.falhaXml) gateway.falha("nfe/xml", Falha{.resposta = Resposta::Excecao});
+        ClienteEDoc::TRetornoManager r;
+        r.chaveAcesso = chave(notas[0]);
+        r.xmlDestinatario = c.doLote;
+        envio->gravarXmlNFe(static_cast<int>(*notas[0].nfe), r);
+        EXPECT_EQ(valor(*notas[0].nfe, "ARQUIVO_NFE"), c.esperado);
+    }
+}
+
+TEST_F(EnvioNFe, RegraDaTransportadoraInterrompeOEnvio) {
+    const auto notas = abrir(2);
+    banco.executa("INSERT INTO VELTA_NFE.TRANSPORTADORA_BLOQUEADA (SEQUENCIAL_TRANSPORTADORA, MENSAGEM) "
+                  "VALUES (77, 'Transportadora sem seguro')");
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 77 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[1].nfe)});
+    enviar();
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    const std::string ultima = log().back();
+    EXPECT_EQ(ultima.rfind("Problemas na Validação\n", 0), 0u) << ultima;
+    EXPECT_NE(ultima.find("Transportadora sem seguro"), std::string::npos);
+}
+
+// A line whose application fails ends the send: the lines after it are not
+// applied and the failure goes to the log in red.
+TEST_F(EnvioNFe, LinhaQueFalhaEncerraOEnvio) {
+    const auto notas = abrir(2);
+    gateway.roteiro(chave(notas[0]), Roteiro{.resultado = Resultado::Rejeitada, .codigo = "539", .motivo = "Erro"});
+    gateway.falha("nfe/descarta", Falha{.resposta = Resposta::Excecao, .texto = "Sem documento"});
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "P");
+    EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "P");
+    const std::string ultima = log().back();
+    EXPECT_EQ(ultima.rfind("Problemas ao descartar NFe do Manager e-Doc!", 0), 0u) << ultima;
+    EXPECT_NE(ultima.find("Sem documento"), std::string::npos);
+}
+
+TEST_F(EnvioNFe, OrdemDeCompraRecusaEntradaEDevolucaoJuntas) {
+    const auto notas = abrir(2);
+    // The fixture's notes are incoming ones; the second becomes the return note.
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 1 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[1].nfe)});
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->open();
+    tela->TabSheetOrdemCompra->setTabVisible(true);
+    ui.onMessage("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!")
+        .answer(ui::mrOk);
+    ClienteEDoc::TRetornoManager ultimo;
+    envio->enviarLoteNFe(*tela->Q_NFeSelecionada, ultimo);
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    for (const NotaCriada& n : notas) EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "D");
+}
+
+// The screen's send button: refused without control, else the send runs
+// with the buttons off and they come back on.
+TEST_F(EnvioNFe, BotaoEnviar) {
+    const auto notas = abrir(1);
+    EDocEnvio::ligarEnvio(*tela);
+    tela->FSemControle = true;
+    ui.onMessage("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.")
+        .answer(ui::mrOk);
+    tela->btnEnvia->click();
+    EXPECT_EQ(pedidos("nfe/envia"), 0);
+    tela->FSemControle = false;
+    bool desligado = false;
+    tela->RichProgresso->lines();
+    envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
+    envio->ganchos.gerarTX2 = [this, &desligado](ClienteEDoc::TNFe& nfe) {
+        desligado = !tela->btnEnvia->enabled();
+        nfe.NFe = {"INCLUIR", "Id_A03=NFe" + valor(nfe.id_nota, "CHAVE_ACESSO"), "SALVAR"};
+    };
+    envio->btnEnviaClick();
+    EXPECT_TRUE(desligado);
+    EXPECT_TRUE(tela->btnEnvia->enabled());
+    EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
+// A note of the Normal form takes the selector's contingency form and the
+// reason typed on the screen.
+TEST_F(EnvioNFe, FormaDoSeletorEJustificativaNaNota) {
+    const auto notas = abrir(1);
+    tela->comboModo->setItemIndex(1);
+    tela->ComboBoxMotivoContingencia->setText("Falha na SEFAZ");
+    enviar();
+    EXPECT_EQ(valor(*notas[0].nfe, "FORMA_EMISSAO"), "5");
+    EXPECT_EQ(valor(*notas[0].nfe, "JUSTIFICATIVA_CONTINGENCIA"), "Falha na SEFAZ");
+    const auto l = log();
+    const std::string linha = "NFe " + valor(*notas[0].nfe, "NUMERO_DOCUMENTO") + " adicionado ao lote.";
+    EXPECT_NE(std::find(l.begin(), l.end(), linha), l.end());
+}
+
+// Number, series and key are refreshed in the cached selection only.
+TEST_F(EnvioNFe, NumeracaoAtualizadaNaSelecao) {
+    const auto notas = abrir(1);
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = 4321, SERIE = '7' WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*notas[0].nfe)});
+    envio->atualizarNumeracaoSelecao(*tela->Q_NFeSelecionada);
+    EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("NUMERO_DOCUMENTO").value().toInt(), 4321);
+    EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("SERIE").value().toString(), "7");
+}
+
+TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
+    abrir(1);
+    struct Caso {
+        const char* situacao;
+        const char* forma;
+        std::string linha;
+    };
+    const std::vector<Caso> casos = {
+        {"A", "Normal", "NFe: 12 : Autorizado"},
+        {"P", "EPEC", "NFe: 12 : Autorizado"},
+        {"C", "Normal", "NFe: 12 : Autorizado"},
+        {"D", "Normal", "NFe: 12 : Código 539  Autorizado"},
+        {"X", "Normal", "NFe: 12 : Código 539  Autorizado"},
+    };
+    for (const Caso& c : casos) {
+        ClienteEDoc::TRetornoManager r;
+        r.situacao = c.situacao;
+        r.descricaoFormaEmissao = c.forma;
+        r.numero_documento = "12";
+        r.codigoRetorno = " 539 ";
+        r.descricaoRetorno = "Autorizado";
+        envio->exibirRetornoNFe(r, "NFe");
+        EXPECT_EQ(log().back(), c.linha) << c.situacao;
+    }
+}
+
+} // namespace

@@ -251,6 +251,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTabs(db::DataSource* ds) {
     tipo->setDataField("TIPO_CHAVE");
     tipo->setBounds(196, 284, 180, 124);
     controles["ckb_Banrisul_tipo_chave_pix"] = tipo;
+    auto* rotulo = construcao::Cria<ui::Label>(this, b, "lblBanrisulChavePix", "Chave PIX");
+    rotulo->setBounds(384, 274, 120, 16);
     auto* chave = construcao::Cria<ui::data::DBMemo>(this, b, "mmBanrisulChavePix");
     chave->setDataSource(ds);
     chave->setDataField("CHAVE_PIX");

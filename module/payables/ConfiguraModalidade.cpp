@@ -1,0 +1,84 @@
+#include "ConfiguraModalidade.h"
+
+#include <initializer_list>
+#include <vector>
+
+namespace modalidade_banco {
+
+namespace {
+
+bool em(std::string_view v, const std::vector<std::string_view>& lista) {
+    for (std::string_view x : lista)
+        if (x == v) return true;
+    return false;
+}
+
+// The panels of the Banco do Brasil tax page.
+const char* const kPaineisTributoBB[] = {"pnlExercicioBB",         "pnlParcelaBB",     "pnlReceitaTributoBB",
+                                         "pnlOutrasEntidadesBB",   "pnlInscricaoEstadualBB",
+                                         "pnlDividaAtivaBB"};
+
+struct LinhaBB {
+    std::vector<std::string_view> formas;
+    const char* pagina;
+    bool favorecido, dados;
+    std::vector<const char*> paineis;   // tax panels shown (tax page only)
+    const char* exercicio;                        // caption of the exercise label; nullptr: unchanged
+};
+
+const std::vector<LinhaBB>& TabelaBB() {
+    static const std::vector<LinhaBB> t = {
+        {{"01", "02", "03", "04", "05", "10"}, "TabCreditoCCBB", true, true, {}, nullptr},
+        {{"30", "31"}, "TabDupBancariaBB", true, true, {}, nullptr},
+        {{"11"}, "TabDupBancariaBB", true, false, {}, nullptr},
+        {{"16"}, "TabTributoBB", false, false, {"pnlExercicioBB", "pnlOutrasEntidadesBB"}, "Exercício (DDMMAAAA)"},
+        {{"17"}, "TabTributoBB", false, false, {"pnlExercicioBB", "pnlOutrasEntidadesBB"}, "Exercício (MMAAAA)"},
+        {{"18"}, "TabTributoBB", false, false, {"pnlExercicioBB", "pnlReceitaTributoBB", "pnlOutrasEntidadesBB"},
+         "Exercício (MMAAAA)"},
+        {{"21"}, "TabTributoBB", false, false, {"pnlExercicioBB", "pnlInscricaoEstadualBB"},
+         "Exercício (MMAAAA) / N° Parcela"},
+        {{"22", "23", "24"}, "TabTributoBB", false, false,
+         {"pnlExercicioBB", "pnlParcelaBB", "pnlOutrasEntidadesBB", "pnlInscricaoEstadualBB", "pnlDividaAtivaBB"},
+         "Exercício (MMAAAA)"},
+    };
+    return t;
+}
+
+} // namespace
+
+Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts) {
+    Configuracao c;
+    for (const LinhaBB& l : TabelaBB()) {
+        if (!em(forma, l.formas)) continue;
+        c.pagina = l.pagina;
+        c.favorecido = l.favorecido;
+        c.dadosFavorecido = l.dados;
+        if (c.pagina == "TabTributoBB") {
+            for (const char* p : kPaineisTributoBB) c.visivel[p] = false;
+            for (const char* p : l.paineis) c.visivel[p] = true;
+            c.visivel["pnlFGTSBB"] = false;
+            c.visivel["pnlTipoServicoTributoBB"] = false;
+        }
+        if (l.exercicio) c.captions["lblExercicioBB"] = l.exercicio;
+        break;
+    }
+    if (em(forma, {"30", "31", "11"})) c.refazGrade = true;
+    if (forma == "11") {
+        c.visivel["TabTributoBB"] = pagamentoFgts == 1;
+        c.visivel["pnlFGTSBB"] = pagamentoFgts == 1;
+        for (const char* p : kPaineisTributoBB) c.visivel[p] = false;
+        c.visivel["pnlTipoServicoTributoBB"] = false;
+        if (pagamentoFgts == 0) c.colunas["FINALIDADE_DOC"] = "98";
+    }
+    // Rules for every form.
+    c.habilitado["dbeCodBancoForn"] = forma != "10";
+    for (const char* e : {"dbAgFornBB", "dbDigAgFornBB", "dbCcFornBB", "dbDigCcFornBB"})
+        c.habilitado[e] = !em(forma, {"02", "10"});
+    c.habilitado["rgTipoServicoBB[0]"] = forma != "05";
+    c.habilitado["rgTipoServicoDupBB"] = !em(forma, {"30", "31"});
+    c.visivel["pnlTipoServPagBB"] = forma != "04";
+    c.visivel["ckPagFGTSBB"] = forma == "11";
+    return c;
+}
+
+} // namespace modalidade_banco

@@ -1,0 +1,112 @@
+// The Banco do Brasil configuration of the modality screen, one case per form
+// listed in its table, with the FGTS flag on and off.
+#include "ConfiguraModalidade.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace modalidade_banco;
+
+TEST(ConfiguraBancoBrasil, EachFormOpensItsPageWithThePayeePanels) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        bool favorecido, dados, grade;
+        const char* exercicio;   // nullptr: caption unchanged
+    };
+    const Caso casos[] = {
+        {"01", "TabCreditoCCBB", true, true, false, nullptr},  {"02", "TabCreditoCCBB", true, true, false, nullptr},
+        {"03", "TabCreditoCCBB", true, true, false, nullptr},  {"04", "TabCreditoCCBB", true, true, false, nullptr},
+        {"05", "TabCreditoCCBB", true, true, false, nullptr},  {"10", "TabCreditoCCBB", true, true, false, nullptr},
+        {"30", "TabDupBancariaBB", true, true, true, nullptr}, {"31", "TabDupBancariaBB", true, true, true, nullptr},
+        {"11", "TabDupBancariaBB", true, false, true, nullptr},
+        {"16", "TabTributoBB", false, false, false, "Exercício (DDMMAAAA)"},
+        {"17", "TabTributoBB", false, false, false, "Exercício (MMAAAA)"},
+        {"18", "TabTributoBB", false, false, false, "Exercício (MMAAAA)"},
+        {"21", "TabTributoBB", false, false, false, "Exercício (MMAAAA) / N° Parcela"},
+        {"22", "TabTributoBB", false, false, false, "Exercício (MMAAAA)"},
+        {"23", "TabTributoBB", false, false, false, "Exercício (MMAAAA)"},
+        {"24", "TabTributoBB", false, false, false, "Exercício (MMAAAA)"},
+    };
+    for (const Caso& k : casos)
+        for (int fgts : {0, 1}) {
+            SCOPED_TRACE(std::string(k.forma) + " fgts " + std::to_string(fgts));
+            const Configuracao c = ConfiguraBancoBrasil(k.forma, fgts);
+            EXPECT_EQ(c.pagina, k.pagina);
+            EXPECT_EQ(c.favorecido, k.favorecido);
+            EXPECT_EQ(c.dadosFavorecido, k.dados);
+            EXPECT_EQ(c.refazGrade, k.grade);
+            if (k.exercicio) EXPECT_EQ(c.captions.at("lblExercicioBB"), k.exercicio);
+            else EXPECT_EQ(c.captions.count("lblExercicioBB"), 0u);
+        }
+}
+
+TEST(ConfiguraBancoBrasil, TheTaxPageShowsOnlyThePanelsOfTheForm) {
+    struct Caso {
+        const char* forma;
+        bool exercicio, parcela, receita, outras, inscricao, divida;
+    };
+    const Caso casos[] = {
+        {"16", true, false, false, true, false, false}, {"17", true, false, false, true, false, false},
+        {"18", true, false, true, true, false, false},  {"21", true, false, false, false, true, false},
+        {"22", true, true, false, true, true, true},    {"24", true, true, false, true, true, true},
+        {"11", false, false, false, false, false, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraBancoBrasil(k.forma, 1);
+        EXPECT_EQ(c.visivel.at("pnlExercicioBB"), k.exercicio);
+        EXPECT_EQ(c.visivel.at("pnlParcelaBB"), k.parcela);
+        EXPECT_EQ(c.visivel.at("pnlReceitaTributoBB"), k.receita);
+        EXPECT_EQ(c.visivel.at("pnlOutrasEntidadesBB"), k.outras);
+        EXPECT_EQ(c.visivel.at("pnlInscricaoEstadualBB"), k.inscricao);
+        EXPECT_EQ(c.visivel.at("pnlDividaAtivaBB"), k.divida);
+        EXPECT_FALSE(c.visivel.at("pnlTipoServicoTributoBB"));
+    }
+}
+
+TEST(ConfiguraBancoBrasil, FgtsBillsShowTheTaxTabOnlyWhenFlaggedElsePurpose98) {
+    const Configuracao sem = ConfiguraBancoBrasil("11", 0);
+    EXPECT_FALSE(sem.visivel.at("TabTributoBB"));
+    EXPECT_FALSE(sem.visivel.at("pnlFGTSBB"));
+    EXPECT_EQ(sem.colunas.at("FINALIDADE_DOC"), "98");
+    const Configuracao com = ConfiguraBancoBrasil("11", 1);
+    EXPECT_TRUE(com.visivel.at("TabTributoBB"));
+    EXPECT_TRUE(com.visivel.at("pnlFGTSBB"));
+    EXPECT_EQ(com.colunas.count("FINALIDADE_DOC"), 0u);
+}
+
+TEST(ConfiguraBancoBrasil, TheRulesForEveryFormEnableTheAccountAndServiceItems) {
+    struct Caso {
+        const char* forma;
+        bool bancoForn, conta, servico0, servicoDup, painelServico, fgts;
+    };
+    const Caso casos[] = {
+        {"01", true, true, true, true, true, false},   {"02", true, false, true, true, true, false},
+        {"04", true, true, true, true, false, false},  {"05", true, true, false, true, true, false},
+        {"10", false, false, true, true, true, false}, {"30", true, true, true, false, true, false},
+        {"31", true, true, true, false, true, false},  {"11", true, true, true, true, true, true},
+        {"99", true, true, true, true, true, false},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraBancoBrasil(k.forma, 0);
+        EXPECT_EQ(c.habilitado.at("dbeCodBancoForn"), k.bancoForn);
+        for (const char* e : {"dbAgFornBB", "dbDigAgFornBB", "dbCcFornBB", "dbDigCcFornBB"})
+            EXPECT_EQ(c.habilitado.at(e), k.conta) << e;
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoBB[0]"), k.servico0);
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoDupBB"), k.servicoDup);
+        EXPECT_EQ(c.visivel.at("pnlTipoServPagBB"), k.painelServico);
+        EXPECT_EQ(c.visivel.at("ckPagFGTSBB"), k.fgts);
+    }
+}
+
+TEST(ConfiguraBancoBrasil, AnUnlistedFormLeavesThePagesAsTheyAre) {
+    const Configuracao c = ConfiguraBancoBrasil("99", 0);
+    EXPECT_TRUE(c.pagina.empty());
+    EXPECT_FALSE(c.favorecido.has_value());
+    EXPECT_FALSE(c.dadosFavorecido.has_value());
+}
+
+} // namespace

@@ -81,4 +81,32 @@ Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts) {
     return c;
 }
 
+Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
+    struct Linha {
+        const char* forma;
+        const char* pagina;
+        const char* caption;   // nullptr: unchanged
+    };
+    static const Linha tabela[] = {
+        {"01", "TabSheet_cc", "Crédito em Conta Corrente"},
+        {"02", "TabSheet_ChequeOp", nullptr},
+        {"03", "TabSheet_doc", "DOC - Documento de Ordem de Crédito"},
+        {"05", "TabSheet_cc", "Crédito em Conta Corrente Real Time"},
+        {"07", "TabSheet_doc", "TED CIP"},
+        {"08", "TabSheet_doc", "TED STR"},
+        {"31", "TabSheet_terceiro", nullptr},
+        {"30", "TabDDA", "Rastreamento de Titulos (DDA)"},
+    };
+    Configuracao c;
+    for (const Linha& l : tabela) {
+        if (forma != l.forma) continue;
+        c.pagina = l.pagina;
+        if (l.caption) c.captions[l.pagina] = l.caption;
+    }
+    if (insere && forma == "01") c.colunas["TIPO_DOCUMENTO"] = "05";
+    if (insere && forma == "07") c.colunas["CAMPO_LIVRE"] = "C";
+    if (forma == "30") c.visivel["Panel14"] = bancoFornecedor != 0 && bancoFornecedor != 237;
+    return c;
+}
+
 } // namespace modalidade_banco

@@ -109,4 +109,45 @@ TEST(ConfiguraBancoBrasil, AnUnlistedFormLeavesThePagesAsTheyAre) {
     EXPECT_FALSE(c.dadosFavorecido.has_value());
 }
 
+TEST(ConfiguraBradescoPagFor, EachFormTakesItsPageCaptionAndNewRowDefaults) {
+    struct Caso {
+        const char* forma;
+        bool insere;
+        long long bancoFornecedor;
+        const char* pagina;
+        const char* caption;            // nullptr: none set
+        const char* tipoDocumento;      // nullptr: not written
+        const char* campoLivre;
+        int painelBoleto;               // -1: untouched, else Panel14 shown (1) or hidden (0)
+    };
+    const Caso casos[] = {
+        {"01", true, 0, "TabSheet_cc", "Crédito em Conta Corrente", "05", nullptr, -1},
+        {"01", false, 0, "TabSheet_cc", "Crédito em Conta Corrente", nullptr, nullptr, -1},
+        {"02", true, 0, "TabSheet_ChequeOp", nullptr, nullptr, nullptr, -1},
+        {"03", false, 0, "TabSheet_doc", "DOC - Documento de Ordem de Crédito", nullptr, nullptr, -1},
+        {"05", true, 0, "TabSheet_cc", "Crédito em Conta Corrente Real Time", nullptr, nullptr, -1},
+        {"07", true, 0, "TabSheet_doc", "TED CIP", nullptr, "C", -1},
+        {"07", false, 0, "TabSheet_doc", "TED CIP", nullptr, nullptr, -1},
+        {"08", true, 0, "TabSheet_doc", "TED STR", nullptr, nullptr, -1},
+        {"31", false, 0, "TabSheet_terceiro", nullptr, nullptr, nullptr, -1},
+        {"30", false, 0, "TabDDA", "Rastreamento de Titulos (DDA)", nullptr, nullptr, 0},
+        {"30", false, 237, "TabDDA", "Rastreamento de Titulos (DDA)", nullptr, nullptr, 0},
+        {"30", false, 341, "TabDDA", "Rastreamento de Titulos (DDA)", nullptr, nullptr, 1},
+        {"99", true, 0, "", nullptr, nullptr, nullptr, -1},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string(k.forma) + (k.insere ? " insert" : " edit") + " " + std::to_string(k.bancoFornecedor));
+        const Configuracao c = ConfiguraBradescoPagFor(k.forma, k.insere, k.bancoFornecedor);
+        EXPECT_EQ(c.pagina, k.pagina);
+        if (k.caption) EXPECT_EQ(c.captions.at(k.pagina), k.caption);
+        else EXPECT_TRUE(c.captions.empty());
+        if (k.tipoDocumento) EXPECT_EQ(c.colunas.at("TIPO_DOCUMENTO"), k.tipoDocumento);
+        else EXPECT_EQ(c.colunas.count("TIPO_DOCUMENTO"), 0u);
+        if (k.campoLivre) EXPECT_EQ(c.colunas.at("CAMPO_LIVRE"), k.campoLivre);
+        else EXPECT_EQ(c.colunas.count("CAMPO_LIVRE"), 0u);
+        if (k.painelBoleto < 0) EXPECT_EQ(c.visivel.count("Panel14"), 0u);
+        else EXPECT_EQ(c.visivel.at("Panel14"), k.painelBoleto == 1);
+    }
+}
+
 } // namespace

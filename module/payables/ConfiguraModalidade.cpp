@@ -81,6 +81,69 @@ Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts) {
     return c;
 }
 
+namespace {
+
+const char* const kPaineisTributoReal[] = {"pnlExercicioReal",       "pnlParcelaReal",   "pnlReceitaTributoReal",
+                                           "pnlOutrasEntidadesReal", "pnlInscricaoEstadualReal",
+                                           "pnlDividaAtivaReal",     "pnlTipoServicoTributoReal"};
+
+const std::vector<LinhaBB>& TabelaReal() {
+    static const std::vector<LinhaBB> t = {
+        {{"01", "02", "03", "10", "20", "41", "43"}, "TabCreditoReal", true, true, {}, nullptr},
+        {{"30", "31"}, "TabDupBancariaReal", true, true, {}, nullptr},
+        {{"11"}, "TabDupBancariaReal", true, false, {}, nullptr},
+        {{"16"}, "TabTributoReal", false, false,
+         {"pnlExercicioReal", "pnlOutrasEntidadesReal", "pnlTipoServicoTributoReal"}, "Exercício (\"DDMMAAAA\")"},
+        {{"17"}, "TabTributoReal", false, false,
+         {"pnlExercicioReal", "pnlOutrasEntidadesReal", "pnlTipoServicoTributoReal"}, "Exercício (\"MMAAAA\")"},
+        {{"18"}, "TabTributoReal", false, false,
+         {"pnlExercicioReal", "pnlReceitaTributoReal", "pnlOutrasEntidadesReal", "pnlTipoServicoTributoReal"},
+         "Exercício (\"DDMMAAAA\")"},
+        {{"19"}, "TabTributoReal", false, false, {"pnlTipoServicoTributoReal"}, nullptr},
+        {{"22", "23", "24"}, "TabTributoReal", false, false,
+         {"pnlExercicioReal", "pnlParcelaReal", "pnlInscricaoEstadualReal", "pnlDividaAtivaReal",
+          "pnlTipoServicoTributoReal"},
+         "Exercício (\"MMAAAA\")"},
+        {{"25", "26", "27"}, "TabIpvaReal", false, false, {}, nullptr},
+    };
+    return t;
+}
+
+} // namespace
+
+Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts) {
+    Configuracao c;
+    for (const LinhaBB& l : TabelaReal()) {
+        if (!em(forma, l.formas)) continue;
+        c.pagina = l.pagina;
+        c.favorecido = l.favorecido;
+        c.dadosFavorecido = l.dados;
+        if (c.pagina == "TabTributoReal") {
+            for (const char* p : kPaineisTributoReal) c.visivel[p] = false;
+            for (const char* p : l.paineis) c.visivel[p] = true;
+            c.visivel["pnlFGTSReal"] = false;
+        }
+        if (l.exercicio) c.captions["lblExercicioReal"] = l.exercicio;
+        break;
+    }
+    if (em(forma, {"30", "31", "11"})) c.refazGrade = true;
+    if (forma == "11") {
+        c.visivel["TabTributoReal"] = pagamentoFgts == 1;
+        c.visivel["pnlFGTSReal"] = pagamentoFgts == 1;
+        for (const char* p : kPaineisTributoReal) c.visivel[p] = false;
+        if (pagamentoFgts == 0) c.colunas["FINALIDADE_DOC"] = "98";
+    }
+    if (forma == "16" || forma == "17")
+        for (const char* r : {"lblReferenciaTributo", "dbeReferenciaTributo"}) c.habilitado[r] = forma == "16";
+    // Rules for every form.
+    c.visivel["pnlParcelaIpvaReal"] = forma != "27";
+    for (const char* e : {"dbeCodBancoFornReal", "psqBancoReal1"}) c.habilitado[e] = forma != "01";
+    for (const char* e : {"dbCcFornReal", "dbDigCcFornReal"}) c.habilitado[e] = !em(forma, {"02", "10"});
+    c.habilitado["rgTipoServicoDupReal"] = !em(forma, {"30", "31"});
+    c.visivel["ckPagFGTSReal"] = forma == "11";
+    return c;
+}
+
 Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
     struct Linha {
         const char* forma;

@@ -24,6 +24,9 @@ struct Configuracao {
 // Banco do Brasil (bank 1): the form of payment and the row's PAGAMENTO_FGTS.
 Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts);
 
+// Banco Real (bank 356): the form of payment and the row's PAGAMENTO_FGTS.
+Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts);
+
 // Bradesco with the PagFor layout: the form, whether the row is new and the
 // supplier's bank (0 when none).
 Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor);

@@ -109,6 +109,81 @@ TEST(ConfiguraBancoBrasil, AnUnlistedFormLeavesThePagesAsTheyAre) {
     EXPECT_FALSE(c.dadosFavorecido.has_value());
 }
 
+TEST(ConfiguraBancoReal, EachFormOpensItsPageWithItsTaxPanels) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        bool favorecido, dados;
+        const char* paineis;     // tax panels shown, by initial: E exercise, P parcel, R revenue, O other
+                                 // entities, I state registration, D active debt, S service type
+        const char* exercicio;   // nullptr: unchanged
+    };
+    const Caso casos[] = {
+        {"01", "TabCreditoReal", true, true, nullptr, nullptr},  {"02", "TabCreditoReal", true, true, nullptr, nullptr},
+        {"03", "TabCreditoReal", true, true, nullptr, nullptr},  {"10", "TabCreditoReal", true, true, nullptr, nullptr},
+        {"20", "TabCreditoReal", true, true, nullptr, nullptr},  {"41", "TabCreditoReal", true, true, nullptr, nullptr},
+        {"43", "TabCreditoReal", true, true, nullptr, nullptr},
+        {"30", "TabDupBancariaReal", true, true, nullptr, nullptr},
+        {"31", "TabDupBancariaReal", true, true, nullptr, nullptr},
+        {"11", "TabDupBancariaReal", true, false, "", nullptr},
+        {"16", "TabTributoReal", false, false, "EOS", "Exercício (\"DDMMAAAA\")"},
+        {"17", "TabTributoReal", false, false, "EOS", "Exercício (\"MMAAAA\")"},
+        {"18", "TabTributoReal", false, false, "EROS", "Exercício (\"DDMMAAAA\")"},
+        {"19", "TabTributoReal", false, false, "S", nullptr},
+        {"22", "TabTributoReal", false, false, "EPIDS", "Exercício (\"MMAAAA\")"},
+        {"23", "TabTributoReal", false, false, "EPIDS", "Exercício (\"MMAAAA\")"},
+        {"24", "TabTributoReal", false, false, "EPIDS", "Exercício (\"MMAAAA\")"},
+        {"25", "TabIpvaReal", false, false, nullptr, nullptr},   {"26", "TabIpvaReal", false, false, nullptr, nullptr},
+        {"27", "TabIpvaReal", false, false, nullptr, nullptr},
+    };
+    const std::pair<char, const char*> paineis[] = {
+        {'E', "pnlExercicioReal"},      {'P', "pnlParcelaReal"},           {'R', "pnlReceitaTributoReal"},
+        {'O', "pnlOutrasEntidadesReal"}, {'I', "pnlInscricaoEstadualReal"}, {'D', "pnlDividaAtivaReal"},
+        {'S', "pnlTipoServicoTributoReal"}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraBancoReal(k.forma, 1);
+        EXPECT_EQ(c.pagina, k.pagina);
+        EXPECT_EQ(c.favorecido, k.favorecido);
+        EXPECT_EQ(c.dadosFavorecido, k.dados);
+        if (k.paineis) {
+            for (auto [letra, painel] : paineis) {
+                EXPECT_EQ(c.visivel.at(painel), std::string(k.paineis).find(letra) != std::string::npos) << painel;
+            }
+        }
+        if (k.exercicio) EXPECT_EQ(c.captions.at("lblExercicioReal"), k.exercicio);
+        else EXPECT_EQ(c.captions.count("lblExercicioReal"), 0u);
+        EXPECT_EQ(c.visivel.at("pnlParcelaIpvaReal"), std::string(k.forma) != "27");
+    }
+}
+
+TEST(ConfiguraBancoReal, FgtsReferenceAndTheRulesForEveryForm) {
+    EXPECT_EQ(ConfiguraBancoReal("11", 0).colunas.at("FINALIDADE_DOC"), "98");
+    EXPECT_TRUE(ConfiguraBancoReal("11", 1).visivel.at("pnlFGTSReal"));
+    EXPECT_FALSE(ConfiguraBancoReal("11", 0).visivel.at("TabTributoReal"));
+    EXPECT_TRUE(ConfiguraBancoReal("16", 0).habilitado.at("dbeReferenciaTributo"));
+    EXPECT_FALSE(ConfiguraBancoReal("17", 0).habilitado.at("lblReferenciaTributo"));
+    EXPECT_EQ(ConfiguraBancoReal("18", 0).habilitado.count("dbeReferenciaTributo"), 0u);
+    struct Caso {
+        const char* forma;
+        bool bancoForn, conta, servicoDup, fgts;
+    };
+    const Caso casos[] = {{"01", false, true, true, false}, {"02", true, false, true, false},
+                          {"10", true, false, true, false}, {"30", true, true, false, false},
+                          {"31", true, true, false, false}, {"11", true, true, true, true},
+                          {"03", true, true, true, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraBancoReal(k.forma, 0);
+        EXPECT_EQ(c.habilitado.at("dbeCodBancoFornReal"), k.bancoForn);
+        EXPECT_EQ(c.habilitado.at("psqBancoReal1"), k.bancoForn);
+        EXPECT_EQ(c.habilitado.at("dbCcFornReal"), k.conta);
+        EXPECT_EQ(c.habilitado.at("dbDigCcFornReal"), k.conta);
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoDupReal"), k.servicoDup);
+        EXPECT_EQ(c.visivel.at("ckPagFGTSReal"), k.fgts);
+    }
+}
+
 TEST(ConfiguraBradescoPagFor, EachFormTakesItsPageCaptionAndNewRowDefaults) {
     struct Caso {
         const char* forma;

@@ -144,6 +144,56 @@ Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts) {
     return c;
 }
 
+Configuracao ConfiguraUnibanco(std::string_view forma) {
+    struct Linha {
+        std::vector<std::string_view> formas;
+        const char* pagina;
+        bool dados;
+        std::vector<const char*> paineis;
+        const char* exercicio;
+        int referencia;   // -1 untouched, 0 disabled, 1 enabled
+    };
+    static const std::vector<Linha> tabela = {
+        {{"01", "02", "03", "04"}, "TabCreditoUnb", true, {}, nullptr, -1},
+        {{"30", "31"}, "TabDupBancariaUnb", true, {}, nullptr, -1},
+        {{"05"}, "TabTributoUnb", false,
+         {"pnlExercicioUnb", "pnlReceitaTributoUnb", "pnlOutrasEntidadesUnb", "pnlTipoServicoTributoUnb"},
+         "Exercício (AAAAMMDD)", 0},
+        {{"06"}, "TabTributoUnb", false, {"pnlExercicioUnb", "pnlOutrasEntidadesUnb", "pnlTipoServicoTributoUnb"},
+         "Exercício (AAAAMMDD)", 1},
+        {{"07"}, "TabTributoUnb", false,
+         {"pnlExercicioUnb", "pnlOutrasEntidadesUnb", "pnlTipoServicoTributoUnb", "pnlTipoDocumentoTribUnb"},
+         "Exercício (AAAAMM)", 1},
+    };
+    static const char* const tributo[] = {"pnlExercicioUnb",         "pnlOutrasEntidadesUnb",
+                                          "pnlTipoServicoTributoUnb", "pnlTipoDocumentoTribUnb",
+                                          "pnlFGTSUnb",               "pnlParcelaUnb",
+                                          "pnlInscricaoEstadualUnb",  "pnlDividaAtivaUnb"};
+    Configuracao c;
+    for (const Linha& l : tabela) {
+        if (!em(forma, l.formas)) continue;
+        c.pagina = l.pagina;
+        c.favorecido = true;
+        c.dadosFavorecido = l.dados;
+        if (c.pagina == "TabTributoUnb") {
+            for (const char* p : tributo) c.visivel[p] = false;
+            for (const char* p : l.paineis) c.visivel[p] = true;
+        }
+        if (l.exercicio) c.captions["lblExercicioUnb"] = l.exercicio;
+        if (l.referencia >= 0)
+            for (const char* r : {"lblReferenciaTributoUnb", "dbeReferenciaTributoUnb"}) c.habilitado[r] = l.referencia == 1;
+        break;
+    }
+    if (em(forma, {"30", "31"})) c.refazGrade = true;
+    // Rules for every form.
+    c.visivel["pnlReceitaTributoUnb"] = forma == "05";
+    c.visivel["psqCodPagGPSUnb"] = forma == "07";
+    c.habilitado["rgCamaraCompensacaoUnb:8"] = forma == "01";
+    for (const char* v : {"1", "2", "3", "4"}) c.habilitado[std::string("rgTipoServicoUnb:") + v] = em(forma, {"01", "02"});
+    for (const char* v : {"7", "8"}) c.habilitado[std::string("rgTipoServicoUnb:") + v] = forma == "04" || forma.empty();
+    return c;
+}
+
 Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
     struct Linha {
         const char* forma;

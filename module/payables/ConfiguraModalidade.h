@@ -27,6 +27,9 @@ Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts);
 // Banco Real (bank 356): the form of payment and the row's PAGAMENTO_FGTS.
 Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts);
 
+// Unibanco (bank 409). Radio-group items are named by their value ("group:value").
+Configuracao ConfiguraUnibanco(std::string_view forma);
+
 // Bradesco with the PagFor layout: the form, whether the row is new and the
 // supplier's bank (0 when none).
 Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor);

@@ -184,6 +184,58 @@ TEST(ConfiguraBancoReal, FgtsReferenceAndTheRulesForEveryForm) {
     }
 }
 
+TEST(ConfiguraUnibanco, EachFormOpensItsPageAndEnablesItsItems) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        bool dados, receita, gps, tipoDocumento;
+        const char* exercicio;
+        int referencia;           // -1 untouched
+        bool ted, servico1a4, servico78;
+    };
+    const Caso casos[] = {
+        {"01", "TabCreditoUnb", true, false, false, false, nullptr, -1, true, true, false},
+        {"02", "TabCreditoUnb", true, false, false, false, nullptr, -1, false, true, false},
+        {"03", "TabCreditoUnb", true, false, false, false, nullptr, -1, false, false, false},
+        {"04", "TabCreditoUnb", true, false, false, false, nullptr, -1, false, false, true},
+        {"30", "TabDupBancariaUnb", true, false, false, false, nullptr, -1, false, false, false},
+        {"31", "TabDupBancariaUnb", true, false, false, false, nullptr, -1, false, false, false},
+        {"05", "TabTributoUnb", false, true, false, false, "Exercício (AAAAMMDD)", 0, false, false, false},
+        {"06", "TabTributoUnb", false, false, false, false, "Exercício (AAAAMMDD)", 1, false, false, false},
+        {"07", "TabTributoUnb", false, false, true, true, "Exercício (AAAAMM)", 1, false, false, false},
+        {"", "", false, false, false, false, nullptr, -1, false, false, true},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::string("[") + k.forma + "]");
+        const Configuracao c = ConfiguraUnibanco(k.forma);
+        EXPECT_EQ(c.pagina, k.pagina);
+        if (*k.pagina) {
+            EXPECT_EQ(c.favorecido, true);
+            EXPECT_EQ(c.dadosFavorecido, k.dados);
+        }
+        EXPECT_EQ(c.visivel.at("pnlReceitaTributoUnb"), k.receita);
+        EXPECT_EQ(c.visivel.at("psqCodPagGPSUnb"), k.gps);
+        if (std::string(k.pagina) == "TabTributoUnb") {
+            EXPECT_EQ(c.visivel.at("pnlTipoDocumentoTribUnb"), k.tipoDocumento);
+            for (const char* p : {"pnlFGTSUnb", "pnlParcelaUnb", "pnlInscricaoEstadualUnb", "pnlDividaAtivaUnb"}) {
+                EXPECT_FALSE(c.visivel.at(p)) << p;
+            }
+        }
+        if (k.exercicio) {
+            EXPECT_EQ(c.captions.at("lblExercicioUnb"), k.exercicio);
+        }
+        if (k.referencia < 0) EXPECT_EQ(c.habilitado.count("dbeReferenciaTributoUnb"), 0u);
+        else EXPECT_EQ(c.habilitado.at("dbeReferenciaTributoUnb"), k.referencia == 1);
+        EXPECT_EQ(c.habilitado.at("rgCamaraCompensacaoUnb:8"), k.ted);
+        for (const char* v : {"1", "2", "3", "4"}) {
+            EXPECT_EQ(c.habilitado.at(std::string("rgTipoServicoUnb:") + v), k.servico1a4) << v;
+        }
+        for (const char* v : {"7", "8"}) {
+            EXPECT_EQ(c.habilitado.at(std::string("rgTipoServicoUnb:") + v), k.servico78) << v;
+        }
+    }
+}
+
 TEST(ConfiguraBradescoPagFor, EachFormTakesItsPageCaptionAndNewRowDefaults) {
     struct Caso {
         const char* forma;

@@ -144,6 +144,56 @@ Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts) {
     return c;
 }
 
+Configuracao ConfiguraItau(std::string_view forma) {
+    static const char* const tributo[] = {"pnlExercicioItau",         "pnlParcelaItau",      "pnlInscricaoEstadualItau",
+                                          "pnlDividaAtivaItau",       "pnlHonorarioItau",    "pnlReceitaTributoItau",
+                                          "pnlOutrasEntidadesItau",   "pnlCodigoPagamentoItau",
+                                          "pnlReferenciaTributoItau", "pnlTipoServicoTributoItau"};
+    Configuracao c;
+    if (em(forma, {"01", "02", "03", "05", "06", "07", "10", "41", "43", "60"})) {
+        c.pagina = "TabCreditoItau";
+    } else if (em(forma, {"13", "19", "28", "30", "31"})) {
+        c.pagina = "TabDupBancariaItau";
+        c.visivel["pnlPagadorItau"] = em(forma, {"30", "31"});
+        c.refazGrade = true;
+    } else if (em(forma, {"16", "17", "18", "22"})) {
+        c.pagina = "TabTributoItau";
+        for (const char* p : tributo) c.visivel[p] = false;
+        c.visivel["pnlExercicioItau"] = true;
+        c.visivel["pnlTipoServicoTributoItau"] = true;
+        if (forma == "22")
+            for (const char* p : {"pnlParcelaItau", "pnlInscricaoEstadualItau", "pnlDividaAtivaItau", "pnlHonorarioItau"})
+                c.visivel[p] = true;
+        if (forma == "18") c.visivel["pnlReceitaTributoItau"] = true;
+        if (forma != "22") c.visivel["pnlOutrasEntidadesItau"] = true;
+        if (forma == "16") c.visivel["pnlCodigoPagamentoItau"] = c.visivel["pnlReferenciaTributoItau"] = true;
+        c.captions["lblExercicioItau"] = em(forma, {"16", "18"}) ? "Exercício (DDMMAAAA)" : "Exercício (MMAAAA)";
+    } else if (em(forma, {"25", "27"})) {
+        c.pagina = "TabIpvaItau";
+    }
+    if (!c.pagina.empty()) {
+        c.favorecido = true;
+        c.dadosFavorecido = c.pagina == "TabCreditoItau" || c.pagina == "TabDupBancariaItau";
+        c.visivel["tbPIX"] = false;
+    }
+    if (forma == "45" || forma == "47") {
+        // The PIX page is shown beside the credit page, which stays as it was.
+        c.pagina = "tbPIX";
+        c.visivel["tbPIX"] = true;
+        for (const char* p : {"TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"}) c.visivel[p] = false;
+        c.habilitado["memoQRCode"] = forma == "47";
+        c.habilitado["cxTipoChave"] = c.habilitado["memoChave"] = forma == "45";
+        c.colunas["FINALIDADE_DOC"] = "20";
+    }
+    // Rules for every form.
+    for (const char* e : {"dbAgFornItau", "dbDigAgFornItau", "dbCcFornItau", "dbDigCcFornItau", "lblAgFornItau",
+                          "lblDigAgFornItau", "lblContaFornItau", "lblDigContaFornItau"})
+        c.habilitado[e] = !em(forma, {"02", "10"});
+    c.habilitado["rgTipoServicoDupItau:20"] = c.habilitado["rgTipoServicoDupItau:98"] = em(forma, {"13", "30", "31"});
+    c.habilitado["rgTipoServicoDupItau:22"] = em(forma, {"19", "28"});
+    return c;
+}
+
 Configuracao ConfiguraUnibanco(std::string_view forma) {
     struct Linha {
         std::vector<std::string_view> formas;

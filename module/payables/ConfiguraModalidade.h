@@ -27,6 +27,9 @@ Configuracao ConfiguraBancoBrasil(std::string_view forma, int pagamentoFgts);
 // Banco Real (bank 356): the form of payment and the row's PAGAMENTO_FGTS.
 Configuracao ConfiguraBancoReal(std::string_view forma, int pagamentoFgts);
 
+// Itaú (bank 341). The service-type items of its credit page are not set here.
+Configuracao ConfiguraItau(std::string_view forma);
+
 // Unibanco (bank 409). Radio-group items are named by their value ("group:value").
 Configuracao ConfiguraUnibanco(std::string_view forma);
 

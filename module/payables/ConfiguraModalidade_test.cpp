@@ -184,6 +184,84 @@ TEST(ConfiguraBancoReal, FgtsReferenceAndTheRulesForEveryForm) {
     }
 }
 
+TEST(ConfiguraItau, EachFormOpensItsPageAndTheTaxPanelsOfIt) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        bool dados;
+        const char* paineis;     // tax panels shown: E exercise, P parcel, I state registration, D active debt,
+                                 // H fees, R revenue, O other entities, C payment code, F reference, S service type
+        const char* exercicio;
+    };
+    const Caso casos[] = {
+        {"01", "TabCreditoItau", true, nullptr, nullptr},     {"60", "TabCreditoItau", true, nullptr, nullptr},
+        {"13", "TabDupBancariaItau", true, nullptr, nullptr}, {"31", "TabDupBancariaItau", true, nullptr, nullptr},
+        {"16", "TabTributoItau", false, "EOCFS", "Exercício (DDMMAAAA)"},
+        {"17", "TabTributoItau", false, "EOS", "Exercício (MMAAAA)"},
+        {"18", "TabTributoItau", false, "EROS", "Exercício (DDMMAAAA)"},
+        {"22", "TabTributoItau", false, "EPIDHS", "Exercício (MMAAAA)"},
+        {"25", "TabIpvaItau", false, nullptr, nullptr},       {"27", "TabIpvaItau", false, nullptr, nullptr},
+    };
+    const std::pair<char, const char*> paineis[] = {
+        {'E', "pnlExercicioItau"},      {'P', "pnlParcelaItau"},          {'I', "pnlInscricaoEstadualItau"},
+        {'D', "pnlDividaAtivaItau"},    {'H', "pnlHonorarioItau"},        {'R', "pnlReceitaTributoItau"},
+        {'O', "pnlOutrasEntidadesItau"}, {'C', "pnlCodigoPagamentoItau"}, {'F', "pnlReferenciaTributoItau"},
+        {'S', "pnlTipoServicoTributoItau"}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraItau(k.forma);
+        EXPECT_EQ(c.pagina, k.pagina);
+        EXPECT_EQ(c.favorecido, true);
+        EXPECT_EQ(c.dadosFavorecido, k.dados);
+        EXPECT_FALSE(c.visivel.at("tbPIX"));
+        if (k.paineis) {
+            for (auto [letra, painel] : paineis) {
+                EXPECT_EQ(c.visivel.at(painel), std::string(k.paineis).find(letra) != std::string::npos) << painel;
+            }
+            EXPECT_EQ(c.captions.at("lblExercicioItau"), k.exercicio);
+        }
+    }
+    EXPECT_TRUE(ConfiguraItau("30").visivel.at("pnlPagadorItau"));
+    EXPECT_FALSE(ConfiguraItau("13").visivel.at("pnlPagadorItau"));
+}
+
+TEST(ConfiguraItau, PixFormsShowThePixPageWithKeyOrQrCodeAndPurpose20) {
+    for (const char* forma : {"45", "47"}) {
+        SCOPED_TRACE(forma);
+        const bool chave = std::string(forma) == "45";
+        const Configuracao c = ConfiguraItau(forma);
+        EXPECT_TRUE(c.visivel.at("tbPIX"));
+        for (const char* p : {"TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"}) {
+            EXPECT_FALSE(c.visivel.at(p)) << p;
+        }
+        EXPECT_EQ(c.visivel.count("TabCreditoItau"), 0u);
+        EXPECT_EQ(c.habilitado.at("memoQRCode"), !chave);
+        EXPECT_EQ(c.habilitado.at("cxTipoChave"), chave);
+        EXPECT_EQ(c.habilitado.at("memoChave"), chave);
+        EXPECT_EQ(c.colunas.at("FINALIDADE_DOC"), "20");
+    }
+}
+
+TEST(ConfiguraItau, AccountEditsAndSlipServiceItemsFollowTheForm) {
+    struct Caso {
+        const char* forma;
+        bool conta, dup20e98, dup22;
+    };
+    const Caso casos[] = {{"01", true, false, false}, {"02", false, false, false}, {"10", false, false, false},
+                          {"13", true, true, false},  {"30", true, true, false},   {"31", true, true, false},
+                          {"19", true, false, true},  {"28", true, false, true},   {"45", true, false, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ConfiguraItau(k.forma);
+        for (const char* e : {"dbAgFornItau", "dbCcFornItau", "lblContaFornItau", "lblDigContaFornItau"}) {
+            EXPECT_EQ(c.habilitado.at(e), k.conta) << e;
+        }
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoDupItau:20"), k.dup20e98);
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoDupItau:98"), k.dup20e98);
+        EXPECT_EQ(c.habilitado.at("rgTipoServicoDupItau:22"), k.dup22);
+    }
+}
+
 TEST(ConfiguraUnibanco, EachFormOpensItsPageAndEnablesItsItems) {
     struct Caso {
         const char* forma;

@@ -1,0 +1,40 @@
+#pragma once
+// Rules of the payment-modality screen that need no form: which bank tab a
+// paying bank shows, whether a paying bank may be chosen at all, and what the
+// supplier copy writes.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modalidade_banco {
+
+// One bank tab of the modality screen.
+struct TabBanco {
+    const char* nome;      // component name of the tab sheet
+    const char* caption;   // the tab's caption
+    int codigoBanco;       // paying bank that shows the tab
+    bool cnab240;          // for bank 237: the tab of the "CNAB 240" layout
+};
+
+// The 13 bank tabs in page order.
+const std::vector<TabBanco>& Tabs();
+
+// The tab that shows a paying bank with its payment-file layout; none for a
+// bank without a tab.
+std::optional<TabBanco> TabDoBanco(long long codigoBanco, std::string_view leiautePagFor);
+
+// A paying bank may be chosen only when its layout, trimmed, is not blank
+// (the layout is read only for banks enabled for electronic remittance).
+bool BancoPagadorAceito(std::string_view leiautePagFor);
+
+// What "Atualizar Fornecedor" writes to the supplier.
+enum class Copia { Chave, Conta, Nada };
+
+// The paying banks 341, 237, 41 and 637 with form "45" or "47" copy the PIX
+// key; every other row copies the account. A key copy with an empty key or key
+// kind writes nothing, so the supplier's registered key is never erased.
+Copia CopiaFornecedor(long long codigoBanco, std::string_view modalidade, std::string_view tipoChave,
+                      std::string_view chavePix);
+
+} // namespace modalidade_banco

@@ -1,0 +1,70 @@
+#pragma once
+// TF_Titulo_Pagar_Detalhe_Modalidade ("Modalidade de Pagamento"): how one
+// payable title is paid electronically. The screen owns no dataset: its data
+// controls are bound to the data source the title's detail screen hands it
+// and edit that dataset's current modality row in place. One tab per paying
+// bank; only the tab of the row's bank is shown.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "C_DetailGrid2.h"
+#include "db/datasource.h"
+#include "ui/comctrls.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/stdctrls.h"
+
+// What the screen needs of the title whose modality it edits.
+struct TituloDaModalidade {
+    long long sequencial = 0;      // SEQUENCIAL_TITULO_PAGAR
+    long long fornecedor = 0;      // CODIGO_FORNECEDOR
+    long long favorecido = 0;      // CODIGO_FAVORECIDO
+    int utilizaDevolucao = 0;
+    bool notaEntradaFechada = false;   // the title belongs to a closed incoming invoice
+};
+
+class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
+    VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe_Modalidade", TF_DetailGrid2)
+public:
+    // `modalidade` is the detail screen's DS_Titulo_Modalidade.
+    TF_Titulo_Pagar_Detalhe_Modalidade(ui::Component* AOwner, db::DataSource* modalidade);
+    ~TF_Titulo_Pagar_Detalhe_Modalidade() override;
+
+    void setTitulo(const TituloDaModalidade& t) { titulo_ = t; }
+
+    ui::Panel* PanelBanco = nullptr;
+    ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
+    ui::SpeedButton* SpeedButton6 = nullptr;      // paying-bank search
+    ui::SpeedButton* SpeedButton1 = nullptr;      // "Cadastrar Bancos" of the paying bank
+    ui::data::DBText* DBTextBancoModalidade = nullptr;
+    ui::Button* B_AtualizaCadForn = nullptr;
+    ui::PageControl* PageControl1 = nullptr;
+
+    // The bank tabs by name, and every control of the tabs by name.
+    std::map<std::string, ui::TabSheet*> tabs;
+    std::map<std::string, ui::Control*> controles;
+    ui::TabSheet* Tab(const std::string& nome) const { return tabs.at(nome); }
+    template <class T> T* Controle(const std::string& nome) const { return dynamic_cast<T*>(controles.at(nome)); }
+
+    // The paying bank's layout; the supplier bank whose defaults were last applied.
+    std::string leiaute_pagfor;
+    double NovoCodBanco = 0;
+    std::string V_ModalidadePagamento;
+
+    void FormShow(ui::Component* Sender) override;
+    void Grava() override;
+    void B_GravaClick(ui::Component* Sender) override;
+    void MostraTabBanco();
+    void DBEdit2Exit(ui::Component* Sender);
+    void SpeedButton6Click(ui::Component* Sender);
+    void CadastraBancosClick(ui::Component* Sender);
+    void B_AtualizaCadFornClick(ui::Component* Sender);
+    void AtualizaBancoFornecedor();
+
+private:
+    db::DataSet& Linha() const;
+    void MontaTabs(db::DataSource* ds);
+    TituloDaModalidade titulo_;
+};
+
+extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

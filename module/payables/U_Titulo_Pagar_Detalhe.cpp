@@ -478,6 +478,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     ReabreNotas();
     if (r.isEditing() && texto(r, "ORIGEM").empty()) r.fieldByName("ORIGEM").setAsString("M");
     AtivaDesativaControle();
+    RG_OrigemChange(RG_Origem);
     if (texto(r, "ORIGEM") == "T") {
         B_Novo->setVisible(false);
         B_Novo->setEnabled(false);
@@ -599,6 +600,17 @@ void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(ui::Component*) {
     if (db::Field* f = r.findField("DESCRICAO_ESPECIE_TITULO")) f->setAsString(d.toString());
 }
 
+// The contract only for contract titles without an exchange contract, the
+// enrolment only for academic titles.
+void TF_Titulo_Pagar_Detalhe::RG_OrigemChange(ui::Component*) {
+    const db::DataSet& r = Linha();
+    const std::string o = texto(r, "ORIGEM");
+    const bool contrato = o == "T" && numero(r, "CONTRATO_CAMBIO") == 0, documento = o == "C";
+    for (ui::Control* c : std::initializer_list<ui::Control*>{LabelContrato, DBEdit18, b_Contrato}) c->setVisible(contrato);
+    for (ui::Control* c : std::initializer_list<ui::Control*>{LabelDocumento, dbdtDocumento, b_Matricula})
+        c->setVisible(documento);
+}
+
 void TF_Titulo_Pagar_Detalhe::RG_OrigemEnter(ui::Component*) { oldOrigem = RG_Origem->itemIndex(); }
 
 void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
@@ -613,6 +625,7 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
     cor(DBEdit20, !comNota);
     b_Empresa->setEnabled(!comNota);
     if (i == 0 && r.isEditing()) r.fieldByName("ORIGEM").setAsString("M");
+    RG_OrigemChange(RG_Origem);
     if (r.state() == db::DataSetState::Edit && configuracao("utiliza_replicacao_dados") == 1) {
         cor(DBEdit20, false);
         b_Empresa->setEnabled(false);

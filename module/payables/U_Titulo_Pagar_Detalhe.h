@@ -122,6 +122,7 @@ public:
     void DBEdit15Exit(ui::Component* Sender);
     void RG_OrigemEnter(ui::Component* Sender);
     void RG_OrigemClick(ui::Component* Sender);
+    void RG_OrigemChange(ui::Component* Sender);
     void PageControl1Change(ui::Component* Sender);
 
     // The enabling rules for the current row, state and switches, applied.

@@ -327,6 +327,15 @@ public:
     void Q_Outra_TributacaoBeforePost(db::DataSet& DataSet);
     void Q_Outra_TributacaoNewRecord(db::DataSet& DataSet);
 
+    // Payable titles of the invoice: add, change, delete or detach one through
+    // the title screens, and the titles' total against the invoice total.
+    std::string flag;
+    void b_add_vencimentoClick(ui::Component* Sender);
+    void b_modifica_vencimentoClick(ui::Component* Sender);
+    void b_exclui_vencimentoClick(ui::Component* Sender);
+    void Verifica_Vencimento();
+    static void devolveCabecalho(TF_NotasEntradaDetalhe& t, db::Query* cabecalho);
+
     // The list's current invoice row.
     db::DataSet& Nota() const;
     // The company's country code (VELTA_FIS.PAIS of the invoice's company).

@@ -408,7 +408,7 @@ Pagar::EntradaHabilitacao TF_Titulo_Pagar_Detalhe::EntradaDasRegras() const {
 
 void TF_Titulo_Pagar_Detalhe::AplicaRegras(const Pagar::EstadoControles& c) {
     RG_Origem->setEnabled(c.origem);
-    RG_Origem->setReadOnly(c.origemSomenteLeitura);
+    RG_Origem->setReadOnly(c.origemSomenteLeitura || origemTravada_);
     for (std::size_t i = 0; i < c.escolhas.size() && static_cast<int>(i) < RG_Origem->items().count(); ++i)
         RG_Origem->setButtonEnabled(static_cast<int>(i), c.escolhas[i]);
     cor(DBEdit20, c.empresa);

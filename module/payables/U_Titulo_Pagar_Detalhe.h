@@ -140,6 +140,12 @@ public:
     void AplicaRegras(const Pagar::EstadoControles& c);
     // Whether the invoices linked to the title are removed by the next save.
     bool DesvinculaNaGravacao() const { return desvincula_; }
+    // The invoice header keeps the origin of the titles it opens: the group
+    // stays read-only whatever the rules say.
+    void TravaOrigem() {
+        origemTravada_ = true;
+        RG_Origem->setReadOnly(true);
+    }
 
     // Hooks of the satellite screens that arrive later; empty until installed.
     std::function<void()> GeraParcelas;
@@ -151,6 +157,7 @@ private:
     void AoGravar();
     TF_Titulo_Pagar* lista_ = nullptr;
     bool desvincula_ = false;
+    bool origemTravada_ = false;
     bool notasRemovidas_ = false;   // unlinked by the last save, not yet reread
     bool parcelaHabilitada_ = true;
 };

@@ -85,6 +85,12 @@ TEST_F(DetalheTitulo, TelaPassaNoLayout) {
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         EXPECT_FALSE(t.Q_NotaEntrada->isEmpty());
         EXPECT_TRUE(ui::testing::screenLooksRight(t));
+        // One picture per tab.
+        for (ui::TabSheet* aba : t.PageControl1->pages()) {
+            if (!aba->tabVisible()) continue;
+            t.PageControl1->setActivePage(aba);
+            EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_" + aba->name())) << aba->name();
+        }
         t.Cancela();
     });
 }

@@ -292,6 +292,12 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     GridNotaEntrada = construcao::Cria<ui::data::DBGrid>(this, TS_NotaEntrada, "GridNotaEntrada");
     GridNotaEntrada->setAlign(ui::Align::Client);
     GridNotaEntrada->setDataSource(DS_NotaEntrada);
+    for (auto [campo, titulo, largura] :
+         {std::tuple{"NOTA_ENTRADA", "Nota", 70}, std::tuple{"ESPECIE", "Espécie", 60}, std::tuple{"SERIE", "Série", 45},
+          std::tuple{"DATA_ENTRADA", "Entrada", 80}, std::tuple{"DATA_EMISSAO", "Emissão", 80},
+          std::tuple{"DESC_CATEGORIA", "Categoria", 160}, std::tuple{"VALOR_TOTAL", "Valor Total", 90},
+          std::tuple{"VALOR_PAGO", "Valor Pago", 90}, std::tuple{"ADIANTAMENTO", "Adiantamento", 90}})
+        GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
     for (auto* t : {TS_Distribuicao, TS_Favorecido, TS_Modalidade, TS_HistoricoPagamento, TS_Ocorrencias, TS_Anexos,

@@ -471,6 +471,23 @@ void TF_Titulo_Pagar_Detalhe::ReabreNotas() {
     notasRemovidas_ = false;
 }
 
+// The cancelled electronic payments, the conversion and the advances used show
+// only when the title has them.
+void TF_Titulo_Pagar_Detalhe::MostraAbasComRegistros() {
+    const core::Variant chave(numero(Linha(), "SEQUENCIAL_TITULO_PAGAR"));
+    auto tem = [&chave](const char* sql) {
+        const core::Variant n = valorDe(sql, {chave});
+        return !n.isNull() && n.toInt() > 0;
+    };
+    TS_CancelamentoPagFor->setTabVisible(
+        tem("SELECT COUNT(*) FROM VELTA_FIN.HISTORICO_CANCELAMENTO_PAGFOR WHERE SEQUENCIAL_TITULO_PAGAR = :1"));
+    TS_Conversao->setTabVisible(tem("SELECT COUNT(*) FROM VELTA_FIN.ITEM_CONVERSAO_PAGAR D WHERE D.SEQUENCIAL_CONVERSAO IN "
+                                    "(SELECT C.SEQUENCIAL_CONVERSAO FROM VELTA_FIN.ITEM_CONVERSAO_PAGAR C "
+                                    "WHERE C.SEQUENCIAL_TITULO_ORIGEM = :1 OR C.SEQUENCIAL_TITULO_DESTINO = :1)"));
+    TS_Adiantamentos->setTabVisible(
+        tem("SELECT COUNT(*) FROM VELTA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO WHERE SEQUENCIAL_TITULO_PAGAR = :1"));
+}
+
 void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     MainTable = lista_->Q_TituloPagar;
     db::DataSet& r = Linha();
@@ -482,6 +499,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     plano_contas_unificado = configuracao("plano_contas_unificado");
     PageControl1->setActivePage(TS_Documento);
     ReabreNotas();
+    MostraAbasComRegistros();
     if (r.isEditing() && texto(r, "ORIGEM").empty()) r.fieldByName("ORIGEM").setAsString("M");
     AtivaDesativaControle();
     RG_OrigemChange(RG_Origem);

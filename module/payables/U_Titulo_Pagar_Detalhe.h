@@ -154,6 +154,7 @@ public:
 private:
     db::DataSet& Linha() const;
     void ReabreNotas();
+    void MostraAbasComRegistros();
     void AoGravar();
     TF_Titulo_Pagar* lista_ = nullptr;
     bool desvincula_ = false;

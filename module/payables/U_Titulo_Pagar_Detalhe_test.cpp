@@ -102,6 +102,9 @@ TEST_F(DetalheTitulo, TituloDeNotaTravaEmpresaEFornecedor) {
         EXPECT_TRUE(t.DBEdit7->enabled());
         EXPECT_TRUE(t.TS_NotaEntrada->tabVisible());
         EXPECT_FALSE(t.RG_Origem->buttonEnabled(2));   // advances are not made here
+        EXPECT_FALSE(t.TS_Conversao->tabVisible());     // no conversion, advance or cancelled payment
+        EXPECT_FALSE(t.TS_Adiantamentos->tabVisible());
+        EXPECT_FALSE(t.TS_CancelamentoPagFor->tabVisible());
         t.Cancela();
     });
 }

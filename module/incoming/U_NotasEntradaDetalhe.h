@@ -425,6 +425,14 @@ public:
     // Freight links.
     void b_modifica_freteClick(ui::Component* Sender);
     void Q_Frete_NotaAfterOpen(db::DataSet& DataSet);
+    // Payable titles of the invoice: add, change, delete or detach one through
+    // the title screens, and the titles' total against the invoice total.
+    std::string flag;
+    void b_add_vencimentoClick(ui::Component* Sender);
+    void b_modifica_vencimentoClick(ui::Component* Sender);
+    void b_exclui_vencimentoClick(ui::Component* Sender);
+    void Verifica_Vencimento();
+    static void devolveCabecalho(TF_NotasEntradaDetalhe& t, db::Query* cabecalho);
 
     // The list's current invoice row.
     db::DataSet& Nota() const;

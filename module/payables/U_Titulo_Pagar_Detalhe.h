@@ -1,0 +1,166 @@
+#pragma once
+// TF_Titulo_Pagar_Detalhe ("Título Pagar Detalhe"): one payable title. The
+// screen owns no title row: its controls are bound to the list's
+// DS_TituloPagar and edit the list's current row of Q_TituloPagar in place.
+// Around the row it shows the linked invoices and the tabs of the satellite
+// screens (cost, payee, modalities, history, occurrences, attachments).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "C_DetailGrid2.h"
+#include "U_Titulo_Pagar.h"
+#include "db/datasource.h"
+#include "db/query.h"
+#include "payables/HabilitacaoTitulo.h"
+#include "ui/comctrls.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/data/dbgrid.h"
+#include "ui/stdctrls.h"
+
+class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
+    VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
+public:
+    // `lista` is the list screen whose Q_TituloPagar the screen edits.
+    TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titulo_Pagar* lista);
+    ~TF_Titulo_Pagar_Detalhe() override;
+
+    // State (see the list screen for AtivaOuDesativa).
+    bool AtivaOuDesativa = true;
+    int oldOrigem = 0;
+    int gerou_parcela = 0;
+    int plano_contas_unificado = 0;
+    bool altera_distribuicao = false;
+
+    ui::Panel* PanelCabecalho = nullptr;
+    ui::data::DBText* DBTextChave = nullptr;
+    ui::data::DBEdit* DBEdit20 = nullptr;   // company
+    ui::SpeedButton* b_Empresa = nullptr;
+    ui::data::DBEdit* DBEdit15 = nullptr;   // species
+    ui::SpeedButton* B_Especie = nullptr;
+    ui::data::DBEdit* DBEdit1 = nullptr;    // number
+    ui::data::DBEdit* DBEdit2 = nullptr;    // supplier
+    ui::SpeedButton* b_Fornecedor = nullptr;
+    ui::data::DBEdit* DBEdit13 = nullptr;   // collection location
+    ui::SpeedButton* B_Local = nullptr;
+    ui::Label* LabelEmissaoLocal = nullptr;
+    ui::Label* LabelContrato = nullptr;
+    ui::data::DBEdit* DBEdit18 = nullptr;   // contract
+    ui::SpeedButton* b_Contrato = nullptr;
+    ui::Label* LabelDocumento = nullptr;
+    ui::data::DBEdit* dbdtDocumento = nullptr;
+    ui::SpeedButton* b_Matricula = nullptr;
+    ui::data::DBRadioGroup* RG_Origem = nullptr;
+
+    ui::PageControl* PageControl1 = nullptr;
+    ui::TabSheet* TS_Documento = nullptr;
+    ui::TabSheet* TS_Distribuicao = nullptr;
+    ui::TabSheet* TS_Favorecido = nullptr;
+    ui::TabSheet* TS_Modalidade = nullptr;
+    ui::TabSheet* TS_HistoricoPagamento = nullptr;
+    ui::TabSheet* TS_Ocorrencias = nullptr;
+    ui::TabSheet* TS_Anexos = nullptr;
+    ui::TabSheet* TS_NotaEntrada = nullptr;
+    ui::TabSheet* TS_CancelamentoPagFor = nullptr;
+    ui::TabSheet* TS_Conversao = nullptr;
+    ui::TabSheet* TS_Adiantamentos = nullptr;
+    ui::TabSheet* TS_CancelamentoBaixa = nullptr;
+
+    ui::Label* LabelEmissao = nullptr;
+    ui::data::DBEdit* DBDateEdit1 = nullptr;   // issue date
+    ui::data::DBEdit* DBDateEdit2 = nullptr;   // original due date
+    ui::data::DBEdit* DBDateEdit3 = nullptr;   // due date
+    ui::data::DBEdit* DBEdit7 = nullptr;       // value
+    ui::data::DBEdit* DBEdit4 = nullptr;       // index
+    ui::SpeedButton* b_indice = nullptr;
+    ui::data::DBText* DBTextValorAtualizado = nullptr;
+    ui::data::DBText* DBTextLiquido = nullptr;
+    ui::data::DBEdit* DBEdit8 = nullptr;       // fine
+    ui::data::DBEdit* dbMultaPerc = nullptr;
+    ui::data::DBEdit* DBEdit9 = nullptr;       // daily interest
+    ui::data::DBEdit* dbMoraPerc = nullptr;
+    ui::data::DBEdit* DBEdit12 = nullptr;      // interest value
+    ui::data::DBEdit* DBEdit14 = nullptr;      // expenses
+    ui::data::DBEdit* DBEdit11 = nullptr;      // bank's title number
+    ui::data::DBEdit* DBEdit10 = nullptr;      // bank
+    ui::SpeedButton* b_Banco = nullptr;
+    ui::data::DBEdit* dbEdtTaxaBoleto = nullptr;
+    ui::data::DBEdit* DBEditDesconto = nullptr;
+    ui::data::DBComboBox* DBComboBox1 = nullptr;
+    ui::data::DBEdit* DBDateEdit4 = nullptr;   // discount date
+    ui::data::DBEdit* DBEdit16 = nullptr;      // daily discount
+    ui::data::DBMemo* edmObservacao = nullptr;
+    ui::data::DBMemo* edmObservacaoPagEletronico = nullptr;
+    ui::SpeedButton* b_parcela = nullptr;
+
+    db::Query* Q_NotaEntrada = nullptr;
+    db::DataSource* DS_NotaEntrada = nullptr;
+    ui::data::DBGrid* GridNotaEntrada = nullptr;
+
+    // DetalheTituloPagar
+    void setAtivaOuDesativa(int valor) override { AtivaOuDesativa = valor != 0; }
+    void habilitaParcela(bool ativo) override;
+    void NovoRegistro(db::Query* tabela) override;
+    void AlteraRegistro(db::Query* tabela) override;
+    void ExcluiRegistro(db::Query* tabela) override;
+    void MostraSomenteLeitura() override;
+    void ReabreTotal(double chave) override;
+    bool TemCusto() override;
+    void GeraCustoTituloPagar() override;
+    void BloqueiaEmpresa() override;
+    bool AdiantamentoFornecedorDetalhe() override;
+    void HabilitaOrigens(const Pagar::OrigensHabilitadas& origens) override;
+    void desabilita_origem_avulso() override;
+
+    void FormCreate(ui::Component* Sender) override;
+    void FormShow(ui::Component* Sender) override;
+    void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
+    void B_NovoClick(ui::Component* Sender) override;
+    void B_GravaClick(ui::Component* Sender) override;
+    void b_parcelaClick(ui::Component* Sender);
+    void DBEdit1Exit(ui::Component* Sender);
+    void DBEdit15Exit(ui::Component* Sender);
+    void RG_OrigemEnter(ui::Component* Sender);
+    void RG_OrigemClick(ui::Component* Sender);
+    void RG_OrigemChange(ui::Component* Sender);
+    void PageControl1Change(ui::Component* Sender);
+
+    // The enabling rules for the current row, state and switches, applied.
+    void AtivaDesativaControle();
+    void habilita_origem_previsao();
+    void HabilitaDataEmissao();
+    // Net value and updated value of the row in edit or insert.
+    void Calcula_Valor_Liquido();
+    // Saves the row outside a transaction; back to edit in every case.
+    void Gravar();
+    // Reloads the title row from the database (after an occurrence changed it).
+    void RecarregaTitulo();
+    // The rule inputs of the current row.
+    Pagar::EntradaHabilitacao EntradaDasRegras() const;
+    void AplicaRegras(const Pagar::EstadoControles& c);
+    // Whether the invoices linked to the title are removed by the next save.
+    bool DesvinculaNaGravacao() const { return desvincula_; }
+    // The invoice header keeps the origin of the titles it opens: the group
+    // stays read-only whatever the rules say.
+    void TravaOrigem() {
+        origemTravada_ = true;
+        RG_Origem->setReadOnly(true);
+    }
+
+    // Hooks of the satellite screens that arrive later; empty until installed.
+    std::function<void()> GeraParcelas;
+    std::function<void()> GeraCusto;
+
+private:
+    db::DataSet& Linha() const;
+    void ReabreNotas();
+    void MostraAbasComRegistros();
+    void AoGravar();
+    TF_Titulo_Pagar* lista_ = nullptr;
+    bool desvincula_ = false;
+    bool origemTravada_ = false;
+    bool notasRemovidas_ = false;   // unlinked by the last save, not yet reread
+    bool parcelaHabilitada_ = true;
+};
+
+extern TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe;

@@ -1140,7 +1140,15 @@ void TF_NotasEntradaDetalheItem::FormClose(ui::Component* Sender, ui::CloseActio
 void TF_NotasEntradaDetalheItem::B_GravaClick(ui::Component* Sender) {
     Valor_Total();
     Valor_Unitario();
-    TF_DetailGrid2::B_GravaClick(Sender);
+    try {
+        TF_DetailGrid2::B_GravaClick(Sender);
+    } catch (...) {
+        // The header marks the item written as soon as it is posted; a save
+        // that fails after that was rolled back and must not regenerate the
+        // invoice's tax lines when the screen closes.
+        if (F_NotasEntradaDetalhe) F_NotasEntradaDetalhe->v_ConfirmaAlteracao = false;
+        throw;
+    }
 }
 
 // ---------------------------------------------------------------- warehouse and material

@@ -992,3 +992,89 @@ TEST_F(ItemTeste, TelaComItemDeDemonstracao) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- rate difference (DIFAL)
+
+TEST_F(ItemTeste, PaginaDifalSoParaCfopDeOutroEstado) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    struct Caso {
+        core::Variant cfop;
+        bool visivel;
+    };
+    for (const Caso& c : {Caso{core::Variant(6102.0), false}, Caso{core::Variant(2102.0), true},
+                          Caso{core::Variant(3101.0), true}, Caso{core::Variant(1102.0), false},
+                          Caso{core::Variant(), false}}) {
+        poe("CODIGO_NATUREZA_OPERACAO", c.cfop);
+        tela->HabilitaAbaDifal();
+        EXPECT_EQ(tela->tbDifal->tabVisible(), c.visivel) << c.cfop.toString();
+        EXPECT_EQ(tela->tbDifal->enabled(), c.visivel) << c.cfop.toString();
+    }
+}
+
+// The split of the page "DIFAL" under a form with the tax inside its own base
+// (the supplier's): BC 1000, interstate 12 %, destination 18 %, fund 2 %:
+// origin ICMS 120, r 880, k 0.20, destination base 1100, V 100, fund 20.
+TEST_F(ItemTeste, CalcularDifalPartilhaEntreEstadosEFundo) {
+    struct Caso {
+        const char* nome;
+        double destino, partilha;
+        double inicioAntes;         // a value already on the page
+        int resposta;               // the answer to "recalcular?" (when asked)
+        double base, valorDestino, valorInicio, fundo;
+    };
+    const Caso casos[] = {
+        {"partilha de 100%", 18, 100, 0, ui::mrYes, 1100, 80, 0, 20},
+        {"partilha de 60%", 18, 60, 0, ui::mrYes, 1100, 48, 32, 20},
+        {"partilha vazia vale 100%", 18, 0, 0, ui::mrYes, 1100, 80, 0, 20},
+        {"alíquota de destino zero zera os valores", 0, 100, 5, ui::mrYes, 777, 0, 0, 0},
+        {"valores anteriores e resposta Não", 18, 100, 5, ui::mrNo, 777, 0, 5, 0},
+    };
+    const auto n = fx.nota({});
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'D' WHERE CODIGO_FORNECEDOR = "
+                  "(SELECT CODIGO_FORNECEDOR FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1)",
+                  {core::Variant(n.sequencial)});
+    abre(n.sequencial);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        poe("VALOR_MERCADORIA", core::Variant(1000.0));
+        poe("BASE_CALCULO_ICMS", core::Variant(1000.0));
+        poe("DIFAL_ALIQUOTA_ICMS_DESTINO", core::Variant(c.destino));
+        poe("DIFAL_ALIQUOTA_INTERESTADUAL", core::Variant(12.0));
+        poe("DIFAL_PERCENTUAL_PARTILHA", core::Variant(c.partilha));
+        poe("DIFAL_PERCENTUAL_POBREZA", core::Variant(2.0));
+        poe("DIFAL_ALIQUOTA_REDUCAO_DESTINO", core::Variant(0.0));
+        poe("DIFAL_BASE_ICMS_DESTINO", core::Variant(777.0));
+        poe("DIFAL_VALOR_ICMS_INICIO", core::Variant(c.inicioAntes));
+        poe("DIFAL_VALOR_ICMS_DESTINO", core::Variant(0.0));
+        poe("DIFAL_VALOR_COMBATE_POBREZA", core::Variant(0.0));
+        poe("FORMA_CALCULO_DIFAL", core::Variant());
+        if (c.inicioAntes > 0)
+            ui.onMessage("Deseja recalcular o DIFAL? Os valores da aba DIFAL serão atualizados.")
+                .answer(static_cast<ui::ModalResult>(c.resposta));
+        tela->btnCalculoDifal->click();
+        EXPECT_NEAR(v("DIFAL_BASE_ICMS_DESTINO"), c.base, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_ICMS_DESTINO"), c.valorDestino, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_ICMS_INICIO"), c.valorInicio, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_COMBATE_POBREZA"), c.fundo, 1e-9);
+        EXPECT_EQ(itens->fieldByName("FORMA_CALCULO_DIFAL").asString(), c.resposta == ui::mrNo ? "" : "D");
+    }
+}
+
+TEST_F(ItemTeste, CreditoDoDiferencialEntraNoCustoUnitario) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    // 12 % from the origin, 18 % inside: a difference of 6 points over the ICMS base.
+    poe("ALIQUOTA_ESTADO_ORIGEM", core::Variant(12.0));
+    poe("ALIQUOTA_ICMS_INTERNO", core::Variant(18.0));
+    poe("DIFERENCIAL_ALIQUOTA", core::Variant(6.0));
+    poe("BASE_CALCULO_ICMS", core::Variant(v("VALOR_MERCADORIA")));
+    tela->cbxDifAliquota->setChecked(false);
+    const double sem = v("VALOR_UNITARIO");
+    tela->cbxDifAliquota->setChecked(true);
+    EXPECT_EQ(v("CREDITA_DIFERENCIAL_ALIQUOTA"), 1.0);
+    EXPECT_GT(v("VALOR_DIFERENCIAL_ALIQUOTA"), 0.0) << "computed before the cost takes it";
+    EXPECT_NE(v("VALOR_UNITARIO"), sem);
+    tela->cbxDifAliquota->setChecked(false);
+    EXPECT_EQ(v("CREDITA_DIFERENCIAL_ALIQUOTA"), 0.0);
+}

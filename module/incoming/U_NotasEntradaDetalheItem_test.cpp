@@ -1078,3 +1078,36 @@ TEST_F(ItemTeste, CreditoDoDiferencialEntraNoCustoUnitario) {
     tela->cbxDifAliquota->setChecked(false);
     EXPECT_EQ(v("CREDITA_DIFERENCIAL_ALIQUOTA"), 0.0);
 }
+
+// The calculation form: parameter rows only with the unified entry switched
+// on, a row not yet valid ignored, and rows of one rank taken in the order of
+// their keys whatever order they were written in.
+TEST_F(ItemTeste, FormaDeCalculoDoDiferencialPelasFontes) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'U' WHERE CODIGO_FORNECEDOR = :1",
+                  {core::Variant(nota->fieldByName("CODIGO_FORNECEDOR").value())});
+    if (banco.valor("SELECT COUNT(*) FROM VELTA.CONFIG_VELTA").toDouble() == 0)
+        banco.executa("INSERT INTO VELTA.CONFIG_VELTA (ATIVA_NOTA_ENTRADA_UNIFICADA) VALUES (0)");
+    auto parametro = [&](int id, const char* forma, int diasAteInicio) {
+        banco.executa("INSERT INTO VELTA_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, DIFAL_FORMA_CALCULO, "
+                      "DATA_INICIAL, UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA) "
+                      "VALUES (:1, :2, TRUNC(SYSDATE) + :3, :4, :5, :6)",
+                      {core::Variant(id), core::Variant(forma), core::Variant(diasAteInicio),
+                       nota->fieldByName("UF_CLIENTE_FORNECEDOR").value(), nota->fieldByName("UF_EMPRESA").value(),
+                       nota->fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").value()});
+    };
+    auto liga = [&](int unificada) {
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET ATIVA_NOTA_ENTRADA_UNIFICADA = :1, "
+                      "INICIO_IMPOSTO_ENTRADA_AUTO = TRUNC(SYSDATE)",
+                      {core::Variant(unificada)});
+    };
+    liga(0);
+    parametro(2, "B", 0);
+    parametro(1, "A", 0);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "U") << "switch off: the supplier's form";
+    liga(1);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "A") << "equal rank: the lower key, though written last";
+    parametro(0, "C", 1);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "A") << "a row valid from tomorrow is ignored today";
+}

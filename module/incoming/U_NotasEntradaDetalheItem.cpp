@@ -637,6 +637,10 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     AoClicar(chkliberadifaliq, this, &T::chkliberadifaliqClick);
     AoClicar(cbxDifAliquota, this, &T::cbxDifAliquotaClick);
     AoClicar(btnCalculoDifal, this, &T::btnCalculoDifalClick);
+    Liga(DBEdit49->OnExit, this, &T::DBEdit49Exit);
+    Liga(DBEdit50->OnExit, this, &T::DBEdit50Exit);
+    AoClicar(b_base_credito, this, &T::b_base_creditoClick);
+    AoClicar(b_tipo_credito, this, &T::b_tipo_creditoClick);
     Liga(tbDifal->OnShow, this, &T::tbDifalShow);
     lembra(DBEdit19, "QUANTIDADE_CAIXA", qtde_caixas_Old);
     Liga(DBEdit19->OnExit, this, &T::DBEdit19Exit);
@@ -1248,6 +1252,64 @@ void TF_NotasEntradaDetalheItem::CalculaDifalPartilha() {
     poe("FORMA_CALCULO_DIFAL", core::Variant(forma));
 }
 
+void TF_NotasEntradaDetalheItem::DBEdit49Exit(ui::Component*) {
+    if (apara(DBEdit49->text()).empty()) return;
+    const auto r = NotaEntradaRotinas::ValidaBaseCreditoCFOP(tabelas(), texto("CODIGO_BASE_CREDITO"),
+                                                             valor("CODIGO_NATUREZA_OPERACAO"));
+    if (texto("DESCRICAO_BASE_CREDITO") != r.descricao) poe("DESCRICAO_BASE_CREDITO", core::Variant(r.descricao));
+    if (r.mensagem) mostra({*r.mensagem});
+    if (r.aceito) return;
+    if (DBEdit49->canFocus()) DBEdit49->setFocus();
+    core::abort();
+}
+
+void TF_NotasEntradaDetalheItem::DBEdit50Exit(ui::Component*) {
+    if (nulo("CODIGO_TIPO_CREDITO")) {
+        if (!nulo("DESCRICAO_TIPO_CREDITO")) poe("DESCRICAO_TIPO_CREDITO", core::Variant());
+        return;
+    }
+    const auto r = NotaEntradaRotinas::ValidaTipoCreditoCFOP(tabelas(), texto("CODIGO_TIPO_CREDITO"),
+                                                             valor("CODIGO_NATUREZA_OPERACAO"));
+    if (texto("DESCRICAO_TIPO_CREDITO") != r.descricao) poe("DESCRICAO_TIPO_CREDITO", core::Variant(r.descricao));
+    if (r.mensagem) mostra({*r.mensagem});
+    if (!r.aceito) core::abort();
+}
+
+namespace {
+
+// The credit codes of `tabela` that the CFOP admits by `tabelaCfop`. The CFOP
+// is a number of the item row, written as an integer.
+std::string SqlCreditoDaCfop(const char* tabela, const char* tabelaCfop, const char* colunaCfop, double cfop) {
+    return std::string("SELECT t.codigo_credito \"Código\", t.descricao \"Descrição\" FROM ") + tabela +
+           " t WHERE t.codigo_credito IN (SELECT c." + colunaCfop + " FROM " + tabelaCfop +
+           " c WHERE c.codigo_natureza_operacao = " + std::to_string(static_cast<long long>(cfop)) +
+           ") ORDER BY t.codigo_credito";
+}
+
+} // namespace
+
+void TF_NotasEntradaDetalheItem::b_base_creditoClick(ui::Component*) {
+    if (DBEdit49->canFocus()) DBEdit49->setFocus();
+    const core::Variant r = pesquisa(SqlCreditoDaCfop("velta_fis.base_credito_pis_cofins", "velta_fis.base_credito_cfop",
+                                                      "codigo_base_credito",
+                                                      valor("CODIGO_NATUREZA_OPERACAO")),
+                                     1);
+    if (r.isNull()) return;
+    poe("CODIGO_BASE_CREDITO", r);
+    DBEdit49Exit(DBEdit49);
+}
+
+void TF_NotasEntradaDetalheItem::b_tipo_creditoClick(ui::Component*) {
+    if (DBEdit50->canFocus()) DBEdit50->setFocus();
+    const core::Variant r = pesquisa(SqlCreditoDaCfop("velta_fis.tipo_credito_pis_cofins", "velta_fis.tipo_credito_cfop",
+                                                      "codigo_tipo_credito",
+                                                      valor("CODIGO_NATUREZA_OPERACAO")),
+                                     1);
+    if (r.isNull()) return;
+    poe("CODIGO_TIPO_CREDITO", r);
+    DBEdit50Exit(DBEdit50);
+}
+
 void TF_NotasEntradaDetalheItem::tbDifalShow(ui::Component*) {
     if (edtDifaBaseCalcUFTermino->canFocus()) edtDifaBaseCalcUFTermino->setFocus();
 }
@@ -1437,6 +1499,8 @@ void TF_NotasEntradaDetalheItem::TeclaPesquisa(ui::Component* Sender, ui::Key& K
     else if (Sender == DBEdit22) clica(b_cfop);
     else if (Sender == DBEdit38) clica(SpeedButton11);
     else if (Sender == DBEdit51) clica(b_sit_pis_cofins);
+    else if (Sender == DBEdit49) clica(b_base_credito);
+    else if (Sender == DBEdit50) clica(b_tipo_credito);
     else if (Sender == DBEditRubro) clica(B_Rubro);
     else if (Sender == edtNotaRemessa) btnNotaRemessaClick(btnNotaRemessa);
 }

@@ -289,6 +289,12 @@ public:
     // fiscal class's exception and the supplier.
     std::string FormaCalculoDifal();
     void tbDifalShow(ui::Component* Sender);
+    // PIS/COFINS credit base and type: the exits check the code against the
+    // item's CFOP; the searches list the codes the CFOP admits.
+    void DBEdit49Exit(ui::Component* Sender);
+    void DBEdit50Exit(ui::Component* Sender);
+    void b_base_creditoClick(ui::Component* Sender);
+    void b_tipo_creditoClick(ui::Component* Sender);
     void btnCalculoDifalClick(ui::Component* Sender);
     void cbxDifAliquotaClick(ui::Component* Sender);
     void chkliberadifaliqClick(ui::Component* Sender);

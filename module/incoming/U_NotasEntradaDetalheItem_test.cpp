@@ -1111,3 +1111,82 @@ TEST_F(ItemTeste, FormaDeCalculoDoDiferencialPelasFontes) {
     parametro(0, "C", 1);
     EXPECT_EQ(tela->FormaCalculoDifal(), "A") << "a row valid from tomorrow is ignored today";
 }
+
+// ---------------------------------------------------------------- PIS/COFINS credit codes and overrides
+
+TEST_F(ItemTeste, BaseETipoDeCreditoConferidosPelaCfop) {
+    struct Caso {
+        const char* nome;
+        const char* campo;
+        core::Variant codigo;
+        bool aborta;
+        bool comDescricao;
+    };
+    const Caso casos[] = {
+        {"base admitida", "CODIGO_BASE_CREDITO", core::Variant("01"), false, true},
+        {"base que a CFOP não admite", "CODIGO_BASE_CREDITO", core::Variant("99"), true, false},
+        {"tipo admitido", "CODIGO_TIPO_CREDITO", core::Variant("101"), false, true},
+        {"tipo que a CFOP não admite", "CODIGO_TIPO_CREDITO", core::Variant("999"), true, false},
+        {"tipo vazio limpa a descrição", "CODIGO_TIPO_CREDITO", core::Variant(), false, false},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    poe("CODIGO_NATUREZA_OPERACAO", core::Variant(1102.0));
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const bool base = std::string(c.campo) == "CODIGO_BASE_CREDITO";
+        const char* descricao = base ? "DESCRICAO_BASE_CREDITO" : "DESCRICAO_TIPO_CREDITO";
+        poe(descricao, core::Variant("VELHA"));
+        poe(c.campo, c.codigo);
+        EXPECT_EQ(aborta([&] {
+                      if (base)
+                          tela->DBEdit49Exit(tela->DBEdit49);
+                      else
+                          tela->DBEdit50Exit(tela->DBEdit50);
+                  }),
+                  c.aborta);
+        EXPECT_TRUE(itens->isEditing());
+        EXPECT_EQ(!t(descricao).empty() && t(descricao) != "VELHA", c.comDescricao) << t(descricao);
+    }
+}
+
+// Each override box keeps the value typed beside it through a recomputation;
+// unmarked, the recomputation writes its own value there.
+TEST_F(ItemTeste, CaixaDeSobrescritaMantemOValorDigitadoNoRecalculo) {
+    struct Caso {
+        const char* nome;
+        ui::CheckBox* TF_NotasEntradaDetalheItem::*caixa;
+        const char* campo;
+        bool recalculaSemMarca;
+    };
+    const Caso casos[] = {
+        {"base do ICMS", &TF_NotasEntradaDetalheItem::chkLiberadaBaseICMS, "BASE_CALCULO_ICMS", true},
+        {"valor do ICMS", &TF_NotasEntradaDetalheItem::chkLiberadoICMS, "VALOR_ICMS_NFE", true},
+        {"valor do IPI", &TF_NotasEntradaDetalheItem::chkLiberadoIPI, "VALOR_IPI_NFE", true},
+        {"valor do PIS", &TF_NotasEntradaDetalheItem::chkLiberadoPIS, "VALOR_PIS_NFE", true},
+        {"valor da COFINS", &TF_NotasEntradaDetalheItem::chkLiberadoCOFINS, "VALOR_COFINS_NFE", true},
+        {"valor do ISS", &TF_NotasEntradaDetalheItem::chkLiberadoISS, "VALOR_ISS", true},
+        // The relief value is never recomputed by the value edits.
+        {"valor da desoneração", &TF_NotasEntradaDetalheItem::chkLiberadaValorDesoneracao, "VALOR_DESONERACAO", false},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        for (const bool marcada : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (marcada ? " marcada" : " desmarcada"));
+            ui::CheckBox* caixa = (*tela).*c.caixa;
+            caixa->setChecked(marcada);
+            poe(c.campo, core::Variant(12.34));
+            // The goods value entered and left unchanged: a recomputation
+            // that releases nothing.
+            tela->DBEdit14->OnEnter(tela->DBEdit14);
+            tela->DBEdit14Exit(tela->DBEdit14);
+            if (marcada || !c.recalculaSemMarca)
+                EXPECT_DOUBLE_EQ(v(c.campo), 12.34);
+            else
+                EXPECT_NE(v(c.campo), 12.34);
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // unit cost over a complement chain, the CFOP rules and the pictures.
 #include "U_NotasEntradaDetalheItem.h"
 #include "U_NotasEntradaDetalhe.h"
+#include "U_PesquisaGlobal5.h"
 
 #include <gtest/gtest.h>
 
@@ -1188,5 +1189,48 @@ TEST_F(ItemTeste, CaixaDeSobrescritaMantemOValorDigitadoNoRecalculo) {
             else
                 EXPECT_NE(v(c.campo), 12.34);
         }
+    }
+}
+
+TEST_F(ItemTeste, PesquisaDeCreditoListaSoOsCodigosDaCfop) {
+    struct Caso {
+        const char* nome;
+        ui::SpeedButton* TF_NotasEntradaDetalheItem::*botao;
+        const char* tabelaCfop;
+        const char* colunaCfop;
+        const char* campo;
+    };
+    const Caso casos[] = {
+        {"base", &TF_NotasEntradaDetalheItem::b_base_credito, "VELTA_FIS.BASE_CREDITO_CFOP", "CODIGO_BASE_CREDITO",
+         "CODIGO_BASE_CREDITO"},
+        {"tipo", &TF_NotasEntradaDetalheItem::b_tipo_credito, "VELTA_FIS.TIPO_CREDITO_CFOP", "CODIGO_TIPO_CREDITO",
+         "CODIGO_TIPO_CREDITO"},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    poe("CODIGO_NATUREZA_OPERACAO", core::Variant(1102.0));
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string admitidos = std::string("SELECT COUNT(*) FROM ") + c.tabelaCfop +
+                                      " WHERE CODIGO_NATUREZA_OPERACAO = 1102";
+        const std::string admitido = std::string("SELECT COUNT(*) FROM ") + c.tabelaCfop +
+                                     " WHERE CODIGO_NATUREZA_OPERACAO = 1102 AND " + c.colunaCfop + " = :1";
+        ASSERT_GT(banco.conta(admitidos), 0);
+        poe(c.campo, core::Variant());
+        ui.onModal("F_PesquisaGlobal5")
+            .verify([&](ui::Form& f) {
+                db::Query& q = *static_cast<TF_PesquisaGlobal5&>(f).Query1;
+                int linhas = 0;
+                for (q.first(); !q.eof(); q.next()) {
+                    ++linhas;
+                    EXPECT_EQ(banco.conta(admitido, {q.field(0).value()}), 1) << q.field(0).asString();
+                }
+                EXPECT_EQ(linhas, banco.conta(admitidos));
+                q.first();
+            })
+            .click("B_OK");
+        ((*tela).*c.botao)->click();
+        EXPECT_FALSE(t(c.campo).empty()) << "the chosen code goes into the row";
     }
 }

@@ -1673,6 +1673,16 @@ void TF_NotasEntradaDetalheItem::SobrescritaClick(ui::Component* Sender) {
     };
     for (const auto& s : tabela) {
         if (s.caixa != Sender) continue;
+        // The ISS value has nothing to hold without a base and a rate: the
+        // box unchecks itself, which runs this handling again unmarked.
+        if (s.caixa == chkLiberadoISS && s.caixa->checked() &&
+            (valor("BASE_CALCULO_ISS") <= 0 || valor("ALIQUOTA_ISS") <= 0)) {
+            s.caixa->setChecked(false);
+            if (s.caixa->checked()) continue;
+            if (!sincronizando_ && editando() && valor(s.campo) != 0) poe(s.campo, core::Variant(0));
+            abreEdicao(s.edicao, false);
+            continue;
+        }
         const bool marcada = s.caixa->checked();
         if (!sincronizando_ && editando() && valor(s.campo) != (marcada ? 1 : 0))
             poe(s.campo, core::Variant(marcada ? 1 : 0));

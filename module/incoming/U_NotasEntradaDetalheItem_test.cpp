@@ -1174,6 +1174,13 @@ TEST_F(ItemTeste, CaixaDeSobrescritaMantemOValorDigitadoNoRecalculo) {
     const auto n = fx.nota({});
     abre(n.sequencial);
     ui.onMessageContaining("").always();
+    // Without an ISS base the ISS box cannot hold a value and unchecks itself.
+    poe("BASE_CALCULO_ISS", core::Variant(0.0));
+    tela->chkLiberadoISS->setChecked(true);
+    EXPECT_FALSE(tela->chkLiberadoISS->checked());
+    EXPECT_EQ(v("LIBERADO_VALOR_ISS"), 0.0);
+    poe("BASE_CALCULO_ISS", core::Variant(100.0));
+    poe("ALIQUOTA_ISS", core::Variant(5.0));
     for (const Caso& c : casos) {
         for (const bool marcada : {true, false}) {
             SCOPED_TRACE(std::string(c.nome) + (marcada ? " marcada" : " desmarcada"));

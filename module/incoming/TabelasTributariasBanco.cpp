@@ -180,7 +180,9 @@ FontesFormaDifal LeFontesFormaDifal(db::Database& banco, const ItemDifal& item, 
                                   "       DATA_INICIAL, DATA_FINAL, UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA",
                                   "  FROM VELTA_FIS.PARAMETRO_IMP_ENT_ICMS",
                                   " WHERE UF_ORIGEM = :uf_origem AND UF_DESTINO = :uf_destino",
-                                  "   AND SEQUENCIAL_CATEGORIA_ENTRADA = :categoria"});
+                                  "   AND SEQUENCIAL_CATEGORIA_ENTRADA = :categoria",
+                                  // Rows of one rank are taken first to last: a fixed order keeps the choice stable.
+                                  " ORDER BY ID_PARAMETRO_IMP_ENT_ICMS"});
         q->paramByName("uf_origem").setAsString(item.ufOrigem);
         q->paramByName("uf_destino").setAsString(item.ufDestino);
         if (item.categoria)

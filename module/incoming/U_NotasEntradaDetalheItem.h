@@ -277,6 +277,27 @@ public:
     void LayoutPorPais();
     void PosicionaNotaRemessa();
     void HabilitaAbaDifal();
+    // The rate difference of the group "Diferencial de Alíquota": its form,
+    // base and value for the current item.
+    void CalculaDiferencialAliquotaItem();
+    // CalculaDiferencialAliquotaItem while the row is edited and its material,
+    // fiscal class, CFOP and ICMS code are all filled.
+    void RecalculaDifalSeCompleto();
+    // The split of the page "DIFAL" between the states and the poverty fund.
+    void CalculaDifalPartilha();
+    // The calculation form of the current item from the parameter rows, the
+    // fiscal class's exception and the supplier.
+    std::string FormaCalculoDifal();
+    void tbDifalShow(ui::Component* Sender);
+    // PIS/COFINS credit base and type: the exits check the code against the
+    // item's CFOP; the searches list the codes the CFOP admits.
+    void DBEdit49Exit(ui::Component* Sender);
+    void DBEdit50Exit(ui::Component* Sender);
+    void b_base_creditoClick(ui::Component* Sender);
+    void b_tipo_creditoClick(ui::Component* Sender);
+    void btnCalculoDifalClick(ui::Component* Sender);
+    void cbxDifAliquotaClick(ui::Component* Sender);
+    void chkliberadifaliqClick(ui::Component* Sender);
     // Releases an override: a marked box is cleared, an unmarked one has its
     // click handling applied.
     void LiberaSobrescrita(ui::CheckBox* caixa);
@@ -353,12 +374,11 @@ public:
     // The CFOP kind the invoice's states ask for: "DE", "EI" or "FE".
     std::string TipoNaturezaEsperado() const;
 
-    // Steps of the neighbouring pages (ICMS relief, rate difference, cost
+    // Steps of the neighbouring pages (ICMS relief, cost
     // distribution, lots); the screen calls them where its edits and its
     // closing need them. Unset: nothing to do. The checks answer false to keep
     // the screen open.
     std::function<void()> RecalculaDesoneracao;
-    std::function<void()> RecalculaDifal;
     std::function<bool()> VerificaRateio;
     std::function<bool()> VerificaLotes;
 

@@ -3,6 +3,7 @@
 // unit cost over a complement chain, the CFOP rules and the pictures.
 #include "U_NotasEntradaDetalheItem.h"
 #include "U_NotasEntradaDetalhe.h"
+#include "U_PesquisaGlobal5.h"
 
 #include <gtest/gtest.h>
 
@@ -992,3 +993,251 @@ TEST_F(ItemTeste, TelaComItemDeDemonstracao) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- rate difference (DIFAL)
+
+TEST_F(ItemTeste, PaginaDifalSoParaCfopDeOutroEstado) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    struct Caso {
+        core::Variant cfop;
+        bool visivel;
+    };
+    for (const Caso& c : {Caso{core::Variant(6102.0), false}, Caso{core::Variant(2102.0), true},
+                          Caso{core::Variant(3101.0), true}, Caso{core::Variant(1102.0), false},
+                          Caso{core::Variant(), false}}) {
+        poe("CODIGO_NATUREZA_OPERACAO", c.cfop);
+        tela->HabilitaAbaDifal();
+        EXPECT_EQ(tela->tbDifal->tabVisible(), c.visivel) << c.cfop.toString();
+        EXPECT_EQ(tela->tbDifal->enabled(), c.visivel) << c.cfop.toString();
+    }
+}
+
+// The split of the page "DIFAL" under a form with the tax inside its own base
+// (the supplier's): BC 1000, interstate 12 %, destination 18 %, fund 2 %:
+// origin ICMS 120, r 880, k 0.20, destination base 1100, V 100, fund 20.
+TEST_F(ItemTeste, CalcularDifalPartilhaEntreEstadosEFundo) {
+    struct Caso {
+        const char* nome;
+        double destino, partilha;
+        double inicioAntes;         // a value already on the page
+        int resposta;               // the answer to "recalcular?" (when asked)
+        double base, valorDestino, valorInicio, fundo;
+    };
+    const Caso casos[] = {
+        {"partilha de 100%", 18, 100, 0, ui::mrYes, 1100, 80, 0, 20},
+        {"partilha de 60%", 18, 60, 0, ui::mrYes, 1100, 48, 32, 20},
+        {"partilha vazia vale 100%", 18, 0, 0, ui::mrYes, 1100, 80, 0, 20},
+        {"alíquota de destino zero zera os valores", 0, 100, 5, ui::mrYes, 777, 0, 0, 0},
+        {"valores anteriores e resposta Não", 18, 100, 5, ui::mrNo, 777, 0, 5, 0},
+    };
+    const auto n = fx.nota({});
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'D' WHERE CODIGO_FORNECEDOR = "
+                  "(SELECT CODIGO_FORNECEDOR FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1)",
+                  {core::Variant(n.sequencial)});
+    abre(n.sequencial);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        poe("VALOR_MERCADORIA", core::Variant(1000.0));
+        poe("BASE_CALCULO_ICMS", core::Variant(1000.0));
+        poe("DIFAL_ALIQUOTA_ICMS_DESTINO", core::Variant(c.destino));
+        poe("DIFAL_ALIQUOTA_INTERESTADUAL", core::Variant(12.0));
+        poe("DIFAL_PERCENTUAL_PARTILHA", core::Variant(c.partilha));
+        poe("DIFAL_PERCENTUAL_POBREZA", core::Variant(2.0));
+        poe("DIFAL_ALIQUOTA_REDUCAO_DESTINO", core::Variant(0.0));
+        poe("DIFAL_BASE_ICMS_DESTINO", core::Variant(777.0));
+        poe("DIFAL_VALOR_ICMS_INICIO", core::Variant(c.inicioAntes));
+        poe("DIFAL_VALOR_ICMS_DESTINO", core::Variant(0.0));
+        poe("DIFAL_VALOR_COMBATE_POBREZA", core::Variant(0.0));
+        poe("FORMA_CALCULO_DIFAL", core::Variant());
+        if (c.inicioAntes > 0)
+            ui.onMessage("Deseja recalcular o DIFAL? Os valores da aba DIFAL serão atualizados.")
+                .answer(static_cast<ui::ModalResult>(c.resposta));
+        tela->btnCalculoDifal->click();
+        EXPECT_NEAR(v("DIFAL_BASE_ICMS_DESTINO"), c.base, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_ICMS_DESTINO"), c.valorDestino, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_ICMS_INICIO"), c.valorInicio, 1e-9);
+        EXPECT_NEAR(v("DIFAL_VALOR_COMBATE_POBREZA"), c.fundo, 1e-9);
+        EXPECT_EQ(itens->fieldByName("FORMA_CALCULO_DIFAL").asString(), c.resposta == ui::mrNo ? "" : "D");
+    }
+}
+
+TEST_F(ItemTeste, CreditoDoDiferencialEntraNoCustoUnitario) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    // 12 % from the origin, 18 % inside: a difference of 6 points over the ICMS base.
+    poe("ALIQUOTA_ESTADO_ORIGEM", core::Variant(12.0));
+    poe("ALIQUOTA_ICMS_INTERNO", core::Variant(18.0));
+    poe("DIFERENCIAL_ALIQUOTA", core::Variant(6.0));
+    poe("BASE_CALCULO_ICMS", core::Variant(v("VALOR_MERCADORIA")));
+    tela->cbxDifAliquota->setChecked(false);
+    const double sem = v("VALOR_UNITARIO");
+    tela->cbxDifAliquota->setChecked(true);
+    EXPECT_EQ(v("CREDITA_DIFERENCIAL_ALIQUOTA"), 1.0);
+    EXPECT_GT(v("VALOR_DIFERENCIAL_ALIQUOTA"), 0.0) << "computed before the cost takes it";
+    EXPECT_NE(v("VALOR_UNITARIO"), sem);
+    tela->cbxDifAliquota->setChecked(false);
+    EXPECT_EQ(v("CREDITA_DIFERENCIAL_ALIQUOTA"), 0.0);
+}
+
+// The calculation form: parameter rows only with the unified entry switched
+// on, a row not yet valid ignored, and rows of one rank taken in the order of
+// their keys whatever order they were written in.
+TEST_F(ItemTeste, FormaDeCalculoDoDiferencialPelasFontes) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'U' WHERE CODIGO_FORNECEDOR = :1",
+                  {core::Variant(nota->fieldByName("CODIGO_FORNECEDOR").value())});
+    if (banco.valor("SELECT COUNT(*) FROM VELTA.CONFIG_VELTA").toDouble() == 0)
+        banco.executa("INSERT INTO VELTA.CONFIG_VELTA (ATIVA_NOTA_ENTRADA_UNIFICADA) VALUES (0)");
+    auto parametro = [&](int id, const char* forma, int diasAteInicio) {
+        banco.executa("INSERT INTO VELTA_FIS.PARAMETRO_IMP_ENT_ICMS (ID_PARAMETRO_IMP_ENT_ICMS, DIFAL_FORMA_CALCULO, "
+                      "DATA_INICIAL, UF_ORIGEM, UF_DESTINO, SEQUENCIAL_CATEGORIA_ENTRADA) "
+                      "VALUES (:1, :2, TRUNC(SYSDATE) + :3, :4, :5, :6)",
+                      {core::Variant(id), core::Variant(forma), core::Variant(diasAteInicio),
+                       nota->fieldByName("UF_CLIENTE_FORNECEDOR").value(), nota->fieldByName("UF_EMPRESA").value(),
+                       nota->fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").value()});
+    };
+    auto liga = [&](int unificada) {
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET ATIVA_NOTA_ENTRADA_UNIFICADA = :1, "
+                      "INICIO_IMPOSTO_ENTRADA_AUTO = TRUNC(SYSDATE)",
+                      {core::Variant(unificada)});
+    };
+    liga(0);
+    parametro(2, "B", 0);
+    parametro(1, "A", 0);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "U") << "switch off: the supplier's form";
+    liga(1);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "A") << "equal rank: the lower key, though written last";
+    parametro(0, "C", 1);
+    EXPECT_EQ(tela->FormaCalculoDifal(), "A") << "a row valid from tomorrow is ignored today";
+}
+
+// ---------------------------------------------------------------- PIS/COFINS credit codes and overrides
+
+TEST_F(ItemTeste, BaseETipoDeCreditoConferidosPelaCfop) {
+    struct Caso {
+        const char* nome;
+        const char* campo;
+        core::Variant codigo;
+        bool aborta;
+        bool comDescricao;
+    };
+    const Caso casos[] = {
+        {"base admitida", "CODIGO_BASE_CREDITO", core::Variant("01"), false, true},
+        {"base que a CFOP não admite", "CODIGO_BASE_CREDITO", core::Variant("99"), true, false},
+        {"tipo admitido", "CODIGO_TIPO_CREDITO", core::Variant("101"), false, true},
+        {"tipo que a CFOP não admite", "CODIGO_TIPO_CREDITO", core::Variant("999"), true, false},
+        {"tipo vazio limpa a descrição", "CODIGO_TIPO_CREDITO", core::Variant(), false, false},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    poe("CODIGO_NATUREZA_OPERACAO", core::Variant(1102.0));
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const bool base = std::string(c.campo) == "CODIGO_BASE_CREDITO";
+        const char* descricao = base ? "DESCRICAO_BASE_CREDITO" : "DESCRICAO_TIPO_CREDITO";
+        poe(descricao, core::Variant("VELHA"));
+        poe(c.campo, c.codigo);
+        EXPECT_EQ(aborta([&] {
+                      if (base)
+                          tela->DBEdit49Exit(tela->DBEdit49);
+                      else
+                          tela->DBEdit50Exit(tela->DBEdit50);
+                  }),
+                  c.aborta);
+        EXPECT_TRUE(itens->isEditing());
+        EXPECT_EQ(!t(descricao).empty() && t(descricao) != "VELHA", c.comDescricao) << t(descricao);
+    }
+}
+
+// Each override box keeps the value typed beside it through a recomputation;
+// unmarked, the recomputation writes its own value there.
+TEST_F(ItemTeste, CaixaDeSobrescritaMantemOValorDigitadoNoRecalculo) {
+    struct Caso {
+        const char* nome;
+        ui::CheckBox* TF_NotasEntradaDetalheItem::*caixa;
+        const char* campo;
+        bool recalculaSemMarca;
+    };
+    const Caso casos[] = {
+        {"base do ICMS", &TF_NotasEntradaDetalheItem::chkLiberadaBaseICMS, "BASE_CALCULO_ICMS", true},
+        {"valor do ICMS", &TF_NotasEntradaDetalheItem::chkLiberadoICMS, "VALOR_ICMS_NFE", true},
+        {"valor do IPI", &TF_NotasEntradaDetalheItem::chkLiberadoIPI, "VALOR_IPI_NFE", true},
+        {"valor do PIS", &TF_NotasEntradaDetalheItem::chkLiberadoPIS, "VALOR_PIS_NFE", true},
+        {"valor da COFINS", &TF_NotasEntradaDetalheItem::chkLiberadoCOFINS, "VALOR_COFINS_NFE", true},
+        {"valor do ISS", &TF_NotasEntradaDetalheItem::chkLiberadoISS, "VALOR_ISS", true},
+        // The relief value is never recomputed by the value edits.
+        {"valor da desoneração", &TF_NotasEntradaDetalheItem::chkLiberadaValorDesoneracao, "VALOR_DESONERACAO", false},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    ui.onMessageContaining("").always();
+    // Without an ISS base the ISS box cannot hold a value and unchecks itself.
+    poe("BASE_CALCULO_ISS", core::Variant(0.0));
+    tela->chkLiberadoISS->setChecked(true);
+    EXPECT_FALSE(tela->chkLiberadoISS->checked());
+    EXPECT_EQ(v("LIBERADO_VALOR_ISS"), 0.0);
+    poe("BASE_CALCULO_ISS", core::Variant(100.0));
+    poe("ALIQUOTA_ISS", core::Variant(5.0));
+    for (const Caso& c : casos) {
+        for (const bool marcada : {true, false}) {
+            SCOPED_TRACE(std::string(c.nome) + (marcada ? " marcada" : " desmarcada"));
+            ui::CheckBox* caixa = (*tela).*c.caixa;
+            caixa->setChecked(marcada);
+            poe(c.campo, core::Variant(12.34));
+            // The goods value entered and left unchanged: a recomputation
+            // that releases nothing.
+            tela->DBEdit14->OnEnter(tela->DBEdit14);
+            tela->DBEdit14Exit(tela->DBEdit14);
+            if (marcada || !c.recalculaSemMarca)
+                EXPECT_DOUBLE_EQ(v(c.campo), 12.34);
+            else
+                EXPECT_NE(v(c.campo), 12.34);
+        }
+    }
+}
+
+TEST_F(ItemTeste, PesquisaDeCreditoListaSoOsCodigosDaCfop) {
+    struct Caso {
+        const char* nome;
+        ui::SpeedButton* TF_NotasEntradaDetalheItem::*botao;
+        const char* tabelaCfop;
+        const char* colunaCfop;
+        const char* campo;
+    };
+    const Caso casos[] = {
+        {"base", &TF_NotasEntradaDetalheItem::b_base_credito, "VELTA_FIS.BASE_CREDITO_CFOP", "CODIGO_BASE_CREDITO",
+         "CODIGO_BASE_CREDITO"},
+        {"tipo", &TF_NotasEntradaDetalheItem::b_tipo_credito, "VELTA_FIS.TIPO_CREDITO_CFOP", "CODIGO_TIPO_CREDITO",
+         "CODIGO_TIPO_CREDITO"},
+    };
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    poe("CODIGO_NATUREZA_OPERACAO", core::Variant(1102.0));
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string admitidos = std::string("SELECT COUNT(*) FROM ") + c.tabelaCfop +
+                                      " WHERE CODIGO_NATUREZA_OPERACAO = 1102";
+        const std::string admitido = std::string("SELECT COUNT(*) FROM ") + c.tabelaCfop +
+                                     " WHERE CODIGO_NATUREZA_OPERACAO = 1102 AND " + c.colunaCfop + " = :1";
+        ASSERT_GT(banco.conta(admitidos), 0);
+        poe(c.campo, core::Variant());
+        ui.onModal("F_PesquisaGlobal5")
+            .verify([&](ui::Form& f) {
+                db::Query& q = *static_cast<TF_PesquisaGlobal5&>(f).Query1;
+                int linhas = 0;
+                for (q.first(); !q.eof(); q.next()) {
+                    ++linhas;
+                    EXPECT_EQ(banco.conta(admitido, {q.field(0).value()}), 1) << q.field(0).asString();
+                }
+                EXPECT_EQ(linhas, banco.conta(admitidos));
+                q.first();
+            })
+            .click("B_OK");
+        ((*tela).*c.botao)->click();
+        EXPECT_FALSE(t(c.campo).empty()) << "the chosen code goes into the row";
+    }
+}

@@ -8,11 +8,13 @@
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
+#include "U_NotasEntradaDetalhe.h"
 
 namespace incoming::testing {
 
-extern const char* const SQL_ItemNotaServico;
-extern const char* const SQL_ItemEspecieNota;
+// The header's own statements for the description and species items.
+using ::SQL_ItemNotaServico;
+using ::SQL_ItemEspecieNota;
 extern const char* const SQL_Item_Devolucao;
 extern const char* const SQL_NotaItens;
 

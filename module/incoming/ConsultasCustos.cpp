@@ -1,5 +1,7 @@
 #include "ConsultasCustos.h"
 
+#include "Construcao.h"
+
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
 #include "db/field.h"
@@ -130,6 +132,39 @@ core::Variant PesquisaPalavra2(const std::string& sql, const Vinculos& valores, 
     q.setSql(sql);
     vincula(q, valores);
     return F_PesquisaGlobal2->Open(sql, resultado, campo, operador, pgWordSearch);
+}
+
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto, int x,
+                  int y, int largura) {
+    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, texto);
+    l->setBounds(x, y, largura, 14);
+    return l;
+}
+
+ui::data::DBEdit* Edit(ui::Component* dono, ui::WinControl* pai, const std::string& nome, db::DataSource* fonte,
+                       const std::string& campo, int x, int y, int largura) {
+    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
+    e->setBounds(x, y, largura, 21);
+    e->setTabStop(true);
+    e->setDataSource(fonte);
+    e->setDataField(campo);
+    return e;
+}
+
+ui::data::DBText* Texto(ui::Component* dono, ui::WinControl* pai, const std::string& nome, db::DataSource* fonte,
+                        const std::string& campo, int x, int y, int largura) {
+    auto* t = construcao::Cria<ui::data::DBText>(dono, pai, nome);
+    t->setBounds(x, y, largura, 14);
+    t->setDataSource(fonte);
+    t->setDataField(campo);
+    return t;
+}
+
+ui::SpeedButton* BotaoPesquisa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, int x, int y) {
+    auto* b = construcao::Botao(dono, pai, nome, "...");
+    b->setBounds(x, y, 22, 21);
+    b->setHint("Pesquisa (F3)");
+    return b;
 }
 
 } // namespace custos

@@ -10,7 +10,10 @@
 #include "RegrasCustos.h"
 #include "core/variant.h"
 #include "db/query.h"
+#include "db/datasource.h"
 #include "ui/control.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/stdctrls.h"
 
 namespace custos {
 
@@ -67,5 +70,17 @@ void PoeCampo(db::DataSet& d, const char* campo, const core::Variant& v);
 // The two refusals the screens share.
 extern const char* const MsgObjetoNaoPermitido;  // "Objeto Custo não cadastrado ou não permitido para o usuário!"
 extern const char* const MsgObjetoInativo;       // "Objeto de Custo não esta Ativo!!"
+
+// The controls the row screens lay out alike, owned by `dono` inside `pai`.
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto, int x,
+                  int y, int largura);
+// An edit bound to the field, in the tab order.
+ui::data::DBEdit* Edit(ui::Component* dono, ui::WinControl* pai, const std::string& nome, db::DataSource* fonte,
+                       const std::string& campo, int x, int y, int largura);
+// A bound description.
+ui::data::DBText* Texto(ui::Component* dono, ui::WinControl* pai, const std::string& nome, db::DataSource* fonte,
+                        const std::string& campo, int x, int y, int largura);
+// The "..." search button, hinted with its F3 shortcut.
+ui::SpeedButton* BotaoPesquisa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, int x, int y);
 
 } // namespace custos

@@ -124,60 +124,30 @@ TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(ui::Component* AOwner, 
     Panel1->setBevelOuter(ui::BevelCut::None);
     Panel1->setCaption("");
 
-    auto rotulo = [this](ui::WinControl* pai, const std::string& nome, const std::string& texto, int x, int y,
-                         int largura) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, nome, texto);
-        l->setBounds(x, y, largura, 14);
-        return l;
-    };
-    auto edit = [this](ui::WinControl* pai, const std::string& nome, db::DataSource* fonte, const std::string& campo,
-                       int x, int y, int largura) {
-        auto* e = construcao::Cria<ui::data::DBEdit>(this, pai, nome);
-        e->setBounds(x, y, largura, 21);
-        e->setTabStop(true);
-        e->setDataSource(fonte);
-        e->setDataField(campo);
-        return e;
-    };
-    auto texto = [this](ui::WinControl* pai, const std::string& nome, db::DataSource* fonte, const std::string& campo,
-                        int x, int y, int largura) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pai, nome);
-        t->setBounds(x, y, largura, 14);
-        t->setDataSource(fonte);
-        t->setDataField(campo);
-        return t;
-    };
-    auto botao = [this](ui::WinControl* pai, const std::string& nome, int x, int y) {
-        auto* b = construcao::Botao(this, pai, nome, "...");
-        b->setBounds(x, y, 22, 21);
-        b->setHint("Pesquisa (F3)");
-        return b;
-    };
-
-    Label_Valor = rotulo(Panel1, "Label_Valor", "Valor", 12, 15, 90);
-    DBEdit4 = edit(Panel1, "DBEdit4", linhas, "VALOR", 110, 12, 110);
-    Label_Empenho = rotulo(Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
-    DBEdit2 = edit(Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
-    b_empenho = botao(Panel1, "b_empenho", 202, 41);
-    DBText_Empenho = texto(Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 260);
-    Label_ObjetoCusto = rotulo(Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
-    DBEdit1 = edit(Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
-    b_ObjetoCusto = botao(Panel1, "b_ObjetoCusto", 202, 70);
-    DBText_ObjetoCusto = texto(Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 260);
+    Label_Valor = custos::Rotulo(this, Panel1, "Label_Valor", "Valor", 12, 15, 90);
+    DBEdit4 = custos::Edit(this, Panel1, "DBEdit4", linhas, "VALOR", 110, 12, 110);
+    Label_Empenho = custos::Rotulo(this, Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
+    DBEdit2 = custos::Edit(this, Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
+    b_empenho = custos::BotaoPesquisa(this, Panel1, "b_empenho", 202, 41);
+    DBText_Empenho = custos::Texto(this, Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 260);
+    Label_ObjetoCusto = custos::Rotulo(this, Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
+    DBEdit1 = custos::Edit(this, Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
+    b_ObjetoCusto = custos::BotaoPesquisa(this, Panel1, "b_ObjetoCusto", 202, 70);
+    DBText_ObjetoCusto = custos::Texto(this, Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 260);
 
     Panel_Conta = construcao::Cria<ui::Panel>(this, Panel1, "Panel_Conta");
     Panel_Conta->setBounds(0, 96, 500, 32);
     Panel_Conta->setBevelOuter(ui::BevelCut::None);
     Panel_Conta->setCaption("");
-    Label_Conta = rotulo(Panel_Conta, "Label_Conta", "Conta Contábil", 12, 6, 96);
-    DBEdit3 = edit(Panel_Conta, "DBEdit3", linhas, "CONTA", 110, 3, 90);
-    b_ContaContabil = botao(Panel_Conta, "b_ContaContabil", 202, 3);
-    DBText_Conta = texto(Panel_Conta, "DBText_Conta", linhas, "DESCRICAO_CONTA_CONTABIL", 230, 6, 260);
+    Label_Conta = custos::Rotulo(this, Panel_Conta, "Label_Conta", "Conta Contábil", 12, 6, 96);
+    DBEdit3 = custos::Edit(this, Panel_Conta, "DBEdit3", linhas, "CONTA", 110, 3, 90);
+    b_ContaContabil = custos::BotaoPesquisa(this, Panel_Conta, "b_ContaContabil", 202, 3);
+    DBText_Conta = custos::Texto(this, Panel_Conta, "DBText_Conta", linhas, "DESCRICAO_CONTA_CONTABIL", 230, 6, 260);
 
-    Label_Distribuido = rotulo(Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 142, 90);
-    DBText_Distribuido = texto(Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 142, 110);
-    Label_ADistribuir = rotulo(Panel1, "Label_ADistribuir", "A Distribuir R$ ", 250, 142, 90);
-    DBText_ADistribuir = texto(Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 348, 142, 110);
+    Label_Distribuido = custos::Rotulo(this, Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 142, 90);
+    DBText_Distribuido = custos::Texto(this, Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 142, 110);
+    Label_ADistribuir = custos::Rotulo(this, Panel1, "Label_ADistribuir", "A Distribuir R$ ", 250, 142, 90);
+    DBText_ADistribuir = custos::Texto(this, Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 348, 142, 110);
     ui::Font vermelho = DBText_ADistribuir->font();
     vermelho.color = ui::clRed;
     DBText_ADistribuir->setFont(vermelho);

@@ -136,60 +136,32 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCu
     Panel1->setBevelOuter(ui::BevelCut::None);
     Panel1->setCaption("");
 
-    auto rotulo = [this](ui::WinControl* pai, const std::string& nome, const std::string& texto, int x, int y,
-                         int largura) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, nome, texto);
-        l->setBounds(x, y, largura, 14);
-        return l;
-    };
-    auto edit = [this](ui::WinControl* pai, const std::string& nome, db::DataSource* fonte, const std::string& campo,
-                       int x, int y, int largura) {
-        auto* e = construcao::Cria<ui::data::DBEdit>(this, pai, nome);
-        e->setBounds(x, y, largura, 21);
-        e->setTabStop(true);
-        e->setDataSource(fonte);
-        e->setDataField(campo);
-        return e;
-    };
-    auto texto = [this](ui::WinControl* pai, const std::string& nome, db::DataSource* fonte, const std::string& campo,
-                        int x, int y, int largura) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pai, nome);
-        t->setBounds(x, y, largura, 14);
-        t->setDataSource(fonte);
-        t->setDataField(campo);
-        return t;
-    };
+    Label_Valor = custos::Rotulo(this, Panel1, "Label_Valor", "Valor", 12, 15, 90);
+    DBEdit3 = custos::Edit(this, Panel1, "DBEdit3", linhas, "VALOR", 110, 12, 110);
+    Label_Empenho = custos::Rotulo(this, Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
+    DBEdit2 = custos::Edit(this, Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
+    b_empenho = custos::BotaoPesquisa(this, Panel1, "b_empenho", 202, 41);
+    DBText_Empenho = custos::Texto(this, Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 230);
+    Label_ObjetoCusto = custos::Rotulo(this, Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
+    DBEdit1 = custos::Edit(this, Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
+    b_objeto_custo = custos::BotaoPesquisa(this, Panel1, "b_objeto_custo", 202, 70);
+    DBText_ObjetoCusto = custos::Texto(this, Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 230);
 
-    Label_Valor = rotulo(Panel1, "Label_Valor", "Valor", 12, 15, 90);
-    DBEdit3 = edit(Panel1, "DBEdit3", linhas, "VALOR", 110, 12, 110);
-    Label_Empenho = rotulo(Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
-    DBEdit2 = edit(Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
-    b_empenho = construcao::Botao(this, Panel1, "b_empenho", "...");
-    b_empenho->setBounds(202, 41, 22, 21);
-    b_empenho->setHint("Pesquisa (F3)");
-    DBText_Empenho = texto(Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 230);
-    Label_ObjetoCusto = rotulo(Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
-    DBEdit1 = edit(Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
-    b_objeto_custo = construcao::Botao(this, Panel1, "b_objeto_custo", "...");
-    b_objeto_custo->setBounds(202, 70, 22, 21);
-    b_objeto_custo->setHint("Pesquisa (F3)");
-    DBText_ObjetoCusto = texto(Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 230);
-
-    Label_Distribuido = rotulo(Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 110, 90);
-    DBText_Distribuido = texto(Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 110, 110);
-    Label_ADistribuir = rotulo(Panel1, "Label_ADistribuir", "A Distribuir R$ ", 240, 110, 90);
-    DBText_ADistribuir = texto(Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 338, 110, 110);
+    Label_Distribuido = custos::Rotulo(this, Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 110, 90);
+    DBText_Distribuido = custos::Texto(this, Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 110, 110);
+    Label_ADistribuir = custos::Rotulo(this, Panel1, "Label_ADistribuir", "A Distribuir R$ ", 240, 110, 90);
+    DBText_ADistribuir = custos::Texto(this, Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 338, 110, 110);
     ui::Font vermelho = DBText_ADistribuir->font();
     vermelho.color = ui::clRed;
     DBText_ADistribuir->setFont(vermelho);
 
     GroupBox_Frotas = construcao::Cria<ui::GroupBox>(this, Panel1, "GroupBox_Frotas", "Frotas");
     GroupBox_Frotas->setBounds(8, 138, 454, 76);
-    Label_Combustivel = rotulo(GroupBox_Frotas, "Label_Combustivel", "Qtde. Combustível", 12, 22, 100);
+    Label_Combustivel = custos::Rotulo(this, GroupBox_Frotas, "Label_Combustivel", "Qtde. Combustível", 12, 22, 100);
     DBText_Combustivel =
-        texto(GroupBox_Frotas, "DBText_Combustivel", linhas, "QUANTIDADE_COMBUSTIVEL", 120, 22, 110);
-    Label_Km = rotulo(GroupBox_Frotas, "Label_Km", "Km Atual", 12, 47, 100);
-    DBEdit4 = edit(GroupBox_Frotas, "DBEdit4", linhas, "KM_ATUAL", 120, 44, 110);
+        custos::Texto(this, GroupBox_Frotas, "DBText_Combustivel", linhas, "QUANTIDADE_COMBUSTIVEL", 120, 22, 110);
+    Label_Km = custos::Rotulo(this, GroupBox_Frotas, "Label_Km", "Km Atual", 12, 47, 100);
+    DBEdit4 = custos::Edit(this, GroupBox_Frotas, "DBEdit4", linhas, "KM_ATUAL", 120, 44, 110);
 
     construcao::Liga(DBEdit2->OnExit, this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit);
     construcao::Liga(DBEdit1->OnExit, this, &TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit);

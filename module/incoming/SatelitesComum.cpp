@@ -94,4 +94,20 @@ ui::data::DBText* Descricao(ui::Component* dono, ui::WinControl* pai, db::DataSo
     return t;
 }
 
+bool Busca(ui::data::DBEdit* edit, db::DataSet& d, const Pesquisador& pesquisa, const std::string& sql, int resultado,
+           int padrao, const std::string& ordem, std::initializer_list<const char*> campos) {
+    if (edit->canFocus()) edit->setFocus();
+    const core::Variant v = pesquisa(sql, resultado, padrao, ordem);
+    if (v.isNull()) return false;
+    if (!d.isEditing()) d.edit();
+    for (const char* c : campos) PoeTexto(d, c, v.toString());
+    return true;
+}
+
+void AoF3(ui::data::DBEdit* e, std::function<void(ui::Component*)> pesquisa) {
+    e->OnKeyDown = [pesquisa = std::move(pesquisa)](ui::Component* s, ui::Key& k, ui::ShiftState) {
+        if (k == ui::VK_F3) pesquisa(s);
+    };
+}
+
 } // namespace satelites

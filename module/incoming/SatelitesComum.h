@@ -3,6 +3,7 @@
 // share: reading and writing the row's numbers, the colours of the tax edits,
 // the error box, the search dialog and the layout of a labelled edit.
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,14 @@ using Pesquisador = std::function<core::Variant(const std::string& sql, int resu
                                                 const std::string& ordem)>;
 // The global search dialog with word search and operator 1.
 core::Variant PesquisaGlobal(const std::string& sql, int resultado, int padrao, const std::string& ordem);
+// A search button's work: the focus to the edit, the dialog, and the chosen
+// value written into each of the fields (the row put into edit). False when
+// the user cancels; the row is then left alone.
+bool Busca(ui::data::DBEdit* edit, db::DataSet& d, const Pesquisador& pesquisa, const std::string& sql, int resultado,
+           int padrao, const std::string& ordem, std::initializer_list<const char*> campos);
+// F3 in the edit runs `pesquisa` with the edit as sender, also where the
+// search button is disabled.
+void AoF3(ui::data::DBEdit* e, std::function<void(ui::Component*)> pesquisa);
 
 // A label with an edit below it, bound to the field, at (x, y).
 ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,

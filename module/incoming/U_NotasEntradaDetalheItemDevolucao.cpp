@@ -327,9 +327,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     construcao::AoClicar(b_tipo_credito, this, &T::b_tipo_creditoClick);
     construcao::AoClicar(b_sit_pis_cofins, this, &T::b_sit_pis_cofinsClick);
     auto f3 = [this](ui::data::DBEdit* e, void (T::*clique)(ui::Component*)) {
-        e->OnKeyDown = [this, clique](ui::Component* s, ui::Key& k, ui::ShiftState) {
-            if (k == ui::VK_F3) (this->*clique)(s);
-        };
+        satelites::AoF3(e, [this, clique](ui::Component* s) { (this->*clique)(s); });
     };
     f3(DBEdit1, &T::b_produtoClick);
     f3(DBEditCFOP, &T::btn_cfopClick);
@@ -685,13 +683,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit53Exit(ui::Component*) { habilit
 void TF_NotasEntradaDetalheItemDevolucao::busca(ui::data::DBEdit* edit, const std::string& sql, int resultado,
                                                 int padrao, const std::string& ordem, const char* campo,
                                                 void (TF_NotasEntradaDetalheItemDevolucao::*saida)(ui::Component*)) {
-    if (edit->canFocus()) edit->setFocus();
-    const core::Variant v = Pesquisa(sql, resultado, padrao, ordem);
-    if (v.isNull()) return;
-    db::DataSet& d = linha();
-    if (!d.isEditing()) d.edit();
-    satelites::PoeTexto(d, campo, v.toString());
-    (this->*saida)(edit);
+    if (satelites::Busca(edit, linha(), Pesquisa, sql, resultado, padrao, ordem, {campo})) (this->*saida)(edit);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::b_produtoClick(ui::Component*) {

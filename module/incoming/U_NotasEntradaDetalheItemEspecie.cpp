@@ -189,9 +189,7 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
     construcao::AoClicar(b_sit_pis_cofins, this, &T::b_sit_pis_cofinsClick);
     // F3 runs the search itself, also where the button is disabled (species, unit).
     auto f3 = [this](ui::data::DBEdit* e, void (T::*clique)(ui::Component*)) {
-        e->OnKeyDown = [this, clique](ui::Component* s, ui::Key& k, ui::ShiftState) {
-            if (k == ui::VK_F3) (this->*clique)(s);
-        };
+        satelites::AoF3(e, [this, clique](ui::Component* s) { (this->*clique)(s); });
     };
     f3(DBEdit1, &T::SpeedButton2Click);
     f3(DBEdit5, &T::SpeedButton3Click);
@@ -404,13 +402,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit52Exit(ui::Component* Sender) {
 void TF_NotasEntradaDetalheItemEspecie::busca(ui::data::DBEdit* edit, const std::string& sql, int resultado,
                                               int padrao, const std::string& ordem, const char* campo,
                                               void (TF_NotasEntradaDetalheItemEspecie::*saida)(ui::Component*)) {
-    if (edit->canFocus()) edit->setFocus();
-    const core::Variant v = Pesquisa(sql, resultado, padrao, ordem);
-    if (v.isNull()) return;
-    db::DataSet& d = linha();
-    if (!d.isEditing()) d.edit();
-    satelites::PoeTexto(d, campo, v.toString());
-    (this->*saida)(edit);
+    if (satelites::Busca(edit, linha(), Pesquisa, sql, resultado, padrao, ordem, {campo})) (this->*saida)(edit);
 }
 
 void TF_NotasEntradaDetalheItemEspecie::SpeedButton2Click(ui::Component*) {

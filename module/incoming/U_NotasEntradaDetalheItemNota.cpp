@@ -384,13 +384,7 @@ void TF_NotasEntradaDetalheItemNota::pcTrbutacaoChange(ui::Component*) {
 void TF_NotasEntradaDetalheItemNota::busca(ui::data::DBEdit* edit, const std::string& sql, int resultado, int padrao,
                                            const std::string& ordem, std::initializer_list<const char*> campos,
                                            void (TF_NotasEntradaDetalheItemNota::*saida)(ui::Component*)) {
-    if (edit->canFocus()) edit->setFocus();
-    const core::Variant v = Pesquisa(sql, resultado, padrao, ordem);
-    if (v.isNull()) return;
-    db::DataSet& d = linha();
-    if (!d.isEditing()) d.edit();
-    for (const char* c : campos) satelites::PoeTexto(d, c, v.toString());
-    (this->*saida)(edit);
+    if (satelites::Busca(edit, linha(), Pesquisa, sql, resultado, padrao, ordem, campos)) (this->*saida)(edit);
 }
 
 void TF_NotasEntradaDetalheItemNota::SpeedButton1Click(ui::Component*) {

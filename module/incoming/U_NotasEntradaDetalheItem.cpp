@@ -1654,49 +1654,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
 }
 
 // ---------------------------------------------------------------- override boxes
-
-void TF_NotasEntradaDetalheItem::SobrescritaClick(ui::Component* Sender) {
-    struct Sobrescrita {
-        ui::CheckBox* caixa;
-        const char* campo;
-        ui::WinControl* edicao;
-    };
-    const Sobrescrita tabela[] = {
-        {chkLiberadaBaseICMS, "TRIBUTACAO_ALTERADA_MANUAL", DBEdit4},
-        {chkLiberadoICMS, "LIBERADO_VALOR_ICMS_NFE", DBEdit5},
-        {chkLiberadoIPI, "LIBERADO_VALOR_IPI_NFE", DBEdit48},
-        {chkLiberadoPIS, "LIBERADO_VALOR_PIS_NFE", DBEdit56},
-        {chkLiberadoCOFINS, "LIBERADO_VALOR_COFINS_NFE", DBEdit57},
-        {chkLiberadoISS, "LIBERADO_VALOR_ISS", DBEdit60},
-        {chkliberadifaliq, "LIBERA_BASE_DIF_ALIQUOTA", DBEditbasedif},
-        {chkLiberadaValorDesoneracao, "LIBERA_VALOR_DESONERACAO", DBEdit26},
-    };
-    for (const auto& s : tabela) {
-        if (s.caixa != Sender) continue;
-        // The ISS value has nothing to hold without a base and a rate: the
-        // box unchecks itself, which runs this handling again unmarked.
-        if (s.caixa == chkLiberadoISS && s.caixa->checked() &&
-            (valor("BASE_CALCULO_ISS") <= 0 || valor("ALIQUOTA_ISS") <= 0)) {
-            s.caixa->setChecked(false);
-            if (s.caixa->checked()) continue;
-            if (!sincronizando_ && editando() && valor(s.campo) != 0) poe(s.campo, core::Variant(0));
-            abreEdicao(s.edicao, false);
-            continue;
-        }
-        const bool marcada = s.caixa->checked();
-        if (!sincronizando_ && editando() && valor(s.campo) != (marcada ? 1 : 0))
-            poe(s.campo, core::Variant(marcada ? 1 : 0));
-        abreEdicao(s.edicao, marcada);
-        if (s.caixa == chkLiberadaBaseICMS) abreEdicao(DBEdit18, true);
-    }
-}
-
-void TF_NotasEntradaDetalheItem::LiberaSobrescrita(ui::CheckBox* caixa) {
-    if (caixa->checked())
-        caixa->setChecked(false);
-    else
-        SobrescritaClick(caixa);
-}
+// SobrescritaClick and LiberaSobrescrita: U_NotasEntradaDetalheItem_tributos.cpp.
 
 CalculoItem::FlagsVerificaSituacao TF_NotasEntradaDetalheItem::flagsValores(bool alterado) const {
     CalculoItem::FlagsVerificaSituacao f;
@@ -2614,9 +2572,11 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit(ui::Component*) {
     f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
     f.atualizaBasePisCofins = alterado;
     Recalcula(f);
+    if (AliquotasPisCofinsPorClassificacao(alterado, f)) return;
 
-    // The code's own row with the company's regime gives the crediting boxes,
-    // the base deductions and, for a new code, the default rates.
+    // Without a rule of the fiscal class, the code's own row with the
+    // company's regime gives the crediting boxes, the base deductions and, for
+    // a new code, the default rates.
     auto codigo = Funcoes::BuscaCampos(
         "VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S, VELTA_FIS.EMPRESA E",
         "S.CODIGO_TIPO_TRIBUTACAO, S.INCIDE_CUSTO_MEDIO, S.ALIQ_PIS_NAO_CUMULATIVO, S.ALIQ_PIS_CUMULATIVO, "

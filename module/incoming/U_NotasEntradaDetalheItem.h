@@ -14,6 +14,7 @@
 #include "C_DetailGrid2.h"
 #include "db/datasource.h"
 #include "db/query.h"
+#include "incoming/CalculoSobrescrita.h"
 #include "incoming/CalculoTributosItem.h"
 #include "incoming/U_NotaEntradaRotinas.h"
 #include "ui/comctrls.h"
@@ -304,6 +305,13 @@ public:
     // The click handling of an override box: its column follows the box and
     // its value edit opens or locks.
     void SobrescritaClick(ui::Component* Sender);
+    // The PIS/COFINS rule of the item's fiscal class (by its NCM) for its
+    // CFOP, the code and the supplier's kind of person; none when the class,
+    // the supplier or the rule is missing.
+    std::optional<CalculoItem::RegraClassificacaoPisCofins> RegraPisCofinsClassificacao(const std::string& codigo);
+    // With such a rule the crediting boxes follow it and a changed code takes
+    // its rates (then recomputes with `f`); false without one.
+    bool AliquotasPisCofinsPorClassificacao(bool alterado, const CalculoItem::FlagsVerificaSituacao& f);
 
     // ---- Handlers ------------------------------------------------------------------
     void FormCreate(ui::Component* Sender) override;
@@ -412,6 +420,9 @@ private:
     void unidadeCompra();
     // Sets a box from code and runs its handler only when its state changes.
     void sincronizaCaixa(ui::CheckBox* c, bool marcado);
+    // The code check of an override box on its edits; false when it changed
+    // the box (whose own handling then ran).
+    bool sobrescritaValidada(ui::CheckBox* caixa, CalculoItem::ValidacaoSobrescrita v);
     double valorConfig(const char* coluna) const;
     double valorCategoria(const char* coluna) const;
     std::string ufEmpresa() const;

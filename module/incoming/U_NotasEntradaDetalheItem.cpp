@@ -596,6 +596,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEdit22->OnExit, this, &T::DBEdit22Exit);
     Liga(DBEdit_Ncm->OnExit, this, &T::DBEdit22Exit);
     DBEdit22->OnEnter = [this](ui::Component*) { Cfop_Old = valor("CODIGO_NATUREZA_OPERACAO"); };
+    DBEdit_Ncm->OnEnter = DBEdit22->OnEnter;
     AoClicar(b_STributaria, this, &T::b_STributariaClick);
     Liga(DBEdit23->OnExit, this, &T::DBEdit23Exit);
     DBEdit23->OnEnter = [this](ui::Component*) { sit_trib_Old = texto("CODIGO_SITUACAO_TRIBUTARIA"); };
@@ -619,6 +620,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     lembra(DBEdit4, "BASE_CALCULO_ICMS", base_Old);
     Liga(DBEdit4->OnExit, this, &T::DBEdit4Exit);
     Liga(DBEdit5->OnExit, this, &T::DBEdit5Exit);
+    DBEdit5->OnChange = [this](ui::Component*) { IcmsAlterado(); };
+    LigaPisCofins();
     lembra(edtIcmsDiferido, "ICMS_DIFERIDO", icms_diferido_old);
     Liga(edtIcmsDiferido->OnExit, this, &T::edtIcmsDiferidoExit);
     lembra(edtDifaValorCombatePobreza, "DIFAL_VALOR_COMBATE_POBREZA", combate_pobreza_old);
@@ -678,7 +681,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEditAliquotaIVA->OnExit, this, &T::IvaAliquotaExit);
     for (ui::WinControl* e : std::initializer_list<ui::WinControl*>{DBEdit1, DBEdit11, DBEdit23, DBEdit22,
                                                                      edtNotaRemessa, DBEdit38, DBEditRubro,
-                                                                     DBEdit51}) {
+                                                                     DBEdit51, DBEdit49, DBEdit50}) {
         e->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { TeclaPesquisa(s, k, sh); };
     }
 
@@ -1568,6 +1571,12 @@ void TF_NotasEntradaDetalheItem::Recalcula(const CalculoItem::FlagsVerificaSitua
 void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_icms, const std::string& situacao_ipi,
                                                    const std::string& situacao_pis_cofins,
                                                    const CalculoItem::FlagsVerificaSituacao& flags) {
+    // A change of the ICMS value written here is copied to the highlighted
+    // ICMS once the recomputation is over (IcmsAlterado).
+    struct Nivel {
+        int& n;
+        ~Nivel() { --n; }
+    } nivel{++recalculando_};
     CalculoItem::ItemTributos item;
     for (const auto& c : ColunasTributos) item.*c.membro = valor(c.campo);
     if (!nulo("FORMATO_ICMS_ST_RETIDO")) item.formatoIcmsStRetido = valor("FORMATO_ICMS_ST_RETIDO");
@@ -1651,6 +1660,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
     sincronizando_ = false;
     RecalculaDifalSeCompleto();
     if (estado.recalculaCustoUnitario) Valor_Unitario();
+    if (recalculando_ == 1 && copiaPendente_) {
+        copiaPendente_ = false;
+        CopiaIcmsDestacado();
+    }
 }
 
 // ---------------------------------------------------------------- override boxes
@@ -2225,7 +2238,7 @@ void InstalaTelaItemEntradaSuprimentos() {
 void TF_NotasEntradaDetalheItem::SpeedButton11Click(ui::Component*) {
     if (DBEdit38->canFocus()) DBEdit38->setFocus();
     const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_IPI \"Código\" "
-                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE OPERACAO = 'E'",
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE OPERACAO = 'E' ORDER BY DESCRICAO",
                                      2);
     if (r.isNull()) return;
     poe("SITUACAO_TRIBUTARIA_IPI", r);
@@ -2288,7 +2301,9 @@ void TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTCloseUp(ui::Component*) { Rec
 void TF_NotasEntradaDetalheItem::B_RubroClick(ui::Component*) {
     if (DBEditRubro->canFocus()) DBEditRubro->setFocus();
     const core::Variant r = pesquisa(
-        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA", 2);
+        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA "
+        "ORDER BY DESCRICAO",
+        2);
     if (r.isNull()) return;
     poe("CODIGO_SITUACAO_TRIBUTARIA", r);
     DBEditRubroExit(DBEditRubro);
@@ -2509,9 +2524,10 @@ void TF_NotasEntradaDetalheItem::DBEdit45Exit(ui::Component*) { Valor_Unitario()
 
 void TF_NotasEntradaDetalheItem::b_sit_pis_cofinsClick(ui::Component*) {
     if (DBEdit51->canFocus()) DBEdit51->setFocus();
-    const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_PIS_COFINS \"Código\" "
-                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E'",
-                                     2);
+    const core::Variant r = pesquisa("SELECT S.CODIGO_SITUACAO_PIS_COFINS \"Código\", S.DESCRICAO \"Descrição\" "
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S WHERE S.OPERACAO = 'E' "
+                                     "ORDER BY S.CODIGO_SITUACAO_PIS_COFINS",
+                                     1);
     if (r.isNull()) return;
     poe("SITUACAO_TRIBUTARIA_PIS", r);
     DBEdit51Exit(DBEdit51);

@@ -372,6 +372,16 @@ public:
     void DBEdit45Exit(ui::Component* Sender);
     void b_sit_pis_cofinsClick(ui::Component* Sender);
     void DBEdit51Exit(ui::Component* Sender);          // PIS/COFINS code
+    // PIS base, PIS rate and COFINS rate: a change releases the matching
+    // overrides, then the values are recomputed and the crediting boxes
+    // follow the code.
+    void PisCofinsExit(ui::Component* Sender);
+    // The crediting boxes from the PIS/COFINS code's type and average-cost
+    // flag, both disabled; nothing when the code has no row.
+    void AtualizaCreditoPisCofins();
+    // Every change of the ICMS value's text: the highlighted ICMS follows
+    // (after the recomputation that wrote it).
+    void IcmsAlterado();
     void CalculaDesoneracaoIcms();
     void HabilitaCamposDesoneracao(double regime);
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
@@ -436,6 +446,9 @@ private:
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;
     bool sincronizando_ = false;
+    int recalculando_ = 0;        // verifica_situacao calls under way
+    bool copiaPendente_ = false;  // the ICMS value changed during one
+    void LigaPisCofins();
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

@@ -287,3 +287,64 @@ bool TF_NotasEntradaDetalheItem::AliquotasPisCofinsPorClassificacao(bool alterad
     Recalcula(f);
     return true;
 }
+
+// ---------------------------------------------------------------- PIS/COFINS bases and rates
+
+void TF_NotasEntradaDetalheItem::LigaPisCofins() {
+    lembra(DBEdit52, "BASE_CALCULO_PIS", base_pis_cofins_old);
+    lembra(DBEdit53, "ALIQUOTA_PERCENTUAL_PIS", aliq_pis_old);
+    lembra(DBEdit54, "ALIQUOTA_PERCENTUAL_COFINS", aliq_cofins_old);
+    for (ui::data::DBEdit* e : {DBEdit52, DBEdit53, DBEdit54})
+        e->OnExit = [this](ui::Component* s) { PisCofinsExit(s); };
+}
+
+void TF_NotasEntradaDetalheItem::PisCofinsExit(ui::Component* Sender) {
+    CalculoItem::FlagsVerificaSituacao f;
+    if (Sender == DBEdit52) {
+        base_pis_cofins_new = valor("BASE_CALCULO_PIS");
+        if (base_pis_cofins_new != base_pis_cofins_old) {
+            LiberaSobrescrita(chkLiberadoPIS);
+            LiberaSobrescrita(chkLiberadoCOFINS);
+        }
+        f.atualizaValorPis = !marcada(chkLiberadoPIS);
+        f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
+    } else if (Sender == DBEdit53) {
+        aliq_pis_new = valor("ALIQUOTA_PERCENTUAL_PIS");
+        if (aliq_pis_new != aliq_pis_old) LiberaSobrescrita(chkLiberadoPIS);
+        f.atualizaValorPis = !marcada(chkLiberadoPIS);
+    } else if (Sender == DBEdit54) {
+        aliq_cofins_new = valor("ALIQUOTA_PERCENTUAL_COFINS");
+        if (aliq_cofins_new != aliq_cofins_old) LiberaSobrescrita(chkLiberadoCOFINS);
+        f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
+    } else {
+        return;
+    }
+    Recalcula(f);
+    AtualizaCreditoPisCofins();
+}
+
+void TF_NotasEntradaDetalheItem::AtualizaCreditoPisCofins() {
+    const std::string codigo = texto("SITUACAO_TRIBUTARIA_PIS");
+    if (codigo.empty()) return;
+    auto situacao = Funcoes::BuscaCampos("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
+                                         "CODIGO_TIPO_TRIBUTACAO, INCIDE_CUSTO_MEDIO", "CODIGO_SITUACAO_PIS_COFINS",
+                                         "", core::Variant(codigo));
+    if (!situacao) return;
+    const bool credita =
+        CalculoItem::CreditaPisCofins(static_cast<int>(numeroDe(situacao->byName("CODIGO_TIPO_TRIBUTACAO").value())),
+                                      opcionalDe(situacao->byName("INCIDE_CUSTO_MEDIO").value()));
+    sincronizaCaixa(cbPis, credita);
+    sincronizaCaixa(cbCofins, credita);
+    cbPis->setEnabled(false);
+    cbCofins->setEnabled(false);
+}
+
+// ---------------------------------------------------------------- highlighted ICMS
+
+void TF_NotasEntradaDetalheItem::IcmsAlterado() {
+    if (recalculando_ > 0) {
+        copiaPendente_ = true;
+        return;
+    }
+    CopiaIcmsDestacado();
+}

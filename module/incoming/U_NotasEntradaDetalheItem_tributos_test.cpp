@@ -3,6 +3,7 @@
 // difference worked out by hand, over fixture invoices.
 #include "U_NotasEntradaDetalhe.h"
 #include "U_NotasEntradaDetalheItem.h"
+#include "U_PesquisaGlobal5.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +347,108 @@ TEST_F(TributosItem, DiferencialDeBaseUnicaCalculadoAMao) {
         EXPECT_NEAR(v("DIFAL_VALOR_ICMS_INICIO"), p.inicio, 1e-9);
         EXPECT_NEAR(v("DIFAL_VALOR_COMBATE_POBREZA"), p.fundo, 1e-9);
     }
+}
+
+// ---------------------------------------------------------------- PIS/COFINS bases and rates
+
+// Both value boxes start marked with 12.34 typed; the edit is entered, given
+// a value and left.
+TEST_F(TributosItem, EdicoesDePisCofinsLiberamERecalculam) {
+    struct Caso {
+        const char* nome;
+        ui::data::DBEdit* Tela::*edicao;
+        const char* campo;
+        double novo;          // 0: left as it was
+        bool pisSolto, cofinsSolto;
+    };
+    const Caso casos[] = {
+        {"PIS base changed releases both", &Tela::DBEdit52, "BASE_CALCULO_PIS", 200, true, true},
+        {"PIS base unchanged keeps both", &Tela::DBEdit52, "BASE_CALCULO_PIS", 0, false, false},
+        {"PIS rate changed releases the PIS value", &Tela::DBEdit53, "ALIQUOTA_PERCENTUAL_PIS", 2, true, false},
+        {"COFINS rate changed releases the COFINS value", &Tela::DBEdit54, "ALIQUOTA_PERCENTUAL_COFINS", 9, false,
+         true},
+        {"COFINS rate unchanged keeps it", &Tela::DBEdit54, "ALIQUOTA_PERCENTUAL_COFINS", 0, false, false},
+    };
+    const auto n = fx.nota({});
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abre(n.sequencial);
+        tela->chkLiberadoPIS->setChecked(true);
+        tela->chkLiberadoCOFINS->setChecked(true);
+        poe("VALOR_PIS_NFE", core::Variant(12.34));
+        poe("VALOR_COFINS_NFE", core::Variant(12.34));
+        tela->cbPis->setChecked(false);
+        tela->cbPis->setEnabled(true);
+        ui::data::DBEdit* e = (*tela).*c.edicao;
+        e->OnEnter(e);
+        if (c.novo != 0) poe(c.campo, core::Variant(c.novo));
+        e->OnExit(e);
+        EXPECT_EQ(tela->chkLiberadoPIS->checked(), !c.pisSolto);
+        EXPECT_EQ(tela->chkLiberadoCOFINS->checked(), !c.cofinsSolto);
+        if (c.pisSolto)
+            EXPECT_NEAR(v("VALOR_PIS_NFE"), v("ALIQUOTA_PERCENTUAL_PIS") * v("BASE_CALCULO_PIS") / 100, 1e-9);
+        else
+            EXPECT_DOUBLE_EQ(v("VALOR_PIS_NFE"), 12.34);
+        if (c.cofinsSolto)
+            EXPECT_NEAR(v("VALOR_COFINS_NFE"), v("ALIQUOTA_PERCENTUAL_COFINS") * v("BASE_CALCULO_COFINS") / 100,
+                        1e-9);
+        else
+            EXPECT_DOUBLE_EQ(v("VALOR_COFINS_NFE"), 12.34);
+        // Code 50 is taxed and enters the average cost.
+        EXPECT_TRUE(tela->cbPis->checked());
+        EXPECT_FALSE(tela->cbPis->enabled());
+    }
+}
+
+// ---------------------------------------------------------------- highlighted ICMS
+
+// Under a taxed ICMS code the highlighted ICMS follows the ICMS value, typed
+// or recomputed; under an untaxed one it keeps what the user typed.
+TEST_F(TributosItem, IcmsDestacadoAcompanhaOValorDoIcms) {
+    const auto n = fx.nota({});
+    ui.onMessageContaining("").always();
+    for (const int tipo : {1, 2}) {
+        SCOPED_TRACE(tipo);
+        abre(n.sequencial);
+        tela->V_CodigoTipoTributacao = tipo;
+        poe("VALOR_ICMS_DESTACADO_NFE", core::Variant(5.0));
+        poe("VALOR_ICMS_NFE", core::Variant(33.0));
+        EXPECT_DOUBLE_EQ(v("VALOR_ICMS_DESTACADO_NFE"), tipo == 1 ? 33.0 : 5.0) << "typed";
+        tela->aliq_Old = v("ICMS");
+        poe("ICMS", core::Variant(7.0));
+        tela->DBEdit18Exit(tela->DBEdit18);
+        EXPECT_NEAR(v("VALOR_ICMS_NFE"), 7 * v("BASE_CALCULO_ICMS") / 100, 1e-9);
+        EXPECT_DOUBLE_EQ(v("VALOR_ICMS_DESTACADO_NFE"), tipo == 1 ? v("VALOR_ICMS_NFE") : 5.0) << "recomputed";
+    }
+}
+
+// The PIS/COFINS code search lists the incoming codes by code and hands back
+// the code itself.
+TEST_F(TributosItem, PesquisaDoCodigoPisCofins) {
+    const auto n = fx.nota({});
+    ui.onMessageContaining("").always();
+    abre(n.sequencial);
+    poe("SITUACAO_TRIBUTARIA_PIS", core::Variant());
+    ui.onModal("F_PesquisaGlobal5")
+        .verify([&](ui::Form& f) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal5&>(f).Query1;
+            std::string anterior;
+            int linhas = 0;
+            for (q.first(); !q.eof(); q.next(), ++linhas) {
+                const std::string codigo = q.field(0).asString();
+                EXPECT_LT(anterior, codigo);
+                anterior = codigo;
+            }
+            EXPECT_EQ(linhas, banco.conta("SELECT COUNT(*) FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS "
+                                          "WHERE OPERACAO = 'E'"));
+            for (q.first(); !q.eof() && q.field(0).asString() != "70"; q.next()) {
+            }
+        })
+        .click("B_OK");
+    tela->b_sit_pis_cofins->click();
+    EXPECT_EQ(itens->fieldByName("SITUACAO_TRIBUTARIA_PIS").asString(), "70");
+    EXPECT_FALSE(itens->fieldByName("DESCRICAO_SITUACAO_PIS_COFINS").asString().empty());
 }
 
 } // namespace

@@ -165,4 +165,8 @@ bool CreditaPisCofins(int tipoTributacao, std::optional<double> incideCustoMedio
 
 bool IcmsDestacadoHabilitado(int tipoTributacaoIcms) { return tipoTributacaoIcms != 1; }
 
+std::string TabelaClassificacaoPisCofins(const std::string& tipoEntidade) {
+    return tipoEntidade == "J" ? "VELTA_FIS.CLASSIFICACAO_FISCAL_PC" : "VELTA_FIS.CLASSIFICACAO_FISCAL_PC_FISICA";
+}
+
 } // namespace CalculoItem

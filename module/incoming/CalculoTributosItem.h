@@ -165,6 +165,19 @@ AliquotasPisCofins AliquotasPadraoPisCofins(std::optional<double> incidenciaEmpr
                                             double pisCumulativo, double cofinsNaoCumulativo,
                                             double cofinsCumulativo);
 
+// The PIS/COFINS rule of a fiscal class for a CFOP and a situation code: its
+// rates and what its code says of crediting.
+struct RegraClassificacaoPisCofins {
+    double aliquotaPis = 0;
+    double aliquotaCofins = 0;
+    int tipoTributacao = 0;
+    std::optional<double> incideCustoMedio;
+};
+
+// The rules of a fiscal class for a legal-person supplier (entity type "J")
+// and for any other, each in its own table.
+std::string TabelaClassificacaoPisCofins(const std::string& tipoEntidade);
+
 // The PIS and COFINS crediting boxes are checked when the code is taxed and
 // enters the average cost.
 bool CreditaPisCofins(int tipoTributacao, std::optional<double> incideCustoMedio);

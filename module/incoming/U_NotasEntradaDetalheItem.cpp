@@ -596,6 +596,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEdit22->OnExit, this, &T::DBEdit22Exit);
     Liga(DBEdit_Ncm->OnExit, this, &T::DBEdit22Exit);
     DBEdit22->OnEnter = [this](ui::Component*) { Cfop_Old = valor("CODIGO_NATUREZA_OPERACAO"); };
+    DBEdit_Ncm->OnEnter = DBEdit22->OnEnter;
     AoClicar(b_STributaria, this, &T::b_STributariaClick);
     Liga(DBEdit23->OnExit, this, &T::DBEdit23Exit);
     DBEdit23->OnEnter = [this](ui::Component*) { sit_trib_Old = texto("CODIGO_SITUACAO_TRIBUTARIA"); };
@@ -619,6 +620,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     lembra(DBEdit4, "BASE_CALCULO_ICMS", base_Old);
     Liga(DBEdit4->OnExit, this, &T::DBEdit4Exit);
     Liga(DBEdit5->OnExit, this, &T::DBEdit5Exit);
+    DBEdit5->OnChange = [this](ui::Component*) { IcmsAlterado(); };
+    LigaPisCofins();
     lembra(edtIcmsDiferido, "ICMS_DIFERIDO", icms_diferido_old);
     Liga(edtIcmsDiferido->OnExit, this, &T::edtIcmsDiferidoExit);
     lembra(edtDifaValorCombatePobreza, "DIFAL_VALOR_COMBATE_POBREZA", combate_pobreza_old);
@@ -678,7 +681,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEditAliquotaIVA->OnExit, this, &T::IvaAliquotaExit);
     for (ui::WinControl* e : std::initializer_list<ui::WinControl*>{DBEdit1, DBEdit11, DBEdit23, DBEdit22,
                                                                      edtNotaRemessa, DBEdit38, DBEditRubro,
-                                                                     DBEdit51}) {
+                                                                     DBEdit51, DBEdit49, DBEdit50}) {
         e->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { TeclaPesquisa(s, k, sh); };
     }
 
@@ -1568,6 +1571,12 @@ void TF_NotasEntradaDetalheItem::Recalcula(const CalculoItem::FlagsVerificaSitua
 void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_icms, const std::string& situacao_ipi,
                                                    const std::string& situacao_pis_cofins,
                                                    const CalculoItem::FlagsVerificaSituacao& flags) {
+    // A change of the ICMS value written here is copied to the highlighted
+    // ICMS once the recomputation is over (IcmsAlterado).
+    struct Nivel {
+        int& n;
+        ~Nivel() { --n; }
+    } nivel{++recalculando_};
     CalculoItem::ItemTributos item;
     for (const auto& c : ColunasTributos) item.*c.membro = valor(c.campo);
     if (!nulo("FORMATO_ICMS_ST_RETIDO")) item.formatoIcmsStRetido = valor("FORMATO_ICMS_ST_RETIDO");
@@ -1651,52 +1660,14 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
     sincronizando_ = false;
     RecalculaDifalSeCompleto();
     if (estado.recalculaCustoUnitario) Valor_Unitario();
-}
-
-// ---------------------------------------------------------------- override boxes
-
-void TF_NotasEntradaDetalheItem::SobrescritaClick(ui::Component* Sender) {
-    struct Sobrescrita {
-        ui::CheckBox* caixa;
-        const char* campo;
-        ui::WinControl* edicao;
-    };
-    const Sobrescrita tabela[] = {
-        {chkLiberadaBaseICMS, "TRIBUTACAO_ALTERADA_MANUAL", DBEdit4},
-        {chkLiberadoICMS, "LIBERADO_VALOR_ICMS_NFE", DBEdit5},
-        {chkLiberadoIPI, "LIBERADO_VALOR_IPI_NFE", DBEdit48},
-        {chkLiberadoPIS, "LIBERADO_VALOR_PIS_NFE", DBEdit56},
-        {chkLiberadoCOFINS, "LIBERADO_VALOR_COFINS_NFE", DBEdit57},
-        {chkLiberadoISS, "LIBERADO_VALOR_ISS", DBEdit60},
-        {chkliberadifaliq, "LIBERA_BASE_DIF_ALIQUOTA", DBEditbasedif},
-        {chkLiberadaValorDesoneracao, "LIBERA_VALOR_DESONERACAO", DBEdit26},
-    };
-    for (const auto& s : tabela) {
-        if (s.caixa != Sender) continue;
-        // The ISS value has nothing to hold without a base and a rate: the
-        // box unchecks itself, which runs this handling again unmarked.
-        if (s.caixa == chkLiberadoISS && s.caixa->checked() &&
-            (valor("BASE_CALCULO_ISS") <= 0 || valor("ALIQUOTA_ISS") <= 0)) {
-            s.caixa->setChecked(false);
-            if (s.caixa->checked()) continue;
-            if (!sincronizando_ && editando() && valor(s.campo) != 0) poe(s.campo, core::Variant(0));
-            abreEdicao(s.edicao, false);
-            continue;
-        }
-        const bool marcada = s.caixa->checked();
-        if (!sincronizando_ && editando() && valor(s.campo) != (marcada ? 1 : 0))
-            poe(s.campo, core::Variant(marcada ? 1 : 0));
-        abreEdicao(s.edicao, marcada);
-        if (s.caixa == chkLiberadaBaseICMS) abreEdicao(DBEdit18, true);
+    if (recalculando_ == 1 && copiaPendente_) {
+        copiaPendente_ = false;
+        CopiaIcmsDestacado();
     }
 }
 
-void TF_NotasEntradaDetalheItem::LiberaSobrescrita(ui::CheckBox* caixa) {
-    if (caixa->checked())
-        caixa->setChecked(false);
-    else
-        SobrescritaClick(caixa);
-}
+// ---------------------------------------------------------------- override boxes
+// SobrescritaClick and LiberaSobrescrita: U_NotasEntradaDetalheItem_tributos.cpp.
 
 CalculoItem::FlagsVerificaSituacao TF_NotasEntradaDetalheItem::flagsValores(bool alterado) const {
     CalculoItem::FlagsVerificaSituacao f;
@@ -2267,7 +2238,7 @@ void InstalaTelaItemEntradaSuprimentos() {
 void TF_NotasEntradaDetalheItem::SpeedButton11Click(ui::Component*) {
     if (DBEdit38->canFocus()) DBEdit38->setFocus();
     const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_IPI \"Código\" "
-                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE OPERACAO = 'E'",
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI WHERE OPERACAO = 'E' ORDER BY DESCRICAO",
                                      2);
     if (r.isNull()) return;
     poe("SITUACAO_TRIBUTARIA_IPI", r);
@@ -2330,7 +2301,9 @@ void TF_NotasEntradaDetalheItem::DBLCBFormatoICMSSTCloseUp(ui::Component*) { Rec
 void TF_NotasEntradaDetalheItem::B_RubroClick(ui::Component*) {
     if (DBEditRubro->canFocus()) DBEditRubro->setFocus();
     const core::Variant r = pesquisa(
-        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA", 2);
+        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA "
+        "ORDER BY DESCRICAO",
+        2);
     if (r.isNull()) return;
     poe("CODIGO_SITUACAO_TRIBUTARIA", r);
     DBEditRubroExit(DBEditRubro);
@@ -2551,9 +2524,10 @@ void TF_NotasEntradaDetalheItem::DBEdit45Exit(ui::Component*) { Valor_Unitario()
 
 void TF_NotasEntradaDetalheItem::b_sit_pis_cofinsClick(ui::Component*) {
     if (DBEdit51->canFocus()) DBEdit51->setFocus();
-    const core::Variant r = pesquisa("SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_PIS_COFINS \"Código\" "
-                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS WHERE OPERACAO = 'E'",
-                                     2);
+    const core::Variant r = pesquisa("SELECT S.CODIGO_SITUACAO_PIS_COFINS \"Código\", S.DESCRICAO \"Descrição\" "
+                                     "FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S WHERE S.OPERACAO = 'E' "
+                                     "ORDER BY S.CODIGO_SITUACAO_PIS_COFINS",
+                                     1);
     if (r.isNull()) return;
     poe("SITUACAO_TRIBUTARIA_PIS", r);
     DBEdit51Exit(DBEdit51);
@@ -2614,9 +2588,11 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit(ui::Component*) {
     f.atualizaValorCofins = !marcada(chkLiberadoCOFINS);
     f.atualizaBasePisCofins = alterado;
     Recalcula(f);
+    if (AliquotasPisCofinsPorClassificacao(alterado, f)) return;
 
-    // The code's own row with the company's regime gives the crediting boxes,
-    // the base deductions and, for a new code, the default rates.
+    // Without a rule of the fiscal class, the code's own row with the
+    // company's regime gives the crediting boxes, the base deductions and, for
+    // a new code, the default rates.
     auto codigo = Funcoes::BuscaCampos(
         "VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS S, VELTA_FIS.EMPRESA E",
         "S.CODIGO_TIPO_TRIBUTACAO, S.INCIDE_CUSTO_MEDIO, S.ALIQ_PIS_NAO_CUMULATIVO, S.ALIQ_PIS_CUMULATIVO, "

@@ -14,6 +14,7 @@
 #include "C_DetailGrid2.h"
 #include "db/datasource.h"
 #include "db/query.h"
+#include "incoming/CalculoSobrescrita.h"
 #include "incoming/CalculoTributosItem.h"
 #include "incoming/U_NotaEntradaRotinas.h"
 #include "ui/comctrls.h"
@@ -304,6 +305,13 @@ public:
     // The click handling of an override box: its column follows the box and
     // its value edit opens or locks.
     void SobrescritaClick(ui::Component* Sender);
+    // The PIS/COFINS rule of the item's fiscal class (by its NCM) for its
+    // CFOP, the code and the supplier's kind of person; none when the class,
+    // the supplier or the rule is missing.
+    std::optional<CalculoItem::RegraClassificacaoPisCofins> RegraPisCofinsClassificacao(const std::string& codigo);
+    // With such a rule the crediting boxes follow it and a changed code takes
+    // its rates (then recomputes with `f`); false without one.
+    bool AliquotasPisCofinsPorClassificacao(bool alterado, const CalculoItem::FlagsVerificaSituacao& f);
 
     // ---- Handlers ------------------------------------------------------------------
     void FormCreate(ui::Component* Sender) override;
@@ -364,6 +372,16 @@ public:
     void DBEdit45Exit(ui::Component* Sender);
     void b_sit_pis_cofinsClick(ui::Component* Sender);
     void DBEdit51Exit(ui::Component* Sender);          // PIS/COFINS code
+    // PIS base, PIS rate and COFINS rate: a change releases the matching
+    // overrides, then the values are recomputed and the crediting boxes
+    // follow the code.
+    void PisCofinsExit(ui::Component* Sender);
+    // The crediting boxes from the PIS/COFINS code's type and average-cost
+    // flag, both disabled; nothing when the code has no row.
+    void AtualizaCreditoPisCofins();
+    // Every change of the ICMS value's text: the highlighted ICMS follows
+    // (after the recomputation that wrote it).
+    void IcmsAlterado();
     void CalculaDesoneracaoIcms();
     void HabilitaCamposDesoneracao(double regime);
     void TeclaPesquisa(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
@@ -412,6 +430,9 @@ private:
     void unidadeCompra();
     // Sets a box from code and runs its handler only when its state changes.
     void sincronizaCaixa(ui::CheckBox* c, bool marcado);
+    // The code check of an override box on its edits; false when it changed
+    // the box (whose own handling then ran).
+    bool sobrescritaValidada(ui::CheckBox* caixa, CalculoItem::ValidacaoSobrescrita v);
     double valorConfig(const char* coluna) const;
     double valorCategoria(const char* coluna) const;
     std::string ufEmpresa() const;
@@ -425,6 +446,9 @@ private:
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;
     bool sincronizando_ = false;
+    int recalculando_ = 0;        // verifica_situacao calls under way
+    bool copiaPendente_ = false;  // the ICMS value changed during one
+    void LigaPisCofins();
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;

@@ -1181,6 +1181,8 @@ TEST_F(ItemTeste, CaixaDeSobrescritaMantemOValorDigitadoNoRecalculo) {
     EXPECT_EQ(v("LIBERADO_VALOR_ISS"), 0.0);
     poe("BASE_CALCULO_ISS", core::Variant(100.0));
     poe("ALIQUOTA_ISS", core::Variant(5.0));
+    // A taxed IPI code: without one the IPI box has nothing to hold either.
+    poe("SITUACAO_TRIBUTARIA_IPI", core::Variant(std::string("00")));
     for (const Caso& c : casos) {
         for (const bool marcada : {true, false}) {
             SCOPED_TRACE(std::string(c.nome) + (marcada ? " marcada" : " desmarcada"));

@@ -58,8 +58,9 @@ long long Fixture::fornecedor(Fornecedor f) {
     std::string razao = f.razaoSocial.empty() ? "FORNECEDOR TESTE " + std::to_string(codigo) : f.razaoSocial;
     long long ent = s_.nextVal("VELTA_VEN.SQ_ENTIDADE");
     s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, TIPO_ENTIDADE, UF, "
-               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, 'J', 'J', :4, :5)",
-               {Variant(ent), razao, cnpj, f.uf, Variant(f.simplesNacional ? 1 : 0)});
+               "SIMPLES_NACIONAL) VALUES (:1, :1, :2, :3, :4, :4, :5, :6)",
+               {Variant(ent), razao, cnpj, std::string(f.pessoaFisica ? "F" : "J"), f.uf,
+                Variant(f.simplesNacional ? 1 : 0)});
     s_.execute("INSERT INTO VELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, "
                "FORMA_CALCULO_DIFAL, SITUACAO) VALUES (:1, :2, :3, :4, :5, :6, 'A')",
                {Variant(codigo), Variant(ent), razao, cnpj, f.uf, texto(f.formaCalculoDifal)});
@@ -89,6 +90,25 @@ long long Fixture::material(Material m) {
                "VALUES (:1, :2, :3, :4, 1)",
                {Variant(codigo), d, m.unidade, texto(m.ncm)});
     return codigo;
+}
+
+long long Fixture::classificacaoFiscal(ClassificacaoFiscal c) {
+    const long long id = s_.nextVal("VELTA_FIS.SQ_CLASSIFICACAO_FISCAL");
+    const std::string d = c.descricao.empty() ? "CLASSE FISCAL " + std::to_string(id) : c.descricao;
+    s_.execute("INSERT INTO VELTA_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_CLASSIFICACAO, CODIGO_NCM, "
+               "DESCRICAO) VALUES (:1, :1, :2, :3)",
+               {Variant(id), c.ncm, d});
+    for (const auto& r : c.regras) {
+        const char* tabela = r.pessoaFisica ? "VELTA_FIS.CLASSIFICACAO_FISCAL_PC_FISICA" : "VELTA_FIS.CLASSIFICACAO_FISCAL_PC";
+        const char* chave = r.pessoaFisica ? "ID_CLASSIFICACAO_FISCAL_PC_FIS" : "ID_CLASSIFICACAO_FISCAL_PC";
+        const Variant proxima = s_.selectValue(std::string("SELECT NVL(MAX(") + chave + "), 0) + 1 FROM " + tabela);
+        s_.execute(std::string("INSERT INTO ") + tabela + " (" + chave +
+                       ", ID_CLASSIFICACAO_FISCAL, CODIGO_NATUREZA_OPERACAO, CODIGO_SITUACAO_PIS_COFINS, "
+                       "ALIQUOTA_PIS, ALIQUOTA_COFINS) VALUES (:1, :2, :3, :4, :5, :6)",
+                   {proxima, Variant(id), r.cfop ? Variant(r.cfop) : Variant(), texto(r.situacao),
+                    Variant(r.aliquotaPis), Variant(r.aliquotaCofins)});
+    }
+    return id;
 }
 
 long long Fixture::categoria(Categoria c) {

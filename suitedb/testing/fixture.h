@@ -39,6 +39,7 @@ struct Fornecedor {
     std::string uf = "SP";
     std::string formaCalculoDifal;  // "" : Null
     bool simplesNacional = false;
+    bool pessoaFisica = false;      // entity type "F" (else "J")
 };
 
 struct Cliente {
@@ -52,6 +53,21 @@ struct Material {
     std::string descricao;          // "" : "MATERIAL TESTE <code>"
     std::string unidade = "UN";
     std::string ncm = "84818099";
+};
+
+// A fiscal class (NCM) with its PIS/COFINS rules for suppliers of one kind
+// of person and a CFOP and situation code.
+struct RegraPisCofins {
+    bool pessoaFisica = false;      // VELTA_FIS.CLASSIFICACAO_FISCAL_PC_FISICA, else ..._PC
+    int cfop = 1102;                // 0: Null
+    std::string situacao = "50";
+    double aliquotaPis = 1.65, aliquotaCofins = 7.6;
+};
+
+struct ClassificacaoFiscal {
+    std::string ncm = "8481.80.99";  // as typed, punctuation included
+    std::string descricao;           // "" : "CLASSE FISCAL <id>"
+    std::vector<RegraPisCofins> regras;
 };
 
 struct Categoria {
@@ -206,6 +222,8 @@ public:
     long long fornecedor(Fornecedor f = {});
     long long cliente(Cliente c = {});
     long long material(Material m = {});
+    // The class's id; its rules get keys in the order given.
+    long long classificacaoFiscal(ClassificacaoFiscal c = {});
     long long categoria(Categoria c = {});
     NotaCriada nota(Nota n = {});
 

@@ -67,6 +67,25 @@ int Inteiro(const core::Variant& v);
 // from joins); Null clears it. A field the row lacks is left alone.
 void PoeCampo(db::DataSet& d, const char* campo, const core::Variant& v);
 
+// An active cost object listed for the ledger account numbered like the code
+// (:CODIGO_OBJETO_CUSTO, :CODIGO_EMPENHO, :CODIGO_EMPRESA).
+extern const char* const SQL_ObjetoDaConta;
+
+// ---- the cost rows of an invoice item (material, warehouse and invoice)
+
+// Q_Objeto_Custo_Empenho: the rows with the budget account's and the cost
+// object's descriptions. Parameters :MATERIAL, :ALMOXARIFADO, :SEQUENCIAL_NOTA_ENTRADA.
+extern const char* const SQL_Objeto_Custo_Empenho;
+// Its update statements, keyed by the old ID_OBJETO_CUSTO_ITEM_ENTRADA.
+extern const char* const SQL_Upd_Objeto_Custo_Modifica;
+extern const char* const SQL_Upd_Objeto_Custo_Insere;
+extern const char* const SQL_Upd_Objeto_Custo_Exclui;
+// Q_Total_Custo of the item: VALOR_DISTRIBUIDO and A_DISTRIBUIR (and the
+// parts they come from) for each stored item of the invoice with the
+// material. Parameters :VALOR_DESCONTO (the edited item's own discount),
+// :MATERIAL, :NOTA_ENTRADA.
+extern const char* const SQL_Total_Custo_Item;
+
 // The two refusals the screens share.
 extern const char* const MsgObjetoNaoPermitido;  // "Objeto Custo não cadastrado ou não permitido para o usuário!"
 extern const char* const MsgObjetoInativo;       // "Objeto de Custo não esta Ativo!!"

@@ -24,8 +24,27 @@ bool SemSaldo(double aDistribuir, double distribuido) {
     return std::llround(aDistribuir * 100.0) == 0 && distribuido > 0;
 }
 
-bool RateioConfere(double distribuido, double valorNota) {
-    return core::formatFloat("#,###,##0.00", distribuido) == core::formatFloat("#,###,##0.00", valorNota);
+std::string TextoRateio(double valor) { return core::formatFloat("##,###,###,##0.00", valor); }
+
+bool RateioConfere(double distribuido, double valorNota) { return TextoRateio(distribuido) == TextoRateio(valorNota); }
+
+double ValorEsperadoRateioItem(const ValoresRateioItem& v) {
+    double esperado = v.valorTotal;
+    if (v.descontosNota > 0 && v.totalProdutosNota + v.valorServicoNota > 0) esperado -= v.descontoNota;
+    return esperado + v.valorFrete + v.despesasAcessorias;
+}
+
+ConferenciaRateio ConfereRateioItem(double distribuido, const ValoresRateioItem& v) {
+    ConferenciaRateio c;
+    c.distribuido = TextoRateio(distribuido);
+    if (v.valorTotal != 0) c.esperado = TextoRateio(ValorEsperadoRateioItem(v));
+    c.confere = c.distribuido == c.esperado;
+    return c;
+}
+
+std::string MensagemRateioItem(const ConferenciaRateio& c) {
+    return "O total do rateio custo ( " + c.distribuido + " ) não confere com o \r\nvalor da nota ( " + c.esperado +
+           " ) !";
 }
 
 PermissaoDistribuicao PermissaoAlterarDistribuicao(std::optional<int> permiteExcluir,

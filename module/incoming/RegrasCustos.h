@@ -45,6 +45,10 @@ bool EntradaAntesDoCusto(std::optional<double> inicioCusto, std::optional<double
 // has been distributed. An over-distributed invoice still takes rows.
 bool SemSaldo(double aDistribuir, double distribuido);
 
+// A distributed or expected amount as the distribution checks compare it
+// ("##,###,###,##0.00").
+std::string TextoRateio(double valor);
+
 // The distribution adds up when both values show alike with two decimals.
 bool RateioConfere(double distribuido, double valorNota);
 
@@ -65,5 +69,31 @@ enum class PermissaoDistribuicao {
 PermissaoDistribuicao PermissaoAlterarDistribuicao(std::optional<int> permiteExcluir,
                                                    std::optional<int> alterarDistribuicao, bool aprovacaoPagamento,
                                                    const std::vector<TituloDistribuicao>& titulos);
+
+// ---- an invoice item's financial distribution
+
+// What the item's closing check reads of the item and its invoice.
+struct ValoresRateioItem {
+    double valorTotal = 0;           // the item's VALOR_TOTAL
+    double descontoNota = 0;         // the item's share of the invoice discount
+    double valorFrete = 0, despesasAcessorias = 0;
+    double descontosNota = 0;        // the invoice's DESCONTOS
+    double totalProdutosNota = 0, valorServicoNota = 0;
+};
+
+// The amount the item's rows must add up to: its total (less its share of
+// the invoice discount when the invoice has a discount and a positive total),
+// plus freight and accessory expenses.
+double ValorEsperadoRateioItem(const ValoresRateioItem& v);
+
+// The closing check compares the texts; an item whose total is 0 expects an
+// empty text, which no distribution matches.
+struct ConferenciaRateio {
+    bool confere = false;
+    std::string distribuido, esperado;
+};
+ConferenciaRateio ConfereRateioItem(double distribuido, const ValoresRateioItem& v);
+// "O total do rateio custo ( ... ) não confere com o" CR LF "valor da nota ( ... ) !"
+std::string MensagemRateioItem(const ConferenciaRateio& c);
 
 } // namespace custos

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "C_Filter.h"
+#include "ConsultasCustos.h"
 #include "Construcao.h"
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
@@ -99,21 +100,6 @@ const char* const SQL_BaseCreditoCFOP =
     "  LEFT JOIN VELTA_FIS.TIPO_CREDITO_PIS_COFINS TC ON TC.CODIGO_CREDITO = T.CODIGO_TIPO_CREDITO\n"
     " WHERE N.CODIGO_NATUREZA_OPERACAO = :codigo_natureza_operacao\n"
     "   AND (B.CODIGO_BASE_CREDITO IS NOT NULL OR T.CODIGO_TIPO_CREDITO IS NOT NULL)";
-
-const char* const SQL_ObjetoCusto =
-    "SELECT /*PRG# 6775*/ O.ID_OBJETO_CUSTO_ITEM_ENTRADA, O.CODIGO_OBJETO_CUSTO, OC.DESCRICAO DESCRICAO_OBJETO_CUSTO,\n"
-    "       O.CODIGO_EMPENHO, O.VALOR\n"
-    "  FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA O\n"
-    "  LEFT JOIN VELTA_GER.OBJETO_CUSTO OC ON OC.CODIGO_OBJETO_CUSTO = O.CODIGO_OBJETO_CUSTO\n"
-    " WHERE O.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada\n"
-    "   AND O.CODIGO_MATERIAL = :codigo_material\n"
-    " ORDER BY O.ID_OBJETO_CUSTO_ITEM_ENTRADA";
-
-const char* const SQL_LoteValidade =
-    "SELECT /*PRG# 6775*/ L.ID_LOTE_VALIDADE, L.NUMERO_LOTE_FABRICA, L.DATA_VALIDADE, L.QUANTIDADE\n"
-    "  FROM VELTA_MAT.LOTE_VALIDADE L\n"
-    " WHERE L.SEQUENCIAL_ITEM_ENTRADA = :sequencial_item_entrada\n"
-    " ORDER BY L.ID_LOTE_VALIDADE";
 
 // Colours of the computed edits.
 constexpr ui::Color CorLiberada = 0xFFFFAE;  // $AEFFFF
@@ -244,7 +230,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Q_NF_Origem = qNfOrigem_.get();
     qNfComplementar_ = consulta("Q_NF_Complementar", SQL_NF_Complementar);
     Q_NF_Complementar = qNfComplementar_.get();
-    qObjetoCusto_ = consulta("Q_Objeto_Custo_Empenho", SQL_ObjetoCusto);
+    qObjetoCusto_ = consulta("Q_Objeto_Custo_Empenho", custos::SQL_Objeto_Custo_Empenho);
     Q_Objeto_Custo_Empenho = qObjetoCusto_.get();
     qLote_ = consulta("Q_LoteValidade", SQL_LoteValidade);
     Q_LoteValidade = qLote_.get();
@@ -559,24 +545,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     btnCalculoDifal->setBounds(396, 104, 120, 25);
 
     // Cost distribution and lots.
-    DBGrid_ObjetoCusto = construcao::Cria<ui::data::DBGrid>(this, TabDistribuicao, "DBGrid_ObjetoCusto");
-    DBGrid_ObjetoCusto->setAlign(ui::Align::Client);
-    DBGrid_ObjetoCusto->setDataSource(DS_Objeto_Custo_Empenho);
-    DBGrid_ObjetoCusto->addColumn("CODIGO_OBJETO_CUSTO", "Objeto Custo");
-    DBGrid_ObjetoCusto->addColumn("DESCRICAO_OBJETO_CUSTO", "Descrição");
-    DBGrid_ObjetoCusto->addColumn("CODIGO_EMPENHO", "Empenho");
-    DBGrid_ObjetoCusto->addColumn("VALOR", "Valor");
-    auto* barraLote = construcao::Cria<ui::Panel>(this, TabLote, "Panel_Lote");
-    barraLote->setAlign(ui::Align::Top);
-    barraLote->setHeight(34);
-    b_modifica_lote = construcao::Botao(this, barraLote, "b_modifica_lote", "Modifica");
-    b_modifica_lote->setBounds(4, 4, 80, 25);
-    DBGrid_Lote = construcao::Cria<ui::data::DBGrid>(this, TabLote, "DBGrid_Lote");
-    DBGrid_Lote->setAlign(ui::Align::Client);
-    DBGrid_Lote->setDataSource(DS_LoteValidade);
-    DBGrid_Lote->addColumn("NUMERO_LOTE_FABRICA", "Lote");
-    DBGrid_Lote->addColumn("DATA_VALIDADE", "Validade");
-    DBGrid_Lote->addColumn("QUANTIDADE", "Quantidade");
+    criaPaginaDistribuicao();
+    criaPaginaLotes();
 
     // The base screen's "Novo" is not offered.
     B_Novo->setVisible(false);
@@ -899,7 +869,7 @@ void TF_NotasEntradaDetalheItem::focaQuantidade() {
 
 void TF_NotasEntradaDetalheItem::FormCreate(ui::Component* Sender) {
     TF_DetailGrid2::FormCreate(Sender);
-    // The cost-object row screen arrives with the distribution page's editing.
+    telaObjetoCusto();
 }
 
 void TF_NotasEntradaDetalheItem::LigaFonte(db::DataSource* fonte) {
@@ -983,25 +953,13 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     // 11-14
     reabreUnidades();
     Qtde_Old = Redonda(4, valor("QUANTIDADE_CONVERSAO"));
-    Q_Objeto_Custo_Empenho->close();
-    Q_Objeto_Custo_Empenho->paramByName("sequencial_nota_entrada")
-        .setValue(core::Variant(valorNota("SEQUENCIAL_NOTA_ENTRADA")));
-    Q_Objeto_Custo_Empenho->paramByName("codigo_material").setValue(core::Variant(valor("CODIGO_MATERIAL")));
-    Q_Objeto_Custo_Empenho->open();
+    AbreDistribuicao();
     LoteValidadeCompra = 0;
 
     // 15-18
     const double objetoCusto = valorCategoria("OBJETO_CUSTO_ITEM_NOTA_ENTRADA");
     TabDistribuicao->setTabVisible(objetoCusto != 0 || valor("APLICACAO_DIRETA") == 1);
-    const bool comLote = texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 &&
-                         textoNota("SITUACAO") != "C" && textoNota("SITUACAO") != "R";
-    TabLote->setTabVisible(comLote);
-    if (comLote) {
-        Q_LoteValidade->close();
-        Q_LoteValidade->paramByName("sequencial_item_entrada")
-            .setValue(core::Variant(valor("SEQUENCIAL_ITEM_ENTRADA")));
-        Q_LoteValidade->open();
-    }
+    PreparaLotes();
     ClickAdiciona = false;
     Label_QtdeCaixa->setVisible(usaCaixas);
     DBEdit19->setVisible(usaCaixas);
@@ -1020,6 +978,9 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     plano_contas_unificado = static_cast<int>(valorConfig("PLANO_CONTAS_UNIFICADO"));
     if (DBGrid_ObjetoCusto->columnCount() > 2)
         DBGrid_ObjetoCusto->column(2)->setTitleCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
+
+    // 21
+    MontaAtualizacaoLotes();
 
     // 22: warehouse, material and quantities are shown, not typed, here.
     Funcoes::HabilitaControles(GroupBox_Material, false);

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "C_DetailGrid2.h"
+#include "DonoCustos.h"
 #include "db/datasource.h"
 #include "db/query.h"
+#include "db/updatesql.h"
 #include "incoming/CalculoSobrescrita.h"
 #include "incoming/CalculoTributosItem.h"
 #include "incoming/U_NotaEntradaRotinas.h"
@@ -21,7 +23,10 @@
 #include "ui/dialogs.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
+#include "ui/menus.h"
 #include "ui/stdctrls.h"
+
+class TF_NotasEntradaDetalheItemObjetoCustoDetalhe;
 
 class TF_NotasEntradaDetalheItem : public TF_DetailGrid2 {
     VELTA_UI_CLASS("TF_NotasEntradaDetalheItem", TF_DetailGrid2)
@@ -227,6 +232,53 @@ public:
     db::DataSource* DS_Objeto_Custo_Empenho = nullptr;
     db::Query* Q_LoteValidade = nullptr;
     db::DataSource* DS_LoteValidade = nullptr;
+
+    // ---- Pages "Distribuição Financeira" and "Lote Validade" -------------------------
+    // (U_NotasEntradaDetalheItem_distribuicao.cpp, U_NotasEntradaDetalheItem_lotes.cpp)
+    ui::Panel* Panel_Distribuicao = nullptr;
+    ui::SpeedButton* b_modify_obj_custo_empenho = nullptr;
+    ui::PopupMenu* PopupDistribuicao = nullptr;
+    ui::MenuItem* ModificaCusto1 = nullptr;
+    db::UpdateSql* UPD_Objeto_Custo_Empenho = nullptr;
+    db::Query* Q_Total_Custo = nullptr;
+    db::DataSource* DS_Total_Custo = nullptr;
+    // The cost-object row screen, created with this screen.
+    TF_NotasEntradaDetalheItemObjetoCustoDetalhe* TelaObjetoCusto = nullptr;
+    ui::Label* Label_TotalLote = nullptr;
+    ui::data::DBText* DBText_TotalLote = nullptr;
+    ui::PopupMenu* PopupLote = nullptr;
+    ui::MenuItem* AdicionaLote1 = nullptr;
+    ui::MenuItem* ExcluiLote1 = nullptr;
+    db::UpdateSql* Upd_LoteValidade = nullptr;
+    db::Query* Q_TotalLote = nullptr;
+    db::DataSource* DS_TotalLote = nullptr;
+    db::Query* Q_Verifica_Lote_Compra = nullptr;
+
+    // Distribution: the rows and totals of the item (show), the row screen
+    // on the current row, the check of a row before it is posted and the
+    // closing check of the distributed total.
+    void AbreDistribuicao();
+    void b_modify_obj_custo_empenhoClick(ui::Component* Sender);
+    void Q_Objeto_Custo_EmpenhoAfterOpen(db::DataSet& d);
+    void Q_Objeto_Custo_EmpenhoBeforePost(db::DataSet& d);
+    void Q_Total_CustoAfterOpen(db::DataSet& d);
+    bool Verifica_Rateio();
+    // Lots: the page on show and when it becomes active, the grid's column
+    // exits, the writing of each posted lot, add and remove, and the closing
+    // check of the lot total.
+    void PreparaLotes();
+    void MontaAtualizacaoLotes();
+    void PageControl1Change(ui::Component* Sender);
+    void b_ModificaLoteClick(ui::Component* Sender);
+    void DBGrid2ColExit(ui::Component* Sender);
+    void Q_LoteValidadeBeforePost(db::DataSet& d);
+    void Q_LoteValidadeAfterPost(db::DataSet& d);
+    void Q_LoteValidadeAfterOpen(db::DataSet& d);
+    void Q_TotalLoteAfterOpen(db::DataSet& d);
+    void b_AdicionaLoteClick(ui::Component* Sender);
+    void b_ExcluiLoteClick(ui::Component* Sender);
+    int ContaProdutosCaixaUnitaria();
+    bool VerificaLotesAoFechar();
 
     // ---- Screen state ------------------------------------------------------------------
     double Qtde_Conv = 0, Qtde_Old = 0;
@@ -449,6 +501,32 @@ private:
     int recalculando_ = 0;        // verifica_situacao calls under way
     bool copiaPendente_ = false;  // the ICMS value changed during one
     void LigaPisCofins();
+
+    // Distribution and lots.
+    class DonoDistribuicaoItem : public custos::DonoCusto {
+    public:
+        explicit DonoDistribuicaoItem(TF_NotasEntradaDetalheItem& t) : t_(t) {}
+        db::DataSource* FonteLinhas() override { return t_.DS_Objeto_Custo_Empenho; }
+        core::Variant EmpresaDocumento() override;
+        db::DataSource* FonteTotais() override { return t_.DS_Total_Custo; }
+        void AtualizaTotais() override;
+
+    private:
+        TF_NotasEntradaDetalheItem& t_;
+    };
+    void criaPaginaDistribuicao();
+    void criaPaginaLotes();
+    TF_NotasEntradaDetalheItemObjetoCustoDetalhe& telaObjetoCusto();
+    void reabreLotes();
+    void reabreTotalLote();
+    double totalLote();
+    void gravaLotes();            // applies the list's changes and commits them at once
+    void vaiParaColunaLote(int coluna);
+    DonoDistribuicaoItem donoDistribuicao_{*this};
+    std::unique_ptr<db::UpdateSql> updObjetoCusto_, updLote_;
+    std::unique_ptr<db::Query> qTotalCusto_, qTotalLote_, qVerificaLoteCompra_;
+    std::unique_ptr<db::DataSource> dsTotalCusto_, dsTotalLote_;
+    bool movendoColunaLote_ = false;
 };
 
 extern TF_NotasEntradaDetalheItem* F_NotasEntradaDetalheItem;
@@ -462,3 +540,6 @@ extern const char* const SQL_DiefEntrada;
 extern const char* const SQL_NF_Complementar;
 extern const char* const SQL_NF_Origem;
 extern const char* const SQL_NF_Item;
+// The item's lots (own lots, then the lots transferred into it), by
+// :SEQUENCIAL_ITEM_ENTRADA.
+extern const char* const SQL_LoteValidade;

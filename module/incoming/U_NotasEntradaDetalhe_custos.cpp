@@ -84,8 +84,6 @@ const char* const SQL_ContaDaLinha =
     "FROM VELTA_FIS.CONTA_CONTABIL C WHERE C.CONTA = :CONTA AND (C.CODIGO_EMPRESA = :CODIGO_EMPRESA OR "
     "C.CODIGO_EMPRESA IN (SELECT FI.CODIGO_EMPRESA FROM VELTA_FIS.FILIAL FI WHERE FI.CODIGO_EMPRESA_FILIAL = "
     ":CODIGO_EMPRESA)) ORDER BY FILHOS";
-const char* const SQL_ObjetoDaConta = "SELECT 1 FROM VELTA_GER.OBJETO_CUSTO O WHERE O.CODIGO_OBJETO_CUSTO = "
-                                      ":CODIGO_OBJETO_CUSTO AND O.ATIVO = 1 AND " OBJETO_NA_CONTA("O.CODIGO_OBJETO_CUSTO");
 const char* const SQL_EmpenhoFinanceiro =
     "SELECT 1 FROM VELTA_GER.EMPENHO E WHERE E.CODIGO_EMPENHO = :CODIGO_EMPENHO AND E.ATIVO = 1 "
     "AND E.TIPO_EMPENHO_FINANCEIRO = 1 AND EXISTS (SELECT 1 FROM VELTA_FIS.CONTA_CONTABIL C WHERE "
@@ -448,7 +446,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(db::DataSet& d) {
     if (TelaCusto->plano_contas_unificado != 1) return;
     TelaCusto->verifica_conta_contabil(empenho.asFloat());
     const custos::ContaDoEmpenho c = custos::LeConta(*TelaCusto->Q_ContaContabil);
-    if (c.possuiObjetoCusto >= 1 && !custos::Existe(SQL_ObjetoDaConta, par))
+    if (c.possuiObjetoCusto >= 1 && !custos::Existe(custos::SQL_ObjetoDaConta, par))
         recusa("Objeto de Custo não permitido para esta Conta Contábil! Verificar Tabela de Rateio! ",
                ui::MsgDlgType::Error, TelaCusto->DBEdit1);
     if (c.possuiCentroCusto == 0 && !objeto.isNull()) objeto.clear();

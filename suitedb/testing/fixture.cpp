@@ -86,9 +86,10 @@ long long Fixture::cliente(Cliente c) {
 long long Fixture::material(Material m) {
     long long codigo = s_.nextVal("VELTA_MAT.SQ_MATERIAL");
     std::string d = m.descricao.empty() ? "MATERIAL TESTE " + std::to_string(codigo) : m.descricao;
-    s_.execute("INSERT INTO VELTA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_UNIDADE_MEDIDA, NCM, ATIVO) "
-               "VALUES (:1, :2, :3, :4, 1)",
-               {Variant(codigo), d, m.unidade, texto(m.ncm)});
+    s_.execute("INSERT INTO VELTA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_UNIDADE_MEDIDA, NCM, ATIVO, "
+               "UTILIZA_LOTE_VALIDADE, CODIGO_FAMILIA) VALUES (:1, :2, :3, :4, 1, :5, :6)",
+               {Variant(codigo), d, m.unidade, texto(m.ncm), std::string(m.loteValidade ? "S" : "N"),
+                m.familia ? Variant(m.familia) : Variant()});
     return codigo;
 }
 

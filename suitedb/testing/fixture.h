@@ -53,6 +53,8 @@ struct Material {
     std::string descricao;          // "" : "MATERIAL TESTE <code>"
     std::string unidade = "UN";
     std::string ncm = "84818099";
+    bool loteValidade = false;      // UTILIZA_LOTE_VALIDADE 'S'
+    int familia = 0;                // CODIGO_FAMILIA, 0: Null
 };
 
 // A fiscal class (NCM) with its PIS/COFINS rules for suppliers of one kind
@@ -212,6 +214,24 @@ struct NFeCriada {
     std::string chaveAcesso;
 };
 // ---- end of the outgoing electronic documents ----------------------------------
+// ---- Lots of an item's products ------------------------------------------------
+struct Produto {
+    long long material = 0;          // required
+    std::string codigo;              // "" : "P<key>"
+    std::string descricao;           // "" : the material's description
+    std::string unidade;             // "" : the material's unit
+    double fatorConversao = 1;       // quantity of the material in one unit of the product
+    std::optional<double> quantidadeCaixa;
+};
+// A lot announced by a purchase-order item (no entry item yet).
+struct LoteCompra {
+    long long itemCompra = 0;        // ID_ITEM_COMPRA
+    long long produto = 0;           // SEQUENCIAL_PRODUTO
+    double quantidade = 0;
+    std::string documento, referencia, numeroLoteFabrica;
+    std::optional<core::DateTime> validade;
+};
+// ---- end of the lots -------------------------------------------------------------
 
 class Fixture {
 public:
@@ -258,6 +278,16 @@ public:
     void linha(const std::string& tabela, const std::vector<std::string>& colunas,
                const std::vector<core::Variant>& valores);
     // ---- end of the outgoing electronic documents -------------------------------
+
+    // ---- Lots: families, products, purchase orders and their lots ---------------
+    // A material family; `loteValidadeCompra` 1: its lots come from purchase orders.
+    int familia(int loteValidadeCompra = 0);
+    long long produto(Produto p);
+    // A purchase order of the invoice's company and supplier with one item of
+    // the material, delivered by the invoice; the item's ID_ITEM_COMPRA.
+    long long itemCompra(long long nota, long long material, double quantidade = 0);
+    long long loteCompra(LoteCompra l);
+    // ---- end of the lots --------------------------------------------------------
 
 private:
     db::sqlite::Session& s_;

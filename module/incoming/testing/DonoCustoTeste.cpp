@@ -1,5 +1,6 @@
 #include "testing/DonoCustoTeste.h"
 
+#include "ConsultasCustos.h"
 #include "db/field.h"
 
 namespace incoming::testing {
@@ -23,53 +24,6 @@ std::unique_ptr<db::UpdateSql> atualizacao(const std::string& nome, db::Query& q
     q.setCachedUpdates(true);
     return u;
 }
-
-// ---- the item's cost rows
-const char* const SQL_Objeto_Custo_Empenho = R"SQL(SELECT OC.ID_OBJETO_CUSTO_ITEM_ENTRADA, OC.SEQUENCIAL_NOTA_ENTRADA, OC.CODIGO_MATERIAL,
-       OC.CODIGO_ALMOXARIFADO, OC.CODIGO_EMPENHO, OC.CODIGO_OBJETO_CUSTO, OC.VALOR, OC.KM_ATUAL,
-       OC.QUANTIDADE_COMBUSTIVEL, E.DESCRICAO DESCRICAO_EMPENHO, O.DESCRICAO DESCRICAO_OBJETO_CUSTO
-  FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA OC
-  JOIN VELTA_GER.EMPENHO E ON E.CODIGO_EMPENHO = OC.CODIGO_EMPENHO
-  LEFT JOIN VELTA_GER.OBJETO_CUSTO O ON O.CODIGO_OBJETO_CUSTO = OC.CODIGO_OBJETO_CUSTO
- WHERE OC.CODIGO_MATERIAL = :MATERIAL AND OC.CODIGO_ALMOXARIFADO = :ALMOXARIFADO
-   AND OC.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA
- ORDER BY OC.ID_OBJETO_CUSTO_ITEM_ENTRADA)SQL";
-const char* const SQL_Upd_Objeto_Modifica = R"SQL(UPDATE VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA
-   SET ID_OBJETO_CUSTO_ITEM_ENTRADA = :ID_OBJETO_CUSTO_ITEM_ENTRADA, CODIGO_MATERIAL = :CODIGO_MATERIAL,
-       CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO, SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA,
-       CODIGO_OBJETO_CUSTO = :CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO = :CODIGO_EMPENHO, VALOR = :VALOR,
-       KM_ATUAL = :KM_ATUAL
- WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA)SQL";
-const char* const SQL_Upd_Objeto_Insere = R"SQL(INSERT INTO VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA
-  (ID_OBJETO_CUSTO_ITEM_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, SEQUENCIAL_NOTA_ENTRADA,
-   CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR, KM_ATUAL)
-VALUES (:ID_OBJETO_CUSTO_ITEM_ENTRADA, :CODIGO_MATERIAL, :CODIGO_ALMOXARIFADO, :SEQUENCIAL_NOTA_ENTRADA,
-   :CODIGO_OBJETO_CUSTO, :CODIGO_EMPENHO, :VALOR, :KM_ATUAL))SQL";
-const char* const SQL_Upd_Objeto_Exclui =
-    "DELETE FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA WHERE ID_OBJETO_CUSTO_ITEM_ENTRADA = :OLD_ID_OBJETO_CUSTO_ITEM_ENTRADA";
-
-// D: the invoice's cost rows of the material (any warehouse); T: goods and
-// services of the invoice (the item rows here carry no accessory expenses).
-// An invoice discount is shared only while no item
-// carries a discount of its own.
-const char* const SQL_Total_Custo_Item = R"SQL(SELECT X.VALOR_DISTRIBUIDO,
-       NVL(ROUND(CASE WHEN X.PERCENTUAL_DESCONTO = 0 THEN X.VALOR_TOTAL + NVL(X.VALOR_FRETE, 0)
-                      ELSE X.VALOR_TOTAL + NVL(X.VALOR_FRETE, 0) - X.DESCONTO_ITEM END, 2) - X.VALOR_DISTRIBUIDO, 0) A_DISTRIBUIR
-  FROM (SELECT NVL((SELECT SUM(C.VALOR) FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA C
-                     WHERE C.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA
-                       AND C.CODIGO_MATERIAL = I.CODIGO_MATERIAL), 0) VALOR_DISTRIBUIDO,
-               NVL(I.VALOR_TOTAL, 0) VALOR_TOTAL, I.VALOR_FRETE,
-               CASE WHEN NVL(N.TOTAL_PRODUTOS, 0) + NVL(N.VALOR_SERVICO, 0) = 0 OR NVL(N.DESCONTOS, 0) = 0 THEN 0
-                    ELSE N.DESCONTOS * 100 / (N.TOTAL_PRODUTOS + N.VALOR_SERVICO) END PERCENTUAL_DESCONTO,
-               CASE WHEN NVL((SELECT SUM(NVL(K.VALOR_DESCONTO_ITEM, 0)) FROM VELTA_MAT.ITEM_ENTRADA K
-                               WHERE K.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA
-                                 AND K.SEQUENCIAL_ITEM_ENTRADA <> I.SEQUENCIAL_ITEM_ENTRADA), 0) + :VALOR_DESCONTO > 0 THEN 0
-                    WHEN NVL(N.TOTAL_PRODUTOS, 0) + NVL(N.VALOR_SERVICO, 0) = 0 THEN 0
-                    ELSE ROUND(N.DESCONTOS * (I.VALOR_MERCADORIA * 100 / (N.TOTAL_PRODUTOS + N.VALOR_SERVICO)) / 100, 2)
-               END DESCONTO_ITEM
-          FROM VELTA_MAT.ITEM_ENTRADA I
-          JOIN VELTA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA
-         WHERE I.SEQUENCIAL_NOTA_ENTRADA = :NOTA_ENTRADA AND I.CODIGO_MATERIAL = :MATERIAL) X)SQL";
 
 // ---- the invoice's cost rows
 const char* const SQL_DistribuicaoCusto = R"SQL(SELECT NC.ID_NOTA_ENTRADA_CUSTO, NC.SEQUENCIAL_NOTA_ENTRADA, NC.CODIGO_OBJETO_CUSTO, NC.CODIGO_EMPENHO,
@@ -117,9 +71,10 @@ const char* const SQL_Upd_Frete_Exclui =
 } // namespace
 
 DonoItemTeste::DonoItemTeste(long long nota, long long material, int almoxarifado, int empresa) : empresa_(empresa) {
-    Q_Objeto_Custo_Empenho = consulta("Q_Objeto_Custo_Empenho", SQL_Objeto_Custo_Empenho);
-    UPD_Objeto_Custo_Empenho = atualizacao("UPD_Objeto_Custo_Empenho", *Q_Objeto_Custo_Empenho,
-                                           SQL_Upd_Objeto_Modifica, SQL_Upd_Objeto_Insere, SQL_Upd_Objeto_Exclui);
+    Q_Objeto_Custo_Empenho = consulta("Q_Objeto_Custo_Empenho", custos::SQL_Objeto_Custo_Empenho);
+    UPD_Objeto_Custo_Empenho =
+        atualizacao("UPD_Objeto_Custo_Empenho", *Q_Objeto_Custo_Empenho, custos::SQL_Upd_Objeto_Custo_Modifica,
+                    custos::SQL_Upd_Objeto_Custo_Insere, custos::SQL_Upd_Objeto_Custo_Exclui);
     Q_Objeto_Custo_Empenho->paramByName("MATERIAL").setAsFloat(static_cast<double>(material));
     Q_Objeto_Custo_Empenho->paramByName("ALMOXARIFADO").setAsFloat(almoxarifado);
     Q_Objeto_Custo_Empenho->paramByName("SEQUENCIAL_NOTA_ENTRADA").setAsFloat(static_cast<double>(nota));
@@ -131,7 +86,7 @@ DonoItemTeste::DonoItemTeste(long long nota, long long material, int almoxarifad
     Q_Objeto_Custo_Empenho->open();
     ds_ = std::make_unique<db::DataSource>("DS_Objeto_Custo_Empenho", Q_Objeto_Custo_Empenho.get());
 
-    Q_Total_Custo = consulta("Q_Total_Custo", SQL_Total_Custo_Item);
+    Q_Total_Custo = consulta("Q_Total_Custo", custos::SQL_Total_Custo_Item);
     Q_Total_Custo->paramByName("VALOR_DESCONTO").setAsFloat(0);
     Q_Total_Custo->paramByName("MATERIAL").setAsFloat(static_cast<double>(material));
     Q_Total_Custo->paramByName("NOTA_ENTRADA").setAsFloat(static_cast<double>(nota));

@@ -438,6 +438,7 @@ Pagar::EntradaHabilitacao TF_Titulo_Pagar_Detalhe::EntradaDasRegras() const {
             e.diasAteVencimentoOriginal = static_cast<int>(*venc - core::Clock::today());
     }
     e.habilitarDataEmissao = lista_->habilitarDataEmissao(*lista_->Q_TituloPagar);
+    e.travaLocalCobranca = TemLocalCobrancaPadrao();
     return e;
 }
 

@@ -214,6 +214,7 @@ private:
                         void (TF_Titulo_Pagar_Detalhe::*saida)(ui::Component*));
     std::optional<int> MoedaConfigurada(const char* coluna) const;
     void MostraCotacaoDia();
+    bool TemLocalCobrancaPadrao() const;
     void AplicaEncargo(void (*regra)(Pagar::Encargos&));
     void MostraDesconto(bool focaTipo);
 };

@@ -348,8 +348,9 @@ std::string TF_Titulo_Pagar_Detalhe::CifraMoeda(double codigo) {
 double TF_Titulo_Pagar_Detalhe::ValorIndice(double indice) {
     auto q = consulta("SELECT VELTA_FIN.VALOR_INDICE(:1, :2) FROM DUAL",
                       {core::Variant(indice), core::Variant::dateTime(core::dateOf(Funcoes::DataHoraServidor()))});
-    if (q->isEmpty()) return 1;
-    return q->field(0).isNull() ? 0.0 : q->field(0).asFloat();
+    // No rate (no row, or none at the date): amounts stay unconverted.
+    if (q->isEmpty() || q->field(0).isNull()) return 1;
+    return q->field(0).asFloat();
 }
 
 void TF_Titulo_Pagar_Detalhe::ExibePaineisMoeda(bool estrangeira) {
@@ -374,6 +375,13 @@ void TF_Titulo_Pagar_Detalhe::MostraCotacaoDia() {
                                                 MoedaConfigurada("MOEDA_ESTRANGEIRA1"));
     LabelCotacaoDia->setVisible(mostra);
     DBTextCotacaoDia->setVisible(mostra);
+}
+
+bool TF_Titulo_Pagar_Detalhe::TemLocalCobrancaPadrao() const {
+    const db::DataSet& r = Linha();
+    return texto(r, "ORIGEM") == "M" &&
+           !consulta(SQL_LocalCobranca, {core::Variant(numero(r, "CODIGO_EMPRESA")),
+                                         core::Variant(Funcoes::UsuarioAtual())})->isEmpty();
 }
 
 void TF_Titulo_Pagar_Detalhe::BuscaLocalCobranca() {

@@ -331,7 +331,9 @@ void TF_Titulo_Pagar_Detalhe::ExibeFechamentoCambio() {
     const bool mostra = lida && Pagar::MostraFechamentoCambio(nacional, inteiro(r.fieldByName("CODIGO_INDICE").value()));
     pnlFechamentoCambio->setVisible(mostra);
     if (mostra || !r.active() || r.isEmpty()) return;
-    // Hidden: the title keeps no exchange closing.
+    // Hidden: the title keeps no exchange closing. A title shown read-only is
+    // left as stored.
+    if (!AtivaOuDesativa && !r.isEditing()) return;
     const bool temFechamento = data(r, "DATA_FECHAMENTO_CAMBIO") || numero(r, "VALOR_FECHAMENTO_CAMBIO") != 0;
     if (!temFechamento && !r.isEditing()) return;
     if (!r.isEditing()) r.edit();

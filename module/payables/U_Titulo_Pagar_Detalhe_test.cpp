@@ -283,6 +283,23 @@ TEST_F(DetalheTitulo, Pesquisas) {
         t.b_EmpresaClick(nullptr);
         EXPECT_EQ(linha().fieldByName("CODIGO_EMPRESA").asInteger(), empresa);
         EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_EMPRESA").asString(), "DISTRIBUIDORA EXEMPLO LTDA");
+
+        // Enrolments of the courses of the title's company only, by name and year.
+        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (1, 'DIREITO', :1)",
+                      {core::Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (2, 'OUTRA', :1)",
+                      {core::Variant(empresa + 1000)});
+        for (auto [id, aluno, ano, curso] : {std::tuple{10, "MARIA", 2026, 1}, std::tuple{11, "ANA", 2026, 1},
+                                             std::tuple{12, "ANA", 2025, 1}, std::tuple{13, "AAA OUTRA", 2026, 2}})
+            banco.executa("INSERT INTO VELTA_ACAD.MATRICULA (ID_MATRICULA, NUMERO_MATRICULA, NOME_ALUNO, ANO, SITUACAO, "
+                          "ID_CURSO) VALUES (:1, :1, :2, :3, 'ATIVA', :4)",
+                          {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(curso)});
+        ui.onModal("F_PesquisaGlobal5").verify([&](ui::Form& p) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal5&>(p).Query1;
+            EXPECT_EQ(q.recordCount(), 3);
+        }).click("B_OK");
+        t.b_MatriculaClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("DOCUMENTO").asString(), "12");   // ANA, 2025
         t.Cancela();
     });
 }

@@ -405,6 +405,29 @@ TEST_F(DetalheTitulo, IndiceVazio) {
     });
 }
 
+// The value of a new title in a foreign index: the foreign amount is the value
+// typed, the national one the value at today's rate.
+TEST_F(DetalheTitulo, ValorDeTituloNovoEmMoedaEstrangeira) {
+    banco.executa("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, TRUNC(SYSDATE) - 1, 5)");
+    ui.onModal("TF_Titulo_Pagar_Detalhe")
+        .verify([&](ui::Form&) {
+            db::Query& r = linha();
+            ASSERT_EQ(r.state(), db::DataSetState::Insert);
+            r.fieldByName("CODIGO_INDICE").setAsInteger(2);
+            r.fieldByName("VALOR").setAsFloat(100);
+            tela->DBEdit7Exit(tela->DBEdit7);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_TOTAL").asFloat(), 100);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_TITULO").asFloat(), 500);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_ATUALIZADO").asFloat(), 500);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_ABERTO").asFloat(), 100);
+            EXPECT_DOUBLE_EQ(r.fieldByName("COTACAO_HOJE").asFloat(), 5);
+            tela->Cancela();
+        })
+        .close();
+    tela->setAtivaOuDesativa(1);
+    tela->NovoRegistro(F_Titulo_Pagar->Q_TituloPagar);
+}
+
 // ---- minimum term on closing -----------------------------------------------------------
 
 // A title posted to the cache but not applied, with a term shorter than the

@@ -316,6 +316,10 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     Q_NotaEntrada->setDatabaseName("Data_Base");
     Q_NotaEntrada->setSql(SQL_NotaEntrada);
     DS_NotaEntrada = new db::DataSource("DS_NotaEntrada", Q_NotaEntrada);
+    Q_NotaEntrada->afterOpen = [](db::DataSet& q) {
+        for (const char* c : {"VALOR_TOTAL", "VALOR_PAGO", "ADIANTAMENTO"})
+            if (db::Field* f = q.findField(c)) f->setDisplayFormat(",0.00");
+    };
     GridNotaEntrada = construcao::Cria<ui::data::DBGrid>(this, TS_NotaEntrada, "GridNotaEntrada");
     GridNotaEntrada->setAlign(ui::Align::Client);
     GridNotaEntrada->setDataSource(DS_NotaEntrada);

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/field.h"
+#include "payables/EncargosTitulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 
@@ -25,14 +26,6 @@ std::unique_ptr<db::Query> consultaVenc(const std::string& sql, const std::vecto
 core::Variant primeiro(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = consultaVenc(sql, valores);
     return q->isEmpty() ? core::Variant() : q->field(0).value();
-}
-// A column that not every installation carries (read as null when missing).
-core::Variant opcional(const std::string& sql, const std::vector<core::Variant>& valores) {
-    try {
-        return primeiro(sql, valores);
-    } catch (const core::DatabaseError&) {
-        return {};
-    }
 }
 std::string textoDe(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
 double numeroDe(const core::Variant& v) { return v.isNull() ? 0.0 : v.toDouble(); }
@@ -81,6 +74,44 @@ const char* const SQL_EspeciePorChave = R"SQL(SELECT E.SEQUENCIAL_ESPECIE_TITULO
    AND EXISTS (SELECT 1 FROM VELTA_FIN.ESPECIE_TITULO_USUARIO U
                 WHERE U.SEQUENCIAL_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :2))SQL";
 
+// The first purchase order the invoice delivered that names a budget account,
+// for a company with a cost object, with the order's index value at the
+// invoice's issue date.
+const char* const SQL_OrdemCustoAutomatico = R"SQL(SELECT OC.VALOR_TOTAL,
+       VELTA_FIN.VALOR_INDICE(OC.CODIGO_INDICE, N.DATA_EMISSAO) AS VALOR_INDICE,
+       OC.CODIGO_EMPENHO, E.CODIGO_OBJETO_CUSTO
+  FROM VELTA_MAT.ORDEM_COMPRA_ENTREGUE OE
+  JOIN VELTA_MAT.ORDEM_COMPRA OC ON OC.ANO_ORDEM_COMPRA = OE.ANO_ORDEM_COMPRA
+                                AND OC.NUMERO_ORDEM_COMPRA = OE.NUMERO_ORDEM_COMPRA
+  JOIN VELTA_FIN.INDICE I ON I.CODIGO_INDICE = OC.CODIGO_INDICE
+  JOIN VELTA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = OE.SEQUENCIAL_NOTA_ENTRADA
+  JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA
+ WHERE OE.SEQUENCIAL_NOTA_ENTRADA = :1 AND OC.CODIGO_EMPENHO IS NOT NULL AND E.CODIGO_OBJETO_CUSTO IS NOT NULL
+ ORDER BY OE.ANO_ORDEM_COMPRA, OE.NUMERO_ORDEM_COMPRA)SQL";
+
+// The new title's cost row from the invoice's first purchase order; none
+// without such an order or an invoice total.
+void insereCustoAutomatico(double chaveNota, double totalNota, double chaveTitulo, double valorTitulo) {
+    auto q = consultaVenc(SQL_OrdemCustoAutomatico, {core::Variant(chaveNota)});
+    if (q->isEmpty()) return;
+    const db::Field& indice = q->fieldByName("VALOR_INDICE");
+    const std::optional<double> valor =
+        Pagar::ValorCustoAutomatico(q->fieldByName("VALOR_TOTAL").asFloat(),
+                                    indice.isNull() ? std::nullopt : std::optional<double>(indice.asFloat()), totalNota,
+                                    valorTitulo);
+    if (!valor) return;
+    db::Query ins("Q_CustoAutomatico");
+    ins.setDatabaseName("Data_Base");
+    ins.setSql("INSERT INTO VELTA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+               "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (:ID, :TITULO, :OBJETO, :EMPENHO, :VALOR)");
+    ins.paramByName("ID").setAsFloat(Funcoes::ProximoSequencial("VELTA_FIN.SQ_CUSTO_TITULO_PAGAR"));
+    ins.paramByName("TITULO").setAsFloat(chaveTitulo);
+    ins.paramByName("OBJETO").setValue(q->fieldByName("CODIGO_OBJETO_CUSTO").value());
+    ins.paramByName("EMPENHO").setValue(q->fieldByName("CODIGO_EMPENHO").value());
+    ins.paramByName("VALOR").setAsFloat(*valor);
+    ins.execSQL();
+}
+
 } // namespace
 
 // After a title command: the header's dataset is the invoice again (the
@@ -97,7 +128,7 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(ui::Component*) {
     Grava();
     if (MainTable && !MainTable->isEditing()) MainTable->edit();
     db::DataSet& n = Nota();
-    const core::Variant empenho = opcional("SELECT CODIGO_EMPENHO FROM VELTA_MAT.FORNECEDOR WHERE CGC = :1",
+    const core::Variant empenho = primeiro("SELECT CODIGO_EMPENHO FROM VELTA_MAT.FORNECEDOR WHERE CGC = :1",
                                            {core::Variant(DBEdit_CgcFornecedor->text())});
     db::Query* cabecalho = F_NotasEntrada ? F_NotasEntrada->Q_Nota_Entrada : MainTable;
     try {
@@ -131,12 +162,12 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(ui::Component*) {
         t.fieldByName("NUMERO_TITULO_BANCO").setAsString(".");
         if (db::Field* f = t.findField("CODIGO_EMPENHO")) f->setValue(empenho);
         std::string numero = n.fieldByName("NOTA_ENTRADA").asString() +
-                             textoDe(opcional("SELECT COMPLEMENTO_TITULO FROM VELTA_MAT.PARAMETRO_MATERIAIS "
+                             textoDe(primeiro("SELECT COMPLEMENTO_TITULO FROM VELTA_MAT.PARAMETRO_MATERIAIS "
                                               "WHERE CODIGO_EMPRESA = :1", {core::Variant(empresa)}));
         if (const db::Field* c = n.findField("NUMERO_COMPLEMENTO"); c && !c->isNull() && !c->asString().empty())
             numero += " a " + c->asString();
         t.fieldByName("NUMERO_TITULO").setAsString(numero);
-        const double especieDefault = numeroDe(opcional(
+        const double especieDefault = numeroDe(primeiro(
             "SELECT SEQUENCIAL_ESPECIE_DEFAULT FROM VELTA_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = :1",
             {core::Variant(empresa)}));
         auto especie = especieDefault != 0
@@ -157,6 +188,10 @@ void TF_NotasEntradaDetalhe::b_add_vencimentoClick(ui::Component*) {
             t.applyUpdates();
             t.commitUpdates();
             t.edit();
+            const double totalNota = n.fieldByName("VALOR_TOTAL").asFloat();
+            if (totalNota > 0)
+                insereCustoAutomatico(chaveNota, totalNota, t.fieldByName("SEQUENCIAL_TITULO_PAGAR").asFloat(),
+                                      t.fieldByName("VALOR").asFloat());
         }
         F_Titulo_Pagar_Detalhe->setAtivaOuDesativa(1);
         F_Titulo_Pagar_Detalhe->MainTable = &t;
@@ -230,7 +265,7 @@ void TF_NotasEntradaDetalhe::Verifica_Vencimento() {
     const double total = n.fieldByName("VALOR_TOTAL").asFloat();
     if (total == 0) return;
     const core::Variant obrigatorio =
-        opcional("SELECT OBRIGATORIO_TITULO_PAGAR FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+        primeiro("SELECT OBRIGATORIO_TITULO_PAGAR FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
                  {n.fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").value()});
     if (numeroDe(obrigatorio) != 1) return;
     const double soma = numeroDe(primeiro("SELECT SUM(VALOR) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :1",

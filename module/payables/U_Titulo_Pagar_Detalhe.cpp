@@ -16,13 +16,17 @@ TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe = nullptr;
 namespace {
 
 // The invoices the title settles: the invoice it names (when the invoice has
-// no due-date rows and no livestock settlement pays the title) and the
-// invoices whose due-date rows point to it.
+// no due-date rows and no livestock settlement pays the title), the invoices
+// whose due-date rows point to it, and the invoices of the livestock
+// settlements that the title pays.
 const char* const SQL_NotaEntrada = R"SQL(SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.NOTA_ENTRADA, N.ESPECIE, N.SERIE,
        N.DATA_ENTRADA, N.DATA_EMISSAO,
        C.SEQUENCIAL_CATEGORIA_ENTRADA || ' - ' || C.DESCRICAO AS DESC_CATEGORIA,
        N.VALOR_TOTAL, N.VALOR_TOTAL AS VALOR_PAGO,
-       CASE WHEN T.ORIGEM = 'A' THEN T.VALOR ELSE 0 END AS ADIANTAMENTO
+       CASE WHEN T.ORIGEM = 'A' AND NOT EXISTS (SELECT 1 FROM VELTA_MAT.VENCIMENTOS_NOTA VT
+                                                 WHERE VT.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)
+            THEN T.VALOR ELSE 0 END AS ADIANTAMENTO,
+       SUBSTR(VELTA_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA(N.SEQUENCIAL_NOTA_ENTRADA), 1, 250) AS ORDEM_COMPRA
   FROM VELTA_FIN.TITULO_PAGAR T
   JOIN VELTA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA
   LEFT JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
@@ -31,16 +35,29 @@ const char* const SQL_NotaEntrada = R"SQL(SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.NO
    AND NOT EXISTS (SELECT 1 FROM VELTA_PEC.ACERTO_FORMA_PAGAMENTO F WHERE F.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)
 UNION ALL
 SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.NOTA_ENTRADA, N.ESPECIE, N.SERIE, N.DATA_ENTRADA, N.DATA_EMISSAO,
-       C.SEQUENCIAL_CATEGORIA_ENTRADA || ' - ' || C.DESCRICAO, N.VALOR_TOTAL, T.VALOR,
-       (SELECT COALESCE(SUM(A.VALOR), 0) FROM VELTA_MAT.VENCIMENTOS_NOTA VA
+       C.SEQUENCIAL_CATEGORIA_ENTRADA || ' - ' || C.DESCRICAO, N.VALOR_TOTAL, V.VALOR_PAGO,
+       (SELECT COALESCE(SUM(VA.VALOR_PAGO), 0) FROM VELTA_MAT.VENCIMENTOS_NOTA VA
           JOIN VELTA_FIN.TITULO_PAGAR A ON A.SEQUENCIAL_TITULO_PAGAR = VA.SEQUENCIAL_TITULO_PAGAR
-         WHERE VA.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND A.ORIGEM = 'A')
+         WHERE VA.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND A.ORIGEM = 'A'),
+       SUBSTR(VELTA_MAT.PKG_ORDEM_COMPRA_ENTREGUE.CONCATENA_ORDEM_COMPRA(N.SEQUENCIAL_NOTA_ENTRADA), 1, 250)
   FROM VELTA_MAT.VENCIMENTOS_NOTA V
   JOIN VELTA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = V.SEQUENCIAL_TITULO_PAGAR
   JOIN VELTA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = V.SEQUENCIAL_NOTA_ENTRADA
   LEFT JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
  WHERE V.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR
-   AND NOT EXISTS (SELECT 1 FROM VELTA_PEC.ACERTO_FORMA_PAGAMENTO F WHERE F.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR))SQL";
+   AND NOT EXISTS (SELECT 1 FROM VELTA_PEC.ACERTO_FORMA_PAGAMENTO F WHERE F.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)
+UNION ALL
+SELECT N.SEQUENCIAL_NOTA_ENTRADA, N.NOTA_ENTRADA, N.ESPECIE, N.SERIE, N.DATA_ENTRADA, N.DATA_EMISSAO,
+       C.SEQUENCIAL_CATEGORIA_ENTRADA || ' - ' || C.DESCRICAO, N.VALOR_TOTAL, N.VALOR_TOTAL,
+       (SELECT COALESCE(SUM(AA.VALOR_ADIANTAMENTO), 0) FROM VELTA_PEC.ACERTO_NOTA_FISCAL AA
+         WHERE AA.ID_ACERTO = A.ID_ACERTO),
+       A.ID_ORDEM_COMPRA_GADO || ' - ' || TO_CHAR(A.DATA_ACERTO, 'DD/MM/YYYY')
+  FROM VELTA_PEC.ACERTO_FORMA_PAGAMENTO F
+  JOIN VELTA_PEC.ACERTO A ON A.ID_ACERTO = F.ID_ACERTO
+  JOIN VELTA_PEC.ACERTO_NOTA_FISCAL AN ON AN.ID_ACERTO = A.ID_ACERTO
+  JOIN VELTA_MAT.NOTA_ENTRADA N ON N.SEQUENCIAL_NOTA_ENTRADA = AN.SEQUENCIAL_NOTA_ENTRADA
+  LEFT JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA
+ WHERE F.SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR)SQL";
 
 const char* const SQL_DesvinculaNota =
     "UPDATE VELTA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL WHERE SEQUENCIAL_TITULO_PAGAR = :1";
@@ -264,7 +281,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         y += 22;
     }
     auto* obs = construcao::Cria<ui::PageControl>(this, d, "PageControlObservacao");
-    obs->setBounds(386, 156, 384, 140);
+    obs->setBounds(386, 156, 384, 120);
     auto abaObs = [this, obs](const char* nome, const char* titulo) {
         auto* t = new ui::TabSheet(this);
         t->setName(nome);
@@ -285,18 +302,33 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
                                       "edmObservacaoPagEletronico", "OBSERVACAO_PAGFOR", 40);
     obs->setActivePageIndex(0);
 
+    pnlFechamentoCambio = construcao::Cria<ui::Panel>(this, d, "pnlFechamentoCambio");
+    pnlFechamentoCambio->setBounds(8, 268, 370, 42);
+    pnlFechamentoCambio->setCaption("");
+    pnlFechamentoCambio->setBevelOuter(ui::BevelCut::None);
+    rotulo(pnlFechamentoCambio, "Label_FechamentoCambio", "Fechamento Câmbio", 0, 22, 110);
+    DBEditDataFechamento = campo(pnlFechamentoCambio, "DBEditDataFechamento", "Data", "DATA_FECHAMENTO_CAMBIO", 120, 0, 90);
+    DBEdit3 = campo(pnlFechamentoCambio, "DBEdit3", "Taxa", "VALOR_FECHAMENTO_CAMBIO", 220, 0, 90);
+    LabelCotacaoDia = rotulo(d, "LabelCotacaoDia", "Cotação Dia", 386, 286, 80);
+    DBTextCotacaoDia = descricao(d, "DBTextCotacaoDia", "COTACAO_DIA", 470, 267, 200);
+
     Q_NotaEntrada = new db::Query("Q_NotaEntrada");
     Q_NotaEntrada->setDatabaseName("Data_Base");
     Q_NotaEntrada->setSql(SQL_NotaEntrada);
     DS_NotaEntrada = new db::DataSource("DS_NotaEntrada", Q_NotaEntrada);
+    Q_NotaEntrada->afterOpen = [](db::DataSet& q) {
+        for (const char* c : {"VALOR_TOTAL", "VALOR_PAGO", "ADIANTAMENTO"})
+            if (db::Field* f = q.findField(c)) f->setDisplayFormat(",0.00");
+    };
     GridNotaEntrada = construcao::Cria<ui::data::DBGrid>(this, TS_NotaEntrada, "GridNotaEntrada");
     GridNotaEntrada->setAlign(ui::Align::Client);
     GridNotaEntrada->setDataSource(DS_NotaEntrada);
     for (auto [campo, titulo, largura] :
-         {std::tuple{"NOTA_ENTRADA", "Nota", 70}, std::tuple{"ESPECIE", "Espécie", 60}, std::tuple{"SERIE", "Série", 45},
-          std::tuple{"DATA_ENTRADA", "Entrada", 80}, std::tuple{"DATA_EMISSAO", "Emissão", 80},
-          std::tuple{"DESC_CATEGORIA", "Categoria", 160}, std::tuple{"VALOR_TOTAL", "Valor Total", 90},
-          std::tuple{"VALOR_PAGO", "Valor Pago", 90}, std::tuple{"ADIANTAMENTO", "Adiantamento", 90}})
+         {std::tuple{"NOTA_ENTRADA", "Nota Entrada", 80}, std::tuple{"ESPECIE", "Espécie", 55},
+          std::tuple{"SERIE", "Série", 40}, std::tuple{"DATA_ENTRADA", "Data Entrada", 80},
+          std::tuple{"DATA_EMISSAO", "Data Emissão", 80}, std::tuple{"DESC_CATEGORIA", "Categoria", 150},
+          std::tuple{"VALOR_TOTAL", "Valor Total", 85}, std::tuple{"VALOR_PAGO", "Valor Pago", 85},
+          std::tuple{"ADIANTAMENTO", "Valor Adiantamento", 110}, std::tuple{"ORDEM_COMPRA", "Ordem Compra", 120}})
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
@@ -308,6 +340,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
 
     DBEdit1->OnExit = [this](ui::Component* s) { DBEdit1Exit(s); };
     DBEdit15->OnExit = [this](ui::Component* s) { DBEdit15Exit(s); };
+    LigaCabecalho();
     PageControl1->setActivePage(TS_Documento);
 }
 
@@ -409,6 +442,7 @@ Pagar::EntradaHabilitacao TF_Titulo_Pagar_Detalhe::EntradaDasRegras() const {
             e.diasAteVencimentoOriginal = static_cast<int>(*venc - core::Clock::today());
     }
     e.habilitarDataEmissao = lista_->habilitarDataEmissao(*lista_->Q_TituloPagar);
+    e.travaLocalCobranca = TemLocalCobrancaPadrao();
     return e;
 }
 
@@ -501,7 +535,10 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     ReabreNotas();
     MostraAbasComRegistros();
     if (r.isEditing() && texto(r, "ORIGEM").empty()) r.fieldByName("ORIGEM").setAsString("M");
+    MostraCotacaoDia();
+    BuscaLocalCobranca();
     AtivaDesativaControle();
+    ExibeFechamentoCambio();
     RG_OrigemChange(RG_Origem);
     if (texto(r, "ORIGEM") == "T") {
         B_Novo->setVisible(false);
@@ -529,13 +566,22 @@ void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
     t.dataVencimentoOriginal = data(r, "DATA_VENCIMENTO_ORIGINAL");
     t.dataBaixa = data(r, "DATA_BAIXA");
     const double liquido = Pagar::CalculaValorLiquidoTitulo(t, core::Clock::today());
+    // The updated value is the database's for the stored title; a title not
+    // yet saved keeps the one its value exit gave it.
+    const core::Variant atualizado =
+        valorDe("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL",
+                {core::Variant(numero(r, "SEQUENCIAL_TITULO_PAGAR"))});
+    if (db::Field* f = r.findField("VALOR_ATUALIZADO"); f && !atualizado.isNull()) f->setValue(atualizado);
     if (db::Field* f = r.findField("VALOR_LIQUIDO")) f->setAsFloat(liquido);
-    if (db::Field* f = r.findField("VALOR_ATUALIZADO")) f->setAsFloat(liquido);
 }
 
 void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& Action) {
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
+    if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
+        Action = ui::CloseAction::None;
+        return;
+    }
     desvincula_ = false;
     PageControl1->setActivePage(TS_Documento);
 }
@@ -654,6 +700,7 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
         cor(DBEdit20, false);
         b_Empresa->setEnabled(false);
     }
+    BuscaLocalCobranca();
     if (i > 2 && Q_NotaEntrada->active() && !Q_NotaEntrada->isEmpty() && !desvincula_ && !notasRemovidas_) {
         const auto resposta = ui::messageDlg("As notas relacionadas ao título serão excluidas!\rConfirma a exclusão?",
                                              ui::MsgDlgType::Warning, ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No);

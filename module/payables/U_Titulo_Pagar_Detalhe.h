@@ -5,6 +5,7 @@
 // Around the row it shows the linked invoices and the tabs of the satellite
 // screens (cost, payee, modalities, history, occurrences, attachments).
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "U_Titulo_Pagar.h"
 #include "db/datasource.h"
 #include "db/query.h"
+#include "payables/EncargosTitulo.h"
 #include "payables/HabilitacaoTitulo.h"
 #include "ui/comctrls.h"
 #include "ui/data/dbcontrols.h"
@@ -151,6 +153,52 @@ public:
     std::function<void()> GeraParcelas;
     std::function<void()> GeraCusto;
 
+    // Header pickers and exits, charge fields and currency of the title.
+    ui::Panel* pnlFechamentoCambio = nullptr;
+    ui::data::DBEdit* DBEditDataFechamento = nullptr;   // exchange-closing date
+    ui::data::DBEdit* DBEdit3 = nullptr;                // exchange-closing rate
+    ui::Label* LabelCotacaoDia = nullptr;
+    ui::data::DBText* DBTextCotacaoDia = nullptr;
+    // The value panels of the payment history, arranged by ExibePaineisMoeda
+    // (the history tab sets them).
+    struct {
+        ui::Panel *pLegenda = nullptr, *pMoedaNacional = nullptr, *pCotacao = nullptr, *pMoedaEstrangeira = nullptr;
+        ui::Label* lbMoedaEstrangeira = nullptr;
+    } PaineisMoeda;
+    void b_EmpresaClick(ui::Component* Sender);
+    void B_LocalClick(ui::Component* Sender);
+    void B_EspecieClick(ui::Component* Sender);
+    void b_FornecedorClick(ui::Component* Sender);
+    void b_BancoClick(ui::Component* Sender);
+    void b_indiceClick(ui::Component* Sender);
+    void b_MatriculaClick(ui::Component* Sender);
+    void DBEdit20Exit(ui::Component* Sender);
+    void DBEdit13Exit(ui::Component* Sender);
+    void DBEdit2Exit(ui::Component* Sender);
+    void DBEdit10Exit(ui::Component* Sender);
+    void DBEdit4Exit(ui::Component* Sender);
+    void DBEdit7Exit(ui::Component* Sender);
+    void dbMultaPercExit(ui::Component* Sender);
+    void DBEdit8Exit(ui::Component* Sender);
+    void dbMoraPercExit(ui::Component* Sender);
+    void DBEdit12Exit(ui::Component* Sender);
+    void DBEdit9Exit(ui::Component* Sender);
+    void DBEdit16Exit(ui::Component* Sender);
+    void DBEditDescontoExit(ui::Component* Sender);
+    void DBComboBox1Exit(ui::Component* Sender);
+    void dbEdtTaxaBoletoExit(ui::Component* Sender);
+    void DBDateEdit2Exit(ui::Component* Sender);
+    void ExibeFechamentoCambio();
+    std::string CifraMoeda(double codigo);
+    double ValorIndice(double indice);
+    void ExibePaineisMoeda(bool estrangeira);
+    void BuscaLocalCobranca();
+    // Raises "Empresa não permitida!" (focus on `controle`) for a company the
+    // user may not use.
+    void VerificaEmpresaPermitida(int codigo, ui::WinControl* controle);
+    // The minimum term on closing: false (after its message) keeps the screen open.
+    bool VerificaPrazoMinimo();
+
 private:
     db::DataSet& Linha() const;
     void ReabreNotas();
@@ -161,6 +209,14 @@ private:
     bool origemTravada_ = false;
     bool notasRemovidas_ = false;   // unlinked by the last save, not yet reread
     bool parcelaHabilitada_ = true;
+    void LigaCabecalho();
+    void escreveEscolha(ui::data::DBEdit* edit, const char* campo, const core::Variant& valor,
+                        void (TF_Titulo_Pagar_Detalhe::*saida)(ui::Component*));
+    std::optional<int> MoedaConfigurada(const char* coluna) const;
+    void MostraCotacaoDia();
+    bool TemLocalCobrancaPadrao() const;
+    void AplicaEncargo(void (*regra)(Pagar::Encargos&));
+    void MostraDesconto(bool focaTipo);
 };
 
 extern TF_Titulo_Pagar_Detalhe* F_Titulo_Pagar_Detalhe;

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
+#include "core/errors.h"
+#include "framework/U_PesquisaGlobal.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -167,6 +170,338 @@ TEST_F(DetalheTitulo, RecarregaLeOTituloDoBanco) {
     tela->RecarregaTitulo();
     EXPECT_DOUBLE_EQ(F_Titulo_Pagar->Q_TituloPagar->fieldByName("VALOR").asFloat(), 777);
     EXPECT_EQ(F_Titulo_Pagar->Q_TituloPagar->recordCount(), 1);
+}
+
+// ---- header exits and pickers ----------------------------------------------------
+
+db::Query& linha() { return *F_Titulo_Pagar->Q_TituloPagar; }
+
+// The supplier exit fills the supplier's name and document, and refuses a
+// blocked supplier and one whose entity is inactive.
+TEST_F(DetalheTitulo, SaidaDoFornecedor) {
+    const long long ativo = fx.fornecedor({.razaoSocial = "ATIVO LTDA", .cnpj = "11.222.333/0001-81"});
+    const long long bloqueado = fx.fornecedor({.razaoSocial = "BLOQUEADO LTDA", .situacao = "B"});
+    const long long inativo = fx.fornecedor({.razaoSocial = "INATIVO LTDA"});
+    banco.executa("UPDATE VELTA_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = (SELECT ID_ENTIDADE FROM "
+                  "VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1)", {core::Variant(static_cast<double>(inativo))});
+    struct Caso {
+        const char* nome;
+        long long codigo;
+        const char* mensagem;    // nullptr: accepted
+        const char* razao;       // "" : cleared
+    } casos[] = {
+        {"active", ativo, nullptr, "ATIVO LTDA"},
+        {"blocked", bloqueado, "Não é possível realizar esta operação com um fornecedor bloqueado", "BLOQUEADO LTDA"},
+        {"inactive entity",
+         inativo, "Atenção! Esse Fornecedor encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ",
+         "INATIVO LTDA"},
+        {"unknown", 99999, nullptr, ""},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (c.mensagem) ui.onMessage(c.mensagem).answer(ui::mrOk);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            linha().fieldByName("CODIGO_FORNECEDOR").setAsFloat(double(c.codigo));
+            bool recusado = false;
+            try {
+                t.DBEdit2Exit(t.DBEdit2);
+            } catch (const core::Abort&) {
+                recusado = true;
+            }
+            EXPECT_EQ(recusado, c.mensagem != nullptr);
+            EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_FORNECEDOR").asString(), c.razao);
+            if (c.codigo == ativo) {
+                EXPECT_EQ(linha().fieldByName("CGC_FORNECEDOR").asString(), "11.222.333/0001-81");
+            }
+            t.Cancela();
+        });
+    }
+}
+
+// A company the user may not use is refused; a permitted one brings its name
+// and, for an invoice title, the user's collection location, which then locks.
+TEST_F(DetalheTitulo, SaidaDaEmpresaELocalDeCobranca) {
+    const int proibida = fx.empresa({.permitirDemo = false});
+    const int local = fx.empresa({.razaoSocial = "FILIAL COBRANCA LTDA"});
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        linha().fieldByName("CODIGO_EMPRESA").setAsInteger(proibida);
+        try {
+            t.DBEdit20Exit(t.DBEdit20);
+            ADD_FAILURE() << "a company the user may not use was taken";
+        } catch (const core::Exception& e) {
+            EXPECT_STREQ(e.what(), "Empresa não permitida!");
+        }
+        linha().fieldByName("CODIGO_EMPRESA").setAsInteger(empresa);
+        t.DBEdit20Exit(t.DBEdit20);
+        EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_EMPRESA").asString(), "DISTRIBUIDORA EXEMPLO LTDA");
+        EXPECT_TRUE(t.DBEdit13->enabled());   // no default location for the user
+        t.Cancela();
+    });
+    banco.executa("INSERT INTO VELTA_FIN.PARAMETRO_LOCAL_COBRANCA (CODIGO_EMPRESA, USUARIO, CODIGO_EMPRESA_LOCAL) "
+                  "VALUES (:1, LOWER(:2), :3)",
+                  {core::Variant(empresa), core::Variant(banco.usuario()), core::Variant(local)});
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        // Shown: the user's default locks the location, which the title already has.
+        EXPECT_EQ(linha().fieldByName("CODIGO_EMPRESA_LOCAL").asInteger(), empresa);
+        EXPECT_FALSE(t.DBEdit13->enabled());
+        EXPECT_FALSE(t.B_Local->enabled());
+        // A title without a location takes the default when its company is left.
+        linha().fieldByName("CODIGO_EMPRESA_LOCAL").setAsInteger(0);
+        t.DBEdit20Exit(t.DBEdit20);
+        EXPECT_EQ(linha().fieldByName("CODIGO_EMPRESA_LOCAL").asInteger(), local);
+        EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_LOCAL").asString(), "FILIAL COBRANCA LTDA");
+        t.Cancela();
+    });
+}
+
+// Each picker writes the chosen code and runs its edit's exit; the species
+// search offers only the user's species; a cancelled search changes nothing.
+TEST_F(DetalheTitulo, Pesquisas) {
+    fx.banco({.codigo = 341, .nome = "BANCO ITAU"});
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        ui.onModal("F_PesquisaGlobal").verify([](ui::Form& p) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal&>(p).Query;
+            EXPECT_EQ(q.recordCount(), 1);   // DUP only: NF is not the user's
+            EXPECT_EQ(q.fieldByName("Código").asString(), "DUP");
+        }).click("B_OK");
+        t.B_EspecieClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("DESCRICAO_ESPECIE_TITULO").asString(), "DUPLICATA");
+
+        ui.onModal("F_PesquisaGlobal").click("B_OK");
+        t.b_BancoClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("CODIGO_BANCO").asInteger(), 341);
+        EXPECT_EQ(linha().fieldByName("NOME_BANCO").asString(), "BANCO ITAU");
+
+        ui.onModal("F_PesquisaGlobal5").click("B_Cancela");
+        t.b_FornecedorClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_FORNECEDOR").asString(), "FRIGORIFICO MODELO S.A.");
+
+        ui.onModal("F_PesquisaGlobal5").verify([&](ui::Form& p) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal5&>(p).Query1;
+            EXPECT_EQ(q.recordCount(), 1);   // the one company the user may use
+        }).click("B_OK");
+        t.b_EmpresaClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("CODIGO_EMPRESA").asInteger(), empresa);
+        EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_EMPRESA").asString(), "DISTRIBUIDORA EXEMPLO LTDA");
+
+        // Enrolments of the courses of the title's company only, by name and year.
+        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (1, 'DIREITO', :1)",
+                      {core::Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (2, 'OUTRA', :1)",
+                      {core::Variant(empresa + 1000)});
+        for (auto [id, aluno, ano, curso] : {std::tuple{10, "MARIA", 2026, 1}, std::tuple{11, "ANA", 2026, 1},
+                                             std::tuple{12, "ANA", 2025, 1}, std::tuple{13, "AAA OUTRA", 2026, 2}})
+            banco.executa("INSERT INTO VELTA_ACAD.MATRICULA (ID_MATRICULA, NUMERO_MATRICULA, NOME_ALUNO, ANO, SITUACAO, "
+                          "ID_CURSO) VALUES (:1, :1, :2, :3, 'ATIVA', :4)",
+                          {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(curso)});
+        ui.onModal("F_PesquisaGlobal5").verify([&](ui::Form& p) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal5&>(p).Query1;
+            EXPECT_EQ(q.recordCount(), 3);
+        }).click("B_OK");
+        t.b_MatriculaClick(nullptr);
+        EXPECT_EQ(linha().fieldByName("DOCUMENTO").asString(), "12");   // ANA, 2025
+        t.Cancela();
+    });
+}
+
+// ---- charge fields and currency ---------------------------------------------------
+
+TEST_F(DetalheTitulo, CamposDeEncargosRecalculamOLiquido) {
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::Query& r = linha();
+        r.fieldByName("JUROS_MULTA").setAsFloat(2);
+        t.dbMultaPercExit(t.dbMultaPerc);
+        EXPECT_DOUBLE_EQ(r.fieldByName("MULTA").asFloat(), 10);
+        r.fieldByName("VALOR_JUROS").setAsFloat(4);
+        r.fieldByName("JUROS_MORA").setAsFloat(0.1);
+        t.dbMoraPercExit(t.dbMoraPerc);
+        EXPECT_DOUBLE_EQ(r.fieldByName("MORA_DIARIA").asFloat(), 0.5);
+        EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_JUROS").asFloat(), 0);
+        r.fieldByName("VALOR_JUROS").setAsFloat(4);
+        t.DBEdit12Exit(t.DBEdit12);
+        EXPECT_DOUBLE_EQ(r.fieldByName("MORA_DIARIA").asFloat(), 0);
+        EXPECT_DOUBLE_EQ(r.fieldByName("JUROS_MORA").asFloat(), 0);
+        // Not yet due: neither the fine nor the interest counts; the fixed one does.
+        EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_LIQUIDO").asFloat(), 504);
+        r.fieldByName("TAXA_BOLETO").setAsFloat(2.5);
+        t.dbEdtTaxaBoletoExit(t.dbEdtTaxaBoleto);
+        EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_LIQUIDO").asFloat(), 506.5);
+        t.Cancela();
+    });
+}
+
+TEST_F(DetalheTitulo, DataDoDescontoDepoisDoVencimento) {
+    ui.onMessage("ATENÇÃO: A Data Limite para o Desconto não pode ser maior que a Data de Vencimento do Título!")
+        .answer(ui::mrOk);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::Query& r = linha();
+        r.fieldByName("DATA_DESCONTO").setAsDateTime(r.fieldByName("DATA_VENCIMENTO").asDateTime() + 1);
+        t.DBEdit8Exit(t.DBDateEdit4);
+        EXPECT_TRUE(r.fieldByName("DATA_DESCONTO").isNull());
+        // On the due date itself the discount date stands.
+        r.fieldByName("DATA_DESCONTO").setAsDateTime(r.fieldByName("DATA_VENCIMENTO").asDateTime());
+        t.DBEdit8Exit(t.DBDateEdit4);
+        EXPECT_FALSE(r.fieldByName("DATA_DESCONTO").isNull());
+        t.Cancela();
+    });
+}
+
+// A title in a foreign currency shows the exchange closing, today's rate
+// (unless it is the first foreign currency) and the foreign value panels;
+// back in the national currency the closing is hidden and cleared.
+TEST_F(DetalheTitulo, IndiceEstrangeiro) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET MOEDA_NACIONAL = 1, MOEDA_ESTRANGEIRA1 = 2");
+    banco.executa("INSERT INTO VELTA_FIN.INDICE (CODIGO_INDICE, DESCRICAO, SIMBOLO, CIFRA) VALUES (3, 'EURO', 'EUR', '€')");
+    banco.executa("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, TRUNC(SYSDATE) - 2, 6.1234)");
+    // The history tab's value panels, as that tab gives them.
+    auto* legenda = new ui::Panel(tela);
+    auto* nacional = new ui::Panel(tela);
+    auto* cotacao = new ui::Panel(tela);
+    auto* estrangeira = new ui::Panel(tela);
+    auto* cifra = new ui::Label(tela);
+    tela->PaineisMoeda = {legenda, nacional, cotacao, estrangeira, cifra};
+    struct Caso {
+        int indice;
+        bool fechamento, cotacaoDia;
+    } casos[] = {{3, true, true}, {2, true, false}, {1, false, false}};
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::Query& r = linha();
+        EXPECT_FALSE(t.pnlFechamentoCambio->visible());
+        EXPECT_FALSE(t.LabelCotacaoDia->visible());
+        for (const auto& c : casos) {
+            SCOPED_TRACE(c.indice);
+            r.fieldByName("CODIGO_INDICE").setAsInteger(c.indice);
+            r.fieldByName("VALOR_FECHAMENTO_CAMBIO").setAsFloat(5.5);
+            t.DBEdit4Exit(t.DBEdit4);
+            EXPECT_EQ(t.pnlFechamentoCambio->visible(), c.fechamento);
+            EXPECT_EQ(t.LabelCotacaoDia->visible(), c.cotacaoDia);
+            EXPECT_EQ(t.DBTextCotacaoDia->visible(), c.cotacaoDia);
+            EXPECT_EQ(cotacao->visible(), c.indice != 1);
+            EXPECT_EQ(estrangeira->visible(), c.indice != 1);
+            EXPECT_EQ(nacional->width(), c.indice != 1 ? 409 : 608);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_FECHAMENTO_CAMBIO").asFloat(), c.fechamento ? 5.5 : 0);
+        }
+        r.fieldByName("CODIGO_INDICE").setAsInteger(3);
+        t.DBEdit4Exit(t.DBEdit4);
+        EXPECT_EQ(r.fieldByName("DESCRICAO_INDICE").asString(), "EURO");
+        EXPECT_EQ(cifra->caption(), "€");
+        const std::string cotacaoDia = r.fieldByName("COTACAO_DIA").asString();
+        EXPECT_NE(cotacaoDia.find(" - 6,123"), std::string::npos) << cotacaoDia;
+        EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_MoedaEstrangeira"));
+        t.Cancela();
+    });
+    tela->PaineisMoeda = {};
+    EXPECT_DOUBLE_EQ(tela->ValorIndice(3), 6.1234);
+    EXPECT_DOUBLE_EQ(tela->ValorIndice(2), 1);   // a currency without a rate stays unconverted
+}
+
+TEST_F(DetalheTitulo, IndiceVazio) {
+    ui.onMessage("Moeda Inválida").answer(ui::mrOk);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        linha().fieldByName("CODIGO_INDICE").clear();
+        t.DBEdit4Exit(t.DBEdit4);
+        EXPECT_FALSE(t.pnlFechamentoCambio->visible());
+        t.Cancela();
+    });
+}
+
+// The value of a new title in a foreign index: the foreign amount is the value
+// typed, the national one the value at today's rate.
+TEST_F(DetalheTitulo, ValorDeTituloNovoEmMoedaEstrangeira) {
+    banco.executa("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, TRUNC(SYSDATE) - 1, 5)");
+    ui.onModal("TF_Titulo_Pagar_Detalhe")
+        .verify([&](ui::Form&) {
+            db::Query& r = linha();
+            ASSERT_EQ(r.state(), db::DataSetState::Insert);
+            r.fieldByName("CODIGO_INDICE").setAsInteger(2);
+            r.fieldByName("VALOR").setAsFloat(100);
+            tela->DBEdit7Exit(tela->DBEdit7);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_TOTAL").asFloat(), 100);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_TITULO").asFloat(), 500);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_ATUALIZADO").asFloat(), 500);
+            EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_ABERTO").asFloat(), 100);
+            EXPECT_DOUBLE_EQ(r.fieldByName("COTACAO_HOJE").asFloat(), 5);
+            tela->Cancela();
+        })
+        .close();
+    tela->setAtivaOuDesativa(1);
+    tela->NovoRegistro(F_Titulo_Pagar->Q_TituloPagar);
+}
+
+// ---- minimum term on closing -----------------------------------------------------------
+
+// A title posted to the cache but not applied, with a term shorter than the
+// location's minimum (or the smallest of its budget accounts), is held open.
+TEST_F(DetalheTitulo, PrazoMinimoAoFechar) {
+    const core::Variant chave(static_cast<double>(titulo));
+    banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ID_PARAMETRO, DIAS_MINIMO_VENCIMENTO) "
+                  "VALUES (:1, 10, 45)", {core::Variant(empresa)});
+    struct Caso {
+        const char* nome;
+        int minimoEmpenho;   // -1: the title's cost rows have no budget account with a minimum
+        bool conversao;
+        bool fecha;
+    } casos[] = {
+        {"30 days against 45", -1, false, false},
+        {"the budget account's 20 days replace the 45", 20, false, true},
+        {"the budget account asks 60", 60, false, false},
+        {"destination of a conversion", -1, true, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("DELETE FROM VELTA_FIN.CUSTO_TITULO_PAGAR");
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS_EMPENHO");
+        banco.executa("DELETE FROM VELTA_FIN.ITEM_CONVERSAO_PAGAR");
+        if (c.minimoEmpenho >= 0) {
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS_EMPENHO VALUES (10, 900, :1)", {core::Variant(c.minimoEmpenho)});
+            banco.executa("INSERT INTO VELTA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
+                          "CODIGO_EMPENHO, VALOR) VALUES (1, :1, 900, 500)", {chave});
+        }
+        if (c.conversao)
+            banco.executa("INSERT INTO VELTA_FIN.ITEM_CONVERSAO_PAGAR VALUES (1, 999, :1, 500)", {chave});
+        if (!c.fecha)
+            ui.onMessage("O prazo de vencimento deve ser maior que " + std::to_string(c.minimoEmpenho >= 0 ? c.minimoEmpenho : 45) +
+                         " dias!").answer(ui::mrOk);
+        abreTitulo(titulo);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            db::Query& r = linha();
+            r.fieldByName("MULTA").setAsFloat(1);
+            r.post();   // in the cache, not applied
+            EXPECT_EQ(t.VerificaPrazoMinimo(), c.fecha);
+            if (!c.fecha) {
+                EXPECT_EQ(t.PageControl1->activePage(), t.TS_Documento);
+            }
+            r.cancelUpdates();
+        });
+    }
+}
+
+// ---- linked invoices --------------------------------------------------------------------
+
+// A title that pays a livestock settlement lists the settlement's invoices
+// with the settlement's advances and the cattle order, not the invoice it names.
+TEST_F(DetalheTitulo, NotasDoAcertoDePecuaria) {
+    const auto outra = fx.nota({.empresa = empresa});
+    const core::Variant chave(static_cast<double>(titulo));
+    banco.executa("INSERT INTO VELTA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ACERTO) "
+                  "VALUES (5, 321, :1, TO_DATE('03/02/2026', 'DD/MM/YYYY'))", {core::Variant(empresa)});
+    for (auto [id, n, adiantamento] : {std::tuple{1, nota.sequencial, 30.0}, std::tuple{2, outra.sequencial, 12.5}})
+        banco.executa("INSERT INTO VELTA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO_NOTA_FISCAL, ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA, "
+                      "VALOR_ADIANTAMENTO) VALUES (:1, 5, :2, :3)",
+                      {core::Variant(id), core::Variant(static_cast<double>(n)), core::Variant(adiantamento)});
+    banco.executa("INSERT INTO VELTA_PEC.ACERTO_FORMA_PAGAMENTO (ID_ACERTO_FORMA_PAGAMENTO, ID_ACERTO, "
+                  "SEQUENCIAL_TITULO_PAGAR, VALOR) VALUES (1, 5, :1, 500)", {chave});
+    abreTitulo(titulo);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::Query& q = *t.Q_NotaEntrada;
+        ASSERT_EQ(q.recordCount(), 2);
+        for (q.first(); !q.eof(); q.next()) {
+            EXPECT_DOUBLE_EQ(q.fieldByName("ADIANTAMENTO").asFloat(), 42.5);
+            EXPECT_EQ(q.fieldByName("ORDEM_COMPRA").asString(), "321 - 03/02/2026");
+            EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_PAGO").asFloat(), q.fieldByName("VALOR_TOTAL").asFloat());
+        }
+        t.Cancela();
+    });
 }
 
 } // namespace

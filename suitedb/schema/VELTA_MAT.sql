@@ -881,3 +881,9 @@ ALTER TABLE VELTA_MAT.CATEGORIA_NOTA_ENTRADA ADD (
   TIPO_MOVIMENTACAO_CANCELAMENTO  NUMBER(10)
 );
 -- ---- end of the NF-e builder: incoming categories ---------------------------
+
+-- ---------------------------------------------------------------------------
+-- Accounts payable: what a due-date row of an invoice has paid of its title.
+ALTER TABLE VELTA_MAT.VENCIMENTOS_NOTA ADD (
+  VALOR_PAGO  NUMBER(15,2) DEFAULT 0
+);

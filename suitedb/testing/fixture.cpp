@@ -51,6 +51,13 @@ void Fixture::permitirEmpresa(const std::string& usuario, int empresa) {
     s_.execute("INSERT INTO VELTA.USUARIO_EMPRESA (USERNAME, CODIGO_EMPRESA) VALUES (:1, :2)", {u, Variant(empresa)});
 }
 
+void Fixture::parametroMateriais(int empresa, const std::string& complementoTitulo, long long especieDefault) {
+    s_.execute("DELETE FROM VELTA_MAT.PARAMETRO_MATERIAIS WHERE CODIGO_EMPRESA = :1", {Variant(empresa)});
+    s_.execute("INSERT INTO VELTA_MAT.PARAMETRO_MATERIAIS (CODIGO_EMPRESA, COMPLEMENTO_TITULO, SEQUENCIAL_ESPECIE_DEFAULT) "
+               "VALUES (:1, :2, :3)",
+               {Variant(empresa), texto(complementoTitulo), Variant(especieDefault)});
+}
+
 long long Fixture::fornecedor(Fornecedor f) {
     long long codigo = s_.nextVal("VELTA_MAT.SQ_FORNECEDOR");
     demo::Random r(static_cast<std::uint64_t>(codigo) * 104729);
@@ -62,8 +69,9 @@ long long Fixture::fornecedor(Fornecedor f) {
                {Variant(ent), razao, cnpj, std::string(f.pessoaFisica ? "F" : "J"), f.uf,
                 Variant(f.simplesNacional ? 1 : 0)});
     s_.execute("INSERT INTO VELTA_MAT.FORNECEDOR (CODIGO_FORNECEDOR, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, "
-               "FORMA_CALCULO_DIFAL, SITUACAO) VALUES (:1, :2, :3, :4, :5, :6, 'A')",
-               {Variant(codigo), Variant(ent), razao, cnpj, f.uf, texto(f.formaCalculoDifal)});
+               "FORMA_CALCULO_DIFAL, SITUACAO, CODIGO_EMPENHO) VALUES (:1, :2, :3, :4, :5, :6, :7, :8)",
+               {Variant(codigo), Variant(ent), razao, cnpj, f.uf, texto(f.formaCalculoDifal), f.situacao,
+                f.codigoEmpenho ? Variant(f.codigoEmpenho) : Variant()});
     ultimoFornecedor_ = codigo;
     return codigo;
 }
@@ -116,9 +124,11 @@ long long Fixture::categoria(Categoria c) {
     long long codigo = s_.nextVal("VELTA_MAT.SQ_CATEGORIA_NOTA_ENTRADA");
     s_.execute("INSERT INTO VELTA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, ATIVA, "
                "UTILIZA_PERMISSAO_USUARIO, ATUALIZA_ESTOQUE_ENTRADA, IMPRIME_NOTA_DEVOLUCAO, DEVOLUCAO, FRETE, "
-               "SERVICOS, ID_MODELO_DOCUMENTO_EFD) VALUES (:1, :2, 1, :3, :4, :5, :6, :7, :8, 6)",
+               "SERVICOS, ID_MODELO_DOCUMENTO_EFD, OBRIGATORIO_TITULO_PAGAR) VALUES (:1, :2, 1, :3, :4, :5, :6, :7, "
+               ":8, 6, :9)",
                {Variant(codigo), c.descricao, Variant(c.utilizaPermissaoUsuario), c.atualizaEstoqueEntrada,
-                Variant(c.imprimeNotaDevolucao), Variant(c.devolucao), Variant(c.frete), Variant(c.servicos)});
+                Variant(c.imprimeNotaDevolucao), Variant(c.devolucao), Variant(c.frete), Variant(c.servicos),
+                Variant(c.obrigatorioTituloPagar)});
     for (const auto& u : c.usuarios)
         s_.execute("INSERT INTO VELTA_MAT.CATEGORIA_ENTRADA_USUARIO (SEQUENCIAL_CATEGORIA_ENTRADA, USUARIO) "
                    "VALUES (:1, :2)",

@@ -40,6 +40,8 @@ struct Fornecedor {
     std::string formaCalculoDifal;  // "" : Null
     bool simplesNacional = false;
     bool pessoaFisica = false;      // entity type "F" (else "J")
+    long long codigoEmpenho = 0;    // CODIGO_EMPENHO, 0: Null
+    std::string situacao = "A";     // A active, I inactive, B blocked
 };
 
 struct Cliente {
@@ -81,6 +83,7 @@ struct Categoria {
     int utilizaPermissaoUsuario = 0;
     std::vector<std::string> usuarios;   // CATEGORIA_ENTRADA_USUARIO
     std::string atualizaEstoqueEntrada = "S";
+    int obrigatorioTituloPagar = 0;      // the invoice's titles must add up to its total
 };
 
 struct Item {
@@ -249,6 +252,9 @@ public:
 
     // Lets a user see a company (VELTA.USUARIO_EMPRESA).
     void permitirEmpresa(const std::string& usuario, int empresa);
+    // A company's materials parameters: the suffix of its invoice titles'
+    // numbers ("" : Null) and their default species (0: none).
+    void parametroMateriais(int empresa, const std::string& complementoTitulo, long long especieDefault = 0);
 
     // Payable titles: a title (its key), its payments (the database's rules
     // settle it), reversals, modalities, occurrences and approval steps; banks

@@ -83,7 +83,9 @@ TEST_F(Modalidade, EachPayingBankOpensOnItsOwnTabAlone) {
             tela->free();
             tela = nullptr;
         }
-        abre({.banco = t.codigoBanco, .modalidade = "01"}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        // A form each bank knows, so that its picture shows a page.
+        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
+        abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
         mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
             EXPECT_EQ(tabsVisiveis(), std::vector<std::string>{t.nome});
             EXPECT_EQ(f.PageControl1->activePage(), f.Tab(t.nome));

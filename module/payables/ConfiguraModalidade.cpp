@@ -179,6 +179,7 @@ Configuracao ConfiguraItau(std::string_view forma) {
     if (forma == "45" || forma == "47") {
         // The PIX page is shown beside the credit page, which stays as it was.
         c.pagina = "tbPIX";
+        c.soPagina = false;
         c.visivel["tbPIX"] = true;
         for (const char* p : {"TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"}) c.visivel[p] = false;
         c.habilitado["memoQRCode"] = forma == "47";

@@ -179,6 +179,7 @@ Configuracao ConfiguraItau(std::string_view forma) {
     if (forma == "45" || forma == "47") {
         // The PIX page is shown beside the credit page, which stays as it was.
         c.pagina = "tbPIX";
+        c.soPagina = false;
         c.visivel["tbPIX"] = true;
         for (const char* p : {"TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"}) c.visivel[p] = false;
         c.habilitado["memoQRCode"] = forma == "47";
@@ -189,6 +190,8 @@ Configuracao ConfiguraItau(std::string_view forma) {
     for (const char* e : {"dbAgFornItau", "dbDigAgFornItau", "dbCcFornItau", "dbDigCcFornItau", "lblAgFornItau",
                           "lblDigAgFornItau", "lblContaFornItau", "lblDigContaFornItau"})
         c.habilitado[e] = !em(forma, {"02", "10"});
+    for (int i = 0; i <= 8; ++i)
+        c.habilitado["rgTipoServicoItau[" + std::to_string(i) + "]"] = ItemTipoServicoHabilitado(341, i, forma);
     c.habilitado["rgTipoServicoDupItau:20"] = c.habilitado["rgTipoServicoDupItau:98"] = em(forma, {"13", "30", "31"});
     c.habilitado["rgTipoServicoDupItau:22"] = em(forma, {"19", "28"});
     return c;
@@ -269,6 +272,298 @@ Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long l
     if (insere && forma == "01") c.colunas["TIPO_DOCUMENTO"] = "05";
     if (insere && forma == "07") c.colunas["CAMPO_LIVRE"] = "C";
     if (forma == "30") c.visivel["Panel14"] = bancoFornecedor != 0 && bancoFornecedor != 237;
+    return c;
+}
+
+namespace {
+
+const char* const kPaineisTributoSantander[] = {
+    "pnlExercicioSantander",        "pnlParcelaSantander",    "pnlReceitaTributoSantander",
+    "pnlOutrasEntidadesSantander",  "pnlInscricaoEstadualSantander", "pnlDividaAtivaSantander",
+    "pnlTipoServicoTributoSantander"};
+
+} // namespace
+
+Configuracao ConfiguraSantander(const Estado& e) {
+    const std::string_view forma = e.forma;
+    std::string legenda = e.textoCombo;
+    if (legenda.empty()) {
+        const auto i = e.linha.find("DESCRICAO_MODALIDADE");
+        if (i != e.linha.end()) legenda = i->second;
+    }
+    const std::string tributos = "Tributos e Impostos SEM código de barras - " + legenda;
+    Configuracao c;
+    c.visivel["TabSantander"] = true;   // the bank page control's page
+    bool observacao = false;
+    auto credito = [&](bool tipoConta, bool servico, bool nota) {
+        c.pagina = "TabCreditoCCSantander";
+        c.captions[c.pagina] = legenda;
+        c.favorecido = c.dadosFavorecido = true;
+        c.visivel["pnlTipoContaSantander"] = tipoConta;
+        c.visivel["pnlCamaraCompensacaoSantander"] = tipoConta;
+        c.visivel["pnlTipoServicoSantander"] = servico;
+        observacao = nota;
+    };
+    auto tributo = [&](std::vector<const char*> paineis, const char* exercicio) {
+        c.pagina = "TabTributoSantander";
+        c.captions[c.pagina] = tributos;
+        c.favorecido = c.dadosFavorecido = false;
+        for (const char* p : kPaineisTributoSantander) c.visivel[p] = false;
+        for (const char* p : paineis) c.visivel[p] = true;
+        c.visivel["pnlTipoServicoTributoSantander"] = true;
+        c.visivel["pnlFGTSTributoSantander"] = false;
+        if (exercicio) c.captions["lblExercicioSantander"] = exercicio;
+    };
+    if (em(forma, {"01", "05", "10"})) {
+        credito(false, true, true);
+        c.visivel["pnlFGTSSantander"] = false;
+    } else if (forma == "20") {
+        credito(false, true, true);
+    } else if (forma == "03") {
+        credito(true, true, true);
+    } else if (forma == "35") {
+        credito(false, true, false);
+    } else if (em(forma, {"30", "31"})) {
+        c.pagina = "TabDupBancariaSantander";
+        c.captions[c.pagina] = legenda;
+        c.favorecido = c.dadosFavorecido = true;
+        c.refazGrade = true;
+    } else if (forma == "11") {
+        c.pagina = "TabContasTributosComCodigoBarrasSantander";
+        c.captions[c.pagina] = legenda;
+        c.favorecido = c.dadosFavorecido = true;
+        c.colunas["FINALIDADE_DOC"] = "98";
+        c.refazGrade = true;
+        c.passos.push_back("AlternaLayoutTributo:B");
+    } else if (forma == "16" || forma == "17") {
+        tributo({"pnlExercicioSantander", "pnlOutrasEntidadesSantander"},
+                forma == "16" ? "Exercício (\"DDMMAAAA\")" : "Exercício (\"MMAAAA\")");
+        for (const char* r : {"lblReferenciaTributoSantander", "dbeReferenciaTributoSantander"})
+            c.habilitado[r] = forma == "16";
+    } else if (forma == "18") {
+        tributo({"pnlExercicioSantander", "pnlReceitaTributoSantander", "pnlOutrasEntidadesSantander"},
+                "Exercício (\"DDMMAAAA\")");
+    } else if (em(forma, {"22", "23", "24"})) {
+        tributo({"pnlExercicioSantander", "pnlParcelaSantander", "pnlInscricaoEstadualSantander",
+                 "pnlDividaAtivaSantander"},
+                "Exercício (\"MMAAAA\")");
+    } else if (em(forma, {"25", "26", "27"})) {
+        c.pagina = "TabIpvaSantander";
+        c.captions[c.pagina] = tributos;
+        c.favorecido = c.dadosFavorecido = false;
+    }
+    // Rules for every form.
+    const bool banco = forma != "01" && e.favorecidoTitulo == 0;
+    c.habilitado["dbeCodBancoFornSantander"] = c.habilitado["psqBancoSantander1"] = banco;
+    c.visivel["pnlObservacao"] = observacao;
+    return c;
+}
+
+Configuracao ConfiguraBradescoCnab240(std::string_view forma) {
+    static const char* const tributo[] = {
+        "pnlExercicioBradesco",       "pnlOutrasEntidadesBradesco", "pnlCodigoPagamentoBradesco",
+        "pnlTipoServicoTributoBradesco", "pnlReferenciaTributoBradesco", "pnlReceitaTributoBradesco",
+        "pnlParcelaBradesco",         "pnlInscricaoEstadualBradesco", "pnlDividaAtivaBradesco",
+        "pnlHonorarioBradesco"};
+    struct LinhaTributo {
+        const char* forma;
+        std::vector<const char*> paineis;
+        const char* exercicio;
+    };
+    static const LinhaTributo tributos[] = {
+        {"16",
+         {"pnlExercicioBradesco", "pnlOutrasEntidadesBradesco", "pnlCodigoPagamentoBradesco",
+          "pnlTipoServicoTributoBradesco", "pnlReferenciaTributoBradesco"},
+         "Exercício (DDMMAAAA)"},
+        {"17", {"pnlExercicioBradesco", "pnlOutrasEntidadesBradesco", "pnlTipoServicoTributoBradesco"},
+         "Exercício (MMAAAA)"},
+        {"18",
+         {"pnlExercicioBradesco", "pnlReceitaTributoBradesco", "pnlOutrasEntidadesBradesco",
+          "pnlTipoServicoTributoBradesco"},
+         "Exercício (DDMMAAAA)"},
+        {"22",
+         {"pnlExercicioBradesco", "pnlParcelaBradesco", "pnlInscricaoEstadualBradesco", "pnlDividaAtivaBradesco",
+          "pnlHonorarioBradesco", "pnlTipoServicoTributoBradesco"},
+         "Exercício (MMAAAA)"},
+    };
+    Configuracao c;
+    if (em(forma, {"01", "02", "03", "04", "05", "10", "41", "43"})) {
+        c.pagina = "TabCreditoCCBradesco";
+        c.favorecido = c.dadosFavorecido = true;
+    } else if (em(forma, {"19", "30", "31"})) {
+        c.pagina = "TabDupBancariaBradesco";
+        c.favorecido = c.dadosFavorecido = true;
+        c.refazGrade = true;
+    } else if (forma == "11") {
+        c.pagina = "TabContasTributosComCodigoBarras";
+        c.favorecido = c.dadosFavorecido = true;
+        c.passos.push_back("AlternaLayoutTributo:B");
+    } else if (em(forma, {"25", "27"})) {
+        c.pagina = "TabIpvaBradeco";
+        c.favorecido = true;
+        c.dadosFavorecido = false;
+    } else if (forma == "45" || forma == "47") {
+        c.pagina = "TabPix";
+        c.habilitado["cxDBRG_tipo_chave_pix"] = c.habilitado["DBM_chave_pix"] = forma == "45";
+        c.habilitado["DBM_pix_qrcode"] = forma == "47";
+        c.colunas["FINALIDADE_DOC"] = "01";
+    }
+    for (const LinhaTributo& l : tributos) {
+        if (forma != l.forma) continue;
+        c.pagina = "TabTributoBradesco";
+        c.favorecido = true;
+        c.dadosFavorecido = false;
+        for (const char* p : tributo) c.visivel[p] = false;
+        for (const char* p : l.paineis) c.visivel[p] = true;
+        c.captions["lblExercicioBradesco"] = l.exercicio;
+    }
+    // Rules for every form.
+    for (const char* e : {"dbAgFornBradesco", "dbDigAgFornBradesco", "dbCcFornBradesco", "dbDigCcFornBradesco",
+                          "lblAgFornBradesco", "lblDigAgFornBradesco", "lblContaFornBradesco",
+                          "lblDigContaFornBradesco"})
+        c.habilitado[e] = !em(forma, {"02", "10"});
+    for (int i = 0; i <= 8; ++i)
+        c.habilitado["rgTipoServicoBradesco[" + std::to_string(i) + "]"] = ItemTipoServicoHabilitado(237, i, forma);
+    c.habilitado["rgTipoServicoDupBradesco:20"] = em(forma, {"30", "31"});
+    c.habilitado["rgTipoServicoDupBradesco:98"] = em(forma, {"13", "30", "31"});
+    c.habilitado["rgTipoServicoDupBradesco:22"] = em(forma, {"19", "28"});
+    return c;
+}
+
+Configuracao ConfiguraCitibank(const Estado& e) {
+    const std::string_view forma = e.forma;
+    Configuracao c;
+    bool credito = e.abaCreditoVisivel;
+    if (forma == "081") {
+        c.pagina = "TabDupBancariaCtb";
+        c.refazGrade = true;
+        credito = false;
+    } else if (em(forma, {"071", "072", "073", "083"})) {
+        c.pagina = "TabCreditoCCCtb";
+        credito = true;
+    }
+    c.favorecido = c.dadosFavorecido = true;
+    c.visivel["pnlFilialCCCtb"] = forma == "073";
+    if (credito) c.passos.push_back("dbeFilialCitiBankExit");
+    return c;
+}
+
+bool ItemTipoServicoHabilitado(long long banco, int item, std::string_view forma) {
+    using L = std::vector<std::string_view>;
+    static const L itau[] = {
+        {"01", "02", "03", "05", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "05", "06", "07", "10", "13", "30", "31", "41", "43"},
+        {"16", "17", "18", "19", "21", "22", "25", "27", "28", "29"},
+        {"01", "02", "03", "10", "41", "60"},
+        {"01", "02", "03", "05", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "05", "06", "07", "10", "13", "30", "31", "41", "43"},
+    };
+    static const L bradesco[] = {
+        {"01", "02", "03", "05", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "05", "10", "30", "31", "41", "43"},
+        {"16", "17", "18", "19", "21", "22", "25", "27"},
+        {"01", "02", "03", "04", "10", "41"},
+        {"01", "02", "03", "05", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "10", "41"},
+        {"01", "02", "03", "05", "06", "10", "30", "31", "41", "43"},
+    };
+    if (item < 0 || item > 8) return false;
+    if (banco == 341) return em(forma, itau[item]);
+    if (banco == 237) return em(forma, bradesco[item]);
+    return false;
+}
+
+const std::vector<std::string>& GruposFonteRegular(std::string_view aba) {
+    static const std::vector<std::string> brasil = {"rgTipoPessoaFavorecidoBB", "rgCamaraCompensacaoBB",
+                                                    "rgTipoServicoBB"};
+    static const std::vector<std::string> real = {"rgTipoPessoaFavorecidoReal", "rgCamaraCompensacaoReal",
+                                                  "rgTipoServicoReal"};
+    static const std::vector<std::string> nenhum;
+    if (aba == "TabBrasil" || aba == "TabCreditoCCBB") return brasil;
+    if (aba == "TabReal") return real;
+    return nenhum;
+}
+
+long long Estado::bancoFornecedor() const {
+    const auto i = linha.find("CODIGO_BANCO_FORNECEDOR");
+    if (i == linha.end() || i->second.empty()) return 0;
+    try {
+        return static_cast<long long>(std::stod(i->second));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+int Estado::pagamentoFgts() const {
+    const auto i = linha.find("PAGAMENTO_FGTS");
+    return i != linha.end() && (i->second == "1" || i->second == "1.0") ? 1 : 0;
+}
+
+void Junta(Configuracao& a, const Configuracao& b) {
+    if (!b.pagina.empty()) {
+        a.pagina = b.pagina;
+        a.soPagina = b.soPagina;
+    }
+    if (b.favorecido) a.favorecido = b.favorecido;
+    if (b.dadosFavorecido) a.dadosFavorecido = b.dadosFavorecido;
+    for (const auto& [k, v] : b.visivel) a.visivel[k] = v;
+    for (const auto& [k, v] : b.habilitado) a.habilitado[k] = v;
+    for (const auto& [k, v] : b.captions) a.captions[k] = v;
+    for (const auto& [k, v] : b.colunas) a.colunas[k] = v;
+    for (const auto& [k, v] : b.tamanho) a.tamanho[k] = v;
+    a.limpaTexto.insert(a.limpaTexto.end(), b.limpaTexto.begin(), b.limpaTexto.end());
+    a.passos.insert(a.passos.end(), b.passos.begin(), b.passos.end());
+    a.refazGrade = a.refazGrade || b.refazGrade;
+    a.fechaGrade = a.fechaGrade || b.fechaGrade;
+    if (b.modalidadeAnterior) a.modalidadeAnterior = b.modalidadeAnterior;
+}
+
+namespace {
+
+// The tab step of a newer bank, then its field clearing on the row as the
+// tab step left it.
+Configuracao TabELimpeza(const Estado& e, Configuracao (*tab)(const Estado&), Configuracao (*limpa)(const Estado&)) {
+    Configuracao c = tab(e);
+    Estado depois = e;
+    for (const auto& [k, v] : c.colunas) depois.linha[k] = v;
+    Junta(c, limpa(depois));
+    return c;
+}
+
+} // namespace
+
+Configuracao ConfiguraModalidadeBanco(long long banco, const Estado& e) {
+    Configuracao c;
+    c.visivel["TabPix"] = false;
+    c.visivel["pnlObservacao"] = false;
+    switch (banco) {
+    case 1: Junta(c, ConfiguraBancoBrasil(e.forma, e.pagamentoFgts())); break;
+    case 33: Junta(c, ConfiguraSantander(e)); break;
+    case 341: Junta(c, ConfiguraItau(e.forma)); break;
+    case 356: Junta(c, ConfiguraBancoReal(e.forma, e.pagamentoFgts())); break;
+    case 409: Junta(c, ConfiguraUnibanco(e.forma)); break;
+    case 237:
+        if (e.leiaute == "CNAB 240") {
+            const Configuracao g = ConfiguraBradescoCnab240(e.forma);
+            // The PIX page hidden above shows again for the PIX forms.
+            Junta(c, g);
+            if (g.pagina == "TabPix") c.visivel["TabPix"] = true;
+        } else {
+            Junta(c, ConfiguraBradescoPagFor(e.forma, e.insere, e.bancoFornecedor()));
+        }
+        break;
+    case 745: Junta(c, ConfiguraCitibank(e)); break;
+    case 41: Junta(c, TabELimpeza(e, ConfiguraTabBanrisul, LimpaCamposBanrisul)); break;
+    case 422: Junta(c, TabELimpeza(e, ConfiguraTabSafra, LimpaCamposSafra)); break;
+    case 637: Junta(c, TabELimpeza(e, ConfiguraTabSofisa, LimpaCamposSofisa)); break;
+    case 756: Junta(c, TabELimpeza(e, ConfiguraTabSicoob, LimpaCamposSicoob)); break;
+    default: break;
+    }
     return c;
 }
 

@@ -235,6 +235,7 @@ TEST(ConfiguraItau, PixFormsShowThePixPageWithKeyOrQrCodeAndPurpose20) {
             EXPECT_FALSE(c.visivel.at(p)) << p;
         }
         EXPECT_EQ(c.visivel.count("TabCreditoItau"), 0u);
+        EXPECT_FALSE(c.soPagina);   // the other tabs are not hidden by the page choice
         EXPECT_EQ(c.habilitado.at("memoQRCode"), !chave);
         EXPECT_EQ(c.habilitado.at("cxTipoChave"), chave);
         EXPECT_EQ(c.habilitado.at("memoChave"), chave);

@@ -46,84 +46,56 @@ void executa(const std::string& sql, const std::vector<core::Variant>& binds) {
     q.execSQL();
 }
 
-// Kinds of the controls a bank tab holds.
-enum class Tipo { Rotulo, Edit, Texto, Busca, Cadastro, Memo, Grupo };
+// Step 6 of the show: the bar-code edits emptied and the layout choices put
+// on their first item.
+const char* const kCodigosBarra[] = {"ed_Codigo_Barra", "edtCodBarHSBC",  "edtCodBarBB",       "edtCodBarReal",
+                                     "edtCodBarUnb",    "edtCodBarCtb",   "edtCodBarItau",     "edtCodBarSantander",
+                                     "edtCodBarBradesco"};
+const char* const kLeiautes[] = {"rg_Linha_Barra",
+                                 "rgTipoLayoutHSBC",
+                                 "rgTipoLayoutBB",
+                                 "rgTipoLayoutReal",
+                                 "rgTipoLayoutUnb",
+                                 "rgTipoLayoutCtb",
+                                 "rgTipoLayoutItau",
+                                 "rgTipoLayoutSantander",
+                                 "rgTipoLayoutBradesco",
+                                 "RdGTipoLayoutSicoob",
+                                 "RdGTipoLayoutTributosSicoob",
+                                 "rgTipoLayoutSantanderCtaTriComCodigoBarra",
+                                 "rgTipoLayoutBradescoCtaTriComCodigoBarra"};
+// Step 14: the supplier-bank searches of the tabs.
+const char* const kBuscasBanco[] = {"SpeedButton29",  "SpeedButton2",       "SpeedButton8",      "psqBancoBB1",
+                                    "psqBancoReal1",  "psqBancoUnb1",       "psqBancoCtb1",      "psqBancoItau1",
+                                    "psqBancoSantander1", "psqBancoBradesco"};
+// "Cadastrar Bancos" beside each bank edit.
+const char* const kCadastros[] = {"SpeedButton5",  "SpeedButton7", "SpeedButton11", "SpeedButton31",
+                                  "SpeedButton36", "SpeedButton35", "btnCadastraBancoSafra", "cadBanco",
+                                  "cadBancoReal",  "cadBancoHSBC", "cadBancoUnb",   "cadBancoCtb", "cadBancoSicoob"};
+// The supplier-bank edits of the credit pages and the search beside each (F3).
+const std::pair<const char*, const char*> kEditsBusca[] = {
+    {"dbeCodBancoForn", "psqBancoBB1"},          {"dbeCodBancoFornSantander", "psqBancoSantander1"},
+    {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor"}, {"DBEdit19", "SpeedButton2"},
+    {"dbeCodBancoFornBradesco", "psqBancoBradesco"}, {"dbeCodBancoFornItau", "psqBancoItau1"},
+    {"dbeCodBancoFornReal", "psqBancoReal1"},    {"edtBancoHSBC", "SpeedButton8"},
+    {"dbeCodBancoFornUnb", "psqBancoUnb1"},      {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor"},
+    {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor"}, {"dbeCodBancoFornCtb", "psqBancoCtb1"},
+    {"DBEdit156", "SpeedButton29"}};
+// The combos that change by mouse only.
+const char* const kCombosMouse[] = {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"};
 
-// One control of a bank tab: kind, name, caption, bound column, place and width.
-struct Item {
-    Tipo tipo;
-    const char* nome;
-    const char* caption;
-    const char* campo;
-    int x, y, w;
-};
-
-// The supplier's account and the payee, the same on every tab; the names of
-// each tab's own controls are given by the tab's row below.
-struct NomesTab {
-    const char* tab;
-    const char* bancoFornecedor;   // supplier-bank edit
-    const char* busca;             // its search button
-    const char* cadastro;          // its "Cadastrar Bancos" button
-    const char* codigoBarra;       // bar-code edit
-    const char* leiaute;           // bar code / typed line choice
-};
-
-const NomesTab kNomes[] = {
-    {"TabBrasil", "edtBancoBB1", "psqBancoBB1", "SpeedButton5", "edtCodBarBB", "rgTipoLayoutBB"},
-    {"TabSantander", "edtBancoSantander1", "psqBancoSantander1", "SpeedButton7", "edtCodBarSantander",
-     "rgTipoLayoutSantander"},
-    {"tabBanrisul", "edtBancoBanrisul", "SpeedButton8", "SpeedButton11", "edtCodBarBanrisul", "rgTipoLayoutBanrisul"},
-    {"TabBradesco", "DBEdit19", "SpeedButton29", "SpeedButton31", "ed_Codigo_Barra", "rg_Linha_Barra"},
-    {"TabBradescoCNAB240", "edtBancoBradesco", "psqBancoBradesco", "SpeedButton36", "edtCodBarBradesco",
-     "rgTipoLayoutBradesco"},
-    {"TabItau", "edtBancoItau1", "psqBancoItau1", "SpeedButton35", "edtCodBarItau", "rgTipoLayoutItau"},
-    {"TabReal", "edtBancoReal1", "psqBancoReal1", "cadBancoReal", "edtCodBarReal", "rgTipoLayoutReal"},
-    {"TabHSBC", "edtBancoHSBC", "SpeedButton2", "cadBancoHSBC", "edtCodBarHSBC", "rgTipoLayoutHSBC"},
-    {"TabUnibanco", "edtBancoUnb1", "psqBancoUnb1", "cadBancoUnb", "edtCodBarUnb", "rgTipoLayoutUnb"},
-    {"tabSafra", "edtBancoSafra", "psqBancoSafra", "btnCadastraBancoSafra", "edtCodBarSafra", "rgTipoLayoutSafra"},
-    {"tabSofisa", "edtBancoSofisa", "psqBancoSofisa", "cadBanco", "edtCodBarSofisa", "rgTipoLayoutSofisa"},
-    {"TabCitibank", "edtBancoCtb1", "psqBancoCtb1", "cadBancoCtb", "edtCodBarCtb", "rgTipoLayoutCtb"},
-    {"TbSSicoob", "edtBancoSicoob", "psqBancoSicoob", "cadBancoSicoob", "edtCodBarSicoob", "RdGTipoLayoutSicoob"},
-};
-
-// The common body of a tab; "#" in a name is replaced by the tab's name.
-const Item kCorpo[] = {
-    {Tipo::Rotulo, "lblForma#", "Forma de Pagamento", nullptr, 8, 8, 120},
-    {Tipo::Edit, "edtForma#", nullptr, "MODALIDADE_PAGAMENTO", 8, 24, 40},
-    {Tipo::Texto, "txtForma#", nullptr, "DESCRICAO_MODALIDADE", 54, 27, 300},
-    {Tipo::Rotulo, "lblValor#", "Valor", nullptr, 380, 8, 100},
-    {Tipo::Edit, "edtValor#", nullptr, "VALOR", 380, 24, 110},
-    {Tipo::Rotulo, "lblBanco#", "Banco Fornecedor", nullptr, 8, 56, 120},
-    {Tipo::Edit, "@banco", nullptr, "CODIGO_BANCO_FORNECEDOR", 8, 72, 50},
-    {Tipo::Busca, "@busca", "...", nullptr, 60, 72, 22},
-    {Tipo::Texto, "txtBanco#", nullptr, "BANCO_CREDITO", 86, 75, 200},
-    {Tipo::Cadastro, "@cadastro", "Cadastrar Bancos", nullptr, 290, 72, 110},
-    {Tipo::Rotulo, "lblAgencia#", "Agência", nullptr, 8, 104, 60},
-    {Tipo::Edit, "edtAgencia#", nullptr, "CODIGO_AGENCIA_FORNECEDOR", 8, 120, 70},
-    {Tipo::Edit, "edtDigAgencia#", nullptr, "DIGITO_AGENCIA_FORNECEDOR", 82, 120, 24},
-    {Tipo::Rotulo, "lblConta#", "Conta Corrente", nullptr, 120, 104, 100},
-    {Tipo::Edit, "edtConta#", nullptr, "CONTA_CORRENTE_FORNECEDOR", 120, 120, 110},
-    {Tipo::Edit, "edtDigConta#", nullptr, "DIGITO_CONTA_FORNECEDOR", 234, 120, 24},
-    {Tipo::Rotulo, "lblFavorecido#", "Favorecido", nullptr, 8, 152, 100},
-    {Tipo::Edit, "edtFavorecido#", nullptr, "RAZAO_SOCIAL_FAVORECIDO", 8, 168, 330},
-    {Tipo::Rotulo, "lblCnpjFavorecido#", "CNPJ/CPF", nullptr, 346, 152, 100},
-    {Tipo::Edit, "edtCnpjFavorecido#", nullptr, "CNPJ_CPF_FAVORECIDO", 346, 168, 144},
-    {Tipo::Grupo, "@leiaute", "Leitura", nullptr, 8, 200, 180},
-    {Tipo::Rotulo, "lblCodBar#", "Código de Barras / Linha Digitável", nullptr, 196, 200, 220},
-    {Tipo::Edit, "@codbar", nullptr, nullptr, 196, 216, 380},
-};
-
-std::string nomeItem(const Item& it, const NomesTab& n) {
-    const std::string s = it.nome;
-    if (s == "@banco") return n.bancoFornecedor;
-    if (s == "@busca") return n.busca;
-    if (s == "@cadastro") return n.cadastro;
-    if (s == "@leiaute") return n.leiaute;
-    if (s == "@codbar") return n.codigoBarra;
-    const auto p = s.find('#');
-    return p == std::string::npos ? s : s.substr(0, p) + n.tab;
-}
+const char* const SQL_ModalidadePagFor =
+    "SELECT MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE, CODIGO_BANCO, TIPO, EVIAR_OBSERVACAO\n"
+    "  FROM VELTA_FIN.V_DESCRICAO_MODALIDADE_PAGTO WHERE CODIGO_BANCO = :CODIGO_BANCO ORDER BY DESCRICAO_MODALIDADE";
+const char* const SQL_FinalidadeDocPagto =
+    "SELECT FINALIDADE_DOC, DESCRICAO_FINALIDADE_DOC, CODIGO_BANCO FROM VELTA_FIN.V_FINALIDADE_DOC_PAGTO\n"
+    " WHERE CODIGO_BANCO = :CODIGO_BANCO";
+const char* const SQL_CompTipoServicoPagto =
+    "SELECT COMP_TIPO_SERVICO, DESCRICAO_COMP_TIPO_SERVICO, CODIGO_BANCO FROM VELTA_FIN.V_COMP_TIPO_SERVICO_PAGTO\n"
+    " WHERE CODIGO_BANCO = :CODIGO_BANCO";
+const char* const SQL_FinalidadeTedPagto =
+    "SELECT FINALIDADE_TED, DESCRICAO_FINALIDADE_TED, CODIGO_BANCO FROM VELTA_FIN.V_FINALIDADE_TED_PAGTO\n"
+    " WHERE CODIGO_BANCO = :CODIGO_BANCO";
 
 const char* const kTextoPix = "\"Transferências via PIX\"";
 const char* const kCaptionPix = ".:: Opção Não Disponível ::.";
@@ -135,8 +107,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     : TF_DetailGrid2(AOwner) {
     filtro::NomeUnico(*this, "F_Titulo_Pagar_Detalhe_Modalidade");
     setCaption("Modalidade de Pagamento");
-    setClientWidth(640);
-    setClientHeight(540);
+    setClientWidth(760);
+    setClientHeight(640);
     setBorderStyle(ui::BorderStyle::Single);
     if (modalidade) MainTable = dynamic_cast<db::Query*>(modalidade->dataSet());
 
@@ -161,11 +133,30 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     SpeedButton1 = construcao::Botao(this, PanelBanco, "SpeedButton1", "Cadastrar Bancos");
     SpeedButton1->setBounds(310, 20, 110, 21);
     B_AtualizaCadForn = construcao::Cria<ui::Button>(this, PanelBanco, "B_AtualizaCadForn", "&Atualizar Fornecedor");
-    B_AtualizaCadForn->setBounds(494, 18, 136, 25);
+    B_AtualizaCadForn->setBounds(614, 18, 136, 25);
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
+    auto consulta = [](const char* nome, const char* sql) {
+        auto* q = new db::Query(nome);
+        q->setDatabaseName("Data_Base");
+        q->setSql(sql);
+        return q;
+    };
+    Q_ModalidadePagFor = consulta("Q_ModalidadePagFor", SQL_ModalidadePagFor);
+    Q_FinalidadeDocPagto = consulta("Q_FinalidadeDocPagto", SQL_FinalidadeDocPagto);
+    Q_CompTipoServicoPagto = consulta("Q_CompTipoServicoPagto", SQL_CompTipoServicoPagto);
+    Q_FinalidadeTedPagto = consulta("Q_FinalidadeTedPagto", SQL_FinalidadeTedPagto);
+    Q_Grid = new db::Query("Q_Grid");
+    Q_Grid->setDatabaseName("Data_Base");
+    Q_Grid->setCachedUpdates(true);
+    DS_Grid = new db::DataSource("DS_Grid", Q_Grid);
+    fontes_.push_back(new db::DataSource("DS_ModalidadePagFor", Q_ModalidadePagFor));
+    fontes_.push_back(new db::DataSource("DS_FinalidadeDocPagto", Q_FinalidadeDocPagto));
+    fontes_.push_back(new db::DataSource("DS_CompTipoServicoPagto", Q_CompTipoServicoPagto));
+    fontes_.push_back(new db::DataSource("DS_FinalidadeTedPagto", Q_FinalidadeTedPagto));
     MontaTabs(modalidade);
+    LigaEventos();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -180,89 +171,43 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
 }
 
 TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
-    if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTabs(db::DataSource* ds) {
-    for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
-        auto* tab = construcao::Cria<ui::TabSheet>(this, nullptr, t.nome);
-        tab->setPageControl(PageControl1);
-        tab->setCaption(t.caption);
-        tabs[t.nome] = tab;
-        const NomesTab* n = nullptr;
-        for (const NomesTab& x : kNomes)
-            if (std::string(x.tab) == t.nome) n = &x;
-        for (const Item& it : kCorpo) {
-            const std::string nome = nomeItem(it, *n);
-            ui::Control* c = nullptr;
-            switch (it.tipo) {
-            case Tipo::Rotulo: c = construcao::Cria<ui::Label>(this, tab, nome, it.caption); break;
-            case Tipo::Edit: {
-                auto* e = construcao::Cria<ui::data::DBEdit>(this, tab, nome);
-                e->setTabStop(true);
-                if (it.campo) {
-                    e->setDataSource(ds);
-                    e->setDataField(it.campo);
-                }
-                e->setBounds(it.x, it.y, it.w, 21);
-                controles[nome] = e;
-                continue;
-            }
-            case Tipo::Texto: {
-                auto* x = construcao::Cria<ui::data::DBText>(this, tab, nome);
-                x->setDataSource(ds);
-                x->setDataField(it.campo);
-                c = x;
-                break;
-            }
-            case Tipo::Busca: c = construcao::Botao(this, tab, nome, it.caption); break;
-            case Tipo::Cadastro: {
-                auto* b = construcao::Botao(this, tab, nome, it.caption);
-                b->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
-                c = b;
-                break;
-            }
-            case Tipo::Memo: break;
-            case Tipo::Grupo: {
-                auto* g = construcao::Cria<ui::RadioGroup>(this, tab, nome, it.caption);
-                g->items().add("Código de Barra");
-                g->items().add("Linha Digitável");
-                g->setItemIndex(0);
-                g->setBounds(it.x, it.y, it.w, 60);
-                controles[nome] = g;
-                continue;
-            }
-            }
-            if (!c) continue;
-            c->setBounds(it.x, it.y, it.w, it.tipo == Tipo::Texto || it.tipo == Tipo::Rotulo ? 16 : 21);
-            controles[nome] = c;
-        }
+    // The controls outlive this part of the screen: their handlers go first.
+    PageControl1->OnChange = nullptr;
+    for (auto& [nome, c] : controles) {
+        if (auto* t = dynamic_cast<ui::TabSheet*>(c)) t->OnShow = nullptr;
+        if (auto* l = dynamic_cast<ui::data::DBLookupComboBox*>(c)) l->OnChange = nullptr;
     }
-    // Banrisul: clearing chamber, PIX key kind and key.
-    ui::TabSheet* b = tabs.at("tabBanrisul");
-    auto* camara = construcao::Cria<ui::RadioGroup>(this, b, "rgpBanrisulCamaraCompensacao", "Câmara de Compensação");
-    for (const char* i : {"DOC", "TED", "PIX"}) camara->items().add(i);
-    camara->setBounds(8, 284, 180, 80);
-    controles["rgpBanrisulCamaraCompensacao"] = camara;
-    auto* tipo = construcao::Cria<ui::data::DBRadioGroup>(this, b, "ckb_Banrisul_tipo_chave_pix", "Tipo PIX");
-    for (const char* i : {"Telefone", "E-mail", "CPF/CNPJ", "Chave Aleatória", "Dados Bancários"}) tipo->items().add(i);
-    for (const char* v : {"01", "02", "03", "04", "05"}) tipo->values().add(v);
-    tipo->setDataSource(ds);
-    tipo->setDataField("TIPO_CHAVE");
-    tipo->setBounds(196, 284, 180, 124);
-    controles["ckb_Banrisul_tipo_chave_pix"] = tipo;
-    auto* rotulo = construcao::Cria<ui::Label>(this, b, "lblBanrisulChavePix", "Chave PIX");
-    rotulo->setBounds(384, 274, 120, 16);
-    auto* chave = construcao::Cria<ui::data::DBMemo>(this, b, "mmBanrisulChavePix");
-    chave->setDataSource(ds);
-    chave->setDataField("CHAVE_PIX");
-    chave->setBounds(384, 290, 230, 60);
-    controles["mmBanrisulChavePix"] = chave;
+    for (auto& [nome, t] : tabs) t->OnShow = nullptr;
+    for (db::DataSource* f : fontes_) delete f;
+    delete DS_Grid;
+    for (db::Query* q : {Q_Grid, Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto})
+        delete q;
+    if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 }
 
 db::DataSet& TF_Titulo_Pagar_Detalhe_Modalidade::Linha() const {
     if (!MainTable) throw core::Exception("A modalidade do título não está aberta.");
     return *MainTable;
+}
+
+ui::Control* TF_Titulo_Pagar_Detalhe_Modalidade::Achado(const std::string& nome) const {
+    const auto i = controles.find(nome);
+    if (i != controles.end()) return i->second;
+    const auto t = tabs.find(nome);
+    return t == tabs.end() ? nullptr : t->second;
+}
+
+// Shown on screen: the control and each of its parents are visible, and each
+// page it lies on has its tab shown.
+bool TF_Titulo_Pagar_Detalhe_Modalidade::Visivel(const std::string& nome) const {
+    for (const ui::Control* c = Achado(nome); c && c != this; c = c->parent()) {
+        if (const auto* t = dynamic_cast<const ui::TabSheet*>(c)) {
+            if (!t->tabVisible()) return false;
+        } else if (!c->visible()) {
+            return false;
+        }
+    }
+    return Achado(nome) != nullptr;
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
@@ -277,6 +222,358 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
     }
     if (ativa) PageControl1->setActivePage(ativa);
     V_ModalidadePagamento.clear();
+    if (!aberta) return;
+    if (bancoPagador == 41 || bancoPagador == 422 || bancoPagador == 637 || bancoPagador == 756) AbreTabelasBanco();
+    ConfiguraModalidadeBanco();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AbreTabelasBanco() {
+    const core::Variant banco = MainTable ? MainTable->fieldByName("CODIGO_BANCO_MODALIDADE").value() : core::Variant();
+    for (db::Query* q : {Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto}) {
+        q->close();
+        q->paramByName("CODIGO_BANCO").setValue(banco);
+        q->open();
+    }
+}
+
+modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() const {
+    modalidade_banco::Estado e;
+    db::DataSet& d = Linha();
+    e.forma = texto(d.findField("MODALIDADE_PAGAMENTO"));
+    e.insere = d.state() == db::DataSetState::Insert;
+    e.edita = d.state() == db::DataSetState::Edit;
+    e.favorecidoTitulo = titulo_.favorecido;
+    e.leiaute = leiaute_pagfor;
+    e.modalidadeAnterior = V_ModalidadePagamento;
+    for (int i = 0; i < d.fieldCount(); ++i) e.linha[d.field(i).fieldName()] = texto(&d.field(i));
+    const long long banco = inteiro(d.findField("CODIGO_BANCO_MODALIDADE"));
+    if (banco == 33)
+        if (auto* c = dynamic_cast<ui::ComboBox*>(Achado("dbFormaLancamentoSantander"))) e.textoCombo = c->text();
+    auto editTexto = [this](const char* nome) {
+        auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome));
+        return x ? apara(x->text()) : std::string();
+    };
+    auto item = [this](const char* nome) {
+        auto* g = dynamic_cast<ui::RadioGroup*>(Achado(nome));
+        return g ? g->itemIndex() : 0;
+    };
+    const char* bancoTT = banco == 41    ? "edtBanrisulBancoFornecedorTT"
+                          : banco == 422 ? "edtSafraBancoFornecedorTT"
+                          : banco == 637 ? "edtSofisaBancoFornecedorTT"
+                                         : "DBEdtCodBancoFornSicoob";
+    e.bancoTTPreenchido = !editTexto(bancoTT).empty();
+    e.leiauteTT = item(banco == 41 ? "rgpBanrisulTipoLayout" : "rgpSofisaTipoLayout");
+    e.leiauteTributos = item("RdGTipoLayoutTributosSicoob");
+    e.abaCreditoVisivel = Achado("TabCreditoCCCtb") && dynamic_cast<ui::TabSheet*>(Achado("TabCreditoCCCtb"))->tabVisible();
+    return e;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraModalidadeBanco() {
+    if (!MainTable || !MainTable->active()) return;
+    const long long banco = inteiro(MainTable->findField("CODIGO_BANCO_MODALIDADE"));
+    Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, EstadoDaLinha()));
+    PadroesDoFavorecido();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configuracao& c) {
+    db::DataSet& d = Linha();
+    const long long banco = inteiro(d.findField("CODIGO_BANCO_MODALIDADE"));
+    if (!c.pagina.empty())
+        if (auto* pagina = dynamic_cast<ui::TabSheet*>(Achado(c.pagina))) {
+            if (ui::PageControl* pc = pagina->pageControl()) {
+                if (c.soPagina)
+                    for (ui::TabSheet* p : pc->pages()) p->setTabVisible(p == pagina);
+                pagina->setTabVisible(true);
+                pc->setActivePage(pagina);
+            }
+        }
+    for (const auto& [nome, v] : c.visivel) {
+        ui::Control* x = Achado(nome);
+        if (auto* t = dynamic_cast<ui::TabSheet*>(x)) t->setTabVisible(v);
+        else if (x) x->setVisible(v);
+    }
+    // The payee panels of the bank.
+    struct Paineis { long long banco; bool cnab240; const char* favorecido; const char* dados; };
+    static const Paineis paineis[] = {
+        {1, false, "pnlFavorecidoBB", "pnlDadosFavorecidoBB"},
+        {33, false, "pnlFavorecidoSantander", "pnlDadosFavorecidoSantander"},
+        {237, true, "pnlFavorecidoBradesco", "pnlDadosFavorecidoBradesco"},
+        {341, false, "pnlFavorecidoItau", "pnlDadosFavorecidoItau"},
+        {356, false, "pnlFavorecidoReal", "pnlDadosFavorecidoReal"},
+        {409, false, "pnlFavorecidoUnb", "pnlDadosFavorecidoUnb"},
+        {745, false, "pnlFavorecidoCtb", "pnlDadosFavorecidoCtb"}};
+    for (const Paineis& p : paineis) {
+        if (p.banco != banco || (banco == 237 && leiaute_pagfor != "CNAB 240")) continue;
+        if (c.favorecido) Achado(p.favorecido)->setVisible(*c.favorecido);
+        if (c.dadosFavorecido) Achado(p.dados)->setVisible(*c.dadosFavorecido);
+    }
+    for (const auto& [nome, v] : c.habilitado) {
+        const auto colchete = nome.find('[');
+        const auto doisPontos = nome.find(':');
+        if (colchete != std::string::npos) {
+            if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(nome.substr(0, colchete)))) {
+                const int i = std::stoi(nome.substr(colchete + 1));
+                if (i < g->items().count()) g->setButtonEnabled(i, v);
+            }
+        } else if (doisPontos != std::string::npos) {
+            if (auto* g = dynamic_cast<ui::data::DBRadioGroup*>(Achado(nome.substr(0, doisPontos)))) {
+                const std::string valor = nome.substr(doisPontos + 1);
+                for (int i = 0; i < g->values().count(); ++i)
+                    if (g->values()[i] == valor) g->setButtonEnabled(i, v);
+            }
+        } else if (ui::Control* x = Achado(nome)) {
+            x->setEnabled(v);
+        }
+    }
+    for (const auto& [nome, texto] : c.captions)
+        if (ui::Control* x = Achado(nome)) x->setCaption(texto);
+    for (const auto& [nome, n] : c.tamanho)
+        if (auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome))) x->setMaxLength(n);
+    if (editando(d))
+        for (const auto& [coluna, v] : c.colunas)
+            if (db::Field* f = d.findField(coluna)) {
+                if (v.empty()) f->clear();
+                else f->setAsString(v);
+            }
+    for (const std::string& nome : c.limpaTexto) {
+        ui::Control* x = Achado(nome);
+        if (auto* e = dynamic_cast<ui::data::DBEdit*>(x)) e->setText("");
+        else if (x) x->setCaption("");
+    }
+    if (c.modalidadeAnterior) V_ModalidadePagamento = *c.modalidadeAnterior;
+    if (c.fechaGrade) Q_Grid->close();
+    if (c.refazGrade) CarregaCamposBoleto();
+    for (const std::string& p : c.passos) Passo(p);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::CarregaCamposBoleto() {
+    // The grid is filled from the bar-code type's field map; with no map it stays closed.
+    Q_Grid->close();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
+    db::DataSet& d = Linha();
+    if (passo.rfind("AlternaLayoutTributo:", 0) == 0) {
+        AlternaLayoutTributo(passo.substr(passo.find(':') + 1));
+    } else if (passo == "ckb_Banrisul_tipo_chave_pixClick") {
+        modalidade_banco::Configuracao c;
+        modalidade_banco::CliqueTipoChaveBanrisul(c, Achado("ckb_Banrisul_tipo_chave_pix")->enabled(),
+                                                  texto(d.findField("TIPO_CHAVE")));
+        Aplica(c);
+    } else if (passo == "ChavePixFornecedor") {
+        for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
+            db::Field* f = d.findField(coluna);
+            if (!f || !texto(f).empty() || !editando(d)) continue;
+            try {
+                const core::Variant v = valor(std::string("SELECT ") + coluna +
+                                                  " FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                              {core::Variant(titulo_.fornecedor)});
+                if (!v.isNull()) f->setValue(v);
+            } catch (const std::exception&) {
+                // a supplier key that cannot be read leaves the row's key empty
+            }
+        }
+    } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
+               passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
+        SaidaBancoFornecedor(nullptr);
+    } else if (passo.size() > 6 && passo.compare(passo.size() - 6, 6, "TTExit") == 0) {
+        // The slip page's bank: its name in the page's label.
+        static const std::pair<const char*, const char*> rotulos[] = {
+            {"edtBanrisulBancoFornecedorTTExit", "lblBanrisulBancoTT"},
+            {"edtSafraBancoFornecedorTTExit", "lblSafraBancoTT"},
+            {"edtSofisaBancoFornecedorTTExit", "lblSofisaBancoTT"}};
+        const char* rotulo = "lblBancoSicoobTT";
+        for (auto [p, r] : rotulos)
+            if (passo == p) rotulo = r;
+        SaidaBancoFornecedor(rotulo);
+    }
+    // The Citibank branch name comes with its fixed branch list.
+}
+
+// The supplier bank's name: into BANCO_CREDITO, or into a label; a bank
+// that cannot be read leaves the name empty.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoFornecedor(const char* rotulo) {
+    db::DataSet& d = Linha();
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    if (!banco || banco->isNull()) return;
+    core::Variant nome;
+    try {
+        nome = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
+    } catch (const std::exception&) {
+    }
+    if (rotulo) {
+        if (ui::Control* l = Achado(rotulo)) l->setCaption(nome.isNull() ? std::string() : nome.toString());
+        return;
+    }
+    if (db::Field* f = d.findField("BANCO_CREDITO"); f && editando(d)) {
+        if (nome.isNull()) f->clear();
+        else f->setValue(nome);
+    }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
+    const long long banco = inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE"));
+    const char* s = banco == 33    ? "Santander"
+                    : banco == 237 ? "Bradesco"
+                    : banco == 41  ? "Banrisul"
+                    : banco == 637 ? "Sofisa"
+                    : banco == 756 ? "Sicoob"
+                                   : nullptr;
+    if (!s) return;
+    const std::string codigo = banco == 33    ? "edtCodBarraSantanderCtaTriComCodigoBarra"
+                               : banco == 237 ? "edtCodBarraBradescoCtaTriComCodigoBarra"
+                                              : "EdtCodBarra" + std::string(s) + "CtaTriComCodigoBarra";
+    const bool barra = tipo == "B";
+    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(codigo))) e->setReadOnly(!barra);
+    for (int i = 1; i <= 4; ++i)
+        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado("EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra")))
+            e->setReadOnly(barra);
+    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(std::string("dbeValorCta") + s))) e->setReadOnly(true);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
+    if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
+    db::DataSet& d = Linha();
+    auto copia = [&] {
+        const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
+        db::Field* f = coluna.empty() ? nullptr : d.findField(coluna);
+        if (!f) return;
+        if (!editando(d)) d.edit();
+        const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
+        if (!v || v->isNull()) f->clear();
+        else f->setAsString(v->asString());
+    };
+    if (!todosCampos) {
+        copia();
+        return;
+    }
+    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) copia();
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
+    db::DataSet& d = Linha();
+    const long long banco = inteiro(d.findField("CODIGO_BANCO_MODALIDADE"));
+    const bool cnab240 = leiaute_pagfor == "CNAB 240";
+    auto algum = [this](std::initializer_list<const char*> nomes) {
+        for (const char* n : nomes)
+            if (Visivel(n)) return true;
+        return false;
+    };
+    modalidade_banco::SituacaoFavorecido s;
+    s.insere = d.state() == db::DataSetState::Insert;
+    s.nomeVisivel = algum({"pnlFavorecidoBradesco", "pnlFavorecidoBB", "pnlFavorecidoReal", "pnlFavorecidoSantander",
+                           "pnlFavorecidoUnb", "pnlFavorecidoCtb", "PnlFavorecidoCPF_CNPJSicoob", "TabBradesco",
+                           "TabBradescoCNAB240", "TabHSBC"});
+    s.dadosVisiveis = algum({"TabHSBC", "TabBradesco", "pnlDadosFavorecidoBB", "pnlDadosFavorecidoReal",
+                             "pnlDadosFavorecidoUnb", "pnlDadosFavorecidoCtb", "pnlFavorecidoSantander",
+                             "pnlFavorecidoBradesco", "PnlFavorecidoCPF_CNPJSicoob"});
+    s.painelItau = Visivel("pnlFavorecidoItau");
+    struct Controle { long long banco; int leiaute; const char* nome; const char* dados; };   // leiaute: -1 any, 0 PagFor, 1 CNAB 240
+    static const Controle controles[] = {
+        {341, -1, "pnlFavorecidoItau", "pnlDadosFavorecidoItau"},
+        {237, 0, "TabBradesco", "TabBradesco"},
+        {237, 1, "pnlDadosFavorecidoBradesco", "pnlDadosFavorecidoBradesco"},
+        {1, -1, "pnlFavorecidoBB", "pnlDadosFavorecidoBB"},
+        {33, -1, "pnlFavorecidoSantander", "pnlDadosFavorecidoSantander"},
+        {41, -1, "PnlBanrisulFavorecido", "PnlBanrisulFavorecido"},
+        {422, -1, "PnlSafraFavorecido", "PnlSafraFavorecido"},
+        {356, -1, "pnlFavorecidoReal", "pnlDadosFavorecidoReal"},
+        {409, -1, "pnlFavorecidoUnb", "pnlDadosFavorecidoUnb"},
+        {745, -1, "pnlFavorecidoCtb", "pnlDadosFavorecidoCtb"},
+        {399, -1, "TabHSBC", "TabHSBC"},
+        {637, -1, "pnlSofisaFavorecido", "pnlSofisaFavorecido"},
+        {756, -1, "PnlFavorecidoCPF_CNPJSicoob", "PnlFavorecidoCPF_CNPJSicoob"}};
+    for (const Controle& c : controles) {
+        if (c.banco != banco || (c.leiaute >= 0 && (c.leiaute == 1) != cnab240)) continue;
+        s.nomeOculto = !Visivel(c.nome);
+        s.dadosOcultos = !Visivel(c.dados);
+    }
+    modalidade_banco::TituloFavorecido t;
+    t.titulo = tituloColunas_;
+    if (!t.titulo.count("CODIGO_FAVORECIDO")) t.titulo["CODIGO_FAVORECIDO"] = std::to_string(titulo_.favorecido);
+    if (s.painelItau) {
+        const auto e = t.titulo.find("CODIGO_EMPRESA_LOCAL");
+        if (e != t.titulo.end() && !e->second.empty()) {
+            try {
+                db::Query q("Q_EmpresaLocal");
+                q.setDatabaseName("Data_Base");
+                q.setSql("SELECT CGC, RAZAO_SOCIAL, TIPO_PESSOA FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1");
+                q.paramByName("1").setValue(core::Variant(e->second));
+                q.open();
+                if (!q.eof()) {
+                    t.empresaAchada = true;
+                    t.empresaCgc = texto(q.findField("CGC"));
+                    t.empresaRazao = texto(q.findField("RAZAO_SOCIAL"));
+                    t.empresaTipo = texto(q.findField("TIPO_PESSOA"));
+                }
+            } catch (const std::exception&) {
+                // a company that cannot be read gives the payer no defaults
+            }
+        }
+    }
+    modalidade_banco::Linha linha;
+    for (int i = 0; i < d.fieldCount(); ++i) linha[d.field(i).fieldName()] = texto(&d.field(i));
+    if (!editando(d)) return;
+    for (const auto& [coluna, v] : modalidade_banco::PadroesFavorecido(linha, s, t))
+        if (db::Field* f = d.findField(coluna)) {
+            if (v.empty()) f->clear();
+            else f->setAsString(v);
+        }
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
+    for (const char* nome : kCadastros)
+        if (ui::Control* b = Achado(nome))
+            b->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
+    // F3 in a supplier-bank edit clicks the search beside it while that may be used.
+    for (auto [edit, busca] : kEditsBusca) {
+        ui::Control* e = Achado(edit);
+        auto* b = dynamic_cast<ui::SpeedButton*>(Achado(busca));
+        if (!e || !b) continue;
+        e->OnKeyDown = [b](ui::Component*, ui::Key& k, ui::ShiftState) {
+            if (k != 114) return;
+            k = 0;
+            if (b->enabled() && b->visible()) b->click();
+        };
+    }
+    for (const char* nome : kCombosMouse)
+        if (ui::Control* c = Achado(nome)) {
+            c->OnKeyDown = [](ui::Component*, ui::Key& k, ui::ShiftState) { k = 0; };
+            c->OnKeyPress = [](ui::Component*, ui::KeyChar& k) { k = 0; };
+        }
+    // Showing these tabs puts their choices' captions back to a regular font.
+    for (const char* aba : {"TabBrasil", "TabReal", "TabCreditoCCBB"})
+        if (auto* t = dynamic_cast<ui::TabSheet*>(Achado(aba)))
+            t->OnShow = [this, nome = std::string(aba)](ui::Component*) {
+                for (const std::string& g : modalidade_banco::GruposFonteRegular(nome))
+                    if (ui::Control* c = Achado(g)) {
+                        ui::Font f = c->font();
+                        f.style = ui::FontStyle::None;
+                        c->setFont(f);
+                    }
+            };
+    // The form lists of the newer banks: the caption follows the choice, then the tab.
+    for (const char* nome : {"cmbBanrisulModalidade", "cmbSafraModalidade", "cmbSofisaModalidade",
+                             "DBLkC_ModalidadeSicoob"})
+        if (auto* c = dynamic_cast<ui::data::DBLookupComboBox*>(Achado(nome))) {
+            c->setListSource(fontes_.front());
+            c->OnChange = [this, c](ui::Component*) {
+                db::DataSet& d = Linha();
+                if (editando(d))
+                    if (db::Field* f = d.findField("DESCRICAO_MODALIDADE")) f->setAsString(c->text());
+                ConfiguraModalidadeBanco();
+            };
+        }
+    static const char* const listas[][2] = {{"FinalidadeDoc", "DESCRICAO_FINALIDADE_DOC"},
+                                            {"CompTipoServico", "DESCRICAO_COMP_TIPO_SERVICO"},
+                                            {"FinalidadeTed", "DESCRICAO_FINALIDADE_TED"}};
+    for (const char* banco : {"Banrisul", "Sofisa", "Sicoob"})
+        for (int i = 0; i < 3; ++i)
+            if (auto* c = dynamic_cast<ui::data::DBLookupComboBox*>(Achado(std::string("cmb") + banco + listas[i][0]))) {
+                c->setListSource(fontes_.at(static_cast<std::size_t>(i) + 1));
+                c->setListField(listas[i][1]);
+            }
+    PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
@@ -284,13 +581,29 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     B_Novo->setEnabled(titulo_.utilizaDevolucao == 0);
     if (MainTable && MainTable->state() == db::DataSetState::Edit)
         leiaute_pagfor = texto(MainTable->findField("LEIAUTE_PAGFOR"));
+    Achado("pnlPagadorItau")->setVisible(false);
     MostraTabBanco();
     TF_DetailGrid2::FormShow(Sender);
-    for (const NomesTab& n : kNomes) {
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(controles.at(n.codigoBarra))) e->setText("");
-        if (auto* g = dynamic_cast<ui::RadioGroup*>(controles.at(n.leiaute))) g->setItemIndex(0);
-    }
     db::DataSet& d = Linha();
+    Q_Grid->close();
+    const std::string formaInicial = texto(d.findField("MODALIDADE_PAGAMENTO"));
+    if (formaInicial != "45" && formaInicial != "47" &&
+        !apara(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
+        SaidaBancoFornecedor(nullptr);
+    for (const char* n : kCodigosBarra)
+        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(n))) e->setText("");
+    for (const char* n : kLeiautes)
+        if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(n))) g->setItemIndex(0);
+    // The Bradesco PagFor tab arranges its pages for the stored form without
+    // writing it; only a new "01" row still takes its document type.
+    if (Tab("TabBradesco")->tabVisible()) {
+        modalidade_banco::Configuracao c = modalidade_banco::ConfiguraBradescoPagFor(
+            formaInicial, d.state() == db::DataSetState::Insert, inteiro(d.findField("CODIGO_BANCO_FORNECEDOR")));
+        c.colunas.erase("CAMPO_LIVRE");
+        Aplica(c);
+    }
+    dynamic_cast<ui::TabSheet*>(Achado("TabPix"))->setTabVisible(false);
+    ConfiguraModalidadeBanco();
     const bool insere = d.state() == db::DataSetState::Insert;
     if (insere) {
         struct Conta { const char* coluna; const char* doFornecedor; };
@@ -330,8 +643,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
             c->setEnabled(false);
     }
     if (titulo_.favorecido > 0) {
-        for (const NomesTab& n : kNomes) controles.at(n.busca)->setEnabled(false);
+        for (const char* n : kBuscasBanco)
+            if (ui::Control* b = Achado(n)) b->setEnabled(false);
         for (auto& [nome, c] : controles) {
+            if (auto* g = dynamic_cast<ui::data::DBRadioGroup*>(c); g && g->dataField() == "TIPO_PESSOA_FAVORECIDO")
+                g->setReadOnly(true);
             auto* e = dynamic_cast<ui::data::DBEdit*>(c);
             if (!e) continue;
             const std::string campo = e->dataField();

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "C_DetailGrid2.h"
+#include "ConfiguraModalidade.h"
 #include "db/datasource.h"
+#include "db/query.h"
 #include "ui/comctrls.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
@@ -31,6 +33,10 @@ public:
     ~TF_Titulo_Pagar_Detalhe_Modalidade() override;
 
     void setTitulo(const TituloDaModalidade& t) { titulo_ = t; }
+    // The title's columns the payee defaults read (RAZAO_SOCIAL_FORNECEDOR,
+    // TIPO_PESSOA_FORNECEDOR, CGC_FORNECEDOR, CODIGO_FAVORECIDO, CGC_FAVORECIDO,
+    // RAZAO_FAVORECIDO, the payee's account, CODIGO_EMPRESA_LOCAL).
+    void setTituloColunas(const modalidade_banco::Linha& l) { tituloColunas_ = l; }
 
     ui::Panel* PanelBanco = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
@@ -46,15 +52,40 @@ public:
     ui::TabSheet* Tab(const std::string& nome) const { return tabs.at(nome); }
     template <class T> T* Controle(const std::string& nome) const { return dynamic_cast<T*>(controles.at(nome)); }
 
-    // The paying bank's layout; the supplier bank whose defaults were last applied.
+    // The paying bank's layout; the supplier bank whose default bar-code type
+    // was last applied; the form whose field clearing ran last (emptied
+    // whenever the bank tab is chosen).
     std::string leiaute_pagfor;
     double NovoCodBanco = 0;
     std::string V_ModalidadePagamento;
+    std::string& LeiautePagForBanco = leiaute_pagfor;
+    double& BancoTipoCodBarAnterior = NovoCodBanco;
+    std::string& ModalidadeAnterior = V_ModalidadePagamento;
+
+    // The bank-slip field grid (DESCRICAO_CAMPO, VALOR_CAMPO, NOME_CAMPO).
+    db::Query* Q_Grid = nullptr;
+    db::DataSource* DS_Grid = nullptr;
+    // The lookup lists of the banks 41, 422, 637 and 756, by :codigo_banco.
+    db::Query* Q_ModalidadePagFor = nullptr;
+    db::Query* Q_FinalidadeDocPagto = nullptr;
+    db::Query* Q_CompTipoServicoPagto = nullptr;
+    db::Query* Q_FinalidadeTedPagto = nullptr;
 
     void FormShow(ui::Component* Sender) override;
     void Grava() override;
     void B_GravaClick(ui::Component* Sender) override;
     void MostraTabBanco();
+    // Arranges the visible bank tab for the row's form of payment.
+    void ConfiguraModalidadeBanco();
+    void AbreTabelasBanco();
+    // Refills the bank-slip field grid from the row's bar-code type.
+    void CarregaCamposBoleto();
+    // Copies VALOR_CAMPO of the field grid's current row (every row with
+    // true) into the modality column its NOME_CAMPO names.
+    void SetaValorCampoBoleto(bool todosCampos);
+    // For the bills page of the row's bank: "B" edits the bar code, any other
+    // kind the four typed-line blocks.
+    void AlternaLayoutTributo(const std::string& tipo);
     void DBEdit2Exit(ui::Component* Sender);
     void SpeedButton6Click(ui::Component* Sender);
     void CadastraBancosClick(ui::Component* Sender);
@@ -64,7 +95,17 @@ public:
 private:
     db::DataSet& Linha() const;
     void MontaTabs(db::DataSource* ds);
+    void LigaEventos();
+    modalidade_banco::Estado EstadoDaLinha() const;
+    void Aplica(const modalidade_banco::Configuracao& c);
+    void Passo(const std::string& passo);
+    void PadroesDoFavorecido();
+    void SaidaBancoFornecedor(const char* edit);
+    bool Visivel(const std::string& nome) const;
+    ui::Control* Achado(const std::string& nome) const;
     TituloDaModalidade titulo_;
+    modalidade_banco::Linha tituloColunas_;
+    std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -83,7 +83,9 @@ TEST_F(Modalidade, EachPayingBankOpensOnItsOwnTabAlone) {
             tela->free();
             tela = nullptr;
         }
-        abre({.banco = t.codigoBanco, .modalidade = "01"}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        // A form each bank knows, so that its picture shows a page.
+        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
+        abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
         mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
             EXPECT_EQ(tabsVisiveis(), std::vector<std::string>{t.nome});
             EXPECT_EQ(f.PageControl1->activePage(), f.Tab(t.nome));
@@ -224,6 +226,193 @@ TEST_F(Modalidade, TheSupplierCopyWritesTheAccountOrTheKeyButNeverAnEmptyKey) {
                                             {core::Variant(fornecedor)});
         EXPECT_EQ(b.isNull() ? 0 : b.toInt(), c.bancoGravado);
     }
+}
+
+// What the visible bank tab shows after the show's configuration run.
+TEST_F(Modalidade, TheShowArrangesTheBankTabForTheStoredForm) {
+    struct Caso {
+        int banco;
+        const char* forma;
+        const char* pagina;                      // the active inner page, alone on its control unless noted
+        std::vector<const char*> visiveis;       // shown on screen
+        std::vector<const char*> ocultos;        // not shown
+    };
+    const Caso casos[] = {
+        {1, "16", "TabTributoBB", {"pnlExercicioBB", "pnlOutrasEntidadesBB"},
+         {"pnlFavorecidoBB", "pnlDadosFavorecidoBB", "pnlParcelaBB", "pnlFGTSBB", "TabCreditoCCBB"}},
+        {1, "11", "TabDupBancariaBB", {"pnlFavorecidoBB", "ckPagFGTSBB"}, {"pnlDadosFavorecidoBB", "TabTributoBB"}},
+        {33, "01", "TabCreditoCCSantander", {"pnlObservacao", "pnlTipoServicoSantander"},
+         {"pnlTipoContaSantander", "pnlFGTSSantander"}},
+        {33, "35", "TabCreditoCCSantander", {"pnlTipoServicoSantander"}, {"pnlObservacao"}},
+        {341, "45", "tbPIX", {"TabCreditoItau"}, {"TabDupBancariaItau", "TabTributoItau", "TabIpvaItau"}},
+        {341, "22", "TabTributoItau", {"pnlFavorecidoItau", "pnlHonorarioItau"},
+         {"pnlDadosFavorecidoItau", "pnlOutrasEntidadesItau", "pnlPagadorItau"}},
+        {745, "073", "TabCreditoCCCtb", {"pnlFilialCCCtb"}, {"TabDupBancariaCtb"}},
+        {237, "45", "TabPix", {}, {"TabCreditoCCBradesco"}},
+        {41, "17", "tabBanrisulTributo", {"LblExercicioBanrisul"},
+         {"PnlBanrisulFavorecido", "edtReferenciaBanrisul", "btnCodigoPagamentoBanrisul"}},
+        {756, "30", "TbSDupBancariaSicoob", {"PnlFavorecidoCPF_CNPJSicoob"}, {"TbSCreditoCCSicoob"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.forma);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma});
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            auto* pagina = f.Controle<ui::TabSheet>(c.pagina);
+            EXPECT_TRUE(pagina->tabVisible());
+            EXPECT_EQ(pagina->pageControl()->activePage(), pagina);
+            auto mostrado = [&](const char* nome) {
+                if (auto* t = f.Controle<ui::TabSheet>(nome)) return t->tabVisible();
+                return f.controles.at(nome)->visible();
+            };
+            for (const char* v : c.visiveis) EXPECT_TRUE(mostrado(v)) << v;
+            for (const char* o : c.ocultos) EXPECT_FALSE(mostrado(o)) << o;
+        });
+    }
+}
+
+TEST_F(Modalidade, CaptionsLimitsAndItemsFollowTheForm) {
+    abre({.banco = 341, .modalidade = "18"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(f.Controle<ui::Label>("lblExercicioItau")->caption(), "Exercício (DDMMAAAA)");
+        auto* servico = f.Controle<ui::RadioGroup>("rgTipoServicoItau");
+        EXPECT_TRUE(servico->buttonEnabled(3));    // "22" for the taxes
+        EXPECT_FALSE(servico->buttonEnabled(0));   // "10" for credits only
+        EXPECT_FALSE(servico->buttonEnabled(8));   // the ninth item, "80"
+        EXPECT_TRUE(servico->buttonEnabled(9));    // later items keep their design state
+    });
+    tela->free();
+    tela = nullptr;
+    abre({.banco = 41, .modalidade = "16"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(f.Controle<ui::data::DBEdit>("edtExercicioBanrisul")->maxLength(), 8);
+        EXPECT_TRUE(f.controles.at("edtReferenciaBanrisul")->visible());
+    });
+}
+
+TEST_F(Modalidade, BanrisulPixInEditSetsTheChamberAndTheKeyKindLocksTheAccount) {
+    abre({.banco = 41, .modalidade = "45", .bancoFornecedor = 1, .tipoChave = "03", .chavePix = "12345678909"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").asString(), "009");
+        EXPECT_TRUE(f.controles.at("pnlBanrisulPix")->enabled());
+        EXPECT_FALSE(f.controles.at("rgpBanrisulCamaraCompensacao")->enabled());
+        EXPECT_FALSE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());   // the key stands for the account
+    });
+    tela->free();
+    tela = nullptr;
+    abre({.banco = 41, .modalidade = "41"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").asString(), "018");
+        EXPECT_FALSE(f.controles.at("pnlBanrisulPix")->enabled());
+        EXPECT_TRUE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());
+    });
+}
+
+// A new row takes the supplier as payee where the tab shows one and loses it
+// where the tab hides it; a title with a payee gives the payee's account.
+TEST_F(Modalidade, ANewRowGetsThePayeeDefaultsOfItsTab) {
+    const modalidade_banco::Linha colunas = {{"RAZAO_SOCIAL_FORNECEDOR", "FORNECEDOR SA"},
+                                             {"TIPO_PESSOA_FORNECEDOR", "J"},
+                                             {"CGC_FORNECEDOR", "11222333000181"},
+                                             {"RAZAO_FAVORECIDO", "FAVORECIDO LTDA"},
+                                             {"CGC_FAVORECIDO", "98765432100"},
+                                             {"CODIGO_BANCO_FAVORECIDO_CCE", "237"},
+                                             {"AGENCIA_FAVORECIDO_CCE", "1234"},
+                                             {"CONTA_FAVORECIDO_CCE", "555"}};
+    struct Caso {
+        int banco;
+        const char* forma;
+        long long favorecido;
+        const char* nome;   // RAZAO_SOCIAL_FAVORECIDO afterwards ("" empty)
+        const char* cnpj;
+        int bancoFornecedor;   // 0: not checked
+    };
+    const Caso casos[] = {
+        {356, "01", 0, "FORNECEDOR SA", "11222333000181", 0},
+        {356, "25", 0, "", "", 0},   // the vehicle page hides both payee panels
+        {1, "01", 9, "FAVORECIDO LTDA", "98765432100", 237},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.forma);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma});
+        q->cancel();
+        q->insert();
+        q->fieldByName("CODIGO_BANCO_MODALIDADE").setValue(c.banco);
+        q->fieldByName("MODALIDADE_PAGAMENTO").setValue(std::string(c.forma));
+        titulo.favorecido = c.favorecido;
+        tela->setTitulo(titulo);
+        modalidade_banco::Linha t = colunas;
+        t["CODIGO_FAVORECIDO"] = std::to_string(c.favorecido);
+        tela->setTituloColunas(t);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade&) {
+            EXPECT_EQ(q->fieldByName("RAZAO_SOCIAL_FAVORECIDO").asString(), c.nome);
+            EXPECT_EQ(q->fieldByName("CNPJ_CPF_FAVORECIDO").asString(), c.cnpj);
+            if (c.bancoFornecedor) {
+                EXPECT_EQ(q->fieldByName("CODIGO_BANCO_FORNECEDOR").asInteger(), c.bancoFornecedor);
+            }
+        });
+    }
+}
+
+TEST_F(Modalidade, ATitleWithAPayeeLocksTheAccountAndThePayeeData) {
+    abre({.banco = 1, .modalidade = "01"});
+    titulo.favorecido = 9;
+    tela->setTitulo(titulo);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_TRUE(f.Controle<ui::data::DBEdit>("dbeCodBancoForn")->readOnly());
+        EXPECT_TRUE(f.Controle<ui::data::DBEdit>("dbeFavorecidoBB")->readOnly());
+        EXPECT_TRUE(f.Controle<ui::data::DBRadioGroup>("rgTipoPessoaFavorecidoBB")->readOnly());
+        EXPECT_FALSE(f.controles.at("psqBancoBB1")->enabled());
+        EXPECT_FALSE(f.B_AtualizaCadForn->enabled());
+        EXPECT_FALSE(f.DBEdit2->readOnly());
+    });
+}
+
+TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
+    abre({.banco = 341, .modalidade = "30"});
+    tela->Q_Grid->setSql("SELECT 'Moeda' DESCRICAO_CAMPO, '9' VALOR_CAMPO, 'MOEDA' NOME_CAMPO FROM DUAL\n"
+                         "UNION ALL SELECT 'Campo livre', 'ABC', 'CAMPO_LIVRE' FROM DUAL");
+    tela->Q_Grid->open();
+    tela->SetaValorCampoBoleto(false);   // the current grid row only
+    EXPECT_EQ(q->fieldByName("MOEDA").asString(), "9");
+    EXPECT_TRUE(q->fieldByName("CAMPO_LIVRE").isNull());
+    tela->SetaValorCampoBoleto(true);
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+    tela->Q_Grid->close();
+    tela->SetaValorCampoBoleto(true);   // a closed grid writes nothing
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+}
+
+TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {
+    abre({.banco = 1, .modalidade = "01"});
+    for (const char* nome : {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"}) {
+        SCOPED_TRACE(nome);
+        ui::Key k = 40;   // arrow down
+        tela->Controle<ui::WinControl>(nome)->keyDown(k, {});
+        EXPECT_EQ(k, 0);
+        ui::KeyChar c = 'a';
+        tela->Controle<ui::WinControl>(nome)->keyPress(c);
+        EXPECT_EQ(c, 0);
+    }
+    ui::Key k = 40;
+    tela->Controle<ui::WinControl>("dbFormaLancamentoItau")->keyDown(k, {});
+    EXPECT_EQ(k, 40);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        ui::Control* g = f.controles.at("rgTipoServicoBB");
+        ui::Font negrito = g->font();
+        negrito.style = ui::FontStyle::Bold;
+        g->setFont(negrito);
+        f.PageControl1->setActivePage(f.Tab("TabItau"));
+        f.PageControl1->setActivePage(f.Tab("TabBrasil"));
+        EXPECT_FALSE(g->font().bold());
+    });
 }
 
 } // namespace

@@ -591,7 +591,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     Liga(DBEdit4->OnExit, this, &T::DBEdit4Exit);
     Liga(DBEdit5->OnExit, this, &T::DBEdit5Exit);
     DBEdit5->OnChange = [this](ui::Component*) { IcmsAlterado(); };
-    LigaPisCofins();
+    LigaTributos();
     lembra(edtIcmsDiferido, "ICMS_DIFERIDO", icms_diferido_old);
     Liga(edtIcmsDiferido->OnExit, this, &T::edtIcmsDiferidoExit);
     lembra(edtDifaValorCombatePobreza, "DIFAL_VALOR_COMBATE_POBREZA", combate_pobreza_old);

@@ -500,7 +500,7 @@ private:
     bool sincronizando_ = false;
     int recalculando_ = 0;        // verifica_situacao calls under way
     bool copiaPendente_ = false;  // the ICMS value changed during one
-    void LigaPisCofins();
+    void LigaTributos();          // override boxes and PIS/COFINS edits, from the constructor
 
     // Distribution and lots.
     class DonoDistribuicaoItem : public custos::DonoCusto {

@@ -288,9 +288,23 @@ bool TF_NotasEntradaDetalheItem::AliquotasPisCofinsPorClassificacao(bool alterad
     return true;
 }
 
-// ---------------------------------------------------------------- PIS/COFINS bases and rates
+// ---------------------------------------------------------------- the boxes' and PIS/COFINS edits' wiring
 
-void TF_NotasEntradaDetalheItem::LigaPisCofins() {
+void TF_NotasEntradaDetalheItem::LigaTributos() {
+    // The override boxes are reached by the mouse only.
+    const char* base = "Alterar o valor da base de cálculo";
+    const char* imposto = "Alterar o valor do imposto";
+    for (const auto& [c, dica] : {std::pair<ui::CheckBox*, const char*>{chkLiberadaBaseICMS, base},
+                                  {chkLiberadoICMS, imposto},
+                                  {chkLiberadoIPI, imposto},
+                                  {chkLiberadoPIS, imposto},
+                                  {chkLiberadoCOFINS, imposto},
+                                  {chkLiberadoISS, imposto},
+                                  {chkLiberadaValorDesoneracao, base}}) {
+        c->setTabStop(false);
+        c->setHint(dica);
+        c->setShowHint(true);
+    }
     lembra(DBEdit52, "BASE_CALCULO_PIS", base_pis_cofins_old);
     lembra(DBEdit53, "ALIQUOTA_PERCENTUAL_PIS", aliq_pis_old);
     lembra(DBEdit54, "ALIQUOTA_PERCENTUAL_COFINS", aliq_cofins_old);

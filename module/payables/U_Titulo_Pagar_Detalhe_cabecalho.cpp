@@ -403,8 +403,8 @@ void TF_Titulo_Pagar_Detalhe::BuscaLocalCobranca() {
         B_Local->setEnabled(true);
         return;
     }
-    if (r.state() == db::DataSetState::Insert || numero(r, "CODIGO_EMPRESA_LOCAL") == 0) {
-        if (!r.isEditing()) r.edit();
+    // A row shown read-only is not written.
+    if (r.isEditing() && (r.state() == db::DataSetState::Insert || numero(r, "CODIGO_EMPRESA_LOCAL") == 0)) {
         r.fieldByName("CODIGO_EMPRESA_LOCAL").setValue(q->field(0).value());
         poe(r, "RAZAO_SOCIAL_LOCAL", q->field(1).value());
     }

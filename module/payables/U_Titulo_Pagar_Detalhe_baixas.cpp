@@ -310,6 +310,7 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaHistorico() {
     lbEmAberto = rotulo(pMoedaNacional, "lbEmAberto", "Em Aberto", 8, 90, 110);
     negrito(lbEmAberto);
     TextEmAberto = rotulo(pMoedaNacional, "TextEmAberto", "", 120, 90, 100);
+    TextEmAberto->setAutoSize(false);
     TextEmAberto->setAlignment(ui::Alignment::RightJustify);
 
     pCotacao = painel("pCotacao", 602, 76);

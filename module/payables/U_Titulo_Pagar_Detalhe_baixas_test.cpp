@@ -383,6 +383,87 @@ TEST_F(HistoricoTitulo, CarteiraGravadaNoTitulo) {
     }
 }
 
+// The creditor account falls back to the supplier's, then to the supplier
+// entity's first active account; the typed line comes in four blocks and the
+// totals count what the bank paid and rejected.
+TEST_F(HistoricoTitulo, ContaDoCredorComRecursos) {
+    novoTitulo(1000);
+    const long long entidade = banco.valor("SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                           {Variant(fornecedor)}).toInt64();
+    banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, CODIGO_BANCO, "
+                  "AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, ATIVA) VALUES (7, :1, 1, '0999', '1', '777', '2', 0)",
+                  {Variant(entidade)});
+    banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, CODIGO_BANCO, "
+                  "AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, ATIVA) VALUES (8, :1, 104, '0555', '3', '888', '4', 1)",
+                  {Variant(entidade)});
+    const long long propria = fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 100, .bancoFornecedor = 237});
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR_MODALIDADE SET CODIGO_AGENCIA_FORNECEDOR = '1111', "
+                  "CONTA_CORRENTE_FORNECEDOR = '2222', LINHA_DIGITAVEL_BOLETO = :1 WHERE ID_TITULO_PAGAR_MODALIDADE = :2",
+                  {Variant(std::string("111111111111222222222222333333333333444444444444")), Variant(propria)});
+    const long long daEntidade = fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 200});
+    fx.banco({.codigo = 341});
+    fx.retornoPagamentoEletronico(titulo, propria, "O");
+    fx.retornoPagamentoEletronico(titulo, daEntidade, "R");
+    struct Esperado {
+        long long id;
+        const char* banco;
+        const char* agencia;
+        const char* conta;
+    };
+    const Esperado esperados[] = {{propria, "237", "1111", "2222"}, {daEntidade, "104", "0555", "888"}};
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::Query& q = *t.Q_Titulo_Modalidade;
+        ASSERT_EQ(q.recordCount(), 2);
+        for (const Esperado& e : esperados) {
+            SCOPED_TRACE(e.id);
+            ASSERT_TRUE(q.locate("ID_TITULO_PAGAR_MODALIDADE", Variant(e.id)));
+            EXPECT_EQ(q.fieldByName("CODIGO_BANCO_FORNECEDOR").asString(), e.banco);
+            EXPECT_EQ(q.fieldByName("CODIGO_AGENCIA_FORNECEDOR").asString(), e.agencia);
+            EXPECT_EQ(q.fieldByName("CONTA_CORRENTE_FORNECEDOR").asString(), e.conta);
+            EXPECT_EQ(q.fieldByName("BANCO_MODALIDADE").asString(), "BANCO 341");
+            EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_TOTAL_LANCADO").asFloat(), 300);
+            EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_TOTAL_LIQUIDADO").asFloat(), 100);
+            EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_TOTAL_REJEITADO").asFloat(), 200);
+        }
+        q.locate("ID_TITULO_PAGAR_MODALIDADE", Variant(propria));
+        EXPECT_EQ(q.fieldByName("LINHA_DIGITAVEL_BLOCO2").asString(), "222222222222");
+        EXPECT_EQ(q.fieldByName("LINHA_DIGITAVEL_BLOCO4").asString(), "444444444444");
+        EXPECT_EQ(q.fieldByName("VALOR").displayText(), "100,00");
+        // What is left: 1,000.00 less the 300.00 launched plus the 200.00 rejected.
+        EXPECT_DOUBLE_EQ(F_Titulo_Pagar->Q_TituloPagar->fieldByName("VALOR_CARTEIRA").asFloat(), 900);
+    });
+}
+
+// "Ad&iciona" opens the modality screen on a new row of the dataset;
+// "Excl&ui" deletes the current row after its confirmation; both reopen the
+// rows and the totals.
+TEST_F(HistoricoTitulo, BotoesAbremATelaDaModalidade) {
+    novoTitulo(1000);
+    fx.banco({.codigo = 341});
+    fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 600});
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+        int vistas = 0;
+        ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+            .verify([&](ui::Form&) {
+                ++vistas;
+                EXPECT_EQ(t.Q_Titulo_Modalidade->state(), db::DataSetState::Insert);
+                EXPECT_DOUBLE_EQ(t.Q_Titulo_Modalidade->fieldByName("VALOR").asFloat(), 400);
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+        t.SpeedButton1->click();
+        EXPECT_EQ(vistas, 1);
+        EXPECT_TRUE(t.Q_Titulo_Modalidade->active());
+        EXPECT_EQ(t.Q_Titulo_Modalidade->state(), db::DataSetState::Browse);
+        EXPECT_EQ(t.Q_Titulo_Modalidade->recordCount(), 1);
+        ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+        t.SpeedButton3->click();
+        EXPECT_EQ(modalidadesGravadas(), 0);
+        EXPECT_TRUE(t.Q_Titulo_Modalidade->isEmpty());
+        EXPECT_DOUBLE_EQ(t.Q_Total_Modalidade->fieldByName("VALOR_TOTAL").asFloat(), 0);
+    });
+}
+
 // Both tabs with rows, pictured.
 TEST_F(HistoricoTitulo, AbasComRegistrosPassamNoLayout) {
     novoTitulo(1000);

@@ -277,9 +277,9 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaModalidade() {
     DBGrid3->setReadOnly(true);
     for (auto [campo, titulo, largura] :
          {std::tuple{"CODIGO_BANCO_MODALIDADE", "Banco", 44}, std::tuple{"MODALIDADE_PAGAMENTO", "Modalidade", 70},
-          std::tuple{"DESCRICAO_MODALIDADE", "Descrição", 190}, std::tuple{"VALOR", "Valor", 90},
-          std::tuple{"CODIGO_BANCO_FORNECEDOR", "Banco Fornecedor", 96},
-          std::tuple{"CODIGO_AGENCIA_FORNECEDOR", "Agencia Fornecedor", 104},
+          std::tuple{"DESCRICAO_MODALIDADE", "Descrição", 170}, std::tuple{"VALOR", "Valor", 90},
+          std::tuple{"CODIGO_BANCO_FORNECEDOR", "Banco Fornecedor", 106},
+          std::tuple{"CODIGO_AGENCIA_FORNECEDOR", "Agencia Fornecedor", 116},
           std::tuple{"DIGITO_AGENCIA_FORNECEDOR", "Dígito", 40}, std::tuple{"CONTA_CORRENTE_FORNECEDOR", "CC Fornecedor", 90},
           std::tuple{"DIGITO_CONTA_FORNECEDOR", "Dígito", 40}})
         DBGrid3->addColumn(campo, titulo)->setWidth(largura);

@@ -316,7 +316,7 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaHistorico() {
     pCotacao = painel("pCotacao", 602, 76);
     rotulo(pCotacao, "lbCambio", "Câmbio", 4, 4, 68);
     valor(pCotacao, "DBTextCambio", titulo, "VALOR_CAMBIO", 4, 20)->setWidth(68);
-    rotulo(pCotacao, "lbCotacaoHoje", "Cotação Hoje", 4, 40, 68);
+    rotulo(pCotacao, "lbCotacaoHoje", "Cot. Hoje", 4, 40, 68);
     valor(pCotacao, "DBTextCotacaoHoje", titulo, "COTACAO_HOJE", 4, 56)->setWidth(68);
 
     pMoedaEstrangeira = painel("pMoedaEstrangeira", 680, 96);

@@ -195,7 +195,7 @@ TEST_F(HistoricoTitulo, LegendasDasMoedas) {
         const char* nome;
         int indice;
         int moedaEstrangeira;   // MOEDA_ESTRANGEIRA1, 0: none
-        int moedaPagamento;     // 0: no payment
+        int moedaPagamento;     // 0: paid in the national currency
         bool painelEstrangeiro;
         const char* legendaNacional;
         const char* legendaLinha1;   // "" : line hidden
@@ -211,7 +211,8 @@ TEST_F(HistoricoTitulo, LegendasDasMoedas) {
         banco.executa("UPDATE VELTA.CONFIG_VELTA SET MOEDA_ESTRANGEIRA1 = :1",
                       {c.moedaEstrangeira ? Variant(c.moedaEstrangeira) : Variant()});
         novoTitulo(1000, c.indice);
-        if (c.moedaPagamento) fx.pagamento(titulo, {.valor = 10, .moeda = c.moedaPagamento});
+        // A payment in the national currency never counts as an international one.
+        fx.pagamento(titulo, {.valor = 10, .moeda = c.moedaPagamento ? c.moedaPagamento : 1});
         mostra([&](TF_Titulo_Pagar_Detalhe& t) {
             EXPECT_EQ(t.lbMoedaNacional->caption(), c.legendaNacional);
             EXPECT_EQ(t.pMoedaEstrangeira->visible(), c.painelEstrangeiro);
@@ -222,6 +223,11 @@ TEST_F(HistoricoTitulo, LegendasDasMoedas) {
             EXPECT_EQ(t.lbEmAberto->top(), c.topoEmAberto);
             if (c.moedaPagamento) {
                 EXPECT_NE(t.lbMoedaEstrangeira->caption().find("(US$)"), std::string::npos);
+            }
+            if (c.painelEstrangeiro) {
+                t.PageControl1->setActivePage(t.TS_HistoricoPagamento);
+                t.PageControl1Change(t.PageControl1);
+                EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_HistoricoEstrangeiro"));
             }
         });
     }

@@ -470,6 +470,148 @@ TEST_F(HistoricoTitulo, BotoesAbremATelaDaModalidade) {
     });
 }
 
+// A stand-in for the modality screen: its slip grid writes `VALOR_DOCUMENTO`
+// and it records which edit was asked for the focus.
+struct TelaModalidadeFalsa : TelaModalidadeTitulo {
+    db::DataSet* linha = nullptr;
+    double valorDocumento = 0;
+    int copias = 0;
+    std::vector<std::string> focos;
+    void SetaValorCampoBoleto(bool todos) override {
+        EXPECT_TRUE(todos);
+        ++copias;
+        linha->fieldByName("VALOR_DOCUMENTO").setAsFloat(valorDocumento);
+    }
+    ui::WinControl* EditValorModalidade() override {
+        focos.push_back("valor");
+        return nullptr;
+    }
+    ui::WinControl* EditDescricaoModalidade() override {
+        focos.push_back("descricao");
+        return nullptr;
+    }
+};
+
+// The slip grid is copied in after the bank's own checks and before the
+// amounts are checked; a refused amount asks for the value or the description
+// edit.
+TEST_F(HistoricoTitulo, GradeDoBoletoAntesDosValores) {
+    struct Caso {
+        const char* nome;
+        int banco;
+        const char* tipoChave;   // bank 341 form "45" without a key is refused before the copy
+        double valor, valorDocumento;
+        const char* mensagem;
+        int copias;
+        std::vector<std::string> focos;
+    };
+    const Caso casos[] = {
+        {"aceito", 341, "", 400, 1000, "", 1, {}},
+        {"valor acima", 341, "", 400.01, 0, MsgValor, 1, {"valor"}},
+        {"boleto da grade diferente", 341, "", 400, 999.99,
+         "Atenção! O valor aberto do título é diferente do valor contido na linha digitável do Boleto. Verifique!", 1,
+         {"descricao"}},
+        {"PIX recusado antes da cópia", 341, "01", 400, 0,
+         "O tipo de chave está marcado, necessário informar a chave pix.", 0, {}},
+    };
+    novoTitulo(1000);
+    fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 600});
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            TelaModalidadeFalsa falsa;
+            falsa.linha = t.Q_Titulo_Modalidade;
+            falsa.valorDocumento = c.valorDocumento;
+            t.telaModalidade = &falsa;
+            db::Query& q = *t.Q_Titulo_Modalidade;
+            q.append();
+            q.fieldByName("CODIGO_BANCO_MODALIDADE").setAsFloat(c.banco);
+            q.fieldByName("VALOR").setAsFloat(c.valor);
+            if (*c.tipoChave) {
+                q.fieldByName("MODALIDADE_PAGAMENTO").setAsString("45");
+                q.fieldByName("TIPO_CHAVE").setAsString(c.tipoChave);
+            }
+            if (*c.mensagem) {
+                ui.onMessage(c.mensagem);
+                EXPECT_THROW(q.post(), core::Abort);
+                q.cancel();
+            } else {
+                q.post();
+            }
+            EXPECT_EQ(falsa.copias, c.copias);
+            EXPECT_EQ(falsa.focos, c.focos);
+            t.telaModalidade = nullptr;
+            q.cancelUpdates();
+        });
+    }
+}
+
+// What the checks write reaches the row: the PIX account type, the slip's
+// bank, the Bradesco account digits, the cleared Sicoob tax columns.
+TEST_F(HistoricoTitulo, EscritasAntesDeGravar) {
+    struct Caso {
+        const char* nome;
+        std::function<void(db::DataSet&)> prepara;
+        std::function<void(const db::DataSet&)> confere;
+    };
+    const Caso casos[] = {
+        {"PIX 237 com conta '1'",
+         [](db::DataSet& q) {
+             q.fieldByName("CODIGO_BANCO_MODALIDADE").setAsFloat(237);
+             q.fieldByName("MODALIDADE_PAGAMENTO").setAsString("45");
+             q.fieldByName("TIPO_CHAVE").setAsString("03");
+             q.fieldByName("CHAVE_PIX").setAsString("11222333000181");
+             q.fieldByName("FINALIDADE_DOC").setAsString("01");
+             q.fieldByName("TIPO_CONTA").setAsString("1");
+         },
+         [](const db::DataSet& q) { EXPECT_EQ(q.fieldByName("TIPO_CONTA").asString(), "01"); }},
+        {"Bradesco '31' calcula os dígitos",
+         [](db::DataSet& q) {
+             q.fieldByName("CODIGO_BANCO_MODALIDADE").setAsFloat(341);
+             q.fieldByName("MODALIDADE_PAGAMENTO").setAsString("31");
+             q.fieldByName("CODIGO_BANCO_FORNECEDOR").setAsFloat(237);
+             q.fieldByName("CODIGO_AGENCIA_FORNECEDOR").setAsString("1234");
+             q.fieldByName("CONTA_CORRENTE_FORNECEDOR").setAsString("12345");
+         },
+         [](const db::DataSet& q) {
+             EXPECT_EQ(q.fieldByName("DIGITO_AGENCIA_FORNECEDOR").asString(), "3");
+             EXPECT_EQ(q.fieldByName("DIGITO_CONTA_FORNECEDOR").asString(), "5");
+         }},
+        {"Sicoob '01' limpa o tributo",
+         [](db::DataSet& q) {
+             q.fieldByName("CODIGO_BANCO_MODALIDADE").setAsFloat(756);
+             q.fieldByName("NUMERO_REFERENCIA_TRIBUTO").setAsString("123");
+             q.fieldByName("ID_PARAMETRO_PAGAMENTO_INSS").setAsFloat(2);
+         },
+         [](const db::DataSet& q) {
+             EXPECT_TRUE(q.fieldByName("NUMERO_REFERENCIA_TRIBUTO").isNull());
+             EXPECT_TRUE(q.fieldByName("ID_PARAMETRO_PAGAMENTO_INSS").isNull());
+             EXPECT_EQ(q.fieldByName("CODIGO_BANCO").asString(), "756");
+         }},
+        {"Sicoob '16' guarda o tributo",
+         [](db::DataSet& q) {
+             q.fieldByName("CODIGO_BANCO_MODALIDADE").setAsFloat(756);
+             q.fieldByName("MODALIDADE_PAGAMENTO").setAsString("16");
+             q.fieldByName("NUMERO_REFERENCIA_TRIBUTO").setAsString("123");
+         },
+         [](const db::DataSet& q) { EXPECT_EQ(q.fieldByName("NUMERO_REFERENCIA_TRIBUTO").asString(), "123"); }},
+    };
+    novoTitulo(1000);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            db::Query& q = *t.Q_Titulo_Modalidade;
+            q.append();
+            c.prepara(q);
+            q.post();
+            c.confere(q);
+            q.applyUpdates();
+            q.commitUpdates();
+        });
+    }
+    EXPECT_EQ(modalidadesGravadas(), 4);
+}
+
 // Both tabs with rows, pictured.
 TEST_F(HistoricoTitulo, AbasComRegistrosPassamNoLayout) {
     novoTitulo(1000);

@@ -317,7 +317,12 @@ TEST_F(HistoricoTitulo, ValorAcimaDoTituloRecusado) {
         q.edit();
         q.fieldByName("VALOR").setAsFloat(500);
         EXPECT_NO_THROW(q.post());
-        q.cancelUpdates();
+        q.applyUpdates();
+        q.commitUpdates();
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1 "
+                              "AND VALOR IN (400, 500) AND MODALIDADE_PAGAMENTO = '01'",
+                              {Variant(titulo)}),
+                  2);
     });
 }
 

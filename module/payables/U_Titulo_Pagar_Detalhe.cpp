@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "db/field.h"
 #include "payables/Titulo.h"
+#include "report/dataset_source.h"
+#include "report/model.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -332,7 +334,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Distribuicao, TS_Favorecido, TS_Modalidade, TS_HistoricoPagamento, TS_Ocorrencias, TS_Anexos,
+    for (auto* t : {TS_Distribuicao, TS_Favorecido, TS_Ocorrencias, TS_Anexos,
                     TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos, TS_CancelamentoBaixa}) {
         auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
         l->setBounds(12, 12, 300, 16);
@@ -341,10 +343,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     DBEdit1->OnExit = [this](ui::Component* s) { DBEdit1Exit(s); };
     DBEdit15->OnExit = [this](ui::Component* s) { DBEdit15Exit(s); };
     LigaCabecalho();
+    MontaAbaHistorico();
+    MontaAbaModalidade();
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
+    LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
     if (lista_ && lista_->detalhe() == this) lista_->setDetalhe(nullptr);
@@ -547,6 +552,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
         Novo1->setEnabled(false);
     }
     Calcula_Valor_Liquido();
+    AbreHistorico();
+    AbreModalidades();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
@@ -717,5 +724,6 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(ui::Component*) {
     if (PageControl1->activePage() == TS_Distribuicao) GeraCustoTituloPagar();
+    if (PageControl1->activePage() == TS_HistoricoPagamento) HistoricoPagamentoShow();
     desabilita_origem_avulso();
 }

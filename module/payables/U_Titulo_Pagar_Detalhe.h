@@ -6,6 +6,7 @@
 // screens (cost, payee, modalities, history, occurrences, attachments).
 #include <functional>
 #include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,34 @@
 #include "db/datasource.h"
 #include "db/query.h"
 #include "payables/EncargosTitulo.h"
+#include "db/updatesql.h"
 #include "payables/HabilitacaoTitulo.h"
 #include "ui/comctrls.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
+#include "ui/menus.h"
 #include "ui/stdctrls.h"
+
+namespace report {
+class Report;
+class DataSetSource;
+class Label;
+class Band;
+} // namespace report
+
+// What the title's modality rows need of the payment-modality screen beyond
+// the detail protocol: the copy of its slip field grid into the row and the
+// edits that take the focus after a refused value. The modality screen
+// implements it; without it the before-post step skips the copy.
+class TelaModalidadeTitulo {
+public:
+    virtual ~TelaModalidadeTitulo() = default;
+    virtual void SetaValorCampoBoleto(bool todos) = 0;
+    virtual ui::WinControl* EditValorModalidade() = 0;
+    virtual ui::WinControl* EditDescricaoModalidade() = 0;
+};
+
+class TF_Titulo_Pagar_Detalhe_Modalidade;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -149,6 +173,76 @@ public:
         RG_Origem->setReadOnly(true);
     }
 
+    // ---- Payment history (U_Titulo_Pagar_Detalhe_baixas.cpp) ----
+    db::Query* Q_Baixa = nullptr;
+    db::DataSource* DSQ_Baixa = nullptr;
+    db::Query* Q_ConfigVelta = nullptr;
+    db::Query* Q_Resumo = nullptr;
+    db::DataSource* DS_Resumo = nullptr;
+    std::string sql_baixa;   // the history's own text, reloaded before every open
+    ui::data::DBGrid* DBGrid1 = nullptr;
+    ui::Panel* pHistoricoRodape = nullptr;
+    ui::Panel* pMoedaNacional = nullptr;
+    ui::Panel* pMoedaEstrangeira = nullptr;
+    ui::Panel* pCotacao = nullptr;
+    ui::Panel* pLegenda = nullptr;
+    ui::Label* lbMoedaNacional = nullptr;
+    ui::Label* lbMoedaEstrangeira = nullptr;
+    ui::Label* lbLiquidadoN = nullptr;
+    ui::data::DBText* DBTextLiquidadoN = nullptr;
+    ui::Label* lbLiquidado1 = nullptr;
+    ui::data::DBText* DBTextLiquidado1 = nullptr;
+    ui::Label* lbLiquidado2 = nullptr;
+    ui::data::DBText* DBTextLiquidado2 = nullptr;
+    ui::Label* lbEmAberto = nullptr;
+    ui::Label* TextEmAberto = nullptr;
+    ui::SpeedButton* b_imprimir = nullptr;
+    ui::PopupMenu* PopupHistorico = nullptr;
+    ui::MenuItem* MenuItem6 = nullptr;
+    std::unique_ptr<report::Report> RB_Relatorio;
+
+    // The title's payments, reversals subtracted, that no modality pays; the
+    // history is left filtered until its next open.
+    double TotalBaixas();
+    // Opens the history unfiltered, then the configuration and the summary.
+    void AbreHistorico();
+    void ReabreBaixa();
+    void ExibePaineisMoeda(bool estrangeira);
+    void LegendasMoeda();
+    void HistoricoPagamentoShow();
+    void Q_BaixaAfterOpen(db::DataSet& d);
+    void Q_ResumoAfterOpen(db::DataSet& d);
+    void DBGrid1DrawColumnCell(ui::Component* Sender, const ui::data::Rect& Rect, int DataCol,
+                               ui::data::Column* Column, ui::data::GridDrawState State);
+    void b_imprimirClick(ui::Component* Sender);
+    void MenuItem6Click(ui::Component* Sender);
+    void RB_RelatorioBeforePrint();
+
+    // ---- Modality rows (U_Titulo_Pagar_Detalhe_modalidades.cpp) ----
+    db::Query* Q_Titulo_Modalidade = nullptr;
+    db::UpdateSql* Upd_Titulo_Modalidade = nullptr;
+    db::DataSource* DS_Titulo_Modalidade = nullptr;
+    db::Query* Q_Total_Modalidade = nullptr;
+    ui::Panel* pModalidadeTopo = nullptr;
+    ui::data::DBText* DBTextValorCarteira = nullptr;
+    ui::SpeedButton* SpeedButton1 = nullptr;   // "Ad&iciona"
+    ui::SpeedButton* SpeedButton2 = nullptr;   // "&Modifica"
+    ui::SpeedButton* SpeedButton3 = nullptr;   // "Excl&ui"
+    ui::data::DBGrid* DBGrid3 = nullptr;
+    ui::PopupMenu* PopupModalidade = nullptr;
+    // The modality screen; set to a test double or created on first use.
+    TelaModalidadeTitulo* telaModalidade = nullptr;
+
+    void AbreModalidades();
+    void ReabreModalidades();
+    void Q_Titulo_ModalidadeAfterOpen(db::DataSet& d);
+    void Q_Titulo_ModalidadeAfterInsert(db::DataSet& d);
+    void Q_Titulo_ModalidadeBeforePost(db::DataSet& d);
+    void ValidaFavorecidoModalidade();
+    void SpeedButton1Click(ui::Component* Sender);
+    void SpeedButton2Click(ui::Component* Sender);
+    void SpeedButton3Click(ui::Component* Sender);
+
     // Hooks of the satellite screens that arrive later; empty until installed.
     std::function<void()> GeraParcelas;
     std::function<void()> GeraCusto;
@@ -159,12 +253,6 @@ public:
     ui::data::DBEdit* DBEdit3 = nullptr;                // exchange-closing rate
     ui::Label* LabelCotacaoDia = nullptr;
     ui::data::DBText* DBTextCotacaoDia = nullptr;
-    // The value panels of the payment history, arranged by ExibePaineisMoeda
-    // (the history tab sets them).
-    struct {
-        ui::Panel *pLegenda = nullptr, *pMoedaNacional = nullptr, *pCotacao = nullptr, *pMoedaEstrangeira = nullptr;
-        ui::Label* lbMoedaEstrangeira = nullptr;
-    } PaineisMoeda;
     void b_EmpresaClick(ui::Component* Sender);
     void B_LocalClick(ui::Component* Sender);
     void B_EspecieClick(ui::Component* Sender);
@@ -191,7 +279,6 @@ public:
     void ExibeFechamentoCambio();
     std::string CifraMoeda(double codigo);
     double ValorIndice(double indice);
-    void ExibePaineisMoeda(bool estrangeira);
     void BuscaLocalCobranca();
     // Raises "Empresa não permitida!" (focus on `controle`) for a company the
     // user may not use.
@@ -200,6 +287,18 @@ public:
     bool VerificaPrazoMinimo();
 
 private:
+    void MontaAbaHistorico();
+    void MontaAbaModalidade();
+    void LiberaAbas();
+    TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();
+    std::unique_ptr<report::DataSetSource> fonteBaixa_;
+    report::Label* rbLiquidadoN_ = nullptr;
+    report::Label* rbValorLiquidadoN_ = nullptr;
+    report::Label* rbLiquidado1_ = nullptr;
+    report::Label* rbValorLiquidado1_ = nullptr;
+    report::Label* rbEmAberto_ = nullptr;
+    report::Label* rbValorEmAberto_ = nullptr;
+    report::Label* rbCabecalho_[5] = {};
     db::DataSet& Linha() const;
     void ReabreNotas();
     void MostraAbasComRegistros();

@@ -371,10 +371,15 @@ void TF_Titulo_Pagar_Detalhe::ExibePaineisMoeda(bool estrangeira) {
         if (pos.largura) p->setWidth(*pos.largura);
         if (frente && pos.visivel) p->bringToFront();
     };
-    aplica(PaineisMoeda.pLegenda, d.legenda, false);
-    aplica(PaineisMoeda.pCotacao, d.cotacao, d.trazParaFrente);
-    aplica(PaineisMoeda.pMoedaEstrangeira, d.estrangeira, d.trazParaFrente);
-    aplica(PaineisMoeda.pMoedaNacional, d.nacional, d.trazParaFrente);
+    aplica(pLegenda, d.legenda, false);
+    aplica(pCotacao, d.cotacao, d.trazParaFrente);
+    aplica(pMoedaEstrangeira, d.estrangeira, d.trazParaFrente);
+    aplica(pMoedaNacional, d.nacional, d.trazParaFrente);
+    // Alone, the national panel takes no more than the tab leaves room for.
+    if (pMoedaNacional && !estrangeira) {
+        const int livre = clientWidth() - 8 - pMoedaNacional->left();
+        if (livre > 0 && livre < pMoedaNacional->width()) pMoedaNacional->setWidth(livre);
+    }
 }
 
 void TF_Titulo_Pagar_Detalhe::MostraCotacaoDia() {
@@ -437,7 +442,7 @@ void TF_Titulo_Pagar_Detalhe::DBEdit4Exit(ui::Component*) {
     ExibeFechamentoCambio();
     if (indice != nacional) {
         ExibePaineisMoeda(true);
-        if (PaineisMoeda.lbMoedaEstrangeira) PaineisMoeda.lbMoedaEstrangeira->setCaption(CifraMoeda(indice.value_or(0)));
+        if (lbMoedaEstrangeira) lbMoedaEstrangeira->setCaption(CifraMoeda(indice.value_or(0)));
     } else {
         ExibePaineisMoeda(false);
     }

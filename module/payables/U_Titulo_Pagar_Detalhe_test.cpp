@@ -3,6 +3,7 @@
 // the title number it stores.
 #include "U_Titulo_Pagar_Detalhe.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -353,13 +354,11 @@ TEST_F(DetalheTitulo, IndiceEstrangeiro) {
     banco.executa("UPDATE VELTA.CONFIG_VELTA SET MOEDA_NACIONAL = 1, MOEDA_ESTRANGEIRA1 = 2");
     banco.executa("INSERT INTO VELTA_FIN.INDICE (CODIGO_INDICE, DESCRICAO, SIMBOLO, CIFRA) VALUES (3, 'EURO', 'EUR', '€')");
     banco.executa("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (3, TRUNC(SYSDATE) - 2, 6.1234)");
-    // The history tab's value panels, as that tab gives them.
-    auto* legenda = new ui::Panel(tela);
-    auto* nacional = new ui::Panel(tela);
-    auto* cotacao = new ui::Panel(tela);
-    auto* estrangeira = new ui::Panel(tela);
-    auto* cifra = new ui::Label(tela);
-    tela->PaineisMoeda = {legenda, nacional, cotacao, estrangeira, cifra};
+    // The history tab's value panels.
+    ui::Panel* nacional = tela->pMoedaNacional;
+    ui::Panel* cotacao = tela->pCotacao;
+    ui::Panel* estrangeira = tela->pMoedaEstrangeira;
+    ui::Label* cifra = tela->lbMoedaEstrangeira;
     struct Caso {
         int indice;
         bool fechamento, cotacaoDia;
@@ -378,7 +377,8 @@ TEST_F(DetalheTitulo, IndiceEstrangeiro) {
             EXPECT_EQ(t.DBTextCotacaoDia->visible(), c.cotacaoDia);
             EXPECT_EQ(cotacao->visible(), c.indice != 1);
             EXPECT_EQ(estrangeira->visible(), c.indice != 1);
-            EXPECT_EQ(nacional->width(), c.indice != 1 ? 409 : 608);
+            // Alone, the national panel is as wide as the tab leaves room for, 608 at most.
+            EXPECT_EQ(nacional->width(), c.indice != 1 ? 409 : std::min(608, t.clientWidth() - 8 - nacional->left()));
             EXPECT_DOUBLE_EQ(r.fieldByName("VALOR_FECHAMENTO_CAMBIO").asFloat(), c.fechamento ? 5.5 : 0);
         }
         r.fieldByName("CODIGO_INDICE").setAsInteger(3);
@@ -390,7 +390,6 @@ TEST_F(DetalheTitulo, IndiceEstrangeiro) {
         EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_MoedaEstrangeira"));
         t.Cancela();
     });
-    tela->PaineisMoeda = {};
     EXPECT_DOUBLE_EQ(tela->ValorIndice(3), 6.1234);
     EXPECT_DOUBLE_EQ(tela->ValorIndice(2), 1);   // a currency without a rate stays unconverted
 }

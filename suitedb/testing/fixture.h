@@ -149,6 +149,18 @@ struct Pagamento {
     core::DateTime data = 0;         // 0: the server's today
     int tipoBaixa = 1;
     long long modalidade = 0;        // ID_TITULO_PAGAR_MODALIDADE, 0: none
+    int moeda = 1;                   // MOEDA_PAGAMENTO
+    std::string documento;           // "" : no bank movement; else a movement of this document
+    bool conciliado = false;         // the movement's SITUACAO 'C'
+};
+
+// An invoice payment (VELTA_FIN.PAGAMENTO_FATURA) or one waiting in the
+// approval workflow (VELTA_GER.PAGAMENTO_FATURA_WF).
+struct PagamentoFatura {
+    double valor = 0;
+    core::DateTime data = 0;         // 0: the server's today
+    long long notaSaidaDevolucao = 0;   // non-zero: paid by a return of this outgoing invoice number
+    bool workflow = false;
 };
 
 struct ModalidadeTitulo {
@@ -262,6 +274,9 @@ public:
     long long titulo(TituloPagar t = {});
     long long pagamento(long long titulo, Pagamento p);
     long long estorno(long long pagamento, double valor, core::DateTime data = 0);
+    long long pagamentoFatura(long long titulo, PagamentoFatura p);
+    // A rejected ('R') or paid ('O') electronic payment of a modality row.
+    long long retornoPagamentoEletronico(long long titulo, long long modalidade, const std::string& retorno);
     long long modalidade(long long titulo, ModalidadeTitulo m = {});
     long long ocorrencia(long long titulo, long long tipo, const std::string& complemento);
     void aprovacao(long long titulo, const std::string& tipo);
@@ -296,6 +311,8 @@ public:
     // ---- end of the lots --------------------------------------------------------
 
 private:
+    // A bank movement on the fixture's one account (agency 1234 of bank 341).
+    long long movimentoBancario(const std::string& documento, double valor, core::DateTime dia, bool conciliado);
     db::sqlite::Session& s_;
     int ultimaEmpresa_ = 0;
     long long ultimoFornecedor_ = 0, ultimaCategoria_ = 0;

@@ -39,12 +39,16 @@ long long Fixture::titulo(TituloPagar t) {
 
 long long Fixture::pagamento(long long titulo, Pagamento p) {
     const long long id = s_.nextVal("VELTA_FIN.SQ_PAGAMENTO_TITULO");
+    const core::DateTime dia = p.data ? core::dateOf(p.data) : core::dateOf(s_.serverNow());
+    Variant movimento;
+    if (!p.documento.empty()) movimento = Variant(movimentoBancario(p.documento, p.valor, dia, p.conciliado));
     s_.execute("INSERT INTO VELTA_FIN.PAGAMENTO_TITULO (ID_PAGAMENTO_TITULO, SEQUENCIAL_TITULO_PAGAR, "
-               "ID_TITULO_PAGAR_MODALIDADE, CODIGO_TIPO_BAIXA, DATA, VALOR_BRUTO, VALOR_LIQUIDO, USUARIO, DATA_CRIACAO) "
-               "VALUES (:1, :2, :3, :4, :5, :6, :6, :7, :8)",
+               "ID_TITULO_PAGAR_MODALIDADE, CODIGO_TIPO_BAIXA, DATA, VALOR_BRUTO, VALOR_LIQUIDO, USUARIO, DATA_CRIACAO, "
+               "MOEDA_PAGAMENTO, SEQUENCIAL_MOVIMENTO_BANCARIO) "
+               "VALUES (:1, :2, :3, :4, :5, :6, :6, :7, :8, :9, :10)",
                {Variant(id), Variant(titulo), p.modalidade ? Variant(p.modalidade) : Variant(), Variant(p.tipoBaixa),
-                data(p.data ? core::dateOf(p.data) : core::dateOf(s_.serverNow())), Variant(p.valor),
-                Variant(s_.state().user), data(s_.serverNow())});
+                data(dia), Variant(p.valor), Variant(s_.state().user), data(s_.serverNow()), Variant(p.moeda),
+                movimento});
     return id;
 }
 

@@ -287,10 +287,6 @@ void TF_NotasEntradaDetalheItem::PreparaLotes() {
 void TF_NotasEntradaDetalheItem::MontaAtualizacaoLotes() {
     const bool retorno = textoNota("ORIGEM") == "R";
     Upd_LoteValidade->modifySql().setText(retorno ? SQL_Upd_Lote_Modifica_Retorno : SQL_Upd_Lote_Modifica);
-    // What the update does not write is not offered for typing either.
-    for (int c : {lotes::ColunaUnidade, lotes::ColunaQuantidade, lotes::ColunaLoteFabrica, lotes::ColunaDocumento,
-                  lotes::ColunaReferencia})
-        DBGrid_Lote->column(c)->setReadOnly(retorno);
 }
 
 void TF_NotasEntradaDetalheItem::PageControl1Change(ui::Component*) {

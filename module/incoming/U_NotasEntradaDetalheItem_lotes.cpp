@@ -210,20 +210,21 @@ void TF_NotasEntradaDetalheItem::criaPaginaLotes() {
     DBGrid_Lote->setDataSource(DS_LoteValidade);
     DBGrid_Lote->setPopupMenu(PopupLote);
     const std::tuple<const char*, const char*, int, bool> colunas[] = {
-        {"ID_LOTE_VALIDADE", "Nº Lote", 60, true},
-        {"CODIGO_PRODUTO", "Código", 70, true},
-        {"DESCRICAO", "Produto", 200, true},
-        {"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 70, false},
-        {"QUANTIDADE", "Qtde", 70, false},
-        {"DATA_VALIDADE", "Validade", 80, false},
-        {"NUMERO_LOTE_FABRICA", "N° Lote Fábrica", 110, false},
+        {"ID_LOTE_VALIDADE", "Nº Lote", 55, true},
+        {"CODIGO_PRODUTO", "Código", 65, true},
+        {"DESCRICAO", "Produto", 170, true},
+        {"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 65, false},
+        {"QUANTIDADE", "Qtde", 60, false},
+        {"DATA_VALIDADE", "Validade", 75, false},
+        {"NUMERO_LOTE_FABRICA", "N° Lote Fábrica", 100, false},
         {"DOCUMENTO", "Documento", 90, false},
-        {"REFERENCIA", "Referência", 110, false}};
+        {"REFERENCIA", "Referência", 90, false}};
     for (const auto& [campo, titulo, largura, soLeitura] : colunas) {
         ui::data::Column* c = DBGrid_Lote->addColumn(campo, titulo);
         c->setWidth(largura);
         c->setReadOnly(soLeitura);
     }
+    DBGrid_Lote->column(lotes::ColunaQuantidade)->setAlignment(ui::Alignment::RightJustify);
     for (int c : {lotes::ColunaDocumento, lotes::ColunaReferencia}) DBGrid_Lote->column(c)->setVisible(false);
     construcao::Liga(DBGrid_Lote->OnColExit, this, &T::DBGrid2ColExit);
     construcao::AoClicar(b_modifica_lote, this, &T::b_ModificaLoteClick);

@@ -155,6 +155,20 @@ TEST_F(DistribuicaoTeste, TotaisDoItemSomamOsDoisAlmoxarifados) {
     EXPECT_DOUBLE_EQ(total.fieldByName("VALOR_DISTRIBUIDO").asFloat(), 100) << "the totals count both";
     EXPECT_DOUBLE_EQ(total.fieldByName("A_DISTRIBUIR").asFloat(), v("VALOR_TOTAL") - 100);
 
+    // The row screen shows the item's totals.
+    std::string distribuido, aDistribuir;
+    ui.onModal("F_NotasEntradaDetalheItemObjetoCustoDetalhe")
+        .verify([&](ui::Form&) {
+            distribuido = tela->TelaObjetoCusto->DBText_Distribuido->text();
+            aDistribuir = tela->TelaObjetoCusto->DBText_ADistribuir->text();
+        })
+        .run([&](ui::Form&) { tela->TelaObjetoCusto->Cancela(); })
+        .close();
+    tela->b_modify_obj_custo_empenho->click();
+    EXPECT_EQ(distribuido, total.fieldByName("VALOR_DISTRIBUIDO").displayText());
+    EXPECT_EQ(aDistribuir, total.fieldByName("A_DISTRIBUIR").displayText());
+    EXPECT_FALSE(distribuido.empty());
+
     ui.onMessageContaining("").always();
     EXPECT_FALSE(tela->Verifica_Rateio()) << "the closing check counts the item's warehouse only";
     EXPECT_EQ(ultimaMensagem(), custos::MensagemRateioItem(custos::ConfereRateioItem(60, {v("VALOR_TOTAL")})));

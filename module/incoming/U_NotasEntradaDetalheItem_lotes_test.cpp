@@ -129,6 +129,20 @@ TEST_F(LotesTeste, GradeGravaAoSairDasColunas) {
     }
 }
 
+TEST_F(LotesTeste, LinhaSemProdutoSomeAoSairDaUltimaColuna) {
+    cria();
+    abrePagina();
+    ui.onMessageContaining("").always();
+    ui::data::DBGrid& grade = *tela->DBGrid_Lote;
+    lotes().append();   // a row the grid opened, no product chosen
+    grade.setSelectedIndex(lotes::ColunaLoteFabrica);
+    EXPECT_TRUE(aborta([&] { grade.setSelectedIndex(lotes::ColunaValidade); }));
+    EXPECT_EQ(lotes().recordCount(), 1) << "only the generated lot is left";
+    EXPECT_FALSE(lotes().updatesPending());
+    EXPECT_EQ(lotesDoItem(), 1);
+    EXPECT_TRUE(ui.messages().empty());
+}
+
 TEST_F(LotesTeste, NotaDeRetornoSoGravaAValidade) {
     const int familia = fx.familia(0);
     material = fx.material({.descricao = "VACINA", .loteValidade = true, .familia = familia});

@@ -232,6 +232,11 @@ void TF_NotasEntradaDetalheItem::criaPaginaLotes() {
     VerificaLotes = [this] { return VerificaLotesAoFechar(); };
 }
 
+bool TF_NotasEntradaDetalheItem::usaLotes() const {
+    return texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 && textoNota("SITUACAO") != "C" &&
+           textoNota("SITUACAO") != "R";
+}
+
 void TF_NotasEntradaDetalheItem::reabreLotes() {
     Q_LoteValidade->close();
     Q_LoteValidade->paramByName("SEQUENCIAL_ITEM_ENTRADA").setValue(core::Variant(valor("SEQUENCIAL_ITEM_ENTRADA")));
@@ -275,8 +280,7 @@ void TF_NotasEntradaDetalheItem::vaiParaColunaLote(int coluna) {
 }
 
 void TF_NotasEntradaDetalheItem::PreparaLotes() {
-    const bool comLote = texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 &&
-                         textoNota("SITUACAO") != "C" && textoNota("SITUACAO") != "R";
+    const bool comLote = usaLotes();
     TabLote->setTabVisible(comLote);
     for (int c : {lotes::ColunaDocumento, lotes::ColunaReferencia})
         DBGrid_Lote->column(c)->setVisible(lotes::ColunasDeCompraVisiveis(LoteValidadeCompra));
@@ -292,8 +296,7 @@ void TF_NotasEntradaDetalheItem::MontaAtualizacaoLotes() {
 
 void TF_NotasEntradaDetalheItem::PageControl1Change(ui::Component*) {
     if (PageControl1->activePage() != TabLote) return;
-    const bool comLote = texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 &&
-                         textoNota("SITUACAO") != "C" && textoNota("SITUACAO") != "R";
+    const bool comLote = usaLotes();
     if (comLote) {
         DBGrid_Lote->setEnabled(true);
         b_modifica_lote->setEnabled(textoNota("ORIGEM") != "R");

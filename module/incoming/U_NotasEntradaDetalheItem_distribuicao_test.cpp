@@ -174,6 +174,37 @@ TEST_F(DistribuicaoTeste, TotaisDoItemSomamOsDoisAlmoxarifados) {
     EXPECT_EQ(ultimaMensagem(), custos::MensagemRateioItem(custos::ConfereRateioItem(60, {v("VALOR_TOTAL")})));
 }
 
+// The invoice discount is shared over the items only while no item carries a
+// discount of its own (the edited one included).
+TEST_F(DistribuicaoTeste, ADistribuirTiraODescontoDaNotaSoSemDescontoNosItens) {
+    struct Caso {
+        const char* nome;
+        double descontoDoItem, descontoDoOutro;
+        double semDistribuir;   // what is left with nothing distributed, of the item's total
+    };
+    for (const Caso& c : {Caso{"sem descontos nos itens", 0, 0, -5}, Caso{"desconto no item editado", 2, 0, 0},
+                          Caso{"desconto em outro item", 0, 2, 0}}) {
+        SCOPED_TRACE(c.nome);
+        const auto n = criaNota(2);
+        sql("UPDATE VELTA_MAT.NOTA_ENTRADA SET DESCONTOS = 10 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+            {core::Variant(double(n.sequencial))});
+        sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET VALOR_DESCONTO_ITEM = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+            {core::Variant(c.descontoDoItem), core::Variant(double(n.itens[0]))});
+        sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET VALOR_DESCONTO_ITEM = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+            {core::Variant(c.descontoDoOutro), core::Variant(double(n.itens[1]))});
+        abre(n.sequencial);
+        mostra();
+        db::Query& total = *tela->Q_Total_Custo;
+        ASSERT_FALSE(total.isEmpty());
+        // Two equal items of 100 in an invoice of 200: half of the discount of 10 each.
+        EXPECT_DOUBLE_EQ(total.fieldByName("A_DISTRIBUIR").asFloat(),
+                         total.fieldByName("VALOR_TOTAL").asFloat() + c.semDistribuir);
+        EXPECT_DOUBLE_EQ(total.fieldByName("VALOR_DISTRIBUIDO").asFloat(), 0);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 // The closing check compares the two-decimal texts: a rest that shows as zero passes.
 TEST_F(DistribuicaoTeste, FechamentoNoEmpateDoTexto) {
     struct Caso {

@@ -129,6 +129,35 @@ TEST_F(LotesTeste, GradeGravaAoSairDasColunas) {
     }
 }
 
+// A lot transferred into the item is listed with the transferred quantity,
+// once, and counts in the total.
+TEST_F(LotesTeste, LotesTransferidosEntramNaListaENoTotal) {
+    cria();
+    const long long ic = fx.itemCompra(n.sequencial, material);
+    const long long deOutro = fx.loteCompra({.itemCompra = ic, .produto = produto, .quantidade = 50,
+                                             .numeroLoteFabrica = "LF-T"});
+    sql("UPDATE VELTA_MAT.LOTE_VALIDADE SET ID_ITEM_COMPRA = NULL WHERE ID_LOTE_VALIDADE = :1",
+        {core::Variant(double(deOutro))});
+    abrePagina();
+    const double proprio = lotes().fieldByName("ID_LOTE_VALIDADE").asFloat();
+    fx.loteTransferido(deOutro, n.itens[0], 3);
+    // The item's own lot also transferred into it shows once, with the transfer's quantity.
+    fx.loteTransferido(static_cast<long long>(proprio), n.itens[0], 7);
+    tela->PageControl1->selectPage(tela->TabEntrada);
+    tela->PageControl1->selectPage(tela->TabLote);
+    ASSERT_EQ(lotes().recordCount(), 2);
+    ASSERT_TRUE(lotes().locate("ID_LOTE_VALIDADE", core::Variant(proprio)));
+    EXPECT_DOUBLE_EQ(lotes().fieldByName("QUANTIDADE").asFloat(), 7);
+    ASSERT_TRUE(lotes().locate("ID_LOTE_VALIDADE", core::Variant(double(deOutro))));
+    EXPECT_DOUBLE_EQ(lotes().fieldByName("QUANTIDADE").asFloat(), 3);
+    EXPECT_DOUBLE_EQ(lotes().fieldByName("SEQUENCIAL_ITEM_ENTRADA").asFloat(), item()) << "the transfer's item";
+    EXPECT_DOUBLE_EQ(tela->Q_TotalLote->fieldByName("TOTAL_LOTE").asFloat(), 10) << "the total is what the list shows";
+    itens->cancel();
+    ui::CloseAction acao = ui::CloseAction::Hide;
+    tela->FormClose(tela, acao);
+    EXPECT_NE(acao, ui::CloseAction::None);
+}
+
 TEST_F(LotesTeste, LinhaSemProdutoSomeAoSairDaUltimaColuna) {
     cria();
     abrePagina();

@@ -87,6 +87,42 @@ TEST(RegrasCustos, DistributionMatchesTheTotalAsShownWithTwoDecimals) {
         EXPECT_EQ(custos::RateioConfere(c.distribuido, c.total), c.confere) << c.distribuido << "/" << c.total;
 }
 
+TEST(RegrasCustos, ItemDistributionExpectsTheItemValueAsShown) {
+    using custos::ValoresRateioItem;
+    struct Caso {
+        const char* nome;
+        ValoresRateioItem valores;
+        double distribuido;
+        double esperado;
+        bool confere;
+    };
+    // valorTotal, descontoNota, valorFrete, despesasAcessorias, descontosNota, totalProdutosNota, valorServicoNota
+    const Caso casos[] = {
+        {"igual", {100, 0, 0, 0, 0, 100, 0}, 100, 100, true},
+        {"resto que mostra zero", {100, 0, 0, 0, 0, 100, 0}, 99.996, 100, true},
+        {"resto de um centavo", {100, 0, 0, 0, 0, 100, 0}, 99.994, 100, false},
+        {"frete e despesas", {100, 0, 7.5, 2.5, 0, 100, 0}, 110, 110, true},
+        {"desconto da nota", {100, 10, 0, 0, 10, 100, 0}, 90, 90, true},
+        // No invoice discount, or no products and services: the item's share is not taken.
+        {"sem desconto na nota", {100, 10, 0, 0, 0, 100, 0}, 100, 100, true},
+        {"nota sem total", {100, 10, 0, 0, 10, 0, 0}, 100, 100, true},
+        {"servicos contam", {100, 10, 0, 0, 10, 0, 50}, 90, 90, true},
+        {"nada distribuido", {100, 0, 0, 0, 0, 100, 0}, 0, 100, false},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_DOUBLE_EQ(custos::ValorEsperadoRateioItem(c.valores), c.esperado) << c.nome;
+        const custos::ConferenciaRateio r = custos::ConfereRateioItem(c.distribuido, c.valores);
+        EXPECT_EQ(r.confere, c.confere) << c.nome;
+        EXPECT_EQ(r.esperado, custos::TextoRateio(c.esperado)) << c.nome;
+    }
+    // An item whose total is 0 expects nothing that any distribution shows.
+    const custos::ConferenciaRateio zero = custos::ConfereRateioItem(0, {0, 0, 5, 0, 0, 100, 0});
+    EXPECT_FALSE(zero.confere);
+    EXPECT_EQ(zero.esperado, "");
+    EXPECT_EQ(custos::MensagemRateioItem(zero),
+              "O total do rateio custo ( " + custos::TextoRateio(0) + " ) não confere com o \r\nvalor da nota (  ) !");
+}
+
 TEST(RegrasCustos, PermissionToChangeTheDistribution) {
     using custos::PermissaoDistribuicao;
     using T = custos::TituloDistribuicao;

@@ -517,6 +517,8 @@ private:
     void criaPaginaDistribuicao();
     void criaPaginaLotes();
     TF_NotasEntradaDetalheItemObjetoCustoDetalhe& telaObjetoCusto();
+    // An item taken in by lot of an invoice that is no transfer, neither cancelled nor denied.
+    bool usaLotes() const;
     void reabreLotes();
     void reabreTotalLote();
     double totalLote();

@@ -112,6 +112,7 @@ void TF_NotasEntradaDetalheItem::criaPaginaDistribuicao() {
                                                                  {"DESCRICAO_EMPENHO", "Descrição", 220},
                                                                  {"VALOR", "Valor", 100}};
     for (const auto& [campo, titulo, largura] : colunas) DBGrid_ObjetoCusto->addColumn(campo, titulo)->setWidth(largura);
+    DBGrid_ObjetoCusto->column(4)->setAlignment(ui::Alignment::RightJustify);
     DBGrid_ObjetoCusto->OnDblClick = [this](ui::Component*) { b_modify_obj_custo_empenho->click(); };
     VerificaRateio = [this] { return Verifica_Rateio(); };
 }

@@ -56,11 +56,15 @@ const char* const SQL_Upd_Lote_Modifica_Retorno = R"SQL(UPDATE /*PRG# 6775*/ VEL
    SET DATA_VALIDADE = :DATA_VALIDADE
  WHERE ID_LOTE_VALIDADE = :OLD_ID_LOTE_VALIDADE)SQL";
 
-// The lots and the transfers into the item, in the material's stock unit.
+// The lots and the transfers into the item, in the material's stock unit; an
+// own lot also transferred into the item counts once, as the list shows it.
 const char* const SQL_TotalLote = R"SQL(SELECT /*PRG# 6775*/
        NVL(SUM(VELTA_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) TOTAL_LOTE
   FROM (SELECT L.SEQUENCIAL_PRODUTO, L.QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE L
          WHERE L.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA
+           AND NOT EXISTS (SELECT 1 FROM VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA T
+                            WHERE T.ID_LOTE_VALIDADE = L.ID_LOTE_VALIDADE
+                              AND T.SEQUENCIAL_ITEM_ENTRADA = L.SEQUENCIAL_ITEM_ENTRADA)
         UNION ALL
         SELECT L.SEQUENCIAL_PRODUTO, T.QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA T
           JOIN VELTA_MAT.LOTE_VALIDADE L ON L.ID_LOTE_VALIDADE = T.ID_LOTE_VALIDADE
@@ -210,25 +214,31 @@ void TF_NotasEntradaDetalheItem::criaPaginaLotes() {
     DBGrid_Lote->setDataSource(DS_LoteValidade);
     DBGrid_Lote->setPopupMenu(PopupLote);
     const std::tuple<const char*, const char*, int, bool> colunas[] = {
-        {"ID_LOTE_VALIDADE", "Nº Lote", 60, true},
-        {"CODIGO_PRODUTO", "Código", 70, true},
-        {"DESCRICAO", "Produto", 200, true},
-        {"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 70, false},
-        {"QUANTIDADE", "Qtde", 70, false},
-        {"DATA_VALIDADE", "Validade", 80, false},
-        {"NUMERO_LOTE_FABRICA", "N° Lote Fábrica", 110, false},
+        {"ID_LOTE_VALIDADE", "Nº Lote", 55, true},
+        {"CODIGO_PRODUTO", "Código", 65, true},
+        {"DESCRICAO", "Produto", 170, true},
+        {"DESCRICAO_UNIDADE_MEDIDA", "Unidade", 65, false},
+        {"QUANTIDADE", "Qtde", 60, false},
+        {"DATA_VALIDADE", "Validade", 75, false},
+        {"NUMERO_LOTE_FABRICA", "N° Lote Fábrica", 100, false},
         {"DOCUMENTO", "Documento", 90, false},
-        {"REFERENCIA", "Referência", 110, false}};
+        {"REFERENCIA", "Referência", 90, false}};
     for (const auto& [campo, titulo, largura, soLeitura] : colunas) {
         ui::data::Column* c = DBGrid_Lote->addColumn(campo, titulo);
         c->setWidth(largura);
         c->setReadOnly(soLeitura);
     }
+    DBGrid_Lote->column(lotes::ColunaQuantidade)->setAlignment(ui::Alignment::RightJustify);
     for (int c : {lotes::ColunaDocumento, lotes::ColunaReferencia}) DBGrid_Lote->column(c)->setVisible(false);
     construcao::Liga(DBGrid_Lote->OnColExit, this, &T::DBGrid2ColExit);
     construcao::AoClicar(b_modifica_lote, this, &T::b_ModificaLoteClick);
     construcao::Liga(PageControl1->OnChange, this, &T::PageControl1Change);
     VerificaLotes = [this] { return VerificaLotesAoFechar(); };
+}
+
+bool TF_NotasEntradaDetalheItem::usaLotes() const {
+    return texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 && textoNota("SITUACAO") != "C" &&
+           textoNota("SITUACAO") != "R";
 }
 
 void TF_NotasEntradaDetalheItem::reabreLotes() {
@@ -274,8 +284,7 @@ void TF_NotasEntradaDetalheItem::vaiParaColunaLote(int coluna) {
 }
 
 void TF_NotasEntradaDetalheItem::PreparaLotes() {
-    const bool comLote = texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 &&
-                         textoNota("SITUACAO") != "C" && textoNota("SITUACAO") != "R";
+    const bool comLote = usaLotes();
     TabLote->setTabVisible(comLote);
     for (int c : {lotes::ColunaDocumento, lotes::ColunaReferencia})
         DBGrid_Lote->column(c)->setVisible(lotes::ColunasDeCompraVisiveis(LoteValidadeCompra));
@@ -287,16 +296,11 @@ void TF_NotasEntradaDetalheItem::PreparaLotes() {
 void TF_NotasEntradaDetalheItem::MontaAtualizacaoLotes() {
     const bool retorno = textoNota("ORIGEM") == "R";
     Upd_LoteValidade->modifySql().setText(retorno ? SQL_Upd_Lote_Modifica_Retorno : SQL_Upd_Lote_Modifica);
-    // What the update does not write is not offered for typing either.
-    for (int c : {lotes::ColunaUnidade, lotes::ColunaQuantidade, lotes::ColunaLoteFabrica, lotes::ColunaDocumento,
-                  lotes::ColunaReferencia})
-        DBGrid_Lote->column(c)->setReadOnly(retorno);
 }
 
 void TF_NotasEntradaDetalheItem::PageControl1Change(ui::Component*) {
     if (PageControl1->activePage() != TabLote) return;
-    const bool comLote = texto("UTILIZA_LOTE_VALIDADE") == "S" && valorNota("TRANSFERENCIA") == 0 &&
-                         textoNota("SITUACAO") != "C" && textoNota("SITUACAO") != "R";
+    const bool comLote = usaLotes();
     if (comLote) {
         DBGrid_Lote->setEnabled(true);
         b_modifica_lote->setEnabled(textoNota("ORIGEM") != "R");

@@ -308,6 +308,8 @@ public:
     // the material, delivered by the invoice; the item's ID_ITEM_COMPRA.
     long long itemCompra(long long nota, long long material, double quantidade = 0);
     long long loteCompra(LoteCompra l);
+    // Part of a lot transferred into an entry item.
+    void loteTransferido(long long lote, long long itemEntrada, double quantidade);
     // ---- end of the lots --------------------------------------------------------
 
 private:

@@ -59,4 +59,10 @@ long long Fixture::loteCompra(LoteCompra l) {
     return chave;
 }
 
+void Fixture::loteTransferido(long long lote, long long itemEntrada, double quantidade) {
+    s_.execute("INSERT INTO VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, "
+               "QUANTIDADE) VALUES (:1, :2, :3)",
+               {Variant(lote), Variant(itemEntrada), Variant(quantidade)});
+}
+
 } // namespace suitedb::testing

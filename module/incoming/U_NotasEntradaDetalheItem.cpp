@@ -2505,26 +2505,7 @@ void TF_NotasEntradaDetalheItem::DBEdit51Exit(ui::Component*) {
         LiberaSobrescrita(chkLiberadoPIS);
         LiberaSobrescrita(chkLiberadoCOFINS);
     }
-    NotaEntradaRotinas::EntradaValidaPISCofins e;
-    e.codigo = sit_trib_pis_cofins_new;
-    e.verificaValores = false;
-    auto opcional = [this](const char* c) { return nulo(c) ? std::optional<double>() : std::optional(valor(c)); };
-    e.aliquotaPIS = opcional("ALIQUOTA_PERCENTUAL_PIS");
-    e.valorPIS = opcional("VALOR_PIS_NFE");
-    e.aliquotaCofins = opcional("ALIQUOTA_PERCENTUAL_COFINS");
-    e.valorCofins = opcional("VALOR_COFINS_NFE");
-    e.marcaPIS = chkLiberadoPIS->checked();
-    e.marcaCofins = chkLiberadoCOFINS->checked();
-    const auto r = NotaEntradaRotinas::ValidaTributacaoPISCofins(tabelas(), e);
-    mostra(r.mensagens);
-    if (r.edicoes) {
-        for (ui::WinControl* c : std::initializer_list<ui::WinControl*>{DBEdit53, DBEdit54, DBEdit56, DBEdit57})
-            habilita(c, r.edicoes->habilitada, ui::clMenu);
-        if (r.edicoes->zera)
-            for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_PIS_NFE",
-                                  "VALOR_COFINS_NFE"})
-                if (valor(c) != 0) poe(c, 0.0);
-    }
+    const auto r = ValidaPisCofinsDaLinha(sit_trib_pis_cofins_new);
     auto caixa = [](ui::CheckBox* c, const std::optional<NotaEntradaRotinas::EstadoMarca>& m) {
         if (!m) return;
         c->setEnabled(m->habilitada);

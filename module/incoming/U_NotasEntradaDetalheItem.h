@@ -354,6 +354,9 @@ public:
     // Releases an override: a marked box is cleared, an unmarked one has its
     // click handling applied.
     void LiberaSobrescrita(ui::CheckBox* caixa);
+    // The PIS/COFINS validator on the row's rates and values and the boxes'
+    // marks (no value checks): its messages shown, its edit states applied.
+    NotaEntradaRotinas::ResultadoValidacaoPISCofins ValidaPisCofinsDaLinha(const std::string& codigo);
     // The click handling of an override box: its column follows the box and
     // its value edit opens or locks.
     void SobrescritaClick(ui::Component* Sender);

@@ -184,24 +184,7 @@ bool TF_NotasEntradaDetalheItem::sobrescritaValidada(ui::CheckBox* caixa, Calcul
         break;
     }
     case ValidacaoSobrescrita::PisCofins: {
-        NotaEntradaRotinas::EntradaValidaPISCofins e;
-        e.codigo = texto("SITUACAO_TRIBUTARIA_PIS");
-        e.aliquotaPIS = opcional("ALIQUOTA_PERCENTUAL_PIS");
-        e.valorPIS = opcional("VALOR_PIS_NFE");
-        e.aliquotaCofins = opcional("ALIQUOTA_PERCENTUAL_COFINS");
-        e.valorCofins = opcional("VALOR_COFINS_NFE");
-        e.marcaPIS = chkLiberadoPIS->checked();
-        e.marcaCofins = chkLiberadoCOFINS->checked();
-        const auto r = NotaEntradaRotinas::ValidaTributacaoPISCofins(tabelas(), e);
-        mostra(r.mensagens);
-        if (r.edicoes) {
-            for (ui::WinControl* c : std::initializer_list<ui::WinControl*>{DBEdit53, DBEdit54, DBEdit56, DBEdit57})
-                habilita(c, r.edicoes->habilitada, ui::clMenu);
-            if (r.edicoes->zera)
-                for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_PIS_NFE",
-                                      "VALOR_COFINS_NFE"})
-                    if (valor(c) != 0) poe(c, 0.0);
-        }
+        const auto r = ValidaPisCofinsDaLinha(texto("SITUACAO_TRIBUTARIA_PIS"));
         marca(chkLiberadoPIS, r.marcaPIS);
         marca(chkLiberadoCOFINS, r.marcaCofins);
         if (caixa->checked() != antes) return false;
@@ -218,6 +201,30 @@ void TF_NotasEntradaDetalheItem::LiberaSobrescrita(ui::CheckBox* caixa) {
         caixa->setChecked(false);
     else
         SobrescritaClick(caixa);
+}
+
+NotaEntradaRotinas::ResultadoValidacaoPISCofins TF_NotasEntradaDetalheItem::ValidaPisCofinsDaLinha(
+    const std::string& codigo) {
+    auto opcional = [this](const char* c) { return nulo(c) ? std::optional<double>() : std::optional(valor(c)); };
+    NotaEntradaRotinas::EntradaValidaPISCofins e;
+    e.codigo = codigo;
+    e.aliquotaPIS = opcional("ALIQUOTA_PERCENTUAL_PIS");
+    e.valorPIS = opcional("VALOR_PIS_NFE");
+    e.aliquotaCofins = opcional("ALIQUOTA_PERCENTUAL_COFINS");
+    e.valorCofins = opcional("VALOR_COFINS_NFE");
+    e.marcaPIS = chkLiberadoPIS->checked();
+    e.marcaCofins = chkLiberadoCOFINS->checked();
+    auto r = NotaEntradaRotinas::ValidaTributacaoPISCofins(tabelas(), e);
+    mostra(r.mensagens);
+    if (r.edicoes) {
+        for (ui::WinControl* c : std::initializer_list<ui::WinControl*>{DBEdit53, DBEdit54, DBEdit56, DBEdit57})
+            habilita(c, r.edicoes->habilitada, ui::clMenu);
+        if (r.edicoes->zera)
+            for (const char* c : {"ALIQUOTA_PERCENTUAL_PIS", "ALIQUOTA_PERCENTUAL_COFINS", "VALOR_PIS_NFE",
+                                  "VALOR_COFINS_NFE"})
+                if (valor(c) != 0) poe(c, 0.0);
+    }
+    return r;
 }
 
 // ---------------------------------------------------------------- PIS/COFINS rates of the fiscal class

@@ -1,6 +1,7 @@
 #include "U_Titulo_Pagar_Detalhe.h"
 
 #include "C_Filter.h"
+#include "CamposTitulo.h"
 #include "Construcao.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -69,19 +70,9 @@ const char* const SQL_EspeciePermitida = R"SQL(SELECT E.DESCRICAO FROM VELTA_FIN
    AND EXISTS (SELECT 1 FROM VELTA_FIN.ESPECIE_TITULO_USUARIO U
                 WHERE U.SEQUENCIAL_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO AND U.USUARIO = :2))SQL";
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-std::optional<core::DateTime> data(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    if (!f || f->isNull()) return std::nullopt;
-    return core::dateOf(f->asDateTime());
-}
+using campos_titulo::numero;
+using campos_titulo::texto;
+using campos_titulo::data;
 int configuracao(const char* coluna) {
     const core::Variant v = Funcoes::LeConfiguracao(coluna);
     return v.isNull() ? 0 : v.toInt();

@@ -3,9 +3,11 @@
 // the liquidated totals per currency, the open value, and the printed history.
 #include <cmath>
 
+#include "CamposTitulo.h"
 #include "Construcao.h"
 #include "U_Preview.h"
 #include "U_Titulo_Pagar_Detalhe.h"
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/field.h"
@@ -164,14 +166,8 @@ void cor(ui::Label* l, ui::Color c) {
     l->setFont(f);
 }
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
+using campos_titulo::numero;
+using campos_titulo::texto;
 
 db::Query* novaConsulta(const char* nome, const char* sql) {
     auto* q = new db::Query(nome);

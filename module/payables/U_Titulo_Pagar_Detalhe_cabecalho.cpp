@@ -4,6 +4,7 @@
 // minimum term checked on closing.
 #include "U_Titulo_Pagar_Detalhe.h"
 
+#include "CamposTitulo.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
@@ -18,23 +19,13 @@
 
 namespace {
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
+using campos_titulo::numero;
+using campos_titulo::texto;
 std::optional<int> inteiro(const core::Variant& v) {
     if (v.isNull() || v.toString().empty()) return std::nullopt;
     return static_cast<int>(v.toDouble());
 }
-std::optional<core::DateTime> data(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    if (!f || f->isNull()) return std::nullopt;
-    return core::dateOf(f->asDateTime());
-}
+using campos_titulo::data;
 void poe(db::DataSet& d, const char* campo, const core::Variant& v) {
     if (db::Field* f = d.findField(campo)) f->setValue(v);
 }

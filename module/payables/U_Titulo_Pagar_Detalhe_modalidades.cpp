@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "CamposTitulo.h"
 #include "Construcao.h"
 #include "U_Titulo_Pagar_Detalhe.h"
+
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "core/errors.h"
 #include "db/field.h"
@@ -144,14 +146,8 @@ const char* const SQL_TotalModalidade = R"SQL(SELECT NVL(SUM(M.VALOR), 0)
 
 const char* const FormatoValor = "##,###,##0.00";
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
+using campos_titulo::numero;
+using campos_titulo::texto;
 std::optional<int> inteiro(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
     if (!f || f->isNull()) return std::nullopt;

@@ -285,6 +285,9 @@ void TF_NotasEntradaDetalhe::criaDatasets() {
     criaDatasetsCusto();
     qTitulo_ = consulta("Q_Titulo_Pagar", SQL_Titulo_Pagar);
     Q_Titulo_Pagar = qTitulo_.get();
+    Q_Titulo_Pagar->setCachedUpdates(true);   // read again after every command, never applied here
+    Q_Titulo_Pagar->afterOpen = [this](db::DataSet& d) { Q_Titulo_PagarAfterOpen(d); };
+    Q_Titulo_Pagar->beforePost = [this](db::DataSet& d) { Q_Titulo_PagarBeforePost(d); };
     qVencimentos_ = consulta("Q_Vencimentos_Nota", SQL_Vencimentos_Nota);
     Q_Vencimentos_Nota = qVencimentos_.get();
     dsVencimentos_ = fonte("DS_Vencimentos_Nota", Q_Vencimentos_Nota);

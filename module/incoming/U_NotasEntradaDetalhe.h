@@ -432,6 +432,8 @@ public:
     void b_modifica_vencimentoClick(ui::Component* Sender);
     void b_exclui_vencimentoClick(ui::Component* Sender);
     void Verifica_Vencimento();
+    void Q_Titulo_PagarAfterOpen(db::DataSet& d);
+    void Q_Titulo_PagarBeforePost(db::DataSet& d);
     static void devolveCabecalho(TF_NotasEntradaDetalhe& t, db::Query* cabecalho);
 
     // The list's current invoice row.

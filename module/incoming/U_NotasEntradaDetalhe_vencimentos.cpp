@@ -279,3 +279,19 @@ void TF_NotasEntradaDetalhe::Verifica_Vencimento() {
     if (MainTable && !MainTable->isEditing()) MainTable->edit();
     core::abort();
 }
+
+// The title values show with thousands and cents.
+void TF_NotasEntradaDetalhe::Q_Titulo_PagarAfterOpen(db::DataSet& d) {
+    for (const char* c : {"VALOR", "VALOR_PAGO", "VALOR_ABERTO", "VALOR_ATUALIZADO", "VALOR_LIQUIDO"})
+        if (db::Field* f = d.findField(c)) f->setDisplayFormat(",0.00");
+}
+
+// A title never keeps a company the user may not use.
+void TF_NotasEntradaDetalhe::Q_Titulo_PagarBeforePost(db::DataSet& d) {
+    db::Field* empresa = d.findField("CODIGO_EMPRESA");
+    if (!empresa || empresa->isNull()) return;
+    const core::Variant permitida = Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "CODIGO_EMPRESA", "CODIGO_EMPRESA",
+                                                        "velta.permissao_empresa(codigo_empresa) = 1",
+                                                        empresa->value());
+    if (permitida.isNull()) empresa->clear();
+}

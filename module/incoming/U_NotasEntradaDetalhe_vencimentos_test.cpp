@@ -103,6 +103,30 @@ TEST_F(TitulosDaNota, AlteraOTituloPeloDetalhe) {
     EXPECT_EQ(titulosDaNota(), 1);
 }
 
+// The header's titles show their values with cents, and a title posted with a
+// company the user may not use loses that company.
+TEST_F(TitulosDaNota, FormatosEEmpresaNaoPermitida) {
+    const int alheia = fx.empresa({.permitirDemo = false});
+    const long long t = fx.titulo({.nota = nota.sequencial, .origem = "M", .valor = 1234.5});
+    noCabecalho([&](TF_NotasEntradaDetalhe& c) {
+        vaiParaTitulo(c, t);
+        db::Query& q = *c.Q_Titulo_Pagar;
+        EXPECT_EQ(q.fieldByName("VALOR").displayText(), "1.234,50");
+        struct Caso {
+            int empresa;
+            bool fica;
+        } casos[] = {{empresa, true}, {alheia, false}};
+        for (const auto& k : casos) {
+            SCOPED_TRACE(k.empresa);
+            q.edit();
+            q.fieldByName("CODIGO_EMPRESA").setAsInteger(k.empresa);
+            c.Q_Titulo_PagarBeforePost(q);
+            EXPECT_EQ(q.fieldByName("CODIGO_EMPRESA").isNull(), !k.fica);
+            q.cancel();
+        }
+    });
+}
+
 TEST_F(TitulosDaNota, ExcluiOuDesvinculaPelaOrigem) {
     struct Caso {
         const char* origem;

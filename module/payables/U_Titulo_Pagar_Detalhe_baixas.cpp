@@ -176,15 +176,6 @@ db::Query* novaConsulta(const char* nome, const char* sql) {
     return q;
 }
 
-std::string cifraDoIndice(double codigo) {
-    db::Query q("Q_Cifra");
-    q.setDatabaseName("Data_Base");
-    q.setSql("SELECT CIFRA FROM VELTA_FIN.INDICE WHERE CODIGO_INDICE = :CODIGO_MOEDA");
-    q.paramByName("CODIGO_MOEDA").setAsFloat(codigo);
-    q.open();
-    return q.isEmpty() ? std::string() : texto(q, "CIFRA");
-}
-
 // The currencies of the title's international payments (first two distinct).
 struct MoedasInternacionais {
     int conta = 0;
@@ -409,7 +400,7 @@ void TF_Titulo_Pagar_Detalhe::LegendasMoeda() {
         const double indice = numero(Linha(), "CODIGO_INDICE");
         if (indice != numero(q, "MOEDA_NACIONAL")) {
             ExibePaineisMoeda(true);
-            lbMoedaEstrangeira->setCaption(cifraDoIndice(indice));
+            lbMoedaEstrangeira->setCaption(CifraMoeda(indice));
         } else {
             ExibePaineisMoeda(false);
         }
@@ -422,11 +413,11 @@ void TF_Titulo_Pagar_Detalhe::LegendasMoeda() {
             lbLiquidado1->setCaption("Liquidado (" + texto(q, "CIFRA_ESTRANGEIRA1") + ") ");
         } else {
             lbMoedaEstrangeira->setCaption(lbMoedaEstrangeira->caption() + " (" +
-                                           (m.moeda1 ? cifraDoIndice(*m.moeda1) : std::string()) + ") ");
+                                           (m.moeda1 ? CifraMoeda(*m.moeda1) : std::string()) + ") ");
             linha1 = m.moeda1.has_value();
             linha2 = m.moeda2.has_value();
-            if (linha1) lbLiquidado1->setCaption("Liquidado (" + cifraDoIndice(*m.moeda1) + ") ");
-            if (linha2) lbLiquidado2->setCaption("Liquidado (" + cifraDoIndice(*m.moeda2) + ") ");
+            if (linha1) lbLiquidado1->setCaption("Liquidado (" + CifraMoeda(*m.moeda1) + ") ");
+            if (linha2) lbLiquidado2->setCaption("Liquidado (" + CifraMoeda(*m.moeda2) + ") ");
         }
     }
     lbLiquidado1->setVisible(linha1);
@@ -445,7 +436,7 @@ void TF_Titulo_Pagar_Detalhe::HistoricoPagamentoShow() {
     const double indice = numero(r, "CODIGO_INDICE");
     if (indice != moedaNacional) {
         ExibePaineisMoeda(true);
-        lbMoedaEstrangeira->setCaption(cifraDoIndice(indice));
+        lbMoedaEstrangeira->setCaption(CifraMoeda(indice));
     } else {
         ExibePaineisMoeda(false);
     }

@@ -4,6 +4,7 @@
 #include "C_Filter.h"
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
+#include "ChavePix.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "framework/U_PesquisaGlobal.h"
@@ -574,6 +575,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
                 c->setListField(listas[i][1]);
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
+    Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
@@ -764,7 +766,24 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
     TF_DetailGrid2::Grava();
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) {
+    db::DataSet& d = Linha();
+    const std::string tipo = texto(d.findField("TIPO_CHAVE"));
+    int posicao = -1;
+    if (tipo.size() == 2 && tipo[0] == '0' && tipo[1] >= '1' && tipo[1] <= '5') posicao = tipo[1] - '1';
+    const std::string chave = texto(d.findField("CHAVE_PIX"));
+    if (const Pagar::Verificacao r = Pagar::VerificaChavePix(posicao, chave)) {
+        ui::messageDlg(r->mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        if (ui::Control* m = Achado("DBM_chave_pix"); m && m->canFocus()) dynamic_cast<ui::WinControl*>(m)->setFocus();
+        core::abort();
+    }
+    const std::string gravada = Pagar::ChavePixGravada(chave);
+    if (gravada != chave && editando(d)) d.fieldByName("CHAVE_PIX").setAsString(gravada);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {
+    if (texto(Linha().findField("MODALIDADE_PAGAMENTO")) == "45" || titulo_.utilizaDevolucao == 1)
+        DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (titulo_.utilizaDevolucao == 1) {
         db::DataSet& d = Linha();
         try {
@@ -794,6 +813,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(ui::Component*) 
         AtualizaBancoFornecedor();
         return;
     }
+    DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (copia == modalidade_banco::Copia::Nada) {
         ui::messageDlg(falha, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         core::abort();

@@ -90,6 +90,9 @@ public:
     void SpeedButton6Click(ui::Component* Sender);
     void CadastraBancosClick(ui::Component* Sender);
     void B_AtualizaCadFornClick(ui::Component* Sender);
+    // The Bradesco CNAB 240 key edit's exit: the key's format for its kind,
+    // then the key in upper case; also run by the save and the supplier copy.
+    void DBM_chave_pixExit(ui::Component* Sender);
     void AtualizaBancoFornecedor();
 
 private:

@@ -390,6 +390,52 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
 }
 
+// The Bradesco CNAB 240 key check runs before a PIX save and before a key
+// copy; a refused key leaves the row and the supplier as they were.
+TEST_F(Modalidade, TheBradescoKeyCheckGuardsTheSaveAndTheSupplierCopy) {
+    struct Caso {
+        const char* tipo;
+        const char* chave;
+        const char* recusa;   // nullptr: accepted
+        const char* gravada;
+    };
+    const Caso casos[] = {
+        {"02", "fornecedor.com.br", "O padrão do Tipo Chave E-mail está incorreto", nullptr},
+        {"03", "123456789012", "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!", nullptr},
+        {"02", "pix@fornecedor.com.br", nullptr, "PIX@FORNECEDOR.COM.BR"},
+    };
+    ui.onMessageContaining("Confirma a atualização").answer(ui::mrYes).always();
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = 237, .modalidade = "45", .tipoChave = c.tipo, .chavePix = c.chave});
+        banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CHAVE_PIX = 'ANTIGA' WHERE CODIGO_FORNECEDOR = :1",
+                      {core::Variant(fornecedor)});
+        if (c.recusa) {
+            EXPECT_THROW(tela->B_AtualizaCadFornClick(nullptr), core::Abort);
+            EXPECT_NE(ui.messages().back().find(c.recusa), std::string::npos) << ui.messages().back();
+            EXPECT_THROW(tela->B_GravaClick(tela->B_Grava), core::Abort);
+            EXPECT_EQ(q->fieldByName("CHAVE_PIX").asString(), c.chave);
+            EXPECT_EQ(q->state(), db::DataSetState::Edit);
+            EXPECT_EQ(banco.valor("SELECT CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                  {core::Variant(fornecedor)})
+                          .toString(),
+                      "ANTIGA");
+        } else {
+            tela->B_AtualizaCadFornClick(nullptr);
+            EXPECT_EQ(q->fieldByName("CHAVE_PIX").asString(), c.gravada);
+            EXPECT_EQ(banco.valor("SELECT CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                  {core::Variant(fornecedor)})
+                          .toString(),
+                      c.gravada);
+        }
+    }
+}
+
 TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {
     abre({.banco = 1, .modalidade = "01"});
     for (const char* nome : {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"}) {

@@ -285,6 +285,74 @@ TEST(TipoServico, ItemsOfItauAndBradescoAreEnabledByTheirForms) {
     EXPECT_EQ(ConfiguraItau("01").habilitado.count("rgTipoServicoItau[9]"), 0u);
 }
 
+TEST(ComboHSBC, EachFormOpensItsPageWithItsCaptionLocksAndColumns) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        const char* caption;
+        int agencia, conta;   // -1 untouched, 0 editable, 1 read-only
+        bool inss;
+        const char* tipoConta;   // "<untouched>" when not written (insert)
+        const char* finalidade;
+    };
+    const Caso casos[] = {
+        {"01", "TabSheet1", "Crédito em Conta Corrente", 0, 0, false, "1", "<untouched>"},
+        {"02", "TabSheet1", "Crédito Administrativo", 0, 1, false, "<untouched>", "<untouched>"},
+        {"03", "TabSheet1", "DOC - Documento de Ordem de Crédito", 0, 0, false, "<untouched>", "<untouched>"},
+        {"05", "TabSheet1", "Crédito em Conta Poupança", 1, 0, false, "2", "<untouched>"},
+        {"07", "TabSheet1", "Emissão de Cheque Salário", 1, 1, false, "<untouched>", "<untouched>"},
+        {"34", "TabSheet1", "Arrecadação de Tributos Federeais", 1, 1, true, "<untouched>", "95"},
+        {"30", "TabSheet2", "Liquidação de Títulos em Carteira de Cobrança no HSBC", -1, -1, false, "1", "1"},
+        {"31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", -1, -1, false, "1", "1"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ComboHSBC(k.forma, true, 0);
+        EXPECT_EQ(c.pagina, k.pagina);
+        EXPECT_EQ(c.captions.at(k.pagina), k.caption);
+        auto leitura = [&](const char* e) { return c.somenteLeitura.count(e) ? int(c.somenteLeitura.at(e)) : -1; };
+        EXPECT_EQ(leitura("DBEdit7"), k.agencia);
+        EXPECT_EQ(leitura("DBEdit8"), k.conta);
+        if (std::string(k.pagina) == "TabSheet1") {
+            EXPECT_EQ(c.visivel.at("DBEdit11"), k.inss);
+            EXPECT_EQ(coluna(c, "ID_PARAMETRO_PAGAMENTO_INSS"), k.inss ? "<untouched>" : "");
+        }
+        EXPECT_EQ(coluna(c, "TIPO_CONTA"), k.tipoConta);
+        EXPECT_EQ(coluna(c, "FINALIDADE_DOC"), k.finalidade);
+    }
+    // "Bank 399": an empty supplier bank becomes 399; on the slip of other banks 399 is dropped.
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 0), "CODIGO_BANCO_FORNECEDOR"), "399");
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 1), "CODIGO_BANCO_FORNECEDOR"), "<untouched>");
+    EXPECT_TRUE(temPasso(ComboHSBC("01", false, 1), "DBEdit6Exit"));
+    EXPECT_EQ(coluna(ComboHSBC("31", false, 399), "CODIGO_BANCO_FORNECEDOR"), "");
+    EXPECT_EQ(coluna(ComboHSBC("31", false, 1), "CODIGO_BANCO_FORNECEDOR"), "<untouched>");
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 0), "TIPO_CONTA"), "<untouched>");   // only a new row
+    EXPECT_TRUE(ComboHSBC("", true, 0).pagina.empty());
+}
+
+TEST(ComboBradescoPagFor, AmountBalanceTimeAndDocGroupsByForm) {
+    struct Caso {
+        const char* forma;
+        int valor;   // DBEdit1: -1 untouched, 0 editable, 1 read-only
+        int hora;    // balance-query time: -1 untouched, 0 hidden, 1 shown
+        bool doc;
+    };
+    const Caso casos[] = {{"01", 0, 0, false}, {"02", 1, -1, false}, {"03", 0, 0, true}, {"05", 0, 1, false},
+                          {"07", 1, 1, true},  {"08", 0, 1, true},   {"31", 1, -1, false}, {"30", -1, -1, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ComboBradescoPagFor(k.forma, false, 0);
+        EXPECT_TRUE(c.visivel.at("PageControl2"));
+        EXPECT_EQ(c.somenteLeitura.count("DBEdit1") ? int(c.somenteLeitura.at("DBEdit1")) : -1, k.valor);
+        EXPECT_EQ(c.visivel.count("pnlHoraConsultaSaldo") ? int(c.visivel.at("pnlHoraConsultaSaldo")) : -1, k.hora);
+        EXPECT_EQ(temPasso(c, "rgTitularidadePagForClick"), k.doc);
+    }
+    EXPECT_TRUE(temPasso(ComboBradescoPagFor("31", false, 1), "edBancoExit"));
+    EXPECT_FALSE(temPasso(ComboBradescoPagFor("31", false, 0), "edBancoExit"));
+    EXPECT_EQ(coluna(ComboBradescoPagFor("07", true, 0), "CAMPO_LIVRE"), "C");
+    EXPECT_EQ(coluna(ComboBradescoPagFor("07", false, 0), "CAMPO_LIVRE"), "<untouched>");
+}
+
 TEST(ConfiguraCitibank, SlipAndCreditFormsAndTheBranchPanel) {
     struct Caso {
         const char* forma;
@@ -655,11 +723,11 @@ TEST(LimpaCampos, SwitchingANewBanrisulRowFromSlipToAccountDropsTheBarCodeType) 
     Estado e = estado("01", true);
     e.modalidadeAnterior = "30";
     const Configuracao c = LimpaCamposBanrisul(e);
-    EXPECT_NE(std::find(c.limpaTexto.begin(), c.limpaTexto.end(), "lblBanrisulTipoCodBarraTT"), c.limpaTexto.end());
+    EXPECT_NE(std::find(c.limpaTexto.begin(), c.limpaTexto.end(), "LblTipoCodigoBarraBanrisul"), c.limpaTexto.end());
     EXPECT_TRUE(c.fechaGrade);
     e.modalidadeAnterior = "03";
     const Configuracao d = LimpaCamposBanrisul(e);
-    EXPECT_EQ(std::find(d.limpaTexto.begin(), d.limpaTexto.end(), "lblBanrisulTipoCodBarraTT"), d.limpaTexto.end());
+    EXPECT_EQ(std::find(d.limpaTexto.begin(), d.limpaTexto.end(), "LblTipoCodigoBarraBanrisul"), d.limpaTexto.end());
 }
 
 TEST(ConfiguraModalidadeBanco, EveryRunHidesTheBradescoPixPageAndTheNotePanelFirst) {

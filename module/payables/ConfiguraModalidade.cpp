@@ -275,6 +275,80 @@ Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long l
     return c;
 }
 
+Configuracao ComboBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
+    Configuracao c = ConfiguraBradescoPagFor(forma, insere, bancoFornecedor);
+    c.visivel["PageControl2"] = true;
+    const bool doc = em(forma, {"03", "07", "08"});
+    if (forma == "01") {
+        c.limpaTexto.push_back("Edit1");
+        c.visivel["pnlTipoDocumentoPagFor"] = true;
+    }
+    if (forma == "05") c.visivel["pnlTipoDocumentoPagFor"] = false;
+    if (doc) {
+        for (const char* g : {"rgTitularidadePagFor", "rgFinalidadePagFor", "rgDocDepositoJudicial"})
+            c.habilitado[g] = true;
+        c.passos.push_back("rgTitularidadePagForClick");
+    }
+    if (em(forma, {"01", "03", "05", "07", "08"})) c.visivel["pnlHoraConsultaSaldo"] = em(forma, {"05", "07", "08"});
+    if (em(forma, {"01", "03", "05", "08"})) c.somenteLeitura["DBEdit1"] = false;
+    if (em(forma, {"02", "07", "31"})) c.somenteLeitura["DBEdit1"] = true;
+    if (forma == "31" && bancoFornecedor > 0) c.passos.push_back("edBancoExit");
+    return c;
+}
+
+Configuracao ComboHSBC(std::string_view forma, bool insere, long long bancoFornecedor) {
+    struct Linha {
+        const char* forma;
+        const char* caption;
+        int agencia, conta, valor;   // -1 untouched, 0 editable, 1 read-only
+        bool banco399;
+    };
+    static const Linha primeira[] = {
+        {"01", "Crédito em Conta Corrente", 0, 0, 0, true},
+        {"02", "Crédito Administrativo", 0, 1, -1, true},
+        {"03", "DOC - Documento de Ordem de Crédito", 0, 0, 0, false},
+        {"05", "Crédito em Conta Poupança", 1, 0, 0, true},
+        {"07", "Emissão de Cheque Salário", 1, 1, -1, true},
+        {"34", "Arrecadação de Tributos Federeais", 1, 1, -1, true},
+    };
+    Configuracao c;
+    auto banco399 = [&](const char* edit) {
+        if (bancoFornecedor == 0) c.colunas["CODIGO_BANCO_FORNECEDOR"] = "399";
+        c.passos.push_back(std::string(edit) + "Exit");
+    };
+    for (const Linha& l : primeira) {
+        if (forma != l.forma) continue;
+        c.pagina = "TabSheet1";
+        c.captions["TabSheet1"] = l.caption;
+        c.visivel["PageControl3"] = true;
+        auto le = [&](const char* e, int v) {
+            if (v >= 0) c.somenteLeitura[e] = v == 1;
+        };
+        le("DBEdit7", l.agencia);
+        le("DBEdit8", l.conta);
+        le("DBEdit3", l.valor);
+        const bool inss = forma == "34";
+        for (const char* e : {"Label17", "DBEdit11", "DBText4", "SpeedButton9"}) c.visivel[e] = inss;
+        if (!inss) c.colunas["CODIGO_PARAMETRO_PAG_INSS"] = c.colunas["ID_PARAMETRO_PAGAMENTO_INSS"] = "";
+        c.somenteLeitura["rgFinalidadeHSBC"] = inss;
+        if (inss) c.colunas["FINALIDADE_DOC"] = "95";
+        if (forma == "01" && insere) c.colunas["TIPO_CONTA"] = "1";
+        if (forma == "05") c.colunas["TIPO_CONTA"] = "2";
+        if (l.banco399) banco399("DBEdit6");
+    }
+    if (forma == "30" || forma == "31") {
+        c.pagina = "TabSheet2";
+        c.captions["TabSheet2"] = forma == "30" ? "Liquidação de Títulos em Carteira de Cobrança no HSBC"
+                                                : "Liquidação de Títulos em Carteira em outros Bancos";
+        c.visivel["PageControl3"] = true;
+        c.colunas["TIPO_CONTA"] = "1";
+        c.colunas["FINALIDADE_DOC"] = "1";
+        if (forma == "30") banco399("DBEdit13");
+        if (forma == "31" && bancoFornecedor == 399) c.colunas["CODIGO_BANCO_FORNECEDOR"] = "";
+    }
+    return c;
+}
+
 namespace {
 
 const char* const kPaineisTributoSantander[] = {

@@ -39,6 +39,43 @@ std::optional<TabBanco> TabDoBanco(long long codigoBanco, std::string_view leiau
     return std::nullopt;
 }
 
+const std::vector<BoletoTab>& BoletosTabs() {
+    static const std::vector<BoletoTab> t = {
+        {"TabBrasil", "dbtCodBancoFornBB", "lblBancoForn", "dbtTipoCodBarBB", "lblTipoCodBarBB", "edtCodBarBB",
+         "rgTipoLayoutBB"},
+        {"TabSantander", "dbtCodBancoFornSantander", "lblBancoFornSantander", "dbtTipoCodBarSantander",
+         "lblTipoCodBarSantander", "edtCodBarSantander", "rgTipoLayoutSantander"},
+        {"tabBanrisul", "edtBanrisulBancoFornecedorTT", "LblBancoFornBanrisul", "edtBanrisulTipoCodBarraTT",
+         "LblTipoCodigoBarraBanrisul", "edtBanrisulCodBarraTT", "rgpBanrisulTipoLayout"},
+        {"TabBradesco", "edBanco", "lbbanco", "dbtTipoCodBar", "lblTipoCodBar", "ed_Codigo_Barra", "rg_Linha_Barra"},
+        {"TabBradescoCNAB240", "dbtCodBancoFornBradesco", "lblBancoFornBradesco", "dbtTipoCodBarBradesco",
+         "lblTipoCodBarBradesco", "edtCodBarBradesco", "rgTipoLayoutBradesco"},
+        {"TabItau", "dbtCodBancoFornItau", "lblBancoFornItau", "dbtTipoCodBarItau", "lblTipoCodBarItau",
+         "edtCodBarItau", "rgTipoLayoutItau"},
+        {"TabReal", "dbtCodBancoFornReal", "lblBancoFornReal", "dbtTipoCodBarReal", "lblTipoCodBarReal",
+         "edtCodBarReal", "rgTipoLayoutReal"},
+        {"TabHSBC", "DBEdit13", "Label21", "dbtTipoCodBarHSBC", "lblTipoCodBarHSBC", "edtCodBarHSBC",
+         "rgTipoLayoutHSBC"},
+        {"TabUnibanco", "dbtCodBancoFornUnb", "lblBancoFornUnb", "dbtTipoCodBarUnb", "lblTipoCodBarUnb",
+         "edtCodBarUnb", "rgTipoLayoutUnb"},
+        {"tabSafra", "edtSafraBancoFornecedorTT", "lblSafraBancoTT", "edtSafraTipoCodBarraTT",
+         "lblSafraTipoCodBarraTT", "edtSafraCodBarraTT", "rgpSafraTipoLayout"},
+        {"tabSofisa", "edtSofisaBancoFornecedorTT", "lblSofisaBancoTT", "edtSofisaTipoCodBarraTT",
+         "lblSofisaTipoCodBarraTT", "edtSofisaCodBarraTT", "rgpSofisaTipoLayout"},
+        {"TabCitibank", "dbtCodBancoFornCtb", "lblBancoFornCtb", "dbtTipoCodBarCtb", "lblTipoCodBarCtb",
+         "edtCodBarCtb", "rgTipoLayoutCtb"},
+        {"TbSSicoob", "DBEdtCodBancoFornSicoob", "LblBancoFornSicoob", "DBEdTipoCodBarSicoob",
+         "LblTipoCodigoBarraSicoob", "EdtCodBarraSicoob", "RdGTipoLayoutSicoob"},
+    };
+    return t;
+}
+
+const BoletoTab* BoletoDoTab(std::string_view tab) {
+    for (const BoletoTab& b : BoletosTabs())
+        if (tab == b.tab) return &b;
+    return nullptr;
+}
+
 bool BancoPagadorAceito(std::string_view leiautePagFor) { return !apara(leiautePagFor).empty(); }
 
 Copia CopiaFornecedor(long long codigoBanco, std::string_view modalidade, std::string_view tipoChave,

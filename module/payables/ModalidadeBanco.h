@@ -28,6 +28,21 @@ std::optional<TabBanco> TabDoBanco(long long codigoBanco, std::string_view leiau
 // (the layout is read only for banks enabled for electronic remittance).
 bool BancoPagadorAceito(std::string_view leiautePagFor);
 
+// The slip page of a bank tab: the slip's bank edit with the label of the
+// bank's name, the bar-code type edit with the label of its description, the
+// code edit and the bar code / typed line choice.
+struct BoletoTab {
+    const char* tab;
+    const char* banco;
+    const char* rotuloBanco;
+    const char* tipo;
+    const char* rotuloTipo;
+    const char* codBarra;
+    const char* leiaute;
+};
+const std::vector<BoletoTab>& BoletosTabs();
+const BoletoTab* BoletoDoTab(std::string_view tab);
+
 // What "Atualizar Fornecedor" writes to the supplier.
 enum class Copia { Chave, Conta, Nada };
 

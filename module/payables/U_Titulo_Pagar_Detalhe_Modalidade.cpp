@@ -78,7 +78,7 @@ const std::pair<const char*, const char*> kEditsBusca[] = {
     {"dbeCodBancoForn", "psqBancoBB1"},          {"dbeCodBancoFornSantander", "psqBancoSantander1"},
     {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor"}, {"DBEdit19", "SpeedButton2"},
     {"dbeCodBancoFornBradesco", "psqBancoBradesco"}, {"dbeCodBancoFornItau", "psqBancoItau1"},
-    {"dbeCodBancoFornReal", "psqBancoReal1"},    {"edtBancoHSBC", "SpeedButton8"},
+    {"dbeCodBancoFornReal", "psqBancoReal1"},    {"DBEdit6", "SpeedButton8"},
     {"dbeCodBancoFornUnb", "psqBancoUnb1"},      {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor"},
     {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor"}, {"dbeCodBancoFornCtb", "psqBancoCtb1"},
     {"DBEdit156", "SpeedButton29"}};
@@ -328,6 +328,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configur
     }
     for (const auto& [nome, texto] : c.captions)
         if (ui::Control* x = Achado(nome)) x->setCaption(texto);
+    for (const auto& [nome, v] : c.somenteLeitura) {
+        ui::Control* x = Achado(nome);
+        if (auto* e = dynamic_cast<ui::data::DBEdit*>(x)) {
+            e->setReadOnly(v);
+            e->setColor(v ? ui::clMenu : ui::clWindow);
+        } else if (auto* g = dynamic_cast<ui::data::DBRadioGroup*>(x)) {
+            g->setReadOnly(v);
+        }
+    }
     for (const auto& [nome, n] : c.tamanho)
         if (auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome))) x->setMaxLength(n);
     if (editando(d))
@@ -377,16 +386,17 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
                passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
         SaidaBancoFornecedor(nullptr);
-    } else if (passo.size() > 6 && passo.compare(passo.size() - 6, 6, "TTExit") == 0) {
-        // The slip page's bank: its name in the page's label.
-        static const std::pair<const char*, const char*> rotulos[] = {
-            {"edtBanrisulBancoFornecedorTTExit", "lblBanrisulBancoTT"},
-            {"edtSafraBancoFornecedorTTExit", "lblSafraBancoTT"},
-            {"edtSofisaBancoFornecedorTTExit", "lblSofisaBancoTT"}};
-        const char* rotulo = "lblBancoSicoobTT";
-        for (auto [p, r] : rotulos)
-            if (passo == p) rotulo = r;
-        SaidaBancoFornecedor(rotulo);
+    } else if ((passo.size() > 6 && passo.compare(passo.size() - 6, 6, "TTExit") == 0) || passo == "edBancoExit" ||
+               passo == "DBEdit13Exit") {
+        SaidaBancoBoleto();
+    } else if (passo == "DBEdit6Exit") {
+        const long long banco = inteiro(d.findField("CODIGO_BANCO_FORNECEDOR"));
+        if (banco != 0) SaidaBancoFornecedor(nullptr);
+    } else if (passo == "rgTitularidadePagForClick") {
+        // The same holder shows the title's judicial-deposit purpose instead of the modality's.
+        const bool mesma = Controle<ui::RadioGroup>("rgTitularidadePagFor")->itemIndex() == 1;
+        Achado("rgDocDepositoJudicial")->setVisible(mesma);
+        Achado("rgFinalidadePagFor")->setVisible(!mesma);
     }
     // The Citibank branch name comes with its fixed branch list.
 }
@@ -410,6 +420,46 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoFornecedor(const char* rotulo
         if (nome.isNull()) f->clear();
         else f->setValue(nome);
     }
+}
+
+double TF_Titulo_Pagar_Detalhe_Modalidade::TipoCodBarPadrao(double banco) {
+    const core::Variant v = valor("SELECT MIN(ID_TIPO_CODBAR) FROM VELTA_FIN.TIPO_CODBAR\n"
+                                  " WHERE CODIGO_BANCO = :1 AND CODIGO_BARRA_PADRAO = 1",
+                                  {core::Variant(banco)});
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+// Leaving the slip page's bank: the bank's name beside it, the bank's default
+// bar-code type when the bank changed or the row has none, the type's
+// description beside its edit and the field grid rebuilt.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
+    db::DataSet& d = Linha();
+    const auto tab = modalidade_banco::TabDoBanco(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
+    const modalidade_banco::BoletoTab* b = tab ? modalidade_banco::BoletoDoTab(tab->nome) : nullptr;
+    if (!b) return;
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    core::Variant nome;
+    if (banco && !banco->isNull()) try {
+            nome = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
+        } catch (const std::exception&) {
+        }
+    Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
+    db::Field* tipo = d.findField("ID_TIPO_CODBAR");
+    const bool preenchido = !apara(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
+    const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
+    if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
+        const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
+        NovoCodBanco = codigo;
+        if (padrao > 0 && tipo && editando(d)) tipo->setValue(core::Variant(padrao));
+    }
+    core::Variant descricao;
+    if (tipo && !tipo->isNull() && banco && !banco->isNull()) try {
+            descricao = valor("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1 AND CODIGO_BANCO = :2",
+                              {tipo->value(), banco->value()});
+        } catch (const std::exception&) {
+        }
+    Achado(b->rotuloTipo)->setCaption(descricao.isNull() ? std::string() : descricao.toString());
+    CarregaCamposBoleto();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
@@ -598,15 +648,23 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(n))) g->setItemIndex(0);
     // The Bradesco PagFor tab arranges its pages for the stored form without
     // writing it; only a new "01" row still takes its document type.
+    const long long bancoFornecedor = inteiro(d.findField("CODIGO_BANCO_FORNECEDOR"));
+    const bool insere = d.state() == db::DataSetState::Insert;
     if (Tab("TabBradesco")->tabVisible()) {
-        modalidade_banco::Configuracao c = modalidade_banco::ConfiguraBradescoPagFor(
-            formaInicial, d.state() == db::DataSetState::Insert, inteiro(d.findField("CODIGO_BANCO_FORNECEDOR")));
+        modalidade_banco::Configuracao c = modalidade_banco::ComboBradescoPagFor(formaInicial, insere, bancoFornecedor);
         c.colunas.erase("CAMPO_LIVRE");
         Aplica(c);
     }
+    // The HSBC tab likewise, writing nothing; a slip form shows its slip bank.
+    if (Tab("TabHSBC")->tabVisible()) {
+        modalidade_banco::Configuracao c = modalidade_banco::ComboHSBC(formaInicial, insere, bancoFornecedor);
+        c.colunas.clear();
+        c.passos.clear();
+        Aplica(c);
+        if ((formaInicial == "30" || formaInicial == "31") && bancoFornecedor > 0) SaidaBancoBoleto();
+    }
     dynamic_cast<ui::TabSheet*>(Achado("TabPix"))->setTabVisible(false);
     ConfiguraModalidadeBanco();
-    const bool insere = d.state() == db::DataSetState::Insert;
     if (insere) {
         struct Conta { const char* coluna; const char* doFornecedor; };
         const Conta contas[] = {{"CODIGO_BANCO_FORNECEDOR", "codigo_banco"},

@@ -86,6 +86,8 @@ public:
     // For the bills page of the row's bank: "B" edits the bar code, any other
     // kind the four typed-line blocks.
     void AlternaLayoutTributo(const std::string& tipo);
+    // The ID_TIPO_CODBAR of the bank's default bar-code type, 0 when none.
+    double TipoCodBarPadrao(double banco);
     void DBEdit2Exit(ui::Component* Sender);
     void SpeedButton6Click(ui::Component* Sender);
     void CadastraBancosClick(ui::Component* Sender);
@@ -104,6 +106,7 @@ private:
     void Passo(const std::string& passo);
     void PadroesDoFavorecido();
     void SaidaBancoFornecedor(const char* edit);
+    void SaidaBancoBoleto();
     bool Visivel(const std::string& nome) const;
     ui::Control* Achado(const std::string& nome) const;
     TituloDaModalidade titulo_;

@@ -125,10 +125,9 @@ const std::vector<Banco>& Bancos() {
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva",
           "TipoServicoTributo", "FGTS"},
          "lblReferenciaTributo", "dbeReferenciaTributo", "lblExercicioReal", "dbeExercicioReal"},
-        {"TabHSBC", "HSBC", "DBComboBox2", false, nullptr, nullptr, "pgFormaLancHSBC", "TabCreditoHSBC",
-         "TabDupBancariaHSBC", nullptr, nullptr, nullptr, nullptr,
-         {"edtBancoHSBC", "SpeedButton8", "cadBancoHSBC", "dbAgFornHSBC", "dbDigAgFornHSBC", "dbCcFornHSBC",
-          "dbDigCcFornHSBC", false},
+        {"TabHSBC", "HSBC", "DBComboBox2", false, nullptr, nullptr, "PageControl3", "TabSheet1", "TabSheet2",
+         nullptr, nullptr, nullptr, nullptr,
+         {"DBEdit6", "SpeedButton8", "cadBancoHSBC", "DBEdit7", "DBEdit9", "DBEdit8", "DBEdit10", false},
          {"DBEdit13", "edtCodBarHSBC", "rgTipoLayoutHSBC", nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
@@ -348,6 +347,20 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
         f_.controles[b.combo] = c;
     }
     edit(p, n("edtForma", b), "MODALIDADE_PAGAMENTO", 512, 6, 40, 3)->setReadOnly(true);
+    const std::string t = b.tab;
+    rotulo(p, n("lblValor", b), "Valor", 562, 9, 40);
+    edit(p, t == "TabBradesco" ? std::string("DBEdit1") : t == "TabHSBC" ? std::string("DBEdit3") : n("dbeValor", b),
+         "VALOR", 606, 6, 110);
+    if (t == "TabBradesco") {
+        // The balance-query time of the real-time credit and the TEDs.
+        ui::Panel* h = painel(tab, "pnlHoraConsultaSaldo", kLinha);
+        rotulo(h, "lblHoraConsultaSaldo", "Hora Consulta Saldo", 8, 6, 130);
+        edit(h, "dbeHoraConsultaSaldo", "HORA_CONSULTA_SALDO", 146, 3, 60, 5);
+        rotulo(h, "lblInstrucaoPagFor", "Instrução", 220, 6, 70);
+        auto* e = construcao::Cria<ui::Edit>(&f_, h, "Edit1");
+        e->setBounds(296, 3, 300, 21);
+        f_.controles["Edit1"] = e;
+    }
     if (std::string(b.tab) == "TabSantander") {
         ui::Panel* o = painel(tab, "pnlObservacao", 44);
         rotulo(o, "lblObservacao", "Observação", 8, 4, 100);
@@ -360,14 +373,17 @@ void Montador::favorecidos(const Banco& b, ui::TabSheet* tab) {
     const std::string nome = b.favorecido ? b.favorecido : n("pnlFavorecido", b);
     ui::Panel* p = painel(tab, nome, kLinha);
     rotulo(p, n("lblFavorecido", b), "Favorecido", 8, 6, 130);
-    edit(p, n("dbeFavorecido", b), "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
+    const std::string t = b.tab;
+    edit(p, t == "TabBradesco" ? std::string("DBEdit32") : t == "TabHSBC" ? std::string("DBEdit4") : n("dbeFavorecido", b),
+         "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
     ui::Panel* d = b.dados ? painel(tab, b.dados, 46) : p;
     if (!b.dados) d->setHeight(74);
     const int y = b.dados ? 0 : kLinha;
     grupo(d, n("rgTipoPessoaFavorecido", b), "Tipo Pessoa", "TIPO_PESSOA_FAVORECIDO", kTipoPessoa, 8, y, 200, 2);
     rotulo(d, n("lblCnpjFavorecido", b), "CNPJ/CPF", 220, y + 4, 80);
-    edit(d, n("dbeCnpjFavorecido", b), "CNPJ_CPF_FAVORECIDO", 220, y + 20, 150, 14);
-    if (std::string(b.tab) == "TabItau") {
+    edit(d, t == "TabHSBC" ? std::string("DBEdit5") : n("dbeCnpjFavorecido", b), "CNPJ_CPF_FAVORECIDO", 220, y + 20,
+         150, 14);
+    if (t == "TabItau") {
         ui::Panel* s = painel(tab, "pnlPagadorItau", 50);
         rotulo(s, "lblSacadorItau", "Sacador", 8, 4, 130);
         edit(s, "dbeSacadorItau", "RAZAO_SOCIAL_SACADOR", 8, 22, 260, 40);
@@ -420,6 +436,17 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
         grupo(p, "rgTipoServicoUnb", "Tipo de Serviço", "FINALIDADE_DOC",
               {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"}}, 196, 0,
               360, 4);
+    } else if (t == "TabHSBC") {
+        ui::Panel* p = painel(pg, "pnlContaHSBC", 44);
+        grupo(p, "rgTipoContaHSBC", "Tipo de Conta", "TIPO_CONTA", {{"1", "Conta Corrente"}, {"2", "Conta Poupança"}}, 8,
+              0, 260, 2);
+        grupo(p, "rgFinalidadeHSBC", "Finalidade", "FINALIDADE_DOC",
+              {{"20", "Pagamento Fornecedor"}, {"95", "Tributos Federais"}}, 276, 0, 340, 2);
+        ui::Panel* i = painel(pg, "pnlInssHSBC", kLinha);
+        rotulo(i, "Label17", "Código de Pagamento INSS", 8, 6, kRotulo);
+        edit(i, "DBEdit11", "CODIGO_PARAMETRO_PAG_INSS", 186, 3, 60, 6);
+        botao(i, "SpeedButton9", "...", 250, 3, 22);
+        texto(i, "DBText4", "DESCRICAO_PARAMETRO_PAG_INSS", 278, 6, 400);
     } else if (t == "TabCitibank") {
         ui::Panel* p = painel(pg, "pnlFilialCCCtb", kLinha);
         rotulo(p, "lblFilialCCCtb", "Filial", 8, 6, kRotulo);
@@ -488,7 +515,7 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
 void Montador::credito(const Banco& b, ui::TabSheet* pg) {
     const Conta& c = b.conta;
     ui::Panel* p = painel(pg, n("pnlBancoForn", b), 50);
-    rotulo(p, n("lblBancoForn", b), "Banco", 8, 4, 60);
+    rotulo(p, n("lblBancoCredito", b), "Banco", 8, 4, 60);
     edit(p, c.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
     botao(p, c.busca, "...", 60, 22, 22)->setHint("Pesquisar banco");
     texto(p, n("txtBancoForn", b), "BANCO_CREDITO", 86, 25, 220);
@@ -509,21 +536,15 @@ void Montador::credito(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     const Boleto& s = b.slip;
+    const modalidade_banco::BoletoTab& nomes = *modalidade_banco::BoletoDoTab(b.tab);
     ui::Panel* p = painel(pg, n("pnlBancoTT", b), 50);
     rotulo(p, n("lblBancoTituloTT", b), "Banco do Boleto", 8, 4, 120);
-    edit(p, s.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
+    edit(p, nomes.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
     const std::string t = b.tab;
-    const bool nova = t == "tabBanrisul" || t == "tabSafra" || t == "tabSofisa" || t == "TbSSicoob";
-    const std::string rotuloBanco = nova ? (t == "TbSSicoob" ? "lblBancoSicoobTT" : "lbl" + std::string(b.s) + "BancoTT")
-                                         : n("lblBancoTT", b);
-    rotulo(p, rotuloBanco, "", 64, 25, 200);
+    rotulo(p, nomes.rotuloBanco, "", 64, 25, 200);
     rotulo(p, n("lblTipoCodBarTT", b), "Tipo do Código de Barras", 272, 4, 170);
-    edit(p, nova ? (t == "TbSSicoob" ? std::string("edtTipoCodBarraSicoobTT") : "edt" + std::string(b.s) + "TipoCodBarraTT")
-                 : n("dbtTipoCodBar", b),
-         "ID_TIPO_CODBAR", 272, 22, 50, 6);
-    rotulo(p, nova ? (t == "TbSSicoob" ? std::string("lblTipoCodBarraSicoobTT") : "lbl" + std::string(b.s) + "TipoCodBarraTT")
-                   : n("lblDescTipoCodBar", b),
-           "", 328, 25, 250);
+    edit(p, nomes.tipo, "ID_TIPO_CODBAR", 272, 22, 50, 6);
+    rotulo(p, nomes.rotuloTipo, "", 328, 25, 250);
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
     grupo(c, s.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(c, n("lblCodBar", b), "Código de Barras / Linha Digitável", 176, 4, 260);
@@ -684,17 +705,30 @@ void Montador::pagFor(const Banco& b, ui::PageControl* pc) {
     credito(b, cc);
     campo(cc, "pnlTipoDocumentoPagFor", "lblTipoDocumentoPagFor", "Tipo de Documento", "DBEdit24", "TIPO_DOCUMENTO", 40, 2);
     ui::TabSheet* doc = pagina(pc, "TabSheet_doc", "DOC - Documento de Ordem de Crédito");
-    ui::Panel* d = painel(doc, "pnlDocPagFor", 80);
-    grupo(d, "rgTitularidadePagFor", "Titularidade", "CAMPO_LIVRE", {{"C", "Outra titularidade"}, {"D", "Mesma titularidade"}},
-          8, 0, 200);
-    grupo(d, "rgDocDepositoJudicial", "DOC para Depósito Judicial", nullptr, {{"N", "Não"}, {"S", "Sim"}}, 216, 0, 220);
-    grupo(d, "rgCamaraPagFor", "Câmara", "CODIGO_COMPENSACAO", {{"700", "DOC"}, {"018", "TED"}}, 444, 0, 120);
+    ui::Panel* d = painel(doc, "pnlDocPagFor", 62);
+    grupo(d, "rgTitularidadePagFor", "Titularidade", "CAMPO_LIVRE",
+          {{"C", "C (Outra Titularidade)"}, {"D", "D (Mesma Titularidade)"}}, 8, 0, 200);
+    // The title's judicial-deposit purpose and the modality's purpose take the same place.
+    grupo(d, "rgDocDepositoJudicial", "Finalidade", nullptr,
+          {{"1", "Crédito em Conta Corrente"}, {"12", "DOC para Depósito Judicial"}}, 216, 0, 230);
+    grupo(d, "rgFinalidadePagFor", "Finalidade", "FINALIDADE_DOC",
+          {{"1", "Crédito em Conta Corrente"}, {"2", "Pagamento de Aluguel"}, {"3", "Pagamento de Duplicatas"}}, 454,
+          0, 270, 2);
+    ui::Panel* c = painel(doc, "pnlContaDocPagFor", 62);
+    grupo(c, "rgTipoContaDocPagFor", "Tipo de Conta", "TIPO_CONTA",
+          {{"01", "Conta Corrente Individual"}, {"02", "Conta Poupança Individual"}, {"03", "Depósito Judicial"},
+           {"11", "Conta Corrente Conjunta"}, {"12", "Conta Poupança Conjunta"}, {"13", "Depósito Judicial Conjunto"}},
+          8, 0, 600, 3);
+    ui::Panel* b26 = painel(doc, "pnlBancoDocPagFor", kLinha);
+    rotulo(b26, "lblBancoDocPagFor", "Banco", 8, 6, 60);
+    edit(b26, "DBEdit26", "CODIGO_BANCO_FORNECEDOR", 76, 3, 50, 3);
+    botao(b26, "SpeedButton3", "...", 130, 3, 22);
     ui::TabSheet* terceiro = pagina(pc, "TabSheet_terceiro", "Títulos de Terceiros");
     boleto(b, terceiro);
     ui::TabSheet* cheque = pagina(pc, "TabSheet_ChequeOp", "Cheque OP");
     campo(cheque, "pnlChequePagFor", "lblChequePagFor", "Instrução", "DBEdit25", "INSTRUCAO", 300, 40);
     ui::TabSheet* dda = pagina(pc, "TabDDA", "Rastreamento de Titulos (DDA)");
-    campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit26", "CODIGO_RASTREAMENTO", 200, 25);
+    campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit34", "CODIGO_RASTREAMENTO", 200, 25);
     ui::Panel* p14 = painel(dda, "Panel14", 50);
     rotulo(p14, "lblMoedaDDA", "Moeda", 8, 4, 60);
     edit(p14, "DBEdit27", "MOEDA", 8, 22, 40, 1);

@@ -390,6 +390,47 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
 }
 
+// The PagFor and HSBC tabs open on the page of the stored form and write
+// none of its columns; a slip form takes its bank's default bar-code type.
+TEST_F(Modalidade, PagForAndHsbcOpenOnTheirFormsPageWritingNothingButTheSlipType) {
+    struct Caso {
+        int banco;
+        const char* forma;
+        const char* pagina;
+        const char* caption;
+        const char* rotuloBanco;   // nullptr: no slip bank step
+    };
+    const Caso casos[] = {
+        {399, "05", "TabSheet1", "Crédito em Conta Poupança", nullptr},
+        {399, "31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", "Label21"},
+        {237, "07", "TabSheet_doc", "TED CIP", nullptr},
+        {237, "31", "TabSheet_terceiro", "Títulos de Terceiros", "lbbanco"},
+    };
+    long long tipo = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.forma);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma, .bancoFornecedor = 1}, "PAGFOR");
+        if (!tipo) tipo = fx.tipoCodBar(1, "BOLETO PADRAO", true, {});
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            auto* pagina = f.Controle<ui::TabSheet>(c.pagina);
+            EXPECT_EQ(pagina->pageControl()->activePage(), pagina);
+            EXPECT_EQ(pagina->caption(), c.caption);
+            for (const char* col : {"TIPO_CONTA", "FINALIDADE_DOC", "CAMPO_LIVRE"}) EXPECT_TRUE(q->fieldByName(col).isNull()) << col;
+            EXPECT_EQ(q->fieldByName("CODIGO_BANCO_FORNECEDOR").asInteger(), 1);
+            if (c.rotuloBanco) {
+                EXPECT_EQ(q->fieldByName("ID_TIPO_CODBAR").asInteger(), tipo);
+                EXPECT_FALSE(f.Controle<ui::Label>(c.rotuloBanco)->caption().empty());
+            } else {
+                EXPECT_TRUE(q->fieldByName("ID_TIPO_CODBAR").isNull());
+            }
+        });
+    }
+}
+
 // The Bradesco CNAB 240 key check runs before a PIX save and before a key
 // copy; a refused key leaves the row and the supplier as they were.
 TEST_F(Modalidade, TheBradescoKeyCheckGuardsTheSaveAndTheSupplierCopy) {

@@ -353,6 +353,45 @@ TEST(ComboBradescoPagFor, AmountBalanceTimeAndDocGroupsByForm) {
     EXPECT_EQ(coluna(ComboBradescoPagFor("07", false, 0), "CAMPO_LIVRE"), "<untouched>");
 }
 
+TEST(AjustaCamposTributo, BancoDoBrasilDefaultsByItem) {
+    struct Caso {
+        int item;
+        bool insere;
+        const char* banco;        // CODIGO_BANCO_FORNECEDOR
+        const char* finalidade;   // FINALIDADE_DOC
+        const char* contribuinte; // TIPO_CONTRIBUINTE
+        const char* receita;      // CODIGO_RECEITA_TRIBUTO
+    };
+    const Caso casos[] = {
+        {0, false, "1", "<untouched>", "", "<untouched>"},
+        {0, true, "1", "20", "", "<untouched>"},
+        {3, false, "<untouched>", "30", "", "<untouched>"},
+        {4, true, "<untouched>", "20", "<untouched>", "<untouched>"},
+        {5, false, "", "<untouched>", "<untouched>", "<untouched>"},
+        {6, true, "<untouched>", "98", "<untouched>", "<untouched>"},
+        {6, false, "<untouched>", "<untouched>", "<untouched>", "<untouched>"},
+        {11, true, "<untouched>", "98", "<untouched>", "6106"},
+        {15, true, "<untouched>", "98", "<untouched>", "<untouched>"},
+        {-1, false, "<untouched>", "<untouched>", "<untouched>", "<untouched>"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::to_string(k.item) + (k.insere ? " insert" : " edit"));
+        const Configuracao c = AjustaCamposTributo(k.item, k.insere);
+        EXPECT_EQ(coluna(c, "ID_PARAMETRO_PAGAMENTO_INSS"), "");
+        EXPECT_EQ(coluna(c, "TIPO_PESSOA_FAVORECIDO"), k.insere ? "F" : "<untouched>");
+        EXPECT_EQ(coluna(c, "CODIGO_BANCO_FORNECEDOR"), k.banco);
+        EXPECT_EQ(coluna(c, "FINALIDADE_DOC"), k.finalidade);
+        EXPECT_EQ(coluna(c, "TIPO_CONTRIBUINTE"), k.contribuinte);
+        EXPECT_EQ(coluna(c, "CODIGO_RECEITA_TRIBUTO"), k.receita);
+    }
+    // "OP à disposição" clears the whole supplier account and its bank name.
+    const Configuracao op = AjustaCamposTributo(5, false);
+    for (const char* col : {"BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
+        EXPECT_EQ(coluna(op, col), "") << col;
+    EXPECT_EQ(ItensFormaBancoBrasil().size(), 16u);
+    EXPECT_STREQ(ItensFormaBancoBrasil()[5].forma, "10");
+}
+
 TEST(ConfiguraCitibank, SlipAndCreditFormsAndTheBranchPanel) {
     struct Caso {
         const char* forma;

@@ -275,6 +275,138 @@ Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long l
     return c;
 }
 
+const std::vector<ItemForma>& ItensFormaBancoBrasil() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente", "01"},
+        {"Crédito Administrativo", "02"},
+        {"DOC/TED - Documento de Crédito", "03"},
+        {"Cartão Salário", "04"},
+        {"Crédito em Conta Poupança", "05"},
+        {"OP à disposição", "10"},
+        {"Liquidação de Títulos do próprio Banco", "30"},
+        {"Pagamento de Títulos de outros Bancos", "31"},
+        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
+        {"Tributo - DARF Normal", "16"},
+        {"Tributo - GPS (Guia da Previdência Social)", "17"},
+        {"Tributo - DARF Simples", "18"},
+        {"Tributo - DARJ", "21"},
+        {"Tributo - GARE-SP ICMS", "22"},
+        {"Tributo - GARE-SP DR", "23"},
+        {"Tributo - GARE-SP ITCMD", "24"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaReal() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente", "01"},
+        {"Cheque Pagamento / Administrativo", "02"},
+        {"DOC / TED", "03"},
+        {"Recibo (OP à Disposição)", "10"},
+        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
+        {"Tributo - DARF Normal", "16"},
+        {"Tributo - GPS (Guia da Previdência Social)", "17"},
+        {"Tributo - DARF Simples", "18"},
+        {"Pagamento com Autenticação", "20"},
+        {"Tributo - GARE SP ICMS", "22"},
+        {"Tributo - GARE SP DR", "23"},
+        {"Tributo - GARE SP ITCMD", "24"},
+        {"Tributo - IPVA SP", "25"},
+        {"Tributo - Licenciamento SP", "26"},
+        {"Tributo - DPVAT SP", "27"},
+        {"Liquidação de Títulos do Próprio Banco", "30"},
+        {"Pagamento de Títulos de Outros Bancos", "31"},
+        {"TED - Outra Titularidade", "41"},
+        {"TED - Mesma Titularidade", "43"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaUnibanco() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente de Outros Bancos (DOC / TED)", "01"},
+        {"Crédito em Conta Corrente do Unibanco", "02"},
+        {"OCT (Ordem de Créd. por Teleprocessamento)/Cobrança Especial", "03"},
+        {"Ordem Pagamento/Cheque Administrativo", "04"},
+        {"Liquidação de Títulos do Próprio Banco", "30"},
+        {"Pagamento de Títulos de Outros Bancos", "31"},
+        {"Tributo - DARF Simples", "05"},
+        {"Tributo - DARF Normal", "06"},
+        {"Tributo - GPS (Guia da Previdência Social)", "07"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaBradescoPagFor() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito Conta Corrente", "01"},
+        {"Cheque OP - Ordem Pagamento", "02"},
+        {"DOC - Documento Ordem de Crédito", "03"},
+        {"Crédito Conta Corrente Real Time", "05"},
+        {"TED CIP", "07"},
+        {"TED STR", "08"},
+        {"Título de Terceiro (Boleto Bancário)", "31"},
+        {"Rastreamento de Titulo (DDA)", "30"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaHSBC() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito Conta Corrente", "01"},
+        {"Crédito Administrativo", "02"},
+        {"DOC - Documento de Crédito", "03"},
+        {"Crédito em Conta Poupança", "05"},
+        {"Emissão de Cheque Salário", "07"},
+        {"Arrecadação de Tributos Federais", "34"},
+        {"Liquidação de Títulos em Carteira de Cobrança no HSBC", "30"},
+        {"Liquidação de Títulos em Carteira em outros Bancos", "31"},
+        {"", ""},
+    };
+    return i;
+}
+
+Configuracao AjustaCamposTributo(int item, bool insere) {
+    Configuracao c;
+    c.colunas["CODIGO_PARAMETRO_PAG_INSS"] = c.colunas["ID_PARAMETRO_PAGAMENTO_INSS"] = "";
+    if (insere) {
+        c.colunas["TIPO_PESSOA_FAVORECIDO"] = "F";
+        c.colunas["FINALIDADE_DOC"] = "20";
+    }
+    auto contribuinte = [&] { c.colunas["TIPO_CONTRIBUINTE"] = c.colunas["ID_CONTRIBUINTE"] = ""; };
+    switch (item) {
+    case 0:
+        c.colunas["CODIGO_BANCO_FORNECEDOR"] = "1";
+        contribuinte();
+        break;
+    case 1:
+        c.colunas["CONTA_CORRENTE_FORNECEDOR"] = c.colunas["DIGITO_CONTA_FORNECEDOR"] = "";
+        contribuinte();
+        break;
+    case 2: contribuinte(); break;
+    case 3:
+        c.colunas["FINALIDADE_DOC"] = "30";
+        contribuinte();
+        break;
+    case 4:
+        if (insere) c.colunas["FINALIDADE_DOC"] = "20";
+        break;
+    case 5:
+        for (const char* col : {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR",
+                                "DIGITO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
+            c.colunas[col] = "";
+        break;
+    default:
+        if (item >= 6 && item <= 15 && insere) c.colunas["FINALIDADE_DOC"] = "98";
+        if (item == 11 && insere) {
+            c.colunas["CODIGO_RECEITA_TRIBUTO"] = "6106";
+            c.colunas["VALOR_RECEITA_BRUTA_ACUMULADA"] = "0";
+        }
+        break;
+    }
+    return c;
+}
+
 Configuracao ComboBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
     Configuracao c = ConfiguraBradescoPagFor(forma, insere, bancoFornecedor);
     c.visivel["PageControl2"] = true;

@@ -69,6 +69,23 @@ Configuracao ConfiguraModalidadeBanco(long long banco, const Estado& e);
 Configuracao ComboBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor);
 Configuracao ComboHSBC(std::string_view forma, bool insere, long long bancoFornecedor);
 
+// The items of the form-of-payment combos of Banco do Brasil, Real,
+// Unibanco, Bradesco PagFor and HSBC: caption and form code, in order.
+struct ItemForma {
+    const char* caption;
+    const char* forma;
+};
+const std::vector<ItemForma>& ItensFormaBancoBrasil();
+const std::vector<ItemForma>& ItensFormaReal();
+const std::vector<ItemForma>& ItensFormaUnibanco();
+const std::vector<ItemForma>& ItensFormaBradescoPagFor();
+const std::vector<ItemForma>& ItensFormaHSBC();
+
+// Banco do Brasil's tax and account defaults for the combo's item (-1 none),
+// run by the combo and on every opening: the INSS parameter cleared, a new
+// row's payee kind and purpose, then the item's own columns.
+Configuracao AjustaCamposTributo(int item, bool insere);
+
 // Santander (bank 33): the caption of a page is the combo's text, or the
 // row's DESCRICAO_MODALIDADE when the combo is empty; the note panel is shown
 // for the credit forms that carry a note.

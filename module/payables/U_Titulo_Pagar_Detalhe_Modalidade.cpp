@@ -664,6 +664,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         if ((formaInicial == "30" || formaInicial == "31") && bancoFornecedor > 0) SaidaBancoBoleto();
     }
     dynamic_cast<ui::TabSheet*>(Achado("TabPix"))->setTabVisible(false);
+    if (inteiro(d.findField("CODIGO_BANCO_MODALIDADE")) == 1 && editando(d)) {
+        // Banco do Brasil's defaults for the item of its combo that the row's caption names.
+        const std::string descricao = texto(d.findField("DESCRICAO_MODALIDADE"));
+        int item = -1;
+        const auto& itens = modalidade_banco::ItensFormaBancoBrasil();
+        for (std::size_t i = 0; i < itens.size(); ++i)
+            if (descricao == itens[i].caption) item = static_cast<int>(i);
+        Aplica(modalidade_banco::AjustaCamposTributo(item, insere));
+    }
     ConfiguraModalidadeBanco();
     if (insere) {
         struct Conta { const char* coluna; const char* doFornecedor; };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Construcao.h"
+#include "ConfiguraModalidade.h"
 #include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 
@@ -341,6 +342,16 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
         f_.controles[b.combo] = c;
     } else {
         auto* c = construcao::Cria<ui::data::DBComboBox>(&f_, p, b.combo);
+        const std::string t = b.tab;
+        const std::vector<modalidade_banco::ItemForma>* itens =
+            t == "TabBrasil"     ? &modalidade_banco::ItensFormaBancoBrasil()
+            : t == "TabReal"     ? &modalidade_banco::ItensFormaReal()
+            : t == "TabUnibanco" ? &modalidade_banco::ItensFormaUnibanco()
+            : t == "TabBradesco" ? &modalidade_banco::ItensFormaBradescoPagFor()
+            : t == "TabHSBC"     ? &modalidade_banco::ItensFormaHSBC()
+                                 : nullptr;
+        if (itens)
+            for (const modalidade_banco::ItemForma& i : *itens) c->items().add(i.caption);
         c->setDataSource(ds_);
         c->setDataField("DESCRICAO_MODALIDADE");
         c->setBounds(146, 6, 360, 21);

@@ -80,6 +80,12 @@ const std::vector<ItemForma>& ItensFormaReal();
 const std::vector<ItemForma>& ItensFormaUnibanco();
 const std::vector<ItemForma>& ItensFormaBradescoPagFor();
 const std::vector<ItemForma>& ItensFormaHSBC();
+// The combos of Itaú, Santander, Bradesco CNAB 240 (its captions end in a
+// tab character) and Citibank.
+const std::vector<ItemForma>& ItensFormaItau();
+const std::vector<ItemForma>& ItensFormaSantander();
+const std::vector<ItemForma>& ItensFormaBradescoCnab240();
+const std::vector<ItemForma>& ItensFormaCitibank();
 
 // Banco do Brasil's tax and account defaults for the combo's item (-1 none),
 // run by the combo and on every opening: the INSS parameter cleared, a new

@@ -349,6 +349,10 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
             : t == "TabUnibanco" ? &modalidade_banco::ItensFormaUnibanco()
             : t == "TabBradesco" ? &modalidade_banco::ItensFormaBradescoPagFor()
             : t == "TabHSBC"     ? &modalidade_banco::ItensFormaHSBC()
+            : t == "TabItau"     ? &modalidade_banco::ItensFormaItau()
+            : t == "TabSantander" ? &modalidade_banco::ItensFormaSantander()
+            : t == "TabBradescoCNAB240" ? &modalidade_banco::ItensFormaBradescoCnab240()
+            : t == "TabCitibank" ? &modalidade_banco::ItensFormaCitibank()
                                  : nullptr;
         if (itens)
             for (const modalidade_banco::ItemForma& i : *itens) c->items().add(i.caption);

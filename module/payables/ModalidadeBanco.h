@@ -39,6 +39,10 @@ struct BoletoTab {
     const char* rotuloTipo;
     const char* codBarra;
     const char* leiaute;
+    const char* rotuloLeiaute;   // caption beside the code edit
+    const char* limpa;           // clear button of the code edit
+    const char* buscaBanco;      // search of the slip's bank
+    const char* buscaTipo;       // search of the bar-code type (nullptr: none)
 };
 const std::vector<BoletoTab>& BoletosTabs();
 const BoletoTab* BoletoDoTab(std::string_view tab);

@@ -131,8 +131,10 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     DBTextBancoModalidade->setBounds(86, 23, 220, 16);
     DBTextBancoModalidade->setDataSource(modalidade);
     DBTextBancoModalidade->setDataField("BANCO_MODALIDADE");
-    SpeedButton1 = construcao::Botao(this, PanelBanco, "SpeedButton1", "Cadastrar Bancos");
-    SpeedButton1->setBounds(310, 20, 110, 21);
+    SpeedButton4 = construcao::Botao(this, PanelBanco, "SpeedButton4", "Cadastrar Bancos");
+    SpeedButton4->setBounds(310, 20, 110, 21);
+    B_Leitor = construcao::Cria<ui::Button>(this, PanelBanco, "B_Leitor", "Leitor");
+    B_Leitor->setBounds(430, 18, 80, 25);
     B_AtualizaCadForn = construcao::Cria<ui::Button>(this, PanelBanco, "B_AtualizaCadForn", "&Atualizar Fornecedor");
     B_AtualizaCadForn->setBounds(614, 18, 136, 25);
 
@@ -167,7 +169,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
         }
     };
     SpeedButton6->OnClick = [this](ui::Component* s) { SpeedButton6Click(s); };
-    SpeedButton1->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
+    SpeedButton4->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
     B_AtualizaCadForn->OnClick = [this](ui::Component* s) { B_AtualizaCadFornClick(s); };
 }
 
@@ -707,8 +709,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
     if (titulo_.notaEntradaFechada) {
         Funcoes::HabilitaControles(PageControl1, false);
-        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, SpeedButton1, B_Novo, B_Grava,
-                                                                  B_AtualizaCadForn})
+        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, SpeedButton4, B_Novo, B_Grava,
+                                                                  B_AtualizaCadForn, B_Leitor})
             c->setEnabled(false);
     }
     if (titulo_.favorecido > 0) {

@@ -555,21 +555,24 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     ui::Panel* p = painel(pg, n("pnlBancoTT", b), 50);
     rotulo(p, n("lblBancoTituloTT", b), "Banco do Boleto", 8, 4, 120);
     edit(p, nomes.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
+    botao(p, nomes.buscaBanco, "...", 60, 22, 22);
     const std::string t = b.tab;
-    rotulo(p, nomes.rotuloBanco, "", 64, 25, 200);
+    rotulo(p, nomes.rotuloBanco, "", 86, 25, 180);
     rotulo(p, n("lblTipoCodBarTT", b), "Tipo do Código de Barras", 272, 4, 170);
     edit(p, nomes.tipo, "ID_TIPO_CODBAR", 272, 22, 50, 6);
-    rotulo(p, nomes.rotuloTipo, "", 328, 25, 250);
+    if (nomes.buscaTipo) botao(p, nomes.buscaTipo, "...", 324, 22, 22);
+    rotulo(p, nomes.rotuloTipo, "", 350, 25, 250);
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
     grupo(c, s.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
-    rotulo(c, n("lblCodBar", b), "Código de Barras / Linha Digitável", 176, 4, 260);
+    rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
     edit(c, s.codBarra, nullptr, 176, 22, 380, 47);
+    botao(c, nomes.limpa, "Limpar", 560, 22, 60);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);
         grupo(d, s.servicoDup, "Tipo de Serviço", "FINALIDADE_DOC", s.itensDup, 8, 0, 560, 3);
     }
-    if (t == "TabBrasil") caixa(c, "ckPagFGTSBB", "Pagamento FGTS", "PAGAMENTO_FGTS", 566, 24, 140);
-    if (t == "TabReal") caixa(c, "ckPagFGTSReal", "Pagamento FGTS", "PAGAMENTO_FGTS", 566, 24, 140);
+    if (t == "TabBrasil") caixa(c, "ckPagFGTSBB", "Pagamento FGTS", "PAGAMENTO_FGTS", 176, 46, 140);
+    if (t == "TabReal") caixa(c, "ckPagFGTSReal", "Pagamento FGTS", "PAGAMENTO_FGTS", 176, 46, 140);
     if (t == "tabSafra") {
         ui::Panel* q = painel(pg, "pnlSafraTT", 80);
         grupo(q, "rgSafraCodigoOcorrenciaTT", "Ocorrência", "INDICATIVO_FORMA_PAGAMENTO",
@@ -596,6 +599,11 @@ void Montador::contas(const Banco& b, ui::TabSheet* pg) {
     grupo(p, leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(p, n("lblCodBarCta", b), "Código de Barras", 176, 4, 200);
     edit(p, codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
+    const char* limpaBarra = t == "tabBanrisul" ? "SpeedButton39"
+                             : t == "tabSofisa" ? "btnCodBarraSofisaCtaTriComCodigoBarra"
+                             : t == "TbSSicoob" ? "SpeedButton30"
+                                                : nullptr;
+    if (limpaBarra) botao(p, limpaBarra, "Limpar", 560, 22, 60);
     ui::Panel* l = painel(pg, n("pnlLinhaCta", b), 50);
     rotulo(l, n("lblLinhaCta", b), "Linha Digitável", 8, 4, 200);
     for (int i = 1; i <= 4; ++i) {
@@ -603,6 +611,10 @@ void Montador::contas(const Banco& b, ui::TabSheet* pg) {
         edit(l, "EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra", coluna.c_str(), 8 + (i - 1) * 128, 22,
              122, 12);
     }
+    const char* limpaBlocos = t == "tabSofisa" ? "btnSofisaCodBrrasLimpaLinhaDigitavel"
+                              : t == "TbSSicoob" ? "SpeedButton32"
+                                                 : nullptr;
+    if (limpaBlocos) botao(l, limpaBlocos, "Limpar", 520, 22, 60);
     ui::Panel* d = painel(pg, n("pnlDatasCta", b), 50);
     rotulo(d, n("lblVencimentoCta", b), "Vencimento", 8, 4, 100);
     edit(d, n("dbeVencimentoCta", b), "DATA_VENCIMENTO_BOLETO", 8, 22, 90, 10);

@@ -149,6 +149,11 @@ TEST_F(Modalidade, OpeningAPixRowClearsTheAccountAndLocksTheCopyWhenFrozen) {
             EXPECT_EQ(q->fieldByName("CHAVE_PIX").isNull(), c.chaveLimpa);
             EXPECT_EQ(f.B_AtualizaCadForn->enabled(), c.copia);
             EXPECT_EQ(f.B_Grava->enabled(), !c.fechada);
+            EXPECT_EQ(f.B_Leitor->enabled(), !c.fechada);
+            EXPECT_EQ(f.DBEdit2->enabled(), !c.fechada);
+            // the bank pages are switched off: their edits read-only, the other controls disabled
+            EXPECT_EQ(f.Controle<ui::data::DBEdit>("dbeCodBancoFornItau")->readOnly(), c.fechada);
+            EXPECT_EQ(f.controles.at("rgTipoServicoItau")->enabled(), !c.fechada);
         });
     }
 }

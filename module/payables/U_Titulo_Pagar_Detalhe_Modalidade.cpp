@@ -630,6 +630,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
     Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
+    TF_DetailGrid2::FormCreate(Sender);
+    // SQL_Boleto holds its template from the start; the two fixed lists come with their searches.
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     setActiveControl(DBEdit2);
     B_Novo->setEnabled(titulo_.utilizaDevolucao == 0);

@@ -72,6 +72,11 @@ public:
     db::Query* Q_CompTipoServicoPagto = nullptr;
     db::Query* Q_FinalidadeTedPagto = nullptr;
 
+    // One row of the bank-slip field grid; its three values travel as bound parameters.
+    std::string SQL_Boleto =
+        "SELECT :DESCRICAO_CAMPO AS DESCRICAO_CAMPO, :VALOR_CAMPO AS VALOR_CAMPO, :NOME_CAMPO AS NOME_CAMPO FROM DUAL";
+
+    void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;
     void Grava() override;
     void B_GravaClick(ui::Component* Sender) override;

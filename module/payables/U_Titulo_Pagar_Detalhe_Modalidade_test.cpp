@@ -382,6 +382,15 @@ TEST_F(Modalidade, ATitleWithAPayeeLocksTheAccountAndThePayeeData) {
 
 TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     abre({.banco = 341, .modalidade = "30"});
+    // The grid's row template takes its values as bound parameters.
+    db::Query linha("Q_Linha");
+    linha.setDatabaseName("Data_Base");
+    linha.setSql(tela->SQL_Boleto);
+    linha.paramByName("DESCRICAO_CAMPO").setValue(core::Variant("Moeda'; DROP"));
+    linha.paramByName("VALOR_CAMPO").setValue(core::Variant("9"));
+    linha.paramByName("NOME_CAMPO").setValue(core::Variant("MOEDA"));
+    linha.open();
+    EXPECT_EQ(linha.fieldByName("DESCRICAO_CAMPO").asString(), "Moeda'; DROP");
     tela->Q_Grid->setSql("SELECT 'Moeda' DESCRICAO_CAMPO, '9' VALOR_CAMPO, 'MOEDA' NOME_CAMPO FROM DUAL\n"
                          "UNION ALL SELECT 'Campo livre', 'ABC', 'CAMPO_LIVRE' FROM DUAL");
     tela->Q_Grid->open();

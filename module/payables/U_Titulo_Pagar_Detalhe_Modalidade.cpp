@@ -179,6 +179,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
     for (auto& [nome, c] : controles) {
         if (auto* t = dynamic_cast<ui::TabSheet*>(c)) t->OnShow = nullptr;
         if (auto* l = dynamic_cast<ui::data::DBLookupComboBox*>(c)) l->OnChange = nullptr;
+        if (auto* k = dynamic_cast<ui::data::DBCheckBox*>(c)) k->OnClick = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
     for (db::DataSource* f : fontes_) delete f;
@@ -487,11 +488,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string&
 void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
     if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
     db::DataSet& d = Linha();
+    if (!editando(d)) return;
     auto copia = [&] {
         const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
         db::Field* f = coluna.empty() ? nullptr : d.findField(coluna);
         if (!f) return;
-        if (!editando(d)) d.edit();
         const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
         if (!v || v->isNull()) f->clear();
         else f->setAsString(v->asString());
@@ -628,6 +629,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
     Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
+    // The FGTS boxes: a new FGTS bill is paid by a CNPJ contributor; the tab follows the box.
+    for (const char* nome : {"ckPagFGTSBB", "ckPagFGTSReal", "CkBPgtoFGTSSicoob", "cxDBCheckBox1", "cxDBCheckBox2"})
+        if (auto* c = dynamic_cast<ui::data::DBCheckBox*>(Achado(nome)))
+            c->OnClick = [this, c](ui::Component*) {
+                if (!MainTable) return;
+                db::DataSet& d = Linha();
+                if (!editando(d)) return;
+                c->updateRecord();
+                if (d.state() == db::DataSetState::Insert && inteiro(d.findField("PAGAMENTO_FGTS")) == 1)
+                    d.fieldByName("TIPO_CONTRIBUINTE").setAsString("2");
+                ConfiguraModalidadeBanco();
+            };
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {

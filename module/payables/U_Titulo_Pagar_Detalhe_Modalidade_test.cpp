@@ -399,9 +399,15 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     EXPECT_TRUE(q->fieldByName("CAMPO_LIVRE").isNull());
     tela->SetaValorCampoBoleto(true);
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+    q->post();
+    tela->Q_Grid->first();
+    tela->SetaValorCampoBoleto(true);   // a row not being edited is left alone
+    EXPECT_EQ(q->state(), db::DataSetState::Browse);
+    q->edit();
+    q->fieldByName("CAMPO_LIVRE").setAsString("XYZ");
     tela->Q_Grid->close();
     tela->SetaValorCampoBoleto(true);   // a closed grid writes nothing
-    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "XYZ");
 }
 
 // The PagFor and HSBC tabs open on the page of the stored form and write
@@ -489,6 +495,24 @@ TEST_F(Modalidade, TheBradescoKeyCheckGuardsTheSaveAndTheSupplierCopy) {
                       c.gravada);
         }
     }
+}
+
+TEST_F(Modalidade, TheFgtsBoxShowsTheTaxTabAndANewFgtsBillTakesAContributorKind) {
+    abre({.banco = 1, .modalidade = "11"});
+    q->cancel();
+    q->insert();
+    q->fieldByName("CODIGO_BANCO_MODALIDADE").setValue(1);
+    q->fieldByName("MODALIDADE_PAGAMENTO").setValue(std::string("11"));
+    q->fieldByName("PAGAMENTO_FGTS").setValue(0);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_FALSE(f.Controle<ui::TabSheet>("TabTributoBB")->tabVisible());
+        EXPECT_EQ(q->fieldByName("FINALIDADE_DOC").asString(), "98");
+        f.Controle<ui::data::DBCheckBox>("ckPagFGTSBB")->setChecked(true);
+        EXPECT_EQ(q->fieldByName("PAGAMENTO_FGTS").asInteger(), 1);
+        EXPECT_EQ(q->fieldByName("TIPO_CONTRIBUINTE").asString(), "2");
+        EXPECT_TRUE(f.Controle<ui::TabSheet>("TabTributoBB")->tabVisible());
+        EXPECT_TRUE(f.controles.at("pnlFGTSBB")->visible());
+    });
 }
 
 TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {

@@ -769,6 +769,61 @@ TEST(LimpaCampos, SwitchingANewBanrisulRowFromSlipToAccountDropsTheBarCodeType) 
     EXPECT_EQ(std::find(d.limpaTexto.begin(), d.limpaTexto.end(), "LblTipoCodigoBarraBanrisul"), d.limpaTexto.end());
 }
 
+// Every form each table lists, through the whole run, in insert and in edit
+// state: the page it opens.
+TEST(ConfiguraModalidadeBanco, EveryListedFormOfEveryBankOpensItsPage) {
+    struct Grupo {
+        long long banco;
+        const char* leiaute;
+        std::vector<const char*> formas;
+        const char* pagina;
+    };
+    const Grupo grupos[] = {
+        {1, "", {"01", "02", "03", "04", "05", "10"}, "TabCreditoCCBB"},
+        {1, "", {"30", "31", "11"}, "TabDupBancariaBB"},
+        {1, "", {"16", "17", "18", "21", "22", "23", "24"}, "TabTributoBB"},
+        {33, "", {"01", "05", "10", "20", "03", "35"}, "TabCreditoCCSantander"},
+        {33, "", {"30", "31"}, "TabDupBancariaSantander"},
+        {33, "", {"11"}, "TabContasTributosComCodigoBarrasSantander"},
+        {33, "", {"16", "17", "18", "22", "23", "24"}, "TabTributoSantander"},
+        {33, "", {"25", "26", "27"}, "TabIpvaSantander"},
+        {341, "", {"01", "02", "03", "05", "06", "07", "10", "41", "43", "60"}, "TabCreditoItau"},
+        {341, "", {"13", "19", "28", "30", "31"}, "TabDupBancariaItau"},
+        {341, "", {"16", "17", "18", "22"}, "TabTributoItau"},
+        {341, "", {"25", "27"}, "TabIpvaItau"},
+        {341, "", {"45", "47"}, "tbPIX"},
+        {356, "", {"01", "02", "03", "10", "20", "41", "43"}, "TabCreditoReal"},
+        {356, "", {"30", "31", "11"}, "TabDupBancariaReal"},
+        {356, "", {"16", "17", "18", "19", "22", "23", "24"}, "TabTributoReal"},
+        {356, "", {"25", "26", "27"}, "TabIpvaReal"},
+        {409, "", {"01", "02", "03", "04"}, "TabCreditoUnb"},
+        {409, "", {"30", "31"}, "TabDupBancariaUnb"},
+        {409, "", {"05", "06", "07"}, "TabTributoUnb"},
+        {237, "PAGFOR", {"01", "05"}, "TabSheet_cc"},
+        {237, "PAGFOR", {"02"}, "TabSheet_ChequeOp"},
+        {237, "PAGFOR", {"03", "07", "08"}, "TabSheet_doc"},
+        {237, "PAGFOR", {"31"}, "TabSheet_terceiro"},
+        {237, "PAGFOR", {"30"}, "TabDDA"},
+        {237, "CNAB 240", {"01", "02", "03", "04", "05", "10", "41", "43"}, "TabCreditoCCBradesco"},
+        {237, "CNAB 240", {"19", "30", "31"}, "TabDupBancariaBradesco"},
+        {237, "CNAB 240", {"11"}, "TabContasTributosComCodigoBarras"},
+        {237, "CNAB 240", {"16", "17", "18", "22"}, "TabTributoBradesco"},
+        {237, "CNAB 240", {"25", "27"}, "TabIpvaBradeco"},
+        {237, "CNAB 240", {"45", "47"}, "TabPix"},
+        {745, "", {"081"}, "TabDupBancariaCtb"},
+        {745, "", {"071", "072", "073", "083"}, "TabCreditoCCCtb"},
+        {399, "", {"01", "30"}, ""},   // HSBC arranges its pages from its own combo
+    };
+    for (const Grupo& g : grupos)
+        for (const char* forma : g.formas)
+            for (bool insere : {true, false}) {
+                SCOPED_TRACE(std::to_string(g.banco) + " " + g.leiaute + " " + forma + (insere ? " insert" : " edit"));
+                Estado e = estado(forma, insere);
+                e.leiaute = g.leiaute;
+                EXPECT_EQ(ConfiguraModalidadeBanco(g.banco, e).pagina, g.pagina);
+            }
+}
+
 TEST(ConfiguraModalidadeBanco, EveryRunHidesTheBradescoPixPageAndTheNotePanelFirst) {
     for (long long banco : {1LL, 33LL, 41LL, 237LL, 341LL, 356LL, 399LL, 409LL, 422LL, 637LL, 745LL, 756LL, 999LL}) {
         SCOPED_TRACE(banco);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalidadeBanco.h"
+#include "U_Banco.h"
 #include "core/errors.h"
 #include "db/query.h"
 #include "framework/testing/BancoTeste.h"
@@ -512,6 +513,32 @@ TEST_F(Modalidade, TheFgtsBoxShowsTheTaxTabAndANewFgtsBillTakesAContributorKind)
         EXPECT_EQ(q->fieldByName("TIPO_CONTRIBUINTE").asString(), "2");
         EXPECT_TRUE(f.Controle<ui::TabSheet>("TabTributoBB")->tabVisible());
         EXPECT_TRUE(f.controles.at("pnlFGTSBB")->visible());
+    });
+}
+
+// Each "Cadastrar Bancos" opens a bank list of its own and releases it.
+TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
+    abre({.banco = 1, .modalidade = "01"});
+    std::vector<const ui::Form*> vistas;
+    ui.onModal("F_Banco").verify([&](ui::Form& f) { vistas.push_back(&f); }).close().always();
+    for (const char* nome : {"SpeedButton5", "SpeedButton36", "btnCadastraBancoSafra", "SpeedButton4"}) {
+        SCOPED_TRACE(nome);
+        const auto antes = vistas.size();
+        dynamic_cast<ui::SpeedButton*>(tela->controles.count(nome) ? tela->controles.at(nome) : tela->SpeedButton4)
+            ->click();
+        EXPECT_EQ(vistas.size(), antes + 1);
+        EXPECT_EQ(F_Banco, nullptr);
+    }
+}
+
+// Opening a PagFor row fills the supplier bank's name from its code.
+TEST_F(Modalidade, OpeningAPagForRowNamesTheSupplierBank) {
+    abre({.banco = 237, .modalidade = "01"}, "PAGFOR");
+    fx.banco({.codigo = 104, .nome = "CAIXA"});
+    q->fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(104);
+    q->fieldByName("BANCO_CREDITO").setAsString("OUTRO");
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade&) {
+        EXPECT_EQ(q->fieldByName("BANCO_CREDITO").asString(), "CAIXA");
     });
 }
 

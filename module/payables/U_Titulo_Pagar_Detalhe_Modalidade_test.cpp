@@ -516,6 +516,24 @@ TEST_F(Modalidade, TheFgtsBoxShowsTheTaxTabAndANewFgtsBillTakesAContributorKind)
     });
 }
 
+// The form list of a newer bank: the caption follows the choice and the tab
+// follows the form.
+TEST_F(Modalidade, ChoosingAFormInTheBanrisulListReconfiguresTheTab) {
+    abre({.banco = 41, .modalidade = "01"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        auto* lista = f.Controle<ui::data::DBLookupComboBox>("cmbBanrisulModalidade");
+        ASSERT_TRUE(lista->selectKey(core::Variant("30")));
+        EXPECT_EQ(q->fieldByName("MODALIDADE_PAGAMENTO").asString(), "30");
+        EXPECT_EQ(q->fieldByName("DESCRICAO_MODALIDADE").asString(), "LIQUIDACAO DE TITULOS DO PROPRIO BANCO");
+        auto* tt = f.Controle<ui::TabSheet>("tabBanrisulTT");
+        EXPECT_EQ(tt->pageControl()->activePage(), tt);
+        EXPECT_FALSE(f.Controle<ui::TabSheet>("tabBanrisulContaCorrente")->tabVisible());
+        ASSERT_TRUE(lista->selectKey(core::Variant("45")));
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").asString(), "009");
+        EXPECT_TRUE(f.controles.at("pnlBanrisulPix")->enabled());
+    });
+}
+
 // Each "Cadastrar Bancos" opens a bank list of its own and releases it.
 TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
     abre({.banco = 1, .modalidade = "01"});

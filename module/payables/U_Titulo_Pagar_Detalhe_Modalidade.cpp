@@ -180,6 +180,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
         if (auto* t = dynamic_cast<ui::TabSheet*>(c)) t->OnShow = nullptr;
         if (auto* l = dynamic_cast<ui::data::DBLookupComboBox*>(c)) l->OnChange = nullptr;
         if (auto* k = dynamic_cast<ui::data::DBCheckBox*>(c)) k->OnClick = nullptr;
+        c->OnExit = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
     for (db::DataSource* f : fontes_) delete f;
@@ -575,6 +576,66 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
         }
 }
 
+// Leaving a credit page's supplier-bank edit: the bank's name into
+// BANCO_CREDITO. Banrisul and Sicoob refuse a bank that is not registered;
+// Banco do Brasil drops the clearing chamber for its own bank.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& edit) {
+    db::DataSet& d = Linha();
+    if (!editando(d)) return;
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    db::Field* nome = d.findField("BANCO_CREDITO");
+    if (!banco || !nome) return;
+    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
+    if (recusa && apara(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
+    if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
+        if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
+        return;
+    }
+    core::Variant achado;
+    try {
+        achado = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
+    } catch (const std::exception&) {
+        if (recusa) throw;
+    }
+    if (achado.isNull()) {
+        nome->clear();
+        if (recusa) {
+            ui::messageDlg("Banco do Fornecedor não Localizado! Por favor, verifique!", ui::MsgDlgType::Error,
+                           ui::MsgDlgBtn::OK);
+            if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
+            core::abort();
+        }
+    } else {
+        nome->setValue(achado);
+    }
+    if (edit == "dbeCodBancoForn" && inteiro(banco) == 1)
+        if (db::Field* c = d.findField("CODIGO_COMPENSACAO")) c->clear();
+}
+
+// The supplier-bank search of a credit page: a bank chosen by name is
+// stored and the edit's exit runs.
+void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& edit) {
+    auto* e = Controle<ui::data::DBEdit>(edit);
+    if (e->canFocus()) e->setFocus();
+    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(this);
+    pesquisa->Query->setSql("SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME");
+    pesquisa->ResultField = 2;
+    pesquisa->WordSearch = true;
+    core::Variant escolhido;
+    try {
+        escolhido = pesquisa->Open();
+    } catch (...) {
+        pesquisa->free();
+        throw;
+    }
+    pesquisa->free();
+    if (escolhido.isNull()) return;
+    db::DataSet& d = Linha();
+    if (!editando(d)) d.edit();
+    d.fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(escolhido);
+    SaidaBancoCredito(edit);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
     for (const char* nome : kCadastros)
         if (ui::Control* b = Achado(nome))
@@ -584,6 +645,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
         ui::Control* e = Achado(edit);
         auto* b = dynamic_cast<ui::SpeedButton*>(Achado(busca));
         if (!e || !b) continue;
+        const std::string nome = edit;
+        e->OnExit = [this, nome](ui::Component*) { SaidaBancoCredito(nome); };
+        b->OnClick = [this, nome](ui::Component*) { BuscaBancoCredito(nome); };
         e->OnKeyDown = [b](ui::Component*, ui::Key& k, ui::ShiftState) {
             if (k != 114) return;
             k = 0;

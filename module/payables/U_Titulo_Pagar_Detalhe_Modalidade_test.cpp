@@ -534,6 +534,53 @@ TEST_F(Modalidade, ChoosingAFormInTheBanrisulListReconfiguresTheTab) {
     });
 }
 
+// Leaving a credit page's supplier bank names it; Banrisul and Sicoob refuse
+// an unknown bank, Banco do Brasil's own bank needs no clearing chamber.
+TEST_F(Modalidade, LeavingACreditPagesSupplierBankNamesOrRefusesIt) {
+    struct Caso {
+        int banco;
+        const char* edit;
+        int fornecedor;        // 0: empty
+        const char* nome;      // BANCO_CREDITO afterwards ("" empty)
+        bool recusa;
+        bool camaraLimpa;
+    };
+    const Caso casos[] = {
+        {1, "dbeCodBancoForn", 1, "BANCO 1", false, true},
+        {1, "dbeCodBancoForn", 104, "CAIXA", false, false},
+        {356, "dbeCodBancoFornReal", 0, "", false, false},
+        {41, "edtBanrisulBancoFornecedor", 998, "", true, false},
+        {41, "edtBanrisulBancoFornecedor", 104, "CAIXA", false, false},
+        {756, "DBEdit156", 998, "", true, false},
+    };
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    bool caixa = false;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.edit) + " " + std::to_string(c.fornecedor));
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = "03"});
+        if (!caixa) fx.banco({.codigo = 104, .nome = "CAIXA"});
+        caixa = true;
+        q->fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(c.fornecedor ? core::Variant(c.fornecedor) : core::Variant());
+        q->fieldByName("BANCO_CREDITO").setAsString("ANTIGO");
+        q->fieldByName("CODIGO_COMPENSACAO").setAsString("700");
+        const auto antes = ui.messages().size();
+        if (c.recusa) {
+            EXPECT_THROW(tela->SaidaBancoCredito(c.edit), core::Abort);
+            ASSERT_EQ(ui.messages().size(), antes + 1);
+            EXPECT_EQ(ui.messages().back(), "Banco do Fornecedor não Localizado! Por favor, verifique!");
+        } else {
+            tela->SaidaBancoCredito(c.edit);
+            EXPECT_EQ(ui.messages().size(), antes);
+        }
+        EXPECT_EQ(q->fieldByName("BANCO_CREDITO").asString(), c.nome);
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").isNull(), c.camaraLimpa);
+    }
+}
+
 // Each "Cadastrar Bancos" opens a bank list of its own and releases it.
 TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
     abre({.banco = 1, .modalidade = "01"});

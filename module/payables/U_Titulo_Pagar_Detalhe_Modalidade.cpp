@@ -180,6 +180,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
         if (auto* t = dynamic_cast<ui::TabSheet*>(c)) t->OnShow = nullptr;
         if (auto* l = dynamic_cast<ui::data::DBLookupComboBox*>(c)) l->OnChange = nullptr;
         if (auto* k = dynamic_cast<ui::data::DBCheckBox*>(c)) k->OnClick = nullptr;
+        if (auto* g = dynamic_cast<ui::RadioGroup*>(c)) g->OnClick = nullptr;
         c->OnExit = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
@@ -370,9 +371,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     if (passo.rfind("AlternaLayoutTributo:", 0) == 0) {
         AlternaLayoutTributo(passo.substr(passo.find(':') + 1));
     } else if (passo == "ckb_Banrisul_tipo_chave_pixClick") {
+        // The choice shows the row's kind, or the one just clicked before the row takes it.
+        auto* escolha = Controle<ui::data::DBRadioGroup>("ckb_Banrisul_tipo_chave_pix");
         modalidade_banco::Configuracao c;
-        modalidade_banco::CliqueTipoChaveBanrisul(c, Achado("ckb_Banrisul_tipo_chave_pix")->enabled(),
-                                                  texto(d.findField("TIPO_CHAVE")));
+        modalidade_banco::CliqueTipoChaveBanrisul(c, escolha->enabled(), escolha->value());
         Aplica(c);
     } else if (passo == "ChavePixFornecedor") {
         for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
@@ -693,6 +695,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
     Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
+    // The Banrisul key kind: the key stands for the account unless it is "bank data".
+    Achado("ckb_Banrisul_tipo_chave_pix")->OnClick = [this](ui::Component*) {
+        if (MainTable && MainTable->active()) Passo("ckb_Banrisul_tipo_chave_pixClick");
+    };
     // The FGTS boxes: a new FGTS bill is paid by a CNPJ contributor; the tab follows the box.
     for (const char* nome : {"ckPagFGTSBB", "ckPagFGTSReal", "CkBPgtoFGTSSicoob", "cxDBCheckBox1", "cxDBCheckBox2"})
         if (auto* c = dynamic_cast<ui::data::DBCheckBox*>(Achado(nome)))

@@ -263,6 +263,7 @@ public:
         } else {
             g = construcao::Cria<ui::RadioGroup>(&f_, pai, nome, caption);
             for (const auto& it : itens) g->items().add(it.second);
+            g->setItemIndex(0);
         }
         g->setColumns(colunas);
         const int linhas = (static_cast<int>(itens.size()) + colunas - 1) / colunas;
@@ -490,7 +491,8 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
             Itens chave = kChave4;
             chave.push_back({"05", "Dados Bancários"});
             grupo(x, "ckb_Banrisul_tipo_chave_pix", "Tipo PIX", "TIPO_CHAVE", chave, 0, 0, 250, 2);
-            memo(x, "edt_Banrisul_chave_pix", "CHAVE_PIX", 264, 6, 124, 54, 36);
+            rotulo(x, "lblBanrisulChavePix", "Chave PIX", 264, 0, 124);
+            memo(x, "edt_Banrisul_chave_pix", "CHAVE_PIX", 264, 18, 124, 54, 36);
             grupo(x, "ckb_Banrisul_tipo_conta_pix", "Tipo de Conta", "TIPO_CONTA",
                   {{"01", "Conta Corrente"}, {"02", "Conta Pagamento"}, {"03", "Conta Poupança"}}, 394, 0, 144);
             p->setHeight(96);

@@ -280,6 +280,31 @@ TEST_F(Modalidade, TheShowArrangesTheBankTabForTheStoredForm) {
     }
 }
 
+// A picture of the slip, bills, tax, vehicle and PIX pages as a form opens them.
+TEST_F(Modalidade, EachKindOfFormPageLooksRight) {
+    struct Caso {
+        int banco;
+        const char* forma;
+        const char* leiaute;
+    };
+    const Caso casos[] = {{1, "16", "CNAB 240"},  {33, "11", "CNAB 240"}, {341, "45", "CNAB 240"},
+                          {356, "25", "CNAB 240"}, {237, "30", "CNAB 240"}, {237, "30", "PAGFOR"},
+                          {41, "45", "CNAB 240"},  {637, "11", "CNAB 240"}, {756, "16", "CNAB 240"},
+                          {399, "31", "CNAB 240"}, {422, "CAB", "CNAB 240"}};
+    for (const Caso& c : casos) {
+        const std::string nome = std::to_string(c.banco) + "_" + c.forma + (std::string(c.leiaute) == "PAGFOR" ? "_pagfor" : "");
+        SCOPED_TRACE(nome);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma}, c.leiaute);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "F_Titulo_Pagar_Detalhe_Modalidade_forma_" + nome));
+        });
+    }
+}
+
 TEST_F(Modalidade, CaptionsLimitsAndItemsFollowTheForm) {
     abre({.banco = 341, .modalidade = "18"});
     mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
@@ -306,6 +331,9 @@ TEST_F(Modalidade, BanrisulPixInEditSetsTheChamberAndTheKeyKindLocksTheAccount) 
         EXPECT_TRUE(f.controles.at("pnlBanrisulPix")->enabled());
         EXPECT_FALSE(f.controles.at("rgpBanrisulCamaraCompensacao")->enabled());
         EXPECT_FALSE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());   // the key stands for the account
+        ASSERT_TRUE(f.Controle<ui::RadioGroup>("ckb_Banrisul_tipo_chave_pix")->chooseItem(4));   // bank data
+        EXPECT_EQ(q->fieldByName("TIPO_CHAVE").asString(), "05");
+        EXPECT_TRUE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());
     });
     tela->free();
     tela = nullptr;

@@ -609,6 +609,27 @@ TEST_F(Modalidade, LeavingACreditPagesSupplierBankNamesOrRefusesIt) {
     }
 }
 
+// A new row takes each empty account column from the supplier; a filled one stays.
+TEST_F(Modalidade, ANewRowTakesTheSuppliersAccountWhereItHasNone) {
+    abre({.banco = 341, .modalidade = "01"});
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CODIGO_BANCO = 104, CODIGO_AGENCIA = 1234, DIGITO_AGENCIA = '5',\n"
+                  "       CONTA_CORRENTE_FORNECEDOR = 999, DIGITO_CONTA_CORRENTE = 'X' WHERE CODIGO_FORNECEDOR = :1",
+                  {core::Variant(fornecedor)});
+    q->cancel();
+    q->insert();
+    q->fieldByName("CODIGO_BANCO_MODALIDADE").setValue(341);
+    q->fieldByName("MODALIDADE_PAGAMENTO").setValue(std::string("01"));
+    q->fieldByName("CODIGO_AGENCIA_FORNECEDOR").setValue(42);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(q->fieldByName("CODIGO_BANCO_FORNECEDOR").asInteger(), 104);
+        EXPECT_EQ(q->fieldByName("CODIGO_AGENCIA_FORNECEDOR").asInteger(), 42);
+        EXPECT_EQ(q->fieldByName("DIGITO_AGENCIA_FORNECEDOR").asString(), "5");
+        EXPECT_EQ(q->fieldByName("CONTA_CORRENTE_FORNECEDOR").asInteger(), 999);
+        EXPECT_EQ(q->fieldByName("DIGITO_CONTA_FORNECEDOR").asString(), "X");
+        EXPECT_EQ(f.NovoCodBanco, 104);
+    });
+}
+
 // Each "Cadastrar Bancos" opens a bank list of its own and releases it.
 TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
     abre({.banco = 1, .modalidade = "01"});

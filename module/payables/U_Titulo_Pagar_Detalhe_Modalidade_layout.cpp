@@ -30,12 +30,9 @@ struct Conta {
     bool rotulosProprios;   // the labels carry names of their own (lblAgForn<suffix> ...)
 };
 
-// The slip page's entry: the slip's bank, the bar-code type and the code.
+// The slip page's service-type group (its other names are the tab's BoletoTab).
 struct Boleto {
-    const char* banco;       // supplier-bank edit of the slip page
-    const char* codBarra;    // bar code or typed line, not bound
-    const char* leiaute;     // bar code / typed line choice
-    const char* servicoDup;  // slip service-type group (nullptr: none)
+    const char* servicoDup;  // nullptr: none
     Itens itensDup;
 };
 
@@ -73,7 +70,7 @@ const std::vector<Banco>& Bancos() {
          "TabCreditoCCBB", "TabDupBancariaBB", nullptr, "TabTributoBB", nullptr, nullptr,
          {"dbeCodBancoForn", "psqBancoBB1", "SpeedButton5", "dbAgFornBB", "dbDigAgFornBB", "dbCcFornBB",
           "dbDigCcFornBB", false},
-         {"dbtCodBancoFornBB", "edtCodBarBB", "rgTipoLayoutBB", "rgTipoServicoDupBB", kDup},
+         {"rgTipoServicoDupBB", kDup},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva", "FGTS",
           "TipoServicoTributo"},
          nullptr, nullptr, "lblExercicioBB", "dbeExercicioBB"},
@@ -82,7 +79,7 @@ const std::vector<Banco>& Bancos() {
          "TabContasTributosComCodigoBarrasSantander", "TabTributoSantander", "TabIpvaSantander", nullptr,
          {"dbeCodBancoFornSantander", "psqBancoSantander1", "SpeedButton7", "dbAgFornSantander",
           "dbDigAgFornSantander", "dbCcFornSantander", "dbDigCcFornSantander", false},
-         {"dbtCodBancoFornSantander", "edtCodBarSantander", "rgTipoLayoutSantander", nullptr, {}},
+         {nullptr, {}},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva",
           "TipoServicoTributo", "FGTSTributo"},
          "lblReferenciaTributoSantander", "dbeReferenciaTributoSantander", "lblExercicioSantander",
@@ -92,13 +89,13 @@ const std::vector<Banco>& Bancos() {
          "tabBanrisulTributo", nullptr, nullptr,
          {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor", "SpeedButton11", "edtBanrisulAgencia",
           "edtBanrisulDigitoAgencia", "edtBanrisulConta", "edtBanrisulDigitoConta", false},
-         {"edtBanrisulBancoFornecedorTT", "edtBanrisulCodBarraTT", "rgpBanrisulTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaBanrisul", "edtReferenciaBanrisul", "LblExercicioBanrisul", "edtExercicioBanrisul"},
         {"TabBradesco", "PagFor", "DBComboBox1", false, nullptr, nullptr, "PageControl2", nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr,
          {"DBEdit19", "SpeedButton2", "SpeedButton31", "DBEdit20", "DBEdit21", "DBEdit22", "DBEdit23", false},
-         {"edBanco", "ed_Codigo_Barra", "rg_Linha_Barra", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TabBradescoCNAB240", "Bradesco", "DBCBFormaLancamentoBradesco", false, "pnlFavorecidoBradesco",
@@ -106,7 +103,7 @@ const std::vector<Banco>& Bancos() {
          "TabContasTributosComCodigoBarras", "TabTributoBradesco", "TabIpvaBradeco", "TabPix",
          {"dbeCodBancoFornBradesco", "psqBancoBradesco", "SpeedButton36", "dbAgFornBradesco", "dbDigAgFornBradesco",
           "dbCcFornBradesco", "dbDigCcFornBradesco", true},
-         {"dbtCodBancoFornBradesco", "edtCodBarBradesco", "rgTipoLayoutBradesco", "rgTipoServicoDupBradesco", kDup},
+         {"rgTipoServicoDupBradesco", kDup},
          {"Exercicio", "OutrasEntidades", "CodigoPagamento", "TipoServicoTributo", "ReferenciaTributo",
           "ReceitaTributo", "Parcela", "InscricaoEstadual", "DividaAtiva", "Honorario"},
          nullptr, nullptr, "lblExercicioBradesco", "dbeExercicioBradesco"},
@@ -114,7 +111,7 @@ const std::vector<Banco>& Bancos() {
          "pgFormaLancItau", "TabCreditoItau", "TabDupBancariaItau", nullptr, "TabTributoItau", "TabIpvaItau", "tbPIX",
          {"dbeCodBancoFornItau", "psqBancoItau1", "SpeedButton35", "dbAgFornItau", "dbDigAgFornItau", "dbCcFornItau",
           "dbDigCcFornItau", true},
-         {"dbtCodBancoFornItau", "edtCodBarItau", "rgTipoLayoutItau", "rgTipoServicoDupItau", kDup},
+         {"rgTipoServicoDupItau", kDup},
          {"Exercicio", "Parcela", "InscricaoEstadual", "DividaAtiva", "Honorario", "ReceitaTributo",
           "OutrasEntidades", "CodigoPagamento", "ReferenciaTributo", "TipoServicoTributo"},
          nullptr, nullptr, "lblExercicioItau", "dbeExercicioItau"},
@@ -122,21 +119,21 @@ const std::vector<Banco>& Bancos() {
          "pgFormaLancReal", "TabCreditoReal", "TabDupBancariaReal", nullptr, "TabTributoReal", "TabIpvaReal", nullptr,
          {"dbeCodBancoFornReal", "psqBancoReal1", "cadBancoReal", "dbAgFornReal", "dbDigAgFornReal", "dbCcFornReal",
           "dbDigCcFornReal", false},
-         {"dbtCodBancoFornReal", "edtCodBarReal", "rgTipoLayoutReal", "rgTipoServicoDupReal", kDup},
+         {"rgTipoServicoDupReal", kDup},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva",
           "TipoServicoTributo", "FGTS"},
          "lblReferenciaTributo", "dbeReferenciaTributo", "lblExercicioReal", "dbeExercicioReal"},
         {"TabHSBC", "HSBC", "DBComboBox2", false, nullptr, nullptr, "PageControl3", "TabSheet1", "TabSheet2",
          nullptr, nullptr, nullptr, nullptr,
          {"DBEdit6", "SpeedButton8", "cadBancoHSBC", "DBEdit7", "DBEdit9", "DBEdit8", "DBEdit10", false},
-         {"DBEdit13", "edtCodBarHSBC", "rgTipoLayoutHSBC", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TabUnibanco", "Unb", "dbFormaLancamentoUnb", false, "pnlFavorecidoUnb", "pnlDadosFavorecidoUnb",
          "pgFormaLancUnb", "TabCreditoUnb", "TabDupBancariaUnb", nullptr, "TabTributoUnb", nullptr, nullptr,
          {"dbeCodBancoFornUnb", "psqBancoUnb1", "cadBancoUnb", "dbAgFornUnb", "dbDigAgFornUnb", "dbCcFornUnb",
           "dbDigCcFornUnb", false},
-         {"dbtCodBancoFornUnb", "edtCodBarUnb", "rgTipoLayoutUnb", nullptr, {}},
+         {nullptr, {}},
          {"Exercicio", "ReceitaTributo", "OutrasEntidades", "TipoServicoTributo", "TipoDocumentoTrib", "FGTS",
           "Parcela", "InscricaoEstadual", "DividaAtiva"},
          "lblReferenciaTributoUnb", "dbeReferenciaTributoUnb", "lblExercicioUnb", "dbeExercicioUnb"},
@@ -144,7 +141,7 @@ const std::vector<Banco>& Bancos() {
          "tabSafraContaCorrente", "tabSafraTitulo", nullptr, nullptr, nullptr, nullptr,
          {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor", "btnCadastraBancoSafra", "edtSafraAgencia",
           "edtSafraDigitoAgencia", "edtSafraConta", "edtSafraDigitoConta", false},
-         {"edtSafraBancoFornecedorTT", "edtSafraCodBarraTT", "rgpSafraTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"tabSofisa", "Sofisa", "cmbSofisaModalidade", true, "pnlSofisaFavorecido", nullptr, "pgcSofisa",
@@ -152,14 +149,14 @@ const std::vector<Banco>& Bancos() {
          nullptr, "tabSofisaPIX",
          {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", "cadBanco", "edtSofisaAgencia",
           "edtSofisaDigitoAgencia", "edtSofisaConta", "edtSofisaDigitoConta", false},
-         {"edtSofisaBancoFornecedorTT", "edtSofisaCodBarraTT", "rgpSofisaTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaSofisa", "edtReferenciaSofisa", "LblExercicioSofisa", "edtExercicioSofisa"},
         {"TabCitibank", "Ctb", "dbFormaLancamentoCtb", false, "pnlFavorecidoCtb", "pnlDadosFavorecidoCtb",
          "pgFormaLancCtb", "TabCreditoCCCtb", "TabDupBancariaCtb", nullptr, nullptr, nullptr, nullptr,
          {"dbeCodBancoFornCtb", "psqBancoCtb1", "cadBancoCtb", "dbAgFornCtb", "dbDigAgFornCtb", "dbCcFornCtb",
           "dbDigCcFornCtb", false},
-         {"dbtCodBancoFornCtb", "edtCodBarCtb", "rgTipoLayoutCtb", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TbSSicoob", "Sicoob", "DBLkC_ModalidadeSicoob", true, "PnlFavorecidoCPF_CNPJSicoob", nullptr, "pgcSicoob",
@@ -167,7 +164,7 @@ const std::vector<Banco>& Bancos() {
          nullptr, nullptr,
          {"DBEdit156", "SpeedButton29", "cadBancoSicoob", "edtAgenciaSicoob", "edtDigitoAgenciaSicoob",
           "edtContaSicoob", "edtDigitoContaSicoob", false},
-         {"DBEdtCodBancoFornSicoob", "EdtCodBarraSicoob", "RdGTipoLayoutSicoob", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaSicoob", "DBEdit189", "LblExercicioSicoob", "DBEditExercicioSicoob"},
     };
@@ -565,9 +562,9 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     if (nomes.buscaTipo) botao(p, nomes.buscaTipo, "...", 324, 22, 22);
     rotulo(p, nomes.rotuloTipo, "", 350, 25, 250);
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
-    grupo(c, s.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
+    grupo(c, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
-    edit(c, s.codBarra, nullptr, 176, 22, 380, 47);
+    edit(c, nomes.codBarra, nullptr, 176, 22, 380, 47);
     botao(c, nomes.limpa, "Limpar", 560, 22, 60);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);

@@ -40,32 +40,34 @@ std::optional<TabBanco> TabDoBanco(long long codigoBanco, std::string_view leiau
 }
 
 const std::vector<BoletoTab>& BoletosTabs() {
+    // tab, slip bank, its name, bar-code type, its description, code, layout, label, clear, searches
     static const std::vector<BoletoTab> t = {
         {"TabBrasil", "dbtCodBancoFornBB", "lblBancoForn", "dbtTipoCodBarBB", "lblTipoCodBarBB", "edtCodBarBB",
-         "rgTipoLayoutBB", "lblCodBarBB", "btnApagaCodBarBB", "psqBancoBB", nullptr},
-        {"TabSantander", "dbtCodBancoFornSantander", "lblBancoFornSantander", "dbtTipoCodBarSantander",
-         "lblTipoCodBarSantander", "edtCodBarSantander", "rgTipoLayoutSantander", "lblCodBarSantander", "btnApagaCodBarSantander", "psqBancoSantander", nullptr},
-        {"tabBanrisul", "edtBanrisulBancoFornecedorTT", "LblBancoFornBanrisul", "edtBanrisulTipoCodBarraTT",
-         "LblTipoCodigoBarraBanrisul", "edtBanrisulCodBarraTT", "rgpBanrisulTipoLayout", "lblCodBarBanrisul", "btnBanrisulCodBarraLimpa", "btnBanrisulBancoTT", "btnBanrisulTipoCodigoBarra"},
-        {"TabBradesco", "edBanco", "lbbanco", "dbtTipoCodBar", "lblTipoCodBar", "ed_Codigo_Barra", "rg_Linha_Barra", "lb_Linha_Barra", "SpeedButton1", "B_Banco_Pagfor", nullptr},
-        {"TabBradescoCNAB240", "dbtCodBancoFornBradesco", "lblBancoFornBradesco", "dbtTipoCodBarBradesco",
-         "lblTipoCodBarBradesco", "edtCodBarBradesco", "rgTipoLayoutBradesco", "lblCodBarBradesco", "btnApagaCodBarBradesco", "psqBancoBradescoTT", nullptr},
-        {"TabItau", "dbtCodBancoFornItau", "lblBancoFornItau", "dbtTipoCodBarItau", "lblTipoCodBarItau",
-         "edtCodBarItau", "rgTipoLayoutItau", "lblCodBarItau", "btnApagaCodBarItau", "psqBancoItau", nullptr},
-        {"TabReal", "dbtCodBancoFornReal", "lblBancoFornReal", "dbtTipoCodBarReal", "lblTipoCodBarReal",
-         "edtCodBarReal", "rgTipoLayoutReal", "lblCodBarReal", "SpeedButton16", "psqBancoReal", nullptr},
+         "rgTipoLayoutBB", "lblCodBarBB", "btnApagaCodBarBB", "psqBancoBB", "psqTipoCodBarBB"},
+        {"TabSantander", "dbtCodBancoFornSantander", "lblBancoFornSantander", "dbtTipoCodBarSantander", "lblTipoCodBarSantander", "edtCodBarSantander",
+         "rgTipoLayoutSantander", "lblCodBarSantander", "SpeedButton23", "psqBancoSantander", "psqTipoCodBarSantander"},
+        {"tabBanrisul", "edtBanrisulBancoFornecedorTT", "LblBancoFornBanrisul", "edtBanrisulTipoCodBarraTT", "LblTipoCodigoBarraBanrisul", "edtBanrisulCodBarraTT",
+         "rgpBanrisulTipoLayout", "lblBanrisulCodBarras", "btnBanrisulCodBarraLimpa", "btnBanrisulBancoTT", "btnBanrisulTipoCodigoBarra"},
+        {"TabBradesco", "edBanco", "lbbanco", "dbtTipoCodBar", "lblTipoCodBar", "ed_Codigo_Barra",
+         "rg_Linha_Barra", "lb_Linha_Barra", "SpeedButton1", "B_Banco_Pagfor", "psqTipoCodBar"},
+        {"TabBradescoCNAB240", "dbtCodBancoFornBradesco", "lblBancoFornBradesco", "dbtTipoCodBarBradesco", "lblTipoCodBarBradesco", "edtCodBarBradesco",
+         "rgTipoLayoutBradesco", "Label230", "SpeedButton26", "psqBancoBradesco1", "psqTipoCodBarbradesco"},
+        {"TabItau", "dbtCodBancoFornItau", "lblBancoFornItau", "dbtTipoCodBarItau", "lblTipoCodBarItau", "edtCodBarItau",
+         "rgTipoLayoutItau", "lblCodBarItau", "SpeedButton22", "psqBancoItau", "psqTipoCodBarItau"},
+        {"TabReal", "dbtCodBancoFornReal", "lblBancoFornReal", "dbtTipoCodBarReal", "lblTipoCodBarReal", "edtCodBarReal",
+         "rgTipoLayoutReal", "lblCodBarReal", "SpeedButton16", "psqBancoReal", "psqTipoCodBarReal"},
         {"TabHSBC", "DBEdit13", "Label21", "dbtTipoCodBarHSBC", "lblTipoCodBarHSBC", "edtCodBarHSBC",
-         "rgTipoLayoutHSBC", "Label20", "SpeedButton12", "SpeedButton10", nullptr},
-        {"TabUnibanco", "dbtCodBancoFornUnb", "lblBancoFornUnb", "dbtTipoCodBarUnb", "lblTipoCodBarUnb",
-         "edtCodBarUnb", "rgTipoLayoutUnb", "lblCodBarUnb", "SpeedButton18", "psqBancoUnb", nullptr},
-        {"tabSafra", "edtSafraBancoFornecedorTT", "lblSafraBancoTT", "edtSafraTipoCodBarraTT",
-         "lblSafraTipoCodBarraTT", "edtSafraCodBarraTT", "rgpSafraTipoLayout", "lblCodBarSafra", "btnSafraCodBarraLimpa", "btnSafraBancoTT", "btnSafraTipoCodigoBarra"},
-        {"tabSofisa", "edtSofisaBancoFornecedorTT", "lblSofisaBancoTT", "edtSofisaTipoCodBarraTT",
-         "lblSofisaTipoCodBarraTT", "edtSofisaCodBarraTT", "rgpSofisaTipoLayout", "lblCodBarSofisa", "btnSofisaCodBarraLimpa", "btnSofisaBancoTT", "btnSofisaTipoCodigoBarra"},
-        {"TabCitibank", "dbtCodBancoFornCtb", "lblBancoFornCtb", "dbtTipoCodBarCtb", "lblTipoCodBarCtb",
-         "edtCodBarCtb", "rgTipoLayoutCtb", "lblCodBarCtb", "btnApagaCodBarCtb", "psqBancoCtb", nullptr},
-        {"TbSSicoob", "DBEdtCodBancoFornSicoob", "LblBancoFornSicoob", "DBEdTipoCodBarSicoob",
-         "LblTipoCodigoBarraSicoob", "EdtCodBarraSicoob", "RdGTipoLayoutSicoob", "lblCodBarSicoob", "SpBCodigoBarraSicoob", "SpBBancoFornSicoob", "SpBTipoCodigoBarraSicoob"},
+         "rgTipoLayoutHSBC", "Label20", "SpeedButton12", "SpeedButton10", "psqTipoCodBarHSBC"},
+        {"TabUnibanco", "dbtCodBancoFornUnb", "lblBancoFornUnb", "dbtTipoCodBarUnb", "lblTipoCodBarUnb", "edtCodBarUnb",
+         "rgTipoLayoutUnb", "lblCodBarUnb", "SpeedButton18", "psqBancoUnb", "psqTipoCodBarUnb"},
+        {"tabSafra", "edtSafraBancoFornecedorTT", "LblBancoFornSafra", "edtSafraTipoCodBarraTT", "LblTipoCodigoBarraSafra", "edtSafraCodBarraTT",
+         "rgpSafraTipoLayout", "lblSafraCodBarras", "btnSafraCodBarraLimpa", "btnSafraBancoTT", "btnSafraTipoCodigoBarra"},
+        {"tabSofisa", "edtSofisaBancoFornecedorTT", "LblBancoFornSofisa", "edtSofisaTipoCodBarraTT", "LblTipoCodigoBarraSofisa", "edtSofisaCodBarraTT",
+         "rgpSofisaTipoLayout", "lblSofisaCodBarras", "btnSofisaCodBarraLimpa", "btnSofisaBancoTT", "btnSofisaTipoCodigoBarra"},
+        {"TabCitibank", "dbtCodBancoFornCtb", "lblBancoFornCtb", "dbtTipoCodBarCtb", "lblTipoCodBarCtb", "edtCodBarCtb",
+         "rgTipoLayoutCtb", "lblCodBarCtb", "SpeedButton20", "psqBancoCtb", "psqTipoCodBarCtb"},
+        {"TbSSicoob", "DBEdtCodBancoFornSicoob", "LblBancoFornSicoob", "DBEdTipoCodBarSicoob", "LblTipoCodigoBarraSicoob", "EdtCodBarraSicoob",
+         "RdGTipoLayoutSicoob", "Label296", "SpBCodigoBarraSicoob", "SpBBancoFornSicoob", "SpBTipoCodigoBarraSicoob"},
     };
     return t;
 }
@@ -73,6 +75,63 @@ const std::vector<BoletoTab>& BoletosTabs() {
 const BoletoTab* BoletoDoTab(std::string_view tab) {
     for (const BoletoTab& b : BoletosTabs())
         if (tab == b.tab) return &b;
+    return nullptr;
+}
+
+const std::vector<ContasTab>& ContasTabs() {
+    static const std::vector<ContasTab> t = {
+        {"TabSantander",
+         "edtCodBarraSantanderCtaTriComCodigoBarra",
+         {"edtLinDig1SantanderCtaTriComCodigoBarra", "edtLinDig2SantanderCtaTriComCodigoBarra",
+          "edtLinDig3SantanderCtaTriComCodigoBarra", "edtLinDig4SantanderCtaTriComCodigoBarra"},
+         "edtDataVencimentoSantanderCtaTriComCodigoBarra",
+         "edtValorSantanderCtaTriComCodigoBarra",
+         "rgTipoLayoutSantanderCtaTriComCodigoBarra",
+         "SpeedButton24",
+         "SpeedButton28"},
+        {"tabBanrisul",
+         "EdtCodBarraBanrisulCtaTriComCodigoBarra",
+         {"EdtLinDig1BanrisulCtaTriComCodigoBarra", "edtLinDig2BanrisulCtaTriComCodigoBarra",
+          "edtLinDig3BanrisulCtaTriComCodigoBarra", "edtLinDig4BanrisulCtaTriComCodigoBarra"},
+         "edtDataVencimentoBanrisulCtaTriComCodigoBarra",
+         "edtValorBanrisulCtaTriComCodigoBarra",
+         "RdGTipoLayoutTributosBanrisul",
+         "SpeedButton39",
+         "btnBanrisulCodBrrasLimpaLinhaDigitavel"},
+        {"TabBradescoCNAB240",
+         "edtCodBarraBradescoCtaTriComCodigoBarra",
+         {"edtLinDig1BradescoCtaTriComCodigoBarra", "edtLinDig2BradescoCtaTriComCodigoBarra",
+          "edtLinDig3BradescoCtaTriComCodigoBarra", "edtLinDig4BradescoCtaTriComCodigoBarra"},
+         "edtDataVencimentoCtaTriComCodigoBarra",
+         "edtValorCtaTriComCodigoBarra",
+         "rgTipoLayoutBradescoCtaTriComCodigoBarra",
+         "SpeedButton27",
+         "SpeedButton13"},
+        {"tabSofisa",
+         "EdtCodBarraSofisaCtaTriComCodigoBarra",
+         {"EdtLinDig1SofisaCtaTriComCodigoBarra", "EdtLinDig2SofisaCtaTriComCodigoBarra",
+          "EdtLinDig3SofisaCtaTriComCodigoBarra", "EdtLinDig4SofisaCtaTriComCodigoBarra"},
+         "EdtDataVencimentoSofisaCtaTriComCodigoBarra",
+         "edtValorSofisaCtaTriComCodigoBarra",
+         "RdGTipoLayoutTributosSofisa",
+         "btnCodBarraSofisaCtaTriComCodigoBarra",
+         "btnSofisaCodBrrasLimpaLinhaDigitavel"},
+        {"TbSSicoob",
+         "EdtCodBarraSicoobCtaTriComCodigoBarra",
+         {"EdtLinDig1SicoobCtaTriComCodigoBarra", "EdtLinDig2SicoobCtaTriComCodigoBarra",
+          "EdtLinDig3SicoobCtaTriComCodigoBarra", "EdtLinDig4SicoobCtaTriComCodigoBarra"},
+         "EdtDataVencimentoSicoobCtaTriComCodigoBarra",
+         "edtValorSicoobCtaTriComCodigoBarra",
+         "RdGTipoLayoutTributosSicoob",
+         "SpeedButton30",
+         "SpeedButton32"},
+    };
+    return t;
+}
+
+const ContasTab* ContasDoTab(std::string_view tab) {
+    for (const ContasTab& c : ContasTabs())
+        if (tab == c.tab) return &c;
     return nullptr;
 }
 

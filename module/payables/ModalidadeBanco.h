@@ -47,6 +47,22 @@ struct BoletoTab {
 const std::vector<BoletoTab>& BoletosTabs();
 const BoletoTab* BoletoDoTab(std::string_view tab);
 
+// The page of utility and tax bills with a bar code: the bar-code edit, the
+// four typed-line blocks, the due date, the value, the bar code / typed line
+// choice and the clear buttons of the code and of the blocks (nullptr: none).
+struct ContasTab {
+    const char* tab;
+    const char* codBarra;
+    const char* blocos[4];
+    const char* vencimento;
+    const char* valor;
+    const char* leiaute;
+    const char* limpaBarra;
+    const char* limpaBlocos;
+};
+const std::vector<ContasTab>& ContasTabs();
+const ContasTab* ContasDoTab(std::string_view tab);
+
 // What "Atualizar Fornecedor" writes to the supplier.
 enum class Copia { Chave, Conta, Nada };
 

@@ -131,8 +131,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     DBTextBancoModalidade->setBounds(86, 23, 220, 16);
     DBTextBancoModalidade->setDataSource(modalidade);
     DBTextBancoModalidade->setDataField("BANCO_MODALIDADE");
-    SpeedButton4 = construcao::Botao(this, PanelBanco, "SpeedButton4", "Cadastrar Bancos");
-    SpeedButton4->setBounds(310, 20, 110, 21);
+    btnCadastraBancoPagador = construcao::Botao(this, PanelBanco, "btnCadastraBancoPagador", "Cadastrar Bancos");
+    btnCadastraBancoPagador->setBounds(310, 20, 110, 21);
     B_Leitor = construcao::Cria<ui::Button>(this, PanelBanco, "B_Leitor", "Leitor");
     B_Leitor->setBounds(430, 18, 80, 25);
     B_AtualizaCadForn = construcao::Cria<ui::Button>(this, PanelBanco, "B_AtualizaCadForn", "&Atualizar Fornecedor");
@@ -169,7 +169,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
         }
     };
     SpeedButton6->OnClick = [this](ui::Component* s) { SpeedButton6Click(s); };
-    SpeedButton4->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
+    btnCadastraBancoPagador->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
     B_AtualizaCadForn->OnClick = [this](ui::Component* s) { B_AtualizaCadFornClick(s); };
 }
 
@@ -469,23 +469,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
-    const long long banco = inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE"));
-    const char* s = banco == 33    ? "Santander"
-                    : banco == 237 ? "Bradesco"
-                    : banco == 41  ? "Banrisul"
-                    : banco == 637 ? "Sofisa"
-                    : banco == 756 ? "Sicoob"
-                                   : nullptr;
-    if (!s) return;
-    const std::string codigo = banco == 33    ? "edtCodBarraSantanderCtaTriComCodigoBarra"
-                               : banco == 237 ? "edtCodBarraBradescoCtaTriComCodigoBarra"
-                                              : "EdtCodBarra" + std::string(s) + "CtaTriComCodigoBarra";
+    const auto tab = modalidade_banco::TabDoBanco(inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
+    const modalidade_banco::ContasTab* c = tab ? modalidade_banco::ContasDoTab(tab->nome) : nullptr;
+    if (!c) return;
     const bool barra = tipo == "B";
-    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(codigo))) e->setReadOnly(!barra);
-    for (int i = 1; i <= 4; ++i)
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado("EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra")))
-            e->setReadOnly(barra);
-    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(std::string("dbeValorCta") + s))) e->setReadOnly(true);
+    Controle<ui::data::DBEdit>(c->codBarra)->setReadOnly(!barra);
+    for (const char* b : c->blocos) Controle<ui::data::DBEdit>(b)->setReadOnly(barra);
+    Controle<ui::data::DBEdit>(c->valor)->setReadOnly(true);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
@@ -797,7 +787,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
     if (titulo_.notaEntradaFechada) {
         Funcoes::HabilitaControles(PageControl1, false);
-        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, SpeedButton4, B_Novo, B_Grava,
+        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
                                                                   B_AtualizaCadForn, B_Leitor})
             c->setEnabled(false);
     }

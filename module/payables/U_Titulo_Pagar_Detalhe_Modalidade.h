@@ -41,7 +41,7 @@ public:
     ui::Panel* PanelBanco = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
     ui::SpeedButton* SpeedButton6 = nullptr;      // paying-bank search
-    ui::SpeedButton* SpeedButton4 = nullptr;      // "Cadastrar Bancos" of the paying bank
+    ui::SpeedButton* btnCadastraBancoPagador = nullptr;      // "Cadastrar Bancos" of the paying bank
     ui::Button* B_Leitor = nullptr;               // the serial reader's settings
     ui::data::DBText* DBTextBancoModalidade = nullptr;
     ui::Button* B_AtualizaCadForn = nullptr;

@@ -387,8 +387,13 @@ void Montador::favorecidos(const Banco& b, ui::TabSheet* tab) {
     ui::Panel* p = painel(tab, nome, kLinha);
     rotulo(p, n("lblFavorecido", b), "Favorecido", 8, 6, 130);
     const std::string t = b.tab;
-    edit(p, t == "TabBradesco" ? std::string("DBEdit32") : t == "TabHSBC" ? std::string("DBEdit4") : n("dbeFavorecido", b),
-         "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
+    const std::string nomeFavorecido = t == "TabBradesco"   ? std::string("DBEdit32")
+                                       : t == "TabHSBC"     ? std::string("DBEdit4")
+                                       : t == "tabBanrisul" ? std::string("edtBanrisulFavorecido")
+                                       : t == "tabSafra"    ? std::string("edtSafraFavorecido")
+                                       : t == "tabSofisa"   ? std::string("edtSofisaFavorecido")
+                                                            : n("dbeFavorecido", b);
+    edit(p, nomeFavorecido, "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
     ui::Panel* d = b.dados ? painel(tab, b.dados, 46) : p;
     if (!b.dados) d->setHeight(74);
     const int y = b.dados ? 0 : kLinha;
@@ -464,7 +469,8 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
         ui::Panel* p = painel(pg, "pnlFilialCCCtb", kLinha);
         rotulo(p, "lblFilialCCCtb", "Filial", 8, 6, kRotulo);
         edit(p, "dbeFilialCitiBank", "CODIGO_FILIAL", 186, 3, 60, 4);
-        rotulo(p, "lblNomeFilialCitiBank", "", 252, 6, 300);
+        botao(p, "psqFilialCitiBank", "...", 250, 3, 22);
+        rotulo(p, "lblFilialCitiBank", "", 278, 6, 300);
     } else if (t == "tabBanrisul" || t == "tabSofisa" || t == "TbSSicoob") {
         const std::string camara = t == "tabBanrisul" ? "rgpBanrisulCamaraCompensacao"
                                    : t == "tabSofisa" ? "rgpSofisaCamaraCompensacao"
@@ -586,41 +592,26 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::contas(const Banco& b, ui::TabSheet* pg) {
     const std::string t = b.tab;
-    const std::string s = b.s;
-    const std::string codBarra = t == "TabSantander"         ? "edtCodBarraSantanderCtaTriComCodigoBarra"
-                                 : t == "TabBradescoCNAB240" ? "edtCodBarraBradescoCtaTriComCodigoBarra"
-                                                             : "EdtCodBarra" + s + "CtaTriComCodigoBarra";
-    const std::string leiaute = t == "TabSantander"         ? "rgTipoLayoutSantanderCtaTriComCodigoBarra"
-                                : t == "TabBradescoCNAB240" ? "rgTipoLayoutBradescoCtaTriComCodigoBarra"
-                                : t == "TbSSicoob"          ? "RdGTipoLayoutTributosSicoob"
-                                                            : "RdGTipoLayoutTributos" + s;
+    const modalidade_banco::ContasTab& nomes = *modalidade_banco::ContasDoTab(b.tab);
     ui::Panel* p = painel(pg, n("pnlCodBarCta", b), 66);
-    grupo(p, leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
+    grupo(p, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(p, n("lblCodBarCta", b), "Código de Barras", 176, 4, 200);
-    edit(p, codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
-    const char* limpaBarra = t == "tabBanrisul" ? "SpeedButton39"
-                             : t == "tabSofisa" ? "btnCodBarraSofisaCtaTriComCodigoBarra"
-                             : t == "TbSSicoob" ? "SpeedButton30"
-                                                : nullptr;
-    if (limpaBarra) botao(p, limpaBarra, "Limpar", 560, 22, 60);
+    edit(p, nomes.codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
+    if (nomes.limpaBarra) botao(p, nomes.limpaBarra, "Limpar", 560, 22, 60);
     ui::Panel* l = painel(pg, n("pnlLinhaCta", b), 50);
     rotulo(l, n("lblLinhaCta", b), "Linha Digitável", 8, 4, 200);
     for (int i = 1; i <= 4; ++i) {
         const std::string coluna = "LINHA_DIGITAVEL_BLOCO" + std::to_string(i);
-        edit(l, "EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra", coluna.c_str(), 8 + (i - 1) * 128, 22,
-             122, 12);
+        edit(l, nomes.blocos[i - 1], coluna.c_str(), 8 + (i - 1) * 128, 22, 122, 12);
     }
-    const char* limpaBlocos = t == "tabSofisa" ? "btnSofisaCodBrrasLimpaLinhaDigitavel"
-                              : t == "TbSSicoob" ? "SpeedButton32"
-                                                 : nullptr;
-    if (limpaBlocos) botao(l, limpaBlocos, "Limpar", 520, 22, 60);
+    if (nomes.limpaBlocos) botao(l, nomes.limpaBlocos, "Limpar", 520, 22, 60);
     ui::Panel* d = painel(pg, n("pnlDatasCta", b), 50);
     rotulo(d, n("lblVencimentoCta", b), "Vencimento", 8, 4, 100);
-    edit(d, n("dbeVencimentoCta", b), "DATA_VENCIMENTO_BOLETO", 8, 22, 90, 10);
+    edit(d, nomes.vencimento, "DATA_VENCIMENTO_BOLETO", 8, 22, 90, 10);
     rotulo(d, n("lblPagamentoCta", b), "Pagamento", 106, 4, 100);
     edit(d, n("dbePagamentoCta", b), "DATA_PAGAMENTO_BOLETO", 106, 22, 90, 10);
-    rotulo(d, n("lblValorCta", b), "Valor do Documento", 204, 4, 140);
-    edit(d, n("dbeValorCta", b), "VALOR_DOCUMENTO", 204, 22, 110)->setReadOnly(true);
+    rotulo(d, n("lblValorCta", b), "Valor", 204, 4, 140);
+    edit(d, nomes.valor, "VALOR", 204, 22, 110)->setReadOnly(true);
     const char* fgts = t == "TbSSicoob" ? "CkBPgtoFGTSSicoob" : t == "tabSofisa" ? "cxDBCheckBox1"
                                                            : t == "tabBanrisul" ? "cxDBCheckBox2"
                                                                                 : nullptr;
@@ -637,25 +628,30 @@ void Montador::contas(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
     ui::Panel* f = painel(pg, n("pnlContribuinte", b), 50);
+    const std::string t = b.tab;
     rotulo(f, n("lblReceita", b), "Código Receita", 8, 4, 110);
-    edit(f, n("dbeReceita", b), "CODIGO_RECEITA_TRIBUTO", 8, 22, 70, 6);
+    edit(f, t == "TabUnibanco" ? std::string("dbeCodReceitaUnb") : n("dbeReceita", b), "CODIGO_RECEITA_TRIBUTO", 8, 22,
+         70, 6);
     rotulo(f, n("lblTipoContribuinte", b), "Tipo Contribuinte", 126, 4, 120);
     edit(f, n("dbeTipoContribuinte", b), "TIPO_CONTRIBUINTE", 126, 22, 30, 1);
     rotulo(f, n("lblIdContribuinte", b), "Identificação", 254, 4, 110);
     edit(f, n("dbeIdContribuinte", b), "ID_CONTRIBUINTE", 254, 22, 130, 14);
     rotulo(f, n("lblNomeContribuinte", b), "Nome Contribuinte", 392, 4, 140);
     edit(f, n("dbeNomeContribuinte", b), "NOME_CONTRIBUINTE", 392, 22, 300, 40);
-    const std::string t = b.tab;
     const bool nova = t == "tabBanrisul" || t == "tabSofisa" || t == "TbSSicoob";
     if (b.exercicioRotulo && nova) {
         campo(pg, n("pnlExercicio", b), b.exercicioRotulo, "Exercício (MMAAAA)", b.exercicioEdit, "EXERCICIO", 90, 6);
         ui::Panel* r = painel(pg, n("pnlReferencia", b), kLinha);
         rotulo(r, b.referenciaRotulo, "Nº Referência", 8, 6, 100);
         edit(r, b.referenciaEdit, "NUMERO_REFERENCIA_TRIBUTO", 112, 3, 150, 17);
-        const std::string cp = t == "TbSSicoob" ? "Sicoob" : b.s;
+        const std::string cp = b.s;
+        const std::string codigo = t == "TbSSicoob" ? std::string("Edt_CodigoPagamentoSicoob")
+                                                    : "edt" + cp + "TributoCodPagamento";
+        const std::string busca = t == "TbSSicoob" ? std::string("SpBCodigoPagamentoSicoob")
+                                                   : "btn" + cp + "TributoCodPagamento";
         rotulo(r, "lblCodigoPagamento" + cp, "Código Pagamento", 272, 6, 120);
-        edit(r, "edtCodigoPagamento" + cp, "CODIGO_PARAMETRO_PAG_INSS", 396, 3, 60, 6);
-        botao(r, "btnCodigoPagamento" + cp, "...", 460, 3, 22);
+        edit(r, codigo, "CODIGO_PARAMETRO_PAG_INSS", 396, 3, 60, 6);
+        botao(r, busca, "...", 460, 3, 22);
         texto(r, "txtCodigoPagamento" + cp, "DESCRICAO_PARAMETRO_PAG_INSS", 486, 6, 240);
         campo(pg, n("pnlOutrasEntidades", b), n("lblOutrasEntidades", b), "Valor Outras Entidades",
               n("dbeOutrasEntidades", b), "VALOR_OUTRAS_ENTIDADES", 110);
@@ -676,11 +672,18 @@ void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
         for (const PainelTributo& pt : kPaineisTributo) {
             if (std::string(pt.sufixo) != suf) continue;
             const bool exercicio = std::string(suf) == "Exercicio";
+            const bool documentoUnb = std::string(suf) == "TipoDocumentoTrib" && t == "TabUnibanco";
             ui::Panel* p = campo(pg, "pnl" + std::string(suf) + b.s,
                                  exercicio ? std::string(b.exercicioRotulo) : "lbl" + std::string(suf) + b.s,
-                                 pt.caption, exercicio ? std::string(b.exercicioEdit) : "dbe" + std::string(suf) + b.s,
+                                 pt.caption,
+                                 exercicio      ? std::string(b.exercicioEdit)
+                                 : documentoUnb ? std::string("dbeTipoDocUnb")
+                                                : "dbe" + std::string(suf) + b.s,
                                  pt.campo, pt.largura, pt.tamanho);
-            if (std::string(suf) == "TipoDocumentoTrib" && t == "TabUnibanco") botao(p, "psqCodPagGPSUnb", "...", 232, 3, 22);
+            if (documentoUnb) {
+                botao(p, "psqTipoDocUnb", "...", 232, 3, 22);
+                botao(p, "psqCodPagGPSUnb", "GPS", 258, 3, 40);
+            }
             if (std::string(suf) == "CodigoPagamento") texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 270, 6, 300);
         }
 }
@@ -755,6 +758,10 @@ void Montador::pagFor(const Banco& b, ui::PageControl* pc) {
     campo(cheque, "pnlChequePagFor", "lblChequePagFor", "Instrução", "DBEdit25", "INSTRUCAO", 300, 40);
     ui::TabSheet* dda = pagina(pc, "TabDDA", "Rastreamento de Titulos (DDA)");
     campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit34", "CODIGO_RASTREAMENTO", 200, 25);
+    ui::Panel* bd = painel(dda, "pnlBancoDDA", kLinha);
+    rotulo(bd, "lblBancoDDA", "Banco do Título", 8, 6, kRotulo);
+    edit(bd, "DBEdit115", "CODIGO_BANCO_FORNECEDOR", 186, 3, 50, 3);
+    botao(bd, "SpeedButton4", "...", 240, 3, 22);
     ui::Panel* p14 = painel(dda, "Panel14", 50);
     rotulo(p14, "lblMoedaDDA", "Moeda", 8, 4, 60);
     edit(p14, "DBEdit27", "MOEDA", 8, 22, 40, 1);

@@ -256,7 +256,7 @@ TEST_F(Modalidade, TheShowArrangesTheBankTabForTheStoredForm) {
         {745, "073", "TabCreditoCCCtb", {"pnlFilialCCCtb"}, {"TabDupBancariaCtb"}},
         {237, "45", "TabPix", {}, {"TabCreditoCCBradesco"}},
         {41, "17", "tabBanrisulTributo", {"LblExercicioBanrisul"},
-         {"PnlBanrisulFavorecido", "edtReferenciaBanrisul", "btnCodigoPagamentoBanrisul"}},
+         {"PnlBanrisulFavorecido", "edtReferenciaBanrisul", "btnBanrisulTributoCodPagamento"}},
         {756, "30", "TbSDupBancariaSicoob", {"PnlFavorecidoCPF_CNPJSicoob"}, {"TbSCreditoCCSicoob"}},
     };
     for (const Caso& c : casos) {
@@ -635,10 +635,10 @@ TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
     abre({.banco = 1, .modalidade = "01"});
     std::vector<const ui::Form*> vistas;
     ui.onModal("F_Banco").verify([&](ui::Form& f) { vistas.push_back(&f); }).close().always();
-    for (const char* nome : {"SpeedButton5", "SpeedButton36", "btnCadastraBancoSafra", "SpeedButton4"}) {
+    for (const char* nome : {"SpeedButton5", "SpeedButton36", "btnCadastraBancoSafra", "btnCadastraBancoPagador"}) {
         SCOPED_TRACE(nome);
         const auto antes = vistas.size();
-        dynamic_cast<ui::SpeedButton*>(tela->controles.count(nome) ? tela->controles.at(nome) : tela->SpeedButton4)
+        dynamic_cast<ui::SpeedButton*>(tela->controles.count(nome) ? tela->controles.at(nome) : tela->btnCadastraBancoPagador)
             ->click();
         EXPECT_EQ(vistas.size(), antes + 1);
         EXPECT_EQ(F_Banco, nullptr);

@@ -572,6 +572,16 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
     edit(c, nomes.codBarra, nullptr, 176, 22, 380, 47);
     botao(c, nomes.limpa, "Limpar", 560, 22, 60);
+    // The serial reader's state beside the code.
+    static const std::pair<const char*, const char*> leitores[] = {
+        {"TabBradesco", "lblCodBarBrd"},          {"TabHSBC", "lblCodBarHSBC"},
+        {"TabReal", "lblCodBarraReal"},           {"TabUnibanco", "lblCodBarraUnb"},
+        {"TabCitibank", "lblCodBarraCtb"},        {"TabItau", "lblCodBarraItau"},
+        {"TabSantander", "lblCodBarraSantander"}, {"TbSSicoob", "LblCodBarSicoob"},
+        {"tabSofisa", "lblSofisaLeitorCodBarraDesativado"}, {"tabBanrisul", "lblBanrisulLeitorCodBarraDesativado"},
+        {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"}};
+    for (auto [aba, leitor] : leitores)
+        if (t == aba) rotulo(c, leitor, "", 626, 25, 100);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);
         grupo(d, s.servicoDup, "Tipo de Serviço", "FINALIDADE_DOC", s.itensDup, 8, 0, 560, 3);
@@ -598,6 +608,10 @@ void Montador::contas(const Banco& b, ui::TabSheet* pg) {
     rotulo(p, n("lblCodBarCta", b), "Código de Barras", 176, 4, 200);
     edit(p, nomes.codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
     if (nomes.limpaBarra) botao(p, nomes.limpaBarra, "Limpar", 560, 22, 60);
+    const char* leitor = t == "TbSSicoob" ? "LblCodBarCtoSicoob" : t == "TabBradescoCNAB240" ? "Label263"
+                                                              : t == "TabSantander"       ? "Label269"
+                                                                                          : nullptr;
+    if (leitor) rotulo(p, leitor, "", 626, 25, 100);
     ui::Panel* l = painel(pg, n("pnlLinhaCta", b), 50);
     rotulo(l, n("lblLinhaCta", b), "Linha Digitável", 8, 4, 200);
     for (int i = 1; i <= 4; ++i) {
@@ -758,6 +772,8 @@ void Montador::pagFor(const Banco& b, ui::PageControl* pc) {
     campo(cheque, "pnlChequePagFor", "lblChequePagFor", "Instrução", "DBEdit25", "INSTRUCAO", 300, 40);
     ui::TabSheet* dda = pagina(pc, "TabDDA", "Rastreamento de Titulos (DDA)");
     campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit34", "CODIGO_RASTREAMENTO", 200, 25);
+    grupo(painel(dda, "pnlTipoContaDDA", 44), "cxDBRadioGroup10", "Tipo de Conta", "TIPO_CONTA",
+          {{"1", "Conta Corrente"}, {"2", "Poupança"}}, 8, 0, 260, 2);
     ui::Panel* bd = painel(dda, "pnlBancoDDA", kLinha);
     rotulo(bd, "lblBancoDDA", "Banco do Título", 8, 6, kRotulo);
     edit(bd, "DBEdit115", "CODIGO_BANCO_FORNECEDOR", 186, 3, 50, 3);

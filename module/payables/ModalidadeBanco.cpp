@@ -135,6 +135,21 @@ const ContasTab* ContasDoTab(std::string_view tab) {
     return nullptr;
 }
 
+const std::vector<std::pair<const char*, const char*>>& FiliaisCitibank() {
+    static const std::vector<std::pair<const char*, const char*>> f = {
+        {"001", "SÃO PAULO"}, {"003", "RIO DE JANEIRO"}, {"004", "CAMPINAS"},      {"006", "RECIFE"},
+        {"007", "SALVADOR"},  {"008", "BRASILIA"},       {"009", "BELO HORIZONTE"}, {"010", "CURITUBA"},
+        {"011", "PORTO ALEGRE"}, {"016", "RIBEIRÃO PRETO"}, {"021", "CAMPO GRANDE"}};
+    return f;
+}
+
+std::string NomeFilialCitibank(std::string_view codigo) {
+    const std::string_view c = apara(codigo);
+    for (const auto& [cod, nome] : FiliaisCitibank())
+        if (c == cod) return nome;
+    return {};
+}
+
 bool BancoPagadorAceito(std::string_view leiautePagFor) { return !apara(leiautePagFor).empty(); }
 
 Copia CopiaFornecedor(long long codigoBanco, std::string_view modalidade, std::string_view tipoChave,

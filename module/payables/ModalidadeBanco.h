@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace modalidade_banco {
@@ -62,6 +63,10 @@ struct ContasTab {
 };
 const std::vector<ContasTab>& ContasTabs();
 const ContasTab* ContasDoTab(std::string_view tab);
+
+// Citibank's branches (code, name) and the name of one ("" when unknown).
+const std::vector<std::pair<const char*, const char*>>& FiliaisCitibank();
+std::string NomeFilialCitibank(std::string_view codigo);
 
 // What "Atualizar Fornecedor" writes to the supplier.
 enum class Copia { Chave, Conta, Nada };

@@ -398,13 +398,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     } else if (passo == "DBEdit6Exit") {
         const long long banco = inteiro(d.findField("CODIGO_BANCO_FORNECEDOR"));
         if (banco != 0) SaidaBancoFornecedor(nullptr);
+    } else if (passo == "dbeFilialCitiBankExit") {
+        dbeFilialCitiBankExit(Achado("dbeFilialCitiBank"));
     } else if (passo == "rgTitularidadePagForClick") {
         // The same holder shows the title's judicial-deposit purpose instead of the modality's.
         const bool mesma = Controle<ui::RadioGroup>("rgTitularidadePagFor")->itemIndex() == 1;
         Achado("rgDocDepositoJudicial")->setVisible(mesma);
         Achado("rgFinalidadePagFor")->setVisible(!mesma);
     }
-    // The Citibank branch name comes with its fixed branch list.
 }
 
 // The supplier bank's name: into BANCO_CREDITO, or into a label; a bank
@@ -628,6 +629,12 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& ed
     SaidaBancoCredito(edit);
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFilialCitiBankExit(ui::Component*) {
+    if (inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")) != 745) return;
+    Achado("lblFilialCitiBank")->setCaption(
+        modalidade_banco::NomeFilialCitibank(texto(Linha().findField("CODIGO_FILIAL"))));
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
     for (const char* nome : kCadastros)
         if (ui::Control* b = Achado(nome))
@@ -685,6 +692,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
     Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
+    Achado("dbeFilialCitiBank")->OnExit = [this](ui::Component* s) { dbeFilialCitiBankExit(s); };
     // The Banrisul key kind: the key stands for the account unless it is "bank data".
     Achado("ckb_Banrisul_tipo_chave_pix")->OnClick = [this](ui::Component*) {
         if (MainTable && MainTable->active()) Passo("ckb_Banrisul_tipo_chave_pixClick");

@@ -101,6 +101,8 @@ public:
     // The Bradesco CNAB 240 key edit's exit: the key's format for its kind,
     // then the key in upper case; also run by the save and the supplier copy.
     void DBM_chave_pixExit(ui::Component* Sender);
+    // The Citibank branch edit's exit: the branch's name beside it (other banks: nothing).
+    void dbeFilialCitiBankExit(ui::Component* Sender);
     // The exit and the search of a credit page's supplier-bank edit, by its name.
     void SaidaBancoCredito(const std::string& edit);
     void BuscaBancoCredito(const std::string& edit);

@@ -630,6 +630,28 @@ TEST_F(Modalidade, ANewRowTakesTheSuppliersAccountWhereItHasNone) {
     });
 }
 
+// Citibank's cheque shows the branch panel and the branch's name from the fixed list.
+TEST_F(Modalidade, CitibankChequeShowsTheBranchByName) {
+    struct Caso {
+        const char* filial;
+        const char* nome;
+    };
+    const Caso casos[] = {{"003", "RIO DE JANEIRO"}, {"021", "CAMPO GRANDE"}, {"999", ""}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.filial);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = 745, .modalidade = "073"});
+        q->fieldByName("CODIGO_FILIAL").setAsString(c.filial);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            EXPECT_TRUE(f.controles.at("pnlFilialCCCtb")->visible());
+            EXPECT_EQ(f.Controle<ui::Label>("lblFilialCitiBank")->caption(), c.nome);
+        });
+    }
+}
+
 // Each "Cadastrar Bancos" opens a bank list of its own and releases it.
 TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
     abre({.banco = 1, .modalidade = "01"});

@@ -47,12 +47,12 @@ const Nomes kBanrisul = {
     "edtBanrisulBancoFornecedorExit",
     "edtBanrisulBancoFornecedorTTExit",
     "edtBanrisulCodBarraTT",
-    "lblBanrisulBancoTT",
-    "lblBanrisulTipoCodBarraTT",
+    "LblBancoFornBanrisul",
+    "LblTipoCodigoBarraBanrisul",
     "LblExercicioBanrisul",
     "edtExercicioBanrisul",
-    {"lblReferenciaBanrisul", "edtReferenciaBanrisul", "lblCodigoPagamentoBanrisul", "edtCodigoPagamentoBanrisul",
-     "btnCodigoPagamentoBanrisul", "txtCodigoPagamentoBanrisul"},
+    {"lblReferenciaBanrisul", "edtReferenciaBanrisul", "lblCodigoPagamentoBanrisul", "edtBanrisulTributoCodPagamento",
+     "btnBanrisulTributoCodPagamento", "txtCodigoPagamentoBanrisul"},
 };
 
 const Nomes kSafra = {
@@ -65,8 +65,8 @@ const Nomes kSafra = {
     "edtSafraBancoFornecedorExit",
     "edtSafraBancoFornecedorTTExit",
     "edtSafraCodBarraTT",
-    "lblSafraBancoTT",
-    "lblSafraTipoCodBarraTT",
+    "LblBancoFornSafra",
+    "LblTipoCodigoBarraSafra",
     nullptr,
     nullptr,
     {},
@@ -83,12 +83,12 @@ const Nomes kSofisa = {
     "edtSofisaBancoFornecedorExit",
     "edtSofisaBancoFornecedorTTExit",
     "edtSofisaCodBarraTT",
-    "lblSofisaBancoTT",
-    "lblSofisaTipoCodBarraTT",
+    "LblBancoFornSofisa",
+    "LblTipoCodigoBarraSofisa",
     "LblExercicioSofisa",
     "edtExercicioSofisa",
-    {"lblReferenciaSofisa", "edtReferenciaSofisa", "lblCodigoPagamentoSofisa", "edtCodigoPagamentoSofisa",
-     "btnCodigoPagamentoSofisa", "txtCodigoPagamentoSofisa"},
+    {"lblReferenciaSofisa", "edtReferenciaSofisa", "lblCodigoPagamentoSofisa", "edtSofisaTributoCodPagamento",
+     "btnSofisaTributoCodPagamento", "txtCodigoPagamentoSofisa"},
 };
 
 const Nomes kSicoob = {
@@ -101,12 +101,12 @@ const Nomes kSicoob = {
     "DBEdit156Exit",
     "DBEdtCodBancoFornSicoobExit",
     "EdtCodBarraSicoob",
-    "lblBancoSicoobTT",
-    "lblTipoCodBarraSicoobTT",
+    "LblBancoFornSicoob",
+    "LblTipoCodigoBarraSicoob",
     "LblExercicioSicoob",
     "DBEditExercicioSicoob",
-    {"lblReferenciaSicoob", "DBEdit189", "lblCodigoPagamentoSicoob", "edtCodigoPagamentoSicoob",
-     "btnCodigoPagamentoSicoob", "txtCodigoPagamentoSicoob"},
+    {"lblReferenciaSicoob", "DBEdit189", "lblCodigoPagamentoSicoob", "Edt_CodigoPagamentoSicoob",
+     "SpBCodigoPagamentoSicoob", "txtCodigoPagamentoSicoob"},
 };
 
 // Every run starts with the page control and its pages hidden and the payee shown.

@@ -285,6 +285,113 @@ TEST(TipoServico, ItemsOfItauAndBradescoAreEnabledByTheirForms) {
     EXPECT_EQ(ConfiguraItau("01").habilitado.count("rgTipoServicoItau[9]"), 0u);
 }
 
+TEST(ComboHSBC, EachFormOpensItsPageWithItsCaptionLocksAndColumns) {
+    struct Caso {
+        const char* forma;
+        const char* pagina;
+        const char* caption;
+        int agencia, conta;   // -1 untouched, 0 editable, 1 read-only
+        bool inss;
+        const char* tipoConta;   // "<untouched>" when not written (insert)
+        const char* finalidade;
+    };
+    const Caso casos[] = {
+        {"01", "TabSheet1", "Crédito em Conta Corrente", 0, 0, false, "1", "<untouched>"},
+        {"02", "TabSheet1", "Crédito Administrativo", 0, 1, false, "<untouched>", "<untouched>"},
+        {"03", "TabSheet1", "DOC - Documento de Ordem de Crédito", 0, 0, false, "<untouched>", "<untouched>"},
+        {"05", "TabSheet1", "Crédito em Conta Poupança", 1, 0, false, "2", "<untouched>"},
+        {"07", "TabSheet1", "Emissão de Cheque Salário", 1, 1, false, "<untouched>", "<untouched>"},
+        {"34", "TabSheet1", "Arrecadação de Tributos Federeais", 1, 1, true, "<untouched>", "95"},
+        {"30", "TabSheet2", "Liquidação de Títulos em Carteira de Cobrança no HSBC", -1, -1, false, "1", "1"},
+        {"31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", -1, -1, false, "1", "1"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ComboHSBC(k.forma, true, 0);
+        EXPECT_EQ(c.pagina, k.pagina);
+        EXPECT_EQ(c.captions.at(k.pagina), k.caption);
+        auto leitura = [&](const char* e) { return c.somenteLeitura.count(e) ? int(c.somenteLeitura.at(e)) : -1; };
+        EXPECT_EQ(leitura("DBEdit7"), k.agencia);
+        EXPECT_EQ(leitura("DBEdit8"), k.conta);
+        if (std::string(k.pagina) == "TabSheet1") {
+            EXPECT_EQ(c.visivel.at("DBEdit11"), k.inss);
+            EXPECT_EQ(coluna(c, "ID_PARAMETRO_PAGAMENTO_INSS"), k.inss ? "<untouched>" : "");
+        }
+        EXPECT_EQ(coluna(c, "TIPO_CONTA"), k.tipoConta);
+        EXPECT_EQ(coluna(c, "FINALIDADE_DOC"), k.finalidade);
+    }
+    // "Bank 399": an empty supplier bank becomes 399; on the slip of other banks 399 is dropped.
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 0), "CODIGO_BANCO_FORNECEDOR"), "399");
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 1), "CODIGO_BANCO_FORNECEDOR"), "<untouched>");
+    EXPECT_TRUE(temPasso(ComboHSBC("01", false, 1), "DBEdit6Exit"));
+    EXPECT_EQ(coluna(ComboHSBC("31", false, 399), "CODIGO_BANCO_FORNECEDOR"), "");
+    EXPECT_EQ(coluna(ComboHSBC("31", false, 1), "CODIGO_BANCO_FORNECEDOR"), "<untouched>");
+    EXPECT_EQ(coluna(ComboHSBC("01", false, 0), "TIPO_CONTA"), "<untouched>");   // only a new row
+    EXPECT_TRUE(ComboHSBC("", true, 0).pagina.empty());
+}
+
+TEST(ComboBradescoPagFor, AmountBalanceTimeAndDocGroupsByForm) {
+    struct Caso {
+        const char* forma;
+        int valor;   // DBEdit1: -1 untouched, 0 editable, 1 read-only
+        int hora;    // balance-query time: -1 untouched, 0 hidden, 1 shown
+        bool doc;
+    };
+    const Caso casos[] = {{"01", 0, 0, false}, {"02", 1, -1, false}, {"03", 0, 0, true}, {"05", 0, 1, false},
+                          {"07", 1, 1, true},  {"08", 0, 1, true},   {"31", 1, -1, false}, {"30", -1, -1, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.forma);
+        const Configuracao c = ComboBradescoPagFor(k.forma, false, 0);
+        EXPECT_TRUE(c.visivel.at("PageControl2"));
+        EXPECT_EQ(c.somenteLeitura.count("DBEdit1") ? int(c.somenteLeitura.at("DBEdit1")) : -1, k.valor);
+        EXPECT_EQ(c.visivel.count("pnlHoraConsultaSaldo") ? int(c.visivel.at("pnlHoraConsultaSaldo")) : -1, k.hora);
+        EXPECT_EQ(temPasso(c, "rgTitularidadePagForClick"), k.doc);
+    }
+    EXPECT_TRUE(temPasso(ComboBradescoPagFor("31", false, 1), "edBancoExit"));
+    EXPECT_FALSE(temPasso(ComboBradescoPagFor("31", false, 0), "edBancoExit"));
+    EXPECT_EQ(coluna(ComboBradescoPagFor("07", true, 0), "CAMPO_LIVRE"), "C");
+    EXPECT_EQ(coluna(ComboBradescoPagFor("07", false, 0), "CAMPO_LIVRE"), "<untouched>");
+}
+
+TEST(AjustaCamposTributo, BancoDoBrasilDefaultsByItem) {
+    struct Caso {
+        int item;
+        bool insere;
+        const char* banco;        // CODIGO_BANCO_FORNECEDOR
+        const char* finalidade;   // FINALIDADE_DOC
+        const char* contribuinte; // TIPO_CONTRIBUINTE
+        const char* receita;      // CODIGO_RECEITA_TRIBUTO
+    };
+    const Caso casos[] = {
+        {0, false, "1", "<untouched>", "", "<untouched>"},
+        {0, true, "1", "20", "", "<untouched>"},
+        {3, false, "<untouched>", "30", "", "<untouched>"},
+        {4, true, "<untouched>", "20", "<untouched>", "<untouched>"},
+        {5, false, "", "<untouched>", "<untouched>", "<untouched>"},
+        {6, true, "<untouched>", "98", "<untouched>", "<untouched>"},
+        {6, false, "<untouched>", "<untouched>", "<untouched>", "<untouched>"},
+        {11, true, "<untouched>", "98", "<untouched>", "6106"},
+        {15, true, "<untouched>", "98", "<untouched>", "<untouched>"},
+        {-1, false, "<untouched>", "<untouched>", "<untouched>", "<untouched>"},
+    };
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(std::to_string(k.item) + (k.insere ? " insert" : " edit"));
+        const Configuracao c = AjustaCamposTributo(k.item, k.insere);
+        EXPECT_EQ(coluna(c, "ID_PARAMETRO_PAGAMENTO_INSS"), "");
+        EXPECT_EQ(coluna(c, "TIPO_PESSOA_FAVORECIDO"), k.insere ? "F" : "<untouched>");
+        EXPECT_EQ(coluna(c, "CODIGO_BANCO_FORNECEDOR"), k.banco);
+        EXPECT_EQ(coluna(c, "FINALIDADE_DOC"), k.finalidade);
+        EXPECT_EQ(coluna(c, "TIPO_CONTRIBUINTE"), k.contribuinte);
+        EXPECT_EQ(coluna(c, "CODIGO_RECEITA_TRIBUTO"), k.receita);
+    }
+    // "OP à disposição" clears the whole supplier account and its bank name.
+    const Configuracao op = AjustaCamposTributo(5, false);
+    for (const char* col : {"BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
+        EXPECT_EQ(coluna(op, col), "") << col;
+    EXPECT_EQ(ItensFormaBancoBrasil().size(), 16u);
+    EXPECT_STREQ(ItensFormaBancoBrasil()[5].forma, "10");
+}
+
 TEST(ConfiguraCitibank, SlipAndCreditFormsAndTheBranchPanel) {
     struct Caso {
         const char* forma;
@@ -655,11 +762,66 @@ TEST(LimpaCampos, SwitchingANewBanrisulRowFromSlipToAccountDropsTheBarCodeType) 
     Estado e = estado("01", true);
     e.modalidadeAnterior = "30";
     const Configuracao c = LimpaCamposBanrisul(e);
-    EXPECT_NE(std::find(c.limpaTexto.begin(), c.limpaTexto.end(), "lblBanrisulTipoCodBarraTT"), c.limpaTexto.end());
+    EXPECT_NE(std::find(c.limpaTexto.begin(), c.limpaTexto.end(), "LblTipoCodigoBarraBanrisul"), c.limpaTexto.end());
     EXPECT_TRUE(c.fechaGrade);
     e.modalidadeAnterior = "03";
     const Configuracao d = LimpaCamposBanrisul(e);
-    EXPECT_EQ(std::find(d.limpaTexto.begin(), d.limpaTexto.end(), "lblBanrisulTipoCodBarraTT"), d.limpaTexto.end());
+    EXPECT_EQ(std::find(d.limpaTexto.begin(), d.limpaTexto.end(), "LblTipoCodigoBarraBanrisul"), d.limpaTexto.end());
+}
+
+// Every form each table lists, through the whole run, in insert and in edit
+// state: the page it opens.
+TEST(ConfiguraModalidadeBanco, EveryListedFormOfEveryBankOpensItsPage) {
+    struct Grupo {
+        long long banco;
+        const char* leiaute;
+        std::vector<const char*> formas;
+        const char* pagina;
+    };
+    const Grupo grupos[] = {
+        {1, "", {"01", "02", "03", "04", "05", "10"}, "TabCreditoCCBB"},
+        {1, "", {"30", "31", "11"}, "TabDupBancariaBB"},
+        {1, "", {"16", "17", "18", "21", "22", "23", "24"}, "TabTributoBB"},
+        {33, "", {"01", "05", "10", "20", "03", "35"}, "TabCreditoCCSantander"},
+        {33, "", {"30", "31"}, "TabDupBancariaSantander"},
+        {33, "", {"11"}, "TabContasTributosComCodigoBarrasSantander"},
+        {33, "", {"16", "17", "18", "22", "23", "24"}, "TabTributoSantander"},
+        {33, "", {"25", "26", "27"}, "TabIpvaSantander"},
+        {341, "", {"01", "02", "03", "05", "06", "07", "10", "41", "43", "60"}, "TabCreditoItau"},
+        {341, "", {"13", "19", "28", "30", "31"}, "TabDupBancariaItau"},
+        {341, "", {"16", "17", "18", "22"}, "TabTributoItau"},
+        {341, "", {"25", "27"}, "TabIpvaItau"},
+        {341, "", {"45", "47"}, "tbPIX"},
+        {356, "", {"01", "02", "03", "10", "20", "41", "43"}, "TabCreditoReal"},
+        {356, "", {"30", "31", "11"}, "TabDupBancariaReal"},
+        {356, "", {"16", "17", "18", "19", "22", "23", "24"}, "TabTributoReal"},
+        {356, "", {"25", "26", "27"}, "TabIpvaReal"},
+        {409, "", {"01", "02", "03", "04"}, "TabCreditoUnb"},
+        {409, "", {"30", "31"}, "TabDupBancariaUnb"},
+        {409, "", {"05", "06", "07"}, "TabTributoUnb"},
+        {237, "PAGFOR", {"01", "05"}, "TabSheet_cc"},
+        {237, "PAGFOR", {"02"}, "TabSheet_ChequeOp"},
+        {237, "PAGFOR", {"03", "07", "08"}, "TabSheet_doc"},
+        {237, "PAGFOR", {"31"}, "TabSheet_terceiro"},
+        {237, "PAGFOR", {"30"}, "TabDDA"},
+        {237, "CNAB 240", {"01", "02", "03", "04", "05", "10", "41", "43"}, "TabCreditoCCBradesco"},
+        {237, "CNAB 240", {"19", "30", "31"}, "TabDupBancariaBradesco"},
+        {237, "CNAB 240", {"11"}, "TabContasTributosComCodigoBarras"},
+        {237, "CNAB 240", {"16", "17", "18", "22"}, "TabTributoBradesco"},
+        {237, "CNAB 240", {"25", "27"}, "TabIpvaBradeco"},
+        {237, "CNAB 240", {"45", "47"}, "TabPix"},
+        {745, "", {"081"}, "TabDupBancariaCtb"},
+        {745, "", {"071", "072", "073", "083"}, "TabCreditoCCCtb"},
+        {399, "", {"01", "30"}, ""},   // HSBC arranges its pages from its own combo
+    };
+    for (const Grupo& g : grupos)
+        for (const char* forma : g.formas)
+            for (bool insere : {true, false}) {
+                SCOPED_TRACE(std::to_string(g.banco) + " " + g.leiaute + " " + forma + (insere ? " insert" : " edit"));
+                Estado e = estado(forma, insere);
+                e.leiaute = g.leiaute;
+                EXPECT_EQ(ConfiguraModalidadeBanco(g.banco, e).pagina, g.pagina);
+            }
 }
 
 TEST(ConfiguraModalidadeBanco, EveryRunHidesTheBradescoPixPageAndTheNotePanelFirst) {

@@ -275,6 +275,315 @@ Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long l
     return c;
 }
 
+const std::vector<ItemForma>& ItensFormaBancoBrasil() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente", "01"},
+        {"Crédito Administrativo", "02"},
+        {"DOC/TED - Documento de Crédito", "03"},
+        {"Cartão Salário", "04"},
+        {"Crédito em Conta Poupança", "05"},
+        {"OP à disposição", "10"},
+        {"Liquidação de Títulos do próprio Banco", "30"},
+        {"Pagamento de Títulos de outros Bancos", "31"},
+        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
+        {"Tributo - DARF Normal", "16"},
+        {"Tributo - GPS (Guia da Previdência Social)", "17"},
+        {"Tributo - DARF Simples", "18"},
+        {"Tributo - DARJ", "21"},
+        {"Tributo - GARE-SP ICMS", "22"},
+        {"Tributo - GARE-SP DR", "23"},
+        {"Tributo - GARE-SP ITCMD", "24"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaReal() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente", "01"},
+        {"Cheque Pagamento / Administrativo", "02"},
+        {"DOC / TED", "03"},
+        {"Recibo (OP à Disposição)", "10"},
+        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
+        {"Tributo - DARF Normal", "16"},
+        {"Tributo - GPS (Guia da Previdência Social)", "17"},
+        {"Tributo - DARF Simples", "18"},
+        {"Pagamento com Autenticação", "20"},
+        {"Tributo - GARE SP ICMS", "22"},
+        {"Tributo - GARE SP DR", "23"},
+        {"Tributo - GARE SP ITCMD", "24"},
+        {"Tributo - IPVA SP", "25"},
+        {"Tributo - Licenciamento SP", "26"},
+        {"Tributo - DPVAT SP", "27"},
+        {"Liquidação de Títulos do Próprio Banco", "30"},
+        {"Pagamento de Títulos de Outros Bancos", "31"},
+        {"TED - Outra Titularidade", "41"},
+        {"TED - Mesma Titularidade", "43"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaUnibanco() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente de Outros Bancos (DOC / TED)", "01"},
+        {"Crédito em Conta Corrente do Unibanco", "02"},
+        {"OCT (Ordem de Créd. por Teleprocessamento)/Cobrança Especial", "03"},
+        {"Ordem Pagamento/Cheque Administrativo", "04"},
+        {"Liquidação de Títulos do Próprio Banco", "30"},
+        {"Pagamento de Títulos de Outros Bancos", "31"},
+        {"Tributo - DARF Simples", "05"},
+        {"Tributo - DARF Normal", "06"},
+        {"Tributo - GPS (Guia da Previdência Social)", "07"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaBradescoPagFor() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito Conta Corrente", "01"},
+        {"Cheque OP - Ordem Pagamento", "02"},
+        {"DOC - Documento Ordem de Crédito", "03"},
+        {"Crédito Conta Corrente Real Time", "05"},
+        {"TED CIP", "07"},
+        {"TED STR", "08"},
+        {"Título de Terceiro (Boleto Bancário)", "31"},
+        {"Rastreamento de Titulo (DDA)", "30"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaHSBC() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito Conta Corrente", "01"},
+        {"Crédito Administrativo", "02"},
+        {"DOC - Documento de Crédito", "03"},
+        {"Crédito em Conta Poupança", "05"},
+        {"Emissão de Cheque Salário", "07"},
+        {"Arrecadação de Tributos Federais", "34"},
+        {"Liquidação de Títulos em Carteira de Cobrança no HSBC", "30"},
+        {"Liquidação de Títulos em Carteira em outros Bancos", "31"},
+        {"", ""},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaItau() {
+    static const std::vector<ItemForma> i = {
+        {"CRÉDITO EM CONTA CORRENTE NO ITAÚ", "01"},
+        {"CHEQUE PAGAMENTO/ADMINISTRATIVO", "02"},
+        {"DOC \"C\"", "03"},
+        {"CRÉDITO EM CONTA POUPANÇA NO ITAÚ", "05"},
+        {"CRÉDITO EM CONTA CORRENTE DE MESMA TITULARIDADE", "06"},
+        {"DOC \"D\"", "07"},
+        {"ORDEM DE PAGAMENTO À DISPOSIÇÃO", "10"},
+        {"PAGAMENTO DE CONCESSIONÁRIAS", "13"},
+        {"DARF NORMAL", "16"},
+        {"GPS - GUIA DA PREVIDÊNCIA SOCIAL", "17"},
+        {"DARF SIMPLES", "18"},
+        {"IPTU", "19"},
+        {"GARE - SP ICMS", "22"},
+        {"IPVA", "25"},
+        {"DPVAT", "27"},
+        {"GR-PR - COM CÓDIGO DE BARRAS", "28"},
+        {"PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ", "30"},
+        {"PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS", "31"},
+        {"TED - OUTRO TITULAR", "41"},
+        {"TED - MESMO TITULAR", "43"},
+        {"CARTÃO SALÁRIO", "60"},
+        {"PIX TRANSFERÊNCIA", "45"},
+        {"PIX QR-CODE", "47"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaSantander() {
+    static const std::vector<ItemForma> i = {
+        {"Crédito em Conta Corrente", "01"},
+        {"Transferências para outros bancos (DOC, TED CIP e TED STR)", "03"},
+        {"Crédito em Conta Poupança", "05"},
+        {"Ordem de Pagamento/Recibo", "10"},
+        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
+        {"Tributo - DARF Normal", "16"},
+        {"Tributo - GPS (Guia da Previdência Social)", "17"},
+        {"Tributo - DARF Simples", "18"},
+        {"Caixa \"Autenticação\"", "20"},
+        {"Tributo - GARE SP ICMS", "22"},
+        {"Tributo - GARE SP DR", "23"},
+        {"Tributo - GARE SP ITCMD", "24"},
+        {"Tributo - IPVA SP, RS e MG", "25"},
+        {"Tributo - LICENCIAMENTO SP, RS e MG", "26"},
+        {"Tributo - DPVAT SP, RS e MG", "27"},
+        {"Liquidação de Títulos do Próprio Banco", "30"},
+        {"Liquidação de Títulos outros Bancos", "31"},
+        {"Ordem de Crédito por Teleprocessamento - OCT", "35"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaBradescoCnab240() {
+    static const std::vector<ItemForma> i = {
+        {"Cadastro de favorecidos\t", "99"},
+        {"Cartão Salário\t", "04"},
+        {"Cheque Pagamento / Administrativo\t", "02"},
+        {"Crédito em Conta Corrente\t", "01"},
+        {"Crédito em Conta Poupança\t", "05"},
+        {"Débito em Conta Corrente\t", "50"},
+        {"Depósito Judicial em Conta Corrente\t", "71"},
+        {"Depósito Judicial em Poupança\t", "72"},
+        {"DOC/TED\t", "03"},
+        {"Extrato de Conta Corrente\t", "40"},
+        {"Extrato de Conta Investimento\t", "73"},
+        {"Extrato para Gestão de Caixa\t", "70"},
+        {"Liquidação de Títulos do Próprio Banco\t", "30"},
+        {"OP à Disposição\t", "10"},
+        {"Pagamento com Autenticação\t", "20"},
+        {"Pagamento de Contas e Tributos com Código de Barras\t", "11"},
+        {"Pagamento de Títulos de Outros Bancos\t", "31"},
+        {"Pix QR-CODE\t", "47"},
+        {"Pix Transferência\t", "45"},
+        {"TED - Mesma Titularidade\t", "43"},
+        {"TED - Outra Titularidade\t", "41"},
+        {"TED para Transferência de Conta Investimento\t", "44"},
+        {"Tributo - DARF Normal\t", "16"},
+        {"Tributo - DARF Simples\t", "18"},
+        {"Tributo - DARJ\t", "21"},
+        {"Tributo - DPVAT\t", "27"},
+        {"Tributo - GARE-SP DR\t", "23"},
+        {"Tributo - GARE-SP ICMS\t", "22"},
+        {"Tributo - GARE-SP ITCMD\t", "24"},
+        {"Tributo - GPS (Guia da Previdência Social)\t", "17"},
+        {"Tributo - IPTU - Prefeituras\t", "19"},
+        {"Tributo - IPVA\t", "25"},
+        {"Tributo - Licenciamento\t", "26"},
+    };
+    return i;
+}
+
+const std::vector<ItemForma>& ItensFormaCitibank() {
+    static const std::vector<ItemForma> i = {
+        {"DOC COMPE", "071"},
+        {"Transf. de fundos de uma conta Citibank para outra conta Citibank", "072"},
+        {"Cheque administrativo", "073"},
+        {"Pagamento de título bancário (Ficha de Compensação)", "081"},
+        {"TED (novo)", "083"},
+    };
+    return i;
+}
+
+Configuracao AjustaCamposTributo(int item, bool insere) {
+    Configuracao c;
+    c.colunas["CODIGO_PARAMETRO_PAG_INSS"] = c.colunas["ID_PARAMETRO_PAGAMENTO_INSS"] = "";
+    if (insere) {
+        c.colunas["TIPO_PESSOA_FAVORECIDO"] = "F";
+        c.colunas["FINALIDADE_DOC"] = "20";
+    }
+    auto contribuinte = [&] { c.colunas["TIPO_CONTRIBUINTE"] = c.colunas["ID_CONTRIBUINTE"] = ""; };
+    switch (item) {
+    case 0:
+        c.colunas["CODIGO_BANCO_FORNECEDOR"] = "1";
+        contribuinte();
+        break;
+    case 1:
+        c.colunas["CONTA_CORRENTE_FORNECEDOR"] = c.colunas["DIGITO_CONTA_FORNECEDOR"] = "";
+        contribuinte();
+        break;
+    case 2: contribuinte(); break;
+    case 3:
+        c.colunas["FINALIDADE_DOC"] = "30";
+        contribuinte();
+        break;
+    case 4:
+        if (insere) c.colunas["FINALIDADE_DOC"] = "20";
+        break;
+    case 5:
+        for (const char* col : {"CODIGO_BANCO_FORNECEDOR", "BANCO_CREDITO", "CODIGO_AGENCIA_FORNECEDOR",
+                                "DIGITO_AGENCIA_FORNECEDOR", "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"})
+            c.colunas[col] = "";
+        break;
+    default:
+        if (item >= 6 && item <= 15 && insere) c.colunas["FINALIDADE_DOC"] = "98";
+        if (item == 11 && insere) {
+            c.colunas["CODIGO_RECEITA_TRIBUTO"] = "6106";
+            c.colunas["VALOR_RECEITA_BRUTA_ACUMULADA"] = "0";
+        }
+        break;
+    }
+    return c;
+}
+
+Configuracao ComboBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor) {
+    Configuracao c = ConfiguraBradescoPagFor(forma, insere, bancoFornecedor);
+    c.visivel["PageControl2"] = true;
+    const bool doc = em(forma, {"03", "07", "08"});
+    if (forma == "01") {
+        c.limpaTexto.push_back("Edit1");
+        c.visivel["pnlTipoDocumentoPagFor"] = true;
+    }
+    if (forma == "05") c.visivel["pnlTipoDocumentoPagFor"] = false;
+    if (doc) {
+        for (const char* g : {"rgTitularidadePagFor", "rgFinalidadePagFor", "rgDocDepositoJudicial"})
+            c.habilitado[g] = true;
+        c.passos.push_back("rgTitularidadePagForClick");
+    }
+    if (em(forma, {"01", "03", "05", "07", "08"})) c.visivel["pnlHoraConsultaSaldo"] = em(forma, {"05", "07", "08"});
+    if (em(forma, {"01", "03", "05", "08"})) c.somenteLeitura["DBEdit1"] = false;
+    if (em(forma, {"02", "07", "31"})) c.somenteLeitura["DBEdit1"] = true;
+    if (forma == "31" && bancoFornecedor > 0) c.passos.push_back("edBancoExit");
+    return c;
+}
+
+Configuracao ComboHSBC(std::string_view forma, bool insere, long long bancoFornecedor) {
+    struct Linha {
+        const char* forma;
+        const char* caption;
+        int agencia, conta, valor;   // -1 untouched, 0 editable, 1 read-only
+        bool banco399;
+    };
+    static const Linha primeira[] = {
+        {"01", "Crédito em Conta Corrente", 0, 0, 0, true},
+        {"02", "Crédito Administrativo", 0, 1, -1, true},
+        {"03", "DOC - Documento de Ordem de Crédito", 0, 0, 0, false},
+        {"05", "Crédito em Conta Poupança", 1, 0, 0, true},
+        {"07", "Emissão de Cheque Salário", 1, 1, -1, true},
+        {"34", "Arrecadação de Tributos Federeais", 1, 1, -1, true},
+    };
+    Configuracao c;
+    auto banco399 = [&](const char* edit) {
+        if (bancoFornecedor == 0) c.colunas["CODIGO_BANCO_FORNECEDOR"] = "399";
+        c.passos.push_back(std::string(edit) + "Exit");
+    };
+    for (const Linha& l : primeira) {
+        if (forma != l.forma) continue;
+        c.pagina = "TabSheet1";
+        c.captions["TabSheet1"] = l.caption;
+        c.visivel["PageControl3"] = true;
+        auto le = [&](const char* e, int v) {
+            if (v >= 0) c.somenteLeitura[e] = v == 1;
+        };
+        le("DBEdit7", l.agencia);
+        le("DBEdit8", l.conta);
+        le("DBEdit3", l.valor);
+        const bool inss = forma == "34";
+        for (const char* e : {"Label17", "DBEdit11", "DBText4", "SpeedButton9"}) c.visivel[e] = inss;
+        if (!inss) c.colunas["CODIGO_PARAMETRO_PAG_INSS"] = c.colunas["ID_PARAMETRO_PAGAMENTO_INSS"] = "";
+        c.somenteLeitura["rgFinalidadeHSBC"] = inss;
+        if (inss) c.colunas["FINALIDADE_DOC"] = "95";
+        if (forma == "01" && insere) c.colunas["TIPO_CONTA"] = "1";
+        if (forma == "05") c.colunas["TIPO_CONTA"] = "2";
+        if (l.banco399) banco399("DBEdit6");
+    }
+    if (forma == "30" || forma == "31") {
+        c.pagina = "TabSheet2";
+        c.captions["TabSheet2"] = forma == "30" ? "Liquidação de Títulos em Carteira de Cobrança no HSBC"
+                                                : "Liquidação de Títulos em Carteira em outros Bancos";
+        c.visivel["PageControl3"] = true;
+        c.colunas["TIPO_CONTA"] = "1";
+        c.colunas["FINALIDADE_DOC"] = "1";
+        if (forma == "30") banco399("DBEdit13");
+        if (forma == "31" && bancoFornecedor == 399) c.colunas["CODIGO_BANCO_FORNECEDOR"] = "";
+    }
+    return c;
+}
+
 namespace {
 
 const char* const kPaineisTributoSantander[] = {

@@ -26,6 +26,7 @@ struct Configuracao {
     // leaves the other pages' tabs as they are.
     bool soPagina = true;
     std::map<std::string, int> tamanho;       // maximum length of edits
+    std::map<std::string, bool> somenteLeitura;   // edits made read-only (menu colour) or editable (window colour)
     std::vector<std::string> limpaTexto;      // controls outside the row whose text is emptied
     bool fechaGrade = false;                  // the bank-slip field grid is closed
     std::optional<std::string> modalidadeAnterior;   // the form whose field clearing ran last
@@ -59,6 +60,37 @@ struct Estado {
 // from the panels then shown). An unknown bank changes nothing but the
 // shared first step.
 Configuracao ConfiguraModalidadeBanco(long long banco, const Estado& e);
+
+// What the form-of-payment combos of Bradesco PagFor and HSBC arrange for a
+// form: the page with its caption, what is shown, what may be typed, and the
+// columns the combo writes. The screen's opening arranges the same without
+// writing the form's columns. `bancoFornecedor` 0 when the row has none;
+// "bank 399" on HSBC fills an empty supplier bank.
+Configuracao ComboBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor);
+Configuracao ComboHSBC(std::string_view forma, bool insere, long long bancoFornecedor);
+
+// The items of the form-of-payment combos of Banco do Brasil, Real,
+// Unibanco, Bradesco PagFor and HSBC: caption and form code, in order.
+struct ItemForma {
+    const char* caption;
+    const char* forma;
+};
+const std::vector<ItemForma>& ItensFormaBancoBrasil();
+const std::vector<ItemForma>& ItensFormaReal();
+const std::vector<ItemForma>& ItensFormaUnibanco();
+const std::vector<ItemForma>& ItensFormaBradescoPagFor();
+const std::vector<ItemForma>& ItensFormaHSBC();
+// The combos of Itaú, Santander, Bradesco CNAB 240 (its captions end in a
+// tab character) and Citibank.
+const std::vector<ItemForma>& ItensFormaItau();
+const std::vector<ItemForma>& ItensFormaSantander();
+const std::vector<ItemForma>& ItensFormaBradescoCnab240();
+const std::vector<ItemForma>& ItensFormaCitibank();
+
+// Banco do Brasil's tax and account defaults for the combo's item (-1 none),
+// run by the combo and on every opening: the INSS parameter cleared, a new
+// row's payee kind and purpose, then the item's own columns.
+Configuracao AjustaCamposTributo(int item, bool insere);
 
 // Santander (bank 33): the caption of a page is the combo's text, or the
 // row's DESCRICAO_MODALIDADE when the combo is empty; the note panel is shown

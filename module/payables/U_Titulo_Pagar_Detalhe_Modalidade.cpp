@@ -4,6 +4,7 @@
 #include "C_Filter.h"
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
+#include "ChavePix.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "framework/U_PesquisaGlobal.h"
@@ -77,7 +78,7 @@ const std::pair<const char*, const char*> kEditsBusca[] = {
     {"dbeCodBancoForn", "psqBancoBB1"},          {"dbeCodBancoFornSantander", "psqBancoSantander1"},
     {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor"}, {"DBEdit19", "SpeedButton2"},
     {"dbeCodBancoFornBradesco", "psqBancoBradesco"}, {"dbeCodBancoFornItau", "psqBancoItau1"},
-    {"dbeCodBancoFornReal", "psqBancoReal1"},    {"edtBancoHSBC", "SpeedButton8"},
+    {"dbeCodBancoFornReal", "psqBancoReal1"},    {"DBEdit6", "SpeedButton8"},
     {"dbeCodBancoFornUnb", "psqBancoUnb1"},      {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor"},
     {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor"}, {"dbeCodBancoFornCtb", "psqBancoCtb1"},
     {"DBEdit156", "SpeedButton29"}};
@@ -130,8 +131,10 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     DBTextBancoModalidade->setBounds(86, 23, 220, 16);
     DBTextBancoModalidade->setDataSource(modalidade);
     DBTextBancoModalidade->setDataField("BANCO_MODALIDADE");
-    SpeedButton1 = construcao::Botao(this, PanelBanco, "SpeedButton1", "Cadastrar Bancos");
-    SpeedButton1->setBounds(310, 20, 110, 21);
+    btnCadastraBancoPagador = construcao::Botao(this, PanelBanco, "btnCadastraBancoPagador", "Cadastrar Bancos");
+    btnCadastraBancoPagador->setBounds(310, 20, 110, 21);
+    B_Leitor = construcao::Cria<ui::Button>(this, PanelBanco, "B_Leitor", "Leitor");
+    B_Leitor->setBounds(430, 18, 80, 25);
     B_AtualizaCadForn = construcao::Cria<ui::Button>(this, PanelBanco, "B_AtualizaCadForn", "&Atualizar Fornecedor");
     B_AtualizaCadForn->setBounds(614, 18, 136, 25);
 
@@ -166,7 +169,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
         }
     };
     SpeedButton6->OnClick = [this](ui::Component* s) { SpeedButton6Click(s); };
-    SpeedButton1->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
+    btnCadastraBancoPagador->OnClick = [this](ui::Component* s) { CadastraBancosClick(s); };
     B_AtualizaCadForn->OnClick = [this](ui::Component* s) { B_AtualizaCadFornClick(s); };
 }
 
@@ -176,6 +179,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
     for (auto& [nome, c] : controles) {
         if (auto* t = dynamic_cast<ui::TabSheet*>(c)) t->OnShow = nullptr;
         if (auto* l = dynamic_cast<ui::data::DBLookupComboBox*>(c)) l->OnChange = nullptr;
+        if (auto* k = dynamic_cast<ui::data::DBCheckBox*>(c)) k->OnClick = nullptr;
+        if (auto* g = dynamic_cast<ui::RadioGroup*>(c)) g->OnClick = nullptr;
+        c->OnExit = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
     for (db::DataSource* f : fontes_) delete f;
@@ -327,6 +333,15 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configur
     }
     for (const auto& [nome, texto] : c.captions)
         if (ui::Control* x = Achado(nome)) x->setCaption(texto);
+    for (const auto& [nome, v] : c.somenteLeitura) {
+        ui::Control* x = Achado(nome);
+        if (auto* e = dynamic_cast<ui::data::DBEdit*>(x)) {
+            e->setReadOnly(v);
+            e->setColor(v ? ui::clMenu : ui::clWindow);
+        } else if (auto* g = dynamic_cast<ui::data::DBRadioGroup*>(x)) {
+            g->setReadOnly(v);
+        }
+    }
     for (const auto& [nome, n] : c.tamanho)
         if (auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome))) x->setMaxLength(n);
     if (editando(d))
@@ -356,9 +371,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     if (passo.rfind("AlternaLayoutTributo:", 0) == 0) {
         AlternaLayoutTributo(passo.substr(passo.find(':') + 1));
     } else if (passo == "ckb_Banrisul_tipo_chave_pixClick") {
+        // The choice shows the row's kind, or the one just clicked before the row takes it.
+        auto* escolha = Controle<ui::data::DBRadioGroup>("ckb_Banrisul_tipo_chave_pix");
         modalidade_banco::Configuracao c;
-        modalidade_banco::CliqueTipoChaveBanrisul(c, Achado("ckb_Banrisul_tipo_chave_pix")->enabled(),
-                                                  texto(d.findField("TIPO_CHAVE")));
+        modalidade_banco::CliqueTipoChaveBanrisul(c, escolha->enabled(), escolha->value());
         Aplica(c);
     } else if (passo == "ChavePixFornecedor") {
         for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
@@ -376,18 +392,20 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
                passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
         SaidaBancoFornecedor(nullptr);
-    } else if (passo.size() > 6 && passo.compare(passo.size() - 6, 6, "TTExit") == 0) {
-        // The slip page's bank: its name in the page's label.
-        static const std::pair<const char*, const char*> rotulos[] = {
-            {"edtBanrisulBancoFornecedorTTExit", "lblBanrisulBancoTT"},
-            {"edtSafraBancoFornecedorTTExit", "lblSafraBancoTT"},
-            {"edtSofisaBancoFornecedorTTExit", "lblSofisaBancoTT"}};
-        const char* rotulo = "lblBancoSicoobTT";
-        for (auto [p, r] : rotulos)
-            if (passo == p) rotulo = r;
-        SaidaBancoFornecedor(rotulo);
+    } else if ((passo.size() > 6 && passo.compare(passo.size() - 6, 6, "TTExit") == 0) || passo == "edBancoExit" ||
+               passo == "DBEdit13Exit") {
+        SaidaBancoBoleto();
+    } else if (passo == "DBEdit6Exit") {
+        const long long banco = inteiro(d.findField("CODIGO_BANCO_FORNECEDOR"));
+        if (banco != 0) SaidaBancoFornecedor(nullptr);
+    } else if (passo == "dbeFilialCitiBankExit") {
+        dbeFilialCitiBankExit(Achado("dbeFilialCitiBank"));
+    } else if (passo == "rgTitularidadePagForClick") {
+        // The same holder shows the title's judicial-deposit purpose instead of the modality's.
+        const bool mesma = Controle<ui::RadioGroup>("rgTitularidadePagFor")->itemIndex() == 1;
+        Achado("rgDocDepositoJudicial")->setVisible(mesma);
+        Achado("rgFinalidadePagFor")->setVisible(!mesma);
     }
-    // The Citibank branch name comes with its fixed branch list.
 }
 
 // The supplier bank's name: into BANCO_CREDITO, or into a label; a bank
@@ -411,34 +429,64 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoFornecedor(const char* rotulo
     }
 }
 
+double TF_Titulo_Pagar_Detalhe_Modalidade::TipoCodBarPadrao(double banco) {
+    const core::Variant v = valor("SELECT MIN(ID_TIPO_CODBAR) FROM VELTA_FIN.TIPO_CODBAR\n"
+                                  " WHERE CODIGO_BANCO = :1 AND CODIGO_BARRA_PADRAO = 1",
+                                  {core::Variant(banco)});
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+// Leaving the slip page's bank: the bank's name beside it, the bank's default
+// bar-code type when the bank changed or the row has none, the type's
+// description beside its edit and the field grid rebuilt.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
+    db::DataSet& d = Linha();
+    const auto tab = modalidade_banco::TabDoBanco(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
+    const modalidade_banco::BoletoTab* b = tab ? modalidade_banco::BoletoDoTab(tab->nome) : nullptr;
+    if (!b) return;
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    core::Variant nome;
+    if (banco && !banco->isNull()) try {
+            nome = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
+        } catch (const std::exception&) {
+        }
+    Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
+    db::Field* tipo = d.findField("ID_TIPO_CODBAR");
+    const bool preenchido = !apara(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
+    const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
+    if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
+        const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
+        NovoCodBanco = codigo;
+        if (padrao > 0 && tipo && editando(d)) tipo->setValue(core::Variant(padrao));
+    }
+    core::Variant descricao;
+    if (tipo && !tipo->isNull() && banco && !banco->isNull()) try {
+            descricao = valor("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1 AND CODIGO_BANCO = :2",
+                              {tipo->value(), banco->value()});
+        } catch (const std::exception&) {
+        }
+    Achado(b->rotuloTipo)->setCaption(descricao.isNull() ? std::string() : descricao.toString());
+    CarregaCamposBoleto();
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
-    const long long banco = inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE"));
-    const char* s = banco == 33    ? "Santander"
-                    : banco == 237 ? "Bradesco"
-                    : banco == 41  ? "Banrisul"
-                    : banco == 637 ? "Sofisa"
-                    : banco == 756 ? "Sicoob"
-                                   : nullptr;
-    if (!s) return;
-    const std::string codigo = banco == 33    ? "edtCodBarraSantanderCtaTriComCodigoBarra"
-                               : banco == 237 ? "edtCodBarraBradescoCtaTriComCodigoBarra"
-                                              : "EdtCodBarra" + std::string(s) + "CtaTriComCodigoBarra";
+    const auto tab = modalidade_banco::TabDoBanco(inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
+    const modalidade_banco::ContasTab* c = tab ? modalidade_banco::ContasDoTab(tab->nome) : nullptr;
+    if (!c) return;
     const bool barra = tipo == "B";
-    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(codigo))) e->setReadOnly(!barra);
-    for (int i = 1; i <= 4; ++i)
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado("EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra")))
-            e->setReadOnly(barra);
-    if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(std::string("dbeValorCta") + s))) e->setReadOnly(true);
+    Controle<ui::data::DBEdit>(c->codBarra)->setReadOnly(!barra);
+    for (const char* b : c->blocos) Controle<ui::data::DBEdit>(b)->setReadOnly(barra);
+    Controle<ui::data::DBEdit>(c->valor)->setReadOnly(true);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
     if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
     db::DataSet& d = Linha();
+    if (!editando(d)) return;
     auto copia = [&] {
         const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
         db::Field* f = coluna.empty() ? nullptr : d.findField(coluna);
         if (!f) return;
-        if (!editando(d)) d.edit();
         const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
         if (!v || v->isNull()) f->clear();
         else f->setAsString(v->asString());
@@ -521,6 +569,72 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
         }
 }
 
+// Leaving a credit page's supplier-bank edit: the bank's name into
+// BANCO_CREDITO. Banrisul and Sicoob refuse a bank that is not registered;
+// Banco do Brasil drops the clearing chamber for its own bank.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& edit) {
+    db::DataSet& d = Linha();
+    if (!editando(d)) return;
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    db::Field* nome = d.findField("BANCO_CREDITO");
+    if (!banco || !nome) return;
+    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
+    if (recusa && apara(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
+    if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
+        if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
+        return;
+    }
+    core::Variant achado;
+    try {
+        achado = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
+    } catch (const std::exception&) {
+        if (recusa) throw;
+    }
+    if (achado.isNull()) {
+        nome->clear();
+        if (recusa) {
+            ui::messageDlg("Banco do Fornecedor não Localizado! Por favor, verifique!", ui::MsgDlgType::Error,
+                           ui::MsgDlgBtn::OK);
+            if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
+            core::abort();
+        }
+    } else {
+        nome->setValue(achado);
+    }
+    if (edit == "dbeCodBancoForn" && inteiro(banco) == 1)
+        if (db::Field* c = d.findField("CODIGO_COMPENSACAO")) c->clear();
+}
+
+// The supplier-bank search of a credit page: a bank chosen by name is
+// stored and the edit's exit runs.
+void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& edit) {
+    auto* e = Controle<ui::data::DBEdit>(edit);
+    if (e->canFocus()) e->setFocus();
+    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(this);
+    pesquisa->Query->setSql("SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME");
+    pesquisa->ResultField = 2;
+    pesquisa->WordSearch = true;
+    core::Variant escolhido;
+    try {
+        escolhido = pesquisa->Open();
+    } catch (...) {
+        pesquisa->free();
+        throw;
+    }
+    pesquisa->free();
+    if (escolhido.isNull()) return;
+    db::DataSet& d = Linha();
+    if (!editando(d)) d.edit();
+    d.fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(escolhido);
+    SaidaBancoCredito(edit);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::dbeFilialCitiBankExit(ui::Component*) {
+    if (inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")) != 745) return;
+    Achado("lblFilialCitiBank")->setCaption(
+        modalidade_banco::NomeFilialCitibank(texto(Linha().findField("CODIGO_FILIAL"))));
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
     for (const char* nome : kCadastros)
         if (ui::Control* b = Achado(nome))
@@ -530,6 +644,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
         ui::Control* e = Achado(edit);
         auto* b = dynamic_cast<ui::SpeedButton*>(Achado(busca));
         if (!e || !b) continue;
+        const std::string nome = edit;
+        e->OnExit = [this, nome](ui::Component*) { SaidaBancoCredito(nome); };
+        b->OnClick = [this, nome](ui::Component*) { BuscaBancoCredito(nome); };
         e->OnKeyDown = [b](ui::Component*, ui::Key& k, ui::ShiftState) {
             if (k != 114) return;
             k = 0;
@@ -574,6 +691,29 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
                 c->setListField(listas[i][1]);
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
+    Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
+    Achado("dbeFilialCitiBank")->OnExit = [this](ui::Component* s) { dbeFilialCitiBankExit(s); };
+    // The Banrisul key kind: the key stands for the account unless it is "bank data".
+    Achado("ckb_Banrisul_tipo_chave_pix")->OnClick = [this](ui::Component*) {
+        if (MainTable && MainTable->active()) Passo("ckb_Banrisul_tipo_chave_pixClick");
+    };
+    // The FGTS boxes: a new FGTS bill is paid by a CNPJ contributor; the tab follows the box.
+    for (const char* nome : {"ckPagFGTSBB", "ckPagFGTSReal", "CkBPgtoFGTSSicoob", "cxDBCheckBox1", "cxDBCheckBox2"})
+        if (auto* c = dynamic_cast<ui::data::DBCheckBox*>(Achado(nome)))
+            c->OnClick = [this, c](ui::Component*) {
+                if (!MainTable) return;
+                db::DataSet& d = Linha();
+                if (!editando(d)) return;
+                c->updateRecord();
+                if (d.state() == db::DataSetState::Insert && inteiro(d.findField("PAGAMENTO_FGTS")) == 1)
+                    d.fieldByName("TIPO_CONTRIBUINTE").setAsString("2");
+                ConfiguraModalidadeBanco();
+            };
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
+    TF_DetailGrid2::FormCreate(Sender);
+    // SQL_Boleto holds its template from the start; the two fixed lists come with their searches.
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
@@ -596,15 +736,32 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(n))) g->setItemIndex(0);
     // The Bradesco PagFor tab arranges its pages for the stored form without
     // writing it; only a new "01" row still takes its document type.
+    const long long bancoFornecedor = inteiro(d.findField("CODIGO_BANCO_FORNECEDOR"));
+    const bool insere = d.state() == db::DataSetState::Insert;
     if (Tab("TabBradesco")->tabVisible()) {
-        modalidade_banco::Configuracao c = modalidade_banco::ConfiguraBradescoPagFor(
-            formaInicial, d.state() == db::DataSetState::Insert, inteiro(d.findField("CODIGO_BANCO_FORNECEDOR")));
+        modalidade_banco::Configuracao c = modalidade_banco::ComboBradescoPagFor(formaInicial, insere, bancoFornecedor);
         c.colunas.erase("CAMPO_LIVRE");
         Aplica(c);
     }
+    // The HSBC tab likewise, writing nothing; a slip form shows its slip bank.
+    if (Tab("TabHSBC")->tabVisible()) {
+        modalidade_banco::Configuracao c = modalidade_banco::ComboHSBC(formaInicial, insere, bancoFornecedor);
+        c.colunas.clear();
+        c.passos.clear();
+        Aplica(c);
+        if ((formaInicial == "30" || formaInicial == "31") && bancoFornecedor > 0) SaidaBancoBoleto();
+    }
     dynamic_cast<ui::TabSheet*>(Achado("TabPix"))->setTabVisible(false);
+    if (inteiro(d.findField("CODIGO_BANCO_MODALIDADE")) == 1 && editando(d)) {
+        // Banco do Brasil's defaults for the item of its combo that the row's caption names.
+        const std::string descricao = texto(d.findField("DESCRICAO_MODALIDADE"));
+        int item = -1;
+        const auto& itens = modalidade_banco::ItensFormaBancoBrasil();
+        for (std::size_t i = 0; i < itens.size(); ++i)
+            if (descricao == itens[i].caption) item = static_cast<int>(i);
+        Aplica(modalidade_banco::AjustaCamposTributo(item, insere));
+    }
     ConfiguraModalidadeBanco();
-    const bool insere = d.state() == db::DataSetState::Insert;
     if (insere) {
         struct Conta { const char* coluna; const char* doFornecedor; };
         const Conta contas[] = {{"CODIGO_BANCO_FORNECEDOR", "codigo_banco"},
@@ -638,8 +795,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
     if (titulo_.notaEntradaFechada) {
         Funcoes::HabilitaControles(PageControl1, false);
-        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, SpeedButton1, B_Novo, B_Grava,
-                                                                  B_AtualizaCadForn})
+        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
+                                                                  B_AtualizaCadForn, B_Leitor})
             c->setEnabled(false);
     }
     if (titulo_.favorecido > 0) {
@@ -764,7 +921,24 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
     TF_DetailGrid2::Grava();
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) {
+    db::DataSet& d = Linha();
+    const std::string tipo = texto(d.findField("TIPO_CHAVE"));
+    int posicao = -1;
+    if (tipo.size() == 2 && tipo[0] == '0' && tipo[1] >= '1' && tipo[1] <= '5') posicao = tipo[1] - '1';
+    const std::string chave = texto(d.findField("CHAVE_PIX"));
+    if (const Pagar::Verificacao r = Pagar::VerificaChavePix(posicao, chave)) {
+        ui::messageDlg(r->mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        if (ui::Control* m = Achado("DBM_chave_pix"); m && m->canFocus()) dynamic_cast<ui::WinControl*>(m)->setFocus();
+        core::abort();
+    }
+    const std::string gravada = Pagar::ChavePixGravada(chave);
+    if (gravada != chave && editando(d)) d.fieldByName("CHAVE_PIX").setAsString(gravada);
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {
+    if (texto(Linha().findField("MODALIDADE_PAGAMENTO")) == "45" || titulo_.utilizaDevolucao == 1)
+        DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (titulo_.utilizaDevolucao == 1) {
         db::DataSet& d = Linha();
         try {
@@ -794,6 +968,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(ui::Component*) 
         AtualizaBancoFornecedor();
         return;
     }
+    DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (copia == modalidade_banco::Copia::Nada) {
         ui::messageDlg(falha, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         core::abort();

@@ -41,7 +41,8 @@ public:
     ui::Panel* PanelBanco = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
     ui::SpeedButton* SpeedButton6 = nullptr;      // paying-bank search
-    ui::SpeedButton* SpeedButton1 = nullptr;      // "Cadastrar Bancos" of the paying bank
+    ui::SpeedButton* btnCadastraBancoPagador = nullptr;      // "Cadastrar Bancos" of the paying bank
+    ui::Button* B_Leitor = nullptr;               // the serial reader's settings
     ui::data::DBText* DBTextBancoModalidade = nullptr;
     ui::Button* B_AtualizaCadForn = nullptr;
     ui::PageControl* PageControl1 = nullptr;
@@ -71,6 +72,11 @@ public:
     db::Query* Q_CompTipoServicoPagto = nullptr;
     db::Query* Q_FinalidadeTedPagto = nullptr;
 
+    // One row of the bank-slip field grid; its three values travel as bound parameters.
+    std::string SQL_Boleto =
+        "SELECT :DESCRICAO_CAMPO AS DESCRICAO_CAMPO, :VALOR_CAMPO AS VALOR_CAMPO, :NOME_CAMPO AS NOME_CAMPO FROM DUAL";
+
+    void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;
     void Grava() override;
     void B_GravaClick(ui::Component* Sender) override;
@@ -86,10 +92,20 @@ public:
     // For the bills page of the row's bank: "B" edits the bar code, any other
     // kind the four typed-line blocks.
     void AlternaLayoutTributo(const std::string& tipo);
+    // The ID_TIPO_CODBAR of the bank's default bar-code type, 0 when none.
+    double TipoCodBarPadrao(double banco);
     void DBEdit2Exit(ui::Component* Sender);
     void SpeedButton6Click(ui::Component* Sender);
     void CadastraBancosClick(ui::Component* Sender);
     void B_AtualizaCadFornClick(ui::Component* Sender);
+    // The Bradesco CNAB 240 key edit's exit: the key's format for its kind,
+    // then the key in upper case; also run by the save and the supplier copy.
+    void DBM_chave_pixExit(ui::Component* Sender);
+    // The Citibank branch edit's exit: the branch's name beside it (other banks: nothing).
+    void dbeFilialCitiBankExit(ui::Component* Sender);
+    // The exit and the search of a credit page's supplier-bank edit, by its name.
+    void SaidaBancoCredito(const std::string& edit);
+    void BuscaBancoCredito(const std::string& edit);
     void AtualizaBancoFornecedor();
 
 private:
@@ -101,6 +117,8 @@ private:
     void Passo(const std::string& passo);
     void PadroesDoFavorecido();
     void SaidaBancoFornecedor(const char* edit);
+    void SaidaBancoBoleto();
+
     bool Visivel(const std::string& nome) const;
     ui::Control* Achado(const std::string& nome) const;
     TituloDaModalidade titulo_;

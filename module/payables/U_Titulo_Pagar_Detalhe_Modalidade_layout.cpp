@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Construcao.h"
+#include "ConfiguraModalidade.h"
 #include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 
@@ -29,12 +30,9 @@ struct Conta {
     bool rotulosProprios;   // the labels carry names of their own (lblAgForn<suffix> ...)
 };
 
-// The slip page's entry: the slip's bank, the bar-code type and the code.
+// The slip page's service-type group (its other names are the tab's BoletoTab).
 struct Boleto {
-    const char* banco;       // supplier-bank edit of the slip page
-    const char* codBarra;    // bar code or typed line, not bound
-    const char* leiaute;     // bar code / typed line choice
-    const char* servicoDup;  // slip service-type group (nullptr: none)
+    const char* servicoDup;  // nullptr: none
     Itens itensDup;
 };
 
@@ -72,7 +70,7 @@ const std::vector<Banco>& Bancos() {
          "TabCreditoCCBB", "TabDupBancariaBB", nullptr, "TabTributoBB", nullptr, nullptr,
          {"dbeCodBancoForn", "psqBancoBB1", "SpeedButton5", "dbAgFornBB", "dbDigAgFornBB", "dbCcFornBB",
           "dbDigCcFornBB", false},
-         {"dbtCodBancoFornBB", "edtCodBarBB", "rgTipoLayoutBB", "rgTipoServicoDupBB", kDup},
+         {"rgTipoServicoDupBB", kDup},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva", "FGTS",
           "TipoServicoTributo"},
          nullptr, nullptr, "lblExercicioBB", "dbeExercicioBB"},
@@ -81,7 +79,7 @@ const std::vector<Banco>& Bancos() {
          "TabContasTributosComCodigoBarrasSantander", "TabTributoSantander", "TabIpvaSantander", nullptr,
          {"dbeCodBancoFornSantander", "psqBancoSantander1", "SpeedButton7", "dbAgFornSantander",
           "dbDigAgFornSantander", "dbCcFornSantander", "dbDigCcFornSantander", false},
-         {"dbtCodBancoFornSantander", "edtCodBarSantander", "rgTipoLayoutSantander", nullptr, {}},
+         {nullptr, {}},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva",
           "TipoServicoTributo", "FGTSTributo"},
          "lblReferenciaTributoSantander", "dbeReferenciaTributoSantander", "lblExercicioSantander",
@@ -91,13 +89,13 @@ const std::vector<Banco>& Bancos() {
          "tabBanrisulTributo", nullptr, nullptr,
          {"edtBanrisulBancoFornecedor", "btnBanrisulBancoFornecedor", "SpeedButton11", "edtBanrisulAgencia",
           "edtBanrisulDigitoAgencia", "edtBanrisulConta", "edtBanrisulDigitoConta", false},
-         {"edtBanrisulBancoFornecedorTT", "edtBanrisulCodBarraTT", "rgpBanrisulTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaBanrisul", "edtReferenciaBanrisul", "LblExercicioBanrisul", "edtExercicioBanrisul"},
         {"TabBradesco", "PagFor", "DBComboBox1", false, nullptr, nullptr, "PageControl2", nullptr, nullptr, nullptr,
          nullptr, nullptr, nullptr,
          {"DBEdit19", "SpeedButton2", "SpeedButton31", "DBEdit20", "DBEdit21", "DBEdit22", "DBEdit23", false},
-         {"edBanco", "ed_Codigo_Barra", "rg_Linha_Barra", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TabBradescoCNAB240", "Bradesco", "DBCBFormaLancamentoBradesco", false, "pnlFavorecidoBradesco",
@@ -105,7 +103,7 @@ const std::vector<Banco>& Bancos() {
          "TabContasTributosComCodigoBarras", "TabTributoBradesco", "TabIpvaBradeco", "TabPix",
          {"dbeCodBancoFornBradesco", "psqBancoBradesco", "SpeedButton36", "dbAgFornBradesco", "dbDigAgFornBradesco",
           "dbCcFornBradesco", "dbDigCcFornBradesco", true},
-         {"dbtCodBancoFornBradesco", "edtCodBarBradesco", "rgTipoLayoutBradesco", "rgTipoServicoDupBradesco", kDup},
+         {"rgTipoServicoDupBradesco", kDup},
          {"Exercicio", "OutrasEntidades", "CodigoPagamento", "TipoServicoTributo", "ReferenciaTributo",
           "ReceitaTributo", "Parcela", "InscricaoEstadual", "DividaAtiva", "Honorario"},
          nullptr, nullptr, "lblExercicioBradesco", "dbeExercicioBradesco"},
@@ -113,7 +111,7 @@ const std::vector<Banco>& Bancos() {
          "pgFormaLancItau", "TabCreditoItau", "TabDupBancariaItau", nullptr, "TabTributoItau", "TabIpvaItau", "tbPIX",
          {"dbeCodBancoFornItau", "psqBancoItau1", "SpeedButton35", "dbAgFornItau", "dbDigAgFornItau", "dbCcFornItau",
           "dbDigCcFornItau", true},
-         {"dbtCodBancoFornItau", "edtCodBarItau", "rgTipoLayoutItau", "rgTipoServicoDupItau", kDup},
+         {"rgTipoServicoDupItau", kDup},
          {"Exercicio", "Parcela", "InscricaoEstadual", "DividaAtiva", "Honorario", "ReceitaTributo",
           "OutrasEntidades", "CodigoPagamento", "ReferenciaTributo", "TipoServicoTributo"},
          nullptr, nullptr, "lblExercicioItau", "dbeExercicioItau"},
@@ -121,22 +119,21 @@ const std::vector<Banco>& Bancos() {
          "pgFormaLancReal", "TabCreditoReal", "TabDupBancariaReal", nullptr, "TabTributoReal", "TabIpvaReal", nullptr,
          {"dbeCodBancoFornReal", "psqBancoReal1", "cadBancoReal", "dbAgFornReal", "dbDigAgFornReal", "dbCcFornReal",
           "dbDigCcFornReal", false},
-         {"dbtCodBancoFornReal", "edtCodBarReal", "rgTipoLayoutReal", "rgTipoServicoDupReal", kDup},
+         {"rgTipoServicoDupReal", kDup},
          {"Exercicio", "Parcela", "ReceitaTributo", "OutrasEntidades", "InscricaoEstadual", "DividaAtiva",
           "TipoServicoTributo", "FGTS"},
          "lblReferenciaTributo", "dbeReferenciaTributo", "lblExercicioReal", "dbeExercicioReal"},
-        {"TabHSBC", "HSBC", "DBComboBox2", false, nullptr, nullptr, "pgFormaLancHSBC", "TabCreditoHSBC",
-         "TabDupBancariaHSBC", nullptr, nullptr, nullptr, nullptr,
-         {"edtBancoHSBC", "SpeedButton8", "cadBancoHSBC", "dbAgFornHSBC", "dbDigAgFornHSBC", "dbCcFornHSBC",
-          "dbDigCcFornHSBC", false},
-         {"DBEdit13", "edtCodBarHSBC", "rgTipoLayoutHSBC", nullptr, {}},
+        {"TabHSBC", "HSBC", "DBComboBox2", false, nullptr, nullptr, "PageControl3", "TabSheet1", "TabSheet2",
+         nullptr, nullptr, nullptr, nullptr,
+         {"DBEdit6", "SpeedButton8", "cadBancoHSBC", "DBEdit7", "DBEdit9", "DBEdit8", "DBEdit10", false},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TabUnibanco", "Unb", "dbFormaLancamentoUnb", false, "pnlFavorecidoUnb", "pnlDadosFavorecidoUnb",
          "pgFormaLancUnb", "TabCreditoUnb", "TabDupBancariaUnb", nullptr, "TabTributoUnb", nullptr, nullptr,
          {"dbeCodBancoFornUnb", "psqBancoUnb1", "cadBancoUnb", "dbAgFornUnb", "dbDigAgFornUnb", "dbCcFornUnb",
           "dbDigCcFornUnb", false},
-         {"dbtCodBancoFornUnb", "edtCodBarUnb", "rgTipoLayoutUnb", nullptr, {}},
+         {nullptr, {}},
          {"Exercicio", "ReceitaTributo", "OutrasEntidades", "TipoServicoTributo", "TipoDocumentoTrib", "FGTS",
           "Parcela", "InscricaoEstadual", "DividaAtiva"},
          "lblReferenciaTributoUnb", "dbeReferenciaTributoUnb", "lblExercicioUnb", "dbeExercicioUnb"},
@@ -144,7 +141,7 @@ const std::vector<Banco>& Bancos() {
          "tabSafraContaCorrente", "tabSafraTitulo", nullptr, nullptr, nullptr, nullptr,
          {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor", "btnCadastraBancoSafra", "edtSafraAgencia",
           "edtSafraDigitoAgencia", "edtSafraConta", "edtSafraDigitoConta", false},
-         {"edtSafraBancoFornecedorTT", "edtSafraCodBarraTT", "rgpSafraTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"tabSofisa", "Sofisa", "cmbSofisaModalidade", true, "pnlSofisaFavorecido", nullptr, "pgcSofisa",
@@ -152,14 +149,14 @@ const std::vector<Banco>& Bancos() {
          nullptr, "tabSofisaPIX",
          {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor", "cadBanco", "edtSofisaAgencia",
           "edtSofisaDigitoAgencia", "edtSofisaConta", "edtSofisaDigitoConta", false},
-         {"edtSofisaBancoFornecedorTT", "edtSofisaCodBarraTT", "rgpSofisaTipoLayout", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaSofisa", "edtReferenciaSofisa", "LblExercicioSofisa", "edtExercicioSofisa"},
         {"TabCitibank", "Ctb", "dbFormaLancamentoCtb", false, "pnlFavorecidoCtb", "pnlDadosFavorecidoCtb",
          "pgFormaLancCtb", "TabCreditoCCCtb", "TabDupBancariaCtb", nullptr, nullptr, nullptr, nullptr,
          {"dbeCodBancoFornCtb", "psqBancoCtb1", "cadBancoCtb", "dbAgFornCtb", "dbDigAgFornCtb", "dbCcFornCtb",
           "dbDigCcFornCtb", false},
-         {"dbtCodBancoFornCtb", "edtCodBarCtb", "rgTipoLayoutCtb", nullptr, {}},
+         {nullptr, {}},
          {},
          nullptr, nullptr, nullptr, nullptr},
         {"TbSSicoob", "Sicoob", "DBLkC_ModalidadeSicoob", true, "PnlFavorecidoCPF_CNPJSicoob", nullptr, "pgcSicoob",
@@ -167,7 +164,7 @@ const std::vector<Banco>& Bancos() {
          nullptr, nullptr,
          {"DBEdit156", "SpeedButton29", "cadBancoSicoob", "edtAgenciaSicoob", "edtDigitoAgenciaSicoob",
           "edtContaSicoob", "edtDigitoContaSicoob", false},
-         {"DBEdtCodBancoFornSicoob", "EdtCodBarraSicoob", "RdGTipoLayoutSicoob", nullptr, {}},
+         {nullptr, {}},
          {},
          "lblReferenciaSicoob", "DBEdit189", "LblExercicioSicoob", "DBEditExercicioSicoob"},
     };
@@ -263,6 +260,7 @@ public:
         } else {
             g = construcao::Cria<ui::RadioGroup>(&f_, pai, nome, caption);
             for (const auto& it : itens) g->items().add(it.second);
+            g->setItemIndex(0);
         }
         g->setColumns(colunas);
         const int linhas = (static_cast<int>(itens.size()) + colunas - 1) / colunas;
@@ -342,12 +340,40 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
         f_.controles[b.combo] = c;
     } else {
         auto* c = construcao::Cria<ui::data::DBComboBox>(&f_, p, b.combo);
+        const std::string t = b.tab;
+        const std::vector<modalidade_banco::ItemForma>* itens =
+            t == "TabBrasil"     ? &modalidade_banco::ItensFormaBancoBrasil()
+            : t == "TabReal"     ? &modalidade_banco::ItensFormaReal()
+            : t == "TabUnibanco" ? &modalidade_banco::ItensFormaUnibanco()
+            : t == "TabBradesco" ? &modalidade_banco::ItensFormaBradescoPagFor()
+            : t == "TabHSBC"     ? &modalidade_banco::ItensFormaHSBC()
+            : t == "TabItau"     ? &modalidade_banco::ItensFormaItau()
+            : t == "TabSantander" ? &modalidade_banco::ItensFormaSantander()
+            : t == "TabBradescoCNAB240" ? &modalidade_banco::ItensFormaBradescoCnab240()
+            : t == "TabCitibank" ? &modalidade_banco::ItensFormaCitibank()
+                                 : nullptr;
+        if (itens)
+            for (const modalidade_banco::ItemForma& i : *itens) c->items().add(i.caption);
         c->setDataSource(ds_);
         c->setDataField("DESCRICAO_MODALIDADE");
         c->setBounds(146, 6, 360, 21);
         f_.controles[b.combo] = c;
     }
     edit(p, n("edtForma", b), "MODALIDADE_PAGAMENTO", 512, 6, 40, 3)->setReadOnly(true);
+    const std::string t = b.tab;
+    rotulo(p, n("lblValor", b), "Valor", 562, 9, 40);
+    edit(p, t == "TabBradesco" ? std::string("DBEdit1") : t == "TabHSBC" ? std::string("DBEdit3") : n("dbeValor", b),
+         "VALOR", 606, 6, 110);
+    if (t == "TabBradesco") {
+        // The balance-query time of the real-time credit and the TEDs.
+        ui::Panel* h = painel(tab, "pnlHoraConsultaSaldo", kLinha);
+        rotulo(h, "lblHoraConsultaSaldo", "Hora Consulta Saldo", 8, 6, 130);
+        edit(h, "dbeHoraConsultaSaldo", "HORA_CONSULTA_SALDO", 146, 3, 60, 5);
+        rotulo(h, "lblInstrucaoPagFor", "Instrução", 220, 6, 70);
+        auto* e = construcao::Cria<ui::Edit>(&f_, h, "Edit1");
+        e->setBounds(296, 3, 300, 21);
+        f_.controles["Edit1"] = e;
+    }
     if (std::string(b.tab) == "TabSantander") {
         ui::Panel* o = painel(tab, "pnlObservacao", 44);
         rotulo(o, "lblObservacao", "Observação", 8, 4, 100);
@@ -360,14 +386,22 @@ void Montador::favorecidos(const Banco& b, ui::TabSheet* tab) {
     const std::string nome = b.favorecido ? b.favorecido : n("pnlFavorecido", b);
     ui::Panel* p = painel(tab, nome, kLinha);
     rotulo(p, n("lblFavorecido", b), "Favorecido", 8, 6, 130);
-    edit(p, n("dbeFavorecido", b), "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
+    const std::string t = b.tab;
+    const std::string nomeFavorecido = t == "TabBradesco"   ? std::string("DBEdit32")
+                                       : t == "TabHSBC"     ? std::string("DBEdit4")
+                                       : t == "tabBanrisul" ? std::string("edtBanrisulFavorecido")
+                                       : t == "tabSafra"    ? std::string("edtSafraFavorecido")
+                                       : t == "tabSofisa"   ? std::string("edtSofisaFavorecido")
+                                                            : n("dbeFavorecido", b);
+    edit(p, nomeFavorecido, "RAZAO_SOCIAL_FAVORECIDO", 146, 3, 400, 40);
     ui::Panel* d = b.dados ? painel(tab, b.dados, 46) : p;
     if (!b.dados) d->setHeight(74);
     const int y = b.dados ? 0 : kLinha;
     grupo(d, n("rgTipoPessoaFavorecido", b), "Tipo Pessoa", "TIPO_PESSOA_FAVORECIDO", kTipoPessoa, 8, y, 200, 2);
     rotulo(d, n("lblCnpjFavorecido", b), "CNPJ/CPF", 220, y + 4, 80);
-    edit(d, n("dbeCnpjFavorecido", b), "CNPJ_CPF_FAVORECIDO", 220, y + 20, 150, 14);
-    if (std::string(b.tab) == "TabItau") {
+    edit(d, t == "TabHSBC" ? std::string("DBEdit5") : n("dbeCnpjFavorecido", b), "CNPJ_CPF_FAVORECIDO", 220, y + 20,
+         150, 14);
+    if (t == "TabItau") {
         ui::Panel* s = painel(tab, "pnlPagadorItau", 50);
         rotulo(s, "lblSacadorItau", "Sacador", 8, 4, 130);
         edit(s, "dbeSacadorItau", "RAZAO_SOCIAL_SACADOR", 8, 22, 260, 40);
@@ -420,11 +454,23 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
         grupo(p, "rgTipoServicoUnb", "Tipo de Serviço", "FINALIDADE_DOC",
               {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}, {"8", "8"}}, 196, 0,
               360, 4);
+    } else if (t == "TabHSBC") {
+        ui::Panel* p = painel(pg, "pnlContaHSBC", 44);
+        grupo(p, "rgTipoContaHSBC", "Tipo de Conta", "TIPO_CONTA", {{"1", "Conta Corrente"}, {"2", "Conta Poupança"}}, 8,
+              0, 260, 2);
+        grupo(p, "rgFinalidadeHSBC", "Finalidade", "FINALIDADE_DOC",
+              {{"20", "Pagamento Fornecedor"}, {"95", "Tributos Federais"}}, 276, 0, 340, 2);
+        ui::Panel* i = painel(pg, "pnlInssHSBC", kLinha);
+        rotulo(i, "Label17", "Código de Pagamento INSS", 8, 6, kRotulo);
+        edit(i, "DBEdit11", "CODIGO_PARAMETRO_PAG_INSS", 186, 3, 60, 6);
+        botao(i, "SpeedButton9", "...", 250, 3, 22);
+        texto(i, "DBText4", "DESCRICAO_PARAMETRO_PAG_INSS", 278, 6, 400);
     } else if (t == "TabCitibank") {
         ui::Panel* p = painel(pg, "pnlFilialCCCtb", kLinha);
         rotulo(p, "lblFilialCCCtb", "Filial", 8, 6, kRotulo);
         edit(p, "dbeFilialCitiBank", "CODIGO_FILIAL", 186, 3, 60, 4);
-        rotulo(p, "lblNomeFilialCitiBank", "", 252, 6, 300);
+        botao(p, "psqFilialCitiBank", "...", 250, 3, 22);
+        rotulo(p, "lblFilialCitiBank", "", 278, 6, 300);
     } else if (t == "tabBanrisul" || t == "tabSofisa" || t == "TbSSicoob") {
         const std::string camara = t == "tabBanrisul" ? "rgpBanrisulCamaraCompensacao"
                                    : t == "tabSofisa" ? "rgpSofisaCamaraCompensacao"
@@ -448,7 +494,8 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
             Itens chave = kChave4;
             chave.push_back({"05", "Dados Bancários"});
             grupo(x, "ckb_Banrisul_tipo_chave_pix", "Tipo PIX", "TIPO_CHAVE", chave, 0, 0, 250, 2);
-            memo(x, "edt_Banrisul_chave_pix", "CHAVE_PIX", 264, 6, 124, 54, 36);
+            rotulo(x, "lblBanrisulChavePix", "Chave PIX", 264, 0, 124);
+            memo(x, "edt_Banrisul_chave_pix", "CHAVE_PIX", 264, 18, 124, 54, 36);
             grupo(x, "ckb_Banrisul_tipo_conta_pix", "Tipo de Conta", "TIPO_CONTA",
                   {{"01", "Conta Corrente"}, {"02", "Conta Pagamento"}, {"03", "Conta Poupança"}}, 394, 0, 144);
             p->setHeight(96);
@@ -488,7 +535,7 @@ void Montador::extrasCredito(const Banco& b, ui::TabSheet* pg) {
 void Montador::credito(const Banco& b, ui::TabSheet* pg) {
     const Conta& c = b.conta;
     ui::Panel* p = painel(pg, n("pnlBancoForn", b), 50);
-    rotulo(p, n("lblBancoForn", b), "Banco", 8, 4, 60);
+    rotulo(p, n("lblBancoCredito", b), "Banco", 8, 4, 60);
     edit(p, c.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
     botao(p, c.busca, "...", 60, 22, 22)->setHint("Pesquisar banco");
     texto(p, n("txtBancoForn", b), "BANCO_CREDITO", 86, 25, 220);
@@ -509,31 +556,38 @@ void Montador::credito(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     const Boleto& s = b.slip;
+    const modalidade_banco::BoletoTab& nomes = *modalidade_banco::BoletoDoTab(b.tab);
     ui::Panel* p = painel(pg, n("pnlBancoTT", b), 50);
     rotulo(p, n("lblBancoTituloTT", b), "Banco do Boleto", 8, 4, 120);
-    edit(p, s.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
+    edit(p, nomes.banco, "CODIGO_BANCO_FORNECEDOR", 8, 22, 50, 3);
+    botao(p, nomes.buscaBanco, "...", 60, 22, 22);
     const std::string t = b.tab;
-    const bool nova = t == "tabBanrisul" || t == "tabSafra" || t == "tabSofisa" || t == "TbSSicoob";
-    const std::string rotuloBanco = nova ? (t == "TbSSicoob" ? "lblBancoSicoobTT" : "lbl" + std::string(b.s) + "BancoTT")
-                                         : n("lblBancoTT", b);
-    rotulo(p, rotuloBanco, "", 64, 25, 200);
+    rotulo(p, nomes.rotuloBanco, "", 86, 25, 180);
     rotulo(p, n("lblTipoCodBarTT", b), "Tipo do Código de Barras", 272, 4, 170);
-    edit(p, nova ? (t == "TbSSicoob" ? std::string("edtTipoCodBarraSicoobTT") : "edt" + std::string(b.s) + "TipoCodBarraTT")
-                 : n("dbtTipoCodBar", b),
-         "ID_TIPO_CODBAR", 272, 22, 50, 6);
-    rotulo(p, nova ? (t == "TbSSicoob" ? std::string("lblTipoCodBarraSicoobTT") : "lbl" + std::string(b.s) + "TipoCodBarraTT")
-                   : n("lblDescTipoCodBar", b),
-           "", 328, 25, 250);
+    edit(p, nomes.tipo, "ID_TIPO_CODBAR", 272, 22, 50, 6);
+    if (nomes.buscaTipo) botao(p, nomes.buscaTipo, "...", 324, 22, 22);
+    rotulo(p, nomes.rotuloTipo, "", 350, 25, 250);
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
-    grupo(c, s.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
-    rotulo(c, n("lblCodBar", b), "Código de Barras / Linha Digitável", 176, 4, 260);
-    edit(c, s.codBarra, nullptr, 176, 22, 380, 47);
+    grupo(c, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
+    rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
+    edit(c, nomes.codBarra, nullptr, 176, 22, 380, 47);
+    botao(c, nomes.limpa, "Limpar", 560, 22, 60);
+    // The serial reader's state beside the code.
+    static const std::pair<const char*, const char*> leitores[] = {
+        {"TabBradesco", "lblCodBarBrd"},          {"TabHSBC", "lblCodBarHSBC"},
+        {"TabReal", "lblCodBarraReal"},           {"TabUnibanco", "lblCodBarraUnb"},
+        {"TabCitibank", "lblCodBarraCtb"},        {"TabItau", "lblCodBarraItau"},
+        {"TabSantander", "lblCodBarraSantander"}, {"TbSSicoob", "LblCodBarSicoob"},
+        {"tabSofisa", "lblSofisaLeitorCodBarraDesativado"}, {"tabBanrisul", "lblBanrisulLeitorCodBarraDesativado"},
+        {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"}};
+    for (auto [aba, leitor] : leitores)
+        if (t == aba) rotulo(c, leitor, "", 626, 25, 100);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);
         grupo(d, s.servicoDup, "Tipo de Serviço", "FINALIDADE_DOC", s.itensDup, 8, 0, 560, 3);
     }
-    if (t == "TabBrasil") caixa(c, "ckPagFGTSBB", "Pagamento FGTS", "PAGAMENTO_FGTS", 566, 24, 140);
-    if (t == "TabReal") caixa(c, "ckPagFGTSReal", "Pagamento FGTS", "PAGAMENTO_FGTS", 566, 24, 140);
+    if (t == "TabBrasil") caixa(c, "ckPagFGTSBB", "Pagamento FGTS", "PAGAMENTO_FGTS", 176, 46, 140);
+    if (t == "TabReal") caixa(c, "ckPagFGTSReal", "Pagamento FGTS", "PAGAMENTO_FGTS", 176, 46, 140);
     if (t == "tabSafra") {
         ui::Panel* q = painel(pg, "pnlSafraTT", 80);
         grupo(q, "rgSafraCodigoOcorrenciaTT", "Ocorrência", "INDICATIVO_FORMA_PAGAMENTO",
@@ -548,32 +602,30 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::contas(const Banco& b, ui::TabSheet* pg) {
     const std::string t = b.tab;
-    const std::string s = b.s;
-    const std::string codBarra = t == "TabSantander"         ? "edtCodBarraSantanderCtaTriComCodigoBarra"
-                                 : t == "TabBradescoCNAB240" ? "edtCodBarraBradescoCtaTriComCodigoBarra"
-                                                             : "EdtCodBarra" + s + "CtaTriComCodigoBarra";
-    const std::string leiaute = t == "TabSantander"         ? "rgTipoLayoutSantanderCtaTriComCodigoBarra"
-                                : t == "TabBradescoCNAB240" ? "rgTipoLayoutBradescoCtaTriComCodigoBarra"
-                                : t == "TbSSicoob"          ? "RdGTipoLayoutTributosSicoob"
-                                                            : "RdGTipoLayoutTributos" + s;
+    const modalidade_banco::ContasTab& nomes = *modalidade_banco::ContasDoTab(b.tab);
     ui::Panel* p = painel(pg, n("pnlCodBarCta", b), 66);
-    grupo(p, leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
+    grupo(p, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(p, n("lblCodBarCta", b), "Código de Barras", 176, 4, 200);
-    edit(p, codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
+    edit(p, nomes.codBarra, "CODIGO_BARRA_BOLETO", 176, 22, 380, 44);
+    if (nomes.limpaBarra) botao(p, nomes.limpaBarra, "Limpar", 560, 22, 60);
+    const char* leitor = t == "TbSSicoob" ? "LblCodBarCtoSicoob" : t == "TabBradescoCNAB240" ? "Label263"
+                                                              : t == "TabSantander"       ? "Label269"
+                                                                                          : nullptr;
+    if (leitor) rotulo(p, leitor, "", 626, 25, 100);
     ui::Panel* l = painel(pg, n("pnlLinhaCta", b), 50);
     rotulo(l, n("lblLinhaCta", b), "Linha Digitável", 8, 4, 200);
     for (int i = 1; i <= 4; ++i) {
         const std::string coluna = "LINHA_DIGITAVEL_BLOCO" + std::to_string(i);
-        edit(l, "EdtLinDig" + std::to_string(i) + s + "CtaTriComCodigoBarra", coluna.c_str(), 8 + (i - 1) * 128, 22,
-             122, 12);
+        edit(l, nomes.blocos[i - 1], coluna.c_str(), 8 + (i - 1) * 128, 22, 122, 12);
     }
+    if (nomes.limpaBlocos) botao(l, nomes.limpaBlocos, "Limpar", 520, 22, 60);
     ui::Panel* d = painel(pg, n("pnlDatasCta", b), 50);
     rotulo(d, n("lblVencimentoCta", b), "Vencimento", 8, 4, 100);
-    edit(d, n("dbeVencimentoCta", b), "DATA_VENCIMENTO_BOLETO", 8, 22, 90, 10);
+    edit(d, nomes.vencimento, "DATA_VENCIMENTO_BOLETO", 8, 22, 90, 10);
     rotulo(d, n("lblPagamentoCta", b), "Pagamento", 106, 4, 100);
     edit(d, n("dbePagamentoCta", b), "DATA_PAGAMENTO_BOLETO", 106, 22, 90, 10);
-    rotulo(d, n("lblValorCta", b), "Valor do Documento", 204, 4, 140);
-    edit(d, n("dbeValorCta", b), "VALOR_DOCUMENTO", 204, 22, 110)->setReadOnly(true);
+    rotulo(d, n("lblValorCta", b), "Valor", 204, 4, 140);
+    edit(d, nomes.valor, "VALOR", 204, 22, 110)->setReadOnly(true);
     const char* fgts = t == "TbSSicoob" ? "CkBPgtoFGTSSicoob" : t == "tabSofisa" ? "cxDBCheckBox1"
                                                            : t == "tabBanrisul" ? "cxDBCheckBox2"
                                                                                 : nullptr;
@@ -590,25 +642,30 @@ void Montador::contas(const Banco& b, ui::TabSheet* pg) {
 
 void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
     ui::Panel* f = painel(pg, n("pnlContribuinte", b), 50);
+    const std::string t = b.tab;
     rotulo(f, n("lblReceita", b), "Código Receita", 8, 4, 110);
-    edit(f, n("dbeReceita", b), "CODIGO_RECEITA_TRIBUTO", 8, 22, 70, 6);
+    edit(f, t == "TabUnibanco" ? std::string("dbeCodReceitaUnb") : n("dbeReceita", b), "CODIGO_RECEITA_TRIBUTO", 8, 22,
+         70, 6);
     rotulo(f, n("lblTipoContribuinte", b), "Tipo Contribuinte", 126, 4, 120);
     edit(f, n("dbeTipoContribuinte", b), "TIPO_CONTRIBUINTE", 126, 22, 30, 1);
     rotulo(f, n("lblIdContribuinte", b), "Identificação", 254, 4, 110);
     edit(f, n("dbeIdContribuinte", b), "ID_CONTRIBUINTE", 254, 22, 130, 14);
     rotulo(f, n("lblNomeContribuinte", b), "Nome Contribuinte", 392, 4, 140);
     edit(f, n("dbeNomeContribuinte", b), "NOME_CONTRIBUINTE", 392, 22, 300, 40);
-    const std::string t = b.tab;
     const bool nova = t == "tabBanrisul" || t == "tabSofisa" || t == "TbSSicoob";
     if (b.exercicioRotulo && nova) {
         campo(pg, n("pnlExercicio", b), b.exercicioRotulo, "Exercício (MMAAAA)", b.exercicioEdit, "EXERCICIO", 90, 6);
         ui::Panel* r = painel(pg, n("pnlReferencia", b), kLinha);
         rotulo(r, b.referenciaRotulo, "Nº Referência", 8, 6, 100);
         edit(r, b.referenciaEdit, "NUMERO_REFERENCIA_TRIBUTO", 112, 3, 150, 17);
-        const std::string cp = t == "TbSSicoob" ? "Sicoob" : b.s;
+        const std::string cp = b.s;
+        const std::string codigo = t == "TbSSicoob" ? std::string("Edt_CodigoPagamentoSicoob")
+                                                    : "edt" + cp + "TributoCodPagamento";
+        const std::string busca = t == "TbSSicoob" ? std::string("SpBCodigoPagamentoSicoob")
+                                                   : "btn" + cp + "TributoCodPagamento";
         rotulo(r, "lblCodigoPagamento" + cp, "Código Pagamento", 272, 6, 120);
-        edit(r, "edtCodigoPagamento" + cp, "CODIGO_PARAMETRO_PAG_INSS", 396, 3, 60, 6);
-        botao(r, "btnCodigoPagamento" + cp, "...", 460, 3, 22);
+        edit(r, codigo, "CODIGO_PARAMETRO_PAG_INSS", 396, 3, 60, 6);
+        botao(r, busca, "...", 460, 3, 22);
         texto(r, "txtCodigoPagamento" + cp, "DESCRICAO_PARAMETRO_PAG_INSS", 486, 6, 240);
         campo(pg, n("pnlOutrasEntidades", b), n("lblOutrasEntidades", b), "Valor Outras Entidades",
               n("dbeOutrasEntidades", b), "VALOR_OUTRAS_ENTIDADES", 110);
@@ -629,11 +686,18 @@ void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
         for (const PainelTributo& pt : kPaineisTributo) {
             if (std::string(pt.sufixo) != suf) continue;
             const bool exercicio = std::string(suf) == "Exercicio";
+            const bool documentoUnb = std::string(suf) == "TipoDocumentoTrib" && t == "TabUnibanco";
             ui::Panel* p = campo(pg, "pnl" + std::string(suf) + b.s,
                                  exercicio ? std::string(b.exercicioRotulo) : "lbl" + std::string(suf) + b.s,
-                                 pt.caption, exercicio ? std::string(b.exercicioEdit) : "dbe" + std::string(suf) + b.s,
+                                 pt.caption,
+                                 exercicio      ? std::string(b.exercicioEdit)
+                                 : documentoUnb ? std::string("dbeTipoDocUnb")
+                                                : "dbe" + std::string(suf) + b.s,
                                  pt.campo, pt.largura, pt.tamanho);
-            if (std::string(suf) == "TipoDocumentoTrib" && t == "TabUnibanco") botao(p, "psqCodPagGPSUnb", "...", 232, 3, 22);
+            if (documentoUnb) {
+                botao(p, "psqTipoDocUnb", "...", 232, 3, 22);
+                botao(p, "psqCodPagGPSUnb", "GPS", 258, 3, 40);
+            }
             if (std::string(suf) == "CodigoPagamento") texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 270, 6, 300);
         }
 }
@@ -684,17 +748,36 @@ void Montador::pagFor(const Banco& b, ui::PageControl* pc) {
     credito(b, cc);
     campo(cc, "pnlTipoDocumentoPagFor", "lblTipoDocumentoPagFor", "Tipo de Documento", "DBEdit24", "TIPO_DOCUMENTO", 40, 2);
     ui::TabSheet* doc = pagina(pc, "TabSheet_doc", "DOC - Documento de Ordem de Crédito");
-    ui::Panel* d = painel(doc, "pnlDocPagFor", 80);
-    grupo(d, "rgTitularidadePagFor", "Titularidade", "CAMPO_LIVRE", {{"C", "Outra titularidade"}, {"D", "Mesma titularidade"}},
-          8, 0, 200);
-    grupo(d, "rgDocDepositoJudicial", "DOC para Depósito Judicial", nullptr, {{"N", "Não"}, {"S", "Sim"}}, 216, 0, 220);
-    grupo(d, "rgCamaraPagFor", "Câmara", "CODIGO_COMPENSACAO", {{"700", "DOC"}, {"018", "TED"}}, 444, 0, 120);
+    ui::Panel* d = painel(doc, "pnlDocPagFor", 62);
+    grupo(d, "rgTitularidadePagFor", "Titularidade", "CAMPO_LIVRE",
+          {{"C", "C (Outra Titularidade)"}, {"D", "D (Mesma Titularidade)"}}, 8, 0, 200);
+    // The title's judicial-deposit purpose and the modality's purpose take the same place.
+    grupo(d, "rgDocDepositoJudicial", "Finalidade", nullptr,
+          {{"1", "Crédito em Conta Corrente"}, {"12", "DOC para Depósito Judicial"}}, 216, 0, 230);
+    grupo(d, "rgFinalidadePagFor", "Finalidade", "FINALIDADE_DOC",
+          {{"1", "Crédito em Conta Corrente"}, {"2", "Pagamento de Aluguel"}, {"3", "Pagamento de Duplicatas"}}, 454,
+          0, 270, 2);
+    ui::Panel* c = painel(doc, "pnlContaDocPagFor", 62);
+    grupo(c, "rgTipoContaDocPagFor", "Tipo de Conta", "TIPO_CONTA",
+          {{"01", "Conta Corrente Individual"}, {"02", "Conta Poupança Individual"}, {"03", "Depósito Judicial"},
+           {"11", "Conta Corrente Conjunta"}, {"12", "Conta Poupança Conjunta"}, {"13", "Depósito Judicial Conjunto"}},
+          8, 0, 600, 3);
+    ui::Panel* b26 = painel(doc, "pnlBancoDocPagFor", kLinha);
+    rotulo(b26, "lblBancoDocPagFor", "Banco", 8, 6, 60);
+    edit(b26, "DBEdit26", "CODIGO_BANCO_FORNECEDOR", 76, 3, 50, 3);
+    botao(b26, "SpeedButton3", "...", 130, 3, 22);
     ui::TabSheet* terceiro = pagina(pc, "TabSheet_terceiro", "Títulos de Terceiros");
     boleto(b, terceiro);
     ui::TabSheet* cheque = pagina(pc, "TabSheet_ChequeOp", "Cheque OP");
     campo(cheque, "pnlChequePagFor", "lblChequePagFor", "Instrução", "DBEdit25", "INSTRUCAO", 300, 40);
     ui::TabSheet* dda = pagina(pc, "TabDDA", "Rastreamento de Titulos (DDA)");
-    campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit26", "CODIGO_RASTREAMENTO", 200, 25);
+    campo(dda, "pnlRastreamento", "lblRastreamento", "Código de Rastreamento", "DBEdit34", "CODIGO_RASTREAMENTO", 200, 25);
+    grupo(painel(dda, "pnlTipoContaDDA", 44), "cxDBRadioGroup10", "Tipo de Conta", "TIPO_CONTA",
+          {{"1", "Conta Corrente"}, {"2", "Poupança"}}, 8, 0, 260, 2);
+    ui::Panel* bd = painel(dda, "pnlBancoDDA", kLinha);
+    rotulo(bd, "lblBancoDDA", "Banco do Título", 8, 6, kRotulo);
+    edit(bd, "DBEdit115", "CODIGO_BANCO_FORNECEDOR", 186, 3, 50, 3);
+    botao(bd, "SpeedButton4", "...", 240, 3, 22);
     ui::Panel* p14 = painel(dda, "Panel14", 50);
     rotulo(p14, "lblMoedaDDA", "Moeda", 8, 4, 60);
     edit(p14, "DBEdit27", "MOEDA", 8, 22, 40, 1);

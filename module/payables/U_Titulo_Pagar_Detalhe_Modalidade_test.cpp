@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "ModalidadeBanco.h"
+#include "U_Banco.h"
 #include "core/errors.h"
 #include "db/query.h"
 #include "framework/testing/BancoTeste.h"
@@ -149,6 +150,11 @@ TEST_F(Modalidade, OpeningAPixRowClearsTheAccountAndLocksTheCopyWhenFrozen) {
             EXPECT_EQ(q->fieldByName("CHAVE_PIX").isNull(), c.chaveLimpa);
             EXPECT_EQ(f.B_AtualizaCadForn->enabled(), c.copia);
             EXPECT_EQ(f.B_Grava->enabled(), !c.fechada);
+            EXPECT_EQ(f.B_Leitor->enabled(), !c.fechada);
+            EXPECT_EQ(f.DBEdit2->enabled(), !c.fechada);
+            // the bank pages are switched off: their edits read-only, the other controls disabled
+            EXPECT_EQ(f.Controle<ui::data::DBEdit>("dbeCodBancoFornItau")->readOnly(), c.fechada);
+            EXPECT_EQ(f.controles.at("rgTipoServicoItau")->enabled(), !c.fechada);
         });
     }
 }
@@ -250,7 +256,7 @@ TEST_F(Modalidade, TheShowArrangesTheBankTabForTheStoredForm) {
         {745, "073", "TabCreditoCCCtb", {"pnlFilialCCCtb"}, {"TabDupBancariaCtb"}},
         {237, "45", "TabPix", {}, {"TabCreditoCCBradesco"}},
         {41, "17", "tabBanrisulTributo", {"LblExercicioBanrisul"},
-         {"PnlBanrisulFavorecido", "edtReferenciaBanrisul", "btnCodigoPagamentoBanrisul"}},
+         {"PnlBanrisulFavorecido", "edtReferenciaBanrisul", "btnBanrisulTributoCodPagamento"}},
         {756, "30", "TbSDupBancariaSicoob", {"PnlFavorecidoCPF_CNPJSicoob"}, {"TbSCreditoCCSicoob"}},
     };
     for (const Caso& c : casos) {
@@ -270,6 +276,31 @@ TEST_F(Modalidade, TheShowArrangesTheBankTabForTheStoredForm) {
             };
             for (const char* v : c.visiveis) EXPECT_TRUE(mostrado(v)) << v;
             for (const char* o : c.ocultos) EXPECT_FALSE(mostrado(o)) << o;
+        });
+    }
+}
+
+// A picture of the slip, bills, tax, vehicle and PIX pages as a form opens them.
+TEST_F(Modalidade, EachKindOfFormPageLooksRight) {
+    struct Caso {
+        int banco;
+        const char* forma;
+        const char* leiaute;
+    };
+    const Caso casos[] = {{1, "16", "CNAB 240"},  {33, "11", "CNAB 240"}, {341, "45", "CNAB 240"},
+                          {356, "25", "CNAB 240"}, {237, "30", "CNAB 240"}, {237, "30", "PAGFOR"},
+                          {41, "45", "CNAB 240"},  {637, "11", "CNAB 240"}, {756, "16", "CNAB 240"},
+                          {399, "31", "CNAB 240"}, {422, "CAB", "CNAB 240"}};
+    for (const Caso& c : casos) {
+        const std::string nome = std::to_string(c.banco) + "_" + c.forma + (std::string(c.leiaute) == "PAGFOR" ? "_pagfor" : "");
+        SCOPED_TRACE(nome);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma}, c.leiaute);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "F_Titulo_Pagar_Detalhe_Modalidade_forma_" + nome));
         });
     }
 }
@@ -300,6 +331,9 @@ TEST_F(Modalidade, BanrisulPixInEditSetsTheChamberAndTheKeyKindLocksTheAccount) 
         EXPECT_TRUE(f.controles.at("pnlBanrisulPix")->enabled());
         EXPECT_FALSE(f.controles.at("rgpBanrisulCamaraCompensacao")->enabled());
         EXPECT_FALSE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());   // the key stands for the account
+        ASSERT_TRUE(f.Controle<ui::RadioGroup>("ckb_Banrisul_tipo_chave_pix")->chooseItem(4));   // bank data
+        EXPECT_EQ(q->fieldByName("TIPO_CHAVE").asString(), "05");
+        EXPECT_TRUE(f.controles.at("edtBanrisulBancoFornecedor")->enabled());
     });
     tela->free();
     tela = nullptr;
@@ -377,6 +411,15 @@ TEST_F(Modalidade, ATitleWithAPayeeLocksTheAccountAndThePayeeData) {
 
 TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     abre({.banco = 341, .modalidade = "30"});
+    // The grid's row template takes its values as bound parameters.
+    db::Query linha("Q_Linha");
+    linha.setDatabaseName("Data_Base");
+    linha.setSql(tela->SQL_Boleto);
+    linha.paramByName("DESCRICAO_CAMPO").setValue(core::Variant("Moeda'; DROP"));
+    linha.paramByName("VALOR_CAMPO").setValue(core::Variant("9"));
+    linha.paramByName("NOME_CAMPO").setValue(core::Variant("MOEDA"));
+    linha.open();
+    EXPECT_EQ(linha.fieldByName("DESCRICAO_CAMPO").asString(), "Moeda'; DROP");
     tela->Q_Grid->setSql("SELECT 'Moeda' DESCRICAO_CAMPO, '9' VALOR_CAMPO, 'MOEDA' NOME_CAMPO FROM DUAL\n"
                          "UNION ALL SELECT 'Campo livre', 'ABC', 'CAMPO_LIVRE' FROM DUAL");
     tela->Q_Grid->open();
@@ -385,9 +428,254 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     EXPECT_TRUE(q->fieldByName("CAMPO_LIVRE").isNull());
     tela->SetaValorCampoBoleto(true);
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+    q->post();
+    tela->Q_Grid->first();
+    tela->SetaValorCampoBoleto(true);   // a row not being edited is left alone
+    EXPECT_EQ(q->state(), db::DataSetState::Browse);
+    q->edit();
+    q->fieldByName("CAMPO_LIVRE").setAsString("XYZ");
     tela->Q_Grid->close();
     tela->SetaValorCampoBoleto(true);   // a closed grid writes nothing
-    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ABC");
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "XYZ");
+}
+
+// The PagFor and HSBC tabs open on the page of the stored form and write
+// none of its columns; a slip form takes its bank's default bar-code type.
+TEST_F(Modalidade, PagForAndHsbcOpenOnTheirFormsPageWritingNothingButTheSlipType) {
+    struct Caso {
+        int banco;
+        const char* forma;
+        const char* pagina;
+        const char* caption;
+        const char* rotuloBanco;   // nullptr: no slip bank step
+    };
+    const Caso casos[] = {
+        {399, "05", "TabSheet1", "Crédito em Conta Poupança", nullptr},
+        {399, "31", "TabSheet2", "Liquidação de Títulos em Carteira em outros Bancos", "Label21"},
+        {237, "07", "TabSheet_doc", "TED CIP", nullptr},
+        {237, "31", "TabSheet_terceiro", "Títulos de Terceiros", "lbbanco"},
+    };
+    long long tipo = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.banco) + " " + c.forma);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = c.forma, .bancoFornecedor = 1}, "PAGFOR");
+        if (!tipo) tipo = fx.tipoCodBar(1, "BOLETO PADRAO", true, {});
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            auto* pagina = f.Controle<ui::TabSheet>(c.pagina);
+            EXPECT_EQ(pagina->pageControl()->activePage(), pagina);
+            EXPECT_EQ(pagina->caption(), c.caption);
+            for (const char* col : {"TIPO_CONTA", "FINALIDADE_DOC", "CAMPO_LIVRE"}) EXPECT_TRUE(q->fieldByName(col).isNull()) << col;
+            EXPECT_EQ(q->fieldByName("CODIGO_BANCO_FORNECEDOR").asInteger(), 1);
+            if (c.rotuloBanco) {
+                EXPECT_EQ(q->fieldByName("ID_TIPO_CODBAR").asInteger(), tipo);
+                EXPECT_FALSE(f.Controle<ui::Label>(c.rotuloBanco)->caption().empty());
+            } else {
+                EXPECT_TRUE(q->fieldByName("ID_TIPO_CODBAR").isNull());
+            }
+        });
+    }
+}
+
+// The Bradesco CNAB 240 key check runs before a PIX save and before a key
+// copy; a refused key leaves the row and the supplier as they were.
+TEST_F(Modalidade, TheBradescoKeyCheckGuardsTheSaveAndTheSupplierCopy) {
+    struct Caso {
+        const char* tipo;
+        const char* chave;
+        const char* recusa;   // nullptr: accepted
+        const char* gravada;
+    };
+    const Caso casos[] = {
+        {"02", "fornecedor.com.br", "O padrão do Tipo Chave E-mail está incorreto", nullptr},
+        {"03", "123456789012", "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!", nullptr},
+        {"02", "pix@fornecedor.com.br", nullptr, "PIX@FORNECEDOR.COM.BR"},
+    };
+    ui.onMessageContaining("Confirma a atualização").answer(ui::mrYes).always();
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = 237, .modalidade = "45", .tipoChave = c.tipo, .chavePix = c.chave});
+        banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CHAVE_PIX = 'ANTIGA' WHERE CODIGO_FORNECEDOR = :1",
+                      {core::Variant(fornecedor)});
+        if (c.recusa) {
+            EXPECT_THROW(tela->B_AtualizaCadFornClick(nullptr), core::Abort);
+            EXPECT_NE(ui.messages().back().find(c.recusa), std::string::npos) << ui.messages().back();
+            EXPECT_THROW(tela->B_GravaClick(tela->B_Grava), core::Abort);
+            EXPECT_EQ(q->fieldByName("CHAVE_PIX").asString(), c.chave);
+            EXPECT_EQ(q->state(), db::DataSetState::Edit);
+            EXPECT_EQ(banco.valor("SELECT CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                  {core::Variant(fornecedor)})
+                          .toString(),
+                      "ANTIGA");
+        } else {
+            tela->B_AtualizaCadFornClick(nullptr);
+            EXPECT_EQ(q->fieldByName("CHAVE_PIX").asString(), c.gravada);
+            EXPECT_EQ(banco.valor("SELECT CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                  {core::Variant(fornecedor)})
+                          .toString(),
+                      c.gravada);
+        }
+    }
+}
+
+TEST_F(Modalidade, TheFgtsBoxShowsTheTaxTabAndANewFgtsBillTakesAContributorKind) {
+    abre({.banco = 1, .modalidade = "11"});
+    q->cancel();
+    q->insert();
+    q->fieldByName("CODIGO_BANCO_MODALIDADE").setValue(1);
+    q->fieldByName("MODALIDADE_PAGAMENTO").setValue(std::string("11"));
+    q->fieldByName("PAGAMENTO_FGTS").setValue(0);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_FALSE(f.Controle<ui::TabSheet>("TabTributoBB")->tabVisible());
+        EXPECT_EQ(q->fieldByName("FINALIDADE_DOC").asString(), "98");
+        f.Controle<ui::data::DBCheckBox>("ckPagFGTSBB")->setChecked(true);
+        EXPECT_EQ(q->fieldByName("PAGAMENTO_FGTS").asInteger(), 1);
+        EXPECT_EQ(q->fieldByName("TIPO_CONTRIBUINTE").asString(), "2");
+        EXPECT_TRUE(f.Controle<ui::TabSheet>("TabTributoBB")->tabVisible());
+        EXPECT_TRUE(f.controles.at("pnlFGTSBB")->visible());
+    });
+}
+
+// The form list of a newer bank: the caption follows the choice and the tab
+// follows the form.
+TEST_F(Modalidade, ChoosingAFormInTheBanrisulListReconfiguresTheTab) {
+    abre({.banco = 41, .modalidade = "01"});
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        auto* lista = f.Controle<ui::data::DBLookupComboBox>("cmbBanrisulModalidade");
+        ASSERT_TRUE(lista->selectKey(core::Variant("30")));
+        EXPECT_EQ(q->fieldByName("MODALIDADE_PAGAMENTO").asString(), "30");
+        EXPECT_EQ(q->fieldByName("DESCRICAO_MODALIDADE").asString(), "LIQUIDACAO DE TITULOS DO PROPRIO BANCO");
+        auto* tt = f.Controle<ui::TabSheet>("tabBanrisulTT");
+        EXPECT_EQ(tt->pageControl()->activePage(), tt);
+        EXPECT_FALSE(f.Controle<ui::TabSheet>("tabBanrisulContaCorrente")->tabVisible());
+        ASSERT_TRUE(lista->selectKey(core::Variant("45")));
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").asString(), "009");
+        EXPECT_TRUE(f.controles.at("pnlBanrisulPix")->enabled());
+    });
+}
+
+// Leaving a credit page's supplier bank names it; Banrisul and Sicoob refuse
+// an unknown bank, Banco do Brasil's own bank needs no clearing chamber.
+TEST_F(Modalidade, LeavingACreditPagesSupplierBankNamesOrRefusesIt) {
+    struct Caso {
+        int banco;
+        const char* edit;
+        int fornecedor;        // 0: empty
+        const char* nome;      // BANCO_CREDITO afterwards ("" empty)
+        bool recusa;
+        bool camaraLimpa;
+    };
+    const Caso casos[] = {
+        {1, "dbeCodBancoForn", 1, "BANCO 1", false, true},
+        {1, "dbeCodBancoForn", 104, "CAIXA", false, false},
+        {356, "dbeCodBancoFornReal", 0, "", false, false},
+        {41, "edtBanrisulBancoFornecedor", 998, "", true, false},
+        {41, "edtBanrisulBancoFornecedor", 104, "CAIXA", false, false},
+        {756, "DBEdit156", 998, "", true, false},
+    };
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    bool caixa = false;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.edit) + " " + std::to_string(c.fornecedor));
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = c.banco, .modalidade = "03"});
+        if (!caixa) fx.banco({.codigo = 104, .nome = "CAIXA"});
+        caixa = true;
+        q->fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(c.fornecedor ? core::Variant(c.fornecedor) : core::Variant());
+        q->fieldByName("BANCO_CREDITO").setAsString("ANTIGO");
+        q->fieldByName("CODIGO_COMPENSACAO").setAsString("700");
+        const auto antes = ui.messages().size();
+        if (c.recusa) {
+            EXPECT_THROW(tela->SaidaBancoCredito(c.edit), core::Abort);
+            ASSERT_EQ(ui.messages().size(), antes + 1);
+            EXPECT_EQ(ui.messages().back(), "Banco do Fornecedor não Localizado! Por favor, verifique!");
+        } else {
+            tela->SaidaBancoCredito(c.edit);
+            EXPECT_EQ(ui.messages().size(), antes);
+        }
+        EXPECT_EQ(q->fieldByName("BANCO_CREDITO").asString(), c.nome);
+        EXPECT_EQ(q->fieldByName("CODIGO_COMPENSACAO").isNull(), c.camaraLimpa);
+    }
+}
+
+// A new row takes each empty account column from the supplier; a filled one stays.
+TEST_F(Modalidade, ANewRowTakesTheSuppliersAccountWhereItHasNone) {
+    abre({.banco = 341, .modalidade = "01"});
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CODIGO_BANCO = 104, CODIGO_AGENCIA = 1234, DIGITO_AGENCIA = '5',\n"
+                  "       CONTA_CORRENTE_FORNECEDOR = 999, DIGITO_CONTA_CORRENTE = 'X' WHERE CODIGO_FORNECEDOR = :1",
+                  {core::Variant(fornecedor)});
+    q->cancel();
+    q->insert();
+    q->fieldByName("CODIGO_BANCO_MODALIDADE").setValue(341);
+    q->fieldByName("MODALIDADE_PAGAMENTO").setValue(std::string("01"));
+    q->fieldByName("CODIGO_AGENCIA_FORNECEDOR").setValue(42);
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        EXPECT_EQ(q->fieldByName("CODIGO_BANCO_FORNECEDOR").asInteger(), 104);
+        EXPECT_EQ(q->fieldByName("CODIGO_AGENCIA_FORNECEDOR").asInteger(), 42);
+        EXPECT_EQ(q->fieldByName("DIGITO_AGENCIA_FORNECEDOR").asString(), "5");
+        EXPECT_EQ(q->fieldByName("CONTA_CORRENTE_FORNECEDOR").asInteger(), 999);
+        EXPECT_EQ(q->fieldByName("DIGITO_CONTA_FORNECEDOR").asString(), "X");
+        EXPECT_EQ(f.NovoCodBanco, 104);
+    });
+}
+
+// Citibank's cheque shows the branch panel and the branch's name from the fixed list.
+TEST_F(Modalidade, CitibankChequeShowsTheBranchByName) {
+    struct Caso {
+        const char* filial;
+        const char* nome;
+    };
+    const Caso casos[] = {{"003", "RIO DE JANEIRO"}, {"021", "CAMPO GRANDE"}, {"999", ""}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.filial);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        abre({.banco = 745, .modalidade = "073"});
+        q->fieldByName("CODIGO_FILIAL").setAsString(c.filial);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            EXPECT_TRUE(f.controles.at("pnlFilialCCCtb")->visible());
+            EXPECT_EQ(f.Controle<ui::Label>("lblFilialCitiBank")->caption(), c.nome);
+        });
+    }
+}
+
+// Each "Cadastrar Bancos" opens a bank list of its own and releases it.
+TEST_F(Modalidade, EachBankRegistryButtonOpensAFreshBankList) {
+    abre({.banco = 1, .modalidade = "01"});
+    std::vector<const ui::Form*> vistas;
+    ui.onModal("F_Banco").verify([&](ui::Form& f) { vistas.push_back(&f); }).close().always();
+    for (const char* nome : {"SpeedButton5", "SpeedButton36", "btnCadastraBancoSafra", "btnCadastraBancoPagador"}) {
+        SCOPED_TRACE(nome);
+        const auto antes = vistas.size();
+        dynamic_cast<ui::SpeedButton*>(tela->controles.count(nome) ? tela->controles.at(nome) : tela->btnCadastraBancoPagador)
+            ->click();
+        EXPECT_EQ(vistas.size(), antes + 1);
+        EXPECT_EQ(F_Banco, nullptr);
+    }
+}
+
+// Opening a PagFor row fills the supplier bank's name from its code.
+TEST_F(Modalidade, OpeningAPagForRowNamesTheSupplierBank) {
+    abre({.banco = 237, .modalidade = "01"}, "PAGFOR");
+    fx.banco({.codigo = 104, .nome = "CAIXA"});
+    q->fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(104);
+    q->fieldByName("BANCO_CREDITO").setAsString("OUTRO");
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade&) {
+        EXPECT_EQ(q->fieldByName("BANCO_CREDITO").asString(), "CAIXA");
+    });
 }
 
 TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "C_DetailGrid2.h"
+#include "TelaModalidadeTitulo.h"
 #include "U_Titulo_Pagar.h"
 #include "db/datasource.h"
 #include "db/query.h"
@@ -29,18 +30,6 @@ class DataSetSource;
 class Label;
 class Band;
 } // namespace report
-
-// What the title's modality rows need of the payment-modality screen beyond
-// the detail protocol: the copy of its slip field grid into the row and the
-// edits that take the focus after a refused value. The modality screen
-// implements it; without it the before-post step skips the copy.
-class TelaModalidadeTitulo {
-public:
-    virtual ~TelaModalidadeTitulo() = default;
-    virtual void SetaValorCampoBoleto(bool todos) = 0;
-    virtual ui::WinControl* EditValorModalidade() = 0;
-    virtual ui::WinControl* EditDescricaoModalidade() = 0;
-};
 
 class TF_Titulo_Pagar_Detalhe_Modalidade;
 

@@ -479,6 +479,14 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string&
     Controle<ui::data::DBEdit>(c->valor)->setReadOnly(true);
 }
 
+ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditValorModalidade() {
+    return dynamic_cast<ui::WinControl*>(findComponent("DBEdit1"));
+}
+
+ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditDescricaoModalidade() {
+    return dynamic_cast<ui::WinControl*>(findComponent("DBComboBox1"));
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
     if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
     db::DataSet& d = Linha();

@@ -10,6 +10,7 @@
 
 #include "C_DetailGrid2.h"
 #include "ConfiguraModalidade.h"
+#include "TelaModalidadeTitulo.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "ui/comctrls.h"
@@ -25,7 +26,7 @@ struct TituloDaModalidade {
     bool notaEntradaFechada = false;   // the title belongs to a closed incoming invoice
 };
 
-class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2 {
+class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2, public TelaModalidadeTitulo {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe_Modalidade", TF_DetailGrid2)
 public:
     // `modalidade` is the detail screen's DS_Titulo_Modalidade.
@@ -88,7 +89,11 @@ public:
     void CarregaCamposBoleto();
     // Copies VALOR_CAMPO of the field grid's current row (every row with
     // true) into the modality column its NOME_CAMPO names.
-    void SetaValorCampoBoleto(bool todosCampos);
+    void SetaValorCampoBoleto(bool todosCampos) override;
+    // The modality value edit and description combo that take the focus after
+    // a refused value (DBEdit1, DBComboBox1).
+    ui::WinControl* EditValorModalidade() override;
+    ui::WinControl* EditDescricaoModalidade() override;
     // For the bills page of the row's bank: "B" edits the bar code, any other
     // kind the four typed-line blocks.
     void AlternaLayoutTributo(const std::string& tipo);

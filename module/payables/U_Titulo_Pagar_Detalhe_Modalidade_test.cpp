@@ -439,6 +439,19 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "XYZ");
 }
 
+// The title's modality rows focus the screen's value edit and description
+// combo after a refused value.
+TEST_F(Modalidade, TheValueEditAndDescriptionComboTakeTheFocusOfARefusal) {
+    abre({.banco = 237, .modalidade = "01"});
+    TelaModalidadeTitulo& t = *tela;
+    auto* valor = dynamic_cast<ui::data::DBEdit*>(t.EditValorModalidade());
+    auto* descricao = dynamic_cast<ui::data::DBComboBox*>(t.EditDescricaoModalidade());
+    ASSERT_NE(valor, nullptr);
+    ASSERT_NE(descricao, nullptr);
+    EXPECT_EQ(valor->dataField(), "VALOR");
+    EXPECT_EQ(descricao->dataField(), "DESCRICAO_MODALIDADE");
+}
+
 // The PagFor and HSBC tabs open on the page of the stored form and write
 // none of its columns; a slip form takes its bank's default bar-code type.
 TEST_F(Modalidade, PagForAndHsbcOpenOnTheirFormsPageWritingNothingButTheSlipType) {

@@ -415,9 +415,7 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeBeforePost(db::DataSet& d) {
     c.valorTitulo = numero(t, "VALOR");
     c.valorAberto = numero(t, "VALOR_ABERTO");
     c.valorAtualizado = numero(t, "VALOR_ATUALIZADO");
-    TelaModalidadeTitulo* tela = telaModalidade;
-    if (!tela && F_Titulo_Pagar_Detalhe_Modalidade)
-        tela = dynamic_cast<TelaModalidadeTitulo*>(static_cast<ui::Form*>(F_Titulo_Pagar_Detalhe_Modalidade));
+    TelaModalidadeTitulo* tela = telaModalidade ? telaModalidade : F_Titulo_Pagar_Detalhe_Modalidade;
     c.leiautePagfor = F_Titulo_Pagar_Detalhe_Modalidade && !F_Titulo_Pagar_Detalhe_Modalidade->leiaute_pagfor.empty()
                           ? F_Titulo_Pagar_Detalhe_Modalidade->leiaute_pagfor
                           : texto(d, "LEIAUTE_PAGFOR");

@@ -195,3 +195,21 @@ void TF_PesquisaGlobal::Localizar1Click(ui::Component* Sender) {
 void TF_PesquisaGlobal::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(ui::data::Column* Column) { OrdenaConsultaPorColuna(DBGrid1, Column); }
+
+core::Variant PesquisaGlobalUnica(ui::Component* dono, const std::string& sql, int resultado, bool palavras,
+                                  const std::vector<std::pair<std::string, core::Variant>>& parametros) {
+    ui::Ptr<TF_PesquisaGlobal> p = ui::make<TF_PesquisaGlobal>(dono);
+    core::Variant v;
+    try {
+        p->Query->setSql(sql);
+        for (const auto& [nome, valor] : parametros) p->Query->paramByName(nome).setValue(valor);
+        p->ResultField = resultado;
+        p->WordSearch = palavras;
+        v = p->Open();
+    } catch (...) {
+        p->free();
+        throw;
+    }
+    p->free();
+    return v;
+}

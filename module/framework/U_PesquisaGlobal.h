@@ -5,6 +5,7 @@
 // title-click ordering shared by any data grid over a query.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/variant.h"
@@ -77,3 +78,9 @@ private:
 
 // The global instance; cleared when the form it points to is freed.
 extern TF_PesquisaGlobal* F_PesquisaGlobal;
+
+// A dialog of its own for one search, owned by `dono` and released in every
+// case: `sql` with the named parameters bound, the column `resultado` of the
+// chosen row (Null when the user cancels); `palavras` turns word search on.
+core::Variant PesquisaGlobalUnica(ui::Component* dono, const std::string& sql, int resultado, bool palavras,
+                                  const std::vector<std::pair<std::string, core::Variant>>& parametros = {});

@@ -127,3 +127,17 @@ void TF_PesquisaGlobal5::Localizar2Click(ui::Component* Sender) {
 void TF_PesquisaGlobal5::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(ui::data::Column* Column) { pesquisa::OrdenaPeloTitulo(*Query1, Column); }
+
+core::Variant PesquisaGlobal5Unica(ui::Component* dono, const std::string& sql, int resultado, int campo,
+                                   int operador, pgStyle estilo, const std::string& ordem) {
+    ui::Ptr<TF_PesquisaGlobal5> p = ui::make<TF_PesquisaGlobal5>(dono);
+    core::Variant v;
+    try {
+        v = p->Open(sql, resultado, campo, operador, estilo, ordem);
+    } catch (...) {
+        p->free();
+        throw;
+    }
+    p->free();
+    return v;
+}

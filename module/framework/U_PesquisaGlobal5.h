@@ -80,3 +80,8 @@ private:
 
 // The global instance; cleared when the form it points to is freed.
 extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
+
+// A dialog of its own for one search, owned by `dono` and released in every
+// case; the arguments are those of Open.
+core::Variant PesquisaGlobal5Unica(ui::Component* dono, const std::string& sql, int resultado, int campo,
+                                   int operador, pgStyle estilo, const std::string& ordem);

@@ -219,22 +219,13 @@ void TF_Banco_Detalhe_Extrato_Bancario::SaiHistorico(char tipo) {
 
 void TF_Banco_Detalhe_Extrato_Bancario::PesquisaHistorico(char tipo) {
     if (!MainTable) return;
-    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(this);
-    pesquisa->Query->setSql("SELECT H.DESCRICAO, H.CODIGO_HISTORICO_BANCARIO FROM VELTA_FIN.HISTORICO_BANCARIO H,\n"
+    const core::Variant escolhido =
+        PesquisaGlobalUnica(this,
+                            "SELECT H.DESCRICAO, H.CODIGO_HISTORICO_BANCARIO FROM VELTA_FIN.HISTORICO_BANCARIO H,\n"
                             "       VELTA_FIN.ESPECIE_MOVIMENTO E\n"
                             " WHERE E.CODIGO_ESPECIE_MOVIMENTO = H.CODIGO_ESPECIE_MOVIMENTO AND E.TIPO = :TIPO\n"
-                            " ORDER BY H.DESCRICAO");
-    pesquisa->Query->paramByName("TIPO").setValue(std::string(1, tipo));
-    pesquisa->ResultField = 2;
-    pesquisa->WordSearch = true;
-    core::Variant escolhido;
-    try {
-        escolhido = pesquisa->Open();
-    } catch (...) {
-        pesquisa->free();
-        throw;
-    }
-    pesquisa->free();
+                            " ORDER BY H.DESCRICAO",
+                            2, true, {{"TIPO", core::Variant(std::string(1, tipo))}});
     if (escolhido.isNull()) return;
     if (!editando(*MainTable)) MainTable->edit();
     MainTable->fieldByName(tipo == 'C' ? "CODIGO_HISTORICO_BANCARIO" : "CODIGO_HISTORICO_BANCARIO_DEB").setValue(escolhido);
@@ -784,18 +775,9 @@ void TF_Banco_Detalhe::AdicionaProduto() {
                             " WHERE NOT EXISTS (SELECT 1 FROM VELTA_FIN.BANCO_PRODUTO_FINANCEIRO B\n"
                             "                    WHERE B.ID_PRODUTO_FINANCEIRO = P.ID_PRODUTO_FINANCEIRO\n"
                             "                      AND B.CODIGO_BANCO = " + std::to_string(banco) + ")";
-    ui::Ptr<TF_PesquisaGlobal5> pesquisa = ui::make<TF_PesquisaGlobal5>(this);
-    core::Variant produto;
-    std::string descricao;
-    try {
-        produto = pesquisa->Open(sql, 1, 2, 3, pgWordSearch, "");
-    } catch (...) {
-        pesquisa->free();
-        throw;
-    }
-    pesquisa->free();
+    const core::Variant produto = PesquisaGlobal5Unica(this, sql, 1, 2, 3, pgWordSearch, "");
     if (produto.isNull()) return;
-    descricao = Funcoes::BuscaCampo("VELTA_FIN.PRODUTO_FINANCEIRO", "DESCRICAO", "ID_PRODUTO_FINANCEIRO", "", produto)
+    const std::string descricao = Funcoes::BuscaCampo("VELTA_FIN.PRODUTO_FINANCEIRO", "DESCRICAO", "ID_PRODUTO_FINANCEIRO", "", produto)
                     .toString();
     db::Query& q = *Q_ProdutoFinanceiro;
     q.append();

@@ -40,19 +40,7 @@ bool editando(const db::DataSet& d) {
 }
 
 core::Variant escolhe(ui::Component* dono, const std::string& sql, int resultado, bool palavras) {
-    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(dono);
-    pesquisa->Query->setSql(sql);
-    pesquisa->ResultField = resultado;
-    pesquisa->WordSearch = palavras;
-    core::Variant r;
-    try {
-        r = pesquisa->Open();
-    } catch (...) {
-        pesquisa->free();
-        throw;
-    }
-    pesquisa->free();
-    return r;
+    return PesquisaGlobalUnica(dono, sql, resultado, palavras);
 }
 
 void recusaNomeCampo() { ui::messageDlg("Nome de Campo Inválido!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK); }

@@ -618,18 +618,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
 void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& edit) {
     auto* e = Controle<ui::data::DBEdit>(edit);
     if (e->canFocus()) e->setFocus();
-    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(this);
-    pesquisa->Query->setSql("SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME");
-    pesquisa->ResultField = 2;
-    pesquisa->WordSearch = true;
-    core::Variant escolhido;
-    try {
-        escolhido = pesquisa->Open();
-    } catch (...) {
-        pesquisa->free();
-        throw;
-    }
-    pesquisa->free();
+    const core::Variant escolhido =
+        PesquisaGlobalUnica(this, "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME", 2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();
@@ -868,20 +858,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton6Click(ui::Component*) {
     if (DBEdit2->canFocus()) DBEdit2->setFocus();
-    ui::Ptr<TF_PesquisaGlobal> pesquisa = ui::make<TF_PesquisaGlobal>(this);
-    pesquisa->Query->setSql("SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO\n"
-                            " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL\n"
-                            " ORDER BY NOME");
-    pesquisa->ResultField = 2;
-    pesquisa->WordSearch = true;
-    core::Variant escolhido;
-    try {
-        escolhido = pesquisa->Open();
-    } catch (...) {
-        pesquisa->free();
-        throw;
-    }
-    pesquisa->free();
+    const core::Variant escolhido = PesquisaGlobalUnica(this,
+                                                        "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO\n"
+                                                        " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL\n"
+                                                        " ORDER BY NOME",
+                                                        2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();

@@ -56,35 +56,13 @@ void foca(ui::WinControl* c) {
 
 // The search dialog of the "5" kind (word search, the first column offered).
 core::Variant pesquisa5(ui::Component* dono, const std::string& sql, int resultado, const std::string& ordem) {
-    ui::Ptr<TF_PesquisaGlobal5> p = ui::make<TF_PesquisaGlobal5>(dono);
-    core::Variant v;
-    try {
-        v = p->Open(sql, resultado, 1, 1, pgWordSearch, ordem);
-    } catch (...) {
-        p->free();
-        throw;
-    }
-    p->free();
-    return v;
+    return PesquisaGlobal5Unica(dono, sql, resultado, 1, 1, pgWordSearch, ordem);
 }
 // The first search dialog: `sql` compares a column with :WordSearch; the
 // other parameters are bound by name.
 core::Variant pesquisa1(ui::Component* dono, const std::string& sql, int resultado,
                         const std::vector<std::pair<std::string, core::Variant>>& parametros = {}) {
-    ui::Ptr<TF_PesquisaGlobal> p = ui::make<TF_PesquisaGlobal>(dono);
-    core::Variant v;
-    try {
-        p->Query->setSql(sql);
-        for (const auto& [nome, valor] : parametros) p->Query->paramByName(nome).setValue(valor);
-        p->ResultField = resultado;
-        p->WordSearch = true;
-        v = p->Open();
-    } catch (...) {
-        p->free();
-        throw;
-    }
-    p->free();
-    return v;
+    return PesquisaGlobalUnica(dono, sql, resultado, true, parametros);
 }
 
 const char* const SQL_PesquisaEmpresa =

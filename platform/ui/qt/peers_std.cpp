@@ -1,6 +1,8 @@
 // Peers of the standard controls: forms, labels, buttons, edits, memos,
 // check boxes, radio buttons and groups, combo and list boxes, panels,
 // group boxes, scroll boxes, bevels and splitters.
+#include <algorithm>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -525,6 +527,7 @@ public:
         quietly([&] {
             if (all || p == prop::Text) w_->setTitle(labelText(group_.caption(), true));
             if (all || p == prop::Items || p == prop::Columns) rebuild();
+            if (all || p == prop::Items || p == prop::Columns || p == prop::Bounds || p == prop::Text) fitRows();
             if (all || p == prop::Items || p == prop::Columns || p == prop::ItemIndex || p == prop::ButtonEnabled) {
                 for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
                     buttons_[static_cast<std::size_t>(i)]->setChecked(i == group_.itemIndex());
@@ -539,6 +542,21 @@ public:
     }
 
 private:
+    // A short group (one row of buttons in a strip about an edit high) keeps
+    // its buttons whole: the vertical margins shrink to what the height leaves.
+    void fitRows() {
+        int cols = std::max(1, group_.columns());
+        int n = static_cast<int>(buttons_.size());
+        int rows = n > 0 ? (n + cols - 1) / cols : 0;
+        if (rows == 0) return;
+        w_->resize(std::max(0, group_.width()), std::max(0, group_.height()));
+        const int linha = buttons_.front()->sizeHint().height();
+        const int livre = w_->contentsRect().height() - rows * linha;
+        const int espaco = std::clamp(rows > 1 ? livre / (rows - 1) : 0, 0, 2);
+        const int margem = std::clamp((livre - (rows - 1) * espaco) / 2, 0, 4);
+        grid_->setVerticalSpacing(espaco);
+        grid_->setContentsMargins(8, margem, 8, margem);
+    }
     void rebuild() {
         for (QRadioButton* b : buttons_) delete b;
         buttons_.clear();

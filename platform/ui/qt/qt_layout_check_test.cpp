@@ -8,6 +8,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "ui/ui.h"
 #include "ui/qt/qt_test_support.h"
@@ -128,6 +129,21 @@ const CheckCase kCases[] = {
          c->setBounds(8, 8, 90, 6);
      },
      {{LayoutFaultKind::CaptionCut, "F_Check.CB_Inativos"}}},
+    // A group too low for its row of buttons; an untitled one and a titled one
+    // just high enough.
+    {"RadioGroupTooShort",
+     [](ui::Form& f) {
+         for (auto [nome, titulo, y, altura] : {std::tuple{"RG_Pessoa", "", 8, 8}, std::tuple{"RG_Conta", "", 20, 24},
+                                                std::tuple{"RG_Tipo", "Tipo Pessoa", 56, 40}}) {
+             auto* g = add<ui::RadioGroup>(f, nome);
+             g->setCaption(titulo);
+             g->items().add("Física");
+             g->items().add("Jurídica");
+             g->setColumns(2);
+             g->setBounds(8, y, 200, altura);
+         }
+     },
+     {{LayoutFaultKind::CaptionCut, "F_Check.RG_Pessoa"}}},
 };
 
 class LayoutCheck : public ::testing::TestWithParam<CheckCase> {};

@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cstdlib>
@@ -124,6 +125,17 @@ private:
                 const QSize need = lay->minimumSize();
                 v.captionWidth = std::max(v.captionWidth, need.width());
                 v.captionHeight = std::max(v.captionHeight, need.height());
+                // A button squeezed lower than its round indicator shows it cut
+                // in half; the group then needs that much more height.
+                int falta = 0;
+                for (QRadioButton* b : g->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+                    const int indicador = b->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, b);
+                    falta = std::max(falta, indicador - b->height());
+                    // An untitled group is named by its items in the report.
+                    if (text.isEmpty())
+                        v.caption += (v.caption.empty() ? "" : "/") + ui::qt::fromQString(shownText(b->text()));
+                }
+                if (falta > 0) v.captionHeight = std::max(v.captionHeight, g->height() + falta);
             }
             return;
         }

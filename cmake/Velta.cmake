@@ -68,6 +68,11 @@ function(velta_library name)
   velta_warnings(${name})
 endfunction()
 
+# The empty suite database the tests copy their new databases from (built by
+# suitedb/, handed to every test in VELTA_SUITEDB_MODELO; without it a test
+# process builds the schema once in memory).
+set(VELTA_SUITEDB_MODELO ${CMAKE_BINARY_DIR}/suitedb/modelo-vazio.db)
+
 # velta_test(NAME SOURCES ... [DEPS ...] [ENV ...])
 # One GoogleTest executable registered with CTest, case by case.
 function(velta_test name)
@@ -80,16 +85,17 @@ function(velta_test name)
   velta_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The test runs with the empty suite database of the build at hand.
+  add_dependencies(${name} velta_suitedb_modelo)
+  list(APPEND ARG_ENV "VELTA_SUITEDB_MODELO=${VELTA_SUITEDB_MODELO}")
   # The environment goes on every discovered case as one list. Handed through
   # gtest_discover_tests' PROPERTIES the list is split on the way, and every
   # entry after the first is lost, so a script that CTest reads after the
   # discovered cases sets it on them.
-  if(ARG_ENV)
-    set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
-    file(WRITE "${env_file}"
-      "if(DEFINED ${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENV}]==])\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
-  endif()
+  set(env_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${env_file}"
+    "if(DEFINED ${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${ARG_ENV}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
 endfunction()

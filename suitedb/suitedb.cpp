@@ -1,7 +1,9 @@
 #include "suitedb/suitedb.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -206,7 +208,56 @@ std::vector<SchemaFile> schemaFiles() {
     return files;
 }
 
+namespace {
+
+// The empty schema every new database is copied from: the file the build made
+// (VELTA_SUITEDB_MODELO) when it is there, else one built in memory the first
+// time it is needed.
+struct Modelo {
+    std::mutex lock;
+    Session session;
+    Modelo() {
+        const char* file = std::getenv("VELTA_SUITEDB_MODELO");
+        std::error_code ec;
+        if (file && *file && std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0) {
+            db::sqlite::SessionOptions o;
+            o.create = false;
+            o.wal = false;
+            session.open(file, o);
+            if (session.tableExists("VELTA.TABELA_SESSAO")) return;
+            session.close();
+        }
+        session.open(":memory:");
+        buildSchema(session);
+    }
+};
+
+Modelo& modelo() {
+    static Modelo m;
+    return m;
+}
+
+bool emptyDatabase(Session& s) {
+    return s.queryRaw("SELECT 1 FROM main.sqlite_master LIMIT 1").rows.empty();
+}
+
+} // namespace
+
 void createSchema(Session& s) {
+    if (s.inTransaction() || !emptyDatabase(s)) {
+        buildSchema(s);
+        return;
+    }
+    packages::registerAll(s);
+    Modelo& m = modelo();
+    {
+        std::lock_guard<std::mutex> guard(m.lock);
+        s.copyFrom(m.session);
+    }
+    createSessionTables(s);
+}
+
+void buildSchema(Session& s) {
     packages::registerAll(s);      // views may call the package functions
     ensureCatalog(s);
     std::vector<Piece> all;
@@ -236,9 +287,14 @@ void create(const std::string& path) {
     if (path != ":memory:" && std::filesystem::exists(path, ec) && std::filesystem::file_size(path, ec) > 0)
         throw core::Exception("O arquivo " + path + " já existe; o banco de dados não foi criado.");
     Session s(path);
+    if (emptyDatabase(s)) {
+        // One step: the copy lands whole or not at all.
+        createSchema(s);
+        return;
+    }
     s.begin();
     try {
-        createSchema(s);
+        buildSchema(s);
         s.commit();
     } catch (...) {
         s.rollback();

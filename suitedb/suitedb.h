@@ -27,8 +27,15 @@ std::vector<SchemaFile> schemaFiles();
 void create(const std::string& path);
 
 // Creates every schema object in an open session on an empty database
-// (tests use ":memory:"). Tables and sequences run first, views last.
+// (tests use ":memory:"). The schema is built once per process (or read from
+// the file VELTA_SUITEDB_MODELO names, an empty database that buildSchema
+// made) and copied into each new database; a database that already holds
+// objects, or a session inside a transaction, gets the scripts run instead.
 void createSchema(db::sqlite::Session& session);
+
+// Runs every schema file in the session: tables and sequences first, views
+// last. What createSchema copies.
+void buildSchema(db::sqlite::Session& session);
 
 // Runs one file of Oracle DDL as createSchema does (a later issue's own objects).
 void runSchemaScript(db::sqlite::Session& session, std::string_view script);

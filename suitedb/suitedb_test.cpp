@@ -38,6 +38,56 @@ TEST(SuitedbCreate, BuildsEverySchemaObjectOnAFreshFile) {
     EXPECT_EQ(s.selectValue("SELECT VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL FROM DUAL").toInt(), 1);
 }
 
+// New databases are copies of one schema built once: a copy holds every object
+// and every row the scripts make, exactly as a database the scripts built.
+TEST(SuitedbCreate, ACopiedDatabaseIsTheDatabaseTheScriptsBuild) {
+    auto objetos = [](Session& s, const char* catalogo) {
+        std::vector<std::string> out;
+        for (const auto& r : s.queryRaw(std::string("SELECT type, name, tbl_name, sql FROM ") + catalogo +
+                                        " ORDER BY type, name").rows)
+            out.push_back(r[0].toString() + " " + r[1].toString() + " " + r[2].toString() + " " + r[3].toString());
+        return out;
+    };
+    auto linhas = [](Session& s) {
+        std::vector<std::string> out;
+        for (const auto& t : s.queryRaw("SELECT name FROM main.sqlite_master WHERE type = 'table' ORDER BY name").rows) {
+            const std::string nome = t[0].toString();
+            for (const auto& r : s.queryRaw("SELECT * FROM main.\"" + nome + "\" ORDER BY 1").rows) {
+                std::string linha = nome;
+                for (const auto& v : r) linha += "|" + v.toString();
+                out.push_back(linha);
+            }
+        }
+        return out;
+    };
+    Session construido(":memory:");
+    suitedb::buildSchema(construido);
+    TempDir dir;
+    const std::string path = dir.file("copia.db");
+    suitedb::create(path);
+    Session arquivo = suitedb::openOwner(path, {});
+    Session memoria(":memory:");
+    suitedb::createSchema(memoria);
+    for (Session* copia : {&arquivo, &memoria}) {
+        EXPECT_EQ(objetos(*copia, "main.sqlite_master"), objetos(construido, "main.sqlite_master"));
+        EXPECT_EQ(objetos(*copia, "temp.sqlite_master"), objetos(construido, "temp.sqlite_master"));
+        EXPECT_EQ(linhas(*copia), linhas(construido));
+        EXPECT_EQ(suitedb::sessionTables(*copia), suitedb::sessionTables(construido));
+    }
+    // The history triggers and the packages answer on the copy.
+    EXPECT_FALSE(memoria.queryRaw("SELECT 1 FROM main.sqlite_master WHERE type = 'trigger'").rows.empty());
+    EXPECT_EQ(memoria.selectValue("SELECT VELTA_NFE.DESCRICAO_FORMA_EMISSAO(1) FROM DUAL").toString(), "NORMAL");
+}
+
+// A database that already holds objects gets the scripts run on it.
+TEST(SuitedbCreate, ASessionWithObjectsOfItsOwnGetsTheScripts) {
+    Session s(":memory:");
+    s.execute("CREATE TABLE VELTA_MAT.PROPRIA (ID NUMBER)");
+    suitedb::createSchema(s);
+    EXPECT_TRUE(s.tableExists("VELTA_MAT.PROPRIA"));
+    EXPECT_TRUE(s.tableExists("VELTA_MAT.NOTA_ENTRADA"));
+}
+
 TEST(SuitedbCreate, RefusesAnExistingFileAndLeavesItAlone) {
     TempDir dir;
     std::string path = dir.file("outro.db");

@@ -1514,6 +1514,24 @@ void Session::hideTable(std::string_view name) {
 
 void Session::clearCaches() { c().retireAll(); }
 
+void Session::copyFrom(Session& source) {
+    Connection& to = c();
+    Connection& from = source.c();
+    if (&to == &from) throw core::Exception("A database cannot be copied onto itself");
+    if (inTransaction() || source.inTransaction())
+        raiseOra(ora::Unsupported, "a database is copied outside a transaction");
+    // No statement of either connection may hold the files while pages move.
+    to.retireAll();
+    from.retireAll();
+    sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+    if (!backup) raiseFromSqlite(to, sqlite3_errcode(to.db), "backup");
+    const int step = sqlite3_backup_step(backup, -1);
+    const int rc = sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) raiseFromSqlite(to, step, "backup");
+    if (rc != SQLITE_OK) raiseFromSqlite(to, rc, "backup");
+    to.retireAll();
+}
+
 bool Session::cached(std::string_view oracleSql) const {
     const Connection& cn = c();
     if (cn.lastOracle && cn.lastOracle->text == oracleSql) return true;

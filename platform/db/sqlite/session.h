@@ -230,6 +230,12 @@ public:
     // Whether a table or view exists (name as Oracle writes it, case-insensitive).
     bool tableExists(std::string_view name);
 
+    // Replaces this session's database (main) by a page-for-page copy of
+    // `source`'s, through SQLite's online backup: a database made once is
+    // handed out again in one step. Neither session may be in a transaction;
+    // on failure the database is left as it was.
+    void copyFrom(Session& source);
+
     // Hides a table from this session: statements that read or write it fail
     // with ORA-00942, as for a table the user may not see. Other sessions on
     // the same file are not affected; there is no way back on this session.

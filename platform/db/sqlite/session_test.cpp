@@ -183,6 +183,35 @@ TEST(SessionFile, WalBusyTimeoutAndSecondConnection) {
     std::filesystem::remove(path.string() + "-shm");
 }
 
+// A database made once is copied whole into a new file, which keeps its own
+// journal; a copy asked for inside a transaction leaves the target as it was.
+TEST_F(SessionTest, CopyFromHandsOutTheSourceDatabaseWhole) {
+    s.execute("CREATE SEQUENCE VELTA.SQ_T START WITH 7");
+    s.execute("INSERT INTO VELTA.T (ID, NOME) VALUES (1, 'UM')");
+    auto path = std::filesystem::temp_directory_path() / "velta_engine_copy_test.db";
+    std::filesystem::remove(path);
+    {
+        Session copia(path.string());
+        copia.execute("CREATE TABLE VELTA.OUTRA (ID NUMBER)");
+        copia.copyFrom(s);
+        EXPECT_EQ(copia.journalMode(), "WAL");
+        EXPECT_FALSE(copia.tableExists("VELTA.OUTRA"));
+        EXPECT_EQ(copia.selectValue("SELECT NOME FROM VELTA.T WHERE ID = 1").toString(), "UM");
+        EXPECT_EQ(copia.nextVal("VELTA.SQ_T"), 7);
+        // The copy is a database of its own.
+        copia.execute("INSERT INTO VELTA.T (ID, NOME) VALUES (2, 'DOIS')");
+        EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt(), 1);
+
+        copia.begin();
+        copia.execute("INSERT INTO VELTA.T (ID, NOME) VALUES (3, 'TRES')");
+        EXPECT_NE(oraCode([&] { copia.copyFrom(s); }), 0);
+        copia.commit();
+        EXPECT_EQ(copia.selectValue("SELECT COUNT(*) FROM VELTA.T").toInt(), 3);
+        EXPECT_THROW(copia.copyFrom(copia), core::Exception);
+    }
+    for (const char* sufixo : {"", "-wal", "-shm"}) std::filesystem::remove(path.string() + sufixo);
+}
+
 TEST_F(SessionTest, RawSqliteRunsAsIs) {
     s.executeRaw("INSERT INTO \"VELTA.T\" (ID, NOME) VALUES (?1, ?2)", {5, "x"});
     auto r = s.queryRaw("SELECT ID, NOME FROM \"VELTA.T\"");

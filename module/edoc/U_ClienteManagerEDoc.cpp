@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/utf.h"
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "net/url.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
@@ -15,7 +15,7 @@ constexpr const char* kQuebra = "\r\n";
 constexpr const char* kRaiz = "/ManagerAPIWeb/";
 constexpr const char* kFormulario = "application/x-www-form-urlencoded";
 
-std::string enc(std::string_view v) { return NotaEntradaRotinas::CodificaURL(v); }
+std::string enc(std::string_view v) { return net::CodificaURL(v); }
 
 bool contem(std::string_view texto, std::string_view parte) { return texto.find(parte) != std::string_view::npos; }
 

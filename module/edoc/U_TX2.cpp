@@ -1,6 +1,5 @@
 #include "edoc/U_TX2.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "db/query.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
+#include "routines/Rotinas.h"
 
 namespace TX2 {
 
@@ -92,15 +92,11 @@ std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso) {
     std::string entrada;
     entrada.reserve(csrt.size() + chaveAcesso.size());
     entrada.append(csrt).append(chaveAcesso);
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int tamanho = 0;
-    if (EVP_Digest(entrada.data(), entrada.size(), digest.data(), &tamanho, EVP_sha1(), nullptr) != 1 ||
-        tamanho != 20)
+    try {
+        return Rotinas::SHA1Base64(entrada);
+    } catch (const core::Exception&) {
         throw core::Exception("Falha ao calcular o hash do CSRT");
-    // 20 bytes give 28 Base64 characters and the terminating zero.
-    std::array<unsigned char, 32> base64{};
-    const int n = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(tamanho));
-    return std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+    }
 }
 
 std::optional<std::string> CodigoCSRTDoArquivo(const std::filesystem::path& arquivo, std::string_view id_csrt) {

@@ -282,14 +282,4 @@ Difal CalculaDifal(FuncoesDifal& funcoes, const std::string& forma, double valor
                    double diferencialAliquota, double aliquotaOrigem, double aliquotaInterno,
                    int baseLiberada, double baseAtual);
 
-// ---- URL encoding ------------------------------------------------------------
-
-// Encodes a form field or query value (UTF-8 in). The text ends at its first NUL
-// character. A-Z, a-z, 0-9 and @ ! $ ' ( ) * - . _ are copied; a space becomes
-// "+"; any other character below 128 becomes "%XX" (upper-case hexadecimal);
-// a character of 128 or above is written as the "%XX" triples of its UTF-8
-// bytes, a character outside the Basic Multilingual Plane as one code point
-// (four bytes). Invalid UTF-8 is encoded as U+FFFD.
-std::string CodificaURL(std::string_view texto);
-
 } // namespace NotaEntradaRotinas

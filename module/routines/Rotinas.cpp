@@ -281,6 +281,18 @@ TDigestSHA1 SHA1Texto(std::string_view texto) {
     return digest;
 }
 
+std::string SHA1Base64(std::string_view bytes) {
+    TDigestSHA1 digest{};
+    unsigned int tamanho = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &tamanho, EVP_sha1(), nullptr) != 1 ||
+        tamanho != digest.size())
+        throw core::Exception("SHA-1 digest failed");
+    // 20 bytes give 28 Base64 characters and the terminating zero.
+    std::array<unsigned char, 32> base64{};
+    const int n = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(digest.size()));
+    return std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+}
+
 std::string SHA1Hex(const TDigestSHA1& digest) {
     constexpr std::string_view kHex = "0123456789abcdef";
     std::string r;

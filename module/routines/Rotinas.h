@@ -107,6 +107,10 @@ TDigestSHA1 SHA1Texto(std::string_view texto);
 // The digest as 40 lower-case hexadecimal characters.
 std::string SHA1Hex(const TDigestSHA1& digest);
 
+// SHA-1 of the bytes as they stand, in standard Base64 with its fill
+// (28 characters).
+std::string SHA1Base64(std::string_view bytes);
+
 // Groups the 8-bit character codes of the text into 6-bit values written with
 // the alphabet "0-9A-Za-z+/" (digits first), without fill characters: "abc"
 // gives "OM9Z". A character whose code is above 255 raises core::ConvertError.

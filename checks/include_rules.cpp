@@ -5,6 +5,8 @@
 #include <cctype>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <tuple>
 
 namespace checks {
 
@@ -95,6 +97,12 @@ std::string layerOfInclude(std::string_view includer, std::string_view header, b
         if (startsWith(header, "gtest/") || startsWith(header, "gmock/")) return "<gtest>";
         if (startsWith(header, "benchmark/")) return "<benchmark>";
         if (header == "sqlite3.h" || header == "sqlite3ext.h") return "<sqlite3>";
+        // Third-party libraries, each on the layer that wraps it.
+        if (startsWith(header, "curl/")) return "<curl>";
+        if (header == "xlsxwriter.h" || startsWith(header, "xlsxwriter/")) return "<xlsxwriter>";
+        if (startsWith(header, "qpdf/")) return "<qpdf>";
+        if (header == "zint.h") return "<zint>";
+        if (startsWith(header, "openssl/")) return "<openssl>";
         if (header.size() > 1 && header[0] == 'Q' && (std::isupper(static_cast<unsigned char>(header[1])) ||
                                                        startsWith(header, "Qt")))
             return "<Qt>";
@@ -126,24 +134,34 @@ struct Rule {
     std::vector<const char*> to;
 };
 
+// The module's folders from the bottom up: a folder includes its own and the
+// ones below it, never one above (module/edoc/operations is part of
+// module/edoc). A module folder that is not listed includes no other.
+constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables",
+                                     "module/edoc",     "module/incoming",  "module/entry"};
+
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> table = {
-        {"platform/core", {}},
-        {"platform/io", {"platform/core"}},
-        {"platform/io/testing", {"platform/core", "platform/io"}},
-        {"platform/net", {"platform/core", "platform/io"}},
+        // OpenSSL sits under the core's and the routines' digests only.
+        {"platform/core", {"<openssl>"}},
+        {"platform/io", {"platform/core", "<xlsxwriter>", "<qpdf>"}},
+        {"platform/io/testing", {"platform/io"}},
+        {"platform/net", {"platform/core", "<curl>"}},
         {"platform/db/sqlite", {"platform/core", "<sqlite3>"}},
         {"platform/db", {"platform/core", "platform/db/sqlite"}},
-        {"platform/ui", {"platform/core", "platform/db"}},
+        {"platform/ui", {"platform/core"}},
         {"platform/ui/data", {"platform/core", "platform/db", "platform/io", "platform/ui"}},
         // The screen check looks at the renderer's widgets.
-        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "platform/ui/qt", "<gtest>", "<Qt>"}},
+        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
-        {"platform/report", {"platform/core", "platform/db", "<Qt>"}},
-        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite"}},
+        {"platform/report", {"platform/core", "platform/db", "<Qt>", "<zint>"}},
+        // The server stand-in digests its users' passwords.
+        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>"}},
+        // Between the module's own folders kModuleOrder decides.
         {"module/*",
          {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",
-          "platform/net", "module/*"}},
+          "platform/net"}},
+        {"module/routines", {"<openssl>"}},
         {"host", {"module/*", "platform/*", "suitedb"}},
         {"bench", {"*"}},
     };
@@ -162,9 +180,8 @@ const std::vector<Rule>& testRules() {
         // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",
          {"<gtest>", "platform/db/sqlite", "platform/db/sqlite/testing", "platform/ui/testing", "platform/io/testing",
-          "platform/ui/qt", "suitedb",
-          "suitedb/testing", "module/*"}},
-        {"host", {"<gtest>", "platform/db/sqlite", "platform/ui/testing", "platform/io/testing", "suitedb/testing"}},
+          "platform/ui/qt", "suitedb", "suitedb/testing"}},
+        {"host", {"<gtest>", "platform/db/sqlite"}},
     };
     return table;
 }
@@ -191,7 +208,22 @@ bool isTestingLayer(std::string_view layer) {
     return layer == "testing" || layer.ends_with("/testing") || layer.find("/testing/") != std::string_view::npos;
 }
 
+// The folder a testing folder serves ("module/edoc/testing" -> "module/edoc").
+std::string ownerOf(std::string_view layer) {
+    const std::size_t t = layer.find("/testing");
+    return std::string(t == std::string_view::npos ? layer : layer.substr(0, t));
+}
+
 } // namespace
+
+int moduleRank(std::string_view layer) {
+    const std::string owner = ownerOf(layer);
+    for (std::size_t i = 0; i < kModuleOrder.size(); ++i) {
+        const std::string_view m = kModuleOrder[i];
+        if (owner == m || (startsWith(owner, m) && owner.size() > m.size() && owner[m.size()] == '/')) return int(i);
+    }
+    return -1;
+}
 
 bool allowed(std::string_view from, bool test, std::string_view to) {
     if (to == "<system>" || to == from) return true;
@@ -204,6 +236,11 @@ bool allowed(std::string_view from, bool test, std::string_view to) {
     }
     // Testing support serves tests only.
     if (isTestingLayer(to) && !test) return false;
+    // One module folder on another: the lower one only (its testing support for tests).
+    if (startsWith(owner, "module/") && startsWith(to, "module/")) {
+        const int a = moduleRank(owner), b = moduleRank(to);
+        return a >= 0 && b >= 0 && b <= a;
+    }
     if (listed(rules(), from, to) || (owner != from && listed(rules(), owner, to))) return true;
     if (!test) return false;
     // The module's and the host's tests may use the test support of any platform folder.
@@ -212,10 +249,90 @@ bool allowed(std::string_view from, bool test, std::string_view to) {
     return listed(testRules(), from, to) || listed(testRules(), owner, to);
 }
 
-std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders) {
+namespace {
+
+// Module files whose bare includes name a header of another folder, which the
+// include path finds today: the includer's folder and the header as written.
+// They are to be spelled from the module root; the list only shrinks.
+const BareName kBareNamesOfToday[] = {
+    {"module/edoc", "C_Single_Form5.h"},
+    {"module/edoc", "Construcao.h"},
+    {"module/edoc/operations", "C_EntryGrid5.h"},
+    {"module/edoc/operations", "C_Single_Form5.h"},
+    {"module/edoc/operations", "Construcao.h"},
+    {"module/entry", "U_Erro.h"},
+    {"module/entry", "U_FiltroGlobal.h"},
+    {"module/entry", "U_FiltroGlobal2.h"},
+    {"module/entry", "U_Listagem.h"},
+    {"module/entry", "U_PesquisaGlobal.h"},
+    {"module/entry", "U_PesquisaGlobal2.h"},
+    {"module/entry", "U_PesquisaGlobal5.h"},
+    {"module/entry", "U_PesquisaGlobal5Report.h"},
+    {"module/entry", "U_Preview.h"},
+    {"module/incoming", "C_DetailGrid2.h"},
+    {"module/incoming", "C_DetailGrid5.h"},
+    {"module/incoming", "C_EntryGrid2.h"},
+    {"module/incoming", "C_Filter.h"},
+    {"module/incoming", "C_Single_Form.h"},
+    {"module/incoming", "Construcao.h"},
+    {"module/incoming", "U_PesquisaGlobal.h"},
+    {"module/incoming", "U_PesquisaGlobal2.h"},
+    {"module/incoming", "U_PesquisaGlobal5.h"},
+    {"module/incoming", "U_Titulo_Pagar.h"},
+    {"module/incoming", "U_Titulo_Pagar_Detalhe.h"},
+    {"module/incoming/testing", "ConsultasCustos.h"},
+    {"module/incoming/testing", "DonoCustos.h"},
+    {"module/incoming/testing", "U_NotasEntrada.h"},
+    {"module/incoming/testing", "U_NotasEntradaDetalhe.h"},
+    {"module/incoming/testing", "U_NotasEntradaDetalheItem.h"},
+    {"module/incoming/testing", "U_PesquisaGlobal.h"},
+    {"module/incoming/testing", "testing/BancoNotas.h"},
+    {"module/incoming/testing", "testing/DonoCustoTeste.h"},
+    {"module/payables", "C_DetailGrid2.h"},
+    {"module/payables", "C_EntryGrid2.h"},
+    {"module/payables", "C_Filter.h"},
+    {"module/payables", "Construcao.h"},
+    {"module/payables", "Funcoes.h"},
+    {"module/payables", "FuncoesInterface.h"},
+    {"module/payables", "U_Preview.h"},
+};
+
+bool listedBareName(const std::vector<BareName>& list, std::string_view folder, std::string_view header) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const BareName& b) { return folder == b.folder && header == b.header; });
+}
+
+// Whether a quoted include names its header from an include root ("core/x.h",
+// "incoming/x.h", "suitedb/x.h") rather than by a path from its includer.
+bool spelledFromARoot(std::string_view header) {
+    const std::vector<std::string> parts = split(header);
+    if (parts.size() < 2) return false;
+    return among(kPlatformRoots, parts[0]) || among(kModuleRoots, parts[0]) || parts[0] == "suitedb" ||
+           parts[0] == "platform" || parts[0] == "module" || parts[0] == "host";
+}
+
+struct Arrow {
+    std::string from, to;
+    bool test = false;
+    bool operator<(const Arrow& o) const { return std::tie(from, to, test) < std::tie(o.from, o.to, o.test); }
+};
+
+struct Scan {
+    std::vector<Violation> violations;
+    std::set<Arrow> arrows;   // every arrow between two layers the includes draw
+};
+
+Scan scan(const std::filesystem::path& root, const std::vector<std::string>& folders,
+          const std::vector<BareName>& bareNames) {
     namespace fs = std::filesystem;
     static const std::regex include(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
-    std::vector<Violation> out;
+    Scan out;
+    // The module's files by path, to find where a bare name not beside its includer lives.
+    std::vector<std::string> moduleFiles;
+    if (fs::is_directory(root / "module"))
+        for (const auto& e : fs::recursive_directory_iterator(root / "module"))
+            if (e.is_regular_file()) moduleFiles.push_back(fs::relative(e.path(), root).generic_string());
+    std::sort(moduleFiles.begin(), moduleFiles.end());
     for (const std::string& folder : folders) {
         const fs::path base = root / folder;
         if (!fs::is_directory(base)) continue;
@@ -228,8 +345,10 @@ std::vector<Violation> check(const std::filesystem::path& root, const std::vecto
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
             const std::string rel = fs::relative(file, root).generic_string();
+            const std::string dir = rel.substr(0, rel.rfind('/'));
             const std::string from = layerOfPath(rel);
             const bool test = isTestFile(rel);
+            const bool module = startsWith(rel, "module/");
             std::ifstream in(file);
             std::string text;
             int lineNo = 0;
@@ -252,12 +371,60 @@ std::vector<Violation> check(const std::filesystem::path& root, const std::vecto
                 if (!std::regex_search(text, m, include)) continue;
                 const bool quoted = m[1] == "\"";
                 const std::string header = m[2];
-                const std::string to = layerOfInclude(rel, header, quoted);
+                const std::string written = quoted ? "\"" + header + "\"" : "<" + header + ">";
+                std::string to = layerOfInclude(rel, header, quoted);
+                if (module && quoted && !spelledFromARoot(header) && !fs::exists(root / dir / header)) {
+                    // A bare name the include path finds in another folder: its layer is that folder's.
+                    const std::string tail = "/" + normalise(header);
+                    std::vector<std::string> found;
+                    for (const std::string& f : moduleFiles)
+                        if (f.size() > tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0)
+                            found.push_back(f);
+                    if (found.size() == 1) to = layerOfPath(found[0]);
+                    if (!listedBareName(bareNames, dir, header))
+                        out.violations.push_back({rel, lineNo, written, from, to + ", a bare name not beside its includer"});
+                }
+                if (to != from) out.arrows.insert({from, to, test});
                 if (allowed(from, test, to)) continue;
-                out.push_back({rel, lineNo, (quoted ? "\"" + header + "\"" : "<" + header + ">"), from, to});
+                out.violations.push_back({rel, lineNo, written, from, to});
             }
         }
     }
+    return out;
+}
+
+bool wildcard(std::string_view pattern) { return !pattern.empty() && pattern.back() == '*'; }
+
+} // namespace
+
+const std::vector<BareName>& bareNamesOfToday() {
+    static const std::vector<BareName> list(std::begin(kBareNamesOfToday), std::end(kBareNamesOfToday));
+    return list;
+}
+
+std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                             const std::vector<BareName>& bareNames) {
+    return scan(root, folders, bareNames).violations;
+}
+
+std::vector<std::string> unusedArrows(const std::filesystem::path& root, const std::vector<std::string>& folders) {
+    const Scan s = scan(root, folders, bareNamesOfToday());
+    std::vector<std::string> out;
+    auto used = [&](const Rule& r, const char* to, bool testRule) {
+        return std::any_of(s.arrows.begin(), s.arrows.end(), [&](const Arrow& a) {
+            const std::string owner = isTestingLayer(a.from) ? ownerOf(a.from) : a.from;
+            return (!testRule || a.test || isTestingLayer(a.from)) &&
+                   (matches(r.from, a.from) || matches(r.from, owner)) && matches(to, a.to);
+        });
+    };
+    for (const auto* table : {&rules(), &testRules()})
+        for (const Rule& r : *table)
+            for (const char* to : r.to) {
+                // Third-party libraries and wildcards state what a layer may use.
+                if (to[0] == '<' || wildcard(to)) continue;
+                if (!used(r, to, table == &testRules()))
+                    out.push_back(std::string(r.from) + " -> " + to + (table == &testRules() ? " (tests)" : ""));
+            }
     return out;
 }
 

@@ -24,6 +24,11 @@ std::string layerOfInclude(std::string_view includer, std::string_view header, b
 // Whether a file of layer `from` (test code or not) may include layer `to`.
 bool allowed(std::string_view from, bool test, std::string_view to);
 
+// The place of a module folder (or of its testing support) in the module's
+// order, bottom first: routines < framework < payables < edoc < incoming <
+// entry. -1 for a folder outside the order.
+int moduleRank(std::string_view layer);
+
 struct Violation {
     std::string file;    // relative to the root
     int line = 0;
@@ -31,9 +36,27 @@ struct Violation {
     std::string from, to;
 };
 
+// A header a module folder names bare though it lives elsewhere ("Construcao.h"
+// from module/incoming, found by the include path in module/framework).
+struct BareName {
+    const char* folder;   // the includer's folder, relative to the root
+    const char* header;   // as written
+};
+
+// The bare names of another folder's headers that the module holds today; they
+// are to be spelled from the module root, and the list only shrinks.
+const std::vector<BareName>& bareNamesOfToday();
+
 // Reads every .h/.hpp/.cpp/.cc file under root/<folder> for each folder given
-// (missing folders are skipped) and returns the arrows the table refuses.
-std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders);
+// (missing folders are skipped) and returns the arrows the table refuses, and
+// in module/ every bare name of a header that is not beside its includer but
+// those listed in `bareNames`. A bare name is the layer of the folder it lives in.
+std::vector<Violation> check(const std::filesystem::path& root, const std::vector<std::string>& folders,
+                             const std::vector<BareName>& bareNames = {});
+
+// The arrows of the allowed-pairs table (besides wildcards and third-party
+// libraries) that no include under root/<folder> draws: "from -> to".
+std::vector<std::string> unusedArrows(const std::filesystem::path& root, const std::vector<std::string>& folders);
 
 std::string describe(const Violation& v);
 

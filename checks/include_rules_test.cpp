@@ -12,10 +12,17 @@ namespace {
 const std::vector<std::string> kFolders = {"platform", "suitedb", "module", "host", "bench"};
 
 TEST(IncludeRules, TheTreeKeepsItsLayers) {
-    const auto violations = checks::check(VELTA_SOURCE_DIR, kFolders);
+    const auto violations = checks::check(VELTA_SOURCE_DIR, kFolders, checks::bareNamesOfToday());
     std::string report;
     for (const auto& v : violations) report += checks::describe(v) + "\n";
     EXPECT_TRUE(violations.empty()) << report;
+}
+
+// Each arrow of the table is drawn by some include; an arrow nothing uses goes.
+TEST(IncludeRules, EveryArrowOfTheTableIsUsed) {
+    std::string report;
+    for (const auto& a : checks::unusedArrows(VELTA_SOURCE_DIR, kFolders)) report += a + "\n";
+    EXPECT_TRUE(report.empty()) << report;
 }
 
 TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
@@ -28,11 +35,17 @@ TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
         {"module/incoming/Tela.cpp", "\"suitedb/suitedb.h\""},
         {"module/incoming/Tela.cpp", "\"framework/testing/BancoTeste.h\""},
         {"module/incoming/Tela.cpp", "<sqlite3.h>"},
+        {"module/incoming/Tela.cpp", "<curl/curl.h>"},
+        {"module/incoming/Tela.cpp", "\"Construcao.h\""},
+        {"module/framework/Base.cpp", "\"incoming/U_NotasEntrada.h\""},
+        {"module/edoc/Envio.cpp", "\"incoming/U_NotaEntradaRotinas.h\""},
+        {"module/edoc/Envio.cpp", "<openssl/evp.h>"},
         {"module/incoming/Tela_test.cpp", "<QLabel>"},
         {"platform/db/Acima.cpp", "\"routines/Funcoes.h\""},
         {"platform/db/Acima.cpp", "\"suitedb/suitedb.h\""},
         {"platform/db/Acima.cpp", "\"ui/form.h\""},
         {"platform/ui/Janela.cpp", "<QLabel>"},
+        {"platform/ui/Janela.cpp", "\"db/dataset.h\""},
         {"platform/ui/Janela.cpp", "\"ui/qt/peer.h\""},
         {"suitedb/Pacote.cpp", "\"ui/form.h\""},
         {"host/main.cpp", "\"framework/testing/BancoTeste.h\""},
@@ -86,7 +99,11 @@ TEST(IncludeRules, IncludesReachTheLayerTheirSpellingNames) {
         {"platform/ui/qt/peers_std.cpp", "QtWidgets/QLabel", false, "<Qt>"},
         {"platform/ui/qt/peers_std.cpp", "QWidget", false, "<Qt>"},
         {"platform/db/sqlite/session.cpp", "sqlite3.h", false, "<sqlite3>"},
-        {"module/routines/Rotinas.cpp", "openssl/sha.h", false, "<system>"},
+        {"module/routines/Rotinas.cpp", "openssl/sha.h", false, "<openssl>"},
+        {"platform/net/http.cpp", "curl/curl.h", false, "<curl>"},
+        {"platform/io/xlsx.cpp", "xlsxwriter.h", false, "<xlsxwriter>"},
+        {"platform/io/pdf.cpp", "qpdf/QPDF.hh", false, "<qpdf>"},
+        {"platform/report/layout.cpp", "zint.h", false, "<zint>"},
         {"module/routines/Rotinas.cpp", "queue", false, "<system>"},
     };
     for (const IncludeCase& c : cases)
@@ -102,14 +119,40 @@ struct ArrowCase {
 
 TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
     const ArrowCase cases[] = {
-        // The module reaches down into the platform and across its own folders.
+        // The module reaches down into the platform and down its own order:
+        // routines < framework < payables < edoc < incoming < entry.
         {"module/incoming", false, "module/framework", true},
         {"module/incoming", false, "module/edoc", true},
+        {"module/incoming", false, "module/edoc/operations", true},
+        {"module/incoming", false, "module/payables", true},
         {"module/edoc/operations", false, "module/edoc", true},
         {"module/edoc/operations", false, "platform/net", true},
         {"module/payables", false, "module/routines", true},
         {"module/payables", false, "platform/report", true},
         {"module/entry", false, "module/payables", true},
+        {"module/entry", false, "module/incoming", true},
+        {"module/framework", false, "module/incoming", false},
+        {"module/framework", false, "module/payables", false},
+        {"module/routines", false, "module/framework", false},
+        {"module/payables", false, "module/edoc", false},
+        {"module/edoc", false, "module/incoming", false},
+        {"module/edoc/operations", false, "module/incoming", false},
+        {"module/incoming", false, "module/entry", false},
+        {"module/boleto", false, "module/routines", false},   // a folder joins the order first
+        {"module/framework", true, "module/incoming/testing", false},
+        {"module/incoming/testing", true, "module/framework/testing", true},
+        // Third-party libraries on the layer that wraps them.
+        {"platform/net", false, "<curl>", true},
+        {"platform/io", false, "<xlsxwriter>", true},
+        {"platform/io", false, "<qpdf>", true},
+        {"platform/report", false, "<zint>", true},
+        {"platform/core", false, "<openssl>", true},
+        {"module/routines", false, "<openssl>", true},
+        {"module/incoming", false, "<curl>", false},
+        {"module/edoc", false, "<openssl>", false},
+        {"module/payables", false, "<zint>", false},
+        {"platform/ui/data", false, "<xlsxwriter>", false},
+        {"platform/db", false, "<openssl>", false},
         {"module/payables", false, "<Qt>", false},
         {"module/incoming", false, "platform/db/sqlite", false},
         {"module/incoming", false, "suitedb", false},

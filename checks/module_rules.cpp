@@ -1,0 +1,119 @@
+#include "module_rules.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace checks {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The module's source files, relative to the root, in order.
+std::vector<std::string> moduleSources(const fs::path& root, bool headers) {
+    std::vector<std::string> out;
+    if (!fs::is_directory(root / "module")) return out;
+    for (const auto& e : fs::recursive_directory_iterator(root / "module")) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        if (ext == ".cpp" || ext == ".cc" || (headers && (ext == ".h" || ext == ".hpp")))
+            out.push_back(fs::relative(e.path(), root).generic_string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+bool listed(const std::vector<std::string>& list, const std::string& s) {
+    return std::find(list.begin(), list.end(), s) != list.end();
+}
+
+bool inTesting(const std::string& rel) { return rel.find("/testing/") != std::string::npos; }
+
+} // namespace
+
+std::vector<std::string> longSources(const fs::path& root, int maxLines, const std::vector<std::string>& exceptions) {
+    std::vector<std::string> out;
+    for (const std::string& rel : moduleSources(root, false)) {
+        if (listed(exceptions, rel)) continue;
+        std::ifstream in(root / rel);
+        const auto lines = std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n');
+        if (lines > maxLines) out.push_back(rel + ": " + std::to_string(lines) + " lines");
+    }
+    return out;
+}
+
+std::vector<std::string> connectionNamedOutside(const fs::path& root, const std::vector<std::string>& exceptions) {
+    std::vector<std::string> out;
+    for (const std::string& rel : moduleSources(root, true)) {
+        if (rel.starts_with("module/framework/") || rel.starts_with("module/entry/") || inTesting(rel)) continue;
+        if (listed(exceptions, rel)) continue;
+        std::ifstream in(root / rel);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("\"Data_Base\"") != std::string::npos) out.push_back(rel);
+    }
+    return out;
+}
+
+const std::vector<std::string>& longSourcesOfToday() {
+    static const std::vector<std::string> list = {
+        "module/edoc/U_eDoc.cpp",
+        "module/incoming/U_NotasEntradaDetalheItem.cpp",
+    };
+    return list;
+}
+
+const std::vector<std::string>& connectionNamesOfToday() {
+    static const std::vector<std::string> list = {
+    "module/edoc/U_ClienteManagerEDoc.h",
+    "module/edoc/U_ClienteManagerEDoc_test.cpp",
+    "module/edoc/U_TX2.h",
+    "module/edoc/U_TX2_test.cpp",
+    "module/edoc/U_eDoc.cpp",
+    "module/edoc/U_eDocEnvio.cpp",
+    "module/edoc/U_eDocNFe_test.cpp",
+    "module/edoc/U_eDocStatus_test.cpp",
+    "module/edoc/U_eDoc_qt_test.cpp",
+    "module/edoc/U_eDoc_test.cpp",
+    "module/edoc/operations/U_CartaCorrecaoEletronica.cpp",
+    "module/edoc/operations/U_eDocContingenciaEPEC.cpp",
+    "module/edoc/operations/U_eDocObservacao.cpp",
+    "module/incoming/ConsultasCustos.cpp",
+    "module/incoming/ConsultasCustos.h",
+    "module/incoming/TabelasTributariasBanco_test.cpp",
+    "module/incoming/U_HistoricoAlteracaoNFEntrada.cpp",
+    "module/incoming/U_NotasEntrada.cpp",
+    "module/incoming/U_NotasEntradaDetalhe.cpp",
+    "module/incoming/U_NotasEntradaDetalheItem.cpp",
+    "module/incoming/U_NotasEntradaDetalheItemDevolucao.cpp",
+    "module/incoming/U_NotasEntradaDetalheItemEspecie.cpp",
+    "module/incoming/U_NotasEntradaDetalheItem_test.cpp",
+    "module/incoming/U_NotasEntradaDetalheItem_tributos.cpp",
+    "module/incoming/U_NotasEntradaDetalheItem_tributos_test.cpp",
+    "module/incoming/U_NotasEntradaDetalheOutraTributacao.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_campos.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_custos.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_impostos.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_itens.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_produtor.cpp",
+    "module/incoming/U_NotasEntradaDetalhe_vencimentos.cpp",
+    "module/incoming/U_NotasEntrada_gravacao.cpp",
+    "module/payables/U_Banco.cpp",
+    "module/payables/U_TipoCodBar.cpp",
+    "module/payables/U_Titulo_Pagar.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_test.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe_baixas.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe_cabecalho.cpp",
+    "module/payables/U_Titulo_Pagar_Detalhe_modalidades.cpp",
+    "module/payables/U_Titulo_Pagar_regras.cpp",
+    "module/payables/U_Titulo_Pagar_test.cpp",
+    "module/routines/Funcoes.h",
+    "module/routines/FuncoesInterface_test.cpp",
+    "module/routines/Funcoes_test.cpp",
+    };
+    return list;
+}
+
+} // namespace checks

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "ConsultaModulo.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 #include "db/query.h"
 #include "routines/Funcoes.h"
@@ -15,9 +16,7 @@ TF_Erro* F_Erro = nullptr;
 namespace {
 
 void executaBloco(const std::string& bloco) {
-    auto q = std::make_unique<db::Query>();
-    q->setDatabaseName("Data_Base");
-    q->sql().add(bloco);
+    auto q = framework::ConsultaModulo(bloco);
     q->execSQL();
 }
 
@@ -99,10 +98,7 @@ void TF_Erro::Translate(ui::Component*, const std::exception& E) {
     sMensagemTecnica = Funcoes::OcultaSegredos(mensagem);
     std::string traduzida;
     try {
-        auto q = std::make_unique<db::Query>();
-        q->setName("Q_Traducao");
-        q->setDatabaseName("Data_Base");
-        q->sql().add("select velta.pkg_erro.mensagem_erro(:1) mensagem from dual");
+        auto q = framework::ConsultaModulo("select velta.pkg_erro.mensagem_erro(:1) mensagem from dual", "Q_Traducao");
         q->paramByName("1").setAsString(mensagem);
         q->open();
         traduzida = q->fieldByName("mensagem").asString();

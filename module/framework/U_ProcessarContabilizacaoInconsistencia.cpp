@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "ConsultaModulo.h"
 #include "core/format.h"
 #include "routines/Funcoes.h"
 
@@ -38,11 +39,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime->setFlat(true);
     B_Imprime->OnClick = [this](ui::Component* s) { B_ImprimeClick(s); };
 
-    Q_Inconsistencia = std::make_unique<db::Query>("Q_Inconsistencia");
-    Q_Inconsistencia->setDatabaseName("Data_Base");
-    Q_Inconsistencia->sql().add("SELECT I.*, SUBSTR(I.DESCRICAO_ERRO, 1, 250) DESCRICAO");
-    Q_Inconsistencia->sql().add("  FROM VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO I");
-    Q_Inconsistencia->sql().add(" ORDER BY I.DATA, I.ESPECIE");
+    Q_Inconsistencia = framework::ConsultaModulo("SELECT I.*, SUBSTR(I.DESCRICAO_ERRO, 1, 250) DESCRICAO\n"
+                                                 "  FROM VELTA_FIS.INCONSISTENCIA_CONTABILIZACAO I\n"
+                                                 " ORDER BY I.DATA, I.ESPECIE",
+                                                 "Q_Inconsistencia");
     DS_Inconsistencia = std::make_unique<db::DataSource>();
     DS_Inconsistencia->setDataSet(Q_Inconsistencia.get());
 

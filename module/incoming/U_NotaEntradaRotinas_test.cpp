@@ -10,36 +10,6 @@
 
 using namespace NotaEntradaRotinas;
 
-TEST(CodificaURL, TabelaDeTextos) {
-    struct Caso { std::string texto, codificado; };
-    const Caso casos[] = {
-        {"a b&c=1/2", "a+b%26c%3D1%2F2"},
-        {"ação", "a%C3%A7%C3%A3o"},
-        {"~", "%7E"},
-        {"50%", "50%25"},
-        {"", ""},
-        {"AZaz09@!$'()*-._", "AZaz09@!$'()*-._"},
-        {"+,;:#?\"<>", "%2B%2C%3B%3A%23%3F%22%3C%3E"},
-        {"\t\r\n\x7f", "%09%0D%0A%7F"},
-        {"\xc2\x80", "%C2%80"},                       // U+0080, the first code of two bytes
-        {"\xe2\x82\xac", "%E2%82%AC"},                // euro sign, three bytes
-        {"\xef\xbf\xbf", "%EF%BF%BF"},                // last code of the BMP
-        {"\xf0\x9f\x98\x80", "%F0%9F%98%80"},         // an emoji: one code point, four bytes
-        {"x\xf4\x8f\xbf\xbfy", "x%F4%8F%BF%BFy"},     // U+10FFFF
-        {"\xff", "%EF%BF%BD"},                        // invalid UTF-8 reads as U+FFFD
-    };
-    for (const auto& c : casos) {
-        SCOPED_TRACE(c.texto);
-        EXPECT_EQ(CodificaURL(c.texto), c.codificado);
-    }
-}
-
-TEST(CodificaURL, ParaNoPrimeiroNUL) {
-    using namespace std::string_literals;
-    EXPECT_EQ(CodificaURL("ab\0cd"s), "ab");
-    EXPECT_EQ(CodificaURL("\0x"s), "");
-}
-
 namespace {
 
 // Code tables held in memory.

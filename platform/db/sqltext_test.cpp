@@ -146,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SlashLineInsideAComment", "SELECT 1 /*\n/\n*/ FROM DUAL;\n", {"SELECT 1 /*\n/\n*/ FROM DUAL"}},
         ScriptCase{"SemicolonInATrailingComment", "SELECT 1 -- a;\nFROM DUAL;\n", {"SELECT 1 -- a;\nFROM DUAL"}},
         ScriptCase{"BlockEndsAtTheSlashLine", "BEGIN\n  NULL;\nEND;\n/\nSELECT 1 FROM DUAL;\n",
-                   {"BEGIN\n  NULL;\nEND;", "SELECT 1 FROM DUAL"}}),
+                   {"BEGIN\n  NULL;\nEND;", "SELECT 1 FROM DUAL"}},
+        // Lines of control bytes (a DOS end-of-file mark) trim to nothing.
+        ScriptCase{"ControlByteLineAfterAStatement", "SELECT 1 FROM DUAL\n\x01", {"SELECT 1 FROM DUAL"}},
+        ScriptCase{"CtrlZAtTheEnd", "SELECT 1 FROM DUAL;\n\x1a", {"SELECT 1 FROM DUAL"}},
+        ScriptCase{"ControlBytesOnly", "\x01\x02\n\x1a\n", {}},
+        ScriptCase{"ControlByteLineInsideABlock", "BEGIN\n\x01\nNULL;\nEND;\n/\n", {"BEGIN\n\x01\nNULL;\nEND;"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {

@@ -105,6 +105,10 @@ struct Connection {
     RoleCheck roleCheck;
     std::function<core::DateTime()> clock;
     bool explicitTx = false;
+    // SQLite ended the open transaction (explicit, or a block's own) by itself
+    // after a failed statement: every statement and commit fails with
+    // ORA-02091 until a rollback ends it.
+    bool lost = false;
     std::vector<std::string> blockSavepoints;
     int savepointSeq = 0;
     TranslationMap translations;      // Oracle texts
@@ -206,8 +210,9 @@ void endTransaction(Connection& c, bool commit);
 void beginWrite(Connection& c);
 // A savepoint inside a write transaction (opened first when there is none).
 void openSavepoint(Connection& c, const std::string& name);
-// True (once) when SQLite ended the session's transaction by itself, after a
-// failed statement; the session no longer counts it as open.
+// True when SQLite ended the session's transaction (or a running block's) by
+// itself, after a failed statement; stays true until a rollback ends it.
 bool transactionLost(Connection& c);
+[[noreturn]] void raiseTransactionLost();
 
 } // namespace db::sqlite::detail

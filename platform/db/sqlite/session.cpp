@@ -296,9 +296,14 @@ core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
 }
 
 bool transactionLost(Connection& c) {
-    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
-    c.explicitTx = false;
-    return true;
+    if (!c.lost && (c.explicitTx || !c.blockSavepoints.empty()) && sqlite3_get_autocommit(c.db)) c.lost = true;
+    return c.lost;
+}
+
+void raiseTransactionLost() {
+    raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+             "SQLite ended the transaction after an earlier failure; nothing of it was kept. Roll it back before "
+             "going on");
 }
 
 void beginWrite(Connection& c) {
@@ -337,11 +342,15 @@ void reopenBlockSavepoints(Connection& c) {
 } // namespace
 
 void endTransaction(Connection& c, bool commit) {
-    if (commit && transactionLost(c)) {
-        // Nothing is left to commit: saying so, not success.
+    if (transactionLost(c)) {
+        // Nothing is left to commit: saying so, not success, to every commit
+        // until the rollback that ends the lost transaction.
+        if (commit) raiseTransactionLost();
+        c.lost = false;
+        rollbackQuietly(c);
+        c.explicitTx = false;
         reopenBlockSavepoints(c);
-        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        return;
     }
     if (!sqlite3_get_autocommit(c.db)) {
         if (commit) {
@@ -821,11 +830,17 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
         // its own transaction: it commits when the block ends.
         auto ownsTransaction = [&c] { return !c.explicitTx && c.blockSavepoints.empty(); };
         impl.values.resize(tr.printed.params.size());
+        auto leave = [&] {
+            c.blockSavepoints.pop_back();
+            // The block's own transaction ends with it, also a lost one.
+            if (ownsTransaction()) c.lost = false;
+        };
         try {
             runBlock(c, tr, tr.printed.params, impl.values);
         } catch (...) {
-            c.blockSavepoints.pop_back();
-            if (!sqlite3_get_autocommit(c.db)) {
+            const bool lost = transactionLost(c);
+            leave();
+            if (!lost && !sqlite3_get_autocommit(c.db)) {
                 try {
                     c.exec("ROLLBACK TO " + sp);
                     c.exec("RELEASE " + sp);
@@ -834,6 +849,12 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
                 if (ownsTransaction()) rollbackQuietly(c);
             }
             throw;
+        }
+        // A handler swallowed the failure after which SQLite gave the
+        // transaction up: the block's work is gone with it, its savepoint too.
+        if (transactionLost(c)) {
+            leave();
+            raiseTransactionLost();
         }
         c.blockSavepoints.pop_back();
         try {
@@ -955,9 +976,7 @@ bool Statement::step() {
     // What a run does before its first row (commands and scripts never have a
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
-        if (im.tr->kind != StatementKind::Transaction && transactionLost(c))
-            raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                     "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        if (im.tr->kind != StatementKind::Transaction && transactionLost(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();
             runCommand(*c.facade, c, im);
@@ -1344,7 +1363,8 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
             firstLine = lineNo;
         }
         current += std::string(line) + "\n";
-        if (!inBlock && endsInCode && trimmed.back() == ';') {
+        // A line of control bytes alone trims to nothing: it ends no statement.
+        if (!inBlock && endsInCode && !trimmed.empty() && trimmed.back() == ';') {
             current.erase(current.rfind(';'));
             flush();
         }
@@ -1361,7 +1381,7 @@ std::string Session::translate(std::string_view oracleSql) {
 
 void Session::begin() {
     Connection& cn = c();
-    transactionLost(cn);
+    if (detail::transactionLost(cn)) raiseTransactionLost();
     if (cn.explicitTx) throw core::Exception("A transaction is already active");
     beginWrite(cn);
     cn.explicitTx = true;
@@ -1373,9 +1393,14 @@ void Session::rollback() { endTransaction(c(), false); }
 
 bool Session::inTransaction() const {
     const Connection& cn = c();
-    // SQLite's own state: a transaction it rolled back by itself (disk full,
-    // I/O error) is over.
-    return cn.explicitTx && !sqlite3_get_autocommit(cn.db);
+    // A transaction SQLite rolled back by itself (disk full, I/O error) stays
+    // open until the session rolls it back.
+    return cn.explicitTx || cn.lost;
+}
+
+bool Session::transactionLost() const {
+    const Connection& cn = c();
+    return cn.lost || ((cn.explicitTx || !cn.blockSavepoints.empty()) && sqlite3_get_autocommit(cn.db));
 }
 
 void Session::setBusyTimeout(int ms) {

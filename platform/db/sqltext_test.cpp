@@ -197,6 +197,16 @@ TEST(SingleCondition, IsWrittenBackFromItsTreeOrRefused) {
         {"a = 'open", "", 1756},
         {"", "", 936},
         {"(a = 1", "", 907},
+        // A criterion never advances a sequence: NEXTVAL and CURRVAL are
+        // refused anywhere in a condition, its subqueries too.
+        {"id = velta.sq_nota.nextval", "", 2287},
+        {"velta.sq_nota.currval > 0", "", 2287},
+        {"id IN (SELECT velta.sq_nota.nextval FROM dual)", "", 2287},
+        {"EXISTS (SELECT 1 FROM dual WHERE velta.sq_nota.nextval > 0)", "", 2287},
+        {"id = (SELECT MAX(x) FROM (SELECT velta.sq_nota.nextval x FROM dual))", "", 2287},
+        {"((SELECT 1 FROM DUAL) > 0)", "((SELECT 1 FROM DUAL) > 0)"},
+        {"(((SELECT 1 FROM DUAL)) = 1) AND ((SELECT 2 FROM DUAL) UNION (SELECT 3 FROM DUAL)) IS NULL",
+         "(((SELECT 1 FROM DUAL)) = 1) AND ((SELECT 2 FROM DUAL) UNION (SELECT 3 FROM DUAL)) IS NULL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

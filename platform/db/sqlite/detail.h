@@ -123,6 +123,9 @@ struct Connection {
     std::map<std::string, std::optional<dialect::TableColumns>> tableCache;
     std::map<std::string, std::int64_t> currvals;
     std::exception_ptr pending;           // raised inside a SQLite callback
+    // While a block evaluates one of its expressions: texts then run to
+    // PL/SQL's 32767 characters instead of SQL's 4000.
+    int plsqlExpressions = 0;
     std::unique_ptr<Session> facade;      // a non-owning session for routines
     int busyTimeout = 0;
     // Statements read on demand with a row pending (see setFinishBeforeWrite).

@@ -1131,7 +1131,7 @@ private:
                         v.type = "%TYPE";
                     }
                     if (acceptSym("(")) {
-                        integer();
+                        v.size = integer();
                         acceptWord("BYTE");
                         acceptWord("CHAR");
                         if (acceptSym(",")) integer();

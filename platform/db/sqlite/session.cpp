@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -135,7 +137,18 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
     if (c.pending) {
         std::exception_ptr e = c.pending;
         c.pending = nullptr;
-        std::rethrow_exception(e);
+        // What a function raised reaches the caller as a database error.
+        try {
+            std::rethrow_exception(e);
+        } catch (const core::Exception&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            raiseOra(4030, "out of process memory", sql);
+        } catch (const std::length_error&) {
+            raiseOra(4030, "out of process memory", sql);
+        } catch (const std::exception& other) {
+            raiseOra(ora::Internal, std::string("internal error: ") + other.what(), sql);
+        }
     }
     std::string msg = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
     int ext = c.db ? sqlite3_extended_errcode(c.db) : rc;
@@ -158,6 +171,8 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
     }
     if ((rc & 0xff) == SQLITE_FULL)
         raiseOra(ora::NoSpace, "unable to extend the database (disk full)", detail);
+    if ((rc & 0xff) == SQLITE_TOOBIG) raiseOra(1489, "result of string concatenation is too long", detail);
+    if ((rc & 0xff) == SQLITE_NOMEM) raiseOra(4030, "out of process memory", detail);
     if ((rc & 0xff) == SQLITE_IOERR)
         raiseOra(ora::IoError, "I/O error on the database file", detail);
     if ((rc & 0xff) == SQLITE_AUTH)

@@ -219,6 +219,17 @@ public:
         return EType::Unknown;
     }
 
+    // Whether `e` is a bind known to hold a number (see Printed::typedParams);
+    // the question itself makes its type one that decides the SQL.
+    bool numberBind(const ExprPtr& e) {
+        if (e->kind != Expr::Bind) return false;
+        std::string key = "#";
+        for (char c : e->text) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(out.typedParams.begin(), out.typedParams.end(), key) == out.typedParams.end())
+            out.typedParams.push_back(key);
+        return dateBinds && dateBinds->count(key);
+    }
+
     EType typeOf(const ExprPtr& e, const Scope* s) {
         if (!e) return EType::Unknown;
         switch (e->kind) {
@@ -584,6 +595,10 @@ public:
             if (l->kind == Expr::Column && l->outer) outerSeen_ = true;
             if (r->kind == Expr::Column && r->outer) outerSeen_ = true;
             EType lt = typeOf(l, s), rt = typeOf(r, s);
+            // A bind holding a number against a text converts the text, as a
+            // number literal there does.
+            if (lt == EType::Text && rt == EType::Unknown && numberBind(r)) rt = EType::Number;
+            if (rt == EType::Text && lt == EType::Unknown && numberBind(l)) lt = EType::Number;
             std::string ls = lt == EType::Unknown || lt == EType::Text ? coercedTo(l, rt, s, kComparand)
                                                                        : operand(l, kComparand, s);
             std::string rs = rt == EType::Unknown || rt == EType::Text ? coercedTo(r, lt, s, kComparand)
@@ -975,6 +990,10 @@ public:
         // table its conditions name is in the FROM clause.
         std::set<std::string> placed;
         std::vector<TableRefPtr> outerTables;
+        // Tables joined with USING or moved for (+): "*" lists their columns
+        // otherwise than the scope does.
+        bool starUntyped = !outerConds.empty();
+        for (const auto& t : c.from) starUntyped = starUntyped || t->kind == TableRef::Join;
         for (const auto& t : c.from) {
             if (outerConds.count(aliasOf(t))) {
                 outerTables.push_back(t);
@@ -1060,7 +1079,20 @@ public:
                     }
                     continue;
                 }
-                if (top) out.hasStar = true;
+                if (top) {
+                    // The types of the columns "*" stands for, in the order
+                    // SQLite lists them; unknown when a table's columns are.
+                    bool known = !starUntyped;
+                    for (const auto& t : sc.tables) {
+                        if (!it.expr->name.empty() && t.alias != it.expr->name.last()) continue;
+                        if (!t.known || t.columns.empty()) known = false;
+                        for (const auto& col : t.columns) {
+                            out.columnNames.push_back(col.first);
+                            out.columnTypes.push_back(col.second);
+                        }
+                    }
+                    if (!known) out.hasStar = true;
+                }
                 r += firstItem ? "" : ", ";
                 firstItem = false;
                 if (it.expr->name.empty()) r += "*";

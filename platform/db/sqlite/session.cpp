@@ -569,6 +569,14 @@ bool current(const Connection& c, const Translation& t) {
     return !t.retired && t.schemaGen == c.schemaGen && t.registryGen == c.registry.generation();
 }
 
+// A typed bind whose number value decides the SQL ("#NAME", see Printed::typedParams).
+bool numberKey(std::string_view name) { return !name.empty() && name[0] == '#'; }
+bool holdsNumber(const core::Variant& v) {
+    using K = core::Variant::Kind;
+    const K k = v.kind();
+    return k == K::Integer || k == K::Int64 || k == K::Float || k == K::Currency;
+}
+
 const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
     TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     if (last && last->text == text && current(c, *last)) return last;
@@ -624,8 +632,9 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
             tr->printed = dialect::print(st, cat, binds);
             for (const std::string& name : tr->printed.typedParams) {
                 const auto& ps = tr->printed.params;
+                const std::string_view bind = numberKey(name) ? std::string_view(name).substr(1) : name;
                 for (std::size_t i = 0; i < ps.size() && tr->typedIndex.size() < 64; ++i)
-                    if (core::upper(ps[i]) == name) {
+                    if (core::upper(ps[i]) == bind) {
                         tr->typedIndex.push_back(i);
                         tr->typedNames.push_back(name);
                         break;
@@ -664,7 +673,9 @@ void prepareColumns(Translation& tr, sqlite3_stmt* st) {
         }
         if (const char* t = sqlite3_column_table_name(st, i)) ci.table = t;
         if (const char* o = sqlite3_column_origin_name(st, i)) ci.originColumn = o;
-        if (ci.type == ColumnType::Unknown && useStatic) ci.type = columnTypeOf(tr.printed.columnTypes[i]);
+        if (ci.type == ColumnType::Unknown && useStatic &&
+            core::upper(ci.name) == core::upper(tr.printed.columnNames[static_cast<std::size_t>(i)]))
+            ci.type = columnTypeOf(tr.printed.columnTypes[static_cast<std::size_t>(i)]);
         tr.columns.push_back(std::move(ci));
     }
     tr.valueTypes.clear();
@@ -958,7 +969,8 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
         std::uint64_t mask = 0;
         for (std::size_t j = 0; j < tr.typedIndex.size(); ++j) {
             const std::size_t i = tr.typedIndex[j];
-            if (i < im.values.size() && im.values[i].kind() == core::Variant::Kind::DateTime)
+            if (i < im.values.size() && (numberKey(tr.typedNames[j]) ? holdsNumber(im.values[i])
+                                                                      : im.values[i].kind() == core::Variant::Kind::DateTime))
                 mask |= std::uint64_t{1} << j;
         }
         if (mask != tr.dateMask) switchVariant(c, im, mask);

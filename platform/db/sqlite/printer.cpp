@@ -230,6 +230,11 @@ public:
         return dateBinds && dateBinds->count(key);
     }
 
+    bool numberOrNumberBind(const ExprPtr& e, const Scope* s) {
+        const EType t = typeOf(e, s);
+        return t == EType::Number || (t == EType::Unknown && numberBind(e));
+    }
+
     EType typeOf(const ExprPtr& e, const Scope* s) {
         if (!e) return EType::Unknown;
         switch (e->kind) {
@@ -480,7 +485,10 @@ public:
         case Expr::In: {
             EType lt = typeOf(e->args[0], s);
             bool numbers = false;
-            for (std::size_t i = 1; i < e->args.size(); ++i) numbers = numbers || typeOf(e->args[i], s) == EType::Number;
+            for (std::size_t i = 1; i < e->args.size(); ++i) {
+                const EType t = typeOf(e->args[i], s);
+                numbers = numbers || t == EType::Number || (lt == EType::Text && t == EType::Unknown && numberBind(e->args[i]));
+            }
             std::string r = (lt == EType::Text && numbers ? coercedTo(e->args[0], EType::Number, s, kComparand)
                                                          : operand(e->args[0], kComparand, s)) +
                             (e->negated ? " NOT IN (" : " IN (");
@@ -493,7 +501,7 @@ public:
         case Expr::Exists: return "EXISTS (" + query(*e->query, s) + ")";
         case Expr::Between:
             if (typeOf(e->args[0], s) == EType::Text &&
-                (typeOf(e->args[1], s) == EType::Number || typeOf(e->args[2], s) == EType::Number))
+                (numberOrNumberBind(e->args[1], s) || numberOrNumberBind(e->args[2], s)))
                 return coercedTo(e->args[0], EType::Number, s, kComparand) +
                        (e->negated ? " NOT BETWEEN " : " BETWEEN ") + coercedTo(e->args[1], EType::Number, s, kComparand) +
                        " AND " + coercedTo(e->args[2], EType::Number, s, kComparand);

@@ -183,6 +183,9 @@ TEST_F(Semantics, ImplicitConversionsFollowOracle) {
                   {"SELECT ID FROM VELTA.CODIGO WHERE S < :V", "2"},
                   {"SELECT COUNT(*) FROM VELTA.CODIGO WHERE C = :V", "1"},
                   {"SELECT ID FROM VELTA.CODIGO WHERE S IN (:V, 7)", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S IN (:V)", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S BETWEEN 50 AND :V ORDER BY ID", "1;2"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S BETWEEN :V AND :V", "1"},
               },
               {v});
     }

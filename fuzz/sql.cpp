@@ -1,12 +1,14 @@
 // Any text given to a session as Oracle SQL is understood or refused with an
 // Oracle error: no crash, no other exception, no unbounded recursion; a query
-// runs to its answer or to an Oracle error.
+// runs to its answer or to an Oracle error. Any text read as a script splits
+// into statements without reading outside it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/errors.h"
+#include "db/sqlite/script.h"
 #include "db/sqlite/session.h"
 
 namespace {
@@ -28,6 +30,8 @@ db::sqlite::Session& session() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const auto& st : db::sqlite::splitScript(text))
+        if (st.text.empty() || st.line < 1) __builtin_trap();   // empty statements are never handed out
     try {
         // Preparing parses, prints and compiles the statement without running it.
         db::sqlite::Statement st = session().prepare(text);

@@ -3,6 +3,7 @@
 // loads libnotasentrada.so and calls DBSync, Ex_F_NotasEntrada (modal) and
 // LibExit, then unloads it. See TextoAjuda() for the options.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -62,12 +63,37 @@ void criaBancoDemo(const fs::path& arquivo) {
     }
 }
 
+// Whether the program may write `caminho`: the system lets it and someone may
+// (a file or folder without any write permission is read-only also for root).
+bool gravavel(const fs::path& caminho) {
+    struct stat st {};
+    if (::stat(caminho.c_str(), &st) != 0) return false;
+    return ::access(caminho.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+}
+
+// The host writes the session rows at login, and SQLite keeps its journal
+// files beside the database: a database that cannot be written is refused
+// before it is opened, so that nothing is left beside it.
+void verificaGravavel(const fs::path& arquivo) {
+    if (!gravavel(arquivo)) throw Falha{arquivo.string() + ": o arquivo é somente leitura; o host precisa gravar no banco"};
+    const fs::path pasta = arquivo.has_parent_path() ? arquivo.parent_path() : fs::path(".");
+    if (!gravavel(pasta))
+        throw Falha{arquivo.string() + ": a pasta " + pasta.string() +
+                    " é somente leitura; o banco precisa gravar seus arquivos de diário ao lado"};
+}
+
+[[noreturn]] void emUso(const fs::path& arquivo) {
+    throw Falha{arquivo.string() + " está em uso por outro programa (o banco está bloqueado para gravação); "
+                                   "tente de novo quando ele terminar"};
+}
+
 db::sqlite::Session entra(const fs::path& arquivo, const std::string& usuario, const std::string& senha) {
     try {
         db::sqlite::Session s = suitedb::connect(arquivo.string(), usuario, senha);
         return s;
     } catch (const core::DatabaseError& e) {
         if (e.code() == 1017) throw Falha{"usuário ou senha inválidos para " + usuario};
+        if (e.code() == 54) emUso(arquivo);
         throw Falha{arquivo.string() + " não é um banco da suíte (" + std::string(e.what()) + ")"};
     }
 }
@@ -183,6 +209,7 @@ int executa(int argc, char** argv) {
     }
     if (!fs::is_regular_file(arquivo) || !host::PareceBancoSQLite(arquivo))
         throw Falha{arquivo.string() + " não é um banco da suíte"};
+    verificaGravavel(arquivo);
 
     std::optional<std::string> senha;
     try {
@@ -198,8 +225,14 @@ int executa(int argc, char** argv) {
     db::sqlite::Session sessao = entra(arquivo, usuario, *senha);
     senha->assign(senha->size(), '\0');
     senha.reset();
-    const double empresa = empresaDoUsuario(sessao);
-    gravaParametrosSessao(sessao, arquivo, usuario, empresa);
+    double empresa = 1;
+    try {
+        empresa = empresaDoUsuario(sessao);
+        gravaParametrosSessao(sessao, arquivo, usuario, empresa);
+    } catch (const core::DatabaseError& e) {
+        if (e.code() == 54) emUso(arquivo);
+        throw;
+    }
     // Sessions of the module's own reach the same server.
     db::Database::setConnector(suitedb::connector());
 

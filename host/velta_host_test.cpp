@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -199,21 +201,24 @@ struct CasoFalha {
     int codigo;
 };
 
+// A suite database with the demo users (made by velta-demo).
+void criaBancoSuite(const fs::path& banco) {
+    std::vector<std::string> a{VELTA_DEMO, "--db", banco.string()};
+    std::vector<char*> argv;
+    for (auto& x : a) argv.push_back(x.data());
+    argv.push_back(nullptr);
+    ::setenv("VELTA_DEMO_PASSWORD", "senha-demo-teste", 1);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+}
+
 TEST_F(HostPrograma, FalhasDaoUmaLinhaESaidaDiferenteDeZero) {
     // A suite database with the demo users, and a file that is not one.
     const fs::path banco = pasta.path() / "suite.db";
-    {
-        std::vector<std::string> a{VELTA_DEMO, "--db", banco.string()};
-        std::vector<char*> argv;
-        for (auto& x : a) argv.push_back(x.data());
-        argv.push_back(nullptr);
-        ::setenv("VELTA_DEMO_PASSWORD", "senha-demo-teste", 1);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-        int st = 0;
-        ::waitpid(pid, &st, 0);
-        ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(criaBancoSuite(banco));
     const fs::path texto = pasta.path() / "texto.db";
     std::ofstream(texto) << "isto não é um banco\n";
     const fs::path outroSqlite = pasta.path() / "outro.db";
@@ -275,6 +280,110 @@ TEST_F(HostPrograma, ScreenshotNumBancoDemoNovoMostraAsNotas) {
     };
     EXPECT_GE(grande(16), 800u);   // width
     EXPECT_GE(grande(20), 400u);   // height
+}
+
+// The files of a folder, by name.
+std::set<std::string> arquivosDe(const fs::path& pasta) {
+    std::set<std::string> r;
+    for (const auto& e : fs::directory_iterator(pasta)) r.insert(e.path().filename().string());
+    return r;
+}
+
+// Holds the write lock of a database in a child process until released.
+class TravaEmOutroProcesso {
+public:
+    explicit TravaEmOutroProcesso(const fs::path& banco) {
+        int pronto[2], fim[2];
+        if (::pipe(pronto) != 0 || ::pipe(fim) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(pronto[0]);
+            ::close(fim[1]);
+            char c = 0;
+            try {
+                db::sqlite::Session s(banco.string());
+                s.begin();   // the write lock, at once
+                c = 1;
+                if (::write(pronto[1], &c, 1) != 1) ::_exit(3);
+                while (::read(fim[0], &c, 1) > 0) {
+                }
+                s.rollback();
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(pronto[1]);
+        ::close(fim[0]);
+        fim_ = fim[1];
+        char c = 0;
+        travado_ = ::read(pronto[0], &c, 1) == 1 && c == 1;
+        ::close(pronto[0]);
+    }
+    ~TravaEmOutroProcesso() {
+        if (fim_ >= 0) ::close(fim_);
+        if (pid_ > 0) {
+            int st = 0;
+            ::waitpid(pid_, &st, 0);
+        }
+    }
+    TravaEmOutroProcesso(const TravaEmOutroProcesso&) = delete;
+    TravaEmOutroProcesso& operator=(const TravaEmOutroProcesso&) = delete;
+    bool travado() const { return travado_; }
+
+private:
+    pid_t pid_ = -1;
+    int fim_ = -1;
+    bool travado_ = false;
+};
+
+struct CasoBancoIntocavel {
+    const char* nome;
+    const char* causa;
+    mode_t modoArquivo, modoPasta;
+    bool travado;
+};
+
+// A database the host cannot write (a read-only file or folder) or that
+// another program holds: one line naming the file and the cause, exit 1, and
+// nothing new beside the file.
+TEST_F(HostPrograma, BancoSomenteLeituraOuEmUsoDizPorQueELogoSai) {
+    const fs::path modelo = pasta.path() / "modelo.db";
+    ASSERT_NO_FATAL_FAILURE(criaBancoSuite(modelo));
+    {
+        db::sqlite::Session s(modelo.string());
+        s.executeRaw("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const CasoBancoIntocavel casos[] = {
+        {"arquivo 0444", "somente leitura", 0444, 0755, false},
+        {"pasta somente leitura", "somente leitura", 0644, 0555, false},
+        {"travado por outro processo", "em uso por outro programa", 0644, 0755, true},
+    };
+    int n = 0;
+    for (const CasoBancoIntocavel& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const fs::path dir = pasta.path() / ("caso" + std::to_string(++n));
+        fs::create_directories(dir);
+        const fs::path banco = dir / "suite.db";
+        fs::copy_file(modelo, banco);
+        std::unique_ptr<TravaEmOutroProcesso> trava;
+        if (c.travado) {
+            trava = std::make_unique<TravaEmOutroProcesso>(banco);
+            ASSERT_TRUE(trava->travado());
+        }
+        ::chmod(banco.c_str(), c.modoArquivo);
+        ::chmod(dir.c_str(), c.modoPasta);
+        const std::set<std::string> antes = arquivosDe(dir);
+        const Saida s = roda({"--db", banco.string()}, ambiente(), pasta.path());
+        EXPECT_EQ(arquivosDe(dir), antes);
+        ::chmod(dir.c_str(), 0755);
+        trava.reset();
+        EXPECT_EQ(s.codigo, 1);
+        EXPECT_EQ(linhas(s.err), 1) << s.err;
+        EXPECT_NE(s.err.find(banco.string()), std::string::npos) << s.err;
+        EXPECT_NE(s.err.find(c.causa), std::string::npos) << s.err;
+        EXPECT_EQ(s.err.find("ORA-"), std::string::npos) << s.err;
+    }
 }
 
 } // namespace

@@ -227,8 +227,8 @@ void Database::closeDataSets() {
 
 void Database::startTransaction() {
     sqlite::Session& s = session();
-    if (s.inTransaction()) throw core::Exception("A transaction is already active");
-    s.begin();
+    if (s.inTransaction() && !s.transactionLost()) throw core::Exception("A transaction is already active");
+    s.begin();   // ORA-02091 on a lost transaction
 }
 
 void Database::commit() { session().commit(); }
@@ -236,6 +236,8 @@ void Database::commit() { session().commit(); }
 void Database::rollback() { session().rollback(); }
 
 bool Database::inTransaction() const { return connected() && session_->inTransaction(); }
+
+bool Database::transactionLost() const { return connected() && session_->transactionLost(); }
 
 std::int64_t Database::execute(std::string_view sql, const std::vector<core::Variant>& binds) {
     return session().execute(sql, binds);

@@ -93,10 +93,14 @@ public:
     void closeDataSets();
 
     // --- Transactions ------------------------------------------------------
+    // A transaction the database gave up after a failed statement (disk full,
+    // I/O error, a lock) stays active and lost: statements, commits and a new
+    // start fail with ORA-02091 until rollback() ends it.
     void startTransaction();
     void commit();
     void rollback();
     bool inTransaction() const;
+    bool transactionLost() const;
 
     // Runs a statement with positional binds (":1", ":2", ... or names in order).
     std::int64_t execute(std::string_view sql, const std::vector<core::Variant>& binds = {});

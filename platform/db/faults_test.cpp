@@ -14,6 +14,7 @@
 #include "db/query.h"
 #include "db/sqlite/testing.h"
 #include "db/sqlite/testing/faultvfs.h"
+#include "db/transaction.h"
 #include "db/updatesql.h"
 
 namespace {
@@ -179,5 +180,131 @@ TEST_F(SaveFaults, ADatasetSavingInItsOwnTransactionLosesNothingAtAnyFault) {
     }
     EXPECT_GT(failures, 0);
 }
+
+// ---------------------------------------------------------------- a transaction SQLite gave up
+
+// Where the work after the failure runs: in the owner's scope itself, in a
+// scope that joins or takes over the owner's transaction, or in a block
+// whose handler swallows the failure.
+enum class Depois { Escopo, Join, Take, Bloco };
+
+struct CasoPerdida {
+    const char* nome;
+    Depois depois;
+    unsigned falha;
+};
+void PrintTo(const CasoPerdida& c, std::ostream* os) { *os << c.nome; }
+
+class TransacaoPerdida : public SaveFaults, public ::testing::WithParamInterface<CasoPerdida> {};
+
+// The owner writes row 1, then a burst of rows with the n-th write, sync or
+// lock failing (the error is caught), then row 2 in the way of the case, and
+// commits. Whenever SQLite gave the transaction up, that commit fails with
+// ORA-02091 and neither row is stored; a rollback ends the lost transaction.
+TEST_P(TransacaoPerdida, NuncaEConfirmadaENenhumEscopoComecaOutra) {
+    const CasoPerdida& c = GetParam();
+    int perdidas = 0;
+    for (int n = 1; n < 400 && !HasFailure(); ++n) {
+        SCOPED_TRACE("fault at n=" + std::to_string(n));
+        freshCopy();
+        db::Database base("Base_Falhas");
+        base.setParams({"SERVER NAME=" + faults::faultyPath(work)});
+        base.open();
+        // Rows spill to the file while the transaction runs; without a WAL
+        // the spill also syncs the journal and takes the file's exclusive lock.
+        base.session().executeRaw("PRAGMA journal_mode = DELETE");
+        base.session().executeRaw("PRAGMA cache_size = 1");
+        auto insere = [&](int id) {
+            base.execute("INSERT INTO VELTA_MAT.ITEM VALUES (:1, :2)", {Variant(id), Variant(std::string(30, 'x'))});
+        };
+        std::unique_ptr<db::Transaction> dono = std::make_unique<db::Transaction>(base);
+        insere(1000);
+        faults::armFault(n, c.falha);
+        int erro = 0;
+        if (c.depois == Depois::Bloco) {
+            erro = db::sqlite::testing::oraCode([&] {
+                base.execute("BEGIN\n"
+                             "  FOR I IN 1..300 LOOP\n"
+                             "    INSERT INTO VELTA_MAT.ITEM VALUES (2000 + I, RPAD('x', 30, 'x'));\n"
+                             "  END LOOP;\n"
+                             "EXCEPTION WHEN OTHERS THEN NULL;\n"
+                             "END;");
+            });
+        } else {
+            for (int i = 1; i <= 300 && erro == 0; ++i)
+                erro = db::sqlite::testing::oraCode([&] { insere(2000 + i); });
+        }
+        faults::disarmFault();
+        if (!faults::faultFired()) break;   // the burst no longer reaches the n-th call
+        if (erro == 0 || !base.transactionLost()) {
+            dono->rollback();
+            continue;
+        }
+        ++perdidas;
+        // A handler that swallowed the failure does not make the block succeed.
+        if (c.depois == Depois::Bloco) {
+            EXPECT_EQ(erro, 2091);
+        }
+        EXPECT_TRUE(base.inTransaction()) << "a lost transaction stays until rolled back";
+        auto segunda = [&] { insere(1001); };
+        switch (c.depois) {
+        case Depois::Escopo:
+            EXPECT_EQ(db::sqlite::testing::oraCode(segunda), 2091);
+            break;
+        case Depois::Join:
+        case Depois::Take: {
+            db::Transaction escopo(base, c.depois == Depois::Join ? db::Transaction::Mode::Join
+                                                                  : db::Transaction::Mode::Take);
+            EXPECT_EQ(db::sqlite::testing::oraCode(segunda), 2091);
+            EXPECT_EQ(db::sqlite::testing::oraCode([&] { escopo.commit(); }), 2091);
+            EXPECT_TRUE(base.inTransaction()) << "no scope ends or begins a transaction inside the lost one";
+            break;
+        }   // a scope that took the transaction over rolls it back as it ends
+        case Depois::Bloco:
+            EXPECT_EQ(db::sqlite::testing::oraCode([&] {
+                          base.execute("BEGIN\n  INSERT INTO VELTA_MAT.ITEM VALUES (1001, 'bloco');\n"
+                                       "EXCEPTION WHEN OTHERS THEN NULL;\nEND;");
+                      }),
+                      2091);
+            EXPECT_EQ(db::sqlite::testing::oraCode(segunda), 2091);
+            break;
+        }
+        if (c.depois == Depois::Take) {
+            EXPECT_FALSE(base.inTransaction());
+        } else {
+            EXPECT_EQ(db::sqlite::testing::oraCode([&] { dono->commit(); }), 2091);
+            EXPECT_EQ(db::sqlite::testing::oraCode([&] { base.commit(); }), 2091) << "every commit, until a rollback";
+            EXPECT_THROW(db::Transaction(base, db::Transaction::Mode::Begin), core::DatabaseError);
+        }
+        dono.reset();   // rolls back
+        EXPECT_FALSE(base.inTransaction());
+        EXPECT_EQ(integrity(), "ok");
+        EXPECT_EQ(stored(), before) << "neither row is stored";
+        // After the rollback the database takes new work again.
+        {
+            db::Transaction outra(base);
+            insere(1001);
+            outra.commit();
+        }
+        EXPECT_NE(stored().find("I|1001|"), std::string::npos);
+    }
+    EXPECT_GT(perdidas, 0) << "no fault point made SQLite give the transaction up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, TransacaoPerdida,
+    ::testing::Values(CasoPerdida{"EscopoGravacao", Depois::Escopo, faults::WriteFault},
+                      CasoPerdida{"EscopoSync", Depois::Escopo, faults::SyncFault},
+                      CasoPerdida{"EscopoLock", Depois::Escopo, faults::LockFault},
+                      CasoPerdida{"JoinGravacao", Depois::Join, faults::WriteFault},
+                      CasoPerdida{"JoinSync", Depois::Join, faults::SyncFault},
+                      CasoPerdida{"JoinLock", Depois::Join, faults::LockFault},
+                      CasoPerdida{"TakeGravacao", Depois::Take, faults::WriteFault},
+                      CasoPerdida{"TakeSync", Depois::Take, faults::SyncFault},
+                      CasoPerdida{"TakeLock", Depois::Take, faults::LockFault},
+                      CasoPerdida{"BlocoGravacao", Depois::Bloco, faults::WriteFault},
+                      CasoPerdida{"BlocoSync", Depois::Bloco, faults::SyncFault},
+                      CasoPerdida{"BlocoLock", Depois::Bloco, faults::LockFault}),
+    [](const auto& info) { return std::string(info.param.nome); });
 
 } // namespace

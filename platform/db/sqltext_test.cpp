@@ -146,7 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"SlashLineInsideAComment", "SELECT 1 /*\n/\n*/ FROM DUAL;\n", {"SELECT 1 /*\n/\n*/ FROM DUAL"}},
         ScriptCase{"SemicolonInATrailingComment", "SELECT 1 -- a;\nFROM DUAL;\n", {"SELECT 1 -- a;\nFROM DUAL"}},
         ScriptCase{"BlockEndsAtTheSlashLine", "BEGIN\n  NULL;\nEND;\n/\nSELECT 1 FROM DUAL;\n",
-                   {"BEGIN\n  NULL;\nEND;", "SELECT 1 FROM DUAL"}}),
+                   {"BEGIN\n  NULL;\nEND;", "SELECT 1 FROM DUAL"}},
+        // Lines of control bytes (a DOS end-of-file mark) trim to nothing.
+        ScriptCase{"ControlByteLineAfterAStatement", "SELECT 1 FROM DUAL\n\x01", {"SELECT 1 FROM DUAL"}},
+        ScriptCase{"CtrlZAtTheEnd", "SELECT 1 FROM DUAL;\n\x1a", {"SELECT 1 FROM DUAL"}},
+        ScriptCase{"ControlBytesOnly", "\x01\x02\n\x1a\n", {}},
+        ScriptCase{"ControlByteLineInsideABlock", "BEGIN\n\x01\nNULL;\nEND;\n/\n", {"BEGIN\n\x01\nNULL;\nEND;"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EditMask, FieldDisplayShowsTheBlankCharacter) {
@@ -192,6 +197,16 @@ TEST(SingleCondition, IsWrittenBackFromItsTreeOrRefused) {
         {"a = 'open", "", 1756},
         {"", "", 936},
         {"(a = 1", "", 907},
+        // A criterion never advances a sequence: NEXTVAL and CURRVAL are
+        // refused anywhere in a condition, its subqueries too.
+        {"id = velta.sq_nota.nextval", "", 2287},
+        {"velta.sq_nota.currval > 0", "", 2287},
+        {"id IN (SELECT velta.sq_nota.nextval FROM dual)", "", 2287},
+        {"EXISTS (SELECT 1 FROM dual WHERE velta.sq_nota.nextval > 0)", "", 2287},
+        {"id = (SELECT MAX(x) FROM (SELECT velta.sq_nota.nextval x FROM dual))", "", 2287},
+        {"((SELECT 1 FROM DUAL) > 0)", "((SELECT 1 FROM DUAL) > 0)"},
+        {"(((SELECT 1 FROM DUAL)) = 1) AND ((SELECT 2 FROM DUAL) UNION (SELECT 3 FROM DUAL)) IS NULL",
+         "(((SELECT 1 FROM DUAL)) = 1) AND ((SELECT 2 FROM DUAL) UNION (SELECT 3 FROM DUAL)) IS NULL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

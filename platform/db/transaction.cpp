@@ -6,8 +6,14 @@
 namespace db {
 
 Transaction::Transaction(Database& database, Mode mode) : database_(database) {
+    // A lost transaction counts as active: a scope joins or takes it over (its
+    // statements and commits then fail with ORA-02091) and never begins a
+    // fresh one inside it.
     if (database_.inTransaction()) {
-        if (mode == Mode::Begin) throw core::Exception("A transaction is already active");
+        if (mode == Mode::Begin) {
+            if (database_.transactionLost()) database_.startTransaction();   // raises ORA-02091
+            throw core::Exception("A transaction is already active");
+        }
         owns_ = mode == Mode::Take;
         return;
     }
@@ -21,7 +27,9 @@ Transaction::~Transaction() {
 
 void Transaction::commit() {
     if (done_) throw core::Exception("The transaction has already ended");
-    if (owns_ && database_.inTransaction()) database_.commit();
+    // Committing a lost transaction fails (ORA-02091) also in a joined scope:
+    // the work the scope did is gone with its owner's.
+    if ((owns_ && database_.inTransaction()) || database_.transactionLost()) database_.commit();
     done_ = true;
 }
 

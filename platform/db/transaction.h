@@ -29,8 +29,10 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Commits the transaction this scope ends; does nothing to a joined one.
-    // A failed commit leaves the scope uncommitted, so it still rolls back.
+    // Commits the transaction this scope ends; does nothing to a joined one,
+    // unless the database lost it: then every commit fails with ORA-02091
+    // until the owner rolls back. A failed commit leaves the scope
+    // uncommitted, so it still rolls back.
     void commit();
     // Rolls back the transaction this scope ends at once (a joined one is left
     // to its owner). Errors of the rollback itself are swallowed.

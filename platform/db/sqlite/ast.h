@@ -148,6 +148,7 @@ using PlStmtPtr = std::shared_ptr<PlStmt>;
 struct PlVar {
     std::string name;
     std::string type;
+    std::int64_t size = 0;   // the first number of the type: VARCHAR2(n), NUMBER(p, s)
     bool isException = false;
     bool constant = false;
     ExprPtr init;

@@ -105,6 +105,10 @@ struct Connection {
     RoleCheck roleCheck;
     std::function<core::DateTime()> clock;
     bool explicitTx = false;
+    // SQLite ended the open transaction (explicit, or a block's own) by itself
+    // after a failed statement: every statement and commit fails with
+    // ORA-02091 until a rollback ends it.
+    bool lost = false;
     std::vector<std::string> blockSavepoints;
     int savepointSeq = 0;
     TranslationMap translations;      // Oracle texts
@@ -119,6 +123,9 @@ struct Connection {
     std::map<std::string, std::optional<dialect::TableColumns>> tableCache;
     std::map<std::string, std::int64_t> currvals;
     std::exception_ptr pending;           // raised inside a SQLite callback
+    // While a block evaluates one of its expressions: texts then run to
+    // PL/SQL's 32767 characters instead of SQL's 4000.
+    int plsqlExpressions = 0;
     std::unique_ptr<Session> facade;      // a non-owning session for routines
     int busyTimeout = 0;
     // Statements read on demand with a row pending (see setFinishBeforeWrite).
@@ -206,8 +213,9 @@ void endTransaction(Connection& c, bool commit);
 void beginWrite(Connection& c);
 // A savepoint inside a write transaction (opened first when there is none).
 void openSavepoint(Connection& c, const std::string& name);
-// True (once) when SQLite ended the session's transaction by itself, after a
-// failed statement; the session no longer counts it as open.
+// True when SQLite ended the session's transaction (or a running block's) by
+// itself, after a failed statement; stays true until a rollback ends it.
 bool transactionLost(Connection& c);
+[[noreturn]] void raiseTransactionLost();
 
 } // namespace db::sqlite::detail

@@ -197,11 +197,39 @@ void argCount(const Args& a, int lo, int hi, const char* name) {
 std::u16string u16(const std::string& s) { return core::toUtf16(s); }
 std::string u8(const std::u16string& s) { return core::toUtf8(s); }
 
+// Characters of a UTF-8 text (bytes that do not continue a character).
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (char ch : s) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+// A text result of `n` characters, checked before it is built: SQL returns
+// at most 4000 (ORA-01489), a PL/SQL expression 32767 (ORA-06502).
+void checkTextLength(const Args& a, std::size_t n) {
+    if (a.c.plsqlExpressions > 0) {
+        if (n > 32767) raiseOra(6502, "PL/SQL: numeric or value error: character string buffer too small");
+    } else if (n > 4000) {
+        raiseOra(1489, "result of string concatenation is too long");
+    }
+}
+
 // ---- the functions ----
 
 void fConcat(Args& a) {
+    std::vector<std::string> parts;
+    parts.reserve(static_cast<std::size_t>(a.argc));
+    std::size_t bytes = 0, chars = 0;
+    for (int i = 0; i < a.argc; ++i) {
+        if (a.null(i)) continue;
+        parts.push_back(a.asText(i));
+        bytes += parts.back().size();
+        chars += characters(parts.back());
+    }
+    checkTextLength(a, chars);
     std::string r;
-    for (int i = 0; i < a.argc; ++i) if (!a.null(i)) r += a.asText(i);
+    r.reserve(bytes);
+    for (const auto& p : parts) r += p;
     resultText(a.ctx, r);
 }
 
@@ -454,7 +482,14 @@ void fReplace(Args& a) {
     std::string s = a.asText(0);
     if (a.null(1)) return resultText(a.ctx, s);
     std::string from = a.asText(1), to = a.argc > 2 && !a.null(2) ? a.asText(2) : "";
+    // The length of the result first: a text too long is refused before it is built.
+    std::size_t found = 0;
+    for (std::size_t f = s.find(from); f != std::string::npos; f = s.find(from, f + from.size())) ++found;
+    if (found == 0) return resultText(a.ctx, s);
+    const std::size_t fromChars = characters(from), toChars = characters(to);
+    if (toChars > fromChars) checkTextLength(a, characters(s) + found * (toChars - fromChars));
     std::string r;
+    r.reserve(s.size() - found * from.size() + found * to.size());
     std::size_t pos = 0;
     for (;;) {
         std::size_t f = s.find(from, pos);

@@ -184,4 +184,52 @@ TEST_F(Limits, PaddingIsBoundedAsOracleBoundsItAndRoundingFarOutIsHarmless) {
     for (const auto& c : cases) EXPECT_EQ(rows(s, std::string("SELECT ") + c.expr + " FROM DUAL"), c.shown) << c.expr;
 }
 
+struct GrowthCase {
+    const char* name;
+    std::string sql;
+    int code;              // 0: runs
+    const char* shown;     // what it returns when it runs
+};
+
+// Texts that would grow past what Oracle returns are refused by the length
+// they would have, before they are built: SQL texts end at 4000 characters,
+// PL/SQL expressions at 32767, a variable at its declared length.
+TEST_F(Limits, TextsPastTheirLimitAreRefusedBeforeTheyAreBuilt) {
+    const std::string a4000 = "RPAD('a', 4000, 'a')", b4000 = "RPAD('b', 4000, 'b')";
+    const std::vector<GrowthCase> cases = {
+        {"nested replace", "SELECT LENGTH(REPLACE(REPLACE(" + a4000 + ", 'a', " + b4000 + "), 'b', " + b4000 + ")) FROM DUAL",
+         1489, ""},
+        {"replace one step past", "SELECT REPLACE(" + a4000 + ", 'a', 'aa') FROM DUAL", 1489, ""},
+        {"replace to the limit", "SELECT LENGTH(REPLACE(RPAD('a', 2000, 'a'), 'a', 'bb')) FROM DUAL", 0, "4000"},
+        {"replace of multibyte text", "SELECT LENGTH(REPLACE(RPAD('a', 2000, 'a'), 'a', 'çã')) FROM DUAL", 0, "4000"},
+        {"concatenation past", "SELECT " + a4000 + " || 'x' FROM DUAL", 1489, ""},
+        {"concatenation to the limit", "SELECT LENGTH(RPAD('a', 3999, 'a') || 'ç') FROM DUAL", 0, "4000"},
+        {"concat function", "SELECT CONCAT(" + a4000 + ", " + b4000 + ") FROM DUAL", 1489, ""},
+        {"doubling a 32767 variable",
+         "DECLARE\n  V VARCHAR2(32767) := 'x';\nBEGIN\n  FOR I IN 1..40 LOOP\n    V := V || V;\n  END LOOP;\nEND;",
+         6502, ""},
+        {"variable past its length", "DECLARE\n  V VARCHAR2(5);\nBEGIN\n  V := 'abc' || 'def';\nEND;", 6502, ""},
+        {"initial value past its length", "DECLARE\n  V VARCHAR2(3 CHAR) := 'abcd';\nBEGIN\n  NULL;\nEND;", 6502, ""},
+        {"char of one", "DECLARE\n  V CHAR := 'ab';\nBEGIN\n  NULL;\nEND;", 6502, ""},
+        {"multibyte text within its length", "DECLARE\n  V VARCHAR2(2) := 'çã';\nBEGIN\n  NULL;\nEND;", 0, ""},
+        {"a block's own texts go past 4000",
+         "DECLARE\n  V VARCHAR2(32767) := " + a4000 + ";\nBEGIN\n  V := V || V || V;\n"
+         "  IF LENGTH(V) <> 12000 THEN RAISE_APPLICATION_ERROR(-20001, 'wrong length'); END IF;\nEND;",
+         0, ""},
+        {"a block's SQL stays within 4000",
+         "DECLARE\n  V VARCHAR2(32767) := " + a4000 + ";\n  N NUMBER;\nBEGIN\n"
+         "  SELECT LENGTH(V || 'x') INTO N FROM DUAL;\nEND;",
+         1489, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string got, message;
+        const int code = oraCode([&] { got = rows(s, c.sql); }, &message);
+        EXPECT_EQ(code, c.code) << message;
+        if (c.code == 0) {
+            EXPECT_EQ(got, c.shown);
+        }
+    }
+}
+
 } // namespace

@@ -54,10 +54,11 @@ constexpr int kNesting = 4;
 
 class Parser {
 public:
-    explicit Parser(std::string_view text) : src_(text), t_(tokenize(text)) {}
+    explicit Parser(std::string_view text) : src_(text), t_(tokenize(text)) { matchParentheses(); }
 
     ExprPtr conditionAndEnd() {
         if (at().kind == Tok::End) fail(ora::MissingExpression, "missing expression");
+        NoSequence condition(*this);
         ExprPtr e = expr();
         if (at().kind != Tok::End) notEnded();
         return e;
@@ -77,6 +78,51 @@ private:
     std::size_t p_ = 0;
     bool inPlsql_ = false;
     int depth_ = 0;
+    // Index of the ")" closing each "(" (npos: none, and for other tokens).
+    std::vector<std::size_t> closing_;
+    // Inside a condition, a clause or a subquery, where a sequence cannot be
+    // read (its next value would depend on how often the clause runs).
+    int noSequence_ = 0;
+    struct NoSequence {
+        Parser& p;
+        explicit NoSequence(Parser& parser) : p(parser) { ++p.noSequence_; }
+        ~NoSequence() { --p.noSequence_; }
+        NoSequence(const NoSequence&) = delete;
+        NoSequence& operator=(const NoSequence&) = delete;
+    };
+
+    void matchParentheses() {
+        closing_.assign(t_.size(), std::string::npos);
+        std::vector<std::size_t> open;
+        for (std::size_t i = 0; i < t_.size(); ++i) {
+            if (t_[i].isSym("(")) {
+                open.push_back(i);
+            } else if (t_[i].isSym(")") && !open.empty()) {
+                closing_[open.back()] = i;
+                open.pop_back();
+            }
+        }
+    }
+    // Whether the group the "(" at `i` opens holds a query: "(SELECT ...",
+    // "((SELECT ...))" or "((SELECT ...) UNION ...)", but not the condition
+    // "((SELECT ...) > 0)", which begins with a scalar subquery.
+    bool queryGroup(std::size_t i) const {
+        for (;;) {
+            if (i + 1 >= t_.size()) return false;
+            const Token& first = t_[i + 1];
+            if (first.isWord("SELECT")) return true;
+            if (!first.isSym("(")) return false;
+            const std::size_t inner = closing_[i + 1];
+            if (inner == std::string::npos || inner + 1 >= t_.size()) return false;
+            const Token& after = t_[inner + 1];
+            if (!(after.isSym(")") || after.isWord("UNION") || after.isWord("MINUS") || after.isWord("EXCEPT") ||
+                  after.isWord("INTERSECT") || after.isWord("ORDER")))
+                return false;
+            ++i;
+        }
+    }
+    // Just after a "(": whether a query follows (a subquery rather than an expression list).
+    bool subqueryAhead() const { return word("SELECT") || (sym("(") && p_ > 0 && queryGroup(p_ - 1)); }
 
     void deeper(int cost) {
         depth_ += cost;
@@ -220,7 +266,7 @@ private:
             acceptWord("FROM");
             st->table = dottedName();
             if (aliasAhead()) st->alias = ident();
-            if (acceptWord("WHERE")) st->where = expr();
+            if (acceptWord("WHERE")) st->where = condition();
         } else if (tk.isWord("CREATE")) {
             create(*st);
         } else if (tk.isWord("DROP")) {
@@ -329,7 +375,7 @@ private:
             a.value = expr();
             st.sets.push_back(std::move(a));
         } while (acceptSym(","));
-        if (acceptWord("WHERE")) st.where = expr();
+        if (acceptWord("WHERE")) st.where = condition();
         if (word("RETURNING")) unsupported("RETURNING clause");
     }
 
@@ -528,6 +574,7 @@ private:
         if (acceptWord("ORDER")) {
             if (acceptWord("SIBLINGS")) unsupported("ORDER SIBLINGS BY");
             expectWord("BY");
+            NoSequence clause(*this);
             q->orderBy = orderItems();
         }
         if (acceptWord("FOR")) {
@@ -575,13 +622,14 @@ private:
         }
         expectWord("FROM");
         do c.from.push_back(tableRef()); while (acceptSym(","));
-        if (acceptWord("WHERE")) c.where = expr();
+        if (acceptWord("WHERE")) c.where = condition();
         if (word("CONNECT") || word("START")) unsupported("hierarchical queries (CONNECT BY)");
         if (acceptWord("GROUP")) {
             expectWord("BY");
+            NoSequence clause(*this);
             do c.groupBy.push_back(expr()); while (acceptSym(","));
         }
-        if (acceptWord("HAVING")) c.having = expr();
+        if (acceptWord("HAVING")) c.having = condition();
         return c;
     }
 
@@ -646,7 +694,7 @@ private:
             j->left = left;
             j->right = tablePrimary();
             if (type != "CROSS") {
-                if (acceptWord("ON")) j->on = expr();
+                if (acceptWord("ON")) j->on = condition();
                 else if (acceptWord("USING")) j->usingCols = columnList();
                 else fail(905, "missing keyword ON");
             }
@@ -662,6 +710,7 @@ private:
             next();
             if (word("SELECT") || sym("(")) {
                 r->kind = TableRef::Subquery;
+                NoSequence subquery(*this);
                 r->query = query();
                 expectSym(")");
             } else {
@@ -697,6 +746,15 @@ public:
     ExprPtr expr() {
         Nested nested(*this);
         return orExpr();
+    }
+    // The condition of a WHERE, HAVING or ON clause.
+    ExprPtr condition() {
+        NoSequence clause(*this);
+        return expr();
+    }
+    QueryPtr subquery() {
+        NoSequence inner(*this);
+        return query();
     }
 
 private:
@@ -743,8 +801,8 @@ private:
                 e->negated = neg;
                 e->args.push_back(l);
                 expectSym("(");
-                if (word("SELECT") || (sym("(") && word("SELECT", 1))) {
-                    e->query = query();
+                if (subqueryAhead()) {
+                    e->query = subquery();
                 } else {
                     do e->args.push_back(expr()); while (acceptSym(","));
                 }
@@ -832,9 +890,9 @@ private:
         case Tok::Symbol:
             if (tk.isSym("(")) {
                 next();
-                if (word("SELECT") || (sym("(") && word("SELECT", 1))) {
+                if (subqueryAhead()) {
                     auto e = make(Expr::Subquery);
-                    e->query = query();
+                    e->query = subquery();
                     expectSym(")");
                     return e;
                 }
@@ -855,7 +913,7 @@ private:
                 next();
                 next();
                 auto e = make(Expr::Exists);
-                e->query = query();
+                e->query = subquery();
                 expectSym(")");
                 return e;
             }
@@ -896,6 +954,7 @@ private:
         }
         if (sym("(")) return functionCall(std::move(n));
         if (n.parts.size() >= 2 && (n.last() == "NEXTVAL" || n.last() == "CURRVAL")) {
+            if (noSequence_ > 0) fail(2287, "sequence number not allowed here");
             auto e = make(Expr::Sequence, n.last());
             n.parts.pop_back();
             e->name = n;
@@ -1072,7 +1131,7 @@ private:
                         v.type = "%TYPE";
                     }
                     if (acceptSym("(")) {
-                        integer();
+                        v.size = integer();
                         acceptWord("BYTE");
                         acceptWord("CHAR");
                         if (acceptSym(",")) integer();

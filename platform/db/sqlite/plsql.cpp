@@ -38,6 +38,7 @@ struct Env {
     std::set<std::string> exceptions;
     std::set<std::string> visible;   // variables of this and the enclosing blocks
     std::map<std::string, EType> types;   // their declared types
+    std::map<std::string, std::size_t> lengths;   // declared lengths of this block's text variables
     std::map<std::string, QueryPtr> cursors;
 
     QueryPtr cursor(const std::string& n) const {
@@ -54,6 +55,15 @@ struct Env {
             if (it != e->vars.end()) return &it->second;
         }
         return nullptr;
+    }
+    // The declared length of a text variable; 0 when it has none.
+    std::size_t length(const std::string& n) const {
+        for (const Env* e = this; e; e = e->parent) {
+            if (!e->vars.count(n)) continue;
+            auto it = e->lengths.find(n);
+            return it == e->lengths.end() ? 0 : it->second;
+        }
+        return 0;
     }
     bool isException(const std::string& n) const {
         for (const Env* e = this; e; e = e->parent)
@@ -148,7 +158,25 @@ private:
         Variant* slot = env.find(name);
         if (!slot) undeclared(name);
         if (v.isText() && v.text().empty()) v = Variant();
+        checkLength(env.length(name), v);
         *slot = std::move(v);
+    }
+
+    // A text longer than its variable is declared to hold.
+    static void checkLength(std::size_t declared, const Variant& v) {
+        if (declared == 0 || !v.isText() || v.text().size() <= declared) return;
+        std::size_t chars = 0;
+        for (char ch : v.text()) chars += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+        if (chars > declared) raiseOra(6502, "PL/SQL: numeric or value error: character string buffer too small");
+    }
+
+    // The length a text variable is declared with: VARCHAR2(n), CHAR(n BYTE),
+    // CHAR (one); 0 for other types.
+    static std::size_t declaredLength(const PlVar& v) {
+        const std::string& t = v.type;
+        if (t != "VARCHAR2" && t != "VARCHAR" && t != "NVARCHAR2" && t != "CHAR" && t != "NCHAR") return 0;
+        if (v.size > 0) return static_cast<std::size_t>(v.size);
+        return t == "CHAR" || t == "NCHAR" ? 1 : 0;
     }
 
     // ---- evaluation through SQLite ----
@@ -228,6 +256,13 @@ private:
         }
         const Printed& p = printedExpr(e, env);
         db::sqlite::Statement st = prepared(p, env);
+        struct InExpression {
+            Connection& c;
+            explicit InExpression(Connection& conn) : c(conn) { ++c.plsqlExpressions; }
+            ~InExpression() { --c.plsqlExpressions; }
+            InExpression(const InExpression&) = delete;
+            InExpression& operator=(const InExpression&) = delete;
+        } inExpression(c_);
         if (!st.step()) return {};
         return st.value(0);
     }
@@ -257,7 +292,12 @@ private:
             }
             env.visible.insert(v.name);
             env.types[v.name] = typeFromDeclared(v.type);
-            env.vars[v.name] = v.init ? eval(v.init, env) : Variant();
+            Variant init = v.init ? eval(v.init, env) : Variant();
+            if (const std::size_t n = declaredLength(v)) {
+                checkLength(n, init);
+                env.lengths[v.name] = n;
+            }
+            env.vars[v.name] = std::move(init);
         }
         try {
             statements(b.body, env);

@@ -219,6 +219,22 @@ public:
         return EType::Unknown;
     }
 
+    // Whether `e` is a bind known to hold a number (see Printed::typedParams);
+    // the question itself makes its type one that decides the SQL.
+    bool numberBind(const ExprPtr& e) {
+        if (e->kind != Expr::Bind) return false;
+        std::string key = "#";
+        for (char c : e->text) key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::find(out.typedParams.begin(), out.typedParams.end(), key) == out.typedParams.end())
+            out.typedParams.push_back(key);
+        return dateBinds && dateBinds->count(key);
+    }
+
+    bool numberOrNumberBind(const ExprPtr& e, const Scope* s) {
+        const EType t = typeOf(e, s);
+        return t == EType::Number || (t == EType::Unknown && numberBind(e));
+    }
+
     EType typeOf(const ExprPtr& e, const Scope* s) {
         if (!e) return EType::Unknown;
         switch (e->kind) {
@@ -469,7 +485,10 @@ public:
         case Expr::In: {
             EType lt = typeOf(e->args[0], s);
             bool numbers = false;
-            for (std::size_t i = 1; i < e->args.size(); ++i) numbers = numbers || typeOf(e->args[i], s) == EType::Number;
+            for (std::size_t i = 1; i < e->args.size(); ++i) {
+                const EType t = typeOf(e->args[i], s);
+                numbers = numbers || t == EType::Number || (lt == EType::Text && t == EType::Unknown && numberBind(e->args[i]));
+            }
             std::string r = (lt == EType::Text && numbers ? coercedTo(e->args[0], EType::Number, s, kComparand)
                                                          : operand(e->args[0], kComparand, s)) +
                             (e->negated ? " NOT IN (" : " IN (");
@@ -482,7 +501,7 @@ public:
         case Expr::Exists: return "EXISTS (" + query(*e->query, s) + ")";
         case Expr::Between:
             if (typeOf(e->args[0], s) == EType::Text &&
-                (typeOf(e->args[1], s) == EType::Number || typeOf(e->args[2], s) == EType::Number))
+                (numberOrNumberBind(e->args[1], s) || numberOrNumberBind(e->args[2], s)))
                 return coercedTo(e->args[0], EType::Number, s, kComparand) +
                        (e->negated ? " NOT BETWEEN " : " BETWEEN ") + coercedTo(e->args[1], EType::Number, s, kComparand) +
                        " AND " + coercedTo(e->args[2], EType::Number, s, kComparand);
@@ -584,6 +603,10 @@ public:
             if (l->kind == Expr::Column && l->outer) outerSeen_ = true;
             if (r->kind == Expr::Column && r->outer) outerSeen_ = true;
             EType lt = typeOf(l, s), rt = typeOf(r, s);
+            // A bind holding a number against a text converts the text, as a
+            // number literal there does.
+            if (lt == EType::Text && rt == EType::Unknown && numberBind(r)) rt = EType::Number;
+            if (rt == EType::Text && lt == EType::Unknown && numberBind(l)) lt = EType::Number;
             std::string ls = lt == EType::Unknown || lt == EType::Text ? coercedTo(l, rt, s, kComparand)
                                                                        : operand(l, kComparand, s);
             std::string rs = rt == EType::Unknown || rt == EType::Text ? coercedTo(r, lt, s, kComparand)
@@ -975,6 +998,10 @@ public:
         // table its conditions name is in the FROM clause.
         std::set<std::string> placed;
         std::vector<TableRefPtr> outerTables;
+        // Tables joined with USING or moved for (+): "*" lists their columns
+        // otherwise than the scope does.
+        bool starUntyped = !outerConds.empty();
+        for (const auto& t : c.from) starUntyped = starUntyped || t->kind == TableRef::Join;
         for (const auto& t : c.from) {
             if (outerConds.count(aliasOf(t))) {
                 outerTables.push_back(t);
@@ -1060,7 +1087,20 @@ public:
                     }
                     continue;
                 }
-                if (top) out.hasStar = true;
+                if (top) {
+                    // The types of the columns "*" stands for, in the order
+                    // SQLite lists them; unknown when a table's columns are.
+                    bool known = !starUntyped;
+                    for (const auto& t : sc.tables) {
+                        if (!it.expr->name.empty() && t.alias != it.expr->name.last()) continue;
+                        if (!t.known || t.columns.empty()) known = false;
+                        for (const auto& col : t.columns) {
+                            out.columnNames.push_back(col.first);
+                            out.columnTypes.push_back(col.second);
+                        }
+                    }
+                    if (!known) out.hasStar = true;
+                }
                 r += firstItem ? "" : ", ";
                 firstItem = false;
                 if (it.expr->name.empty()) r += "*";

@@ -46,9 +46,9 @@ inline constexpr char kVariablePrefix = '@';
 struct Printed {
     std::string sql;                       // SQLite text
     std::vector<std::string> params;       // parameter names, ?1 = params[0]
-    std::vector<std::string> columnNames;  // select items (empty with "*")
+    std::vector<std::string> columnNames;  // select items, with the columns "*" stands for when known
     std::vector<EType> columnTypes;        // static types of the select items
-    bool hasStar = false;
+    bool hasStar = false;                  // a "*" whose columns are not known
     bool script = false;                   // several statements, no parameters
     std::vector<ExprPtr> into;             // SELECT ... INTO targets (blocks)
     // SELECT ... FOR UPDATE: how long to wait for the write lock (-2: no lock
@@ -56,6 +56,9 @@ struct Printed {
     int lockWait = -2;
     // Binds whose type decides the SQL (TRUNC(:d), :d || 'x', ...), upper case:
     // a statement bound with dates there is printed again with them as dates.
+    // A name after "#" is a bind compared with a text (S = :v): bound with a
+    // number, the statement is printed again with "#" and the name among the
+    // `dateBinds`, and the text is read as a number there.
     std::vector<std::string> typedParams;
 };
 

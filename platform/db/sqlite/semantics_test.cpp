@@ -157,6 +157,67 @@ TEST_F(Semantics, ImplicitConversionsFollowOracle) {
         {"SELECT GREATEST(1, 'x') FROM DUAL", "ORA-01722"},
     });
     check({{"SELECT ID FROM VELTA.V_ITEM WHERE DOBRO > :1", "3"}}, {Variant("1")});
+    // A computed date read through "*" is the date, as naming it gives.
+    s.execute("CREATE VIEW VELTA.V_DIA AS SELECT ID, TRUNC(DATA) DT FROM VELTA.ITEM");
+    check({
+        {"SELECT * FROM VELTA.V_ITEM WHERE ID = 1", "1|0.2|100X|2024-03-16 00:00:00"},
+        {"SELECT * FROM VELTA.V_DIA WHERE ID = 2", "2|2024-03-16 00:00:00"},
+        {"SELECT V.* FROM VELTA.V_DIA V WHERE V.ID = 2", "2|2024-03-16 00:00:00"},
+        {"SELECT * FROM (SELECT ID, TRUNC(DATA) DT FROM VELTA.ITEM) WHERE ID = 3", "3|2024-03-17 00:00:00"},
+        {"SELECT X.*, X.DT FROM (SELECT TRUNC(DATA) DT FROM VELTA.ITEM WHERE ID = 3) X",
+         "2024-03-17 00:00:00|2024-03-17 00:00:00"},
+        {"SELECT * FROM (SELECT * FROM (SELECT DATA + 1 D1 FROM VELTA.ITEM WHERE ID = 1))", "2024-03-16 00:00:00"},
+        {"SELECT * FROM (SELECT TRUNC(DATA) DT FROM VELTA.ITEM WHERE ID = 1) A, (SELECT TRUNC(DATA) DT FROM VELTA.ITEM WHERE ID = 2) B",
+         "2024-03-15 00:00:00|2024-03-16 00:00:00"},
+    });
+    // A number bound against a text or CHAR column converts the column, as a
+    // number written in the text does.
+    s.runScript("CREATE TABLE VELTA.CODIGO (ID NUMBER(3), S VARCHAR2(10), C CHAR(5));\n"
+                "INSERT INTO VELTA.CODIGO VALUES (1, '100', '100');\n"
+                "INSERT INTO VELTA.CODIGO VALUES (2, '99', '99');\n");
+    for (const Variant& v : {Variant(100), Variant(100.0), Variant(static_cast<long long>(100))}) {
+        check({
+                  {"SELECT COUNT(*) FROM VELTA.CODIGO WHERE S = :V", "1"},
+                  {"SELECT COUNT(*) FROM VELTA.CODIGO WHERE :V = S", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S > :V", ""},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S < :V", "2"},
+                  {"SELECT COUNT(*) FROM VELTA.CODIGO WHERE C = :V", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S IN (:V, 7)", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S IN (:V)", "1"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S BETWEEN 50 AND :V ORDER BY ID", "1;2"},
+                  {"SELECT ID FROM VELTA.CODIGO WHERE S BETWEEN :V AND :V", "1"},
+              },
+              {v});
+    }
+    // A bound text still compares as text.
+    check({{"SELECT ID FROM VELTA.CODIGO WHERE S > :V", "2"}, {"SELECT ID FROM VELTA.CODIGO WHERE S = :V", "1"}},
+          {Variant("100")});
+    check({{"SELECT COUNT(*) FROM VELTA.CODIGO WHERE S = 100 AND C = 100", "1"}});
+}
+
+TEST_F(Semantics, SequencesAreRefusedInConditionsAndSubqueries) {
+    s.execute("CREATE SEQUENCE VELTA.SQ_ITEM START WITH 10");
+    check({
+        {"SELECT ID FROM VELTA.ITEM WHERE ID = VELTA.SQ_ITEM.NEXTVAL", "ORA-02287"},
+        {"SELECT ID FROM VELTA.ITEM WHERE ID < 3 AND VELTA.SQ_ITEM.CURRVAL > 0", "ORA-02287"},
+        {"SELECT ID FROM VELTA.ITEM WHERE ID IN (SELECT VELTA.SQ_ITEM.NEXTVAL FROM DUAL)", "ORA-02287"},
+        {"SELECT (SELECT VELTA.SQ_ITEM.NEXTVAL FROM DUAL) FROM DUAL", "ORA-02287"},
+        {"SELECT X FROM (SELECT VELTA.SQ_ITEM.NEXTVAL X FROM DUAL)", "ORA-02287"},
+        {"SELECT GRUPO FROM VELTA.ITEM GROUP BY GRUPO HAVING COUNT(*) < VELTA.SQ_ITEM.NEXTVAL", "ORA-02287"},
+        {"SELECT ID FROM VELTA.ITEM ORDER BY VELTA.SQ_ITEM.NEXTVAL", "ORA-02287"},
+        {"SELECT A.ID FROM VELTA.ITEM A JOIN VELTA.ITEM B ON B.ID = VELTA.SQ_ITEM.NEXTVAL", "ORA-02287"},
+        {"SELECT COUNT(*) FROM DUAL WHERE ((SELECT 1 FROM DUAL) > 0)", "1"},
+    });
+    run({
+        {"UPDATE VELTA.ITEM SET GRUPO = 3 WHERE ID = VELTA.SQ_ITEM.NEXTVAL", "ORA-02287"},
+        {"DELETE FROM VELTA.ITEM WHERE ID = VELTA.SQ_ITEM.CURRVAL", "ORA-02287"},
+        {"BEGIN\n  DELETE FROM VELTA.ITEM WHERE ID = VELTA.SQ_ITEM.NEXTVAL;\nEND;", "ORA-02287"},
+    });
+    // None of them advanced the sequence; where a value is taken it still is.
+    check({{"SELECT VELTA.SQ_ITEM.NEXTVAL FROM DUAL", "10"}});
+    run({{"UPDATE VELTA.ITEM SET GRUPO = VELTA.SQ_ITEM.NEXTVAL WHERE ID = 1", ""},
+         {"INSERT INTO VELTA.ITEM (ID) VALUES (VELTA.SQ_ITEM.NEXTVAL)", ""}});
+    check({{"SELECT GRUPO FROM VELTA.ITEM WHERE ID = 1", "11"}, {"SELECT COUNT(*) FROM VELTA.ITEM WHERE ID = 12", "1"}});
 }
 
 TEST_F(Semantics, ABindHoldingADateIsADate) {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -135,7 +137,18 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
     if (c.pending) {
         std::exception_ptr e = c.pending;
         c.pending = nullptr;
-        std::rethrow_exception(e);
+        // What a function raised reaches the caller as a database error.
+        try {
+            std::rethrow_exception(e);
+        } catch (const core::Exception&) {
+            throw;
+        } catch (const std::bad_alloc&) {
+            raiseOra(4030, "out of process memory", sql);
+        } catch (const std::length_error&) {
+            raiseOra(4030, "out of process memory", sql);
+        } catch (const std::exception& other) {
+            raiseOra(ora::Internal, std::string("internal error: ") + other.what(), sql);
+        }
     }
     std::string msg = c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc);
     int ext = c.db ? sqlite3_extended_errcode(c.db) : rc;
@@ -158,6 +171,8 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
     }
     if ((rc & 0xff) == SQLITE_FULL)
         raiseOra(ora::NoSpace, "unable to extend the database (disk full)", detail);
+    if ((rc & 0xff) == SQLITE_TOOBIG) raiseOra(1489, "result of string concatenation is too long", detail);
+    if ((rc & 0xff) == SQLITE_NOMEM) raiseOra(4030, "out of process memory", detail);
     if ((rc & 0xff) == SQLITE_IOERR)
         raiseOra(ora::IoError, "I/O error on the database file", detail);
     if ((rc & 0xff) == SQLITE_AUTH)
@@ -296,9 +311,14 @@ core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
 }
 
 bool transactionLost(Connection& c) {
-    if (!c.explicitTx || !sqlite3_get_autocommit(c.db)) return false;
-    c.explicitTx = false;
-    return true;
+    if (!c.lost && (c.explicitTx || !c.blockSavepoints.empty()) && sqlite3_get_autocommit(c.db)) c.lost = true;
+    return c.lost;
+}
+
+void raiseTransactionLost() {
+    raiseOra(ora::TransactionRolledBack, "transaction rolled back",
+             "SQLite ended the transaction after an earlier failure; nothing of it was kept. Roll it back before "
+             "going on");
 }
 
 void beginWrite(Connection& c) {
@@ -337,11 +357,15 @@ void reopenBlockSavepoints(Connection& c) {
 } // namespace
 
 void endTransaction(Connection& c, bool commit) {
-    if (commit && transactionLost(c)) {
-        // Nothing is left to commit: saying so, not success.
+    if (transactionLost(c)) {
+        // Nothing is left to commit: saying so, not success, to every commit
+        // until the rollback that ends the lost transaction.
+        if (commit) raiseTransactionLost();
+        c.lost = false;
+        rollbackQuietly(c);
+        c.explicitTx = false;
         reopenBlockSavepoints(c);
-        raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                 "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        return;
     }
     if (!sqlite3_get_autocommit(c.db)) {
         if (commit) {
@@ -545,6 +569,14 @@ bool current(const Connection& c, const Translation& t) {
     return !t.retired && t.schemaGen == c.schemaGen && t.registryGen == c.registry.generation();
 }
 
+// A typed bind whose number value decides the SQL ("#NAME", see Printed::typedParams).
+bool numberKey(std::string_view name) { return !name.empty() && name[0] == '#'; }
+bool holdsNumber(const core::Variant& v) {
+    using K = core::Variant::Kind;
+    const K k = v.kind();
+    return k == K::Integer || k == K::Int64 || k == K::Float || k == K::Currency;
+}
+
 const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
     TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
     if (last && last->text == text && current(c, *last)) return last;
@@ -600,8 +632,9 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
             tr->printed = dialect::print(st, cat, binds);
             for (const std::string& name : tr->printed.typedParams) {
                 const auto& ps = tr->printed.params;
+                const std::string_view bind = numberKey(name) ? std::string_view(name).substr(1) : name;
                 for (std::size_t i = 0; i < ps.size() && tr->typedIndex.size() < 64; ++i)
-                    if (core::upper(ps[i]) == name) {
+                    if (core::upper(ps[i]) == bind) {
                         tr->typedIndex.push_back(i);
                         tr->typedNames.push_back(name);
                         break;
@@ -640,7 +673,9 @@ void prepareColumns(Translation& tr, sqlite3_stmt* st) {
         }
         if (const char* t = sqlite3_column_table_name(st, i)) ci.table = t;
         if (const char* o = sqlite3_column_origin_name(st, i)) ci.originColumn = o;
-        if (ci.type == ColumnType::Unknown && useStatic) ci.type = columnTypeOf(tr.printed.columnTypes[i]);
+        if (ci.type == ColumnType::Unknown && useStatic &&
+            core::upper(ci.name) == core::upper(tr.printed.columnNames[static_cast<std::size_t>(i)]))
+            ci.type = columnTypeOf(tr.printed.columnTypes[static_cast<std::size_t>(i)]);
         tr.columns.push_back(std::move(ci));
     }
     tr.valueTypes.clear();
@@ -821,11 +856,17 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
         // its own transaction: it commits when the block ends.
         auto ownsTransaction = [&c] { return !c.explicitTx && c.blockSavepoints.empty(); };
         impl.values.resize(tr.printed.params.size());
+        auto leave = [&] {
+            c.blockSavepoints.pop_back();
+            // The block's own transaction ends with it, also a lost one.
+            if (ownsTransaction()) c.lost = false;
+        };
         try {
             runBlock(c, tr, tr.printed.params, impl.values);
         } catch (...) {
-            c.blockSavepoints.pop_back();
-            if (!sqlite3_get_autocommit(c.db)) {
+            const bool lost = transactionLost(c);
+            leave();
+            if (!lost && !sqlite3_get_autocommit(c.db)) {
                 try {
                     c.exec("ROLLBACK TO " + sp);
                     c.exec("RELEASE " + sp);
@@ -834,6 +875,12 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
                 if (ownsTransaction()) rollbackQuietly(c);
             }
             throw;
+        }
+        // A handler swallowed the failure after which SQLite gave the
+        // transaction up: the block's work is gone with it, its savepoint too.
+        if (transactionLost(c)) {
+            leave();
+            raiseTransactionLost();
         }
         c.blockSavepoints.pop_back();
         try {
@@ -922,7 +969,8 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
         std::uint64_t mask = 0;
         for (std::size_t j = 0; j < tr.typedIndex.size(); ++j) {
             const std::size_t i = tr.typedIndex[j];
-            if (i < im.values.size() && im.values[i].kind() == core::Variant::Kind::DateTime)
+            if (i < im.values.size() && (numberKey(tr.typedNames[j]) ? holdsNumber(im.values[i])
+                                                                      : im.values[i].kind() == core::Variant::Kind::DateTime))
                 mask |= std::uint64_t{1} << j;
         }
         if (mask != tr.dateMask) switchVariant(c, im, mask);
@@ -955,9 +1003,7 @@ bool Statement::step() {
     // What a run does before its first row (commands and scripts never have a
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
-        if (im.tr->kind != StatementKind::Transaction && transactionLost(c))
-            raiseOra(ora::TransactionRolledBack, "transaction rolled back",
-                     "SQLite ended the transaction after an earlier failure; nothing of it was kept");
+        if (im.tr->kind != StatementKind::Transaction && transactionLost(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();
             runCommand(*c.facade, c, im);
@@ -1344,7 +1390,8 @@ std::vector<ScriptStatement> splitScript(std::string_view script) {
             firstLine = lineNo;
         }
         current += std::string(line) + "\n";
-        if (!inBlock && endsInCode && trimmed.back() == ';') {
+        // A line of control bytes alone trims to nothing: it ends no statement.
+        if (!inBlock && endsInCode && !trimmed.empty() && trimmed.back() == ';') {
             current.erase(current.rfind(';'));
             flush();
         }
@@ -1361,7 +1408,7 @@ std::string Session::translate(std::string_view oracleSql) {
 
 void Session::begin() {
     Connection& cn = c();
-    transactionLost(cn);
+    if (detail::transactionLost(cn)) raiseTransactionLost();
     if (cn.explicitTx) throw core::Exception("A transaction is already active");
     beginWrite(cn);
     cn.explicitTx = true;
@@ -1373,9 +1420,14 @@ void Session::rollback() { endTransaction(c(), false); }
 
 bool Session::inTransaction() const {
     const Connection& cn = c();
-    // SQLite's own state: a transaction it rolled back by itself (disk full,
-    // I/O error) is over.
-    return cn.explicitTx && !sqlite3_get_autocommit(cn.db);
+    // A transaction SQLite rolled back by itself (disk full, I/O error) stays
+    // open until the session rolls it back.
+    return cn.explicitTx || cn.lost;
+}
+
+bool Session::transactionLost() const {
+    const Connection& cn = c();
+    return cn.lost || ((cn.explicitTx || !cn.blockSavepoints.empty()) && sqlite3_get_autocommit(cn.db));
 }
 
 void Session::setBusyTimeout(int ms) {

@@ -188,10 +188,15 @@ public:
     std::string translate(std::string_view oracleSql);
 
     // Transactions. Outside a transaction every statement commits by itself.
+    // When SQLite gives an open transaction up after a failed statement (disk
+    // full, I/O error, a lock), the transaction is lost: it stays open, and
+    // every statement, commit and begin in it fails with ORA-02091 until
+    // rollback() ends it.
     void begin();
     void commit();
     void rollback();
     bool inTransaction() const;
+    bool transactionLost() const;
     bool autocommit() const { return !inTransaction(); }
 
     void setBusyTimeout(int milliseconds);

@@ -129,14 +129,18 @@ TEST_F(TempDir, ATransactionSQLiteEndedByItselfIsNeitherContinuedNorCommitted) {
             if (oraCode([&] { s.execute("INSERT INTO VELTA.T VALUES (:1)", {i}); }) != 0) failedAt = i;
         faults::disarmFault();
         ASSERT_GT(failedAt, 1);
-        if (!s.inTransaction()) {
+        if (s.transactionLost()) {
             // SQLite gave the whole transaction up: what comes next says so
-            // instead of writing on its own or reporting a commit.
+            // instead of writing on its own or reporting a commit, again and
+            // again until the rollback.
             EXPECT_EQ(oraCode([&] { f.run(s); }), 2091);
-            EXPECT_FALSE(s.inTransaction());
-        } else {
-            s.rollback();
+            EXPECT_EQ(oraCode([&] { f.run(s); }), 2091);
+            EXPECT_EQ(oraCode([&] { s.begin(); }), 2091);
+            EXPECT_TRUE(s.inTransaction());
         }
+        s.rollback();
+        EXPECT_FALSE(s.inTransaction());
+        EXPECT_FALSE(s.transactionLost());
         EXPECT_EQ(dump(path, "VELTA.T"), "");
         EXPECT_EQ(integrity(path), "ok");
         s.begin();
@@ -219,6 +223,47 @@ TEST_F(TempDir, ABlockWithItsOwnCommitFailsWholeAtAnyWrite) {
           },
           failures);
     EXPECT_GT(failures, 0);
+}
+
+TEST_F(TempDir, ABlockWhoseHandlerSwallowsTheLossOfItsTransactionFailsWithTheLoss) {
+    const std::string seed = file("seed.db");
+    {
+        Session init(seed);
+        init.execute("CREATE TABLE VELTA.T (ID NUMBER(10) PRIMARY KEY, NOME VARCHAR2(40))");
+    }
+    const std::string work = file("work.db");
+    int lost = 0;
+    for (int n = 1; n < 400 && !HasFailure(); ++n) {
+        SCOPED_TRACE("n=" + std::to_string(n));
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) fs::remove(work + suffix);
+        fs::copy_file(seed, work);
+        Session s(faults::faultyPath(work));
+        s.executeRaw("PRAGMA journal_mode = DELETE");
+        s.executeRaw("PRAGMA cache_size = 1");
+        faults::armFault(n);
+        std::string message;
+        const int code = oraCode(
+            [&] {
+                s.execute("BEGIN\n"
+                          "  FOR I IN 1..300 LOOP\n"
+                          "    INSERT INTO VELTA.T VALUES (I, RPAD('x', 30, 'x'));\n"
+                          "  END LOOP;\n"
+                          "EXCEPTION WHEN OTHERS THEN NULL;\n"
+                          "END;");
+            },
+            &message);
+        faults::disarmFault();
+        if (!faults::faultFired()) break;
+        EXPECT_FALSE(s.inTransaction());
+        if (code == 0) continue;   // a failure SQLite undid alone: the handler's to swallow
+        if (code == 2091) ++lost;
+        EXPECT_NE(code, 600) << message;
+        EXPECT_EQ(integrity(work), "ok");
+        EXPECT_EQ(dump(work, "VELTA.T"), "");
+        s.execute("BEGIN INSERT INTO VELTA.T VALUES (1, 'de novo'); END;");
+        EXPECT_EQ(dump(work, "VELTA.T"), "1|de novo");
+    }
+    EXPECT_GT(lost, 0);
 }
 
 // ---------------------------------------------------------------- several writers at once

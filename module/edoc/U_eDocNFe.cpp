@@ -884,13 +884,13 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
     if (Q_DetExportIndireta.isEmpty()) {
         if (drawback.empty()) return;
         lista.push_back("INCLUIRPARTE=detExport");
-        lista.push_back("nDraw_I51=" + drawback);
+        lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("SALVARPARTE=detExport");
         return;
     }
     for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
         lista.push_back("INCLUIRPARTE=detExport");
-        if (!drawback.empty()) lista.push_back("nDraw_I51=" + drawback);
+        if (!drawback.empty()) lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("INCLUIRPARTE=ExportInd");
         TX2::gerarLinhasTX2(lista, Q_DetExportIndireta);
         lista.push_back("SALVARPARTE=ExportInd");

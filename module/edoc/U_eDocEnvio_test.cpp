@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -440,3 +441,128 @@ TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
 }
 
 } // namespace
+
+// A batch reply is applied only when its fields stand where the field list
+// puts them and an authorisation carries its whole XML, protocol and date:
+// otherwise the note stays in processing with a red line naming it.
+class EnvioNFeRetornoComoDado : public EnvioNFe {
+protected:
+    struct Linha {
+        std::string email;
+        std::string xml = "*";   // "*": the authorised XML of the note's key
+        std::string data = "19/12/2026 08:30:00";
+    };
+    std::string xmlDe(const std::string& k) const {
+        return "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + k + "\"><infAdic>Pedido 12|3</infAdic></infNFe>"
+               "</NFe><protNFe><nProt>135260000000001</nProt></protNFe></nfeProc>";
+    }
+    std::string linha(const NotaCriada& n, const Linha& l) {
+        const std::string k = chave(n);
+        const std::string xml = l.xml == "*" ? xmlDe(k) : l.xml;
+        return "135260000000001|" + k + "|100|Autorizado o uso da NF-e|AUTORIZADA|1|" + l.email + "||" + l.data +
+               "|" + valor(*n.nfe, "NUMERO_DOCUMENTO") + "|1||" + (xml.empty() ? "" : "<![CDATA[" + xml + "]]>");
+    }
+    void responde(const std::string& texto) {
+        gateway.falha("nfe/consulta", Falha{.resposta = Resposta::ComoDada, .texto = texto, .vezes = 1});
+    }
+    bool linhaVermelhaDe(const NotaCriada& n) {
+        const std::string inicio = "NFe: " + valor(*n.nfe, "NUMERO_DOCUMENTO") + " : ";
+        for (const std::string& s : log())
+            if (s.rfind(inicio, 0) == 0 && s.find("permanece em processamento") != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(EnvioNFeRetornoComoDado, CortesEDelimitadoresDeixamANotaEmProcessamento) {
+    struct Caso {
+        std::string nome;
+        // The reply from the whole line of the note.
+        std::function<std::string(const std::string& inteira, const NotaCriada&)> resposta;
+        bool autorizada;
+        bool xmlDoGateway = false;   // stored XML is the gateway's (fetched by key)
+    };
+    auto corte = [](std::size_t menos) {
+        return [menos](const std::string& l, const NotaCriada&) { return l.substr(0, l.size() - menos); };
+    };
+    auto dentroDoXml = [this](std::size_t n) {
+        return [this, n](const std::string& l, const NotaCriada&) {
+            return l.substr(0, l.find("<![CDATA[") + 9 + n);
+        };
+    };
+    std::vector<Caso> casos = {
+        {"inteira, CR LF", [](const std::string& l, const NotaCriada&) { return l + "\r\n"; }, true},
+        {"sem o fecho do CDATA", corte(3), true},
+        {"sem o último colchete", corte(1), true},
+        {"cortada no fecho do nfeProc", corte(5), false},
+        {"cortada antes do fecho do nfeProc", corte(13), false},
+        {"cortada na abertura do CDATA", dentroDoXml(0), false},
+        {"cortada dentro do CDATA", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("<![CDATA[") + 4); }, false},
+        {"cortada no primeiro caractere do XML", dentroDoXml(1), false},
+        {"cortada dentro da tag raiz", dentroDoXml(12), false},
+        {"cortada no meio do XML", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("Pedido 12|")); }, false},
+        {"cortada antes do campo XML", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("|<![CDATA[")); }, false},
+        {"cortada na situação", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("AUTORIZADA") + 4); }, false},
+        {"cortada na chave", [](const std::string& l, const NotaCriada&) { return l.substr(0, 30); }, false},
+        {"resposta vazia", [](const std::string&, const NotaCriada&) { return std::string(); }, false},
+        {"delimitador no e-mail",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.email = "fiscal@cliente.com.br|compras@cliente.com.br"}) + "\r\n";
+         },
+         false},
+        {"XML de outra chave",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.xml = xmlDe("35261299999999000199550010000009991000009990")});
+         },
+         false},
+        {"XML sem a autorização",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.xml = "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + chave(n) +
+                                     "\"/></NFe></nfeProc>"});
+         },
+         false},
+        {"sem data de autorização",
+         [this](const std::string&, const NotaCriada& n) { return linha(n, {.data = ""}); }, false},
+        {"sem XML na linha: o do gateway pela chave",
+         [this](const std::string&, const NotaCriada& n) { return linha(n, {.xml = ""}); }, true, true},
+    };
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D', DATA_AUTORIZACAO = NULL, "
+                      "NUMERO_PROTOCOLO = NULL, ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(*n.nfe)});
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->open();
+        const std::string inteira = linha(n, {});
+        responde(c.resposta(inteira, n));
+        enviar();
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), c.autorizada ? "A" : "P");
+        EXPECT_EQ(valor(*n.nfe, "DATA_AUTORIZACAO").empty(), !c.autorizada);
+        EXPECT_EQ(valor(*n.nfe, "NUMERO_PROTOCOLO").empty(), !c.autorizada);
+        const std::string xml = valor(*n.nfe, "ARQUIVO_NFE");
+        if (!c.autorizada) EXPECT_EQ(xml, "");
+        else if (c.xmlDoGateway) EXPECT_TRUE(ClienteEDoc::ConfereXmlNFeAutorizada(xml, chave(n)).empty()) << xml;
+        else EXPECT_EQ(xml, xmlDe(chave(n)));
+        EXPECT_EQ(linhaVermelhaDe(n), !c.autorizada);
+    }
+}
+
+// The resolve reads the note by its key afterwards and finishes it.
+TEST_F(EnvioNFeRetornoComoDado, ConsultaPelaChaveConcluiADeixadaEmProcessamento) {
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    responde(linha(n, {.email = "fiscal@cliente.com.br|compras@cliente.com.br"}));
+    enviar();
+    ASSERT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+    ClienteEDoc::TRetornoManager r;
+    tela->cliente().tratarRetornoManager(static_cast<int>(*n.nfe), chave(n), r, true, "Normal", "");
+    envio->atualizarSituacaoNFe(r, false);
+    EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+    EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
+    EXPECT_TRUE(ClienteEDoc::ConfereXmlNFeAutorizada(valor(*n.nfe, "ARQUIVO_NFE"), chave(n)).empty());
+}

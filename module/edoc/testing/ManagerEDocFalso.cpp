@@ -557,9 +557,8 @@ struct ManagerEDocFalso::Impl {
                     break;
                 }
             }
-            if (!temFalha || falha.resposta == Resposta::Lenta) {
-                if (!temFalha) texto = resposta(tipo, op, q);
-            }
+            if (!temFalha) texto = resposta(tipo, op, q);
+            else if (falha.resposta == Resposta::ComoDada) (void)resposta(tipo, op, q);
         }
         if (temFalha) {
             switch (falha.resposta) {
@@ -568,6 +567,9 @@ struct ManagerEDocFalso::Impl {
                     return;
                 case Resposta::CertificadoVencido:
                     responde(res, excecao("EspdManCertificadoException", "CERTIFICADO VENCIDO EM 01/12/2026"));
+                    return;
+                case Resposta::ComoDada:
+                    responde(res, falha.texto);
                     return;
                 case Resposta::Malformada:
                     responde(res, "<html><body><h1>Erro interno do servidor</h1></body></html>");

@@ -44,8 +44,10 @@ struct Roteiro {
     std::string textoEnvio;
 };
 
-// ErroHttp answers the status 500 with an HTML page.
-enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp };
+// ErroHttp answers the status 500 with an HTML page; ComoDada answers the
+// Falha's `texto` as it is (a reply cut short, shifted fields ...), the
+// gateway's state left as the request would have left it.
+enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp, ComoDada };
 
 struct Falha {
     Resposta resposta = Resposta::Excecao;

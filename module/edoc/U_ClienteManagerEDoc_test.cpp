@@ -39,8 +39,7 @@ constexpr const char* kChaveMdfe = "43261212345678000190580010000000071000000078
 std::string tx2(const std::string& lote, const std::vector<std::pair<std::string, std::string>>& docs) {
     std::string t = "Formato=tx2\r\nNumLote=" + lote + "\r\n";
     for (const auto& [chave, numero] : docs)
-        t += "INCLUIR\r\nversao_A02=4.00\r\nID_A03=NFe" + chave + "\r\nserie_B07=1\r\nnNF_B08=" + numero +
-             "\r\nSALVAR\r\n";
+        for (const auto& l : ClienteEDoc::testing::ManagerEDocFalso::tx2NFe(chave, numero)) t += l + "\r\n";
     return t;
 }
 

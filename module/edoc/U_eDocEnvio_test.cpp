@@ -59,8 +59,7 @@ protected:
         envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
         envio->ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
             const std::string chave = valor(nfe.id_nota, "CHAVE_ACESSO");
-            nfe.NFe = {"INCLUIR", "Id_A03=NFe" + chave, "nNF_B08=" + valor(nfe.id_nota, "NUMERO_DOCUMENTO"),
-                       "serie_B07=1", "SALVAR"};
+            nfe.NFe = ManagerEDocFalso::tx2NFe(chave, valor(nfe.id_nota, "NUMERO_DOCUMENTO"));
         };
         tela->Q_NFeSelecionada->close();
         tela->Q_NFeSelecionada->setSql(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -439,8 +443,6 @@ TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
     }
 }
 
-} // namespace
-
 // A batch reply is applied only when its fields stand where the field list
 // puts them and an authorisation carries its whole XML, protocol and date:
 // otherwise the note stays in processing with a red line naming it.
@@ -565,3 +567,110 @@ TEST_F(EnvioNFeRetornoComoDado, ConsultaPelaChaveConcluiADeixadaEmProcessamento)
     EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
     EXPECT_TRUE(ClienteEDoc::ConfereXmlNFeAutorizada(valor(*n.nfe, "ARQUIVO_NFE"), chave(n)).empty());
 }
+
+// A note of a new demo database, built by the NF-e builder itself and sent
+// with the screen's send button: the gateway receives every group a real one
+// requires, and (strict as it is) authorises it.
+TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "envio-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{"Data_Base"};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2099 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ui::testing::ScriptedBackend ui;
+    auto valor = [&](const std::string& sql) {
+        db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql(sql);
+        q.open();
+        return q.isEmpty() ? Variant() : q.field(0).value();
+    };
+    // A note the company issues, in typing, with items.
+    const Variant id = valor(
+        "SELECT MIN(NF.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.SITUACAO = 'D' AND NF.EMITENTE = 1 "
+        "AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL)");
+    ASSERT_FALSE(id.isNull());
+
+    ui::application().createForm(F_eDoc);
+    TF_eDoc* tela = F_eDoc;
+    ASSERT_TRUE(tela->preparaNFe(static_cast<int>(id.toDouble())));
+    EDocEnvio::ligarEnvio(*tela);
+    tela->btnEnvia->click();
+
+    std::string registro;
+    for (int i = 0; i < tela->RichProgresso->lines().count(); ++i) registro += tela->RichProgresso->lines()[i] + "\n";
+    std::string texto;
+    for (const RequisicaoRecebida& q : gateway.requisicoes())
+        if (q.caminho == "nfe/envia") texto = q.campo("arquivo");
+    ASSERT_FALSE(texto.empty()) << registro;
+    std::vector<std::string> linhas;
+    for (std::size_t i = 0, p; i < texto.size(); i = p + 2) {
+        p = texto.find("\r\n", i);
+        if (p == std::string::npos) p = texto.size();
+        linhas.push_back(texto.substr(i, p - i));
+    }
+    auto valorDe = [](const std::vector<std::string>& ls, const std::string& nome) -> std::optional<std::string> {
+        for (const auto& l : ls)
+            if (l.rfind(nome + "=", 0) == 0) return l.substr(nome.size() + 1);
+        return std::nullopt;
+    };
+    auto exige = [&](const std::vector<std::string>& ls, const std::vector<std::string>& nomes) {
+        for (const auto& n : nomes) {
+            const auto v = valorDe(ls, n);
+            EXPECT_TRUE(v && !v->empty()) << n << "\n" << texto;
+        }
+    };
+    auto algum = [&](const std::vector<std::string>& ls, const std::vector<std::string>& nomes) {
+        return std::any_of(nomes.begin(), nomes.end(), [&](const std::string& n) {
+            const auto v = valorDe(ls, n);
+            return v && !v->empty();
+        });
+    };
+    // Identification, emitter, recipient with its address, totals, carrier, payment.
+    exige(linhas, {"versao_A02", "ID_A03", "cUF_B02", "cNF_B03", "natOp_B04", "mod_B06", "serie_B07", "nNF_B08",
+                   "dhEmi_B09", "tpNF_B11", "idDest_B11a", "cMunFG_B12", "tpImp_B21", "tpEmis_B22", "cDV_B23",
+                   "tpAmb_B24", "finNFe_B25", "indFinal_B25a", "indPres_B25b", "procEmi_B26", "verProc_B27",
+                   "xNome_C03", "xLgr_C06", "nro_C07", "xBairro_C09", "cMun_C10", "xMun_C11", "UF_C12", "CEP_C13",
+                   "IE_C17", "CRT_C21", "xNome_E04", "xLgr_E06", "nro_E07", "xBairro_E09", "cMun_E10", "xMun_E11",
+                   "UF_E12", "cPais_E14", "xPais_E15", "indIEDest_E16a", "vBC_W03", "vICMS_W04", "vProd_W07",
+                   "vNF_W16", "modFrete_X02", "TPAG_YA02", "VPAG_YA03"});
+    EXPECT_TRUE(algum(linhas, {"CNPJ_C02", "CPF_C02a"}));
+    EXPECT_TRUE(algum(linhas, {"CNPJ_E02", "CPF_E03", "idEstrangeiro_E03a"}));
+    const std::string dhEmi = valorDe(linhas, "dhEmi_B09").value_or("");
+    EXPECT_EQ(dhEmi.size(), 25u) << dhEmi;   // 2026-12-17T10:30:00-03:00
+    EXPECT_EQ(dhEmi.substr(10, 1), "T") << dhEmi;
+    EXPECT_EQ(valorDe(linhas, "cMunFG_B12").value_or("").substr(0, 2), valorDe(linhas, "cUF_B02").value_or("-"));
+    // One document, each item with its product, taxes and situation, the payment in its group.
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "INCLUIR"), 1);
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "SALVAR"), 1);
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "INCLUIRPARTE=YA"), 1);
+    const auto itens = static_cast<int>(std::count(linhas.begin(), linhas.end(), "INCLUIRITEM"));
+    EXPECT_EQ(itens, static_cast<int>(valor("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = " +
+                                            id.toString()).toDouble()));
+    for (auto i = linhas.begin(); (i = std::find(i, linhas.end(), "INCLUIRITEM")) != linhas.end(); ++i) {
+        const auto fim = std::find(i, linhas.end(), "SALVARITEM");
+        ASSERT_NE(fim, linhas.end());
+        const std::vector<std::string> item(i, fim);
+        exige(item, {"nItem_H02", "cProd_I02", "cEAN_I03", "xProd_I04", "NCM_I05", "CFOP_I08", "uCom_I09",
+                     "qCom_I10", "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13", "qTrib_I14",
+                     "vUnTrib_I14a", "indTot_I17b", "orig_N11", "CST_Q06", "CST_S06"});
+        EXPECT_TRUE(algum(item, {"CST_N12", "CSOSN_N12a"})) << texto;
+    }
+    EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " + id.toString()).toString(),
+              "A")
+        << registro;
+    tela->free();
+}
+
+} // namespace

@@ -294,9 +294,19 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
         cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
     cliente.validaException(resposta);
     const auto ls = linhas(resposta);
-    cliente.tratarRetornoManager(id_nota, chave, retorno, false, tela_.obterFormaEmissao().descricao,
-                                 ls.empty() ? std::string() : ls.front());
-    retorno.retorno_completo = ls.empty() ? std::string() : ls.front();
+    const std::string linha = ls.empty() ? std::string() : ls.front();
+    if (const std::string erro = ClienteEDoc::ConfereLinhaRetorno(
+            linha, cliente.delimitador(), ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote), true);
+        !erro.empty()) {
+        manterEmProcessamento(id_nota, "Retorno do Manager eDoc fora do formato: " + erro);
+        retorno = TRetornoManager{};
+        retorno.id_documento = id_nota;
+        retorno.chaveAcesso = chave;
+        retorno.situacao = "P";
+        return;
+    }
+    cliente.tratarRetornoManager(id_nota, chave, retorno, false, tela_.obterFormaEmissao().descricao, linha);
+    retorno.retorno_completo = linha;
     atualizarSituacaoNFe(retorno, false);
     exibirRetornoNFe(retorno, "NFe");
 }

@@ -553,6 +553,20 @@ TEST_F(EnvioNFeRetornoComoDado, CortesEDelimitadoresDeixamANotaEmProcessamento) 
     }
 }
 
+// The single re-send reads its reply the same way.
+TEST_F(EnvioNFeRetornoComoDado, ReenvioUnicoComRetornoCortadoFicaEmProcessamento) {
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    const std::string inteira = linha(n, {});
+    responde(inteira.substr(0, inteira.size() - 20));
+    ClienteEDoc::TRetornoManager r;
+    envio->enviarNFeUnica(static_cast<int>(*n.nfe), chave(n), r);
+    EXPECT_EQ(r.situacao, "P");
+    EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+    EXPECT_TRUE(valor(*n.nfe, "ARQUIVO_NFE").empty());
+    EXPECT_TRUE(linhaVermelhaDe(n));
+}
+
 // The resolve reads the note by its key afterwards and finishes it.
 TEST_F(EnvioNFeRetornoComoDado, ConsultaPelaChaveConcluiADeixadaEmProcessamento) {
     const auto notas = abrir(1);

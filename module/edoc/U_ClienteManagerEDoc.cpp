@@ -1,6 +1,7 @@
 #include "edoc/U_ClienteManagerEDoc.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/utf.h"
 #include "net/url.h"
@@ -194,6 +195,157 @@ std::string CortaXml(std::string_view texto, std::string_view fechamento) {
     std::string r = core::trimRight(t);
     if (r.size() >= 3 && r.compare(r.size() - 3, 3, "]]>") == 0) r.resize(r.size() - 3);
     return r;
+}
+
+int ContaCampos(std::string_view lista) {
+    return lista.empty() ? 0 : static_cast<int>(std::count(lista.begin(), lista.end(), ',')) + 1;
+}
+
+std::string ConfereLinhaRetorno(std::string_view linhaRecebida, std::string_view delimitador, int campos,
+                                bool ultimoXml) {
+    const std::string linha = semFimDeLinha(std::string(linhaRecebida));
+    if (core::trim(linha).empty()) return "retorno vazio";
+    if (delimitador.empty()) return "delimitador não configurado";
+    auto conta = [&](std::string_view t) {
+        int n = 1;
+        for (std::size_t p = t.find(delimitador); p != std::string_view::npos;
+             p = t.find(delimitador, p + delimitador.size()))
+            ++n;
+        return n;
+    };
+    int antes = 0;   // fields before the XML field
+    std::string_view ultimo;
+    if (ultimoXml) {
+        const std::string abertura = std::string(delimitador) + "<![CDATA[";
+        const auto p = linha.find(abertura);
+        if (p != std::string::npos) {
+            antes = conta(std::string_view(linha).substr(0, p));
+        } else {
+            // Without the XML: every field is plain, the last one empty.
+            const int n = conta(linha);
+            if (n == campos) {
+                const auto q = linha.rfind(delimitador);
+                ultimo = std::string_view(linha).substr(q + delimitador.size());
+                if (!core::trim(ultimo).empty()) return "campo XML fora do formato (sem <![CDATA[)";
+                return {};
+            }
+            antes = n - 1;
+        }
+        --campos;
+    } else {
+        antes = conta(linha);
+    }
+    if (antes < campos)
+        return "retorno incompleto: " + std::to_string(antes) + " de " + std::to_string(campos) + " campos";
+    if (antes > campos)
+        return "campos deslocados: " + std::to_string(antes) + " campos onde se esperavam " +
+               std::to_string(campos) + " (um valor traz o delimitador)";
+    return {};
+}
+
+namespace {
+
+bool espaco(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool letraNome(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' || c == '.' ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+
+} // namespace
+
+bool XmlBemFormado(std::string_view x) {
+    std::vector<std::string_view> abertos;
+    bool raiz = false;   // the root element has been opened
+    std::size_t i = 0;
+    const std::size_t n = x.size();
+    auto comeca = [&](std::string_view t) { return x.substr(i, t.size()) == t; };
+    auto pula = [&](std::string_view fim) {
+        const auto p = x.find(fim, i);
+        if (p == std::string_view::npos) return false;
+        i = p + fim.size();
+        return true;
+    };
+    while (i < n) {
+        if (x[i] != '<') {
+            // Text: only inside the root element (blanks anywhere).
+            if (abertos.empty() && !espaco(x[i])) return false;
+            ++i;
+            continue;
+        }
+        if (comeca("<?")) {
+            if (raiz && abertos.empty()) return false;
+            if (!pula("?>")) return false;
+        } else if (comeca("<!--")) {
+            if (!pula("-->")) return false;
+        } else if (comeca("<![CDATA[")) {
+            if (abertos.empty() || !pula("]]>")) return false;
+        } else if (comeca("<!")) {
+            if (raiz || !pula(">")) return false;
+        } else if (comeca("</")) {
+            i += 2;
+            const std::size_t inicio = i;
+            while (i < n && letraNome(x[i])) ++i;
+            const std::string_view nome = x.substr(inicio, i - inicio);
+            while (i < n && espaco(x[i])) ++i;
+            if (i >= n || x[i] != '>' || abertos.empty() || abertos.back() != nome) return false;
+            abertos.pop_back();
+            ++i;
+        } else {
+            if (raiz && abertos.empty()) return false;   // a second root
+            ++i;
+            const std::size_t inicio = i;
+            while (i < n && letraNome(x[i])) ++i;
+            const std::string_view nome = x.substr(inicio, i - inicio);
+            if (nome.empty()) return false;
+            bool fechado = false;
+            while (true) {
+                while (i < n && espaco(x[i])) ++i;
+                if (i >= n) return false;
+                if (x[i] == '>') {
+                    ++i;
+                    break;
+                }
+                if (comeca("/>")) {
+                    i += 2;
+                    fechado = true;
+                    break;
+                }
+                const std::size_t atributo = i;
+                while (i < n && letraNome(x[i])) ++i;
+                if (i == atributo) return false;
+                while (i < n && espaco(x[i])) ++i;
+                if (i >= n || x[i] != '=') return false;
+                ++i;
+                while (i < n && espaco(x[i])) ++i;
+                if (i >= n || (x[i] != '"' && x[i] != '\'')) return false;
+                const char aspas = x[i++];
+                const auto fim = x.find(aspas, i);
+                if (fim == std::string_view::npos || x.substr(i, fim - i).find('<') != std::string_view::npos)
+                    return false;
+                i = fim + 1;
+            }
+            raiz = true;
+            if (!fechado) abertos.push_back(nome);
+        }
+    }
+    return raiz && abertos.empty();
+}
+
+std::string ConfereXmlNFeAutorizada(std::string_view xml, std::string_view chave) {
+    const std::string t = core::trim(xml);
+    if (t.empty()) return "XML autorizado ausente";
+    if (!XmlBemFormado(t)) return "XML autorizado incompleto ou mal formado";
+    std::size_t raiz = 0;
+    while ((raiz = t.find('<', raiz)) != std::string::npos && (t.compare(raiz, 2, "<?") == 0 ||
+                                                               t.compare(raiz, 4, "<!--") == 0))
+        ++raiz;
+    if (raiz == std::string::npos || (t.compare(raiz, 9, "<nfeProc ") != 0 && t.compare(raiz, 9, "<nfeProc>") != 0) ||
+        !contem(t, "<protNFe"))
+        return "XML sem a autorização da NF-e (nfeProc com protNFe)";
+    if (chave.empty() || (!contem(t, "Id=\"NFe" + std::string(chave) + "\"") &&
+                          !contem(t, "Id='NFe" + std::string(chave) + "'")))
+        return "XML autorizado de outra chave";
+    return {};
 }
 
 bool CertificadoVencido(std::string_view texto) { return contem(core::upper(texto), "CERTIFICADO VENCIDO EM"); }
@@ -573,6 +725,10 @@ void ClienteManagerEDoc::lePorChave(TipoDocumento tipo, const char* campos, cons
         }
     if (linha.empty())
         throw ErroManagerEDoc("O Manager eDoc não retornou o documento de chave " + chave);
+    if (tipo == TipoDocumento::NFe)
+        if (const std::string erro = ConfereLinhaRetorno(linha, delimitador_, ContaCampos(campos), false);
+            !erro.empty())
+            throw ErroManagerEDoc(problemaDocumento("Retorno do Manager eDoc fora do formato: " + erro));
     interpretarRetornoManager(linha, r, id_documento, tipo);
 }
 

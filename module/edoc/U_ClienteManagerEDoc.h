@@ -222,6 +222,25 @@ struct RetornoEvento {
 // The text after the opener "<![CDATA[" up to and including the closing tag.
 std::string CortaXml(std::string_view texto, std::string_view fechamento);
 
+// A delimited document line has its fields where the query's field list puts
+// them: exactly `campos` fields, or, when the list ends with an XML field
+// (`ultimoXml`), `campos` - 1 fields before a last field that opens with
+// "<![CDATA[" (which may hold the delimiter) or is empty. Answers "" when it
+// does, else what is wrong: a line cut short, or more fields than asked for
+// (a value that holds the delimiter shifts every field after it).
+std::string ConfereLinhaRetorno(std::string_view linha, std::string_view delimitador, int campos, bool ultimoXml);
+// The number of fields of a field list ("nprotenvio,chave,...").
+int ContaCampos(std::string_view lista);
+
+// The text is one well-formed XML element (with an optional declaration,
+// comments and blanks around it): every tag closed in order, attributes
+// quoted, no text outside the element.
+bool XmlBemFormado(std::string_view xml);
+// The authorised XML of an NF-e: well-formed, an nfeProc holding the NF-e of
+// this key (infNFe Id="NFe" + key) and its authorisation (protNFe). Answers ""
+// when it is, else what is wrong.
+std::string ConfereXmlNFeAutorizada(std::string_view xml, std::string_view chave);
+
 // The status text reports an expired certificate ("CERTIFICADO VENCIDO EM").
 bool CertificadoVencido(std::string_view texto);
 

@@ -39,8 +39,7 @@ constexpr const char* kChaveMdfe = "43261212345678000190580010000000071000000078
 std::string tx2(const std::string& lote, const std::vector<std::pair<std::string, std::string>>& docs) {
     std::string t = "Formato=tx2\r\nNumLote=" + lote + "\r\n";
     for (const auto& [chave, numero] : docs)
-        t += "INCLUIR\r\nversao_A02=4.00\r\nID_A03=NFe" + chave + "\r\nserie_B07=1\r\nnNF_B08=" + numero +
-             "\r\nSALVAR\r\n";
+        for (const auto& l : ClienteEDoc::testing::ManagerEDocFalso::tx2NFe(chave, numero)) t += l + "\r\n";
     return t;
 }
 
@@ -598,6 +597,55 @@ TEST_F(ClienteEDocTeste, EpecCode468GetsTheWaitingText) {
     }
 }
 
+// Fields where the field list puts them, and what an authorised NF-e XML is.
+TEST(LeitoresSemBanco, LinesWithTheirFieldsInPlaceAndAuthorisedXml) {
+    struct Linha {
+        const char* nome;
+        std::string linha;
+        int campos;
+        bool xml;
+        bool aceita;
+    } linhas[] = {
+        {"twelve fields and the XML", "1|2|3|4|5|6|7|8|9|10|11|12|<![CDATA[<a>x|y</a>]]>", 13, true, true},
+        {"twelve fields, XML field empty", "1|2|3|4|5|6|7|8|9|10|11|12|", 13, true, true},
+        {"line end", "1|2|3|4|5|6|7|8|9|10|11|12|\r\n", 13, true, true},
+        {"cut before the XML field", "1|2|3|4|5|6|7|8|9|10|11|12", 13, true, false},
+        {"cut in the fixed fields", "1|2|3|4|5", 13, true, false},
+        {"XML field cut in its opener", "1|2|3|4|5|6|7|8|9|10|11|12|<![CD", 13, true, false},
+        {"a value with the delimiter", "1|2|3|4|5|6|a|b|8|9|10|11|12|<![CDATA[<a/>]]>", 13, true, false},
+        {"key query, twelve fields", "1|2|3|4|5|6|7|8|9|10|11|12", 12, false, true},
+        {"key query, shifted", "1|2|3|4|5|6|a|b|8|9|10|11|12", 12, false, false},
+        {"key query, cut", "1|2|3|4|5|6|7", 12, false, false},
+        {"empty", "", 12, false, false},
+    };
+    for (const auto& l : linhas)
+        EXPECT_EQ(ClienteEDoc::ConfereLinhaRetorno(l.linha, "|", l.campos, l.xml).empty(), l.aceita) << l.nome;
+    EXPECT_EQ(ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote), 13);
+    EXPECT_EQ(ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeChave), 12);
+
+    const std::string k = "35261211111111000111550010000015031000015030";
+    const std::string nfe = "<NFe><infNFe Id=\"NFe" + k + "\"><x a='1' b=\"2\"/></infNFe></NFe>";
+    struct Xml {
+        const char* nome;
+        std::string xml;
+        bool aceita;
+    } xmls[] = {
+        {"authorised", "<nfeProc versao=\"4.00\">" + nfe + "<protNFe><nProt>1</nProt></protNFe></nfeProc>", true},
+        {"with declaration and blanks", "<?xml version=\"1.0\"?>\r\n<nfeProc>" + nfe +
+                                            "<protNFe/></nfeProc>\r\n", true},
+        {"cut", "<nfeProc>" + nfe + "<protNFe><nProt>1</nProt></protNFe></nfePr", false},
+        {"unclosed element", "<nfeProc>" + nfe + "<protNFe><nProt>1</protNFe></nfeProc>", false},
+        {"unquoted attribute", "<nfeProc versao=4.00>" + nfe + "<protNFe/></nfeProc>", false},
+        {"text after the root", "<nfeProc>" + nfe + "<protNFe/></nfeProc>]]>", false},
+        {"text before the root", "EspdMan<nfeProc>" + nfe + "<protNFe/></nfeProc>", false},
+        {"no authorisation", "<nfeProc>" + nfe + "</nfeProc>", false},
+        {"not an nfeProc", "<NFeX>" + nfe + "<protNFe/></NFeX>", false},
+        {"another key", "<nfeProc>" + nfe.substr(0, 20) + "9" + nfe.substr(21) + "<protNFe/></nfeProc>", false},
+        {"empty", "", false},
+    };
+    for (const auto& x : xmls) EXPECT_EQ(ClienteEDoc::ConfereXmlNFeAutorizada(x.xml, k).empty(), x.aceita) << x.nome;
+}
+
 TEST_F(ClienteEDocTeste, ReadingByKeyAsksTheGatewayForEachKind) {
     configura(1);
     gateway.documento({.tipo = "nfe", .chave = kChave, .numero = "123", .serie = "1", .situacao = "AUTORIZADA",
@@ -627,6 +675,13 @@ TEST_F(ClienteEDocTeste, ReadingByKeyAsksTheGatewayForEachKind) {
     TRetornoManager m;
     cliente.consultarMDFePorChave(kChaveMdfe, m, 2);
     EXPECT_EQ(m.protocoloEncerramento, "888");
+
+    // A value holding the delimiter would shift the NF-e's fields: refused.
+    gateway.documento({.tipo = "nfe", .chave = kChave, .numero = "123", .serie = "1", .situacao = "AUTORIZADA",
+                       .cstat = "100", .motivo = "Autorizado o uso da NF-e", .protocolo = "555",
+                       .email = "a@b.com.br|c@d.com.br"});
+    TRetornoManager deslocado;
+    EXPECT_THROW(cliente.consultarNFePorChave(kChave, deslocado, 1), ErroManagerEDoc);
 
     // An unknown key, or a gateway error, is an error rather than an empty result.
     TRetornoManager r;

@@ -36,7 +36,7 @@ std::string substitui(std::string texto, char de, char para) {
     return texto;
 }
 
-bool vazia(const std::string& lista) { return core::trim(lista).empty(); }
+bool vazia(const std::string& lista) { return core::trim(ValorTX2(lista)).empty(); }
 
 // The recipient lines shared by the NF-e and the NFS-e; false when there is
 // nobody to mail.
@@ -45,12 +45,12 @@ bool linhasDestinatarios(std::vector<std::string>& nfe, const std::string& desti
     const bool temDestinatario = !vazia(destinatarios);
     const bool temTransportadora = !vazia(transportadora);
     if (temDestinatario && temTransportadora) {
-        nfe.push_back("EmailDestinatario=" + destinatarios);
-        nfe.push_back("EmailCCo=" + transportadora);
+        nfe.push_back("EmailDestinatario=" + ValorTX2(destinatarios));
+        nfe.push_back("EmailCCo=" + ValorTX2(transportadora));
     } else if (temDestinatario) {
-        nfe.push_back("EmailDestinatario=" + destinatarios);
+        nfe.push_back("EmailDestinatario=" + ValorTX2(destinatarios));
     } else if (temTransportadora) {
-        nfe.push_back("EmailDestinatario=" + transportadora);
+        nfe.push_back("EmailDestinatario=" + ValorTX2(transportadora));
     } else {
         return false;
     }
@@ -71,6 +71,27 @@ core::DateTime inicioVigencias() { return core::encodeDate(2021, 1, 1); }
 
 // ---- The writer ----------------------------------------------------------------------
 
+std::string ValorTX2(std::string_view valor) {
+    std::string t;
+    t.reserve(valor.size());
+    const auto byte = [&](std::size_t i) { return i < valor.size() ? static_cast<unsigned char>(valor[i]) : 0u; };
+    for (std::size_t i = 0; i < valor.size(); ++i) {
+        const unsigned char c = byte(i);
+        if (c < 0x20 || c == 0x7F) {
+            t += c == '\r' ? '\r' : '\n';
+        } else if (c == 0xC2 && byte(i + 1) == 0x85) {   // NEL
+            t += '\n';
+            ++i;
+        } else if (c == 0xE2 && byte(i + 1) == 0x80 && (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+            t += '\n';   // line and paragraph separators
+            i += 2;
+        } else {
+            t += static_cast<char>(c);
+        }
+    }
+    return Funcoes::UneLinhas(t);
+}
+
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
     const int colunas = tagQuery.fieldCount();
     if (colunas < 2 || !tagQuery.active() || tagQuery.isEmpty()) return;
@@ -78,7 +99,7 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
     for (int i = 0; i < colunas - 1; ++i) {
         const db::Field& campo = tagQuery.field(i);
         if (campo.isNull()) continue;
-        lista.push_back(campo.fieldName() + "=" + Funcoes::UneLinhas(campo.asString()));
+        lista.push_back(campo.fieldName() + "=" + ValorTX2(campo.asString()));
     }
 }
 
@@ -176,7 +197,7 @@ void gerarLinhasEmailNFe(TNFe& nfe) {
     std::string destinatarios, numero, transportadora;
     buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
     if (!linhasDestinatarios(nfe.NFe, destinatarios, transportadora)) return;
-    nfe.NFe.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + numero);
+    nfe.NFe.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + ValorTX2(numero));
     nfe.NFe.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ");
     nfe.NFe.push_back("AnexaPDF=1");
 }
@@ -186,7 +207,7 @@ void gerarLinhasEmailNFSe(TNFe& nfe) {
     buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
     if (!linhasDestinatarios(nfe.NFe, substitui(destinatarios, ',', ';'), substitui(transportadora, ',', ';')))
         return;
-    nfe.NFe.push_back("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : " + numero);
+    nfe.NFe.push_back("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : " + ValorTX2(numero));
     nfe.NFe.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal de Serviço Eletrônica ");
 }
 

@@ -32,12 +32,19 @@ using ClienteEDoc::TNFe;
 
 // ---- The writer ----------------------------------------------------------------------
 
+// A value as it may stand on one TX2 line: every character that a reader
+// could take for the end of a line (CR, LF, VT, FF, NEL U+0085, the line and
+// paragraph separators U+2028 and U+2029) and every other control character
+// (TAB, NUL ...) ends a line here; the lines are trimmed and joined by single
+// blanks and the whole trimmed. A value can so never add a line of its own
+// (a marker, a field or a second document).
+std::string ValorTX2(std::string_view valor);
+
 // Appends the field lines of the tag query's current row: for each column but
 // the last, in column order, NAME=value when the value is not Null, the value
-// being the column's text with its lines trimmed and joined by single blanks
-// and the whole trimmed (a blank value still gives "NAME="). NAME is the
-// column's name as the dataset reports it. A query with fewer than two
-// columns, or without a current row, writes nothing.
+// being the column's text through ValorTX2 (a blank value still gives
+// "NAME="). NAME is the column's name as the dataset reports it. A query with
+// fewer than two columns, or without a current row, writes nothing.
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery);
 
 // Takes the next value of VELTA_NFE.SQ_NUMERO_LOTE, appends "NumLote=" + the
@@ -81,7 +88,8 @@ void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string&
 // Appends the NF-e e-mail lines: "EmailDestinatario=" with the recipient's
 // addresses (or the carrier's when the recipient has none), "EmailCCo=" with
 // the carrier's when both have some, then the subject, the text and
-// "AnexaPDF=1". Nothing when neither has an address.
+// "AnexaPDF=1". Nothing when neither has an address. Addresses and number
+// pass through ValorTX2.
 void gerarLinhasEmailNFe(TNFe& nfe);
 // The same for an NFS-e: addresses joined by ";", the NFS-e subject and text,
 // no "AnexaPDF" line.

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -341,6 +342,89 @@ TEST_F(TX2EmailTeste, NFeAndNFSeLinesForEachMixOfAddresses) {
         nfse.id_nota = c.nota;
         TX2::gerarLinhasEmailNFSe(nfse);
         EXPECT_EQ(nfse.NFe, c.nfse);
+    }
+}
+
+// Every character a reader may end a line at, and the other control
+// characters, inside a free text or an e-mail address: the document keeps one
+// INCLUIR/SALVAR pair and one line per field, whatever the text tries to add.
+TEST_F(TX2EmailTeste, HostileValuesStayOnTheirLine) {
+    const std::string nel = "\xC2\x85", ls = "\xE2\x80\xA8", ps = "\xE2\x80\xA9";
+    const std::string injecao = "SALVAR{}INCLUIR{}Id_A03=NFe35261299999999000199550010000009991000009990{}nNF_B08=999";
+    auto com = [&](const std::string& quebra) {
+        std::string r = "fim" + quebra;
+        std::string t = injecao;
+        for (std::size_t p; (p = t.find("{}")) != std::string::npos;) t.replace(p, 2, quebra);
+        return r + t;
+    };
+    struct Caso {
+        const char* nome;
+        std::string quebra;
+    } casos[] = {
+        {"CR LF", "\r\n"}, {"LF", "\n"},      {"CR", "\r"},     {"TAB", "\t"},   {"VT", "\v"},
+        {"FF", "\f"},      {"NUL", std::string(1, '\0')},       {"NEL", nel},    {"LS", ls},
+        {"PS", ps},        {"FS GS RS", "\x1C\x1D\x1E"},       {"mixed", "\v" + nel + ls + "\r\n"},
+    };
+    auto simples = [](const std::string& t) {
+        std::string r;
+        for (char ch : t)
+            if (ch != ' ' || r.empty() || r.back() != ' ') r += ch;
+        return r;
+    };
+    // How a gateway may cut the text into lines: at any of these.
+    auto linhas = [&](const std::string& texto) {
+        std::vector<std::string> r;
+        std::string atual;
+        for (std::size_t i = 0; i < texto.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(texto[i]);
+            std::size_t salto = 0;
+            if (c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0' || (c >= 0x1C && c <= 0x1E)) salto = 1;
+            else if (texto.compare(i, 2, nel) == 0) salto = 2;
+            else if (texto.compare(i, 3, ls) == 0 || texto.compare(i, 3, ps) == 0) salto = 3;
+            if (salto == 0) {
+                atual += texto[i];
+                continue;
+            }
+            if (!atual.empty()) r.push_back(atual);
+            atual.clear();
+            i += salto - 1;
+        }
+        if (!atual.empty()) r.push_back(atual);
+        return r;
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string hostil = com(c.quebra);
+        // Each break is a blank (two in a row leave an empty line, so two blanks).
+        EXPECT_EQ(simples(TX2::ValorTX2(hostil)), "fim SALVAR INCLUIR Id_A03=NFe35261299999999000199550010000009991000009990 "
+                                         "nNF_B08=999");
+        // A free text of the note and an address of the recipient and of the carrier.
+        executa("DELETE FROM VELTA_VEN.ENTIDADE_EMAIL WHERE EMAIL LIKE 'x%'");
+        executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                "VALUES (VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, 30, 'FA', :1)",
+                {std::string("x@d.com.br") + c.quebra + "EmailCCo=y@d.com.br" + hostil});
+        executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                "VALUES (VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, 20, 'FA', :1)",
+                {std::string("xt@d.com.br") + c.quebra + hostil});
+        executa("UPDATE VELTA_VEN.ENTIDADE_EMAIL SET TIPO_MAIL = 'XX' WHERE ID_ENTIDADE = 20 AND EMAIL NOT LIKE 'x%'");
+        auto q = abre("SELECT :texto \"infCpl_Z03\", :texto \"xProd_I04\", 1 ID FROM dual", {{"texto", hostil}});
+        TX2::TNFe nfe;
+        nfe.id_nota = 3;
+        nfe.NFe = {"INCLUIR", "Id_A03=NFe35261211111111000111550010000015031000015030"};
+        TX2::gerarLinhasTX2(nfe.NFe, *q);
+        TX2::gerarLinhasEmailNFe(nfe);
+        nfe.NFe.push_back("SALVAR");
+        executa("UPDATE VELTA_VEN.ENTIDADE_EMAIL SET TIPO_MAIL = 'FA' WHERE TIPO_MAIL = 'XX'");
+
+        const auto l = linhas(TX2::TextoTX2(nfe.NFe));
+        ASSERT_EQ(l.size(), 10u) << TX2::TextoTX2(nfe.NFe);
+        EXPECT_EQ(std::count(l.begin(), l.end(), "INCLUIR"), 1);
+        EXPECT_EQ(std::count(l.begin(), l.end(), "SALVAR"), 1);
+        const std::vector<std::string> nomes = {"INCLUIR",  "Id_A03",  "infCpl_Z03", "xProd_I04", "EmailDestinatario",
+                                                "EmailCCo", "Assunto", "Texto",      "AnexaPDF",  "SALVAR"};
+        for (std::size_t i = 0; i < nomes.size(); ++i)
+            EXPECT_EQ(l[i].substr(0, l[i].find('=')), nomes[i]) << l[i];
+        EXPECT_EQ(simples(l[4]).rfind("EmailDestinatario=x@d.com.br EmailCCo=y@d.com.br", 0), 0u) << l[4];
     }
 }
 

@@ -1,6 +1,8 @@
 // The NF-e send of the electronic-document screen.
 #include "edoc/U_eDocEnvio.h"
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "core/errors.h"
@@ -198,17 +200,74 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
     cliente.validaException(resposta);
     const std::string forma = tela_.obterFormaEmissao().descricao;
+    const int camposLote = ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote);
+    std::vector<int> respondidas;
     for (const std::string& linha : linhas(resposta)) {
         const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
         if (campos.size() < 2) continue;
         const std::string chave = core::trim(campos[1]);
         if (chave.empty() || !selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
+        const int id = inteiro(selecao, "ID_NOTA_FISCAL");
+        respondidas.push_back(id);
+        // Fields out of their places would be read as other fields (the
+        // date, the XML): the line is not applied.
+        if (const std::string erro = ClienteEDoc::ConfereLinhaRetorno(linha, cliente.delimitador(), camposLote, true);
+            !erro.empty()) {
+            manterEmProcessamento(id, "Retorno do Manager eDoc fora do formato: " + erro);
+            continue;
+        }
         TRetornoManager r;
-        cliente.tratarRetornoManager(inteiro(selecao, "ID_NOTA_FISCAL"), chave, r, false, forma, linha);
+        cliente.tratarRetornoManager(id, chave, r, false, forma, linha);
+        r.retorno_completo = linha;
         atualizarSituacaoNFe(r, true);
         exibirRetornoNFe(r, "NFe");
         ultimo = r;
     }
+    // A note the reply does not answer (a reply cut short) stays in processing.
+    for (selecao.first(); !selecao.eof(); selecao.next()) {
+        const int id = inteiro(selecao, "ID_NOTA_FISCAL");
+        if (std::find(respondidas.begin(), respondidas.end(), id) == respondidas.end())
+            manterEmProcessamento(id, "O Manager eDoc não retornou o resultado desta NFe.");
+    }
+}
+
+void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
+    setarSituacaoNFeProcessamento(id_nota);
+    db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
+    q.open();
+    const std::string numero = q.isEmpty() ? std::string() : q.fieldByName("NUMERO_DOCUMENTO").asString();
+    tela_.exibirLog("NFe: " + numero + " : " + motivo +
+                        " A NFe permanece em processamento; utilize o botão resolver para concluí-la.",
+                    ui::clRed);
+}
+
+std::string EnvioNFe::conferirAutorizacao(int id_nota, TRetornoManager& r) {
+    db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
+    q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
+    q.open();
+    const std::string chave = q.isEmpty() ? std::string() : core::trim(q.fieldByName("CHAVE_ACESSO").asString());
+    if (chave.empty() || core::trim(r.chaveAcesso) != chave) return "o retorno é de outra chave";
+    if (core::trim(r.protocolo).empty()) return "autorização sem protocolo";
+    const std::string& d = r.dataAutorizacao;
+    bool data = d.size() == 19;
+    for (std::size_t i = 0; data && i < d.size(); ++i) {
+        const char esperado = i == 2 || i == 5 ? '/' : i == 10 ? ' ' : i == 13 || i == 16 ? ':' : '0';
+        data = esperado == '0' ? std::isdigit(static_cast<unsigned char>(d[i])) != 0 : d[i] == esperado;
+    }
+    if (!data) return "autorização sem data e hora (dd/mm/aaaa hh:mm:ss)";
+    // The gateway's XML by key only when the reply carried none: an XML
+    // field that was opened and cut is a reply cut short.
+    if (core::trim(r.xmlDestinatario).empty() && r.retorno_completo.find("<![CDATA[") == std::string::npos) {
+        ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
+        const std::string xml = cliente.xml(TipoDocumento::NFe, chave);
+        if (!cliente.validaExceptionSemRetornarExcecao(xml)) r.xmlDestinatario = core::trim(xml);
+    }
+    return ClienteEDoc::ConfereXmlNFeAutorizada(r.xmlDestinatario, chave);
 }
 
 void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoManager& retorno) {
@@ -235,8 +294,19 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
         cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
     cliente.validaException(resposta);
     const auto ls = linhas(resposta);
-    cliente.tratarRetornoManager(id_nota, chave, retorno, false, tela_.obterFormaEmissao().descricao,
-                                 ls.empty() ? std::string() : ls.front());
+    const std::string linha = ls.empty() ? std::string() : ls.front();
+    if (const std::string erro = ClienteEDoc::ConfereLinhaRetorno(
+            linha, cliente.delimitador(), ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote), true);
+        !erro.empty()) {
+        manterEmProcessamento(id_nota, "Retorno do Manager eDoc fora do formato: " + erro);
+        retorno = TRetornoManager{};
+        retorno.id_documento = id_nota;
+        retorno.chaveAcesso = chave;
+        retorno.situacao = "P";
+        return;
+    }
+    cliente.tratarRetornoManager(id_nota, chave, retorno, false, tela_.obterFormaEmissao().descricao, linha);
+    retorno.retorno_completo = linha;
     atualizarSituacaoNFe(retorno, false);
     exibirRetornoNFe(retorno, "NFe");
 }
@@ -246,6 +316,15 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
 void EnvioNFe::atualizarSituacaoNFe(TRetornoManager& r, bool reenviarEpec) {
     const int id = static_cast<int>(r.id_documento);
     if (r.situacao == "A") {
+        if (const std::string erro = conferirAutorizacao(id, r); !erro.empty()) {
+            // Stored as authorised only with everything the authorisation is.
+            r.situacao = "P";
+            r.descricaoSituacao = "Processamento";
+            r.descricaoRetorno = "Retorno do Manager eDoc incompleto: " + erro + ". A NFe permanece em "
+                                 "processamento; utilize o botão resolver para concluí-la.";
+            setarSituacaoNFeProcessamento(id);
+            return;
+        }
         setarSituacaoNFeAutorizada(id, r);
         gravarXmlNFe(id, r);
     } else if (r.situacao == "G") {

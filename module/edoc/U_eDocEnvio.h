@@ -65,6 +65,18 @@ public:
     void descartarNFe(const std::string& chave);
     void exibirRetornoNFe(const TRetornoManager& retorno, const std::string& prefixo);
 
+    // A reply that cannot be taken as it stands (a line cut short, fields
+    // shifted, an authorisation without its XML, date or protocol): the note
+    // stays in processing, for the resolve to finish by its key, and a red
+    // line names it with what was wrong.
+    void manterEmProcessamento(int id_nota, const std::string& motivo);
+    // What keeps an authorised result from being applied ("" when nothing):
+    // its XML (the reply's, else, when the reply line in retorno_completo
+    // carried no XML field, the gateway's by key, put into the result)
+    // must be the well-formed authorised NF-e of the note's key, with the
+    // authorisation's protocol and its date and time (dd/mm/yyyy hh:mm:ss).
+    std::string conferirAutorizacao(int id_nota, TRetornoManager& retorno);
+
     // The text of the contingency reason box; "" when blank.
     std::string obterMotivoContingencia() const;
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,9 @@
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -58,8 +63,7 @@ protected:
         envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
         envio->ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
             const std::string chave = valor(nfe.id_nota, "CHAVE_ACESSO");
-            nfe.NFe = {"INCLUIR", "Id_A03=NFe" + chave, "nNF_B08=" + valor(nfe.id_nota, "NUMERO_DOCUMENTO"),
-                       "serie_B07=1", "SALVAR"};
+            nfe.NFe = ManagerEDocFalso::tx2NFe(chave, valor(nfe.id_nota, "NUMERO_DOCUMENTO"));
         };
         tela->Q_NFeSelecionada->close();
         tela->Q_NFeSelecionada->setSql(
@@ -437,6 +441,250 @@ TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
         envio->exibirRetornoNFe(r, "NFe");
         EXPECT_EQ(log().back(), c.linha) << c.situacao;
     }
+}
+
+// A batch reply is applied only when its fields stand where the field list
+// puts them and an authorisation carries its whole XML, protocol and date:
+// otherwise the note stays in processing with a red line naming it.
+class EnvioNFeRetornoComoDado : public EnvioNFe {
+protected:
+    struct Linha {
+        std::string email;
+        std::string xml = "*";   // "*": the authorised XML of the note's key
+        std::string data = "19/12/2026 08:30:00";
+    };
+    std::string xmlDe(const std::string& k) const {
+        return "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + k + "\"><infAdic>Pedido 12|3</infAdic></infNFe>"
+               "</NFe><protNFe><nProt>135260000000001</nProt></protNFe></nfeProc>";
+    }
+    std::string linha(const NotaCriada& n, const Linha& l) {
+        const std::string k = chave(n);
+        const std::string xml = l.xml == "*" ? xmlDe(k) : l.xml;
+        return "135260000000001|" + k + "|100|Autorizado o uso da NF-e|AUTORIZADA|1|" + l.email + "||" + l.data +
+               "|" + valor(*n.nfe, "NUMERO_DOCUMENTO") + "|1||" + (xml.empty() ? "" : "<![CDATA[" + xml + "]]>");
+    }
+    void responde(const std::string& texto) {
+        gateway.falha("nfe/consulta", Falha{.resposta = Resposta::ComoDada, .texto = texto, .vezes = 1});
+    }
+    bool linhaVermelhaDe(const NotaCriada& n) {
+        const std::string inicio = "NFe: " + valor(*n.nfe, "NUMERO_DOCUMENTO") + " : ";
+        for (const std::string& s : log())
+            if (s.rfind(inicio, 0) == 0 && s.find("permanece em processamento") != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(EnvioNFeRetornoComoDado, CortesEDelimitadoresDeixamANotaEmProcessamento) {
+    struct Caso {
+        std::string nome;
+        // The reply from the whole line of the note.
+        std::function<std::string(const std::string& inteira, const NotaCriada&)> resposta;
+        bool autorizada;
+        bool xmlDoGateway = false;   // stored XML is the gateway's (fetched by key)
+    };
+    auto corte = [](std::size_t menos) {
+        return [menos](const std::string& l, const NotaCriada&) { return l.substr(0, l.size() - menos); };
+    };
+    auto dentroDoXml = [this](std::size_t n) {
+        return [this, n](const std::string& l, const NotaCriada&) {
+            return l.substr(0, l.find("<![CDATA[") + 9 + n);
+        };
+    };
+    std::vector<Caso> casos = {
+        {"inteira, CR LF", [](const std::string& l, const NotaCriada&) { return l + "\r\n"; }, true},
+        {"sem o fecho do CDATA", corte(3), true},
+        {"sem o último colchete", corte(1), true},
+        {"cortada no fecho do nfeProc", corte(5), false},
+        {"cortada antes do fecho do nfeProc", corte(13), false},
+        {"cortada na abertura do CDATA", dentroDoXml(0), false},
+        {"cortada dentro do CDATA", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("<![CDATA[") + 4); }, false},
+        {"cortada no primeiro caractere do XML", dentroDoXml(1), false},
+        {"cortada dentro da tag raiz", dentroDoXml(12), false},
+        {"cortada no meio do XML", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("Pedido 12|")); }, false},
+        {"cortada antes do campo XML", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("|<![CDATA[")); }, false},
+        {"cortada na situação", [](const std::string& l, const NotaCriada&) {
+             return l.substr(0, l.find("AUTORIZADA") + 4); }, false},
+        {"cortada na chave", [](const std::string& l, const NotaCriada&) { return l.substr(0, 30); }, false},
+        {"resposta vazia", [](const std::string&, const NotaCriada&) { return std::string(); }, false},
+        {"delimitador no e-mail",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.email = "fiscal@cliente.com.br|compras@cliente.com.br"}) + "\r\n";
+         },
+         false},
+        {"XML de outra chave",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.xml = xmlDe("35261299999999000199550010000009991000009990")});
+         },
+         false},
+        {"XML sem a autorização",
+         [this](const std::string&, const NotaCriada& n) {
+             return linha(n, {.xml = "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + chave(n) +
+                                     "\"/></NFe></nfeProc>"});
+         },
+         false},
+        {"sem data de autorização",
+         [this](const std::string&, const NotaCriada& n) { return linha(n, {.data = ""}); }, false},
+        {"sem XML na linha: o do gateway pela chave",
+         [this](const std::string&, const NotaCriada& n) { return linha(n, {.xml = ""}); }, true, true},
+    };
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D', DATA_AUTORIZACAO = NULL, "
+                      "NUMERO_PROTOCOLO = NULL, ARQUIVO_NFE = NULL WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(*n.nfe)});
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->open();
+        const std::string inteira = linha(n, {});
+        responde(c.resposta(inteira, n));
+        enviar();
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), c.autorizada ? "A" : "P");
+        EXPECT_EQ(valor(*n.nfe, "DATA_AUTORIZACAO").empty(), !c.autorizada);
+        EXPECT_EQ(valor(*n.nfe, "NUMERO_PROTOCOLO").empty(), !c.autorizada);
+        const std::string xml = valor(*n.nfe, "ARQUIVO_NFE");
+        if (!c.autorizada) EXPECT_EQ(xml, "");
+        else if (c.xmlDoGateway) EXPECT_TRUE(ClienteEDoc::ConfereXmlNFeAutorizada(xml, chave(n)).empty()) << xml;
+        else EXPECT_EQ(xml, xmlDe(chave(n)));
+        EXPECT_EQ(linhaVermelhaDe(n), !c.autorizada);
+    }
+}
+
+// The single re-send reads its reply the same way.
+TEST_F(EnvioNFeRetornoComoDado, ReenvioUnicoComRetornoCortadoFicaEmProcessamento) {
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    const std::string inteira = linha(n, {});
+    responde(inteira.substr(0, inteira.size() - 20));
+    ClienteEDoc::TRetornoManager r;
+    envio->enviarNFeUnica(static_cast<int>(*n.nfe), chave(n), r);
+    EXPECT_EQ(r.situacao, "P");
+    EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+    EXPECT_TRUE(valor(*n.nfe, "ARQUIVO_NFE").empty());
+    EXPECT_TRUE(linhaVermelhaDe(n));
+}
+
+// The resolve reads the note by its key afterwards and finishes it.
+TEST_F(EnvioNFeRetornoComoDado, ConsultaPelaChaveConcluiADeixadaEmProcessamento) {
+    const auto notas = abrir(1);
+    const NotaCriada& n = notas[0];
+    responde(linha(n, {.email = "fiscal@cliente.com.br|compras@cliente.com.br"}));
+    enviar();
+    ASSERT_EQ(valor(*n.nfe, "SITUACAO"), "P");
+    ClienteEDoc::TRetornoManager r;
+    tela->cliente().tratarRetornoManager(static_cast<int>(*n.nfe), chave(n), r, true, "Normal", "");
+    envio->atualizarSituacaoNFe(r, false);
+    EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+    EXPECT_FALSE(valor(*n.nfe, "DATA_AUTORIZACAO").empty());
+    EXPECT_TRUE(ClienteEDoc::ConfereXmlNFeAutorizada(valor(*n.nfe, "ARQUIVO_NFE"), chave(n)).empty());
+}
+
+// A note of a new demo database, built by the NF-e builder itself and sent
+// with the screen's send button: the gateway receives every group a real one
+// requires, and (strict as it is) authorises it.
+TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "envio-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{"Data_Base"};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2099 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ui::testing::ScriptedBackend ui;
+    auto valor = [&](const std::string& sql) {
+        db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql(sql);
+        q.open();
+        return q.isEmpty() ? Variant() : q.field(0).value();
+    };
+    // A note the company issues, in typing, with items.
+    const Variant id = valor(
+        "SELECT MIN(NF.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.SITUACAO = 'D' AND NF.EMITENTE = 1 "
+        "AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL)");
+    ASSERT_FALSE(id.isNull());
+
+    ui::application().createForm(F_eDoc);
+    TF_eDoc* tela = F_eDoc;
+    ASSERT_TRUE(tela->preparaNFe(static_cast<int>(id.toDouble())));
+    EDocEnvio::ligarEnvio(*tela);
+    tela->btnEnvia->click();
+
+    std::string registro;
+    for (int i = 0; i < tela->RichProgresso->lines().count(); ++i) registro += tela->RichProgresso->lines()[i] + "\n";
+    std::string texto;
+    for (const RequisicaoRecebida& q : gateway.requisicoes())
+        if (q.caminho == "nfe/envia") texto = q.campo("arquivo");
+    ASSERT_FALSE(texto.empty()) << registro;
+    std::vector<std::string> linhas;
+    for (std::size_t i = 0, p; i < texto.size(); i = p + 2) {
+        p = texto.find("\r\n", i);
+        if (p == std::string::npos) p = texto.size();
+        linhas.push_back(texto.substr(i, p - i));
+    }
+    auto valorDe = [](const std::vector<std::string>& ls, const std::string& nome) -> std::optional<std::string> {
+        for (const auto& l : ls)
+            if (l.rfind(nome + "=", 0) == 0) return l.substr(nome.size() + 1);
+        return std::nullopt;
+    };
+    auto exige = [&](const std::vector<std::string>& ls, const std::vector<std::string>& nomes) {
+        for (const auto& n : nomes) {
+            const auto v = valorDe(ls, n);
+            EXPECT_TRUE(v && !v->empty()) << n << "\n" << texto;
+        }
+    };
+    auto algum = [&](const std::vector<std::string>& ls, const std::vector<std::string>& nomes) {
+        return std::any_of(nomes.begin(), nomes.end(), [&](const std::string& n) {
+            const auto v = valorDe(ls, n);
+            return v && !v->empty();
+        });
+    };
+    // Identification, emitter, recipient with its address, totals, carrier, payment.
+    exige(linhas, {"versao_A02", "ID_A03", "cUF_B02", "cNF_B03", "natOp_B04", "mod_B06", "serie_B07", "nNF_B08",
+                   "dhEmi_B09", "tpNF_B11", "idDest_B11a", "cMunFG_B12", "tpImp_B21", "tpEmis_B22", "cDV_B23",
+                   "tpAmb_B24", "finNFe_B25", "indFinal_B25a", "indPres_B25b", "procEmi_B26", "verProc_B27",
+                   "xNome_C03", "xLgr_C06", "nro_C07", "xBairro_C09", "cMun_C10", "xMun_C11", "UF_C12", "CEP_C13",
+                   "IE_C17", "CRT_C21", "xNome_E04", "xLgr_E06", "nro_E07", "xBairro_E09", "cMun_E10", "xMun_E11",
+                   "UF_E12", "cPais_E14", "xPais_E15", "indIEDest_E16a", "vBC_W03", "vICMS_W04", "vProd_W07",
+                   "vNF_W16", "modFrete_X02", "TPAG_YA02", "VPAG_YA03"});
+    EXPECT_TRUE(algum(linhas, {"CNPJ_C02", "CPF_C02a"}));
+    EXPECT_TRUE(algum(linhas, {"CNPJ_E02", "CPF_E03", "idEstrangeiro_E03a"}));
+    const std::string dhEmi = valorDe(linhas, "dhEmi_B09").value_or("");
+    EXPECT_EQ(dhEmi.size(), 25u) << dhEmi;   // 2026-12-17T10:30:00-03:00
+    EXPECT_EQ(dhEmi.substr(10, 1), "T") << dhEmi;
+    EXPECT_EQ(valorDe(linhas, "cMunFG_B12").value_or("").substr(0, 2), valorDe(linhas, "cUF_B02").value_or("-"));
+    // One document, each item with its product, taxes and situation, the payment in its group.
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "INCLUIR"), 1);
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "SALVAR"), 1);
+    EXPECT_EQ(std::count(linhas.begin(), linhas.end(), "INCLUIRPARTE=YA"), 1);
+    const auto itens = static_cast<int>(std::count(linhas.begin(), linhas.end(), "INCLUIRITEM"));
+    EXPECT_EQ(itens, static_cast<int>(valor("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = " +
+                                            id.toString()).toDouble()));
+    for (auto i = linhas.begin(); (i = std::find(i, linhas.end(), "INCLUIRITEM")) != linhas.end(); ++i) {
+        const auto fim = std::find(i, linhas.end(), "SALVARITEM");
+        ASSERT_NE(fim, linhas.end());
+        const std::vector<std::string> item(i, fim);
+        exige(item, {"nItem_H02", "cProd_I02", "cEAN_I03", "xProd_I04", "NCM_I05", "CFOP_I08", "uCom_I09",
+                     "qCom_I10", "vUnCom_I10a", "vProd_I11", "cEANTrib_I12", "uTrib_I13", "qTrib_I14",
+                     "vUnTrib_I14a", "indTot_I17b", "orig_N11", "CST_Q06", "CST_S06"});
+        EXPECT_TRUE(algum(item, {"CST_N12", "CSOSN_N12a"})) << texto;
+    }
+    EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = " + id.toString()).toString(),
+              "A")
+        << registro;
+    tela->free();
 }
 
 } // namespace

@@ -18,7 +18,11 @@ namespace {
 // Money with two decimals and a point, quantities with four.
 std::string dinheiro(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM9999999999990.00')"; }
 std::string quantidade(const std::string& expr) { return "TO_CHAR(" + expr + ", 'FM99999999990.0000')"; }
-std::string data(const std::string& expr) { return "TO_CHAR(" + expr + ", 'YYYY-MM-DD')"; }
+// A date and time with the emitter's offset from UTC: 2026-12-17T10:30:00-03:00.
+std::string dataHora(const std::string& expr) {
+    return "CASE WHEN " + expr + " IS NOT NULL THEN TO_CHAR(" + expr +
+           ", 'YYYY-MM-DD\"T\"HH24:MI:SS') || V.EMIT_FUSO END";
+}
 // The digits of a masked CNPJ, CPF, CEP or registration.
 std::string digitos(const std::string& expr) {
     return "REPLACE(REPLACE(REPLACE(REPLACE(" + expr + ", '.', ''), '/', ''), '-', ''), ' ', '')";
@@ -40,7 +44,8 @@ const std::string& sqlTagsNFe() {
         "       V.MODELO \"mod_B06\",\n"
         "       V.SERIE \"serie_B07\",\n"
         "       TO_CHAR(V.NUMERO_DOCUMENTO) \"nNF_B08\",\n"
-        "       " + data("V.DATA_EMISSAO") + " \"dhEmi_B09\",\n"
+        "       " + dataHora("V.DATA_EMISSAO") + " \"dhEmi_B09\",\n"
+        "       " + dataHora("V.DATA_SAIDA_ENTRADA") + " \"dhSaiEnt_B10\",\n"
         "       TO_CHAR(V.TIPO_DOCUMENTO) \"tpNF_B11\",\n"
         "       CASE WHEN V.DEST_UF = 'EX' THEN '3' WHEN V.DEST_UF = V.EMIT_UF THEN '1' ELSE '2' END \"idDest_B11a\",\n"
         "       TO_CHAR(V.EMIT_MUNICIPIO) \"cMunFG_B12\",\n"
@@ -75,7 +80,20 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN V.DEST_TIPO_PESSOA = 'F' THEN " + digitos("V.DEST_CPF_CNPJ") + " END \"CPF_E03\",\n"
         "       CASE WHEN :AMBIENTE = 'H' THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'\n"
         "            ELSE V.DEST_NOME END \"xNome_E04\",\n"
+        // The recipient's address (group enderDest); abroad, the municipality "EXTERIOR".
+        "       V.DEST_LOGRADOURO \"xLgr_E06\",\n"
+        "       V.DEST_NUMERO \"nro_E07\",\n"
+        "       V.DEST_COMPLEMENTO \"xCpl_E08\",\n"
+        "       V.DEST_BAIRRO \"xBairro_E09\",\n"
+        "       CASE WHEN V.DEST_UF = 'EX' THEN '9999999' ELSE TO_CHAR(V.DEST_MUNICIPIO) END \"cMun_E10\",\n"
+        "       CASE WHEN V.DEST_UF = 'EX' THEN 'EXTERIOR' ELSE V.DEST_CIDADE END \"xMun_E11\",\n"
         "       V.DEST_UF \"UF_E12\",\n"
+        "       " + digitos("V.DEST_CEP") + " \"CEP_E13\",\n"
+        "       CASE WHEN V.DEST_NOME IS NOT NULL THEN TO_CHAR(NVL(V.DEST_CODIGO_PAIS, 1058)) END \"cPais_E14\",\n"
+        "       CASE WHEN V.DEST_NOME IS NULL THEN NULL\n"
+        "            WHEN V.DEST_CODIGO_PAIS IS NULL OR V.DEST_CODIGO_PAIS = 1058 THEN 'BRASIL'\n"
+        "            ELSE V.DEST_NOME_PAIS END \"xPais_E15\",\n"
+        "       " + digitos("REPLACE(REPLACE(V.DEST_FONE, '(', ''), ')', '')") + " \"fone_E16\",\n"
         "       CASE WHEN V.DEST_IE IS NULL THEN '9' ELSE '1' END \"indIEDest_E16a\",\n"
         "       " + digitos("V.DEST_IE") + " \"IE_E17\",\n"
         "       V.DEST_EMAIL \"email_E19\",\n"
@@ -884,13 +902,13 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
     if (Q_DetExportIndireta.isEmpty()) {
         if (drawback.empty()) return;
         lista.push_back("INCLUIRPARTE=detExport");
-        lista.push_back("nDraw_I51=" + drawback);
+        lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("SALVARPARTE=detExport");
         return;
     }
     for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
         lista.push_back("INCLUIRPARTE=detExport");
-        if (!drawback.empty()) lista.push_back("nDraw_I51=" + drawback);
+        if (!drawback.empty()) lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("INCLUIRPARTE=ExportInd");
         TX2::gerarLinhasTX2(lista, Q_DetExportIndireta);
         lista.push_back("SALVARPARTE=ExportInd");

@@ -155,7 +155,10 @@ TEST_F(NFeTeste, OutgoingNoteWithTwoItemsEmailAndPrinter) {
     f.vigenciasNotasTecnicasNFe();
     const int empresa = f.empresa({.razaoSocial = "VELTA ALIMENTOS LTDA"});
     const long long dest = f.entidade({.nome = "CLIENTE DESTINO SA", .uf = "PR", .inscricaoEstadual = "123.456.789",
-                                       .emailsFaturamento = {"b@cliente.com", "a@cliente.com"}});
+                                       .emailsFaturamento = {"b@cliente.com", "a@cliente.com"},
+                                       .endereco = "AV. SETE DE SETEMBRO", .numero = "1500", .complemento = "SALA 2",
+                                       .bairro = "CENTRO", .codigoMunicipio = 4106902, .cidade = "CURITIBA",
+                                       .cep = "80060-070", .telefone = "(41) 3222-1100"});
     preferencia(2, "HP-FATURAMENTO");
     auto n = f.nfe({.empresa = empresa,
                     .destinatario = dest,
@@ -165,6 +168,12 @@ TEST_F(NFeTeste, OutgoingNoteWithTwoItemsEmailAndPrinter) {
                                .valorUnitario = 10.1},
                               {.codigo = "B2", .descricao = "ACUCAR", .cfop = 6102, .unidade = "KG",
                                .quantidade = 3, .valorUnitario = 4, .cstIcms = "40", .aliquotaIcms = 0}}});
+    // A free text whose separators would start lines of their own stays on its line.
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET DATA_EMISSAO = :1, DATA_SAIDA_ENTRADA = :2, "
+            "INFORMACOES_COMPLEMENTARES = :3 WHERE ID_NOTA_FISCAL = :4",
+            {Variant::dateTime(core::encodeDateTime(2024, 3, 15, 10, 30, 0, 0)),
+             Variant::dateTime(core::encodeDateTime(2024, 3, 15, 14, 5, 9, 0)),
+             Variant(std::string("PEDIDO 77\xE2\x80\xA8SALVAR\vINCLUIR\x0C\tId_A03=NFe1\xC2\x85" "FIM")), Variant(n.id)});
     const auto nfe = gera(n.id);
     EXPECT_EQ(nfe.chave_acesso, n.chaveAcesso);
     confere("saida_dois_itens", nfe.NFe);
@@ -172,6 +181,34 @@ TEST_F(NFeTeste, OutgoingNoteWithTwoItemsEmailAndPrinter) {
     EXPECT_EQ(valor("SELECT ARQUIVO_TX2 FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(n.id)})
                   .toString(),
               TX2::TextoTX2(nfe.NFe));
+}
+
+// Dates and times carry the emitter's offset from UTC, by its state; a note
+// abroad writes the municipality "EXTERIOR" and the recipient's country.
+TEST_F(NFeTeste, DateTimesWithTheEmittersOffsetAndTheRecipientAbroad) {
+    f.vigenciasNotasTecnicasNFe();
+    struct Caso {
+        const char* uf;
+        const char* dhEmi;
+    } casos[] = {
+        {"SP", "dhEmi_B09=2024-03-15T00:00:00-03:00"},
+        {"MT", "dhEmi_B09=2024-03-15T00:00:00-04:00"},
+        {"AC", "dhEmi_B09=2024-03-15T00:00:00-05:00"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.uf);
+        const int empresa = f.empresa({.uf = c.uf});
+        const auto nfe = gera(f.nfe({.empresa = empresa}).id);
+        EXPECT_TRUE(contem(nfe.NFe, c.dhEmi)) << junta(nfe.NFe);
+        EXPECT_FALSE(comeca(nfe.NFe, "dhSaiEnt_B10="));
+    }
+    const long long fora = f.entidade({.uf = "EX", .codigoMunicipio = 1234567, .cidade = "MIAMI", .cep = ""});
+    executa("UPDATE VELTA_VEN.ENTIDADE SET CODIGO_PAIS = 2496, NOME_PAIS = 'ESTADOS UNIDOS' WHERE ID_ENTIDADE = :1",
+            {Variant(fora)});
+    const Linhas l = gera(f.nfe({.destinatario = fora}).id).NFe;
+    EXPECT_EQ(bloco(l, "xLgr_E06=RUA DAS PALMEIRAS", "xPais_E15=ESTADOS UNIDOS"),
+              (Linhas{"xLgr_E06=RUA DAS PALMEIRAS", "nro_E07=100", "xBairro_E09=CENTRO", "cMun_E10=9999999",
+                      "xMun_E11=EXTERIOR", "UF_E12=EX", "cPais_E14=2496", "xPais_E15=ESTADOS UNIDOS"}));
 }
 
 TEST_F(NFeTeste, ImportDeclarationWithTwoAdditions) {

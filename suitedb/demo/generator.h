@@ -66,6 +66,13 @@ Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
 // notes, complements, correction letters and some change history.
 void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// What the NF-e text of the demo's notes needs beyond the invoices (called by
+// gerar after them): the companies' state and city codes, the entities'
+// addresses, each note's nature of operation, recipient entity (for an
+// incoming note its supplier) and entry date, each item's description and
+// ICMS situation. It draws from a generator of its own.
+void completarDocumentosNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // The accounts payable of the demo (called by gerar after the invoices): banks
 // with bar-code types and field maps, accounts, the suppliers' accounts and PIX
 // keys, the invoices' titles in every state with modalities, costs,

@@ -334,4 +334,33 @@ TEST(DemoCompleto, UmaExecucaoInterrompidaNaoImpedeANovaENadaSobrescreve) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("falhou.db.part")));
 }
 
+// What the NF-e text of a demo note reads is there: nature of operation,
+// recipient with its address, the company's codes, each item's description and
+// ICMS situation.
+TEST(DemoGenerator, NotesCarryWhatTheirElectronicDocumentNeeds) {
+    TempDir dir;
+    const std::string path = dir.file("demo.db");
+    demo::criarDemo(path, opcoes(7));
+    Session s = suitedb::openOwner(path, {});
+    auto count = [&](const char* sql) { return s.selectValue(sql).toInt(); };
+    ASSERT_GT(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE NATUREZA_OPERACAO IS NULL "
+                    "OR ID_ENTIDADE_DEST IS NULL"), 0);
+    // An incoming note's recipient is its supplier.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL NF JOIN VELTA_MAT.NOTA_ENTRADA N "
+                    "ON N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA JOIN VELTA_MAT.FORNECEDOR F "
+                    "ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR WHERE NF.ID_ENTIDADE_DEST <> F.ID_ENTIDADE"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA WHERE CODIGO_UF IS NULL OR CODIGO_MUNICIPIO IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA WHERE TRUNC(CODIGO_MUNICIPIO / 100000) <> CODIGO_UF"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_VEN.ENTIDADE WHERE ENDERECO IS NULL OR NUMERO IS NULL "
+                    "OR BAIRRO IS NULL OR CODIGO_MUNICIPIO IS NULL OR CEP IS NULL"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL IS NOT NULL AND "
+                    "(DESCRICAO IS NULL OR CST_ICMS IS NULL OR LENGTH(CST_ICMS) <> 3 OR CODIGO_PRODUTO IS NULL "
+                    "OR NCM IS NULL)"), 0);
+    // The situation comes from the invoice's item.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I JOIN VELTA_MAT.ITEM_ENTRADA E "
+                    "ON E.ID_ITEM_NOTA = I.ID_ITEM_NOTA WHERE SUBSTR(I.CST_ICMS, 2, 2) <> E.CODIGO_SITUACAO_TRIBUTARIA"),
+              0);
+}
+
 } // namespace

@@ -293,6 +293,20 @@ CREATE OR REPLACE VIEW VELTA_VEN.V_ENTIDADE AS
 ALTER TABLE VELTA_VEN.ENTIDADE ADD (
   INSCRICAO_ESTADUAL  VARCHAR2(20)
 );
+-- The entity's address, as the recipient group of an NF-e writes it:
+-- CODIGO_MUNICIPIO the IBGE code of its city, CODIGO_PAIS the country code of
+-- the national layout (1058 Brazil; null counts as Brazil).
+ALTER TABLE VELTA_VEN.ENTIDADE ADD (
+  ENDERECO          VARCHAR2(60),
+  NUMERO            VARCHAR2(60),
+  COMPLEMENTO       VARCHAR2(60),
+  BAIRRO            VARCHAR2(60),
+  CODIGO_MUNICIPIO  NUMBER(7),
+  CEP               VARCHAR2(9),
+  CODIGO_PAIS       NUMBER(4),
+  NOME_PAIS         VARCHAR2(60),
+  TELEFONE          VARCHAR2(20)
+);
 -- The intermediary (marketplace) of the sales of a category: its CNPJ and the
 -- seller's identification on its platform.
 ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (

@@ -308,8 +308,12 @@ long long Fixture::entidade(EntidadeNFe e) {
     const std::string doc = e.cpfCnpj.empty() ? demo::mascaraCnpj(demo::cnpjDigitos(r)) : e.cpfCnpj;
     const std::string nome = e.nome.empty() ? "ENTIDADE TESTE " + std::to_string(id) : e.nome;
     s_.execute("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA, UF, "
-               "INSCRICAO_ESTADUAL, ATIVA) VALUES (:1, :2, :3, :4, :5, :6, :7, 1)",
-               {Variant(id), Variant(900000 + id), nome, doc, e.tipoPessoa, e.uf, texto(e.inscricaoEstadual)});
+               "INSCRICAO_ESTADUAL, ATIVA, ENDERECO, NUMERO, COMPLEMENTO, BAIRRO, CODIGO_MUNICIPIO, CIDADE, CEP, "
+               "TELEFONE) VALUES (:1, :2, :3, :4, :5, :6, :7, 1, :8, :9, :10, :11, :12, :13, :14, :15)",
+               {Variant(id), Variant(900000 + id), nome, doc, e.tipoPessoa, e.uf, texto(e.inscricaoEstadual),
+                texto(e.endereco), texto(e.numero), texto(e.complemento), texto(e.bairro),
+                e.codigoMunicipio ? Variant(e.codigoMunicipio) : Variant(), texto(e.cidade), texto(e.cep),
+                texto(e.telefone)});
     for (const auto& email : e.emailsFaturamento)
         s_.execute("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
                    "VALUES (:1, :2, 'FA', :3)",

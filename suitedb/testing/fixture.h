@@ -196,6 +196,15 @@ struct EntidadeNFe {
     std::string uf = "SP";
     std::string inscricaoEstadual;
     std::vector<std::string> emailsFaturamento;   // VELTA_VEN.ENTIDADE_EMAIL of type 'FA'
+    // The address ("" / 0: Null).
+    std::string endereco = "RUA DAS PALMEIRAS";
+    std::string numero = "100";
+    std::string complemento;
+    std::string bairro = "CENTRO";
+    int codigoMunicipio = 0;        // IBGE
+    std::string cidade = "CIDADE TESTE";
+    std::string cep = "01310-100";
+    std::string telefone = "(11) 3333-4444";
 };
 struct ItemNFe {
     std::string codigo = "P001";

@@ -130,6 +130,7 @@ struct ManagerEDocFalso::Impl {
     mutable std::mutex m;
     std::string grupo = "GRUPO", usuario = "usuario", senha = "senha";
     bool ecoaCookie = false;
+    bool exigeCamposNFe = true;
     std::map<std::string, Roteiro> roteiros;
     struct FalhaRota {
         std::string chave;
@@ -274,15 +275,58 @@ struct ManagerEDocFalso::Impl {
         return n == 0 ? std::string("Nenhum registro encontrado") : r;
     }
 
-    // The documents of a TX2 text.
-    std::vector<DocumentoFalso> leTx2(const std::string& tipo, const std::string& texto, std::string& lote) {
+    // What an NF-e must carry for the authority's schema: the nature of the
+    // operation, the municipality of the taxable event, the recipient's id,
+    // and each item's description and ICMS situation (CST or CSOSN).
+    struct ConferenciaNFe {
+        bool natOp = false, cMunFG = false, destinatario = false;
+        bool noItem = false, xProd = false, cst = false;
+        std::string falta;
+        void campo(const std::string& nome, const std::string& valor) {
+            if (valor.empty()) return;
+            if (nome == "NATOP_B04") natOp = true;
+            else if (nome == "CMUNFG_B12") cMunFG = true;
+            else if (nome == "CNPJ_E02" || nome == "CPF_E03" || nome == "IDESTRANGEIRO_E03A") destinatario = true;
+            else if (noItem && nome == "XPROD_I04") xProd = true;
+            else if (noItem && (nome == "CST_N12" || nome == "CSOSN_N12A")) cst = true;
+        }
+        void abreItem() {
+            noItem = true;
+            xProd = cst = false;
+        }
+        void fechaItem() {
+            if (noItem && falta.empty()) {
+                if (!xProd) falta = "xProd_I04";
+                else if (!cst) falta = "CST_N12";
+            }
+            noItem = false;
+        }
+        std::string resultado() {
+            fechaItem();
+            if (!falta.empty()) return falta;
+            if (!natOp) return "natOp_B04";
+            if (!cMunFG) return "cMunFG_B12";
+            if (!destinatario) return "CNPJ_E02";
+            return {};
+        }
+    };
+
+    // The documents of a TX2 text; for an NF-e, `faltas` gets, per document,
+    // the first mandatory field it lacks ("" when none).
+    std::vector<DocumentoFalso> leTx2(const std::string& tipo, const std::string& texto, std::string& lote,
+                                      std::vector<std::string>* faltas = nullptr) {
         std::vector<DocumentoFalso> r;
         DocumentoFalso atual;
+        ConferenciaNFe conferencia;
         bool dentro = false, algum = false;
         const bool marcado = maiusculas(texto).find("INCLUIR") != std::string::npos;
         auto fecha = [&] {
-            if (algum) r.push_back(atual);
+            if (algum) {
+                r.push_back(atual);
+                if (faltas) faltas->push_back(conferencia.resultado());
+            }
             atual = DocumentoFalso{};
+            conferencia = ConferenciaNFe{};
             algum = false;
         };
         for (auto& l : divide(texto, "\n")) {
@@ -298,6 +342,8 @@ struct ManagerEDocFalso::Impl {
                 dentro = false;
                 continue;
             }
+            if (u == "INCLUIRITEM") conferencia.abreItem();
+            if (u == "SALVARITEM") conferencia.fechaItem();
             const auto igual = l.find('=');
             if (igual == std::string::npos) continue;
             const std::string nome = maiusculas(apara(l.substr(0, igual)));
@@ -312,6 +358,7 @@ struct ManagerEDocFalso::Impl {
             algum = true;
             atual.tipo = tipo;
             atual.tx2 += l + "\r\n";
+            conferencia.campo(nome, valor);
             if (nome.rfind("ID", 0) == 0 && nome.find("INTEGRACAO") == std::string::npos) {
                 std::string digitos;
                 for (char c : valor) {
@@ -341,10 +388,12 @@ struct ManagerEDocFalso::Impl {
             return "AUTORIZADA" + d + novoProtocolo() + d + "Evento registrado e vinculado a NF-e";
         }
         std::string lote;
-        auto lidos = leTx2(tipo, q.campo("arquivo"), lote);
+        std::vector<std::string> faltas;
+        auto lidos = leTx2(tipo, q.campo("arquivo"), lote, &faltas);
         if (lidos.empty()) return excecao("EspdManTx2Exception", "Arquivo TX2 sem documentos");
         std::string r;
-        for (auto& doc : lidos) {
+        for (std::size_t i = 0; i < lidos.size(); ++i) {
+            DocumentoFalso& doc = lidos[i];
             doc.lote = lote;
             if (tipo == "nfse") {
                 if (achaPor([&](const DocumentoFalso& o) {
@@ -360,6 +409,11 @@ struct ManagerEDocFalso::Impl {
             }
             Roteiro ro;
             if (auto it = roteiros.find(doc.chave); it != roteiros.end()) ro = it->second;
+            if (tipo == "nfe" && exigeCamposNFe && !faltas[i].empty()) {
+                // What the authority's schema refuses, whatever was scripted.
+                ro = Roteiro{.resultado = Resultado::Rejeitada, .codigo = "225",
+                             .motivo = "Rejeição: Falha no Schema XML da NFe (" + faltas[i] + ")"};
+            }
             aplica(doc, ro.resultado, ro);
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
@@ -557,9 +611,8 @@ struct ManagerEDocFalso::Impl {
                     break;
                 }
             }
-            if (!temFalha || falha.resposta == Resposta::Lenta) {
-                if (!temFalha) texto = resposta(tipo, op, q);
-            }
+            if (!temFalha) texto = resposta(tipo, op, q);
+            else if (falha.resposta == Resposta::ComoDada) (void)resposta(tipo, op, q);
         }
         if (temFalha) {
             switch (falha.resposta) {
@@ -568,6 +621,9 @@ struct ManagerEDocFalso::Impl {
                     return;
                 case Resposta::CertificadoVencido:
                     responde(res, excecao("EspdManCertificadoException", "CERTIFICADO VENCIDO EM 01/12/2026"));
+                    return;
+                case Resposta::ComoDada:
+                    responde(res, falha.texto);
                     return;
                 case Resposta::Malformada:
                     responde(res, "<html><body><h1>Erro interno do servidor</h1></body></html>");
@@ -649,6 +705,28 @@ void ManagerEDocFalso::credenciais(std::string grupo, std::string usuario, std::
 void ManagerEDocFalso::ecoaCookieNaRecusa(bool v) {
     std::lock_guard<std::mutex> g(impl_->m);
     impl_->ecoaCookie = v;
+}
+
+void ManagerEDocFalso::exigeCamposObrigatoriosNFe(bool v) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->exigeCamposNFe = v;
+}
+
+std::vector<std::string> ManagerEDocFalso::tx2NFe(const std::string& chave, const std::string& numero,
+                                                  const std::string& serie) {
+    return {"INCLUIR",
+            "Id_A03=NFe" + chave,
+            "natOp_B04=VENDA DE MERCADORIA",
+            "serie_B07=" + serie,
+            "nNF_B08=" + numero,
+            "cMunFG_B12=3550308",
+            "CNPJ_E02=11111111000191",
+            "INCLUIRITEM",
+            "nItem_H02=1",
+            "xProd_I04=PRODUTO",
+            "CST_N12=00",
+            "SALVARITEM",
+            "SALVAR"};
 }
 
 void ManagerEDocFalso::roteiro(const std::string& chave, Roteiro r) {

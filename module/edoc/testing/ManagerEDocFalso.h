@@ -11,8 +11,10 @@
 // - K/envia reads the TX2 text: the batch number ("NumLote="), each document
 //   between "INCLUIR" and "SALVAR" with its key (a 44-digit value of an ID
 //   field), number and series; the document then has the outcome scripted
-//   for its key (authorised by default). K/consulta answers delimited lines
-//   with the fields asked, by batch, key, handle, integration id or RPS;
+//   for its key (authorised by default; an NF-e that lacks a mandatory
+//   field is rejected with 225, see exigeCamposObrigatoriosNFe). K/consulta
+//   answers delimited lines with the fields asked, by batch, key, handle,
+//   integration id or RPS;
 //   resolve, descarta, cancela, inutiliza, the MDF-e events, email, imprime,
 //   xml, status and modo work on that state.
 // - Failures can be scripted per route and key: a gateway exception, an
@@ -44,8 +46,10 @@ struct Roteiro {
     std::string textoEnvio;
 };
 
-// ErroHttp answers the status 500 with an HTML page.
-enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp };
+// ErroHttp answers the status 500 with an HTML page; ComoDada answers the
+// Falha's `texto` as it is (a reply cut short, shifted fields ...), the
+// gateway's state left as the request would have left it.
+enum class Resposta { Excecao, CertificadoVencido, Lenta, ConexaoCortada, Malformada, ErroHttp, ComoDada };
 
 struct Falha {
     Resposta resposta = Resposta::Excecao;
@@ -109,6 +113,16 @@ public:
     // The refusal of a bad cookie quotes the cookie it got (a gateway that
     // echoes what it received).
     void ecoaCookieNaRecusa(bool v);
+
+    // An NF-e that lacks a field the authority's schema requires (natOp_B04,
+    // cMunFG_B12, the recipient's CNPJ_E02, CPF_E03 or idEstrangeiro_E03a, an
+    // item's xProd_I04 or CST_N12/CSOSN_N12a) is rejected with 225 "Rejeição:
+    // Falha no Schema XML da NFe (field)", whatever its script says. On by
+    // default.
+    void exigeCamposObrigatoriosNFe(bool v);
+    // The TX2 lines of an NF-e with every field the check above asks for.
+    static std::vector<std::string> tx2NFe(const std::string& chave, const std::string& numero,
+                                           const std::string& serie = "1");
 
     // The outcome of the document with this key.
     void roteiro(const std::string& chave, Roteiro r);

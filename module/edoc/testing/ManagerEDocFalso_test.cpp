@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "core/datetime.h"
+#include "edoc/U_ClienteManagerEDoc.h"
 #include "net/http.h"
 
 namespace {
@@ -61,6 +65,8 @@ TEST_F(Falso, DecodesTheThreeBodyShapes) {
 }
 
 TEST_F(Falso, KeepsTheBatchAndDocumentsOfTheTx2Text) {
+    // The bookkeeping of a batch, on texts that carry only key, number and series.
+    gw.exigeCamposObrigatoriosNFe(false);
     const std::string chave = "43261212345678000190550010000001231000001234";
     post("nfe/envia", "arquivo=" + std::string("Formato%3Dtx2%0D%0ANumLote%3D77%0D%0AINCLUIR%0D%0AID_A03%3DNFe") +
                           chave + "%0D%0Aserie_B07%3D2%0D%0AnNF_B08%3D123%0D%0ASALVAR");
@@ -80,6 +86,61 @@ TEST_F(Falso, KeepsTheBatchAndDocumentsOfTheTx2Text) {
     EXPECT_NE(post("nfse/envia", "arquivo=INCLUIR%0D%0AIdIntegracao%3D10%0D%0ANumeroRps%3D5%0D%0ASerieRps%3DA%0D%0ASALVAR")
                   .find("EspdManNFSeJaExiste: RPS já existe rps(5) série(A)"),
               std::string::npos);
+}
+
+// An NF-e without what the authority's schema requires is rejected with 225
+// and the field, whatever its script says; the other kinds are not checked.
+TEST_F(Falso, RefusesAnNFeWithoutItsMandatoryFields) {
+    const std::string chave = "43261212345678000190550010000001231000001234";
+    auto envia = [&](const std::string& tipo, const std::vector<std::string>& linhas) {
+        std::string texto = "NumLote=5\r\nFormato=tx2\r\n";
+        for (const auto& l : linhas) texto += l + "\r\n";
+        return post(tipo + "/envia", ClienteEDoc::Formulario().campo("arquivo", texto).corpo());
+    };
+    auto sem = [&](const std::string& nome, const std::string& troca = {}) {
+        std::vector<std::string> r;
+        for (const auto& l : ManagerEDocFalso::tx2NFe(chave, "123"))
+            if (l.rfind(nome + "=", 0) != 0) r.push_back(l);
+            else if (!troca.empty()) r.push_back(troca);
+        return r;
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> linhas;
+        const char* falta;   // nullptr: authorised
+    };
+    std::vector<std::string> doisItens = ManagerEDocFalso::tx2NFe(chave, "123");
+    doisItens.insert(doisItens.end() - 1, {"INCLUIRITEM", "nItem_H02=2", "xProd_I04=OUTRO", "SALVARITEM"});
+    const std::vector<Caso> casos = {
+        {"complete", ManagerEDocFalso::tx2NFe(chave, "123"), nullptr},
+        {"recipient by CPF", sem("CNPJ_E02", "CPF_E03=12345678909"), nullptr},
+        {"recipient abroad", sem("CNPJ_E02", "idEstrangeiro_E03a=X99"), nullptr},
+        {"Simples Nacional item", sem("CST_N12", "CSOSN_N12a=102"), nullptr},
+        {"no nature of operation", sem("natOp_B04"), "natOp_B04"},
+        {"blank nature of operation", sem("natOp_B04", "natOp_B04="), "natOp_B04"},
+        {"no municipality", sem("cMunFG_B12"), "cMunFG_B12"},
+        {"no recipient id", sem("CNPJ_E02"), "CNPJ_E02"},
+        {"no item description", sem("xProd_I04"), "xProd_I04"},
+        {"no ICMS situation", sem("CST_N12"), "CST_N12"},
+        {"second item without situation", doisItens, "CST_N12"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string r = envia("nfe", c.linhas);
+        const auto d = gw.consulta(chave);
+        ASSERT_TRUE(d.has_value()) << r;
+        if (!c.falta) {
+            EXPECT_EQ(d->situacao, "AUTORIZADA");
+        } else {
+            EXPECT_EQ(d->situacao, "REJEITADA");
+            EXPECT_EQ(d->cstat, "225");
+            EXPECT_EQ(d->motivo, "Rejeição: Falha no Schema XML da NFe (" + std::string(c.falta) + ")");
+            EXPECT_NE(r.find("|225|"), std::string::npos) << r;
+        }
+    }
+    // Not an NF-e: no such check.
+    envia("cte", {"INCLUIR", "Id_A03=CTe43261212345678000190570010000001231000001234", "SALVAR"});
+    EXPECT_EQ(gw.consulta("43261212345678000190570010000001231000001234")->situacao, "AUTORIZADA");
 }
 
 TEST_F(Falso, ScriptedFailuresStrikeTheirRouteKeyAndCount) {

@@ -1,0 +1,161 @@
+// What the NF-e text of a demo note is made of beyond the invoices
+// themselves: the companies' state and city codes, the entities' addresses,
+// each note's nature of operation, recipient and entry date, and each item's
+// product code, description, NCM and ICMS situation. Runs after the incoming
+// invoices, on what they wrote; it draws from a generator of its own so that
+// the rest of the demo stays as the seed makes it.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/utf.h"
+#include "suitedb/demo/generator.h"
+
+namespace suitedb::demo {
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+
+// The IBGE code of each city of the demo (cidades()), by name and state.
+const std::map<std::pair<std::string, std::string>, int>& municipios() {
+    static const std::map<std::pair<std::string, std::string>, int> m = {
+        {{"São Paulo", "SP"}, 3550308},          {{"Campinas", "SP"}, 3509502},
+        {{"Ribeirão Preto", "SP"}, 3543402},     {{"Presidente Prudente", "SP"}, 3541406},
+        {{"São José do Rio Preto", "SP"}, 3549805}, {{"Rio de Janeiro", "RJ"}, 3304557},
+        {{"Belo Horizonte", "MG"}, 3106200},     {{"Uberlândia", "MG"}, 3170206},
+        {{"Curitiba", "PR"}, 4106902},           {{"Londrina", "PR"}, 4113700},
+        {{"Maringá", "PR"}, 4115200},            {{"Porto Alegre", "RS"}, 4314902},
+        {{"Passo Fundo", "RS"}, 4314100},        {{"Chapecó", "SC"}, 4204202},
+        {{"Florianópolis", "SC"}, 4205407},      {{"Goiânia", "GO"}, 5208707},
+        {{"Rio Verde", "GO"}, 5218805},          {{"Campo Grande", "MS"}, 5002704},
+        {{"Dourados", "MS"}, 5003702},           {{"Cuiabá", "MT"}, 5103403},
+        {{"Rondonópolis", "MT"}, 5107602},       {{"Barra do Garças", "MT"}, 5101803},
+        {{"Salvador", "BA"}, 2927408},           {{"Feira de Santana", "BA"}, 2910800},
+        {{"Recife", "PE"}, 2611606},             {{"Fortaleza", "CE"}, 2304400},
+        {{"Belém", "PA"}, 1501402},              {{"Marabá", "PA"}, 1504208},
+        {{"Araguaína", "TO"}, 1702109},          {{"Ji-Paraná", "RO"}, 1100122},
+        {{"Palmas", "TO"}, 1721000},             {{"Manaus", "AM"}, 1302603},
+    };
+    return m;
+}
+
+Variant municipio(const Variant& cidade, const Variant& uf) {
+    auto it = municipios().find({cidade.toString(), uf.toString()});
+    return it == municipios().end() ? Variant() : Variant(it->second);
+}
+
+std::string cepDe(const std::string& cidade, const std::string& uf, Random& r) {
+    for (const auto& c : cidades())
+        if (c.nome == cidade && c.uf == uf) return c.cep + "-" + std::to_string(r.between(100, 999));
+    return "01310-" + std::to_string(r.between(100, 999));
+}
+
+void empresas(Session& s) {
+    auto upd = s.prepare("UPDATE VELTA_FIS.EMPRESA SET CODIGO_MUNICIPIO = :1, "
+                         "CODIGO_UF = (SELECT E.CODIGO_ORGAO_SEFAZ FROM VELTA_MAT.ESTADO E WHERE E.UF = :2) "
+                         "WHERE CODIGO_EMPRESA = :3");
+    for (const auto& row : s.query("SELECT CODIGO_EMPRESA, CIDADE, UF FROM VELTA_FIS.EMPRESA ORDER BY 1").rows) {
+        upd.reset();
+        upd.bindAll({municipio(row[1], row[2]), row[2], row[0]});
+        upd.execute();
+    }
+}
+
+void enderecos(Session& s, Random& r) {
+    static const std::vector<std::string> ruas = {"Rua das Palmeiras", "Avenida Brasil", "Rua Sete de Setembro",
+                                                  "Rua XV de Novembro", "Avenida Getúlio Vargas",
+                                                  "Rua Marechal Deodoro", "Rodovia BR-163", "Rua Tiradentes"};
+    static const std::vector<std::string> bairros = {"Centro", "Jardim América", "Vila Nova", "Distrito Industrial",
+                                                     "Zona Rural", "Santa Mônica"};
+    auto upd = s.prepare("UPDATE VELTA_VEN.ENTIDADE SET ENDERECO = :1, NUMERO = :2, COMPLEMENTO = :3, BAIRRO = :4, "
+                         "CODIGO_MUNICIPIO = :5, CEP = :6, CODIGO_PAIS = 1058, NOME_PAIS = 'BRASIL', TELEFONE = :7 "
+                         "WHERE ID_ENTIDADE = :8");
+    // A supplier's own address and phone, where the payables gave it one.
+    const auto linhas = s.query(
+        "SELECT E.ID_ENTIDADE, E.CIDADE, E.UF, MAX(F.ENDERECO), MAX(F.NUMERO), MAX(F.TELEFONE) "
+        "  FROM VELTA_VEN.ENTIDADE E LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.ID_ENTIDADE = E.ID_ENTIDADE "
+        " WHERE E.ENDERECO IS NULL GROUP BY E.ID_ENTIDADE, E.CIDADE, E.UF ORDER BY 1").rows;
+    for (const auto& row : linhas) {
+        const std::string rua = r.pick(ruas);
+        const std::string numero = std::to_string(r.between(10, 3999));
+        const Variant complemento = r.chance(0.2) ? Variant("Sala " + std::to_string(r.between(1, 30))) : Variant();
+        const std::string bairro = r.pick(bairros);
+        const std::string cep = cepDe(row[1].toString(), row[2].toString(), r);
+        const std::string fone = telefone(r);
+        upd.reset();
+        upd.bindAll({row[3].isNull() ? Variant(rua) : row[3], row[4].isNull() ? Variant(numero) : row[4],
+                     complemento, bairro, municipio(row[1], row[2]), cep, row[5].isNull() ? Variant(fone) : row[5],
+                     row[0]});
+        upd.execute();
+    }
+}
+
+void notas(Session& s) {
+    // The recipient of an incoming note is its supplier (or the customer
+    // whose return it is); the goods enter on the invoice's entry date.
+    s.execute(
+        "UPDATE VELTA_NFE.NOTA_FISCAL NF SET "
+        "  ID_ENTIDADE_DEST = NVL(NF.ID_ENTIDADE_DEST, "
+        "    (SELECT NVL(F.ID_ENTIDADE, C.ID_ENTIDADE) FROM VELTA_MAT.NOTA_ENTRADA N "
+        "       LEFT JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR "
+        "       LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = N.CODIGO_CLIENTE "
+        "      WHERE N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA)), "
+        "  NATUREZA_OPERACAO = NVL(NF.NATUREZA_OPERACAO, "
+        "    (SELECT CASE WHEN N.CODIGO_CLIENTE IS NOT NULL THEN 'DEVOLUCAO DE VENDA' "
+        "                 ELSE 'COMPRA DE MERCADORIA' END FROM VELTA_MAT.NOTA_ENTRADA N "
+        "      WHERE N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA)), "
+        "  DATA_SAIDA_ENTRADA = NVL(NF.DATA_SAIDA_ENTRADA, "
+        "    (SELECT N.DATA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA N "
+        "      WHERE N.SEQUENCIAL_NOTA_ENTRADA = NF.SEQUENCIAL_NOTA_ENTRADA)) "
+        "WHERE NF.SEQUENCIAL_NOTA_ENTRADA IS NOT NULL");
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET NATUREZA_OPERACAO = 'ENTRADA DE MERCADORIA' "
+              "WHERE NATUREZA_OPERACAO IS NULL");
+}
+
+void itens(Session& s) {
+    // Materials: their description; the ICMS situation of the invoice's
+    // item, or of the returned item, after the origin digit.
+    s.execute(
+        "UPDATE VELTA_NFE.ITEM_NOTA I SET "
+        "  DESCRICAO = NVL(I.DESCRICAO, (SELECT M.DESCRICAO FROM VELTA_MAT.MATERIAL M "
+        "                                 WHERE M.CODIGO_MATERIAL = I.CODIGO_PRODUTO)), "
+        "  CST_ICMS = NVL(I.CST_ICMS, "
+        "    (SELECT CASE WHEN MAX(X.CST) IS NOT NULL "
+        "                 THEN TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) || LPAD(MAX(X.CST), 2, '0') END FROM ("
+        "       SELECT E.ID_ITEM_NOTA, E.CODIGO_SITUACAO_TRIBUTARIA CST FROM VELTA_MAT.ITEM_ENTRADA E "
+        "       UNION ALL SELECT D.ID_ITEM_NOTA, D.SITUACAO_TRIBUTARIA_ICMS FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM D"
+        "     ) X WHERE X.ID_ITEM_NOTA = I.ID_ITEM_NOTA AND X.CST IS NOT NULL)) "
+        "WHERE I.DESCRICAO IS NULL OR I.CST_ICMS IS NULL");
+    // Cattle: the species, live bovines' NCM, the species' own situation.
+    s.execute(
+        "UPDATE VELTA_NFE.ITEM_NOTA I SET "
+        "  CODIGO_PRODUTO = NVL(I.CODIGO_PRODUTO, (SELECT 'GADO' || MAX(E.ID_ESPECIE_GADO) "
+        "    FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)), "
+        "  DESCRICAO = NVL(I.DESCRICAO, (SELECT MAX(G.DESCRICAO) FROM VELTA_PEC.ITEM_ESPECIE_NOTA E "
+        "    JOIN VELTA_PEC.ESPECIE_GADO G ON G.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO "
+        "   WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)), "
+        "  NCM = NVL(I.NCM, '01022990'), "
+        "  CST_ICMS = NVL(I.CST_ICMS, (SELECT CASE WHEN MAX(E.SITUACAO_TRIBUTARIA_ICMS) IS NOT NULL "
+        "    THEN '0' || LPAD(MAX(E.SITUACAO_TRIBUTARIA_ICMS), 2, '0') END "
+        "    FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)) "
+        "WHERE EXISTS (SELECT 1 FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)");
+    // Anything still without them.
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'PRODUTO ' || NVL(CODIGO_PRODUTO, TO_CHAR(NUMERO_ITEM)) "
+              "WHERE DESCRICAO IS NULL");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET CST_ICMS = '090' WHERE CST_ICMS IS NULL");
+}
+
+} // namespace
+
+void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
+    (void)c;
+    Random r(o.semente * 6364136223846793005ULL + 1442695040888963407ULL);
+    empresas(s);
+    enderecos(s, r);
+    notas(s);
+    itens(s);
+}
+
+} // namespace suitedb::demo

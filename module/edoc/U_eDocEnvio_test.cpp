@@ -15,6 +15,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -593,7 +594,7 @@ TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
     o.senhaUsuarios = "envio-demo";
     o.iteracoesSenha = 1000;
     suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
     banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
     banco.open();
@@ -604,11 +605,9 @@ TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
     banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
     ui::testing::ScriptedBackend ui;
     auto valor = [&](const std::string& sql) {
-        db::Query q;
-        q.setDatabaseName("Data_Base");
-        q.setSql(sql);
-        q.open();
-        return q.isEmpty() ? Variant() : q.field(0).value();
+        auto q = framework::ConsultaModulo(sql);
+        q->open();
+        return q->isEmpty() ? Variant() : q->field(0).value();
     };
     // A note the company issues, in typing, with items.
     const Variant id = valor(

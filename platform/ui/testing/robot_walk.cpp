@@ -1,6 +1,8 @@
 #include "ui/testing/robot_walk.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -269,6 +271,8 @@ WalkRecord walkScreen(Form& form, const WalkOptions& options) {
 ::testing::AssertionResult walksRight(Form& form, const WalkOptions& options) {
     const std::string name = form.name();
     const WalkRecord rec = walkScreen(form, options);
+    if (const char* log = std::getenv("VELTA_WALK_LOG"); log && *log)
+        std::fprintf(stderr, "The robot walk of %s:\n%s", name.c_str(), rec.describe().c_str());
     if (rec.ok()) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "The robot walk of " << name << " failed.\n" << rec.describe();
 }

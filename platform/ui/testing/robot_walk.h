@@ -65,7 +65,8 @@ struct WalkRecord {
 // backend put back afterwards.
 WalkRecord walkScreen(Form& form, const WalkOptions& options = {});
 
-// walkScreen as a gtest assertion that prints the record on failure.
+// walkScreen as a gtest assertion that prints the record on failure (and
+// always, on the error output, when VELTA_WALK_LOG is set).
 ::testing::AssertionResult walksRight(Form& form, const WalkOptions& options = {});
 
 } // namespace ui::testing

@@ -827,6 +827,23 @@ TEST_F(Cabecalho, PasseioDoRoboPeloCabecalho) {
     noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) { EXPECT_TRUE(framework::testing::PasseioDaTela(h)); });
 }
 
+// The other-tax line screen, opened by the header's add button, walked by
+// the robot: the tax-type exit moves the focus on without a second run.
+TEST_F(Cabecalho, PasseioDoRoboPelaLinhaDeOutroImposto) {
+    const long long categoria = fx.categoria({});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET CONTA_DEBITO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    const NotaCriada n = nota({.categoria = categoria});
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        ASSERT_TRUE(h.GroupBoxOutrosImpostos->visible());
+        ui.onModal("TF_NotasEntradaDetalheOutraTributacao")
+            .verify([](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); })
+            .close();
+        h.b_adiciona_outra->click();
+    });
+}
+
 TEST_F(Cabecalho, DataDeEntradaSoSemTitulosNemItensDeMaterial) {
     struct Caso {
         const char* nome;

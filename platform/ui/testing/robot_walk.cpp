@@ -117,12 +117,14 @@ public:
     void run() {
         std::vector<Control*> all;
         collect(form_.get(), all);
-        std::vector<TabSheet*> pages;
+        std::vector<Ptr<TabSheet>> pages;
         for (Control* c : all)
-            if (auto* t = dynamic_cast<TabSheet*>(c); t && !skipped(t)) pages.push_back(t);
+            if (auto* t = dynamic_cast<TabSheet*>(c); t && !skipped(t)) pages.emplace_back(t);
         visit(nullptr);   // the pages as they stand
-        for (TabSheet* p : pages) {
-            if (!form_ || !p) break;
+        for (Ptr<TabSheet>& ref : pages) {
+            TabSheet* p = ref.get();
+            if (!form_) break;
+            if (!p) continue;
             if (!p->tabVisible() || !p->pageControl()) continue;
             if (!showPage(p)) continue;
             visit(p);
@@ -174,10 +176,14 @@ private:
 
     void visit(TabSheet* page) {
         const std::string where = page ? page->name() : form_->name();
-        std::vector<WinControl*> order;
-        form_->tabOrderList(order);
-        for (WinControl* w : order) {
+        std::vector<WinControl*> list;
+        form_->tabOrderList(list);
+        // Held weakly: an exit may free controls on the way.
+        std::vector<Ptr<WinControl>> order(list.begin(), list.end());
+        for (Ptr<WinControl>& ref : order) {
             if (!form_) return;
+            WinControl* w = ref.get();
+            if (!w) continue;
             Ptr<WinControl> c(w);
             if (done_.count(w) || skipped(w) || !w->tabStop() || !w->showing() || !w->canFocus()) continue;
             if (dynamic_cast<TabSheet*>(w)) continue;
@@ -202,10 +208,13 @@ private:
         }
         const SearchKit& k = searchKit();
         if (!k.isSearchButton) return;
-        std::vector<Control*> all;
-        collect(form_.get(), all);
-        for (Control* ctl : all) {
+        std::vector<Control*> found;
+        collect(form_.get(), found);
+        std::vector<Ptr<Control>> all(found.begin(), found.end());
+        for (Ptr<Control>& ref : all) {
             if (!form_) return;
+            Control* ctl = ref.get();
+            if (!ctl) continue;
             if (clicked_.count(ctl) || skipped(ctl) || !k.isSearchButton(*ctl)) continue;
             if (!ctl->showing() || !ctl->effectiveEnabled()) continue;
             clicked_.insert(ctl);

@@ -15,6 +15,7 @@
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
+#include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -216,6 +217,16 @@ TEST_F(EDocTeste, SondaQueFalhaDeixaATelaSemControle) {
         EXPECT_FALSE(t.btnEnvia->enabled());
         EXPECT_TRUE(t.btnDocumentos->enabled());
     }).close();
+    t.showModal();
+}
+
+// The screen walked by the robot on a fixture note, the gateway answering.
+TEST_F(EDocTeste, PasseioDoRoboPelaTela) {
+    const int e = empresa();
+    const NotaCriada n = nota(e);
+    TF_eDoc& t = novaTela();
+    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
+    ui.onModal("F_eDoc").verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); }).close();
     t.showModal();
 }
 

@@ -100,6 +100,42 @@ TEST_F(PesquisaGlobal5Teste, EstiloSimplesFocaAGrade) {
     EXPECT_EQ(dialogo->Open(SQL_MATERIAL, 1, 2, 1, pgSingle, "").toInt(), 1);
 }
 
+// The screens name the ordering column as the caller's list gives it a
+// caption, in double quotes, or by the table's column the caption stands
+// for: each orders the wrapped statement by the caption.
+TEST_F(PesquisaGlobal5Teste, ColunaDeOrdenacaoPeloTituloEntreAspasOuPelaColunaDaTabela) {
+    const std::string sql = "SELECT M.CODIGO_MATERIAL \"Código\", DESCRICAO \"Descrição\", NCM FROM VELTA_MAT.MATERIAL M";
+    struct Caso {
+        const char* ordem;
+        const char* linha;
+    } casos[] = {
+        {"DESCRICAO", "ORDER BY \"Descrição\""},
+        {"\"Descrição\"", "ORDER BY \"Descrição\""},
+        {"Descrição", "ORDER BY \"Descrição\""},
+        {"CODIGO_MATERIAL", "ORDER BY \"Código\""},
+        {"M.CODIGO_MATERIAL", "ORDER BY \"Código\""},
+        {" \"Código\" ", "ORDER BY \"Código\""},
+        {"ncm", "ORDER BY \"NCM\""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.ordem);
+        ui.onModal("F_PesquisaGlobal5")
+            .verify([&](ui::Form& f) {
+                auto& d = d5(f);
+                EXPECT_EQ(d.Query1->sql().lines().back(), c.linha);
+                EXPECT_TRUE(d.Query1->active());
+            })
+            .click("B_Cancela");
+        EXPECT_TRUE(dialogo->Open(sql, 1, 2, 1, pgWordSearch, c.ordem).isNull());
+    }
+    ui.onModal("F_PesquisaGlobal5")
+        .verify([&](ui::Form& f) {
+            EXPECT_EQ(valores(*d5(f).Query1, "Código"), (std::vector<std::string>{"3", "4", "5", "1", "2"}));
+        })
+        .click("B_Cancela");
+    dialogo->Open(sql, 1, 2, 1, pgWordSearch, "DESCRICAO");
+}
+
 TEST_F(PesquisaGlobal5Teste, ColunaDeOrdenacaoForaDaConsultaERecusada) {
     EXPECT_THROW(dialogo->Open(SQL_MATERIAL, 1, 2, 1, pgWordSearch, "ATIVO\" DESC, \"NCM"), std::exception);
     EXPECT_FALSE(dialogo->Query1->active());

@@ -10,6 +10,7 @@
 
 #include "U_PesquisaGlobal2.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "testing/DonoCustoTeste.h"
 #include "ui/application.h"
 #include "ui/graphics.h"
@@ -340,6 +341,14 @@ TEST_F(CustoNota, NewRowIsSavedThroughTheOwnersCachedUpdates) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA_CUSTO WHERE CODIGO_EMPENHO = 500 AND "
                           "CODIGO_OBJETO_CUSTO = 20 AND CODIGO_CONTA_CONTABIL = 7 AND VALOR = 100"),
               1);
+}
+
+// The cost line screen walked by the robot on a line of the invoice.
+TEST_F(CustoNota, PasseioDoRoboPelaTela) {
+    linha(core::Variant(500), core::Variant(10), core::Variant(7), 40);
+    DonoNotaTeste dono(nota.sequencial, cad.empresa);
+    ui.onMessageContaining("Deseja gravar").answer(ui::mrNo).always();
+    abre(dono, [&](TF_NotasEntradaDetalheCusto& t) { EXPECT_TRUE(framework::testing::PasseioDaTela(t)); });
 }
 
 } // namespace

@@ -488,13 +488,16 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit49 = campo(TabPISCOFINS, "DBEdit49", "Base de Crédito", "CODIGO_BASE_CREDITO", 8, 130, 40);
     b_base_credito = botao(TabPISCOFINS, "b_base_credito", 50, 146);
     DBText14 = construcao::Cria<ui::data::DBText>(this, TabPISCOFINS, "DBText14");
-    DBText14->setBounds(76, 150, 176, 14);
+    // The credit descriptions run long: they wrap in the room below.
+    DBText14->setBounds(76, 150, 176, 56);
+    DBText14->setWordWrap(true);
     DBText14->setDataSource(fonte_);
     DBText14->setDataField("DESCRICAO_BASE_CREDITO");
     DBEdit50 = campo(TabPISCOFINS, "DBEdit50", "Tipo de Crédito", "CODIGO_TIPO_CREDITO", 260, 130, 40);
     b_tipo_credito = botao(TabPISCOFINS, "b_tipo_credito", 302, 146);
     DBText15 = construcao::Cria<ui::data::DBText>(this, TabPISCOFINS, "DBText15");
-    DBText15->setBounds(328, 150, 196, 14);
+    DBText15->setBounds(328, 150, 196, 56);
+    DBText15->setWordWrap(true);
     DBText15->setDataSource(fonte_);
     DBText15->setDataField("DESCRICAO_TIPO_CREDITO");
 

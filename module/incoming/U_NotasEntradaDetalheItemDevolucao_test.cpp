@@ -2,9 +2,11 @@
 // dataset: the total by branch of activity, the full tax computation, the
 // CFOP step with its credit base and type, the refusals and the save.
 #include "U_NotasEntradaDetalheItemDevolucao.h"
+#include "U_PesquisaGlobal5.h"
 
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "incoming/testing/SatelitesTeste.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -313,6 +315,38 @@ TEST_F(ItemDevolucao, ScreenLooksRight) {
         });
         s.verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); });
         s.click("B_Sair");
+    });
+}
+
+// Every search with an ordering column opens on the real dialog, ordered by
+// the column the caller's list shows; then the robot walks the screen.
+TEST_F(ItemDevolucao, PesquisasOrdenadasNoDialogoDeVerdadeEPasseioDoRobo) {
+    item({.aliquotaIcms = 12, .aliquotaIpi = 5, .seguro = 10});
+    struct Caso {
+        ui::SpeedButton* TF_NotasEntradaDetalheItemDevolucao::*botao;
+        const char* ordem;
+    } casos[] = {
+        {&TF_NotasEntradaDetalheItemDevolucao::btn_cfop, "Descrição"},
+        {&TF_NotasEntradaDetalheItemDevolucao::Btn_STributariaIPI, "Descrição"},
+        {&TF_NotasEntradaDetalheItemDevolucao::b_base_credito, "Código"},
+        {&TF_NotasEntradaDetalheItemDevolucao::b_tipo_credito, "Código"},
+        {&TF_NotasEntradaDetalheItemDevolucao::b_sit_pis_cofins, "Código"},
+    };
+    abre([&](ui::testing::FormScript& s) {
+        for (const Caso& c : casos) {
+            s.run([&, c](ui::Form&) {
+                ui.onModal("F_PesquisaGlobal5")
+                    .verify([&, c](ui::Form& f) {
+                        auto& d = static_cast<TF_PesquisaGlobal5&>(f);
+                        EXPECT_TRUE(d.Query1->active()) << c.ordem;
+                        EXPECT_EQ(d.Query1->sql().lines().back(), std::string("ORDER BY \"") + c.ordem + "\"");
+                    })
+                    .click("B_Cancela");
+                (tela->*c.botao)->click();
+            });
+        }
+        s.verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+        s.close();
     });
 }
 

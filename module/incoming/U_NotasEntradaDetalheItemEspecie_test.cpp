@@ -2,9 +2,11 @@
 // dataset: the recomputation at opening and on each exit, the CFOP kind
 // checks, the default PIS/COFINS rates by the company's regime, and the save.
 #include "U_NotasEntradaDetalheItemEspecie.h"
+#include "U_PesquisaGlobal5.h"
 
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "incoming/testing/SatelitesTeste.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -304,6 +306,40 @@ TEST_F(ItemEspecie, ScreenLooksRight) {
     abre([&](ui::testing::FormScript& s) {
         s.verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); });
         s.click("B_Sair");
+    });
+}
+
+// Every search with an ordering column opens on the real dialog, ordered by
+// the column the caller's list shows; then the robot walks the screen.
+TEST_F(ItemEspecie, PesquisasOrdenadasNoDialogoDeVerdadeEPasseioDoRobo) {
+    nota();
+    item(Especie{});
+    struct Caso {
+        ui::SpeedButton* TF_NotasEntradaDetalheItemEspecie::*botao;
+        const char* ordem;
+    } casos[] = {
+        {&TF_NotasEntradaDetalheItemEspecie::b_cfop, "Descrição"},
+        {&TF_NotasEntradaDetalheItemEspecie::b_STributaria, "Descrição"},
+        {&TF_NotasEntradaDetalheItemEspecie::b_pesquisa_st_ipi, "Descrição"},
+        {&TF_NotasEntradaDetalheItemEspecie::b_base_credito, "Código"},
+        {&TF_NotasEntradaDetalheItemEspecie::b_tipo_credito, "Código"},
+        {&TF_NotasEntradaDetalheItemEspecie::b_sit_pis_cofins, "Código"},
+    };
+    abre([&](ui::testing::FormScript& s) {
+        for (const Caso& c : casos) {
+            s.run([&, c](ui::Form&) {
+                ui.onModal("F_PesquisaGlobal5")
+                    .verify([&, c](ui::Form& f) {
+                        auto& d = static_cast<TF_PesquisaGlobal5&>(f);
+                        EXPECT_TRUE(d.Query1->active()) << c.ordem;
+                        EXPECT_EQ(d.Query1->sql().lines().back(), std::string("ORDER BY \"") + c.ordem + "\"");
+                    })
+                    .click("B_Cancela");
+                (tela->*c.botao)->click();
+            });
+        }
+        s.verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+        s.close();
     });
 }
 

@@ -2,12 +2,14 @@
 // dataset: totals, tax values and enabling by code, searches, and the save
 // through the header's cached updates.
 #include "U_NotasEntradaDetalheItemNota.h"
+#include "U_PesquisaGlobal5.h"
 
 #include <cmath>
 #include <stdexcept>
 
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "incoming/testing/SatelitesTeste.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -309,6 +311,37 @@ TEST_F(ItemNota, ScreenLooksRight) {
         });
         s.verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); });
         s.click("B_Sair");
+    });
+}
+
+// Every search with an ordering column opens on the real dialog, ordered by
+// the column the caller's list shows; then the robot walks the screen.
+TEST_F(ItemNota, PesquisasOrdenadasNoDialogoDeVerdadeEPasseioDoRobo) {
+    item({.unidade = "KG", .quantidade = 2, .peso = 480, .valorUnitario = 9.5, .ipi = "00", .aliquotaIcms = 12,
+          .aliquotaPis = 1.65, .aliquotaCofins = 7.6});
+    struct Caso {
+        ui::SpeedButton* TF_NotasEntradaDetalheItemNota::*botao;
+        const char* ordem;
+    } casos[] = {
+        {&TF_NotasEntradaDetalheItemNota::btnBaseCreditoPisCofins, "Código"},
+        {&TF_NotasEntradaDetalheItemNota::btnTipoCreditoPisCofins, "Código"},
+        {&TF_NotasEntradaDetalheItemNota::btnSituacaoTributariaPisCofins, "Código"},
+    };
+    abre([&](ui::testing::FormScript& s) {
+        for (const Caso& c : casos) {
+            s.run([&, c](ui::Form&) {
+                ui.onModal("F_PesquisaGlobal5")
+                    .verify([&, c](ui::Form& f) {
+                        auto& d = static_cast<TF_PesquisaGlobal5&>(f);
+                        EXPECT_TRUE(d.Query1->active()) << c.ordem;
+                        EXPECT_EQ(d.Query1->sql().lines().back(), std::string("ORDER BY \"") + c.ordem + "\"");
+                    })
+                    .click("B_Cancela");
+                (tela->*c.botao)->click();
+            });
+        }
+        s.verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+        s.close();
     });
 }
 

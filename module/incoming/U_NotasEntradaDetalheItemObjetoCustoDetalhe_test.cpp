@@ -11,6 +11,7 @@
 #include "U_PesquisaGlobal.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "testing/DonoCustoTeste.h"
 #include "ui/application.h"
 
@@ -321,6 +322,16 @@ TEST_F(ObjetoCustoItem, RefusedSaveRollsBackAndKeepsTheTypedValues) {
         EXPECT_EQ(dono.Q_Objeto_Custo_Empenho->fieldByName("VALOR").asFloat(), 175.0);
     });
     EXPECT_EQ(banco.valor("SELECT VALOR FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA").toDouble(), 60.0);
+}
+
+// The item's cost object screen walked by the robot on the item's line.
+TEST_F(ObjetoCustoItem, PasseioDoRoboPelaTela) {
+    linha(cad.material, core::Variant(500), core::Variant(), 60);
+    DonoItemTeste dono(nota.sequencial, cad.material, 1, cad.empresa);
+    ui.onMessageContaining("Deseja gravar").answer(ui::mrNo).always();
+    abre(dono, [&](TF_NotasEntradaDetalheItemObjetoCustoDetalhe& t) {
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
+    });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include "core/errors.h"
 #include "db/updatesql.h"
+#include "framework/testing/RoboTelas.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -393,6 +394,61 @@ TEST_F(ItemTeste, SituacaoIcmsTrazDescricaoEReabreOValor) {
     poe("CODIGO_SITUACAO_TRIBUTARIA", core::Variant());
     tela->DBEdit23Exit(tela->DBEdit23);
     EXPECT_TRUE(itens->fieldByName("DESCRICAO_SITUACAO_TRIBUTARIA").isNull());
+}
+
+// Tab out of the ICMS situation edit, as the user leaves it: its exit runs
+// once and puts the focus on the rate edit, also when the code is the same
+// as before.
+TEST_F(ItemTeste, TabNaSituacaoIcmsSaiUmaVezParaAAliquota) {
+    const auto n = fx.nota({});
+    abre(n.sequencial);
+    itens->cancel();
+    int saidas = 0;
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onModal("F_NotasEntradaDetalheItem")
+        .run([&](ui::Form&) {
+            auto saida = tela->DBEdit23->OnExit;
+            tela->DBEdit23->OnExit = [&saidas, saida](ui::Component* s) {
+                ++saidas;
+                saida(s);
+            };
+        })
+        .choose("PageControl2", "ICMS")
+        .setText("DBEdit23", "00")
+        .press(ui::VK_TAB)
+        .verify([&](ui::Form& f) {
+            EXPECT_EQ(saidas, 1);
+            EXPECT_EQ(t("CODIGO_SITUACAO_TRIBUTARIA"), "00");
+            EXPECT_EQ(f.activeControl(), tela->DBEdit18) << "the rate of a taxed code";
+        })
+        .focus("DBEdit23")
+        .press(ui::VK_TAB)
+        .verify([&](ui::Form& f) {
+            EXPECT_EQ(saidas, 2) << "an unchanged code leaves the edit too";
+            EXPECT_EQ(f.activeControl(), tela->DBEdit18);
+        })
+        .close();
+    db::Query* tabela = itens.get();
+    tela->AlteraRegistro(tabela);
+}
+
+// The screen walked by the robot on a fixture invoice: every page, every
+// control left by Tab, every search opened on the real dialog.
+TEST_F(ItemTeste, PasseioDoRoboPelaTela) {
+    const long long material = fx.material({.descricao = "CHAPA DE ACO 2MM"});
+    suitedb::testing::Item i;
+    i.material = material;
+    i.valores.quantidade = 12;
+    i.valores.valorUnitario = 45.9;
+    const auto n = fx.nota({.itens = {i}});
+    abre(n.sequencial);
+    itens->cancel();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onModal("F_NotasEntradaDetalheItem")
+        .verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); })
+        .close();
+    db::Query* tabela = itens.get();
+    tela->AlteraRegistro(tabela);
 }
 
 TEST_F(ItemTeste, DiferencialDeAliquotaEConsultasDaDesoneracao) {

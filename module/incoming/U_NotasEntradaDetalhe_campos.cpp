@@ -366,7 +366,7 @@ void TF_NotasEntradaDetalhe::b_propriedadeClick(ui::Component*) {
     const std::string entidade = ent.isNull() ? "0" : std::to_string(static_cast<long long>(ent.asFloat()));
     const std::string sql = "SELECT P.ID_PROPRIEDADE_RURAL \"Propriedade Rural\", P.DESCRICAO \"Descrição\", "
                             "P.CEP \"Cep\", P.ENDERECO || ' ' || P.NUMERO \"Endereço\", P.TELEFONE \"Telefone\" "
-                            "FROM VELTA_PEC.PROPRIEDADE_RURAL P WHERE P.ID_ENTIDADE = " +
+                            "FROM VELTA_PEC.PROPRIEDADE_RURAL P WHERE P.ID_ENTIDADE_PROPRIETARIO = " +
                             entidade;
     resultadoBusca(DBEdit_PropriedadeRural, pesquisa5().Open(sql, 1, 2, 3, pgWordSearch, ""),
                    &TF_NotasEntradaDetalhe::DBEdit_PropriedadeRuralExit);

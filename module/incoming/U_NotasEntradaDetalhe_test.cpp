@@ -8,8 +8,10 @@
 #include "U_NotasEntradaDetalhe.h"
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"
+#include "U_PesquisaGlobal5.h"
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
@@ -780,6 +782,65 @@ TEST_F(Cabecalho, F3PressionaABuscaHabilitadaEOValorEscolhidoPassaPelaSaida) {
         EXPECT_EQ(k, 0);
         EXPECT_EQ(d.fieldByName("CODIGO_EMPRESA").asInteger(), empresa);
         EXPECT_FALSE(d.fieldByName("RAZAO_SOCIAL_EMPRESA").asString().empty());
+    });
+}
+
+// The rural properties of the invoice's entity, on the real dialog, from the
+// button and from F3 in the edit.
+TEST_F(Cabecalho, PropriedadeRuralDaEntidadePeloBotaoEPeloF3) {
+    const NotaCriada n = nota();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        db::DataSet& d = h.Nota();
+        const db::Field& ent = d.fieldByName("ID_ENTIDADE");
+        const double entidade = ent.isNull() ? 0.0 : ent.asFloat();
+        const char* insere = "INSERT INTO VELTA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, "
+                             "ID_ENTIDADE_PROPRIETARIO, CEP, ENDERECO, NUMERO, TELEFONE) "
+                             "VALUES (:1, :2, :3, '79000-000', 'ESTRADA VELHA', 'KM 5', '6733334444')";
+        banco.executa(insere, {core::Variant(7), core::Variant("FAZENDA BOA VISTA"), core::Variant(entidade)});
+        banco.executa(insere, {core::Variant(8), core::Variant("FAZENDA DE OUTRO"), core::Variant(entidade + 1)});
+        if (!d.isEditing()) d.edit();
+        h.DBEdit_PropriedadeRural->setEnabled(true);
+        h.b_propriedade->setEnabled(true);
+        ui.onModal("F_PesquisaGlobal5")
+            .verify([](ui::Form& f) {
+                auto& p = static_cast<TF_PesquisaGlobal5&>(f);
+                EXPECT_EQ(p.Query1->recordCount(), 1) << "only the entity's own properties";
+                EXPECT_EQ(p.Query1->fieldByName("Endereço").asString(), "ESTRADA VELHA KM 5");
+            })
+            .click("B_OK");
+        h.b_propriedade->click();
+        EXPECT_EQ(d.fieldByName("ID_PROPRIEDADE_RURAL").asInteger(), 7);
+        EXPECT_EQ(d.fieldByName("PROPRIEDADE_RURAL").asString(), "FAZENDA BOA VISTA");
+
+        ui.onModal("F_PesquisaGlobal5").click("B_Cancela");
+        ui::Key k = ui::VK_F3;
+        h.DBEdit_PropriedadeRural->OnKeyDown(h.DBEdit_PropriedadeRural, k, ui::ShiftState{});
+        EXPECT_EQ(d.fieldByName("ID_PROPRIEDADE_RURAL").asInteger(), 7) << "a cancelled search changes nothing";
+    });
+}
+
+// The header walked by the robot on a fixture invoice.
+TEST_F(Cabecalho, PasseioDoRoboPeloCabecalho) {
+    const NotaCriada n = nota();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) { EXPECT_TRUE(framework::testing::PasseioDaTela(h)); });
+}
+
+// The other-tax line screen, opened by the header's add button, walked by
+// the robot: the tax-type exit moves the focus on without a second run.
+TEST_F(Cabecalho, PasseioDoRoboPelaLinhaDeOutroImposto) {
+    const long long categoria = fx.categoria({});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET CONTA_DEBITO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    const NotaCriada n = nota({.categoria = categoria});
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+        ASSERT_TRUE(h.GroupBoxOutrosImpostos->visible());
+        ui.onModal("TF_NotasEntradaDetalheOutraTributacao")
+            .verify([](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); })
+            .close();
+        h.b_adiciona_outra->click();
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include "U_PesquisaGlobal2.h"
 #include "db/field.h"
+#include "framework/testing/RoboTelas.h"
 #include "testing/DonoCustoTeste.h"
 #include "ui/application.h"
 
@@ -144,6 +145,13 @@ TEST_F(Frete, SupplierNameAndSearch) {
             EXPECT_EQ(t.DBText1->caption(), "USINA MODELO S.A.");
         },
         true);
+}
+
+// The link screen walked by the robot on the freight invoice's link.
+TEST_F(Frete, PasseioDoRoboPelaTela) {
+    DonoFreteTeste dono(frete.sequencial, empresa);
+    ui.onMessageContaining("Deseja gravar").answer(ui::mrNo).always();
+    abre(dono, [&](TF_NotasEntradaFrete& t) { EXPECT_TRUE(framework::testing::PasseioDaTela(t)); }, true);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "U_NotasEntradaDetalhe.h"
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "framework/testing/RoboTelas.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"
@@ -197,6 +198,12 @@ TEST_F(ListaNotas, PaisComMascaraDoNumero) {
         EXPECT_EQ(l.Q_Nota_Entrada->fieldByName("NOTA_ENTRADA").editMask(), "000-000-0000000");
         EXPECT_EQ(l.Q_Nota_Entrada->fieldByName("VALOR_TOTAL").displayFormat(), "###,###,##0.00");
     });
+}
+
+// The invoice list walked by the robot on today's fixture invoices.
+TEST_F(ListaNotas, PasseioDoRoboPelaLista) {
+    notasDoFiltro();
+    naLista([&](TF_NotasEntrada& l) { EXPECT_TRUE(framework::testing::PasseioDaTela(l)); });
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "framework/testing/BancoTeste.h"
+#include "framework/testing/RoboTelas.h"
 #include "payables/CadastroBancos.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -785,6 +786,13 @@ TEST_F(Bancos, ADuplicateCodeFailsTheSaveAndKeepsTheTypedValues) {
     EXPECT_FALSE(ui.messages().empty());
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.BANCO"), 1);
     EXPECT_EQ(coluna(341, "NOME").toString(), "ITAU UNIBANCO");
+}
+
+// The bank list walked by the robot on two fixture banks.
+TEST_F(Bancos, PasseioDoRoboPelaLista) {
+    fx.banco({.codigo = 1, .nome = "BANCO DO BRASIL S.A."});
+    fx.banco({.codigo = 237, .nome = "BRADESCO"});
+    naLista([&](TF_Banco& l) { EXPECT_TRUE(framework::testing::PasseioDaTela(l)); });
 }
 
 } // namespace

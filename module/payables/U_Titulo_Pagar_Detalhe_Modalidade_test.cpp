@@ -12,6 +12,7 @@
 #include "U_Banco.h"
 #include "core/errors.h"
 #include "db/query.h"
+#include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -714,6 +715,14 @@ TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {
         f.PageControl1->setActivePage(f.Tab("TabBrasil"));
         EXPECT_FALSE(g->font().bold());
     });
+}
+
+// The modality screen walked by the robot on the first paying bank's tab.
+TEST_F(Modalidade, PasseioDoRoboPelaTela) {
+    const modalidade_banco::TabBanco& t = modalidade_banco::Tabs().front();
+    const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
+    abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "framework/U_PesquisaGlobal5.h"
+#include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -499,6 +500,15 @@ TEST_F(DetalheTitulo, NotasDoAcertoDePecuaria) {
             EXPECT_EQ(q.fieldByName("ORDEM_COMPRA").asString(), "321 - 03/02/2026");
             EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_PAGO").asFloat(), q.fieldByName("VALOR_TOTAL").asFloat());
         }
+        t.Cancela();
+    });
+}
+
+// The title screen walked by the robot: every page, every control left by
+// Tab, every search opened on the real dialog.
+TEST_F(DetalheTitulo, PasseioDoRoboPelaTela) {
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
         t.Cancela();
     });
 }

@@ -9,6 +9,7 @@
 
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -551,6 +552,14 @@ TEST_F(ListaDemo, ListaDosTitulosDoDemo) {
     l.B_PesquisaClick(nullptr);
     EXPECT_GT(l.Q_TituloPagar->recordCount(), 5);
     EXPECT_TRUE(ui::testing::screenLooksRight(l));
+}
+
+// The list walked by the robot on its fixture titles.
+TEST_F(ListaTitulos, PasseioDoRoboPelaLista) {
+    TF_Titulo_Pagar& l = lista();
+    l.CheckBox3->setChecked(true);
+    l.B_PesquisaClick(nullptr);
+    EXPECT_TRUE(framework::testing::PasseioDaTela(l));
 }
 
 } // namespace

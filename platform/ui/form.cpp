@@ -73,16 +73,44 @@ void Form::setActiveControl(WinControl* c) {
 }
 
 void Form::changeFocus(WinControl* c) {
+    if (leaving_) {
+        // Moved by the exit of the control being left: this move replaces the
+        // one under way, without a second exit. Back onto the control being
+        // left, it cancels the move.
+        leaving_->moved = true;
+        leaving_ = nullptr;
+        if (focused_.get() == c) {
+            activeControl_ = c;
+            return;
+        }
+        enterFocus(c);
+        return;
+    }
     WinControl* old = focused_.get();
     if (old == c) {
         activeControl_ = c;
         return;
     }
     if (old) {
-        old->doExit();   // a failing exit keeps the focus where it is
-        // An exit handler that moved the focus elsewhere wins.
-        if (focused_.get() != old) return;
+        Leave leave;
+        leaving_ = &leave;
+        try {
+            old->doExit();   // a failing exit keeps the focus where it is
+        } catch (...) {
+            if (leaving_ == &leave) leaving_ = nullptr;
+            throw;
+        }
+        if (leaving_ == &leave) leaving_ = nullptr;
+        if (leave.moved) return;
+        // An exit that freed, hid or disabled its control lets the move go on;
+        // one that got the focus elsewhere by other means wins.
+        if (WinControl* now = focused_.get(); now && now != old) return;
+        if (c && !c->canFocus()) c = nullptr;
     }
+    enterFocus(c);
+}
+
+void Form::enterFocus(WinControl* c) {
     focused_ = c;
     activeControl_ = c;
     // Told before the enter steps run: an enter handler that moves the focus
@@ -106,7 +134,8 @@ WinControl* Form::keyTarget() {
 void Form::activated() {
     if (!activeControl_) activeControl_ = findNextControl(nullptr, true, true, false);
     if (WinControl* a = activeControl_.get(); a && !a->canFocus()) activeControl_ = nullptr;
-    changeFocus(activeControl_.get());
+    // Back from a modal dialog an exit showed: the move under way goes on.
+    if (!leaving_) changeFocus(activeControl_.get());
     OnActivate(this);
 }
 

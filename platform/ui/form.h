@@ -51,6 +51,12 @@ public:
     void setActiveControl(WinControl* c);
     // The focus target of the keyboard: the active control, else the form.
     WinControl* keyTarget();
+    // True while the exit steps of the control being left run. A focus move
+    // made meanwhile (by the exit or what it calls) takes the leave over: the
+    // exit does not run again, and moving back to the control being left
+    // cancels the move. The form's own reactivation (after a modal dialog
+    // shown by the exit) leaves the focus alone.
+    bool leavingFocus() const { return leaving_ != nullptr; }
     // A key pressed on the form (the focused control gets it): menu shortcuts
     // first, then the dialog keys (Tab, default and cancel buttons, "&"
     // accelerators with Alt), then OnKeyDown (the form's first when
@@ -128,6 +134,7 @@ private:
     void activated();      // by the application
     void deactivated();
     void changeFocus(WinControl* c);
+    void enterFocus(WinControl* c);
     void defocus(Control* c);   // c is hidden, disabled or going
     bool dispatchDialogKey(WinControl* target, Key key, Shift shift);
     void closeModal();
@@ -144,6 +151,10 @@ private:
     bool keyPreview_ = false;
     Ptr<WinControl> activeControl_;
     Ptr<WinControl> focused_;   // the control that had its enter steps
+    struct Leave {
+        bool moved = false;   // a move made during the exit took the leave over
+    };
+    Leave* leaving_ = nullptr;
     bool modal_ = false;
     ModalResult modalResult_ = mrNone;
     bool created_ = false;

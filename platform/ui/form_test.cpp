@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,84 @@ TEST_F(FormTest, FocusEventsRunInOrderAndAFailingExitKeepsTheFocus) {
     ui.onMessage("Atenção! Valor inválido.").ofType(ui::MsgDlgType::Error);
     f->showModal();
     EXPECT_EQ(log, (std::vector<std::string>{"enter A", "enter B"}));
+}
+
+// The exit of the control being left runs once per leave, whatever it does
+// and however the leave came: a focus move it makes wins, a move back onto
+// its own control cancels the leave, a failure keeps the focus, and a modal
+// dialog it shows lets the leave go on.
+TEST_F(FormTest, AnExitRunsOncePerLeaveAndAFocusMoveInsideItWins) {
+    enum class Exit { MovesElsewhere, RefocusesItself, Raises, ShowsAModal };
+    enum class LeaveBy { Tab, Click, Code };
+    struct Case {
+        Exit exit;
+        const char* expectFocus;
+        bool message;   // the failure is shown
+    };
+    const Case cases[] = {
+        {Exit::MovesElsewhere, "C", false},
+        {Exit::RefocusesItself, "A", false},
+        {Exit::Raises, "A", true},
+        {Exit::ShowsAModal, "B", false},
+    };
+    const char* exitNames[] = {"moves elsewhere", "refocuses itself", "raises", "shows a modal"};
+    const char* leaveNames[] = {"Tab", "click", "code"};
+    for (const Case& k : cases) {
+        for (LeaveBy by : {LeaveBy::Tab, LeaveBy::Click, LeaveBy::Code}) {
+            SCOPED_TRACE(std::string(exitNames[static_cast<int>(k.exit)]) + ", left by " +
+                         leaveNames[static_cast<int>(by)]);
+            auto* f = new EnterDialog(&app);
+            auto* a = f->add<ui::Edit>("A");
+            auto* b = f->add<ui::Button>("B");
+            auto* c = f->add<ui::Edit>("C");
+            int exits = 0, depth = 0, deepest = 0, entersB = 0, entersC = 0;
+            b->OnEnter = [&](ui::Component*) { ++entersB; };
+            c->OnEnter = [&](ui::Component*) { ++entersC; };
+            a->OnExit = [&](ui::Component*) {
+                ++exits;
+                ++depth;
+                deepest = std::max(deepest, depth);
+                struct Out {
+                    int& d;
+                    ~Out() { --d; }
+                } out{depth};
+                if (depth > 3) throw core::Exception("recursion");   // stops a recursion before the stack does
+                switch (k.exit) {
+                case Exit::MovesElsewhere: c->setFocus(); break;
+                case Exit::RefocusesItself: a->setFocus(); break;
+                case Exit::Raises: throw core::Exception("Valor inválido");
+                case Exit::ShowsAModal: {
+                    auto* aviso = new Form(&app);
+                    aviso->setName("F_Aviso");
+                    aviso->showModal();
+                    aviso->free();
+                    break;
+                }
+                }
+            };
+            auto& script = ui.onModal("F_Enter");
+            switch (by) {
+            case LeaveBy::Tab: script.press(ui::VK_TAB); break;
+            case LeaveBy::Click: script.click("B"); break;
+            case LeaveBy::Code: script.run([&](Form&) { b->setFocus(); }); break;
+            }
+            script
+                .verify([&](Form& form) {
+                    EXPECT_EQ(exits, 1);
+                    EXPECT_EQ(deepest, 1);
+                    EXPECT_EQ(focusedName(form), k.expectFocus);
+                    EXPECT_TRUE(form.activeControl()->focused());
+                    EXPECT_EQ(entersB, std::string(k.expectFocus) == "B" ? 1 : 0);
+                    EXPECT_EQ(entersC, std::string(k.expectFocus) == "C" ? 1 : 0);
+                })
+                .modalResult(ui::mrOk);
+            if (k.exit == Exit::ShowsAModal) ui.onModal("F_Aviso").modalResult(ui::mrOk);
+            if (k.message) ui.onMessage("Valor inválido.").ofType(ui::MsgDlgType::Error);
+            f->showModal();
+            EXPECT_EQ(exits, 1) << "closing the form leaves no control";
+            f->free();
+        }
+    }
 }
 
 TEST_F(FormTest, ControlsThatCannotTakeTheFocusRefuseIt) {

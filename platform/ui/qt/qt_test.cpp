@@ -23,6 +23,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -516,6 +517,39 @@ TEST_F(QtRendererTest, EnterAndTabMoveThroughTheModel) {
     EXPECT_EQ(form->activeControl(), e3);
     QTest::keyClick(widget(*e3), Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_EQ(form->activeControl(), e2);
+}
+
+TEST_F(QtRendererTest, AnExitThatMovesTheFocusRunsOnceUnderARealTabAndClick) {
+    auto* e1 = add<ui::Edit>("Edit1");
+    auto* e2 = add<ui::Edit>("Edit2");
+    auto* e3 = add<ui::Edit>("Edit3");
+    e2->setTop(30);
+    e3->setTop(60);
+    int exits = 0, depth = 0, deepest = 0;
+    bool stay = false;
+    e1->OnExit = [&](ui::Component*) {
+        ++exits;
+        deepest = std::max(deepest, ++depth);
+        if (depth < 3) (stay ? e1 : e3)->setFocus();
+        --depth;
+    };
+    show();
+    e1->setFocus();
+    QTest::keyClick(widget(*e1), Qt::Key_Tab);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(form->activeControl(), e3);
+    EXPECT_TRUE(widget(*e3)->hasFocus());
+
+    e1->setFocus();   // the exit of Edit3 has nothing to do
+    exits = 0;
+    stay = true;   // now it keeps the focus: the click on Edit2 does not take it
+    QTest::mouseClick(widget(*e2), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(form->activeControl(), e1);
+    EXPECT_TRUE(widget(*e1)->hasFocus());
 }
 
 TEST_F(QtRendererTest, FocusMovedOutsideAnEventShowsAtOnce) {

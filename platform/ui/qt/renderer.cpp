@@ -671,6 +671,9 @@ bool Renderer::eventFilter(QObject* o, QEvent* e) {
         ui::Form* f = wc ? wc->parentForm() : nullptr;
         if (!wc || !f || wc == f) return false;
         if (f->keyTarget() == wc) return false;
+        // A focus move under way (an exit running, maybe a dialog of its own)
+        // has the last word: the widgets follow the model when it is done.
+        if (f->leavingFocus()) return false;
         if (fe->reason() == Qt::MouseFocusReason || fe->reason() == Qt::TabFocusReason ||
             fe->reason() == Qt::BacktabFocusReason || fe->reason() == Qt::ShortcutFocusReason) {
             // The model decides: an exit check that fails keeps the focus where it was.

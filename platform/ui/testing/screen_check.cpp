@@ -86,6 +86,8 @@ private:
             const QString text = shownText(b->text());
             v.caption = ui::qt::fromQString(text);
             v.picture = !b->icon().isNull();
+            if (auto* t = qobject_cast<QToolButton*>(b)) v.frame = !t->autoRaise();
+            else if (auto* pb = qobject_cast<QPushButton*>(b)) v.frame = !pb->isFlat();
             const QSize icon = v.picture ? b->iconSize() : QSize(0, 0);
             const int tw = text.isEmpty() ? 0 : textWidth(fm, text);
             const int th = text.isEmpty() ? 0 : fm.height();

@@ -446,6 +446,32 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     }
 }
 
+// Every list of the screen shows its money in the Brazilian format, as the
+// NF-e page does; other numbers stay as they are.
+TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
+    const std::pair<const char*, db::Query* TF_eDoc::*> listas[] = {
+        {"NF-e", &TF_eDoc::Q_NFe},       {"ordem de compra", &TF_eDoc::Q_OrdemCompra},
+        {"romaneio", &TF_eDoc::Q_Romaneio}, {"NFS-e", &TF_eDoc::Q_NFSe},
+        {"CT-e", &TF_eDoc::Q_Cte},       {"viagem", &TF_eDoc::Q_Viagem},
+        {"MDF-e", &TF_eDoc::Q_MDFe},
+    };
+    TF_eDoc& t = novaTela();
+    for (const auto& [nome, membro] : listas) {
+        SCOPED_TRACE(nome);
+        db::Query* q = t.*membro;
+        q->close();
+        q->setSql("SELECT 127265.7 VALOR_TOTAL, 1234.5 VL_ICMS, 99.1 TOTAL_NOTA, 12 QUANTIDADE FROM DUAL");
+        q->open();
+        for (const char* campo : {"VALOR_TOTAL", "VL_ICMS", "TOTAL_NOTA"}) {
+            SCOPED_TRACE(campo);
+            EXPECT_FALSE(q->fieldByName(campo).displayFormat().empty());
+        }
+        EXPECT_EQ(q->fieldByName("VALOR_TOTAL").displayText(), "127.265,70");
+        EXPECT_EQ(q->fieldByName("VL_ICMS").displayText(), "1.234,50");
+        EXPECT_EQ(q->fieldByName("QUANTIDADE").displayText(), "12");
+    }
+}
+
 TEST_F(EDocTeste, BotoesDeSelecaoNaoMexemNaPaginaDaNFe) {
     const int e = empresa(0);
     const NotaCriada n = nota(e, "A");

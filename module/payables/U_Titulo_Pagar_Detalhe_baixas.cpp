@@ -395,7 +395,9 @@ void TF_Titulo_Pagar_Detalhe::LegendasMoeda() {
     DBTextLiquidadoN->setVisible(true);
     bool linha1 = false, linha2 = false;
     if (!q.isEmpty()) {
-        lbMoedaNacional->setCaption(lbMoedaNacional->caption() + " (" + texto(q, "CIFRA_NACIONAL") + ") ");
+        // Without a symbol the caption stays plain (no empty brackets).
+        if (const std::string cifra = texto(q, "CIFRA_NACIONAL"); !cifra.empty())
+            lbMoedaNacional->setCaption(lbMoedaNacional->caption() + " (" + cifra + ") ");
         lbMoedaEstrangeira->setCaption(texto(Linha(), "CIFRA"));
         const double indice = numero(Linha(), "CODIGO_INDICE");
         if (indice != numero(q, "MOEDA_NACIONAL")) {

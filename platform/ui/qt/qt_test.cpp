@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -354,6 +357,16 @@ TEST_F(QtRendererTest, SystemColoursArePaintedFromTheDesktopPalette) {
     edit->fontChanged();
     EXPECT_EQ(le->palette().color(QPalette::Base), QApplication::palette(le).color(QPalette::Base));
     EXPECT_EQ(le->palette().color(QPalette::Text), QApplication::palette(le).color(QPalette::Text));
+}
+
+// Qt's own dialogs and buttons speak Brazilian Portuguese, and dates and
+// numbers follow the Brazilian locale.
+TEST_F(QtRendererTest, QtsOwnTextsAreInPortuguese) {
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), "Cancelar");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Imprimir");
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 19), QLocale::ShortFormat), "19/12/2026");
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), "1.234,50");
 }
 
 TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCanvas) {

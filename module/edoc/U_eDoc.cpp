@@ -1600,6 +1600,10 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
             f.color = ui::clRed;
             lblInfoDataCertificado->setFont(f);
         }
+    } catch (const ClienteEDoc::ErroComunicacaoEDoc&) {
+        // No answer at all: the gateway cannot be reached, which the screen
+        // already says (its probe, or the missing settings); the certificate
+        // is not the fault.
     } catch (const std::exception& e) {
         ui::messageDlg("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager "
                        "eDoc!\n" + cliente_->ocultaSenha(e.what()),

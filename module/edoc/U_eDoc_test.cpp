@@ -191,9 +191,27 @@ TEST_F(EDocTeste, ConfiguracaoIncompletaMostraOErroESegue) {
         EXPECT_EQ(m.caption, "Gerenciador e-Doc");
         EXPECT_EQ(m.text.find(kSenha), std::string::npos);
     });
-    ui.onMessageContaining("Não foi possível localizar o certificado digital.");
+    // The missing port is said once: no word of a missing certificate follows.
     ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
     EXPECT_EQ(pedidos(), 0u);
+    EXPECT_EQ(ui.records(ui::testing::Record::Kind::Message).size(), 1u);
+}
+
+// A gateway that does not answer: the probe's panel says it cannot be
+// reached; the certificate check adds no box of its own.
+TEST_F(EDocTeste, SemGatewayDizUmaVezQueNaoHaComunicacao) {
+    const int e = empresa();
+    const NotaCriada n = nota(e);
+    TF_eDoc& t = novaTela();
+    gateway.parar();
+    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
+    ui.onModal("F_eDoc").verify([&](ui::Form&) {
+        EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
+        EXPECT_NE(t.MemoMensagemFalhaComunicacao->text().find("Falha de comunicação com o Manager eDoc"),
+                  std::string::npos);
+    }).close();
+    t.showModal();
+    EXPECT_TRUE(ui.records(ui::testing::Record::Kind::Message).empty());
 }
 
 TEST_F(EDocTeste, SondaQueFalhaDeixaATelaSemControle) {

@@ -201,7 +201,7 @@ struct ColunaHistorico {
     double larguraRelatorio;   // 0: not printed
 };
 const ColunaHistorico kHistorico[] = {
-    {"CONCILIADO", "Conc.", 34, 26},        {"DATA", "Data", 74, 52},
+    {"CONCILIADO", "Conc.", 40, 26},        {"DATA", "Data", 74, 52},
     {"CODIGO_TIPO_BAIXA", "Tipo", 36, 28},  {"CIFRA", "Moeda", 44, 34},
     {"VALOR_BRUTO", "Bruto", 86, 62},       {"ACRESCIMOS", "Acréscimos", 80, 58},
     {"DESCONTOS", "Descontos", 80, 58},     {"VALOR_LIQUIDO", "Líquido", 86, 62},

@@ -78,6 +78,12 @@ struct Walker {
         if (isButton(c) && v.caption.empty() && !v.picture) add(LayoutFaultKind::BlankButton, c, "no caption, no picture");
         else if (isButton(c) && !v.frame && !v.picture)
             add(LayoutFaultKind::BareButton, c, "\"" + v.caption + "\" drawn flat with no frame and no picture");
+        if (!v.text.empty() && v.textWidth > v.textRoom) {
+            std::ostringstream s;
+            s << "\"" << v.text << "\" needs " << v.textWidth << ", has " << v.textRoom;
+            add(LayoutFaultKind::TextCut, c, s.str());
+        }
+        for (const std::string& h : v.cutHeaders) add(LayoutFaultKind::HeaderCut, c, h);
         if (!v.caption.empty() && (v.captionWidth > v.bounds.width() || v.captionHeight > v.bounds.height())) {
             std::ostringstream s;
             s << "\"" << v.caption << "\" needs " << v.captionWidth << "x" << v.captionHeight << ", has "
@@ -96,6 +102,8 @@ const char* layoutFaultName(LayoutFaultKind k) {
     case LayoutFaultKind::BlankButton: return "blank button";
     case LayoutFaultKind::CaptionCut: return "caption cut";
     case LayoutFaultKind::BareButton: return "bare button";
+    case LayoutFaultKind::TextCut: return "text cut";
+    case LayoutFaultKind::HeaderCut: return "column title cut";
     }
     return "?";
 }

@@ -36,6 +36,8 @@ enum class LayoutFaultKind {
     BlankButton,     // a button with neither caption nor picture
     CaptionCut,      // a caption wider or taller than its control's room for it
     BareButton,      // a flat button drawn with neither a frame nor a picture (reads as a label)
+    TextCut,         // the text a data-bound edit or combo shows is wider than the control (design size)
+    HeaderCut,       // a grid's column title wider than its column
 };
 const char* layoutFaultName(LayoutFaultKind k);
 
@@ -57,6 +59,10 @@ struct ControlView {
     int captionHeight = 0;
     bool picture = false;         // shows a picture (an icon, a glyph)
     bool frame = true;            // a button: draws its frame at rest (false: only under the mouse)
+    std::string text;             // a data-bound edit or combo: the value it shows ("" : not checked)
+    int textWidth = 0;            // room the value needs
+    int textRoom = 0;             // room the control has for it
+    std::vector<std::string> cutHeaders;   // a grid: each column title wider than its column ("\"Valor\" needs 40, has 30")
 };
 
 class LayoutProbe {

@@ -36,6 +36,7 @@
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_test_support.h"
+#include "ui/testing/screen_check.h"
 
 namespace {
 
@@ -346,11 +347,13 @@ TEST_F(QtRendererTest, SystemColoursArePaintedFromTheDesktopPalette) {
 
     QWidget* pw = ui::qt::widgetOf(*panel);
     EXPECT_EQ(background(pw, pw->width() / 2, pw->height() / 2), desktop.color(QPalette::ToolTipBase));
-    auto* me = ui::qt::widgetOf(*memo);
-    EXPECT_EQ(me->palette().color(me->backgroundRole()), QApplication::palette(me).color(QPalette::Button));
+    QWidget* me = ui::qt::widgetOf(*memo);
+    EXPECT_EQ(background(me, me->width() / 2, me->height() / 2), QApplication::palette(me).color(QPalette::Button));
     auto* lb = widget<QLabel>(*label);
     EXPECT_EQ(lb->palette().color(QPalette::Window), desktop.color(QPalette::ToolTipBase));
     EXPECT_EQ(lb->palette().color(QPalette::WindowText), desktop.color(QPalette::Highlight));
+    // The gallery's picture of a value locked by an unchecked override.
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "QtRenderer_ValorTravado"));
 
     edit->setColor(ui::clWindow);
     edit->fontRef().color = ui::clWindowText;

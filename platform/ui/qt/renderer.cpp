@@ -1,6 +1,8 @@
 #include "ui/qt/peer.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollArea>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
@@ -247,7 +249,10 @@ void Peer::applyColor() {
     // Every colour the model names is painted, the system ones from the
     // desktop palette: an edit locked in clBtnFace looks like the face of a
     // button, not like an edit.
-    const QPalette::ColorRole role = widget_->backgroundRole();
+    // A scrolling view (memo, list, grid) paints its page in Base; a scroll
+    // box holding controls is a window.
+    const bool view = qobject_cast<QAbstractScrollArea*>(widget_.data()) && !qobject_cast<QScrollArea*>(widget_.data());
+    const QPalette::ColorRole role = view ? QPalette::Base : widget_->backgroundRole();
     const ui::Color c = control_->color();
     const bool inherits = control_->parentColor() || c == clNone || c == clDefault;
     const QPalette desktop = QApplication::palette(widget_);

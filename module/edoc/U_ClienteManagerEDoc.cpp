@@ -554,6 +554,23 @@ bool ClienteManagerEDoc::setarParametrosEDoc(const core::Variant& codigoEmpresa,
 
 // ---- Transport ---------------------------------------------------------------------
 
+namespace {
+// What a failed request means, in the module's words (the HTTP library's own
+// message goes to the log only).
+std::string motivoFalha(const net::HttpError& e) {
+    switch (e.kind()) {
+    case net::ErrorKind::Connect: return "o servidor não pôde ser alcançado";
+    case net::ErrorKind::Timeout: return "o servidor não respondeu no tempo limite";
+    case net::ErrorKind::Transfer: return "a conexão foi interrompida";
+    case net::ErrorKind::Status: return "o servidor respondeu com o código HTTP " + std::to_string(e.status());
+    case net::ErrorKind::Invalid: return "o endereço do servidor é inválido";
+    case net::ErrorKind::Busy: return "outra requisição ainda está em andamento";
+    case net::ErrorKind::File: return "o arquivo recebido não pôde ser gravado";
+    }
+    return "falha desconhecida";
+}
+} // namespace
+
 std::string ClienteManagerEDoc::requisita(const std::string& metodo, const std::string& caminho,
                                           const std::string& query, const Formulario* formulario) {
     if (serverURL_.empty())
@@ -572,8 +589,8 @@ std::string ClienteManagerEDoc::requisita(const std::string& metodo, const std::
         // on to the logs of the callers.
         return ocultaSenha(http_->perform(r).text);
     } catch (const net::HttpError& e) {
-        const std::string m = ocultaSenha("Falha de comunicação com o Manager eDoc (" + caminho + "): " + e.what());
-        log(m);
+        const std::string m = "Falha de comunicação com o Manager eDoc (" + caminho + "): " + motivoFalha(e);
+        log(ocultaSenha(m + " [" + e.what() + "]"));
         throw ErroComunicacaoEDoc(m, e.kind(), e.status());
     }
 }
@@ -590,8 +607,8 @@ void ClienteManagerEDoc::baixar(const std::string& url, const std::filesystem::p
     try {
         http_->download(core::trim(url), destino);
     } catch (const net::HttpError& e) {
-        const std::string m = ocultaSenha(std::string("Falha ao baixar o arquivo do Manager eDoc: ") + e.what());
-        log(m);
+        const std::string m = "Falha ao baixar o arquivo do Manager eDoc: " + motivoFalha(e);
+        log(ocultaSenha(m + " [" + e.what() + "]"));
         throw ErroComunicacaoEDoc(m, e.kind(), e.status());
     }
 }

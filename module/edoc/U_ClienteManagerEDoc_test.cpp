@@ -860,6 +860,11 @@ TEST_F(ClienteEDocTeste, TransportFailuresAndTimeoutsBecomeTheOperationsErrors) 
                                                   0),
                       0u)
                 << e.what();
+            // The module's own words, not the HTTP library's.
+            const char* motivo = c.tipo == net::ErrorKind::Timeout    ? "o servidor não respondeu no tempo limite"
+                                 : c.tipo == net::ErrorKind::Transfer ? "a conexão foi interrompida"
+                                                                      : "o servidor respondeu com o código HTTP ";
+            EXPECT_NE(std::string(e.what()).find(motivo), std::string::npos) << e.what();
         }
     }
     // A slow reply within the read time-out is fine.
@@ -892,6 +897,8 @@ TEST_F(ClienteEDocTeste, ProbeFailsWithItsWarningOnErrorsAndOnAStoppedGateway) {
         FAIL() << "no error";
     } catch (const ErroComunicacaoEDoc& e) {
         EXPECT_EQ(e.tipo(), net::ErrorKind::Connect);
+        EXPECT_EQ(std::string(e.what()),
+                  "Falha de comunicação com o Manager eDoc (nfe/consulta): o servidor não pôde ser alcançado");
     }
 }
 

@@ -195,8 +195,9 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
-    Q_NFe->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
-    Q_OrdemCompra->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
+    // Every list shows its money in the Brazilian format.
+    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe, Q_Cte, Q_Viagem, Q_MDFe})
+        lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
@@ -261,9 +262,12 @@ void TF_eDoc::montaPaineis() {
     fb.color = ui::clWhite;
     fb.style = ui::FontStyle::Bold;
     lblTextoDocumentosPendentes->setFont(fb);
-    btnContingencia = construcao::BotaoComDica(this, pnlDocumentoContingencia, "btnContingencia", "Transmitir",
+    // The banner's text already says "(Transmitir)": the button beside it
+    // shows its picture and hint, not the word again.
+    btnContingencia = construcao::BotaoComDica(this, pnlDocumentoContingencia, "btnContingencia", "",
                                                "Visualizar e Transmitir Documentos EPEC não Autorizados");
-    btnContingencia->setBounds(440, 3, 90, 24);
+    btnContingencia->setGlyphKind(ui::GlyphKind::Send);
+    btnContingencia->setBounds(432, 3, 26, 24);
     pnlAlerta->setVisible(false);
 }
 
@@ -421,6 +425,7 @@ void TF_eDoc::montaTela() {
     PanelCentro = Cria<ui::Panel>(this, this, "PanelCentro");
     PanelCentro->setAlign(ui::Align::Client);
     PanelCentro->setBevelOuter(ui::BevelCut::None);
+    PanelCentro->setBorderWidth(4);   // the group titles do not sit on the window's edge
     GroupBoxEdoc = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxEdoc", "Gerenciador e-Doc");
     GroupBoxEdoc->setAlign(ui::Align::Right);
     GroupBoxEdoc->setWidth(330);
@@ -1158,8 +1163,24 @@ void TF_eDoc::CopiarChaveAcesso1Click(ui::Component*) {
 
 void TF_eDoc::DBText4Click(ui::Component*) { PopupMenuChave->popup(mouseX_, mouseY_, DBText4); }
 
+namespace {
+// A money column of the lists: a number named as a value or total
+// ("VALOR_TOTAL", "VL_ICMS", "TOTAL_NOTA").
+bool campoMonetario(const db::Field& f) {
+    if (f.dataType() != db::FieldType::Float) return false;
+    const std::string& n = f.fieldName();
+    for (const char* prefixo : {"VALOR", "VL_", "VLR_", "TOTAL"})
+        if (n.rfind(prefixo, 0) == 0) return true;
+    return false;
+}
+} // namespace
+
 void TF_eDoc::Q_NFeAfterOpen(db::DataSet& DataSet) {
-    if (db::Field* f = DataSet.findField("VALOR_TOTAL")) f->setDisplayFormat("#,0.00");
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        db::Field& f = DataSet.field(i);
+        if (f.displayFormat().empty() && campoMonetario(f))
+            f.setDisplayFormat("#,0.00");
+    }
 }
 
 void TF_eDoc::Q_VerificaControleBeforeOpen(db::DataSet&) {
@@ -1579,6 +1600,10 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
             f.color = ui::clRed;
             lblInfoDataCertificado->setFont(f);
         }
+    } catch (const ClienteEDoc::ErroComunicacaoEDoc&) {
+        // No answer at all: the gateway cannot be reached, which the screen
+        // already says (its probe, or the missing settings); the certificate
+        // is not the fault.
     } catch (const std::exception& e) {
         ui::messageDlg("Não foi possível localizar o certificado digital. Favor verifique o cadastro no Manager "
                        "eDoc!\n" + cliente_->ocultaSenha(e.what()),

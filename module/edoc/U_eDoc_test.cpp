@@ -192,9 +192,27 @@ TEST_F(EDocTeste, ConfiguracaoIncompletaMostraOErroESegue) {
         EXPECT_EQ(m.caption, "Gerenciador e-Doc");
         EXPECT_EQ(m.text.find(kSenha), std::string::npos);
     });
-    ui.onMessageContaining("Não foi possível localizar o certificado digital.");
+    // The missing port is said once: no word of a missing certificate follows.
     ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
     EXPECT_EQ(pedidos(), 0u);
+    EXPECT_EQ(ui.records(ui::testing::Record::Kind::Message).size(), 1u);
+}
+
+// A gateway that does not answer: the probe's panel says it cannot be
+// reached; the certificate check adds no box of its own.
+TEST_F(EDocTeste, SemGatewayDizUmaVezQueNaoHaComunicacao) {
+    const int e = empresa();
+    const NotaCriada n = nota(e);
+    TF_eDoc& t = novaTela();
+    gateway.parar();
+    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
+    ui.onModal("F_eDoc").verify([&](ui::Form&) {
+        EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
+        EXPECT_NE(t.MemoMensagemFalhaComunicacao->text().find("Falha de comunicação com o Manager eDoc"),
+                  std::string::npos);
+    }).close();
+    t.showModal();
+    EXPECT_TRUE(ui.records(ui::testing::Record::Kind::Message).empty());
 }
 
 TEST_F(EDocTeste, SondaQueFalhaDeixaATelaSemControle) {
@@ -454,6 +472,32 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
         EXPECT_EQ(marcas(q), (std::vector<int>{0, 1, 1}));
         tela->free();
         tela = nullptr;
+    }
+}
+
+// Every list of the screen shows its money in the Brazilian format, as the
+// NF-e page does; other numbers stay as they are.
+TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
+    const std::pair<const char*, db::Query* TF_eDoc::*> listas[] = {
+        {"NF-e", &TF_eDoc::Q_NFe},       {"ordem de compra", &TF_eDoc::Q_OrdemCompra},
+        {"romaneio", &TF_eDoc::Q_Romaneio}, {"NFS-e", &TF_eDoc::Q_NFSe},
+        {"CT-e", &TF_eDoc::Q_Cte},       {"viagem", &TF_eDoc::Q_Viagem},
+        {"MDF-e", &TF_eDoc::Q_MDFe},
+    };
+    TF_eDoc& t = novaTela();
+    for (const auto& [nome, membro] : listas) {
+        SCOPED_TRACE(nome);
+        db::Query* q = t.*membro;
+        q->close();
+        q->setSql("SELECT 127265.7 VALOR_TOTAL, 1234.5 VL_ICMS, 99.1 TOTAL_NOTA, 12 QUANTIDADE FROM DUAL");
+        q->open();
+        for (const char* campo : {"VALOR_TOTAL", "VL_ICMS", "TOTAL_NOTA"}) {
+            SCOPED_TRACE(campo);
+            EXPECT_FALSE(q->fieldByName(campo).displayFormat().empty());
+        }
+        EXPECT_EQ(q->fieldByName("VALOR_TOTAL").displayText(), "127.265,70");
+        EXPECT_EQ(q->fieldByName("VL_ICMS").displayText(), "1.234,50");
+        EXPECT_EQ(q->fieldByName("QUANTIDADE").displayText(), "12");
     }
 }
 

@@ -106,6 +106,31 @@ TEST_F(TF_ListagemTeste, ListaDaTelaEmPdf) {
     lista->free();
 }
 
+// "Imprime" of the viewer with the print dialog's "print to file": the
+// listing goes into that PDF file through Qt's own PDF output, on a machine
+// without any printer.
+TEST_F(TF_ListagemTeste, ImprimeAListagemNumArquivoPdfSemImpressora) {
+    ui::Ptr<TF_ListaSituacao> lista = ui::make<TF_ListaSituacao>(&ui::application());
+    auto* grade = new ui::data::DBGrid(lista.get());
+    grade->setName("DBGrid1");
+    grade->setParent(lista.get());
+    grade->setDataSource(lista->DS_Situacao);
+    grade->addColumn("CODIGO_SITUACAO_TRIBUTARIA", "Código")->setWidth(60);
+    grade->addColumn("DESCRICAO", "Descrição")->setWidth(300);
+    lista->Grid = grade;
+
+    const std::string pdf = pasta.file("impressa.pdf");
+    ui.onPrintDialog().toFile(pdf);
+    ui.onModal("TF_Preview").click("B_Imprime").close();
+    ui.onModal("F_ListaSituacao").verify([&](ui::Form&) { lista->B_Print->click(); }).close();
+    lista->showModal();
+    ASSERT_TRUE(io::exists(pdf));
+    const std::string texto = textoPdf(pdf);
+    EXPECT_NE(texto.find("Listagem Situações Tributárias"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Tributada integralmente"), std::string::npos) << texto;
+    lista->free();
+}
+
 TEST_F(TF_ListagemTeste, ColunaLargaViraPaisagemUmaVezEDescartaOQueNaoCabe) {
     db::MemTable t;
     for (const char* c : {"A", "B", "C", "D"}) t.addFieldDef(c, db::FieldType::String, 40);

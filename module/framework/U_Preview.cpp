@@ -152,6 +152,7 @@ void TF_Preview::B_ImprimeClick(ui::Component*) {
     if (!PrintDialog1->execute()) return;
     report::PrintOptions o;
     o.printerName = PrintDialog1->printer;
+    o.outputFile = PrintDialog1->outputFile;
     o.copies = PrintDialog1->copies;
     o.fromPage = PrintDialog1->fromPage;
     o.toPage = PrintDialog1->toPage;

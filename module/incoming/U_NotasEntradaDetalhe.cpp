@@ -622,9 +622,9 @@ void TF_NotasEntradaDetalhe::criaPaginasItens() {
         {"VALOR_UNITARIO_ITEM", "Unitário", 90, true},
         {"VALOR_TOTAL", "Valor Total", 90, true},
         {"ICMS", "ICMS", 50, true},
-        {"PERCENTUAL_DESCONTO", "% Desconto", 70, true},
+        {"PERCENTUAL_DESCONTO", "% Desconto", 80, true},
         {"VALOR_DESCONTO", "Desconto", 70, true},
-        {"PERCENTUAL_ACRESCIMO", "% Acréscimo", 74, true},
+        {"PERCENTUAL_ACRESCIMO", "% Acréscimo", 84, true},
         {"VALOR_ACRESCIMO", "Acréscimo", 70, true},
         {"CUSTO_MEDIO_1", "Custo Médio", 80, true},
     };

@@ -410,7 +410,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit23 = campo(TabICMS, "DBEdit23", "Situação Tributária", "CODIGO_SITUACAO_TRIBUTARIA", 8, 4, 50);
     b_STributaria = botao(TabICMS, "b_STributaria", 60, 20);
     DBEdit_DescricaoSituacao = campo(TabICMS, "DBEdit_DescricaoSituacao", "", "DESCRICAO_SITUACAO_TRIBUTARIA", 84, 4,
-                                     300);
+                                     424);   // as wide as the page: long situations show whole
     DBEdit_DescricaoSituacao->setReadOnly(true);
     DBEdit_DescricaoSituacao->setTabStop(false);
     DBEdit18 = campo(TabICMS, "DBEdit18", "% ICMS", "ICMS", 8, 46, 60);
@@ -462,7 +462,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     // IPI.
     DBEdit38 = campo(TabIPI, "DBEdit38", "Situação IPI", "SITUACAO_TRIBUTARIA_IPI", 8, 4, 50);
     SpeedButton11 = botao(TabIPI, "SpeedButton11", 60, 20);
-    DBEdit_DescricaoIPI = campo(TabIPI, "DBEdit_DescricaoIPI", "", "DESCRICAO_SITUACAO_IPI", 84, 4, 300);
+    DBEdit_DescricaoIPI = campo(TabIPI, "DBEdit_DescricaoIPI", "", "DESCRICAO_SITUACAO_IPI", 84, 4, 424);
     DBEdit_DescricaoIPI->setReadOnly(true);
     DBEdit_DescricaoIPI->setTabStop(false);
     DBEdit21 = campo(TabIPI, "DBEdit21", "% IPI", "IPI", 8, 46, 60);
@@ -474,7 +474,7 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit51 = campo(TabPISCOFINS, "DBEdit51", "Situação PIS/COFINS", "SITUACAO_TRIBUTARIA_PIS", 8, 4, 50);
     b_sit_pis_cofins = botao(TabPISCOFINS, "b_sit_pis_cofins", 60, 20);
     DBEdit_DescricaoPis = campo(TabPISCOFINS, "DBEdit_DescricaoPis", "", "DESCRICAO_SITUACAO_PIS_COFINS", 84, 4,
-                                300);
+                                424);   // the longest credit description shows whole
     DBEdit_DescricaoPis->setReadOnly(true);
     DBEdit_DescricaoPis->setTabStop(false);
     DBEdit52 = campo(TabPISCOFINS, "DBEdit52", "Base PIS", "BASE_CALCULO_PIS", 8, 46, 84);

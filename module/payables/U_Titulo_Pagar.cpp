@@ -49,7 +49,7 @@ struct ColunaGrade {
     int largura;
 };
 const ColunaGrade kColunas[] = {
-    {"CODIGO_EMPRESA", "Empresa", 50},
+    {"CODIGO_EMPRESA", "Empresa", 56},
     {"SEQUENCIAL_TITULO_PAGAR", "Chave", 56},
     {"CODIGO_ESPECIE", "Espécie", 50},
     {"NUMERO_TITULO", "Número", 80},
@@ -59,18 +59,18 @@ const ColunaGrade kColunas[] = {
     {"CIFRA", "Moeda", 44},
     {"VALOR", "Valor", 84},
     {"SITUACAO", "Situação", 92},
-    {"RETORNO", "PagFor", 40},
+    {"RETORNO", "PagFor", 46},
     {"VALOR_ATUALIZADO", "Valor Atualizado", 96},
     {"VALOR_PAGO", "Valor Pago", 84},
     {"NUMERO_TITULO_BANCO", "Nº Título Banco", 96},
     {"DATA_VENCIMENTO_ORIGINAL", "Vencto Original", 90},
     {"DATA_BAIXA", "Liquidação", 76},
     {"CODIGO_TIPO_BAIXA", "Tipo Baixa", 66},
-    {"DESCRICAO_MODALIDADE_PAGAMENTO", "Modalidade Pagamento", 130},
-    {"CODIGO_BANCO_PAGAMENTO", "Banco Pagamento", 96},
-    {"CODIGO_AGENCIA_PAGAMENTO", "Agência Pagamento", 110},
-    {"NUMERO_CONTA_PAGAMENTO", "Conta Corrente Pagamento", 150},
-    {"DOCUMENTO_PAGAMENTO", "Documento Pagamento", 130},
+    {"DESCRICAO_MODALIDADE_PAGAMENTO", "Modalidade Pagamento", 140},
+    {"CODIGO_BANCO_PAGAMENTO", "Banco Pagamento", 108},
+    {"CODIGO_AGENCIA_PAGAMENTO", "Agência Pagamento", 118},
+    {"NUMERO_CONTA_PAGAMENTO", "Conta Corrente Pagamento", 160},
+    {"DOCUMENTO_PAGAMENTO", "Documento Pagamento", 140},
 };
 constexpr int kColunaPagFor = 10;
 

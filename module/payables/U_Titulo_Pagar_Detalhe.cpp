@@ -321,7 +321,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
           std::tuple{"SERIE", "Série", 40}, std::tuple{"DATA_ENTRADA", "Data Entrada", 80},
           std::tuple{"DATA_EMISSAO", "Data Emissão", 80}, std::tuple{"DESC_CATEGORIA", "Categoria", 150},
           std::tuple{"VALOR_TOTAL", "Valor Total", 85}, std::tuple{"VALOR_PAGO", "Valor Pago", 85},
-          std::tuple{"ADIANTAMENTO", "Valor Adiantamento", 110}, std::tuple{"ORDEM_COMPRA", "Ordem Compra", 120}})
+          std::tuple{"ADIANTAMENTO", "Valor Adiantamento", 120}, std::tuple{"ORDEM_COMPRA", "Ordem Compra", 120}})
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.

@@ -336,7 +336,7 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
         c->setDataField("MODALIDADE_PAGAMENTO");
         c->setKeyField("MODALIDADE_PAGAMENTO");
         c->setListField("DESCRICAO_MODALIDADE");
-        c->setBounds(146, 6, 360, 21);
+        c->setBounds(146, 6, 380, 21);   // the longest form's text shows whole
         f_.controles[b.combo] = c;
     } else {
         auto* c = construcao::Cria<ui::data::DBComboBox>(&f_, p, b.combo);
@@ -356,14 +356,14 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
             for (const modalidade_banco::ItemForma& i : *itens) c->items().add(i.caption);
         c->setDataSource(ds_);
         c->setDataField("DESCRICAO_MODALIDADE");
-        c->setBounds(146, 6, 360, 21);
+        c->setBounds(146, 6, 380, 21);   // the longest form's text shows whole
         f_.controles[b.combo] = c;
     }
-    edit(p, n("edtForma", b), "MODALIDADE_PAGAMENTO", 512, 6, 40, 3)->setReadOnly(true);
+    edit(p, n("edtForma", b), "MODALIDADE_PAGAMENTO", 532, 6, 40, 3)->setReadOnly(true);
     const std::string t = b.tab;
-    rotulo(p, n("lblValor", b), "Valor", 562, 9, 40);
+    rotulo(p, n("lblValor", b), "Valor", 580, 9, 40);
     edit(p, t == "TabBradesco" ? std::string("DBEdit1") : t == "TabHSBC" ? std::string("DBEdit3") : n("dbeValor", b),
-         "VALOR", 606, 6, 110);
+         "VALOR", 622, 6, 100);
     if (t == "TabBradesco") {
         // The balance-query time of the real-time credit and the TEDs.
         ui::Panel* h = painel(tab, "pnlHoraConsultaSaldo", kLinha);

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "FormasLancamento.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "core/errors.h"
+#include "core/utf.h"
 #include "db/query.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
@@ -37,7 +39,12 @@ protected:
 
     // A title with one modality row of `m`, opened in the owner's dataset and
     // put into edit state; the screen bound to it.
-    void abre(const suitedb::testing::ModalidadeTitulo& m, const std::string& leiaute = "CNAB 240") {
+    void abre(suitedb::testing::ModalidadeTitulo m, const std::string& leiaute = "CNAB 240") {
+        // The row stores its code's own text, as the bank's selector shows it
+        // (the fixture takes the bank's table for the other banks).
+        if (m.descricao.empty())
+            for (const Pagar::FormaLancamento& f : Pagar::FormasLancamento(m.banco))
+                if (m.modalidade == f.codigo) m.descricao = core::trim(f.item);
         fx.banco({.codigo = m.banco, .leiautePagfor = leiaute});
         banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM', LEIAUTE_PAGFOR = :1 "
                       "WHERE CODIGO_BANCO = :2",

@@ -201,7 +201,7 @@ struct ColunaHistorico {
     double larguraRelatorio;   // 0: not printed
 };
 const ColunaHistorico kHistorico[] = {
-    {"CONCILIADO", "Conc.", 34, 26},        {"DATA", "Data", 74, 52},
+    {"CONCILIADO", "Conc.", 40, 26},        {"DATA", "Data", 74, 52},
     {"CODIGO_TIPO_BAIXA", "Tipo", 36, 28},  {"CIFRA", "Moeda", 44, 34},
     {"VALOR_BRUTO", "Bruto", 86, 62},       {"ACRESCIMOS", "Acréscimos", 80, 58},
     {"DESCONTOS", "Descontos", 80, 58},     {"VALOR_LIQUIDO", "Líquido", 86, 62},
@@ -395,7 +395,9 @@ void TF_Titulo_Pagar_Detalhe::LegendasMoeda() {
     DBTextLiquidadoN->setVisible(true);
     bool linha1 = false, linha2 = false;
     if (!q.isEmpty()) {
-        lbMoedaNacional->setCaption(lbMoedaNacional->caption() + " (" + texto(q, "CIFRA_NACIONAL") + ") ");
+        // Without a symbol the caption stays plain (no empty brackets).
+        if (const std::string cifra = texto(q, "CIFRA_NACIONAL"); !cifra.empty())
+            lbMoedaNacional->setCaption(lbMoedaNacional->caption() + " (" + cifra + ") ");
         lbMoedaEstrangeira->setCaption(texto(Linha(), "CIFRA"));
         const double indice = numero(Linha(), "CODIGO_INDICE");
         if (indice != numero(q, "MOEDA_NACIONAL")) {

@@ -233,6 +233,13 @@ TEST_F(HistoricoTitulo, LegendasDasMoedas) {
     }
 }
 
+// A national currency without a symbol leaves the caption plain, not "()".
+TEST_F(HistoricoTitulo, MoedaNacionalSemCifra) {
+    banco.executa("UPDATE VELTA_FIN.INDICE SET CIFRA = NULL WHERE CODIGO_INDICE = 1");
+    novoTitulo(1000);
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) { EXPECT_EQ(t.lbMoedaNacional->caption(), "Moeda Nacional"); });
+}
+
 // The printed history: header, one line per row, the summary, and "Em
 // Aberto" moved up into the hidden foreign line's place.
 TEST_F(HistoricoTitulo, RelatorioLidoDoPdf) {

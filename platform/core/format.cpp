@@ -755,12 +755,12 @@ std::optional<long long> tryStrToInt(std::string_view text) { return parseInt(te
 
 DateTime strToDate(std::string_view text, const FormatSettings& fs) {
     if (auto v = parseDate(text, fs)) return *v;
-    throw ConvertError(quoted(text) + " is not a valid date");
+    throw ConvertError(quoted(text) + " não é uma data válida");
 }
 
 DateTime strToDateTime(std::string_view text, const FormatSettings& fs) {
     if (auto v = parseDateTime(text, fs)) return *v;
-    throw ConvertError(quoted(text) + " is not a valid date and time");
+    throw ConvertError(quoted(text) + " não é uma data e hora válida");
 }
 
 std::optional<DateTime> tryStrToDate(std::string_view text, const FormatSettings& fs) {

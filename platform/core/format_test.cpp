@@ -269,7 +269,7 @@ TEST_F(DateParsing, RefusesInvalidDates) {
         core::strToDate("31/02/2024");
         FAIL();
     } catch (const core::ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'31/02/2024' is not a valid date");
+        EXPECT_STREQ(e.what(), "'31/02/2024' não é uma data válida");
     }
 }
 

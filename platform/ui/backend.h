@@ -74,6 +74,7 @@ struct PrintDialogRequest {
     int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
     bool collate = false;
     std::string printer;             // the chosen printer on the way out
+    std::string outputFile;          // on the way out: print into this PDF file instead ("" : to the printer)
 };
 
 // Thrown by a backend for a fault of the driver itself (a form or message a

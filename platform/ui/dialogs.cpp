@@ -82,6 +82,7 @@ bool PrintDialog::execute() {
     toPage = req.toPage;
     collate = req.collate;
     printer = req.printer;
+    outputFile = req.outputFile;
     return true;
 }
 

@@ -61,7 +61,8 @@ public:
     int copies = 1;
     int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
     bool collate = false;
-    std::string printer;   // the chosen printer after execute()
+    std::string printer;      // the chosen printer after execute()
+    std::string outputFile;   // after execute(): the PDF file chosen to print into ("" : the printer)
     virtual bool execute();
 };
 

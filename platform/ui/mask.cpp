@@ -38,7 +38,7 @@ std::string CustomMaskEdit::maskedText() const {
 bool CustomMaskEdit::complete() const { return !isMasked() || mask_.complete(toU32(text_)); }
 
 void CustomMaskEdit::validateEdit() const {
-    if (!complete()) throw core::Exception("Invalid input value.  Use escape key to abandon changes");
+    if (!complete()) throw core::Exception("Valor de entrada inválido. Use a tecla Esc para abandonar as alterações");
 }
 
 void CustomMaskEdit::setText(const std::string& t) {

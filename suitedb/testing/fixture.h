@@ -166,7 +166,7 @@ struct PagamentoFatura {
 struct ModalidadeTitulo {
     int banco = 341;                 // CODIGO_BANCO_MODALIDADE
     std::string modalidade = "30";
-    std::string descricao = "LIQUIDACAO DE TITULOS";
+    std::string descricao;           // "" : the bank's own description of the code (VELTA_FIN.MODALIDADE_PAGAMENTO_BANCO)
     double valor = 0;                // 0: the title's value
     int bancoFornecedor = 0;         // 0: Null
     std::string codigoBarra;

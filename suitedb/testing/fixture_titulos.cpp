@@ -68,11 +68,18 @@ long long Fixture::modalidade(long long titulo, ModalidadeTitulo m) {
     if (m.valor == 0)
         valor = s_.selectValue("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                                {Variant(titulo)});
+    std::string descricao = m.descricao;
+    if (descricao.empty()) {
+        const Variant d = s_.selectValue("SELECT MAX(DESCRICAO) FROM VELTA_FIN.MODALIDADE_PAGAMENTO_BANCO "
+                                         "WHERE CODIGO_BANCO = :1 AND MODALIDADE_PAGAMENTO = :2",
+                                         {Variant(m.banco), Variant(m.modalidade)});
+        descricao = d.isNull() ? "LIQUIDACAO DE TITULOS" : d.toString();
+    }
     s_.execute("INSERT INTO VELTA_FIN.TITULO_PAGAR_MODALIDADE (ID_TITULO_PAGAR_MODALIDADE, SEQUENCIAL_TITULO_PAGAR, VALOR, "
                "MODALIDADE_PAGAMENTO, DESCRICAO_MODALIDADE, CODIGO_BANCO_MODALIDADE, CODIGO_BANCO_FORNECEDOR, "
                "CODIGO_BARRA_BOLETO, TIPO_CHAVE, CHAVE_PIX, ID_TIPO_CODBAR, CODIGO_INDICE) "
                "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, 1)",
-               {Variant(id), Variant(titulo), valor, Variant(m.modalidade), Variant(m.descricao), Variant(m.banco),
+               {Variant(id), Variant(titulo), valor, Variant(m.modalidade), Variant(descricao), Variant(m.banco),
                 m.bancoFornecedor ? Variant(m.bancoFornecedor) : Variant(), texto(m.codigoBarra), texto(m.tipoChave),
                 texto(m.chavePix), m.tipoCodBar ? Variant(m.tipoCodBar) : Variant()});
     return id;

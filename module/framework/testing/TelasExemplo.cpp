@@ -47,6 +47,7 @@ TF_DetalheSituacao::TF_DetalheSituacao(ui::Component* AOwner, db::DataSource* fo
     setCaption("Situação Tributária");
     Edit_Codigo = EditLigado(this, "Edit_Codigo", fonte, "CODIGO_SITUACAO_TRIBUTARIA");
     Edit_Descricao = EditLigado(this, "Edit_Descricao", fonte, "DESCRICAO");
+    Edit_Descricao->setWidth(260);   // a whole description shows
     Edit_Descricao->OnExit = [this](ui::Component*) { ++saidasDescricao; };
     Edit_Livre = new ui::Edit(this);
     Edit_Livre->setName("Edit_Livre");
@@ -95,6 +96,7 @@ TF_DetalheSituacao5::TF_DetalheSituacao5(ui::Component* AOwner, db::DataSource* 
     setCaption("Situação Tributária");
     Edit_Codigo = EditLigado(this, "Edit_Codigo", fonte, "CODIGO_SITUACAO_TRIBUTARIA");
     Edit_Descricao = EditLigado(this, "Edit_Descricao", fonte, "DESCRICAO");
+    Edit_Descricao->setWidth(260);
     FirstTabField = Edit_Codigo;
 }
 

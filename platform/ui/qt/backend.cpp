@@ -4,10 +4,13 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -91,6 +94,7 @@ public:
             ownApp_ = std::make_unique<QApplication>(argc, argv);
         }
         QApplication::setQuitOnLastWindowClosed(false);
+        speakPortuguese();
         registerDataPeers();  // the standard peers and those of the data-aware controls
         renderer_ = std::make_unique<Renderer>();
     }
@@ -136,6 +140,8 @@ public:
         box.setText(toQString(rq.text));
         std::string caption = rq.caption;
         if (caption.empty()) caption = rq.messageBox ? application().title() : defaultCaption(rq.type);
+        if (caption.empty()) caption = application().title();
+        if (caption.empty()) caption = "Mensagem";   // a message box always has its title
         box.setWindowTitle(toQString(caption));
         switch (rq.type) {
         case MsgDlgType::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -215,6 +221,8 @@ public:
         rq.fromPage = printer.fromPage();
         rq.toPage = printer.toPage();
         rq.printer = fromQString(printer.printerName());
+        // "Print to file": Qt's own PDF output, which needs no printer.
+        rq.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? fromQString(printer.outputFileName()) : std::string();
         return true;
     }
 
@@ -236,6 +244,22 @@ public:
     void popupMenu(PopupMenu& menu, int x, int y) override { renderer_->popupMenu(menu, x, y); }
 
 private:
+    // Qt's own texts (print and file dialogs, standard buttons, context
+    // menus of the edits) in Brazilian Portuguese, and the Brazilian date and
+    // number formats for every widget. Once per application object.
+    static void speakPortuguese() {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app || app->property("velta.translated").toBool()) return;
+        app->setProperty("velta.translated", true);
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        for (const char* catalogue : {"qtbase_pt_BR"}) {
+            auto* t = new QTranslator(app);
+            if (t->load(QString::fromLatin1(catalogue), folder)) QCoreApplication::installTranslator(t);
+            else delete t;
+        }
+    }
+
     std::unique_ptr<QApplication> ownApp_;
     std::unique_ptr<Renderer> renderer_;
     int overrides_ = 0;

@@ -351,6 +351,8 @@ public:
                                        : button_.caption().empty() ? Qt::ToolButtonIconOnly
                                                                    : Qt::ToolButtonTextBesideIcon);
                 w_->setShortcut(QKeySequence());
+                // Frameless at rest only with a picture; a caption alone keeps its frame.
+                w_->setAutoRaise(sep || !icon.isNull());
             }
             if (all || p == prop::Style || p == prop::Down) {
                 w_->setEnabled(!sep && button_.enabled());

@@ -289,7 +289,7 @@ protected:
         // The client area carries the form's colour.
         QPalette pal = client_->palette();
         ui::Color c = form_.color();
-        if (!isSystemColor(c) && c != clNone && c != clDefault) {
+        if (c != clNone && c != clDefault) {
             pal.setColor(QPalette::Window, toQColor(c, client_));
             client_->setPalette(pal);
             client_->setAutoFillBackground(true);
@@ -408,7 +408,6 @@ public:
         Peer::sync(p);
         bool all = p.empty();
         quietly([&] {
-            if (all || p == prop::Flat) w_->setAutoRaise(button_.flat());
             if (all || p == prop::GroupIndex || p == prop::Down) {
                 w_->setCheckable(button_.groupIndex() > 0);
                 w_->setChecked(button_.down());
@@ -429,6 +428,11 @@ public:
                     st = Qt::ToolButtonTextUnderIcon;
                 w_->setToolButtonStyle(st);
             }
+            // A flat button lies flat and shows its frame under the mouse and
+            // when pressed; one without a picture keeps its frame at rest too,
+            // or its caption would read as a bare label.
+            if (all || p == prop::Flat || p == prop::Glyph || p == prop::GlyphKind || p == prop::NumGlyphs)
+                w_->setAutoRaise(button_.flat() && !w_->icon().isNull());
         });
     }
     QSize preferredSize(int) const override {

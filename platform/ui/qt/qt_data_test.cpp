@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "ui/data/gridstyle.h"
 #include "ui/data/gridview.h"
 #include "ui/ui.h"
+#include "ui/testing/screen_check.h"
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_test_support.h"
@@ -637,6 +639,38 @@ TEST(ToolkitBands, BandCaptionsSpanTheirColumns) {
 }
 
 // ---------------------------------------------------------------- control grid, navigator, picture
+
+// The layout check at the design size: a bound edit or combo too narrow for
+// the value it shows, and a grid column narrower than its title, are named;
+// wide enough ones are not.
+TEST_F(DataScreen, TheLayoutCheckNamesBoundTextsAndColumnTitlesThatAreCut) {
+    form->setBorderStyle(ui::BorderStyle::Dialog);
+    auto* estreito = add<data::DBEdit>("E_Fornecedor");
+    estreito->setBounds(8, 8, 60, 21);
+    estreito->setDataSource(&source);
+    estreito->setDataField("FORNECEDOR");
+    auto* largo = add<data::DBEdit>("E_FornecedorInteiro");
+    largo->setBounds(80, 8, 240, 21);
+    largo->setDataSource(&source);
+    largo->setDataField("FORNECEDOR");
+    auto* g = new data::DBGrid(form.get());
+    g->setName("DBGrid1");
+    g->setParent(form.get());
+    g->setBounds(8, 40, 540, 200);
+    g->setDataSource(&source);
+    g->addColumn("NOTA", "Nota")->setWidth(60);
+    g->addColumn("FORNECEDOR", "Fornecedor da nota")->setWidth(40);
+    g->addColumn("VALOR", "Valor")->setWidth(90);
+    const ui::testing::ScreenCheck c = ui::testing::checkScreen(*form, "LayoutCheck_TextosCortados");
+    std::set<std::pair<ui::testing::LayoutFaultKind, std::string>> got;
+    for (const auto& f : c.faults) got.emplace(f.kind, f.control);
+    const std::set<std::pair<ui::testing::LayoutFaultKind, std::string>> want = {
+        {ui::testing::LayoutFaultKind::TextCut, "F_Notas.E_Fornecedor"},
+        {ui::testing::LayoutFaultKind::HeaderCut, "F_Notas.DBGrid1"},
+    };
+    EXPECT_EQ(got, want) << ui::testing::describe(c.faults);
+    ASSERT_EQ(c.faults.size(), 2u) << "one column title is cut";
+}
 
 TEST_F(DataScreen, TheControlGridPutsTheLivePanelOnTheCurrentRow) {
     data::DBCtrlGrid* g = makeCtrlGrid(*form, source);

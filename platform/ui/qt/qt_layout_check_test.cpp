@@ -70,6 +70,20 @@ void cleanForm(ui::Form& f) {
 
 const CheckCase kCases[] = {
     {"Clean", cleanForm, {}},
+    // Flat speed buttons: the one with only a caption keeps its frame, the
+    // one with a glyph lies flat; neither reads as a bare label.
+    {"FlatSpeedButtons",
+     [](ui::Form& f) {
+         auto* run = add<ui::SpeedButton>(f, "B_Executar");
+         run->setCaption("Executar");
+         run->setFlat(true);
+         run->setBounds(8, 8, 80, 25);
+         auto* find = add<ui::SpeedButton>(f, "B_Pesquisa");
+         find->setFlat(true);
+         find->setGlyphKind(ui::GlyphKind::Search);
+         find->setBounds(96, 8, 25, 25);
+     },
+     {}},
     {"ButtonPastTheRightEdge", [](ui::Form& f) { button(f, "B_Sair", "&Sair", 250, 8, 75, 25); },
      {{LayoutFaultKind::OutsideParent, "F_Check.B_Sair"}}},
     {"ChildAboveAGroupBoxTitle",

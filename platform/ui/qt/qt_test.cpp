@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDialogButtonBox>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +37,7 @@
 #include "ui/qt/peer.h"
 #include "ui/qt/qt_backend.h"
 #include "ui/qt/qt_test_support.h"
+#include "ui/testing/screen_check.h"
 
 namespace {
 
@@ -294,6 +298,79 @@ TEST_F(QtRendererTest, ModelChangesShowAtOnce) {
 
     form->setCaption("Notas de entrada");
     EXPECT_EQ(ui::qt::widgetOf(*form)->windowTitle(), "Notas de entrada");
+}
+
+// The system colours the model names are painted from the desktop palette:
+// an edit locked in clBtnFace with a grey font looks like a button's face
+// with grey text, a label or panel in clInfoBk like a tool tip, and a colour
+// put back to the class's own shows the desktop's again.
+TEST_F(QtRendererTest, SystemColoursArePaintedFromTheDesktopPalette) {
+    add<ui::Edit>("Edt_Quantidade")->setBounds(240, 40, 80, 24);   // takes the focus
+    auto* edit = add<ui::Edit>("Edt_Base");
+    edit->setBounds(8, 8, 120, 24);
+    edit->setText("550,80");
+    edit->setReadOnly(true);
+    edit->setColor(ui::clBtnFace);
+    edit->fontRef().color = ui::clGrayText;
+    edit->fontChanged();
+    auto* panel = add<ui::Panel>("Pnl_Aviso");
+    panel->setBounds(8, 40, 120, 30);
+    panel->setCaption("");
+    panel->setColor(ui::clInfoBk);
+    auto* memo = add<ui::Memo>("Mem_Obs");
+    memo->setBounds(8, 80, 120, 50);
+    memo->setColor(ui::clMenu);
+    auto* label = add<ui::Label>("Lbl_Nota");
+    label->setBounds(140, 8, 80, 16);
+    label->setCaption("Nota");
+    label->setColor(ui::clInfoBk);
+    label->fontRef().color = ui::clHighlight;
+    label->fontChanged();
+    show();
+    const QPalette desktop = QApplication::palette();
+    auto background = [](QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); };
+
+    auto* le = widget<QLineEdit>(*edit);
+    ASSERT_NE(le, nullptr);
+    const QColor face = QApplication::palette(le).color(QPalette::Button);
+    const QColor grey = QApplication::palette(le).color(QPalette::Disabled, QPalette::Text);
+    ASSERT_NE(face, QApplication::palette(le).color(QPalette::Base)) << "the desktop tells face and window apart";
+    EXPECT_EQ(le->palette().color(QPalette::Base), face);
+    EXPECT_EQ(le->palette().color(QPalette::Text), grey);
+    EXPECT_EQ(background(le, le->width() - 6, le->height() / 2), face);
+    const QImage shot = le->grab().toImage();
+    // The text's darkest (least blended) pixels are its colour: grey, not black.
+    int darkest = 255;
+    for (int y = 3; y < shot.height() - 3; ++y)
+        for (int x = 3; x < shot.width() / 2; ++x) darkest = std::min(darkest, shot.pixelColor(x, y).lightness());
+    EXPECT_LT(darkest, face.lightness()) << "the value is written";
+    EXPECT_GE(darkest, grey.lightness() - 12) << "the value is written in grey";
+
+    QWidget* pw = ui::qt::widgetOf(*panel);
+    EXPECT_EQ(background(pw, pw->width() / 2, pw->height() / 2), desktop.color(QPalette::ToolTipBase));
+    QWidget* me = ui::qt::widgetOf(*memo);
+    EXPECT_EQ(background(me, me->width() / 2, me->height() / 2), QApplication::palette(me).color(QPalette::Button));
+    auto* lb = widget<QLabel>(*label);
+    EXPECT_EQ(lb->palette().color(QPalette::Window), desktop.color(QPalette::ToolTipBase));
+    EXPECT_EQ(lb->palette().color(QPalette::WindowText), desktop.color(QPalette::Highlight));
+    // The gallery's picture of a value locked by an unchecked override.
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "QtRenderer_ValorTravado"));
+
+    edit->setColor(ui::clWindow);
+    edit->fontRef().color = ui::clWindowText;
+    edit->fontChanged();
+    EXPECT_EQ(le->palette().color(QPalette::Base), QApplication::palette(le).color(QPalette::Base));
+    EXPECT_EQ(le->palette().color(QPalette::Text), QApplication::palette(le).color(QPalette::Text));
+}
+
+// Qt's own dialogs and buttons speak Brazilian Portuguese, and dates and
+// numbers follow the Brazilian locale.
+TEST_F(QtRendererTest, QtsOwnTextsAreInPortuguese) {
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&')), "Cancelar");
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Imprimir");
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 19), QLocale::ShortFormat), "19/12/2026");
+    EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), "1.234,50");
 }
 
 TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCanvas) {

@@ -1,6 +1,8 @@
 #include "ui/qt/peer.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollArea>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFocusEvent>
@@ -54,19 +56,28 @@ std::string fromQString(const QString& s) {
 QColor toQColor(ui::Color c, const QWidget* w) {
     if (c == clNone || c == clDefault) return {};
     if (isSystemColor(c)) {
-        QPalette pal = w ? w->palette() : QApplication::palette();
+        // The desktop's colours for the widget's class, not the ones a peer
+        // has put into the widget's own palette.
+        const QPalette pal = w ? QApplication::palette(w) : QApplication::palette();
         switch (c) {
-        case clBtnFace: case clMenu: case clMenuBar: return pal.color(QPalette::Button);
+        case clBtnFace: case clMenu: case clMenuBar: case clScrollBar: return pal.color(QPalette::Button);
         case clWindow: return pal.color(QPalette::Base);
+        case clBackground: case clActiveBorder: case clInactiveBorder: return pal.color(QPalette::Window);
         case clWindowText: case clMenuText: return pal.color(QPalette::Text);
         case clBtnText: return pal.color(QPalette::ButtonText);
-        case clHighlight: case clMenuHighlight: return pal.color(QPalette::Highlight);
-        case clHighlightText: return pal.color(QPalette::HighlightedText);
+        case clHighlight: case clMenuHighlight: case clActiveCaption: case clGradientActiveCaption:
+            return pal.color(QPalette::Highlight);
+        case clHighlightText: case clCaptionText: return pal.color(QPalette::HighlightedText);
+        case clInactiveCaption: case clGradientInactiveCaption: return pal.color(QPalette::Mid);
+        case clInactiveCaptionText: return pal.color(QPalette::Disabled, QPalette::WindowText);
         case clInfoBk: return pal.color(QPalette::ToolTipBase);
         case clInfoText: return pal.color(QPalette::ToolTipText);
         case clGrayText: return pal.color(QPalette::Disabled, QPalette::Text);
-        case clBtnShadow: return pal.color(QPalette::Dark);
+        case clBtnShadow: case clAppWorkSpace: return pal.color(QPalette::Dark);
         case clBtnHighlight: return pal.color(QPalette::Light);
+        case cl3DLight: return pal.color(QPalette::Midlight);
+        case cl3DDkShadow: case clWindowFrame: return pal.color(QPalette::Shadow);
+        case clHotLight: return pal.color(QPalette::Link);
         default: break;
         }
     }
@@ -235,29 +246,33 @@ void Peer::userAction(const std::function<void()>& fn) {
 
 void Peer::applyColor() {
     if (!control_ || !widget_) return;
-    ui::Color c = control_->color();
-    if (control_->parentColor() || isSystemColor(c) || c == clNone || c == clDefault) {
-        // System colours are the desktop's own: the widget keeps its palette.
-        if (widget_->testAttribute(Qt::WA_SetPalette)) {
-            QPalette pal = widget_->palette();
-            pal.setColor(widget_->backgroundRole(), QApplication::palette(widget_).color(widget_->backgroundRole()));
-            widget_->setPalette(pal);
-        }
-        applyFont();
-        return;
-    }
+    // Every colour the model names is painted, the system ones from the
+    // desktop palette: an edit locked in clBtnFace looks like the face of a
+    // button, not like an edit.
+    // A scrolling view (memo, list, grid) paints its page in Base; a scroll
+    // box holding controls is a window.
+    const bool view = qobject_cast<QAbstractScrollArea*>(widget_.data()) && !qobject_cast<QScrollArea*>(widget_.data());
+    const QPalette::ColorRole role = view ? QPalette::Base : widget_->backgroundRole();
+    const ui::Color c = control_->color();
+    const bool inherits = control_->parentColor() || c == clNone || c == clDefault;
+    const QPalette desktop = QApplication::palette(widget_);
+    const QColor qc = inherits ? QColor() : toQColor(c, widget_);
+    // The class's own colour keeps the desktop's look of each state (a
+    // disabled edit greyed); any other colour is the control's in every state.
+    const bool natural = inherits || qc == desktop.color(QPalette::Active, role);
     QPalette pal = widget_->palette();
-    pal.setColor(widget_->backgroundRole(), toQColor(c, widget_));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        pal.setColor(g, role, natural ? desktop.color(g, role) : qc);
     widget_->setPalette(pal);
-    if (widget_->backgroundRole() == QPalette::Window) widget_->setAutoFillBackground(true);
+    if (role == QPalette::Window) {
+        auto* label = dynamic_cast<ui::Label*>(control_);
+        widget_->setAutoFillBackground(!inherits && !(label && label->transparent()));
+    }
     applyFont();
 }
 
 void Peer::applyFont() {
     if (!control_ || !widget_) return;
-    if (dynamic_cast<ui::Form*>(control_) == nullptr && control_->parentFont()) {
-        // Qt hands the parent's font down by itself; only the colour needs setting.
-    }
     const ui::Font& f = control_->effectiveFont();
     QFont qf = widget_->font();
     static const QStringList families = QFontDatabase::families();
@@ -270,14 +285,17 @@ void Peer::applyFont() {
     qf.setUnderline(has(f.style, FontStyle::Underline));
     qf.setStrikeOut(has(f.style, FontStyle::StrikeOut));
     widget_->setFont(qf);
-    if (!isSystemColor(f.color) && f.color != clNone && f.color != clDefault) {
-        QPalette pal = widget_->palette();
-        QColor qc = toQColor(f.color, widget_);
-        pal.setColor(QPalette::WindowText, qc);
-        pal.setColor(QPalette::Text, qc);
-        pal.setColor(QPalette::ButtonText, qc);
-        widget_->setPalette(pal);
-    }
+    // The font's colour, system ones from the palette; the desktop's own text
+    // colour (clWindowText) leaves the widget's text roles as its class has
+    // them in every state (a disabled one greyed).
+    QPalette pal = widget_->palette();
+    const QPalette desktop = QApplication::palette(widget_);
+    const bool plain = f.color == clNone || f.color == clDefault || f.color == clWindowText;
+    const QColor qc = plain ? QColor() : toQColor(f.color, widget_);
+    for (QPalette::ColorRole textRole : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(g, textRole, plain ? desktop.color(g, textRole) : qc);
+    widget_->setPalette(pal);
 }
 
 void Peer::sync(ui::Property p) {

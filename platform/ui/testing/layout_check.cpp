@@ -76,6 +76,14 @@ struct Walker {
 
     void control(const Control& c, const ControlView& v) {
         if (isButton(c) && v.caption.empty() && !v.picture) add(LayoutFaultKind::BlankButton, c, "no caption, no picture");
+        else if (isButton(c) && !v.frame && !v.picture)
+            add(LayoutFaultKind::BareButton, c, "\"" + v.caption + "\" drawn flat with no frame and no picture");
+        if (!v.text.empty() && v.textWidth > v.textRoom) {
+            std::ostringstream s;
+            s << "\"" << v.text << "\" needs " << v.textWidth << ", has " << v.textRoom;
+            add(LayoutFaultKind::TextCut, c, s.str());
+        }
+        for (const std::string& h : v.cutHeaders) add(LayoutFaultKind::HeaderCut, c, h);
         if (!v.caption.empty() && (v.captionWidth > v.bounds.width() || v.captionHeight > v.bounds.height())) {
             std::ostringstream s;
             s << "\"" << v.caption << "\" needs " << v.captionWidth << "x" << v.captionHeight << ", has "
@@ -93,6 +101,9 @@ const char* layoutFaultName(LayoutFaultKind k) {
     case LayoutFaultKind::Overlap: return "overlaps";
     case LayoutFaultKind::BlankButton: return "blank button";
     case LayoutFaultKind::CaptionCut: return "caption cut";
+    case LayoutFaultKind::BareButton: return "bare button";
+    case LayoutFaultKind::TextCut: return "text cut";
+    case LayoutFaultKind::HeaderCut: return "column title cut";
     }
     return "?";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The layout check of a shown form: every visible control lies inside its
 // parent's client area, no two visible siblings overlap, every button shows
-// a caption or a picture, and every caption fits its control. The geometry
+// a caption or a picture (and a frame or a picture when it is flat), and
+// every caption fits its control. The geometry
 // and the text metrics are the renderer's (a LayoutProbe); screen_check.h
 // runs the check under the Qt renderer.
 //
@@ -34,6 +35,9 @@ enum class LayoutFaultKind {
                      // picture filling its parent as a backdrop excepted)
     BlankButton,     // a button with neither caption nor picture
     CaptionCut,      // a caption wider or taller than its control's room for it
+    BareButton,      // a flat button drawn with neither a frame nor a picture (reads as a label)
+    TextCut,         // the text a data-bound edit or combo shows is wider than the control (design size)
+    HeaderCut,       // a grid's column title wider than its column
 };
 const char* layoutFaultName(LayoutFaultKind k);
 
@@ -54,6 +58,11 @@ struct ControlView {
     int captionWidth = 0;         // room the caption needs, with the control's own parts (indicator, icon)
     int captionHeight = 0;
     bool picture = false;         // shows a picture (an icon, a glyph)
+    bool frame = true;            // a button: draws its frame at rest (false: only under the mouse)
+    std::string text;             // a data-bound edit or combo: the value it shows ("" : not checked)
+    int textWidth = 0;            // room the value needs
+    int textRoom = 0;             // room the control has for it
+    std::vector<std::string> cutHeaders;   // a grid: each column title wider than its column ("\"Valor\" needs 40, has 30")
 };
 
 class LayoutProbe {

@@ -88,4 +88,34 @@ TEST_F(LayoutRules, FaultsNameTheControlsPathAndChildrenOfFreeContainersAreNotBo
                         }));
 }
 
+// A flat button that draws neither a frame nor a picture reads as a label:
+// it is named; a frame or a picture makes it a button again.
+TEST_F(LayoutRules, AFlatButtonNeedsAFrameOrAPicture) {
+    struct Case {
+        const char* name;
+        bool frame, picture;
+        bool fault;
+    };
+    const Case cases[] = {
+        {"B_SoTexto", false, false, true},
+        {"B_ComMoldura", true, false, false},
+        {"B_ComFigura", false, true, false},
+    };
+    int top = 0;
+    for (const Case& c : cases) {
+        auto* b = add<ui::SpeedButton>(c.name, {8, top, 100, top + 22});
+        top += 30;
+        probe.views[b].caption = "Executar";
+        probe.views[b].frame = c.frame;
+        probe.views[b].picture = c.picture;
+    }
+    auto* label = add<ui::Label>("Label_Texto", {120, 0, 200, 13});   // not a button: never framed
+    probe.views[label].caption = "Executar";
+    probe.views[label].frame = false;
+    std::vector<std::pair<LayoutFaultKind, std::string>> expected;
+    for (const Case& c : cases)
+        if (c.fault) expected.emplace_back(LayoutFaultKind::BareButton, std::string("F_Regras.") + c.name + "|");
+    EXPECT_EQ(faults(), expected);
+}
+
 } // namespace

@@ -3,6 +3,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
+#include <QTableView>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -18,6 +24,7 @@
 #include <set>
 
 #include "ui/comctrls.h"
+#include "ui/data/dbcontrols.h"
 #include "ui/form.h"
 #include "ui/shortcut.h"
 #include "ui/stdctrls.h"
@@ -54,7 +61,9 @@ int textWidth(const QFontMetrics& fm, const QString& text) {
 
 class QtProbe : public LayoutProbe {
 public:
-    QtProbe(Renderer& r, QWidget* window) : r_(r), window_(window) {}
+    // `design`: the form stands at its design size, where the values of the
+    // data-bound edits and combos must fit too.
+    QtProbe(Renderer& r, QWidget* window, bool design) : r_(r), window_(window), design_(design) {}
 
     std::optional<ControlView> view(const Control& c) const override {
         Peer* p = r_.peerOf(&c);
@@ -70,6 +79,8 @@ public:
         }
         v.bounds = toRect(g);
         caption(c, *w, v);
+        if (design_ && dynamic_cast<const ui::data::DataBound*>(&c)) boundText(*w, v);
+        if (auto* t = qobject_cast<QTableView*>(w)) headers(*t, v);
         return v;
     }
 
@@ -80,12 +91,65 @@ public:
     }
 
 private:
+    // The value a data-bound edit or combo shows against the room it has.
+    static void boundText(QWidget& w, ControlView& v) {
+        if (auto* le = qobject_cast<QLineEdit*>(&w)) {
+            const QString text = le->text();
+            if (text.isEmpty() || le->echoMode() != QLineEdit::Normal) return;
+            QStyleOptionFrame opt;
+            opt.initFrom(le);
+            opt.rect = le->rect();
+            opt.lineWidth = le->hasFrame() ? le->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, le) : 0;
+            const QRect r = le->style()->subElementRect(QStyle::SE_LineEditContents, &opt, le);
+            const QMargins m = le->textMargins();
+            v.text = ui::qt::fromQString(text);
+            v.textWidth = le->fontMetrics().horizontalAdvance(text);
+            v.textRoom = r.width() - m.left() - m.right() - 4;   // QLineEdit's own margin of 2 on each side
+            return;
+        }
+        if (auto* cb = qobject_cast<QComboBox*>(&w)) {
+            const QString text = cb->currentText();
+            if (text.isEmpty()) return;
+            QStyleOptionComboBox opt;
+            opt.initFrom(cb);
+            opt.editable = cb->isEditable();
+            opt.frame = cb->hasFrame();
+            opt.currentText = text;
+            const QRect r = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb);
+            v.text = ui::qt::fromQString(text);
+            v.textWidth = cb->fontMetrics().horizontalAdvance(text);
+            v.textRoom = r.width() - (opt.editable ? 4 : 0);
+        }
+    }
+
+    // The column titles of a grid that its columns cut.
+    static void headers(QTableView& t, ControlView& v) {
+        QHeaderView* h = t.horizontalHeader();
+        QAbstractItemModel* m = t.model();
+        if (!h || !m || !h->isVisible()) return;
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+        for (int s = 0; s < m->columnCount(); ++s) {
+            if (h->isSectionHidden(s) || h->sectionSize(s) <= 0) continue;
+            const QString text = m->headerData(s, Qt::Horizontal, Qt::DisplayRole).toString();
+            if (text.isEmpty()) continue;
+            const QVariant fv = m->headerData(s, Qt::Horizontal, Qt::FontRole);
+            const QFontMetrics fm(fv.isValid() ? fv.value<QFont>() : h->font());
+            int need = 0;
+            for (const QString& line : text.split(QLatin1Char('\n'))) need = std::max(need, fm.horizontalAdvance(line));
+            if (need + 2 * margin > h->sectionSize(s))
+                v.cutHeaders.push_back("\"" + ui::qt::fromQString(text) + "\" needs " + std::to_string(need + 2 * margin) +
+                                       ", has " + std::to_string(h->sectionSize(s)));
+        }
+    }
+
     static void caption(const Control& c, QWidget& w, ControlView& v) {
         const QFontMetrics fm = w.fontMetrics();
         if (auto* b = qobject_cast<QAbstractButton*>(&w)) {
             const QString text = shownText(b->text());
             v.caption = ui::qt::fromQString(text);
             v.picture = !b->icon().isNull();
+            if (auto* t = qobject_cast<QToolButton*>(b)) v.frame = !t->autoRaise();
+            else if (auto* pb = qobject_cast<QPushButton*>(b)) v.frame = !pb->isFlat();
             const QSize icon = v.picture ? b->iconSize() : QSize(0, 0);
             const int tw = text.isEmpty() ? 0 : textWidth(fm, text);
             const int th = text.isEmpty() ? 0 : fm.height();
@@ -151,6 +215,7 @@ private:
 
     Renderer& r_;
     QWidget* window_;
+    bool design_;
 };
 
 std::unique_ptr<ui::Backend> g_backend;
@@ -186,11 +251,11 @@ void pageControls(const ui::WinControl& parent, std::vector<ui::PageControl*>& o
 // Checks the form as it stands, then every other page of its page controls
 // (shown from code, as the platform does without the change events), and
 // puts the pages back.
-std::vector<LayoutFault> checkAt(Renderer& r, ui::Form& form, Peer& p, const QSize& size) {
+std::vector<LayoutFault> checkAt(Renderer& r, ui::Form& form, Peer& p, const QSize& size, bool design) {
     QWidget* w = p.widget();
     w->resize(size);
     settle(p);
-    QtProbe probe(r, w);
+    QtProbe probe(r, w, design);
     std::vector<LayoutFault> faults = checkLayout(form, probe);
     std::set<std::string> seen;
     for (const LayoutFault& f : faults) seen.insert(describe(f));
@@ -276,13 +341,13 @@ ScreenCheck checkScreen(ui::Form& form, const std::string& picture) {
     out.minimumWidth = minimum.width();
     out.minimumHeight = minimum.height();
 
-    out.faults = checkAt(r, form, *p, design);
+    out.faults = checkAt(r, form, *p, design, true);
     std::filesystem::create_directories(galleryFolder());
     const std::string file =
         (std::filesystem::path(galleryFolder()) / ((picture.empty() ? form.className() : picture) + ".png")).string();
     if (w->grab().save(ui::qt::toQString(file), "PNG")) out.picture = file;
     if (minimum != design) {
-        std::vector<LayoutFault> small = checkAt(r, form, *p, minimum);
+        std::vector<LayoutFault> small = checkAt(r, form, *p, minimum, false);
         out.faults.insert(out.faults.end(), small.begin(), small.end());
         w->resize(design);
         settle(*p);
@@ -299,7 +364,7 @@ std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int c
     p->widget()->setWindowState(Qt::WindowNoState);
     p->widget()->setMinimumSize(0, 0);
     p->widget()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return checkAt(r, form, *p, QSize(clientWidth, clientHeight));
+    return checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
 }
 
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture) {

@@ -260,6 +260,12 @@ DialogScript& DialogScript::answer(const std::string& value) {
     return *this;
 }
 
+DialogScript& DialogScript::toFile(const std::string& path) {
+    ok_ = true;
+    file_ = path;
+    return *this;
+}
+
 DialogScript& DialogScript::cancel() {
     ok_ = false;
     return *this;
@@ -446,6 +452,7 @@ bool ScriptedBackend::printDialog(PrintDialogRequest& request) {
     if (!d) fail(std::string("Unexpected ") + (request.setupOnly ? "printer-setup" : "print") + " dialog");
     if (!d->ok_) return false;
     request.printer = d->value_;
+    request.outputFile = d->file_;
     records_.back().answer = mrOk;
     return true;
 }

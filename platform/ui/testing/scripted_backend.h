@@ -122,6 +122,8 @@ class DialogScript {
 public:
     // Input box: the typed text. File dialog: the chosen file. Print dialog: the printer.
     DialogScript& answer(const std::string& value);
+    // Print dialog: prints into this PDF file ("Print to file") instead of a printer.
+    DialogScript& toFile(const std::string& path);
     DialogScript& cancel();
     DialogScript& times(int n);
     DialogScript& always();
@@ -134,6 +136,7 @@ private:
     std::string match_;   // caption/prompt/title fragment; empty matches any
     bool ok_ = true;
     std::string value_;
+    std::string file_;
     int remaining_ = 1;
     bool always_ = false;
     int used_ = 0;

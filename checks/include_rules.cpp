@@ -152,7 +152,7 @@ const std::vector<Rule>& rules() {
         {"platform/ui", {"platform/core"}},
         {"platform/ui/data", {"platform/core", "platform/db", "platform/io", "platform/ui"}},
         // The screen check looks at the renderer's widgets.
-        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/qt", "<gtest>", "<Qt>"}},
+        {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
         {"platform/report", {"platform/core", "platform/db", "<Qt>", "<zint>"}},
         // The server stand-in digests its users' passwords.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,57 @@ TEST_F(DetalheTitulo, SomenteLeituraNaoGeraParcelas) {
         .close();
     tela->setAtivaOuDesativa(0);
     tela->MostraSomenteLeitura();
+}
+
+// A title with a visa opens from the list for editing only when its
+// company's ALTERA_TITULO_PAGAR is 1; otherwise its commands are frozen and
+// a value typed into it is not stored, neither by "Grava" nor by a save
+// asked for in code.
+TEST_F(DetalheTitulo, TituloVistadoSoAlteraComOParametro) {
+    fx.aprovacao(titulo, "V");
+    struct Caso {
+        const char* nome;
+        std::optional<int> parametro;   // no row of VELTA_FIN.PARAMETROS when empty
+        bool editavel;
+    };
+    const Caso casos[] = {{"sem parametro", std::nullopt, false}, {"parametro 0", 0, false}, {"parametro 1", 1, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET VALOR = 500 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                      {core::Variant(static_cast<double>(titulo))});
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
+        if (c.parametro)
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
+                          {core::Variant(empresa), core::Variant(*c.parametro)});
+        abreTitulo(titulo);
+        auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe");
+        s.setText("DBEdit7", "300").press(ui::VK_TAB).verify([&](ui::Form&) {
+            EXPECT_EQ(tela->B_Grava->enabled(), c.editavel);
+            EXPECT_EQ(tela->Grava1->enabled(), c.editavel);
+            EXPECT_EQ(tela->B_Novo->enabled(), c.editavel);
+            EXPECT_TRUE(tela->B_Sair->enabled());
+            if (!c.editavel) {
+                EXPECT_THROW(tela->Grava(), core::Abort);
+            }
+        });
+        if (c.editavel) {
+            s.click("B_Grava");
+        } else {
+            s.close();
+        }
+        F_Titulo_Pagar->B_AlteraClick(nullptr);
+        EXPECT_DOUBLE_EQ(banco.valor("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                     {core::Variant(static_cast<double>(titulo))}).toDouble(),
+                         c.editavel ? 300 : 500);
+    }
+    // Opened for editing again, the title's commands work.
+    abreTitulo(titulo);
+    ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+        EXPECT_TRUE(tela->B_Grava->enabled());
+        tela->Cancela();
+    }).close();
+    tela->setAtivaOuDesativa(1);
+    tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
 }
 
 // The invoices go only with the title's save; a cancel keeps them.

@@ -133,9 +133,19 @@ TEST_F(TitulosPagarDb, PagamentosEmOutraMoedaConvertidosPelaCotacaoDoDia) {
     EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL",
                            {Variant(t)}),
                      855 * 5);
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 145);
+    EXPECT_TRUE(coluna(t, "DATA_BAIXA").isNull());
     // A reversal takes back its payment at the payment's quotation.
     f.estorno(real, 40);
     EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 865);
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 135);
+    // Reais settle a dollar title only when they are worth its value.
+    const long long pouco = f.titulo({.valor = 100, .indice = 2});
+    f.pagamento(pouco, {.valor = 100, .data = hoje, .moeda = 1});
+    EXPECT_DOUBLE_EQ(coluna(pouco, "VALOR_PAGO").toDouble(), 20);
+    EXPECT_TRUE(coluna(pouco, "DATA_BAIXA").isNull());
+    f.pagamento(pouco, {.valor = 400, .data = hoje, .moeda = 1});
+    EXPECT_DOUBLE_EQ(coluna(pouco, "DATA_BAIXA").toDateTime(), hoje);
 }
 
 TEST_F(TitulosPagarDb, AprovacaoEOcorrenciasAtualizamOTitulo) {

@@ -367,13 +367,27 @@ void registerContasPagar(Session& s) {
 
 void installTitulosPagarTriggers(Session& s) {
     // A title's paid value and settlement: payments (and invoice payments) less
-    // reversals; settled on the latest payment once they cover the value less
-    // the abatement.
+    // reversals, in the title's index as valorLiquidado converts them; settled
+    // on the latest payment once they cover the value less the abatement.
+    const std::string nacional = "coalesce((SELECT MOEDA_NACIONAL FROM \"VELTA.CONFIG_VELTA\" LIMIT 1), 1)";
+    const std::string indice = "\"VELTA_FIN.TITULO_PAGAR\".CODIGO_INDICE";
+    auto cotacao = [&](const std::string& i, const std::string& d) {
+        return "(CASE WHEN coalesce(" + i + ", " + nacional + ") = " + nacional +
+               " THEN 1.0 ELSE coalesce((SELECT nullif(V.VALOR, 0) FROM \"VELTA_FIN.VALOR_INDICE\" V WHERE "
+               "V.CODIGO_INDICE = " + i + " AND V.DATA <= CAST(" + d + " AS INTEGER) + 0.99999 ORDER BY V.DATA DESC "
+               "LIMIT 1), 1.0) END)";
+    };
+    auto converte = [&](const std::string& v, const std::string& moeda, const std::string& d) {
+        return "(CASE WHEN coalesce(" + moeda + ", " + nacional + ") = coalesce(" + indice + ", " + nacional + ") THEN " +
+               v + " ELSE " + v + " * " + cotacao(moeda, d) + " / " + cotacao(indice, d) + " END)";
+    };
     const std::string recalculo =
         "UPDATE \"VELTA_FIN.TITULO_PAGAR\" SET VALOR_PAGO = round("
-        " coalesce((SELECT sum(VALOR_BRUTO) FROM \"VELTA_FIN.PAGAMENTO_TITULO\" P WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
+        " coalesce((SELECT sum(" + converte("P.VALOR_BRUTO", "P.MOEDA_PAGAMENTO", "P.DATA") +
+        ") FROM \"VELTA_FIN.PAGAMENTO_TITULO\" P WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
         " + coalesce((SELECT sum(VALOR_BRUTO) FROM \"VELTA_FIN.PAGAMENTO_FATURA\" F WHERE F.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
-        " - coalesce((SELECT sum(X.VALOR) FROM \"VELTA_FIN.ESTORNO_PAGAMENTO_TITULO\" X JOIN \"VELTA_FIN.PAGAMENTO_TITULO\" P"
+        " - coalesce((SELECT sum(" + converte("X.VALOR", "P.MOEDA_PAGAMENTO", "P.DATA") +
+        ") FROM \"VELTA_FIN.ESTORNO_PAGAMENTO_TITULO\" X JOIN \"VELTA_FIN.PAGAMENTO_TITULO\" P"
         "   ON P.ID_PAGAMENTO_TITULO = X.ID_PAGAMENTO_TITULO WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0), 2)"
         " WHERE SEQUENCIAL_TITULO_PAGAR = %K; "
         "UPDATE \"VELTA_FIN.TITULO_PAGAR\" SET DATA_BAIXA = CASE WHEN coalesce(VALOR_PAGO, 0) + coalesce(ABATIMENTO, 0)"

@@ -100,6 +100,54 @@ TEST_F(TitulosPagarDb, PagamentosLiquidamEEstornosReabrem) {
     EXPECT_FALSE(coluna(t2, "DATA_BAIXA").isNull());
 }
 
+// Each payment of a foreign title counts at the quotations of its own day, in
+// whatever index is asked for; the open value is the title's index, the
+// updated value national.
+TEST_F(TitulosPagarDb, PagamentosEmOutraMoedaConvertidosPelaCotacaoDoDia) {
+    for (auto [indice, dias, cotacao] : {std::tuple{2, 10, 4.0}, std::tuple{2, 3, 5.0}, std::tuple{3, 10, 6.0}})
+        s.execute("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (:1, :2, :3)",
+                  {Variant(indice), Variant::dateTime(hoje - dias), Variant(cotacao)});
+    const long long t = f.titulo({.valor = 1000, .indice = 2});
+    const long long real = f.pagamento(t, {.valor = 40, .data = hoje - 5, .moeda = 1});   // US$ 10 at 4
+    f.pagamento(t, {.valor = 10, .data = hoje - 5, .moeda = 3});                          // US$ 15: 60 reais
+    f.pagamentoFatura(t, {.valor = 20, .data = hoje - 2});                                // the title's US$
+    f.pagamento(t, {.valor = 100, .data = hoje - 1, .moeda = 2});
+    const struct {
+        const char* nome;
+        core::DateTime data;
+        int indice;   // 0: none given
+        double liquidado;
+    } casos[] = {
+        {"in the title's index", hoje, 0, 145},   {"in dollars", hoje, 2, 145},
+        {"in reais", hoje, 1, 40 + 60 + 20 * 5 + 100 * 5}, {"in euros", hoje, 3, 40.0 / 6 + 10 + 20 * 5.0 / 6 + 100 * 5.0 / 6},
+        {"before the later payments", hoje - 4, 2, 25},
+    };
+    for (const auto& c : casos) {
+        const std::string sql = c.indice ? "SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(:1, :2, :3) FROM DUAL"
+                                         : "SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO(:1, :2) FROM DUAL";
+        std::vector<Variant> binds = {Variant(t), Variant::dateTime(c.data)};
+        if (c.indice) binds.push_back(Variant(c.indice));
+        EXPECT_NEAR(valor(sql, binds), c.liquidado, 0.005) << c.nome;
+    }
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 855);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ATUALIZADO(:1, TRUNC(SYSDATE)) FROM DUAL",
+                           {Variant(t)}),
+                     855 * 5);
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 145);
+    EXPECT_TRUE(coluna(t, "DATA_BAIXA").isNull());
+    // A reversal takes back its payment at the payment's quotation.
+    f.estorno(real, 40);
+    EXPECT_DOUBLE_EQ(valor("SELECT VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO(:1) FROM DUAL", {Variant(t)}), 865);
+    EXPECT_DOUBLE_EQ(coluna(t, "VALOR_PAGO").toDouble(), 135);
+    // Reais settle a dollar title only when they are worth its value.
+    const long long pouco = f.titulo({.valor = 100, .indice = 2});
+    f.pagamento(pouco, {.valor = 100, .data = hoje, .moeda = 1});
+    EXPECT_DOUBLE_EQ(coluna(pouco, "VALOR_PAGO").toDouble(), 20);
+    EXPECT_TRUE(coluna(pouco, "DATA_BAIXA").isNull());
+    f.pagamento(pouco, {.valor = 400, .data = hoje, .moeda = 1});
+    EXPECT_DOUBLE_EQ(coluna(pouco, "DATA_BAIXA").toDateTime(), hoje);
+}
+
 TEST_F(TitulosPagarDb, AprovacaoEOcorrenciasAtualizamOTitulo) {
     const long long t = f.titulo({.numero = "NF-1", .valor = 800});
     EXPECT_EQ(coluna(t, "SITUACAO_APROVACAO").toString(), "N");

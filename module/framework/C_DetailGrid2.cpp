@@ -284,6 +284,7 @@ void TF_DetailGrid2::NovoRegistro(db::Query*& MTable) {
 }
 
 void TF_DetailGrid2::AlteraRegistro(db::Query*& MTable) { detalhe::Protocolo::alteraRegistro(*this, MTable); }
+void TF_DetailGrid2::MostraCongelado(db::Query*& MTable) { detalhe::Protocolo::mostraCongelado(*this, MTable); }
 
 void TF_DetailGrid2::ConsultaRegistro(db::Query*& MTable) { detalhe::Protocolo::consultaRegistro(*this, MTable, false); }
 

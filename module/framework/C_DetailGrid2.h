@@ -131,6 +131,9 @@ public:
     void AlteraRegistro(db::Query*& MTable);
     void ConsultaRegistro(db::Query*& MTable);
     void ExcluiRegistro(db::Query*& MTable);
+    // The current row shown as it is, not put in edit, with the commands
+    // frozen at activation as for a user without the update right.
+    void MostraCongelado(db::Query*& MTable);
 
     // Operations.
     virtual void Novo();

@@ -100,6 +100,16 @@ struct Protocolo {
         mostraModal(t);
     }
 
+    // The current row shown without edit; the commands freeze when the
+    // screen activates.
+    template <class Tela>
+    static void mostraCongelado(Tela& t, db::Query*& MTable) {
+        t.MainTable = MTable;
+        t.congelamento().devolveOnShow();
+        t.SaveObjectsNow = true;
+        mostraModal(t);
+    }
+
     // The current row shown with saving disabled; nothing typed reaches the
     // row. Afterwards the save commands are enabled again, or given back the
     // state they had when `devolveEstados`.

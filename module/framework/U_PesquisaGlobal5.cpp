@@ -154,12 +154,14 @@ std::string TF_PesquisaGlobal5::Predicado(const std::string& operador, const std
 }
 
 core::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
-                                       pgStyle Style, const std::string& OrderField) {
+                                       pgStyle Style, const std::string& OrderField,
+                                       const std::vector<std::pair<std::string, core::Variant>>& parametros) {
     Query1->close();
     pesquisa::Embrulha(Query1->sql(), SQL);
     const std::string dado = core::trim(OrderField);
     const std::string ordem = dado.empty() ? dado : colunaDeOrdenacao(SQL, dado);
     if (!ordem.empty()) Query1->sql().add("ORDER BY " + ordenacao::AspasIdentificador(ordem));
+    for (const auto& [nome, valor] : parametros) Query1->paramByName(nome).setValue(valor);
     return pesquisa::ComConsulta(*Query1, [&] {
         Query1->open();
         if (!ordem.empty() && !pesquisa::CampoDaConsulta(*Query1, ordem))
@@ -226,11 +228,12 @@ void TF_PesquisaGlobal5::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Send
 void TF_PesquisaGlobal5::DBGrid1TitleClick(ui::data::Column* Column) { pesquisa::OrdenaPeloTitulo(*Query1, Column); }
 
 core::Variant PesquisaGlobal5Unica(ui::Component* dono, const std::string& sql, int resultado, int campo,
-                                   int operador, pgStyle estilo, const std::string& ordem) {
+                                   int operador, pgStyle estilo, const std::string& ordem,
+                                   const std::vector<std::pair<std::string, core::Variant>>& parametros) {
     ui::Ptr<TF_PesquisaGlobal5> p = ui::make<TF_PesquisaGlobal5>(dono);
     core::Variant v;
     try {
-        v = p->Open(sql, resultado, campo, operador, estilo, ordem);
+        v = p->Open(sql, resultado, campo, operador, estilo, ordem, parametros);
     } catch (...) {
         p->free();
         throw;

@@ -56,8 +56,11 @@ public:
     // The value of column ResultField (1-based over every column of the
     // caller's statement, ROWID included) of the accepted row; Null when the
     // user cancels. OrderField names the column of the initial ordering.
+    // `parametros` are bound by name to the caller's statement and keep their
+    // values through every search.
     core::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
-                       const std::string& OrderField);
+                       const std::string& OrderField,
+                       const std::vector<std::pair<std::string, core::Variant>>& parametros = {});
     // The condition that follows the column expression for the operator; the
     // value always travels as the search parameter (pesquisa::MontaPredicado).
     std::string Predicado(const std::string& operador, const std::string& valor);
@@ -84,4 +87,5 @@ extern TF_PesquisaGlobal5* F_PesquisaGlobal5;
 // A dialog of its own for one search, owned by `dono` and released in every
 // case; the arguments are those of Open.
 core::Variant PesquisaGlobal5Unica(ui::Component* dono, const std::string& sql, int resultado, int campo,
-                                   int operador, pgStyle estilo, const std::string& ordem);
+                                   int operador, pgStyle estilo, const std::string& ordem,
+                                   const std::vector<std::pair<std::string, core::Variant>>& parametros = {});

@@ -65,4 +65,24 @@ const std::vector<std::string>& LeiautesPagamentoEletronico() {
     return l;
 }
 
+const std::vector<CampoObrigatorio>& CamposObrigatoriosBanco() {
+    static const std::vector<CampoObrigatorio> c = {{"CODIGO_BANCO", "Banco"}, {"NOME", "Nome"}};
+    return c;
+}
+
+const std::vector<CampoObrigatorio>& CamposObrigatoriosTipoCodBar() {
+    static const std::vector<CampoObrigatorio> c = {{"DESCRICAO", "Descrição"}};
+    return c;
+}
+
+bool CampoVazio(const core::Variant& valor) {
+    if (valor.isNull()) return true;
+    if (!valor.isText()) return false;
+    return valor.toString().find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+std::string MensagemCampoObrigatorio(std::string_view rotulo) {
+    return "Campo " + std::string(rotulo) + " precisa ser preenchido.";
+}
+
 } // namespace Pagar

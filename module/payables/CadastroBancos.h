@@ -53,6 +53,20 @@ struct OpcaoCasasAno {
 };
 const std::vector<OpcaoCasasAno>& OpcoesCasasAno();
 
+// A column a registry row cannot be saved without, and the caption of its
+// edit.
+struct CampoObrigatorio {
+    const char* coluna;
+    const char* rotulo;
+};
+// A bank: its code and its name. A bar-code type: its description.
+const std::vector<CampoObrigatorio>& CamposObrigatoriosBanco();
+const std::vector<CampoObrigatorio>& CamposObrigatoriosTipoCodBar();
+// Whether a value leaves a required column empty: Null, or a text of blanks.
+bool CampoVazio(const core::Variant& valor);
+// "Campo <caption> precisa ser preenchido."
+std::string MensagemCampoObrigatorio(std::string_view rotulo);
+
 // The layouts of the electronic-payment file the bank may use.
 const std::vector<std::string>& LeiautesPagamentoEletronico();
 

@@ -669,6 +669,12 @@ void TF_Banco_Detalhe::FormShow(ui::Component* Sender) {
     LiberaIdentificacaoBanco(novo || !ContaHomologadaBanco(CodigoBancoAtual()));
 }
 
+void TF_Banco_Detalhe::Grava() {
+    ExecutaOnExit();
+    if (MainTable) VerificaCamposObrigatorios(*this, *MainTable, Pagar::CamposObrigatoriosBanco());
+    TF_DetailGrid2::Grava();
+}
+
 void TF_Banco_Detalhe::GravaBancoAntes() {
     if (!MainTable || !editando(*MainTable)) return;
     const bool novo = MainTable->state() == db::DataSetState::Insert;

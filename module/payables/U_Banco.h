@@ -173,6 +173,8 @@ public:
     // Saves the bank when its row is being edited or inserted, then puts it
     // back in edit state.
     void GravaBancoAntes();
+    // The bank's required columns are checked before every save.
+    void Grava() override;
     // Re-opens the types, products and statement rows for the bank's code.
     void AbreDependentes();
 

@@ -6,6 +6,7 @@
 #include "U_Banco.h"
 #include "U_TipoCodBar.h"
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -761,6 +762,82 @@ TEST_F(Tipos, TheGridMenuActsOnlyWhileItsButtonIsEnabled) {
         });
     });
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR"), 2);
+}
+
+// Every command that saves a new bank first refuses one without its code
+// with the bank's own message and the focus on the code; nothing reaches the
+// database.
+TEST_F(Bancos, CommandsThatSaveFirstRefuseABankWithoutCode) {
+    const struct {
+        const char* nome;
+        std::function<void(TF_Banco_Detalhe&)> clica;
+    } botoes[] = {
+        {"Adiciona tipo", [](TF_Banco_Detalhe& d) { d.B_AdicionaTipo->click(); }},
+        {"Modifica tipo", [](TF_Banco_Detalhe& d) { d.B_ModificaTipo->click(); }},
+        {"Adiciona extrato", [](TF_Banco_Detalhe& d) { d.B_AdicionaExtrato->click(); }},
+        {"Modifica extrato", [](TF_Banco_Detalhe& d) { d.B_ModificaExtrato->click(); }},
+        {"Adiciona produto", [](TF_Banco_Detalhe& d) { d.B_AdicionaProduto->click(); }},
+        {"Novo", [](TF_Banco_Detalhe& d) { d.B_Novo->click(); }},
+        {"Grava", [](TF_Banco_Detalhe& d) { d.B_Grava->click(); }},
+    };
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    naLista([&](TF_Banco& l) {
+        TF_Banco_Detalhe* d = l.F_Banco_Detalhe;
+        for (const auto& b : botoes) {
+            SCOPED_TRACE(b.nome);
+            ui.clearRecords();
+            ui.onMessage("Campo Banco precisa ser preenchido.").answer(ui::mrOk);
+            ui.onModal("F_Banco_Detalhe")
+                .setText("DBEdit_Nome", "CAIXA")
+                .run([&](ui::Form&) { b.clica(*d); })
+                .verify([&](ui::Form&) {
+                    EXPECT_EQ(l.Q_Banco->state(), db::DataSetState::Insert);
+                    EXPECT_EQ(d->activeControl(), d->DBEdit_Codigo);
+                    EXPECT_EQ(l.Q_Banco->fieldByName("NOME").asString(), "CAIXA");
+                })
+                .close();
+            l.F_Banco_Detalhe->NovoRegistro(l.MainTable);
+            const std::vector<std::string> vistas = ui.messages();
+            EXPECT_EQ(std::count(vistas.begin(), vistas.end(), "Campo Banco precisa ser preenchido."), 1);
+            for (const std::string& m : vistas) EXPECT_EQ(m.find("ORA-"), std::string::npos) << m;
+        }
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.BANCO"), 0);
+}
+
+// The field-row buttons save a new type first: one without a description is
+// refused with the type's own message and the focus on the description.
+TEST_F(Tipos, FieldRowButtonsRefuseATypeWithoutDescription) {
+    const char* const botoes[] = {"B_Adiciona", "B_Modifica", "B_Exclui"};
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    const int antes = banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR");
+    naLista([&](TF_Banco& l) {
+        vaiPara(l, 341);
+        noDetalhe(l, [&](TF_Banco_Detalhe& d) {
+            TF_TipoCodBar* t = d.F_TipoCodBar;
+            for (const char* b : botoes) {
+                SCOPED_TRACE(b);
+                ui.clearRecords();
+                const bool gravaAntes = std::string(b) != "B_Exclui";   // a new type has no row to delete
+                if (gravaAntes) ui.onMessage("Campo Descrição precisa ser preenchido.").answer(ui::mrOk);
+                ui.onModal("F_TipoCodBar")
+                    .click(b)
+                    .verify([&](ui::Form&) {
+                        EXPECT_EQ(d.Q_TipoCodBar->state(), db::DataSetState::Insert);
+                        if (gravaAntes) {
+                            EXPECT_EQ(t->activeControl(), t->DBEdit_Descricao);
+                        }
+                    })
+                    .close();
+                d.AdicionaTipo();
+                const std::vector<std::string> vistas = ui.messages();
+                EXPECT_EQ(std::count(vistas.begin(), vistas.end(), "Campo Descrição precisa ser preenchido."),
+                          gravaAntes ? 1 : 0);
+                for (const std::string& m : vistas) EXPECT_EQ(m.find("ORA-"), std::string::npos) << m;
+            }
+        });
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TIPO_CODBAR"), antes);
 }
 
 TEST_F(Bancos, ADuplicateCodeFailsTheSaveAndKeepsTheTypedValues) {

@@ -261,6 +261,29 @@ void TF_TipoCodBar::ChamaCadastroConfigBoleto(ui::Component* Sender) {
     if (!lembrado.isNull()) Q_Config_Boleto->locate("SEQUENCIAL_CONFIG_BOLETO", lembrado);
 }
 
+void TF_TipoCodBar::Grava() {
+    ExecutaOnExit();
+    if (MainTable) VerificaCamposObrigatorios(*this, *MainTable, Pagar::CamposObrigatoriosTipoCodBar());
+    TF_DetailGrid2::Grava();
+}
+
+void VerificaCamposObrigatorios(ui::Form& tela, db::DataSet& linha, const std::vector<Pagar::CampoObrigatorio>& campos) {
+    if (!linha.active() || !linha.isEditing()) return;
+    for (const Pagar::CampoObrigatorio& c : campos) {
+        const db::Field* f = linha.findField(c.coluna);
+        if (!f || !Pagar::CampoVazio(f->value())) continue;
+        ui::messageDlg(Pagar::MensagemCampoObrigatorio(c.rotulo), ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+        for (ui::Component* comp : tela.components()) {
+            auto* e = dynamic_cast<ui::data::DBEdit*>(comp);
+            if (!e || !ui::sameName(e->dataField(), c.coluna) || !e->dataSource() || e->dataSource()->dataSet() != &linha)
+                continue;
+            if (e->canFocus()) e->setFocus();
+            break;
+        }
+        core::abort();
+    }
+}
+
 // ============================================================== copy dialog
 
 TF_Copia_Config_Boleto::TF_Copia_Config_Boleto(ui::Component* AOwner) : ui::Form(AOwner) {

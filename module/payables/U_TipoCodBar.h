@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/C_DetailGrid2.h"
+#include "payables/CadastroBancos.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
@@ -17,6 +18,11 @@
 // field map may write: held by the catalogue (compared exactly, the name
 // bound) and not one of the row's key, title, paying bank or form.
 bool NomeCampoValido(const std::string& nome);
+
+// Refuses the save of a row being edited or inserted that leaves a required
+// column empty: the column's message, the focus on the screen's edit bound to
+// it, a silent abort; nothing reaches the database.
+void VerificaCamposObrigatorios(ui::Form& tela, db::DataSet& linha, const std::vector<Pagar::CampoObrigatorio>& campos);
 
 class TF_Config_Boleto : public TF_DetailGrid2 {
     VELTA_UI_CLASS("TF_Config_Boleto", TF_DetailGrid2)
@@ -57,6 +63,8 @@ public:
 
     // The pressed button decides: Adiciona, Modifica or Exclui of a field row.
     void ChamaCadastroConfigBoleto(ui::Component* Sender);
+    // The type's required columns are checked before every save.
+    void Grava() override;
     // The type's field rows read again.
     void AbreCampos();
     void FormShow(ui::Component* Sender) override;

@@ -368,10 +368,13 @@ void TF_Titulo_Pagar_Detalhe::AlteraRegistro(db::Query* tabela) {
     TF_DetailGrid2::AlteraRegistro(tabela);
 }
 void TF_Titulo_Pagar_Detalhe::ExcluiRegistro(db::Query* tabela) { TF_DetailGrid2::ExcluiRegistro(tabela); }
+// A title shown read-only: its commands freeze when the screen activates, as
+// for a user without the update right, and a value typed meanwhile leaves
+// with the screen.
 void TF_Titulo_Pagar_Detalhe::MostraSomenteLeitura() {
     desvincula_ = false;
-    MainTable = lista_->Q_TituloPagar;
-    showModal();
+    db::Query* tabela = lista_->Q_TituloPagar;
+    MostraCongelado(tabela);
 }
 void TF_Titulo_Pagar_Detalhe::ReabreTotal(double) {}
 bool TF_Titulo_Pagar_Detalhe::TemCusto() {
@@ -574,6 +577,13 @@ void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
 }
 
 void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& Action) {
+    // Read-only: nothing to save, so nothing is asked.
+    if (!AtivaOuDesativa) {
+        if (MainTable && MainTable->isEditing()) MainTable->cancel();
+        desvincula_ = false;
+        PageControl1->setActivePage(TS_Documento);
+        return;
+    }
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
     if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
@@ -588,6 +598,11 @@ void TF_Titulo_Pagar_Detalhe::B_NovoClick(ui::Component* Sender) {
     TF_DetailGrid2::B_NovoClick(Sender);
     desvincula_ = false;
     if (Linha().isEditing()) AtivaDesativaControle();
+}
+
+void TF_Titulo_Pagar_Detalhe::Grava() {
+    if (!AtivaOuDesativa) core::abort();
+    TF_DetailGrid2::Grava();
 }
 
 void TF_Titulo_Pagar_Detalhe::B_GravaClick(ui::Component* Sender) {

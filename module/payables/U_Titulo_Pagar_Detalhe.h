@@ -132,6 +132,8 @@ public:
     void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
     void B_NovoClick(ui::Component* Sender) override;
     void B_GravaClick(ui::Component* Sender) override;
+    // Refused while the title is shown read-only (AtivaOuDesativa 0).
+    void Grava() override;
     void b_parcelaClick(ui::Component* Sender);
     void DBEdit1Exit(ui::Component* Sender);
     void DBEdit15Exit(ui::Component* Sender);

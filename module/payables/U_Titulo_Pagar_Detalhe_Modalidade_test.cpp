@@ -16,6 +16,9 @@
 #include "db/query.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -730,6 +733,67 @@ TEST_F(Modalidade, PasseioDoRoboPelaTela) {
     const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
     abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
     mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+}
+
+// On the demo database: the paying bank of a modality row of each demo
+// company's bank is accepted when the user tabs out of it, and its tab shows.
+class ModalidadeDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::demo::Opcoes o;
+        o.tamanho = suitedb::demo::tamanhoPorNome("small");
+        o.senhaUsuarios = "modalidade-demo";
+        o.iteracoesSenha = 1000;
+        suitedb::demo::criarDemo(caminho, o);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+    }
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("demo.db");
+    db::Database banco{"Data_Base"};
+    ui::testing::ScriptedBackend ui;
+};
+
+TEST_F(ModalidadeDemo, OBancoPagadorDoDemoEhAceitoAoSair) {
+    db::Query bancos("Q_Bancos");
+    bancos.setDatabaseName("Data_Base");
+    bancos.setSql("SELECT CODIGO_BANCO_MODALIDADE, MIN(ID_TITULO_PAGAR_MODALIDADE) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE "
+                  "GROUP BY CODIGO_BANCO_MODALIDADE ORDER BY 1");
+    bancos.open();
+    ASSERT_FALSE(bancos.isEmpty());
+    for (bancos.first(); !bancos.eof(); bancos.next()) {
+        const int codigo = bancos.field(0).asInteger();
+        SCOPED_TRACE(codigo);
+        db::Query q("Q_Titulo_Modalidade");
+        q.setDatabaseName("Data_Base");
+        q.setSql(SQL_Modalidade);
+        q.setCachedUpdates(true);
+        q.paramByName("ID").setValue(bancos.field(1).value());
+        q.open();
+        q.edit();
+        db::DataSource ds("DS_Titulo_Modalidade", &q);
+        ui::Ptr<TF_Titulo_Pagar_Detalhe_Modalidade> tela =
+            ui::make<TF_Titulo_Pagar_Detalhe_Modalidade>(&ui::application(), &ds);
+        TituloDaModalidade titulo;
+        titulo.sequencial = q.fieldByName("SEQUENCIAL_TITULO_PAGAR").asLargeInt();
+        tela->setTitulo(titulo);
+        // No message is scripted: one would fail the test.
+        ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+            .focus("DBEdit2")
+            .press(ui::VK_TAB)
+            .verify([&](ui::Form&) {
+                EXPECT_NE(tela->activeControl(), tela->DBEdit2);
+                const std::string aba = codigo == 341 ? "TabItau" : codigo == 237 ? "TabBradescoCNAB240" : "";
+                ASSERT_FALSE(aba.empty());
+                EXPECT_TRUE(tela->Tab(aba)->tabVisible());
+                EXPECT_FALSE(q.fieldByName("BANCO_MODALIDADE").isNull());
+            })
+            .close();
+        ui.onMessageContaining("Deseja gravar").answer(ui::mrNo).always();
+        tela->showModal();
+        tela->free();
+    }
 }
 
 } // namespace

@@ -227,7 +227,7 @@ TEST_F(HistoricoTitulo, LegendasDasMoedas) {
             if (c.painelEstrangeiro) {
                 t.PageControl1->setActivePage(t.TS_HistoricoPagamento);
                 t.PageControl1Change(t.PageControl1);
-                EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_HistoricoEstrangeiro"));
+                EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_HistoricoLegendas"));
             }
         });
     }
@@ -238,6 +238,44 @@ TEST_F(HistoricoTitulo, MoedaNacionalSemCifra) {
     banco.executa("UPDATE VELTA_FIN.INDICE SET CIFRA = NULL WHERE CODIGO_INDICE = 1");
     novoTitulo(1000);
     mostra([&](TF_Titulo_Pagar_Detalhe& t) { EXPECT_EQ(t.lbMoedaNacional->caption(), "Moeda Nacional"); });
+}
+
+// A US$ 1.000,00 title paid R$ 40,00 when the dollar was 4 and US$ 100,00
+// later, with the dollar at 5 today: US$ 110,00 liquidated, US$ 890,00 open,
+// R$ 4.450,00 to pay; the national panel, the rate and the foreign panel say
+// the same.
+TEST_F(HistoricoTitulo, PaineisDeTituloEstrangeiroConferem) {
+    const core::DateTime hoje = core::Clock::today();
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET MOEDA_ESTRANGEIRA1 = 2");
+    for (auto [dias, cotacao] : {std::pair{10, 4.0}, std::pair{3, 5.0}})
+        banco.executa("INSERT INTO VELTA_FIN.VALOR_INDICE (CODIGO_INDICE, DATA, VALOR) VALUES (2, :1, :2)",
+                      {Variant::dateTime(hoje - dias), Variant(cotacao)});
+    novoTitulo(1000, 2);
+    fx.pagamento(titulo, {.valor = 40, .data = hoje - 5, .moeda = 1});
+    fx.pagamento(titulo, {.valor = 100, .data = hoje - 1, .moeda = 2});
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.PageControl1->setActivePage(t.TS_HistoricoPagamento);
+        t.PageControl1Change(t.PageControl1);
+        db::Query& r = *F_Titulo_Pagar->Q_TituloPagar;
+        auto campo = [&](const char* nome) { return r.fieldByName(nome).asFloat(); };
+        // National panel.
+        EXPECT_EQ(t.lbMoedaNacional->caption(), "Moeda Nacional (R$) ");
+        EXPECT_DOUBLE_EQ(campo("VALOR_TITULO"), 5000);
+        EXPECT_DOUBLE_EQ(campo("VALOR_ATUALIZADO"), 4450);
+        EXPECT_DOUBLE_EQ(t.Q_Resumo->fieldByName("VALOR_LIQUIDADO_N").asFloat(), 40);
+        EXPECT_EQ(t.lbLiquidado1->caption(), "Liquidado (US$) ");
+        EXPECT_DOUBLE_EQ(t.Q_Resumo->fieldByName("VALOR_LIQUIDADO1_E").asFloat(), 100);
+        EXPECT_EQ(t.TextEmAberto->caption(), "4.450,00");
+        // Rate panel.
+        EXPECT_DOUBLE_EQ(campo("VALOR_CAMBIO"), 5);
+        EXPECT_DOUBLE_EQ(campo("COTACAO_HOJE"), 5);
+        // Foreign panel.
+        EXPECT_TRUE(t.pMoedaEstrangeira->visible());
+        EXPECT_DOUBLE_EQ(campo("VALOR_TOTAL"), 1000);
+        EXPECT_DOUBLE_EQ(campo("VALOR_ATUALIZADO_DOLAR"), 890);
+        EXPECT_DOUBLE_EQ(campo("VALOR_LIQUIDO_DOLAR"), 110);
+        EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_HistoricoEstrangeiro"));
+    });
 }
 
 // The printed history: header, one line per row, the summary, and "Em

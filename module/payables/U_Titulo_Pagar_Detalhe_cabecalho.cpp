@@ -81,15 +81,15 @@ const char* const SQL_PesquisaBanco =
     "SELECT NOME \"Banco\", CODIGO_BANCO \"Código\" FROM VELTA_FIN.BANCO WHERE UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
 const char* const SQL_PesquisaIndice = "SELECT DESCRICAO \"Descricao\", CODIGO_INDICE \"Código\" FROM VELTA_FIN.INDICE "
                                        "WHERE UPPER(DESCRICAO) LIKE :WordSearch ORDER BY DESCRICAO";
-// The enrolments of the courses of a company; the company is a number of the
-// title row, written as digits.
-std::string SqlPesquisaMatricula(int empresa) {
-    return "SELECT M.ID_MATRICULA \"Matricula\", M.ANO \"Ano\", M.NUMERO_MATRICULA \"Código\", "
-           "M.NOME_ALUNO \"Aluno\", M.SITUACAO \"Situação\"\n"
-           "  FROM VELTA_ACAD.MATRICULA M JOIN VELTA_ACAD.CURSO C ON C.ID_CURSO = M.ID_CURSO\n"
-           " WHERE C.CODIGO_EMPRESA = " + std::to_string(empresa) + "\n"
-           " ORDER BY M.NOME_ALUNO, M.ANO";
-}
+// The enrolments of a company: enrolment, its series, the series' course and
+// the course's company, which is bound.
+const char* const SQL_PesquisaMatricula =
+    "SELECT M.ID_MATRICULA \"Matricula\", M.ANO \"Ano\", M.NUMERO_MATRICULA \"Código\", "
+    "M.NOME_ALUNO \"Aluno\", M.SITUACAO \"Situação\"\n"
+    "  FROM VELTA_ACAD.MATRICULA M JOIN VELTA_ACAD.SERIE S ON S.ID_SERIE = M.ID_SERIE\n"
+    "  JOIN VELTA_ACAD.CURSO C ON C.ID_CURSO = S.ID_CURSO\n"
+    " WHERE C.CODIGO_EMPRESA = :EMPRESA\n"
+    " ORDER BY M.NOME_ALUNO, M.ANO";
 
 // The register's active suppliers; a blocked one is found so that its
 // situation can refuse it.
@@ -215,8 +215,8 @@ void TF_Titulo_Pagar_Detalhe::b_indiceClick(ui::Component*) {
                    &TF_Titulo_Pagar_Detalhe::DBEdit4Exit);
 }
 void TF_Titulo_Pagar_Detalhe::b_MatriculaClick(ui::Component*) {
-    const core::Variant m =
-        pesquisa5(this, SqlPesquisaMatricula(static_cast<int>(numero(Linha(), "CODIGO_EMPRESA"))), 1, "");
+    const core::Variant m = PesquisaGlobal5Unica(this, SQL_PesquisaMatricula, 1, 1, 1, pgWordSearch, "",
+                                                 {{"EMPRESA", core::Variant(numero(Linha(), "CODIGO_EMPRESA"))}});
     if (m.isNull()) return;
     db::DataSet& r = Linha();
     if (!r.isEditing()) r.edit();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,22 @@ protected:
                            {core::Variant(static_cast<double>(titulo))});
     }
 
+    // Courses 1 of the company and 2 of another, a series of each, and the
+    // enrolments 10 to 12 in the company's series, 13 in the other's.
+    void cursosAcademicos() {
+        for (auto [curso, serie, dono] : {std::tuple{1, 21, empresa}, std::tuple{2, 22, empresa + 1000}}) {
+            banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (:1, 'CURSO', :2)",
+                          {core::Variant(curso), core::Variant(dono)});
+            banco.executa("INSERT INTO VELTA_ACAD.SERIE (ID_SERIE, DESCRICAO, ID_CURSO) VALUES (:1, '1º ANO', :2)",
+                          {core::Variant(serie), core::Variant(curso)});
+        }
+        for (auto [id, aluno, ano, serie] : {std::tuple{10, "MARIA", 2026, 21}, std::tuple{11, "ANA", 2026, 21},
+                                             std::tuple{12, "ANA", 2025, 21}, std::tuple{13, "AAA OUTRA", 2026, 22}})
+            banco.executa("INSERT INTO VELTA_ACAD.MATRICULA (ID_MATRICULA, NUMERO_MATRICULA, NOME_ALUNO, ANO, SITUACAO, "
+                          "ID_SERIE) VALUES (:1, :1, :2, :3, 'ATIVA', :4)",
+                          {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(serie)});
+    }
+
     suitedb::testing::Fixture fx;
     suitedb::testing::NotaCriada nota;
     int empresa = 0;
@@ -124,6 +141,57 @@ TEST_F(DetalheTitulo, SomenteLeituraNaoGeraParcelas) {
         .close();
     tela->setAtivaOuDesativa(0);
     tela->MostraSomenteLeitura();
+}
+
+// A title with a visa opens from the list for editing only when its
+// company's ALTERA_TITULO_PAGAR is 1; otherwise its commands are frozen and
+// a value typed into it is not stored, neither by "Grava" nor by a save
+// asked for in code.
+TEST_F(DetalheTitulo, TituloVistadoSoAlteraComOParametro) {
+    fx.aprovacao(titulo, "V");
+    struct Caso {
+        const char* nome;
+        std::optional<int> parametro;   // no row of VELTA_FIN.PARAMETROS when empty
+        bool editavel;
+    };
+    const Caso casos[] = {{"sem parametro", std::nullopt, false}, {"parametro 0", 0, false}, {"parametro 1", 1, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET VALOR = 500 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                      {core::Variant(static_cast<double>(titulo))});
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
+        if (c.parametro)
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
+                          {core::Variant(empresa), core::Variant(*c.parametro)});
+        abreTitulo(titulo);
+        auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe");
+        s.setText("DBEdit7", "300").press(ui::VK_TAB).verify([&](ui::Form&) {
+            EXPECT_EQ(tela->B_Grava->enabled(), c.editavel);
+            EXPECT_EQ(tela->Grava1->enabled(), c.editavel);
+            EXPECT_EQ(tela->B_Novo->enabled(), c.editavel);
+            EXPECT_TRUE(tela->B_Sair->enabled());
+            if (!c.editavel) {
+                EXPECT_THROW(tela->Grava(), core::Abort);
+            }
+        });
+        if (c.editavel) {
+            s.click("B_Grava");
+        } else {
+            s.close();
+        }
+        F_Titulo_Pagar->B_AlteraClick(nullptr);
+        EXPECT_DOUBLE_EQ(banco.valor("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                     {core::Variant(static_cast<double>(titulo))}).toDouble(),
+                         c.editavel ? 300 : 500);
+    }
+    // Opened for editing again, the title's commands work.
+    abreTitulo(titulo);
+    ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+        EXPECT_TRUE(tela->B_Grava->enabled());
+        tela->Cancela();
+    }).close();
+    tela->setAtivaOuDesativa(1);
+    tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
 }
 
 // The invoices go only with the title's save; a cancel keeps them.
@@ -286,24 +354,51 @@ TEST_F(DetalheTitulo, Pesquisas) {
         EXPECT_EQ(linha().fieldByName("CODIGO_EMPRESA").asInteger(), empresa);
         EXPECT_EQ(linha().fieldByName("RAZAO_SOCIAL_EMPRESA").asString(), "DISTRIBUIDORA EXEMPLO LTDA");
 
-        // Enrolments of the courses of the title's company only, by name and year.
-        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (1, 'DIREITO', :1)",
-                      {core::Variant(empresa)});
-        banco.executa("INSERT INTO VELTA_ACAD.CURSO (ID_CURSO, DESCRICAO, CODIGO_EMPRESA) VALUES (2, 'OUTRA', :1)",
-                      {core::Variant(empresa + 1000)});
-        for (auto [id, aluno, ano, curso] : {std::tuple{10, "MARIA", 2026, 1}, std::tuple{11, "ANA", 2026, 1},
-                                             std::tuple{12, "ANA", 2025, 1}, std::tuple{13, "AAA OUTRA", 2026, 2}})
-            banco.executa("INSERT INTO VELTA_ACAD.MATRICULA (ID_MATRICULA, NUMERO_MATRICULA, NOME_ALUNO, ANO, SITUACAO, "
-                          "ID_CURSO) VALUES (:1, :1, :2, :3, 'ATIVA', :4)",
-                          {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(curso)});
+        // Enrolments of the courses of the title's company only (through their
+        // series), by name and year.
+        cursosAcademicos();
         ui.onModal("F_PesquisaGlobal5").verify([&](ui::Form& p) {
             db::Query& q = *static_cast<TF_PesquisaGlobal5&>(p).Query1;
-            EXPECT_EQ(q.recordCount(), 3);
+            std::vector<int> ids;
+            for (q.first(); !q.eof(); q.next()) ids.push_back(q.fieldByName("Matricula").asInteger());
+            EXPECT_EQ(ids, (std::vector<int>{12, 11, 10}));
+            q.first();
         }).click("B_OK");
         t.b_MatriculaClick(nullptr);
         EXPECT_EQ(linha().fieldByName("DOCUMENTO").asString(), "12");   // ANA, 2025
         t.Cancela();
     });
+}
+
+// An academic title is saved with an enrolment of a course of its company
+// and refused with one of another company or with a document that is no
+// enrolment number.
+TEST_F(DetalheTitulo, TituloAcademicoComMatriculaDaEmpresa) {
+    cursosAcademicos();
+    const long long academico = fx.titulo({.origem = "C", .valor = 250});
+    const struct {
+        const char* documento;
+        bool grava;
+    } casos[] = {{"11", true}, {"13", false}, {"99", false}, {"1A", false}};
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.documento);
+        // Stored with an enrolment of its company: opening the title saves it.
+        banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET DOCUMENTO = '10' WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                      {core::Variant(static_cast<double>(academico))});
+        abreTitulo(academico);
+        if (!c.grava) ui.onMessage("A matrícula informada não pertence a mesma empresa do título!").answer(ui::mrOk);
+        auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe")
+                      .setText("dbdtDocumento", c.documento)
+                      .click("B_Grava");
+        if (!c.grava) s.verify([&](ui::Form&) { EXPECT_TRUE(linha().isEditing()); }).close();
+        tela->setAtivaOuDesativa(1);
+        tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
+        EXPECT_EQ(banco.valor("SELECT DOCUMENTO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                              {core::Variant(static_cast<double>(academico))})
+                      .toString(),
+                  c.grava ? c.documento : "10");
+    }
 }
 
 // ---- charge fields and currency ---------------------------------------------------

@@ -158,11 +158,17 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::DataSet& d) {
     const std::string origem = texto(d, "ORIGEM");
     // 5: enrolment of an academic title.
     if (origem == "C") {
-        const core::Variant ok = valor(
-            "SELECT 1 FROM velta_acad.matricula m JOIN velta_acad.serie s ON s.id_serie = m.id_serie\n"
-            "  JOIN velta_acad.curso c ON c.id_curso = s.id_curso\n"
-            " WHERE m.id_matricula = :M AND c.Codigo_Empresa = :E",
-            {{"M", core::Variant(texto(d, "DOCUMENTO"))}, {"E", core::Variant(numero(d, "CODIGO_EMPRESA"))}});
+        // The document is the enrolment's number; one that is no number names no enrolment.
+        const std::string documento = core::trim(texto(d, "DOCUMENTO"));
+        const bool inteiro = !documento.empty() && documento.size() <= 15 &&
+                             documento.find_first_not_of("0123456789") == std::string::npos;
+        const core::Variant ok =
+            !inteiro ? core::Variant()
+                     : valor("SELECT 1 FROM velta_acad.matricula m JOIN velta_acad.serie s ON s.id_serie = m.id_serie\n"
+                             "  JOIN velta_acad.curso c ON c.id_curso = s.id_curso\n"
+                             " WHERE m.id_matricula = :M AND c.Codigo_Empresa = :E",
+                             {{"M", core::Variant(static_cast<long long>(std::stoll(documento)))},
+                              {"E", core::Variant(numero(d, "CODIGO_EMPRESA"))}});
         if (ok.isNull()) recusa("A matrícula informada não pertence a mesma empresa do título!", ui::MsgDlgType::Error);
     }
     // 6: term of the due date when the title has cost rows.

@@ -187,6 +187,12 @@ struct Gerador {
                       {Variant(conta), Variant(agencia), Variant(empresa), Variant(std::to_string(r.between(10000, 99999))),
                        Variant(std::to_string(r.between(0, 9))), Variant("MOVIMENTO " + std::to_string(empresa))});
             contaPorEmpresa[empresa] = conta;
+            // The company pays its titles through this bank: electronic
+            // remittance and return, in the bank's layout.
+            s.execute("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = :1, RETORNO_PAGAMENTO_ELETRONICO = :2, "
+                      "LEIAUTE_PAGFOR = NVL(TRIM(LEIAUTE_PAGFOR), 'CNAB 240') WHERE CODIGO_BANCO = :3",
+                      {Variant("pagfor/" + std::to_string(banco) + "/remessa"),
+                       Variant("pagfor/" + std::to_string(banco) + "/retorno"), Variant(banco)});
             s.execute("INSERT INTO VELTA_FIN.PARAMETRO_LOCAL_COBRANCA (CODIGO_EMPRESA, USUARIO, CODIGO_EMPRESA_LOCAL) "
                       "VALUES (:1, 'DEMO', :1)",
                       {Variant(empresa)});

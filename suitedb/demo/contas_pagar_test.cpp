@@ -144,6 +144,18 @@ TEST_F(DemoContasPagar, BancosTiposEFornecedores) {
                   .toInt(), 0);
 }
 
+// Every modality row pays through a bank that sends electronic remittances
+// in a layout, so the modality screen accepts it.
+TEST_F(DemoContasPagar, ModalidadesPagamPorBancosComRemessa) {
+    Session s = abre();
+    EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE").toInt(), 0);
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE M WHERE NOT EXISTS (SELECT 1 FROM "
+                            "VELTA_FIN.BANCO B WHERE B.CODIGO_BANCO = M.CODIGO_BANCO_MODALIDADE AND "
+                            "B.REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL AND TRIM(B.LEIAUTE_PAGFOR) IS NOT NULL)")
+                  .toInt(),
+              0);
+}
+
 std::string dump(const std::string& path) {
     Session s = suitedb::openOwner(path, {});
     std::string out;

@@ -15,12 +15,18 @@
 namespace suitedb::packages {
 
 // What the value functions answer for one title at a date (the server's
-// today when none): payments and invoice payments up to the date, less their
-// reversals; the open value (value less abatement and liquidated, never below
-// 0; 0 once settled); the updated value (the open value with fine and daily
-// interest after the due date, the fixed interest, less a discount still valid,
-// plus the slip fee; a title without a due date is charged no fine or interest).
-double valorLiquidado(db::sqlite::Session& s, long long titulo, std::optional<core::DateTime> data);
+// today when none): the liquidated value, payments and invoice payments up to
+// the date less their reversals, each payment converted from its currency
+// (invoice payments from the title's index) into `indice` (the title's index
+// when none) at the quotations of its own day; the open value in the title's
+// index (value less abatement and liquidated, never below 0; 0 once settled);
+// the updated value in the national currency (the open value with fine and
+// daily interest after the due date, the fixed interest, less a discount still
+// valid, plus the slip fee, at the index's quotation of the date; a title
+// without a due date is charged no fine or interest). An index without a
+// quotation counts at 1.
+double valorLiquidado(db::sqlite::Session& s, long long titulo, std::optional<core::DateTime> data,
+                      std::optional<int> indice = std::nullopt);
 double valorAberto(db::sqlite::Session& s, long long titulo, std::optional<core::DateTime> data);
 double valorAtualizado(db::sqlite::Session& s, long long titulo, std::optional<core::DateTime> data);
 

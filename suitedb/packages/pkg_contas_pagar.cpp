@@ -138,21 +138,61 @@ void incluiCustoTabela(Session& s, long long tabela, long long titulo) {
 
 } // namespace
 
-double valorLiquidado(Session& s, long long titulo, std::optional<core::DateTime> data) {
+namespace {
+
+// The national currency's index (1 unless configured otherwise).
+int indiceNacional(Session& s) {
+    const Variant v = s.selectValue("SELECT MOEDA_NACIONAL FROM VELTA.CONFIG_VELTA");
+    return v.isNull() ? 1 : v.toInt();
+}
+
+// The value of one unit of the index in the national currency on the day:
+// the latest quotation on or before it; 1 for the national currency and for
+// an index without quotations (its amounts stay as they are).
+double cotacao(Session& s, int indice, int nacional, core::DateTime dia) {
+    if (indice == nacional) return 1;
+    const Variant v = s.selectValue(
+        "SELECT VALOR FROM VELTA_FIN.VALOR_INDICE WHERE CODIGO_INDICE = :1 AND DATA = (SELECT MAX(DATA) FROM "
+        "VELTA_FIN.VALOR_INDICE WHERE CODIGO_INDICE = :1 AND DATA <= :2)",
+        {Variant(indice), Variant::dateTime(core::dateOf(dia) + 0.99999)});
+    return v.isNull() || v.toDouble() == 0 ? 1 : v.toDouble();
+}
+
+} // namespace
+
+double valorLiquidado(Session& s, long long titulo, std::optional<core::DateTime> data, std::optional<int> indice) {
     const Variant d = Variant::dateTime(dia(s, data) + 0.99999);
-    const double pagos = num(s.selectValue(
-        "SELECT NVL(SUM(VALOR_BRUTO), 0) FROM VELTA_FIN.PAGAMENTO_TITULO WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND DATA <= :2",
-        {Variant(titulo), d}));
-    const double faturas = num(s.selectValue(
-        "SELECT NVL(SUM(VALOR_BRUTO), 0) FROM VELTA_FIN.PAGAMENTO_FATURA WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND DATA <= :2",
-        {Variant(titulo), d}));
-    const double estornos = num(s.selectValue(
-        "SELECT NVL(SUM(X.VALOR), 0) FROM VELTA_FIN.ESTORNO_PAGAMENTO_TITULO X "
-        "JOIN VELTA_FIN.ESTORNO_PAGAMENTO E ON E.ID_ESTORNO_PAGAMENTO = X.ID_ESTORNO_PAGAMENTO "
-        "JOIN VELTA_FIN.PAGAMENTO_TITULO P ON P.ID_PAGAMENTO_TITULO = X.ID_PAGAMENTO_TITULO "
-        "WHERE P.SEQUENCIAL_TITULO_PAGAR = :1 AND E.DATA <= :2",
-        {Variant(titulo), d}));
-    return core::roundTo(pagos + faturas - estornos, 2);
+    const int nacional = indiceNacional(s);
+    const Variant doTitulo = s.selectValue(
+        "SELECT CODIGO_INDICE FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Variant(titulo)});
+    const int indiceTitulo = doTitulo.isNull() ? nacional : doTitulo.toInt();
+    const int destino = indice.value_or(indiceTitulo);
+    // An amount of a currency on a day, in the index asked for, at both
+    // quotations of that day.
+    auto converte = [&](double valor, const Variant& moeda, const Variant& quando) {
+        const int origem = moeda.isNull() ? nacional : moeda.toInt();
+        if (origem == destino || valor == 0) return valor;
+        const core::DateTime dia = quando.toDateTime();
+        return valor * cotacao(s, origem, nacional, dia) / cotacao(s, destino, nacional, dia);
+    };
+    double total = 0;
+    for (const auto& r : s.query("SELECT VALOR_BRUTO, MOEDA_PAGAMENTO, DATA FROM VELTA_FIN.PAGAMENTO_TITULO "
+                                 "WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND DATA <= :2",
+                                 {Variant(titulo), d}).rows)
+        total += converte(num(r[0]), r[1], r[2]);
+    // Invoice payments are amounts of the title's own index.
+    for (const auto& r : s.query("SELECT VALOR_BRUTO, DATA FROM VELTA_FIN.PAGAMENTO_FATURA "
+                                 "WHERE SEQUENCIAL_TITULO_PAGAR = :1 AND DATA <= :2",
+                                 {Variant(titulo), d}).rows)
+        total += converte(num(r[0]), Variant(indiceTitulo), r[1]);
+    // A reversal takes back what its payment liquidated, at the payment's quotations.
+    for (const auto& r : s.query("SELECT X.VALOR, P.MOEDA_PAGAMENTO, P.DATA FROM VELTA_FIN.ESTORNO_PAGAMENTO_TITULO X "
+                                 "JOIN VELTA_FIN.ESTORNO_PAGAMENTO E ON E.ID_ESTORNO_PAGAMENTO = X.ID_ESTORNO_PAGAMENTO "
+                                 "JOIN VELTA_FIN.PAGAMENTO_TITULO P ON P.ID_PAGAMENTO_TITULO = X.ID_PAGAMENTO_TITULO "
+                                 "WHERE P.SEQUENCIAL_TITULO_PAGAR = :1 AND E.DATA <= :2",
+                                 {Variant(titulo), d}).rows)
+        total -= converte(num(r[0]), r[1], r[2]);
+    return core::roundTo(total, 2);
 }
 
 double valorAberto(Session& s, long long titulo, std::optional<core::DateTime> data) {
@@ -166,7 +206,7 @@ double valorAberto(Session& s, long long titulo, std::optional<core::DateTime> d
 
 double valorAtualizado(Session& s, long long titulo, std::optional<core::DateTime> data) {
     auto r = s.query("SELECT NVL(DATA_VENCIMENTO, DATA_VENCIMENTO_ORIGINAL), MULTA, MORA_DIARIA, VALOR_JUROS, DESCONTO, "
-                     "TIPO_DESCONTO, DATA_DESCONTO, TAXA_BOLETO, VALOR, DATA_BAIXA FROM VELTA_FIN.TITULO_PAGAR "
+                     "TIPO_DESCONTO, DATA_DESCONTO, TAXA_BOLETO, VALOR, DATA_BAIXA, CODIGO_INDICE FROM VELTA_FIN.TITULO_PAGAR "
                      "WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                      {Variant(titulo)});
     if (r.rows.empty()) return 0;
@@ -182,6 +222,9 @@ double valorAtualizado(Session& s, long long titulo, std::optional<core::DateTim
     if (!t[6].isNull() && core::dateOf(t[6].toDateTime()) >= hoje && num(t[4]) > 0)
         valor -= t[5].isNull() || t[5].toString() != "P" ? num(t[4]) : num(t[4]) / 100 * num(t[8]);
     valor += num(t[7]);
+    // The amounts are the title's index; the updated value is national.
+    const int nacional = indiceNacional(s);
+    if (!t[10].isNull() && t[10].toInt() != nacional) valor *= cotacao(s, t[10].toInt(), nacional, hoje);
     return core::roundTo(valor, 2);
 }
 
@@ -200,10 +243,12 @@ std::string formataCpf(std::string_view texto) {
 void registerContasPagar(Session& s) {
     auto& r = s.registry();
     // Titles' values. Arguments: key, then an optional date (and, for
-    // VALOR_LIQUIDADO, the index the amount is read in: amounts are kept in the
-    // title's own index).
+    // VALOR_LIQUIDADO, the index the amount is given in, the title's own when
+    // none).
     r.addFunction("VELTA_FIN.PKG_TITULO_PAGAR.VALOR_LIQUIDADO", {}, [](CallContext& ctx) {
-        ctx.setResult(Variant(valorLiquidado(ctx.session(), chaveArg(ctx), dataArg(ctx, 1))));
+        std::optional<int> indice;
+        if (ctx.argCount() > 2 && !ctx.arg(2).isNull()) indice = ctx.arg(2).toInt();
+        ctx.setResult(Variant(valorLiquidado(ctx.session(), chaveArg(ctx), dataArg(ctx, 1), indice)));
     });
     r.addFunction("VELTA_FIN.PKG_TITULO_PAGAR.VALOR_ABERTO", {}, [](CallContext& ctx) {
         ctx.setResult(Variant(valorAberto(ctx.session(), chaveArg(ctx), dataArg(ctx, 1))));
@@ -322,13 +367,27 @@ void registerContasPagar(Session& s) {
 
 void installTitulosPagarTriggers(Session& s) {
     // A title's paid value and settlement: payments (and invoice payments) less
-    // reversals; settled on the latest payment once they cover the value less
-    // the abatement.
+    // reversals, in the title's index as valorLiquidado converts them; settled
+    // on the latest payment once they cover the value less the abatement.
+    const std::string nacional = "coalesce((SELECT MOEDA_NACIONAL FROM \"VELTA.CONFIG_VELTA\" LIMIT 1), 1)";
+    const std::string indice = "\"VELTA_FIN.TITULO_PAGAR\".CODIGO_INDICE";
+    auto cotacao = [&](const std::string& i, const std::string& d) {
+        return "(CASE WHEN coalesce(" + i + ", " + nacional + ") = " + nacional +
+               " THEN 1.0 ELSE coalesce((SELECT nullif(V.VALOR, 0) FROM \"VELTA_FIN.VALOR_INDICE\" V WHERE "
+               "V.CODIGO_INDICE = " + i + " AND V.DATA <= CAST(" + d + " AS INTEGER) + 0.99999 ORDER BY V.DATA DESC "
+               "LIMIT 1), 1.0) END)";
+    };
+    auto converte = [&](const std::string& v, const std::string& moeda, const std::string& d) {
+        return "(CASE WHEN coalesce(" + moeda + ", " + nacional + ") = coalesce(" + indice + ", " + nacional + ") THEN " +
+               v + " ELSE " + v + " * " + cotacao(moeda, d) + " / " + cotacao(indice, d) + " END)";
+    };
     const std::string recalculo =
         "UPDATE \"VELTA_FIN.TITULO_PAGAR\" SET VALOR_PAGO = round("
-        " coalesce((SELECT sum(VALOR_BRUTO) FROM \"VELTA_FIN.PAGAMENTO_TITULO\" P WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
+        " coalesce((SELECT sum(" + converte("P.VALOR_BRUTO", "P.MOEDA_PAGAMENTO", "P.DATA") +
+        ") FROM \"VELTA_FIN.PAGAMENTO_TITULO\" P WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
         " + coalesce((SELECT sum(VALOR_BRUTO) FROM \"VELTA_FIN.PAGAMENTO_FATURA\" F WHERE F.SEQUENCIAL_TITULO_PAGAR = %K), 0)"
-        " - coalesce((SELECT sum(X.VALOR) FROM \"VELTA_FIN.ESTORNO_PAGAMENTO_TITULO\" X JOIN \"VELTA_FIN.PAGAMENTO_TITULO\" P"
+        " - coalesce((SELECT sum(" + converte("X.VALOR", "P.MOEDA_PAGAMENTO", "P.DATA") +
+        ") FROM \"VELTA_FIN.ESTORNO_PAGAMENTO_TITULO\" X JOIN \"VELTA_FIN.PAGAMENTO_TITULO\" P"
         "   ON P.ID_PAGAMENTO_TITULO = X.ID_PAGAMENTO_TITULO WHERE P.SEQUENCIAL_TITULO_PAGAR = %K), 0), 2)"
         " WHERE SEQUENCIAL_TITULO_PAGAR = %K; "
         "UPDATE \"VELTA_FIN.TITULO_PAGAR\" SET DATA_BAIXA = CASE WHEN coalesce(VALOR_PAGO, 0) + coalesce(ABATIMENTO, 0)"

@@ -6,6 +6,7 @@
 
 #include "TabelasTributariasBanco.h"
 #include "U_NotaEntradaRotinas.h"
+#include "incoming/RegrasLotes.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "routines/Funcoes.h"
@@ -193,14 +194,16 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
         d.fieldByName("QUANTIDADE").setValue(q->isEmpty() ? d.fieldByName("QUANTIDADE_CONVERSAO").value()
                                                           : q->fieldByName("QTDE").value());
     }
-    // 11. Lots.
+    // 11. Lots: the item screen's lot total (lots and transfers into the
+    // item, in the stock unit) against the stock quantity, to four decimals.
     if (texto(d.findField("UTILIZA_LOTE_VALIDADE")) == "S" && d.state() == db::DataSetState::Edit) {
-        auto q = linha("SELECT NVL(SUM(QUANTIDADE), 0) QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE\n"
-                       " WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
-                       {d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value()});
-        if (valor(d.findField("QUANTIDADE_UND")) != valor(q->findField("QUANTIDADE"))) {
-            ui::messageDlg("Quantidade da Nota divergente da Quantidade do Lote!", ui::MsgDlgType::Error,
-                           ui::MsgDlgBtn::OK);
+        db::Query total("Q_TotalLote");
+        total.setDatabaseName("Data_Base");
+        total.setSql(lotes::SQL_TotalLote);
+        total.paramByName("SEQUENCIAL_ITEM_ENTRADA").setValue(d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value());
+        total.open();
+        if (lotes::LoteDivergeDaNota(valor(total.findField("TOTAL_LOTE")), valor(d.findField("QUANTIDADE_UND")))) {
+            ui::messageDlg(lotes::MsgLoteDivergente, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
             core::abort();
         }
     }

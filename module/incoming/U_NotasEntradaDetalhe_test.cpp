@@ -222,6 +222,44 @@ TEST_F(Cabecalho, DiferidoDeCemPassaEOItemFicaGravadoNaHora) {
                      100);
 }
 
+// The lots of an item count in the stock unit: an item of 12 units with one
+// lot of a box of 12 agrees with its lots; two boxes do not.
+TEST_F(Cabecalho, LoteEmCaixaContaNaUnidadeDeEstoque) {
+    const long long material = fx.material({.descricao = "SORO FISIOLOGICO", .loteValidade = true});
+    const long long caixa = fx.produto({.material = material, .codigo = "SORO-CX12", .fatorConversao = 12});
+    suitedb::testing::Item i;
+    i.material = material;
+    i.valores.quantidade = 12;
+    const NotaCriada n = nota({.itens = {i}});
+    banco.executa("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, "
+                  "QUANTIDADE, NUMERO_LOTE_FABRICA) VALUES (VELTA_MAT.SQ_LOTE_VALIDADE.NEXTVAL, :1, :2, 1, 'L1')",
+                  {core::Variant(n.itens[0]), core::Variant(caixa)});
+    struct Caso {
+        double caixas;
+        bool aceito;
+    };
+    for (const Caso c : {Caso{1, true}, Caso{2, false}}) {
+        SCOPED_TRACE(c.caixas);
+        banco.executa("UPDATE VELTA_MAT.LOTE_VALIDADE SET QUANTIDADE = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+                      {core::Variant(c.caixas), core::Variant(n.itens[0])});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            db::Query& q = *h.Q_Item_Entrada;
+            ASSERT_DOUBLE_EQ(q.fieldByName("QUANTIDADE_UND").asFloat(), 12);
+            q.edit();
+            q.fieldByName("VALOR_ICMS_NFE").setAsFloat(17.5);
+            if (c.aceito) {
+                q.post();
+                EXPECT_TRUE(ui.messages().empty()) << ui.messages().back();
+            } else {
+                ui.onMessage("Quantidade da Nota divergente da Quantidade do Lote!");
+                EXPECT_THROW(q.post(), core::Abort);
+                EXPECT_EQ(q.state(), db::DataSetState::Edit);
+                q.cancel();
+            }
+        });
+    }
+}
+
 TEST_F(Cabecalho, FalhaAoGravarOItemMantemOQueFoiDigitado) {
     const NotaCriada n = nota();
     noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {

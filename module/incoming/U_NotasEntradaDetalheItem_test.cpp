@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -954,6 +955,89 @@ TEST_F(ItemTeste, ModificaDoCabecalhoAbreEstaTelaNoItemCorrente) {
         l.B_Altera->click();
     });
     EXPECT_TRUE(mostrou);
+}
+
+// Closing an item the user did not touch asks nothing, though the opening
+// recomputed and completed the row; a value the user typed is asked about.
+TEST_F(ItemTeste, FecharSemAlteracaoNaoPerguntaSeGrava) {
+    InstalaTelaItemEntradaSuprimentos();
+    struct Desinstala {
+        ~Desinstala() { InstalaTelaItemEntrada({}); }
+    } desinstala;
+    const auto n = fx.nota({});
+    // No use yet: the opening fills it with "C".
+    sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, CODIGO_BASE_CREDITO = '01', "
+        "CODIGO_TIPO_CREDITO = '101', SITUACAO_TRIBUTARIA_IPI = '03', UTILIZACAO = NULL "
+        "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+        {core::Variant(double(n.sequencial))});
+    const char* pergunta = "Dados alterados. Deseja gravar o registro?";
+    ui.onMessage(pergunta).answer(ui::mrNo).always();
+    for (bool altera : {false, true}) {
+        SCOPED_TRACE(altera);
+        const std::size_t antes = ui.messages().size();
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe")
+                .verify([&](ui::Form&) {
+                    TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                    ui.onModal("F_NotasEntradaDetalheItem")
+                        .run([&](ui::Form&) {
+                            EXPECT_EQ(h.Q_Item_Entrada->fieldByName("UTILIZACAO").asString(), "C");
+                            if (altera) h.Q_Item_Entrada->fieldByName("VALOR_ICMS_ST").setAsFloat(1);
+                        })
+                        .click("B_Sair");
+                    h.PageControl1->setActivePage(h.TabSheet2);
+                    h.b_modifica_item->click();
+                    EXPECT_FALSE(h.Q_Item_Entrada->isEditing());
+                })
+                .close();
+            l.B_Altera->click();
+        });
+        const std::vector<std::string> todas = ui.messages();
+        const long perguntas =
+            std::count(todas.begin() + static_cast<std::ptrdiff_t>(antes), todas.end(), std::string(pergunta));
+        EXPECT_EQ(perguntas, altera ? 1 : 0);
+    }
+    EXPECT_TRUE(banco.valor("SELECT UTILIZACAO FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                            {core::Variant(double(n.sequencial))})
+                    .isNull())
+        << "nothing was written";
+}
+
+// An invalid situation code shown when the screen opens gives its message
+// once, whichever tax it belongs to.
+TEST_F(ItemTeste, CodigoInvalidoNaAberturaAvisaUmaVez) {
+    struct Caso {
+        const char* campo;
+        const char* codigo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"SITUACAO_TRIBUTARIA_IPI", "50", "Situação Tributária de IPI"},
+        {"SITUACAO_TRIBUTARIA_PIS", "01", "Situação Tributária de PIS/Cofins"},
+        {"CODIGO_SITUACAO_TRIBUTARIA", "99", "Situação Tributária"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const auto n = fx.nota({});
+        sql(std::string("UPDATE VELTA_MAT.ITEM_ENTRADA SET ") + c.campo + " = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+            {core::Variant(std::string(c.codigo)), core::Variant(double(n.sequencial))});
+        ui.onMessageContaining("").always();
+        const std::size_t antes = ui.messages().size();
+        abre(n.sequencial);
+        mostra();
+        const std::vector<std::string> todas = ui.messages();
+        std::vector<std::string> novas(todas.begin() + static_cast<std::ptrdiff_t>(antes), todas.end());
+        std::string lista;
+        for (const std::string& m : novas) lista += "\n  " + m;
+        EXPECT_EQ(novas.size(), 1u) << lista;
+        if (!novas.empty()) {
+            EXPECT_NE(novas.front().find(c.trecho), std::string::npos) << novas.front();
+        }
+        itens->cancel();
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- pictures

@@ -779,6 +779,14 @@ void TF_NotasEntradaDetalheItem::habilita(ui::WinControl* c, bool sim, ui::Color
     c->setColor(sim ? ui::clWindow : desligado);
 }
 
+namespace {
+bool dentroDe(const ui::Control* c, const ui::WinControl* recipiente) {
+    for (const ui::WinControl* p = c ? c->parent() : nullptr; p; p = p->parent())
+        if (p == recipiente) return true;
+    return false;
+}
+} // namespace
+
 bool TF_NotasEntradaDetalheItem::jaAvisado(const std::string& texto) {
     if (!avisosDaAbertura_) return false;
     for (const std::string& t : *avisosDaAbertura_)
@@ -1010,6 +1018,12 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     Funcoes::HabilitaControles(GroupBox_Material, false);
     Funcoes::HabilitaControles(Panel_Topo, false);
     Funcoes::HabilitaControles(Panel_Quantidades, false);
+    // ... and look so: the edits made read-only take the locked colour.
+    for (ui::WinControl* painel : {static_cast<ui::WinControl*>(GroupBox_Material), static_cast<ui::WinControl*>(Panel_Topo),
+                                   static_cast<ui::WinControl*>(Panel_Quantidades)})
+        for (ui::Component* c : components())
+            if (auto* e = dynamic_cast<ui::data::DBEdit*>(c); e && e->readOnly() && dentroDe(e, painel))
+                e->setColor(ui::clMenu);
 
     // 23: the override boxes lock or open their edits.
     sincronizando_ = true;

@@ -148,6 +148,7 @@ TEST_P(ExibicaoTeste, EstadosDosControles) {
     EXPECT_FALSE(tela->b_fornecedor->enabled());
     EXPECT_TRUE(tela->DBEdit1->readOnly());
     EXPECT_TRUE(tela->DBEdit_QtdeCompra->readOnly());
+    EXPECT_EQ(tela->DBEdit_QtdeCompra->color(), ui::clMenu) << "a locked edit looks locked";
     EXPECT_FALSE(tela->B_Novo->visible());
     EXPECT_EQ(t("UTILIZACAO"), "C");
 }
@@ -1002,6 +1003,65 @@ TEST_F(ItemTeste, FecharSemAlteracaoNaoPerguntaSeGrava) {
                             {core::Variant(double(n.sequencial))})
                     .isNull())
         << "nothing was written";
+}
+
+// A save the header refuses for a field of the item opens the item screen's
+// page of that field and focuses it.
+TEST_F(ItemTeste, RecusaDaGravacaoAbreAPaginaDoCampo) {
+    InstalaTelaItemEntradaSuprimentos();
+    struct Desinstala {
+        ~Desinstala() { InstalaTelaItemEntrada({}); }
+    } desinstala;
+    sql("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
+        "SUBSTITUICAO_TRIBUTARIA) VALUES ('10', 'Com ST', 1, 1)");
+    struct Caso {
+        const char* nome;
+        const char* ajuste;     // SET clause of the item
+        const char* pagina;
+        const char* controle;
+    };
+    const Caso casos[] = {
+        {"ST com crédito sem base", "CODIGO_SITUACAO_TRIBUTARIA = '10', BASE_CALCULO_ICMS_ST = 0", "TabSheet4",
+         "DBEdit_BaseST"},
+        {"IPI de saída", "SITUACAO_TRIBUTARIA_IPI = '50'", "TabIPI", "DBEdit38"},
+    };
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto n = fx.nota({});
+        sql(std::string("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, CODIGO_BASE_CREDITO = '01', "
+                        "CODIGO_TIPO_CREDITO = '101', SITUACAO_TRIBUTARIA_IPI = '03', ") +
+                c.ajuste + " WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+            {core::Variant(double(n.sequencial))});
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe")
+                .verify([&](ui::Form&) {
+                    TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                    ui.onModal("F_NotasEntradaDetalheItem")
+                        .run([&](ui::Form& f) {
+                            auto& item = static_cast<TF_NotasEntradaDetalheItem&>(f);
+                            item.PageControl2->setActivePage(item.TabICMS);
+                            try {
+                                item.B_Grava->click();
+                            } catch (const core::Abort&) {
+                            }
+                            ASSERT_FALSE(f.checkModalEnd());
+                            ASSERT_NE(item.PageControl2->activePage(), nullptr);
+                            EXPECT_EQ(item.PageControl2->activePage()->name(), c.pagina);
+                            ASSERT_NE(f.activeControl(), nullptr);
+                            EXPECT_EQ(f.activeControl()->name(), c.controle);
+                            h.Q_Item_Entrada->cancel();
+                        })
+                        .click("B_Sair");
+                    h.PageControl1->setActivePage(h.TabSheet2);
+                    h.b_modifica_item->click();
+                })
+                .close();
+            l.B_Altera->click();
+        });
+    }
 }
 
 // An invalid situation code shown when the screen opens gives its message

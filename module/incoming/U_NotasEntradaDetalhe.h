@@ -47,6 +47,10 @@ struct TelaItemEntrada {
                        double valorIcmsSt)>
         valorIcmsStAlterado;
 };
+
+// The display formats the header gives the item columns when its items open.
+void FormataItensEntrada(db::DataSet& itens);
+
 void InstalaTelaItemEntrada(TelaItemEntrada tela);
 const TelaItemEntrada& TelaItemEntradaInstalada();
 

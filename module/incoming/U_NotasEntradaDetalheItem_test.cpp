@@ -69,6 +69,7 @@ protected:
         itens->setSql(SQL_Item_Entrada);
         itens->setCachedUpdates(true);
         itens->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
+        itens->afterOpen = [](db::DataSet& d) { FormataItensEntrada(d); };   // as the header shows them
         itens->open();
         fonte = std::make_unique<db::DataSource>();
         fonte->setDataSet(itens.get());

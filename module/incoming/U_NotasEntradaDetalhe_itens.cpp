@@ -90,7 +90,8 @@ static void exigeNoItem(TF_DetailGrid2* tela, const Resultado& r, const char* ca
     }
 }
 
-void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
+// The display formats of the item columns, as the header's items show them.
+void FormataItensEntrada(db::DataSet& d) {
     auto formato = [&d](std::initializer_list<const char*> campos, const char* f) {
         for (const char* c : campos)
             if (db::Field* x = d.findField(c)) x->setDisplayFormat(f);
@@ -116,6 +117,10 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
     formato({"CUSTO_MEDIO", "CUSTO_MEDIO_1"}, "###,##0.000000");
     formato({"PERCENTUAL_DESCONTO_ITEM", "VALOR_DESCONTO_ITEM", "ALIQUOTA_ISS"}, ",0.00");
     formato({"QUANTIDADE_CAIXA"}, ",0");
+}
+
+void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
+    FormataItensEntrada(d);
     const bool comItens = !d.isEmpty();
     b_modifica_item->setEnabled(comItens);
     b_modifica_servico->setEnabled(comItens);

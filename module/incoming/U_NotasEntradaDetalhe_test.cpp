@@ -260,6 +260,32 @@ TEST_F(Cabecalho, LoteEmCaixaContaNaUnidadeDeEstoque) {
     }
 }
 
+// The complement number shows with its separator "a", with or without the
+// document number before them; the observation memos take what their columns hold.
+TEST_F(Cabecalho, ComplementoComOSeparador) {
+    const NotaCriada n = nota();
+    struct Caso {
+        int documento, complemento;
+    };
+    for (const Caso c : {Caso{0, 0}, Caso{0, 1}, Caso{1, 0}, Caso{1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.documento) + "/" + std::to_string(c.complemento));
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET DOCUMENTO_NOTA_ENTRADA = :1, VISUALIZA_NUMERO_COMPLEMENTO = :2",
+                      {core::Variant(c.documento), core::Variant(c.complemento)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            EXPECT_EQ(h.DBEdit_Complemento->visible(), c.complemento == 1);
+            EXPECT_EQ(h.Label_a->visible(), c.complemento == 1);
+            EXPECT_EQ(h.DBEdit_Documento->visible(), c.documento == 1);
+            // The separator sits between the number before it and the complement.
+            ui::Control* antes = c.documento == 1 ? static_cast<ui::Control*>(h.DBEdit_Documento) : h.DBEdit4;
+            EXPECT_GE(h.Label_a->left(), antes->left() + antes->width());
+            EXPECT_LE(h.Label_a->left() + h.Label_a->width(), h.DBEdit_Complemento->left());
+            // The observations stop where their columns do.
+            EXPECT_EQ(h.DBMemo_Observacoes->maxLength(), 512);
+            EXPECT_EQ(h.DBMemo_ObservacaoLivro->maxLength(), 512);
+        });
+    }
+}
+
 TEST_F(Cabecalho, FalhaAoGravarOItemMantemOQueFoiDigitado) {
     const NotaCriada n = nota();
     noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {

@@ -1,8 +1,8 @@
 // The main road on the small demo database, as a new user walks it: the list,
 // "Altera" on every invoice it shows, "Modifica" on every supply, service and
 // return item, "Grava" on each item unchanged, then the header's own save.
-// Nothing on the way may be refused: the demo's items carry codes and values
-// that their own checks accept.
+// Nothing on the way may be refused (the demo's items carry codes and values
+// that their own checks accept), and the items' save regenerates the tax lines.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -91,6 +91,13 @@ protected:
 };
 
 TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
+    // A value no regeneration gives marks the tax lines the walk must replace.
+    {
+        db::Query marca("Q_Marca");
+        marca.setDatabaseName("Data_Base");
+        marca.setSql("UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET IMPOSTO_CREDITADO = -7");
+        marca.execSQL();
+    }
     ui::application().createForm(F_NotasEntrada);
     TF_NotasEntrada* lista = F_NotasEntrada;
     ui.onModal("F_NotasEntrada")
@@ -138,6 +145,11 @@ TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
                                                          "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                                                          {k});
                             EXPECT_GT(linhas, 0) << nota << ": the tax lines are there after the items";
+                            EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                                             "SEQUENCIAL_NOTA_ENTRADA = :1 AND IMPOSTO_CREDITADO = -7",
+                                             {k}),
+                                      0)
+                                << nota << ": the items' save regenerated the tax lines";
                         }
                         if (h.TabSheet4->tabVisible() && h.Q_Item_Devolucao->active() &&
                             !h.Q_Item_Devolucao->isEmpty()) {

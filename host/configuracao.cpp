@@ -65,8 +65,9 @@ Ex_F_NotasEntrada modal, LibExit).
 Senha: nunca na linha de comando. Vem da variável VELTA_PASSWORD, ou da linha
 "password = ..." do arquivo VELTA_HOST_CONFIG (padrão ~/.config/velta/host.conf,
 que deve pertencer ao usuário e ter modo 0600), ou é perguntada no terminal.
-A senha dos usuários do banco de demonstração é a de VELTA_DEMO_PASSWORD quando
-o banco foi criado, ou a senha padrão de demonstração (veja o README).
+No banco de demonstração o usuário DEMO entra sem pergunta, com a senha de
+VELTA_DEMO_PASSWORD (a mesma de quando o banco foi criado) ou a senha padrão de
+demonstração (veja o README); VELTA_PASSWORD e o arquivo valem antes dela.
 
 Saída: 0 quando a tela fechou normalmente; 1 com uma linha de erro quando o
 banco não existe ou não é da suíte, a entrada falha ou a biblioteca não carrega;
@@ -78,6 +79,18 @@ std::filesystem::path BancoDemo() {
     if (auto x = ambiente("XDG_DATA_HOME")) return std::filesystem::path(*x) / "velta" / "demo.db";
     if (auto h = ambiente("HOME")) return std::filesystem::path(*h) / ".local" / "share" / "velta" / "demo.db";
     return std::filesystem::path("demo.db");
+}
+
+std::string SenhaDemo() {
+    if (auto s = ambiente("VELTA_DEMO_PASSWORD")) return *s;
+    return kSenhaDemoPadrao;
+}
+
+bool EntradaDemo(const Opcoes& opcoes, const std::string& usuario) {
+    if (core::upper(usuario) != kUsuarioDemo) return false;
+    if (opcoes.banco.empty()) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(opcoes.banco, BancoDemo(), ec) && !ec;
 }
 
 std::filesystem::path ArquivoConfiguracao() {

@@ -41,6 +41,16 @@ std::filesystem::path ArquivoConfiguracao();
 std::optional<std::string> SenhaConfigurada();
 std::optional<std::string> SenhaDoArquivo(const std::filesystem::path& arquivo);
 
+// The password of the demo database's users: VELTA_DEMO_PASSWORD when set, else
+// the demo setting kSenhaDemoPadrao, the one velta-demo gives them by default.
+// It protects demonstration data only (see the README).
+inline constexpr const char* kSenhaDemoPadrao = "velta-demo";
+std::string SenhaDemo();
+
+// Whether the login goes without asking: the demo user on the demo database
+// (no --db, or --db naming the demo database's own file).
+bool EntradaDemo(const Opcoes& opcoes, const std::string& usuario);
+
 // Asks for the password on the terminal without echo; nothing when there is
 // no terminal.
 std::optional<std::string> PerguntaSenha(const std::string& usuario);

@@ -217,6 +217,8 @@ int executa(int argc, char** argv) {
     } catch (const core::Exception& e) {
         throw Falha{e.what()};
     }
+    // The demo database's data is public: its demo user goes in without a question.
+    if (!senha && host::EntradaDemo(op, usuario)) senha = host::SenhaDemo();
     if (!senha) senha = host::PerguntaSenha(usuario);
     if (!senha)
         throw Falha{"sem senha para " + usuario +

@@ -99,6 +99,38 @@ TEST(HostSenha, VariavelAntesDoArquivo) {
     ::unsetenv("VELTA_HOST_CONFIG");
 }
 
+// The demo user on the demo database goes in without a question; any other
+// user or database is asked for a password as before.
+TEST(HostSenha, EntradaSemPerguntaSoNoBancoDemo) {
+    suitedb::testing::TempDir pasta;
+    ::setenv("XDG_DATA_HOME", pasta.path().c_str(), 1);
+    const fs::path demo = host::BancoDemo();
+    fs::create_directories(demo.parent_path());
+    std::ofstream(demo) << "x";
+    std::ofstream(pasta.file("outro.db")) << "x";
+    struct Caso {
+        std::string banco, usuario;
+        bool semPergunta;
+    };
+    const Caso casos[] = {{"", "DEMO", true},
+                          {"", "demo", true},
+                          {demo.string(), "DEMO", true},
+                          {"", "ANA", false},
+                          {pasta.file("outro.db"), "DEMO", false},
+                          {pasta.file("nao-existe.db"), "DEMO", false}};
+    for (const Caso& c : casos) {
+        host::Opcoes o;
+        o.banco = c.banco;
+        EXPECT_EQ(host::EntradaDemo(o, c.usuario), c.semPergunta) << c.banco << " " << c.usuario;
+    }
+    ::unsetenv("XDG_DATA_HOME");
+
+    ::setenv("VELTA_DEMO_PASSWORD", "outra-demo", 1);
+    EXPECT_EQ(host::SenhaDemo(), "outra-demo");
+    ::unsetenv("VELTA_DEMO_PASSWORD");
+    EXPECT_EQ(host::SenhaDemo(), host::kSenhaDemoPadrao);
+}
+
 // ---------------------------------------------------------------- the program
 
 struct Saida {
@@ -258,6 +290,26 @@ TEST_F(HostPrograma, FalhasDaoUmaLinhaESaidaDiferenteDeZero) {
         EXPECT_EQ(linhas(s.err), 1) << s.err;
         EXPECT_EQ(s.err.find(c.senha), std::string::npos);
     }
+}
+
+// A fresh home, no terminal and no password variable: the demo database is
+// made and its demo user goes in with the demo password; another database
+// still needs a password.
+TEST_F(HostPrograma, BancoDemoEntraSemTerminalESemSenha) {
+    std::map<std::string, std::string> semSenha = ambiente();
+    semSenha.erase("VELTA_PASSWORD");
+    semSenha["VELTA_DEMO_PASSWORD"] = "";
+    const fs::path imagem = pasta.path() / "lista.png";
+    const Saida s = roda({"--screenshot", imagem.string()}, semSenha, pasta.path());
+    ASSERT_EQ(s.codigo, 0) << s.err;
+    EXPECT_TRUE(fs::exists(imagem));
+    EXPECT_EQ(s.out.find(host::kSenhaDemoPadrao), std::string::npos) << "the password is never shown";
+
+    const fs::path outro = pasta.path() / "copia.db";
+    fs::copy_file(pasta.path() / "dados" / "velta" / "demo.db", outro);
+    const Saida o = roda({"--db", outro.string(), "--screenshot", imagem.string()}, semSenha, pasta.path());
+    EXPECT_EQ(o.codigo, 1);
+    EXPECT_NE(o.err.find("sem senha para DEMO"), std::string::npos) << o.err;
 }
 
 TEST_F(HostPrograma, ScreenshotNumBancoDemoNovoMostraAsNotas) {

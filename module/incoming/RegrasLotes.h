@@ -61,4 +61,18 @@ bool GravaAoSairDaColuna(int coluna, const LoteDigitado& lote);
 bool LoteExcedeNota(double totalLote, double quantidadeUnd);
 bool LoteDivergeDaNota(double totalLote, double quantidadeUnd);
 
+// The lots and the transfers into the item, in the material's stock unit; an
+// own lot also transferred into the item counts once, as the list shows it.
+inline constexpr const char* SQL_TotalLote = R"SQL(SELECT /*PRG# 6775*/
+       NVL(SUM(VELTA_VEN.PKG_CONTA_CORRENTE_PRODUTO.QUANTIDADE_CONVERTIDA(X.SEQUENCIAL_PRODUTO, X.QUANTIDADE)), 0) TOTAL_LOTE
+  FROM (SELECT L.SEQUENCIAL_PRODUTO, L.QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE L
+         WHERE L.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA
+           AND NOT EXISTS (SELECT 1 FROM VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA T
+                            WHERE T.ID_LOTE_VALIDADE = L.ID_LOTE_VALIDADE
+                              AND T.SEQUENCIAL_ITEM_ENTRADA = L.SEQUENCIAL_ITEM_ENTRADA)
+        UNION ALL
+        SELECT L.SEQUENCIAL_PRODUTO, T.QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA T
+          JOIN VELTA_MAT.LOTE_VALIDADE L ON L.ID_LOTE_VALIDADE = T.ID_LOTE_VALIDADE
+         WHERE T.SEQUENCIAL_ITEM_ENTRADA = :SEQUENCIAL_ITEM_ENTRADA) X)SQL";
+
 } // namespace lotes

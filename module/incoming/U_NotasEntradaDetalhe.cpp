@@ -593,6 +593,8 @@ void TF_NotasEntradaDetalhe::criaDados() {
         m->setDataField(campoMemo);
         m->setWantTabs(false);
         m->setTabStop(true);
+        // Both observation columns hold 512 characters.
+        m->setMaxLength(512);
         return m;
     };
     DBMemo_Observacoes = memo("DBMemo_Observacoes", "Observação", "OBSERVACOES", 8);
@@ -980,11 +982,11 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     DBEdit_Documento->setVisible(comDocumento);
     Label_Documento->setVisible(comDocumento);
     DBEdit_Complemento->setLeft(comDocumento ? 522 : 426);
-    Label_a->setLeft(comDocumento ? 511 : 415);
+    Label_a->setLeft(comDocumento ? 511 : 418);
     DBEdit_Documento->setTabOrder(DBEdit_Complemento->tabOrder());
     const bool complemento = inteiro(Funcoes::LeConfiguracao("VISUALIZA_NUMERO_COMPLEMENTO")) == 1;
     DBEdit_Complemento->setVisible(complemento);
-    Label_a->setVisible(complemento && comDocumento);
+    Label_a->setVisible(complemento);
     PanelContabil->setVisible(inteiro(Funcoes::LeConfiguracao("UTILIZA_OBJETO_CUSTO_ENTRADA")) == 1);
 
     // 6.

@@ -47,6 +47,10 @@ struct TelaItemEntrada {
                        double valorIcmsSt)>
         valorIcmsStAlterado;
 };
+
+// The display formats the header gives the item columns when its items open.
+void FormataItensEntrada(db::DataSet& itens);
+
 void InstalaTelaItemEntrada(TelaItemEntrada tela);
 const TelaItemEntrada& TelaItemEntradaInstalada();
 
@@ -231,6 +235,14 @@ public:
     ui::MenuItem* AdicionaFrete1 = nullptr;
     ui::MenuItem* ModificaFrete1 = nullptr;
     ui::MenuItem* ExcluiFrete1 = nullptr;
+
+    // ---- "Financeiro": the invoice's payable titles
+    ui::GroupBox* GroupBoxVencimentos = nullptr;       // "Vencimentos"
+    ui::data::DBGrid* DBGrid_Vencimentos = nullptr;    // over Q_Titulo_Pagar
+    ui::SpeedButton* b_add_vencimento = nullptr;
+    ui::SpeedButton* b_modifica_vencimento = nullptr;
+    ui::SpeedButton* b_exclui_vencimento = nullptr;
+    db::DataSource* DS_Titulo_Pagar = nullptr;
 
     // ---- datasets
     db::Query* Q_Parametros = nullptr;
@@ -448,6 +460,7 @@ private:
     void criaPaginasItens();
     void criaPaginaImpostos();
     void criaPaginaFinanceiro();
+    void criaVencimentos();
     void criaPaginaFrete();
     void criaDatasetsCusto();
     // Saves a header in edit or insert and puts it back into edit.
@@ -498,7 +511,7 @@ private:
     std::unique_ptr<db::UpdateSql> updItem_, updGridTrib_, updOutraTrib_;
     std::unique_ptr<db::UpdateSql> updItemNota_, updItemEspecie_, updItemDevolucao_;
     std::unique_ptr<db::DataSource> dsItem_, dsItemNota_, dsItemEspecie_, dsItemDevolucao_, dsGridTrib_,
-        dsOutraTrib_, dsCusto_, dsVencimentos_, dsUF_, dsUFDestino_, dsTipoLigacao_, dsGrupoTensao_,
+        dsOutraTrib_, dsCusto_, dsVencimentos_, dsTitulo_, dsUF_, dsUFDestino_, dsTipoLigacao_, dsGrupoTensao_,
         dsModalidadeFrete_;
 };
 

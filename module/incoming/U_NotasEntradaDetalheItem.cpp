@@ -424,16 +424,27 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBEdit25 = campo(TabICMS, "DBEdit25", "% Desoneração", "ALIQUOTA_DESONERACAO", 8, 108, 84);
     DBEdit26 = campo(TabICMS, "DBEdit26", "Valor Desoneração", "VALOR_DESONERACAO", 100, 108, 110);
     chkLiberadaValorDesoneracao = caixa(TabICMS, "chkLiberadaValorDesoneracao", "Liberar desoneração", 96, 148, 140);
-    GroupBox_Diferencial = construcao::Cria<ui::GroupBox>(this, TabICMS, "GroupBox_Diferencial", "Diferencial");
-    GroupBox_Diferencial->setBounds(240, 108, 280, 62);
+    GroupBox_Diferencial =
+        construcao::Cria<ui::GroupBox>(this, TabICMS, "GroupBox_Diferencial", "Diferencial de Alíquota");
+    GroupBox_Diferencial->setBounds(236, 104, 284, 106);
     Edt_AliquotaEstadoOrigem = campo(GroupBox_Diferencial, "Edt_AliquotaEstadoOrigem", "% Origem",
                                      "ALIQUOTA_ESTADO_ORIGEM", 8, 16, 64);
     DBEdit37 = campo(GroupBox_Diferencial, "DBEdit37", "% Interno", "ALIQUOTA_ICMS_INTERNO", 80, 16, 64);
     DBEdit45 = campo(GroupBox_Diferencial, "DBEdit45", "% Diferencial", "DIFERENCIAL_ALIQUOTA", 152, 16, 70);
     DBEdit45->setReadOnly(true);
+    // The difference's base with its release box, its value and its crediting box.
+    DBEditbasedif = campo(GroupBox_Diferencial, "DBEditbasedif", "Base Diferencial", "BASE_DIFERENCIAL_ALIQUOTA", 8,
+                          58, 90);
+    chkliberadifaliq = caixa(GroupBox_Diferencial, "chkliberadifaliq", "", 100, 76, 17);
+    chkliberadifaliq->setHint("Alterar o valor da base de cálculo diferencial aliquota");
+    chkliberadifaliq->setShowHint(true);
+    Edt_ValorDiferencialAliquota = campo(GroupBox_Diferencial, "Edt_ValorDiferencialAliquota", "Valor Diferencial",
+                                         "VALOR_DIFERENCIAL_ALIQUOTA", 122, 58, 90);
+    cbxDifAliquota = caixa(GroupBox_Diferencial, "cbxDifAliquota", "DIF(+)", 216, 76, 64);
 
     // ICMS ST.
-    GroupBox_ComCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_ComCredito", "Com crédito");
+    GroupBox_ComCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_ComCredito",
+                                                         "Aproveitamento de Crédito");
     GroupBox_ComCredito->setBounds(4, 4, 262, 150);
     DBEdit_BaseST = campo(GroupBox_ComCredito, "DBEdit_BaseST", "Base ST", "BASE_CALCULO_ICMS_ST", 8, 16, 90);
     DBEdit_AliquotaST = campo(GroupBox_ComCredito, "DBEdit_AliquotaST", "% ST", "ALIQUOTA_ICMS_ST", 106, 16, 60);
@@ -446,7 +457,8 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
     DBCheckAnulacao->setBounds(104, 78, 154, 17);
     DBCheckAnulacao->setDataSource(fonte_);
     DBCheckAnulacao->setDataField("ANULACAO_PROPORCIONAL");
-    GroupBox_SemCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_SemCredito", "Sem crédito");
+    GroupBox_SemCredito = construcao::Cria<ui::GroupBox>(this, TabSheet4, "GroupBox_SemCredito",
+                                                         "Sem Aproveitamento de Crédito");
     GroupBox_SemCredito->setBounds(270, 4, 250, 150);
     DBLCBFormatoICMSST = combo(GroupBox_SemCredito, "DBLCBFormatoICMSST", "Formato", "FORMATO_ICMS_ST_RETIDO",
                                DS_FormatoICMSSTRetido, "CODIGO", "DESCRICAO", 8, 16, 234);
@@ -539,11 +551,6 @@ TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db
                                      200, 46, 100);
     edtDifaValorCombatePobreza = campo(tbDifal, "edtDifaValorCombatePobreza", "Combate Pobreza",
                                        "DIFAL_VALOR_COMBATE_POBREZA", 308, 46, 80);
-    DBEditbasedif = campo(tbDifal, "DBEditbasedif", "Base Diferencial", "BASE_DIFERENCIAL_ALIQUOTA", 8, 88, 96);
-    chkliberadifaliq = caixa(tbDifal, "chkliberadifaliq", "Liberar base", 8, 130, 96);
-    Edt_ValorDiferencialAliquota = campo(tbDifal, "Edt_ValorDiferencialAliquota", "Valor Diferencial",
-                                         "VALOR_DIFERENCIAL_ALIQUOTA", 112, 88, 96);
-    cbxDifAliquota = caixa(tbDifal, "cbxDifAliquota", "DIF(+)", 216, 108, 70);
     btnCalculoDifal = construcao::Cria<ui::Button>(this, tbDifal, "btnCalculoDifal", "Calcular DIFAL");
     btnCalculoDifal->setBounds(396, 104, 120, 25);
 
@@ -775,9 +782,25 @@ void TF_NotasEntradaDetalheItem::habilita(ui::WinControl* c, bool sim, ui::Color
     c->setColor(sim ? ui::clWindow : desligado);
 }
 
+namespace {
+bool dentroDe(const ui::Control* c, const ui::WinControl* recipiente) {
+    for (const ui::WinControl* p = c ? c->parent() : nullptr; p; p = p->parent())
+        if (p == recipiente) return true;
+    return false;
+}
+} // namespace
+
+bool TF_NotasEntradaDetalheItem::jaAvisado(const std::string& texto) {
+    if (!avisosDaAbertura_) return false;
+    for (const std::string& t : *avisosDaAbertura_)
+        if (t == texto) return true;
+    avisosDaAbertura_->push_back(texto);
+    return false;
+}
+
 void TF_NotasEntradaDetalheItem::recusa(const std::string& texto, ui::WinControl* foco, ui::TabSheet* pagina,
                                         ui::MsgDlgType tipo) {
-    ui::messageDlg(texto, tipo, ui::MsgDlgBtn::OK);
+    if (!jaAvisado(texto)) ui::messageDlg(texto, tipo, ui::MsgDlgBtn::OK);
     if (pagina && PageControl2) PageControl2->setActivePage(pagina);
     if (foco && foco->canFocus()) foco->setFocus();
     core::abort();
@@ -787,6 +810,7 @@ void TF_NotasEntradaDetalheItem::mostra(const std::vector<NotaEntradaRotinas::Me
     for (const auto& m : mensagens) {
         const auto tipo = m.icone == NotaEntradaRotinas::Mensagem::Icone::Erro ? ui::MsgDlgType::Error
                                                                                : ui::MsgDlgType::Warning;
+        if (jaAvisado(m.texto)) continue;
         if (m.titulo.empty())
             ui::messageDlg(m.texto, tipo, ui::MsgDlgBtn::OK);
         else
@@ -896,6 +920,14 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     db::DataSet* item = Item();
     const bool inserindo = item && item->state() == db::DataSetState::Insert;
     const bool alterando = item && item->state() == db::DataSetState::Edit;
+    // The recomputation and the code checks of the opening meet the same
+    // faults of the row: each is told once.
+    std::vector<std::string> avisos;
+    struct Avisos {
+        std::vector<std::string>*& alvo;
+        ~Avisos() { alvo = nullptr; }
+    } fimDosAvisos{avisosDaAbertura_};
+    avisosDaAbertura_ = &avisos;
 
     // 1-2
     PageControl1->setActivePage(TabEntrada);
@@ -989,6 +1021,12 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     Funcoes::HabilitaControles(GroupBox_Material, false);
     Funcoes::HabilitaControles(Panel_Topo, false);
     Funcoes::HabilitaControles(Panel_Quantidades, false);
+    // ... and look so: the edits made read-only take the locked colour.
+    for (ui::WinControl* painel : {static_cast<ui::WinControl*>(GroupBox_Material), static_cast<ui::WinControl*>(Panel_Topo),
+                                   static_cast<ui::WinControl*>(Panel_Quantidades)})
+        for (ui::Component* c : components())
+            if (auto* e = dynamic_cast<ui::data::DBEdit*>(c); e && e->readOnly() && dentroDe(e, painel))
+                e->setColor(ui::clMenu);
 
     // 23: the override boxes lock or open their edits.
     sincronizando_ = true;
@@ -1041,6 +1079,16 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     CopiaIcmsDestacado();
     PosicionaNotaRemessa();
     abreEdicao(DBEdit26, chkLiberadaValorDesoneracao->checked());
+    linhaAberta_ = linhaAtual();
+}
+
+std::vector<core::Variant> TF_NotasEntradaDetalheItem::linhaAtual() const {
+    std::vector<core::Variant> r;
+    const db::DataSet* item = Item();
+    if (!item || !item->active()) return r;
+    r.reserve(static_cast<std::size_t>(item->fieldCount()));
+    for (int i = 0; i < item->fieldCount(); ++i) r.push_back(item->field(i).value());
+    return r;
 }
 
 void TF_NotasEntradaDetalheItem::LayoutPorPais() {
@@ -1340,6 +1388,11 @@ void TF_NotasEntradaDetalheItem::FormClose(ui::Component* Sender, ui::CloseActio
         Action = ui::CloseAction::None;
         return;
     }
+    // Nothing the user typed: the opening's own changes are let go unasked.
+    db::DataSet* item = Item();
+    if (item && item->state() == db::DataSetState::Edit && !item->updatesPending() && !linhaAberta_.empty() &&
+        linhaAtual() == linhaAberta_)
+        item->cancel();
     TF_DetailGrid2::FormClose(Sender, Action);
 }
 
@@ -1610,8 +1663,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
                                                                      DbEdtValorAproveitamentoICMSST})
         habilita(e, estado.grupoComCreditoST, ui::clInactiveBorder);
     GroupBox_SemCredito->setEnabled(estado.grupoSemCreditoST);
+    // The withheld value goes with the format, as its base, rate and reduction do.
     for (ui::WinControl* e : std::initializer_list<ui::WinControl*>{DBEdit_BaseSTRetido, DBEdit_AliquotaSTRetido,
-                                                                     DBEdit_ReducaoSTRetido})
+                                                                     DBEdit_ReducaoSTRetido,
+                                                                     DbEdtValorSAproveitamentoICMSST})
         habilita(e, estado.edicoesRetidoHabilitadas, ui::clInactiveBorder);
 
     // The crediting boxes follow their columns without running their handlers.

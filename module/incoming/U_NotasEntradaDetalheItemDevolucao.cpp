@@ -454,8 +454,8 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
     db::DataSet& d = linha();
     const std::string codigo = Apara(DBEdit1->text());
     if (codigo.empty() || codigo == "0" || !d.isEditing()) return;
-    auto p = Funcoes::BuscaCampos("VELTA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO", "CODIGO_PRODUTO",
-                                  "", core::Variant(codigo));
+    auto p = Funcoes::BuscaCampos("VELTA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_ALMOXARIFADO",
+                                  "CODIGO_PRODUTO", "", core::Variant(codigo));
     if (!p) {
         satelites::Erro("Produto inexistente !");
         satelites::Limpa(d, "CODIGO_PRODUTO");
@@ -463,6 +463,9 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
     }
     satelites::PoeTexto(d, "SEQUENCIAL_PRODUTO", p->byName("SEQUENCIAL_PRODUTO").asString());
     satelites::PoeTexto(d, "DESCRICAO_PRODUTO", p->byName("DESCRICAO").asString());
+    // The returned goods go back to the product's warehouse.
+    if (db::Field* almoxarifado = d.findField("CODIGO_ALMOXARIFADO"))
+        almoxarifado->setValue(p->byName("CODIGO_ALMOXARIFADO").value());
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Exit(ui::Component*) {

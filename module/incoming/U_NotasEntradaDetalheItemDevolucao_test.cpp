@@ -280,6 +280,25 @@ TEST_F(ItemDevolucao, UnknownProductIsRefusedAndCleared) {
     });
 }
 
+// A product typed on the item brings its key, its description and its warehouse.
+TEST_F(ItemDevolucao, KnownProductBringsItsWarehouse) {
+    item({});
+    banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_ALMOXARIFADO) "
+                  "VALUES (987654, 'PRD-ALM', 'PRODUTO DO ALMOXARIFADO 7', 7)");
+    abre([&](ui::testing::FormScript& s) {
+        s.run([&](ui::Form&) {
+            poe("CODIGO_PRODUTO", "PRD-ALM");
+            tela->DBEdit1Exit(tela->DBEdit1);
+            db::Query& d = *dono.Q_Item_Devolucao;
+            EXPECT_DOUBLE_EQ(d.fieldByName("SEQUENCIAL_PRODUTO").asFloat(), 987654);
+            EXPECT_EQ(d.fieldByName("DESCRICAO_PRODUTO").asString(), "PRODUTO DO ALMOXARIFADO 7");
+            EXPECT_DOUBLE_EQ(d.fieldByName("CODIGO_ALMOXARIFADO").asFloat(), 7);
+            d.cancel();
+        });
+        s.click("B_Sair");
+    });
+}
+
 TEST_F(ItemDevolucao, NoNewButtonAndTheSaveWritesTheRoundedColumns) {
     const long long id = item({.quantidade = 3, .valorUnitario = 33.333, .icms = "40", .aliquotaIcms = 0,
                                .aliquotaDescontoIsento = 7});

@@ -158,6 +158,53 @@ TEST_F(LotesTeste, LotesTransferidosEntramNaListaENoTotal) {
     EXPECT_NE(acao, ui::CloseAction::None);
 }
 
+// A lot of another item transferred into this one: its row carries the
+// transfer's quantity, so an edit of the row changes the transfer and never
+// the source lot's own count.
+TEST_F(LotesTeste, LoteTransferidoGuardaAQuantidadeDaOrigem) {
+    struct Caso {
+        const char* nome;
+        std::optional<double> novaQuantidade;   // empty: only the validity changes
+        double transferenciaEsperada;
+    };
+    const Caso casos[] = {{"validade", std::nullopt, 3}, {"quantidade", 4, 4}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        cria(0, 10);
+        const long long ic = fx.itemCompra(n.sequencial, material);
+        const long long origem = fx.loteCompra({.itemCompra = ic, .produto = produto, .quantidade = 50,
+                                                .numeroLoteFabrica = "LF-T", .validade = hoje() + 60});
+        sql("UPDATE VELTA_MAT.LOTE_VALIDADE SET ID_ITEM_COMPRA = NULL WHERE ID_LOTE_VALIDADE = :1",
+            {core::Variant(double(origem))});
+        abrePagina();
+        // The item's own lot makes room for the transfer.
+        const double proprio = lotes().fieldByName("ID_LOTE_VALIDADE").asFloat();
+        sql("UPDATE VELTA_MAT.LOTE_VALIDADE SET QUANTIDADE = 6 WHERE ID_LOTE_VALIDADE = :1",
+            {core::Variant(proprio)});
+        fx.loteTransferido(origem, n.itens[0], 3);
+        tela->PageControl1->selectPage(tela->TabEntrada);
+        tela->PageControl1->selectPage(tela->TabLote);
+        ASSERT_TRUE(lotes().locate("ID_LOTE_VALIDADE", core::Variant(double(origem))));
+
+        tela->b_modifica_lote->click();
+        lotes().fieldByName("DATA_VALIDADE").setAsDateTime(hoje() + 90);
+        if (c.novaQuantidade) lotes().fieldByName("QUANTIDADE").setAsFloat(*c.novaQuantidade);
+        lotes().post();
+        EXPECT_TRUE(ui.messages().empty()) << ultimaMensagem();
+        EXPECT_DOUBLE_EQ(doBanco("QUANTIDADE", double(origem)).toDouble(), 50) << "the source lot keeps its count";
+        EXPECT_DOUBLE_EQ(doBanco("DATA_VALIDADE", double(origem)).toDouble(), hoje() + 90);
+        EXPECT_DOUBLE_EQ(valor("SELECT QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE_TRANSFERENCIA "
+                               "WHERE ID_LOTE_VALIDADE = :1 AND SEQUENCIAL_ITEM_ENTRADA = :2",
+                               {core::Variant(double(origem)), core::Variant(item())})
+                             .toDouble(),
+                         c.transferenciaEsperada);
+        EXPECT_DOUBLE_EQ(doBanco("QUANTIDADE", proprio).toDouble(), 6) << "the own lot is untouched";
+        EXPECT_DOUBLE_EQ(tela->Q_TotalLote->fieldByName("TOTAL_LOTE").asFloat(), 6 + c.transferenciaEsperada);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(LotesTeste, LinhaSemProdutoSomeAoSairDaUltimaColuna) {
     cria();
     abrePagina();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -69,6 +70,7 @@ protected:
         itens->setSql(SQL_Item_Entrada);
         itens->setCachedUpdates(true);
         itens->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
+        itens->afterOpen = [](db::DataSet& d) { FormataItensEntrada(d); };   // as the header shows them
         itens->open();
         fonte = std::make_unique<db::DataSource>();
         fonte->setDataSet(itens.get());
@@ -148,6 +150,7 @@ TEST_P(ExibicaoTeste, EstadosDosControles) {
     EXPECT_FALSE(tela->b_fornecedor->enabled());
     EXPECT_TRUE(tela->DBEdit1->readOnly());
     EXPECT_TRUE(tela->DBEdit_QtdeCompra->readOnly());
+    EXPECT_EQ(tela->DBEdit_QtdeCompra->color(), ui::clMenu) << "a locked edit looks locked";
     EXPECT_FALSE(tela->B_Novo->visible());
     EXPECT_EQ(t("UTILIZACAO"), "C");
 }
@@ -1010,6 +1013,148 @@ TEST_F(ItemTeste, ModificaDoCabecalhoAbreEstaTelaNoItemCorrente) {
         l.B_Altera->click();
     });
     EXPECT_TRUE(mostrou);
+}
+
+// Closing an item the user did not touch asks nothing, though the opening
+// recomputed and completed the row; a value the user typed is asked about.
+TEST_F(ItemTeste, FecharSemAlteracaoNaoPerguntaSeGrava) {
+    InstalaTelaItemEntradaSuprimentos();
+    struct Desinstala {
+        ~Desinstala() { InstalaTelaItemEntrada({}); }
+    } desinstala;
+    const auto n = fx.nota({});
+    // No use yet: the opening fills it with "C".
+    sql("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, CODIGO_BASE_CREDITO = '01', "
+        "CODIGO_TIPO_CREDITO = '101', SITUACAO_TRIBUTARIA_IPI = '03', UTILIZACAO = NULL "
+        "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+        {core::Variant(double(n.sequencial))});
+    const char* pergunta = "Dados alterados. Deseja gravar o registro?";
+    ui.onMessage(pergunta).answer(ui::mrNo).always();
+    for (bool altera : {false, true}) {
+        SCOPED_TRACE(altera);
+        const std::size_t antes = ui.messages().size();
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe")
+                .verify([&](ui::Form&) {
+                    TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                    ui.onModal("F_NotasEntradaDetalheItem")
+                        .run([&](ui::Form&) {
+                            EXPECT_EQ(h.Q_Item_Entrada->fieldByName("UTILIZACAO").asString(), "C");
+                            if (altera) h.Q_Item_Entrada->fieldByName("VALOR_ICMS_ST").setAsFloat(1);
+                        })
+                        .click("B_Sair");
+                    h.PageControl1->setActivePage(h.TabSheet2);
+                    h.b_modifica_item->click();
+                    EXPECT_FALSE(h.Q_Item_Entrada->isEditing());
+                })
+                .close();
+            l.B_Altera->click();
+        });
+        const std::vector<std::string> todas = ui.messages();
+        const long perguntas =
+            std::count(todas.begin() + static_cast<std::ptrdiff_t>(antes), todas.end(), std::string(pergunta));
+        EXPECT_EQ(perguntas, altera ? 1 : 0);
+    }
+    EXPECT_TRUE(banco.valor("SELECT UTILIZACAO FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                            {core::Variant(double(n.sequencial))})
+                    .isNull())
+        << "nothing was written";
+}
+
+// A save the header refuses for a field of the item opens the item screen's
+// page of that field and focuses it.
+TEST_F(ItemTeste, RecusaDaGravacaoAbreAPaginaDoCampo) {
+    InstalaTelaItemEntradaSuprimentos();
+    struct Desinstala {
+        ~Desinstala() { InstalaTelaItemEntrada({}); }
+    } desinstala;
+    sql("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, CODIGO_TIPO_TRIBUTACAO, "
+        "SUBSTITUICAO_TRIBUTARIA) VALUES ('10', 'Com ST', 1, 1)");
+    struct Caso {
+        const char* nome;
+        const char* ajuste;     // SET clause of the item
+        const char* pagina;
+        const char* controle;
+    };
+    const Caso casos[] = {
+        {"ST com crédito sem base", "CODIGO_SITUACAO_TRIBUTARIA = '10', BASE_CALCULO_ICMS_ST = 0", "TabSheet4",
+         "DBEdit_BaseST"},
+        {"IPI de saída", "SITUACAO_TRIBUTARIA_IPI = '50'", "TabIPI", "DBEdit38"},
+    };
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    ui.onMessageContaining("").always();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto n = fx.nota({});
+        sql(std::string("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_NATUREZA_OPERACAO = 1102, CODIGO_BASE_CREDITO = '01', "
+                        "CODIGO_TIPO_CREDITO = '101', SITUACAO_TRIBUTARIA_IPI = '03', ") +
+                c.ajuste + " WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+            {core::Variant(double(n.sequencial))});
+        naLista([&](TF_NotasEntrada& l) {
+            vaiPara(l, n.sequencial);
+            ui.onModal("F_NotasEntradaDetalhe")
+                .verify([&](ui::Form&) {
+                    TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                    ui.onModal("F_NotasEntradaDetalheItem")
+                        .run([&](ui::Form& f) {
+                            auto& item = static_cast<TF_NotasEntradaDetalheItem&>(f);
+                            item.PageControl2->setActivePage(item.TabICMS);
+                            try {
+                                item.B_Grava->click();
+                            } catch (const core::Abort&) {
+                            }
+                            ASSERT_FALSE(f.checkModalEnd());
+                            ASSERT_NE(item.PageControl2->activePage(), nullptr);
+                            EXPECT_EQ(item.PageControl2->activePage()->name(), c.pagina);
+                            ASSERT_NE(f.activeControl(), nullptr);
+                            EXPECT_EQ(f.activeControl()->name(), c.controle);
+                            h.Q_Item_Entrada->cancel();
+                        })
+                        .click("B_Sair");
+                    h.PageControl1->setActivePage(h.TabSheet2);
+                    h.b_modifica_item->click();
+                })
+                .close();
+            l.B_Altera->click();
+        });
+    }
+}
+
+// An invalid situation code shown when the screen opens gives its message
+// once, whichever tax it belongs to.
+TEST_F(ItemTeste, CodigoInvalidoNaAberturaAvisaUmaVez) {
+    struct Caso {
+        const char* campo;
+        const char* codigo;
+        const char* trecho;
+    };
+    const Caso casos[] = {
+        {"SITUACAO_TRIBUTARIA_IPI", "50", "Situação Tributária de IPI"},
+        {"SITUACAO_TRIBUTARIA_PIS", "01", "Situação Tributária de PIS/Cofins"},
+        {"CODIGO_SITUACAO_TRIBUTARIA", "99", "Situação Tributária"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        const auto n = fx.nota({});
+        sql(std::string("UPDATE VELTA_MAT.ITEM_ENTRADA SET ") + c.campo + " = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+            {core::Variant(std::string(c.codigo)), core::Variant(double(n.sequencial))});
+        ui.onMessageContaining("").always();
+        const std::size_t antes = ui.messages().size();
+        abre(n.sequencial);
+        mostra();
+        const std::vector<std::string> todas = ui.messages();
+        std::vector<std::string> novas(todas.begin() + static_cast<std::ptrdiff_t>(antes), todas.end());
+        std::string lista;
+        for (const std::string& m : novas) lista += "\n  " + m;
+        EXPECT_EQ(novas.size(), 1u) << lista;
+        if (!novas.empty()) {
+            EXPECT_NE(novas.front().find(c.trecho), std::string::npos) << novas.front();
+        }
+        itens->cancel();
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- pictures

@@ -241,6 +241,7 @@ void TF_NotasEntradaDetalhe::criaPaginaFinanceiro() {
     DBText_ValorNota = total("DBText_ValorNota", "Valor Nota", fonte_, "VALOR_TOTAL", 8);
     DBText_Distribuido = total("DBText_Distribuido", "Distribuído", DS_Total_Custo, "VALOR_DISTRIBUIDO", 220);
     DBText_ADistribuir = total("DBText_ADistribuir", "A Distribuir", DS_Total_Custo, "A_DISTRIBUIR", 432);
+    criaVencimentos();
 
     DBGrid_Custo = construcao::Cria<ui::data::DBGrid>(this, TabSheet9, "DBGrid_Custo");
     DBGrid_Custo->setAlign(ui::Align::Client);
@@ -255,6 +256,42 @@ void TF_NotasEntradaDetalhe::criaPaginaFinanceiro() {
     for (const auto& [c, titulo, largura] : colunas) DBGrid_Custo->addColumn(c, titulo)->setWidth(largura);
     DBGrid_Custo->OnDblClick = [this](ui::Component*) { b_modifica_custo->click(); };
     DBGrid_Custo->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OrdenaGridPorColuna(DBGrid_Custo, c); };
+}
+
+// The invoice's payable titles under the distribution: a grid and the add,
+// change and delete commands of the titles.
+void TF_NotasEntradaDetalhe::criaVencimentos() {
+    dsTitulo_ = std::make_unique<db::DataSource>("DS_Titulo_Pagar", Q_Titulo_Pagar);
+    DS_Titulo_Pagar = dsTitulo_.get();
+    GroupBoxVencimentos = construcao::Cria<ui::GroupBox>(this, TabSheet9, "GroupBoxVencimentos", "Vencimentos");
+    GroupBoxVencimentos->setAlign(ui::Align::Bottom);
+    GroupBoxVencimentos->setHeight(150);
+    auto* barra = construcao::Cria<ui::Panel>(this, GroupBoxVencimentos, "PanelBotoesVencimento");
+    barra->setAlign(ui::Align::Top);
+    barra->setHeight(38);
+    barra->setCaption("");
+    barra->setBevelOuter(ui::BevelCut::None);
+    b_add_vencimento = construcao::BotaoComDica(this, barra, "b_add_vencimento", "A&diciona", "Adiciona um vencimento");
+    b_add_vencimento->setBounds(4, 3, 80, 32);
+    b_modifica_vencimento =
+        construcao::BotaoComDica(this, barra, "b_modifica_vencimento", "Mo&difica", "Modifica o vencimento");
+    b_modifica_vencimento->setBounds(88, 3, 80, 32);
+    b_exclui_vencimento =
+        construcao::BotaoComDica(this, barra, "b_exclui_vencimento", "Excl&ui   ", "Exclui o vencimento");
+    b_exclui_vencimento->setBounds(172, 3, 80, 32);
+    b_add_vencimento->OnClick = [this](ui::Component* s) { b_add_vencimentoClick(s); };
+    b_modifica_vencimento->OnClick = [this](ui::Component* s) { b_modifica_vencimentoClick(s); };
+    b_exclui_vencimento->OnClick = [this](ui::Component* s) { b_exclui_vencimentoClick(s); };
+    DBGrid_Vencimentos = construcao::Cria<ui::data::DBGrid>(this, GroupBoxVencimentos, "DBGrid_Vencimentos");
+    DBGrid_Vencimentos->setAlign(ui::Align::Client);
+    DBGrid_Vencimentos->setReadOnly(true);
+    DBGrid_Vencimentos->setDataSource(DS_Titulo_Pagar);
+    const std::tuple<const char*, const char*, int> colunas[] = {
+        {"NUMERO_TITULO", "Título", 120},       {"DESCRICAO_ESPECIE_TITULO", "Espécie", 140},
+        {"DATA_VENCIMENTO", "Vencimento", 90},  {"VALOR", "Valor", 100},
+        {"SITUACAO_VENCIMENTO", "Situação", 90}};
+    for (const auto& [c, titulo, largura] : colunas) DBGrid_Vencimentos->addColumn(c, titulo)->setWidth(largura);
+    DBGrid_Vencimentos->OnDblClick = [this](ui::Component*) { b_modifica_vencimento->click(); };
 }
 
 void TF_NotasEntradaDetalhe::criaPaginaFrete() {

@@ -158,6 +158,9 @@ void TF_NotasEntradaDetalhe::B_GravaClick(ui::Component* Sender) {
                     " - Data: " + core::dateToStr(Funcoes::DataHoraServidor());
         Funcoes::GravaLogAuditoria(Log_Velta, "update", "F_NotasEntradaDetalhe");
     }
+    // The titles must add up to the invoice before it is saved and closed: on a
+    // difference the screen stays open on the invoice.
+    Verifica_Vencimento();
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 

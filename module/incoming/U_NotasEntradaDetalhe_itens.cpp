@@ -6,6 +6,7 @@
 
 #include "TabelasTributariasBanco.h"
 #include "U_NotaEntradaRotinas.h"
+#include "incoming/RegrasLotes.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "routines/Funcoes.h"
@@ -54,17 +55,43 @@ void exige(const R::ResultadoCredito& r) {
 
 } // namespace
 
-// The item screen's control bound to `campo` of the items, focused when it can be.
+// The item screen's control bound to `campo` of the items, focused with the
+// pages that hold it opened. A column shown on two pages (the ICMS columns on
+// the "IVA" page too) is focused where its page shows.
 static void focaCampoItem(TF_DetailGrid2* tela, const char* campo) {
     if (!tela) return;
-    for (ui::Component* c : tela->components())
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(c); e && e->dataField() == campo) {
-            Funcoes::FocaControle(e);
-            return;
+    auto paginaVisivel = [](ui::WinControl* c) {
+        for (ui::WinControl* p = c; p; p = p->parent())
+            if (auto* pagina = dynamic_cast<ui::TabSheet*>(p); pagina && !pagina->tabVisible()) return false;
+        return true;
+    };
+    ui::WinControl* achado = nullptr;
+    for (ui::Component* c : tela->components()) {
+        auto* controle = dynamic_cast<ui::WinControl*>(c);
+        auto* ligado = dynamic_cast<ui::data::DataBound*>(c);
+        if (!controle || !ligado || ligado->dataField() != campo) continue;
+        if (paginaVisivel(controle)) {
+            achado = controle;
+            break;
         }
+        if (!achado) achado = controle;
+    }
+    if (achado) Funcoes::FocaControle(achado);
 }
 
-void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
+// A refused tax check opens the page of its code on the item screen.
+template <class Resultado>
+static void exigeNoItem(TF_DetailGrid2* tela, const Resultado& r, const char* campo) {
+    try {
+        exige(r);
+    } catch (const core::Abort&) {
+        focaCampoItem(tela, campo);
+        throw;
+    }
+}
+
+// The display formats of the item columns, as the header's items show them.
+void FormataItensEntrada(db::DataSet& d) {
     auto formato = [&d](std::initializer_list<const char*> campos, const char* f) {
         for (const char* c : campos)
             if (db::Field* x = d.findField(c)) x->setDisplayFormat(f);
@@ -90,6 +117,10 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
     formato({"CUSTO_MEDIO", "CUSTO_MEDIO_1"}, "###,##0.000000");
     formato({"PERCENTUAL_DESCONTO_ITEM", "VALOR_DESCONTO_ITEM", "ALIQUOTA_ISS"}, ",0.00");
     formato({"QUANTIDADE_CAIXA"}, ",0");
+}
+
+void TF_NotasEntradaDetalhe::Q_Item_EntradaAfterOpen(db::DataSet& d) {
+    FormataItensEntrada(d);
     const bool comItens = !d.isEmpty();
     b_modifica_item->setEnabled(comItens);
     b_modifica_servico->setEnabled(comItens);
@@ -154,10 +185,12 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
         core::abort();
     }
     // 4.
-    exige(R::ValidaBaseCreditoCFOP(tabelas, texto(d.findField("CODIGO_BASE_CREDITO")), cfop));
-    exige(R::ValidaTipoCreditoCFOP(tabelas, texto(d.findField("CODIGO_TIPO_CREDITO")), cfop));
+    exigeNoItem(telaItem_, R::ValidaBaseCreditoCFOP(tabelas, texto(d.findField("CODIGO_BASE_CREDITO")), cfop),
+                "CODIGO_NATUREZA_OPERACAO");
+    exigeNoItem(telaItem_, R::ValidaTipoCreditoCFOP(tabelas, texto(d.findField("CODIGO_TIPO_CREDITO")), cfop),
+                "CODIGO_NATUREZA_OPERACAO");
     // 5. to 7.
-    exige(R::ValidaTributacaoICMS(
+    exigeNoItem(telaItem_, R::ValidaTributacaoICMS(
         tabelas, {.codigo = texto(d.findField("CODIGO_SITUACAO_TRIBUTARIA")),
                   .verificaValores = true,
                   .aliquota = talvez(d.findField("ICMS")),
@@ -165,20 +198,23 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
                   .categoria = texto(Nota().findField("SEQUENCIAL_CATEGORIA_ENTRADA")),
                   .marca = std::nullopt,
                   .valor = talvez(d.findField("VALOR_ICMS_NFE")),
-                  .transferenciaICMS = vnotaTransferenciaICMS}));
-    exige(R::ValidaTributacaoIPI(tabelas, {.codigo = texto(d.findField("SITUACAO_TRIBUTARIA_IPI")),
+                  .transferenciaICMS = vnotaTransferenciaICMS}),
+        "CODIGO_SITUACAO_TRIBUTARIA");
+    exigeNoItem(telaItem_, R::ValidaTributacaoIPI(tabelas, {.codigo = texto(d.findField("SITUACAO_TRIBUTARIA_IPI")),
                                            .verificaValores = true,
                                            .aliquota = talvez(d.findField("IPI")),
                                            .marca = std::nullopt,
-                                           .valor = talvez(d.findField("VALOR_IPI_NFE"))}));
-    exige(R::ValidaTributacaoPISCofins(tabelas, {.codigo = texto(d.findField("SITUACAO_TRIBUTARIA_PIS")),
+                                           .valor = talvez(d.findField("VALOR_IPI_NFE"))}),
+                "SITUACAO_TRIBUTARIA_IPI");
+    exigeNoItem(telaItem_, R::ValidaTributacaoPISCofins(tabelas, {.codigo = texto(d.findField("SITUACAO_TRIBUTARIA_PIS")),
                                                  .verificaValores = true,
                                                  .aliquotaPIS = talvez(d.findField("ALIQUOTA_PERCENTUAL_PIS")),
                                                  .valorPIS = talvez(d.findField("VALOR_PIS_NFE")),
                                                  .aliquotaCofins = talvez(d.findField("ALIQUOTA_PERCENTUAL_COFINS")),
                                                  .valorCofins = talvez(d.findField("VALOR_COFINS_NFE")),
                                                  .marcaPIS = std::nullopt,
-                                                 .marcaCofins = std::nullopt}));
+                                                 .marcaCofins = std::nullopt}),
+                "SITUACAO_TRIBUTARIA_PIS");
     // 8.
     exige(R::ValidaPISCofinsPessoaFisica(tabelas, texto(d.findField("SITUACAO_TRIBUTARIA_PIS")),
                                          valor(Nota().findField("CODIGO_FORNECEDOR"))));
@@ -193,14 +229,16 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
         d.fieldByName("QUANTIDADE").setValue(q->isEmpty() ? d.fieldByName("QUANTIDADE_CONVERSAO").value()
                                                           : q->fieldByName("QTDE").value());
     }
-    // 11. Lots.
+    // 11. Lots: the item screen's lot total (lots and transfers into the
+    // item, in the stock unit) against the stock quantity, to four decimals.
     if (texto(d.findField("UTILIZA_LOTE_VALIDADE")) == "S" && d.state() == db::DataSetState::Edit) {
-        auto q = linha("SELECT NVL(SUM(QUANTIDADE), 0) QUANTIDADE FROM VELTA_MAT.LOTE_VALIDADE\n"
-                       " WHERE SEQUENCIAL_ITEM_ENTRADA = :1",
-                       {d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value()});
-        if (valor(d.findField("QUANTIDADE_UND")) != valor(q->findField("QUANTIDADE"))) {
-            ui::messageDlg("Quantidade da Nota divergente da Quantidade do Lote!", ui::MsgDlgType::Error,
-                           ui::MsgDlgBtn::OK);
+        db::Query total("Q_TotalLote");
+        total.setDatabaseName("Data_Base");
+        total.setSql(lotes::SQL_TotalLote);
+        total.paramByName("SEQUENCIAL_ITEM_ENTRADA").setValue(d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value());
+        total.open();
+        if (lotes::LoteDivergeDaNota(valor(total.findField("TOTAL_LOTE")), valor(d.findField("QUANTIDADE_UND")))) {
+            ui::messageDlg(lotes::MsgLoteDivergente, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
             core::abort();
         }
     }

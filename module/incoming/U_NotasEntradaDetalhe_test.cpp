@@ -224,6 +224,70 @@ TEST_F(Cabecalho, DiferidoDeCemPassaEOItemFicaGravadoNaHora) {
                      100);
 }
 
+// The lots of an item count in the stock unit: an item of 12 units with one
+// lot of a box of 12 agrees with its lots; two boxes do not.
+TEST_F(Cabecalho, LoteEmCaixaContaNaUnidadeDeEstoque) {
+    const long long material = fx.material({.descricao = "SORO FISIOLOGICO", .loteValidade = true});
+    const long long caixa = fx.produto({.material = material, .codigo = "SORO-CX12", .fatorConversao = 12});
+    suitedb::testing::Item i;
+    i.material = material;
+    i.valores.quantidade = 12;
+    const NotaCriada n = nota({.itens = {i}});
+    banco.executa("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_PRODUTO, "
+                  "QUANTIDADE, NUMERO_LOTE_FABRICA) VALUES (VELTA_MAT.SQ_LOTE_VALIDADE.NEXTVAL, :1, :2, 1, 'L1')",
+                  {core::Variant(n.itens[0]), core::Variant(caixa)});
+    struct Caso {
+        double caixas;
+        bool aceito;
+    };
+    for (const Caso c : {Caso{1, true}, Caso{2, false}}) {
+        SCOPED_TRACE(c.caixas);
+        banco.executa("UPDATE VELTA_MAT.LOTE_VALIDADE SET QUANTIDADE = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+                      {core::Variant(c.caixas), core::Variant(n.itens[0])});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            db::Query& q = *h.Q_Item_Entrada;
+            ASSERT_DOUBLE_EQ(q.fieldByName("QUANTIDADE_UND").asFloat(), 12);
+            q.edit();
+            q.fieldByName("VALOR_ICMS_NFE").setAsFloat(17.5);
+            if (c.aceito) {
+                q.post();
+                EXPECT_TRUE(ui.messages().empty()) << ui.messages().back();
+            } else {
+                ui.onMessage("Quantidade da Nota divergente da Quantidade do Lote!");
+                EXPECT_THROW(q.post(), core::Abort);
+                EXPECT_EQ(q.state(), db::DataSetState::Edit);
+                q.cancel();
+            }
+        });
+    }
+}
+
+// The complement number shows with its separator "a", with or without the
+// document number before them; the observation memos take what their columns hold.
+TEST_F(Cabecalho, ComplementoComOSeparador) {
+    const NotaCriada n = nota();
+    struct Caso {
+        int documento, complemento;
+    };
+    for (const Caso c : {Caso{0, 0}, Caso{0, 1}, Caso{1, 0}, Caso{1, 1}}) {
+        SCOPED_TRACE(std::to_string(c.documento) + "/" + std::to_string(c.complemento));
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET DOCUMENTO_NOTA_ENTRADA = :1, VISUALIZA_NUMERO_COMPLEMENTO = :2",
+                      {core::Variant(c.documento), core::Variant(c.complemento)});
+        noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {
+            EXPECT_EQ(h.DBEdit_Complemento->visible(), c.complemento == 1);
+            EXPECT_EQ(h.Label_a->visible(), c.complemento == 1);
+            EXPECT_EQ(h.DBEdit_Documento->visible(), c.documento == 1);
+            // The separator sits between the number before it and the complement.
+            ui::Control* antes = c.documento == 1 ? static_cast<ui::Control*>(h.DBEdit_Documento) : h.DBEdit4;
+            EXPECT_GE(h.Label_a->left(), antes->left() + antes->width());
+            EXPECT_LE(h.Label_a->left() + h.Label_a->width(), h.DBEdit_Complemento->left());
+            // The observations stop where their columns do.
+            EXPECT_EQ(h.DBMemo_Observacoes->maxLength(), 512);
+            EXPECT_EQ(h.DBMemo_ObservacaoLivro->maxLength(), 512);
+        });
+    }
+}
+
 TEST_F(Cabecalho, FalhaAoGravarOItemMantemOQueFoiDigitado) {
     const NotaCriada n = nota();
     noCabecalho(n, [&](TF_NotasEntradaDetalhe& h) {

@@ -285,3 +285,61 @@ TEST_F(TitulosDaNota, TotalDosVencimentos) {
 }
 
 } // namespace
+
+namespace {
+
+// The titles as the header offers them: a grid on the page "Financeiro" with
+// its add, change and delete buttons, and the header's save that refuses
+// titles that do not add up to the invoice, keeping the screen open.
+TEST_F(TitulosDaNota, TitulosPelosBotoesDoCabecalho) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = SYSDATE");
+    noCabecalho([&](TF_NotasEntradaDetalhe& c) {
+        ASSERT_TRUE(c.TabSheet9->tabVisible());
+        EXPECT_EQ(c.DBGrid_Vencimentos->dataSource()->dataSet(), c.Q_Titulo_Pagar);
+        for (ui::SpeedButton* b : {c.b_add_vencimento, c.b_modifica_vencimento, c.b_exclui_vencimento})
+            EXPECT_EQ(b->parent()->parent(), c.GroupBoxVencimentos) << b->name();
+
+        ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+            evento([&] { F_Titulo_Pagar_Detalhe->B_Grava->click(); });
+        });
+        evento([&] { c.b_add_vencimento->click(); });
+        ASSERT_EQ(c.Q_Titulo_Pagar->recordCount(), 1);
+
+        ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+            F_Titulo_Pagar->Q_TituloPagar->fieldByName("MULTA").setAsFloat(3);
+            evento([&] { F_Titulo_Pagar_Detalhe->B_Grava->click(); });
+        });
+        evento([&] { c.b_modifica_vencimento->click(); });
+        EXPECT_DOUBLE_EQ(c.Q_Titulo_Pagar->fieldByName("MULTA").asFloat(), 3);
+
+        ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+        evento([&] { c.b_exclui_vencimento->click(); });
+        EXPECT_EQ(c.Q_Titulo_Pagar->recordCount(), 0);
+    });
+    EXPECT_EQ(titulosDaNota(), 0);
+}
+
+TEST_F(TitulosDaNota, GravaDoCabecalhoConfereOTotalDosVencimentos) {
+    const long long categoria = fx.categoria({.obrigatorioTituloPagar = 1});
+    const auto n = fx.nota({.empresa = empresa, .categoria = categoria});
+    banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET VALOR_TOTAL = 1000 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                  {core::Variant(static_cast<double>(n.sequencial))});
+    fx.titulo({.nota = n.sequencial, .origem = "M", .valor = 999.99});
+    ui.onMessage("O total dos vencimentos ( 999,99 ) não confere com o \nvalor total da nota ( 1.000,00 ) !");
+    bool fechou = true;
+    naLista([&](TF_NotasEntrada& l) {
+        vaiPara(l, n.sequencial);
+        ui.onModal("F_NotasEntradaDetalhe")
+            .run([&](ui::Form& f) {
+                evento([&] { F_NotasEntradaDetalhe->B_Grava->click(); });
+                fechou = f.checkModalEnd();
+                EXPECT_TRUE(F_NotasEntradaDetalhe->MainTable->isEditing());
+                F_NotasEntradaDetalhe->MainTable->cancel();
+            })
+            .close();
+        l.B_Altera->click();
+    });
+    EXPECT_FALSE(fechou) << "the screen stays open on a difference";
+}
+
+} // namespace

@@ -77,7 +77,7 @@ struct Gerador {
             {"41", "Não tributada", 2, 0, 0, 0},
             {"50", "Suspensão", 2, 0, 0, 0},
             {"51", "Diferimento", 1, 1, 0, 0},
-            {"60", "ICMS cobrado anteriormente por substituição tributária", 2, 0, 1, 0},
+            {"60", "ICMS cobrado anteriormente por substituição tributária", 2, 0, 0, 0},
             {"70", "Com redução de base de cálculo e cobrança do ICMS por substituição tributária", 1, 0, 1, 1},
             {"90", "Outras", 3, 0, 0, 0},
         };

@@ -169,10 +169,10 @@ struct Gerador {
             "ALIQUOTA_COFINS, BASE_CALCULO_PIS, BASE_CALCULO_COFINS, VALOR_PIS_NFE, VALOR_COFINS_NFE, CREDITA_PIS, "
             "CREDITA_COFINS, ALIQUOTA_ISS, BASE_CALCULO_ISS, VALOR_ISS, ALIQUOTA_ICMS_INTERNO, ALIQUOTA_ESTADO_ORIGEM, "
             "DIFERENCIAL_ALIQUOTA, BASE_DIFERENCIAL_ALIQUOTA, VALOR_DIFERENCIAL_ALIQUOTA, FORMA_CALCULO_DIFAL, "
-            "CODIGO_ALMOXARIFADO) "
+            "CODIGO_ALMOXARIFADO, CODIGO_BASE_CREDITO, CODIGO_TIPO_CREDITO, UTILIZACAO, VALOR_ICMS_DESTACADO_NFE) "
             "VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :8, :8, :8, :9, :9, :10, :11, :12, :9, :13, :14, :15, :16, :17, :18, "
             ":19, :20, :21, :22, :23, :24, :25, :25, :26, :26, :27, :27, :28, :28, :29, :30, :31, :32, :33, :33, :34, "
-            ":35, :36, :37, :38, :39, :40, :41, :42, :43)");
+            ":35, :36, :37, :38, :39, :40, :41, :42, :43, :44, :45, 'C', :17)");
         insTrib = s.prepare("INSERT INTO VELTA_MAT.TRIBUTACAO_ENTRADA (SEQUENCIAL_TRIBUTACAO_ENTRADA, "
                             "SEQUENCIAL_NOTA_ENTRADA, CODIGO_TIPO_IMPOSTO, CODIGO_TIPO_TRIBUTACAO, "
                             "CODIGO_NATUREZA_OPERACAO, BASE_CALCULO, ALIQUOTA, IMPOSTO_CREDITADO, DESTACADO) "
@@ -203,8 +203,9 @@ struct Gerador {
             "VALOR_ICMS_NFE, BASE_CALCULO_ICMS_ST, ALIQUOTA_ICMS_ST, VALOR_ICMS_ST, SITUACAO_TRIBUTARIA_IPI, "
             "ALIQUOTA_IPI_NFE, BASE_CALCULO_IPI, VALOR_IPI_NFE, SITUACAO_TRIBUTARIA_PIS, SITUACAO_TRIBUTARIA_COFINS, "
             "ALIQUOTA_PERCENTUAL_PIS, ALIQUOTA_PERCENTUAL_COFINS, BASE_CALCULO_PIS, BASE_CALCULO_COFINS, VALOR_PIS_NFE, "
-            "VALOR_COFINS_NFE, NCM) VALUES (:1, :2, :3, :4, :5, 0, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, "
-            ":17, :18, :19, :20, :21, :21, :22, :23, :24, :24, :25, :26, :27)");
+            "VALOR_COFINS_NFE, NCM, CODIGO_BASE_CREDITO, CODIGO_TIPO_CREDITO) "
+            "VALUES (:1, :2, :3, :4, :5, 0, :6, :7, :8, :9, :10, :11, :12, :13, :14, :15, :16, "
+            ":17, :18, :19, :20, :21, :21, :22, :23, :24, :24, :25, :26, :27, :28, :29)");
         insLote = s.prepare("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_ITEM_ENTRADA, "
                             "SEQUENCIAL_PRODUTO, QUANTIDADE, DATA_VALIDADE, NUMERO_LOTE_FABRICA) "
                             "VALUES (:1, :2, :3, :4, :5, :6)");
@@ -257,6 +258,43 @@ struct Gerador {
         return code;
     }
     std::map<std::string, int> codigoUfPorSigla;
+
+    // The fiscal rows the items' checks read: a fiscal class for every NCM the
+    // materials use, and for every CFOP the invoices use the PIS/COFINS credit
+    // base and credit type it admits (added where the suite has none).
+    void cadastrosFiscais() {
+        s.execute("INSERT INTO VELTA_FIS.CLASSIFICACAO_FISCAL (ID_CLASSIFICACAO_FISCAL, CODIGO_NCM, DESCRICAO) "
+                  "SELECT VELTA_FIS.SQ_CLASSIFICACAO_FISCAL.NEXTVAL, X.NCM, 'NCM ' || X.NCM "
+                  "  FROM (SELECT DISTINCT M.NCM FROM VELTA_MAT.MATERIAL M WHERE M.NCM IS NOT NULL "
+                  "           AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.CLASSIFICACAO_FISCAL C "
+                  "                            WHERE VELTA.SO_NUMERO(C.CODIGO_NCM) = VELTA.SO_NUMERO(M.NCM))) X");
+        for (int cfop : {1101, 1102, 1202, 1253, 1352, 1556, 1949, 2101, 2102, 2202, 2352, 2556, 2949}) {
+            const Credito c = creditoDoCfop(cfop);
+            s.execute("INSERT INTO VELTA_FIS.BASE_CREDITO_CFOP (CODIGO_NATUREZA_OPERACAO, CODIGO_BASE_CREDITO) "
+                      "SELECT :1, :2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VELTA_FIS.BASE_CREDITO_CFOP "
+                      "WHERE CODIGO_NATUREZA_OPERACAO = :1 AND CODIGO_BASE_CREDITO = :2)",
+                      {cfop, std::string(c.base)});
+            s.execute("INSERT INTO VELTA_FIS.TIPO_CREDITO_CFOP (CODIGO_NATUREZA_OPERACAO, CODIGO_TIPO_CREDITO) "
+                      "SELECT :1, :2 FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VELTA_FIS.TIPO_CREDITO_CFOP "
+                      "WHERE CODIGO_NATUREZA_OPERACAO = :1 AND CODIGO_TIPO_CREDITO = :2)",
+                      {cfop, std::string(c.tipo)});
+        }
+    }
+    // The PIS/COFINS credit base and type an item of the CFOP carries.
+    struct Credito { const char* base; const char* tipo; };
+    static Credito creditoDoCfop(int cfop) {
+        switch (cfop % 1000) {
+        case 101: return {"02", "101"};
+        case 102: return {"01", "101"};
+        case 201: case 202: return {"12", "101"};
+        case 253: return {"04", "101"};
+        case 352: return {"03", "109"};
+        default: return {"13", "101"};
+        }
+    }
+    // The entry IPI code matching an item's IPI: with credit when it has a
+    // value, else not taxed.
+    static std::string ipiDeEntrada(const trib::EntradaItem& e) { return e.aliquotaIpi > 0 ? "00" : "03"; }
 
     void cadastros() {
         auto cat = s.prepare("INSERT INTO VELTA_MAT.CATEGORIA_NOTA_ENTRADA (SEQUENCIAL_CATEGORIA_ENTRADA, DESCRICAO, "
@@ -444,7 +482,9 @@ struct Gerador {
         case Tipo::Produtor: e.cfop = prefixo + 101; break;
         }
         if (t == Tipo::Servico) {
-            e.cstIcms.clear();
+            // A service bears ISS: no ICMS and no IPI on it.
+            e.cstIcms = "41";
+            e.cstIpi = "03";
             e.aliquotaIss = static_cast<double>(r.between(2, 5));
             e.cstPisCofins = "50";
             e.aliquotaPis = 1.65;
@@ -466,9 +506,10 @@ struct Gerador {
         else e.cstIcms = "90";
         if (t == Tipo::Industrializacao || (t == Tipo::Compra && r.chance(0.3))) {
             double y = r.real();
-            if (y < 0.6) { e.cstIpi = "50"; e.aliquotaIpi = r.pick(std::vector<double>{5, 10, 15}); }
-            else e.cstIpi = "53";
+            if (y < 0.6) { e.cstIpi = "00"; e.aliquotaIpi = r.pick(std::vector<double>{5, 10, 15}); }
+            else e.cstIpi = "03";
         }
+        if (e.cstIpi.empty()) e.cstIpi = "03";
         double z = r.real();
         if (z < 0.6) { e.cstPisCofins = "50"; e.aliquotaPis = 1.65; e.aliquotaCofins = 7.6; }
         else if (z < 0.9) e.cstPisCofins = "70";
@@ -556,6 +597,7 @@ struct Gerador {
                     // A price complement: a value without quantity.
                     l.e.quantidade = 1;
                     l.e.valorUnitario = static_cast<double>(r.between(500, 50000)) / 100;
+                    l.e.valorDesconto = 0;
                 }
                 l.val = trib::calculaItem(l.e);
                 auto f = trib::itemFiscal(l.e, l.val);
@@ -672,7 +714,8 @@ struct Gerador {
                                  e.valorUnitario, almoxarifado, e.cfop, vt(e.cstIcms), e.aliquotaIcms, x.baseIcms,
                                  e.reducaoIcms, x.valorIcms, x.baseIcmsSt, e.aliquotaIcmsSt, x.valorIcmsSt, vt(e.cstIpi),
                                  e.aliquotaIpi, x.baseIpi, x.valorIpi, vt(e.cstPisCofins), e.aliquotaPis,
-                                 e.aliquotaCofins, x.basePis, x.valorPis, x.valorCofins, vt(l.m->ncm)});
+                                 e.aliquotaCofins, x.basePis, x.valorPis, x.valorCofins, vt(l.m->ncm),
+                                 std::string(creditoDoCfop(e.cfop).base), std::string(creditoDoCfop(e.cfop).tipo)});
                 continue;
             }
             double interna = aliquotaInterna(ufDestino);
@@ -685,9 +728,12 @@ struct Gerador {
                           x.basePis, x.baseCofins, x.valorPis, x.valorCofins, x.valorPis > 0 ? 1 : 0, e.aliquotaIss,
                           x.baseIss, x.valorIss, interna, e.aliquotaDifal > 0 ? Variant(e.aliquotaIcms) : Variant(0),
                           e.aliquotaDifal, x.baseDifal, x.valorDifal,
-                          e.aliquotaDifal > 0 ? Variant("U") : Variant(), almoxarifado});
-            // Lots of the materials that take them: one or two, adding up to the quantity.
-            if (l.m->lote && t != Tipo::Complemento) {
+                          e.aliquotaDifal > 0 ? Variant("U") : Variant(), almoxarifado,
+                          std::string(creditoDoCfop(e.cfop).base), std::string(creditoDoCfop(e.cfop).tipo)});
+            // Lots of the materials that take them: one or two, adding up to the
+            // quantity (a price complement's single unit included: its item is
+            // checked against its lots like any other).
+            if (l.m->lote) {
                 int partes = e.quantidade >= 2 && r.chance(0.4) ? 2 : 1;
                 double primeira = partes == 2 ? std::floor(e.quantidade / 2) : e.quantidade;
                 for (int k = 0; k < partes; ++k)
@@ -771,6 +817,7 @@ void gerarNotasEntrada(Session& s, Contexto& c, const Opcoes& o) {
     g.leReferencia();
     if (g.fornecedores.empty() || g.materiais.empty()) return;
     g.cadastros();
+    g.cadastrosFiscais();
     g.abreSequencias();
     g.prepara();
     long long total = o.tamanho.notasEntrada;

@@ -55,6 +55,7 @@ protected:
         upd->modifySql().setText(SQL_Upd_Item_Entrada);
         upd->setDataSet(itens.get());
         itens->setCachedUpdates(true);
+        itens->afterOpen = [](db::DataSet& d) { FormataItensEntrada(d); };   // as the header shows them
         itens->open();
         fonte = std::make_unique<db::DataSource>();
         fonte->setDataSet(itens.get());

@@ -1,0 +1,179 @@
+// The main road on the small demo database, as a new user walks it: the list,
+// "Altera" on every invoice it shows, "Modifica" on every supply, service and
+// return item, "Grava" on each item unchanged, then the header's own save.
+// Nothing on the way may be refused (the demo's items carry codes and values
+// that their own checks accept), and the items' save regenerates the tax lines.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "U_NotasEntrada.h"
+#include "U_NotasEntradaDetalhe.h"
+#include "U_NotasEntradaDetalheItem.h"
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "db/database.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/testing/scripted_backend.h"
+
+namespace {
+
+class PercursoDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::demo::Opcoes o;
+        o.tamanho = suitedb::demo::tamanhoPorNome("small");
+        o.senhaUsuarios = "percurso-demo";
+        o.iteracoesSenha = 1000;
+        suitedb::demo::criarDemo(caminho, o);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+        InstalaTelaItemEntradaSuprimentos();
+        // Every message is answered and kept with the place it showed.
+        ui.onMessageContaining("").always().then([this](const ui::MessageRequest& m) {
+            recusas.push_back(onde + ": " + m.text);
+        });
+    }
+    void TearDown() override {
+        InstalaTelaItemEntrada({});
+        if (F_NotasEntrada) F_NotasEntrada->free();
+    }
+    double numero(const std::string& sql, const std::vector<core::Variant>& binds) {
+        auto q = std::make_unique<db::Query>("Q_Teste");
+        q->setDatabaseName("Data_Base");
+        q->setSql(sql);
+        for (std::size_t i = 0; i < binds.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(binds[i]);
+        q->open();
+        const db::Field& f = q->field(0);
+        return f.isNull() ? 0.0 : f.asFloat();
+    }
+
+    // Each item of the dataset through the item screen, saved unchanged.
+    void gravaItens(TF_NotasEntradaDetalhe& h, db::Query& itens, const char* tela, ui::SpeedButton* modifica,
+                    const std::string& nota) {
+        std::vector<core::Variant> chaves;
+        const char* chave = &itens == h.Q_Item_Entrada ? "SEQUENCIAL_ITEM_ENTRADA" : "ID_DEVOLUCAO_CLIENTE_ITEM";
+        for (itens.first(); !itens.eof(); itens.next()) chaves.push_back(itens.fieldByName(chave).value());
+        for (const core::Variant& k : chaves) {
+            onde = nota + " item " + k.toString();
+            ASSERT_TRUE(itens.locate(chave, k)) << onde;
+            ui.onModal(tela).run([&](ui::Form& f) {
+                try {
+                    f.find<ui::SpeedButton>("B_Grava")->click();
+                } catch (const std::exception& e) {
+                    recusas.push_back(onde + ": " + e.what());
+                }
+                if (f.checkModalEnd()) return;
+                // Refused: the screen stays open with the item in edit.
+                recusas.push_back(onde + ": the item screen stayed open");
+                if (itens.isEditing()) itens.cancel();
+                f.setVisible(false);
+            });
+            modifica->click();
+            ++itensGravados;
+        }
+    }
+
+    suitedb::testing::TempDir pasta;
+    std::string caminho = pasta.file("demo.db");
+    db::Database banco{"Data_Base"};
+    ui::testing::ScriptedBackend ui;
+    std::string onde;
+    std::vector<std::string> recusas;
+    int notasAbertas = 0, itensGravados = 0;
+};
+
+TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
+    // A value no regeneration gives marks the tax lines the walk must replace.
+    {
+        db::Query marca("Q_Marca");
+        marca.setDatabaseName("Data_Base");
+        marca.setSql("UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET IMPOSTO_CREDITADO = -7");
+        marca.execSQL();
+    }
+    ui::application().createForm(F_NotasEntrada);
+    TF_NotasEntrada* lista = F_NotasEntrada;
+    ui.onModal("F_NotasEntrada")
+        .verify([&](ui::Form&) {
+            // Every invoice of the demo: the whole period, every state.
+            lista->EditDataInicial->setDate(core::Clock::today() - 800);
+            for (ui::CheckBox* c : {lista->CkbFechadas, lista->CkbCanceladas, lista->CkbDenegadas}) c->setChecked(true);
+            db::Query& notas = *lista->Q_Nota_Entrada;
+            // The invoices of every company the list offers.
+            std::vector<core::Variant> empresas;
+            db::Query& e = *lista->Q_Empresa;
+            for (e.first(); !e.eof(); e.next()) empresas.push_back(e.fieldByName("CODIGO_EMPRESA").value());
+            std::vector<std::pair<core::Variant, core::Variant>> chaves;
+            std::set<double> vistas;
+            for (const core::Variant& empresa : empresas) {
+                e.locate("CODIGO_EMPRESA", empresa);
+                notas.close();
+                notas.open();
+                for (notas.first(); !notas.eof(); notas.next()) {
+                    const core::Variant k = notas.fieldByName("SEQUENCIAL_NOTA_ENTRADA").value();
+                    if (vistas.insert(k.toDouble()).second) chaves.emplace_back(empresa, k);
+                }
+            }
+            ASSERT_FALSE(chaves.empty());
+            for (const auto& [empresa, k] : chaves) {
+                ASSERT_TRUE(e.locate("CODIGO_EMPRESA", empresa));
+                if (!notas.locate("SEQUENCIAL_NOTA_ENTRADA", k)) {
+                    notas.close();
+                    notas.open();
+                }
+                ASSERT_TRUE(notas.locate("SEQUENCIAL_NOTA_ENTRADA", k));
+                const std::string nota = "nota " + notas.fieldByName("NOTA_ENTRADA").asString() + " (" +
+                                         notas.fieldByName("SITUACAO").asString() + ")";
+                onde = nota;
+                ui.onModal("F_NotasEntradaDetalhe")
+                    .run([&](ui::Form&) {
+                        TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
+                        ++notasAbertas;
+                        if (h.Q_Item_Entrada->active() && !h.Q_Item_Entrada->isEmpty()) {
+                            const bool servico = h.TabSheet10->tabVisible();
+                            h.PageControl1->setActivePage(servico ? h.TabSheet10 : h.TabSheet2);
+                            gravaItens(h, *h.Q_Item_Entrada, "F_NotasEntradaDetalheItem",
+                                       servico ? h.b_modifica_servico : h.b_modifica_item, nota);
+                            const double linhas = numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA "
+                                                         "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                                                         {k});
+                            EXPECT_GT(linhas, 0) << nota << ": the tax lines are there after the items";
+                            EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                                             "SEQUENCIAL_NOTA_ENTRADA = :1 AND IMPOSTO_CREDITADO = -7",
+                                             {k}),
+                                      0)
+                                << nota << ": the items' save regenerated the tax lines";
+                        }
+                        if (h.TabSheet4->tabVisible() && h.Q_Item_Devolucao->active() &&
+                            !h.Q_Item_Devolucao->isEmpty()) {
+                            h.PageControl1->setActivePage(h.TabSheet4);
+                            gravaItens(h, *h.Q_Item_Devolucao, "F_NotasEntradaDetalheItemDevolucao",
+                                       h.b_modifica_item_devolucao, nota);
+                        }
+                        onde = nota + " cabeçalho";
+                    })
+                    .click("B_Grava");
+                lista->B_Altera->click();
+            }
+        })
+        .close();
+    lista->showModal();
+    if (F_NotasEntrada == lista) F_NotasEntrada = nullptr;
+    lista->free();
+
+    EXPECT_GT(notasAbertas, 0);
+    EXPECT_GT(itensGravados, 0);
+    std::ostringstream todas;
+    for (const std::string& r : recusas) todas << "\n  " << r;
+    EXPECT_TRUE(recusas.empty()) << notasAbertas << " invoices, " << itensGravados << " items, " << recusas.size()
+                                 << " messages:" << todas.str();
+}
+
+} // namespace

@@ -235,9 +235,9 @@ bool TF_eDocImpressaoBoleto::ImprimeBoletosGerados(const ui::Strings& Boletos) {
         const bool visualiza = !q->isEmpty() && q->field(0).asString() == "V";
         q->close();
         const std::string juntado = Funcoes::JuntaPDFs(Boletos, "Merge.pdf");
-        if (visualiza || Imprimir == 0) Funcoes::AbreArquivo(juntado);
-        else Funcoes::ImprimeArquivo(juntado);
-        return true;
+        // A desktop program that could not be started is a failure too.
+        if (visualiza || Imprimir == 0) return Funcoes::AbreArquivo(juntado);
+        return Funcoes::ImprimeArquivo(juntado);
     } catch (...) {
         return false;
     }

@@ -92,7 +92,8 @@ public:
     // generated one when that is empty; "" when there is none or on any failure.
     std::string carregarBoleto(double SequencialTitulo);
     // Merges the files into "Merge.pdf" and opens it (the user's emission mode
-    // "V", or Imprimir 0) or prints it. False on any failure, shown to nobody.
+    // "V", or Imprimir 0) or prints it. False on any failure (a desktop program
+    // that does not start included), shown to nobody.
     bool ImprimeBoletosGerados(const ui::Strings& Boletos);
 
     // The placeholder steps with the form's lookups and the application's separators.

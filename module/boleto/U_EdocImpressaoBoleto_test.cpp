@@ -320,6 +320,11 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
     ui::Strings faltando;
     faltando.add(pasta.file("nao-existe.pdf"));
     EXPECT_FALSE(form->ImprimeBoletosGerados(faltando));
+    p.print = pasta.file("sem-programa");
+    io::setDesktopPrograms(p);
+    banco.executa("DELETE FROM VELTA_RH.FUNCIONARIO");
+    form->Imprimir = 1;
+    EXPECT_FALSE(form->ImprimeBoletosGerados(lista));
     io::setDesktopPrograms(salvo);
 }
 

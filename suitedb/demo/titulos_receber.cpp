@@ -146,6 +146,18 @@ private:
             q = s_.query("SELECT SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, CODIGO_CLIENTE, NOTA_SAIDA, SEQUENCIAL_PEDIDO, "
                          "VALOR_TOTAL, DATA_SAIDA FROM VELTA_MAT.NOTA_SAIDA ORDER BY SEQUENCIAL_NOTA_SAIDA");
         }
+        // Invoices without a sales order get one, so that the order-linked
+        // receivables and the order placeholder have something to show.
+        for (auto& n : q.rows) {
+            if (!n[4].isNull()) continue;
+            const long long pedido = s_.nextVal("VELTA_VEN.SQ_PEDIDO");
+            s_.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                       "DATA_PEDIDO, DATA_FATURAMENTO) VALUES (:1, :2, :3, :4, :5, :5)",
+                       {Variant(pedido), Variant(5000 + pedido), n[1], n[2], n[6]});
+            s_.execute("UPDATE VELTA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = :1 WHERE SEQUENCIAL_NOTA_SAIDA = :2",
+                       {Variant(pedido), n[0]});
+            n[4] = Variant(pedido);
+        }
         std::size_t k = 0;
         for (const auto& n : q.rows) {
             const auto& [banco, conta] = contas_[k % contas_.size()];

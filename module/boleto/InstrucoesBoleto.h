@@ -78,14 +78,14 @@ struct ValoresInstrucao {
     double PercentualMoraDiaria = 0;
     double ValorDesconto = 0;
     double Desconto = 0;
-    std::string DataDesconto;   // as the row shows it
-    std::string DataProtesto;   // "DD/MM/YYYY" or empty
+    std::string DataDesconto; // as the row shows it
+    std::string DataProtesto; // "DD/MM/YYYY" or empty
 };
 
 struct InstrucaoSubstituida {
     std::string texto;
-    int ObservacaoValorAbatimento = 0;   // 1 when "<valor abatimento>" was replaced
-    int ObservacaoDiasProtesto = 0;      // 1 when "<dias protesto>" was replaced
+    int ObservacaoValorAbatimento = 0; // 1 when "<valor abatimento>" was replaced
+    int ObservacaoDiasProtesto = 0;    // 1 when "<dias protesto>" was replaced
 };
 
 // The eleven steps in order, each on the result of the one before.

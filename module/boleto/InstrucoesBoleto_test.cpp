@@ -53,7 +53,7 @@ ValoresInstrucao valores() {
 struct Caso {
     const char* nome;
     const char* observacao;
-    int gerar;          // GERAR_OBS_PADRAO_VARIAVEIS
+    int gerar; // GERAR_OBS_PADRAO_VARIAVEIS
     int opcaoValor;
     std::function<void(ValoresInstrucao&)> ajuste;
     const char* esperado;
@@ -65,8 +65,8 @@ TEST(InstrucoesBoleto, SubstituiCadaMarcaNaOrdem) {
     const Caso casos[] = {
         {"numeros do titulo", "NF <numero nota> PED <numero pedido> CLI <codigo cliente> REP <codigo agente>", 0, 0,
          nullptr, "NF 20001 PED 5001 CLI 77 REP 8", 0, 0},
-        {"titulo sem nota, pedido nem cliente", "[<numero nota>][<numero pedido>][<codigo cliente>][<codigo agente>]", 0, 0,
-         [](ValoresInstrucao& v) { v.SequencialTitulo = 2; }, "[][][][]", 0, 0},
+        {"titulo sem nota, pedido nem cliente", "[<numero nota>][<numero pedido>][<codigo cliente>][<codigo agente>]",
+         0, 0, [](ValoresInstrucao& v) { v.SequencialTitulo = 2; }, "[][][][]", 0, 0},
         {"consulta que falha deixa o texto", "<numero nota>|<codigo cliente>", 0, 0,
          [](ValoresInstrucao& v) { v.SequencialTitulo = 3; }, "|<codigo cliente>", 0, 0},
         {"abatimento simples", "Abater <valor abatimento>", 0, 0, nullptr, "Abater 1.234,50", 1, 0},
@@ -82,19 +82,28 @@ TEST(InstrucoesBoleto, SubstituiCadaMarcaNaOrdem) {
         {"protesto em frase", "<dias protesto>.", 1, 0, nullptr, "Sujeito a Protesto após 5 dias do Vencimento.", 0, 1},
         {"protesto em frase sem dias", "<dias protesto>.", 1, 0, [](ValoresInstrucao& v) { v.DiasProtesto = 0; }, ".",
          0, 1},
-        {"mora e desconto sem milhar", "<valor mora diaria>/<percentual mora diaria>/<valor desconto>/<percentual desconto>",
-         0, 0, nullptr, "1234,50/0,03/30,00/3,00", 0, 0},
-        {"datas", "ate <data desconto>, protesto <data protesto>", 0, 0, nullptr,
-         "ate 05/03/2026, protesto 10/04/2026", 0, 0},
+        {"mora e desconto sem milhar",
+         "<valor mora diaria>/<percentual mora diaria>/<valor desconto>/<percentual desconto>", 0, 0, nullptr,
+         "1234,50/0,03/30,00/3,00", 0, 0},
+        {"datas", "ate <data desconto>, protesto <data protesto>", 0, 0, nullptr, "ate 05/03/2026, protesto 10/04/2026",
+         0, 0},
         {"datas vazias", "[<data desconto>][<data protesto>]", 0, 0,
-         [](ValoresInstrucao& v) { v.DataDesconto.clear(); v.DataProtesto.clear(); }, "[][]", 0, 0},
+         [](ValoresInstrucao& v) {
+             v.DataDesconto.clear();
+             v.DataProtesto.clear();
+         },
+         "[][]", 0, 0},
         {"datas invalidas ficam", "[<data desconto>][<data protesto>]", 0, 0,
-         [](ValoresInstrucao& v) { v.DataDesconto = "31/02/2026"; v.DataProtesto = "amanha"; },
+         [](ValoresInstrucao& v) {
+             v.DataDesconto = "31/02/2026";
+             v.DataProtesto = "amanha";
+         },
          "[<data desconto>][<data protesto>]", 0, 0},
         {"maiusculas intocadas", "<NUMERO NOTA> <Valor Abatimento> <DIAS PROTESTO> <MULTA>", 1, 0, nullptr,
          "<NUMERO NOTA> <Valor Abatimento> <DIAS PROTESTO> <MULTA>", 0, 0},
         {"sem marca", "Nao receber apos o vencimento.", 1, 0, nullptr, "Nao receber apos o vencimento.", 0, 0},
-        {"cada ocorrencia", "<multa>-<multa>-<numero nota>-<numero nota>", 0, 0, nullptr, "2,00-2,00-20001-20001", 0, 0},
+        {"cada ocorrencia", "<multa>-<multa>-<numero nota>-<numero nota>", 0, 0, nullptr, "2,00-2,00-20001-20001", 0,
+         0},
     };
     const ConsultasInstrucao c = consultasFixas();
     for (const Caso& k : casos) {
@@ -124,8 +133,10 @@ class InstrucoesNoBanco : public framework::testing::TelaTeste {};
 // The lookups on the module's connection: the first linked invoice and order,
 // the receivable's customer and agent; nothing for an unknown receivable.
 TEST_F(InstrucoesNoBanco, ConsultasDoTitulo) {
-    banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (9, 5009, 1)");
-    banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA) VALUES (4, 1, 20004)");
+    banco.executa(
+        "INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (9, 5009, 1)");
+    banco.executa(
+        "INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA) VALUES (4, 1, 20004)");
     banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
                   "CODIGO_REPRESENTANTE) VALUES (10, 1, 77, NULL)");
     banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (1, 10, NULL, 9)");

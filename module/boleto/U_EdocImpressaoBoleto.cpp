@@ -28,13 +28,11 @@ namespace {
 // their e-mail settings (cleared when a form is created).
 bool AvisoNotificacaoExibido = false;
 
-const char* const kSqlParametros =
-    "SELECT valor_minimo_boleto, taxa_adicional, desconto_abatimento_boleto\n"
-    "  FROM VELTA_VEN.PARAMETROS WHERE codigo_empresa = :codigo_empresa";
+const char* const kSqlParametros = "SELECT valor_minimo_boleto, taxa_adicional, desconto_abatimento_boleto\n"
+                                   "  FROM VELTA_VEN.PARAMETROS WHERE codigo_empresa = :codigo_empresa";
 
-const char* const kSqlParametrosFinanceiro =
-    "SELECT IMPRIME_COMPROVANTE_ENTREGA, CAMINHO_IMAGENS_COBREBEMX\n"
-    "  FROM VELTA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA";
+const char* const kSqlParametrosFinanceiro = "SELECT IMPRIME_COMPROVANTE_ENTREGA, CAMINHO_IMAGENS_COBREBEMX\n"
+                                             "  FROM VELTA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA";
 
 const char* const kSqlDadosCedente =
     "SELECT E.RAZAO_SOCIAL CEDENTE, E.CGC, E.ENDERECO, E.CEP, E.BAIRRO, E.CIDADE, E.UF\n"
@@ -152,14 +150,11 @@ std::string TF_eDocImpressaoBoleto::PastaBoletos() {
     return pasta;
 }
 
-bool TF_eDocImpressaoBoleto::GravarBoletoGerado(const std::string& Arquivo, const std::string& Origem,
-                                                const ui::Strings& Mensagem, const std::string& Linha8,
-                                                const std::string& Linha7, const std::string& Linha6,
-                                                const std::string& Linha5, const std::string& Linha4,
-                                                const std::string& Linha3, const std::string& Linha2,
-                                                const std::string& Linha1, const std::string& LinhaDigitavel,
-                                                const std::string& Justificativa, double Valor,
-                                                double SequencialTitulo) {
+bool TF_eDocImpressaoBoleto::GravarBoletoGerado(
+    const std::string& Arquivo, const std::string& Origem, const ui::Strings& Mensagem, const std::string& Linha8,
+    const std::string& Linha7, const std::string& Linha6, const std::string& Linha5, const std::string& Linha4,
+    const std::string& Linha3, const std::string& Linha2, const std::string& Linha1, const std::string& LinhaDigitavel,
+    const std::string& Justificativa, double Valor, double SequencialTitulo) {
     const core::Bytes pdf = io::readFile(Arquivo);
     db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
     auto ins = framework::ConsultaModulo(
@@ -178,17 +173,17 @@ bool TF_eDocImpressaoBoleto::GravarBoletoGerado(const std::string& Arquivo, cons
     ins->paramByName("ORIGEM").setAsString(Origem);
     ins->paramByName("VALOR_BOLETO").setAsFloat(Valor);
     const std::string* linhas[] = {&Linha1, &Linha2, &Linha3, &Linha4, &Linha5, &Linha6, &Linha7, &Linha8};
-    for (int i = 0; i < 8; ++i)
-        ins->paramByName("LINHA_INSTRUCAO_" + std::to_string(i + 1)).setAsString(*linhas[i]);
+    for (int i = 0; i < 8; ++i) ins->paramByName("LINHA_INSTRUCAO_" + std::to_string(i + 1)).setAsString(*linhas[i]);
     std::string mensagem;
     for (int i = 0; i < Mensagem.count(); ++i) mensagem += (i ? "\n" : "") + Mensagem[i];
     ins->paramByName("MENSAGEM_COMPLETA").setAsString(mensagem);
     ins->paramByName("JUSTIFICATIVA").setAsString(Justificativa);
     ins->execSQL();
 
-    auto upd = framework::ConsultaModulo("UPDATE VELTA_FIN.TITULO_RECEBER SET LINHA_DIGITAVEL_BOLETO = :LINHA_DIGITAVEL\n"
-                                         " WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER",
-                                         "Q_GravaLinhaDigitavel");
+    auto upd =
+        framework::ConsultaModulo("UPDATE VELTA_FIN.TITULO_RECEBER SET LINHA_DIGITAVEL_BOLETO = :LINHA_DIGITAVEL\n"
+                                  " WHERE SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER",
+                                  "Q_GravaLinhaDigitavel");
     upd->paramByName("LINHA_DIGITAVEL").setAsString(LinhaDigitavel);
     upd->paramByName("SEQUENCIAL_TITULO_RECEBER").setAsFloat(SequencialTitulo);
     upd->execSQL();
@@ -281,8 +276,9 @@ std::string TF_eDocImpressaoBoleto::SubstituiDataProtesto(const std::string& Dat
     return boleto::SubstituiDataProtesto(DataTexto, Texto);
 }
 
-std::string TF_eDocImpressaoBoleto::SubstituiInstrucoes(const std::string& Observacao, const boleto::ValoresInstrucao& v,
-                                                        int GerarObsPadraoVariaveis, int OpcaoValor) {
+std::string TF_eDocImpressaoBoleto::SubstituiInstrucoes(const std::string& Observacao,
+                                                        const boleto::ValoresInstrucao& v, int GerarObsPadraoVariaveis,
+                                                        int OpcaoValor) {
     const auto r = boleto::SubstituiInstrucoes(Observacao, v, GerarObsPadraoVariaveis, OpcaoValor, Consultas);
     ObservacaoValorAbatimento = r.ObservacaoValorAbatimento;
     ObservacaoDiasProtesto = r.ObservacaoDiasProtesto;

@@ -12,13 +12,19 @@ namespace {
 std::string colunasDuplicata(const std::string& valor) {
     return "SELECT E.RAZAO_SOCIAL EMPRESA, E.ENDERECO || ', ' || E.NUMERO ENDERECO_EMPRESA, E.BAIRRO BAIRRO_EMPRESA,\n"
            "       E.CIDADE || '-' || E.UF || '             ' || 'Fone ' || E.TELEFONE CIDADE_FONE_EMPRESA,\n"
-           "       'Insc. CNPJ: ' || E.CGC || '             ' || 'Insc. Est.: ' || E.INSCRICAO_ESTADUAL CNPJ_INSC_EMPRESA,\n"
+           "       'Insc. CNPJ: ' || E.CGC || '             ' || 'Insc. Est.: ' || E.INSCRICAO_ESTADUAL "
+           "CNPJ_INSC_EMPRESA,\n"
            "       NS.NOTA_SAIDA NUMERO_FATURA, NS.VALOR_TOTAL VALOR_FATURA, T.NUMERO_TITULO NUMERO_DUPLICATA,\n"
-           "       " + valor + " VALOR_DUPLICATA, T.DATA_EMISSAO, T.DATA_VENCIMENTO, T.DESCONTO, T.DATA_DESCONTO,\n"
+           "       " +
+           valor +
+           " VALOR_DUPLICATA, T.DATA_EMISSAO, T.DATA_VENCIMENTO, T.DESCONTO, T.DATA_DESCONTO,\n"
            "       C.RAZAO_SOCIAL SACADO, C.ENDERECO, C.CIDADE, C.UF, C.CEP, VELTA.FORMATA_CNPJ(C.CGC) CNPJ,\n"
-           "       C.INSCRICAO_ESTADUAL, '**' || VELTA.EXTENSO(" + valor + ") || '**' VALOR_EXTENSO,\n"
+           "       C.INSCRICAO_ESTADUAL, '**' || VELTA.EXTENSO(" +
+           valor +
+           ") || '**' VALOR_EXTENSO,\n"
            "       NS.SEQUENCIAL_NOTA_SAIDA, E.LOGOTIPO,\n"
-           "       'Reconheço (cemos) a exatidão desta DUPLICATA DE VENDA MERCANTIL, na importância acima que pagarei à '\n"
+           "       'Reconheço (cemos) a exatidão desta DUPLICATA DE VENDA MERCANTIL, na importância acima que pagarei "
+           "à '\n"
            "       || E.RAZAO_SOCIAL || '., ou à sua ordem na praça e vencimento acima indicados.' MENSAGEM,\n"
            "       T.SEQUENCIAL_TITULO_RECEBER\n";
 }

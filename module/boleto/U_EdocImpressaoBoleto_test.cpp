@@ -66,30 +66,37 @@ protected:
         banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, INSCRICAO_ESTADUAL, ENDERECO, "
                       "NUMERO, BAIRRO, CIDADE, UF, CEP, TELEFONE) VALUES (1, 'VELTA ALIMENTOS LTDA', '11222333000181', "
                       "'123456789', 'RUA DAS FLORES', '100', 'CENTRO', 'CAMPINAS', 'SP', '13010-000', '19 3333-4444')");
-        banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (3, 'VELTA FATURAMENTO', '3')");
+        banco.executa(
+            "INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (3, 'VELTA FATURAMENTO', '3')");
         banco.executa("INSERT INTO VELTA.USUARIO_EMPRESA (USERNAME, CODIGO_EMPRESA) VALUES ('TESTE', 1)");
-        banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, CIDADE, UF, ENDERECO, "
-                      "CEP, INSCRICAO_ESTADUAL) VALUES (77, 1, 'MERCADO BOM PRECO LTDA', '44555666000199', 'SOROCABA', 'SP', "
-                      "'AV BRASIL 50', '18010-000', 'ISENTO')");
+        banco.executa(
+            "INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, CIDADE, UF, ENDERECO, "
+            "CEP, INSCRICAO_ESTADUAL) VALUES (77, 1, 'MERCADO BOM PRECO LTDA', '44555666000199', 'SOROCABA', 'SP', "
+            "'AV BRASIL 50', '18010-000', 'ISENTO')");
         banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO) VALUES (1, 'BOLETO')");
-        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (9, 5009, 1)");
-        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, CODIGO_CLIENTE, "
-                      "SEQUENCIAL_PEDIDO, VALOR_TOTAL) VALUES (1, 1, 20001, 77, 9, 1500)");
+        banco.executa(
+            "INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (9, 5009, 1)");
+        banco.executa(
+            "INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, CODIGO_CLIENTE, "
+            "SEQUENCIAL_PEDIDO, VALOR_TOTAL) VALUES (1, 1, 20001, 77, 9, 1500)");
         for (int t : {10, 11})
-            banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
-                          "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, ID_ESPECIE_COBRANCA) VALUES (:1, 1, 77, :2, "
-                          "DATE '2026-03-02', :3, :4, 1)",
-                          {Variant(t), Variant("20001/" + std::to_string(t - 9)),
-                           Variant::dateTime(t == 10 ? core::encodeDate(2026, 4, 1) : core::encodeDate(2026, 5, 1)),
-                           Variant(t == 10 ? 300.0 : 999.0)});
+            banco.executa(
+                "INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, ID_ESPECIE_COBRANCA) VALUES (:1, 1, 77, :2, "
+                "DATE '2026-03-02', :3, :4, 1)",
+                {Variant(t), Variant("20001/" + std::to_string(t - 9)),
+                 Variant::dateTime(t == 10 ? core::encodeDate(2026, 4, 1) : core::encodeDate(2026, 5, 1)),
+                 Variant(t == 10 ? 300.0 : 999.0)});
         banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (1, 10, 1, 9)");
         banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (2, 11, NULL, 9)");
         form = ui::make<TF_eDocImpressaoBoleto>(&ui::application());
     }
     void TearDown() override {
         if (form) form->free();
-        if (tmpAntes) ::setenv("TMPDIR", tmpAntes->c_str(), 1);
-        else ::unsetenv("TMPDIR");
+        if (tmpAntes)
+            ::setenv("TMPDIR", tmpAntes->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
     }
     int boletos(double titulo) {
         return banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
@@ -130,38 +137,44 @@ TEST_F(ImpressaoBoleto, CedenteTrocaAEmpresaNoMetodoE) {
         form->Q_DadosCedente->close();
         form->Q_DadosCedente->paramByName("EMPRESA").setAsInteger(empresa);
         form->Q_DadosCedente->open();
-        return form->Q_DadosCedente->isEmpty() ? std::string("-") : form->Q_DadosCedente->fieldByName("CEDENTE").asString();
+        return form->Q_DadosCedente->isEmpty() ? std::string("-")
+                                               : form->Q_DadosCedente->fieldByName("CEDENTE").asString();
     };
     EXPECT_EQ(cedente(1), "VELTA ALIMENTOS LTDA");
     banco.executa("UPDATE VELTA.CONFIG_VELTA SET CALCULO_FATURAMENTO = 'METODO_E'");
     EXPECT_EQ(cedente(1), "VELTA FATURAMENTO");
     EXPECT_EQ(cedente(3), "VELTA FATURAMENTO");
-    EXPECT_EQ(cedente(2), "-");   // company 4 does not exist
+    EXPECT_EQ(cedente(2), "-"); // company 4 does not exist
 }
 
 // The account's own observation or the bank's; one row of agency data over
 // the account and its correspondent, an absent correspondent leaving its columns null.
 TEST_F(ImpressaoBoleto, ObservacaoEAgenciaDasContas) {
-    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, OBSERVACAO_BOLETO) VALUES (341, 'ITAU', 'DO BANCO')");
+    banco.executa(
+        "INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, OBSERVACAO_BOLETO) VALUES (341, 'ITAU', 'DO BANCO')");
     banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, DIGITO_AGENCIA, "
                   "POSTO_AGENCIA) VALUES (1, 341, '0001', '9', '02')");
     banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, DIGITO_AGENCIA, "
                   "POSTO_AGENCIA) VALUES (2, 341, '0777', '1', '05')");
-    banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
-                  "NUMERO_CONTA, DIGITO_CONTA, OBSERVACAO_BOLETO, UTILIZA_OBSERVACAO_BOLETO, GERAR_OBS_PADRAO_VARIAVEIS) "
-                  "VALUES (7, 1, 1, '1234', '5', 'DA CONTA', 0, 1)");
-    banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
-                  "NUMERO_CONTA, DIGITO_CONTA) VALUES (8, 2, 1, '9999', '0')");
+    banco.executa(
+        "INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+        "NUMERO_CONTA, DIGITO_CONTA, OBSERVACAO_BOLETO, UTILIZA_OBSERVACAO_BOLETO, GERAR_OBS_PADRAO_VARIAVEIS) "
+        "VALUES (7, 1, 1, '1234', '5', 'DA CONTA', 0, 1)");
+    banco.executa(
+        "INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+        "NUMERO_CONTA, DIGITO_CONTA) VALUES (8, 2, 1, '9999', '0')");
     auto observacao = [&]() {
         auto& q = *form->Q_Observacao_Banco;
         q.close();
         q.paramByName("BANCO").setAsInteger(341);
         q.paramByName("SEQUENCIAL_CONTA_CORRENTE").setAsInteger(7);
         q.open();
-        return q.fieldByName("OBSERVACAO_BOLETO").asString() + "|" + q.fieldByName("GERAR_OBS_PADRAO_VARIAVEIS").asString();
+        return q.fieldByName("OBSERVACAO_BOLETO").asString() + "|" +
+               q.fieldByName("GERAR_OBS_PADRAO_VARIAVEIS").asString();
     };
     EXPECT_EQ(observacao(), "DO BANCO|0");
-    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_OBSERVACAO_BOLETO = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 7");
+    banco.executa(
+        "UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_OBSERVACAO_BOLETO = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 7");
     EXPECT_EQ(observacao(), "DA CONTA|1");
 
     auto agencia = [&](int conta, Variant correspondente) {
@@ -190,14 +203,17 @@ TEST_F(ImpressaoBoleto, GravaEDevolveOBoleto) {
     EXPECT_TRUE(gravaBoleto(arquivo, 10));
     EXPECT_TRUE(form->BoletoArmazenado(10));
     EXPECT_FALSE(form->BoletoArmazenado(11));
-    EXPECT_EQ(banco.valor("SELECT NOME_ARQUIVO || '|' || ORIGEM || '|' || USUARIO_CRIACAO || '|' || VALOR_BOLETO || '|' || "
-                          "LINHA_INSTRUCAO_1 || '|' || LINHA_INSTRUCAO_2 || '|' || NVL(LINHA_INSTRUCAO_3, '-') || '|' || "
-                          "MENSAGEM_COMPLETA FROM VELTA_FIN.TITULO_RECEBER_BOLETO")
-                  .toString(),
-              "Tit123.pdf|A|TESTE|300|PRIMEIRA.|SEGUNDA.|-|  \nNAO RECEBER APOS 30 DIAS.");
-    EXPECT_EQ(banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
-                  .toString(),
-              "34191.09008 00000.000000 00000.000000 1 00000000030000");
+    EXPECT_EQ(
+        banco
+            .valor("SELECT NOME_ARQUIVO || '|' || ORIGEM || '|' || USUARIO_CRIACAO || '|' || VALOR_BOLETO || '|' || "
+                   "LINHA_INSTRUCAO_1 || '|' || LINHA_INSTRUCAO_2 || '|' || NVL(LINHA_INSTRUCAO_3, '-') || '|' || "
+                   "MENSAGEM_COMPLETA FROM VELTA_FIN.TITULO_RECEBER_BOLETO")
+            .toString(),
+        "Tit123.pdf|A|TESTE|300|PRIMEIRA.|SEGUNDA.|-|  \nNAO RECEBER APOS 30 DIAS.");
+    EXPECT_EQ(
+        banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+            .toString(),
+        "34191.09008 00000.000000 00000.000000 1 00000000030000");
     const std::string carregado = form->carregarBoleto(10);
     EXPECT_EQ(io::extractFileName(carregado), "Tit123.pdf");
     EXPECT_EQ(io::readFile(carregado), io::readFile(arquivo));
@@ -209,10 +225,11 @@ TEST_F(ImpressaoBoleto, GravaEDevolveOBoleto) {
 // folder, which only its user may enter.
 TEST_F(ImpressaoBoleto, CarregaOMaisNovoComNomeSeguro) {
     auto insere = [&](int id, const std::string& nome, const std::string& data, const std::string& conteudo) {
-        banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER, "
-                      "NOME_ARQUIVO, BOLETO_IMPRESSO, DATA_CRIACAO) VALUES (:1, 10, :2, :3, TO_DATE(:4, 'DD/MM/YYYY HH24:MI'))",
-                      {Variant(id), nome.empty() ? Variant() : Variant(nome),
-                       Variant(core::Bytes(conteudo.begin(), conteudo.end())), Variant(data)});
+        banco.executa(
+            "INSERT INTO VELTA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER, "
+            "NOME_ARQUIVO, BOLETO_IMPRESSO, DATA_CRIACAO) VALUES (:1, 10, :2, :3, TO_DATE(:4, 'DD/MM/YYYY HH24:MI'))",
+            {Variant(id), nome.empty() ? Variant() : Variant(nome),
+             Variant(core::Bytes(conteudo.begin(), conteudo.end())), Variant(data)});
     };
     insere(1, "velho.pdf", "01/03/2026 10:00", "velho");
     insere(2, "novo.pdf", "03/03/2026 09:00", "novo");
@@ -256,8 +273,9 @@ TEST_F(ImpressaoBoleto, FalhaEntreAsDuasEscritasNaoDeixaNenhuma) {
     }
     EXPECT_ANY_THROW(gravaBoleto(arquivo, 10));
     EXPECT_EQ(boletos(10), 0);
-    EXPECT_TRUE(banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
-                    .isNull());
+    EXPECT_TRUE(
+        banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+            .isNull());
     EXPECT_ANY_THROW(gravaBoleto(arquivo, 12));
     EXPECT_EQ(boletos(12), 0);
     EXPECT_ANY_THROW(gravaBoleto(pasta.file("nao-existe.pdf"), 11));
@@ -288,7 +306,8 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
     auto executa = [&]() {
         std::remove(marca.c_str());
         EXPECT_TRUE(form->ImprimeBoletosGerados(lista));
-        for (int i = 0; i < 500 && io::fileSize(marca) <= 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 500 && io::fileSize(marca) <= 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::string r = leTexto(marca);
         while (!r.empty() && r.back() == '\n') r.pop_back();
         return r;
@@ -296,7 +315,7 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
     const std::string juntado = io::tempFolder() + "Merge.pdf";
     struct Caso {
         const char* nome;
-        const char* modo;   // nullptr: no employee row
+        const char* modo; // nullptr: no employee row
         int imprimir;
         std::string esperado;
     };
@@ -310,9 +329,10 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
         SCOPED_TRACE(k.nome);
         banco.executa("DELETE FROM VELTA_RH.FUNCIONARIO");
         if (k.modo)
-            banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, MODO_EMISSAO_DOCUMENTO_EDOC) "
-                          "VALUES (1, 'TESTE', ' TESTE ', :1)",
-                          {Variant(k.modo)});
+            banco.executa(
+                "INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, MODO_EMISSAO_DOCUMENTO_EDOC) "
+                "VALUES (1, 'TESTE', ' TESTE ', :1)",
+                {Variant(k.modo)});
         form->Imprimir = k.imprimir;
         EXPECT_EQ(executa(), k.esperado);
     }
@@ -343,12 +363,12 @@ TEST_F(ImpressaoBoleto, DuplicataEmPdf) {
     for (const std::string& p : {p1, p2}) {
         EXPECT_NE(p.find("1ª Via"), std::string::npos);
         EXPECT_NE(p.find("2ª Via"), std::string::npos);
-        EXPECT_NE(p.find("FATURA"), std::string::npos);   // pdftotext closes up the spaced letters
+        EXPECT_NE(p.find("FATURA"), std::string::npos); // pdftotext closes up the spaced letters
         EXPECT_NE(p.find("Para uso da Instituição Financeira"), std::string::npos);
         EXPECT_NE(p.find("MERCADO BOM PRECO LTDA"), std::string::npos);
         EXPECT_NE(p.find("44.555.666/0001-99"), std::string::npos);
         EXPECT_NE(p.find("Reconheço (cemos) a exatidão desta DUPLICATA"), std::string::npos);
-        EXPECT_NE(p.find("1.500,00"), std::string::npos);   // the invoice total
+        EXPECT_NE(p.find("1.500,00"), std::string::npos); // the invoice total
     }
     EXPECT_NE(p1.find("20001/1"), std::string::npos);
     EXPECT_NE(p1.find("300,00"), std::string::npos);

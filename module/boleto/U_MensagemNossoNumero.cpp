@@ -71,12 +71,12 @@ void VerificaFaixaNossoNumero(double CodigoBanco, double SequencialContaCorrente
         if (!q->fieldByName("NUMERO_BOLETO").isNull()) f.NumeroBoleto = q->fieldByName("NUMERO_BOLETO").asFloat();
         f.NomeBanco = q->fieldByName("NOME_BANCO").asString();
         f.NomeConta = q->fieldByName("NOME_CONTA").asString();
-        if (!q->fieldByName("NOSSO_NUMERO_FIM").isNull()) f.NossoNumeroFim = q->fieldByName("NOSSO_NUMERO_FIM").asFloat();
+        if (!q->fieldByName("NOSSO_NUMERO_FIM").isNull())
+            f.NossoNumeroFim = q->fieldByName("NOSSO_NUMERO_FIM").asFloat();
         f.NossoNumeroFimTexto = q->fieldByName("NOSSO_NUMERO_FIM").asString();
         f.FlagMensagem = q->fieldByName("FLAG_MENSAGEM").isNull() ? 0 : q->fieldByName("FLAG_MENSAGEM").asInteger();
-        f.QuantidadeRestaMsg = q->fieldByName("QUANTIDADE_RESTA_MSG").isNull()
-                                   ? 0.0
-                                   : q->fieldByName("QUANTIDADE_RESTA_MSG").asFloat();
+        f.QuantidadeRestaMsg =
+            q->fieldByName("QUANTIDADE_RESTA_MSG").isNull() ? 0.0 : q->fieldByName("QUANTIDADE_RESTA_MSG").asFloat();
         q->close();
         if (const auto texto = TextoFaixaNossoNumero(f)) MostrarMensagemNossoNumero(*texto);
     } catch (...) {
@@ -119,11 +119,11 @@ TF_MensagemNossoNumero::TF_MensagemNossoNumero(ui::Component* AOwner) : TF_Singl
     fonte.style = ui::FontStyle::Bold;
     lblMensagem->setFont(fonte);
 
-    lblObservacao = construcao::Cria<ui::Label>(
-        this, painel, "lblObservacao",
-        "Observação: Caso não deseje visualizar esta mensagem até que se atualize \n"
-        "a Faixa de números válidos, acesse o cadastro de Contas Correntes \n"
-        "e desmarque a opção de \"Exibir aviso de término da faixa\".");
+    lblObservacao =
+        construcao::Cria<ui::Label>(this, painel, "lblObservacao",
+                                    "Observação: Caso não deseje visualizar esta mensagem até que se atualize \n"
+                                    "a Faixa de números válidos, acesse o cadastro de Contas Correntes \n"
+                                    "e desmarque a opção de \"Exibir aviso de término da faixa\".");
     lblObservacao->setBounds(12, 150, 446, 48);
     lblObservacao->setWordWrap(true);
     lblObservacao->setAutoSize(false);

@@ -13,12 +13,12 @@
 
 // The values read for one bank and account.
 struct FaixaNossoNumero {
-    std::string TipoNumeracao = "B";        // the bank's, "B" when Null
-    std::optional<double> NumeroBoleto;     // the last number taken (Null for another type)
+    std::string TipoNumeracao = "B";    // the bank's, "B" when Null
+    std::optional<double> NumeroBoleto; // the last number taken (Null for another type)
     std::string NomeBanco;
-    std::string NomeConta;                  // number "-" digit "(" name ")"
+    std::string NomeConta; // number "-" digit "(" name ")"
     std::optional<double> NossoNumeroFim;
-    std::string NossoNumeroFimTexto;        // the column as text
+    std::string NossoNumeroFimTexto; // the column as text
     int FlagMensagem = 0;
     double QuantidadeRestaMsg = 0;
 };
@@ -41,8 +41,8 @@ class TF_MensagemNossoNumero : public TF_Single_Form5 {
 public:
     explicit TF_MensagemNossoNumero(ui::Component* AOwner = nullptr);
 
-    ui::Label* lblMensagem = nullptr;     // red, bold, centred, word-wrapped
-    ui::Label* lblObservacao = nullptr;   // how to switch the warning off
+    ui::Label* lblMensagem = nullptr;   // red, bold, centred, word-wrapped
+    ui::Label* lblObservacao = nullptr; // how to switch the warning off
 };
 
 // The dialog while MostrarMensagemNossoNumero shows it.

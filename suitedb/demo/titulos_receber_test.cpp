@@ -25,21 +25,24 @@ TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
     Session s = suitedb::openOwner(dir.file("receber.db"), {});
 
     EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA").toInt(), 0);
-    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA N WHERE NOT EXISTS (SELECT 1 FROM "
-                            "VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R WHERE R.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA "
-                            "OR (R.SEQUENCIAL_NOTA_SAIDA IS NULL AND R.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO))")
+    EXPECT_EQ(s.selectValue(
+                   "SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA N WHERE NOT EXISTS (SELECT 1 FROM "
+                   "VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R WHERE R.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA "
+                   "OR (R.SEQUENCIAL_NOTA_SAIDA IS NULL AND R.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO))")
                   .toInt(),
               0);
     EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T WHERE T.CODIGO_BANCO IS NULL OR "
                             "T.SEQUENCIAL_CONTA_CORRENTE IS NULL OR T.ID_ESPECIE_COBRANCA IS NULL")
                   .toInt(),
               0);
-    EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER WHERE SEQUENCIAL_NOTA_SAIDA IS NULL")
+    EXPECT_GT(s.selectValue(
+                   "SELECT COUNT(*) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER WHERE SEQUENCIAL_NOTA_SAIDA IS NULL")
                   .toInt(),
               0);
-    auto q = s.query("SELECT B.BOLETO_IMPRESSO, T.NUMERO_TITULO_BANCO, T.LINHA_DIGITAVEL_BOLETO FROM "
-                     "VELTA_FIN.TITULO_RECEBER_BOLETO B JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = "
-                     "B.SEQUENCIAL_TITULO_RECEBER");
+    auto q =
+        s.query("SELECT B.BOLETO_IMPRESSO, T.NUMERO_TITULO_BANCO, T.LINHA_DIGITAVEL_BOLETO FROM "
+                "VELTA_FIN.TITULO_RECEBER_BOLETO B JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = "
+                "B.SEQUENCIAL_TITULO_RECEBER");
     ASSERT_FALSE(q.rows.empty());
     for (const auto& r : q.rows) {
         const auto pdf = r[0].toBytes();
@@ -48,12 +51,13 @@ TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
         EXPECT_FALSE(r[1].isNull());
         EXPECT_FALSE(r[2].isNull());
     }
-    EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO B JOIN VELTA_FIN.AGENCIA A ON A.CODIGO_BANCO = "
-                            "B.CODIGO_BANCO JOIN VELTA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_AGENCIA = A.SEQUENCIAL_AGENCIA "
-                            "WHERE B.TIPO_NUMERACAO_BOLETO = 'C' AND C.NOSSO_NUMERO_FIM - C.NUMERO_BOLETO <= "
-                            "C.QUANTIDADE_RESTA_MSG AND C.FLAG_MENSAGEM = 1")
-                  .toInt(),
-              0);
+    EXPECT_GT(
+        s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO B JOIN VELTA_FIN.AGENCIA A ON A.CODIGO_BANCO = "
+                      "B.CODIGO_BANCO JOIN VELTA_FIN.CONTA_CORRENTE C ON C.SEQUENCIAL_AGENCIA = A.SEQUENCIAL_AGENCIA "
+                      "WHERE B.TIPO_NUMERACAO_BOLETO = 'C' AND C.NOSSO_NUMERO_FIM - C.NUMERO_BOLETO <= "
+                      "C.QUANTIDADE_RESTA_MSG AND C.FLAG_MENSAGEM = 1")
+            .toInt(),
+        0);
 }
 
 } // namespace

@@ -78,7 +78,8 @@ long long geraNossoNumero(Session& s, long long titulo) {
     const std::string tipo = r[1].toString();
     long long numero = 0;
     if (tipo == "B") {
-        s.execute("UPDATE VELTA_FIN.BANCO SET NUMERO_BOLETO = NVL(NUMERO_BOLETO, 0) + 1 WHERE CODIGO_BANCO = :1", {r[0]});
+        s.execute("UPDATE VELTA_FIN.BANCO SET NUMERO_BOLETO = NVL(NUMERO_BOLETO, 0) + 1 WHERE CODIGO_BANCO = :1",
+                  {r[0]});
         numero = s.selectValue("SELECT NUMERO_BOLETO FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {r[0]}).toInt64();
     } else if (tipo == "C") {
         if (r[2].isNull())
@@ -87,8 +88,8 @@ long long geraNossoNumero(Session& s, long long titulo) {
         s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET NUMERO_BOLETO = NVL(NUMERO_BOLETO, 0) + 1 "
                   "WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
                   {r[2]});
-        numero = s.selectValue("SELECT NUMERO_BOLETO FROM VELTA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
-                               {r[2]})
+        numero = s.selectValue(
+                      "SELECT NUMERO_BOLETO FROM VELTA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :1", {r[2]})
                      .toInt64();
     } else {
         return 0;
@@ -133,22 +134,30 @@ void registerTituloReceber(Session& s) {
     });
     r.addProcedure("VELTA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO", {in("P_SEQUENCIAL_TITULO_RECEBER")},
                    [](CallContext& ctx) { geraNossoNumero(ctx.session(), chave(ctx)); });
-    r.addFunction("VELTA_FIN.PARCELA", {in("P_SEQUENCIAL_TITULO_RECEBER")}, [](CallContext& ctx) {
-        ctx.setResult(Variant(parcelaTitulo(ctx.session(), chave(ctx))));
-    });
+    r.addFunction("VELTA_FIN.PARCELA", {in("P_SEQUENCIAL_TITULO_RECEBER")},
+                  [](CallContext& ctx) { ctx.setResult(Variant(parcelaTitulo(ctx.session(), chave(ctx)))); });
     r.addFunction("VELTA_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE", {in("P_CODIGO_BANCO"), in("P_CODIGO_CEDENTE")},
                   [](CallContext& ctx) {
-                      if (ctx.argCount() < 2 || ctx.arg(1).isNull()) { ctx.setResult(Variant()); return; }
+                      if (ctx.argCount() < 2 || ctx.arg(1).isNull()) {
+                          ctx.setResult(Variant());
+                          return;
+                      }
                       ctx.setResult(Variant(formataCodigoCedente(ctx.arg(1).toString())));
                   });
     r.addFunction("VELTA.RETIRA_ESPACOS", {in("P_TEXTO")}, [](CallContext& ctx) {
-        if (ctx.arg(0).isNull()) { ctx.setResult(Variant()); return; }
+        if (ctx.arg(0).isNull()) {
+            ctx.setResult(Variant());
+            return;
+        }
         std::string t = ctx.arg(0).toString();
         t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
         ctx.setResult(t.empty() ? Variant() : Variant(t));
     });
     r.addFunction("VELTA.EXTENSO", {in("P_VALOR")}, [](CallContext& ctx) {
-        if (ctx.arg(0).isNull()) { ctx.setResult(Variant()); return; }
+        if (ctx.arg(0).isNull()) {
+            ctx.setResult(Variant());
+            return;
+        }
         EscritaPorExtenso escrita;
         {
             std::lock_guard<std::mutex> l(extensoMutex());

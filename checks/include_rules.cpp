@@ -137,7 +137,7 @@ struct Rule {
 // The module's folders from the bottom up: a folder includes its own and the
 // ones below it, never one above (module/edoc/operations is part of
 // module/edoc). A module folder that is not listed includes no other.
-constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables",
+constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables", "module/boleto",
                                      "module/edoc",     "module/incoming",  "module/entry"};
 
 const std::vector<Rule>& rules() {

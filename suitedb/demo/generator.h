@@ -80,6 +80,12 @@ void completarDocumentosNFe(db::sqlite::Session& owner, Contexto& c, const Opcoe
 // draws from a generator of its own seeded from the demo's seed.
 void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The receivables of the demo (called by gerar last): the slip settings of the
+// banks and accounts, kinds of collection and portfolios, one to three
+// receivables per outgoing invoice (every fifth invoice collected through its
+// sales order) and stored slips for some. Draws from a generator of its own.
+void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

@@ -28,6 +28,8 @@ void registerContasPagar(db::sqlite::Session& s);
 
 // VELTA_NFE.PKG_NOTA_FISCAL: carrier rule, emission form, denial.
 void registerNotaFiscal(db::sqlite::Session& s);
+// Receivables: their updated value, nosso número, installment and the slip texts (titulo_receber.h).
+void registerTituloReceber(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -39,6 +41,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerPdv(s);
     registerContasPagar(s);
     registerNotaFiscal(s);
+    registerTituloReceber(s);
 }
 
 } // namespace suitedb::packages

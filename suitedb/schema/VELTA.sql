@@ -185,3 +185,10 @@ CREATE TABLE VELTA.USUARIO_PREFERENCIAS (
   CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USUARIO)
 );
 -- ---- end of the user printing preferences -------------------------------------
+
+-- ---- Bank slips: how the installation charges interest and fines -----------
+-- METODO_C: the daily interest is a percentage of the value.
+ALTER TABLE VELTA.CONFIG_VELTA ADD (
+  CALCULO_MORA   VARCHAR2(20),
+  CALCULO_MULTA  VARCHAR2(20)
+);

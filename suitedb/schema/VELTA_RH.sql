@@ -44,3 +44,9 @@ INSERT INTO VELTA_RH.PARAMETRO_PAGAMENTO_INSS VALUES (4, 2208, 'Empresas em Gera
 ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
   VISUALIZAR_TITULO_PAGAR      NUMBER(1)
 );
+
+-- Bank slips and e-documents: 'V' the employee sees the merged slips on the
+-- screen, any other value prints them.
+ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
+  MODO_EMISSAO_DOCUMENTO_EDOC  VARCHAR2(1)
+);

@@ -323,3 +323,10 @@ ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
   NUMERO_DRAWNBACK  VARCHAR2(20)
 );
 -- ---- end of the NF-e builder: entities, order categories, sales parameters --
+
+-- ---- Bank slips: the company's slip minimum, fee and abatement switch ------
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  VALOR_MINIMO_BOLETO         NUMBER(15,2) DEFAULT 0,
+  TAXA_ADICIONAL              NUMBER(15,2) DEFAULT 0,
+  DESCONTO_ABATIMENTO_BOLETO  NUMBER(1) DEFAULT 0
+);

@@ -1,0 +1,257 @@
+// The receivables of the demo: the slip settings of the banks and accounts the
+// slips are composed for, kinds of collection and portfolios, the receivables
+// of the outgoing invoices (some linked through the sales order only) and
+// stored slips for some of them.
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "core/round.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/packages/titulo_receber.h"
+
+namespace suitedb::demo {
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+
+struct BancoBoleto {
+    int codigo;
+    const char* nome;
+    const char* numeracao; // "B" the bank's counter, "C" the account's
+    const char* carteira;
+};
+const BancoBoleto kBancosBoleto[] = {
+    {1, "BANCO DO BRASIL S.A.", "B", "17"},
+    {104, "CAIXA ECONOMICA FEDERAL", "C", "RG"},
+    {237, "BANCO BRADESCO S.A.", "B", "09"},
+    {341, "ITAU UNIBANCO S.A.", "B", "109"},
+    {707, "BANCO DAYCOVAL S.A.", "C", "1"},
+    {741, "BANCO RIBEIRAO PRETO S.A.", "B", "19"},
+    {756, "SICOOB", "C", "1"},
+};
+
+std::string zeros(long long v, std::size_t n) {
+    std::string t = std::to_string(v);
+    return t.size() < n ? std::string(n - t.size(), '0') + t : t;
+}
+
+Variant bytes(const std::string& t) { return Variant(core::Bytes(t.begin(), t.end())); }
+
+// A one-page PDF that says which slip it is.
+std::string pdfDemo(const std::string& texto) {
+    const std::string conteudo = "BT /F1 14 Tf 72 760 Td (" + texto + ") Tj ET";
+    std::vector<std::string> objs = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> "
+        ">>",
+        "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> pos;
+    for (std::size_t i = 0; i < objs.size(); ++i) {
+        pos.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t p : pos) pdf += zeros(static_cast<long long>(p), 10) + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+class Receber {
+public:
+    Receber(Session& s, Contexto& c, const Opcoes& o) : s_(s), c_(c), r_(o.semente * 2654435761u + 88) {
+        hoje_ = o.dataBase != 0 ? core::dateOf(o.dataBase) : core::dateOf(s.serverNow());
+    }
+
+    void gerar() {
+        if (c_.empresas.empty() || c_.clientes.empty()) return;
+        especies();
+        bancos();
+        notas();
+    }
+
+private:
+    void especies() {
+        int carteira = 0;
+        for (const auto& b : kBancosBoleto) {
+            ++carteira;
+            s_.execute("INSERT INTO VELTA_FIN.CARTEIRA (CODIGO_CARTEIRA, CODIGO_BANCO, DESCRICAO, CARTEIRA_IMPRESSAO, "
+                       "ESPECIE_BOLETO, DIAS_PROTESTO, TIPO_COBRANCA) VALUES (:1, :2, :3, :4, 'DM', :5, 0)",
+                       {Variant(carteira), Variant(b.codigo), Variant(std::string("CARTEIRA ") + b.carteira),
+                        Variant(b.carteira), Variant(carteira % 2 ? 5 : 0)});
+        }
+        s_.execute(
+            "INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, CODIGO_CARTEIRA, MULTA, "
+            "PERCENTUAL_MORA_DIARIA, TIPO_IDENTIFICADOR_BOLETO, COBRANCA_REGISTRADA) "
+            "VALUES (1, 'BOLETO BANCARIO', 'CO', 3, 2, 0.033, 4, 1)");
+        s_.execute(
+            "INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, CODIGO_CARTEIRA, MULTA, "
+            "PERCENTUAL_MORA_DIARIA, NAO_EMITE_BOLETO_FATURAMENTO) VALUES (2, 'CARTEIRA', 'CA', NULL, 0, 0, 1)");
+        s_.execute("INSERT INTO VELTA_FIN.INSTRUCAO_COBRANCA (CODIGO_INSTRUCAO, DESCRICAO, CAMPO_MODIFICACAO, "
+                   "TIPO_COMPLEMENTO, TIPO_MODIFICACAO) VALUES (1, 'CONCEDER ABATIMENTO', 'A', 'N', 'S')");
+        s_.execute("INSERT INTO VELTA_FIN.INSTRUCAO_COBRANCA (CODIGO_INSTRUCAO, DESCRICAO) VALUES (2, 'NAO RECEBER "
+                   "APOS O VENCIMENTO')");
+    }
+
+    // The slip banks (added when the payables did not bring them) with an
+    // agency and an account of the first company each; the account's range is
+    // near its end for the counters kept on the account.
+    void bancos() {
+        const int empresa = c_.empresas.front();
+        for (const auto& b : kBancosBoleto) {
+            if (s_.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {Variant(b.codigo)})
+                    .toInt() == 0)
+                s_.execute("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (:1, :2)",
+                           {Variant(b.codigo), Variant(b.nome)});
+            const long long agencia = s_.nextVal("VELTA_FIN.SQ_AGENCIA");
+            s_.execute("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, "
+                       "DIGITO_AGENCIA, NOME, "
+                       "POSTO_AGENCIA) VALUES (:1, :2, :3, :4, 'AGENCIA COBRANCA', :5)",
+                       {Variant(agencia), Variant(b.codigo), Variant(zeros(r_.between(100, 9999), 4)),
+                        Variant(std::to_string(r_.between(0, 9))), Variant(b.codigo == 756 ? "01" : "")});
+            const long long conta = s_.nextVal("VELTA_FIN.SQ_CONTA_CORRENTE");
+            const bool daConta = std::string(b.numeracao) == "C";
+            s_.execute(
+                "INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+                "NUMERO_CONTA, DIGITO_CONTA, NOME_CONTA_CORRENTE, NUMERO_BOLETO, NOSSO_NUMERO_INI, NOSSO_NUMERO_FIM, "
+                "FLAG_MENSAGEM, QUANTIDADE_RESTA_MSG, CODIGO_CEDENTE, DIGITO_CEDENTE) "
+                "VALUES (:1, :2, :3, :4, :5, :6, :7, 1, :8, 1, 10, :9, :10)",
+                {Variant(conta), Variant(agencia), Variant(empresa), Variant(std::to_string(r_.between(10000, 99999))),
+                 Variant(std::to_string(r_.between(0, 9))), Variant(std::string("COBRANCA ") + b.nome),
+                 daConta ? Variant(95) : Variant(), Variant(daConta ? 100 : 9999999),
+                 Variant(std::to_string(r_.between(100000, 999999))), Variant(std::to_string(r_.between(0, 9)))});
+            s_.execute("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = :1, SEQUENCIAL_CONTA_COBRANCA = :2, "
+                       "SEQUENCIAL_CONTA_CORRENTE = NVL(SEQUENCIAL_CONTA_CORRENTE, :2), NUMERO_BOLETO = "
+                       "NVL(NUMERO_BOLETO, 0), "
+                       "NUMERO_DOCUMENTO_BOLETO = 'N', CODIGO_EMPRESA_BANCO = :3, DIGITO_EMPRESA_BANCO = :4 "
+                       "WHERE CODIGO_BANCO = :5",
+                       {Variant(b.numeracao), Variant(conta), Variant(std::to_string(r_.between(1000000, 9999999))),
+                        Variant(std::to_string(r_.between(0, 9))), Variant(b.codigo)});
+            contas_.push_back({b.codigo, conta});
+        }
+        s_.execute(
+            "UPDATE VELTA_FIN.BANCO SET OBSERVACAO_BOLETO = 'Referente a nota <numero nota>, pedido <numero pedido>. "
+            "Apos o vencimento cobrar multa de R$ <valor multa>. <dias protesto>' WHERE CODIGO_BANCO = 237");
+        s_.execute("UPDATE VELTA_FIN.BANCO SET LOCAL_PAGAMENTO = 'PAGAVEL EM QUALQUER BANCO ATE O VENCIMENTO' "
+                   "WHERE CODIGO_BANCO IN (1, 341)");
+        s_.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_OBSERVACAO_BOLETO = 1, GERAR_OBS_PADRAO_VARIAVEIS = 1, "
+                   "OBSERVACAO_BOLETO = 'Cliente <codigo cliente>.<valor abatimento>. <dias protesto>.' "
+                   "WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
+                   {Variant(contas_[1].second)});
+    }
+
+    // The outgoing invoices of the demo (a few of its own when it has none),
+    // each with one to three receivables.
+    void notas() {
+        auto q =
+            s_.query("SELECT SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, CODIGO_CLIENTE, NOTA_SAIDA, SEQUENCIAL_PEDIDO, "
+                     "VALOR_TOTAL, DATA_SAIDA FROM VELTA_MAT.NOTA_SAIDA ORDER BY SEQUENCIAL_NOTA_SAIDA");
+        if (q.rows.empty()) {
+            criaNotas();
+            q = s_.query("SELECT SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, CODIGO_CLIENTE, NOTA_SAIDA, SEQUENCIAL_PEDIDO, "
+                         "VALOR_TOTAL, DATA_SAIDA FROM VELTA_MAT.NOTA_SAIDA ORDER BY SEQUENCIAL_NOTA_SAIDA");
+        }
+        // Invoices without a sales order get one, so that the order-linked
+        // receivables and the order placeholder have something to show.
+        for (auto& n : q.rows) {
+            if (!n[4].isNull()) continue;
+            const long long pedido = s_.nextVal("VELTA_VEN.SQ_PEDIDO");
+            s_.execute(
+                "INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                "DATA_PEDIDO, DATA_FATURAMENTO) VALUES (:1, :2, :3, :4, :5, :5)",
+                {Variant(pedido), Variant(5000 + pedido), n[1], n[2], n[6]});
+            s_.execute("UPDATE VELTA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = :1 WHERE SEQUENCIAL_NOTA_SAIDA = :2",
+                       {Variant(pedido), n[0]});
+            n[4] = Variant(pedido);
+        }
+        std::size_t k = 0;
+        for (const auto& n : q.rows) {
+            const auto& [banco, conta] = contas_[k % contas_.size()];
+            const int parcelas = static_cast<int>(r_.between(1, 3));
+            const double total = n[5].isNull() ? 1000.0 : n[5].toDouble();
+            const double emissao = n[6].isNull() ? hoje_ - 10 : core::dateOf(n[6].toDateTime());
+            // Every fifth invoice is collected through its sales order.
+            const bool peloPedido = k % 5 == 4 && !n[4].isNull();
+            for (int p = 1; p <= parcelas; ++p) {
+                const long long titulo = s_.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
+                const double valor = core::roundTo(total / parcelas, 2);
+                s_.execute(
+                    "INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                    "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, DATA_VENCIMENTO_ORIGINAL, VALOR, VALOR_PAGO, "
+                    "CODIGO_EMPRESA_LOCAL, ID_ESPECIE_COBRANCA, CODIGO_BANCO, SEQUENCIAL_CONTA_CORRENTE, MULTA, "
+                    "MORA_DIARIA, DESCONTO, DATA_DESCONTO, SITUACAO_APROVACAO) "
+                    "VALUES (:1, :2, :3, :4, :5, :6, :6, :7, 0, :2, 1, :8, :9, 2, :10, :11, :12, 'A')",
+                    {Variant(titulo), n[1], n[2], Variant(n[3].toString() + "/" + std::to_string(p)),
+                     Variant::dateTime(emissao), Variant::dateTime(emissao + 30.0 * p), Variant(valor), Variant(banco),
+                     Variant(conta), Variant(core::roundTo(valor * 0.00033, 2)), Variant(p == 1 ? 3 : 0),
+                     p == 1 ? Variant::dateTime(emissao + 20) : Variant()});
+                s_.execute(
+                    "INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+                    "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) VALUES (:1, :2, :3, :4)",
+                    {Variant(s_.nextVal("VELTA_FIN.SQ_RELACIONAMENTO_TITULO")), Variant(titulo),
+                     peloPedido ? Variant() : n[0], n[4]});
+                if (p == 1 && k % 3 == 0) armazena(titulo, valor);
+            }
+            ++k;
+        }
+    }
+
+    void criaNotas() {
+        const int quantas = static_cast<int>(std::min<std::size_t>(12, c_.clientes.size()));
+        const int empresa = c_.empresas.front();
+        for (int i = 0; i < quantas; ++i) {
+            const long long pedido = s_.nextVal("VELTA_VEN.SQ_PEDIDO");
+            const double dia = hoje_ - static_cast<double>(r_.between(0, 40));
+            s_.execute(
+                "INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                "DATA_PEDIDO, DATA_FATURAMENTO) VALUES (:1, :2, :3, :4, :5, :5)",
+                {Variant(pedido), Variant(5000 + pedido), Variant(empresa),
+                 Variant(c_.clientes[static_cast<std::size_t>(i)]), Variant::dateTime(dia)});
+            s_.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                       "DATA_SAIDA, "
+                       "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL) VALUES (:1, :2, :3, '1', :4, :5, :6, "
+                       "'I', :7)",
+                       {Variant(s_.nextVal("VELTA_MAT.SQ_NOTA_SAIDA")), Variant(empresa), Variant(20000 + i),
+                        Variant::dateTime(dia), Variant(c_.clientes[static_cast<std::size_t>(i)]), Variant(pedido),
+                        Variant(core::roundTo(static_cast<double>(r_.between(15000, 900000)) / 100.0, 2))});
+        }
+    }
+
+    // A stored slip with its nosso número and typed line.
+    void armazena(long long titulo, double valor) {
+        const long long numero = packages::geraNossoNumero(s_, titulo);
+        const std::string linha = "23790.00009 " + zeros(numero, 5) + ".000000 00000.000000 1 " +
+                                  zeros(static_cast<long long>(valor * 100), 14);
+        s_.execute(
+            "INSERT INTO VELTA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER, "
+            "NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO, DATA_CRIACAO, ORIGEM, VALOR_BOLETO, LINHA_INSTRUCAO_1, "
+            "MENSAGEM_COMPLETA, JUSTIFICATIVA) VALUES (:1, :2, :3, :4, 'DEMO', SYSDATE, 'A', :5, :6, :6, NULL)",
+            {Variant(s_.nextVal("VELTA_FIN.SQ_TITULO_RECEBER_BOLETO")), Variant(titulo),
+             Variant("Tit" + std::to_string(numero) + ".pdf"),
+             bytes(pdfDemo("Boleto do titulo " + std::to_string(titulo))), Variant(valor),
+             Variant(std::string("NAO RECEBER APOS 30 DIAS DO VENCIMENTO."))});
+        s_.execute(
+            "UPDATE VELTA_FIN.TITULO_RECEBER SET LINHA_DIGITAVEL_BOLETO = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2",
+            {Variant(linha), Variant(titulo)});
+    }
+
+    Session& s_;
+    Contexto& c_;
+    Random r_;
+    double hoje_ = 0;
+    std::vector<std::pair<int, long long>> contas_;
+};
+
+} // namespace
+
+void gerarTitulosReceber(Session& owner, Contexto& c, const Opcoes& opcoes) { Receber(owner, c, opcoes).gerar(); }
+
+} // namespace suitedb::demo

@@ -1,0 +1,109 @@
+// The receivables' stand-ins: the nosso-número counters of the bank and the
+// account, the updated value, the installment text, the cedente code, blank
+// removal and amounts in words through the installed writer.
+#include <gtest/gtest.h>
+
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "suitedb/packages/titulo_receber.h"
+#include "suitedb/suitedb.h"
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+
+class TituloReceber : public ::testing::Test {
+protected:
+    void SetUp() override {
+        suitedb::createSchema(s);
+        s.execute("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, TIPO_NUMERACAO_BOLETO, NUMERO_BOLETO) "
+                  "VALUES (341, 'ITAU', 'B', 41)");
+        s.execute(
+            "INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) VALUES (1, 341, '1')");
+        for (int c : {7, 8})
+            s.execute(
+                "INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+                "NUMERO_CONTA, NUMERO_BOLETO) VALUES (:1, 1, 1, :2, :3)",
+                {Variant(c), Variant(std::to_string(c)), c == 7 ? Variant(500) : Variant()});
+        s.execute("UPDATE VELTA_FIN.BANCO SET SEQUENCIAL_CONTA_CORRENTE = 8");
+        for (int t : {1, 2, 3})
+            s.execute("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_BANCO, "
+                      "SEQUENCIAL_CONTA_CORRENTE, DATA_VENCIMENTO, VALOR, MULTA, MORA_DIARIA, DESCONTO, DATA_DESCONTO) "
+                      "VALUES (:1, 1, :2, :3, :4, 1000, 2, 1.5, 5, :5)",
+                      {Variant(t), t == 3 ? Variant() : Variant(341), t == 1 ? Variant(7) : Variant(),
+                       Variant::dateTime(core::encodeDate(2026, 3, 10)),
+                       Variant::dateTime(core::encodeDate(2026, 3, 1))});
+    }
+    std::string numero(int t) {
+        return s
+            .selectValue(
+                "SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                {Variant(t)})
+            .toString();
+    }
+    void gera(int t) {
+        s.execute("BEGIN VELTA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO(p_sequencial_titulo_receber => :1); END;",
+                  {Variant(t)});
+    }
+    Session s{":memory:"};
+};
+
+// "B" counts on the bank; "C" on the receivable's own account, else the
+// bank's default account, a Null counter from 0; another type writes nothing.
+TEST_F(TituloReceber, NossoNumeroDoContadorDoBancoOuDaConta) {
+    gera(1);
+    EXPECT_EQ(numero(1), "42");
+    gera(2);
+    EXPECT_EQ(numero(2), "43");
+    s.execute("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'C'");
+    gera(1);
+    EXPECT_EQ(numero(1), "501");
+    gera(2);
+    EXPECT_EQ(numero(2), "1");
+    EXPECT_EQ(s.selectValue("SELECT NUMERO_BOLETO FROM VELTA_FIN.BANCO").toInt(), 43);
+    s.execute("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'X'");
+    gera(2);
+    EXPECT_EQ(numero(2), "1");
+    EXPECT_THROW(gera(3), core::DatabaseError); // no bank
+    EXPECT_THROW(gera(9), core::DatabaseError); // no receivable
+}
+
+TEST_F(TituloReceber, ValorAtualizadoComEncargosEDesconto) {
+    auto valor = [&](int ano, int mes, int dia) {
+        return s
+            .selectValue("SELECT VELTA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO(1, :1) FROM DUAL",
+                         {Variant::dateTime(core::encodeDate(ano, mes, dia))})
+            .toDouble();
+    };
+    EXPECT_DOUBLE_EQ(valor(2026, 3, 1), 950.0);          // discount still valid
+    EXPECT_DOUBLE_EQ(valor(2026, 3, 10), 1000.0);        // on the due date
+    EXPECT_DOUBLE_EQ(valor(2026, 3, 14), 1000 + 20 + 6); // fine and 4 days of interest
+    s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET VALOR_PAGO = 400 WHERE SEQUENCIAL_TITULO_RECEBER = 1");
+    EXPECT_DOUBLE_EQ(valor(2026, 3, 10), 600.0);
+    s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET DATA_BAIXA = SYSDATE WHERE SEQUENCIAL_TITULO_RECEBER = 1");
+    EXPECT_DOUBLE_EQ(valor(2026, 3, 10), 0.0);
+}
+
+TEST_F(TituloReceber, ParcelaCedenteEspacosEExtenso) {
+    s.execute("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (1, 2, 50, NULL)");
+    s.execute("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (2, 1, 50, NULL)");
+    s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET DATA_VENCIMENTO = DATA_VENCIMENTO + 30 WHERE "
+              "SEQUENCIAL_TITULO_RECEBER = 1");
+    EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.PARCELA(2) FROM DUAL").toString(), "001");
+    EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.PARCELA(1) FROM DUAL").toString(), "002");
+    EXPECT_EQ(s.selectValue("SELECT VELTA_FIN.PARCELA(3) FROM DUAL").toString(), "001");
+    EXPECT_EQ(
+        s.selectValue("SELECT VELTA_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE(341, '12.345-6') FROM DUAL").toString(),
+        "000000123456");
+    EXPECT_EQ(s.selectValue("SELECT VELTA.RETIRA_ESPACOS(' 1 0,5 ') FROM DUAL").toString(), "10,5");
+    EXPECT_TRUE(s.selectValue("SELECT VELTA.RETIRA_ESPACOS('   ') FROM DUAL").isNull());
+
+    suitedb::packages::defineEscritaPorExtenso(nullptr);
+    EXPECT_THROW(s.selectValue("SELECT VELTA.EXTENSO(10) FROM DUAL"), core::DatabaseError);
+    suitedb::packages::defineEscritaPorExtenso([](double v) { return "valor " + std::to_string(static_cast<int>(v)); });
+    EXPECT_EQ(s.selectValue("SELECT VELTA.EXTENSO(10) FROM DUAL").toString(), "valor 10");
+    suitedb::packages::defineEscritaPorExtenso(nullptr);
+}
+
+} // namespace

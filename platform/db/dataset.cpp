@@ -405,23 +405,19 @@ void DataSet::open() {
     moreRows_ = false;
     try {
         openCursor();
-        // Columns whose type only the values tell: read on until each shows a value.
+        // Columns whose type only the values tell: read on until each shows a
+        // value, for a few packets at most (a column empty in every row must
+        // not read the whole result). Those still empty are texts until a row
+        // read later brings a value (see settlePendingTypes).
         std::vector<std::size_t> unknown;
         for (int i = 0; i < dataFieldCount_; ++i)
             if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
-        std::size_t scanned = 0;
-        while (!unknown.empty()) {
-            for (; scanned < rows_.size() && !unknown.empty(); ++scanned)
-                std::erase_if(unknown, [&](std::size_t i) {
-                    const Row& r = rows_[scanned];
-                    const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
-                    if (k == core::Variant::Kind::Null) return false;
-                    fields_[i]->def_.type = typeOfKind(k);
-                    return true;
-                });
-            if (unknown.empty() || !fetchRaw(kPacketRows)) break;
+        typePending_ = std::move(unknown);
+        while (!typePending_.empty()) {
+            settlePendingTypes(0);
+            if (typePending_.empty() || rows_.size() >= kTypeScanRows || !fetchRaw(kPacketRows)) break;
         }
-        for (std::size_t i : unknown) fields_[i]->def_.type = FieldType::String;
+        for (std::size_t i : typePending_) fields_[i]->def_.type = FieldType::String;
         // A filter sees every row at once.
         if (filtered_ && onFilterRecord)
             while (fetchRaw(std::numeric_limits<int>::max())) {
@@ -472,6 +468,7 @@ void DataSet::close() {
     }
     closeCursor();
     moreRows_ = false;
+    typePending_.clear();
     rows_.clear();
     rows_.shrink_to_fit();
     releaseBlocks();
@@ -576,6 +573,17 @@ int DataSet::priorVisible(int from) const {
 // ---------------------------------------------------------------------------
 // Reading on demand
 
+void DataSet::settlePendingTypes(std::size_t from) {
+    for (std::size_t at = from; at < rows_.size() && !typePending_.empty(); ++at)
+        std::erase_if(typePending_, [&](std::size_t i) {
+            const Row& r = rows_[at];
+            const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
+            if (k == core::Variant::Kind::Null) return false;
+            fields_[i]->def_.type = typeOfKind(k);
+            return true;
+        });
+}
+
 bool DataSet::fetchRaw(int count) {
     if (!moreRows_ || fetching_) return false;
     const std::size_t before = rows_.size();
@@ -588,6 +596,7 @@ bool DataSet::fetchRaw(int count) {
     }
     fetching_ = false;
     if (rows_.size() == before) moreRows_ = false;
+    if (!typePending_.empty() && state_ != DataSetState::Inactive) settlePendingTypes(before);
     return rows_.size() > before;
 }
 
@@ -788,6 +797,15 @@ int DataSet::moveBy(int distance) {
     }
     doScroll(at, hitEnd && distance < 0, hitEnd && distance > 0);
     return moved;
+}
+
+int DataSet::fetchMore(int count) {
+    if (!canFetchMore()) return 0;
+    const int before = visibleCount_;
+    // Enough raw rows for `count` visible ones, or the end.
+    while (visibleCount_ - before < count && fetchPacket(std::max(count, kPacketRows))) {
+    }
+    return visibleCount_ - before;
 }
 
 int DataSet::recordCount() const {

@@ -123,6 +123,13 @@ public:
     int recordCount() const;
     // Reads every row not read yet.
     void fetchAll();
+    // Rows read so far (those a filter shows); reads nothing. Views that show
+    // rows as they arrive count with this and ask for more with fetchMore.
+    int rowsRead() const { return active() ? visibleCount_ : 0; }
+    // Whether rows remain to be read.
+    bool canFetchMore() const { return active() && moreRows_; }
+    // Reads about `count` more rows; returns how many more rows are visible.
+    int fetchMore(int count = kPacketRows);
     // 1-based number of the current row, 0 when there is none (insert state: of the new row).
     int recNo() const;
     void setRecNo(int n);
@@ -340,6 +347,7 @@ private:
     // and decides their visibility. Both return whether rows were added. The
     // const forms serve the const queries (a dataset is never a const object).
     bool fetchRaw(int count);
+    void settlePendingTypes(std::size_t fromRow);
     bool fetchPacket(int count = kPacketRows);
     bool fetchPacket() const { return const_cast<DataSet*>(this)->fetchPacket(); }
     void prepareFetched(std::size_t from);   // calculates and filters rows_[from..]
@@ -380,6 +388,10 @@ private:
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
     std::vector<std::uint8_t> loadTypeKnown_;
+    // Columns whose type no row read so far told (texts meanwhile); the first
+    // value read later gives it.
+    std::vector<std::size_t> typePending_;
+    static constexpr std::size_t kTypeScanRows = kPacketRows;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
     // Compact rows: blocks of cells and of texts, filled in order.

@@ -202,8 +202,8 @@ bool allowed(std::string_view from, bool test, std::string_view to) {
         test = true;
         if (to == owner) return true;
     }
-    // Testing support serves tests only.
-    if (isTestingLayer(to) && !test) return false;
+    // Testing support serves tests only (and the benchmarks, which build their data with it).
+    if (isTestingLayer(to) && !test && from != "bench") return false;
     if (listed(rules(), from, to) || (owner != from && listed(rules(), owner, to))) return true;
     if (!test) return false;
     // The module's and the host's tests may use the test support of any platform folder.

@@ -190,6 +190,7 @@ Field& DataSet::addCalculatedField(std::string name, FieldType type, int size) {
 
 void DataSet::clearDeclaredFields() {
     checkInactive();
+    ++fieldsVersion_;
     fields_.clear();
     byName_.clear();
     declared_.clear();
@@ -212,6 +213,7 @@ bool sameColumn(const FieldDef& a, const FieldDef& b) {
 } // namespace
 
 void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+    ++fieldsVersion_;
     // The same columns as the last opening (a reopen): the fields stay as they are.
     if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
         bool same = true;
@@ -467,6 +469,7 @@ void DataSet::close() {
         modified_ = false;
     }
     closeCursor();
+    ++fieldsVersion_;
     moreRows_ = false;
     typePending_.clear();
     rows_.clear();

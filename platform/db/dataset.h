@@ -108,6 +108,10 @@ public:
     Field& addCalculatedField(std::string name, FieldType type, int size = 0);
     void clearDeclaredFields();
     std::vector<std::string> fieldNames() const;
+    // Changes whenever the fields may have been made anew (an opening, a
+    // close, declared fields cleared): a field found by name stays valid
+    // while this stays the same.
+    std::uint64_t fieldsVersion() const { return fieldsVersion_; }
 
     // --- Navigation --------------------------------------------------------
     void first();
@@ -379,6 +383,7 @@ private:
     std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
     std::unordered_map<std::string, int> byName_;    // upper-case name -> index
     int dataFieldCount_ = 0;
+    std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;
     int cur_ = -1;                 // index in rows_ of the current row, -1 when none
     int visibleCount_ = 0;

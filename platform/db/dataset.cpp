@@ -290,13 +290,20 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
 namespace {
 constexpr std::size_t kCellBlockRows = 256;
 constexpr std::size_t kTextBlock = 64 * 1024;
+constexpr std::size_t kSpareBytes = 64 * 1024 * 1024;
 } // namespace
 
 void DataSet::startRow() {
     const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
     if (cellsLeft_ < width) {
         const std::size_t n = std::max<std::size_t>(width, 1) * kCellBlockRows;
-        cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        if (!spareCells_.empty() && spareCellSize_ == n) {
+            cellBlocks_.push_back(std::move(spareCells_.back()));
+            spareCells_.pop_back();
+        } else {
+            cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        }
+        cellBlockSize_ = n;
         loadCells_ = cellBlocks_.back().get();
         cellsLeft_ = n;
     }
@@ -319,13 +326,16 @@ void DataSet::endRow() {
 char* DataSet::textSpace(std::size_t n) {
     if (n > kTextBlock / 4) {
         // Long texts get a block of their own (the current one stays in use).
-        auto block = std::make_unique_for_overwrite<char[]>(n);
-        char* p = block.get();
-        textBlocks_.insert(textBlocks_.end() - (textBlocks_.empty() ? 0 : 1), std::move(block));
-        return p;
+        longTexts_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        return longTexts_.back().get();
     }
     if (textLeft_ < n) {
-        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        if (!spareTexts_.empty()) {
+            textBlocks_.push_back(std::move(spareTexts_.back()));
+            spareTexts_.pop_back();
+        } else {
+            textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        }
         textNext_ = textBlocks_.back().get();
         textLeft_ = kTextBlock;
     }
@@ -349,8 +359,28 @@ void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
 }
 
 void DataSet::releaseBlocks() {
+    // The blocks go to the spares, as far as they fit; the rest is freed.
+    std::size_t budget = kSpareBytes;
+    const std::size_t rowBytes = rows_.capacity() * sizeof(Row);
+    budget -= std::min(budget, rowBytes);
+    if (!cellBlocks_.empty() && spareCellSize_ != cellBlockSize_) {
+        spareCells_.clear();
+        spareCellSize_ = cellBlockSize_;
+    }
+    std::size_t held = spareCells_.size() * spareCellSize_ * sizeof(Cell) + spareTexts_.size() * kTextBlock;
+    for (auto& b : cellBlocks_) {
+        if (held + cellBlockSize_ * sizeof(Cell) > budget) break;
+        held += cellBlockSize_ * sizeof(Cell);
+        spareCells_.push_back(std::move(b));
+    }
+    for (auto& b : textBlocks_) {
+        if (held + kTextBlock > budget) break;
+        held += kTextBlock;
+        spareTexts_.push_back(std::move(b));
+    }
     cellBlocks_.clear();
     textBlocks_.clear();
+    longTexts_.clear();
     cellsLeft_ = 0;
     loadCells_ = nullptr;
     textNext_ = nullptr;
@@ -473,7 +503,8 @@ void DataSet::close() {
     moreRows_ = false;
     typePending_.clear();
     rows_.clear();
-    rows_.shrink_to_fit();
+    // The row array is kept for the next opening when it is small enough.
+    if (rows_.capacity() * sizeof(Row) > kSpareBytes / 2) rows_.shrink_to_fit();
     releaseBlocks();
     cur_ = -1;
     visibleCount_ = hiddenCount_ = 0;

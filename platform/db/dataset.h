@@ -402,10 +402,17 @@ private:
     // Compact rows: blocks of cells and of texts, filled in order.
     bool compactOk_ = false;
     std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
+    std::size_t cellBlockSize_ = 0;                  // cells in each block of this opening
     std::size_t cellsLeft_ = 0;
     Cell* loadCells_ = nullptr;
     int loadColumn_ = 0;
-    std::vector<std::unique_ptr<char[]>> textBlocks_;
+    std::vector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
+    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text
+    // Blocks kept from the last opening for the next one (up to kSpareBytes
+    // with the row array): a reopening reads into memory it already has.
+    std::vector<std::unique_ptr<Cell[]>> spareCells_;
+    std::size_t spareCellSize_ = 0;
+    std::vector<std::unique_ptr<char[]>> spareTexts_;
     char* textNext_ = nullptr;
     std::size_t textLeft_ = 0;
     int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)

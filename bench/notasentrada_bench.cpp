@@ -10,8 +10,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "ui/application.h"
+#include "ui/data/dbgrid.h"
 
 namespace {
 
@@ -137,6 +140,77 @@ void BM_ConsultaCrua(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * linhas);
 }
 
+// Peak resident memory of the process since the last reset (kB), and the reset.
+void zeraPicoDeMemoria() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double picoDeMemoriaMB() {
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+    return 0;
+}
+
+constexpr int kPrimeiraTela = 50;
+
+// "Executar", then the grid draws its first screenful: what the user waits for.
+void BM_ListaPrimeiraTela(benchmark::State& state) {
+    TF_NotasEntrada& l = lista();
+    ui::data::DBGrid& g = *l.DBGrid1;
+    std::size_t letras = 0;
+    l.b_executa->click();   // the caches warm, as for the raw read
+    zeraPicoDeMemoria();
+    for (auto _ : state) {
+        l.b_executa->click();
+        const int linhas = std::min(kPrimeiraTela, g.rowCount());
+        for (int r = 1; r <= linhas; ++r)
+            for (int c = 0; c < g.columnCount(); ++c) letras += g.drawCell(r, c).text.size();
+    }
+    benchmark::DoNotOptimize(letras);
+    state.counters["peak_MB"] = picoDeMemoriaMB();
+    state.counters["rows_read"] = g.rowCount();
+}
+
+// The limit: the list's statement stepped raw for its first 50 rows.
+void BM_ConsultaCruaPrimeiraTela(benchmark::State& state) {
+    TF_NotasEntrada& l = lista();
+    db::sqlite::Session& s = banco().database.session();
+    const db::sqlite::Statement preparada = s.prepare(SQL_Nota_Entrada);
+    const std::string sql = preparada.translated();
+    sqlite3* raw = static_cast<sqlite3*>(s.nativeSqlite());
+    db::Query& q = *l.Q_Nota_Entrada;
+    if (!q.active()) l.b_executa->click();
+    zeraPicoDeMemoria();
+    std::size_t letras = 0;
+    double soma = 0;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(raw));
+            return;
+        }
+        for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
+            const core::Variant v = q.paramByName(preparada.paramName(i)).value();
+            if (v.isNull()) sqlite3_bind_null(st, i);
+            else if (v.isText()) sqlite3_bind_text(st, i, v.text().c_str(), -1, SQLITE_TRANSIENT);
+            else sqlite3_bind_double(st, i, v.toDouble());
+        }
+        const int n = sqlite3_column_count(st);
+        for (int linha = 0; linha < kPrimeiraTela && sqlite3_step(st) == SQLITE_ROW; ++linha) {
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(st, i)) {
+                case SQLITE_TEXT: letras += static_cast<std::size_t>(sqlite3_column_bytes(st, i)); break;
+                case SQLITE_NULL: break;
+                default: soma += sqlite3_column_double(st, i);
+                }
+            }
+        }
+        sqlite3_finalize(st);
+    }
+    benchmark::DoNotOptimize(soma);
+    benchmark::DoNotOptimize(letras);
+    state.counters["peak_MB"] = picoDeMemoriaMB();
+}
+
 void BM_AberturaDaTela(benchmark::State& state) {
     banco();
     for (auto _ : state) {
@@ -150,6 +224,8 @@ void BM_AberturaDaTela(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_ListaPrimeiraTela)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultaCruaPrimeiraTela)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListaExecuta)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsultaCrua)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AberturaDaTela)->Unit(benchmark::kMillisecond);

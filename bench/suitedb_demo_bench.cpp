@@ -68,12 +68,22 @@ const std::vector<Copia>& linhasGeradas(long long* total) {
     static long long n = 0;
     static const std::vector<Copia> copias = [] {
         Base b;
+        // Only the rows the invoice step adds: the base has rows of its own in
+        // some of these tables (the payables' titles), which a fresh base
+        // holds again.
+        std::vector<long long> antes;
+        for (const auto& t : tabelas()) {
+            const auto v = b.s.queryRaw("SELECT COALESCE(MAX(rowid), 0) FROM \"" + t + "\"").rows.at(0).at(0);
+            antes.push_back(v.isNull() ? 0 : v.toInt64());
+        }
         b.s.begin();
         demo::gerarNotasEntrada(b.s, b.c, opcoes());
         b.s.commit();
         std::vector<Copia> out;
-        for (const auto& t : tabelas()) {
-            auto r = b.s.queryRaw("SELECT * FROM \"" + t + "\"");
+        for (std::size_t k = 0; k < tabelas().size(); ++k) {
+            const std::string& t = tabelas()[k];
+            auto r = b.s.queryRaw("SELECT * FROM \"" + t + "\" WHERE rowid > " + std::to_string(antes[k]) +
+                                  " ORDER BY rowid");
             Copia c;
             std::string cols, vals;
             for (std::size_t i = 0; i < r.columns.size(); ++i) {

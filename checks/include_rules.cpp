@@ -234,8 +234,8 @@ bool allowed(std::string_view from, bool test, std::string_view to) {
         test = true;
         if (to == owner) return true;
     }
-    // Testing support serves tests only.
-    if (isTestingLayer(to) && !test) return false;
+    // Testing support serves tests only (and the benchmarks, which build their data with it).
+    if (isTestingLayer(to) && !test && from != "bench") return false;
     // One module folder on another: the lower one only (its testing support for tests).
     if (startsWith(owner, "module/") && startsWith(to, "module/")) {
         const int a = moduleRank(owner), b = moduleRank(to);

@@ -49,8 +49,21 @@ std::optional<std::string> Descricao(db::Query& q, double cfop, const std::strin
 
 } // namespace
 
+TabelasTributariasBanco::TabelasTributariasBanco(db::Database& banco) : banco_(banco) {}
+
+TabelasTributariasBanco::~TabelasTributariasBanco() = default;
+
+db::Query& TabelasTributariasBanco::Consulta(std::initializer_list<const char*> linhas) {
+    std::string texto;
+    for (const char* l : linhas) (texto += l) += '\n';
+    auto& q = consultas_[texto];
+    if (!q) q = NotaEntradaRotinas::Consulta(banco_, linhas);
+    else q->close();
+    return *q;
+}
+
 std::optional<SituacaoICMS> TabelasTributariasBanco::BuscaSituacaoICMS(const std::string& codigo) {
-    auto q = Consulta(banco_, {"SELECT CODIGO_TIPO_TRIBUTACAO, DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO,",
+    db::Query* q = &Consulta({"SELECT CODIGO_TIPO_TRIBUTACAO, DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO,",
                                "       SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA",
                                " WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"});
@@ -67,7 +80,7 @@ std::optional<SituacaoICMS> TabelasTributariasBanco::BuscaSituacaoICMS(const std
 }
 
 std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoIPI(const std::string& codigo) {
-    auto q = Consulta(banco_, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+    db::Query* q = &Consulta({"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI",
                                " WHERE CODIGO_SITUACAO_IPI = :codigo"});
     q->paramByName("codigo").setAsString(codigo);
@@ -75,7 +88,7 @@ std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoIPI(
 }
 
 std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoPISCofins(const std::string& codigo) {
-    auto q = Consulta(banco_, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+    db::Query* q = &Consulta({"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
                                " WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo"});
     q->paramByName("codigo").setAsString(codigo);
@@ -83,7 +96,7 @@ std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoPISC
 }
 
 double TabelasTributariasBanco::RessarcimentoSTCategoria(double categoria) {
-    auto q = Consulta(banco_, {"SELECT RESSARCIMENTO_ST FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA",
+    db::Query* q = &Consulta({"SELECT RESSARCIMENTO_ST FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA",
                                " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria"});
     q->paramByName("categoria").setAsFloat(categoria);
     q->open();
@@ -93,7 +106,7 @@ double TabelasTributariasBanco::RessarcimentoSTCategoria(double categoria) {
 }
 
 std::optional<std::string> TabelasTributariasBanco::OperacaoCFOP(double cfop) {
-    auto q = Consulta(banco_, {"SELECT OPERACAO FROM VELTA_MAT.NATUREZA_OPERACAO",
+    db::Query* q = &Consulta({"SELECT OPERACAO FROM VELTA_MAT.NATUREZA_OPERACAO",
                                " WHERE CODIGO_NATUREZA_OPERACAO = :cfop"});
     q->paramByName("cfop").setAsFloat(cfop);
     q->open();
@@ -102,7 +115,7 @@ std::optional<std::string> TabelasTributariasBanco::OperacaoCFOP(double cfop) {
 }
 
 std::optional<std::string> TabelasTributariasBanco::TipoCreditoPermitido(double cfop, const std::string& codigo) {
-    auto q = Consulta(banco_, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+    db::Query* q = &Consulta({"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
                                "  FROM VELTA_FIS.TIPO_CREDITO_PIS_COFINS t",
                                "  JOIN VELTA_FIS.TIPO_CREDITO_CFOP c ON c.CODIGO_TIPO_CREDITO = t.CODIGO_CREDITO",
                                " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
@@ -111,7 +124,7 @@ std::optional<std::string> TabelasTributariasBanco::TipoCreditoPermitido(double 
 }
 
 std::optional<std::string> TabelasTributariasBanco::BaseCreditoPermitida(double cfop, const std::string& codigo) {
-    auto q = Consulta(banco_, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+    db::Query* q = &Consulta({"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
                                "  FROM VELTA_FIS.BASE_CREDITO_PIS_COFINS t",
                                "  JOIN VELTA_FIS.BASE_CREDITO_CFOP c ON c.CODIGO_BASE_CREDITO = t.CODIGO_CREDITO",
                                " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
@@ -121,7 +134,7 @@ std::optional<std::string> TabelasTributariasBanco::BaseCreditoPermitida(double 
 
 std::optional<PessoaFisicaPISCofins> TabelasTributariasBanco::PessoaFisica(const std::string& codigoPISCofins,
                                                                           double codigoFornecedor) {
-    auto q = Consulta(banco_, {"SELECT e.TIPO_ENTIDADE, s.PERMITE_PESSOA_FISICA",
+    db::Query* q = &Consulta({"SELECT e.TIPO_ENTIDADE, s.PERMITE_PESSOA_FISICA",
                                "  FROM VELTA_MAT.FORNECEDOR f",
                                "  JOIN VELTA_VEN.ENTIDADE e ON e.ID_ENTIDADE = f.ID_ENTIDADE",
                                "  JOIN VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS s",

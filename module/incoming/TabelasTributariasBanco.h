@@ -1,17 +1,24 @@
 #pragma once
 // The code tables of the tax-code validators, read from the database by key
 // with bound parameters.
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
 #include "incoming/U_NotaEntradaRotinas.h"
 
 namespace db {
 class Database;
+class Query;
 }
 
 namespace NotaEntradaRotinas {
 
 class TabelasTributariasBanco : public TabelasTributarias {
 public:
-    explicit TabelasTributariasBanco(db::Database& banco) : banco_(banco) {}
+    explicit TabelasTributariasBanco(db::Database& banco);
+    ~TabelasTributariasBanco() override;
 
     std::optional<SituacaoICMS> BuscaSituacaoICMS(const std::string& codigo) override;
     std::optional<SituacaoIPIouPISCofins> BuscaSituacaoIPI(const std::string& codigo) override;
@@ -24,7 +31,10 @@ public:
                                                       double codigoFornecedor) override;
 
 private:
+    // Each code-table query is prepared once and run again with new values.
+    db::Query& Consulta(std::initializer_list<const char*> linhas);
     db::Database& banco_;
+    std::unordered_map<std::string, std::unique_ptr<db::Query>> consultas_;
 };
 
 // The candidate sources of the DIFAL calculation form for an item: the

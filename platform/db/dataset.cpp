@@ -190,6 +190,7 @@ Field& DataSet::addCalculatedField(std::string name, FieldType type, int size) {
 
 void DataSet::clearDeclaredFields() {
     checkInactive();
+    ++fieldsVersion_;
     fields_.clear();
     byName_.clear();
     declared_.clear();
@@ -212,6 +213,7 @@ bool sameColumn(const FieldDef& a, const FieldDef& b) {
 } // namespace
 
 void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+    ++fieldsVersion_;
     // The same columns as the last opening (a reopen): the fields stay as they are.
     if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
         bool same = true;
@@ -288,13 +290,20 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
 namespace {
 constexpr std::size_t kCellBlockRows = 256;
 constexpr std::size_t kTextBlock = 64 * 1024;
+constexpr std::size_t kSpareBytes = 64 * 1024 * 1024;
 } // namespace
 
 void DataSet::startRow() {
     const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
     if (cellsLeft_ < width) {
         const std::size_t n = std::max<std::size_t>(width, 1) * kCellBlockRows;
-        cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        if (!spareCells_.empty() && spareCellSize_ == n) {
+            cellBlocks_.push_back(std::move(spareCells_.back()));
+            spareCells_.pop_back();
+        } else {
+            cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+        }
+        cellBlockSize_ = n;
         loadCells_ = cellBlocks_.back().get();
         cellsLeft_ = n;
     }
@@ -317,13 +326,16 @@ void DataSet::endRow() {
 char* DataSet::textSpace(std::size_t n) {
     if (n > kTextBlock / 4) {
         // Long texts get a block of their own (the current one stays in use).
-        auto block = std::make_unique_for_overwrite<char[]>(n);
-        char* p = block.get();
-        textBlocks_.insert(textBlocks_.end() - (textBlocks_.empty() ? 0 : 1), std::move(block));
-        return p;
+        longTexts_.push_back(std::make_unique_for_overwrite<char[]>(n));
+        return longTexts_.back().get();
     }
     if (textLeft_ < n) {
-        textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        if (!spareTexts_.empty()) {
+            textBlocks_.push_back(std::move(spareTexts_.back()));
+            spareTexts_.pop_back();
+        } else {
+            textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+        }
         textNext_ = textBlocks_.back().get();
         textLeft_ = kTextBlock;
     }
@@ -347,8 +359,28 @@ void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
 }
 
 void DataSet::releaseBlocks() {
+    // The blocks go to the spares, as far as they fit; the rest is freed.
+    std::size_t budget = kSpareBytes;
+    const std::size_t rowBytes = rows_.capacity() * sizeof(Row);
+    budget -= std::min(budget, rowBytes);
+    if (!cellBlocks_.empty() && spareCellSize_ != cellBlockSize_) {
+        spareCells_.clear();
+        spareCellSize_ = cellBlockSize_;
+    }
+    std::size_t held = spareCells_.size() * spareCellSize_ * sizeof(Cell) + spareTexts_.size() * kTextBlock;
+    for (auto& b : cellBlocks_) {
+        if (held + cellBlockSize_ * sizeof(Cell) > budget) break;
+        held += cellBlockSize_ * sizeof(Cell);
+        spareCells_.push_back(std::move(b));
+    }
+    for (auto& b : textBlocks_) {
+        if (held + kTextBlock > budget) break;
+        held += kTextBlock;
+        spareTexts_.push_back(std::move(b));
+    }
     cellBlocks_.clear();
     textBlocks_.clear();
+    longTexts_.clear();
     cellsLeft_ = 0;
     loadCells_ = nullptr;
     textNext_ = nullptr;
@@ -405,23 +437,19 @@ void DataSet::open() {
     moreRows_ = false;
     try {
         openCursor();
-        // Columns whose type only the values tell: read on until each shows a value.
+        // Columns whose type only the values tell: read on until each shows a
+        // value, for a few packets at most (a column empty in every row must
+        // not read the whole result). Those still empty are texts until a row
+        // read later brings a value (see settlePendingTypes).
         std::vector<std::size_t> unknown;
         for (int i = 0; i < dataFieldCount_; ++i)
             if (!loadTypeKnown_[static_cast<std::size_t>(i)]) unknown.push_back(static_cast<std::size_t>(i));
-        std::size_t scanned = 0;
-        while (!unknown.empty()) {
-            for (; scanned < rows_.size() && !unknown.empty(); ++scanned)
-                std::erase_if(unknown, [&](std::size_t i) {
-                    const Row& r = rows_[scanned];
-                    const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
-                    if (k == core::Variant::Kind::Null) return false;
-                    fields_[i]->def_.type = typeOfKind(k);
-                    return true;
-                });
-            if (unknown.empty() || !fetchRaw(kPacketRows)) break;
+        typePending_ = std::move(unknown);
+        while (!typePending_.empty()) {
+            settlePendingTypes(0);
+            if (typePending_.empty() || rows_.size() >= kTypeScanRows || !fetchRaw(kPacketRows)) break;
         }
-        for (std::size_t i : unknown) fields_[i]->def_.type = FieldType::String;
+        for (std::size_t i : typePending_) fields_[i]->def_.type = FieldType::String;
         // A filter sees every row at once.
         if (filtered_ && onFilterRecord)
             while (fetchRaw(std::numeric_limits<int>::max())) {
@@ -471,9 +499,12 @@ void DataSet::close() {
         modified_ = false;
     }
     closeCursor();
+    ++fieldsVersion_;
     moreRows_ = false;
+    typePending_.clear();
     rows_.clear();
-    rows_.shrink_to_fit();
+    // The row array is kept for the next opening when it is small enough.
+    if (rows_.capacity() * sizeof(Row) > kSpareBytes / 2) rows_.shrink_to_fit();
     releaseBlocks();
     cur_ = -1;
     visibleCount_ = hiddenCount_ = 0;
@@ -576,6 +607,17 @@ int DataSet::priorVisible(int from) const {
 // ---------------------------------------------------------------------------
 // Reading on demand
 
+void DataSet::settlePendingTypes(std::size_t from) {
+    for (std::size_t at = from; at < rows_.size() && !typePending_.empty(); ++at)
+        std::erase_if(typePending_, [&](std::size_t i) {
+            const Row& r = rows_[at];
+            const core::Variant::Kind k = r.cells ? r.cells[i].kind : r.values[i].kind();
+            if (k == core::Variant::Kind::Null) return false;
+            fields_[i]->def_.type = typeOfKind(k);
+            return true;
+        });
+}
+
 bool DataSet::fetchRaw(int count) {
     if (!moreRows_ || fetching_) return false;
     const std::size_t before = rows_.size();
@@ -588,6 +630,7 @@ bool DataSet::fetchRaw(int count) {
     }
     fetching_ = false;
     if (rows_.size() == before) moreRows_ = false;
+    if (!typePending_.empty() && state_ != DataSetState::Inactive) settlePendingTypes(before);
     return rows_.size() > before;
 }
 
@@ -788,6 +831,15 @@ int DataSet::moveBy(int distance) {
     }
     doScroll(at, hitEnd && distance < 0, hitEnd && distance > 0);
     return moved;
+}
+
+int DataSet::fetchMore(int count) {
+    if (!canFetchMore()) return 0;
+    const int before = visibleCount_;
+    // Enough raw rows for `count` visible ones, or the end.
+    while (visibleCount_ - before < count && fetchPacket(std::max(count, kPacketRows))) {
+    }
+    return visibleCount_ - before;
 }
 
 int DataSet::recordCount() const {

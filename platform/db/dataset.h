@@ -108,6 +108,10 @@ public:
     Field& addCalculatedField(std::string name, FieldType type, int size = 0);
     void clearDeclaredFields();
     std::vector<std::string> fieldNames() const;
+    // Changes whenever the fields may have been made anew (an opening, a
+    // close, declared fields cleared): a field found by name stays valid
+    // while this stays the same.
+    std::uint64_t fieldsVersion() const { return fieldsVersion_; }
 
     // --- Navigation --------------------------------------------------------
     void first();
@@ -123,6 +127,13 @@ public:
     int recordCount() const;
     // Reads every row not read yet.
     void fetchAll();
+    // Rows read so far (those a filter shows); reads nothing. Views that show
+    // rows as they arrive count with this and ask for more with fetchMore.
+    int rowsRead() const { return active() ? visibleCount_ : 0; }
+    // Whether rows remain to be read.
+    bool canFetchMore() const { return active() && moreRows_; }
+    // Reads about `count` more rows; returns how many more rows are visible.
+    int fetchMore(int count = kPacketRows);
     // 1-based number of the current row, 0 when there is none (insert state: of the new row).
     int recNo() const;
     void setRecNo(int n);
@@ -340,6 +351,7 @@ private:
     // and decides their visibility. Both return whether rows were added. The
     // const forms serve the const queries (a dataset is never a const object).
     bool fetchRaw(int count);
+    void settlePendingTypes(std::size_t fromRow);
     bool fetchPacket(int count = kPacketRows);
     bool fetchPacket() const { return const_cast<DataSet*>(this)->fetchPacket(); }
     void prepareFetched(std::size_t from);   // calculates and filters rows_[from..]
@@ -371,6 +383,7 @@ private:
     std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
     std::unordered_map<std::string, int> byName_;    // upper-case name -> index
     int dataFieldCount_ = 0;
+    std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;
     int cur_ = -1;                 // index in rows_ of the current row, -1 when none
     int visibleCount_ = 0;
@@ -380,15 +393,26 @@ private:
     std::uint64_t fetchCount_ = 0;
     std::uint64_t opening_ = 0;
     std::vector<std::uint8_t> loadTypeKnown_;
+    // Columns whose type no row read so far told (texts meanwhile); the first
+    // value read later gives it.
+    std::vector<std::size_t> typePending_;
+    static constexpr std::size_t kTypeScanRows = kPacketRows;
     bool moreRows_ = false;        // the subclass has rows not read yet
     bool fetching_ = false;
     // Compact rows: blocks of cells and of texts, filled in order.
     bool compactOk_ = false;
     std::vector<std::unique_ptr<Cell[]>> cellBlocks_;
+    std::size_t cellBlockSize_ = 0;                  // cells in each block of this opening
     std::size_t cellsLeft_ = 0;
     Cell* loadCells_ = nullptr;
     int loadColumn_ = 0;
-    std::vector<std::unique_ptr<char[]>> textBlocks_;
+    std::vector<std::unique_ptr<char[]>> textBlocks_;   // of kTextBlock characters
+    std::vector<std::unique_ptr<char[]>> longTexts_;    // a block of its own for each long text
+    // Blocks kept from the last opening for the next one (up to kSpareBytes
+    // with the row array): a reopening reads into memory it already has.
+    std::vector<std::unique_ptr<Cell[]>> spareCells_;
+    std::size_t spareCellSize_ = 0;
+    std::vector<std::unique_ptr<char[]>> spareTexts_;
     char* textNext_ = nullptr;
     std::size_t textLeft_ = 0;
     int peekIndex_ = -1;           // row read in place by peekRow (with compact rows)

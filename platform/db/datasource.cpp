@@ -129,13 +129,22 @@ void DataSource::addLink(DataLink* l) {
     if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
 }
 
-void DataSource::removeLink(DataLink* l) { std::erase(links_, l); }
+void DataSource::removeLink(DataLink* l) {
+    std::erase(links_, l);
+    ++linksRemoved_;
+}
 
 void DataSource::dataEvent(DataEvent e, Field* f) {
     if (!enabled_ && e != DataEvent::ActiveChanged) return;
     const auto links = links_;
-    for (DataLink* l : links)
-        if (std::find(links_.begin(), links_.end(), l) != links_.end()) l->dispatch(e, f);
+    const std::uint64_t removed = linksRemoved_;
+    const bool oneField = e == DataEvent::RecordChanged && f;
+    for (DataLink* l : links) {
+        // A link removed by an earlier one's handler hears nothing more.
+        if (linksRemoved_ != removed && std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
+        if (oneField && !l->hearsField(f)) continue;
+        l->dispatch(e, f);
+    }
     const auto observers = observers_;
     for (const auto& o : observers) o.second(e, f);
     switch (e) {

@@ -37,6 +37,9 @@ public:
     void setReadOnly(bool r) { readOnly_ = r; }
 
 protected:
+    // Whether a change of the field `f` of the current row concerns this link
+    // (a link of one field hears only its own field's changes).
+    virtual bool hearsField(const Field* /*f*/) const { return true; }
     virtual void activeChanged() {}
     virtual void dataSetChanged() {}
     // A field of the current row changed; nullptr: the whole row.
@@ -108,6 +111,7 @@ private:
     bool autoEdit_ = true;
     bool enabled_ = true;
     std::vector<DataLink*> links_;
+    std::uint64_t linksRemoved_ = 0;   // counts removals, so a dispatch skips its checks while none happen
     std::vector<std::pair<int, Observer>> observers_;
     std::vector<std::pair<int, std::function<void()>>> destroyedObservers_;
     int nextObserver_ = 1;

@@ -354,16 +354,45 @@ TEST_F(FetchFixture, WithoutCachedUpdatesAWrittenPostKeepsTheUnreadRows) {
     EXPECT_EQ(q.recordCount(), kRows - 1);
 }
 
-TEST_F(FetchFixture, ColumnsTypedByTheirValuesReadOnUntilAValueShows) {
-    // A routine's result has no declared type: its values tell it.
+TEST_F(FetchFixture, ColumnsTypedByTheirValuesTakeTheirTypeFromTheFirstValueRead) {
+    // A routine's result has no declared type: its values tell it. A column
+    // empty in the first packet does not make the opening read on; it is a
+    // text until a row read later brings a value.
     q.setSql("SELECT ID, VELTA_MAT.LIDO(CASE WHEN ID = 250 THEN ID * 1.5 END) AS MARCA, "
+             "VELTA_MAT.LIDO(CASE WHEN ID = 3 THEN 'x' END) AS CEDO, "
              "VELTA_MAT.LIDO(NULL) AS NADA FROM VELTA_MAT.NOTA ORDER BY ID");
     q.open();
-    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::Float);
-    EXPECT_EQ(q.fieldByName("NADA").dataType(), db::FieldType::String);
+    EXPECT_LT(q.rowsRead(), 100);
+    EXPECT_TRUE(q.canFetchMore());
+    EXPECT_EQ(q.fieldByName("CEDO").dataType(), db::FieldType::String);
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::String);
     EXPECT_TRUE(q.locate("ID", Variant(250)));
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::Float);
     EXPECT_DOUBLE_EQ(q.fieldByName("MARCA").asFloat(), 375.0);
+    EXPECT_EQ(q.fieldByName("NADA").dataType(), db::FieldType::String);
     EXPECT_EQ(q.recordCount(), kRows);
+    EXPECT_FALSE(q.canFetchMore());
+}
+
+TEST_F(FetchFixture, FetchMoreReadsAboutAPacketAndStopsAtTheEnd) {
+    q.open();
+    const int first = q.rowsRead();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, kRows);
+    EXPECT_EQ(q.recNo(), 1);   // reading more does not move
+    int total = first;
+    while (q.canFetchMore()) {
+        const int more = q.fetchMore(50);
+        EXPECT_EQ(q.rowsRead(), total + more);
+        total += more;
+        if (more == 0) break;
+    }
+    EXPECT_EQ(total, kRows);
+    EXPECT_EQ(q.fetchMore(), 0);
+    EXPECT_EQ(q.recNo(), 1);
+    q.close();
+    EXPECT_EQ(q.rowsRead(), 0);
+    EXPECT_FALSE(q.canFetchMore());
 }
 
 // Rows stored compactly read as the variants the session hands out would.

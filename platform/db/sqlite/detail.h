@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "db/sqlite/ast.h"
+#include "db/sqlite/oraformat.h"
 #include "db/sqlite/printer.h"
 #include "db/sqlite/session.h"
 
@@ -132,6 +133,10 @@ struct Connection {
     std::vector<struct StatementImpl*> openReaders;
     bool finishingReaders = false;
     std::map<std::string, std::string> links;   // attached link name -> file
+    // The NLS settings as the SQL functions read them: read again at the start
+    // of every statement run, after ALTER SESSION and after a routine call.
+    oraformat::Nls nls;
+    bool nlsValid = false;
 
     ~Connection();
     // Lets every open reader finish before a statement that is not a plain read.

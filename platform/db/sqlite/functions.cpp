@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 #include "core/round.h"
 #include "core/utf.h"
@@ -61,13 +63,24 @@ struct Args {
         return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
                  : std::string();
     }
-    oraformat::Nls nls() const {
-        oraformat::Nls n;
-        std::string nc = c.state.nlsValue("NLS_NUMERIC_CHARACTERS");
-        if (nc.size() >= 2) { n.decimal = nc[0]; n.group = nc[1]; }
-        std::string df = c.state.nlsValue("NLS_DATE_FORMAT");
-        if (!df.empty()) n.dateFormat = df;
-        return n;
+    // The session's NLS settings, read once per statement run (see Connection::nlsValid).
+    const oraformat::Nls& nls() const {
+        if (!c.nlsValid) {
+            oraformat::Nls n;
+            std::string nc = c.state.nlsValue("NLS_NUMERIC_CHARACTERS");
+            if (nc.size() >= 2) { n.decimal = nc[0]; n.group = nc[1]; }
+            std::string df = c.state.nlsValue("NLS_DATE_FORMAT");
+            if (!df.empty()) n.dateFormat = df;
+            c.nls = std::move(n);
+            c.nlsValid = true;
+        }
+        return c.nls;
+    }
+    // The text of an argument without a copy (valid until the argument changes).
+    std::string_view view(int i) const {
+        const unsigned char* p = sqlite3_value_text(argv[i]);
+        return p ? std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_value_bytes(argv[i])))
+                 : std::string_view();
     }
     double number(int i) const {
         switch (type(i)) {
@@ -96,7 +109,7 @@ struct Args {
         return implicitDate(text(i));
     }
     core::DateTime implicitDate(const std::string& s) const {
-        oraformat::Nls n = nls();
+        const oraformat::Nls& n = nls();
         core::DateTime now = c.clock ? c.clock() : c.facade->serverNow();
         try {
             return oraformat::parseDate(s, n.dateFormat, now);
@@ -246,18 +259,46 @@ void fDiv(Args& a) {
     resultNumber(a.ctx, a.number(0) / y);
 }
 
+// A format model of TO_CHAR as read once: whether it speaks of dates and, for
+// numbers, its compiled form. Kept by model text (a statement runs the same
+// few models on every row).
+struct ModelEntry {
+    bool date = false;
+    bool compiled = false;
+    oraformat::NumberModel number;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+ModelEntry& modelEntry(std::string_view text) {
+    thread_local std::unordered_map<std::string, ModelEntry, TextHash, std::equal_to<>> cache;
+    if (auto it = cache.find(text); it != cache.end()) return it->second;
+    if (cache.size() >= 512) cache.clear();   // texts built per row must not grow it without end
+    ModelEntry e;
+    e.date = oraformat::isDateModel(text);
+    return cache.emplace(std::string(text), std::move(e)).first->second;
+}
+
 void fToChar(Args& a) {
     argCount(a, 1, 3, "TO_CHAR");
     if (a.null(0)) return sqlite3_result_null(a.ctx);
     std::string kind = a.argc > 2 && !a.null(2) ? a.text(2) : "";
     bool hasModel = a.argc > 1 && !a.null(1);
-    std::string model = hasModel ? a.text(1) : "";
-    oraformat::Nls nls = a.nls();
-    bool date = kind == "D" || (kind.empty() && hasModel && oraformat::isDateModel(model) && a.type(0) != SQLITE_TEXT);
-    if (kind.empty() && hasModel && a.type(0) == SQLITE_TEXT && oraformat::isDateModel(model)) date = true;
-    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), hasModel ? model : nls.dateFormat));
-    if (!hasModel) return resultText(a.ctx, a.asText(0));
-    resultText(a.ctx, oraformat::formatNumber(a.number(0), model, nls));
+    if (!hasModel) {
+        if (kind == "D") return resultText(a.ctx, oraformat::formatDate(a.date(0), a.nls().dateFormat));
+        return resultText(a.ctx, a.asText(0));
+    }
+    ModelEntry& m = modelEntry(a.view(1));
+    bool date = kind == "D" || (kind.empty() && m.date);
+    if (date) return resultText(a.ctx, oraformat::formatDate(a.date(0), a.view(1)));
+    if (!m.compiled) {
+        m.number = oraformat::compileNumberModel(a.view(1));   // an invalid model stays uncompiled and raises each time
+        m.compiled = true;
+    }
+    resultText(a.ctx, oraformat::formatNumber(a.number(0), m.number, a.nls()));
 }
 
 void fToDate(Args& a) {

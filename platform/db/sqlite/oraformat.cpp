@@ -117,113 +117,112 @@ bool isDateModel(std::string_view model) {
     return false;
 }
 
-std::string formatNumber(double value, std::string_view modelText, const Nls& nls) {
+NumberModel compileNumberModel(std::string_view modelText) {
+    NumberModel m;
     std::string model = up(modelText);
-    bool fm = false;
-    while (model.rfind("FM", 0) == 0) { fm = true; model.erase(0, 2); }
-    bool signPrefix = false, signSuffix = false, miSuffix = false, currency = false;
-    if (!model.empty() && model[0] == 'S') { signPrefix = true; model.erase(0, 1); }
-    if (!model.empty() && (model[0] == '$' || model[0] == 'L')) { currency = true; model.erase(0, 1); }
-    if (model.size() >= 2 && model.compare(model.size() - 2, 2, "MI") == 0) { miSuffix = true; model.resize(model.size() - 2); }
-    else if (!model.empty() && model.back() == 'S') { signSuffix = true; model.pop_back(); }
-    std::vector<char> intEls, decEls;
-    bool afterPoint = false;
+    while (model.rfind("FM", 0) == 0) { m.fm = true; model.erase(0, 2); }
+    if (!model.empty() && model[0] == 'S') { m.signPrefix = true; model.erase(0, 1); }
+    if (!model.empty() && (model[0] == '$' || model[0] == 'L')) { m.currency = true; model.erase(0, 1); }
+    if (model.size() >= 2 && model.compare(model.size() - 2, 2, "MI") == 0) { m.miSuffix = true; model.resize(model.size() - 2); }
+    else if (!model.empty() && model.back() == 'S') { m.signSuffix = true; model.pop_back(); }
     for (char c : model) {
         if (c == 'D' || c == '.') {
-            if (afterPoint) raiseOra(1481, "invalid number format model");
-            afterPoint = true;
-            decEls.push_back(c);  // the point itself opens the decimal part
+            if (m.afterPoint) raiseOra(1481, "invalid number format model");
+            m.afterPoint = true;
+            m.decEls.push_back(c);  // the point itself opens the decimal part
             continue;
         }
         if (c != '9' && c != '0' && c != 'G' && c != ',') raiseOra(1481, "invalid number format model");
-        (afterPoint ? decEls : intEls).push_back(c);
+        (m.afterPoint ? m.decEls : m.intEls).push_back(c);
     }
-    int decimals = 0;
-    for (char c : decEls) if (c == '9' || c == '0') ++decimals;
-    int intPositions = 0;
-    for (char c : intEls) if (c == '9' || c == '0') ++intPositions;
+    for (char c : m.decEls) if (c == '9' || c == '0') ++m.decimals;
+    int k = 0;
+    for (auto it = m.intEls.rbegin(); it != m.intEls.rend(); ++it) {
+        if (*it == '9' || *it == '0') {
+            if (*it == '0') m.zeroFrom = k;
+            ++k;
+        }
+    }
+    m.intPositions = k;
+    m.width = model.size();
+    return m;
+}
 
+std::string formatNumber(double value, std::string_view modelText, const Nls& nls) {
+    return formatNumber(value, compileNumberModel(modelText), nls);
+}
+
+std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     bool neg = value < 0;
-    double a = core::roundTo(std::fabs(value), decimals);
+    double a = core::roundTo(std::fabs(value), m.decimals);
     if (a == 0) neg = false;
-    std::string digits = fixedDigits(a, decimals);
-    std::string ip = digits.substr(0, digits.find('.'));
-    std::string fp = decimals > 0 ? digits.substr(digits.find('.') + 1) : "";
-    if (ip == "0") ip.clear();
-    if (static_cast<int>(ip.size()) > intPositions) return std::string(model.size() + 1, '#');
+    const std::string digits = fixedDigits(a, m.decimals);
+    const std::size_t dot = digits.find('.');
+    std::string_view ip(digits.data(), dot == std::string::npos ? digits.size() : dot);
+    std::string_view fp;
+    if (m.decimals > 0 && dot != std::string::npos) fp = std::string_view(digits).substr(dot + 1);
+    if (ip == "0") ip = {};
+    if (static_cast<int>(ip.size()) > m.intPositions) return std::string(m.width + 1, '#');
 
-    // Integer part, right to left.
-    int zeroFrom = -1;  // leftmost '0' position counted from the right
+    int zeroFrom = m.zeroFrom;
+    if (ip.empty() && m.decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
+    // Integer part, right to left: digits, blanks, and separators decided below.
+    const std::size_t n = m.intEls.size();
+    std::string cells(n, ' ');
     {
         int k = 0;
-        for (auto it = intEls.rbegin(); it != intEls.rend(); ++it) {
-            if (*it == '9' || *it == '0') {
-                if (*it == '0') zeroFrom = k;
+        const int nd = static_cast<int>(ip.size());
+        for (std::size_t j = n; j-- > 0;) {
+            const char e = m.intEls[j];
+            if (e == '9' || e == '0') {
+                const bool printed = k < nd || k <= zeroFrom;
+                cells[j] = printed ? (k < nd ? ip[static_cast<std::size_t>(nd - 1 - k)] : '0') : ' ';
                 ++k;
+            } else {
+                cells[j] = e == 'G' ? '\x01' : '\x02';
             }
         }
     }
-    if (ip.empty() && decimals == 0 && zeroFrom < 0) zeroFrom = 0;  // zero prints as "0"
-    std::string body;
-    int k = 0;
-    int nd = static_cast<int>(ip.size());
-    bool lastPrinted = false;
-    std::vector<std::string> pieces;
-    for (auto it = intEls.rbegin(); it != intEls.rend(); ++it) {
-        if (*it == '9' || *it == '0') {
-            bool printed = k < nd || k <= zeroFrom;
-            char d = k < nd ? ip[static_cast<std::size_t>(nd - 1 - k)] : '0';
-            pieces.push_back(printed ? std::string(1, d) : std::string(" "));
-            lastPrinted = printed;
-            ++k;
-        } else {
-            // A separator shows when a digit shows on its left: decided below.
-            pieces.push_back(std::string(1, *it == 'G' ? '\x01' : ','));
-        }
-    }
-    (void)lastPrinted;
-    // Resolve separators from left to right.
-    std::string intText;
+    // A separator shows when a digit shows on its left.
+    std::string out;
+    out.reserve(n + m.decEls.size() + 4);
     bool digitSeen = false;
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-        const std::string& p = *it;
-        if (p == "\x01" || p == ",") {
-            char sep = p == "\x01" ? nls.group : ',';
-            intText += digitSeen ? std::string(1, sep) : std::string(" ");
+    for (char c : cells) {
+        if (c == '\x01' || c == '\x02') {
+            out += digitSeen ? (c == '\x01' ? nls.group : ',') : ' ';
         } else {
-            if (p != " ") digitSeen = true;
-            intText += p;
+            if (c != ' ') digitSeen = true;
+            out += c;
         }
     }
-    std::string decText;
-    if (afterPoint) {
+    if (m.afterPoint) {
         std::size_t di = 0;
         std::string frac;
-        std::vector<char> kinds;
-        for (char c : decEls) {
-            if (c == 'D') decText += nls.decimal;
-            else if (c == '.') decText += '.';
-            else if (c == '9' || c == '0') { frac += fp[di++]; kinds.push_back(c); }
-            else if (c == 'G') frac += nls.group, kinds.push_back('G');
-            else frac += ',', kinds.push_back(',');
+        std::string kinds;
+        for (char c : m.decEls) {
+            if (c == 'D') out += nls.decimal;
+            else if (c == '.') out += '.';
+            else if (c == '9' || c == '0') { frac += fp[di++]; kinds += c; }
+            else if (c == 'G') frac += nls.group, kinds += 'G';
+            else frac += ',', kinds += ',';
         }
-        if (fm) {
+        if (m.fm) {
             while (!frac.empty() && kinds.back() == '9' && frac.back() == '0') { frac.pop_back(); kinds.pop_back(); }
         }
-        decText += frac;
+        out += frac;
     }
-    std::string out = intText + decText;
     // The sign goes right before the first shown character.
-    std::string sign;
-    if (signPrefix) sign = neg ? "-" : "+";
-    else if (!miSuffix && !signSuffix) sign = neg ? "-" : (fm ? "" : " ");
+    const char* sign = "";
+    if (m.signPrefix) sign = neg ? "-" : "+";
+    else if (!m.miSuffix && !m.signSuffix) sign = neg ? "-" : (m.fm ? "" : " ");
     std::size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) first = out.size();
-    std::string cur = currency ? "R$" : "";
-    out = out.substr(0, first) + sign + cur + out.substr(first);
-    if (miSuffix) out += neg ? "-" : (fm ? "" : " ");
-    if (signSuffix) out += neg ? "-" : "+";
-    if (fm) out = core::trim(out);
+    std::string ins = sign;
+    if (m.currency) ins += "R$";
+    if (!ins.empty()) out.insert(first, ins);
+    if (m.miSuffix) out += neg ? "-" : (m.fm ? "" : " ");
+    if (m.signSuffix) out += neg ? "-" : "+";
+    if (m.fm) out = core::trim(out);
     return out;
 }
 

@@ -19,6 +19,20 @@ struct Nls {
 std::string numberText(double value, const Nls& nls);
 // TO_CHAR(number, 'FM999G999G990D00') and friends.
 std::string formatNumber(double value, std::string_view model, const Nls& nls);
+
+// A number format model read once: formatting with it gives what
+// formatNumber gives with its text, without reading the text again.
+struct NumberModel {
+    bool fm = false, signPrefix = false, signSuffix = false, miSuffix = false, currency = false;
+    bool afterPoint = false;
+    std::string intEls, decEls;     // the elements before and after the point (the point opens decEls)
+    int decimals = 0, intPositions = 0;
+    int zeroFrom = -1;              // leftmost '0' of the integer part, counted from the right
+    std::size_t width = 0;          // of the model without FM, sign and currency (for "###")
+};
+// Throws ORA-01481 on a model that is no number model.
+NumberModel compileNumberModel(std::string_view model);
+std::string formatNumber(double value, const NumberModel& model, const Nls& nls);
 // TO_CHAR(date, 'DD/MM/YYYY HH24:MI:SS').
 std::string formatDate(core::DateTime value, std::string_view model);
 // Whether a model speaks of dates (DD, MM, YYYY, HH24 ...) rather than numbers.

@@ -531,3 +531,28 @@ INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1, 'LOCAL');
 }
 
 } // namespace
+
+namespace {
+
+// Number models are read once and kept by their text; each run of a statement
+// reads the session's NLS settings again, so a change between two runs of the
+// same statement shows in the second.
+TEST_F(Semantics, NumberModelsKeptByTextFollowTheSessionsSettings) {
+    const char* sql = "SELECT TO_CHAR(VALOR * 12345.6, 'FM999G999G990D00'), TO_CHAR(-VALOR, 'S0D000'), "
+                      "TO_CHAR(VALOR * 100, '9') FROM VELTA.ITEM WHERE ID = 3";
+    check({{sql, "8.641,92|-0,700|##"}});
+    check({{sql, "8.641,92|-0,700|##"}});   // the kept models give the same text
+    s.execute("ALTER SESSION SET NLS_NUMERIC_CHARACTERS = '.,'");
+    check({{sql, "8,641.92|-0.700|##"}});
+    check({{"SELECT TO_CHAR(ID, '99X') FROM VELTA.ITEM WHERE ID = 1", "ORA-01481"},
+           {"SELECT TO_CHAR(ID, '99X') FROM VELTA.ITEM WHERE ID = 1", "ORA-01481"}});   // refused every time
+    // A routine that changes the settings inside a statement is seen by the
+    // rows read after it.
+    s.registry().addFunction("VELTA.VIRGULA", [](Session& ss, const std::vector<Variant>&) {
+        ss.state().nls["NLS_NUMERIC_CHARACTERS"] = ",.";
+        return Variant(1);
+    });
+    check({{"SELECT VELTA.VIRGULA(), TO_CHAR(0.5, 'FM0D0') FROM DUAL", "1|0,5"}});
+}
+
+} // namespace

@@ -816,6 +816,7 @@ void runCommand(Session& session, Connection& c, StatementImpl& impl) {
         if (core::upper(st.setting).rfind("NLS_", 0) != 0 && core::upper(st.setting) != "TIME_ZONE")
             raiseOra(ora::Unsupported, "unimplemented feature: ALTER SESSION SET " + st.setting);
         c.state.nls[core::upper(st.setting)] = st.value;
+        c.nlsValid = false;
         break;
     case Command::CreateSequence: {
         c.exec("CREATE TABLE IF NOT EXISTS \"__SEQUENCES\" (NAME TEXT PRIMARY KEY, LAST_VALUE INTEGER, "
@@ -1003,6 +1004,7 @@ bool Statement::step() {
     // What a run does before its first row (commands and scripts never have a
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
+        c.nlsValid = false;   // the settings may have changed since the last run
         if (im.tr->kind != StatementKind::Transaction && transactionLost(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();
@@ -1480,6 +1482,11 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
     }
     CallContext ctx(*cn.facade, std::move(in));
     Routine copy = *r;  // the body may change the registry
+    // The body may change the session's NLS settings as well.
+    struct NlsAfter {
+        Connection& c;
+        ~NlsAfter() { c.nlsValid = false; }
+    } nlsAfter{cn};
     copy.body(ctx);
     for (std::size_t i = 0; i < args.size() && i < copy.params.size(); ++i)
         if (copy.params[i].mode != ParamMode::In) args[i] = ctx.args()[i];

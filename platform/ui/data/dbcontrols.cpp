@@ -45,13 +45,19 @@ bool inValueList(const std::string& list, const std::string& text) {
 void FieldDataLink::setFieldName(const std::string& name) {
     if (name == fieldName_) return;
     fieldName_ = name;
+    foundIn_ = nullptr;
     dataChange();
 }
 
 db::Field* FieldDataLink::field() const {
     db::DataSet* d = dataSet();
     if (!d || !d->active() || fieldName_.empty()) return nullptr;
-    return d->findField(fieldName_);
+    if (d != foundIn_ || d->fieldsVersion() != foundVersion_) {
+        found_ = d->findField(fieldName_);
+        foundIn_ = d;
+        foundVersion_ = d->fieldsVersion();
+    }
+    return found_;
 }
 
 bool FieldDataLink::canModify() const {

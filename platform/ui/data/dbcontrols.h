@@ -32,8 +32,8 @@ public:
 
     const std::string& fieldName() const { return fieldName_; }
     void setFieldName(const std::string& name);
-    // The field of the open dataset with that name, or null (looked up each
-    // time: fields are made anew when a dataset opens).
+    // The field of the open dataset with that name, or null. Found once and
+    // kept until the dataset's fields change (an opening makes them anew).
     db::Field* field() const;
     // May the control change the field now, or after an AutoEdit?
     bool canModify() const;
@@ -54,6 +54,7 @@ public:
     std::function<void()> onActiveChange;    // the dataset opened or closed
 
 protected:
+    bool hearsField(const db::Field* f) const override { return f == field(); }
     void activeChanged() override;
     void dataSetChanged() override;
     void recordChanged(db::Field* field) override;
@@ -66,6 +67,9 @@ private:
     void dataChange();
     std::string fieldName_;
     bool modified_ = false;
+    mutable const db::DataSet* foundIn_ = nullptr;
+    mutable std::uint64_t foundVersion_ = 0;
+    mutable db::Field* found_ = nullptr;
 };
 
 // The binding properties every data-aware control has.

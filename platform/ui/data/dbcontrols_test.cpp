@@ -462,3 +462,59 @@ TEST(DataLifetime, ControlsOutliveTheirSources) {
 }
 
 } // namespace
+
+namespace {
+
+// A field link finds its field once per opening; a write to a field reaches
+// only the links of that field (and every whole-row change reaches all).
+TEST(FieldLinks, KeepTheirFieldUntilTheFieldsChangeAndHearOnlyTheirOwnField) {
+    db::MemTable t{"Q_Itens"};
+    t.addFieldDef("CODIGO", db::FieldType::Float);
+    t.addFieldDef("VALOR", db::FieldType::Float);
+    t.setRows({{core::Variant(1.0), core::Variant(10.0)}, {core::Variant(2.0), core::Variant(20.0)}});
+    t.open();
+    db::DataSource ds("DS_Itens", &t);
+    ui::data::FieldDataLink codigo, valor;
+    int codigoOuviu = 0, valorOuviu = 0;
+    codigo.onDataChange = [&] { ++codigoOuviu; };
+    valor.onDataChange = [&] { ++valorOuviu; };
+    codigo.setFieldName("CODIGO");
+    valor.setFieldName("VALOR");
+    codigo.setDataSource(&ds);
+    valor.setDataSource(&ds);
+    db::Field* f = valor.field();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f, &t.fieldByName("VALOR"));
+
+    codigoOuviu = valorOuviu = 0;
+    t.edit();
+    t.fieldByName("VALOR").setAsFloat(11);
+    EXPECT_EQ(valorOuviu, 1);
+    EXPECT_EQ(codigoOuviu, 0);
+    t.post();
+    t.next();
+    EXPECT_GE(codigoOuviu, 1);   // a scroll reaches every link
+
+    // Closed, it has none; reopened, its field again.
+    t.close();
+    EXPECT_EQ(valor.field(), nullptr);
+    t.open();
+    EXPECT_EQ(valor.field(), &t.fieldByName("VALOR"));
+    // Another dataset with other fields: the link finds the new one.
+    db::MemTable outra{"Q_Outra"};
+    outra.addFieldDef("VALOR", db::FieldType::String, 10);
+    outra.setRows({{core::Variant("x")}});
+    outra.open();
+    ds.setDataSet(&outra);
+    ASSERT_NE(valor.field(), nullptr);
+    EXPECT_EQ(valor.field(), &outra.fieldByName("VALOR"));
+    EXPECT_EQ(valor.field()->dataType(), db::FieldType::String);
+    EXPECT_EQ(codigo.field(), nullptr);
+    // Another field name is looked up anew.
+    valor.setFieldName("CODIGO");
+    EXPECT_EQ(valor.field(), nullptr);
+    codigo.setDataSource(nullptr);
+    valor.setDataSource(nullptr);
+}
+
+} // namespace

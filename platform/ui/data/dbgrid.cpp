@@ -269,7 +269,17 @@ void DBGrid::setReadOnly(bool v) {
 
 int DBGrid::rowCount() const {
     db::DataSet* d = dataSet();
-    return d ? displayRowCount(*d) : 0;
+    return d ? readDisplayRowCount(*d) : 0;
+}
+
+bool DBGrid::canFetchMore() const {
+    db::DataSet* d = dataSet();
+    return d && canFetchMoreDisplayRows(*d);
+}
+
+int DBGrid::fetchMore(int rows) {
+    db::DataSet* d = dataSet();
+    return d ? fetchMoreDisplayRows(*d, std::max(1, rows)) : 0;
 }
 
 int DBGrid::currentRow() const {

@@ -170,7 +170,13 @@ public:
     void setDefaultRowHeight(int h) { assign(rowHeight_, h, prop::DefaultRowHeight); }
 
     // --- rows and selection ------------------------------------------------
+    // Rows read so far: the grid shows rows as the dataset reads them; a view
+    // asks for more with fetchMore when it reaches the end (the dataset's last
+    // and every move past the rows read read more too).
     int rowCount() const;
+    bool canFetchMore() const;
+    // Reads about `rows` more rows; returns how many rows the grid gained.
+    int fetchMore(int rows = 64);
     int currentRow() const;
     // Rows in view (the renderer sets how many fit); the view follows the current row.
     int topRow() const { return topRow_; }

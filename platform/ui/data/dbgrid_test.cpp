@@ -282,3 +282,71 @@ TEST_F(DBGridCells, ReadOnlyFreezeKeepsTheClassName) {
 }
 
 } // namespace
+
+// Rows handed over a packet at a time, as a query reads them.
+class RowsOnDemand : public db::DataSet {
+public:
+    explicit RowsOnDemand(int rows) : db::DataSet("Q_Itens"), rows_(rows) {}
+    int delivered = 0;
+
+protected:
+    void openCursor() override {
+        delivered = 0;
+        beginLoad({db::FieldDef{"ITEM", db::FieldType::Float}});
+        fetchRows(kPacketRows);
+    }
+    void fetchRows(int count) override {
+        for (int i = 0; i < count && delivered < rows_; ++i) loadRow({Variant(static_cast<double>(++delivered))});
+        setMoreRows(delivered < rows_);
+    }
+
+private:
+    int rows_;
+};
+
+TEST(DBGridRows, TheGridShowsTheRowsReadAndAsksForMoreAsTheViewNeedsThem) {
+    ui::Application app;
+    ui::testing::ScriptedBackend ui;
+    ui::Form* form = new ui::Form(&app);
+    RowsOnDemand itens(1000);
+    db::DataSource source("DS_Itens", &itens);
+    itens.open();
+    DBGrid* grid = new DBGrid(form);
+    grid->setParent(form);
+    grid->setDataSource(&source);
+    grid->setVisibleRowCount(20);
+
+    // The first screen reads one packet: the grid counts what was read.
+    const int first = grid->rowCount();
+    EXPECT_GE(first, 20);
+    EXPECT_LT(first, 1000);
+    EXPECT_EQ(grid->cellText(20, 0), "20");
+    EXPECT_EQ(itens.delivered, first);
+    EXPECT_TRUE(grid->canFetchMore());
+
+    // A view at the end of the rows asks for more; the count grows with them.
+    const int more = grid->fetchMore(100);
+    EXPECT_GE(more, 100);
+    EXPECT_EQ(grid->rowCount(), first + more);
+    EXPECT_EQ(itens.recNo(), 1);   // reading is not moving
+
+    // A row past those read is read when drawn; a move past them reads on.
+    EXPECT_EQ(grid->cellText(400, 0), "400");
+    EXPECT_GE(grid->rowCount(), 400);
+    EXPECT_LT(grid->rowCount(), 1000);
+    grid->scrollBy(450);
+    EXPECT_EQ(itens.recNo(), 451);
+    EXPECT_GE(grid->topRow() + grid->visibleRowCount(), 452);
+
+    // End reads the rest.
+    form->showModeless();
+    grid->setFocus();
+    form->pressKey(ui::VK_END, ui::Shift::Ctrl);
+    EXPECT_EQ(itens.recNo(), 1000);
+    EXPECT_EQ(grid->rowCount(), 1000);
+    EXPECT_FALSE(grid->canFetchMore());
+    EXPECT_EQ(grid->fetchMore(), 0);
+    EXPECT_EQ(grid->cellText(1001, 0), "");
+    grid->setDataSource(nullptr);
+    form->free();
+}

@@ -45,6 +45,15 @@ int displayRowCount(const db::DataSet& ds) {
     return ds.recordCount() + (ds.state() == db::DataSetState::Insert ? 1 : 0);
 }
 
+int readDisplayRowCount(const db::DataSet& ds) {
+    if (!ds.active()) return 0;
+    return ds.rowsRead() + (ds.state() == db::DataSetState::Insert ? 1 : 0);
+}
+
+bool canFetchMoreDisplayRows(const db::DataSet& ds) { return ds.canFetchMore(); }
+
+int fetchMoreDisplayRows(db::DataSet& ds, int count) { return ds.canFetchMore() ? ds.fetchMore(count) : 0; }
+
 int currentDisplayRow(const db::DataSet& ds) {
     if (!ds.active()) return 0;
     if (ds.state() == db::DataSetState::Insert) return ds.recNo() > 0 ? ds.recNo() : 1;
@@ -52,7 +61,11 @@ int currentDisplayRow(const db::DataSet& ds) {
 }
 
 bool readDisplayRow(db::DataSet& ds, int row, const std::function<void()>& fn) {
-    if (!ds.active() || row < 1 || row > displayRowCount(ds)) return false;
+    if (!ds.active() || row < 1) return false;
+    // A row past those read is read first (and the rows before it).
+    while (row > readDisplayRowCount(ds) && fetchMoreDisplayRows(ds, row - readDisplayRowCount(ds)) > 0) {
+    }
+    if (row > readDisplayRowCount(ds)) return false;
     const int rec = recordOf(ds, row);
     if (rec == 0) {   // the new row: the fields read the insert buffer
         fn();

@@ -13,6 +13,12 @@ namespace ui::data {
 
 // Rows a grid shows for the dataset (0 when it is closed).
 int displayRowCount(const db::DataSet& ds);
+// The display rows read so far (no reading: the rest come with fetchMoreDisplayRows).
+int readDisplayRowCount(const db::DataSet& ds);
+// Whether the dataset has rows not read yet.
+bool canFetchMoreDisplayRows(const db::DataSet& ds);
+// Reads about `count` more rows; returns how many display rows were added.
+int fetchMoreDisplayRows(db::DataSet& ds, int count);
 // The display row of the current record (0 when there is none).
 int currentDisplayRow(const db::DataSet& ds);
 // Makes `row` the row the dataset's fields read while `fn` runs. Returns false

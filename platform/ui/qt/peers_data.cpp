@@ -201,6 +201,17 @@ public:
         return c && c->isCheckBox() ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
     }
 
+    // Rows come as the view reaches the end of those read (the scroll bar
+    // grows with them); the dataset's last reads the rest.
+    bool canFetchMore(const QModelIndex& parent) const override {
+        return !parent.isValid() && live() && grid_.canFetchMore();
+    }
+    void fetchMore(const QModelIndex& parent) override {
+        if (parent.isValid() || !live()) return;
+        guarded([&] { grid_.fetchMore(); });
+        resizeRows(*this, rows_, grid_.rowCount());
+    }
+
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
         switch (role) {
@@ -288,7 +299,12 @@ public:
     void beginRemove(int a, int b) { beginRemoveRows({}, a, b); }
     void endRemove() { endRemoveRows(); }
 
+    // The peer whose grid this model reads (null once the peer is gone): the
+    // view may still ask for rows after the grid was destroyed.
+    void setPeer(const Peer* p) { peer_ = p; }
+
 private:
+    bool live() const { return peer_ && !peer_->detached(); }
     QVariant indicator(int section) const {
         if (section + 1 != grid_.currentRow()) return QString();
         db::DataSet* d = grid_.dataSet();
@@ -311,6 +327,7 @@ private:
     std::vector<int> cols_;
     std::vector<const data::Column*> ids_;
     int rows_ = 0;
+    const Peer* peer_ = nullptr;
     mutable std::unordered_map<std::uint64_t, data::CellPaint> cache_;
 };
 
@@ -326,6 +343,7 @@ public:
         setUpTable(table_);
         setWidget(table_);
         model_ = new DBGridModel(g, table_);
+        model_->setPeer(this);
         table_->setModel(model_);
         editor_ = new QLineEdit(table_->viewport());
         editor_->setObjectName(QStringLiteral("editor"));
@@ -366,6 +384,10 @@ public:
             placeEditor();
         });
         QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, [this](int) { placeEditor(); });
+    }
+
+    ~DBGridPeer() override {
+        if (model_) model_->setPeer(nullptr);
     }
 
     void sync(ui::Property p) override {
@@ -462,7 +484,7 @@ private:
 
     data::DBGrid& grid_;
     GridTable* table_ = nullptr;
-    DBGridModel* model_ = nullptr;
+    QPointer<DBGridModel> model_;
     QLineEdit* editor_ = nullptr;
     Watcher watcher_;
 };

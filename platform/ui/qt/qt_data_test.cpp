@@ -480,6 +480,53 @@ TEST_F(DBGridScreen, TheViewFollowsTheGridsTopRow) {
     EXPECT_TRUE(t->viewport()->rect().contains(t->visualRect(t->model()->index(39, 0)).center()));
 }
 
+// Rows handed over a packet at a time, as a query reads them.
+class RowsOnDemand : public db::DataSet {
+public:
+    explicit RowsOnDemand(int rows) : db::DataSet("Q_Itens"), rows_(rows) {}
+    int delivered = 0;
+
+protected:
+    void openCursor() override {
+        delivered = 0;
+        beginLoad({db::FieldDef{"NOTA", db::FieldType::Float}});
+        fetchRows(kPacketRows);
+    }
+    void fetchRows(int count) override {
+        for (int i = 0; i < count && delivered < rows_; ++i) loadRow({Variant(static_cast<double>(++delivered))});
+        setMoreRows(delivered < rows_);
+    }
+
+private:
+    int rows_;
+};
+
+TEST_F(DataScreen, TheGridModelFetchesRowsAsTheViewScrollsAndEndReadsTheRest) {
+    RowsOnDemand itens(5000);
+    db::DataSource itensSource("DS_Itens", &itens);
+    itens.open();
+    data::DBGrid* grid = makeDBGrid(*form, itensSource);
+    show();
+    QTableView* t = tableOf(*grid);
+    ASSERT_NE(t, nullptr);
+    const int first = t->model()->rowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, 5000) << "the first screen does not read every row";
+    EXPECT_EQ(itens.delivered, first);
+    EXPECT_TRUE(t->model()->canFetchMore({}));
+    t->model()->fetchMore({});
+    const int second = t->model()->rowCount();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(cellText(t, second - 1, 0), QString::number(second));
+    EXPECT_EQ(itens.recNo(), 1);
+    itens.last();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t->model()->rowCount(), 5000);
+    EXPECT_FALSE(t->model()->canFetchMore({}));
+    EXPECT_EQ(t->verticalScrollBar()->value(), grid->topRow() - 1);
+    grid->setDataSource(nullptr);
+}
+
 // ---------------------------------------------------------------- toolkit grid
 
 class ToolkitScreen : public DataScreen {

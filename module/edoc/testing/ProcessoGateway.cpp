@@ -30,6 +30,20 @@ Processo::Processo(std::vector<std::string> argumentos, std::vector<std::pair<st
     std::vector<char*> argv;
     for (auto& a : argumentos) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment is made here: after fork the child only calls what is
+    // safe in a copy of a process with threads.
+    std::vector<std::string> linhas;
+    for (char** e = environ; *e; ++e) {
+        const std::string l = *e;
+        bool trocada = false;
+        for (const auto& par : ambiente)
+            if (l.rfind(par.first + "=", 0) == 0) trocada = true;
+        if (!trocada) linhas.push_back(l);
+    }
+    for (const auto& [nome, valor] : ambiente) linhas.push_back(nome + "=" + valor);
+    std::vector<char*> envp;
+    for (auto& l : linhas) envp.push_back(l.data());
+    envp.push_back(nullptr);
     pid_ = fork();
     if (pid_ < 0) {
         ::close(fd);
@@ -38,12 +52,11 @@ Processo::Processo(std::vector<std::string> argumentos, std::vector<std::pair<st
     if (pid_ == 0) {
         // The child: its own process group, so that stopping it reaches what it starts.
         setpgid(0, 0);
-        for (const auto& [nome, valor] : ambiente) setenv(nome.c_str(), valor.c_str(), 1);
         const int nulo = open("/dev/null", O_RDONLY);
         if (nulo >= 0) dup2(nulo, 0);
         dup2(fd, 1);
         dup2(fd, 2);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     ::close(fd);

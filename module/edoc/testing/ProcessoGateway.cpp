@@ -103,6 +103,10 @@ int Processo::termina(int limiteMs) {
     return status_;
 }
 
+void Processo::sinaliza(int sinal) {
+    if (ativo()) ::kill(-pid_, sinal);
+}
+
 void Processo::para() {
     if (pid_ <= 0 || colhido_) return;
     if (!ativo()) return;

@@ -29,6 +29,8 @@ public:
     // Waits for the end (at most `limiteMs`, then stops it); the exit status,
     // or 128 + the signal that ended it.
     int termina(int limiteMs = 600000);
+    // Sends a signal to its process group (SIGINT: a Ctrl-C on its terminal).
+    void sinaliza(int sinal);
     // SIGTERM, and SIGKILL when it has not ended within a few seconds.
     void para();
     bool ativo();

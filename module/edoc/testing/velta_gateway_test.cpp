@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -199,14 +200,18 @@ protected:
         s.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(porta)});
     }
     // scripts/run with the programs of this build; the host logs in with the demo password.
-    int roda(Processo*& p, const std::string& figura, std::unique_ptr<Processo>& dono) {
-        dono = std::make_unique<Processo>(
-            std::vector<std::string>{std::string(VELTA_SOURCE_DIR) + "/scripts/run", "--screenshot", figura},
+    std::unique_ptr<Processo> inicia(std::vector<std::string> argumentos) {
+        argumentos.insert(argumentos.begin(), std::string(VELTA_SOURCE_DIR) + "/scripts/run");
+        return std::make_unique<Processo>(
+            std::move(argumentos),
             std::vector<std::pair<std::string, std::string>>{{"XDG_DATA_HOME", pasta.path().string()},
                                                              {"VELTA_BIN_DIR", VELTA_BIN_DIR},
                                                              {"VELTA_PASSWORD", "gateway-demo"},
                                                              {"QT_QPA_PLATFORM", "offscreen"},
                                                              {"VELTA_DEMO_GATEWAY", "1"}});
+    }
+    int roda(Processo*& p, const std::string& figura, std::unique_ptr<Processo>& dono) {
+        dono = inicia({"--screenshot", figura});
         p = dono.get();
         return p->termina();
     }
@@ -232,6 +237,17 @@ TEST_F(RunDemo, StartsTheGatewayForTheHostAndStopsItAfterwards) {
     ASSERT_GT(gateway, 0) << p->saida();
     EXPECT_NE(p->saida().find("http://127.0.0.1:" + std::to_string(porta)), std::string::npos) << p->saida();
     EXPECT_NE(p->saida().find("demo gateway stopped"), std::string::npos) << p->saida();
+    EXPECT_FALSE(processoExiste(gateway)) << p->saida();
+}
+
+// A Ctrl-C while the screen is open ends the host, then the script stops the gateway.
+TEST_F(RunDemo, CtrlCEndsTheHostAndStopsTheGateway) {
+    auto p = inicia({});
+    ASSERT_TRUE(p->esperaTexto("demo gateway started")) << p->saida();
+    const pid_t gateway = pidIniciado(p->saida());
+    ASSERT_GT(gateway, 0);
+    p->sinaliza(SIGINT);
+    EXPECT_EQ(p->termina(120000), 130) << p->saida();
     EXPECT_FALSE(processoExiste(gateway)) << p->saida();
 }
 

@@ -13,6 +13,7 @@
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/ProcessoGateway.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -172,6 +173,47 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
     const TNFe r = t.gerenciarNFe(static_cast<int>(id.toDouble()));
     EXPECT_EQ(r.situacao, "A");
     t.free();
+}
+
+// The NF-e page against the demo gateway program (velta-gateway, as
+// scripts/run starts it on the demo database) instead of the in-process
+// stand-in: the probe answers and the status panel shows its environment and
+// mode.
+TEST(TelaEDocGatewayDemo, StatusDoProgramaSemPainelDeFalha) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{"Data_Base"};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ClienteEDoc::testing::Processo gateway({VELTA_GATEWAY_PROGRAM, "--db", caminho, "--port", "0"});
+    ASSERT_TRUE(gateway.esperaTexto("listening on")) << gateway.saida();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1",
+                  {Variant(ClienteEDoc::testing::portaEscutada(gateway.saida()))});
+    const Variant id =
+        banco.session().query("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'").rows.at(0).at(0);
+    ASSERT_FALSE(id.isNull());
+
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form&) {
+            EXPECT_FALSE(t.FSemControle);
+            EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
+            EXPECT_EQ(t.lblAmbiente->caption(), "Homologação");
+            EXPECT_EQ(t.comboModo->itemIndex(), 0);
+            EXPECT_FALSE(t.GroupBoxMotivoContingencia->visible());
+        })
+        .close();
+    (void)t.gerenciarNFe(static_cast<int>(id.toDouble()));
+    t.free();
+    gateway.para();
 }
 
 } // namespace

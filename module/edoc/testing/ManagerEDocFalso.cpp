@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+
 namespace ClienteEDoc::testing {
 
 namespace {
@@ -129,6 +131,10 @@ struct ManagerEDocFalso::Impl {
 
     mutable std::mutex m;
     std::string grupo = "GRUPO", usuario = "usuario", senha = "senha";
+    std::vector<EmpresaFalsa> empresas;
+    std::string ambiente = "2";
+    std::function<void(const std::string&)> registro;
+    bool guardaRequisicoes = true;
     bool ecoaCookie = false;
     bool exigeCamposNFe = true;
     std::map<std::string, Roteiro> roteiros;
@@ -531,7 +537,7 @@ struct ManagerEDocFalso::Impl {
         }
         if (op == "status") {
             if (auto it = statusTexto.find(tipo); it != statusTexto.end()) return it->second;
-            return ManagerEDocFalso::textoStatus(modo(tipo), "\r\n", "2") + "\r\nDocumentos=" +
+            return ManagerEDocFalso::textoStatus(modo(tipo), "\r\n", ambiente) + "\r\nDocumentos=" +
                    std::to_string(docs.size()) + "\r\n";
         }
         if (op == "modo") {
@@ -553,6 +559,25 @@ struct ManagerEDocFalso::Impl {
             return "Manager eDoc ativo";
         }
         return excecao("EspdManException", "Operação não suportada: " + op);
+    }
+
+    // "ManagerAPIWeb=cnpj=" + CNPJ + "&grupo=" + group + "&usuario=" + user +
+    // "&senha=" + password + ";", the CNPJ not empty.
+    bool cookieAceito(const std::string& cookie) const {
+        const std::string esperado = "ManagerAPIWeb=cnpj=";
+        auto comCauda = [&](const std::string& g, const std::string& u, const std::string& s) {
+            const std::string cauda = "&grupo=" + g + "&usuario=" + u + "&senha=" + s + ";";
+            return cookie.rfind(esperado, 0) == 0 && cookie.size() > esperado.size() + cauda.size() &&
+                   cookie.compare(cookie.size() - cauda.size(), cauda.size(), cauda) == 0;
+        };
+        if (empresas.empty()) return comCauda(grupo, usuario, senha);
+        for (const auto& e : empresas)
+            if (!e.cnpj.empty() && cookie.rfind(esperado + e.cnpj + "&", 0) == 0)
+                return cookie == esperado + e.cnpj + "&grupo=" + e.grupo + "&usuario=" + e.usuario +
+                                     "&senha=" + e.senha + ";";
+        for (const auto& e : empresas)
+            if (comCauda(e.grupo, e.usuario, e.senha)) return true;
+        return false;
     }
 
     std::string modo(const std::string& tipo) const {
@@ -590,12 +615,9 @@ struct ManagerEDocFalso::Impl {
         std::string texto;
         {
             std::lock_guard<std::mutex> g(m);
-            recebidas.push_back(q);
-            const std::string esperado = "ManagerAPIWeb=cnpj=";
-            const std::string cauda = "&grupo=" + grupo + "&usuario=" + usuario + "&senha=" + senha + ";";
-            const bool cookieOk = q.cookie.rfind(esperado, 0) == 0 && q.cookie.size() > esperado.size() + cauda.size() &&
-                                  q.cookie.compare(q.cookie.size() - cauda.size(), cauda.size(), cauda) == 0;
-            if (!cookieOk) {
+            if (guardaRequisicoes) recebidas.push_back(q);
+            if (registro) registro(q.metodo + " " + q.caminho);
+            if (!cookieAceito(q.cookie)) {
                 responde(res, excecao("EspdManAuthException",
                                       ecoaCookie ? "Acesso negado para " + q.cookie : "Usuário ou senha inválidos"));
                 return;
@@ -656,6 +678,12 @@ ManagerEDocFalso::ManagerEDocFalso(std::string delimitador) : impl_(std::make_un
     impl_->d = std::move(delimitador);
     // One request per connection: stopping never waits for an idle keep-alive.
     impl_->srv.set_keep_alive_max_count(1);
+    // Address reuse only: a port that another server listens on stays taken
+    // (the library's default would share it with that server).
+    impl_->srv.set_socket_options([](socket_t s) {
+        int sim = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
+    });
     auto h = [this](const httplib::Request& q, httplib::Response& r) { impl_->trata(q, r); };
     impl_->srv.Get(R"(/ManagerAPIWeb/.+)", h);
     impl_->srv.Post(R"(/ManagerAPIWeb/.+)", h);
@@ -675,9 +703,21 @@ ManagerEDocFalso::ManagerEDocFalso(std::string delimitador) : impl_(std::make_un
 
 ManagerEDocFalso::~ManagerEDocFalso() { parar(); }
 
-void ManagerEDocFalso::iniciar() {
-    impl_->porta = impl_->srv.bind_to_any_port("127.0.0.1");
-    if (impl_->porta <= 0) throw std::runtime_error("fake gateway: no port on 127.0.0.1");
+PortaIndisponivel::PortaIndisponivel(int porta)
+    : std::runtime_error("port " + std::to_string(porta) + " on 127.0.0.1 is already in use (or not available)"),
+      porta_(porta) {}
+
+void ManagerEDocFalso::iniciar() { iniciar(0); }
+
+void ManagerEDocFalso::iniciar(int porta) {
+    if (porta < 0 || porta > 65535) throw std::invalid_argument("fake gateway: port out of range");
+    if (porta == 0) {
+        impl_->porta = impl_->srv.bind_to_any_port("127.0.0.1");
+        if (impl_->porta <= 0) throw std::runtime_error("fake gateway: no port on 127.0.0.1");
+    } else {
+        if (!impl_->srv.bind_to_port("127.0.0.1", porta)) throw PortaIndisponivel(porta);
+        impl_->porta = porta;
+    }
     impl_->thread = std::thread([this] { impl_->srv.listen_after_bind(); });
     for (int i = 0; i < 400 && !impl_->srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     if (!impl_->srv.is_running()) throw std::runtime_error("fake gateway did not start");
@@ -700,6 +740,26 @@ void ManagerEDocFalso::credenciais(std::string grupo, std::string usuario, std::
     impl_->grupo = std::move(grupo);
     impl_->usuario = std::move(usuario);
     impl_->senha = std::move(senha);
+}
+
+void ManagerEDocFalso::empresas(std::vector<EmpresaFalsa> lista) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->empresas = std::move(lista);
+}
+
+void ManagerEDocFalso::ambiente(std::string texto) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->ambiente = std::move(texto);
+}
+
+void ManagerEDocFalso::registro(std::function<void(const std::string&)> f) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->registro = std::move(f);
+}
+
+void ManagerEDocFalso::guardaRequisicoes(bool v) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->guardaRequisicoes = v;
 }
 
 void ManagerEDocFalso::ecoaCookieNaRecusa(bool v) {

@@ -1,13 +1,15 @@
 #pragma once
-// A stand-in of the e-document gateway for tests: an HTTP server on
-// 127.0.0.1 (a free port) that answers the gateway's API under
+// A stand-in of the e-document gateway for tests and demonstrations: an HTTP
+// server on 127.0.0.1 (a free port, or a given one) that answers the gateway's API under
 // "/ManagerAPIWeb/" as the client and the screens expect it.
 //
 // - Every request is recorded with its method, path, raw query and body, the
 //   cookie it carried and its fields decoded by the route's body shape
 //   (encoded values, encoded text, event text) or from the query string.
 // - The cookie must name the configured group, user and password (and a
-//   CNPJ); otherwise the reply is a gateway exception.
+//   CNPJ), or, when companies are given, a company's CNPJ with that
+//   company's group, user and password; otherwise the reply is a gateway
+//   exception.
 // - K/envia reads the TX2 text: the batch number ("NumLote="), each document
 //   between "INCLUIR" and "SALVAR" with its key (a 44-digit value of an ID
 //   field), number and series; the document then has the outcome scripted
@@ -22,10 +24,12 @@
 //   an HTTP error status.
 // - Files put with `arquivo` are served under "/arquivos/"; the print and
 //   export operations answer their addresses.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +76,25 @@ struct RequisicaoRecebida {
     std::string campo(const std::string& nome) const;
 };
 
+// A company the gateway serves: the cookie of its CNPJ must carry its group,
+// user and password.
+struct EmpresaFalsa {
+    std::string cnpj;   // digits only
+    std::string grupo;
+    std::string usuario;
+    std::string senha;
+};
+
+// The port asked for cannot be bound on 127.0.0.1 (another server holds it).
+class PortaIndisponivel : public std::runtime_error {
+public:
+    explicit PortaIndisponivel(int porta);
+    int porta() const { return porta_; }
+
+private:
+    int porta_;
+};
+
 struct DocumentoFalso {
     std::string tipo;          // "nfe", "cte", ...
     std::string chave;
@@ -102,14 +125,21 @@ public:
     ManagerEDocFalso(const ManagerEDocFalso&) = delete;
     ManagerEDocFalso& operator=(const ManagerEDocFalso&) = delete;
 
-    // Starts listening on 127.0.0.1; stops in the destructor.
+    // Starts listening on 127.0.0.1 on a free port, or on `porta` (0: a free
+    // one; PortaIndisponivel when it is taken); stops in the destructor.
     void iniciar();
+    void iniciar(int porta);
     void parar();
     int porta() const;
     std::string url(const std::string& caminho) const;   // "http://127.0.0.1:port" + caminho
 
     // The credentials the cookie must carry.
     void credenciais(std::string grupo, std::string usuario, std::string senha);
+    // The companies served, instead of the single credentials above. A cookie
+    // naming a CNPJ of the list must carry that company's credentials; one
+    // naming another CNPJ (the emitting establishment of a CT-e or MDF-e) is
+    // taken with the credentials of any company of the list.
+    void empresas(std::vector<EmpresaFalsa> lista);
     // The refusal of a bad cookie quotes the cookie it got (a gateway that
     // echoes what it received).
     void ecoaCookieNaRecusa(bool v);
@@ -153,6 +183,16 @@ public:
     // The certificate expires `dias` days after the workstation clock's
     // today (core::Clock, which tests replace), at 10:00:00.
     void vencimentoCertificadoEmDias(int dias);
+
+    // The environment of the status text that the gateway composes itself
+    // (K/status without a scripted text): "2" unless set ("Homologação" ...).
+    void ambiente(std::string texto);
+
+    // A line per request ("GET nfe/status"), without its cookie or body.
+    void registro(std::function<void(const std::string&)> f);
+    // Whether requests are kept for requisicoes() (on by default; a
+    // long-running gateway turns it off).
+    void guardaRequisicoes(bool v);
 
     // The charset of the replies ("utf-8" by default; "iso-8859-1" converts them).
     void charsetResposta(std::string charset);

@@ -1,0 +1,211 @@
+// velta-gateway: the stand-in e-document gateway as a program, for
+// demonstrations. It serves the companies of a suite database with the
+// credentials of their gateway rows, on 127.0.0.1 only, until it is stopped
+// (SIGINT, SIGTERM or SIGHUP).
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <pthread.h>
+
+#include "core/variant.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "suitedb/suitedb.h"
+
+namespace {
+
+using ClienteEDoc::testing::EmpresaFalsa;
+using ClienteEDoc::testing::ManagerEDocFalso;
+using ClienteEDoc::testing::PortaIndisponivel;
+
+const char* const kAjuda =
+    "usage: velta-gateway --db FILE [--port N] [--print-port]\n"
+    "\n"
+    "A stand-in of the e-document gateway for demonstrations, on 127.0.0.1 only.\n"
+    "It is not a tax authority: nothing it \"authorises\" is valid.\n"
+    "\n"
+    "  --db FILE      the suite database whose companies it serves: each company's\n"
+    "                 row of VELTA_NFE.PARAMETROS (EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA)\n"
+    "                 gives the credentials its requests must carry; read once at start\n"
+    "  --port N       the port to listen on (0: a free one); by default the rows'\n"
+    "                 EDOC_PORTA when every row has the same one\n"
+    "  --print-port   prints the port it would listen on and exits\n"
+    "  --help         this text\n"
+    "\n"
+    "NF-e are authorised; the service status is environment \"Homologação\", mode Normal;\n"
+    "the certificate expires one year from today. The documents sent are kept in memory\n"
+    "only: a restart forgets them, and resolving one sent before finds nothing.\n"
+    "Exit status: 0 when stopped, 1 when the database cannot be read or the port is\n"
+    "taken, 2 for a wrong command line.\n";
+
+struct Empresa {
+    EmpresaFalsa credenciais;
+    std::string codigo;
+    core::Variant porta;
+    std::string delimitador;
+};
+
+std::string soNumero(const std::string& s) {
+    std::string r;
+    for (char c : s)
+        if (c >= '0' && c <= '9') r += c;
+    return r;
+}
+
+class Saida {
+public:
+    void senhas(const std::vector<Empresa>& empresas) {
+        for (const auto& e : empresas)
+            if (!e.credenciais.senha.empty()) senhas_.insert(e.credenciais.senha);
+    }
+    // The line with every password of the database masked, as the client masks its own.
+    std::string oculta(std::string texto) const {
+        for (const auto& s : senhas_)
+            for (std::size_t p = texto.find(s); p != std::string::npos; p = texto.find(s, p + 4))
+                texto.replace(p, s.size(), "****");
+        return texto;
+    }
+    void linha(const std::string& texto) const { std::cout << oculta("velta-gateway: " + texto) << std::endl; }
+    void erro(const std::string& texto) const { std::cerr << oculta("velta-gateway: " + texto) << std::endl; }
+
+private:
+    std::set<std::string> senhas_;
+};
+
+std::vector<Empresa> leEmpresas(const std::string& caminho) {
+    auto s = suitedb::openOwner(caminho, suitedb::Settings{});
+    const auto r = s.query(
+        "SELECT p.codigo_empresa, e.cgc, p.edoc_grupo, p.edoc_usuario, p.edoc_senha, p.edoc_porta,\n"
+        "       p.edoc_delimitador\n"
+        "  FROM VELTA_NFE.PARAMETROS p\n"
+        "  JOIN VELTA_FIS.EMPRESA e ON e.codigo_empresa = p.codigo_empresa\n"
+        " ORDER BY p.codigo_empresa");
+    std::vector<Empresa> lista;
+    for (const auto& l : r.rows) {
+        // A row without its credentials cannot be used by the client either.
+        if (l[2].isNull() || l[3].isNull() || l[4].isNull()) continue;
+        Empresa e;
+        e.codigo = l[0].toString();
+        e.credenciais = {soNumero(l[1].isNull() ? std::string() : l[1].toString()), l[2].toString(), l[3].toString(),
+                         l[4].toString()};
+        e.porta = l[5];
+        e.delimitador = l[6].isNull() ? std::string("|") : l[6].toString();
+        lista.push_back(std::move(e));
+    }
+    return lista;
+}
+
+bool lePorta(const std::string& texto, int& porta) {
+    if (texto.empty() || texto.size() > 5 || texto.find_first_not_of("0123456789") != std::string::npos) return false;
+    porta = std::stoi(texto);
+    return porta <= 65535;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string banco;
+    std::string portaTexto;
+    bool soPorta = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::cout << kAjuda;
+            return 0;
+        }
+        if (a == "--print-port") {
+            soPorta = true;
+        } else if ((a == "--db" || a == "--port") && i + 1 < argc) {
+            (a == "--db" ? banco : portaTexto) = argv[++i];
+        } else {
+            std::cerr << "velta-gateway: unknown or incomplete argument: " << a << "\n" << kAjuda;
+            return 2;
+        }
+    }
+    if (banco.empty()) {
+        std::cerr << "velta-gateway: --db FILE is required\n" << kAjuda;
+        return 2;
+    }
+    int porta = 0;
+    if (!portaTexto.empty() && !lePorta(portaTexto, porta)) {
+        std::cerr << "velta-gateway: --port takes a number from 0 to 65535, not " << portaTexto << "\n";
+        return 2;
+    }
+
+    std::vector<Empresa> empresas;
+    Saida log;
+    try {
+        empresas = leEmpresas(banco);
+    } catch (const std::exception& e) {
+        log.erro("cannot read the gateway rows of " + banco + ": " + e.what());
+        return 1;
+    }
+    log.senhas(empresas);
+    if (empresas.empty()) {
+        log.erro("no company of " + banco + " has a gateway row with group, user and password");
+        return 1;
+    }
+
+    std::set<std::string> portas, delimitadores;
+    for (const auto& e : empresas) {
+        portas.insert(e.porta.isNull() ? std::string("(none)") : e.porta.toString());
+        delimitadores.insert(e.delimitador);
+    }
+    if (portaTexto.empty()) {
+        std::string lista;
+        for (const auto& p : portas) lista += (lista.empty() ? "" : ", ") + p;
+        if (portas.size() != 1 || !lePorta(*portas.begin(), porta) || porta == 0) {
+            log.erro("the companies' gateway ports (EDOC_PORTA) are not one port (" + lista + "): give --port N");
+            return 2;
+        }
+    }
+    if (soPorta) {
+        std::cout << porta << std::endl;
+        return 0;
+    }
+    if (delimitadores.size() != 1) {
+        log.erro("the companies' reply delimiters (EDOC_DELIMITADOR) differ; the gateway answers with one");
+        return 1;
+    }
+
+    // The signals that stop the gateway are taken by this thread only.
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    sigaddset(&sinais, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+
+    ManagerEDocFalso gateway(*delimitadores.begin());
+    std::vector<EmpresaFalsa> credenciais;
+    for (const auto& e : empresas) credenciais.push_back(e.credenciais);
+    gateway.empresas(credenciais);
+    gateway.ambiente("Homologação");
+    gateway.vencimentoCertificadoEmDias(365);
+    gateway.guardaRequisicoes(false);
+    gateway.registro([&log](const std::string& l) { log.linha(l); });
+    try {
+        gateway.iniciar(porta);
+    } catch (const PortaIndisponivel& e) {
+        log.erro(std::string(e.what()) + "; is another gateway running? Give another port with --port N.");
+        return 1;
+    } catch (const std::exception& e) {
+        log.erro(e.what());
+        return 1;
+    }
+    for (const auto& e : empresas)
+        log.linha("company " + e.codigo + " (CNPJ " + e.credenciais.cnpj + "): group " + e.credenciais.grupo +
+                  ", user " + e.credenciais.usuario + ", password ****");
+    log.linha("documents are kept in memory only: a restart forgets them");
+    log.linha("listening on " + gateway.url(""));
+
+    int sinal = 0;
+    sigwait(&sinais, &sinal);
+    log.linha("stopping");
+    gateway.parar();
+    return 0;
+}

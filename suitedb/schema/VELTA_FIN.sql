@@ -981,3 +981,11 @@ CREATE OR REPLACE VIEW VELTA_FIN.V_COMP_TIPO_SERVICO_PAGTO AS
   SELECT CODIGO AS COMP_TIPO_SERVICO, DESCRICAO AS DESCRICAO_COMP_TIPO_SERVICO, CODIGO_BANCO
     FROM VELTA_FIN.FINALIDADE_PAGAMENTO WHERE TIPO = 'SRV';
 -- ---- end of accounts payable and banks ------------------------------------
+-- ---- payment receipts: a customer as the creditor of a payable title -------
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  TIPO_PESSOA  VARCHAR2(1) DEFAULT 'J',
+  ENDERECO     VARCHAR2(100),
+  NUMERO       VARCHAR2(10),
+  TELEFONE     VARCHAR2(20)
+);
+-- ---- end of payment receipts -------------------------------------------------

@@ -57,6 +57,8 @@ void TF_Titulo_Pagar_DataPagamento::B_OKClick(ui::Component* Sender) {
         data.reset();
     }
     if (!data) {
+        // The dialog stays open for the date to be typed.
+        if (modal()) setModalResult(ui::mrNone);
         ui::messageDlg("Informe uma data válida !", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
         if (data_pagamento->canFocus()) data_pagamento->setFocus();
         core::abort();

@@ -63,8 +63,9 @@ void escreve(report::Report& r, const std::string& nome, const std::string& capt
 
 int vias(LayoutRecibo l) { return Pagar::LayoutDoRecibo(std::string("LAYOUT_") + "ABCDEF"[static_cast<int>(l)]).vias; }
 
-// Lines of text the formas-of-payment box holds.
-int linhasFormas(LayoutRecibo l) { return l == LayoutRecibo::C ? 4 : l == LayoutRecibo::D ? 24 : 8; }
+// Lines of text the box of the forms of payment holds: C lists the first
+// four; D, with one copy, has the room of a page; F the room two copies leave.
+int linhasFormas(LayoutRecibo l) { return l == LayoutRecibo::C ? 4 : l == LayoutRecibo::D ? 24 : 6; }
 
 } // namespace
 
@@ -115,9 +116,11 @@ std::unique_ptr<report::Report> TF_Titulo_Pagar_DataPagamento::MontaRecibo(Layou
 
     report::Band& detalhe = r->detail();
     const int n = vias(layout);
-    const double altoBloco = r->page.contentHeightUnits() / 2 - 4;
+    // The second copy starts below the first one's last line.
+    constexpr double kEntreVias = 8;
+    double altoBloco = 0;
     for (int v = 0; v < n; ++v) {
-        Bloco b{detalhe, "_" + std::to_string(v + 1), v * (altoBloco + 8), largura};
+        Bloco b{detalhe, "_" + std::to_string(v + 1), v * (altoBloco + kEntreVias), largura};
         auto& logo = detalhe.add<report::Image>("rbLogo" + b.sufixo);
         logo.left = 0;
         logo.top = b.topo;
@@ -190,8 +193,9 @@ std::unique_ptr<report::Report> TF_Titulo_Pagar_DataPagamento::MontaRecibo(Layou
         b.linha("CidadeCredor", kLinha, 0, 300);
         b.linha("Documento", kLinha, 320, 0);
         b.desce();
+        if (v == 0) altoBloco = b.topo;
     }
-    detalhe.height = n == 2 ? 2 * altoBloco + 8 : altoBloco * 2;
+    detalhe.height = n * altoBloco + (n - 1) * kEntreVias;
     report::Report* rel = r.get();
     detalhe.beforePrint = [this, rel, layout](report::Band&, bool&) { PreencheRecibo(*rel, layout); };
     r->beforePrint = [this](report::Report& rep, bool&) { CarregaLogotipos(rep); };

@@ -1,6 +1,6 @@
 #include "U_Titulo_Pagar_DataPagamento.h"
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "core/errors.h"
 #include "db/field.h"

@@ -3,7 +3,7 @@
 // key 0; a title's creditor is its customer when it has one, else its supplier.
 #include <algorithm>
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "U_Titulo_Pagar.h"
 #include "U_Titulo_Pagar_DataPagamento.h"
 #include "U_Preview.h"

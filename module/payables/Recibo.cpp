@@ -25,4 +25,19 @@ std::optional<core::DateTime> DataDoRecibo(std::optional<core::DateTime> data, c
     return d;
 }
 
+std::vector<std::string> LinhasObservacaoRecibo(const std::vector<ObservacaoRecibo>& pagamentos) {
+    std::vector<std::string> linhas;
+    std::string anterior;
+    bool primeira = true;
+    for (const ObservacaoRecibo& p : pagamentos) {
+        if (linhas.size() == 4) break;
+        if (p.observacao.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+        const bool repete = !primeira && p.titulo == anterior;
+        linhas.push_back((repete ? std::string(p.titulo.size(), ' ') : p.titulo) + p.observacao);
+        anterior = p.titulo;
+        primeira = false;
+    }
+    return linhas;
+}
+
 } // namespace Pagar

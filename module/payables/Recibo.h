@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/datetime.h"
 
@@ -31,5 +32,15 @@ std::string TextoReferenciaRecibo(int quantidadeBaixas, std::optional<core::Date
 // The date the receipt query binds: the dialog's date from 1 January 1970 up
 // to today plus 3650 days; none otherwise.
 std::optional<core::DateTime> DataDoRecibo(std::optional<core::DateTime> data, core::DateTime hoje);
+
+// A payment's title label ("Título No. 12: ") and its observation.
+struct ObservacaoRecibo {
+    std::string titulo;
+    std::string observacao;
+};
+// The observation lines of a receipt of one date: the first four payments
+// that have an observation, each after its title's label; the label is left
+// out (blanks in its place) when it repeats the line before.
+std::vector<std::string> LinhasObservacaoRecibo(const std::vector<ObservacaoRecibo>& pagamentos);
 
 } // namespace Pagar

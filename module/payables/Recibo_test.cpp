@@ -37,3 +37,14 @@ TEST(Recibo, TextoDeReferenciaEData) {
 }
 
 } // namespace
+
+TEST(Recibo, LinhasDeObservacao) {
+    using O = Pagar::ObservacaoRecibo;
+    const std::string a = "Título No. 1: ", b = "Título No. 2: ";
+    const std::vector<O> pagamentos = {{a, "PRIMEIRA"}, {a, ""}, {a, "SEGUNDA"}, {b, "TERCEIRA"}, {b, "  "},
+                                       {a, "QUARTA"}, {b, "QUINTA"}};
+    const std::vector<std::string> esperadas = {a + "PRIMEIRA", std::string(a.size(), ' ') + "SEGUNDA", b + "TERCEIRA",
+                                                a + "QUARTA"};
+    EXPECT_EQ(Pagar::LinhasObservacaoRecibo(pagamentos), esperadas);
+    EXPECT_TRUE(Pagar::LinhasObservacaoRecibo({{a, ""}}).empty());
+}

@@ -155,6 +155,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     construcao::AoClicar(B_Novo, this, &TF_Titulo_Pagar::B_NovoClick);
     B_Recibo = construcao::BotaoComDica(this, ToolBar1, "B_Recibo", "&Recibo", "Imprime o recibo de pagamento");
     B_Recibo->setVisible(false);
+    construcao::AoClicar(B_Recibo, this, &TF_Titulo_Pagar::B_ReciboClick);
     B_Sair->setParent(nullptr);
     B_Sair->setParent(ToolBar1);
 
@@ -306,6 +307,8 @@ int TF_Titulo_Pagar::EmpresaEscolhida() const {
 }
 
 // ---------------------------------------------------------------- search
+
+void TF_Titulo_Pagar::B_ReciboClick(ui::Component*) { PedeRecibo(); }
 
 void TF_Titulo_Pagar::B_PesquisaClick(ui::Component*) {
     ui::CursorScope cursor(ui::crHourGlass);

@@ -6,6 +6,7 @@
 // incoming-invoice header drives the same dataset without showing the list.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "C_EntryGrid2.h"
 #include "PesquisaTitulos.h"
@@ -108,6 +109,7 @@ public:
     void B_ExcluiClick(ui::Component* Sender) override;
     void B_PrintClick(ui::Component* Sender) override;
     void B_PesquisaClick(ui::Component* Sender);
+    void B_ReciboClick(ui::Component* Sender);
     void Combo_EmpresaCloseUp(ui::Component* Sender);
     void CheckBox2Click(ui::Component* Sender);
     void CheckBox4Click(ui::Component* Sender);
@@ -137,8 +139,17 @@ public:
     // The company chosen in the combo (0: every company).
     int EmpresaEscolhida() const;
 
+    // The titles marked in the grid for receipts, by key.
+    void SelecionaTitulo(double chave, bool selecionado = true);
+    bool TituloSelecionado(double chave) const;
+    // The marked titles the list shows, in its order.
+    std::vector<double> TitulosSelecionados();
+    // The receipt request of the marked titles.
+    void PedeRecibo();
+
 private:
     DetalheTituloPagar* detalhe_ = nullptr;
+    std::vector<double> selecionados_;
     std::unique_ptr<db::Query> qTitulo_, qEmpresa_, qBloqueia_;
     std::unique_ptr<db::UpdateSql> upd_;
     std::unique_ptr<db::DataSource> dsTitulo_, dsEmpresa_;

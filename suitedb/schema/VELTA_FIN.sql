@@ -1209,3 +1209,9 @@ ALTER TABLE VELTA_FIN.CONTA_CORRENTE ADD (
   TIPO_REMESSA                    VARCHAR2(20)
 );
 -- ---- end of receivables and bank slips -------------------------------------
+-- ---- payment receipts: a customer as the creditor of a payable title -------
+-- (its person kind, address and number come with the receivables' columns)
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  TELEFONE     VARCHAR2(20)
+);
+-- ---- end of payment receipts -------------------------------------------------

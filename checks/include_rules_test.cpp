@@ -120,7 +120,7 @@ struct ArrowCase {
 TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
     const ArrowCase cases[] = {
         // The module reaches down into the platform and down its own order:
-        // routines < framework < payables < edoc < incoming < entry.
+        // routines < framework < payables < integrations < edoc < incoming < entry.
         {"module/incoming", false, "module/framework", true},
         {"module/incoming", false, "module/edoc", true},
         {"module/incoming", false, "module/edoc/operations", true},
@@ -139,6 +139,11 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc/operations", false, "module/incoming", false},
         {"module/incoming", false, "module/entry", false},
         {"module/boleto", false, "module/routines", false},   // a folder joins the order first
+        {"module/integrations", false, "module/payables", true},
+        {"module/integrations", false, "module/framework", true},
+        {"module/edoc", false, "module/integrations", true},
+        {"module/integrations", false, "module/edoc", false},
+        {"module/integrations/testing", true, "platform/net/testing", true},
         {"module/framework", true, "module/incoming/testing", false},
         {"module/incoming/testing", true, "module/framework/testing", true},
         // Third-party libraries on the layer that wraps them.

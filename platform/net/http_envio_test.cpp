@@ -1,0 +1,128 @@
+// What the client adds to a request: redirects on request, Basic credentials
+// and bearer tokens, the body's charset; against the fake service.
+#include "net/http.h"
+
+#include <gtest/gtest.h>
+
+#include "net/testing/ServicoFalso.h"
+
+namespace {
+
+using net::testing::ServicoFalso;
+
+TEST(HttpEnvio, RedirectsAreFollowedOnlyWhenTheRequestAsks) {
+    ServicoFalso s;
+    s.rota("GET", "/velho", {.status = 302, .corpo = "", .cabecalhos = {{"Location", "/novo"}}});
+    s.rota("GET", "/novo", {.corpo = "chegou", .tipo = "text/plain"});
+    s.rota("GET", "/ciclo", {.status = 302, .corpo = "", .cabecalhos = {{"Location", "/ciclo"}}});
+    s.rota("GET", "/arquivo", {.status = 302, .corpo = "", .cabecalhos = {{"Location", "file:///etc/passwd"}}});
+    net::HttpClient c;
+    c.setThrowOnStatus(false);
+    net::Request r;
+    r.url = s.url("/velho");
+    EXPECT_EQ(c.perform(r).status, 302);
+    r.followRedirects = true;
+    auto resp = c.perform(r);
+    EXPECT_EQ(resp.status, 200);
+    EXPECT_EQ(resp.text, "chegou");
+
+    r.url = s.url("/ciclo");
+    r.maxRedirects = 3;
+    EXPECT_THROW(c.perform(r), net::HttpError);
+    r.url = s.url("/arquivo");
+    try {
+        c.perform(r);
+        FAIL() << "a file: redirect was followed";
+    } catch (const net::HttpError& e) {
+        EXPECT_NE(e.kind(), net::ErrorKind::Status);
+    }
+}
+
+TEST(HttpEnvio, BasicCredentialsAndBearerTokenGoInTheAuthorizationHeader) {
+    ServicoFalso s;
+    s.rota("GET", "/p", {.corpo = "{}"});
+    net::HttpClient c;
+    net::Request r;
+    r.url = s.url("/p");
+    r.basic = net::BasicCredentials{"usuário", "se:nha"};
+    c.perform(r);
+    r.basic.reset();
+    r.bearerToken = "abc.def";
+    c.perform(r);
+    r.bearerToken.clear();
+    c.perform(r);
+    const auto g = s.requisicoes();
+    ASSERT_EQ(g.size(), 3u);
+    EXPECT_EQ(g[0].cabecalho("Authorization"), "Basic " + net::base64("usuário:se:nha"));
+    EXPECT_EQ(g[1].cabecalho("Authorization"), "Bearer abc.def");
+    EXPECT_EQ(g[2].cabecalho("Authorization"), "");
+
+    struct Caso {
+        net::BasicCredentials basic;
+        std::string token;
+    } ruins[] = {{{"a:b", "x"}, ""}, {{"a", "x\r\nX: y"}, ""}, {{"", ""}, "com espaço"}, {{"", ""}, "a\nb"}};
+    for (const auto& k : ruins) {
+        net::Request q;
+        q.url = s.url("/p");
+        if (!k.basic.user.empty()) q.basic = k.basic;
+        q.bearerToken = k.token;
+        try {
+            c.perform(q);
+            ADD_FAILURE() << "sent: " << k.basic.user << k.token;
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.kind(), net::ErrorKind::Invalid);
+            EXPECT_EQ(std::string(e.what()).find("x\r\n"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(s.requisicoes().size(), 3u);
+}
+
+TEST(HttpEnvio, Base64) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"usuario:senha", "dXN1YXJpbzpzZW5oYQ=="}};
+    for (const auto& [in, out] : casos) EXPECT_EQ(net::base64(in), out) << in;
+}
+
+TEST(HttpEnvio, TheBodyIsConvertedToItsCharsetWithUnmappableCharactersRefusedOrReplaced) {
+    using net::BodyCharset;
+    using net::Unmappable;
+    struct Caso {
+        const char* texto;
+        BodyCharset cs;
+        Unmappable u;
+        const char* bytes;   // nullptr: refused
+    } casos[] = {
+        {"ação €", BodyCharset::Windows1252, Unmappable::Refuse, "a\xE7\xE3o \x80"},
+        {"ação €", BodyCharset::Latin1, Unmappable::Refuse, nullptr},
+        {"ação €", BodyCharset::Latin1, Unmappable::Replace, "a\xE7\xE3o ?"},
+        {"“aspas” – ñ", BodyCharset::Windows1252, Unmappable::Refuse, "\x93" "aspas\x94 \x96 \xF1"},
+        {"日本", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},
+        {"日本", BodyCharset::Windows1252, Unmappable::Replace, "??"},
+        {"a\x80z", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},
+        {"a\xC3", BodyCharset::Latin1, Unmappable::Replace, "a?"},
+        {"\xC2\x85", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},   // C1 control U+0085
+        {"ação €", BodyCharset::Utf8, Unmappable::Refuse, "ação €"},
+    };
+    for (const auto& k : casos) {
+        if (k.bytes) EXPECT_EQ(net::encodeText(k.texto, k.cs, k.u), k.bytes) << k.texto;
+        else EXPECT_THROW(net::encodeText(k.texto, k.cs, k.u), net::HttpError) << k.texto;
+    }
+
+    ServicoFalso s;
+    s.rota("POST", "/t", {.corpo = "{}"});
+    net::HttpClient c;
+    net::Request r;
+    r.method = "POST";
+    r.url = s.url("/t");
+    r.body = "preço: 5 €";
+    r.contentType = "text/plain; charset=windows-1252";
+    r.bodyCharset = BodyCharset::Windows1252;
+    c.perform(r);
+    r.bodyCharset = BodyCharset::Latin1;
+    EXPECT_THROW(c.perform(r), net::HttpError);
+    const auto g = s.requisicoes();
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].corpo, "pre\xE7o: 5 \x80");
+}
+
+} // namespace

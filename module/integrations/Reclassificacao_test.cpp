@@ -12,6 +12,7 @@
 #include "framework/ConsultaModulo.h"
 #include "integrations/Webhooks_API_Reclassificacao.h"
 #include "net/testing/ServicoFalso.h"
+#include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
@@ -282,6 +283,44 @@ TEST_F(Reclassificacao, AnUnregisteredResourceSendsNothing) {
     EXPECT_EQ(posta("77", "D", "FAT"), "OK");
     EXPECT_TRUE(servico.requisicoes().empty());
     EXPECT_EQ(sessao->selectValue("SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG").toInt(), 0);
+}
+
+// The demo database holds one reclassification of each kind; each is sent.
+TEST(ReclassificacaoDemo, EachKindOfTheDemoIsSent) {
+    ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = kSenhaAna;
+    o.iteracoesSenha = suitedb::testing::kTestIterations;
+    o.dataBase = core::encodeDate(2026, 3, 2);
+    suitedb::demo::criarDemo(caminho, o);
+    net::testing::ServicoFalso servico;
+    servico.rota("POST", "/webhooks/reclassificacao", {.corpo = R"({"status":"OK","message":""})"});
+    {
+        db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+        dono.execute("UPDATE VELTA_MAT.INTEGRACAO_API SET URL = :1", {Variant(servico.url("/webhooks/"))});
+    }
+    auto sessao = suitedb::connect(caminho, "DEMO", kSenhaAna, suitedb::testing::withRolePassword(kPapel));
+    db::Database modulo(framework::kConexaoModulo);
+    modulo.adopt(sessao.handle());
+    const std::string op = sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'C'").toString();
+    const std::string ep = sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'D'").toString();
+    const std::string nf = sessao.selectValue("SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N "
+                                              "JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR "
+                                              "JOIN VELTA_VEN.RECEPCAO_PRODUTO R ON R.ID_ENTIDADE = F.ID_ENTIDADE "
+                                              "AND R.NOTA_FISCAL = N.NOTA_ENTRADA").toString();
+    const std::pair<std::string, std::string> casos[] = {{op, "OP"}, {ep, "EP"}, {nf, "NF"}, {"1", "FAT"}};
+    std::size_t enviados = 0;
+    for (const auto& [id, tipo] : casos) {
+        TReclassificacao r;
+        EXPECT_EQ(r.Post_Reclassificacao(id, "I", tipo, "N"), "OK") << tipo;
+        ASSERT_EQ(servico.requisicoes().size(), ++enviados) << tipo << " " << id;
+        const auto corpo = nlohmann::json::parse(servico.requisicoes().back().corpo);
+        EXPECT_FALSE(corpo["dados"]["itens"].empty()) << tipo;
+    }
+    ::unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
 }
 
 TEST(LinhaJson, ColumnsByTheirTypes) {

@@ -294,6 +294,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         g.materiais();
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         gerarContasPagar(owner, g.c, opcoes);
+        gerarIntegracoes(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

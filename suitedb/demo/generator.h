@@ -73,6 +73,10 @@ void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& op
 // draws from a generator of its own seeded from the demo's seed.
 void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The integrations of the demo (called by gerar last): the registry row of
+// the reclassification webhook and one reclassification of each kind.
+void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

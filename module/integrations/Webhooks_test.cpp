@@ -379,6 +379,38 @@ TEST_F(Webhooks, TheConnectionOfItsOwnNeedsTheRolePassword) {
     }
 }
 
+TEST_F(Webhooks, TheCheckoutVariantNamesTheApiByItsIdAndItsWriterNeverFails) {
+    api(2, "CieloCheckout", "https://checkout.exemplo/");
+    recurso(2, 2, "CapturarTransacao", "v1/capturar");
+    auto conexao = framework::AbreConexaoPropria("Checkout");
+    EXPECT_TRUE(integracoes::RecursoHabilitadoCheckout(*conexao, "2", "capturartransacao"));
+    EXPECT_FALSE(integracoes::RecursoHabilitadoCheckout(*conexao, "1", "CapturarTransacao"));
+    EXPECT_EQ(integracoes::RetornaNomeServicoCheckout(*conexao, "2", "CAPTURARTRANSACAO"), "v1/capturar");
+    EXPECT_EQ(integracoes::RetornaNomeServicoCheckout(*conexao, "2", "Token"), "Token");
+    EXPECT_THROW(integracoes::RetornaNomeServicoCheckout(*conexao, "dois", "Token"), core::Exception);
+
+    // Rows are never superseded by this writer, and every row moves the pointer.
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "{\"r\":1}", "{\"e\":1}", "P1", 500);
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "Pedido", "{\"r\":2}", "{\"e\":2}", "P1", 201);
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "1", "CapturarTransacao", 0, "", "x", "y", "P1", 200);   // not registered
+    const auto l = logs();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0].identificador, "INCLUSÃO");
+    EXPECT_EQ(l[0].situacao, "Integração Pendente (Servidor)");
+    EXPECT_EQ(l[0].resolve, 1);
+    EXPECT_FALSE(l[0].resolvidoPor);
+    EXPECT_EQ(l[0].envio, "{\"e\":1}");
+    EXPECT_EQ(l[0].retorno, "{\"r\":1}");
+    EXPECT_EQ(l[0].mensagem, "{\"r\":1}");
+    EXPECT_EQ(l[1].identificador, "Pedido INCLUSÃO");
+    EXPECT_EQ(valor("SELECT ULTIMA_MENSAGEM FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 2").toString(),
+              "Integração OK");
+    // A failure inside the writer stays there.
+    conexao->close();
+    EXPECT_NO_THROW(integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "", "", "P2", 200));
+    EXPECT_EQ(logs().size(), 2u);
+}
+
 TEST(ConexaoPropria, AModuleConnectionThatWasNotAuthenticatedGrantsNone) {
     suitedb::testing::TempDir pasta;
     const std::string caminho = pasta.file("suite.db");

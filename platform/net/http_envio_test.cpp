@@ -77,6 +77,30 @@ TEST(HttpEnvio, BasicCredentialsAndBearerTokenGoInTheAuthorizationHeader) {
     EXPECT_EQ(s.requisicoes().size(), 3u);
 }
 
+TEST(HttpEnvio, CredentialsDoNotFollowARedirectToAnotherServer) {
+    ServicoFalso destino;
+    destino.rota("GET", "/chegada", {.corpo = "{}"});
+    ServicoFalso origem;
+    origem.rota("GET", "/saida", {.status = 302, .corpo = "", .cabecalhos = {{"Location", destino.url("/chegada")}}});
+    origem.rota("GET", "/aqui", {.status = 302, .corpo = "", .cabecalhos = {{"Location", "/ali"}}});
+    origem.rota("GET", "/ali", {.corpo = "{}"});
+    net::HttpClient c;
+    for (const bool bearer : {false, true}) {
+        net::Request r;
+        r.url = origem.url("/saida");
+        r.followRedirects = true;
+        if (bearer) r.bearerToken = "segredo";
+        else r.basic = net::BasicCredentials{"u", "segredo"};
+        EXPECT_EQ(c.perform(r).status, 200);
+        r.url = origem.url("/aqui");
+        EXPECT_EQ(c.perform(r).status, 200);
+    }
+    for (const auto& g : destino.requisicoes()) EXPECT_EQ(g.cabecalho("Authorization"), "");
+    const auto g = origem.requisicoes();
+    ASSERT_EQ(g.size(), 6u);
+    EXPECT_NE(g[2].cabecalho("Authorization"), "");   // the same server keeps them
+}
+
 TEST(HttpEnvio, Base64) {
     const std::pair<const char*, const char*> casos[] = {
         {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"usuario:senha", "dXN1YXJpbzpzZW5oYQ=="}};

@@ -339,6 +339,7 @@ void setUpAuthenticated(Session& s, const std::string& path, const std::string& 
     s.state().userId = userId;
     attach(s, settings);
     s.state().grantSession = [path, user, userId, settings]() {
+        if (!std::filesystem::exists(path)) throw core::Exception("Banco de dados " + path + " não encontrado.");
         auto granted = std::make_unique<Session>(path);
         setUpAuthenticated(*granted, path, user, userId, settings);
         return granted;

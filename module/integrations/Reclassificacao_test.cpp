@@ -43,7 +43,8 @@ protected:
         x("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
           "STORED_PROCEDURE) VALUES (1, 1, 'Reclassificacao', 'reclassificacao')");
         servico.rota("POST", "/reclassificacao", {.corpo = R"({"status":"OK","message":"recebido"})"});
-        x("INSERT INTO VELTA_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, CODIGO, DESCRICAO) VALUES (1, '04', 'PRODUTO ACABADO')");
+        x("INSERT INTO VELTA_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, CODIGO, DESCRICAO) VALUES (1, '04', 'PRODUTO "
+          "ACABADO')");
     }
     void TearDown() override {
         modulo.reset();
@@ -84,7 +85,8 @@ protected:
           {Variant(item), Variant(produtoSeq), Variant(almoxarifado), Variant(peso)});
     }
     void contaProduto(int seq, int produtoSeq) {
-        x("INSERT INTO VELTA_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, SEQUENCIAL_PRODUTO) "
+        x("INSERT INTO VELTA_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, "
+          "SEQUENCIAL_PRODUTO) "
           "VALUES (:1, 1, :2)",
           {Variant(seq), Variant(produtoSeq)});
     }
@@ -129,9 +131,9 @@ TEST_F(Reclassificacao, ShippedBoxesOfALoad) {
     itemPedido(13, 1, 501);
     caixa(11, 100, 3, 10.5);
     caixa(11, 100, 3, 12.25);
-    caixa(11, 101, 3, 9);      // the entry's own product: no move
+    caixa(11, 101, 3, 9); // the entry's own product: no move
     caixa(12, 103, 4, 8);
-    caixa(13, 100, 3, 5);      // an entry without an EFD item type
+    caixa(13, 100, 3, 5); // an entry without an EFD item type
     EXPECT_EQ(posta("77", "D", "FAT"), "OK");
     EXPECT_EQ(enviado(),
               R"({"documento":"Reclassificacao","operacao":"delete","id_integracao":77,"dados":{"codigo_empresa":1,)"
@@ -142,9 +144,10 @@ TEST_F(Reclassificacao, ShippedBoxesOfALoad) {
               R"({"codigo_produto_origem":103,"codigo_almoxarifado_origem":4,"id_endereco_origem":" ",)"
               R"("codigo_produto_destino":101,"codigo_almoxarifado_destino":4,"id_endereco_destino":" ",)"
               R"("quantidade":1,"peso":8}]}})");
-    EXPECT_EQ(sessao->selectValue("SELECT IDENTIFICADOR || '|' || CHAVE || '|' || SITUACAO FROM VELTA_MAT.INTEGRACAO_LOG")
-                  .toString(),
-              "EXCLUSÃO|77|Integração Concluida");
+    EXPECT_EQ(
+        sessao->selectValue("SELECT IDENTIFICADOR || '|' || CHAVE || '|' || SITUACAO FROM VELTA_MAT.INTEGRACAO_LOG")
+            .toString(),
+        "EXCLUSÃO|77|Integração Concluida");
 
     // A load without boxes: nothing to send. A load whose boxes move nothing:
     // the document has no items.
@@ -156,7 +159,7 @@ TEST_F(Reclassificacao, ShippedBoxesOfALoad) {
     servico.limpaRequisicoes();
     EXPECT_EQ(posta("78", "D", "FAT"), "OK");
     EXPECT_EQ(posta("79", "I", "FAT"), "Não foi encontrado o item para a Reclassificacao informada: 79");
-    EXPECT_EQ(posta("abc", "I", "FAT"), "OK");   // read as load 0
+    EXPECT_EQ(posta("abc", "I", "FAT"), "OK"); // read as load 0
     EXPECT_TRUE(servico.requisicoes().empty());
 }
 
@@ -165,8 +168,10 @@ TEST_F(Reclassificacao, ProductionTableWithEntryLots) {
     produto(100, 10);
     produto(101, 10);
     tabela(5, core::encodeDateTime(2026, 2, 10, 8, 15, 30), "C");
-    x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (50, 5, 101)");
-    x("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO) "
+    x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (50, 5, "
+      "101)");
+    x("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, "
+      "SEQUENCIAL_PRODUTO) "
       "VALUES (60, 5, 50, 100)");
     for (double peso : {1.5, 2.5, 3.0})
         x("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_TABELA_PCP, CODIGO_ALMOXARIFADO, PESO) "
@@ -197,7 +202,8 @@ TEST_F(Reclassificacao, BoningWeighingsOfAComposedProduct) {
     componente(105, 106);
     componente(105, 107);
     tabela(6, core::encodeDateTime(2026, 2, 11, 0, 0, 0), "D");
-    x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (51, 6, 104)");
+    x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) VALUES (51, 6, "
+      "104)");
     for (double peso : {20.0, 30.0})
         x("INSERT INTO VELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, PESO) "
           "VALUES (VELTA_PEC.SQ_PESAGEM_DESOSSA.NEXTVAL, 51, 105, :1)",
@@ -226,21 +232,27 @@ TEST_F(Reclassificacao, IncomingInvoiceWithAProductReception) {
     suitedb::testing::Fixture f(*sessao);
     const long long mat = f.material();
     const long long fornecedor = f.fornecedor();
-    const auto nota = f.nota({.fornecedor = fornecedor, .numero = 4321, .serie = "1",
+    const auto nota = f.nota({.fornecedor = fornecedor,
+                              .numero = 4321,
+                              .serie = "1",
                               .entrada = core::encodeDateTime(2026, 1, 20, 0, 0, 0),
                               .itens = {suitedb::testing::Item{.material = mat}}});
     const long long entidade =
-        sessao->selectValue("SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1", {Variant(fornecedor)})
+        sessao
+            ->selectValue("SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                          {Variant(fornecedor)})
             .toInt64();
-    const int empresa = sessao->selectValue("SELECT CODIGO_EMPRESA FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
-                                            {Variant(nota.sequencial)})
-                            .toInt();
+    const int empresa =
+        sessao
+            ->selectValue("SELECT CODIGO_EMPRESA FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                          {Variant(nota.sequencial)})
+            .toInt();
     material(900, false);
     material(901, false);
-    produto(110, 900, {}, 1);                 // received; counts shipped quantity
-    produto(111, static_cast<int>(mat));      // has 110 as component, its material is on the invoice
-    produto(112, 901, {}, 0);                 // received; does not count shipped quantity
-    produto(113, 901, {}, 1, 1);              // received; a composition for loads
+    produto(110, 900, {}, 1);            // received; counts shipped quantity
+    produto(111, static_cast<int>(mat)); // has 110 as component, its material is on the invoice
+    produto(112, 901, {}, 0);            // received; does not count shipped quantity
+    produto(113, 901, {}, 1, 1);         // received; a composition for loads
     componente(111, 110);
     componente(111, 112);
     componente(111, 113);
@@ -255,21 +267,24 @@ TEST_F(Reclassificacao, IncomingInvoiceWithAProductReception) {
           {Variant(id), Variant(produtoSeq), Variant(quantidade), Variant(peso)});
     };
     item(1, 110, 4, 40);
-    item(2, 110, 0, 2);     // a received quantity of 0 counts as 1
-    item(3, 112, 9, 3);     // counts 1
-    item(4, 113, 9, 6);     // counts its components: 4
+    item(2, 110, 0, 2); // a received quantity of 0 counts as 1
+    item(3, 112, 9, 3); // counts 1
+    item(4, 113, 9, 6); // counts its components: 4
     EXPECT_EQ(posta(std::to_string(nota.sequencial), "I", "NF"), "OK");
     const std::string seq = std::to_string(nota.sequencial);
     const std::string m = std::to_string(mat);
     EXPECT_EQ(enviado(),
               R"({"documento":"Reclassificacao","operacao":"insert","id_integracao":)" + seq +
                   R"(,"dados":{"codigo_empresa":)" + std::to_string(empresa) +
-                  R"(,"data":"2026-01-20 00:00:00","documento":"NE)" + seq + R"(","itens":[)"
-                  R"({"codigo_produto_origem":)" + m +
+                  R"(,"data":"2026-01-20 00:00:00","documento":"NE)" + seq +
+                  R"(","itens":[)"
+                  R"({"codigo_produto_origem":)" +
+                  m +
                   R"(,"codigo_almoxarifado_origem":1,"id_endereco_origem":" ",)"
                   R"("codigo_produto_destino":900,"codigo_almoxarifado_destino":1,"id_endereco_destino":" ",)"
                   R"("quantidade":5,"peso":42},)"
-                  R"({"codigo_produto_origem":)" + m +
+                  R"({"codigo_produto_origem":)" +
+                  m +
                   R"(,"codigo_almoxarifado_origem":1,"id_endereco_origem":" ",)"
                   R"("codigo_produto_destino":901,"codigo_almoxarifado_destino":1,"id_endereco_destino":" ",)"
                   R"("quantidade":5,"peso":9}]}})");
@@ -305,12 +320,16 @@ TEST(ReclassificacaoDemo, EachKindOfTheDemoIsSent) {
     auto sessao = suitedb::connect(caminho, "DEMO", kSenhaAna, suitedb::testing::withRolePassword(kPapel));
     db::Database modulo(framework::kConexaoModulo);
     modulo.adopt(sessao.handle());
-    const std::string op = sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'C'").toString();
-    const std::string ep = sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'D'").toString();
-    const std::string nf = sessao.selectValue("SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N "
-                                              "JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR "
-                                              "JOIN VELTA_VEN.RECEPCAO_PRODUTO R ON R.ID_ENTIDADE = F.ID_ENTIDADE "
-                                              "AND R.NOTA_FISCAL = N.NOTA_ENTRADA").toString();
+    const std::string op =
+        sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'C'").toString();
+    const std::string ep =
+        sessao.selectValue("SELECT MIN(ID_TABELA_PCP) FROM VELTA_PCP.TABELA_PCP WHERE OPERACAO = 'D'").toString();
+    const std::string nf = sessao
+                               .selectValue("SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N "
+                                            "JOIN VELTA_MAT.FORNECEDOR F ON F.CODIGO_FORNECEDOR = N.CODIGO_FORNECEDOR "
+                                            "JOIN VELTA_VEN.RECEPCAO_PRODUTO R ON R.ID_ENTIDADE = F.ID_ENTIDADE "
+                                            "AND R.NOTA_FISCAL = N.NOTA_ENTRADA")
+                               .toString();
     const std::pair<std::string, std::string> casos[] = {{op, "OP"}, {ep, "EP"}, {nf, "NF"}, {"1", "FAT"}};
     std::size_t enviados = 0;
     for (const auto& [id, tipo] : casos) {

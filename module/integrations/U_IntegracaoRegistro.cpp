@@ -109,11 +109,10 @@ double ProximaSequencia(db::Database& conexao, std::string_view sequencia) {
 }
 
 bool RecursoHabilitadoCheckout(db::Database& conexao, const std::string& idApi, const std::string& recurso) {
-    auto q = consulta(conexao,
-                      "SELECT 1 EXISTE FROM VELTA_MAT.INTEGRACAO_API IA "
-                      "  JOIN VELTA_MAT.INTEGRACAO_RECURSO IR ON IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API "
-                      " WHERE UPPER(IR.NOME_RECURSO) = UPPER(:NOME_RECURSO) "
-                      "   AND IA.ID_INTEGRACAO_API = :ID_API AND IA.URL IS NOT NULL");
+    auto q = consulta(conexao, "SELECT 1 EXISTE FROM VELTA_MAT.INTEGRACAO_API IA "
+                               "  JOIN VELTA_MAT.INTEGRACAO_RECURSO IR ON IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API "
+                               " WHERE UPPER(IR.NOME_RECURSO) = UPPER(:NOME_RECURSO) "
+                               "   AND IA.ID_INTEGRACAO_API = :ID_API AND IA.URL IS NOT NULL");
     q->paramByName("NOME_RECURSO").setAsString(recurso);
     q->paramByName("ID_API").setAsString(idApi);
     q->open();
@@ -122,12 +121,11 @@ bool RecursoHabilitadoCheckout(db::Database& conexao, const std::string& idApi, 
 
 std::string RetornaNomeServicoCheckout(db::Database& conexao, const std::string& idApi, const std::string& recurso) {
     const int id = core::Variant(core::trim(idApi)).toInt();
-    auto q = consulta(conexao,
-                      "SELECT IR.STORED_PROCEDURE FROM VELTA_MAT.INTEGRACAO_API IA "
-                      "  JOIN VELTA_MAT.INTEGRACAO_RECURSO IR ON IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API "
-                      " WHERE UPPER(IR.NOME_RECURSO) = UPPER(:NOME_RECURSO) "
-                      "   AND IA.ID_INTEGRACAO_API = :ID_API AND IA.URL IS NOT NULL "
-                      " ORDER BY IR.ID_INTEGRACAO_RECURSO");
+    auto q = consulta(conexao, "SELECT IR.STORED_PROCEDURE FROM VELTA_MAT.INTEGRACAO_API IA "
+                               "  JOIN VELTA_MAT.INTEGRACAO_RECURSO IR ON IR.ID_INTEGRACAO_API = IA.ID_INTEGRACAO_API "
+                               " WHERE UPPER(IR.NOME_RECURSO) = UPPER(:NOME_RECURSO) "
+                               "   AND IA.ID_INTEGRACAO_API = :ID_API AND IA.URL IS NOT NULL "
+                               " ORDER BY IR.ID_INTEGRACAO_RECURSO");
     q->paramByName("NOME_RECURSO").setAsString(recurso);
     q->paramByName("ID_API").setAsInteger(id);
     q->open();
@@ -140,10 +138,9 @@ void GravarLogIntegracaoCheckout(db::Database& conexao, const std::string& idApi
                                  const std::string& enviado, const std::string& chave, int status) noexcept {
     try {
         const Desfecho d = DesfechoPorStatus(status);
-        auto r = consulta(conexao,
-                          "SELECT ID_INTEGRACAO_RECURSO FROM VELTA_MAT.INTEGRACAO_RECURSO "
-                          " WHERE UPPER(NOME_RECURSO) = UPPER(:NOME_RECURSO) AND ID_INTEGRACAO_API = :ID_API "
-                          " ORDER BY ID_INTEGRACAO_RECURSO");
+        auto r = consulta(conexao, "SELECT ID_INTEGRACAO_RECURSO FROM VELTA_MAT.INTEGRACAO_RECURSO "
+                                   " WHERE UPPER(NOME_RECURSO) = UPPER(:NOME_RECURSO) AND ID_INTEGRACAO_API = :ID_API "
+                                   " ORDER BY ID_INTEGRACAO_RECURSO");
         r->paramByName("NOME_RECURSO").setAsString(recurso);
         r->paramByName("ID_API").setAsString(idApi);
         r->open();
@@ -152,10 +149,9 @@ void GravarLogIntegracaoCheckout(db::Database& conexao, const std::string& idApi
         r->close();
         const double id = ProximaSequencia(conexao, "velta_mat.sq_integracao_log");
         const core::DateTime agora = agoraAoSegundo();
-        auto ins = consulta(conexao,
-                            "INSERT INTO VELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
-                            "TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, RESOLVE_INTEGRACAO) "
-                            "VALUES (:ID, :RECURSO, :MOMENTO, :IDENTIFICADOR, :CHAVE, :SITUACAO, :RESOLVE)");
+        auto ins = consulta(conexao, "INSERT INTO VELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, "
+                                     "TIMESTAMP_LOG, IDENTIFICADOR, CHAVE, SITUACAO, RESOLVE_INTEGRACAO) "
+                                     "VALUES (:ID, :RECURSO, :MOMENTO, :IDENTIFICADOR, :CHAVE, :SITUACAO, :RESOLVE)");
         ins->paramByName("ID").setAsFloat(id);
         ins->paramByName("RECURSO").setAsFloat(idRecurso);
         ins->paramByName("MOMENTO").setAsDateTime(agora);
@@ -164,18 +160,16 @@ void GravarLogIntegracaoCheckout(db::Database& conexao, const std::string& idApi
         ins->paramByName("SITUACAO").setAsString(d.situacao);
         ins->paramByName("RESOLVE").setAsInteger(d.resolve);
         ins->execSQL();
-        auto textos = consulta(conexao,
-                               "UPDATE VELTA_MAT.INTEGRACAO_LOG SET JSON_ENVIO = :JSON_ENVIO, "
-                               "JSON_RETORNO = :JSON_RETORNO, MENSAGEM_RETORNO = :MENSAGEM_RETORNO "
-                               "WHERE ID_INTEGRACAO_LOG = :ID");
+        auto textos = consulta(conexao, "UPDATE VELTA_MAT.INTEGRACAO_LOG SET JSON_ENVIO = :JSON_ENVIO, "
+                                        "JSON_RETORNO = :JSON_RETORNO, MENSAGEM_RETORNO = :MENSAGEM_RETORNO "
+                                        "WHERE ID_INTEGRACAO_LOG = :ID");
         textos->paramByName("JSON_ENVIO").setAsString(enviado);
         textos->paramByName("JSON_RETORNO").setAsString(recebido);
         textos->paramByName("MENSAGEM_RETORNO").setAsString(recebido);
         textos->paramByName("ID").setAsFloat(id);
         textos->execSQL();
-        auto ponteiro = consulta(conexao,
-                                 "UPDATE VELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :MOMENTO, "
-                                 "ULTIMA_MENSAGEM = :MENSAGEM WHERE ID_INTEGRACAO_RECURSO = :RECURSO");
+        auto ponteiro = consulta(conexao, "UPDATE VELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :MOMENTO, "
+                                          "ULTIMA_MENSAGEM = :MENSAGEM WHERE ID_INTEGRACAO_RECURSO = :RECURSO");
         ponteiro->paramByName("MOMENTO").setAsDateTime(agora);
         ponteiro->paramByName("MENSAGEM").setAsString(d.ultimaMensagem);
         ponteiro->paramByName("RECURSO").setAsFloat(idRecurso);

@@ -39,9 +39,7 @@ std::unique_ptr<db::Query> naConexao(db::Database& conexao, std::string_view sql
     return q;
 }
 
-core::DateTime agoraAoSegundo() {
-    return std::floor(core::Clock::now() * 86400.0 + 1e-6) / 86400.0;
-}
+core::DateTime agoraAoSegundo() { return std::floor(core::Clock::now() * 86400.0 + 1e-6) / 86400.0; }
 
 // Every occurrence of a secret in a text the server sent back replaced, so
 // that an echo of the credentials reaches no log row and no result.
@@ -118,11 +116,10 @@ void TConexao::GravarLogIntegracao(const std::string& ANomeApi, const std::strin
     const integracoes::Desfecho d = integracoes::DesfechoPorStatus(AStatus);
     const std::string mensagem = AMensagem.empty() ? ARecebido : AMensagem;
 
-    auto recurso = naConexao(*conexao_,
-                             "SELECT ID_INTEGRACAO_RECURSO FROM VELTA_MAT.INTEGRACAO_RECURSO "
-                             " WHERE UPPER(NOME_RECURSO) = UPPER(:NOME_RECURSO) "
-                             "   AND INSTR(UPPER(STORED_PROCEDURE), UPPER(:SERVICO)) > 0 "
-                             "   AND ROWNUM = 1");
+    auto recurso = naConexao(*conexao_, "SELECT ID_INTEGRACAO_RECURSO FROM VELTA_MAT.INTEGRACAO_RECURSO "
+                                        " WHERE UPPER(NOME_RECURSO) = UPPER(:NOME_RECURSO) "
+                                        "   AND INSTR(UPPER(STORED_PROCEDURE), UPPER(:SERVICO)) > 0 "
+                                        "   AND ROWNUM = 1");
     recurso->paramByName("NOME_RECURSO").setAsString(RetornaNomeRecurso(ANomeApi, AServico));
     recurso->paramByName("SERVICO").setAsString(AServico);
     recurso->open();
@@ -163,9 +160,8 @@ void TConexao::GravarLogIntegracao(const std::string& ANomeApi, const std::strin
     ins->execSQL();
 
     if (!superou) {
-        auto ponteiro = naConexao(*conexao_,
-                                  "UPDATE VELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :MOMENTO, "
-                                  "ULTIMA_MENSAGEM = :MENSAGEM WHERE ID_INTEGRACAO_RECURSO = :RECURSO");
+        auto ponteiro = naConexao(*conexao_, "UPDATE VELTA_MAT.INTEGRACAO_RECURSO SET PONTEIRO_INTEGRACAO = :MOMENTO, "
+                                             "ULTIMA_MENSAGEM = :MENSAGEM WHERE ID_INTEGRACAO_RECURSO = :RECURSO");
         ponteiro->paramByName("MOMENTO").setAsDateTime(agora);
         ponteiro->paramByName("MENSAGEM").setAsString(d.ultimaMensagem);
         ponteiro->paramByName("RECURSO").setAsFloat(idRecurso);
@@ -175,15 +171,14 @@ void TConexao::GravarLogIntegracao(const std::string& ANomeApi, const std::strin
 
 std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string& AOperacao,
                                   const std::string& AServico, const std::string& Aid_integracao,
-                                  const nlohmann::ordered_json& AJson, int& AStatusCode,
-                                  const std::string& AMetodoLog, const std::string& AJsonRetorno) {
+                                  const nlohmann::ordered_json& AJson, int& AStatusCode, const std::string& AMetodoLog,
+                                  const std::string& AJsonRetorno) {
     const std::string enviado = AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const int indice = integracoes::IndiceOperacao(AMetodoLog);
 
     // TDadosAPI: the API row by its upper-cased name.
-    auto dados = naConexao(*conexao_,
-                           "SELECT ID_INTEGRACAO_API, NOME, URL, TRIM(USUARIO) USUARIO, TRIM(SENHA) SENHA "
-                           "  FROM VELTA_MAT.INTEGRACAO_API WHERE UPPER(NOME) = UPPER(:NOME_API)");
+    auto dados = naConexao(*conexao_, "SELECT ID_INTEGRACAO_API, NOME, URL, TRIM(USUARIO) USUARIO, TRIM(SENHA) SENHA "
+                                      "  FROM VELTA_MAT.INTEGRACAO_API WHERE UPPER(NOME) = UPPER(:NOME_API)");
     dados->setName("TDadosAPI");
     dados->paramByName("NOME_API").setAsString(ANomeApi);
     dados->open();
@@ -197,10 +192,14 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
 
     net::Request pedido;
     const char letra = AOperacao.empty() ? '\0' : AOperacao.front();
-    if (letra == 'I') pedido.method = "POST";
-    else if (letra == 'U') pedido.method = "PUT";
-    else if (letra == 'D') pedido.method = "DELETE";
-    else return integracoes::JsonErro("Operação não suportada: " + AOperacao.substr(0, 1));
+    if (letra == 'I')
+        pedido.method = "POST";
+    else if (letra == 'U')
+        pedido.method = "PUT";
+    else if (letra == 'D')
+        pedido.method = "DELETE";
+    else
+        return integracoes::JsonErro("Operação não suportada: " + AOperacao.substr(0, 1));
     pedido.url = url + "/" + AServico;
     pedido.body = enviado;
     pedido.contentType = "application/json; charset=utf-8";
@@ -249,7 +248,8 @@ std::string TConexao::RequestJson(const std::string& ANomeApi, const std::string
         if (!j.contains("status")) return resposta;
         if (j["status"].is_string() && j["status"].get<std::string>() == "OK") return "OK";
         std::string mensagem;
-        if (j.contains("message")) mensagem = j["message"].is_string() ? j["message"].get<std::string>() : j["message"].dump();
+        if (j.contains("message"))
+            mensagem = j["message"].is_string() ? j["message"].get<std::string>() : j["message"].dump();
         throw Falha{mensagem};
     } catch (const ForaDoPadrao&) {
         throw core::Exception(kMensagemForaDoPadrao);

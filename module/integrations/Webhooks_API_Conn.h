@@ -34,8 +34,8 @@ public:
     // a status other than "OK" under "N" are logged and raised
     // (core::Exception with the failure's message).
     std::string RequestJson(const std::string& ANomeApi, const std::string& AOperacao, const std::string& AServico,
-                            const std::string& Aid_integracao, const nlohmann::ordered_json& AJson,
-                            int& AStatusCode, const std::string& AMetodoLog, const std::string& AJsonRetorno);
+                            const std::string& Aid_integracao, const nlohmann::ordered_json& AJson, int& AStatusCode,
+                            const std::string& AMetodoLog, const std::string& AJsonRetorno);
 
     // Registry lookups on the module's connection; an API is named by a
     // fragment of its name (upper-cased, contained) and must have an address.

@@ -155,9 +155,7 @@ nlohmann::ordered_json TReclassificacao::LinhaJson(const db::DataSet& d) {
         const std::string nome = core::lower(f.fieldName());
         switch (f.dataType()) {
         case db::FieldType::String:
-        case db::FieldType::Memo:
-            linha[nome] = f.isNull() ? std::string() : f.asString();
-            break;
+        case db::FieldType::Memo: linha[nome] = f.isNull() ? std::string() : f.asString(); break;
         case db::FieldType::Integer:
         case db::FieldType::LargeInt:
         case db::FieldType::Float: {
@@ -166,21 +164,29 @@ nlohmann::ordered_json TReclassificacao::LinhaJson(const db::DataSet& d) {
                 break;
             }
             const double v = f.asFloat();
-            if (std::floor(v) == v && std::fabs(v) < 9e15) linha[nome] = static_cast<long long>(v);
-            else linha[nome] = v;
+            if (std::floor(v) == v && std::fabs(v) < 9e15)
+                linha[nome] = static_cast<long long>(v);
+            else
+                linha[nome] = v;
             break;
         }
         case db::FieldType::DateTime:
-            if (f.isNull()) linha[nome] = nullptr;
-            else linha[nome] = core::formatDateTime("yyyy-mm-dd hh:nn:ss", f.asDateTime());
+            if (f.isNull())
+                linha[nome] = nullptr;
+            else
+                linha[nome] = core::formatDateTime("yyyy-mm-dd hh:nn:ss", f.asDateTime());
             break;
         case db::FieldType::Date:
-            if (f.isNull()) linha[nome] = nullptr;
-            else linha[nome] = core::formatDateTime("yyyy-mm-dd", f.asDateTime());
+            if (f.isNull())
+                linha[nome] = nullptr;
+            else
+                linha[nome] = core::formatDateTime("yyyy-mm-dd", f.asDateTime());
             break;
         default:
-            if (f.isNull()) linha[nome] = nullptr;
-            else linha[nome] = f.asString();
+            if (f.isNull())
+                linha[nome] = nullptr;
+            else
+                linha[nome] = f.asString();
             break;
         }
     }
@@ -189,7 +195,8 @@ nlohmann::ordered_json TReclassificacao::LinhaJson(const db::DataSet& d) {
 
 nlohmann::ordered_json TReclassificacao::MontaMensagem(db::DataSet& documento, db::DataSet& itens,
                                                        const std::string& operacao, const std::string& id) {
-    nlohmann::ordered_json mensagem = integracoes::RetornaHeadJson("Reclassificacao", integracoes::RetornaOperacao(operacao), id);
+    nlohmann::ordered_json mensagem =
+        integracoes::RetornaHeadJson("Reclassificacao", integracoes::RetornaOperacao(operacao), id);
     documento.first();
     nlohmann::ordered_json dados = LinhaJson(documento);
     nlohmann::ordered_json lista = nlohmann::ordered_json::array();
@@ -199,8 +206,7 @@ nlohmann::ordered_json TReclassificacao::MontaMensagem(db::DataSet& documento, d
     return mensagem;
 }
 
-std::string TReclassificacao::Post_Reclassificacao(const std::string& AId_Reclassificacao,
-                                                   const std::string& AOperacao,
+std::string TReclassificacao::Post_Reclassificacao(const std::string& AId_Reclassificacao, const std::string& AOperacao,
                                                    const std::string& ATipoReclassificacao,
                                                    const std::string& AJsonRetorno) {
     TConexao conexao;
@@ -219,8 +225,7 @@ std::string TReclassificacao::Post_Reclassificacao(const std::string& AId_Reclas
             MontaMensagem(*Reclassificacao, *TItemReclassificacao, AOperacao, AId_Reclassificacao);
         const std::string caminho = conexao.RetornaNomeServico(kApi, kRecurso);
         int status = 0;
-        return conexao.RequestJson(kApi, "I", caminho, AId_Reclassificacao, mensagem, status, AOperacao,
-                                   AJsonRetorno);
+        return conexao.RequestJson(kApi, "I", caminho, AId_Reclassificacao, mensagem, status, AOperacao, AJsonRetorno);
     } catch (const std::exception& e) {
         return e.what();
     }

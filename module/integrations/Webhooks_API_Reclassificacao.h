@@ -36,13 +36,13 @@ public:
 
     // The document and the items of a reclassification, on the module's
     // connection, with the parameters set (not opened).
-    std::unique_ptr<db::Query> Reclassificacao;       // "codigo_empresa", "data", "documento"
-    std::unique_ptr<db::Query> TItemReclassificacao;  // origin, destination, quantity, weight
+    std::unique_ptr<db::Query> Reclassificacao;      // "codigo_empresa", "data", "documento"
+    std::unique_ptr<db::Query> TItemReclassificacao; // origin, destination, quantity, weight
 
     // The message sent for the open queries: head, "dados" = the document's
     // first row with "itens" = every item row.
-    static nlohmann::ordered_json MontaMensagem(db::DataSet& documento, db::DataSet& itens,
-                                                const std::string& operacao, const std::string& id);
+    static nlohmann::ordered_json MontaMensagem(db::DataSet& documento, db::DataSet& itens, const std::string& operacao,
+                                                const std::string& id);
     // One row as an object, member per column (lower-case name) in column
     // order: texts as strings (Null as ""), numbers as numbers, date-times as
     // "yyyy-mm-dd hh:nn:ss", dates as "yyyy-mm-dd", other Nulls as null.

@@ -94,8 +94,8 @@ protected:
 
     // One RequestJson of the reclassification resource; the raised message,
     // when there is one, in `erro`.
-    std::string chama(const std::string& chave, const std::string& metodoLog, const std::string& retorno,
-                      int& status, std::string* erro = nullptr) {
+    std::string chama(const std::string& chave, const std::string& metodoLog, const std::string& retorno, int& status,
+                      std::string* erro = nullptr) {
         TConexao c;
         nlohmann::ordered_json corpo = {{"id", 1}};
         try {
@@ -137,8 +137,9 @@ TEST(Registro, OutcomeOperationWordsAndLocalErrorObject) {
         EXPECT_EQ(d.ultimaMensagem, k.ultima) << k.status;
         EXPECT_EQ(d.resolve, k.resolve) << k.status;
     }
-    const std::pair<const char*, const char*> operacoes[] = {
-        {"I", "INCLUSÃO"}, {"Update", "ALTERAÇÃO"}, {"G", "CONSULTA"}, {"D", "EXCLUSÃO"}, {"P", "PATCH"}, {"", "PATCH"}};
+    const std::pair<const char*, const char*> operacoes[] = {{"I", "INCLUSÃO"}, {"Update", "ALTERAÇÃO"},
+                                                             {"G", "CONSULTA"}, {"D", "EXCLUSÃO"},
+                                                             {"P", "PATCH"},    {"", "PATCH"}};
     for (const auto& [letra, palavra] : operacoes)
         EXPECT_EQ(integracoes::PalavraOperacao(integracoes::IndiceOperacao(letra)), palavra) << letra;
     EXPECT_EQ(integracoes::IdentificadorLog("", 0), "INCLUSÃO");
@@ -161,7 +162,7 @@ TEST_F(Webhooks, LookupsNameTheApiByAFragmentAndNeedItsAddress) {
     TConexao c;
     EXPECT_TRUE(c.RecursoHabilitado("vortalix", "RECLASSIFICACAO"));
     EXPECT_FALSE(c.RecursoHabilitado("vortalix", "Token"));
-    EXPECT_FALSE(c.RecursoHabilitado("OutraApi", "Token"));   // no address
+    EXPECT_FALSE(c.RecursoHabilitado("OutraApi", "Token")); // no address
     EXPECT_EQ(c.RetornaNomeServico("VortalixWebhooks", "reclassificacao"), kCaminho);
     EXPECT_EQ(c.RetornaNomeServico("VortalixWebhooks", "NaoExiste"), "NaoExiste");
     EXPECT_EQ(c.RetornaOperacao("X"), "update");
@@ -178,7 +179,8 @@ TEST_F(Webhooks, EachHttpStatusGivesItsOutcomeRowAndResult) {
         {300, "movido", "Integração Pendente (Cliente)", "movido"},
         {415, "tipo", "ERRO DESCONHECIDO", "tipo"},
         {500, R"({"erro":"servidor"})", "Integração Pendente (Servidor)", R"({"erro":"servidor"})"},
-        {403, "", "Integração Pendente (Cliente)", R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})"},
+        {403, "", "Integração Pendente (Cliente)",
+         R"({"errorCode":"404","status":"Erro","message":"403 : Permissão negada"})"},
     };
     int chave = 0;
     for (const auto& k : casos) {
@@ -203,23 +205,25 @@ TEST_F(Webhooks, EachHttpStatusGivesItsOutcomeRowAndResult) {
     EXPECT_EQ(pedido.cabecalho("Accept"), "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
     EXPECT_EQ(pedido.cabecalho("User-Agent"), "Mozilla/3.0 (compatible; Indy Library)");
     // User and password read trimmed, sent with the first request.
-    EXPECT_EQ(pedido.cabecalho("Authorization"),
-              "Basic " + net::base64(std::string(kUsuarioApi) + ":" + kSenhaApi));
+    EXPECT_EQ(pedido.cabecalho("Authorization"), "Basic " + net::base64(std::string(kUsuarioApi) + ":" + kSenhaApi));
 }
 
 TEST_F(Webhooks, ALaterCallSupersedesTheOpenRowsOfItsResourceIdentifierAndKey) {
     double agora = core::encodeDateTime(2026, 3, 1, 10, 0, 0);
     core::Clock::set([&] { return agora; });
     servico.sequencia("POST", kRota,
-                      {{.status = 500, .corpo = "1"}, {.status = 500, .corpo = "2"}, {.status = 500, .corpo = "3"},
-                       {.status = 500, .corpo = "4"}, {.corpo = R"({"status":"OK","message":""})"}});
+                      {{.status = 500, .corpo = "1"},
+                       {.status = 500, .corpo = "2"},
+                       {.status = 500, .corpo = "3"},
+                       {.status = 500, .corpo = "4"},
+                       {.corpo = R"({"status":"OK","message":""})"}});
     int status = 0;
-    chama("7", "I", "S", status);    // row 1: key 7, open; sets the pointer
+    chama("7", "I", "S", status); // row 1: key 7, open; sets the pointer
     agora += 1.0;
-    chama("8", "I", "S", status);    // row 2: another key, open
-    chama("7", "U", "S", status);    // row 3: another operation word, open
-    chama("7", "I", "S", status);    // row 4: closes row 1
-    chama("7", "I", "S", status);    // row 5: success, closes row 4
+    chama("8", "I", "S", status); // row 2: another key, open
+    chama("7", "U", "S", status); // row 3: another operation word, open
+    chama("7", "I", "S", status); // row 4: closes row 1
+    chama("7", "I", "S", status); // row 5: success, closes row 4
     const auto l = logs();
     ASSERT_EQ(l.size(), 5u);
     EXPECT_EQ(l[0].resolve, 0);
@@ -235,11 +239,13 @@ TEST_F(Webhooks, ALaterCallSupersedesTheOpenRowsOfItsResourceIdentifierAndKey) {
     EXPECT_EQ(l[4].situacao, "Integração Concluida");
     // Rows 2 and 3 closed nothing, so they moved the pointer; rows 4 and 5 did
     // not, and the last message stays that of the pending call.
-    EXPECT_EQ(valor("SELECT ULTIMA_MENSAGEM FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 1").toString(),
-              "Integração com pendências");
-    EXPECT_DOUBLE_EQ(valor("SELECT PONTEIRO_INTEGRACAO FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 1")
-                         .toDateTime(),
-                     core::encodeDateTime(2026, 3, 2, 10, 0, 0));
+    EXPECT_EQ(
+        valor("SELECT ULTIMA_MENSAGEM FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 1").toString(),
+        "Integração com pendências");
+    EXPECT_DOUBLE_EQ(
+        valor("SELECT PONTEIRO_INTEGRACAO FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 1")
+            .toDateTime(),
+        core::encodeDateTime(2026, 3, 2, 10, 0, 0));
 }
 
 TEST_F(Webhooks, TheFirstSuccessfulCallSetsThePointerAndAnUnregisteredServiceLogsNothing) {
@@ -277,7 +283,7 @@ TEST_F(Webhooks, TheJsonConventionUnderTheSwitchN) {
     l = logs();
     ASSERT_EQ(l.size(), 3u);
     EXPECT_EQ(l[1].situacao, "Integração Concluida");
-    EXPECT_EQ(l[2].situacao, "Integração Pendente (Cliente)");   // status 404
+    EXPECT_EQ(l[2].situacao, "Integração Pendente (Cliente)"); // status 404
     EXPECT_EQ(l[2].resolve, 1);
     EXPECT_EQ(l[2].retorno, integracoes::JsonErro("produto inexistente"));
     EXPECT_EQ(l[2].mensagem, integracoes::JsonErro("produto inexistente"));
@@ -292,7 +298,7 @@ TEST_F(Webhooks, TheJsonConventionUnderTheSwitchN) {
     EXPECT_NE(erro.find("Json fora do padrão"), std::string::npos) << erro;
     l = logs();
     ASSERT_EQ(l.size(), 5u);
-    EXPECT_EQ(l[4].situacao, "Integração Pendente (Cliente)");   // status 404
+    EXPECT_EQ(l[4].situacao, "Integração Pendente (Cliente)"); // status 404
     EXPECT_EQ(l[4].retorno, "{}");
     EXPECT_EQ(l[4].mensagem, erro);
 }
@@ -390,9 +396,12 @@ TEST_F(Webhooks, TheCheckoutVariantNamesTheApiByItsIdAndItsWriterNeverFails) {
     EXPECT_THROW(integracoes::RetornaNomeServicoCheckout(*conexao, "dois", "Token"), core::Exception);
 
     // Rows are never superseded by this writer, and every row moves the pointer.
-    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "{\"r\":1}", "{\"e\":1}", "P1", 500);
-    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "Pedido", "{\"r\":2}", "{\"e\":2}", "P1", 201);
-    integracoes::GravarLogIntegracaoCheckout(*conexao, "1", "CapturarTransacao", 0, "", "x", "y", "P1", 200);   // not registered
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "{\"r\":1}", "{\"e\":1}", "P1",
+                                             500);
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "Pedido", "{\"r\":2}", "{\"e\":2}",
+                                             "P1", 201);
+    integracoes::GravarLogIntegracaoCheckout(*conexao, "1", "CapturarTransacao", 0, "", "x", "y", "P1",
+                                             200); // not registered
     const auto l = logs();
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0].identificador, "INCLUSÃO");
@@ -403,11 +412,13 @@ TEST_F(Webhooks, TheCheckoutVariantNamesTheApiByItsIdAndItsWriterNeverFails) {
     EXPECT_EQ(l[0].retorno, "{\"r\":1}");
     EXPECT_EQ(l[0].mensagem, "{\"r\":1}");
     EXPECT_EQ(l[1].identificador, "Pedido INCLUSÃO");
-    EXPECT_EQ(valor("SELECT ULTIMA_MENSAGEM FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 2").toString(),
-              "Integração OK");
+    EXPECT_EQ(
+        valor("SELECT ULTIMA_MENSAGEM FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE ID_INTEGRACAO_RECURSO = 2").toString(),
+        "Integração OK");
     // A failure inside the writer stays there.
     conexao->close();
-    EXPECT_NO_THROW(integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "", "", "P2", 200));
+    EXPECT_NO_THROW(
+        integracoes::GravarLogIntegracaoCheckout(*conexao, "2", "CapturarTransacao", 0, "", "", "", "P2", 200));
     EXPECT_EQ(logs().size(), 2u);
 }
 

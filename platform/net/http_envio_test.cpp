@@ -89,8 +89,10 @@ TEST(HttpEnvio, CredentialsDoNotFollowARedirectToAnotherServer) {
         net::Request r;
         r.url = origem.url("/saida");
         r.followRedirects = true;
-        if (bearer) r.bearerToken = "segredo";
-        else r.basic = net::BasicCredentials{"u", "segredo"};
+        if (bearer)
+            r.bearerToken = "segredo";
+        else
+            r.basic = net::BasicCredentials{"u", "segredo"};
         EXPECT_EQ(c.perform(r).status, 200);
         r.url = origem.url("/aqui");
         EXPECT_EQ(c.perform(r).status, 200);
@@ -98,12 +100,13 @@ TEST(HttpEnvio, CredentialsDoNotFollowARedirectToAnotherServer) {
     for (const auto& g : destino.requisicoes()) EXPECT_EQ(g.cabecalho("Authorization"), "");
     const auto g = origem.requisicoes();
     ASSERT_EQ(g.size(), 6u);
-    EXPECT_NE(g[2].cabecalho("Authorization"), "");   // the same server keeps them
+    EXPECT_NE(g[2].cabecalho("Authorization"), ""); // the same server keeps them
 }
 
 TEST(HttpEnvio, Base64) {
     const std::pair<const char*, const char*> casos[] = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"usuario:senha", "dXN1YXJpbzpzZW5oYQ=="}};
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"usuario:senha", "dXN1YXJpbzpzZW5oYQ=="}};
     for (const auto& [in, out] : casos) EXPECT_EQ(net::base64(in), out) << in;
 }
 
@@ -114,22 +117,26 @@ TEST(HttpEnvio, TheBodyIsConvertedToItsCharsetWithUnmappableCharactersRefusedOrR
         const char* texto;
         BodyCharset cs;
         Unmappable u;
-        const char* bytes;   // nullptr: refused
+        const char* bytes; // nullptr: refused
     } casos[] = {
         {"ação €", BodyCharset::Windows1252, Unmappable::Refuse, "a\xE7\xE3o \x80"},
         {"ação €", BodyCharset::Latin1, Unmappable::Refuse, nullptr},
         {"ação €", BodyCharset::Latin1, Unmappable::Replace, "a\xE7\xE3o ?"},
-        {"“aspas” – ñ", BodyCharset::Windows1252, Unmappable::Refuse, "\x93" "aspas\x94 \x96 \xF1"},
+        {"“aspas” – ñ", BodyCharset::Windows1252, Unmappable::Refuse,
+         "\x93"
+         "aspas\x94 \x96 \xF1"},
         {"日本", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},
         {"日本", BodyCharset::Windows1252, Unmappable::Replace, "??"},
         {"a\x80z", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},
         {"a\xC3", BodyCharset::Latin1, Unmappable::Replace, "a?"},
-        {"\xC2\x85", BodyCharset::Windows1252, Unmappable::Refuse, nullptr},   // C1 control U+0085
+        {"\xC2\x85", BodyCharset::Windows1252, Unmappable::Refuse, nullptr}, // C1 control U+0085
         {"ação €", BodyCharset::Utf8, Unmappable::Refuse, "ação €"},
     };
     for (const auto& k : casos) {
-        if (k.bytes) EXPECT_EQ(net::encodeText(k.texto, k.cs, k.u), k.bytes) << k.texto;
-        else EXPECT_THROW(net::encodeText(k.texto, k.cs, k.u), net::HttpError) << k.texto;
+        if (k.bytes)
+            EXPECT_EQ(net::encodeText(k.texto, k.cs, k.u), k.bytes) << k.texto;
+        else
+            EXPECT_THROW(net::encodeText(k.texto, k.cs, k.u), net::HttpError) << k.texto;
     }
 
     ServicoFalso s;

@@ -72,8 +72,10 @@ struct ServicoFalso::Impl {
                                    [](size_t, size_t, httplib::DataSink&) { return false; });
             return;
         }
-        if (resposta.tipo.empty()) r.body = resposta.corpo;
-        else r.set_content(resposta.corpo, resposta.tipo);
+        if (resposta.tipo.empty())
+            r.body = resposta.corpo;
+        else
+            r.set_content(resposta.corpo, resposta.tipo);
     }
 };
 

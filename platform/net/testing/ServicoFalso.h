@@ -24,9 +24,9 @@ namespace net::testing {
 struct Resposta {
     int status = 200;
     std::string corpo;
-    std::string tipo = "application/json";   // Content-Type; none when empty
+    std::string tipo = "application/json"; // Content-Type; none when empty
     std::vector<Header> cabecalhos;
-    std::chrono::milliseconds atraso{0};     // waited before the reply is written
+    std::chrono::milliseconds atraso{0}; // waited before the reply is written
     // The status line and headers go out, then the connection is closed
     // before the body (the client sees a broken transfer).
     bool derrubaConexao = false;
@@ -34,10 +34,10 @@ struct Resposta {
 
 struct RequisicaoGravada {
     std::string metodo;
-    std::string caminho;   // without the query
-    std::string consulta;  // the text after "?", as sent; empty when none
+    std::string caminho;  // without the query
+    std::string consulta; // the text after "?", as sent; empty when none
     std::vector<Header> cabecalhos;
-    std::string corpo;     // the raw bytes
+    std::string corpo; // the raw bytes
 
     // The first header of that name (case-insensitive); empty when absent.
     std::string cabecalho(std::string_view nome) const;

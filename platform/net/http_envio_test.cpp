@@ -2,7 +2,14 @@
 // and bearer tokens, the body's charset; against the fake service.
 #include "net/http.h"
 
+#include <httplib.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "net/testing/ServicoFalso.h"
 
@@ -101,6 +108,36 @@ TEST(HttpEnvio, CredentialsDoNotFollowARedirectToAnotherServer) {
     const auto g = origem.requisicoes();
     ASSERT_EQ(g.size(), 6u);
     EXPECT_NE(g[2].cabecalho("Authorization"), ""); // the same server keeps them
+}
+
+// A TLS server on 127.0.0.1 with a self-signed certificate for that address
+// (testdata/autoassinado.*, made for this test only): the client refuses it.
+TEST(HttpEnvio, AServerWhoseCertificateIsNotTrustedIsRefused) {
+    const char* pasta = std::getenv("VELTA_NET_TESTDATA");
+    ASSERT_NE(pasta, nullptr);
+    const std::string base = std::string(pasta) + "/autoassinado";
+    httplib::SSLServer srv((base + ".crt").c_str(), (base + ".key").c_str());
+    ASSERT_TRUE(srv.is_valid());
+    std::atomic<bool> chegou{false};
+    srv.Get("/x", [&](const httplib::Request&, httplib::Response& r) {
+        chegou = true;
+        r.set_content("{}", "application/json");
+    });
+    const int porta = srv.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(porta, 0);
+    std::thread t([&] { srv.listen_after_bind(); });
+    for (int i = 0; i < 400 && !srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    net::HttpClient c;
+    try {
+        c.get("https://127.0.0.1:" + std::to_string(porta) + "/x");
+        ADD_FAILURE() << "an untrusted certificate was accepted";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.kind(), net::ErrorKind::Transfer) << e.what();
+        EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(chegou);
+    srv.stop();
+    t.join();
 }
 
 TEST(HttpEnvio, Base64) {

@@ -91,7 +91,8 @@ ServicoFalso::ServicoFalso() : impl_(std::make_unique<Impl>()) {
     im->porta = im->srv.bind_to_any_port("127.0.0.1");
     if (im->porta <= 0) throw std::runtime_error("the fake service found no free loopback port");
     im->thread = std::thread([im] { im->srv.listen_after_bind(); });
-    for (int i = 0; i < 400 && !im->srv.is_running(); ++i) std::this_thread::sleep_for(5ms);
+    // A loaded machine may take a while to start the thread.
+    for (int i = 0; i < 2000 && !im->srv.is_running(); ++i) std::this_thread::sleep_for(5ms);
     if (!im->srv.is_running()) {
         parar();
         throw std::runtime_error("the fake service did not start");

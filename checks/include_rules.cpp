@@ -137,7 +137,8 @@ struct Rule {
 // The module's folders from the bottom up: a folder includes its own and the
 // ones below it, never one above (module/edoc/operations is part of
 // module/edoc). A module folder that is not listed includes no other.
-constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables", "module/boleto",
+constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables", "module/integrations",
+                                     "module/boleto",
                                      "module/edoc",     "module/incoming",  "module/entry"};
 
 const std::vector<Rule>& rules() {
@@ -175,7 +176,7 @@ const std::vector<Rule>& testRules() {
     static const std::vector<Rule> table = {
         {"platform/*",
          {"<gtest>", "platform/db/sqlite", "platform/db/sqlite/testing", "platform/ui/testing", "platform/io/testing",
-          "platform/ui/qt"}},
+          "platform/net/testing", "platform/ui/qt"}},
         {"suitedb", {"<gtest>", "suitedb/testing"}},
         // The renderer's public header shows no Qt type: screen tests take pictures through it.
         {"module/*",

@@ -25,8 +25,8 @@ std::string layerOfInclude(std::string_view includer, std::string_view header, b
 bool allowed(std::string_view from, bool test, std::string_view to);
 
 // The place of a module folder (or of its testing support) in the module's
-// order, bottom first: routines < framework < payables < edoc < incoming <
-// entry. -1 for a folder outside the order.
+// order, bottom first: routines < framework < payables < integrations < edoc <
+// incoming < entry. -1 for a folder outside the order.
 int moduleRank(std::string_view layer);
 
 struct Violation {

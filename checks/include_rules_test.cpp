@@ -120,7 +120,7 @@ struct ArrowCase {
 TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
     const ArrowCase cases[] = {
         // The module reaches down into the platform and down its own order:
-        // routines < framework < payables < boleto < edoc < incoming < entry.
+        // routines < framework < payables < integrations < boleto < edoc < incoming < entry.
         {"module/incoming", false, "module/framework", true},
         {"module/incoming", false, "module/edoc", true},
         {"module/incoming", false, "module/edoc/operations", true},
@@ -140,10 +140,17 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/incoming", false, "module/entry", false},
         {"module/boleto", false, "module/routines", true},
         {"module/boleto", false, "module/payables", true},
+        {"module/boleto", false, "module/integrations", true},
         {"module/edoc", false, "module/boleto", true},
         {"module/boleto", false, "module/edoc", false},
         {"module/payables", false, "module/boleto", false},
-        {"module/integrations", false, "module/routines", false},   // a folder joins the order first
+        {"module/integrations", false, "module/boleto", false},
+        {"module/novapasta", false, "module/routines", false},   // a folder joins the order first
+        {"module/integrations", false, "module/payables", true},
+        {"module/integrations", false, "module/framework", true},
+        {"module/edoc", false, "module/integrations", true},
+        {"module/integrations", false, "module/edoc", false},
+        {"module/integrations/testing", true, "platform/net/testing", true},
         {"module/framework", true, "module/incoming/testing", false},
         {"module/incoming/testing", true, "module/framework/testing", true},
         // Third-party libraries on the layer that wraps them.

@@ -325,18 +325,38 @@ Session openOwner(const std::string& path, Settings settings) {
     return s;
 }
 
+namespace {
+
+// A session of a user the server has authenticated: the password digests out
+// of reach, the packages attached, and the grant of further sessions of the
+// same user (connections of their own of the module), which need no password.
+void setUpAuthenticated(Session& s, const std::string& path, const std::string& user, std::int64_t userId,
+                        const Settings& settings) {
+    // The users' password digests stay out of reach of the user's own SQL, as
+    // the server keeps its user table from ordinary sessions.
+    s.hideTable("VELTA.USUARIO_BANCO");
+    s.state().user = user;
+    s.state().userId = userId;
+    attach(s, settings);
+    s.state().grantSession = [path, user, userId, settings]() {
+        if (!std::filesystem::exists(path)) throw core::Exception("Banco de dados " + path + " não encontrado.");
+        auto granted = std::make_unique<Session>(path);
+        setUpAuthenticated(*granted, path, user, userId, settings);
+        return granted;
+    };
+}
+
+} // namespace
+
 Session connect(const std::string& path, const std::string& user, const std::string& password, Settings settings) {
     if (path != ":memory:" && !std::filesystem::exists(path))
         throw core::Exception("Banco de dados " + path + " não encontrado.");
     Session s(path);
     auto check = checkPassword(s, user, password);
     if (!check.ok) db::sqlite::raiseOra(1017, "invalid username/password; logon denied");
-    // The users' password digests stay out of reach of the user's own SQL, as
-    // the server keeps its user table from ordinary sessions.
-    s.hideTable("VELTA.USUARIO_BANCO");
-    s.state().user = check.user;
-    s.state().userId = check.userId;
-    attach(s, std::move(settings));
+    // A ":memory:" database is private to its session: it grants no other.
+    setUpAuthenticated(s, path, check.user, check.userId, settings);
+    if (path == ":memory:") s.state().grantSession = nullptr;
     return s;
 }
 

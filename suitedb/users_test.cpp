@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
@@ -145,6 +147,29 @@ TEST_F(Users, TheSchemaOwnerHoldsEveryGrant) {
     Session owner = suitedb::openOwner(path, withRolePassword(rolePassword));
     EXPECT_EQ(owner.selectValue("SELECT USER FROM DUAL").toString(), "VELTA");
     EXPECT_NO_THROW(owner.execute("SET ROLE VELTA_USER IDENTIFIED BY " + rolePassword));
+}
+
+} // namespace
+
+namespace {
+
+// An authenticated session grants further sessions of its user without the
+// password; they see each other's committed rows and keep the digests hidden.
+TEST_F(Users, AnAuthenticatedSessionGrantsSessionsOfItsUser) {
+    Session s = suitedb::connect(path, "Ana", "Senha-da-Ana-1", withRolePassword(rolePassword));
+    ASSERT_TRUE(s.state().grantSession);
+    auto outra = s.state().grantSession();
+    EXPECT_EQ(outra->selectValue("select user \"USER\" from dual").toString(), "ANA");
+    EXPECT_EQ(outra->selectValue("select uid \"CODIGO_USER\" from dual").toInt64(), anaId);
+    EXPECT_EQ(outra->state().role, "");   // the role is enabled by the holder, with its password
+    EXPECT_THROW(outra->selectValue("SELECT COUNT(*) FROM VELTA.USUARIO_BANCO"), core::DatabaseError);
+    ASSERT_TRUE(outra->state().grantSession);   // and grants in its turn
+    EXPECT_EQ(outra->state().grantSession()->state().user, "ANA");
+
+    Session owner = suitedb::openOwner(path, {});
+    EXPECT_FALSE(owner.state().grantSession);    // the owner's tool session was not authenticated
+    std::filesystem::remove(path);
+    EXPECT_THROW(s.state().grantSession(), core::Exception);   // never creates the file anew
 }
 
 } // namespace

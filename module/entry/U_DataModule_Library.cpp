@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/query.h"
+#include "framework/ConexaoPropria.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 
@@ -58,15 +59,6 @@ ui::ImageList* listaImagens(ui::Component* dono, const char* nome, int largura, 
     return l;
 }
 
-bool palavraSimples(const std::string& s) {
-    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (!std::isalnum(c) && c != '_' && c != '$' && c != '#') return false;
-    }
-    return true;
-}
-
 // Runs a statement on a query of its own; a database error reaches the caller
 // with its code and text, without the engine's technical detail.
 void executa(const std::string& sql, double* empresa = nullptr) {
@@ -83,20 +75,7 @@ void executa(const std::string& sql, double* empresa = nullptr) {
 
 } // namespace
 
-std::string ComandoSetRole(const std::string& senha) {
-    std::string escrita;
-    if (palavraSimples(senha)) {
-        escrita = senha;
-    } else {
-        for (char ch : senha)
-            if (ch == '"' || static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
-                throw core::Exception("A senha do papel VELTA_USER contém caracteres não permitidos "
-                                      "(aspas duplas ou caracteres de controle).");
-        if (senha.empty()) throw core::Exception("A senha do papel VELTA_USER está vazia.");
-        escrita = "\"" + senha + "\"";
-    }
-    return "SET ROLE VELTA_USER IDENTIFIED BY " + escrita;
-}
+std::string ComandoSetRole(const std::string& senha) { return framework::ComandoSetRole(senha); }
 
 // ---- Data module -----------------------------------------------------------------------
 

@@ -157,6 +157,27 @@ Database::Connector& connectorSlot() {
 
 void Database::setConnector(Connector connector) { connectorSlot() = std::move(connector); }
 
+void Database::openGranted(const Database& source) {
+    if (connected()) return;
+    if (!source.connected() || !source.session_ || !source.session_->state().grantSession)
+        throw core::Exception("Database '" + databaseName_ + "': the connection '" + source.databaseName_ +
+                              "' grants no session of its own");
+    if (beforeConnect) beforeConnect(*this);
+    std::unique_ptr<sqlite::Session> s = source.session_->state().grantSession();
+    if (!s) throw core::Exception("Database '" + databaseName_ + "': the connection was refused");
+    session_ = std::move(s);
+    adopted_ = false;
+    if (afterConnect) {
+        try {
+            afterConnect(*this);
+        } catch (...) {
+            releaseDataSets();
+            session_.reset();
+            throw;
+        }
+    }
+}
+
 void Database::open() {
     if (connected()) return;
     if (beforeConnect) beforeConnect(*this);

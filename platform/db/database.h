@@ -74,6 +74,11 @@ public:
     // "PASSWORD" parameter.
     using Connector = std::function<std::unique_ptr<sqlite::Session>(const Database&)>;
     static void setConnector(Connector connector);
+    // Opens a session of its own that the source's session grants: the same
+    // user on the same database, its password in no parameter. Then runs
+    // afterConnect like open(). core::Exception when the source is not
+    // connected or its session grants no other session.
+    void openGranted(const Database& source);
     // Closes every dataset opened on it, then the session (an adopted one is
     // only let go).
     void close();

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -103,6 +104,21 @@ std::string repairUtf8(std::string_view s) {
     return out;
 }
 
+// The next code point of well-formed UTF-8 at i (advanced past it), or -1 for
+// a bad sequence (i advanced by one byte).
+long nextCodePoint(std::string_view s, std::size_t& i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (len == 0 || i + len > s.size() || repairUtf8(s.substr(i, len)) != s.substr(i, len)) {
+        ++i;
+        return -1;
+    }
+    long cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    return cp;
+}
+
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -133,6 +149,62 @@ std::string Response::header(std::string_view name) const {
 }
 
 bool isValidUtf8(std::string_view bytes) { return repairUtf8(bytes) == bytes; }
+
+std::string encodeText(std::string_view utf8, BodyCharset charset, Unmappable unmappable) {
+    std::string out;
+    out.reserve(utf8.size());
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const std::size_t start = i;
+        const long cp = nextCodePoint(utf8, i);
+        int byte = -1;
+        if (cp >= 0) {
+            if (charset == BodyCharset::Utf8) {
+                out.append(utf8.substr(start, i - start));
+                continue;
+            }
+            if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) byte = static_cast<int>(cp);
+            else if (charset == BodyCharset::Latin1 && cp < 0x100) byte = static_cast<int>(cp);
+            else if (charset == BodyCharset::Windows1252)
+                for (int k = 0; k < 32; ++k)
+                    if (kCp1252[k] == static_cast<char32_t>(cp)) byte = 0x80 + k;
+        }
+        if (byte < 0) {
+            if (unmappable == Unmappable::Refuse)
+                throw HttpError(ErrorKind::Invalid, cp < 0 ? "O corpo da requisição não é texto UTF-8 válido"
+                                                           : "O corpo da requisição tem caracteres que o conjunto "
+                                                             "de caracteres escolhido não representa");
+            out += '?';
+            continue;
+        }
+        out += static_cast<char>(byte);
+    }
+    return out;
+}
+
+std::string base64(std::string_view bytes) {
+    static constexpr char kAlfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+        out += kAlfabeto[(v >> 18) & 63];
+        out += kAlfabeto[(v >> 12) & 63];
+        out += kAlfabeto[(v >> 6) & 63];
+        out += kAlfabeto[v & 63];
+    }
+    if (i < bytes.size()) {
+        unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+        if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        out += kAlfabeto[(v >> 18) & 63];
+        out += kAlfabeto[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? kAlfabeto[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
 
 std::string decodeText(std::string_view bytes, std::string_view charset) {
     const std::string cs = lowerAscii(trimAscii(charset));
@@ -189,6 +261,12 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Impl::onProgress);
         curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        // Servers' certificates and names are always checked.
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        // An Authorization header goes to the host asked for only, never to
+        // another host a redirect names.
+        curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
     }
     ~Impl() {
         if (multi) curl_multi_cleanup(multi);
@@ -276,6 +354,20 @@ Response HttpClient::perform(const Request& request) {
             throw HttpError(ErrorKind::Invalid, "Cabeçalho HTTP inválido na requisição");
     if (hasControl(request.contentType) || hasControl(request.method) || request.method.empty())
         throw HttpError(ErrorKind::Invalid, "Requisição HTTP inválida");
+    std::string authorization;
+    if (request.basic) {
+        if (request.basic->user.find(':') != std::string::npos || hasControl(request.basic->user) ||
+            hasControl(request.basic->password))
+            throw HttpError(ErrorKind::Invalid, "Credenciais HTTP inválidas");
+        authorization = "Basic " + base64(request.basic->user + ":" + request.basic->password);
+    } else if (!request.bearerToken.empty()) {
+        if (hasControl(request.bearerToken) || request.bearerToken.find(' ') != std::string::npos)
+            throw HttpError(ErrorKind::Invalid, "Token HTTP inválido");
+        authorization = "Bearer " + request.bearerToken;
+    }
+    const std::string body = request.bodyCharset == BodyCharset::Utf8
+                                 ? request.body
+                                 : encodeText(request.body, request.bodyCharset, request.unmappable);
 
     busy_ = true;
     struct Release {
@@ -292,6 +384,8 @@ Response HttpClient::perform(const Request& request) {
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connectMs));
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(std::max(0, request.maxRedirects)));
 
     // The method options of the previous request are undone first.
     const std::string method = request.method;
@@ -302,10 +396,10 @@ Response HttpClient::perform(const Request& request) {
         curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (method != "GET") {
         if (method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (method == "POST" || method == "PUT" || !request.body.empty()) {
+        if (method == "POST" || method == "PUT" || !body.empty()) {
             curl_easy_setopt(e, CURLOPT_POST, 1L);
-            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+            curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, body.data());
         }
     }
 
@@ -316,6 +410,7 @@ Response HttpClient::perform(const Request& request) {
     if (!request.contentType.empty()) add("Content-Type: " + request.contentType);
     for (const auto& h : custom_) add(h.name + ": " + h.value);
     for (const auto& h : request.headers) add(h.name + ": " + h.value);
+    if (!authorization.empty()) add("Authorization: " + authorization);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
     struct FreeList {
         CURL* e;

@@ -2,6 +2,10 @@
 // A small synchronous HTTP client over libcurl: one request at a time per
 // client, custom request headers, server cookies kept for the client's life,
 // connect and read time-outs, and the reply's text decoded by its charset.
+// A request may ask for redirects to be followed, carry Basic credentials or
+// a bearer token, and have its body converted from UTF-8 to a single-byte
+// charset. Certificates of https servers are always verified (there is no
+// switch to turn that off).
 //
 // Only http and https addresses are followed (no file:, ftp: ...). Error texts
 // name the host and the kind of failure; they never carry request headers or
@@ -10,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +28,41 @@ struct Header {
     std::string value;
 };
 
+// The charset a request body is sent in; the body is always given as UTF-8.
+enum class BodyCharset { Utf8, Windows1252, Latin1 };
+
+// What happens to a character the target charset has no byte for.
+enum class Unmappable {
+    Refuse,    // the request is not sent: HttpError(Invalid)
+    Replace,   // the character is sent as "?"
+};
+
+struct BasicCredentials {
+    std::string user;
+    std::string password;
+};
+
 struct Request {
     std::string method = "GET";   // GET, POST, PUT, DELETE, HEAD, ...
     std::string url;
     std::vector<Header> headers;  // in addition to the client's own headers
     std::string body;             // sent when not empty or when the method is POST/PUT
     std::string contentType;      // the Content-Type of the body; none when empty
+
+    // Redirects (http and https targets only) are followed up to maxRedirects
+    // when set; otherwise a 3xx reply is the response. Credentials and the
+    // token are not sent to a host the redirect leads away to.
+    bool followRedirects = false;
+    int maxRedirects = 10;
+    // Sent as "Authorization: Basic ..." with the first request (no challenge
+    // round). A user holding ":" or a control character is refused.
+    std::optional<BasicCredentials> basic;
+    // Sent as "Authorization: Bearer <token>" when not empty (ignored when
+    // basic credentials are given).
+    std::string bearerToken;
+    // The body's charset on the wire; the body itself is UTF-8 text.
+    BodyCharset bodyCharset = BodyCharset::Utf8;
+    Unmappable unmappable = Unmappable::Refuse;
 };
 
 struct Response {
@@ -122,6 +156,14 @@ private:
 // charset or an unknown one, valid UTF-8 stays as it is and anything else is
 // read as windows-1252. Invalid UTF-8 in a reply declared UTF-8 becomes U+FFFD.
 std::string decodeText(std::string_view bytes, std::string_view charset);
+
+// UTF-8 text in the given charset. Invalid UTF-8 and characters the charset
+// cannot hold are refused with HttpError(Invalid) (the text is not quoted) or
+// written as "?", as asked.
+std::string encodeText(std::string_view utf8, BodyCharset charset, Unmappable unmappable);
+
+// The Base64 form of the bytes (standard alphabet, padded).
+std::string base64(std::string_view bytes);
 
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);

@@ -296,6 +296,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarContasPagar(owner, g.c, opcoes);
         completarDocumentosNFe(owner, g.c, opcoes);
         gerarTitulosReceber(owner, g.c, opcoes);
+        gerarIntegracoes(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

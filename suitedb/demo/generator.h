@@ -85,6 +85,9 @@ void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // receivables per outgoing invoice (every fifth invoice collected through its
 // sales order) and stored slips for some. Draws from a generator of its own.
 void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The integrations of the demo (called by gerar last): the registry row of
+// the reclassification webhook and one reclassification of each kind.
+void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);

@@ -526,3 +526,12 @@ ALTER TABLE VELTA_FIS.EMPRESA ADD (
   REGIME_TRIBUTARIO  NUMBER(1) DEFAULT 3
 );
 -- ---- end of the NF-e builder: emitter ---------------------------------------
+
+-- ---- reclassification of products ----------------------------------------
+-- Item types of the EFD (00 goods for resale, 04 finished product ...).
+CREATE TABLE VELTA_FIS.TIPO_ITEM_EFD (
+  ID_TIPO_ITEM_EFD  NUMBER(10) NOT NULL,
+  CODIGO            VARCHAR2(2) NOT NULL,
+  DESCRICAO         VARCHAR2(100) NOT NULL,
+  CONSTRAINT PK_TIPO_ITEM_EFD PRIMARY KEY (ID_TIPO_ITEM_EFD)
+);

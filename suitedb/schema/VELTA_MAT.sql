@@ -887,3 +887,61 @@ ALTER TABLE VELTA_MAT.CATEGORIA_NOTA_ENTRADA ADD (
 ALTER TABLE VELTA_MAT.VENCIMENTOS_NOTA ADD (
   VALOR_PAGO  NUMBER(15,2) DEFAULT 0
 );
+
+-- ---- integrations: registry and log -----------------------------------------
+-- An API's login (HTTP Basic user and password), its bearer token with its
+-- validity, and the operator code of a tracking provider.
+ALTER TABLE VELTA_MAT.INTEGRACAO_API ADD (
+  USUARIO         VARCHAR2(100),
+  SENHA           VARCHAR2(200),
+  TOKEN           VARCHAR2(4000),
+  VALIDADE_TOKEN  DATE,
+  DOMINIO         VARCHAR2(100)
+);
+-- A resource's path below the API's address (STORED_PROCEDURE), the pointer
+-- (date and time of its last logged call) and that call's short outcome.
+ALTER TABLE VELTA_MAT.INTEGRACAO_RECURSO ADD (
+  STORED_PROCEDURE     VARCHAR2(500),
+  FREQUENCIA           NUMBER(10),
+  ID_JOB               NUMBER(10),
+  RESOLVE_AUTOMATICO   NUMBER(1) DEFAULT 0,
+  PONTEIRO_INTEGRACAO  DATE,
+  ULTIMA_MENSAGEM      VARCHAR2(200)
+);
+-- One row per logged call of a resource; RESOLVE_INTEGRACAO 1 while the call
+-- is still to be resolved, ID_RESOLVE_INTEGRACAO the later row that closed it.
+CREATE TABLE VELTA_MAT.INTEGRACAO_LOG (
+  ID_INTEGRACAO_LOG      NUMBER(15) NOT NULL,
+  ID_INTEGRACAO_RECURSO  NUMBER(10) NOT NULL,
+  TIMESTAMP_LOG          DATE,
+  IDENTIFICADOR          VARCHAR2(200),
+  CHAVE                  VARCHAR2(100),
+  SITUACAO               VARCHAR2(100),
+  JSON_ENVIO             CLOB,
+  JSON_RETORNO           CLOB,
+  MENSAGEM_RETORNO       CLOB,
+  RESOLVE_INTEGRACAO     NUMBER(1) DEFAULT 0,
+  ID_RESOLVE_INTEGRACAO  NUMBER(15),
+  CONSTRAINT PK_INTEGRACAO_LOG PRIMARY KEY (ID_INTEGRACAO_LOG)
+);
+CREATE SEQUENCE VELTA_MAT.SQ_INTEGRACAO_LOG START WITH 1 INCREMENT BY 1 NOCACHE;
+CREATE INDEX VELTA_MAT.IX_INTEGRACAO_LOG_RECURSO ON VELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_RECURSO, CHAVE);
+
+-- ---- reclassification of products ----------------------------------------
+-- The EFD item type of a material (VELTA_FIS.TIPO_ITEM_EFD).
+ALTER TABLE VELTA_MAT.MATERIAL ADD (
+  ID_TIPO_ITEM_EFD  NUMBER(10)
+);
+-- Stock movement types; CLASSIFICACAO 'R' marks the reclassifying ones.
+CREATE TABLE VELTA_MAT.TIPO_MOVIMENTO_ESTOQUE (
+  ID_TIPO_MOVIMENTO_ESTOQUE  NUMBER(10) NOT NULL,
+  DESCRICAO                  VARCHAR2(100) NOT NULL,
+  CLASSIFICACAO              VARCHAR2(1),
+  CONSTRAINT PK_TIPO_MOVIMENTO_ESTOQUE PRIMARY KEY (ID_TIPO_MOVIMENTO_ESTOQUE)
+);
+-- A movement made by a production table, its type and its second quantity (weight).
+ALTER TABLE VELTA_MAT.CONTA_CORRENTE_ESTOQUE ADD (
+  ID_TABELA_PCP              NUMBER(15),
+  ID_TIPO_MOVIMENTO_ESTOQUE  NUMBER(10),
+  PESO                       NUMBER(15,3) DEFAULT 0
+);

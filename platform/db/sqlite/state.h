@@ -31,6 +31,10 @@ struct SessionState {
     };
     // Free named flags (replication mode, ...), upper-case names.
     std::map<std::string, core::Variant> flags;
+    // Opens a second session of the same user on the same database for the
+    // holder of this one, without a password: set by the server side when it
+    // authenticated this session; empty when the session grants none.
+    std::function<std::unique_ptr<Session>()> grantSession;
 
     core::Variant flag(const std::string& name) const;
     void setFlag(const std::string& name, core::Variant value);

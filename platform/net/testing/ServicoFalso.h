@@ -1,0 +1,89 @@
+#pragma once
+// A scripted HTTP service on 127.0.0.1 for the tests of the module's service
+// clients: routes per method and path answer with a status, headers, a body,
+// after a delay or by dropping the connection; every request that arrives is
+// recorded as it came (method, path, query, headers, body).
+//
+//   net::testing::ServicoFalso s;
+//   s.rota("POST", "/api/reclassificacao", {.status = 200, .corpo = R"({"status":"OK","message":""})"});
+//   ... client posts to s.url("/api/reclassificacao") ...
+//   EXPECT_EQ(s.requisicoes().at(0).corpo, "...");
+//
+// A path without a route answers 404 with an empty body. PortaFechada gives a
+// loopback port where nothing listens (a connection to it is refused).
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/http.h"
+
+namespace net::testing {
+
+struct Resposta {
+    int status = 200;
+    std::string corpo;
+    std::string tipo = "application/json"; // Content-Type; none when empty
+    std::vector<Header> cabecalhos;
+    std::chrono::milliseconds atraso{0}; // waited before the reply is written
+    // The status line and headers go out, then the connection is closed
+    // before the body (the client sees a broken transfer).
+    bool derrubaConexao = false;
+};
+
+struct RequisicaoGravada {
+    std::string metodo;
+    std::string caminho;  // without the query
+    std::string consulta; // the text after "?", as sent; empty when none
+    std::vector<Header> cabecalhos;
+    std::string corpo; // the raw bytes
+
+    // The first header of that name (case-insensitive); empty when absent.
+    std::string cabecalho(std::string_view nome) const;
+};
+
+class ServicoFalso {
+public:
+    // Starts listening on a free port of 127.0.0.1.
+    ServicoFalso();
+    ~ServicoFalso();
+    ServicoFalso(const ServicoFalso&) = delete;
+    ServicoFalso& operator=(const ServicoFalso&) = delete;
+
+    // The reply of a method ("GET", "POST" ...) and path; replaces an earlier one.
+    void rota(const std::string& metodo, const std::string& caminho, Resposta resposta);
+    // Replies given in turn, the last one repeated once the others are used.
+    void sequencia(const std::string& metodo, const std::string& caminho, std::vector<Resposta> respostas);
+
+    std::vector<RequisicaoGravada> requisicoes() const;
+    void limpaRequisicoes();
+
+    int porta() const;
+    // "http://127.0.0.1:<port>" + caminho.
+    std::string url(const std::string& caminho = "") const;
+    // Stops listening (the port then refuses connections).
+    void parar();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A loopback port bound but never listening: connections to it are refused
+// for as long as the object lives (no other program can take the port).
+class PortaFechada {
+public:
+    PortaFechada();
+    ~PortaFechada();
+    PortaFechada(const PortaFechada&) = delete;
+    PortaFechada& operator=(const PortaFechada&) = delete;
+    int porta() const { return porta_; }
+    std::string url(const std::string& caminho = "") const;
+
+private:
+    int socket_ = -1;
+    int porta_ = 0;
+};
+
+} // namespace net::testing

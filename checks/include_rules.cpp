@@ -137,7 +137,7 @@ struct Rule {
 // The module's folders from the bottom up: a folder includes its own and the
 // ones below it, never one above (module/edoc/operations is part of
 // module/edoc). A module folder that is not listed includes no other.
-constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables",
+constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables", "module/boleto",
                                      "module/edoc",     "module/incoming",  "module/entry"};
 
 const std::vector<Rule>& rules() {
@@ -155,8 +155,9 @@ const std::vector<Rule>& rules() {
         {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
         {"platform/report", {"platform/core", "platform/db", "<Qt>", "<zint>"}},
-        // The server stand-in digests its users' passwords.
-        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>"}},
+        // The server stand-in digests its users' passwords; its demo builds the
+        // slips' codes with the module's core-only slip-code builder.
+        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>", "module/boleto"}},
         // Between the module's own folders kModuleOrder decides.
         {"module/*",
          {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",

@@ -120,7 +120,7 @@ struct ArrowCase {
 TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
     const ArrowCase cases[] = {
         // The module reaches down into the platform and down its own order:
-        // routines < framework < payables < edoc < incoming < entry.
+        // routines < framework < payables < boleto < edoc < incoming < entry.
         {"module/incoming", false, "module/framework", true},
         {"module/incoming", false, "module/edoc", true},
         {"module/incoming", false, "module/edoc/operations", true},
@@ -138,7 +138,13 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc", false, "module/incoming", false},
         {"module/edoc/operations", false, "module/incoming", false},
         {"module/incoming", false, "module/entry", false},
-        {"module/boleto", false, "module/routines", false},   // a folder joins the order first
+        {"module/boleto", false, "module/payables", true},
+        {"module/edoc", false, "module/boleto", true},
+        {"module/payables", false, "module/boleto", false},
+        {"module/integrations", false, "module/routines", false},   // a folder joins the order first
+        // The demo builds its slips' codes with the module's slip-code builder.
+        {"suitedb", false, "module/boleto", true},
+        {"suitedb", false, "module/payables", false},
         {"module/framework", true, "module/incoming/testing", false},
         {"module/incoming/testing", true, "module/framework/testing", true},
         // Third-party libraries on the layer that wraps them.

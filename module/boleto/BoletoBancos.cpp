@@ -233,8 +233,8 @@ const std::vector<std::string>& BancosAtendidos() {
 }
 
 bool BancoAtendido(const std::string& banco) {
+    if (banco.empty() || banco.size() > 3 || SoDigitos(banco) != banco) return false;
     const std::string b = d(banco, 3);
-    if (SoDigitos(banco).empty() || SoDigitos(banco).size() > 3) return false;
     const auto& l = BancosAtendidos();
     return std::find(l.begin(), l.end(), b) != l.end();
 }
@@ -242,7 +242,9 @@ bool BancoAtendido(const std::string& banco) {
 CampoLivre MontaCampoLivre(const DadosCampoLivre& x) {
     if (!BancoAtendido(x.banco))
         throw core::Exception("O banco \"" + x.banco + "\" não tem leiaute de boleto: o PDF não foi gerado.");
-    const int banco = std::stoi(SoDigitos(x.banco));
+    if (!std::isfinite(x.vencimento) || std::fabs(x.vencimento) > 3e6)
+        throw core::Exception("Data de vencimento inválida para o boleto");
+    const int banco = std::stoi(x.banco);
     switch (banco) {
     case 1: return bancoBrasil(x);
     case 33: return santander(x);

@@ -36,12 +36,17 @@ int RestoModulo11(std::string_view digitos, int pesoMaximo) {
 }
 
 int FatorVencimento(core::DateTime vencimento) {
+    if (!std::isfinite(vencimento) || std::fabs(vencimento) > 3e6)
+        throw core::Exception("Data de vencimento inválida para o código de barras");
     long long f = std::llround(core::dateOf(vencimento) - core::encodeDate(1997, 10, 7));
     if (f > 9999) f = (f - 10000) % 9000 + 1000;
     return static_cast<int>(f < 0 ? 0 : f);
 }
 
-long long ValorEmCentavos(double valor) { return std::llround(valor * 100.0); }
+long long ValorEmCentavos(double valor) {
+    if (!std::isfinite(valor) || std::fabs(valor) >= 1e11) throw core::Exception("Valor fora do limite do código de barras");
+    return std::llround(valor * 100.0);
+}
 
 std::string AjustaDireita(std::string_view texto, std::size_t largura) {
     if (texto.size() >= largura) return std::string(texto.substr(texto.size() - largura));

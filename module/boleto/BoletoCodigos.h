@@ -19,10 +19,12 @@ int Modulo10(std::string_view digitos);
 int RestoModulo11(std::string_view digitos, int pesoMaximo = 9);
 
 // Days from 07/10/1997 to the due date; after 9999 (21/02/2025) the count
-// starts again at 1000 (22/02/2025).
+// starts again at 1000 (22/02/2025). Throws core::Exception for a date that
+// is not a number or lies thousands of years away.
 int FatorVencimento(core::DateTime vencimento);
 
-// The value in cents, rounded to the nearest cent; 10 digits at most.
+// The value in cents, rounded to the nearest cent. Throws core::Exception for
+// a value that is not a number or is far too large.
 long long ValorEmCentavos(double valor);
 
 // The 44-digit bar code: bank (3), currency "9", general digit (modulo 11 with

@@ -151,7 +151,7 @@ TEST(BoletoCodigos, RefusesWhatDoesNotFitTheCode) {
 }
 
 TEST(BoletoBancos, ABankWithoutLayoutIsRefusedByName) {
-    for (const char* b : {"745", "", "12345", "abc"}) {
+    for (const char* b : {"745", "", "12345", "abc", "2 37", "0a1"}) {
         auto d = base(b);
         try {
             gb::MontaCampoLivre(d);

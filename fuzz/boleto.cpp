@@ -35,7 +35,7 @@ void construtores(std::string_view text) {
     const unsigned char escolha = static_cast<unsigned char>(text[0]);
     const unsigned char flags = static_cast<unsigned char>(text[1]);
     const int dia = static_cast<unsigned char>(text[2]) * 256 + static_cast<unsigned char>(text[3]);
-    d.vencimento = 30000 + dia;   // 2 February 1982 onwards, past the factor's restart
+    d.vencimento = 30000 + dia; // 2 February 1982 onwards, past the factor's restart
     d.cobrancaRegistrada = flags & 1;
     d.tipoIdentificador = flags & 2 ? 5 : 4;
     d.cedente7posicoes = flags & 4;
@@ -43,20 +43,22 @@ void construtores(std::string_view text) {
     d.nossoNumeroRegraPadrao = (flags >> 4) & 1;
     std::vector<std::string> campos(1);
     for (char c : text.substr(4)) {
-        if (c == '|') campos.emplace_back();
-        else campos.back() += c;
+        if (c == '|')
+            campos.emplace_back();
+        else
+            campos.back() += c;
     }
     campos.resize(16);
     d.banco = escolha < bancos.size() * 16 ? bancos[escolha % bancos.size()] : campos[15];
-    std::string* alvos[] = {&d.agencia,       &d.conta,          &d.digitoConta,    &d.carteira, &d.nossoNumero,
-                            &d.codigoCedente, &d.digitoCedente,  &d.convenio,       &d.tipoContrato,
-                            &d.numeroContrato, &d.digitoContrato, &d.parcela,        &d.dataJuliana};
+    std::string* alvos[] = {&d.agencia,        &d.conta,         &d.digitoConta, &d.carteira,     &d.nossoNumero,
+                            &d.codigoCedente,  &d.digitoCedente, &d.convenio,    &d.tipoContrato, &d.numeroContrato,
+                            &d.digitoContrato, &d.parcela,       &d.dataJuliana};
     for (std::size_t i = 0; i < std::size(alvos); ++i) *alvos[i] = campos[i];
     gb::CampoLivre c;
     try {
         c = gb::MontaCampoLivre(d);
     } catch (const core::Exception&) {
-        if (gb::BancoAtendido(d.banco)) std::abort();   // a bank with a layout takes any values
+        if (gb::BancoAtendido(d.banco)) std::abort(); // a bank with a layout takes any values
         return;
     }
     if (c.campoLivre.size() != 25) std::abort();
@@ -65,7 +67,7 @@ void construtores(std::string_view text) {
     try {
         codigo = gb::MontaCodigoBarras(d.banco, d.vencimento, valor, c.campoLivre);
     } catch (const core::Exception&) {
-        return;   // a value that does not fit the code
+        return; // a value that does not fit the code
     }
     const std::string linha = gb::LinhaDigitavelDoCodigo(codigo);
     if (!Rotinas::ValidaDVCodigoBarras(codigo) || !Rotinas::ValidaLinhaDigitavel(linha)) std::abort();

@@ -97,7 +97,8 @@ CampoLivre caixa(const DadosCampoLivre& x) {
         cedente += dig.empty() ? std::to_string(dv11Caixa(cedente)) : dig.substr(dig.size() - 1);
     }
     const std::string& n = c.nossoNumero;
-    const std::string livre24 = cedente + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
+    const std::string livre24 =
+        cedente + n.substr(2, 3) + n.substr(0, 1) + n.substr(5, 3) + n.substr(1, 1) + n.substr(8, 9);
     c.campoLivre = livre24 + std::to_string(dv11Caixa(livre24));
     c.nossoNumeroImpresso = impresso(x, c.nossoNumero, c.digito);
     return c;
@@ -126,10 +127,11 @@ CampoLivre itau(const DadosCampoLivre& x) {
     const std::string carteira = d(x.carteira, 3), agencia = d(x.agencia, 4), conta = d(x.conta, 5);
     c.nossoNumero = d(x.nossoNumero, 8);
     static const char* const soCarteira[] = {"126", "131", "146", "150", "168"};
-    const bool curto = std::any_of(std::begin(soCarteira), std::end(soCarteira),
-                                   [&](const char* k) { return carteira == k; });
+    const bool curto =
+        std::any_of(std::begin(soCarteira), std::end(soCarteira), [&](const char* k) { return carteira == k; });
     c.digito = std::to_string(Modulo10(curto ? carteira + c.nossoNumero : agencia + conta + carteira + c.nossoNumero));
-    c.campoLivre = carteira + c.nossoNumero + c.digito + agencia + conta + std::to_string(Modulo10(agencia + conta)) + "000";
+    c.campoLivre =
+        carteira + c.nossoNumero + c.digito + agencia + conta + std::to_string(Modulo10(agencia + conta)) + "000";
     c.nossoNumeroImpresso = carteira + "/" + impresso(x, c.nossoNumero, c.digito);
     return c;
 }
@@ -227,8 +229,8 @@ CampoLivre sicoob(const DadosCampoLivre& x) {
 } // namespace
 
 const std::vector<std::string>& BancosAtendidos() {
-    static const std::vector<std::string> bancos = {"001", "033", "104", "224", "237", "246", "341", "399",
-                                                    "422", "453", "604", "643", "707", "756"};
+    static const std::vector<std::string> bancos = {"001", "033", "104", "224", "237", "246", "341",
+                                                    "399", "422", "453", "604", "643", "707", "756"};
     return bancos;
 }
 

@@ -13,15 +13,15 @@ namespace gb {
 // digits and fitted to the layout's widths (zeros on the left, the rightmost
 // digits when longer).
 struct DadosCampoLivre {
-    std::string banco;              // the layout's bank ("237" also for 107 and 741)
+    std::string banco; // the layout's bank ("237" also for 107 and 741)
     std::string agencia, conta, digitoConta;
     std::string carteira;
-    std::string nossoNumero;        // the number the database gave the title
+    std::string nossoNumero; // the number the database gave the title
     std::string codigoCedente, digitoCedente;
-    std::string convenio;           // agreement, operation or contract code of the bank
+    std::string convenio; // agreement, operation or contract code of the bank
     std::string tipoContrato, numeroContrato, digitoContrato;
     std::string parcela;
-    std::string dataJuliana;        // day of the year (3) and last digit of the year; empty: from the due date
+    std::string dataJuliana; // day of the year (3) and last digit of the year; empty: from the due date
     core::DateTime vencimento = 0;
     int cobrancaRegistrada = 1;
     int tipoIdentificador = 4;      // HSBC without registration: 4 ties the number to the due date, 5 does not
@@ -31,10 +31,10 @@ struct DadosCampoLivre {
 };
 
 struct CampoLivre {
-    std::string campoLivre;         // 25 digits
-    std::string nossoNumero;        // the digits of the number as the layout uses it
-    std::string digito;             // its check digit ("" when the layout has none)
-    std::string nossoNumeroImpresso;// as printed on the slip
+    std::string campoLivre;          // 25 digits
+    std::string nossoNumero;         // the digits of the number as the layout uses it
+    std::string digito;              // its check digit ("" when the layout has none)
+    std::string nossoNumeroImpresso; // as printed on the slip
 };
 
 // The bank codes that have a layout here.

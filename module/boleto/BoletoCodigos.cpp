@@ -44,7 +44,8 @@ int FatorVencimento(core::DateTime vencimento) {
 }
 
 long long ValorEmCentavos(double valor) {
-    if (!std::isfinite(valor) || std::fabs(valor) >= 1e11) throw core::Exception("Valor fora do limite do código de barras");
+    if (!std::isfinite(valor) || std::fabs(valor) >= 1e11)
+        throw core::Exception("Valor fora do limite do código de barras");
     return std::llround(valor * 100.0);
 }
 
@@ -60,14 +61,12 @@ std::string SoDigitos(std::string_view texto) {
     return r;
 }
 
-std::string MontaCodigoBarrasFator(std::string_view banco, int fator, long long centavos,
-                                   std::string_view campoLivre) {
+std::string MontaCodigoBarrasFator(std::string_view banco, int fator, long long centavos, std::string_view campoLivre) {
     if (banco.size() != 3 || !soDigitos(banco))
         throw core::Exception("Código do banco inválido para o código de barras: \"" + std::string(banco) + "\"");
     if (campoLivre.size() != 25 || !soDigitos(campoLivre))
         throw core::Exception("Campo livre do código de barras inválido: \"" + std::string(campoLivre) + "\"");
-    if (centavos < 0 || centavos > 9999999999LL)
-        throw core::Exception("Valor fora do limite do código de barras");
+    if (centavos < 0 || centavos > 9999999999LL) throw core::Exception("Valor fora do limite do código de barras");
     if (fator < 0 || fator > 9999) throw core::Exception("Fator de vencimento fora do limite do código de barras");
     const std::string semDv = std::string(banco) + "9" + AjustaDireita(std::to_string(fator), 4) +
                               AjustaDireita(std::to_string(centavos), 10) + std::string(campoLivre);
@@ -88,8 +87,8 @@ std::string LinhaDigitavelDoCodigo(std::string_view codigo) {
     const std::string c1 = c.substr(0, 4) + c.substr(19, 5);
     const std::string c2 = c.substr(24, 10);
     const std::string c3 = c.substr(34, 10);
-    return c1 + std::to_string(Modulo10(c1)) + c2 + std::to_string(Modulo10(c2)) + c3 +
-           std::to_string(Modulo10(c3)) + c.substr(4, 1) + c.substr(5, 14);
+    return c1 + std::to_string(Modulo10(c1)) + c2 + std::to_string(Modulo10(c2)) + c3 + std::to_string(Modulo10(c3)) +
+           c.substr(4, 1) + c.substr(5, 14);
 }
 
 std::string FormataLinhaDigitavel(std::string_view l) {

@@ -34,8 +34,7 @@ long long ValorEmCentavos(double valor);
 std::string MontaCodigoBarras(std::string_view banco, core::DateTime vencimento, double valor,
                               std::string_view campoLivre);
 // The same from the factor, for codes whose factor is already known.
-std::string MontaCodigoBarrasFator(std::string_view banco, int fator, long long centavos,
-                                   std::string_view campoLivre);
+std::string MontaCodigoBarrasFator(std::string_view banco, int fator, long long centavos, std::string_view campoLivre);
 
 // The 47-digit typed line of a 44-digit bar code: three fields of the bank,
 // currency and free field, each closed by its modulo 10 digit, the general

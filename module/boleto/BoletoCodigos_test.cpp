@@ -31,73 +31,117 @@ DadosCampoLivre base(const char* banco) {
 std::vector<Caso> casos() {
     std::vector<Caso> v;
     {
-        auto d = base("001");  // agreement of 6 digits, number of 11
-        d.nossoNumero = "12345600007"; d.agencia = "1234"; d.conta = "12345"; d.carteira = "18"; d.imprimirDigito = 1;
+        auto d = base("001"); // agreement of 6 digits, number of 11
+        d.nossoNumero = "12345600007";
+        d.agencia = "1234";
+        d.conta = "12345";
+        d.carteira = "18";
+        d.imprimirDigito = 1;
         v.push_back({"BB agreement 6", d, "1234560000712340001234518", "6", "12345600007-6"});
-        d.nossoNumeroRegraPadrao = 1; d.convenio = "123456"; d.nossoNumero = "7";
+        d.nossoNumeroRegraPadrao = 1;
+        d.convenio = "123456";
+        d.nossoNumero = "7";
         v.push_back({"BB agreement 6, standard rule", d, "1234560000712340001234518", "6", "12345600007-6"});
     }
     {
-        auto d = base("001");  // agreement of 7 digits, number of 17, no digit
-        d.nossoNumero = "12345670000000042"; d.carteira = "17"; d.imprimirDigito = 1;
+        auto d = base("001"); // agreement of 7 digits, number of 17, no digit
+        d.nossoNumero = "12345670000000042";
+        d.carteira = "17";
+        d.imprimirDigito = 1;
         v.push_back({"BB agreement 7", d, "0000001234567000000004217", "", "12345670000000042"});
     }
     {
         auto d = base("033");
-        d.codigoCedente = "001234567"; d.nossoNumero = "12345"; d.carteira = "101";
+        d.codigoCedente = "001234567";
+        d.nossoNumero = "12345";
+        d.carteira = "101";
         v.push_back({"Santander", d, "9123456700000001234550101", "5", "000000012345"});
     }
     {
         auto d = base("104");
-        d.codigoCedente = "123456"; d.nossoNumero = "14000000000000123"; d.imprimirDigito = 1;
+        d.codigoCedente = "123456";
+        d.nossoNumero = "14000000000000123";
+        d.imprimirDigito = 1;
         v.push_back({"Caixa, code of 6", d, "1234560000100040000001230", "1", "14000000000000123-1"});
-        d.nossoNumeroRegraPadrao = 1; d.nossoNumero = "123";
+        d.nossoNumeroRegraPadrao = 1;
+        d.nossoNumero = "123";
         v.push_back({"Caixa, standard rule", d, "1234560000100040000001230", "1", "14000000000000123-1"});
-        d.codigoCedente = "1234567"; d.cedente7posicoes = true;
+        d.codigoCedente = "1234567";
+        d.cedente7posicoes = true;
         v.push_back({"Caixa, code of 7", d, "1234567000100040000001231", "1", "14000000000000123-1"});
     }
     {
         auto d = base("237");
-        d.agencia = "1234"; d.carteira = "19"; d.nossoNumero = "2"; d.conta = "12345"; d.imprimirDigito = 1;
+        d.agencia = "1234";
+        d.carteira = "19";
+        d.nossoNumero = "2";
+        d.conta = "12345";
+        d.imprimirDigito = 1;
         v.push_back({"Bradesco", d, "1234190000000000200123450", "8", "19/00000000002-8"});
     }
     {
         auto d = base("341");
-        d.agencia = "0057"; d.conta = "12345"; d.carteira = "110"; d.nossoNumero = "12345678"; d.imprimirDigito = 1;
+        d.agencia = "0057";
+        d.conta = "12345";
+        d.carteira = "110";
+        d.nossoNumero = "12345678";
+        d.imprimirDigito = 1;
         v.push_back({"Itau", d, "1101234567880057123457000", "8", "110/12345678-8"});
     }
     {
         auto d = base("399");
-        d.nossoNumero = "1234"; d.agencia = "1234"; d.conta = "12345";
+        d.nossoNumero = "1234";
+        d.agencia = "1234";
+        d.conta = "12345";
         v.push_back({"HSBC registered", d, "0000001234312340012345001", "3", "0000001234"});
-        d.cobrancaRegistrada = 0; d.codigoCedente = "1234567"; d.nossoNumero = "12345";
+        d.cobrancaRegistrada = 0;
+        d.codigoCedente = "1234567";
+        d.nossoNumero = "12345";
         v.push_back({"HSBC not registered", d, "1234567000000001234507452", "545", "0000000012345545"});
     }
     {
         auto d = base("422");
-        d.agencia = "1234"; d.conta = "12345"; d.digitoConta = "6"; d.nossoNumero = "12345"; d.imprimirDigito = 1;
+        d.agencia = "1234";
+        d.conta = "12345";
+        d.digitoConta = "6";
+        d.nossoNumero = "12345";
+        d.imprimirDigito = 1;
         v.push_back({"Safra", d, "7012340001234560001234552", "5", "00012345-5"});
     }
     {
         auto d = base("453");
-        d.agencia = "1234"; d.tipoContrato = "01"; d.numeroContrato = "7654321"; d.digitoContrato = "5";
+        d.agencia = "1234";
+        d.tipoContrato = "01";
+        d.numeroContrato = "7654321";
+        d.digitoContrato = "5";
         d.nossoNumero = "12345";
         v.push_back({"Rural", d, "1234017654321500000123455", "5", "0000012345"});
     }
     for (const char* b : {"707", "224", "246", "643"}) {
         auto d = base(b);
-        d.agencia = "1234"; d.carteira = "1"; d.convenio = "7654321"; d.nossoNumero = "12345";
+        d.agencia = "1234";
+        d.carteira = "1";
+        d.convenio = "7654321";
+        d.nossoNumero = "12345";
         v.push_back({b, d, "1234001765432100000123459", "9", "0000012345"});
     }
     {
         auto d = base("604");
-        d.agencia = "1234"; d.carteira = "1"; d.codigoCedente = "007654321"; d.nossoNumero = "12345";
+        d.agencia = "1234";
+        d.carteira = "1";
+        d.codigoCedente = "007654321";
+        d.nossoNumero = "12345";
         v.push_back({"Industrial", d, "1234001765432100000123459", "9", "0000012345"});
     }
     {
         auto d = base("756");
-        d.carteira = "1"; d.agencia = "4321"; d.codigoCedente = "12345"; d.digitoCedente = "6";
-        d.nossoNumero = "321"; d.parcela = "001"; d.imprimirDigito = 1;
+        d.carteira = "1";
+        d.agencia = "4321";
+        d.codigoCedente = "12345";
+        d.digitoCedente = "6";
+        d.nossoNumero = "321";
+        d.parcela = "001";
+        d.imprimirDigito = 1;
         v.push_back({"Sicoob", d, "1432101012345600003210001", "0", "0000321-0"});
     }
     return v;
@@ -132,11 +176,14 @@ TEST(BoletoCodigos, BarCodeAndTypedLineOfAWorkedExample) {
 }
 
 TEST(BoletoCodigos, DueDateFactorRestartsAfter9999) {
-    struct { core::DateTime data; int fator; } casos[] = {
-        {core::encodeDate(1997, 10, 7), 0},      {core::encodeDate(2000, 7, 3), 1000},
-        {core::encodeDate(2025, 2, 21), 9999},   {core::encodeDate(2025, 2, 22), 1000},
-        {core::encodeDate(2025, 3, 15), 1021},   {core::encodeDateTime(2025, 2, 22, 23, 59, 0), 1000},
-        {core::encodeDate(2049, 10, 13), 9999},  {core::encodeDate(2049, 10, 14), 1000},
+    struct {
+        core::DateTime data;
+        int fator;
+    } casos[] = {
+        {core::encodeDate(1997, 10, 7), 0},     {core::encodeDate(2000, 7, 3), 1000},
+        {core::encodeDate(2025, 2, 21), 9999},  {core::encodeDate(2025, 2, 22), 1000},
+        {core::encodeDate(2025, 3, 15), 1021},  {core::encodeDateTime(2025, 2, 22, 23, 59, 0), 1000},
+        {core::encodeDate(2049, 10, 13), 9999}, {core::encodeDate(2049, 10, 14), 1000},
     };
     for (const auto& c : casos) EXPECT_EQ(gb::FatorVencimento(c.data), c.fator) << c.fator;
 }

@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/round.h"
+#include "db/dataset.h"
+#include "db/field.h"
 #include "routines/FuncoesInterface.h"
 #include "routines/Rotinas.h"
 
@@ -69,6 +71,19 @@ std::string geral(double v) { return core::Variant(v).toString(); }
 
 } // namespace
 
+std::optional<Campos> CamposDaLinha(const db::DataSet& ds) {
+    if (!ds.active() || ds.isEmpty() || ds.eof()) return std::nullopt;
+    Campos c;
+    for (int i = 0; i < ds.fieldCount(); ++i) {
+        const db::Field& f = ds.field(i);
+        std::string nome = f.fieldName();
+        for (char& ch : nome)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        c[nome] = f.value();
+    }
+    return c;
+}
+
 std::string FormataDocumentoAvalista(const std::string& texto) {
     const std::string digitos = SoDigitos(texto);
     if (digitos.empty()) return "000000000000000";
@@ -101,12 +116,14 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     TgbContaBancaria& conta = cedente.ContaBancaria;
 
     // 1. Banco do Brasil: the agreement leads the nosso número.
-    if (banco == 1)
-        cedente.CodigoConvenio = e.numeroBoletoTitulo.substr(0, e.numeroBoletoTitulo.size() == 17 ? 7 : 6);
+    if (banco == 1) cedente.CodigoConvenio = e.numeroBoletoTitulo.substr(0, e.numeroBoletoTitulo.size() == 17 ? 7 : 6);
     // 2. Place of payment.
-    if (!row.nulo("LOCAL_PAGAMENTO")) b.LocalPagamento = row.s("LOCAL_PAGAMENTO");
-    else if (banco == 341) b.LocalPagamento = "APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ";
-    else b.LocalPagamento = row.s("CIDADE");
+    if (!row.nulo("LOCAL_PAGAMENTO"))
+        b.LocalPagamento = row.s("LOCAL_PAGAMENTO");
+    else if (banco == 341)
+        b.LocalPagamento = "APÓS O VENCIMENTO PAGUE SOMENTE NO ITAÚ";
+    else
+        b.LocalPagamento = row.s("CIDADE");
     // 3.
     cedente.LinhaDigitavelRecibPagador = row.s("LINHA_DIGITAVEL_RECIB_PAGADOR");
     b.DataVencimento = row.d("DATA_VENCIMENTO");
@@ -135,7 +152,8 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
         cedente.CodigoConvenio = row.s("OPERACAO_DAYCOVAL");
     } else {
         const bool curto = banco == 33 && codigoCedente.size() <= 7;
-        cedente.CodigoCedente = core::formatFloat(curto ? "0000000" : "000000000", numeroEstrito(row.v("CODIGO_CEDENTE")));
+        cedente.CodigoCedente =
+            core::formatFloat(curto ? "0000000" : "000000000", numeroEstrito(row.v("CODIGO_CEDENTE")));
         cedente.DigitoCodigoCedente = row.s("DIGITO_CEDENTE");
         // Banco do Brasil keeps the agreement of its nosso número (step 1).
         if (banco != 1) cedente.CodigoConvenio = row.s("CODIGO_EMPRESA_BANCO");
@@ -200,16 +218,25 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     // 18. Portfolio.
     const int registrada = row.i("COBRANCA_REGISTRADA"), tipoCarteira = row.i("TIPO_COBRANCA_CARTEIRA");
     if (!row.nulo("CARTEIRA_IMPRESSAO")) {
-        if (banco == 741) b.Carteira = "19";
-        else if (banco == 399 && registrada == 1 && tipoCarteira == 0) b.Carteira = "CSB";
-        else if (banco == 399 && registrada == 0 && tipoCarteira == 0) b.Carteira = "CNR";
-        else b.Carteira = row.s("CARTEIRA_IMPRESSAO");
+        if (banco == 741)
+            b.Carteira = "19";
+        else if (banco == 399 && registrada == 1 && tipoCarteira == 0)
+            b.Carteira = "CSB";
+        else if (banco == 399 && registrada == 0 && tipoCarteira == 0)
+            b.Carteira = "CNR";
+        else
+            b.Carteira = row.s("CARTEIRA_IMPRESSAO");
     } else {
-        if (banco == 453) b.Carteira = "CS-46";
-        else if (banco == 422 && metodo == "METODO_H") b.Carteira = "02";
-        else if (banco == 399) b.Carteira = registrada == 1 ? "CSB" : "CNR";
-        else if (banco == 741) b.Carteira = "19";
-        else b.Carteira = row.s("CARTEIRA");
+        if (banco == 453)
+            b.Carteira = "CS-46";
+        else if (banco == 422 && metodo == "METODO_H")
+            b.Carteira = "02";
+        else if (banco == 399)
+            b.Carteira = registrada == 1 ? "CSB" : "CNR";
+        else if (banco == 741)
+            b.Carteira = "19";
+        else
+            b.Carteira = row.s("CARTEIRA");
     }
     // 19.
     const double valor = row.n("VALOR");
@@ -223,7 +250,8 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
             b.DataDesconto = row.d("DATA_DESCONTO");
             b.ValorDesconto = moeda(row.n("VALOR_DESCONTO"));
         }
-        b.ValorMoraJuros = moeda(e.calculoMora == "METODO_C" ? valor * row.n("MORA_DIARIA") / 100.0 : row.n("MORA_DIARIA"));
+        b.ValorMoraJuros =
+            moeda(e.calculoMora == "METODO_C" ? valor * row.n("MORA_DIARIA") / 100.0 : row.n("MORA_DIARIA"));
     }
     // 22.
     b.GeraObsevacaoPadraoVariaveis = 0;
@@ -241,8 +269,10 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
         if (!correspondente320) b.Instrucoes.push_back("  ");
         b.GeraObsevacaoPadraoVariaveis = ob.i("GERAR_OBS_PADRAO_VARIAVEIS");
         ObservacaoSubstituida sub;
-        if (e.substitui) sub = e.substitui(ob.s("OBSERVACAO_BOLETO"), b.GeraObsevacaoPadraoVariaveis, e.opcaoValor);
-        else sub.texto = ob.s("OBSERVACAO_BOLETO");
+        if (e.substitui)
+            sub = e.substitui(ob.s("OBSERVACAO_BOLETO"), b.GeraObsevacaoPadraoVariaveis, e.opcaoValor);
+        else
+            sub.texto = ob.s("OBSERVACAO_BOLETO");
         substituida = sub.texto;
         r.observacaoValorAbatimento = sub.observacaoValorAbatimento;
         r.observacaoDiasProtesto = sub.observacaoDiasProtesto;
@@ -252,14 +282,17 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     r.observacaoBoleto = ob.s("OBSERVACAO_BOLETO");
     // 24. Species.
     const std::string especie = aparado(row.s("ESPECIE_BOLETO"));
-    if (especie == "DM") b.EspecieDocumento = TEspecieDocumento::edDuplicataMercantil;
-    else if (especie == "DMI") b.EspecieDocumento = TEspecieDocumento::edDuplicataMercantialIndicacao;
+    if (especie == "DM")
+        b.EspecieDocumento = TEspecieDocumento::edDuplicataMercantil;
+    else if (especie == "DMI")
+        b.EspecieDocumento = TEspecieDocumento::edDuplicataMercantialIndicacao;
     // 25. Lines by billing method.
     auto add = [&](std::string l) { b.Instrucoes.push_back(std::move(l)); };
     const std::string multa = row.s("MULTA");
     if (metodo == "METODO_B" && row.i("EMPRESA_LOCAL") == 1) {
         add("  ");
-        add(valor > 300 ? "PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO" : "PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO");
+        add(valor > 300 ? "PROTESTAR APOS 05 DIAS CORRIDOS DO VENCIMENTO"
+                        : "PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO");
         add("  ");
         add("C.N.P.J./CEDENTE - " + ced.s("CGC"));
         add("  ");

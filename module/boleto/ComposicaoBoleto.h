@@ -18,6 +18,10 @@
 #include "U_gbTitulo.h"
 #include "core/variant.h"
 
+namespace db {
+class DataSet;
+}
+
 namespace gb {
 
 // Column name (as the query gives it, upper case) -> value; a missing column reads as Null.
@@ -26,21 +30,25 @@ using Campos = std::map<std::string, core::Variant>;
 // What the placeholder substitution answers for one observation.
 struct ObservacaoSubstituida {
     std::string texto;
-    int observacaoValorAbatimento = 0;  // the abatement placeholder was replaced
-    int observacaoDiasProtesto = 0;     // the protest-days placeholder was replaced
+    int observacaoValorAbatimento = 0; // the abatement placeholder was replaced
+    int observacaoDiasProtesto = 0;    // the protest-days placeholder was replaced
 };
 
+// The current row of an open dataset, each column under its name in upper
+// case; none when the dataset is closed or has no row.
+std::optional<Campos> CamposDaLinha(const db::DataSet& ds);
+
 struct EntradaComposicao {
-    Campos linha;                            // the bank-slip selection row
-    Campos cedente;                          // the issuing company: CEDENTE, CGC, ENDERECO, CEP, BAIRRO, CIDADE, UF
-    Campos agencia;                          // the one row of agency and account data
-    std::optional<Campos> parametros;        // sales parameters (DESCONTO_ABATIMENTO_BOLETO); none: no row
-    std::optional<Campos> parametrosFinanceiro;  // finance parameters (IMPRIME_COMPROVANTE_ENTREGA); none: no row
-    std::string metodoFaturamento;           // CALCULO_FATURAMENTO of the installation
-    std::string calculoMora;                 // the interest method
-    std::string numeroBoletoTitulo;          // the nosso número generated for the title
+    Campos linha;                               // the bank-slip selection row
+    Campos cedente;                             // the issuing company: CEDENTE, CGC, ENDERECO, CEP, BAIRRO, CIDADE, UF
+    Campos agencia;                             // the one row of agency and account data
+    std::optional<Campos> parametros;           // sales parameters (DESCONTO_ABATIMENTO_BOLETO); none: no row
+    std::optional<Campos> parametrosFinanceiro; // finance parameters (IMPRIME_COMPROVANTE_ENTREGA); none: no row
+    std::string metodoFaturamento;              // CALCULO_FATURAMENTO of the installation
+    std::string calculoMora;                    // the interest method
+    std::string numeroBoletoTitulo;             // the nosso número generated for the title
     int opcaoValor = 0;
-    core::DateTime agora = 0;                // the workstation's date and time
+    core::DateTime agora = 0; // the workstation's date and time
     // The observation row (OBSERVACAO_BOLETO, GERAR_OBS_PADRAO_VARIAVEIS) of a bank
     // and account; none when there is no row.
     std::function<std::optional<Campos>(double banco, const core::Variant& contaCorrente)> observacao;
@@ -51,8 +59,8 @@ struct EntradaComposicao {
 };
 
 struct ResultadoComposicao {
-    std::string linhaDigitavel;              // empty for a bank without layout (its PDF is refused)
-    std::array<std::string, 8> linhas;       // the stored instruction lines, 70 characters at most
+    std::string linhaDigitavel;        // empty for a bank without layout (its PDF is refused)
+    std::array<std::string, 8> linhas; // the stored instruction lines, 70 characters at most
     int observacaoValorAbatimento = 0, observacaoDiasProtesto = 0;
     std::string postoAgencia, dadosAgenciaBoleto, observacaoBoleto;
 };

@@ -6,6 +6,7 @@
 
 #include "ComposicaoBoleto.h"
 #include "core/errors.h"
+#include "db/memtable.h"
 #include "io/files.h"
 #include "routines/Rotinas.h"
 
@@ -58,11 +59,17 @@ Campos linhaBase() {
 EntradaComposicao entradaBase() {
     EntradaComposicao e;
     e.linha = linhaBase();
-    e.cedente = {{"CEDENTE", Variant("EMPRESA MATRIZ SA")}, {"CGC", Variant("11.222.333/0001-81")},
-                 {"ENDERECO", Variant("AV DOIS 20")}, {"CEP", Variant("13020000")}, {"BAIRRO", Variant("BOSQUE")},
-                 {"CIDADE", Variant("CAMPINAS")}, {"UF", Variant("SP")}};
-    e.agencia = {{"CODIGO_AGENCIA_DEFAULT", Variant("1234")}, {"DIGITO_AGENCIA_DEFAULT", Variant("5")},
-                 {"CODIGO_AGENCIA_CORRESPONDENTE", Variant("4321")}, {"NUMERO_CONTA_CORRESPONDENTE", Variant("54321")},
+    e.cedente = {{"CEDENTE", Variant("EMPRESA MATRIZ SA")},
+                 {"CGC", Variant("11.222.333/0001-81")},
+                 {"ENDERECO", Variant("AV DOIS 20")},
+                 {"CEP", Variant("13020000")},
+                 {"BAIRRO", Variant("BOSQUE")},
+                 {"CIDADE", Variant("CAMPINAS")},
+                 {"UF", Variant("SP")}};
+    e.agencia = {{"CODIGO_AGENCIA_DEFAULT", Variant("1234")},
+                 {"DIGITO_AGENCIA_DEFAULT", Variant("5")},
+                 {"CODIGO_AGENCIA_CORRESPONDENTE", Variant("4321")},
+                 {"NUMERO_CONTA_CORRESPONDENTE", Variant("54321")},
                  {"POSTO_AGENCIA", Variant("02")}};
     e.numeroBoletoTitulo = "2";
     e.agora = core::encodeDateTime(2025, 2, 12, 9, 30, 15);
@@ -74,7 +81,7 @@ TEST(ComposicaoBoleto, BankCedenteCodeAgreementAndPortfolioByTheDecisionTable) {
         int banco;
         const char* codigoCedente;
         const char* nossoNumero;
-        const char* carteiraImpressao;   // nullptr: Null
+        const char* carteiraImpressao; // nullptr: Null
         int registrada, tipoCarteira;
         const char* metodo;
         // expected
@@ -172,36 +179,48 @@ TEST(ComposicaoBoleto, InstructionLinesByMethodAndValueOption) {
         int banco;
         int opcao;
         std::vector<std::string> linhas;
-        bool abatimento;   // the discount goes as abatement
+        bool abatimento; // the discount goes as abatement
     };
     const Caso casos[] = {
-        {"METODO_B", 237, 0,
+        {"METODO_B",
+         237,
+         0,
          {"  ", "PROTESTAR APOS 20 DIAS CORRIDOS DO VENCIMENTO", "  ", "C.N.P.J./CEDENTE - 11.222.333/0001-81", "  ",
           "  ", "  ", "(55/7) (NF: 1234)"},
          false},
-        {"METODO_E", 237, 0,
+        {"METODO_E",
+         237,
+         0,
          {"Apos o vencimento cobrar 2%", "***Ordem de pagamento nao quita o boleto***",
           "Sujeito a protesto apos 03 dias do vencimento"},
          true},
-        {"METODO_E", 237, 2,
+        {"METODO_E",
+         237,
+         2,
          {"***Ordem de pagamento nao quita o boleto***", "Sujeito a protesto apos 03 dias do vencimento",
           "ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.",
           "VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."},
          true},
         {"METODO_E", 1, 0, {}, true},
         {"METODO_E", 453, 0, {"Apos o vencimento cobrar 2%", "Sujeito a protesto apos 05 dias do vencimento"}, true},
-        {"METODO_H", 107, 0,
+        {"METODO_H",
+         107,
+         0,
          {"Após o vencimento cobrar R$246,90 diários, referentes a mora.",
           "Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto."},
          true},
-        {"METODO_H", 107, 2,
+        {"METODO_H",
+         107,
+         2,
          {"Crédito empenhado ao banco BBM o pagamento somente pode ser feito por este boleto.",
           "ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.",
           "VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."},
          true},
         {"METODO_C", 237, 0, {}, true},
         {"", 237, 0, {}, false},
-        {"", 237, 2,
+        {"",
+         237,
+         2,
          {"ESTE BOLETO DESTINA-SE A PAGAMENTO EXCLUSIVO ATÉ A DATA EXPRESSA NO CAMPO VENCIMENTO.",
           "VALOR COBRADO ATUALIZADO COM JUROS, MULTA E DEDUÇÕES DEVIDOS."},
          false},
@@ -227,7 +246,7 @@ TEST(ComposicaoBoleto, InstructionLinesByMethodAndValueOption) {
         } else {
             EXPECT_EQ(b.ValorAbatimento, c.abatimento ? 2.5 : 0);
             EXPECT_EQ(b.ValorDesconto, c.abatimento ? 0 : 2.5);
-            EXPECT_DOUBLE_EQ(b.ValorMoraJuros, 0.6173);   // 123,45 x 0,5 %, four decimals
+            EXPECT_DOUBLE_EQ(b.ValorMoraJuros, 0.6173); // 123,45 x 0,5 %, four decimals
         }
     }
 }
@@ -286,6 +305,22 @@ TEST(ComposicaoBoleto, AbatementIsSentUnlessTheObservationStatesIt) {
     }
 }
 
+TEST(ComposicaoBoleto, TheColumnsOfTheCurrentRowUnderTheirUpperCaseNames) {
+    db::MemTable t("Q_Parametros");
+    t.addFieldDef("desconto_abatimento_boleto", db::FieldType::Integer);
+    t.addFieldDef("TAXA_ADICIONAL", db::FieldType::Float);
+    EXPECT_FALSE(CamposDaLinha(t).has_value()); // closed
+    t.open();
+    EXPECT_FALSE(CamposDaLinha(t).has_value()); // no row
+    t.close();
+    t.setRows({{Variant(1), Variant()}});
+    t.open();
+    const std::optional<Campos> c = CamposDaLinha(t);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_EQ(c->at("DESCONTO_ABATIMENTO_BOLETO").toInt(), 1);
+    EXPECT_TRUE(c->at("TAXA_ADICIONAL").isNull());
+}
+
 TEST(ComposicaoBoleto, GuarantorDocument) {
     EXPECT_EQ(FormataDocumentoAvalista("123.456.789-01"), "00012345678901");
     EXPECT_EQ(FormataDocumentoAvalista("12.345.678/0001-95"), "12345678000195");
@@ -334,7 +369,7 @@ std::string textoDoPdf(const std::string& arquivo) {
 }
 
 TEST(ComposicaoBoleto, TwoTitlesInOneRunTheSecondWithoutGuarantor) {
-    TgbTitulo b;   // one component for the whole run
+    TgbTitulo b; // one component for the whole run
     EntradaComposicao primeiro = entradaBase();
     primeiro.linha["IMPRIME_SACADOR_AVALISTA"] = Variant(1);
     primeiro.linha["SACADOR_AVALISTA"] = Variant("AVALISTA PESSOA FISICA");

@@ -33,7 +33,8 @@ std::string TgbBanco::CodigoComDigito() const {
 gb::DadosCampoLivre TgbTitulo::DadosDoCampoLivre() const {
     const TgbContaBancaria& c = Cedente.ContaBancaria;
     gb::DadosCampoLivre x;
-    x.banco = gb::SoDigitos(c.Banco.Codigo).empty() ? c.Banco.Codigo : gb::AjustaDireita(gb::SoDigitos(c.Banco.Codigo), 3);
+    x.banco =
+        gb::SoDigitos(c.Banco.Codigo).empty() ? c.Banco.Codigo : gb::AjustaDireita(gb::SoDigitos(c.Banco.Codigo), 3);
     const bool correspondente = gb::SoDigitos(c.BancoCorrespondente) == "320";
     x.agencia = correspondente ? c.CodigoAgenciaCorrespondente : c.CodigoAgencia;
     x.conta = correspondente ? c.NumeroContaCorrespondente : c.NumeroConta;
@@ -93,8 +94,7 @@ std::string TgbTitulo::PastaPDF() {
         throw core::Exception("Não foi possível criar a pasta dos boletos " + pasta + ": " + std::strerror(errno));
     struct stat st {};
     // A folder of somebody else, or a link put in its place, is not used.
-    if (::lstat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0)
+    if (::lstat(pasta.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0)
         throw core::Exception("A pasta dos boletos " + pasta + " não é de uso exclusivo deste usuário.");
     return pasta;
 }

@@ -65,8 +65,8 @@ struct TgbCedente : TgbPessoa {
 };
 
 struct TgbCodigoBarra {
-    std::string Codigo;          // 44 digits
-    std::string LinhaDigitavel;  // 47 digits
+    std::string Codigo;         // 44 digits
+    std::string LinhaDigitavel; // 47 digits
     std::string LinhaDigitavelFormatada;
     gb::CampoLivre Campo;
 };

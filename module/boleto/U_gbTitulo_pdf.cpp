@@ -114,8 +114,9 @@ double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, doubl
     f.campo(90, y, 60, 10, "Assinatura", "");
     f.campo(150, y, 40, 10, "Data", "");
     y += 12;
-    f.texto(0, y, w, 3, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-                        "- - - - - - Corte na linha pontilhada",
+    f.texto(0, y, w, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
             5.5);
     return y + 5;
 }
@@ -147,8 +148,9 @@ double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std:
     if (!linha.empty()) f.texto(0, y + 0.5, 150, 4, linha, 8, true);
     f.texto(150, y + 0.5, 40, 3, "Origem: " + origem, 5.5, false, report::Alignment::Right);
     y += 5;
-    f.texto(0, y, 190, 3, "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-                          "- - - - - - Corte na linha pontilhada",
+    f.texto(0, y, 190, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
             5.5);
     return y + 5;
 }
@@ -161,7 +163,8 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
     f.campo(0, y, 145, 8, "Local de Pagamento", t.LocalPagamento);
     f.campo(145, y, 45, 8, "Vencimento", data(t.DataVencimento), true, true);
     y += 8;
-    f.campo(0, y, 145, 8, "Beneficiário", nomeCedente(t) + (t.Cedente.EnderecoCedente.empty() ? "" : " - " + t.Cedente.EnderecoCedente));
+    f.campo(0, y, 145, 8, "Beneficiário",
+            nomeCedente(t) + (t.Cedente.EnderecoCedente.empty() ? "" : " - " + t.Cedente.EnderecoCedente));
     f.campo(145, y, 45, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
     y += 8;
     f.campo(0, y, 28, 8, "Data do Documento", data(t.DataDocumento));
@@ -181,7 +184,8 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
     std::string instr;
     for (std::size_t i = 0; i < mensagem.size() && i < 10; ++i) instr += (i ? "\n" : "") + mensagem[i];
     f.campo(0, y, 145, 40, "Instruções (Texto de responsabilidade do beneficiário)", instr);
-    f.campo(145, y, 45, 8, "(-) Desconto / Abatimento", valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento), true);
+    f.campo(145, y, 45, 8, "(-) Desconto / Abatimento",
+            valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento), true);
     f.campo(145, y + 8, 45, 8, "(-) Outras Deduções", "", true);
     f.campo(145, y + 16, 45, 8, "(+) Mora / Multa", "", true);
     f.campo(145, y + 24, 45, 8, "(+) Outros Acréscimos", "", true);
@@ -193,7 +197,8 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
     f.campo(0, y, 190, 15, "Pagador", pagador);
     y += 15;
     std::string avalista = t.SacadoAvalista.Nome;
-    if (!t.SacadoAvalista.NumeroCPFCGC.empty()) avalista += (avalista.empty() ? "" : " - ") + t.SacadoAvalista.NumeroCPFCGC;
+    if (!t.SacadoAvalista.NumeroCPFCGC.empty())
+        avalista += (avalista.empty() ? "" : " - ") + t.SacadoAvalista.NumeroCPFCGC;
     f.campo(0, y, 145, 7, "Sacador / Avalista", avalista);
     f.texto(145, y + 0.5, 45, 6, "Autenticação Mecânica -\nFicha de Compensação", 6, false, report::Alignment::Right);
     y += 9;
@@ -210,8 +215,7 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
 
 void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, std::string& Arquivo,
                          std::vector<std::string>& MensagemInstrucao) const {
-    if (Operacao != "X")
-        throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
+    if (Operacao != "X") throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
     const TgbCodigoBarra cb = CodigoBarra();
     const std::vector<std::string> mensagem = MensagemImpressa();
 
@@ -229,7 +233,8 @@ void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemG
     const std::string carimbo = gb::SoDigitos(core::formatDateTime("dd/mm/yyyy hh:nn:ss", core::Clock::now()));
     std::string nome = "Tit" + NossoNumero + NumeroDocumento + carimbo + ".pdf";
     // The name is made of the title's own values: no folder parts may come from them.
-    std::replace_if(nome.begin(), nome.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '-');
+    std::replace_if(
+        nome.begin(), nome.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '-');
     const std::string caminho = PastaPDF() + nome;
     const report::Document doc = report::layout(r);
     report::exportPdf(doc, caminho);

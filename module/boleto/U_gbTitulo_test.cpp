@@ -96,7 +96,9 @@ TEST(TgbTitulo, AnswersTheBarCodeOfItsBankLayout) {
 
 TEST(TgbTitulo, GerarPdfWritesTheSlipWhoseBarCodeReadsBackAsTheTypedLine) {
     core::Clock::set([] { return core::encodeDateTime(2025, 2, 12, 9, 30, 15); });
-    struct Limpa { ~Limpa() { core::Clock::set(nullptr); } } limpa;
+    struct Limpa {
+        ~Limpa() { core::Clock::set(nullptr); }
+    } limpa;
     for (bool comprovante : {false, true}) {
         SCOPED_TRACE(comprovante);
         TgbTitulo t = bradesco();

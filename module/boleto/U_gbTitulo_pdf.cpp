@@ -76,7 +76,7 @@ std::string endereco(const TgbEndereco& e) {
     std::string cidade = e.Cidade;
     if (!e.Estado.empty()) cidade += "/" + e.Estado;
     if (!e.CEP.empty()) cidade = "CEP " + e.CEP + " " + cidade;
-    return cidade.empty() ? r : r + "\n" + cidade;
+    return cidade.empty() ? r : r + " - " + cidade;
 }
 
 std::string agenciaCodigo(const TgbTitulo& t) {
@@ -183,19 +183,21 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
     y += 8;
     std::string instr;
     for (std::size_t i = 0; i < mensagem.size() && i < 10; ++i) instr += (i ? "\n" : "") + mensagem[i];
-    f.campo(0, y, 145, 40, "Instruções (Texto de responsabilidade do beneficiário)", instr);
-    f.campo(145, y, 45, 8, "(-) Desconto / Abatimento",
-            valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento), true);
-    f.campo(145, y + 8, 45, 8, "(-) Outras Deduções", "", true);
-    f.campo(145, y + 16, 45, 8, "(+) Mora / Multa", "", true);
-    f.campo(145, y + 24, 45, 8, "(+) Outros Acréscimos", "", true);
-    f.campo(145, y + 32, 45, 8, "(=) Valor Cobrado", "", true);
-    y += 40;
+    // The slip keeps within the standard's 108 mm of height.
+    f.caixa(0, y, 145, 32.5);
+    f.texto(0.8, y + 0.3, 143.4, 3, "Instruções (Texto de responsabilidade do beneficiário)", 5.5);
+    f.texto(0.8, y + 3.0, 143.4, 29.3, instr, 7);
+    const char* const lado[] = {"(-) Desconto / Abatimento", "(-) Outras Deduções", "(+) Mora / Multa",
+                                "(+) Outros Acréscimos", "(=) Valor Cobrado"};
+    for (int i = 0; i < 5; ++i)
+        f.campo(145, y + 6.5 * i, 45, 6.5, lado[i],
+                i == 0 ? valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento) : std::string(), true);
+    y += 32.5;
     std::string pagador = t.Sacado.Nome;
     if (!documento(t.Sacado).empty()) pagador += " - " + documento(t.Sacado);
     pagador += "\n" + endereco(t.Sacado.Endereco);
-    f.campo(0, y, 190, 15, "Pagador", pagador);
-    y += 15;
+    f.campo(0, y, 190, 12, "Pagador", pagador);
+    y += 12;
     std::string avalista = t.SacadoAvalista.Nome;
     if (!t.SacadoAvalista.NumeroCPFCGC.empty())
         avalista += (avalista.empty() ? "" : " - ") + t.SacadoAvalista.NumeroCPFCGC;

@@ -156,8 +156,9 @@ const std::vector<Rule>& rules() {
         {"platform/ui/testing", {"platform/core", "platform/ui", "platform/ui/data", "platform/ui/qt", "<gtest>", "<Qt>"}},
         {"platform/ui/qt", {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "<Qt>"}},
         {"platform/report", {"platform/core", "platform/db", "<Qt>", "<zint>"}},
-        // The server stand-in digests its users' passwords.
-        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>"}},
+        // The server stand-in digests its users' passwords; its demo builds the
+        // slips' codes with the module's core-only slip-code builder.
+        {"suitedb", {"platform/core", "platform/db", "platform/db/sqlite", "<openssl>", "module/boleto"}},
         // Between the module's own folders kModuleOrder decides.
         {"module/*",
          {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",

@@ -151,6 +151,9 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc", false, "module/integrations", true},
         {"module/integrations", false, "module/edoc", false},
         {"module/integrations/testing", true, "platform/net/testing", true},
+        // The demo builds its slips' codes with the module's slip-code builder.
+        {"suitedb", false, "module/boleto", true},
+        {"suitedb", false, "module/payables", false},
         {"module/framework", true, "module/incoming/testing", false},
         {"module/incoming/testing", true, "module/framework/testing", true},
         // Third-party libraries on the layer that wraps them.

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 
+#include "boleto/BoletoCodigos.h"
 #include "core/format.h"
 #include "core/round.h"
 #include "suitedb/demo/generator.h"
@@ -25,16 +26,6 @@ using db::sqlite::Session;
 
 Variant vd(core::DateTime d) { return Variant::dateTime(d); }
 double r2(double x) { return core::roundTo(x, 2); }
-
-int mod10(const std::string& s) {
-    int soma = 0, peso = 2;
-    for (auto it = s.rbegin(); it != s.rend(); ++it) {
-        const int p = (*it - '0') * peso;
-        soma += p / 10 + p % 10;
-        peso = peso == 2 ? 1 : 2;
-    }
-    return soma % 10 == 0 ? 0 : 10 - soma % 10;
-}
 
 int mod11(const std::string& s) {
     int soma = 0, peso = 2;
@@ -50,30 +41,13 @@ std::string zeros(long long n, int largura) {
     return s.size() >= static_cast<std::size_t>(largura) ? s : std::string(largura - s.size(), '0') + s;
 }
 
-// Due-date factor of a slip: days since 07/10/1997, starting again at 1000
-// after 9999 (22/02/2025).
-int fatorVencimento(core::DateTime vencimento) {
-    long long f = std::llround(core::dateOf(vencimento) - core::encodeDate(1997, 10, 7));
-    if (f > 9999) f = (f - 10000) % 9000 + 1000;
-    return static_cast<int>(std::max(0LL, f));
-}
-
 struct Boleto { std::string codigo, linha; };
 
-// A bank slip's bar code (general digit by modulo 11, 0, 1 and 10 giving 1)
-// and its typed line (field digits by modulo 10).
+// A bank slip's bar code and typed line, by the module's slip-code builder.
 Boleto boleto(int banco, core::DateTime vencimento, double valor, const std::string& livre25) {
-    const std::string semDv = zeros(banco, 3) + "9" + zeros(fatorVencimento(vencimento), 4) +
-                              zeros(std::llround(valor * 100), 10) + livre25;
-    const int resto = mod11(semDv);
-    const int dv = (11 - resto == 0 || 11 - resto >= 10) ? 1 : 11 - resto;
     Boleto b;
-    b.codigo = semDv.substr(0, 4) + std::to_string(dv) + semDv.substr(4);
-    const std::string c1 = b.codigo.substr(0, 4) + b.codigo.substr(19, 5);
-    const std::string c2 = b.codigo.substr(24, 10);
-    const std::string c3 = b.codigo.substr(34, 10);
-    b.linha = c1 + std::to_string(mod10(c1)) + c2 + std::to_string(mod10(c2)) + c3 + std::to_string(mod10(c3)) +
-              b.codigo.substr(4, 1) + b.codigo.substr(5, 14);
+    b.codigo = gb::MontaCodigoBarras(zeros(banco, 3), vencimento, valor, livre25);
+    b.linha = gb::LinhaDigitavelDoCodigo(b.codigo);
     return b;
 }
 

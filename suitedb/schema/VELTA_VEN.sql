@@ -322,3 +322,10 @@ ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
   NUMERO_DRAWNBACK  VARCHAR2(20)
 );
 -- ---- end of the NF-e builder: entities, order categories, sales parameters --
+-- ---- CT-e builder: entities ------------------------------------------------------
+-- CONTRIBUINTE_ICMS 0: the entity is not an ICMS contributor (the taker's
+-- indicator of a CT-e is then 9).
+ALTER TABLE VELTA_VEN.ENTIDADE ADD (
+  CONTRIBUINTE_ICMS  NUMBER(1) DEFAULT 1
+);
+-- ---- end of the CT-e builder: entities -----------------------------------------

@@ -541,20 +541,62 @@ TEST_F(CTeTeste, PreviousDocumentsOfTheTripOrderAndTheEmitterByKey) {
     f.linha("VELTA_FIS.VIAGEM_PEDIDO_DOCANTERIOR", {"ID_VIAGEM_PEDIDO_DOCANTERIOR", "ID_VIAGEM_PEDIDO", "CHAVE_ACESSO"},
             {Variant(++ids), Variant(77), Variant(chave)});
     const auto cte = gera(c.id, e);
-    auto i = std::find(cte.CTe.begin(), cte.CTe.end(), "incluiremiDocAnt");
-    ASSERT_NE(i, cte.CTe.end());
+    // Without a role, the emitter is the entity whose CNPJ the first key carries.
     const Linhas esperado = {"incluiremiDocAnt", "CNPJ_371=11111111000191", "UF_374=SP",
                              "xNome_375=TRANSPORTADORA ANTERIOR", "incluiridDocAntEle", "chCTe_380=" + chave,
                              "salvaridDocAntEle", "salvaremiDocAnt"};
-    Linhas lido(i, i + static_cast<long>(std::min<std::size_t>(esperado.size(), cte.CTe.end() - i)));
-    // The entity's registration line sits between CNPJ and UF.
-    lido.erase(std::remove_if(lido.begin(), lido.end(), [](const std::string& s) { return s.rfind("IE_373=", 0) == 0; }),
-               lido.end());
-    EXPECT_EQ(Linhas(lido.begin(), lido.begin() + std::min(lido.size(), esperado.size() - 1)),
-              Linhas(esperado.begin(), esperado.begin() + std::min(lido.size(), esperado.size() - 1)));
-    EXPECT_EQ(contagem(cte.CTe, "salvaremiDocAnt"), 1);
-    EXPECT_FALSE(comeca(cte.CTe, "chCTe_380=35240399999999"));
+    auto i = std::find(cte.CTe.begin(), cte.CTe.end(), "incluiremiDocAnt");
+    ASSERT_GE(cte.CTe.end() - i, static_cast<long>(esperado.size()));
+    EXPECT_EQ(Linhas(i, i + static_cast<long>(esperado.size())), esperado);
+    EXPECT_EQ(contagem(cte.CTe, "incluiremiDocAnt"), 1);
+    // The trip order's role names the emitter.
+    executa("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO SET EMISSOR_DOC_ANTERIOR_PAPEL = 3 WHERE ID_CTE = :1", {Variant(c.id)});
+    const auto outra = gera(c.id, e);
+    const auto nome = valor("SELECT NOME FROM VELTA_VEN.ENTIDADE WHERE ID_ENTIDADE = "
+                            "(SELECT ID_DESTINATARIO FROM VELTA_FIS.CTE WHERE ID_CTE = :1)",
+                            {Variant(c.id)});
+    EXPECT_EQ(contagem(outra.CTe, "xNome_375=" + nome.toString()), 1);
+    EXPECT_EQ(contagem(outra.CTe, "xNome_375=TRANSPORTADORA ANTERIOR"), 0);
     (void)emissor;
+}
+
+// Substitution and annulment fields by layout; a complement or an annulment
+// sends neither the transported documents nor cargo and billing.
+TEST_F(CTeTeste, SubstitutionAndAnnulmentByLayout) {
+    const std::string substituido = "35240212345678000195570010000003001000003001",
+                      nfeRef = "35240212345678000195550010000009991000009991",
+                      anulado = "35240212345678000195570010000002001000002001";
+    struct Caso {
+        const char* versao;
+        int tipo;
+        int contribuinte;
+        std::vector<std::string> presentes;
+        std::vector<std::string> ausentes;
+    } casos[] = {
+        {"3.00", 3, 1, {"chcte_452=" + substituido, "refNFe_454=" + nfeRef, "nfat_637=1"}, {"indAlteraToma_1412="}},
+        {"4.00", 3, 1, {"chcte_452=" + substituido, "indAlteraToma_1412=1"}, {"refCTeAnu_465="}},
+        {"2.00", 3, 0, {"refCTeAnu_465=" + anulado}, {"refNFe_454="}},
+        {"3.00", 2, 1, {"chCTe_509=" + anulado, "dEmi_510=2024-02-10"}, {"chcte_452=", "nfat_637=", "incluirInfNFe"}},
+        {"4.00", 2, 1, {}, {"chCTe_509=", "dEmi_510=", "vCarga_671=", "incluirInfNFe"}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.versao) + " tipo " + std::to_string(caso.tipo));
+        const int e = empresa(caso.versao);
+        // The substituted CT-e had another taker role.
+        f.cte({.empresa = e, .versao = caso.versao, .numero = 90, .tomadorPapel = 3});
+        executa("UPDATE VELTA_FIS.CTE SET CHAVE_ACESSO = :1 WHERE NUMERO_DOCUMENTO = 90 AND CODIGO_EMPRESA = :2",
+                {Variant(substituido), Variant(e)});
+        auto c = f.cte({.empresa = e, .versao = caso.versao, .tipo = caso.tipo, .numero = 1});
+        executa("UPDATE VELTA_FIS.CTE SET CHAVE_CTE_SUBSTITUIDO = :1, SUBST_REF_NFE = :2, "
+                "SUBST_TOMADOR_CONTRIBUINTE = :3, SUBST_REF_CTE_ANULACAO = :4, CHAVE_CTE_ANULADO = :4, "
+                "DATA_EMISSAO_ANULACAO = :5 WHERE ID_CTE = :6",
+                {Variant(substituido), Variant(nfeRef), Variant(caso.contribuinte), Variant(anulado),
+                 Variant::dateTime(core::encodeDate(2024, 2, 10)), Variant(c.id)});
+        documento(c.id, 55, nfeRef);
+        const auto cte = gera(c.id, e);
+        for (const auto& p : caso.presentes) EXPECT_EQ(contagem(cte.CTe, p), 1) << p;
+        for (const auto& a : caso.ausentes) EXPECT_FALSE(comeca(cte.CTe, a)) << a;
+    }
 }
 
 TEST_F(CTeTeste, MultimodalServiceSendsItsKeysAndNoDocuments) {

@@ -613,6 +613,47 @@ TEST_F(CTeTeste, MultimodalServiceSendsItsKeysAndNoDocuments) {
     EXPECT_EQ(contagem(cte.CTe, "incluiremiDocAnt"), 0);
 }
 
+// ---- Database failures ----------------------------------------------------------------------
+
+// Breaks the schema under one group query: the build raises, every dataset is
+// closed, nothing is stored and the record holds no text; the checks answer
+// false with the failure in the log instead of raising.
+class CTeFalhaTeste : public CTeTeste, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CTeFalhaTeste, FailingTagQueryLeavesEveryDatasetClosed) {
+    const int e = empresa("3.00");
+    auto c = f.cte({.empresa = e});
+    veiculo(c.id, "ABC1D23");
+    executa(GetParam());
+    EDocCTe::TGeradorCTe gerador(tela, e);
+    ClienteEDoc::TCTe cte;
+    cte.id_cte = static_cast<int>(c.id);
+    EXPECT_THROW(gerador.gerarTX2CTe(cte), std::exception);
+    for (const db::Query* q : gerador.datasets()) EXPECT_FALSE(q->active()) << q->name();
+    EXPECT_TRUE(cte.CTe.empty());
+    EXPECT_TRUE(valor("SELECT ARQUIVO_TX2 FROM VELTA_FIS.CTE WHERE ID_CTE = :1", {Variant(c.id)}).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Quebras, CTeFalhaTeste,
+                         ::testing::Values("DROP TABLE VELTA_FIS.CTE_DOCUMENTO",        // the first group
+                                           "DROP TABLE VELTA_FIS.CTE_COMPLEMENTO",      // in the middle
+                                           "DROP TABLE VELTA_FIS.CTE_MOTORISTA",        // the last group
+                                           "DROP TABLE VELTA_VEN.ENTIDADE_EMAIL"));     // the e-mail line
+
+TEST_F(CTeTeste, ChecksReportADatabaseFailureAndNeverRaise) {
+    const int e = empresa("3.00");
+    auto c = f.cte({.empresa = e});
+    executa("DROP TABLE VELTA_FIS.CTE_VEICULO");
+    EDocCTe::TGeradorCTe gerador(tela, e);
+    bool ok = true;
+    EXPECT_NO_THROW(ok = gerador.validarTagsCTe("CT-e 5", c.id));
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(tela.log.size(), 2u);
+    EXPECT_EQ(tela.log[0], std::make_pair(std::string(), ui::clRed));
+    EXPECT_EQ(tela.log[1].first.rfind("ERRO CTE: CT-e 5. ", 0), 0u) << tela.log[1].first;
+    for (const db::Query* q : gerador.datasets()) EXPECT_FALSE(q->active()) << q->name();
+}
+
 // ---- MDF-e -------------------------------------------------------------------------------
 
 TEST_F(CTeTeste, MDFeListOfCTeByUnloadingMunicipality) {

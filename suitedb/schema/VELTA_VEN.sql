@@ -398,3 +398,10 @@ CREATE TABLE VELTA_VEN.ITEM_RECEPCAO_PRODUTO (
   CONSTRAINT PK_ITEM_RECEPCAO_PRODUTO PRIMARY KEY (ID_ITEM_RECEPCAO_PRODUTO)
 );
 CREATE SEQUENCE VELTA_VEN.SQ_ITEM_RECEPCAO_PRODUTO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- CT-e builder: entities ------------------------------------------------------
+-- CONTRIBUINTE_ICMS 0: the entity is not an ICMS contributor (the taker's
+-- indicator of a CT-e is then 9).
+ALTER TABLE VELTA_VEN.ENTIDADE ADD (
+  CONTRIBUINTE_ICMS  NUMBER(1) DEFAULT 1
+);
+-- ---- end of the CT-e builder: entities -----------------------------------------

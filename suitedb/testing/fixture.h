@@ -257,6 +257,33 @@ struct LoteCompra {
 };
 // ---- end of the lots -------------------------------------------------------------
 
+// ---- CT-e (the CT-e text) --------------------------------------------------------
+// A CT-e of a company with its parties (entities) and its start and end
+// cities; the groups (documents, vehicles, drivers ...) are added as rows
+// with Fixture::linha.
+struct CTeFixture {
+    int empresa = 0;                // 0: the last company made (one is made when none)
+    std::string versao = "3.00";    // VERSAO_MODAL
+    int tipo = 0;                   // TIPO_CTE
+    int tipoServico = 0;            // TIPO_SERVICO
+    long long numero = 0;           // 0: the next number
+    int tomadorPapel = 0;           // TOMADOR_PAPEL
+    long long remetente = 0;        // 0 makes one
+    long long destinatario = 0;     // 0 makes one
+    long long tomador = 0;          // ID_TOMADOR (role 4), 0: Null
+    std::string ufInicio = "SP", ufFim = "PR";
+    std::string cst = "00";         // CST_ICMS, "" : Null
+    double base = 1500, aliquota = 12, valorIcms = 180;
+    std::optional<double> reducao;  // REDUCAO_BASE_ICMS
+    double valorServico = 1500;
+    core::DateTime emissao = 0;     // 0: 15/03/2024 10:30
+};
+struct CTeCriado {
+    long long id = 0;
+    std::string chaveAcesso;
+};
+// ---- end of the CT-e --------------------------------------------------------------
+
 class Fixture {
 public:
     explicit Fixture(db::sqlite::Session& session);
@@ -308,6 +335,12 @@ public:
     void linha(const std::string& tabela, const std::vector<std::string>& colunas,
                const std::vector<core::Variant>& valores);
     // ---- end of the outgoing electronic documents -------------------------------
+
+    // ---- CT-e -----------------------------------------------------------------------
+    // A city of VELTA_FIN.CIDADE (its id).
+    long long cidade(const std::string& nome, const std::string& uf, int codigoIbge);
+    CTeCriado cte(CTeFixture c = {});
+    // ---- end of the CT-e -------------------------------------------------------------
 
     // ---- Lots: families, products, purchase orders and their lots ---------------
     // A material family; `loteValidadeCompra` 1: its lots come from purchase orders.

@@ -167,11 +167,14 @@ struct Fotografo {
         }
     }
     void verifica() {
-        if (ui::Form* f = telaDaLista()) {
+        ui::Form* f = telaDaLista();
+        auto* grade = f ? f->find<ui::data::DBGrid>("DBGrid1") : nullptr;
+        // The list shows before its query runs (its show step opens it): the
+        // picture waits for the open dataset, however slow the machine is.
+        if (f && (!grade || (grade->dataSet() && grade->dataSet()->active()))) {
             timer->setEnabled(false);
             ui::application().processMessages();
-            if (auto* grade = f->find<ui::data::DBGrid>("DBGrid1"); grade && grade->dataSet())
-                linhas = grade->dataSet()->recordCount();
+            if (grade && grade->dataSet() && grade->dataSet()->active()) linhas = grade->dataSet()->recordCount();
             gravou = ui::qt::grab(*f, arquivo);
             if (!gravou) erro = "não foi possível gravar " + arquivo;
             f->close();

@@ -13,6 +13,7 @@
 #include "incoming/Arredondamento.h"
 #include "incoming/CalculoDesoneracao.h"
 #include "incoming/CalculoDifal.h"
+#include "incoming/CalculoOutrosItens.h"
 #include "incoming/CalculoValoresItem.h"
 #include "incoming/TabelasTributariasBanco.h"
 #include "routines/Funcoes.h"
@@ -1940,10 +1941,7 @@ std::string TF_NotasEntradaDetalheItem::BuscaCodAjusteIcmsDesonerado(const std::
 }
 
 std::string TF_NotasEntradaDetalheItem::TipoNaturezaEsperado() const {
-    const std::string ufParte = textoNota("UF_CLIENTE_FORNECEDOR");
-    if (ufEmpresa() == ufParte) return "DE";
-    if (ufParte == "EX") return "EI";
-    return "FE";
+    return CalculoItem::TipoNaturezaEsperado(ufEmpresa(), textoNota("UF_CLIENTE_FORNECEDOR"));
 }
 
 void TF_NotasEntradaDetalheItem::b_cfopClick(ui::Component*) {
@@ -1981,14 +1979,8 @@ void TF_NotasEntradaDetalheItem::DBEdit22Exit(ui::Component*) {
     const std::string tipo = apara(natureza->byName("TIPO_NATUREZA").asString());
     const std::string operacao = apara(natureza->byName("OPERACAO").asString());
     if (valorNota("EH_FRETE") == 0) {
-        const std::string ufParte = textoNota("UF_CLIENTE_FORNECEDOR");
-        const std::string uf = ufEmpresa();
-        if (uf == ufParte && tipo != "DE")
-            recusa("Não pode utilizar esta CFOP, pois não é de Dentro do Estado!", DBEdit22);
-        if (ufParte == "EX" && tipo != "EI")
-            recusa("Não pode utilizar esta CFOP, pois não é Exportação/Importação !", DBEdit22);
-        if (uf != ufParte && tipo != "FE" && ufParte != "EX")
-            recusa("Não pode utilizar esta CFOP, pois não é Fora do Estado!", DBEdit22);
+        if (auto r = CalculoItem::ValidaCFOPPorUF(ufEmpresa(), textoNota("UF_CLIENTE_FORNECEDOR"), tipo))
+            recusa(*r, DBEdit22);
     }
     poe("DESCRICAO_NATUREZA_OPERACAO", natureza->byName("NOME").value());
     poe("TIPO_NATUREZA", core::Variant(tipo));

@@ -5,6 +5,7 @@
 
 #include "CalculoDevolucao.h"
 #include "CfopDevolucao.h"
+#include "incoming/CalculoOutrosItens.h"
 #include "C_Filter.h"
 #include "Construcao.h"
 #include "TabelasTributariasBanco.h"
@@ -698,8 +699,8 @@ void TF_NotasEntradaDetalheItemDevolucao::btn_cfopClick(ui::Component*) {
     std::string sql = "SELECT NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\" FROM VELTA_MAT.NATUREZA_OPERACAO";
     if (Num(*nota_, "EH_FRETE") != 1) {
         // One of three fixed kinds chosen from the invoice's states.
-        const std::string uf = Texto(*nota_, "UF_EMPRESA"), ufParceiro = Texto(*nota_, "UF_CLIENTE_FORNECEDOR");
-        const std::string tipo = uf == ufParceiro ? "DE" : ufParceiro == "EX" ? "EI" : "FE";
+        const std::string tipo =
+            CalculoItem::TipoNaturezaEsperado(Texto(*nota_, "UF_EMPRESA"), Texto(*nota_, "UF_CLIENTE_FORNECEDOR"));
         sql += " WHERE TIPO_NATUREZA = '" + tipo + "'";
     }
     busca(DBEditCFOP, sql, 2, 1, "NOME", "CODIGO_NATUREZA_OPERACAO", &TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit);

@@ -58,7 +58,6 @@ std::vector<std::string> connectionNamedOutside(const fs::path& root, const std:
 const std::vector<std::string>& longSourcesOfToday() {
     static const std::vector<std::string> list = {
         "module/edoc/U_eDoc.cpp",
-        "module/incoming/U_NotasEntradaDetalheItem.cpp",
     };
     return list;
 }
@@ -84,11 +83,9 @@ const std::vector<std::string>& connectionNamesOfToday() {
     "module/incoming/U_HistoricoAlteracaoNFEntrada.cpp",
     "module/incoming/U_NotasEntrada.cpp",
     "module/incoming/U_NotasEntradaDetalhe.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem.cpp",
     "module/incoming/U_NotasEntradaDetalheItemDevolucao.cpp",
     "module/incoming/U_NotasEntradaDetalheItemEspecie.cpp",
     "module/incoming/U_NotasEntradaDetalheItem_test.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem_tributos.cpp",
     "module/incoming/U_NotasEntradaDetalheItem_tributos_test.cpp",
     "module/incoming/U_NotasEntradaDetalheOutraTributacao.cpp",
     "module/incoming/U_NotasEntradaDetalhe_campos.cpp",

@@ -524,6 +524,7 @@ private:
     private:
         TF_NotasEntradaDetalheItem& t_;
     };
+    void criaControles();         // the controls, from the tables of U_NotasEntradaDetalheItem_layout.cpp
     void criaPaginaDistribuicao();
     void criaPaginaLotes();
     TF_NotasEntradaDetalheItemObjetoCustoDetalhe& telaObjetoCusto();
@@ -555,3 +556,13 @@ extern const char* const SQL_NF_Item;
 // The item's lots (own lots, then the lots transferred into it), by
 // :SEQUENCIAL_ITEM_ENTRADA.
 extern const char* const SQL_LoteValidade;
+
+// The screen's own lists: the purchase units of :material, its equivalent
+// units, the withheld-ST formats, and the credit base and type of
+// :codigo_natureza_operacao.
+namespace item_sql {
+extern const char* const SQL_Unidade;
+extern const char* const SQL_UndEquivalente;
+extern const char* const SQL_FormatoICMSSTRetido;
+extern const char* const SQL_BaseCreditoCFOP;
+} // namespace item_sql

@@ -4,6 +4,8 @@
 #include "U_NotasEntradaDetalheItem.h"
 
 #include "core/errors.h"
+#include "framework/CamposLinha.h"
+#include "framework/ConsultaModulo.h"
 #include "incoming/CalculoSobrescrita.h"
 #include "routines/Funcoes.h"
 
@@ -12,22 +14,9 @@ namespace {
 using CalculoItem::CaixaSobrescrita;
 using CalculoItem::ValidacaoSobrescrita;
 
-double numeroDe(const core::Variant& v) {
-    if (v.isNull()) return 0.0;
-    if (v.isNumeric()) return v.toDouble();
-    std::string t = v.toString();
-    for (char& c : t)
-        if (c == ',') c = '.';
-    try {
-        return std::stod(t);
-    } catch (const std::exception&) {
-        return 0.0;
-    }
-}
-
 std::optional<double> opcionalDe(const core::Variant& v) {
     if (v.isNull() || v.toString().find_first_not_of(" \t") == std::string::npos) return std::nullopt;
-    return numeroDe(v);
+    return campos::numero(v);
 }
 
 } // namespace
@@ -244,10 +233,10 @@ std::optional<CalculoItem::RegraClassificacaoPisCofins> TF_NotasEntradaDetalheIt
     db::Field* f = Item() ? Item()->findField("CODIGO_FORNECEDOR") : nullptr;
     const core::Variant fornecedor =
         f && !f->isNull() ? f->value() : core::Variant(valorNota("CODIGO_FORNECEDOR"));
-    db::Query q;
-    q.setDatabaseName("Data_Base");
-    q.setSql("SELECT /*PRG# 6775*/ E.TIPO_ENTIDADE FROM VELTA_MAT.FORNECEDOR F, VELTA_VEN.ENTIDADE E "
-             "WHERE E.ID_ENTIDADE = F.ID_ENTIDADE AND F.CODIGO_FORNECEDOR = :fornecedor");
+    auto consulta = framework::ConsultaModulo("SELECT /*PRG# 6775*/ E.TIPO_ENTIDADE FROM VELTA_MAT.FORNECEDOR F, "
+                                              "VELTA_VEN.ENTIDADE E "
+                                              "WHERE E.ID_ENTIDADE = F.ID_ENTIDADE AND F.CODIGO_FORNECEDOR = :fornecedor");
+    db::Query& q = *consulta;
     q.paramByName("fornecedor").setValue(fornecedor);
     q.open();
     if (q.eof()) return std::nullopt;
@@ -272,9 +261,9 @@ std::optional<CalculoItem::RegraClassificacaoPisCofins> TF_NotasEntradaDetalheIt
     q.open();
     if (q.eof()) return std::nullopt;
     CalculoItem::RegraClassificacaoPisCofins r;
-    r.aliquotaPis = numeroDe(q.field(0).value());
-    r.aliquotaCofins = numeroDe(q.field(1).value());
-    r.tipoTributacao = static_cast<int>(numeroDe(q.field(2).value()));
+    r.aliquotaPis = campos::numero(q.field(0).value());
+    r.aliquotaCofins = campos::numero(q.field(1).value());
+    r.tipoTributacao = static_cast<int>(campos::numero(q.field(2).value()));
     r.incideCustoMedio = opcionalDe(q.field(3).value());
     return r;
 }
@@ -352,7 +341,7 @@ void TF_NotasEntradaDetalheItem::AtualizaCreditoPisCofins() {
                                          "", core::Variant(codigo));
     if (!situacao) return;
     const bool credita =
-        CalculoItem::CreditaPisCofins(static_cast<int>(numeroDe(situacao->byName("CODIGO_TIPO_TRIBUTACAO").value())),
+        CalculoItem::CreditaPisCofins(static_cast<int>(campos::numero(situacao->byName("CODIGO_TIPO_TRIBUTACAO").value())),
                                       opcionalDe(situacao->byName("INCIDE_CUSTO_MEDIO").value()));
     sincronizaCaixa(cbPis, credita);
     sincronizaCaixa(cbCofins, credita);

@@ -16,6 +16,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/database.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -46,9 +47,7 @@ protected:
         if (F_NotasEntrada) F_NotasEntrada->free();
     }
     double numero(const std::string& sql, const std::vector<core::Variant>& binds) {
-        auto q = std::make_unique<db::Query>("Q_Teste");
-        q->setDatabaseName("Data_Base");
-        q->setSql(sql);
+        auto q = framework::ConsultaModulo(sql, "Q_Teste");
         for (std::size_t i = 0; i < binds.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(binds[i]);
         q->open();
         const db::Field& f = q->field(0);
@@ -83,7 +82,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("demo.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     ui::testing::ScriptedBackend ui;
     std::string onde;
     std::vector<std::string> recusas;
@@ -94,7 +93,7 @@ TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
     // A value no regeneration gives marks the tax lines the walk must replace.
     {
         db::Query marca("Q_Marca");
-        marca.setDatabaseName("Data_Base");
+        marca.setDatabaseName(framework::kConexaoModulo);
         marca.setSql("UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA SET IMPOSTO_CREDITADO = -7");
         marca.execSQL();
     }

@@ -56,9 +56,7 @@ std::vector<std::string> connectionNamedOutside(const fs::path& root, const std:
 }
 
 const std::vector<std::string>& longSourcesOfToday() {
-    static const std::vector<std::string> list = {
-        "module/edoc/U_eDoc.cpp",
-    };
+    static const std::vector<std::string> list;  // every screen is under the limit
     return list;
 }
 
@@ -68,7 +66,6 @@ const std::vector<std::string>& connectionNamesOfToday() {
     "module/edoc/U_ClienteManagerEDoc_test.cpp",
     "module/edoc/U_TX2.h",
     "module/edoc/U_TX2_test.cpp",
-    "module/edoc/U_eDoc.cpp",
     "module/edoc/U_eDocEnvio.cpp",
     "module/edoc/U_eDocNFe_test.cpp",
     "module/edoc/U_eDocStatus_test.cpp",

@@ -29,8 +29,9 @@ inline std::unique_ptr<db::Query> ConsultaModulo(std::string_view sql, std::stri
     return q;
 }
 
-// Puts a query the caller holds on the module's connection.
-inline db::Query& NaConexaoModulo(db::Query& q) {
+// Puts a query or stored procedure the caller holds on the module's connection.
+template <class Consulta>
+Consulta& NaConexaoModulo(Consulta& q) {
     q.setDatabaseName(kConexaoModulo);
     return q;
 }

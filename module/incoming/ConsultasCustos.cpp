@@ -8,6 +8,7 @@
 #include "db/field.h"
 #include "core/errors.h"
 #include "core/utf.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
@@ -145,7 +146,7 @@ ContaDoEmpenho AbreConta(db::Query& q, double codigoEmpenho, const core::Variant
 
 std::unique_ptr<db::Query> NovaConsulta(const std::string& nome, const char* sql) {
     auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }

@@ -40,7 +40,7 @@ ContaDoEmpenho LeConta(db::Query& q);
 // Reopens `q` (on SQL_ContaContabil) for the code and the company and reads it.
 ContaDoEmpenho AbreConta(db::Query& q, double codigoEmpenho, const core::Variant& empresa);
 
-// A query on "Data_Base" with the statement.
+// A query on the module's connection with the statement.
 std::unique_ptr<db::Query> NovaConsulta(const std::string& nome, const char* sql);
 
 // Whether the statement returns a row with the values bound.

@@ -2,6 +2,7 @@
 
 #include "C_EntryGrid2.h"
 #include "Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/data/dbgrid.h"
 
 TF_HistoricoAlteracaoNFEntrada* F_HistoricoAlteracaoNFEntrada = nullptr;
@@ -23,7 +24,7 @@ TF_HistoricoAlteracaoNFEntrada::TF_HistoricoAlteracaoNFEntrada(ui::Component* AO
 
     qHistorico_ = std::make_unique<db::Query>("Q_Historico");
     Q_Historico = qHistorico_.get();
-    Q_Historico->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Historico);
     Q_Historico->setSql(SQL_Historico);
     Q_Historico->beforeOpen = [this](db::DataSet& d) { Q_HistoricoBeforeOpen(d); };
     dsHistorico_ = std::make_unique<db::DataSource>("DS_Historico", Q_Historico);

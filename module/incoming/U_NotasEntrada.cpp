@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "db/field.h"
 #include "edoc/operations/U_CartaCorrecaoEletronica.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
@@ -25,7 +26,7 @@ namespace {
 
 std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
     auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }
@@ -103,7 +104,7 @@ TF_NotasEntrada::TF_NotasEntrada(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     Q_NotaEntradaParametro = qParametro_.get();
     spSituacao_ = std::make_unique<db::StoredProc>("SP_DESCRICAO_SITUACAO_TELAS");
     SP_DESCRICAO_SITUACAO_TELAS = spSituacao_.get();
-    SP_DESCRICAO_SITUACAO_TELAS->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*SP_DESCRICAO_SITUACAO_TELAS);
     SP_DESCRICAO_SITUACAO_TELAS->setStoredProcName("VELTA_NFE.DESCRICAO_SITUACAO_TELAS");
     SP_DESCRICAO_SITUACAO_TELAS->params().add("SITUACAO", db::FieldType::String, db::ParamType::InputOutput);
     SP_DESCRICAO_SITUACAO_TELAS->params().add("COR_LABEL", db::FieldType::String, db::ParamType::Output);

@@ -12,6 +12,7 @@
 #include "U_NotasEntradaDetalheCusto.h"
 #include "U_NotasEntradaFrete.h"
 #include "core/errors.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
@@ -31,7 +32,7 @@ TelaItemEntrada& telaItemInstalada() {
 
 std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
     auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }
@@ -1346,7 +1347,7 @@ void TF_NotasEntradaDetalhe::ExibePlacaVeiculo(bool exibe) {
 
 void TF_NotasEntradaDetalhe::SetarNotaSuprimento(int suprimento) {
     db::Query q("Q_SetarNotaSuprimento");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("Begin\n"
              "  Velta_mat.pkg_nota_entrada.set_nota_suprimento(:p_nota_suprimento);\n"
              "commit;\n"

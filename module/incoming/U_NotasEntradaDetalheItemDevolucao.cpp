@@ -5,6 +5,7 @@
 
 #include "CalculoDevolucao.h"
 #include "CfopDevolucao.h"
+#include "framework/ConsultaModulo.h"
 #include "incoming/CalculoOutrosItens.h"
 #include "C_Filter.h"
 #include "Construcao.h"
@@ -409,7 +410,7 @@ void TF_NotasEntradaDetalheItemDevolucao::CalculaImpostos(bool FI, bool FS, bool
 
     std::vector<int> notas;
     db::Query q("Q_AliquotaPisCofins");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(SQL_AliquotaPisCofins);
     q.paramByName("sequencial_natureza_operacao").setValue(d.fieldByName("CODIGO_NATUREZA_OPERACAO").value());
     q.paramByName("codigo_empresa").setValue(Funcoes::EmpresaAtual());
@@ -485,7 +486,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
     db::DataSet& d = linha();
     const std::string cfop = Apara(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
     if (!cfop.empty()) {
-        NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+        NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
         const auto v = NotaEntradaRotinas::ValidaCFOPEntrada(tabelas, std::atof(cfop.c_str()));
         if (!v.aceito) {
             if (v.mensagem) Mostra({*v.mensagem});
@@ -508,7 +509,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
         satelites::PoeTexto(d, "DESCRICAO_NATUREZA_OPERACAO", c->byName("NOME").asString());
 
         db::Query q("Q_BaseCreditoCFOP");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql(SQL_BaseCreditoCFOP);
         q.paramByName("cfop").setValue(core::Variant(cfop));
         q.open();
@@ -549,7 +550,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditFreteExit(ui::Component*) {
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(ui::Component*) {
     db::DataSet& d = linha();
     const std::string codigo = Apara(Texto(d, "SITUACAO_TRIBUTARIA_ICMS"));
-    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     NotaEntradaRotinas::EntradaValidaICMS e;
     e.codigo = codigo;
     e.aliquota = Valor(d, "ALIQUOTA_ICMS_NFE");
@@ -593,7 +594,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component
         satelites::Limpa(d, "DESCRICAO_SITUACAO_IPI");
         return;
     }
-    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     NotaEntradaRotinas::EntradaValidaIPI e;
     e.codigo = codigo;
     e.aliquota = Valor(d, "ALIQUOTA_IPI_NFE");
@@ -633,7 +634,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit49Exit(ui::Component*) {
     db::DataSet& d = linha();
     const std::string codigo = Apara(DBEdit49->text());
     if (codigo.empty()) return;
-    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     const auto r = NotaEntradaRotinas::ValidaBaseCreditoCFOP(tabelas, codigo, Num(d, "CODIGO_NATUREZA_OPERACAO"));
     satelites::PoeTexto(d, "DESCRICAO_BASE_CREDITO", r.descricao);
     if (!r.aceito) {
@@ -649,7 +650,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit50Exit(ui::Component*) {
         satelites::Limpa(d, "DESCRICAO_TIPO_CREDITO");
         return;
     }
-    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     const auto r = NotaEntradaRotinas::ValidaTipoCreditoCFOP(tabelas, codigo, Num(d, "CODIGO_NATUREZA_OPERACAO"));
     satelites::PoeTexto(d, "DESCRICAO_TIPO_CREDITO", r.descricao);
     if (!r.aceito) {
@@ -665,7 +666,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit51Exit(ui::Component*) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_PIS");
         return;
     }
-    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName("Data_Base"));
+    NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     NotaEntradaRotinas::EntradaValidaPISCofins e;
     e.codigo = codigo;
     e.aliquotaPIS = Valor(d, "ALIQUOTA_PERCENTUAL_PIS");

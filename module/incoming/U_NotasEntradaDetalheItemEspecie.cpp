@@ -6,6 +6,7 @@
 #include "Construcao.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
@@ -383,7 +384,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit51Exit(ui::Component*) {
     sit_trib_pis_cofins_new = codigo;
     if (sit_trib_pis_cofins_new == sit_trib_pis_cofins_old) return;
     db::Query q("Q_AliquotasPadrao");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(SQL_AliquotasPadrao);
     q.paramByName("CODIGO_SITUACAO_PIS_COFINS").setValue(core::Variant(codigo));
     q.paramByName("CODIGO_EMPRESA").setValue(nota_->fieldByName("CODIGO_EMPRESA").value());

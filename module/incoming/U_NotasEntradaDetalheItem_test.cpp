@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "db/updatesql.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
@@ -61,12 +62,12 @@ protected:
     // first item in edit as AlteraRegistro leaves it.
     void abre(long long sequencial) {
         nota = std::make_unique<db::Query>("Q_Nota_Entrada");
-        nota->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*nota);
         nota->setSql(SQL_Nota);
         nota->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
         nota->open();
         itens = std::make_unique<db::Query>("Q_Item_Entrada");
-        itens->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*itens);
         itens->setSql(SQL_Item_Entrada);
         itens->setCachedUpdates(true);
         itens->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
@@ -268,7 +269,7 @@ TEST_F(ItemTeste, MaterialBloqueadoEmVermelhoNaPesquisa) {
     for (const auto& [codigo, cor] : {std::pair{livre, ui::clBlack}, std::pair{inativo, ui::clRed}}) {
         ui::data::DBGrid grade(nullptr);
         db::Query linhas;
-        linhas.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(linhas);
         linhas.setSql("SELECT CODIGO_MATERIAL FROM VELTA_MAT.MATERIAL WHERE CODIGO_MATERIAL = :1");
         linhas.paramByName("1").setValue(core::Variant(double(codigo)));
         linhas.open();

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "framework/ConsultaModulo.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"
 
@@ -40,12 +41,12 @@ public:
     void abre(long long sequencial) {
         fecha();
         nota = std::make_unique<db::Query>("Q_Nota_Entrada");
-        nota->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*nota);
         nota->setSql(SQL_NotaItem);
         nota->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
         nota->open();
         itens = std::make_unique<db::Query>("Q_Item_Entrada");
-        itens->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*itens);
         itens->setSql(SQL_Item_Entrada);
         itens->setCachedUpdates(true);
         itens->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(core::Variant(double(sequencial)));

@@ -7,6 +7,7 @@
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
 #include "core/errors.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
@@ -20,7 +21,7 @@ std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString()
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();

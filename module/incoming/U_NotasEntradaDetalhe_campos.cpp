@@ -6,6 +6,7 @@
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal5.h"
 #include "core/errors.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -14,10 +15,10 @@ namespace {
 
 int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
 
-// A query of one row on "Data_Base" with its parameters bound by position (:1, :2, ...).
+// A query of one row on the module's connection with its parameters bound by position (:1, :2, ...).
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();

@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -99,7 +100,7 @@ const char* const SQL_IncluiRateio =
 
 std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
     auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }
@@ -518,7 +519,7 @@ void TF_NotasEntradaDetalhe::b_aplica_rateioClick(ui::Component*) {
         return;
     const double id = core::strToFloat(tabela);   // a text that is no number fails here, before anything is written
     db::Query q("Q_IncluiRateio");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(SQL_IncluiRateio);
     q.paramByName("p_id_tabela_rateio").setAsFloat(id);
     q.paramByName("p_sequencial_nota_entrada").setValue(Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());

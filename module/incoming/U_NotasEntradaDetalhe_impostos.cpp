@@ -9,6 +9,7 @@
 #include "U_NotasEntradaDetalheTributacao.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
@@ -18,7 +19,7 @@ double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();
@@ -27,7 +28,7 @@ std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core:
 
 void bloco(const std::string& sql, const char* parametro, const core::Variant& v) {
     db::Query q("Q_Bloco");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     q.paramByName(parametro).setValue(v);
     q.execSQL();

@@ -6,6 +6,7 @@
 
 #include "TabelasTributariasBanco.h"
 #include "U_NotaEntradaRotinas.h"
+#include "framework/ConsultaModulo.h"
 #include "incoming/RegrasLotes.h"
 #include "core/errors.h"
 #include "db/database.h"
@@ -26,7 +27,7 @@ std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString()
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();
@@ -149,7 +150,7 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(ui::Component*) {
     Grava();
     garanteEdicao();
     db::Query bloco("Q_GeraTributacaoItem");
-    bloco.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(bloco);
     bloco.setSql("BEGIN\n"
                  " velta_mat.pkg_tributacao_entrada.gera_tributacao_item(:sequencial_nota);\n"
                  "  COMMIT; \n"
@@ -163,7 +164,7 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
-    db::Database* banco = db::Database::find("Data_Base");
+    db::Database* banco = db::Database::find(framework::kConexaoModulo);
     if (!banco) throw core::Exception("Database 'Data_Base' not found");
     R::TabelasTributariasBanco tabelas(*banco);
     const double cfop = valor(d.findField("CODIGO_NATUREZA_OPERACAO"));
@@ -233,7 +234,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
     // item, in the stock unit) against the stock quantity, to four decimals.
     if (texto(d.findField("UTILIZA_LOTE_VALIDADE")) == "S" && d.state() == db::DataSetState::Edit) {
         db::Query total("Q_TotalLote");
-        total.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(total);
         total.setSql(lotes::SQL_TotalLote);
         total.paramByName("SEQUENCIAL_ITEM_ENTRADA").setValue(d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value());
         total.open();

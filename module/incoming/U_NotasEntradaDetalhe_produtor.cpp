@@ -12,6 +12,7 @@
 #include "U_NotasEntradaDetalheItemNota.h"
 #include "core/errors.h"
 #include "db/database.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -227,7 +228,7 @@ void exigeDiferido(const db::DataSet& d) {
 // Runs a database block whose parameters are bound by name.
 void bloco(const char* nome, const std::string& sql, std::initializer_list<std::pair<const char*, core::Variant>> ps) {
     db::Query q(nome);
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (const auto& [p, v] : ps) q.paramByName(p).setValue(v);
     q.execSQL();
@@ -356,7 +357,7 @@ void TF_NotasEntradaDetalhe::b_modifica_item_devolucaoClick(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalhe::Q_Item_DevolucaoBeforePost(db::DataSet& d) {
-    db::Database* banco = db::Database::find("Data_Base");
+    db::Database* banco = db::Database::find(framework::kConexaoModulo);
     if (!banco) throw core::Exception("Database 'Data_Base' not found");
     R::TabelasTributariasBanco tabelas(*banco);
     const double cfop = valor(d.findField("CODIGO_NATUREZA_OPERACAO"));
@@ -428,7 +429,7 @@ void TF_NotasEntradaDetalhe::CalculaValores() {
     // 5.
     {
         db::Query total("Q_ValorTotalNota");
-        total.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(total);
         total.setSql("SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL");
         total.paramByName("SEQUENCIAL").setValue(sequencial);
         total.open();
@@ -462,7 +463,7 @@ void TF_NotasEntradaDetalhe::AtualizaValorNota() {
     double seguro = 0, frete = 0;
     {
         db::Query somas("Q_SomaFreteSeguro");
-        somas.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(somas);
         somas.setSql("SELECT SUM(NVL(I.VALOR_SEGURO, 0)) SEGURO, SUM(NVL(I.VALOR_FRETE, 0)) FRETE\n"
                      "  FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I, VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA N\n"
                      " WHERE I.ID_DEVOLUCAO_CLIENTE_NOTA = N.ID_DEVOLUCAO_CLIENTE_NOTA\n"

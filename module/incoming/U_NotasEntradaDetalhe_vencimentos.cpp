@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "payables/EncargosTitulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -17,7 +18,7 @@ namespace {
 
 std::unique_ptr<db::Query> consultaVenc(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Vencimento");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();
@@ -101,7 +102,7 @@ void insereCustoAutomatico(double chaveNota, double totalNota, double chaveTitul
                                     valorTitulo);
     if (!valor) return;
     db::Query ins("Q_CustoAutomatico");
-    ins.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(ins);
     ins.setSql("INSERT INTO VELTA_FIN.CUSTO_TITULO_PAGAR (ID_CUSTO_TITULO_PAGAR, SEQUENCIAL_TITULO_PAGAR, "
                "CODIGO_OBJETO_CUSTO, CODIGO_EMPENHO, VALOR) VALUES (:ID, :TITULO, :OBJETO, :EMPENHO, :VALOR)");
     ins.paramByName("ID").setAsFloat(Funcoes::ProximoSequencial("VELTA_FIN.SQ_CUSTO_TITULO_PAGAR"));
@@ -237,7 +238,7 @@ void TF_NotasEntradaDetalhe::b_exclui_vencimentoClick(ui::Component*) {
     if (origem == "A" || origem == "T") {
         // Advances and contract titles live on: only the invoice lets go of them.
         db::Query q("Q_Desvincula");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("UPDATE VELTA_FIN.TITULO_PAGAR SET SEQUENCIAL_NOTA_ENTRADA = NULL WHERE SEQUENCIAL_TITULO_PAGAR = :titulo");
         q.paramByName("titulo").setAsFloat(chave);
         q.execSQL();

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 std::unique_ptr<db::Query> consulta(const char* sql) {
     auto q = std::make_unique<db::Query>("Q_Checagem");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }
@@ -332,7 +333,7 @@ void TF_NotasEntrada::Q_Nota_EntradaAfterPost(db::DataSet& DataSet) {
     const db::Field& seq = DataSet.fieldByName("SEQUENCIAL_NOTA_ENTRADA");
     if (seq.isNull() || seq.asFloat() == 0) return;
     db::Query q("Q_AtualizaNota");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.sql().setText("BEGIN\n VELTA_MAT.ATUALIZA_NOTA_ENTRADA(:SEQUENCIAL_NOTA);\nEND;");
     q.paramByName("SEQUENCIAL_NOTA").setAsFloat(seq.asFloat());
     q.execSQL();

@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "payables/Titulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
@@ -84,14 +85,14 @@ std::string configuracaoTexto(const char* coluna) {
 
 void executa(const std::string& sql, const std::vector<core::Variant>& valores) {
     db::Query q("Q_Executa");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q.execSQL();
 }
 core::Variant valorDe(const std::string& sql, const std::vector<core::Variant>& valores) {
     db::Query q("Q_Valor");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q.open();
@@ -306,7 +307,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     DBTextCotacaoDia = descricao(d, "DBTextCotacaoDia", "COTACAO_DIA", 470, 267, 200);
 
     Q_NotaEntrada = new db::Query("Q_NotaEntrada");
-    Q_NotaEntrada->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_NotaEntrada);
     Q_NotaEntrada->setSql(SQL_NotaEntrada);
     DS_NotaEntrada = new db::DataSource("DS_NotaEntrada", Q_NotaEntrada);
     Q_NotaEntrada->afterOpen = [](db::DataSet& q) {

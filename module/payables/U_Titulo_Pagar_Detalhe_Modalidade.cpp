@@ -7,6 +7,7 @@
 #include "ChavePix.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "core/errors.h"
 #include "db/query.h"
@@ -32,7 +33,7 @@ bool editando(db::DataSet& d) { return d.state() == db::DataSetState::Edit || d.
 // One value of a statement on the module's connection, Null when no row.
 core::Variant valor(const std::string& sql, const std::vector<core::Variant>& binds) {
     db::Query q("Q_Consulta");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < binds.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(binds[i]);
     q.open();
@@ -41,7 +42,7 @@ core::Variant valor(const std::string& sql, const std::vector<core::Variant>& bi
 
 void executa(const std::string& sql, const std::vector<core::Variant>& binds) {
     db::Query q("Q_Atualiza");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < binds.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(binds[i]);
     q.execSQL();
@@ -142,7 +143,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     PageControl1->setAlign(ui::Align::Client);
     auto consulta = [](const char* nome, const char* sql) {
         auto* q = new db::Query(nome);
-        q->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*q);
         q->setSql(sql);
         return q;
     };
@@ -151,7 +152,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     Q_CompTipoServicoPagto = consulta("Q_CompTipoServicoPagto", SQL_CompTipoServicoPagto);
     Q_FinalidadeTedPagto = consulta("Q_FinalidadeTedPagto", SQL_FinalidadeTedPagto);
     Q_Grid = new db::Query("Q_Grid");
-    Q_Grid->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Grid);
     Q_Grid->setCachedUpdates(true);
     DS_Grid = new db::DataSource("DS_Grid", Q_Grid);
     fontes_.push_back(new db::DataSource("DS_ModalidadePagFor", Q_ModalidadePagFor));
@@ -552,7 +553,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
         if (e != t.titulo.end() && !e->second.empty()) {
             try {
                 db::Query q("Q_EmpresaLocal");
-                q.setDatabaseName("Data_Base");
+                framework::NaConexaoModulo(q);
                 q.setSql("SELECT CGC, RAZAO_SOCIAL, TIPO_PESSOA FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1");
                 q.paramByName("1").setValue(core::Variant(e->second));
                 q.open();

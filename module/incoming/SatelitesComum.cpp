@@ -2,6 +2,7 @@
 
 #include "Construcao.h"
 #include "U_PesquisaGlobal5.h"
+#include "core/utf.h"
 #include "db/field.h"
 #include "ui/application.h"
 
@@ -15,13 +16,6 @@ double Num(const db::DataSet& d, std::string_view campo) {
 std::string Texto(const db::DataSet& d, std::string_view campo) {
     db::Field* f = d.findField(campo);
     return (f == nullptr || f->isNull()) ? std::string() : f->asString();
-}
-
-std::string Apara(std::string_view s) {
-    const auto ini = s.find_first_not_of(" \t\r\n");
-    if (ini == std::string_view::npos) return {};
-    const auto fim = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(ini, fim - ini + 1));
 }
 
 void Poe(db::DataSet& d, std::string_view campo, double valor) {

@@ -20,8 +20,6 @@ namespace satelites {
 double Num(const db::DataSet& d, std::string_view campo);
 // The field's text, empty for Null or a missing field.
 std::string Texto(const db::DataSet& d, std::string_view campo);
-// The text without blanks at either end.
-std::string Apara(std::string_view s);
 // Writes when the row has the field; a missing field is skipped.
 void Poe(db::DataSet& d, std::string_view campo, double valor);
 // Writes only when the value changed, so an unchanged Null stays Null.

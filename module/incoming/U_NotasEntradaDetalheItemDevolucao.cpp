@@ -5,6 +5,7 @@
 
 #include "CalculoDevolucao.h"
 #include "CfopDevolucao.h"
+#include "core/utf.h"
 #include "framework/ConsultaModulo.h"
 #include "incoming/CalculoOutrosItens.h"
 #include "C_Filter.h"
@@ -18,7 +19,6 @@
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 
-using satelites::Apara;
 using satelites::Num;
 using satelites::Texto;
 
@@ -367,15 +367,15 @@ void TF_NotasEntradaDetalheItemDevolucao::HabilitaCamposTributacao(const std::st
                                                                    const std::string& pis, const std::string&,
                                                                    bool recalcula) {
     CalculoItem::CodigosDevolucao c;
-    const std::string cst = Apara(icms);
+    const std::string cst = core::trim(icms);
     c.tipoIcms = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "CODIGO_TIPO_TRIBUTACAO", "CODIGO_SITUACAO_TRIBUTARIA", cst);
     c.substituicaoTributaria =
         Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "SUBSTITUICAO_TRIBUTARIA", "CODIGO_SITUACAO_TRIBUTARIA", cst);
     c.tipoReducao = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "CODIGO_TIPO_REDUCAO", "CODIGO_SITUACAO_TRIBUTARIA", cst);
     c.diferimento = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "DIFERIMENTO", "CODIGO_SITUACAO_TRIBUTARIA", cst);
-    c.tipoIpi = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_TIPO_TRIBUTACAO", "CODIGO_SITUACAO_IPI", Apara(ipi));
+    c.tipoIpi = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_TIPO_TRIBUTACAO", "CODIGO_SITUACAO_IPI", core::trim(ipi));
     c.tipoPis = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS", "CODIGO_TIPO_TRIBUTACAO",
-                        "CODIGO_SITUACAO_PIS_COFINS", Apara(pis));
+                        "CODIGO_SITUACAO_PIS_COFINS", core::trim(pis));
     db::DataSet& d = linha();
     const auto antes = Le(d);
     auto item = antes;
@@ -445,7 +445,7 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     try {
         DBEdtSTributariaICMSExit(DBEdtSTributariaICMS);
         DBEditSTributariaIPIExit(DBEditSTributariaIPI);
-        if (Apara(DBEditSTributariaIPI->text()).empty()) return;
+        if (core::trim(DBEditSTributariaIPI->text()).empty()) return;
         DBEdit51Exit(DBEdit51);
     } catch (const core::Abort&) {
         // A refused code ends the opening; the row stays in edit.
@@ -454,7 +454,7 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(DBEdit1->text());
+    const std::string codigo = core::trim(DBEdit1->text());
     if (codigo.empty() || codigo == "0" || !d.isEditing()) return;
     auto p = Funcoes::BuscaCampos("VELTA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_ALMOXARIFADO",
                                   "CODIGO_PRODUTO", "", core::Variant(codigo));
@@ -484,7 +484,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit4Exit(ui::Component*) { Valor_To
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string cfop = Apara(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
+    const std::string cfop = core::trim(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
     if (!cfop.empty()) {
         NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
         const auto v = NotaEntradaRotinas::ValidaCFOPEntrada(tabelas, std::atof(cfop.c_str()));
@@ -524,7 +524,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
                             "Operação, para o CFOP " + cfop + "! Por favor, verifique!");
             throw core::Abort();
         }
-        const bool mudou = cfop != Apara(CFOP_Old);
+        const bool mudou = cfop != core::trim(CFOP_Old);
         if (mudou || Texto(d, "CODIGO_BASE_CREDITO").empty()) {
             satelites::PoeTexto(d, "CODIGO_BASE_CREDITO", q.fieldByName("CODIGO_BASE_CREDITO").asString());
             satelites::PoeTexto(d, "DESCRICAO_BASE_CREDITO", q.fieldByName("DESCRICAO_BASE_CREDITO").asString());
@@ -549,7 +549,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditFreteExit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "SITUACAO_TRIBUTARIA_ICMS"));
+    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_ICMS"));
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     NotaEntradaRotinas::EntradaValidaICMS e;
     e.codigo = codigo;
@@ -566,7 +566,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(ui::Component
         satelites::Erro("Informe uma situação tributária válida");
         if (DBEdtSTributariaICMS->canFocus()) DBEdtSTributariaICMS->setFocus();
     }
-    if (!Apara(sit_trib_Old).empty() && Apara(sit_trib_Old) != codigo) {
+    if (!core::trim(sit_trib_Old).empty() && core::trim(sit_trib_Old) != codigo) {
         habilita();
         parcial();
     }
@@ -589,7 +589,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSExit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(DBEditSTributariaIPI->text());
+    const std::string codigo = core::trim(DBEditSTributariaIPI->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_IPI");
         return;
@@ -612,7 +612,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component
     }
     satelites::PoeTexto(d, "DESCRICAO_SITUACAO_IPI", c->byName("DESCRICAO").asString());
     satelites::PoeTexto(d, "CODIGO_TIPO_TRIBUTACAO_IPI", c->byName("CODIGO_TIPO_TRIBUTACAO").asString());
-    if (codigo != Apara(sit_trib_IPI_Old) && !sit_trib_IPI_Old.empty()) {
+    if (codigo != core::trim(sit_trib_IPI_Old) && !sit_trib_IPI_Old.empty()) {
         habilita();
         parcial();
     }
@@ -632,7 +632,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSSTExit(ui::Component*)
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit49Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(DBEdit49->text());
+    const std::string codigo = core::trim(DBEdit49->text());
     if (codigo.empty()) return;
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     const auto r = NotaEntradaRotinas::ValidaBaseCreditoCFOP(tabelas, codigo, Num(d, "CODIGO_NATUREZA_OPERACAO"));
@@ -645,7 +645,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit49Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit50Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(DBEdit50->text());
+    const std::string codigo = core::trim(DBEdit50->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_TIPO_CREDITO");
         return;
@@ -661,7 +661,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit50Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit51Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(DBEdit51->text());
+    const std::string codigo = core::trim(DBEdit51->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_PIS");
         return;

@@ -4,6 +4,7 @@
 #include "CalculoOutrosItens.h"
 #include "C_Filter.h"
 #include "Construcao.h"
+#include "core/utf.h"
 #include "db/field.h"
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
@@ -12,7 +13,6 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
-using satelites::Apara;
 using satelites::Num;
 using satelites::Texto;
 
@@ -216,14 +216,14 @@ void TF_NotasEntradaDetalheItemEspecie::verifica_situacao(const std::string& sit
                                                           bool atualiza, bool atualiza_base_ipi,
                                                           bool atualiza_valor_ipi, bool atualiza_pis_cofins) {
     CalculoItem::CodigosEspecie codigos;
-    const std::string icms = Apara(situacao_icms);
+    const std::string icms = core::trim(situacao_icms);
     codigos.tipoIcms = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "CODIGO_TIPO_TRIBUTACAO", "CODIGO_SITUACAO_TRIBUTARIA", icms);
     codigos.tipoReducao = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "CODIGO_TIPO_REDUCAO", "CODIGO_SITUACAO_TRIBUTARIA", icms);
     codigos.diferimento = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA", "DIFERIMENTO", "CODIGO_SITUACAO_TRIBUTARIA", icms);
     codigos.tipoIpi = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_TIPO_TRIBUTACAO", "CODIGO_SITUACAO_IPI",
-                              Apara(situacao_ipi));
+                              core::trim(situacao_ipi));
     codigos.tipoPisCofins = Inteiro("VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS", "CODIGO_TIPO_TRIBUTACAO",
-                                    "CODIGO_SITUACAO_PIS_COFINS", Apara(situacao_pis_cofins));
+                                    "CODIGO_SITUACAO_PIS_COFINS", core::trim(situacao_pis_cofins));
     CalculoItem::FlagsEspecie flags{pergunta, atualiza, atualiza_base_ipi, atualiza_valor_ipi, atualiza_pis_cofins};
 
     db::DataSet& d = linha();
@@ -299,7 +299,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit5Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit18Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string cfop = Apara(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
+    const std::string cfop = core::trim(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
     if (cfop.empty()) {
         satelites::Limpa(d, "CODIGO_NATUREZA_OPERACAO");
         satelites::Limpa(d, "DESCRICAO_NATUREZA_OPERACAO");
@@ -320,7 +320,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit18Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit20Exit(ui::Component*) {
     db::DataSet& d = linha();
-    codigo_situacao_tributaria_new = Apara(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
+    codigo_situacao_tributaria_new = core::trim(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
     const bool mudou = codigo_situacao_tributaria_new != codigo_situacao_tributaria_old;
     if (mudou && !codigo_situacao_tributaria_new.empty())
         satelites::PoeTexto(d, "DESCRICAO_SITUACAO_TRIBUTARIA",
@@ -344,7 +344,7 @@ void TF_NotasEntradaDetalheItemEspecie::Edt_IcmsDiferidoExit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit38Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
+    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
     if (codigo.empty()) return;
     const std::string descricao =
         Descricao("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_SITUACAO_IPI", codigo, "OPERACAO = 'E'");
@@ -373,7 +373,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit50Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit51Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "SITUACAO_TRIBUTARIA_PIS"));
+    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_PIS"));
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_PIS_COFINS");
         return;

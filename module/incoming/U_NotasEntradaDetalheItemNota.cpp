@@ -4,10 +4,10 @@
 #include "CalculoOutrosItens.h"
 #include "C_Filter.h"
 #include "Construcao.h"
+#include "core/utf.h"
 #include "db/field.h"
 #include "routines/Funcoes.h"
 
-using satelites::Apara;
 using satelites::Num;
 using satelites::Texto;
 
@@ -231,7 +231,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit3Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "CODIGO_CLASSIFICACAO_FISCAL"));
+    const std::string codigo = core::trim(Texto(d, "CODIGO_CLASSIFICACAO_FISCAL"));
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_CLASSIFICACAO_FISCAL");
         satelites::Limpa(d, "ID_CLASSIFICACAO_FISCAL");
@@ -250,7 +250,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
+    const std::string codigo = core::trim(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
     const core::Variant desc = codigo.empty()
                                    ? core::Variant()
                                    : Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA", "DESCRICAO",
@@ -281,7 +281,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit6Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
+    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
     if (!codigo.empty()) {
         const core::Variant v = Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "DESCRICAO",
                                                     "CODIGO_SITUACAO_IPI", "", core::Variant(codigo));
@@ -312,7 +312,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit8Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(dbeBaseCreditoPisCofins->text());
+    const std::string codigo = core::trim(dbeBaseCreditoPisCofins->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "CODIGO_BASE_CREDITO_PISCOFINS");
         satelites::Limpa(d, "DESC_BASE_CREDITO_PC");
@@ -325,7 +325,7 @@ void TF_NotasEntradaDetalheItemNota::dbeBaseCreditoPisCofinsExit(ui::Component*)
 
 void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(dbeTipoCreditoPisCofins->text());
+    const std::string codigo = core::trim(dbeTipoCreditoPisCofins->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "CODIGO_TIPO_CREDITO_PISCOFINS");
         satelites::Limpa(d, "DESC_TIPO_CREDITO_PC");
@@ -338,7 +338,7 @@ void TF_NotasEntradaDetalheItemNota::dbeTipoCreditoPisCofinsExit(ui::Component*)
 
 void TF_NotasEntradaDetalheItemNota::dbeSituacaoTributariaPisCofinsExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Apara(dbeSituacaoTributariaPisCofins->text());
+    const std::string codigo = core::trim(dbeSituacaoTributariaPisCofins->text());
     if (codigo.empty()) {
         satelites::Limpa(d, "SITUACAO_TRIBUTARIA_PIS");
         satelites::Limpa(d, "SITUACAO_TRIBUTARIA_COFINS");

@@ -7,6 +7,7 @@
 #include "ChavePix.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
+#include "core/utf.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "core/errors.h"
@@ -21,12 +22,6 @@ namespace {
 
 std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
 long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
-
-std::string apara(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 bool editando(db::DataSet& d) { return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert; }
 
@@ -258,7 +253,7 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
         if (auto* c = dynamic_cast<ui::ComboBox*>(Achado("dbFormaLancamentoSantander"))) e.textoCombo = c->text();
     auto editTexto = [this](const char* nome) {
         auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome));
-        return x ? apara(x->text()) : std::string();
+        return x ? core::trim(x->text()) : std::string();
     };
     auto item = [this](const char* nome) {
         auto* g = dynamic_cast<ui::RadioGroup*>(Achado(nome));
@@ -453,7 +448,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
         }
     Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
     db::Field* tipo = d.findField("ID_TIPO_CODBAR");
-    const bool preenchido = !apara(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
+    const bool preenchido = !core::trim(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
     const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
     if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
         const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
@@ -588,7 +583,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
     db::Field* nome = d.findField("BANCO_CREDITO");
     if (!banco || !nome) return;
     const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
-    if (recusa && apara(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
+    if (recusa && core::trim(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
     if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
         if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
         return;
@@ -727,7 +722,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     Q_Grid->close();
     const std::string formaInicial = texto(d.findField("MODALIDADE_PAGAMENTO"));
     if (formaInicial != "45" && formaInicial != "47" &&
-        !apara(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
+        !core::trim(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
         SaidaBancoFornecedor(nullptr);
     for (const char* n : kCodigosBarra)
         if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(n))) e->setText("");
@@ -904,7 +899,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
             };
             if (tipo.empty()) recusa(falta("Tipo PIX"));
             if ((tipo == "01" || tipo == "02" || tipo == "03" || tipo == "04") &&
-                apara(texto(d.findField("CHAVE_PIX"))).empty())
+                core::trim(texto(d.findField("CHAVE_PIX"))).empty())
                 recusa(falta("CHAVE PIX"));
         }
     }

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/datetime.h"
 #include "core/utf.h"
@@ -29,18 +30,17 @@ inline double numero(const core::Variant& v) {
     }
 }
 
-inline std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
+// A field that may be missing (null pointer) or Null.
+inline std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+inline double numero(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
+inline int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
 
-inline double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
+// A field of the row by name.
+inline std::string texto(const db::DataSet& d, std::string_view campo) { return texto(d.findField(campo)); }
+inline double numero(const db::DataSet& d, std::string_view campo) { return numero(d.findField(campo)); }
 
 // The date part of a date-time field.
-inline std::optional<core::DateTime> data(const db::DataSet& d, const char* campo) {
+inline std::optional<core::DateTime> data(const db::DataSet& d, std::string_view campo) {
     const db::Field* f = d.findField(campo);
     if (!f || f->isNull()) return std::nullopt;
     return core::dateOf(f->asDateTime());

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "db/field.h"
 #include "edoc/operations/U_CartaCorrecaoEletronica.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "edoc/U_eDoc.h"
@@ -31,7 +32,7 @@ std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
     return q;
 }
 
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 
 // The columns of the grid: field, title.
 struct ColunaGrade {

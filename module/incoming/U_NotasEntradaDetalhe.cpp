@@ -12,6 +12,7 @@
 #include "U_NotasEntradaDetalheCusto.h"
 #include "U_NotasEntradaFrete.h"
 #include "core/errors.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -41,7 +42,7 @@ std::unique_ptr<db::DataSource> fonte(const char* nome, db::Query* q) {
     return std::make_unique<db::DataSource>(nome, q);
 }
 
-int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
+using campos::inteiro;
 
 // Writes the value only when it differs, so that showing the screen leaves an
 // unchanged row unmodified.
@@ -50,7 +51,7 @@ void atribui(db::Field& f, const core::Variant& v) {
     f.setValue(v);
 }
 int inteiro(const core::Variant& v) { return v.isNull() ? 0 : v.toInt(); }
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 
 const char* const SQL_Parametros =
     "SELECT P.*, NVL(P.VERSAO_XML_NFE, '3.10') VERSAO_XML\n"

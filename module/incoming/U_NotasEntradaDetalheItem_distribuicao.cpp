@@ -12,6 +12,7 @@
 #include "U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/CamposLinha.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
@@ -38,7 +39,7 @@ const char* const MsgObjetoForaDaConta =
 const char* const MsgContaInvalida = "Conta Contábil inválida ou não visível no Módulo Financeiro! É necessário "
                                      "configurá-la no cadastro de Plano de Contas! ";
 
-double numeroDe(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
+using campos::numero;
 
 [[noreturn]] void recusaLinha(const char* texto, ui::WinControl* edit) {
     ui::messageDlg(texto, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
@@ -154,20 +155,20 @@ void TF_NotasEntradaDetalheItem::b_modify_obj_custo_empenhoClick(ui::Component*)
 
 void TF_NotasEntradaDetalheItem::Q_Objeto_Custo_EmpenhoBeforePost(db::DataSet& d) {
     db::Field& chave = d.fieldByName("ID_OBJETO_CUSTO_ITEM_ENTRADA");
-    if (numeroDe(&chave) == 0)
+    if (numero(&chave) == 0)
         chave.setAsFloat(Funcoes::ProximoSequencial("velta_mat.sq_objeto_custo_item_entrada"));
     db::Field& material = d.fieldByName("CODIGO_MATERIAL");
     if (material.isNull() || material.asString().empty()) material.setValue(core::Variant(valor("CODIGO_MATERIAL")));
     db::Field& almoxarifado = d.fieldByName("CODIGO_ALMOXARIFADO");
-    if (numeroDe(&almoxarifado) == 0) almoxarifado.setValue(core::Variant(valor("CODIGO_ALMOXARIFADO")));
+    if (numero(&almoxarifado) == 0) almoxarifado.setValue(core::Variant(valor("CODIGO_ALMOXARIFADO")));
     db::Field& nota = d.fieldByName("SEQUENCIAL_NOTA_ENTRADA");
-    if (numeroDe(&nota) == 0) nota.setValue(core::Variant(valorNota("SEQUENCIAL_NOTA_ENTRADA")));
+    if (numero(&nota) == 0) nota.setValue(core::Variant(valorNota("SEQUENCIAL_NOTA_ENTRADA")));
 
     TF_NotasEntradaDetalheItemObjetoCustoDetalhe& tela = telaObjetoCusto();
     if (tela.plano_contas_unificado != 1) return;
     db::Field& empenho = d.fieldByName("CODIGO_EMPENHO");
     db::Field& objeto = d.fieldByName("CODIGO_OBJETO_CUSTO");
-    tela.verifica_conta_contabil(numeroDe(&empenho));
+    tela.verifica_conta_contabil(numero(&empenho));
     const custos::ContaDoEmpenho conta = custos::LeConta(*tela.Q_ContaContabil);
     const custos::Vinculos valores = {{"CODIGO_EMPENHO", empenho.value()},
                                       {"CODIGO_OBJETO_CUSTO", objeto.value()},

@@ -7,6 +7,7 @@
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"
 #include "core/errors.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -17,7 +18,7 @@ TF_NotasEntradaDetalheOutraTributacao* F_NotasEntradaDetalheOutraTributacao = nu
 namespace {
 
 double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");

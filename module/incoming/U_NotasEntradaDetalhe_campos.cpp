@@ -6,6 +6,7 @@
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal5.h"
 #include "core/errors.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
+using campos::inteiro;
 
 // A query of one row on the module's connection with its parameters bound by position (:1, :2, ...).
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {

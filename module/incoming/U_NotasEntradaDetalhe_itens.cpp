@@ -6,6 +6,7 @@
 
 #include "TabelasTributariasBanco.h"
 #include "U_NotaEntradaRotinas.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "incoming/RegrasLotes.h"
 #include "core/errors.h"
@@ -23,7 +24,7 @@ double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0
 std::optional<double> talvez(const db::Field* f) {
     return f && !f->isNull() ? std::optional<double>(f->asFloat()) : std::nullopt;
 }
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");

@@ -12,6 +12,7 @@
 #include "U_NotasEntradaDetalheItemNota.h"
 #include "core/errors.h"
 #include "db/database.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -190,7 +191,7 @@ double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0
 std::optional<double> talvez(const db::Field* f) {
     return f && !f->isNull() ? std::optional<double>(f->asFloat()) : std::nullopt;
 }
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 
 void mostra(const R::Mensagem& m) {
     ui::messageBox(m.texto, m.titulo.empty() ? "Atenção" : m.titulo,

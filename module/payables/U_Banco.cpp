@@ -1,6 +1,7 @@
 #include "U_Banco.h"
 
 #include "U_TipoCodBar.h"
+#include "framework/CamposLinha.h"
 #include "framework/Construcao.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/Direitos.h"
@@ -120,7 +121,7 @@ bool editando(const db::DataSet& d) {
     return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert;
 }
 
-int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
+using campos::inteiro;
 
 } // namespace
 

@@ -146,10 +146,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
     auto pagina = [this](ui::TabSheet*& p, const char* nome, const char* caption) {
-        p = new ui::TabSheet(this);
-        p->setName(nome);
-        p->setCaption(caption);
-        p->setPageControl(PageControl1);
+        p = construcao::Pagina(this, PageControl1, nome, caption);
     };
     pagina(TabSheet1, "TabSheet1", "Dados");
     pagina(TabSheet2, "TabSheet2", "Itens");

@@ -105,13 +105,7 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
 
     pcTrbutacao = construcao::Cria<ui::PageControl>(this, GroupBox1, "pcTrbutacao");
     pcTrbutacao->setBounds(8, 62, 620, 240);
-    auto aba = [this](const char* nome, const char* titulo) {
-        auto* t = new ui::TabSheet(this);
-        t->setName(nome);
-        t->setCaption(titulo);
-        t->setPageControl(pcTrbutacao);
-        return t;
-    };
+    auto aba = [this](const char* nome, const char* titulo) { return construcao::Pagina(this, pcTrbutacao, nome, titulo); };
     tbsIcms = aba("tbsIcms", "ICMS");
     tbsIpi = aba("tbsIpi", "IPI");
     tbsPisCofins = aba("tbsPisCofins", "PIS/COFINS");

@@ -79,16 +79,7 @@ TF_NotasEntradaDetalheOutraTributacao::TF_NotasEntradaDetalheOutraTributacao(ui:
         return p;
     };
     auto campo = [this, f](ui::WinControl* pai, const char* nome, const char* rotulo, const char* dataField, int x,
-                           int largura) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, std::string("Label_") + nome, rotulo);
-        l->setBounds(x, 4, largura, 14);
-        auto* e = construcao::Cria<ui::data::DBEdit>(this, pai, nome);
-        e->setBounds(x, 20, largura, 21);
-        e->setTabStop(true);
-        e->setDataSource(f);
-        e->setDataField(dataField);
-        return e;
-    };
+                           int largura) { return construcao::CampoLigado(this, pai, nome, rotulo, f, dataField, x, 4, largura); };
     auto botao = [this](ui::WinControl* pai, const char* nome, int x) {
         auto* b = construcao::Botao(this, pai, nome, "...");
         b->setBounds(x, 20, 22, 21);

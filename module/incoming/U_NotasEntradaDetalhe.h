@@ -12,7 +12,7 @@
 #include <string>
 
 #include "C_DetailGrid2.h"
-#include "DonoCustos.h"
+#include "incoming/costs/DonoCustos.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"

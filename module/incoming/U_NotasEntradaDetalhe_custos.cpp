@@ -3,13 +3,13 @@
 // and its "Rateio de Frete" page (the freight links this invoice carries,
 // edited in the freight-link screen).
 #include "C_EntryGrid2.h"
-#include "ConsultasCustos.h"
+#include "incoming/costs/ConsultasCustos.h"
 #include "Construcao.h"
-#include "RegrasCustos.h"
-#include "SqlCustos.h"
+#include "incoming/costs/RegrasCustos.h"
+#include "incoming/costs/SqlCustos.h"
 #include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheCusto.h"
-#include "U_NotasEntradaFrete.h"
+#include "incoming/costs/U_NotasEntradaDetalheCusto.h"
+#include "incoming/costs/U_NotasEntradaFrete.h"
 #include "U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "core/format.h"

@@ -7,8 +7,8 @@
 
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheCusto.h"
-#include "U_NotasEntradaFrete.h"
+#include "incoming/costs/U_NotasEntradaDetalheCusto.h"
+#include "incoming/costs/U_NotasEntradaFrete.h"
 #include "core/errors.h"
 #include "testing/BancoNotas.h"
 #include "testing/DonoCustoTeste.h"

@@ -3,7 +3,7 @@
 // changed and deleted in the other-tax screen) and the header's save, close
 // and discount re-apportion.
 #include "U_NotasEntradaDetalhe.h"
-#include "RegrasCustos.h"
+#include "incoming/costs/RegrasCustos.h"
 
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"

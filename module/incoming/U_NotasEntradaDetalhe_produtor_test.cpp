@@ -6,9 +6,9 @@
 
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheItemDevolucao.h"
-#include "U_NotasEntradaDetalheItemEspecie.h"
-#include "U_NotasEntradaDetalheItemNota.h"
+#include "incoming/satellites/U_NotasEntradaDetalheItemDevolucao.h"
+#include "incoming/satellites/U_NotasEntradaDetalheItemEspecie.h"
+#include "incoming/satellites/U_NotasEntradaDetalheItemNota.h"
 #include "core/errors.h"
 #include "testing/BancoNotas.h"
 #include "ui/application.h"

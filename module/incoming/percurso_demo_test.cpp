@@ -12,7 +12,7 @@
 
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheItem.h"
+#include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/database.h"

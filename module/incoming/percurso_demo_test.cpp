@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "U_NotasEntrada.h"
-#include "U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntrada.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "core/datetime.h"
 #include "core/errors.h"

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "incoming/U_NotasEntrada.h"
-#include "incoming/U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntrada.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "U_NotasEntradaDetalheItem.h"
 #include "core/errors.h"
 #include "incoming/testing/BancoNotas.h"

@@ -2,7 +2,7 @@
 // on fixture invoices: the show sequence, the lookups, the value edits, the
 // unit cost over a complement chain, the CFOP rules and the pictures.
 #include "U_NotasEntradaDetalheItem.h"
-#include "incoming/U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "framework/U_PesquisaGlobal5.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The item screen's override boxes clicked by the user and set from code, the
 // PIS/COFINS rates of the item's fiscal class, and the single-base rate
 // difference worked out by hand, over fixture invoices.
-#include "incoming/U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "U_NotasEntradaDetalheItem.h"
 #include "framework/U_PesquisaGlobal5.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "U_PesquisaGlobal.h"
 #include "core/errors.h"

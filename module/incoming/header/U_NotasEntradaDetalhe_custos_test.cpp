@@ -10,8 +10,8 @@
 #include "incoming/costs/U_NotasEntradaDetalheCusto.h"
 #include "incoming/costs/U_NotasEntradaFrete.h"
 #include "core/errors.h"
-#include "testing/BancoNotas.h"
-#include "testing/DonoCustoTeste.h"
+#include "incoming/testing/BancoNotas.h"
+#include "incoming/testing/DonoCustoTeste.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
 

@@ -1,9 +1,9 @@
 #include "U_NotasEntradaDetalhe.h"
 
-#include "C_Filter.h"
-#include "Construcao.h"
+#include "framework/C_Filter.h"
+#include "framework/Construcao.h"
 #include "U_NotasEntrada.h"
-#include "U_PesquisaGlobal.h"
+#include "framework/U_PesquisaGlobal.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemDevolucao.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemEspecie.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemNota.h"

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "C_DetailGrid2.h"
+#include "framework/C_DetailGrid2.h"
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "suitedb/packages/packages.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "incoming/satellites/U_NotasEntradaDetalheItemEspecie.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemNota.h"
 #include "core/errors.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 
 namespace {

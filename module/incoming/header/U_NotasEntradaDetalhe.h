@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "C_DetailGrid2.h"
+#include "framework/C_DetailGrid2.h"
 #include "incoming/costs/DonoCustos.h"
 #include "db/datasource.h"
 #include "db/query.h"

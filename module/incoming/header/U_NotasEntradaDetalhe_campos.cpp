@@ -3,8 +3,8 @@
 // that other screens call.
 #include "U_NotasEntradaDetalhe.h"
 
-#include "U_PesquisaGlobal.h"
-#include "U_PesquisaGlobal5.h"
+#include "framework/U_PesquisaGlobal.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"

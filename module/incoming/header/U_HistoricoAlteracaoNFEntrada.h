@@ -4,7 +4,7 @@
 // before and after), as the database's triggers write them.
 #include <memory>
 
-#include "C_Single_Form.h"
+#include "framework/C_Single_Form.h"
 #include "db/datasource.h"
 #include "db/query.h"
 

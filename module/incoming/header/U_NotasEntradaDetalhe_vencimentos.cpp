@@ -4,8 +4,8 @@
 #include "U_NotasEntradaDetalhe.h"
 
 #include "U_NotasEntrada.h"
-#include "U_Titulo_Pagar.h"
-#include "U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/field.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "C_EntryGrid2.h"
+#include "framework/C_EntryGrid2.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/storedproc.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "C_Filter.h"
-#include "Construcao.h"
+#include "framework/C_Filter.h"
+#include "framework/Construcao.h"
 #include "U_HistoricoAlteracaoNFEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
 #include "core/datetime.h"

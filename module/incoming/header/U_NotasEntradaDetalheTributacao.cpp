@@ -1,8 +1,8 @@
 #include "U_NotasEntradaDetalheTributacao.h"
 
-#include "CalculoOutrosItens.h"
-#include "C_Filter.h"
-#include "Construcao.h"
+#include "incoming/CalculoOutrosItens.h"
+#include "framework/C_Filter.h"
+#include "framework/Construcao.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/graphics.h"

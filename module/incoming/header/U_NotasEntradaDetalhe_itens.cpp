@@ -4,8 +4,8 @@
 // tax lines.
 #include "U_NotasEntradaDetalhe.h"
 
-#include "TabelasTributariasBanco.h"
-#include "U_NotaEntradaRotinas.h"
+#include "incoming/TabelasTributariasBanco.h"
+#include "incoming/U_NotaEntradaRotinas.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "incoming/RegrasLotes.h"

@@ -7,12 +7,12 @@
 
 #include "U_NotasEntrada.h"
 #include "U_NotasEntradaDetalhe.h"
-#include "U_Titulo_Pagar.h"
-#include "U_Titulo_Pagar_Detalhe.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 
 namespace {

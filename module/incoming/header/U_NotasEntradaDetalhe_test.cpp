@@ -8,12 +8,12 @@
 #include "U_NotasEntradaDetalhe.h"
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 #include "U_NotasEntradaDetalheTributacao.h"
-#include "U_PesquisaGlobal5.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "U_HistoricoAlteracaoNFEntrada.h"
 
-#include "C_EntryGrid2.h"
-#include "Construcao.h"
+#include "framework/C_EntryGrid2.h"
+#include "framework/Construcao.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/data/dbgrid.h"
 

@@ -9,7 +9,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "edoc/operations/U_CartaCorrecaoEletronica.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"
 

@@ -3,7 +3,7 @@
 // IPI, PIS, COFINS or ISS). Its controls are bound to the header screen's
 // ds_grid_tributacao and edit the current row of Q_Grid_Tributacao; only the
 // observation can be changed. The header owns the screen.
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 #include "db/datasource.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"

@@ -2,15 +2,15 @@
 // edited row by row in the cost-row screen and checked here before each post)
 // and its "Rateio de Frete" page (the freight links this invoice carries,
 // edited in the freight-link screen).
-#include "C_EntryGrid2.h"
+#include "framework/C_EntryGrid2.h"
 #include "incoming/costs/ConsultasCustos.h"
-#include "Construcao.h"
+#include "framework/Construcao.h"
 #include "incoming/costs/RegrasCustos.h"
 #include "incoming/costs/SqlCustos.h"
 #include "U_NotasEntradaDetalhe.h"
 #include "incoming/costs/U_NotasEntradaDetalheCusto.h"
 #include "incoming/costs/U_NotasEntradaFrete.h"
-#include "U_PesquisaGlobal5.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"

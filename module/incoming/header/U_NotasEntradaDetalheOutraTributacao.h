@@ -4,7 +4,7 @@
 // controls are bound to the header screen's DS_Outra_Tributacao and edit the
 // current row of Q_Outra_Tributacao, which the header adds, changes and
 // deletes through this screen.
-#include "C_DetailGrid2.h"
+#include "framework/C_DetailGrid2.h"
 #include "db/datasource.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"

@@ -10,7 +10,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "framework/testing/RoboTelas.h"
-#include "testing/BancoNotas.h"
+#include "incoming/testing/BancoNotas.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"
 #include "ui/graphics.h"

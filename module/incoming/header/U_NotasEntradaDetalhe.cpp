@@ -586,10 +586,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
     auto memo = [this, p, f](const char* nome, const char* rotulo, const char* campoMemo, int x) {
         auto* l = construcao::Cria<ui::Label>(this, p, std::string("Label_") + nome, rotulo);
         l->setBounds(x, 426, 440, 14);
-        auto* m = construcao::Cria<ui::data::DBMemo>(this, p, nome);
-        m->setBounds(x, 442, 440, 64);
-        m->setDataSource(f);
-        m->setDataField(campoMemo);
+        auto* m = construcao::MemoLigado(this, p, nome, f, campoMemo, x, 442, 440, 64);
         m->setWantTabs(false);
         m->setTabStop(true);
         // Both observation columns hold 512 characters.

@@ -196,7 +196,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
-    auto aba = [this](const char* nome, const char* titulo) { return construcao::Pagina(this, PageControl1, nome, titulo); };
+    auto aba = [this](const char* nome, const char* titulo) {
+        return construcao::Pagina(this, PageControl1, nome, titulo);
+    };
     TS_Documento = aba("TS_Documento", "Documento");
     TS_Distribuicao = aba("TS_Distribuicao", "Distribuição Financeira");
     TS_Favorecido = aba("TS_Favorecido", "Favorecido");

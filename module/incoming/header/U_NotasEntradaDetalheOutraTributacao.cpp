@@ -79,7 +79,9 @@ TF_NotasEntradaDetalheOutraTributacao::TF_NotasEntradaDetalheOutraTributacao(ui:
         return p;
     };
     auto campo = [this, f](ui::WinControl* pai, const char* nome, const char* rotulo, const char* dataField, int x,
-                           int largura) { return construcao::CampoLigado(this, pai, nome, rotulo, f, dataField, x, 4, largura); };
+                           int largura) {
+        return construcao::CampoLigado(this, pai, nome, rotulo, f, dataField, x, 4, largura);
+    };
     auto botao = [this](ui::WinControl* pai, const char* nome, int x) {
         auto* b = construcao::Botao(this, pai, nome, "...");
         b->setBounds(x, 20, 22, 21);

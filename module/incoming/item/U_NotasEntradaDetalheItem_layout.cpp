@@ -134,10 +134,13 @@ void TF_NotasEntradaDetalheItem::criaControles() {
     Label_QtdeCaixa->setBounds(8, 4, 150, 14);
     Poe(*this, fonte_, Panel_Quantidades, {
         {&T::DBEdit_QtdeCompra, "DBEdit_QtdeCompra", "Quantidade Compra", "QUANTIDADE_CONVERSAO", 166, 4, 115},
-        {&T::DBLCB_UnidadeCompra, "DBLCB_UnidadeCompra", "Und. Compra", "CODIGO_UNIDADE_MEDIDA", 289, 4, 80, false, &T::DS_Unidade, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA"},
+        {&T::DBLCB_UnidadeCompra, "DBLCB_UnidadeCompra", "Und. Compra", "CODIGO_UNIDADE_MEDIDA", 289, 4, 80, false,
+         &T::DS_Unidade, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA"},
         {&T::DBEdit_QtdeEstoque, "DBEdit_QtdeEstoque", "Quantidade Estoque", "QUANTIDADE_UND", 377, 4, 115},
-        {&T::DBLCB_UnidadeEntrada, "DBLCB_UnidadeEntrada", "Und. Estoque", "UNIDADE_ENTRADA", 500, 4, 80, false, &T::DS_UndEquivalente, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA"},
-        {&T::DBEdit_ValorUnitarioItem, "DBEdit_ValorUnitarioItem", "Valor Unitário", "VALOR_UNITARIO_ITEM", 588, 4, 110},
+        {&T::DBLCB_UnidadeEntrada, "DBLCB_UnidadeEntrada", "Und. Estoque", "UNIDADE_ENTRADA", 500, 4, 80, false,
+         &T::DS_UndEquivalente, "CODIGO_UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA"},
+        {&T::DBEdit_ValorUnitarioItem, "DBEdit_ValorUnitarioItem", "Valor Unitário", "VALOR_UNITARIO_ITEM", 588, 4,
+         110},
         {&T::DBEdit12, "DBEdit12", "% Desconto", "PERCENTUAL_DESCONTO_ITEM", 8, 44, 70},
         {&T::DBEdit_ValorDescontoItem, "DBEdit_ValorDescontoItem", "Desconto", "VALOR_DESCONTO_ITEM", 86, 44, 90},
         {&T::DBEdit14, "DBEdit14", "Valor Total", "VALOR_MERCADORIA", 184, 44, 110},
@@ -180,7 +183,8 @@ void TF_NotasEntradaDetalheItem::criaControles() {
         {&T::b_cfop, "b_cfop", "", "", 66, 32, 0},
         {&T::DBEdit_DescricaoCfop, "DBEdit_DescricaoCfop", "", "DESCRICAO_NATUREZA_OPERACAO", 90, 16, 250, true},
         {&T::DBEdit_Ncm, "DBEdit_Ncm", "NCM", "NCM_ITEM", 348, 16, 80},
-        {&T::DBLCBDief, "DBLCBDief", "Operação ST DIEF", "OPERACAO_ST_DIEF", 436, 16, 100, false, &T::dsDief, "CODIGO", "DESCRITIVO"},
+        {&T::DBLCBDief, "DBLCBDief", "Operação ST DIEF", "OPERACAO_ST_DIEF", 436, 16, 100, false, &T::dsDief, "CODIGO",
+         "DESCRITIVO"},
     });
     PageControl2 = construcao::Cria<ui::PageControl>(this, GroupBox_Tributacao, "PageControl2");
     PageControl2->setBounds(6, 60, 530, 246);
@@ -198,7 +202,9 @@ void TF_NotasEntradaDetalheItem::criaControles() {
     Poe(*this, fonte_, TabICMS, {
         {&T::DBEdit23, "DBEdit23", "Situação Tributária", "CODIGO_SITUACAO_TRIBUTARIA", 8, 4, 50},
         {&T::b_STributaria, "b_STributaria", "", "", 60, 20, 0},
-        {&T::DBEdit_DescricaoSituacao, "DBEdit_DescricaoSituacao", "", "DESCRICAO_SITUACAO_TRIBUTARIA", 84, 4, 424, true},   // as wide as the page: long situations show whole
+        // as wide as the page: long situations show whole
+        {&T::DBEdit_DescricaoSituacao, "DBEdit_DescricaoSituacao", "", "DESCRICAO_SITUACAO_TRIBUTARIA", 84, 4, 424,
+         true},
         {&T::DBEdit18, "DBEdit18", "% ICMS", "ICMS", 8, 46, 60},
         {&T::DBEdit20, "DBEdit20", "% Redução", "REDUCAO_ICMS", 76, 46, 70},
         {&T::DBEdit4, "DBEdit4", "Base Cálculo", "BASE_CALCULO_ICMS", 154, 46, 90},
@@ -228,7 +234,8 @@ void TF_NotasEntradaDetalheItem::criaControles() {
     chkliberadifaliq->setHint("Alterar o valor da base de cálculo diferencial aliquota");
     chkliberadifaliq->setShowHint(true);
     Poe(*this, fonte_, GroupBox_Diferencial, {
-        {&T::Edt_ValorDiferencialAliquota, "Edt_ValorDiferencialAliquota", "Valor Diferencial", "VALOR_DIFERENCIAL_ALIQUOTA", 122, 58, 90},
+        {&T::Edt_ValorDiferencialAliquota, "Edt_ValorDiferencialAliquota", "Valor Diferencial",
+         "VALOR_DIFERENCIAL_ALIQUOTA", 122, 58, 90},
         {&T::cbxDifAliquota, "cbxDifAliquota", "DIF(+)", "", 216, 76, 64},
     });
 
@@ -251,11 +258,13 @@ void TF_NotasEntradaDetalheItem::criaControles() {
                                                          "Sem Aproveitamento de Crédito");
     GroupBox_SemCredito->setBounds(270, 4, 250, 150);
     Poe(*this, fonte_, GroupBox_SemCredito, {
-        {&T::DBLCBFormatoICMSST, "DBLCBFormatoICMSST", "Formato", "FORMATO_ICMS_ST_RETIDO", 8, 16, 234, false, &T::DS_FormatoICMSSTRetido, "CODIGO", "DESCRICAO"},
+        {&T::DBLCBFormatoICMSST, "DBLCBFormatoICMSST", "Formato", "FORMATO_ICMS_ST_RETIDO", 8, 16, 234, false,
+         &T::DS_FormatoICMSSTRetido, "CODIGO", "DESCRICAO"},
         {&T::DBEdit_BaseSTRetido, "DBEdit_BaseSTRetido", "Base retido", "BASE_CALCULO_ICMS_ST_RETIDO", 8, 58, 80},
         {&T::DBEdit_AliquotaSTRetido, "DBEdit_AliquotaSTRetido", "% Retido", "ALIQUOTA_ICMS_ST_RETIDO", 96, 58, 70},
         {&T::DBEdit_ReducaoSTRetido, "DBEdit_ReducaoSTRetido", "% Redução", "ALIQUOTA_RED_ICMS_ST_RETIDO", 174, 58, 68},
-        {&T::DbEdtValorSAproveitamentoICMSST, "DbEdtValorSAproveitamentoICMSST", "Valor retido", "VALOR_ICMS_ST_RETIDO", 8, 100, 90},
+        {&T::DbEdtValorSAproveitamentoICMSST, "DbEdtValorSAproveitamentoICMSST", "Valor retido", "VALOR_ICMS_ST_RETIDO",
+         8, 100, 90},
     });
 
     // IPI.
@@ -273,7 +282,8 @@ void TF_NotasEntradaDetalheItem::criaControles() {
     Poe(*this, fonte_, TabPISCOFINS, {
         {&T::DBEdit51, "DBEdit51", "Situação PIS/COFINS", "SITUACAO_TRIBUTARIA_PIS", 8, 4, 50},
         {&T::b_sit_pis_cofins, "b_sit_pis_cofins", "", "", 60, 20, 0},
-        {&T::DBEdit_DescricaoPis, "DBEdit_DescricaoPis", "", "DESCRICAO_SITUACAO_PIS_COFINS", 84, 4, 424, true},   // the longest credit description shows whole
+        // the longest credit description shows whole
+        {&T::DBEdit_DescricaoPis, "DBEdit_DescricaoPis", "", "DESCRICAO_SITUACAO_PIS_COFINS", 84, 4, 424, true},
         {&T::DBEdit52, "DBEdit52", "Base PIS", "BASE_CALCULO_PIS", 8, 46, 84},
         {&T::DBEdit53, "DBEdit53", "% PIS", "ALIQUOTA_PERCENTUAL_PIS", 100, 46, 60},
         {&T::DBEdit56, "DBEdit56", "Valor PIS", "VALOR_PIS_NFE", 168, 46, 84},
@@ -326,15 +336,23 @@ void TF_NotasEntradaDetalheItem::criaControles() {
 
     // DIFAL.
     Poe(*this, fonte_, tbDifal, {
-        {&T::edtDifaBaseCalcUFTermino, "edtDifaBaseCalcUFTermino", "Base UF Destino", "DIFAL_BASE_ICMS_DESTINO", 8, 4, 96},
-        {&T::edtDifaAliquotaUFDestino, "edtDifaAliquotaUFDestino", "% UF Destino", "DIFAL_ALIQUOTA_ICMS_DESTINO", 112, 4, 80},
-        {&T::edtAliquotaReducaoUfDest, "edtAliquotaReducaoUfDest", "% Redução Destino", "DIFAL_ALIQUOTA_REDUCAO_DESTINO", 200, 4, 100},
-        {&T::edtDifaPercentualPartilha, "edtDifaPercentualPartilha", "% Partilha", "DIFAL_PERCENTUAL_PARTILHA", 308, 4, 80},
-        {&T::edtDifaAliquotaInterEstadual, "edtDifaAliquotaInterEstadual", "% Interestadual", "DIFAL_ALIQUOTA_INTERESTADUAL", 396, 4, 90},
+        {&T::edtDifaBaseCalcUFTermino, "edtDifaBaseCalcUFTermino", "Base UF Destino", "DIFAL_BASE_ICMS_DESTINO", 8, 4,
+         96},
+        {&T::edtDifaAliquotaUFDestino, "edtDifaAliquotaUFDestino", "% UF Destino", "DIFAL_ALIQUOTA_ICMS_DESTINO", 112,
+         4, 80},
+        {&T::edtAliquotaReducaoUfDest, "edtAliquotaReducaoUfDest", "% Redução Destino",
+         "DIFAL_ALIQUOTA_REDUCAO_DESTINO", 200, 4, 100},
+        {&T::edtDifaPercentualPartilha, "edtDifaPercentualPartilha", "% Partilha", "DIFAL_PERCENTUAL_PARTILHA", 308, 4,
+         80},
+        {&T::edtDifaAliquotaInterEstadual, "edtDifaAliquotaInterEstadual", "% Interestadual",
+         "DIFAL_ALIQUOTA_INTERESTADUAL", 396, 4, 90},
         {&T::edtDifaValorICMSInicio, "edtDifaValorICMSInicio", "ICMS Início", "DIFAL_VALOR_ICMS_INICIO", 8, 46, 96},
-        {&T::edtDifaValorICMSDestino, "edtDifaValorICMSDestino", "ICMS Destino", "DIFAL_VALOR_ICMS_DESTINO", 112, 46, 80},
-        {&T::edtDifaPercentualPobreza, "edtDifaPercentualPobreza", "% Pobreza", "DIFAL_PERCENTUAL_POBREZA", 200, 46, 100},
-        {&T::edtDifaValorCombatePobreza, "edtDifaValorCombatePobreza", "Combate Pobreza", "DIFAL_VALOR_COMBATE_POBREZA", 308, 46, 80},
+        {&T::edtDifaValorICMSDestino, "edtDifaValorICMSDestino", "ICMS Destino", "DIFAL_VALOR_ICMS_DESTINO", 112, 46,
+         80},
+        {&T::edtDifaPercentualPobreza, "edtDifaPercentualPobreza", "% Pobreza", "DIFAL_PERCENTUAL_POBREZA", 200, 46,
+         100},
+        {&T::edtDifaValorCombatePobreza, "edtDifaValorCombatePobreza", "Combate Pobreza", "DIFAL_VALOR_COMBATE_POBREZA",
+         308, 46, 80},
     });
     btnCalculoDifal = construcao::Cria<ui::Button>(this, tbDifal, "btnCalculoDifal", "Calcular DIFAL");
     btnCalculoDifal->setBounds(396, 104, 120, 25);

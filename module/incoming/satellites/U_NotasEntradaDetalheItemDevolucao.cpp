@@ -222,7 +222,9 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
 
     PageControl2 = construcao::Cria<ui::PageControl>(this, GroupBox1, "PageControl2");
     PageControl2->setBounds(8, 106, 620, 230);
-    auto aba = [this](const char* nome, const char* titulo) { return construcao::Pagina(this, PageControl2, nome, titulo); };
+    auto aba = [this](const char* nome, const char* titulo) {
+        return construcao::Pagina(this, PageControl2, nome, titulo);
+    };
     TabSheet3 = aba("TabSheet3", "ICMS");
     TabSheet4 = aba("TabSheet4", "ICMS ST");
     TabSheet5 = aba("TabSheet5", "IPI");

@@ -120,7 +120,9 @@ TF_NotasEntradaDetalheItemEspecie::TF_NotasEntradaDetalheItemEspecie(ui::Compone
 
     PageControl4 = construcao::Cria<ui::PageControl>(this, GroupBox1, "PageControl4");
     PageControl4->setBounds(8, 62, 620, 240);
-    auto aba = [this](const char* nome, const char* titulo) { return construcao::Pagina(this, PageControl4, nome, titulo); };
+    auto aba = [this](const char* nome, const char* titulo) {
+        return construcao::Pagina(this, PageControl4, nome, titulo);
+    };
     TabSheet10 = aba("TabSheet10", "ICMS");
     TabSheet12 = aba("TabSheet12", "IPI");
     TabSheet13 = aba("TabSheet13", "PIS/COFINS");

@@ -105,7 +105,9 @@ TF_NotasEntradaDetalheItemNota::TF_NotasEntradaDetalheItemNota(ui::Component* AO
 
     pcTrbutacao = construcao::Cria<ui::PageControl>(this, GroupBox1, "pcTrbutacao");
     pcTrbutacao->setBounds(8, 62, 620, 240);
-    auto aba = [this](const char* nome, const char* titulo) { return construcao::Pagina(this, pcTrbutacao, nome, titulo); };
+    auto aba = [this](const char* nome, const char* titulo) {
+        return construcao::Pagina(this, pcTrbutacao, nome, titulo);
+    };
     tbsIcms = aba("tbsIcms", "ICMS");
     tbsIpi = aba("tbsIpi", "IPI");
     tbsPisCofins = aba("tbsPisCofins", "PIS/COFINS");

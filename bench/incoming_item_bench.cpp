@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "U_NotasEntradaDetalheItem.h"
+#include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "framework/testing/BancoTeste.h"

@@ -17,9 +17,9 @@
 #include <iostream>
 #include <string>
 
-#include "U_NotasEntrada.h"
 #include "core/datetime.h"
 #include "db/database.h"
+#include "incoming/header/U_NotasEntrada.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "ui/application.h"

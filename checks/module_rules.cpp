@@ -56,62 +56,20 @@ std::vector<std::string> connectionNamedOutside(const fs::path& root, const std:
 }
 
 const std::vector<std::string>& longSourcesOfToday() {
-    static const std::vector<std::string> list = {
-        "module/edoc/U_eDoc.cpp",
-        "module/incoming/U_NotasEntradaDetalheItem.cpp",
-    };
+    static const std::vector<std::string> list;  // every screen is under the limit
     return list;
 }
 
 const std::vector<std::string>& connectionNamesOfToday() {
+    // The routines lie below the framework and keep the name for their own
+    // helpers; the others are to take their queries from the framework.
     static const std::vector<std::string> list = {
-    "module/edoc/U_ClienteManagerEDoc.h",
-    "module/edoc/U_ClienteManagerEDoc_test.cpp",
-    "module/edoc/U_TX2.h",
-    "module/edoc/U_TX2_test.cpp",
-    "module/edoc/U_eDoc.cpp",
-    "module/edoc/U_eDocEnvio.cpp",
-    "module/edoc/U_eDocNFe_test.cpp",
-    "module/edoc/U_eDocStatus_test.cpp",
-    "module/edoc/U_eDoc_qt_test.cpp",
-    "module/edoc/U_eDoc_test.cpp",
-    "module/edoc/operations/U_CartaCorrecaoEletronica.cpp",
-    "module/edoc/operations/U_eDocContingenciaEPEC.cpp",
-    "module/edoc/operations/U_eDocObservacao.cpp",
-    "module/incoming/ConsultasCustos.cpp",
-    "module/incoming/ConsultasCustos.h",
-    "module/incoming/TabelasTributariasBanco_test.cpp",
-    "module/incoming/U_HistoricoAlteracaoNFEntrada.cpp",
-    "module/incoming/U_NotasEntrada.cpp",
-    "module/incoming/U_NotasEntradaDetalhe.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem.cpp",
-    "module/incoming/U_NotasEntradaDetalheItemDevolucao.cpp",
-    "module/incoming/U_NotasEntradaDetalheItemEspecie.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem_test.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem_tributos.cpp",
-    "module/incoming/U_NotasEntradaDetalheItem_tributos_test.cpp",
-    "module/incoming/U_NotasEntradaDetalheOutraTributacao.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_campos.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_custos.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_impostos.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_itens.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_produtor.cpp",
-    "module/incoming/U_NotasEntradaDetalhe_vencimentos.cpp",
-    "module/incoming/U_NotasEntrada_gravacao.cpp",
-    "module/payables/U_Banco.cpp",
-    "module/payables/U_TipoCodBar.cpp",
-    "module/payables/U_Titulo_Pagar.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe_Modalidade.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe_Modalidade_test.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe_baixas.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe_cabecalho.cpp",
-    "module/payables/U_Titulo_Pagar_Detalhe_modalidades.cpp",
-    "module/payables/U_Titulo_Pagar_regras.cpp",
-    "module/payables/U_Titulo_Pagar_test.cpp",
-    "module/routines/Funcoes.h",
-    "module/routines/FuncoesInterface_test.cpp",
-    "module/routines/Funcoes_test.cpp",
+        "module/edoc/U_eDocNFe_test.cpp",
+        "module/incoming/TabelasTributariasBanco_test.cpp",
+        "module/payables/U_Titulo_Pagar.cpp",
+        "module/routines/Funcoes.h",
+        "module/routines/FuncoesInterface_test.cpp",
+        "module/routines/Funcoes_test.cpp",
     };
     return list;
 }

@@ -18,7 +18,8 @@ std::vector<std::string> longSources(const std::filesystem::path& root, int maxL
 std::vector<std::string> connectionNamedOutside(const std::filesystem::path& root,
                                                 const std::vector<std::string>& exceptions);
 
-// The limit of a module .cpp file, and the screens over it today (to be split).
+// The limit of a module .cpp file, and the screens over it today (none: a
+// screen that grows past it splits by role).
 inline constexpr int kMaxSourceLines = 1500;
 const std::vector<std::string>& longSourcesOfToday();
 

@@ -99,3 +99,31 @@ function(velta_test name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${env_file}")
 endfunction()
+
+# velta_screen(LIBRARY SOURCES ... [DEPS ...]
+#              [TEST NAME TEST_SOURCES ... [TEST_DEPS ...] [QT]])
+# A module screen: its library (the module's root, the framework and the
+# screen's folder on the include path) and, when TEST is given, its test
+# program with the shared test support (the test database of
+# module/framework/testing, the scripted and the screen-check UI test
+# libraries, the suite stand-in), run off screen with the gallery folder
+# build/screenshots for the pictures of its forms. QT links the Qt renderer
+# for the tests that show the forms as the user sees them.
+function(velta_screen library)
+  cmake_parse_arguments(ARG "QT" "TEST" "SOURCES;DEPS;TEST_SOURCES;TEST_DEPS" ${ARGN})
+  velta_library(${library}
+    SOURCES ${ARG_SOURCES}
+    DEPS ${ARG_DEPS}
+    INCLUDE ${CMAKE_SOURCE_DIR}/module ${CMAKE_SOURCE_DIR}/module/framework ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT ARG_TEST OR NOT VELTA_BUILD_TESTS)
+    return()
+  endif()
+  set(deps ${library} ${ARG_TEST_DEPS} velta_ui_testing velta_ui_screen_testing velta_suitedb velta_suitedb_testing)
+  if(ARG_QT)
+    list(APPEND deps velta_ui_qt)
+  endif()
+  velta_test(${ARG_TEST}
+    SOURCES ${ARG_TEST_SOURCES} ${CMAKE_SOURCE_DIR}/module/framework/testing/BancoTeste.cpp
+    DEPS ${deps}
+    ENV "QT_QPA_PLATFORM=offscreen;VELTA_SCREENSHOT_DIR=${CMAKE_BINARY_DIR}/screenshots")
+endfunction()

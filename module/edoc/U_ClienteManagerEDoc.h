@@ -25,6 +25,7 @@
 #include "core/errors.h"
 #include "core/variant.h"
 #include "db/query.h"
+#include "framework/ConsultaModulo.h"
 #include "net/http.h"
 
 namespace ClienteEDoc {
@@ -274,8 +275,8 @@ public:
     static constexpr int TempoConexaoPadrao = 10000;
     static constexpr int TempoLeituraPadrao = 120000;
 
-    // On the module's connection ("Data_Base") unless another is named.
-    explicit ClienteManagerEDoc(std::string nomeBanco = "Data_Base");
+    // On the module's connection unless another is named.
+    explicit ClienteManagerEDoc(std::string nomeBanco = framework::kConexaoModulo);
     ~ClienteManagerEDoc();
     ClienteManagerEDoc(const ClienteManagerEDoc&) = delete;
     ClienteManagerEDoc& operator=(const ClienteManagerEDoc&) = delete;

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "ui/testing/scripted_backend.h"
@@ -72,7 +73,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
     ClienteManagerEDoc cliente;

@@ -13,7 +13,7 @@
 //   document model and environment (the database function
 //   VELTA_PDV.DATAVIGENCIANOTATECNICA), and its tests for an MDF-e.
 //
-// Everything runs on the module's connection ("Data_Base") with bound
+// Everything runs on the module's connection with bound
 // parameters. A TX2 text is a list of lines; on the wire and in the database
 // each line is followed by CR LF.
 #include <filesystem>

@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 
@@ -38,7 +39,7 @@ protected:
     // A query on the module's connection, opened.
     std::unique_ptr<db::Query> abre(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& p = {}) {
         auto q = std::make_unique<db::Query>();
-        q->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*q);
         q->setSql(sql);
         for (const auto& [nome, valor] : p) q->paramByName(nome).setValue(valor);
         q->open();
@@ -51,7 +52,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
 };
 
 // ---- The writer ----------------------------------------------------------------------
@@ -113,7 +114,7 @@ TEST_F(TX2Teste, WriterWritesNothingWithoutTwoColumnsOrARow) {
     auto semLinha = abre("SELECT 'x' \"serie_B07\", 1 ID FROM dual WHERE 1 = 0");
     TX2::gerarLinhasTX2(lista, *semLinha);
     db::Query fechada;
-    fechada.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(fechada);
     fechada.setSql("SELECT 'x' \"serie_B07\", 1 ID FROM dual");
     TX2::gerarLinhasTX2(lista, fechada);
     EXPECT_EQ(lista, Linhas{"INCLUIR"});

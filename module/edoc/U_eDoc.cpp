@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/utf.h"
@@ -22,102 +23,6 @@ using namespace Funcoes;
 
 TF_eDoc* F_eDoc = nullptr;
 DadosCancelamentoEDoc vDadosCancelamento;
-
-// The one note of the NF-e page. The block VISUALIZAR keeps the notes the
-// user may see (switched off where the configuration's country is 5860).
-const char* const SQL_eDoc_NFe =
-    "SELECT NF.ID_NOTA_FISCAL, NF.CODIGO_EMPRESA, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO, NF.DATA_EMISSAO,\n"
-    "       NF.SITUACAO, NF.ORIGEM, NF.FORMA_EMISSAO, NF.CHAVE_ACESSO, NF.SEQUENCIAL_NOTA,\n"
-    "       NF.SEQUENCIAL_NOTA_ENTRADA, NF.SEQUENCIAL_PEDIDO, NF.SEQUENCIAL_TITULO_RECEBER, NF.TIPO_DOCUMENTO,\n"
-    "       NF.ID_ENTIDADE_DEST, NF.VALOR_TOTAL, NF.LINHA_DIGITAVEL,\n"
-    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 0 THEN NVL(E.NOME, EM.RAZAO_SOCIAL) ELSE E.NOME END NOME_DEST,\n"
-    "       VELTA.SO_NUMERO(EM.CGC) CNPJ_EMIT,\n"
-    "       CASE WHEN NVL(NF.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
-    "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
-    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO,\n"
-    "       CASE WHEN NF.PROTOCOLO IS NOT NULL THEN NF.PROTOCOLO || ' - ' ||\n"
-    "            TO_CHAR(NF.DATA_AUTORIZACAO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO,\n"
-    "       CASE WHEN NF.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL THEN NF.NUMERO_PROTOCOLO_CANCELAMENTO || ' - ' ||\n"
-    "            TO_CHAR(NF.DATA_CANCELAMENTO, 'DD/MM/YYYY HH24:MI:SS') END PROTOCOLO_CANCELAMENTO,\n"
-    "       1 SEL\n"
-    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
-    "  JOIN VELTA_NFE.VW_NFE2 V ON V.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
-    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
-    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    "   /*VISUALIZAR(I)*/ AND V.VISUALIZAR = 1 /*VISUALIZAR(F)*/";
-
-// The notes of key 1, in creation order.
-const char* const SQL_eDoc_NFeSelecionada =
-    "SELECT NF.ID_NOTA_FISCAL, NF.SERIE, NF.ESPECIE, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CHAVE_ACESSO,\n"
-    "       VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF') SITUACAO_NOTA,\n"
-    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)) MODO,\n"
-    "       NF.ID_ENTIDADE_DEST, E.NOME NOME_DEST, NF.SEQUENCIAL_NOTA, NF.TIPO_DOCUMENTO, NF.FORMA_EMISSAO,\n"
-    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE, NF.CODIGO_EMPRESA,\n"
-    "       NVL(NF.NFE_TARJA_CANCELADA, 0) NFE_TARJA_CANCELADA, NF.IMPRIME_DOCUMENTO_PDF, NF.LINHA_DIGITAVEL,\n"
-    "       0 CTE_IMPORTADO_TERCEIRO, 0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO,\n"
-    "       (SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO IP\n"
-    "         WHERE IP.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO AND IP.MODO_EMBARQUE = 'L') QTD_ITENS_LEITOR,\n"
-    "       CASE WHEN NVL(P.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,\n"
-    "       NF.SEQUENCIAL_PEDIDO, 0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO\n"
-    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
-    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
-    "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO\n"
-    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-    " ORDER BY NF.DATA_CRIACAO, NF.SERIE, NF.ESPECIE, NF.NUMERO_DOCUMENTO";
-
-const char* const SQL_eDoc_CTeSelecionado =
-    "SELECT C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,\n"
-    "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
-    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(C.FORMA_EMISSAO, 1)) MODO,\n"
-    "       C.CODIGO_EMPRESA, C.EMITENTE_CNPJ, NVL(C.CTE_MANUAL, 0) CTE_MANUAL,\n"
-    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE\n"
-    "  FROM VELTA_FIS.CTE C\n"
-    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY C.DATA_CRIACAO, C.SERIE, C.NUMERO_DOCUMENTO";
-
-// One row per kind of document found for the id. The ids of NF-e, CT-e and
-// MDF-e come from different sequences, so :ORIGEM ('NF', 'CT' or 'MDF')
-// names the kind of the selection and keeps a document of another kind that
-// happens to share the number out.
-const char* const SQL_eDoc_Observacoes =
-    "SELECT 'ne' TIPO, N.OBSERVACOES_ADICIONAIS OBSERVACOES, N.ID_NOTA_FISCAL ID_DOCUMENTO\n"
-    "  FROM VELTA_MAT.NOTA_ENTRADA N WHERE N.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
-    "UNION ALL\n"
-    "SELECT 'ns' TIPO, S.OBSERVACOES_CORPO OBSERVACOES, NF.ID_NOTA_FISCAL ID_DOCUMENTO\n"
-    "  FROM VELTA_MAT.NOTA_SAIDA S JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = S.SEQUENCIAL_NOTA_SAIDA\n"
-    " WHERE NF.ID_NOTA_FISCAL = :ID_DOCUMENTO AND :ORIGEM = 'NF'\n"
-    "UNION ALL\n"
-    "SELECT 'ct' TIPO, C.OBSERVACOES_GERAIS OBSERVACOES, C.ID_CTE ID_DOCUMENTO\n"
-    "  FROM VELTA_FIS.CTE C WHERE C.ID_CTE = :ID_DOCUMENTO AND :ORIGEM = 'CT'\n"
-    "UNION ALL\n"
-    "SELECT 'mdf' TIPO, M.INFORMACAO_COMPLEMENTAR OBSERVACOES, M.ID_MDFE ID_DOCUMENTO\n"
-    "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_DOCUMENTO AND :ORIGEM = 'MDF'";
-
-const char* const SQL_eDoc_ParametrosVendas =
-    "SELECT P.CODIGO_EMPRESA, P.UTILIZA_NFE, NVL(P.PERMITE_CONTIGENCIA_FSDA, 1) PERMITE_CONTIGENCIA_FSDA,\n"
-    "       NVL(P.UTILIZA_MONITORAMENTO_VIAGEM, 0) UTILIZA_MONITORAMENTO_VIAGEM,\n"
-    "       NVL(P.INTEGRA_SAFE_TRACE, 0) INTEGRA_SAFE_TRACE\n"
-    "  FROM VELTA_VEN.PARAMETROS P\n"
-    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA";
-
-// The receivables of the selected notes for the bank-slip service: key 10
-// (titles of the NF-e page) or key 9 (outgoing notes of the shipping list).
-const char* const SQL_eDoc_ParametrosPlugBoleto =
-    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NOTA_SAIDA, T.VALOR\n"
-    "  FROM VELTA_FIN.TITULO_RECEBER T\n"
-    " WHERE :OPCAO_VALOR = 0 AND T.DATA_VENCIMENTO >= :DATA_BASE - 3650\n"
-    "   /*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN\n"
-    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 10) /*CRITERIO-00(F)*/\n"
-    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_NOTA_SAIDA IN\n"
-    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 9) /*CRITERIO-01(F)*/";
-
-const char* const SQL_eDoc_VerificaControle =
-    "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_PRODUTO, C.BASE_CALCULO_ST, C.VALOR_ICMS_ST\n"
-    "  FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C\n"
-    " WHERE C.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA";
 
 namespace {
 
@@ -156,7 +61,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     auto consulta = [this](const char* nome, const char* sql, bool cache) {
         consultas_.push_back(std::make_unique<db::Query>(nome));
         db::Query* q = consultas_.back().get();
-        q->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*q);
         if (sql) q->setSql(sql);
         if (cache) q->setCachedUpdates(true);
         return q;
@@ -205,6 +110,17 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     montaTela();
     montaBotoes();
 
+    construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
+    construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);
+    construcao::AoClicar(b_InverterSelecao, this, &TF_eDoc::b_InverterSelecaoClick);
+    construcao::AoClicar(CopiarChaveAcesso1, this, &TF_eDoc::CopiarChaveAcesso1Click);
+    construcao::AoClicar(DBText4, this, &TF_eDoc::DBText4Click);
+    DBText4->OnMouseDown = [this](ui::Component*, int, ui::ShiftState, int x, int y) {
+        mouseX_ = DBText4->left() + x;
+        mouseY_ = DBText4->top() + y;
+    };
+    construcao::AoClicar(btnObservacoesCompraGado, this, &TF_eDoc::btnObservacoesCompraGadoClick);
+
     TimerAtualizaStatus = new ui::Timer(this);
     TimerAtualizaStatus->setName("TimerAtualizaStatus");
     TimerAtualizaStatus->setInterval(180000);
@@ -225,314 +141,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     construcao::Liga(comboModo->OnCloseUp, this, &TF_eDoc::comboModoCloseUp);
     comboModo->OnDrawItem = [this](ui::Component* c, ui::data::Canvas& cv, int i, const ui::data::Rect& r,
                                    ui::OwnerDrawState st) { comboModoDrawItem(c, cv, i, r, st); };
-}
-
-void TF_eDoc::montaPaineis() {
-    using construcao::Cria;
-    // Certificate warning.
-    pnlVerificaCertificado = Cria<ui::Panel>(this, this, "pnlVerificaCertificado");
-    pnlVerificaCertificado->setAlign(ui::Align::Top);
-    pnlVerificaCertificado->setHeight(24);
-    pnlVerificaCertificado->setBevelOuter(ui::BevelCut::None);
-    LblDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "LblDataCertificado", "Data Certificado:");
-    LblDataCertificado->setBounds(8, 5, 90, 14);
-    lblInfoDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoDataCertificado");
-    lblInfoDataCertificado->setBounds(110, 5, 130, 14);
-    lblInfoCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoCertificado");
-    lblInfoCertificado->setBounds(240, 4, 520, 16);
-    lblInfoCertificado->setAlignment(ui::Alignment::Center);
-    ui::Font f = lblInfoCertificado->font();
-    f.name = "Arial";
-    f.color = ui::clRed;
-    f.style = ui::FontStyle::Bold;
-    lblInfoCertificado->setFont(f);
-
-    // Contingency banner.
-    pnlAlerta = Cria<ui::Panel>(this, this, "pnlAlerta");
-    pnlAlerta->setAlign(ui::Align::Top);
-    pnlAlerta->setHeight(30);
-    pnlAlerta->setBevelOuter(ui::BevelCut::None);
-    pnlDocumentoContingencia = Cria<ui::Panel>(this, pnlAlerta, "pnlDocumentoContingencia");
-    pnlDocumentoContingencia->setAlign(ui::Align::Client);
-    pnlDocumentoContingencia->setColor(ui::clRed);
-    lblTextoDocumentosPendentes = Cria<ui::Label>(this, pnlDocumentoContingencia, "lblTextoDocumentosPendentes",
-                                                  "Documentos em Contingência não Autorizados: 0 (Transmitir)");
-    lblTextoDocumentosPendentes->setBounds(8, 7, 420, 16);
-    ui::Font fb = lblTextoDocumentosPendentes->font();
-    fb.color = ui::clWhite;
-    fb.style = ui::FontStyle::Bold;
-    lblTextoDocumentosPendentes->setFont(fb);
-    // The banner's text already says "(Transmitir)": the button beside it
-    // shows its picture and hint, not the word again.
-    btnContingencia = construcao::BotaoComDica(this, pnlDocumentoContingencia, "btnContingencia", "",
-                                               "Visualizar e Transmitir Documentos EPEC não Autorizados");
-    btnContingencia->setGlyphKind(ui::GlyphKind::Send);
-    btnContingencia->setBounds(432, 3, 26, 24);
-    pnlAlerta->setVisible(false);
-}
-
-void TF_eDoc::montaTela() {
-    using construcao::Cria;
-    // Selection buttons above the lists.
-    PanelSelecao = Cria<ui::Panel>(this, this, "PanelSelecao");
-    PanelSelecao->setAlign(ui::Align::Top);
-    PanelSelecao->setHeight(32);
-    PanelSelecao->setBevelOuter(ui::BevelCut::None);
-    b_SelecionarTodos = Cria<ui::Button>(this, PanelSelecao, "b_SelecionarTodos", "Selecionar Todos");
-    b_SelecionarTodos->setBounds(8, 4, 110, 24);
-    b_DesmarcarTodos = Cria<ui::Button>(this, PanelSelecao, "b_DesmarcarTodos", "Desmarcar Todos");
-    b_DesmarcarTodos->setBounds(124, 4, 110, 24);
-    b_InverterSelecao = Cria<ui::Button>(this, PanelSelecao, "b_InverterSelecao", "Inverter Seleção");
-    b_InverterSelecao->setBounds(240, 4, 110, 24);
-    construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
-    construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);
-    construcao::AoClicar(b_InverterSelecao, this, &TF_eDoc::b_InverterSelecaoClick);
-
-    PageControl1 = Cria<ui::PageControl>(this, this, "PageControl1");
-    PageControl1->setAlign(ui::Align::Top);
-    PageControl1->setHeight(210);
-    auto pagina = [this](const char* nome, const char* caption) {
-        auto* t = new ui::TabSheet(this);
-        t->setName(nome);
-        t->setCaption(caption);
-        t->setPageControl(PageControl1);
-        return t;
-    };
-    TabSheetNFe = tabNFe = pagina("TabSheetNFe", "NFe");
-    TabSheetCTe = tabCTe = pagina("TabSheetCTe", "CTe");
-    TabSheetNFSe = tabNFSe = pagina("TabSheetNFSe", "NFSe");
-    TabSheetRomaneio = tabRomaneio = pagina("TabSheetRomaneio", "Romaneio");
-    TabSheetOrdemCompra = tabOrdemCompra = pagina("TabSheetOrdemCompra", "Ordem de Compra");
-    TabSheetViagem = tabViagem = pagina("TabSheetViagem", "Viagem");
-    TabSheetMDFe = tabMDFe = pagina("TabSheetMDFe", "MDFe");
-
-    // NF-e page: the access key with its menu, the note, the cancellation.
-    Panel4 = Cria<ui::Panel>(this, TabSheetNFe, "Panel4");
-    Panel4->setAlign(ui::Align::Bottom);
-    Panel4->setHeight(28);
-    Panel4->setBevelOuter(ui::BevelCut::None);
-    Panel4->setVisible(false);
-    GroupCancelamento = Cria<ui::GroupBox>(this, TabSheetNFe, "GroupCancelamento", "Cancelamento");
-    GroupCancelamento->setAlign(ui::Align::Bottom);
-    GroupCancelamento->setHeight(44);
-    LblProtocoloCancelamento = Cria<ui::Label>(this, GroupCancelamento, "LblProtocoloCancelamento", "Protocolo:");
-    LblProtocoloCancelamento->setBounds(8, 22, 60, 14);
-    DBTextProtocoloCancelamento = Cria<ui::data::DBText>(this, GroupCancelamento, "DBTextProtocoloCancelamento");
-    DBTextProtocoloCancelamento->setBounds(72, 22, 320, 14);
-    DBTextProtocoloCancelamento->setDataSource(DS_NFe);
-    DBTextProtocoloCancelamento->setDataField("PROTOCOLO_CANCELAMENTO");
-    GroupCancelamento->setVisible(false);
-    auto* painelChave = Cria<ui::Panel>(this, TabSheetNFe, "PanelChave");
-    painelChave->setAlign(ui::Align::Top);
-    painelChave->setHeight(24);
-    painelChave->setBevelOuter(ui::BevelCut::None);
-    LblChave = Cria<ui::Label>(this, painelChave, "LblChave", "Chave de Acesso:");
-    LblChave->setBounds(8, 5, 100, 14);
-    DBText4 = Cria<ui::data::DBText>(this, painelChave, "DBText4");
-    DBText4->setBounds(112, 5, 360, 14);
-    DBText4->setDataSource(DS_NFe);
-    DBText4->setDataField("CHAVE_ACESSO");
-    PopupMenuChave = new ui::PopupMenu(this);
-    PopupMenuChave->setName("PopupMenuChave");
-    CopiarChaveAcesso1 = construcao::Item(PopupMenuChave, "CopiarChaveAcesso1", "Copiar Chave Acesso");
-    construcao::AoClicar(CopiarChaveAcesso1, this, &TF_eDoc::CopiarChaveAcesso1Click);
-    construcao::AoClicar(DBText4, this, &TF_eDoc::DBText4Click);
-    DBText4->OnMouseDown = [this](ui::Component*, int, ui::ShiftState, int x, int y) {
-        mouseX_ = DBText4->left() + x;
-        mouseY_ = DBText4->top() + y;
-    };
-
-    DBGridNFe = construcao::GradeConsulta(this, TabSheetNFe, "DBGridNFe", DS_NFe);
-    DBGridNFe->setAlign(ui::Align::Client);
-    struct Coluna {
-        const char* campo;
-        const char* titulo;
-        int largura;
-    };
-    const Coluna colunasNFe[] = {
-        {"ID_NOTA_FISCAL", "ID", 50},        {"TIPO", "Tipo", 60},
-        {"ESPECIE", "Esp.", 40},             {"SERIE", "Série", 40},
-        {"NUMERO_DOCUMENTO", "Documento", 70}, {"DATA_EMISSAO", "Emissão", 72},
-        {"NOME_DEST", "Destinatário", 140},  {"VALOR_TOTAL", "Valor Total", 85},
-        {"SITUACAO_NOTA", "Situação", 105},  {"MODO", "Modo", 75},
-        {"PROTOCOLO", "Protocolo", 255},
-    };
-    for (const Coluna& c : colunasNFe) {
-        ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
-        col->setTitleAlignment(ui::Alignment::Center);
-        col->setWidth(c.largura);
-    }
-
-    // The other pages: a toolkit grid each, with the selection column.
-    auto grade = [this](ui::TabSheet* pagina, const char* nome, const char* visao, db::DataSource* fonte,
-                        std::initializer_list<Coluna> colunas, ui::data::GridDBTableView*& v) {
-        auto* g = construcao::Cria<ui::data::Grid>(this, pagina, nome);
-        g->setAlign(ui::Align::Client);
-        v = g->createView<ui::data::GridDBTableView>(visao);
-        v->setDataSource(fonte);
-        ui::data::TableViewOptions o = v->options();
-        o.groupByBox = false;
-        v->setOptions(o);
-        ui::data::GridColumn* sel = v->createColumn(std::string(visao) + "SEL");
-        sel->setFieldName("SEL");
-        sel->setCaption("Sel.");
-        sel->setWidth(36);
-        sel->setCheckBox(core::Variant(1), core::Variant(0));
-        for (const Coluna& c : colunas) {
-            ui::data::GridColumn* col = v->createColumn(std::string(visao) + c.campo);
-            col->setFieldName(c.campo);
-            col->setCaption(c.titulo);
-            col->setWidth(c.largura);
-            col->setEditing(false);
-        }
-        return g;
-    };
-    const std::initializer_list<Coluna> colunasNota = {
-        {"ID_NOTA_FISCAL", "ID", 60},          {"NUMERO_DOCUMENTO", "Documento", 80},
-        {"SERIE", "Série", 40},                {"NOME_DEST", "Destinatário", 220},
-        {"VALOR_TOTAL", "Valor Total", 90},    {"SITUACAO_NOTA", "Situação", 130},
-        {"MODO", "Modo", 100},                 {"REENTREGA", "Reentrega", 70},
-    };
-    const std::initializer_list<Coluna> colunasCTe = {
-        {"ID_CTE", "ID", 60},                  {"NUMERO_DOCUMENTO", "Documento", 80},
-        {"SERIE", "Série", 40},                {"SITUACAO_CTE", "Situação", 130},
-        {"MODO", "Modo", 100},                 {"CHAVE_ACESSO", "Chave de Acesso", 330},
-    };
-    GridCTe = grade(TabSheetCTe, "GridCTe", "DBTVCTe", DS_Cte, colunasCTe, DBTVCTe);
-    GridNFSe = grade(TabSheetNFSe, "GridNFSe", "DBTVNFSe", DS_NFSe, colunasNota, DBTVNFSe);
-    GridRomaneio = grade(TabSheetRomaneio, "GridRomaneio", "DBTVRomaneio", DS_Romaneio, colunasNota, DBTVRomaneio);
-    GridOrdemCompra =
-        grade(TabSheetOrdemCompra, "GridOrdemCompra", "DBTVOrdemCompra", DS_OrdemCompra, colunasNota, DBTVOrdemCompra);
-    GridViagem = grade(TabSheetViagem, "GridViagem", "DBTVViagem", DS_Viagem, colunasCTe, DBTVViagem);
-    GridMDFe = grade(TabSheetMDFe, "GridMDFe", "DBTVMDFe", DS_MDFe,
-                     {{"ID_MDFE", "ID", 60},
-                      {"NUMERO_DOCUMENTO", "Documento", 80},
-                      {"SERIE", "Série", 40},
-                      {"SITUACAO_MDFE", "Situação", 130},
-                      {"CHAVE_ACESSO", "Chave de Acesso", 330}},
-                     DBTVMDFe);
-
-    // The action panel and the printing panel at the bottom.
-    Panel1 = Cria<ui::Panel>(this, this, "Panel1");
-    Panel1->setAlign(ui::Align::Bottom);
-    Panel1->setHeight(88);
-    Pnl_Impressao = Cria<ui::Panel>(this, this, "Pnl_Impressao");
-    Pnl_Impressao->setAlign(ui::Align::Bottom);
-    Pnl_Impressao->setHeight(48);
-    Pnl_Impressao->setVisible(false);
-
-    // Progress log and the gateway's state between them.
-    PanelCentro = Cria<ui::Panel>(this, this, "PanelCentro");
-    PanelCentro->setAlign(ui::Align::Client);
-    PanelCentro->setBevelOuter(ui::BevelCut::None);
-    PanelCentro->setBorderWidth(4);   // the group titles do not sit on the window's edge
-    GroupBoxEdoc = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxEdoc", "Gerenciador e-Doc");
-    GroupBoxEdoc->setAlign(ui::Align::Right);
-    GroupBoxEdoc->setWidth(330);
-    auto rotulo = [this](const char* nome, const char* caption, int x, int y, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, GroupBoxEdoc, nome, caption);
-        l->setBounds(x, y, w, 14);
-        return l;
-    };
-    LblTituloAmbiente = rotulo("LblTituloAmbiente", "Ambiente", 8, 24, 90);
-    lblAmbiente = rotulo("lblAmbiente", "", 104, 24, 210);
-    LblTituloModo = rotulo("LblTituloModo", "Modo", 8, 50, 90);
-    comboModo = construcao::Cria<ui::ComboBox>(this, GroupBoxEdoc, "comboModo");
-    comboModo->setBounds(104, 46, 140, 21);
-    comboModo->setStyle(ui::ComboBox::Style::DropDownList);
-    LblTituloSefaz = rotulo("LblTituloSefaz", "Situação SEFAZ", 8, 76, 90);
-    lblSefaz = rotulo("lblSefaz", "", 104, 76, 210);
-    LblTituloScan = rotulo("LblTituloScan", "Situação SCAN", 8, 98, 90);
-    lblScan = rotulo("lblScan", "", 104, 98, 210);
-    btnAtualizaStatus = construcao::Cria<ui::Button>(this, GroupBoxEdoc, "btnAtualizaStatus", "Atualiza");
-    btnAtualizaStatus->setBounds(250, 45, 70, 23);
-    btnAtualizaStatus->setHint("Consulta e Atualiza Status Serviço");
-    btnAtualizaStatus->setShowHint(true);
-    GroupBoxMotivoContingencia =
-        construcao::Cria<ui::GroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
-    GroupBoxMotivoContingencia->setBounds(8, 118, 312, 54);
-    ComboBoxMotivoContingencia =
-        construcao::Cria<ui::ComboBox>(this, GroupBoxMotivoContingencia, "ComboBoxMotivoContingencia");
-    ComboBoxMotivoContingencia->setBounds(8, 22, 294, 21);
-    ComboBoxMotivoContingencia->setStyle(ui::ComboBox::Style::DropDownList);
-    GroupBoxMotivoContingencia->setVisible(false);
-
-    GroupBoxProgresso = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxProgresso", "Progresso");
-    GroupBoxProgresso->setAlign(ui::Align::Client);
-    RichProgresso = Cria<ui::ProgressLog>(this, GroupBoxProgresso, "RichProgresso");
-    RichProgresso->setAlign(ui::Align::Client);
-    RichProgresso->setReadOnly(true);
-    RichProgresso->setScrollBars(ui::ScrollStyle::Vertical);
-
-    pnlStatusComunicacaoManager = Cria<ui::Panel>(this, PanelCentro, "pnlStatusComunicacaoManager");
-    pnlStatusComunicacaoManager->setAlign(ui::Align::Client);
-    pnlStatusComunicacaoManager->setBevelOuter(ui::BevelCut::None);
-    MemoMensagemFalhaComunicacao = Cria<ui::Memo>(this, pnlStatusComunicacaoManager, "MemoMensagemFalhaComunicacao");
-    MemoMensagemFalhaComunicacao->setAlign(ui::Align::Client);
-    MemoMensagemFalhaComunicacao->setReadOnly(true);
-    ui::Font fm = MemoMensagemFalhaComunicacao->font();
-    fm.color = ui::clRed;
-    fm.style = ui::FontStyle::Bold;
-    fm.size = 12;
-    MemoMensagemFalhaComunicacao->setFont(fm);
-    pnlStatusComunicacaoManager->setVisible(false);
-}
-
-void TF_eDoc::montaBotoes() {
-    auto botao = [this](ui::WinControl* pai, const char* nome, const char* caption, int x, int y, int w) {
-        auto* b = construcao::Cria<ui::Button>(this, pai, nome, caption);
-        b->setBounds(x, y, w, 25);
-        return b;
-    };
-    auto rotulo = [this](const char* nome, const char* caption, int x, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, Panel1, nome, caption);
-        l->setBounds(x, 4, w, 14);
-        return l;
-    };
-    // First row: the document (send, resolve, cancel) and its outputs under
-    // the print group's label.
-    LblDocumento = rotulo("LblDocumento", "Documento", 8, 80);
-    btnEnvia = botao(Panel1, "btnEnvia", "Enviar", 8, 20, 84);
-    btnResolve = botao(Panel1, "btnResolve", "Resolver", 96, 20, 84);
-    btnCancela = botao(Panel1, "btnCancela", "Cancelar", 184, 20, 84);
-    LblDanfeDacte = rotulo("LblDanfeDacte", "DANFE", 273, 70);
-    btnImprime = botao(Panel1, "btnImprime", "Imprimir", 274, 20, 74);
-    btnPreview = botao(Panel1, "btnPreview", "Visualizar", 430, 20, 80);
-    btnReenvia = botao(Panel1, "btnReenvia", "Reenviar e-Mail", 514, 20, 100);
-    btnExporta = botao(Panel1, "btnExporta", "Exportar XML", 618, 20, 90);
-    btnInutiliza = botao(Panel1, "btnInutiliza", "Inutilizar", 712, 20, 80);
-    btnEncerra = botao(Panel1, "btnEncerra", "Encerrar", 796, 20, 80);
-    btnInserirCondutor = botao(Panel1, "btnInserirCondutor", "Incluir Condutor", 880, 20, 110);
-    // Second row: the auxiliary buttons.
-    LblOutros = rotulo("LblOutros", "Outros", 8, 80);
-    LblOutros->setTop(50);
-    LblOutros->setVisible(false);
-    int x = 8;
-    auto auxiliar = [&](const char* nome, const char* caption, int w) {
-        ui::Button* b = botao(Panel1, nome, caption, x, 54, w);
-        x += w + 4;
-        return b;
-    };
-    btnDocumentos = auxiliar("btnDocumentos", "Documentos", 84);
-    btnComprovante = auxiliar("btnComprovante", "Comprovantes", 90);
-    btnTermoCompromisso = auxiliar("btnTermoCompromisso", "Termo de Compromisso", 140);
-    btnObservacoesRomaneio = auxiliar("btnObservacoesRomaneio", "Observações", 90);
-    btnObservacoesCompraGado = auxiliar("btnObservacoesCompraGado", "Observações Gado", 116);
-    BtnCertificados = auxiliar("BtnCertificados", "Certificados", 90);
-    BtnMonitoramento = auxiliar("BtnMonitoramento", "Monitoramento", 96);
-    btnExportaRomaneioExcel = auxiliar("btnExportaRomaneioExcel", "Exportar Excel", 100);
-    construcao::AoClicar(btnObservacoesCompraGado, this, &TF_eDoc::btnObservacoesCompraGadoClick);
-    btnInserirCondutor->setVisible(false);
-    btnEncerra->setVisible(false);
-    btnTermoCompromisso->setVisible(false);
-    BtnCertificados->setVisible(false);
-    BtnMonitoramento->setVisible(false);
-
-    // Printing panel.
-    LblImpressao = construcao::Cria<ui::Label>(this, Pnl_Impressao, "LblImpressao", "Impressão");
-    LblImpressao->setBounds(8, 16, 70, 14);
-    btnImprimeNota = botao(Pnl_Impressao, "btnImprimeNota", "Imprimir Nota", 84, 12, 100);
-    BtnCancelaFormulario = botao(Pnl_Impressao, "BtnCancelaFormulario", "Cancelar Formulário", 188, 12, 130);
 }
 
 TF_eDoc::~TF_eDoc() {
@@ -663,7 +271,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     V_ExistGuiaRecolhimento = false;
     if (textoDe(*Q_NFe, "ORIGEM") == "FE") {
         db::Query q("Q_OrdemGado");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("SELECT A.ID_ORDEM_COMPRA_GADO\n"
                  "  FROM VELTA_PEC.ACERTO A\n"
                  "  JOIN VELTA_PEC.ACERTO_NOTA_FISCAL ANF ON ANF.ID_ACERTO = A.ID_ACERTO\n"
@@ -705,7 +313,7 @@ namespace {
 // The first column of the first row of a statement with one bound value; Null without a row.
 core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor) {
     db::Query q("Q_Valor");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     q.paramByName(parametro).setValue(valor);
     q.open();
@@ -729,7 +337,7 @@ bool TF_eDoc::existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_
 
 bool TF_eDoc::apuracaoAbateFechada(double id_ordem_compra_gado) {
     db::Query q("Q_ApuracaoAbate");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD\n"
              "  FROM VELTA_PEC.ACERTO A\n"
              "  JOIN VELTA_PEC.ACERTO_LOTE AL ON AL.ID_ACERTO = A.ID_ACERTO\n"
@@ -1584,7 +1192,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
         }
         lblInfoDataCertificado->setCaption(data);
         db::Query q("Q_DiasCertificado");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("SELECT TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL");
         q.paramByName("DATA").setValue(core::Variant(data));
         q.open();
@@ -1666,7 +1274,7 @@ void TF_eDoc::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
     abreParametros(*this);
     if (forma.codigo != 1 || inteiro(*Q_Parametros, "ativa_controle_epec") != 1) return;
     db::Query q("Q_ContingenciaEPEC");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD FROM VELTA_NFE.NOTA_FISCAL\n"
              " WHERE CHAVE_ACESSO IS NOT NULL AND SUBSTR(CHAVE_ACESSO, 21, 2) = '55'\n"
              "   AND SITUACAO = 'P' AND FORMA_EMISSAO = '4' AND CODIGO_EMPRESA = :CODIGO_EMPRESA");

@@ -12,6 +12,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
@@ -234,7 +235,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
 void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
     setarSituacaoNFeProcessamento(id_nota);
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
     q.open();
@@ -246,7 +247,7 @@ void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
 
 std::string EnvioNFe::conferirAutorizacao(int id_nota, TRetornoManager& r) {
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
     q.open();
@@ -352,7 +353,7 @@ void EnvioNFe::atualizarSituacaoNFe(TRetornoManager& r, bool reenviarEpec) {
 void EnvioNFe::executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
                        bool commit, const std::string& prefixo, const std::string& separador) {
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(commit ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;" : "BEGIN\n  " + corpo + ";\nEND;");
     for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
     try {
@@ -387,7 +388,7 @@ void EnvioNFe::gravarXmlNFe(int id_nota, const TRetornoManager& r) {
         if (cliente.validaExceptionSemRetornarExcecao(xml)) xml = "  ";
     }
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_NFE = :ARQUIVO_NFE WHERE ID_NOTA_FISCAL = :ID_NOTA");
     q.paramByName("ARQUIVO_NFE").setValue(core::Variant(xml));
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
@@ -427,7 +428,7 @@ void EnvioNFe::validarRegraTransportadora(int id_nota) {
 void EnvioNFe::atualizarNumeracaoSelecao(db::DataSet& selecao) {
     const core::Variant id = selecao.fieldByName("ID_NOTA_FISCAL").value();
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT NUMERO_DOCUMENTO, SERIE, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA");
     q.paramByName("ID_NOTA").setValue(id);
     q.open();

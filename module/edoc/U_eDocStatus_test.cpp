@@ -13,6 +13,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -497,7 +498,7 @@ TEST_F(EDocStatus, ListaEPECTransmiteAsNotasPeloResolveDaTela) {
     std::vector<double> entregues;
     d->resolver = [&] {
         db::Query q("Q_Chave");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1");
         q.open();
         for (; !q.eof(); q.next()) entregues.push_back(q.field(0).asFloat());

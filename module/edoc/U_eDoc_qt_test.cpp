@@ -14,6 +14,7 @@
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "edoc/testing/ProcessoGateway.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -45,7 +46,7 @@ protected:
     }
     Variant valor(const std::string& sql) {
         db::Query q("Q_Valor");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql(sql);
         q.open();
         return q.field(0).value();
@@ -59,7 +60,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("demo.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     ClienteEDoc::testing::ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
 };

@@ -14,6 +14,7 @@
 #include "core/format.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
@@ -102,7 +103,7 @@ protected:
     std::vector<double> chave(int k) {
         std::vector<double> r;
         db::Query q("Q_Chave");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = :K ORDER BY NUMERO");
         q.paramByName("K").setValue(Variant(k));
         q.open();

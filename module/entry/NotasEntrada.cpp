@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "U_DataModule_Library.h"
-#include "incoming/U_NotasEntrada.h"
-#include "incoming/U_NotasEntradaDetalheItem.h"
+#include "incoming/header/U_NotasEntrada.h"
+#include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "U_Erro.h"
 #include "U_PesquisaGlobal.h"
 #include "U_PesquisaGlobal2.h"

@@ -1,5 +1,6 @@
 #include "Construcao.h"
 
+#include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 
 namespace construcao {
@@ -84,6 +85,58 @@ std::tuple<ui::Panel*, ui::Bevel*, ui::Panel*, ui::ToolBar*> BarraDialogo(ui::Fo
 ui::MenuItem* Item(ui::PopupMenu* menu, const std::string& nome, const std::string& caption,
                    const std::string& atalho) {
     return atalho.empty() ? menu->addItem(nome, caption) : menu->addItem(nome, caption, ui::textToShortCut(atalho));
+}
+
+ui::data::DBEdit* CampoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                              const std::string& rotulo, db::DataSource* fonte, const std::string& campo, int x,
+                              int y, int largura) {
+    if (!rotulo.empty()) Cria<ui::Label>(dono, pai, "Label_" + nome, rotulo)->setBounds(x, y, largura, 14);
+    auto* e = Cria<ui::data::DBEdit>(dono, pai, nome);
+    e->setBounds(x, y + 16, largura, 21);
+    e->setTabStop(true);
+    e->setDataSource(fonte);
+    e->setDataField(campo);
+    return e;
+}
+
+ui::CheckBox* Caixa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
+                    int x, int y, int largura) {
+    auto* c = Cria<ui::CheckBox>(dono, pai, nome, caption);
+    c->setBounds(x, y, largura, 17);
+    return c;
+}
+
+ui::TabSheet* Pagina(ui::Component* dono, ui::PageControl* paginas, const std::string& nome,
+                     const std::string& caption) {
+    auto* t = new ui::TabSheet(dono);
+    t->setName(nome);
+    t->setCaption(caption);
+    t->setPageControl(paginas);
+    return t;
+}
+
+ui::data::DBLookupComboBox* ComboLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                                        const std::string& rotulo, db::DataSource* fonte, const std::string& campo,
+                                        db::DataSource* lista, const std::string& chave, const std::string& texto,
+                                        int x, int y, int largura) {
+    Cria<ui::Label>(dono, pai, "Label_" + nome, rotulo)->setBounds(x, y, largura, 14);
+    auto* c = Cria<ui::data::DBLookupComboBox>(dono, pai, nome);
+    c->setBounds(x, y + 16, largura, 21);
+    c->setDataSource(fonte);
+    c->setDataField(campo);
+    c->setListSource(lista);
+    c->setKeyField(chave);
+    c->setListField(texto);
+    return c;
+}
+
+ui::data::DBMemo* MemoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                             db::DataSource* fonte, const std::string& campo, int x, int y, int largura, int altura) {
+    auto* m = Cria<ui::data::DBMemo>(dono, pai, nome);
+    m->setBounds(x, y, largura, altura);
+    m->setDataSource(fonte);
+    m->setDataField(campo);
+    return m;
 }
 
 } // namespace construcao

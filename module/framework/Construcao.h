@@ -16,6 +16,9 @@
 
 namespace ui::data {
 class DBGrid;
+class DBEdit;
+class DBLookupComboBox;
+class DBMemo;
 }
 namespace db {
 class DataSource;
@@ -57,6 +60,31 @@ ui::ToolButton* Separador(ui::Component* dono, ui::WinControl* pai, const std::s
 // A read-only data grid filling `pai`, over `fonte` (the result grid of a search).
 ui::data::DBGrid* GradeConsulta(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
                                 db::DataSource* fonte);
+
+// ---- Bound controls of the detail screens. Each takes the screen's row
+// source `fonte` and the column it edits; `x`, `y` are the top left of the
+// control with its label.
+
+// A bound edit, 21 high, with its label "Label_<nome>" 16 above it when
+// `rotulo` is not empty; the edit stops the tab.
+ui::data::DBEdit* CampoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                              const std::string& rotulo, db::DataSource* fonte, const std::string& campo, int x,
+                              int y, int largura);
+// A check box, 17 high.
+ui::CheckBox* Caixa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
+                    int x, int y, int largura);
+// A tab sheet added to the page control.
+ui::TabSheet* Pagina(ui::Component* dono, ui::PageControl* paginas, const std::string& nome,
+                     const std::string& caption);
+// A bound lookup combo with its label "Label_<nome>" 16 above it: the row's
+// `campo` takes the `chave` of a line of `lista`, which shows its `texto`.
+ui::data::DBLookupComboBox* ComboLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                                        const std::string& rotulo, db::DataSource* fonte, const std::string& campo,
+                                        db::DataSource* lista, const std::string& chave, const std::string& texto,
+                                        int x, int y, int largura);
+// A bound memo at the given bounds.
+ui::data::DBMemo* MemoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                             db::DataSource* fonte, const std::string& campo, int x, int y, int largura, int altura);
 
 // The tool bar of the plain dialogs: Panel_ToolBar with its bottom line
 // Bevel_Panel, Panel_TopToolBar and ToolBar1 (large buttons).

@@ -6,6 +6,9 @@
 //   auto q = framework::ConsultaModulo("SELECT ... WHERE CODIGO = :CODIGO", "Q_Codigo");
 //   q->paramByName("CODIGO").setAsInteger(codigo);
 //   q->open();
+//
+// A query the caller holds itself (on the stack, a member) is put on the
+// module's connection by NaConexaoModulo.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +26,13 @@ inline std::unique_ptr<db::Query> ConsultaModulo(std::string_view sql, std::stri
     auto q = std::make_unique<db::Query>(std::move(nome));
     q->setDatabaseName(kConexaoModulo);
     q->setSql(sql);
+    return q;
+}
+
+// Puts a query or stored procedure the caller holds on the module's connection.
+template <class Consulta>
+Consulta& NaConexaoModulo(Consulta& q) {
+    q.setDatabaseName(kConexaoModulo);
     return q;
 }
 

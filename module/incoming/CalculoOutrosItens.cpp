@@ -130,14 +130,31 @@ std::string TipoNaturezaEsperado(std::string_view ufEmpresa, std::string_view uf
     return "FE";
 }
 
+namespace {
+
+// The three refusals (inside the state, abroad, another state) of each wording.
+struct TextosCFOP {
+    const char* dentro;
+    const char* exterior;
+    const char* fora;
+};
+constexpr TextosCFOP kTextosCFOP[] = {
+    {"Não pode utilizar esta CFOP, pois não é de Dentro do Estado!",
+     "Não pode utilizar esta CFOP, pois não é Exportação/Importação !",
+     "Não pode utilizar esta CFOP, pois não é Fora do Estado!"},
+    {"Não pode utilizar este CFOP, pois não é de Dentro do Estado!",
+     "Não pode utilizar esta CFOP, pois não é Exportação/Importação !",
+     "Não pode utilizar este CFOP, pois não é Fora do Estado!"},
+};
+
+} // namespace
+
 std::optional<std::string> ValidaCFOPPorUF(std::string_view ufEmpresa, std::string_view ufFornecedor,
-                                           std::string_view tipoNatureza) {
-    if (ufEmpresa == ufFornecedor && tipoNatureza != "DE")
-        return "Não pode utilizar esta CFOP, pois não é de Dentro do Estado!";
-    if (ufFornecedor == "EX" && tipoNatureza != "EI")
-        return "Não pode utilizar esta CFOP, pois não é Exportação/Importação !";
-    if (ufEmpresa != ufFornecedor && tipoNatureza != "FE" && ufFornecedor != "EX")
-        return "Não pode utilizar esta CFOP, pois não é Fora do Estado!";
+                                           std::string_view tipoNatureza, RedacaoCFOP redacao) {
+    const TextosCFOP& t = kTextosCFOP[static_cast<int>(redacao)];
+    if (ufEmpresa == ufFornecedor && tipoNatureza != "DE") return t.dentro;
+    if (ufFornecedor == "EX" && tipoNatureza != "EI") return t.exterior;
+    if (ufEmpresa != ufFornecedor && tipoNatureza != "FE" && ufFornecedor != "EX") return t.fora;
     return std::nullopt;
 }
 

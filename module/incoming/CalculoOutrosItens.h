@@ -135,9 +135,14 @@ void TotalItemEspecie(ItemEspecie& item);
 // state, "EI" from abroad ("EX"), "FE" from another state.
 std::string TipoNaturezaEsperado(std::string_view ufEmpresa, std::string_view ufFornecedor);
 
-// The refusal of a CFOP of the wrong kind for the invoice's states, or none.
-// A CFOP that the table does not hold has an empty kind.
+// The wording of the CFOP refusals: the invoice item and the species item say
+// "esta CFOP", the customer-return item "este CFOP" (but for abroad).
+enum class RedacaoCFOP { Item, Devolucao };
+
+// The refusal of a CFOP of the wrong kind for the invoice's states, or none,
+// in the screen's wording. A CFOP that the table does not hold has an empty
+// kind.
 std::optional<std::string> ValidaCFOPPorUF(std::string_view ufEmpresa, std::string_view ufFornecedor,
-                                           std::string_view tipoNatureza);
+                                           std::string_view tipoNatureza, RedacaoCFOP redacao = RedacaoCFOP::Item);
 
 } // namespace CalculoItem

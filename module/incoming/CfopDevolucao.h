@@ -1,6 +1,6 @@
 #pragma once
 // The CFOP kind rules of a customer-return item: outside freight invoices the
-// kind must fit the invoice's states as on the species screen, with the
+// kind must fit the invoice's states by CalculoItem::ValidaCFOPPorUF, with the
 // return screen's own wording.
 #include <optional>
 #include <string>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "U_NotasEntrada.h"
-#include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheItem.h"
+#include "incoming/header/U_NotasEntrada.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
+#include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/database.h"

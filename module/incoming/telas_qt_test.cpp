@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "U_HistoricoAlteracaoNFEntrada.h"
-#include "U_NotasEntrada.h"
-#include "U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_HistoricoAlteracaoNFEntrada.h"
+#include "incoming/header/U_NotasEntrada.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "edoc/U_eDoc.h"
 #include "core/datetime.h"
 #include "framework/testing/BancoTeste.h"
@@ -15,8 +15,8 @@
 #include "ui/application.h"
 #include "ui/qt/qt_test_support.h"
 #include "ui/testing/screen_check.h"
-#include "U_NotasEntradaDetalheOutraTributacao.h"
-#include "U_NotasEntradaDetalheTributacao.h"
+#include "incoming/header/U_NotasEntradaDetalheOutraTributacao.h"
+#include "incoming/header/U_NotasEntradaDetalheTributacao.h"
 
 namespace {
 

@@ -1,17 +1,7 @@
 #include "ModalidadeBanco.h"
+#include "core/utf.h"
 
 namespace modalidade_banco {
-
-namespace {
-
-std::string_view apara(std::string_view s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
-} // namespace
 
 const std::vector<TabBanco>& Tabs() {
     static const std::vector<TabBanco> tabs = {
@@ -144,19 +134,19 @@ const std::vector<std::pair<const char*, const char*>>& FiliaisCitibank() {
 }
 
 std::string NomeFilialCitibank(std::string_view codigo) {
-    const std::string_view c = apara(codigo);
+    const std::string c = core::trim(codigo);
     for (const auto& [cod, nome] : FiliaisCitibank())
         if (c == cod) return nome;
     return {};
 }
 
-bool BancoPagadorAceito(std::string_view leiautePagFor) { return !apara(leiautePagFor).empty(); }
+bool BancoPagadorAceito(std::string_view leiautePagFor) { return !core::trim(leiautePagFor).empty(); }
 
 Copia CopiaFornecedor(long long codigoBanco, std::string_view modalidade, std::string_view tipoChave,
                       std::string_view chavePix) {
     const bool bancoPix = codigoBanco == 341 || codigoBanco == 237 || codigoBanco == 41 || codigoBanco == 637;
     if (!bancoPix || (modalidade != "45" && modalidade != "47")) return Copia::Conta;
-    if (apara(tipoChave).empty() || apara(chavePix).empty()) return Copia::Nada;
+    if (core::trim(tipoChave).empty() || core::trim(chavePix).empty()) return Copia::Nada;
     return Copia::Chave;
 }
 

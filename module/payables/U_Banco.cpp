@@ -1,7 +1,9 @@
 #include "U_Banco.h"
 
 #include "U_TipoCodBar.h"
+#include "framework/CamposLinha.h"
 #include "framework/Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/Direitos.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "framework/U_PesquisaGlobal5.h"
@@ -109,7 +111,7 @@ ui::data::DBGrid* gradeComBotoes(ui::Component* dono, ui::WinControl* pai, const
 
 std::unique_ptr<db::Query> consulta(const char* nome, const std::string& sql) {
     auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     q->setCachedUpdates(true);
     return q;
@@ -119,7 +121,7 @@ bool editando(const db::DataSet& d) {
     return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert;
 }
 
-int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
+using campos::inteiro;
 
 } // namespace
 
@@ -200,7 +202,7 @@ void TF_Banco_Detalhe_Extrato_Bancario::SaiHistorico(char tipo) {
         return;
     }
     std::unique_ptr<db::Query> q = std::make_unique<db::Query>("Q_Historico");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql("SELECT H.DESCRICAO, E.TIPO FROM VELTA_FIN.HISTORICO_BANCARIO H\n"
               "  LEFT OUTER JOIN VELTA_FIN.ESPECIE_MOVIMENTO E ON E.CODIGO_ESPECIE_MOVIMENTO = H.CODIGO_ESPECIE_MOVIMENTO\n"
               " WHERE H.CODIGO_HISTORICO_BANCARIO = :CODIGO");
@@ -604,7 +606,7 @@ int TF_Banco_Detalhe::CodigoBancoAtual() const {
 
 bool TF_Banco_Detalhe::ContaHomologadaBanco(int codigoBanco) {
     db::Query q("Q_ContaHomologada");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD FROM VELTA_FIN.HOMOLOGACAO_BOLETO H, VELTA_FIN.CONTA_CORRENTE C\n"
              " WHERE C.SEQUENCIAL_CONTA_CORRENTE = H.SEQUENCIAL_CONTA_CORRENTE\n"
              "   AND (EXISTS (SELECT 1 FROM VELTA_FIN.AGENCIA A\n"
@@ -688,7 +690,7 @@ void TF_Banco_Detalhe::GravaBancoAntes() {
 
 bool TF_Banco_Detalhe::ExisteTipoCodBarPadrao(int codigoBanco, long long idTipo) {
     db::Query q("Q_TipoPadrao");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD FROM VELTA_FIN.TIPO_CODBAR\n"
              " WHERE CODIGO_BANCO = :BANCO AND ID_TIPO_CODBAR <> :TIPO AND CODIGO_BARRA_PADRAO = 1");
     q.paramByName("BANCO").setValue(codigoBanco);
@@ -726,7 +728,7 @@ void TF_Banco_Detalhe::ExcluiTipo() {
         AplicaDireitos(*this);
         detalhe::VerificaDireitoExclusao(NO_Delete);
         db::Query apaga("Q_ApagaCampos");
-        apaga.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(apaga);
         apaga.setSql("DELETE FROM VELTA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :TIPO");
         apaga.paramByName("TIPO").setValue(tipo);
         apaga.execSQL();

@@ -1,6 +1,7 @@
 #include "U_TipoCodBar.h"
 
 #include "framework/Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "payables/CadastroBancos.h"
 #include "core/errors.h"
@@ -50,7 +51,7 @@ void recusaNomeCampo() { ui::messageDlg("Nome de Campo Inválido!", ui::MsgDlgTy
 bool NomeCampoValido(const std::string& nome) {
     if (nome.empty() || Pagar::ColunaProtegidaMapa(nome)) return false;
     db::Query q("Q_Catalogo");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD FROM ALL_TAB_COLUMNS\n"
              " WHERE OWNER = 'VELTA_FIN' AND TABLE_NAME = 'TITULO_PAGAR_MODALIDADE' AND COLUMN_NAME = :NOME");
     q.paramByName("NOME").setValue(nome);
@@ -145,7 +146,7 @@ TF_TipoCodBar::TF_TipoCodBar(ui::Component* AOwner, db::DataSource* fonte) : TF_
 
     q_ = std::make_unique<db::Query>("Q_Config_Boleto");
     Q_Config_Boleto = q_.get();
-    Q_Config_Boleto->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Config_Boleto);
     Q_Config_Boleto->setSql("SELECT * FROM VELTA_FIN.V_CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :ID_TIPO_CODBAR\n"
                             " ORDER BY TIPO, ORDEM");
     Q_Config_Boleto->setCachedUpdates(true);
@@ -169,7 +170,7 @@ TF_TipoCodBar::TF_TipoCodBar(ui::Component* AOwner, db::DataSource* fonte) : TF_
     Q_Config_Boleto->afterInsert = [this](db::DataSet& d) {
         const core::Variant tipo = fonte_->dataSet()->fieldByName("ID_TIPO_CODBAR").value();
         db::Query q("Q_Ordens");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql("SELECT TIPO, ORDEM FROM VELTA_FIN.CONFIG_BOLETO WHERE ID_TIPO_CODBAR = :TIPO");
         q.paramByName("TIPO").setValue(tipo);
         q.open();
@@ -353,19 +354,19 @@ void TF_Copia_Config_Boleto::PesquisaBanco() {
 }
 
 bool TF_Copia_Config_Boleto::Copia(int bancoDestino) {
-    db::Database* base = db::Database::find("Data_Base");
+    db::Database* base = db::Database::find(framework::kConexaoModulo);
     if (!base) return false;
     db::Transaction transacao(*base);
     try {
         db::Query origem("Q_Origem");
-        origem.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(origem);
         origem.setSql("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :TIPO");
         origem.paramByName("TIPO").setValue(idTipoCodBarOrigem);
         origem.open();
         if (!origem.isEmpty()) {
             const long long novo = static_cast<long long>(Funcoes::ProximoSequencial("VELTA_FIN.SQ_TIPO_CODBAR"));
             db::Query tipo("Q_NovoTipo");
-            tipo.setDatabaseName("Data_Base");
+            framework::NaConexaoModulo(tipo);
             tipo.setSql("INSERT INTO VELTA_FIN.TIPO_CODBAR (ID_TIPO_CODBAR, CODIGO_BANCO, DESCRICAO, CODIGO_BARRA_PADRAO)\n"
                         "VALUES (:ID, :BANCO, :DESCRICAO, NULL)");
             tipo.paramByName("ID").setValue(novo);
@@ -373,13 +374,13 @@ bool TF_Copia_Config_Boleto::Copia(int bancoDestino) {
             tipo.paramByName("DESCRICAO").setValue(origem.fieldByName("DESCRICAO").value());
             tipo.execSQL();
             db::Query campos("Q_CamposOrigem");
-            campos.setDatabaseName("Data_Base");
+            framework::NaConexaoModulo(campos);
             campos.setSql("SELECT ORDEM, DESCRICAO, NOME_CAMPO, POSICAO, TAMANHO, TIPO FROM VELTA_FIN.CONFIG_BOLETO\n"
                           " WHERE ID_TIPO_CODBAR = :TIPO ORDER BY SEQUENCIAL_CONFIG_BOLETO");
             campos.paramByName("TIPO").setValue(idTipoCodBarOrigem);
             campos.open();
             db::Query insere("Q_NovoCampo");
-            insere.setDatabaseName("Data_Base");
+            framework::NaConexaoModulo(insere);
             insere.setSql("INSERT INTO VELTA_FIN.CONFIG_BOLETO (SEQUENCIAL_CONFIG_BOLETO, ID_TIPO_CODBAR, CODIGO_BANCO,\n"
                           "       ORDEM, DESCRICAO, NOME_CAMPO, POSICAO, TAMANHO, TIPO)\n"
                           "VALUES (:SEQ, :TIPO, :BANCO, :ORDEM, :DESCRICAO, :NOME_CAMPO, :POSICAO, :TAMANHO, :TIPO_CODIGO)");

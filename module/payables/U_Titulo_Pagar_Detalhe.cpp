@@ -6,6 +6,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "payables/Titulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
@@ -84,14 +85,14 @@ std::string configuracaoTexto(const char* coluna) {
 
 void executa(const std::string& sql, const std::vector<core::Variant>& valores) {
     db::Query q("Q_Executa");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q.execSQL();
 }
 core::Variant valorDe(const std::string& sql, const std::vector<core::Variant>& valores) {
     db::Query q("Q_Valor");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q.open();
@@ -196,11 +197,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
     auto aba = [this](const char* nome, const char* titulo) {
-        auto* t = new ui::TabSheet(this);
-        t->setName(nome);
-        t->setCaption(titulo);
-        t->setPageControl(PageControl1);
-        return t;
+        return construcao::Pagina(this, PageControl1, nome, titulo);
     };
     TS_Documento = aba("TS_Documento", "Documento");
     TS_Distribuicao = aba("TS_Distribuicao", "Distribuição Financeira");
@@ -306,7 +303,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     DBTextCotacaoDia = descricao(d, "DBTextCotacaoDia", "COTACAO_DIA", 470, 267, 200);
 
     Q_NotaEntrada = new db::Query("Q_NotaEntrada");
-    Q_NotaEntrada->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_NotaEntrada);
     Q_NotaEntrada->setSql(SQL_NotaEntrada);
     DS_NotaEntrada = new db::DataSource("DS_NotaEntrada", Q_NotaEntrada);
     Q_NotaEntrada->afterOpen = [](db::DataSet& q) {

@@ -7,6 +7,9 @@
 #include "ChavePix.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
+#include "core/utf.h"
+#include "framework/CamposLinha.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "core/errors.h"
 #include "db/query.h"
@@ -18,21 +21,15 @@ TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 
 namespace {
 
-std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+using campos::texto;
 long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
-
-std::string apara(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
 
 bool editando(db::DataSet& d) { return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert; }
 
 // One value of a statement on the module's connection, Null when no row.
 core::Variant valor(const std::string& sql, const std::vector<core::Variant>& binds) {
     db::Query q("Q_Consulta");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < binds.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(binds[i]);
     q.open();
@@ -41,7 +38,7 @@ core::Variant valor(const std::string& sql, const std::vector<core::Variant>& bi
 
 void executa(const std::string& sql, const std::vector<core::Variant>& binds) {
     db::Query q("Q_Atualiza");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (std::size_t i = 0; i < binds.size(); ++i) q.paramByName(std::to_string(i + 1)).setValue(binds[i]);
     q.execSQL();
@@ -142,7 +139,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     PageControl1->setAlign(ui::Align::Client);
     auto consulta = [](const char* nome, const char* sql) {
         auto* q = new db::Query(nome);
-        q->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*q);
         q->setSql(sql);
         return q;
     };
@@ -151,7 +148,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     Q_CompTipoServicoPagto = consulta("Q_CompTipoServicoPagto", SQL_CompTipoServicoPagto);
     Q_FinalidadeTedPagto = consulta("Q_FinalidadeTedPagto", SQL_FinalidadeTedPagto);
     Q_Grid = new db::Query("Q_Grid");
-    Q_Grid->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Grid);
     Q_Grid->setCachedUpdates(true);
     DS_Grid = new db::DataSource("DS_Grid", Q_Grid);
     fontes_.push_back(new db::DataSource("DS_ModalidadePagFor", Q_ModalidadePagFor));
@@ -257,7 +254,7 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
         if (auto* c = dynamic_cast<ui::ComboBox*>(Achado("dbFormaLancamentoSantander"))) e.textoCombo = c->text();
     auto editTexto = [this](const char* nome) {
         auto* x = dynamic_cast<ui::data::DBEdit*>(Achado(nome));
-        return x ? apara(x->text()) : std::string();
+        return x ? core::trim(x->text()) : std::string();
     };
     auto item = [this](const char* nome) {
         auto* g = dynamic_cast<ui::RadioGroup*>(Achado(nome));
@@ -452,7 +449,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
         }
     Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
     db::Field* tipo = d.findField("ID_TIPO_CODBAR");
-    const bool preenchido = !apara(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
+    const bool preenchido = !core::trim(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
     const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
     if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
         const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
@@ -552,7 +549,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
         if (e != t.titulo.end() && !e->second.empty()) {
             try {
                 db::Query q("Q_EmpresaLocal");
-                q.setDatabaseName("Data_Base");
+                framework::NaConexaoModulo(q);
                 q.setSql("SELECT CGC, RAZAO_SOCIAL, TIPO_PESSOA FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1");
                 q.paramByName("1").setValue(core::Variant(e->second));
                 q.open();
@@ -587,7 +584,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
     db::Field* nome = d.findField("BANCO_CREDITO");
     if (!banco || !nome) return;
     const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
-    if (recusa && apara(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
+    if (recusa && core::trim(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
     if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
         if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
         return;
@@ -726,7 +723,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     Q_Grid->close();
     const std::string formaInicial = texto(d.findField("MODALIDADE_PAGAMENTO"));
     if (formaInicial != "45" && formaInicial != "47" &&
-        !apara(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
+        !core::trim(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
         SaidaBancoFornecedor(nullptr);
     for (const char* n : kCodigosBarra)
         if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(n))) e->setText("");
@@ -903,7 +900,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
             };
             if (tipo.empty()) recusa(falta("Tipo PIX"));
             if ((tipo == "01" || tipo == "02" || tipo == "03" || tipo == "04") &&
-                apara(texto(d.findField("CHAVE_PIX"))).empty())
+                core::trim(texto(d.findField("CHAVE_PIX"))).empty())
                 recusa(falta("CHAVE PIX"));
         }
     }

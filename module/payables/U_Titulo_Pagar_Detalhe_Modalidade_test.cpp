@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/query.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/demo/generator.h"
@@ -57,7 +58,7 @@ protected:
         titulo.fornecedor = fornecedor;
         id = fx.modalidade(titulo.sequencial, m);
         q = std::make_unique<db::Query>("Q_Titulo_Modalidade");
-        q->setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(*q);
         q->setSql(SQL_Modalidade);
         q->setCachedUpdates(true);
         q->paramByName("ID").setValue(id);
@@ -424,7 +425,7 @@ TEST_F(Modalidade, TheFieldGridWritesItsValuesBackIntoTheRow) {
     abre({.banco = 341, .modalidade = "30"});
     // The grid's row template takes its values as bound parameters.
     db::Query linha("Q_Linha");
-    linha.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(linha);
     linha.setSql(tela->SQL_Boleto);
     linha.paramByName("DESCRICAO_CAMPO").setValue(core::Variant("Moeda'; DROP"));
     linha.paramByName("VALOR_CAMPO").setValue(core::Variant("9"));
@@ -751,13 +752,13 @@ protected:
     }
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("demo.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     ui::testing::ScriptedBackend ui;
 };
 
 TEST_F(ModalidadeDemo, OBancoPagadorDoDemoEhAceitoAoSair) {
     db::Query bancos("Q_Bancos");
-    bancos.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(bancos);
     bancos.setSql("SELECT CODIGO_BANCO_MODALIDADE, MIN(ID_TITULO_PAGAR_MODALIDADE) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE "
                   "GROUP BY CODIGO_BANCO_MODALIDADE ORDER BY 1");
     bancos.open();
@@ -766,7 +767,7 @@ TEST_F(ModalidadeDemo, OBancoPagadorDoDemoEhAceitoAoSair) {
         const int codigo = bancos.field(0).asInteger();
         SCOPED_TRACE(codigo);
         db::Query q("Q_Titulo_Modalidade");
-        q.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(q);
         q.setSql(SQL_Modalidade);
         q.setCachedUpdates(true);
         q.paramByName("ID").setValue(bancos.field(1).value());

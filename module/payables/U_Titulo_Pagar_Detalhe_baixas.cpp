@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "payables/Titulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
@@ -171,7 +172,7 @@ using campos_titulo::texto;
 
 db::Query* novaConsulta(const char* nome, const char* sql) {
     auto* q = new db::Query(nome);
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     return q;
 }
@@ -385,7 +386,7 @@ void TF_Titulo_Pagar_Detalhe::Q_ResumoAfterOpen(db::DataSet& d) {
 // lower when a foreign line shows.
 void TF_Titulo_Pagar_Detalhe::LegendasMoeda() {
     db::Query q("Q_Moedas");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(SQL_Moedas);
     q.open();
     const MoedasInternacionais m = leMoedas(*Q_ConfigVelta);

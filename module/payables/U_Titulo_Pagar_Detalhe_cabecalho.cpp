@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "framework/U_PesquisaGlobal5.h"
 #include "payables/EncargosTitulo.h"
@@ -35,7 +36,7 @@ void limpa(db::DataSet& d, const char* campo) {
 
 std::unique_ptr<db::Query> consulta(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Detalhe");
-    q->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*q);
     q->setSql(sql);
     for (std::size_t i = 0; i < valores.size(); ++i) q->paramByName(std::to_string(i + 1)).setValue(valores[i]);
     q->open();

@@ -12,6 +12,7 @@
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "payables/RegrasModalidadeTitulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
@@ -226,7 +227,7 @@ void escreveLinha(db::DataSet& d, const Pagar::LinhaModalidadeTitulo& l) {
 
 void TF_Titulo_Pagar_Detalhe::MontaAbaModalidade() {
     Q_Titulo_Modalidade = new db::Query("Q_Titulo_Modalidade");
-    Q_Titulo_Modalidade->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Titulo_Modalidade);
     Q_Titulo_Modalidade->setSql(sqlModalidade());
     Q_Titulo_Modalidade->setCachedUpdates(true);
     Upd_Titulo_Modalidade = new db::UpdateSql("Upd_Titulo_Modalidade");
@@ -240,7 +241,7 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaModalidade() {
     Q_Titulo_Modalidade->afterInsert = [this](db::DataSet& d) { Q_Titulo_ModalidadeAfterInsert(d); };
     Q_Titulo_Modalidade->beforePost = [this](db::DataSet& d) { Q_Titulo_ModalidadeBeforePost(d); };
     Q_Total_Modalidade = new db::Query("Q_Total_Modalidade");
-    Q_Total_Modalidade->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_Total_Modalidade);
     Q_Total_Modalidade->setSql(SQL_TotalModalidade);
 
     ui::TabSheet* aba = TS_Modalidade;
@@ -388,7 +389,7 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterInsert(db::DataSet& d) {
                                          numero(*Q_Total_Modalidade, "VALOR_MODALIDADE_BAIXADA")};
     d.fieldByName("VALOR").setAsFloat(Pagar::ValorNovaModalidade(numero(t, "VALOR_ATUALIZADO"), totais));
     db::Query q("Q_TipoConta");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT TIPO_CONTA FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :CODIGO_FORNECEDOR");
     q.paramByName("CODIGO_FORNECEDOR").setAsFloat(numero(t, "CODIGO_FORNECEDOR"));
     q.open();

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -17,7 +18,7 @@ namespace {
 
 core::Variant valor(const std::string& sql, const std::vector<std::pair<const char*, core::Variant>>& binds) {
     db::Query q("Q_Valor");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(sql);
     for (const auto& [nome, v] : binds) q.paramByName(nome).setValue(v);
     q.open();
@@ -83,7 +84,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::DataSet& d) {
 
     // The first species the user may use: DUP, then TIT, then any other.
     db::Query especie("Q_Especie");
-    especie.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(especie);
     especie.setSql("SELECT E.SEQUENCIAL_ESPECIE_TITULO, E.CODIGO_ESPECIE, E.DESCRICAO\n"
                    "  FROM VELTA_FIN.ESPECIE_TITULO E\n"
                    "  JOIN VELTA_FIN.ESPECIE_TITULO_USUARIO U ON U.SEQUENCIAL_ESPECIE_TITULO = E.SEQUENCIAL_ESPECIE_TITULO\n"
@@ -99,7 +100,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterInsert(db::DataSet& d) {
     }
 
     db::Query indice("Q_Indice");
-    indice.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(indice);
     indice.setSql("SELECT E.CODIGO_INDICE, I.DESCRICAO FROM VELTA_FIS.EMPRESA E\n"
                   "  LEFT JOIN VELTA_FIN.INDICE I ON I.CODIGO_INDICE = E.CODIGO_INDICE\n"
                   " WHERE E.CODIGO_EMPRESA = :C");
@@ -183,7 +184,7 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::DataSet& d) {
     // 7: the supplier's state.
     if (!nulo(d, "CODIGO_FORNECEDOR")) {
         db::Query f("Q_Fornecedor");
-        f.setDatabaseName("Data_Base");
+        framework::NaConexaoModulo(f);
         f.setSql("SELECT situacao, ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE codigo_fornecedor = :F");
         f.paramByName("F").setAsFloat(numero(d, "CODIGO_FORNECEDOR"));
         f.open();
@@ -277,7 +278,7 @@ void TF_Titulo_Pagar::Q_TituloPagarAfterEdit(db::DataSet& d) {
     if (db::Field* f = d.findField("VALOR_LIQUIDO")) f->setDisplayFormat("##,###,##0.00");
     if (detalhe_) AjustaOrigens(d);
     db::Query q("Q_Situacao");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql("SELECT situacao_aprovacao, DATA_VENCIMENTO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :T");
     q.paramByName("T").setAsFloat(numero(d, "SEQUENCIAL_TITULO_PAGAR"));
     q.open();

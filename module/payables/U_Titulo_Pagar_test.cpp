@@ -9,6 +9,7 @@
 
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/demo/generator.h"
@@ -540,7 +541,7 @@ protected:
     }
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("demo.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     ui::testing::ScriptedBackend ui;
 };
 

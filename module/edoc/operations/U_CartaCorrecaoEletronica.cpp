@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/datasource.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"
 #include "ui/dialogs.h"
@@ -33,7 +34,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(ui::Component* AOwner) : 
 
     qNFe_ = std::make_unique<db::Query>("Q_NFe");
     Q_NFe = qNFe_.get();
-    Q_NFe->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_NFe);
     Q_NFe->setSql(SQL_CCe_NFe);
     MainTable->setSql(SQL_CCe_Cartas);
 
@@ -81,7 +82,7 @@ TF_CartaCorrecaoEletronica::~TF_CartaCorrecaoEletronica() {
 
 short TF_CartaCorrecaoEletronica::QuantidadeCCe(int id_nota_fiscal) const {
     db::Query q("Q_QuantidadeCCe");
-    q.setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(q);
     q.setSql(SQL_CCe_Quantidade);
     q.paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
     q.open();

@@ -2,6 +2,7 @@
 
 #include "Construcao.h"
 #include "edoc/U_eDoc.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/data/dbgrid.h"
 
@@ -25,7 +26,7 @@ TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_Single_Form
 
     consulta_ = std::make_unique<db::Query>("Q_NotasEPEC");
     Q_NotasEPEC = consulta_.get();
-    Q_NotasEPEC->setDatabaseName("Data_Base");
+    framework::NaConexaoModulo(*Q_NotasEPEC);
     Q_NotasEPEC->setSql(SQL_eDoc_NotasEPEC);
     fonte_ = std::make_unique<db::DataSource>("DS_NotasEPEC", Q_NotasEPEC);
     DS_NotasEPEC = fonte_.get();

@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/transaction.h"
 #include "edoc/U_eDoc.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/dialogs.h"
 
@@ -78,14 +79,14 @@ void TF_eDocObservacao::B_GravaClick(ui::Component*) {
     }
     obs->updateRecord();
     if (obs->state() != db::DataSetState::Browse) obs->post();
-    db::Database& banco = db::Database::byName("Data_Base");
+    db::Database& banco = db::Database::byName(framework::kConexaoModulo);
     try {
         db::Transaction t(banco, db::Transaction::Mode::Take);
         for (obs->first(); !obs->eof(); obs->next()) {
             const char* sql = comandoDoTipo(obs->fieldByName("TIPO").asString());
             if (!sql) continue;
             db::Query q("Q_GravaObservacoes");
-            q.setDatabaseName("Data_Base");
+            framework::NaConexaoModulo(q);
             q.setSql(sql);
             q.paramByName("OBSERVACOES").setValue(obs->fieldByName("OBSERVACOES").value());
             q.execSQL();

@@ -1,6 +1,6 @@
 #include "testing/BancoNotas.h"
 
-#include "U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 #include "ui/application.h"
 
 namespace incoming::testing {

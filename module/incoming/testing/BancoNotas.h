@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "U_NotasEntrada.h"
+#include "incoming/header/U_NotasEntrada.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 

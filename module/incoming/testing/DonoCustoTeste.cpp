@@ -1,6 +1,6 @@
 #include "testing/DonoCustoTeste.h"
 
-#include "ConsultasCustos.h"
+#include "incoming/costs/ConsultasCustos.h"
 #include "db/field.h"
 
 namespace incoming::testing {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "DonoCustos.h"
+#include "incoming/costs/DonoCustos.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"

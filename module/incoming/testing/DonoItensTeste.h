@@ -8,7 +8,7 @@
 #include "db/datasource.h"
 #include "db/query.h"
 #include "db/updatesql.h"
-#include "U_NotasEntradaDetalhe.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
 
 namespace incoming::testing {
 

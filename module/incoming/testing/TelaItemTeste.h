@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "U_NotasEntradaDetalhe.h"
-#include "U_NotasEntradaDetalheItem.h"
+#include "incoming/header/U_NotasEntradaDetalhe.h"
+#include "incoming/item/U_NotasEntradaDetalheItem.h"
 #include "U_PesquisaGlobal.h"
 #include "core/errors.h"
 #include "db/field.h"

@@ -1,0 +1,371 @@
+// The controls of the e-document screen, built from the tables below: the
+// certificate and contingency banners, the selection buttons, one page per
+// kind of document with its list, the gateway's state, the progress log, and
+// the rows of action buttons. Every control is named, placed and captioned
+// here; what the controls do is the screen's (U_eDoc.cpp).
+#include <initializer_list>
+#include <string>
+
+#include "Construcao.h"
+#include "U_eDoc.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/data/dbgrid.h"
+#include "ui/data/gridview.h"
+
+namespace {
+
+// A page of the documents' page control, kept under two names.
+struct Pagina {
+    ui::TabSheet* TF_eDoc::*membro;
+    ui::TabSheet* TF_eDoc::*apelido;
+    const char* nome;
+    const char* caption;
+};
+const Pagina kPaginas[] = {
+    {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
+    {&TF_eDoc::TabSheetCTe, &TF_eDoc::tabCTe, "TabSheetCTe", "CTe"},
+    {&TF_eDoc::TabSheetNFSe, &TF_eDoc::tabNFSe, "TabSheetNFSe", "NFSe"},
+    {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
+    {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::tabOrdemCompra, "TabSheetOrdemCompra", "Ordem de Compra"},
+    {&TF_eDoc::TabSheetViagem, &TF_eDoc::tabViagem, "TabSheetViagem", "Viagem"},
+    {&TF_eDoc::TabSheetMDFe, &TF_eDoc::tabMDFe, "TabSheetMDFe", "MDFe"},
+};
+
+// A column of a list: field, title, width.
+struct Coluna {
+    const char* campo;
+    const char* titulo;
+    int largura;
+};
+const Coluna kColunasNFe[] = {
+    {"ID_NOTA_FISCAL", "ID", 50},          {"TIPO", "Tipo", 60},
+    {"ESPECIE", "Esp.", 40},               {"SERIE", "Série", 40},
+    {"NUMERO_DOCUMENTO", "Documento", 70}, {"DATA_EMISSAO", "Emissão", 72},
+    {"NOME_DEST", "Destinatário", 140},    {"VALOR_TOTAL", "Valor Total", 85},
+    {"SITUACAO_NOTA", "Situação", 105},    {"MODO", "Modo", 75},
+    {"PROTOCOLO", "Protocolo", 255},
+};
+const std::initializer_list<Coluna> kColunasNota = {
+    {"ID_NOTA_FISCAL", "ID", 60},       {"NUMERO_DOCUMENTO", "Documento", 80},
+    {"SERIE", "Série", 40},             {"NOME_DEST", "Destinatário", 220},
+    {"VALOR_TOTAL", "Valor Total", 90}, {"SITUACAO_NOTA", "Situação", 130},
+    {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
+};
+const std::initializer_list<Coluna> kColunasCTe = {
+    {"ID_CTE", "ID", 60},          {"NUMERO_DOCUMENTO", "Documento", 80},
+    {"SERIE", "Série", 40},        {"SITUACAO_CTE", "Situação", 130},
+    {"MODO", "Modo", 100},         {"CHAVE_ACESSO", "Chave de Acesso", 330},
+};
+const std::initializer_list<Coluna> kColunasMDFe = {
+    {"ID_MDFE", "ID", 60},
+    {"NUMERO_DOCUMENTO", "Documento", 80},
+    {"SERIE", "Série", 40},
+    {"SITUACAO_MDFE", "Situação", 130},
+    {"CHAVE_ACESSO", "Chave de Acesso", 330},
+};
+
+// The toolkit list of a page, with the selection column before its columns.
+struct Grade {
+    ui::data::Grid* TF_eDoc::*membro;
+    ui::data::GridDBTableView* TF_eDoc::*vista;
+    ui::TabSheet* TF_eDoc::*pagina;
+    db::DataSource* TF_eDoc::*fonte;
+    const char* nome;
+    const char* visao;
+    const std::initializer_list<Coluna>* colunas;
+};
+const Grade kGrades[] = {
+    {&TF_eDoc::GridCTe, &TF_eDoc::DBTVCTe, &TF_eDoc::TabSheetCTe, &TF_eDoc::DS_Cte, "GridCTe", "DBTVCTe",
+     &kColunasCTe},
+    {&TF_eDoc::GridNFSe, &TF_eDoc::DBTVNFSe, &TF_eDoc::TabSheetNFSe, &TF_eDoc::DS_NFSe, "GridNFSe", "DBTVNFSe",
+     &kColunasNota},
+    {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
+     "GridRomaneio", "DBTVRomaneio", &kColunasNota},
+    {&TF_eDoc::GridOrdemCompra, &TF_eDoc::DBTVOrdemCompra, &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::DS_OrdemCompra,
+     "GridOrdemCompra", "DBTVOrdemCompra", &kColunasNota},
+    {&TF_eDoc::GridViagem, &TF_eDoc::DBTVViagem, &TF_eDoc::TabSheetViagem, &TF_eDoc::DS_Viagem, "GridViagem",
+     "DBTVViagem", &kColunasCTe},
+    {&TF_eDoc::GridMDFe, &TF_eDoc::DBTVMDFe, &TF_eDoc::TabSheetMDFe, &TF_eDoc::DS_MDFe, "GridMDFe", "DBTVMDFe",
+     &kColunasMDFe},
+};
+
+// A label: member, name, caption, left, top, width (14 high).
+struct Rotulo {
+    ui::Label* TF_eDoc::*membro;
+    const char* nome;
+    const char* caption;
+    int x, y, largura;
+};
+const Rotulo kRotulosGateway[] = {
+    {&TF_eDoc::LblTituloAmbiente, "LblTituloAmbiente", "Ambiente", 8, 24, 90},
+    {&TF_eDoc::lblAmbiente, "lblAmbiente", "", 104, 24, 210},
+    {&TF_eDoc::LblTituloModo, "LblTituloModo", "Modo", 8, 50, 90},
+};
+const Rotulo kRotulosSituacao[] = {
+    {&TF_eDoc::LblTituloSefaz, "LblTituloSefaz", "Situação SEFAZ", 8, 76, 90},
+    {&TF_eDoc::lblSefaz, "lblSefaz", "", 104, 76, 210},
+    {&TF_eDoc::LblTituloScan, "LblTituloScan", "Situação SCAN", 8, 98, 90},
+    {&TF_eDoc::lblScan, "lblScan", "", 104, 98, 210},
+};
+
+// A button of a row: member, name, caption, left, width.
+struct Botao {
+    ui::Button* TF_eDoc::*membro;
+    const char* nome;
+    const char* caption;
+    int x, largura;
+};
+const Botao kBotoesSelecao[] = {
+    {&TF_eDoc::b_SelecionarTodos, "b_SelecionarTodos", "Selecionar Todos", 8, 110},
+    {&TF_eDoc::b_DesmarcarTodos, "b_DesmarcarTodos", "Desmarcar Todos", 124, 110},
+    {&TF_eDoc::b_InverterSelecao, "b_InverterSelecao", "Inverter Seleção", 240, 110},
+};
+const Botao kBotoesDocumento[] = {
+    {&TF_eDoc::btnEnvia, "btnEnvia", "Enviar", 8, 84},
+    {&TF_eDoc::btnResolve, "btnResolve", "Resolver", 96, 84},
+    {&TF_eDoc::btnCancela, "btnCancela", "Cancelar", 184, 84},
+};
+const Botao kBotoesSaida[] = {
+    {&TF_eDoc::btnImprime, "btnImprime", "Imprimir", 274, 74},
+    {&TF_eDoc::btnPreview, "btnPreview", "Visualizar", 430, 80},
+    {&TF_eDoc::btnReenvia, "btnReenvia", "Reenviar e-Mail", 514, 100},
+    {&TF_eDoc::btnExporta, "btnExporta", "Exportar XML", 618, 90},
+    {&TF_eDoc::btnInutiliza, "btnInutiliza", "Inutilizar", 712, 80},
+    {&TF_eDoc::btnEncerra, "btnEncerra", "Encerrar", 796, 80},
+    {&TF_eDoc::btnInserirCondutor, "btnInserirCondutor", "Incluir Condutor", 880, 110},
+};
+// Side by side from the left, 4 apart (their left is computed).
+const Botao kBotoesAuxiliares[] = {
+    {&TF_eDoc::btnDocumentos, "btnDocumentos", "Documentos", 0, 84},
+    {&TF_eDoc::btnComprovante, "btnComprovante", "Comprovantes", 0, 90},
+    {&TF_eDoc::btnTermoCompromisso, "btnTermoCompromisso", "Termo de Compromisso", 0, 140},
+    {&TF_eDoc::btnObservacoesRomaneio, "btnObservacoesRomaneio", "Observações", 0, 90},
+    {&TF_eDoc::btnObservacoesCompraGado, "btnObservacoesCompraGado", "Observações Gado", 0, 116},
+    {&TF_eDoc::BtnCertificados, "BtnCertificados", "Certificados", 0, 90},
+    {&TF_eDoc::BtnMonitoramento, "BtnMonitoramento", "Monitoramento", 0, 96},
+    {&TF_eDoc::btnExportaRomaneioExcel, "btnExportaRomaneioExcel", "Exportar Excel", 0, 100},
+};
+const Botao kBotoesImpressao[] = {
+    {&TF_eDoc::btnImprimeNota, "btnImprimeNota", "Imprimir Nota", 84, 100},
+    {&TF_eDoc::BtnCancelaFormulario, "BtnCancelaFormulario", "Cancelar Formulário", 188, 130},
+};
+
+void poe(TF_eDoc& tela, ui::WinControl* pai, const Botao& b, int y, int altura) {
+    auto* c = construcao::Cria<ui::Button>(&tela, pai, b.nome, b.caption);
+    c->setBounds(b.x, y, b.largura, altura);
+    tela.*(b.membro) = c;
+}
+
+void poe(TF_eDoc& tela, ui::WinControl* pai, const Rotulo& r) {
+    auto* l = construcao::Cria<ui::Label>(&tela, pai, r.nome, r.caption);
+    l->setBounds(r.x, r.y, r.largura, 14);
+    tela.*(r.membro) = l;
+}
+
+} // namespace
+
+void TF_eDoc::montaPaineis() {
+    using construcao::Cria;
+    // Certificate warning.
+    pnlVerificaCertificado = Cria<ui::Panel>(this, this, "pnlVerificaCertificado");
+    pnlVerificaCertificado->setAlign(ui::Align::Top);
+    pnlVerificaCertificado->setHeight(24);
+    pnlVerificaCertificado->setBevelOuter(ui::BevelCut::None);
+    LblDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "LblDataCertificado", "Data Certificado:");
+    LblDataCertificado->setBounds(8, 5, 90, 14);
+    lblInfoDataCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoDataCertificado");
+    lblInfoDataCertificado->setBounds(110, 5, 130, 14);
+    lblInfoCertificado = Cria<ui::Label>(this, pnlVerificaCertificado, "lblInfoCertificado");
+    lblInfoCertificado->setBounds(240, 4, 520, 16);
+    lblInfoCertificado->setAlignment(ui::Alignment::Center);
+    ui::Font f = lblInfoCertificado->font();
+    f.name = "Arial";
+    f.color = ui::clRed;
+    f.style = ui::FontStyle::Bold;
+    lblInfoCertificado->setFont(f);
+
+    // Contingency banner.
+    pnlAlerta = Cria<ui::Panel>(this, this, "pnlAlerta");
+    pnlAlerta->setAlign(ui::Align::Top);
+    pnlAlerta->setHeight(30);
+    pnlAlerta->setBevelOuter(ui::BevelCut::None);
+    pnlDocumentoContingencia = Cria<ui::Panel>(this, pnlAlerta, "pnlDocumentoContingencia");
+    pnlDocumentoContingencia->setAlign(ui::Align::Client);
+    pnlDocumentoContingencia->setColor(ui::clRed);
+    lblTextoDocumentosPendentes = Cria<ui::Label>(this, pnlDocumentoContingencia, "lblTextoDocumentosPendentes",
+                                                  "Documentos em Contingência não Autorizados: 0 (Transmitir)");
+    lblTextoDocumentosPendentes->setBounds(8, 7, 420, 16);
+    ui::Font fb = lblTextoDocumentosPendentes->font();
+    fb.color = ui::clWhite;
+    fb.style = ui::FontStyle::Bold;
+    lblTextoDocumentosPendentes->setFont(fb);
+    // The banner's text already says "(Transmitir)": the button beside it
+    // shows its picture and hint, not the word again.
+    btnContingencia = construcao::BotaoComDica(this, pnlDocumentoContingencia, "btnContingencia", "",
+                                               "Visualizar e Transmitir Documentos EPEC não Autorizados");
+    btnContingencia->setGlyphKind(ui::GlyphKind::Send);
+    btnContingencia->setBounds(432, 3, 26, 24);
+    pnlAlerta->setVisible(false);
+}
+
+void TF_eDoc::montaTela() {
+    using construcao::Cria;
+    // Selection buttons above the lists.
+    PanelSelecao = Cria<ui::Panel>(this, this, "PanelSelecao");
+    PanelSelecao->setAlign(ui::Align::Top);
+    PanelSelecao->setHeight(32);
+    PanelSelecao->setBevelOuter(ui::BevelCut::None);
+    for (const Botao& b : kBotoesSelecao) poe(*this, PanelSelecao, b, 4, 24);
+
+    PageControl1 = Cria<ui::PageControl>(this, this, "PageControl1");
+    PageControl1->setAlign(ui::Align::Top);
+    PageControl1->setHeight(210);
+    for (const Pagina& p : kPaginas) {
+        auto* t = construcao::Pagina(this, PageControl1, p.nome, p.caption);
+        this->*(p.membro) = t;
+        this->*(p.apelido) = t;
+    }
+
+    // NF-e page: the access key with its menu, the note, the cancellation.
+    Panel4 = Cria<ui::Panel>(this, TabSheetNFe, "Panel4");
+    Panel4->setAlign(ui::Align::Bottom);
+    Panel4->setHeight(28);
+    Panel4->setBevelOuter(ui::BevelCut::None);
+    Panel4->setVisible(false);
+    GroupCancelamento = Cria<ui::GroupBox>(this, TabSheetNFe, "GroupCancelamento", "Cancelamento");
+    GroupCancelamento->setAlign(ui::Align::Bottom);
+    GroupCancelamento->setHeight(44);
+    LblProtocoloCancelamento = Cria<ui::Label>(this, GroupCancelamento, "LblProtocoloCancelamento", "Protocolo:");
+    LblProtocoloCancelamento->setBounds(8, 22, 60, 14);
+    DBTextProtocoloCancelamento = Cria<ui::data::DBText>(this, GroupCancelamento, "DBTextProtocoloCancelamento");
+    DBTextProtocoloCancelamento->setBounds(72, 22, 320, 14);
+    DBTextProtocoloCancelamento->setDataSource(DS_NFe);
+    DBTextProtocoloCancelamento->setDataField("PROTOCOLO_CANCELAMENTO");
+    GroupCancelamento->setVisible(false);
+    auto* painelChave = Cria<ui::Panel>(this, TabSheetNFe, "PanelChave");
+    painelChave->setAlign(ui::Align::Top);
+    painelChave->setHeight(24);
+    painelChave->setBevelOuter(ui::BevelCut::None);
+    LblChave = Cria<ui::Label>(this, painelChave, "LblChave", "Chave de Acesso:");
+    LblChave->setBounds(8, 5, 100, 14);
+    DBText4 = Cria<ui::data::DBText>(this, painelChave, "DBText4");
+    DBText4->setBounds(112, 5, 360, 14);
+    DBText4->setDataSource(DS_NFe);
+    DBText4->setDataField("CHAVE_ACESSO");
+    PopupMenuChave = new ui::PopupMenu(this);
+    PopupMenuChave->setName("PopupMenuChave");
+    CopiarChaveAcesso1 = construcao::Item(PopupMenuChave, "CopiarChaveAcesso1", "Copiar Chave Acesso");
+
+    DBGridNFe = construcao::GradeConsulta(this, TabSheetNFe, "DBGridNFe", DS_NFe);
+    DBGridNFe->setAlign(ui::Align::Client);
+    for (const Coluna& c : kColunasNFe) {
+        ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
+        col->setTitleAlignment(ui::Alignment::Center);
+        col->setWidth(c.largura);
+    }
+
+    // The other pages: a toolkit grid each, with the selection column.
+    for (const Grade& g : kGrades) {
+        auto* grade = construcao::Cria<ui::data::Grid>(this, this->*(g.pagina), g.nome);
+        grade->setAlign(ui::Align::Client);
+        auto* v = grade->createView<ui::data::GridDBTableView>(g.visao);
+        v->setDataSource(this->*(g.fonte));
+        ui::data::TableViewOptions o = v->options();
+        o.groupByBox = false;
+        v->setOptions(o);
+        ui::data::GridColumn* sel = v->createColumn(std::string(g.visao) + "SEL");
+        sel->setFieldName("SEL");
+        sel->setCaption("Sel.");
+        sel->setWidth(36);
+        sel->setCheckBox(core::Variant(1), core::Variant(0));
+        for (const Coluna& c : *g.colunas) {
+            ui::data::GridColumn* col = v->createColumn(std::string(g.visao) + c.campo);
+            col->setFieldName(c.campo);
+            col->setCaption(c.titulo);
+            col->setWidth(c.largura);
+            col->setEditing(false);
+        }
+        this->*(g.membro) = grade;
+        this->*(g.vista) = v;
+    }
+
+    // The action panel and the printing panel at the bottom.
+    Panel1 = Cria<ui::Panel>(this, this, "Panel1");
+    Panel1->setAlign(ui::Align::Bottom);
+    Panel1->setHeight(88);
+    Pnl_Impressao = Cria<ui::Panel>(this, this, "Pnl_Impressao");
+    Pnl_Impressao->setAlign(ui::Align::Bottom);
+    Pnl_Impressao->setHeight(48);
+    Pnl_Impressao->setVisible(false);
+
+    // Progress log and the gateway's state between them.
+    PanelCentro = Cria<ui::Panel>(this, this, "PanelCentro");
+    PanelCentro->setAlign(ui::Align::Client);
+    PanelCentro->setBevelOuter(ui::BevelCut::None);
+    PanelCentro->setBorderWidth(4);   // the group titles do not sit on the window's edge
+    GroupBoxEdoc = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxEdoc", "Gerenciador e-Doc");
+    GroupBoxEdoc->setAlign(ui::Align::Right);
+    GroupBoxEdoc->setWidth(330);
+    for (const Rotulo& r : kRotulosGateway) poe(*this, GroupBoxEdoc, r);
+    comboModo = construcao::Cria<ui::ComboBox>(this, GroupBoxEdoc, "comboModo");
+    comboModo->setBounds(104, 46, 140, 21);
+    comboModo->setStyle(ui::ComboBox::Style::DropDownList);
+    for (const Rotulo& r : kRotulosSituacao) poe(*this, GroupBoxEdoc, r);
+    btnAtualizaStatus = construcao::Cria<ui::Button>(this, GroupBoxEdoc, "btnAtualizaStatus", "Atualiza");
+    btnAtualizaStatus->setBounds(250, 45, 70, 23);
+    btnAtualizaStatus->setHint("Consulta e Atualiza Status Serviço");
+    btnAtualizaStatus->setShowHint(true);
+    GroupBoxMotivoContingencia =
+        construcao::Cria<ui::GroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
+    GroupBoxMotivoContingencia->setBounds(8, 118, 312, 54);
+    ComboBoxMotivoContingencia =
+        construcao::Cria<ui::ComboBox>(this, GroupBoxMotivoContingencia, "ComboBoxMotivoContingencia");
+    ComboBoxMotivoContingencia->setBounds(8, 22, 294, 21);
+    ComboBoxMotivoContingencia->setStyle(ui::ComboBox::Style::DropDownList);
+    GroupBoxMotivoContingencia->setVisible(false);
+
+    GroupBoxProgresso = Cria<ui::GroupBox>(this, PanelCentro, "GroupBoxProgresso", "Progresso");
+    GroupBoxProgresso->setAlign(ui::Align::Client);
+    RichProgresso = Cria<ui::ProgressLog>(this, GroupBoxProgresso, "RichProgresso");
+    RichProgresso->setAlign(ui::Align::Client);
+    RichProgresso->setReadOnly(true);
+    RichProgresso->setScrollBars(ui::ScrollStyle::Vertical);
+
+    pnlStatusComunicacaoManager = Cria<ui::Panel>(this, PanelCentro, "pnlStatusComunicacaoManager");
+    pnlStatusComunicacaoManager->setAlign(ui::Align::Client);
+    pnlStatusComunicacaoManager->setBevelOuter(ui::BevelCut::None);
+    MemoMensagemFalhaComunicacao = Cria<ui::Memo>(this, pnlStatusComunicacaoManager, "MemoMensagemFalhaComunicacao");
+    MemoMensagemFalhaComunicacao->setAlign(ui::Align::Client);
+    MemoMensagemFalhaComunicacao->setReadOnly(true);
+    ui::Font fm = MemoMensagemFalhaComunicacao->font();
+    fm.color = ui::clRed;
+    fm.style = ui::FontStyle::Bold;
+    fm.size = 12;
+    MemoMensagemFalhaComunicacao->setFont(fm);
+    pnlStatusComunicacaoManager->setVisible(false);
+}
+
+void TF_eDoc::montaBotoes() {
+    // First row: the document (send, resolve, cancel) and its outputs under
+    // the print group's label.
+    poe(*this, Panel1, {&TF_eDoc::LblDocumento, "LblDocumento", "Documento", 8, 4, 80});
+    for (const Botao& b : kBotoesDocumento) poe(*this, Panel1, b, 20, 25);
+    poe(*this, Panel1, {&TF_eDoc::LblDanfeDacte, "LblDanfeDacte", "DANFE", 273, 4, 70});
+    for (const Botao& b : kBotoesSaida) poe(*this, Panel1, b, 20, 25);
+    // Second row: the auxiliary buttons, side by side.
+    poe(*this, Panel1, {&TF_eDoc::LblOutros, "LblOutros", "Outros", 8, 4, 80});
+    LblOutros->setTop(50);
+    LblOutros->setVisible(false);
+    int x = 8;
+    for (const Botao& b : kBotoesAuxiliares) {
+        poe(*this, Panel1, {b.membro, b.nome, b.caption, x, b.largura}, 54, 25);
+        x += b.largura + 4;
+    }
+    for (ui::Button* b : {btnInserirCondutor, btnEncerra, btnTermoCompromisso, BtnCertificados, BtnMonitoramento})
+        b->setVisible(false);
+
+    // Printing panel.
+    LblImpressao = construcao::Cria<ui::Label>(this, Pnl_Impressao, "LblImpressao", "Impressão");
+    LblImpressao->setBounds(8, 16, 70, 14);
+    for (const Botao& b : kBotoesImpressao) poe(*this, Pnl_Impressao, b, 12, 25);
+}

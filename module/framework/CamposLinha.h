@@ -1,0 +1,49 @@
+#pragma once
+// Reading the screens' rows: a field the row lacks, or Null, reads as empty
+// text, 0 or no date; a text holding a number (as a list of looked-up
+// columns hands it, with a decimal comma or point) reads as that number.
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/datetime.h"
+#include "core/utf.h"
+#include "core/variant.h"
+#include "db/dataset.h"
+#include "db/field.h"
+
+namespace campos {
+
+// A value as a number: Null, blank or not a number reads as 0.
+inline double numero(const core::Variant& v) {
+    if (v.isNull()) return 0.0;
+    if (v.isNumeric()) return v.toDouble();
+    std::string t = core::trim(v.toString());
+    if (t.empty()) return 0.0;
+    for (char& c : t)
+        if (c == ',') c = '.';
+    try {
+        return std::stod(t);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
+// A field that may be missing (null pointer) or Null.
+inline std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asString() : std::string(); }
+inline double numero(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
+inline int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
+
+// A field of the row by name.
+inline std::string texto(const db::DataSet& d, std::string_view campo) { return texto(d.findField(campo)); }
+inline double numero(const db::DataSet& d, std::string_view campo) { return numero(d.findField(campo)); }
+
+// The date part of a date-time field.
+inline std::optional<core::DateTime> data(const db::DataSet& d, std::string_view campo) {
+    const db::Field* f = d.findField(campo);
+    if (!f || f->isNull()) return std::nullopt;
+    return core::dateOf(f->asDateTime());
+}
+
+} // namespace campos

@@ -188,7 +188,7 @@ TEST(TelaEDocGatewayDemo, StatusDoProgramaSemPainelDeFalha) {
     o.senhaUsuarios = "galeria-demo";
     o.iteracoesSenha = 1000;
     suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
     banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
     banco.open();

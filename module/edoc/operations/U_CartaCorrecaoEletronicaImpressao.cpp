@@ -44,7 +44,10 @@ void TF_CartaCorrecaoEletronicaImpressao::carregarImpressoras(const std::string&
         ++numero;
         resto = p == std::string::npos ? std::string() : resto.substr(p + 1);
     }
-    ComboBoxImpressoras->setItemIndex(ComboBoxImpressoras->items().count() == 0 ? -1 : escolhida);
+    // Blank pieces count too, so the number can lie past the last entry: the
+    // first entry then stands.
+    const int n = ComboBoxImpressoras->items().count();
+    ComboBoxImpressoras->setItemIndex(n == 0 ? -1 : escolhida < n ? escolhida : 0);
 }
 
 std::string TF_CartaCorrecaoEletronicaImpressao::retornaImpressora() const {

@@ -1,6 +1,6 @@
 #include "U_CartaCorrecaoEletronica.h"
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "U_CartaCorrecaoEletronicaDetalhe.h"
 #include "U_CartaCorrecaoEletronicaImpressao.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 #include "ui/graphics.h"
 #include "ui/stdctrls.h"
 

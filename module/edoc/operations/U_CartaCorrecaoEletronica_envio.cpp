@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "U_CartaCorrecaoEletronica.h"
 #include "U_CartaCorrecaoEletronicaDetalhe.h"
 #include "core/errors.h"

@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
-#include "testing/BancoTeste.h"
+#include "framework/testing/BancoTeste.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
 

@@ -158,6 +158,29 @@ TEST_F(CartaCorrecao, CartaAutorizadaGuardadaComProtocoloEEnviadaACadaEnderecoFA
     EXPECT_EQ(correios[0].campo("Assunto"), "Envio de Nota Fiscal Eletrônica");
     EXPECT_EQ(correios[0].campo("DOCUMENTO"), "CCE");
     EXPECT_EQ(correios[0].campo("AnexaPDF"), "1");
+    // One encoded block: no "&" joins fields of its own.
+    EXPECT_EQ(correios[0].corpo.rfind("DOCUMENTO%3DCCE%0D%0AEmailDestinatario%3D", 0), 0u) << correios[0].corpo;
+    EXPECT_EQ(correios[0].corpo.find('&'), std::string::npos);
+}
+
+TEST_F(CartaCorrecao, ReenvioPerguntaEnviaOuAvisaSemEndereco) {
+    carta(1);
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        EXPECT_TRUE(t.B_Pesquisa_Principal->enabled());
+        ui.onMessage("Deseja reenviar XML da Carta de Correção Eletrônica ?").answer(ui::mrYes);
+        ui.onMessageContaining("Problemas ao reenviar e-mail!").ofType(ui::MsgDlgType::Error);
+        t.B_Pesquisa_Principal->click();
+        emails({"fiscal@cliente.com.br"});
+        ui.onMessage("Deseja reenviar XML da Carta de Correção Eletrônica ?").answer(ui::mrNo);
+        t.B_Pesquisa_Principal->click();
+        EXPECT_TRUE(pedidos("nfe/email").empty());
+        ui.onMessage("Deseja reenviar XML da Carta de Correção Eletrônica ?").answer(ui::mrYes);
+        ui.onMessageContaining("Enviada para: fiscal@cliente.com.br").ofType(ui::MsgDlgType::Information);
+        t.B_Pesquisa_Principal->click();
+    });
+    ASSERT_EQ(pedidos("nfe/email").size(), 1u);
+    EXPECT_EQ(pedidos("nfe/email")[0].campo("Texto"), "Segue em anexo o XML da Carta de Correção Eletrônica");
+    EXPECT_FALSE(banco.valor("SELECT DATA_ULTIMO_EMAIL FROM VELTA_NFE.NOTA_FISCAL_CCE").isNull());
 }
 
 TEST_F(CartaCorrecao, OEventoChegaComCadaCampoEOArquivoSemQueOTextoCrieCampos) {

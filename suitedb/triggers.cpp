@@ -81,6 +81,13 @@ void installHistoryTriggers(Session& s) {
                      "BEGIN UPDATE \"VELTA_MAT.CONTA_CORRENTE_ESTOQUE\" SET \"DOCUMENTO\" = "
                      "ora_to_char(new.\"NOTA_ENTRADA\", NULL, NULL) WHERE \"SEQUENCIAL_NOTA_ENTRADA\" = "
                      "new.\"SEQUENCIAL_NOTA_ENTRADA\"; END;");
+    // The creation columns of a correction letter come from the server.
+    s.executeRaw("DROP TRIGGER IF EXISTS \"VELTA_NFE.TR_NOTA_FISCAL_CCE_CRIACAO\"");
+    if (s.tableExists("VELTA_NFE.NOTA_FISCAL_CCE"))
+        s.executeRaw("CREATE TRIGGER \"VELTA_NFE.TR_NOTA_FISCAL_CCE_CRIACAO\" AFTER INSERT ON \"VELTA_NFE.NOTA_FISCAL_CCE\" "
+                 "FOR EACH ROW BEGIN UPDATE \"VELTA_NFE.NOTA_FISCAL_CCE\" SET \"DATA_CRIACAO\" = "
+                 "COALESCE(new.\"DATA_CRIACAO\", ora_sysdate()), \"USUARIO_CRIACAO\" = "
+                 "COALESCE(new.\"USUARIO_CRIACAO\", ora_user()) WHERE rowid = new.rowid; END;");
     s.clearCaches();
 }
 

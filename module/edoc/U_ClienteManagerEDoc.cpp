@@ -885,6 +885,19 @@ std::string ClienteManagerEDoc::inutiliza(TipoDocumento tipo, const std::string&
     return postar(std::string(Segmento(tipo)) + "/inutiliza", f);
 }
 
+std::string ClienteManagerEDoc::cartaCorrecao(const std::string& chave, const std::string& dhEvento,
+                                              const std::string& orgao, int sequencia,
+                                              const std::string& correcao, const std::string& fuso) {
+    const std::vector<std::pair<std::string, std::string>> pares = {
+        {"DOCUMENTO", "CCE"}, {"chavenota", chave}, {"dhEvento", dhEvento}, {"orgao", orgao},
+        {"SeqEvento", std::to_string(sequencia)}, {"correcao", correcao}, {"lote", "0"}, {"fuso", fuso}};
+    std::string arquivo;
+    for (const auto& [n, v] : pares) arquivo += n + "=" + v + kQuebra;
+    Formulario f(Formulario::Forma::TextoEvento);
+    f.evento(pares).campo("arquivo", arquivo);
+    return postar("nfe/envia", f);
+}
+
 std::string ClienteManagerEDoc::email(TipoDocumento tipo,
                                       const std::vector<std::pair<std::string, std::string>>& campos) {
     Formulario f(Formulario::Forma::TextoCodificado);

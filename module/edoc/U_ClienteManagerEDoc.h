@@ -395,6 +395,14 @@ public:
                           const std::string& numeroInicial, const std::string& numeroFinal,
                           const std::string& justificativa, bool comGrupo = false);
 
+    // nfe/envia with a correction event (CC-e): the fields DOCUMENTO=CCE,
+    // chavenota, dhEvento, orgao, SeqEvento, correcao, lote=0 and fuso, each
+    // value encoded, then "arquivo" with the text of those eight lines (each
+    // ended by CR LF) encoded as one block, so that no correction text can add
+    // or change a field.
+    std::string cartaCorrecao(const std::string& chave, const std::string& dhEvento, const std::string& orgao,
+                              int sequencia, const std::string& correcao, const std::string& fuso);
+
     // K/email: the fields in the order given (encoded-text shape).
     std::string email(TipoDocumento tipo, const std::vector<std::pair<std::string, std::string>>& campos);
 

@@ -34,8 +34,8 @@ protected:
         fx.nota({.numero = 1203, .situacao = "R", .emissao = hoje});
         fx.nota({.numero = 1204, .emissao = hoje, .itens = {{}, {}}});
         fx.nota({.numero = 1205, .emissao = hoje, .devolucao = true});
-        banco.executa("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA_EVENTO, "
-                      "CORRECAO, DATA_EVENTO, PROTOCOLO) VALUES (1, :1, 1, 'Corrige o endereço do destinatário', "
+        banco.executa("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIAL_EVENTO, "
+                      "TEXTO_CORRECAO, DATA_REGISTRO_EVENTO, NUMERO_PROTOCOLO) VALUES (1, :1, 1, 'Corrige o endereço do destinatário', "
                       "SYSDATE, '135260000012345')",
                       {core::Variant(*comNFe.nfe)});
         banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES = 'Conferida com o pedido', CONFERIDA = 'S' "

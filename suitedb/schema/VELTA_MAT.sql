@@ -945,3 +945,14 @@ ALTER TABLE VELTA_MAT.CONTA_CORRENTE_ESTOQUE ADD (
   ID_TIPO_MOVIMENTO_ESTOQUE  NUMBER(10),
   PESO                       NUMBER(15,3) DEFAULT 0
 );
+
+-- ---- States: time zone of the tax events -------------------------------------
+-- The UTC offset the state's events carry ("-03:00").
+ALTER TABLE VELTA_MAT.ESTADO ADD (
+  FUSO_HORARIO  VARCHAR2(6) DEFAULT '-03:00'
+);
+UPDATE VELTA_MAT.ESTADO SET FUSO_HORARIO = CASE WHEN UF = 'AC' THEN '-05:00'
+                                               WHEN UF IN ('AM', 'MT', 'MS', 'RO', 'RR') THEN '-04:00'
+                                               WHEN UF = 'EX' THEN NULL
+                                               ELSE '-03:00' END;
+-- ---- end of the states' time zone ---------------------------------------------

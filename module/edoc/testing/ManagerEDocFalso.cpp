@@ -799,6 +799,11 @@ void ManagerEDocFalso::falha(const std::string& caminho, Falha f, const std::str
     impl_->falhas[caminho].push_back({chave, std::move(f)});
 }
 
+void ManagerEDocFalso::limpaFalhas() {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->falhas.clear();
+}
+
 void ManagerEDocFalso::documento(DocumentoFalso d) {
     std::lock_guard<std::mutex> g(impl_->m);
     if (DocumentoFalso* antigo = impl_->acha(d.chave); antigo && !d.chave.empty()) *antigo = std::move(d);

@@ -158,6 +158,8 @@ public:
     void roteiro(const std::string& chave, Roteiro r);
     // A failure of a route ("nfe/resolve"), for one key or for any.
     void falha(const std::string& caminho, Falha f, const std::string& chave = {});
+    // Forgets every scripted failure.
+    void limpaFalhas();
     // A document the gateway already holds.
     void documento(DocumentoFalso d);
 

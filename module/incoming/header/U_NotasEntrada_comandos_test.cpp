@@ -23,8 +23,8 @@ public:
     core::DateTime hoje() { return core::dateOf(banco.valor("SELECT SYSDATE FROM DUAL").toDateTime()); }
     void cartas(long long nfe, int quantas) {
         for (int i = 1; i <= quantas; ++i)
-            banco.executa("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIA_EVENTO, "
-                          "CORRECAO, DATA_EVENTO) VALUES (VELTA_NFE.SQ_NOTA_FISCAL_CCE.NEXTVAL, :1, :2, :3, SYSDATE)",
+            banco.executa("INSERT INTO VELTA_NFE.NOTA_FISCAL_CCE (ID_NOTA_FISCAL_CCE, ID_NOTA_FISCAL, SEQUENCIAL_EVENTO, "
+                          "TEXTO_CORRECAO, DATA_REGISTRO_EVENTO) VALUES (VELTA_NFE.SQ_NOTA_FISCAL_CCE.NEXTVAL, :1, :2, :3, SYSDATE)",
                           {core::Variant(nfe), core::Variant(i), core::Variant("Correção " + std::to_string(i))});
     }
 };

@@ -1,0 +1,67 @@
+#include "U_CartaCorrecaoEletronicaDetalhe.h"
+
+#include "Construcao.h"
+#include "U_CartaCorrecaoEletronica.h"
+#include "ui/dialogs.h"
+
+TF_CartaCorrecaoEletronicaDetalhe* F_CartaCorrecaoEletronicaDetalhe = nullptr;
+
+TF_CartaCorrecaoEletronicaDetalhe::TF_CartaCorrecaoEletronicaDetalhe(ui::Component* AOwner,
+                                                                     TF_CartaCorrecaoEletronica* manager)
+    : TF_DetailGrid5(AOwner), manager_(manager) {
+    setName("F_CartaCorrecaoEletronicaDetalhe");
+    setCaption("Carta de Correcao Eletrônica Detalhe");
+    setClientWidth(600);
+    setClientHeight(420);
+    B_Novo->setVisible(false);
+    B_Grava->setCaption("&OK");
+
+    Label1 = construcao::Cria<ui::Label>(this, this, "Label1", "Texto da Correção");
+    Label1->setBounds(8, 52, 200, 16);
+    cxMemoTextoCorrecao = construcao::Cria<ui::Memo>(this, this, "cxMemoTextoCorrecao");
+    cxMemoTextoCorrecao->setBounds(8, 70, 584, 140);
+    cxMemoTextoCorrecao->setScrollBars(ui::ScrollStyle::Vertical);
+    Label2 = construcao::Cria<ui::Label>(this, this, "Label2", "Progresso da Operação");
+    Label2->setBounds(8, 218, 200, 16);
+    logProgresso = construcao::Cria<ui::Memo>(this, this, "logProgresso");
+    logProgresso->setBounds(8, 236, 584, 176);
+    logProgresso->setScrollBars(ui::ScrollStyle::Vertical);
+    logProgresso->setReadOnly(true);
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::limparFormulario() {
+    cxMemoTextoCorrecao->setText("");
+    limparLog();
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::limparLog() {
+    log_.clear();
+    logProgresso->setText("");
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::habilitarControles(bool habilitar) {
+    B_Grava->setEnabled(habilitar);
+    B_Sair->setEnabled(habilitar);
+    cxMemoTextoCorrecao->setEnabled(habilitar);
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::acrescentaLog(const std::string& texto, ui::Color cor) {
+    log_.emplace_back(texto, cor);
+    logProgresso->lines().add(texto);
+    if (visible() && logProgresso->canFocus()) logProgresso->setFocus();
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::B_GravaClick(ui::Component* Sender) {
+    manager_->enviarCCE(Sender);
+    if (manager_->getcStat() != "135") return;
+    if (manager_->getcStatusEmail())
+        ui::messageDlg("Carta de Correção enviada com sucesso! ", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    else
+        ui::messageDlg(std::string("Carta de Correção enviada com sucesso! ") + "\r" +
+                           "ATENÇÃO: Ocorreu um erro de envio de e-mail do xml ao destinatário. Por favor execute o "
+                           "reenvio de e-mail manualmente na tela anterior.",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    close();
+}
+
+void TF_CartaCorrecaoEletronicaDetalhe::B_SairClick(ui::Component*) { close(); }

@@ -1,0 +1,40 @@
+#pragma once
+// TF_CartaCorrecaoEletronicaDetalhe: the text of a new correction letter and
+// the progress of its send. OK runs the manager's send and closes only when
+// the letter was registered.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/C_DetailGrid5.h"
+#include "ui/graphics.h"
+#include "ui/stdctrls.h"
+
+class TF_CartaCorrecaoEletronica;
+
+class TF_CartaCorrecaoEletronicaDetalhe : public TF_DetailGrid5 {
+    VELTA_UI_CLASS("TF_CartaCorrecaoEletronicaDetalhe", TF_DetailGrid5)
+public:
+    explicit TF_CartaCorrecaoEletronicaDetalhe(ui::Component* AOwner, TF_CartaCorrecaoEletronica* manager);
+
+    ui::Label* Label1 = nullptr;
+    ui::Memo* cxMemoTextoCorrecao = nullptr;
+    ui::Label* Label2 = nullptr;
+    ui::Memo* logProgresso = nullptr;
+
+    void limparFormulario();
+    void limparLog();
+    void habilitarControles(bool habilitar);
+    // A line of the progress log in a colour (red lines are bold).
+    void acrescentaLog(const std::string& texto, ui::Color cor);
+    const std::vector<std::pair<std::string, ui::Color>>& linhasLog() const { return log_; }
+
+    void B_GravaClick(ui::Component* Sender) override;
+    void B_SairClick(ui::Component* Sender) override;
+
+private:
+    TF_CartaCorrecaoEletronica* manager_;
+    std::vector<std::pair<std::string, ui::Color>> log_;
+};
+
+extern TF_CartaCorrecaoEletronicaDetalhe* F_CartaCorrecaoEletronicaDetalhe;

@@ -21,7 +21,9 @@
 #include "db/dataset.h"
 #include "db/sqlite/session.h"
 #include "io/process.h"
+#include "payables/Extenso.h"
 #include "suitedb/connector.h"
+#include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
 #include "ui/application.h"
 #include "ui/comctrls.h"
@@ -240,6 +242,8 @@ int executa(int argc, char** argv) {
     }
     // Sessions of the module's own reach the same server.
     db::Database::setConnector(suitedb::connector());
+    // The server stand-in's VELTA.EXTENSO writes amounts as the module does.
+    suitedb::packages::defineEscritaPorExtenso(&Pagar::ValorPorExtenso);
 
     if (!op.imagem.empty() && !temTela()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!temTela())

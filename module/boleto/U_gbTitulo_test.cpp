@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "BoletoCodigos.h"
@@ -96,9 +98,22 @@ TEST(TgbTitulo, AnswersTheBarCodeOfItsBankLayout) {
 
 TEST(TgbTitulo, GerarPdfWritesTheSlipWhoseBarCodeReadsBackAsTheTypedLine) {
     core::Clock::set([] { return core::encodeDateTime(2025, 2, 12, 9, 30, 15); });
+    // The clock is fixed, so the file name is too: the slips go to a temporary
+    // folder of this run alone, which no other run of the test can touch.
+    char modelo[] = "/tmp/velta-gbtitulo-XXXXXX";
+    ASSERT_NE(::mkdtemp(modelo), nullptr);
+    const std::string tmpAnterior = io::environment("TMPDIR");
+    ::setenv("TMPDIR", modelo, 1);
     struct Limpa {
-        ~Limpa() { core::Clock::set(nullptr); }
-    } limpa;
+        std::string pasta, anterior;
+        ~Limpa() {
+            core::Clock::set(nullptr);
+            if (anterior.empty()) ::unsetenv("TMPDIR");
+            else ::setenv("TMPDIR", anterior.c_str(), 1);
+            std::error_code ec;
+            std::filesystem::remove_all(pasta, ec);
+        }
+    } limpa{modelo, tmpAnterior};
     for (bool comprovante : {false, true}) {
         SCOPED_TRACE(comprovante);
         TgbTitulo t = bradesco();

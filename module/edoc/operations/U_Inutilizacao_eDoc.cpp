@@ -115,14 +115,14 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(ui::Component* AOwner)
     DBEdit4->setMaxLength(60);
 
     DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);
-    DBGrid1->addColumn("SERIE", "Série");
-    DBGrid1->addColumn("NUMERO_INICIAL", "Faixa Inicial");
-    DBGrid1->addColumn("NUMERO_FINAL", "Faixa Final");
-    DBGrid1->addColumn("MOTIVO", "Motivo");
-    DBGrid1->addColumn("DATA_CRIACAO", "Data");
-    DBGrid1->addColumn("NUMERO_PROTOCOLO", "Protocolo");
-    DBGrid1->addColumn("USUARIO_CRIACAO", "Usuário");
-    DBGrid1->addColumn("INDICADOR_OPERACAO", "Operação");
+    DBGrid1->addColumn("SERIE", "Série")->setWidth(40);
+    DBGrid1->addColumn("NUMERO_INICIAL", "Faixa Inicial")->setWidth(80);
+    DBGrid1->addColumn("NUMERO_FINAL", "Faixa Final")->setWidth(80);
+    DBGrid1->addColumn("MOTIVO", "Motivo")->setWidth(170);
+    DBGrid1->addColumn("DATA_CRIACAO", "Data")->setWidth(125);
+    DBGrid1->addColumn("NUMERO_PROTOCOLO", "Protocolo")->setWidth(120);
+    DBGrid1->addColumn("USUARIO_CRIACAO", "Usuário")->setWidth(70);
+    DBGrid1->addColumn("INDICADOR_OPERACAO", "Operação")->setWidth(60);
 }
 
 TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() {

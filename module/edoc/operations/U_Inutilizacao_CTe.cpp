@@ -1,9 +1,9 @@
 #include "U_Inutilizacao_CTe.h"
 
-#include "ConsultaModulo.h"
-#include "Construcao.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/Construcao.h"
 #include "U_Inutilizacao_Comum.h"
-#include "U_PesquisaGlobal5.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "C_DetailGrid5.h"
+#include "framework/C_DetailGrid5.h"
 #include "core/variant.h"
 #include "db/datasource.h"
 #include "db/query.h"

@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "db/dataset.h"
 #include "db/field.h"
 #include "ui/dialogs.h"

@@ -1,7 +1,7 @@
 #include "U_Inutilizacao_eDoc.h"
 
-#include "ConsultaModulo.h"
-#include "Construcao.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/Construcao.h"
 #include "U_Inutilizacao_Comum.h"
 #include "core/errors.h"
 #include "db/database.h"

@@ -413,6 +413,39 @@ TEST_F(Inutilizacao, CTeSegundaFaixaPedeOEmitenteDeNovo) {
     EXPECT_EQ(t.Q_Inutilizacoes->recordCount(), 2);
 }
 
+TEST_F(Inutilizacao, CTeTrocaDeEmpresaEPesquisaPorF3) {
+    transportadora(91, cnpjEmpresa);
+    const int outra = fx.empresa({.uf = "SP"});
+    const std::string cnpjOutra =
+        banco.valor("SELECT VELTA.SO_NUMERO(CGC) FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1", {Variant(outra)})
+            .toString();
+    const long long daOutra = transportadora(92, cnpjOutra);
+    auto& t = telaCTe();
+    EXPECT_EQ(t.emitenteDefault(), 900 + 91);
+    // Closing the company combo on the other company presets its own carrier;
+    // the edit keeps the code it shows.
+    ASSERT_TRUE(t.DBLookupComboBox1->selectKey(Variant(outra)));
+    t.DBLookupComboBox1->OnCloseUp(t.DBLookupComboBox1);
+    EXPECT_EQ(t.emitenteDefault(), daOutra);
+    EXPECT_EQ(t.edtEmitente->text(), "91");
+    // F3 in the emitter edit searches.
+    int pesquisas = 0;
+    t.Pesquisa = [&](const std::string&, int, int, const std::string&) {
+        ++pesquisas;
+        return Variant(daOutra);
+    };
+    ui::Key f3 = ui::VK_F3;
+    t.edtEmitente->OnKeyDown(t.edtEmitente, f3, ui::ShiftState{});
+    EXPECT_EQ(pesquisas, 1);
+    EXPECT_EQ(t.edtEmitente->text(), "92");
+    EXPECT_EQ(t.Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").asInteger(), daOutra);
+    // A code that names no carrier issuing CT-e leaves the row without emitter.
+    t.edtEmitente->setText("999");
+    t.edtEmitenteExit(t.edtEmitente);
+    EXPECT_TRUE(t.Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").isNull());
+    EXPECT_EQ(t.lblEmitente->caption(), "");
+}
+
 TEST_F(Inutilizacao, CTeSemParametrosDaEmpresa) {
     const int outra = fx.empresa({.uf = "SP"});
     transportadora(81, "11222333000181");

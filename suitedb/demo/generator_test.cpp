@@ -87,6 +87,12 @@ TEST(DemoGenerator, BuildsAConsistentSmallDatabase) {
         EXPECT_TRUE(cnpjValido(s.selectValue("SELECT VELTA.SO_NUMERO(:1) FROM DUAL", {r[0]}).toString())) << r[0].toString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.CONFIG_VELTA"), 1);
     EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_FIS.SITUACAO_TRIBUTARIA"), 0);
+    // Voided ranges with their protocol; the first carrier issues CT-e.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_MAT.INUTILIZACAO_NFE WHERE NUMERO_PROTOCOLO IS NOT NULL"),
+              2 * static_cast<int>(c.empresas.size()));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_FIS.CTE_INUTILIZACAO I JOIN VELTA_VEN.TRANSPORTADORA T "
+                    "ON T.ID_ENTIDADE = I.ID_ENTIDADE_EMIT WHERE T.GERAR_CONHECIMENTO_TRANSPORTE = 1"),
+              static_cast<int>(c.empresas.size()));
 
     // The demo users log on with the demo password and see their companies.
     suitedb::Settings settings;

@@ -830,3 +830,21 @@ CREATE OR REPLACE VIEW VELTA_FIS.V_CTE AS
     LEFT JOIN VELTA_FIN.CIDADE CFIM ON CFIM.ID_CIDADE = C.ID_CIDADE_FIM
     LEFT JOIN VELTA_FIS.CTE S ON S.CHAVE_ACESSO = C.CHAVE_CTE_SUBSTITUIDO AND NVL(C.TIPO_CTE, 0) = 3;
 -- ---- end of the CT-e builder -------------------------------------------------------
+-- ---- number-range voiding: CT-e ranges -----------------------------------------
+-- One row per CT-e range registered for an issuing carrier entity; CODIGO_EMPRESA
+-- is empty when the company has no carrier entity of its own.
+CREATE TABLE VELTA_FIS.CTE_INUTILIZACAO (
+  ID_CTE_INUTILIZACAO  NUMBER(10) NOT NULL,
+  SERIE                VARCHAR2(3),
+  NUMERO_INICIAL       NUMBER(10),
+  NUMERO_FINAL         NUMBER(10),
+  DATA_CRIACAO         DATE,
+  USUARIO_CRIACAO      VARCHAR2(30),
+  MOTIVO               VARCHAR2(255),
+  CODIGO_EMPRESA       NUMBER(5),
+  NUMERO_PROTOCOLO     VARCHAR2(30),
+  ID_ENTIDADE_EMIT     NUMBER(10),
+  CONSTRAINT PK_CTE_INUTILIZACAO PRIMARY KEY (ID_CTE_INUTILIZACAO)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_CTE_INUTILIZACAO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the number-range voiding: CT-e ranges ------------------------------

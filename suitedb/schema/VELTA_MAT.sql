@@ -956,3 +956,21 @@ UPDATE VELTA_MAT.ESTADO SET FUSO_HORARIO = CASE WHEN UF = 'AC' THEN '-05:00'
                                                WHEN UF = 'EX' THEN NULL
                                                ELSE '-03:00' END;
 -- ---- end of the states' time zone ---------------------------------------------
+-- ---- number-range voiding: NF-e and NFS-e ranges -----------------------------
+-- One row per range registered with the tax authority; INDICADOR_OPERACAO
+-- 0 entry, 1 exit.
+CREATE TABLE VELTA_MAT.INUTILIZACAO_NFE (
+  ID_INUTILIZACAO_NFE  NUMBER(10) NOT NULL,
+  SERIE                VARCHAR2(3),
+  NUMERO_INICIAL       NUMBER(10),
+  NUMERO_FINAL         NUMBER(10),
+  DATA_CRIACAO         DATE,
+  USUARIO_CRIACAO      VARCHAR2(30),
+  MOTIVO               VARCHAR2(255),
+  CODIGO_EMPRESA       NUMBER(5),
+  NUMERO_PROTOCOLO     VARCHAR2(30),
+  INDICADOR_OPERACAO   NUMBER(1),
+  CONSTRAINT PK_INUTILIZACAO_NFE PRIMARY KEY (ID_INUTILIZACAO_NFE)
+);
+CREATE SEQUENCE VELTA_MAT.SQ_INUTILIZACAO_NFE START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the number-range voiding: NF-e and NFS-e ranges ------------------

@@ -405,3 +405,13 @@ ALTER TABLE VELTA_VEN.ENTIDADE ADD (
   CONTRIBUINTE_ICMS  NUMBER(1) DEFAULT 1
 );
 -- ---- end of the CT-e builder: entities -----------------------------------------
+-- ---- number-range voiding: carriers and NFS-e series ---------------------------
+-- GERAR_CONHECIMENTO_TRANSPORTE 1: the carrier issues CT-e. SERIE_NFSE: the
+-- company's NFS-e series.
+ALTER TABLE VELTA_VEN.TRANSPORTADORA ADD (
+  GERAR_CONHECIMENTO_TRANSPORTE  NUMBER(1) DEFAULT 0
+);
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  SERIE_NFSE  VARCHAR2(3)
+);
+-- ---- end of the number-range voiding: carriers and NFS-e series ----------------

@@ -1,0 +1,368 @@
+#include "U_Inutilizacao_CTe.h"
+
+#include "framework/ConsultaModulo.h"
+#include "framework/Construcao.h"
+#include "U_Inutilizacao_Comum.h"
+#include "framework/U_PesquisaGlobal5.h"
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/field.h"
+#include "db/transaction.h"
+#include "edoc/U_ClienteManagerEDoc.h"
+#include "routines/Funcoes.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+std::string ultimoProtocolo;
+std::string ultimoRetorno;
+
+const char* const kEntrada =
+    "SELECT ID_CTE_INUTILIZACAO, SERIE, NUMERO_INICIAL, NUMERO_FINAL, MOTIVO, CODIGO_EMPRESA,\n"
+    "       NUMERO_PROTOCOLO, ID_ENTIDADE_EMIT\n"
+    "  FROM VELTA_FIS.CTE_INUTILIZACAO WHERE ID_CTE_INUTILIZACAO = -1";
+
+const char* const kLista =
+    "SELECT I.ID_CTE_INUTILIZACAO, I.SERIE, I.NUMERO_INICIAL, I.NUMERO_FINAL, SUBSTR(I.MOTIVO, 1, 250) MOTIVO,\n"
+    "       I.DATA_CRIACAO, I.NUMERO_PROTOCOLO, I.USUARIO_CRIACAO\n"
+    "  FROM VELTA_FIS.CTE_INUTILIZACAO I\n"
+    " WHERE I.ID_ENTIDADE_EMIT = :ID_ENTIDADE_EMIT AND I.NUMERO_PROTOCOLO IS NOT NULL\n"
+    " ORDER BY I.DATA_CRIACAO DESC, I.ID_CTE_INUTILIZACAO DESC";
+
+const char* const kEmpresas =
+    "SELECT CODIGO_EMPRESA, '(' || TO_CHAR(CODIGO_EMPRESA, '09') || ') ' || RAZAO_SOCIAL DESCRICAO\n"
+    "  FROM VELTA.EMPRESAS_PERMITIDAS ORDER BY 2";
+
+// Carrier entities that issue CT-e.
+const char* const kEmitentePadrao =
+    "SELECT E.ID_ENTIDADE, E.CODIGO_ENTIDADE\n"
+    "  FROM VELTA_VEN.ENTIDADE E\n"
+    "  JOIN VELTA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON VELTA.SO_NUMERO(EM.CGC) = VELTA.SO_NUMERO(E.CPF_CNPJ)\n"
+    " WHERE EM.CODIGO_EMPRESA = :CODIGO_EMPRESA AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1";
+
+const char* const kEmitentePorCodigo =
+    "SELECT E.ID_ENTIDADE, E.NOME FROM VELTA_VEN.ENTIDADE E\n"
+    " WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE\n"
+    "   AND EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA T\n"
+    "                WHERE T.ID_ENTIDADE = E.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)";
+
+const char* const kEmitentePorId = "SELECT E.CODIGO_ENTIDADE FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = :ID_ENTIDADE";
+
+const char* const kPesquisaEmitente =
+    "SELECT E.CODIGO_ENTIDADE \"Emitente\", E.NOME \"Razão Social\", E.ID_ENTIDADE\n"
+    "  FROM VELTA_VEN.ENTIDADE E\n"
+    " WHERE EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA T\n"
+    "                WHERE T.ID_ENTIDADE = E.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)";
+
+// The company's gateway row joined to the emitter entity: the CNPJ of the cookie and the body.
+const char* const kParametrosEmitente =
+    "SELECT VELTA.SO_NUMERO(E.CPF_CNPJ) CNPJ\n"
+    "  FROM VELTA_NFE.PARAMETROS P, VELTA_VEN.ENTIDADE E\n"
+    " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND E.ID_ENTIDADE = :ID_ENTIDADE";
+
+const char* const kInsere =
+    "INSERT INTO VELTA_FIS.CTE_INUTILIZACAO (ID_CTE_INUTILIZACAO, SERIE, NUMERO_INICIAL, NUMERO_FINAL,\n"
+    "       DATA_CRIACAO, USUARIO_CRIACAO, MOTIVO, CODIGO_EMPRESA, NUMERO_PROTOCOLO, ID_ENTIDADE_EMIT)\n"
+    "VALUES (:ID_CTE_INUTILIZACAO, :SERIE, :NUMERO_INICIAL, :NUMERO_FINAL, SYSDATE, USER, :MOTIVO,\n"
+    "        :CODIGO_EMPRESA, :NUMERO_PROTOCOLO, :ID_ENTIDADE_EMIT)";
+
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto,
+                  int x, int y) {
+    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, texto);
+    l->setBounds(x, y, 90, 14);
+    return l;
+}
+
+ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,
+                        const std::string& campo, int x, int y, int largura) {
+    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
+    e->setBounds(x, y, largura, 21);
+    e->setTabStop(true);
+    e->setDataSource(fonte);
+    e->setDataField(campo);
+    return e;
+}
+
+// The entity code typed (0 when none or not a whole number).
+long long codigoDigitado(const std::string& texto) {
+    const std::string t = core::trim(texto);
+    if (t.empty() || t.size() > 18) return 0;
+    for (char c : t)
+        if (c < '0' || c > '9') return 0;
+    return std::stoll(t);
+}
+
+} // namespace
+
+void TF_Inutilizacao_CTe::setarProtocolo(const std::string& protocolo) { ultimoProtocolo = protocolo; }
+void TF_Inutilizacao_CTe::setarRetorno(const std::string& retorno) { ultimoRetorno = retorno; }
+const std::string& TF_Inutilizacao_CTe::protocolo() { return ultimoProtocolo; }
+const std::string& TF_Inutilizacao_CTe::retorno() { return ultimoRetorno; }
+
+TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
+    : TF_DetailGrid5(AOwner), cliente_(std::make_unique<ClienteEDoc::ClienteManagerEDoc>(framework::kConexaoModulo)) {
+    setName("F_Inutilizacao_CTe");
+    setCaption("Inutilização CTe");
+    setClientWidth(700);
+    setClientHeight(440);
+    B_Novo->setVisible(false);
+    ToolButton1->setVisible(false);
+    B_Grava->setCaption("&Inutilizar");
+    B_Grava->setHint("Inutiliza faixa de numeração");
+
+    Pesquisa = [this](const std::string& sql, int resultado, int padrao, const std::string& ordem) {
+        if (F_PesquisaGlobal5 == nullptr) ui::application().createForm(F_PesquisaGlobal5);
+        F_PesquisaGlobal5->TableForm = this;
+        return F_PesquisaGlobal5->Open(sql, resultado, padrao, 1, pgWordSearch, ordem);
+    };
+
+    qEntrada_ = framework::ConsultaModulo(kEntrada, "Q_Inutilizacao");
+    Q_Inutilizacao = qEntrada_.get();
+    Q_Inutilizacao->setCachedUpdates(true);
+    Q_Inutilizacao->onNewRecord = [this](db::DataSet& d) { Q_InutilizacaoNewRecord(d); };
+    dsEntrada_ = std::make_unique<db::DataSource>("DS_Inutilizacao", Q_Inutilizacao);
+    DS_Inutilizacao = dsEntrada_.get();
+    qLista_ = framework::ConsultaModulo(kLista, "Q_Inutilizacoes");
+    Q_Inutilizacoes = qLista_.get();
+    dsLista_ = std::make_unique<db::DataSource>("DS_Inutilizacoes", Q_Inutilizacoes);
+    DS_Inutilizacoes = dsLista_.get();
+    qEmpresas_ = framework::ConsultaModulo(kEmpresas, "Q_Empresas");
+    Q_Empresas = qEmpresas_.get();
+    dsEmpresas_ = std::make_unique<db::DataSource>("DS_Empresas", Q_Empresas);
+    DS_Empresas = dsEmpresas_.get();
+
+    Panel1 = construcao::Cria<ui::Panel>(this, this, "Panel1");
+    Panel1->setAlign(ui::Align::Top);
+    Panel1->setHeight(148);
+    Panel1->setCaption("");
+    Label6 = Rotulo(this, Panel1, "Label6", "Empresa", 8, 8);
+    DBLookupComboBox1 = construcao::Cria<ui::data::DBLookupComboBox>(this, Panel1, "DBLookupComboBox1");
+    DBLookupComboBox1->setBounds(8, 24, 320, 21);
+    DBLookupComboBox1->setKeyField("CODIGO_EMPRESA");
+    DBLookupComboBox1->setListField("DESCRICAO");
+    DBLookupComboBox1->setListSource(DS_Empresas);
+    construcao::Liga(DBLookupComboBox1->OnCloseUp, this, &TF_Inutilizacao_CTe::DBLookupComboBox1CloseUp);
+    Label7 = Rotulo(this, Panel1, "Label7", "Emitente", 336, 8);
+    edtEmitente = construcao::Cria<ui::Edit>(this, Panel1, "edtEmitente");
+    edtEmitente->setBounds(336, 24, 70, 21);
+    edtEmitente->setText("0");
+    construcao::Liga(edtEmitente->OnExit, this, &TF_Inutilizacao_CTe::edtEmitenteExit);
+    edtEmitente->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState) {
+        if (k != ui::VK_F3) return;
+        k = 0;
+        sbEmitenteClick(s);
+    };
+    sbEmitente = construcao::Botao(this, Panel1, "sbEmitente", "...");
+    sbEmitente->setBounds(408, 24, 23, 21);
+    construcao::AoClicar(sbEmitente, this, &TF_Inutilizacao_CTe::sbEmitenteClick);
+    lblEmitente = construcao::Cria<ui::Label>(this, Panel1, "lblEmitente", "");
+    lblEmitente->setBounds(436, 28, 256, 14);
+
+    Label1 = Rotulo(this, Panel1, "Label1", "Série", 8, 52);
+    DBEdit1 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 68, 60);
+    DBEdit1->setMaxLength(3);
+    Label2 = Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 52);
+    DBEdit2 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 68, 100);
+    Label3 = Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 52);
+    DBEdit3 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 68, 100);
+    Label4 = Rotulo(this, Panel1, "Label4", "Motivo", 8, 96);
+    DBEdit4 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 112, 684);
+    DBEdit4->setMaxLength(60);
+
+    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);
+    DBGrid1->addColumn("SERIE", "Série")->setWidth(40);
+    DBGrid1->addColumn("NUMERO_INICIAL", "Faixa Inicial")->setWidth(80);
+    DBGrid1->addColumn("NUMERO_FINAL", "Faixa Final")->setWidth(80);
+    DBGrid1->addColumn("MOTIVO", "Motivo")->setWidth(170);
+    DBGrid1->addColumn("DATA_CRIACAO", "Data")->setWidth(125);
+    DBGrid1->addColumn("NUMERO_PROTOCOLO", "Protocolo")->setWidth(120);
+    DBGrid1->addColumn("USUARIO_CRIACAO", "Usuário")->setWidth(70);
+}
+
+TF_Inutilizacao_CTe::~TF_Inutilizacao_CTe() {
+    for (ui::data::DBEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
+        if (e) e->setDataSource(nullptr);
+    if (DBGrid1) DBGrid1->setDataSource(nullptr);
+    if (DBLookupComboBox1) DBLookupComboBox1->setListSource(nullptr);
+}
+
+void TF_Inutilizacao_CTe::Q_InutilizacaoNewRecord(db::DataSet& d) {
+    d.fieldByName("ID_CTE_INUTILIZACAO")
+        .setValue(core::Variant(Funcoes::ProximoSequencial("VELTA_FIS.SQ_CTE_INUTILIZACAO")));
+}
+
+core::Variant TF_Inutilizacao_CTe::empresaEscolhida() const { return DBLookupComboBox1->keyValue(); }
+
+void TF_Inutilizacao_CTe::novaEntrada() {
+    if (Q_Inutilizacao->active()) {
+        if (Q_Inutilizacao->isEditing()) Q_Inutilizacao->cancel();
+        Q_Inutilizacao->cancelUpdates();
+        Q_Inutilizacao->close();
+    }
+    Q_Inutilizacao->open();
+    Q_Inutilizacao->append();
+}
+
+void TF_Inutilizacao_CTe::FormShow(ui::Component* Sender) {
+    TF_DetailGrid5::FormShow(Sender);
+    novaEntrada();
+    Q_Empresas->close();
+    Q_Empresas->open();
+    DBLookupComboBox1->refreshList();
+    DBLookupComboBox1->setKeyValue(Funcoes::EmpresaAtual());
+    setarEmitenteDefault();
+}
+
+void TF_Inutilizacao_CTe::FormClose(ui::Component*, ui::CloseAction&) {
+    if (Q_Inutilizacao->active() && Q_Inutilizacao->isEditing()) Q_Inutilizacao->cancel();
+}
+
+void TF_Inutilizacao_CTe::DBLookupComboBox1CloseUp(ui::Component*) {
+    atualizaGrid();
+    setarEmitenteDefault();
+}
+
+void TF_Inutilizacao_CTe::emitente(const core::Variant& idEntidade) {
+    if (!Q_Inutilizacao->active()) return;
+    if (!Q_Inutilizacao->isEditing()) {
+        if (Q_Inutilizacao->isEmpty()) Q_Inutilizacao->append();
+        else Q_Inutilizacao->edit();
+    }
+    Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").setValue(idEntidade);
+}
+
+void TF_Inutilizacao_CTe::setarEmitenteDefault() {
+    emitenteDefault_ = 0;
+    auto q = framework::ConsultaModulo(kEmitentePadrao, "Q_EmitentePadrao");
+    q->paramByName("CODIGO_EMPRESA").setValue(empresaEscolhida());
+    q->open();
+    if (!q->isEmpty()) {
+        emitente(q->fieldByName("ID_ENTIDADE").value());
+        emitenteDefault_ = q->fieldByName("ID_ENTIDADE").asFloat();
+        if (codigoDigitado(edtEmitente->text()) == 0) edtEmitente->setText(q->fieldByName("CODIGO_ENTIDADE").asString());
+    }
+    edtEmitenteExit(edtEmitente);
+}
+
+void TF_Inutilizacao_CTe::sbEmitenteClick(ui::Component*) {
+    const core::Variant id = Pesquisa(kPesquisaEmitente, 3, 2, "Razão Social");
+    if (!id.isNull()) {
+        emitente(id);
+        auto q = framework::ConsultaModulo(kEmitentePorId, "Q_EmitentePorId");
+        q->paramByName("ID_ENTIDADE").setValue(id);
+        q->open();
+        if (!q->isEmpty()) edtEmitente->setText(q->fieldByName("CODIGO_ENTIDADE").asString());
+    }
+    edtEmitenteExit(edtEmitente);
+}
+
+void TF_Inutilizacao_CTe::edtEmitenteExit(ui::Component*) {
+    const long long codigo = codigoDigitado(edtEmitente->text());
+    core::Variant id;
+    std::string nome;
+    if (codigo != 0) {
+        auto q = framework::ConsultaModulo(kEmitentePorCodigo, "Q_EmitentePorCodigo");
+        q->paramByName("CODIGO_ENTIDADE").setValue(core::Variant(static_cast<double>(codigo)));
+        q->open();
+        if (!q->isEmpty()) {
+            id = q->fieldByName("ID_ENTIDADE").value();
+            nome = q->fieldByName("NOME").asString();
+        }
+        emitente(id);
+    }
+    lblEmitente->setCaption(nome);
+    atualizaGrid();
+}
+
+void TF_Inutilizacao_CTe::atualizaGrid() {
+    Q_Inutilizacoes->close();
+    core::Variant id;
+    if (Q_Inutilizacao->active()) id = Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").value();
+    Q_Inutilizacoes->paramByName("ID_ENTIDADE_EMIT").setValue(id);
+    Q_Inutilizacoes->open();
+}
+
+void TF_Inutilizacao_CTe::B_GravaClick(ui::Component*) {
+    if (ui::messageDlg("Deseja realmente Inutilizar essa faixa de numeração?", ui::MsgDlgType::Confirmation,
+                       ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
+        return;
+    inutiliza();
+}
+
+void TF_Inutilizacao_CTe::inutiliza() {
+    db::Query& d = *Q_Inutilizacao;
+    if (d.isEditing()) d.updateRecord();
+    if (!inutilizacao::validaEntrada(d, DBEdit4->text(), true)) return;
+    std::string serie, inicial, final_, motivo;
+    core::Variant empresa;
+    try {
+        empresa = empresaEscolhida();
+        if (!d.isEditing()) d.edit();
+        d.fieldByName("CODIGO_EMPRESA").setValue(empresa);
+        serie = inutilizacao::textoCampo(d, "SERIE");
+        inicial = inutilizacao::textoCampo(d, "NUMERO_INICIAL");
+        final_ = inutilizacao::textoCampo(d, "NUMERO_FINAL");
+        motivo = DBEdit4->text();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string("Problemas ao Inutilizar numeração!\r") + e.what());
+    }
+    chamaGateway(serie, inicial, final_, empresa, motivo);
+}
+
+void TF_Inutilizacao_CTe::chamaGateway(const std::string& serie, const std::string& inicial,
+                                       const std::string& final_, const core::Variant& empresa,
+                                       const std::string& motivo) {
+    try {
+        auto q = framework::ConsultaModulo(kParametrosEmitente, "Q_ParametrosEmitente");
+        q->paramByName("CODIGO_EMPRESA").setValue(empresa);
+        q->paramByName("ID_ENTIDADE").setValue(Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").value());
+        q->open();
+        if (q->isEmpty()) {
+            ui::messageDlg("Parâmetros não cadastrados para empresa " + empresa.toString() + "! Por Favor verifique!",
+                           ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+            return;
+        }
+        cliente_->configurar(empresa, q->fieldByName("CNPJ").value());
+        const std::string resposta = cliente_->inutiliza(ClienteEDoc::TipoDocumento::CTe, inutilizacao::anoServidor(),
+                                                         serie, inicial, final_, motivo, true);
+        validaException(resposta);
+        validaRetornoInutilizacao(resposta);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::messageDlg(cliente_->ocultaSenha(std::string("Problemas ao inutilizar faixa de numeração!\r") + e.what()),
+                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+    }
+}
+
+void TF_Inutilizacao_CTe::validaException(const std::string& retorno) { inutilizacao::validaException(retorno); }
+
+void TF_Inutilizacao_CTe::validaRetornoInutilizacao(const std::string& retorno) {
+    const inutilizacao::Aceite a = inutilizacao::leAceite(retorno, true);
+    setarProtocolo(a.protocolo);
+    setarRetorno(a.texto);
+    db::Query& d = *Q_Inutilizacao;
+    {
+        db::Transaction t(db::Database::byName(framework::kConexaoModulo));
+        auto q = framework::ConsultaModulo(kInsere, "Q_InsereInutilizacao");
+        for (const char* c : {"ID_CTE_INUTILIZACAO", "SERIE", "NUMERO_INICIAL", "NUMERO_FINAL", "MOTIVO",
+                              "ID_ENTIDADE_EMIT"})
+            q->paramByName(c).setValue(d.fieldByName(c).value());
+        // A company without a carrier entity of its own stores its ranges without it.
+        q->paramByName("CODIGO_EMPRESA")
+            .setValue(emitenteDefault_ == 0 ? core::Variant() : d.fieldByName("CODIGO_EMPRESA").value());
+        q->paramByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
+        q->execSQL();
+        t.commit();
+    }
+    if (!d.isEditing()) d.edit();
+    d.fieldByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
+    ui::messageDlg(a.texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    atualizaGrid();
+    novaEntrada();
+}

@@ -1,0 +1,97 @@
+#include "U_Inutilizacao_Comum.h"
+
+#include "core/errors.h"
+#include "core/utf.h"
+#include "framework/ConsultaModulo.h"
+#include "db/dataset.h"
+#include "db/field.h"
+#include "ui/dialogs.h"
+
+namespace inutilizacao {
+
+bool ehRecusa(const std::string& retorno) {
+    if (retorno.find("EXCEPTION") != std::string::npos) return true;
+    const std::string maiusculas = core::upper(retorno);
+    if (maiusculas.find("REJEICAO") != std::string::npos) return true;
+    if (maiusculas.find(core::upper("Rejeição")) != std::string::npos) return true;
+    return retorno.find("|102|") == std::string::npos;
+}
+
+std::string textoRecusa(const std::string& retorno) {
+    std::string texto = retorno;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t p = texto.find(',');
+        if (p == std::string::npos) break;
+        texto.erase(0, p + 1);
+    }
+    return texto;
+}
+
+void validaException(const std::string& retorno) {
+    if (ehRecusa(retorno)) throw core::Exception(textoRecusa(retorno));
+}
+
+Aceite leAceite(const std::string& retorno, bool cte) {
+    std::string texto = core::trim(retorno);
+    for (char& c : texto)
+        if (c == '|' || c == ';') c = ' ';
+    Aceite a;
+    const std::size_t branco = texto.find(' ');
+    if (branco == std::string::npos) {
+        a.protocolo = texto;
+        return a;
+    }
+    a.protocolo = texto.substr(0, branco);
+    texto.erase(0, branco + 1);
+    const std::size_t corte = texto.find(cte ? ' ' : ',');
+    if (corte != std::string::npos) texto.erase(0, corte + 1);
+    a.texto = texto;
+    return a;
+}
+
+std::size_t caracteres(const std::string& texto) {
+    std::size_t n = 0;
+    for (unsigned char c : texto)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+} // namespace inutilizacao
+
+namespace inutilizacao {
+
+std::string textoCampo(const db::DataSet& d, const char* campo) {
+    const db::Field& f = d.fieldByName(campo);
+    return f.isNull() ? std::string() : f.asString();
+}
+
+bool validaEntrada(const db::DataSet& entrada, const std::string& motivo, bool exigeEmitente) {
+    auto falha = [](const char* texto, ui::MsgDlgType tipo) {
+        ui::messageDlg(texto, tipo, ui::MsgDlgBtn::OK);
+        return false;
+    };
+    const std::string inicial = textoCampo(entrada, "NUMERO_INICIAL");
+    const std::string final_ = textoCampo(entrada, "NUMERO_FINAL");
+    if (inicial.empty()) return falha("O Campo faixa inicial deve ser preenchido!", ui::MsgDlgType::Error);
+    if (final_.empty()) return falha("O Campo faixa final deve ser preenchido!", ui::MsgDlgType::Error);
+    if (textoCampo(entrada, "SERIE").empty()) return falha("O Campo Série deve ser preenchido!", ui::MsgDlgType::Error);
+    if (exigeEmitente && textoCampo(entrada, "ID_ENTIDADE_EMIT").empty())
+        return falha("O Emitente deve ser preenchido!", ui::MsgDlgType::Error);
+    if (entrada.fieldByName("NUMERO_FINAL").asFloat() < entrada.fieldByName("NUMERO_INICIAL").asFloat())
+        return falha("O campo faixa inicial não pode ser maior que o campo faixa final!", ui::MsgDlgType::Warning);
+    if (caracteres(motivo) < 15)
+        return falha("O Campo motivo deve ser preenchido e ter mais de 15 caracteres!", ui::MsgDlgType::Error);
+    return true;
+}
+
+std::string anoServidor() {
+    auto q = framework::ConsultaModulo("SELECT TO_CHAR(SYSDATE, 'YY') ANO FROM DUAL", "Q_Ano");
+    q->open();
+    const std::string ano = q->fieldByName("ANO").asString();
+    // The year as a number: no leading zero.
+    std::size_t i = 0;
+    while (i + 1 < ano.size() && ano[i] == '0') ++i;
+    return ano.substr(i);
+}
+
+} // namespace inutilizacao

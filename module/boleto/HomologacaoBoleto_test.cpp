@@ -3,15 +3,22 @@
 // and history while an account is in homologation; the comparison once it
 // is homologated; and two sessions checking at once.
 #include "HomologacaoBoleto.h"
+#include "U_Preview.h"
+#include "U_Rel_DivergenciaHomologacao.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "db/field.h"
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
+#include "io/process.h"
+#include "report/output.h"
+#include "ui/application.h"
 #include "routines/FuncoesInterface.h"
 
 namespace {
@@ -230,6 +237,56 @@ TEST_F(Homologacao, DuasSessoesGuardamSuasLinhas) {
     EXPECT_EQ(divergencias("sessao-b"), 0);
     EXPECT_FALSE(ExisteDivergenciaHomologacao());
     EXPECT_EQ(divergencias("sessao-a"), 1);
+}
+
+} // namespace
+
+namespace {
+
+std::string leTexto(const std::string& caminho) {
+    std::ifstream in(caminho);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
+    banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'VELTA ALIMENTOS', '1')");
+    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (341, 'BANCO ITAU')");
+    banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, NOME) "
+                  "VALUES (1, 341, '0912', 'CENTRO')");
+    banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, "
+                  "CODIGO_EMPRESA, NUMERO_CONTA, DIGITO_CONTA, NOME_CONTA_CORRENTE) VALUES (10, 1, 1, '45678', '9', "
+                  "'COBRANCA')");
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO) VALUES (3, 'BOLETO')");
+    banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_BANCO) "
+                  "VALUES (500, 1, 341)");
+    homologa(tituloCompleto());
+    auto titulo = tituloCompleto();
+    titulo["CARTEIRA"] = Variant("CART-NOVA");
+    valida(titulo);
+    // Another session's finding is not this session's report.
+    banco.executa("INSERT INTO VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, "
+                  "ID_ESPECIE_COBRANCA, SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, SESSAO) "
+                  "VALUES (10, 3, 500, 'Multa', 'OUTRA-ANTIGA', 'OUTRA-NOVA', 'sessao-b')");
+    const std::string pdf = (std::filesystem::path(banco.caminho()).parent_path() / "divergencia_homologacao.pdf").string();
+    ui.onModal("TF_Preview").verify([&](ui::Form& f) {
+        report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf);
+    }).click("B_Sair");
+    F_Rel_DivergenciaHomologacao = new TF_Rel_DivergenciaHomologacao();
+    F_Rel_DivergenciaHomologacao->Pr_ImprimeDivergenciaHomologacao();
+    EXPECT_FALSE(F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->active());
+    EXPECT_EQ(F_Rel_DivergenciaHomologacao->F_Preview, nullptr);
+    delete F_Rel_DivergenciaHomologacao;
+    EXPECT_EQ(F_Rel_DivergenciaHomologacao, nullptr);
+
+    ASSERT_EQ(io::runProcess("pdftotext", {"-layout", pdf, pdf + ".txt"}), 0);
+    const std::string texto = leTexto(pdf + ".txt");
+    for (const char* esperado :
+         {"Divergências Homologação Boleto", "Empresa:", "(01)VELTA ALIMENTOS", "341 - BANCO ITAU", "0912 - CENTRO",
+          "45678-9 - COBRANCA", "3 - BOLETO", "Campo Alterado", "Valor Antigo", "Valor Novo", "Carteira", "carteira",
+          "CART-NOVA", "VORTALIX Software", "Usuário:", "Emissão:"})
+        EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+    EXPECT_EQ(texto.find("OUTRA-NOVA"), std::string::npos) << texto;
+    EXPECT_NE(texto.find(banco.usuario()), std::string::npos);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The homologation check on the fixture database: the key text built from a
 // selection row, its parameter rows and the three texts; the recorded key
 // and history while an account is in homologation; the comparison once it
-// is homologated; and two sessions checking at once.
+// is homologated; two sessions checking at once; the divergence report read
+// back from its PDF; an account of the OLE slip component refused.
 #include "HomologacaoBoleto.h"
+#include "BoletoCobreBemX.h"
 #include "U_Preview.h"
 #include "U_Rel_DivergenciaHomologacao.h"
 
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <functional>
 
+#include "core/errors.h"
 #include "db/field.h"
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
@@ -287,6 +290,39 @@ TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
         EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
     EXPECT_EQ(texto.find("OUTRA-NOVA"), std::string::npos) << texto;
     EXPECT_NE(texto.find(banco.usuario()), std::string::npos);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the OLE slip component
+
+namespace {
+
+TEST_F(Homologacao, ContaCobreBemXEncerraOProcessoSemGravar) {
+    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (1, 'BB', NULL)");
+    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (2, 'XB', '<p>')");
+    gb::Campos linha{{"UTILIZA_COBREBEMX", Variant(1.0)},     {"CONTA_CORRENTE_DEFAULT", Variant("45678")},
+                     {"DIGITO_CONTA_CORRENTE_DEFAULT", Variant("9")}, {"CODIGO_BANCO", Variant(1.0)},
+                     {"NUMERO_TITULO", Variant("NF123-1")}};
+    EXPECT_TRUE(UtilizaCobreBemX(linha));
+    const int antes = banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+    try {
+        ImprimirBoletoCobreBemX(linha);
+        ADD_FAILURE() << "no error";
+    } catch (const core::Exception& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("45678-9"), std::string::npos) << m;
+        EXPECT_NE(m.find("componente de boleto OLE"), std::string::npos) << m;
+        EXPECT_NE(m.find("não está disponível neste sistema"), std::string::npos) << m;
+    }
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), antes);
+    linha["UTILIZA_COBREBEMX"] = Variant(0.0);
+    EXPECT_FALSE(UtilizaCobreBemX(linha));
+    linha["UTILIZA_COBREBEMX"] = Variant();
+    EXPECT_FALSE(UtilizaCobreBemX(linha));
+    EXPECT_EQ(LayoutHTMLCobreBemX(1), "");
+    EXPECT_EQ(LayoutHTMLCobreBemX(2), "<p>");
+    EXPECT_EQ(LayoutHTMLCobreBemX(3), "");
 }
 
 } // namespace

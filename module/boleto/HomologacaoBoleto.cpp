@@ -111,9 +111,9 @@ void DefineSessaoHomologacao(const std::string& sessao) { sessaoDefinida() = ses
 
 using boleto::HomologacaoAtual;
 
-std::string MontarParametrizacaoBoleto(const gb::Campos& titulo, const gb::Campos& financeiro,
-                                       const gb::Campos& vendas, const std::string& observacao,
-                                       const std::string& postoAgencia, const std::string& dadosAgencia) {
+std::string MontarParametrizacaoBoleto(const gb::Campos& titulo, const gb::Campos& financeiro, const gb::Campos& vendas,
+                                       const std::string& observacao, const std::string& postoAgencia,
+                                       const std::string& dadosAgencia) {
     using O = boleto::CampoChave::Origem;
     std::string chave;
     bool agenciaPosta = false;
@@ -166,8 +166,7 @@ void CarregarHomologacaoBoleto(double idEspecieCobranca, double sequencialContaC
 }
 
 void ExcluirDivergenciasHomologacao() {
-    auto q = framework::ConsultaModulo(
-        "DELETE FROM VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE SESSAO = :SESSAO");
+    auto q = framework::ConsultaModulo("DELETE FROM VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE SESSAO = :SESSAO");
     q->paramByName("SESSAO").setAsString(boleto::SessaoHomologacao());
     q->execSQL();
 }
@@ -195,8 +194,8 @@ void RegistrarDivergenciasCampos(const std::vector<std::string>& gravados, const
         GravarDivergenciaHomologacao(boleto::kAlteracaoQuantidade,
                                      std::to_string(static_cast<long>(gravados.size()) - 1),
                                      std::to_string(static_cast<long>(atuais.size()) - 1));
-        ui::messageBox("Houve Alteração na quantidade de registro que compõem a chave de homologação!",
-                       ".:: Erro ::.", ui::MB_OK | ui::MB_ICONWARNING);
+        ui::messageBox("Houve Alteração na quantidade de registro que compõem a chave de homologação!", ".:: Erro ::.",
+                       ui::MB_OK | ui::MB_ICONWARNING);
         return;
     }
     const auto& campos = boleto::CamposChaveVersao1();
@@ -225,14 +224,13 @@ void GravarChaveHomologacao(const std::string& chaveCriptografada) {
     } catch (const std::exception&) {
         versao = 1;
     }
-    auto q = framework::ConsultaModulo(
-        "UPDATE VELTA_FIN.HOMOLOGACAO_BOLETO\n"
-        "   SET CHAVE_BOLETO = :CHAVE_BOLETO,\n"
-        "       DATA_CHAVE_BOLETO = :DATA_CHAVE_BOLETO,\n"
-        "       USUARIO_CHAVE_BOLETO = :USUARIO_CHAVE_BOLETO,\n"
-        "       VERSAO_CHAVE_BOLETO = :VERSAO_CHAVE_BOLETO,\n"
-        "       HOMOLOGADO = NVL(HOMOLOGADO, 0)\n"
-        " WHERE ID_HOMOLOGACAO_BOLETO = :ID_HOMOLOGACAO_BOLETO");
+    auto q = framework::ConsultaModulo("UPDATE VELTA_FIN.HOMOLOGACAO_BOLETO\n"
+                                       "   SET CHAVE_BOLETO = :CHAVE_BOLETO,\n"
+                                       "       DATA_CHAVE_BOLETO = :DATA_CHAVE_BOLETO,\n"
+                                       "       USUARIO_CHAVE_BOLETO = :USUARIO_CHAVE_BOLETO,\n"
+                                       "       VERSAO_CHAVE_BOLETO = :VERSAO_CHAVE_BOLETO,\n"
+                                       "       HOMOLOGADO = NVL(HOMOLOGADO, 0)\n"
+                                       " WHERE ID_HOMOLOGACAO_BOLETO = :ID_HOMOLOGACAO_BOLETO");
     q->paramByName("CHAVE_BOLETO").setAsString(chaveCriptografada);
     q->paramByName("DATA_CHAVE_BOLETO").setAsDateTime(agora);
     q->paramByName("USUARIO_CHAVE_BOLETO").setAsString(usuario);

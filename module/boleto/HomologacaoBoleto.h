@@ -59,9 +59,9 @@ void DefineSessaoHomologacao(const std::string& sessao);
 
 // The key text: the 58 settings, each as its text (null: empty), joined by
 // "|". The agency data arrive as one text of six values joined by "|".
-std::string MontarParametrizacaoBoleto(const gb::Campos& titulo, const gb::Campos& financeiro,
-                                       const gb::Campos& vendas, const std::string& observacao,
-                                       const std::string& postoAgencia, const std::string& dadosAgencia);
+std::string MontarParametrizacaoBoleto(const gb::Campos& titulo, const gb::Campos& financeiro, const gb::Campos& vendas,
+                                       const std::string& observacao, const std::string& postoAgencia,
+                                       const std::string& dadosAgencia);
 // Loads the homologation row of the species and account (Id 0 when none).
 void CarregarHomologacaoBoleto(double idEspecieCobranca, double sequencialContaCorrente, THomologacaoBoleto& h);
 void LimparHomologacaoBoleto(THomologacaoBoleto& h);

@@ -5,7 +5,7 @@
 // back from its PDF; an account of the OLE slip component refused.
 #include "HomologacaoBoleto.h"
 #include "BoletoCobreBemX.h"
-#include "U_Preview.h"
+#include "framework/U_Preview.h"
 #include "U_Rel_DivergenciaHomologacao.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,8 @@ TEST(HomologacaoBoletoChave, OrdemDosCampos) {
         {"last setting", tituloCompleto(), "obs", 57, "flag_mensagem"},
     };
     for (const auto& c : casos) {
-        const std::string chave = MontarParametrizacaoBoleto(c.titulo, kFinanceiro, kVendas, c.observacao, "P1", kAgencia);
+        const std::string chave =
+            MontarParametrizacaoBoleto(c.titulo, kFinanceiro, kVendas, c.observacao, "P1", kAgencia);
         const auto p = partes(chave);
         ASSERT_EQ(p.size(), 58u) << c.nome;
         EXPECT_EQ(p[c.posicao], c.esperado) << c.nome;
@@ -106,9 +107,10 @@ protected:
     void TearDown() override { boleto::DefineSessaoHomologacao(""); }
 
     void linhaHomologacao(const Variant& homologado, const Variant& versao, const Variant& chave = Variant()) {
-        banco.executa("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
-                      "ID_ESPECIE_COBRANCA, HOMOLOGADO, VERSAO_CHAVE_BOLETO, CHAVE_BOLETO) VALUES (1, 10, 3, :1, :2, :3)",
-                      {homologado, versao, chave});
+        banco.executa(
+            "INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
+            "ID_ESPECIE_COBRANCA, HOMOLOGADO, VERSAO_CHAVE_BOLETO, CHAVE_BOLETO) VALUES (1, 10, 3, :1, :2, :3)",
+            {homologado, versao, chave});
     }
     void valida(const gb::Campos& titulo, const std::string& observacao = "obs") {
         ValidarHomologacaoBoleto(&titulo, kFinanceiro, kVendas, observacao, "P1", kAgencia);
@@ -149,8 +151,8 @@ TEST_F(Homologacao, EmHomologacaoGravaChaveHistoricoEAviso) {
             << c.nome;
         EXPECT_FALSE(banco.valor("SELECT DATA_CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").isNull()) << c.nome;
         std::string gravada;
-        Funcoes::CriptografaTexto(
-            "D", banco.valor("SELECT CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").toString(), "", gravada);
+        Funcoes::CriptografaTexto("D", banco.valor("SELECT CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").toString(),
+                                  "", gravada);
         EXPECT_EQ(gravada, MontarParametrizacaoBoleto(titulo, kFinanceiro, kVendas, "obs", "P1", kAgencia)) << c.nome;
         EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.HISTORICO_HOMOLOGACAO WHERE TIPO = 'B' AND "
                               "SEQUENCIAL_CONTA_CORRENTE = 10 AND ID_ESPECIE_COBRANCA = 3 AND "
@@ -167,7 +169,8 @@ TEST_F(Homologacao, ContaCorrespondenteESemLinha) {
     linhaHomologacao(Variant(), Variant());
     auto titulo = tituloCompleto();
     titulo["SEQ_CONTA_CORRESPONDENTE"] = Variant(11.0);
-    banco.executa("INSERT INTO VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (CAMPO_ALTERADO, SESSAO) VALUES ('x', 'sessao-a')");
+    banco.executa(
+        "INSERT INTO VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (CAMPO_ALTERADO, SESSAO) VALUES ('x', 'sessao-a')");
     valida(titulo);
     EXPECT_EQ(divergencias(), 0);
     EXPECT_TRUE(banco.valor("SELECT CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").isNull());
@@ -184,8 +187,11 @@ TEST_F(Homologacao, Comparacao) {
     };
     const std::vector<Caso> casos{
         {"equal settings", [](gb::Campos&) {}, "obs", {}, false},
-        {"one field changed", [](gb::Campos& t) { t["CARTEIRA"] = Variant("17"); }, "obs",
-         {{"Carteira", "carteira", "17"}}, false},
+        {"one field changed",
+         [](gb::Campos& t) { t["CARTEIRA"] = Variant("17"); },
+         "obs",
+         {{"Carteira", "carteira", "17"}},
+         false},
         {"observation gains CR LF", [](gb::Campos&) {}, "o\r\nbs", {}, false},
         {"observation gains a bar", [](gb::Campos&) {}, "o|bs", {{boleto::kAlteracaoQuantidade, "57", "58"}}, true},
     };
@@ -252,7 +258,8 @@ std::string leTexto(const std::string& caminho) {
 }
 
 TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
-    banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'VELTA ALIMENTOS', '1')");
+    banco.executa(
+        "INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC) VALUES (1, 'VELTA ALIMENTOS', '1')");
     banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (341, 'BANCO ITAU')");
     banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, NOME) "
                   "VALUES (1, 341, '0912', 'CENTRO')");
@@ -270,10 +277,11 @@ TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
     banco.executa("INSERT INTO VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (SEQUENCIAL_CONTA_CORRENTE, "
                   "ID_ESPECIE_COBRANCA, SEQUENCIAL_TITULO_RECEBER, CAMPO_ALTERADO, VALOR_ANTIGO, VALOR_NOVO, SESSAO) "
                   "VALUES (10, 3, 500, 'Multa', 'OUTRA-ANTIGA', 'OUTRA-NOVA', 'sessao-b')");
-    const std::string pdf = (std::filesystem::path(banco.caminho()).parent_path() / "divergencia_homologacao.pdf").string();
-    ui.onModal("TF_Preview").verify([&](ui::Form& f) {
-        report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf);
-    }).click("B_Sair");
+    const std::string pdf =
+        (std::filesystem::path(banco.caminho()).parent_path() / "divergencia_homologacao.pdf").string();
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form& f) { report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf); })
+        .click("B_Sair");
     F_Rel_DivergenciaHomologacao = new TF_Rel_DivergenciaHomologacao();
     F_Rel_DivergenciaHomologacao->Pr_ImprimeDivergenciaHomologacao();
     EXPECT_FALSE(F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->active());
@@ -301,8 +309,10 @@ namespace {
 TEST_F(Homologacao, ContaCobreBemXEncerraOProcessoSemGravar) {
     banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (1, 'BB', NULL)");
     banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (2, 'XB', '<p>')");
-    gb::Campos linha{{"UTILIZA_COBREBEMX", Variant(1.0)},     {"CONTA_CORRENTE_DEFAULT", Variant("45678")},
-                     {"DIGITO_CONTA_CORRENTE_DEFAULT", Variant("9")}, {"CODIGO_BANCO", Variant(1.0)},
+    gb::Campos linha{{"UTILIZA_COBREBEMX", Variant(1.0)},
+                     {"CONTA_CORRENTE_DEFAULT", Variant("45678")},
+                     {"DIGITO_CONTA_CORRENTE_DEFAULT", Variant("9")},
+                     {"CODIGO_BANCO", Variant(1.0)},
                      {"NUMERO_TITULO", Variant("NF123-1")}};
     EXPECT_TRUE(UtilizaCobreBemX(linha));
     const int antes = banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO");

@@ -89,7 +89,9 @@ TEST_F(NotificacaoBoleto, NotificacaoDaEmpresaDoTituloComAnexo) {
     EXPECT_EQ(form->EmailsFinanceirosEntidade(6), "");
     ASSERT_TRUE(form->GerarNotificacaoEnvioBoleto(10, pdf, true));
     ASSERT_EQ(notificacoes(), 1);
-    auto coluna = [&](const std::string& c) { return banco.valor("SELECT " + c + " FROM VELTA.NOTIFICACAO").toString(); };
+    auto coluna = [&](const std::string& c) {
+        return banco.valor("SELECT " + c + " FROM VELTA.NOTIFICACAO").toString();
+    };
     EXPECT_EQ(coluna("REMETENTE"), "financeiro@segunda.com.br");
     EXPECT_EQ(coluna("DESTINATARIO"), "contas@mercado.com.br;tesouraria@mercado.com.br");
     EXPECT_EQ(coluna("TABELA"), "VELTA_FIN.TITULO_RECEBER");
@@ -133,7 +135,8 @@ TEST_F(NotificacaoBoleto, SemDestinatarioAvisaUmaVezPorProcesso) {
     banco.executa("UPDATE VELTA.PROCESSO_NOTIFICACAO SET REMETENTE_DEFAULT = NULL");
     EXPECT_FALSE(form->GerarNotificacaoEnvioBoleto(11, pdf, true));
     ASSERT_EQ(log.size(), 3u);
-    EXPECT_EQ(log[1].first, "É necessário informar o email do remetente(Processo Notificação 1) para a NFe 20001 série 2");
+    EXPECT_EQ(log[1].first,
+              "É necessário informar o email do remetente(Processo Notificação 1) para a NFe 20001 série 2");
     form->free();
     form = ui::make<TF_eDocImpressaoBoleto>(&ui::application());
     boleto::DefineLogEDoc(nullptr);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "U_EdocImpressaoBoleto.h"
-#include "U_Notify.h"
+#include "framework/U_Notify.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/field.h"
@@ -91,11 +91,12 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
                                                          bool Enviar) {
     if (!Enviar) return true;
     {
-        auto q = framework::ConsultaModulo("SELECT COUNT(*) QTD FROM VELTA_FIN.TITULO_RECEBER T, VELTA_FIN.PARAMETROS P\n"
-                                           " WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER\n"
-                                           "   AND P.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
-                                           "   AND P.ENVIAR_EMAIL_BOLETO = 1",
-                                           "qryEnviaEmail");
+        auto q =
+            framework::ConsultaModulo("SELECT COUNT(*) QTD FROM VELTA_FIN.TITULO_RECEBER T, VELTA_FIN.PARAMETROS P\n"
+                                      " WHERE T.SEQUENCIAL_TITULO_RECEBER = :SEQUENCIAL_TITULO_RECEBER\n"
+                                      "   AND P.CODIGO_EMPRESA = T.CODIGO_EMPRESA\n"
+                                      "   AND P.ENVIAR_EMAIL_BOLETO = 1",
+                                      "qryEnviaEmail");
         q->paramByName("SEQUENCIAL_TITULO_RECEBER").setAsFloat(SequencialTitulo);
         q->open();
         if (q->fieldByName("QTD").asInteger() == 0) return true;
@@ -127,8 +128,8 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     notificacao->idProcesso = qryDadosEmail->fieldByName("ID_PROCESSO_NOTIFICACAO").value();
     notificacao->Entidade->idEntidade = qryDadosEmail->fieldByName("ID_ENTIDADE").value();
     TEntidade& entidade = *notificacao->Entidade;
-    for (const char* coluna : {"EMPRESA_CNPJ", "EMPRESA_RAZAO_SOCIAL", "EMPRESA_ENDERECO", "EMPRESA_CEP",
-                               "EMPRESA_UF", "EMPRESA_CIDADE", "CLIENTE_CNPJ"})
+    for (const char* coluna : {"EMPRESA_CNPJ", "EMPRESA_RAZAO_SOCIAL", "EMPRESA_ENDERECO", "EMPRESA_CEP", "EMPRESA_UF",
+                               "EMPRESA_CIDADE", "CLIENTE_CNPJ"})
         entidade.adicionarTag(core::Variant(std::string("<") + coluna + ">"),
                               core::Variant(texto(*qryDadosEmail, coluna)));
     entidade.adicionarTag(core::Variant("<CLIENTE_RAZAO_SOCIAL>"),
@@ -138,8 +139,9 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
                               "<CLIENTE_LIMITE_CREDITO>", "<CLIENTE_SALDO_LIMITE_CREDITO>"})
         entidade.adicionarTag(core::Variant(vazia), core::Variant(std::string()));
     const db::Field& vencimento = qryDadosEmail->fieldByName("DATA_VENCIMENTO");
-    entidade.adicionarTag(core::Variant("<TITULO_DATA_VENCIMENTO>"),
-                          core::Variant(vencimento.isNull() ? std::string() : core::dateToStr(vencimento.asDateTime())));
+    entidade.adicionarTag(
+        core::Variant("<TITULO_DATA_VENCIMENTO>"),
+        core::Variant(vencimento.isNull() ? std::string() : core::dateToStr(vencimento.asDateTime())));
     entidade.adicionarTag(core::Variant("<TITULO_NUMERO_NOTA>"), core::Variant(texto(*qryDadosEmail, "NOTA_SAIDA")));
 
     const std::string caminho = Caminho.empty() ? carregarBoleto(SequencialTitulo) : Caminho;

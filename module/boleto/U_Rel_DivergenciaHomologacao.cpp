@@ -1,7 +1,7 @@
 #include "U_Rel_DivergenciaHomologacao.h"
 
 #include "HomologacaoBoleto.h"
-#include "U_Preview.h"
+#include "framework/U_Preview.h"
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"

@@ -6,6 +6,7 @@
 #include "HomologacaoBoleto.h"
 #include "BoletoCobreBemX.h"
 #include "framework/U_Preview.h"
+#include "U_EdocImpressaoBoleto.h"
 #include "U_Rel_DivergenciaHomologacao.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +227,49 @@ TEST_F(Homologacao, ChaveGravadaNulaDaMenosUm) {
     EXPECT_EQ(banco.valor("SELECT VALOR_ANTIGO FROM VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO").toString(), "-1");
     EXPECT_EQ(banco.valor("SELECT VALOR_NOVO FROM VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO").toString(), "57");
     EXPECT_TRUE(banco.valor("SELECT CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").isNull());
+}
+
+// The form's overload reads the selection row, the two parameter rows and the
+// three texts; an empty selection leaves the table alone.
+TEST_F(Homologacao, PeloFormularioDoBoleto) {
+    homologa(tituloCompleto(), "obs do banco");
+    ui::Ptr<TF_eDocImpressaoBoleto> form = ui::make<TF_eDocImpressaoBoleto>(&ui::application());
+    std::string colunas;
+    for (const auto& [nome, valor] : tituloCompleto()) {
+        if (!colunas.empty()) colunas += ", ";
+        colunas += (valor.isNull()      ? std::string("NULL")
+                    : valor.isNumeric() ? valor.toString()
+                                        : "'" + valor.toString() + "'") +
+                   " " + nome;
+    }
+    form->Q_Impressao_Boleto_Laser->setSql("SELECT " + colunas + " FROM DUAL WHERE 1 = :VAZIO");
+    form->Q_Impressao_Boleto_Laser->paramByName("VAZIO").setAsInteger(0);
+    form->Q_Impressao_Boleto_Laser->open();
+    banco.executa(
+        "INSERT INTO VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (CAMPO_ALTERADO, SESSAO) VALUES ('x', 'sessao-a')");
+    ValidarHomologacaoBoleto(*form);
+    EXPECT_EQ(divergencias(), 1);
+
+    form->Q_Impressao_Boleto_Laser->close();
+    form->Q_Impressao_Boleto_Laser->paramByName("VAZIO").setAsInteger(1);
+    form->Q_Impressao_Boleto_Laser->open();
+    form->Q_ParametrosFinanceiro->setSql("SELECT 1 IMPRIME_COMPROVANTE_ENTREGA FROM DUAL");
+    form->Q_ParametrosFinanceiro->open();
+    form->Q_Parametros->setSql("SELECT 0 DESCONTO_ABATIMENTO_BOLETO FROM DUAL");
+    form->Q_Parametros->open();
+    form->V_ObservacaoBoleto = "obs do banco";
+    form->V_PostoAgencia = "P1";
+    form->V_DadosAgenciaBoleto = kAgencia;
+    ValidarHomologacaoBoleto(*form);
+    EXPECT_EQ(divergencias(), 0);
+    form->V_PostoAgencia = "P2";
+    ValidarHomologacaoBoleto(*form);
+    EXPECT_EQ(banco
+                  .valor("SELECT CAMPO_ALTERADO || '=' || VALOR_ANTIGO || '>' || VALOR_NOVO FROM "
+                         "VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO")
+                  .toString(),
+              "Posto Agência=P1>P2");
+    form->free();
 }
 
 TEST_F(Homologacao, DuasSessoesGuardamSuasLinhas) {

@@ -326,11 +326,11 @@ TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
     ui.onModal("TF_Preview")
         .verify([&](ui::Form& f) { report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf); })
         .click("B_Sair");
-    F_Rel_DivergenciaHomologacao = new TF_Rel_DivergenciaHomologacao();
+    F_Rel_DivergenciaHomologacao = ui::make<TF_Rel_DivergenciaHomologacao>();
     F_Rel_DivergenciaHomologacao->Pr_ImprimeDivergenciaHomologacao();
     EXPECT_FALSE(F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->active());
     EXPECT_EQ(F_Rel_DivergenciaHomologacao->F_Preview, nullptr);
-    delete F_Rel_DivergenciaHomologacao;
+    F_Rel_DivergenciaHomologacao->free();
     EXPECT_EQ(F_Rel_DivergenciaHomologacao, nullptr);
 
     ASSERT_EQ(io::runProcess("pdftotext", {"-layout", pdf, pdf + ".txt"}), 0);

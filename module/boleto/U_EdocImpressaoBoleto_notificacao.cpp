@@ -115,7 +115,11 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     const std::string destinatarios = EmailsFinanceirosEntidade(qryDadosEmail->fieldByName("ID_ENTIDADE").asFloat());
     const std::string remetente = texto(*qryDadosEmail, "REMETENTE_DEFAULT");
 
-    auto composer = std::make_unique<TF_Notify>(this);
+    struct Composer {
+        TF_Notify* form;
+        ~Composer() { form->free(); }
+        TF_Notify* operator->() const { return form; }
+    } composer{ui::make<TF_Notify>(this)};
     auto notificacao = std::make_unique<TNotificacoes>();
     notificacao->chave = core::Variant(SequencialTitulo);
     notificacao->tabela = core::Variant("VELTA_FIN.TITULO_RECEBER");

@@ -149,11 +149,11 @@ void TF_Rel_DivergenciaHomologacao::Pr_ImprimeDivergenciaHomologacao() {
     struct Fecha {
         TF_Rel_DivergenciaHomologacao& f;
         ~Fecha() {
-            delete f.F_Preview;
+            if (f.F_Preview) f.F_Preview->free();
             f.F_Preview = nullptr;
             f.Q_DivergenciaHomologacaoBoleto->close();
         }
     } fecha{*this};
-    F_Preview = new TF_Preview(this);
+    F_Preview = ui::make<TF_Preview>(this);
     F_Preview->Execute(ppR_DivergenciaHomologacao);
 }

@@ -22,11 +22,9 @@
 
 TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto = nullptr;
 
-namespace {
-
-// Whether a process of this run already noted that the receivables lack
-// their e-mail settings (cleared when a form is created).
 bool AvisoNotificacaoExibido = false;
+
+namespace {
 
 const char* const kSqlParametros = "SELECT valor_minimo_boleto, taxa_adicional, desconto_abatimento_boleto\n"
                                    "  FROM VELTA_VEN.PARAMETROS WHERE codigo_empresa = :codigo_empresa";

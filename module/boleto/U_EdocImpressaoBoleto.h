@@ -7,6 +7,7 @@
 // the newest by DATA_CRIACAO is the receivable's slip), the merged open or
 // print of a run's slips, and the duplicata report the electronic-document
 // screen prints (VELTA.CLAUSULA_IN key 8).
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "framework/C_Filter.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
+#include "ui/graphics.h"
 #include "ui/strings.h"
 
 namespace db {
@@ -117,9 +119,31 @@ public:
     // user's only).
     static std::string PastaBoletos();
 
+    // Queues the e-mail of one receivable's slip through the notification
+    // composer (never sends it): Caminho is the PDF to attach, empty for the
+    // receivable's latest stored slip. True when nothing was to be sent, when
+    // the composer succeeded or when missing data was already reported in this
+    // run; false when the composer fails or missing data is reported for the
+    // first time.
+    bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, const std::string& Caminho, bool Enviar);
+    bool GerarNotificacaoEnvioBoleto(double SequencialTitulo, bool Enviar);
+    // The entity's finance addresses (type "FI") joined by ";"; "" when none.
+    std::string EmailsFinanceirosEntidade(double IdEntidade);
+
 private:
     void montaDuplicata();
     int FEnviaBoletoApenasSeNaoExistir = 0;
 };
 
 extern TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto;
+// Whether a process of this run already reported that the receivables lack
+// their e-mail settings (cleared when a form is created).
+extern bool AvisoNotificacaoExibido;
+
+namespace boleto {
+// The progress log of the electronic-document screen, set while that screen
+// exists (unset: there is no screen, and the slip run reports in dialogs).
+using RegistroLog = std::function<void(const std::string& texto, ui::Color cor)>;
+void DefineLogEDoc(RegistroLog log);
+const RegistroLog& LogEDoc();
+} // namespace boleto

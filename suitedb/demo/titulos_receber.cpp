@@ -106,7 +106,11 @@ private:
     // near its end for the counters kept on the account.
     void bancos() {
         const int empresa = c_.empresas.front();
+        // The slip's document number by bank: the invoice's, the sales order's or the receivable's own.
+        const char* const documentos[] = {"N", "P", "T"};
+        int indice = 0;
         for (const auto& b : kBancosBoleto) {
+            const char* documento = documentos[indice++ % 3];
             if (s_.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {Variant(b.codigo)})
                     .toInt() == 0)
                 s_.execute("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (:1, :2)",
@@ -131,10 +135,10 @@ private:
             s_.execute("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = :1, SEQUENCIAL_CONTA_COBRANCA = :2, "
                        "SEQUENCIAL_CONTA_CORRENTE = NVL(SEQUENCIAL_CONTA_CORRENTE, :2), NUMERO_BOLETO = "
                        "NVL(NUMERO_BOLETO, 0), "
-                       "NUMERO_DOCUMENTO_BOLETO = 'N', CODIGO_EMPRESA_BANCO = :3, DIGITO_EMPRESA_BANCO = :4 "
-                       "WHERE CODIGO_BANCO = :5",
+                       "CODIGO_EMPRESA_BANCO = :3, DIGITO_EMPRESA_BANCO = :4, NUMERO_DOCUMENTO_BOLETO = :5 "
+                       "WHERE CODIGO_BANCO = :6",
                        {Variant(b.numeracao), Variant(conta), Variant(std::to_string(r_.between(1000000, 9999999))),
-                        Variant(std::to_string(r_.between(0, 9))), Variant(b.codigo)});
+                        Variant(std::to_string(r_.between(0, 9))), Variant(documento), Variant(b.codigo)});
             contas_.push_back({b.codigo, conta});
         }
         s_.execute(

@@ -25,6 +25,14 @@ TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
     Session s = suitedb::openOwner(dir.file("receber.db"), {});
 
     EXPECT_GT(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA").toInt(), 0);
+    // Banks of each numbering and of each document kind.
+    for (const char* sql : {"SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE TIPO_NUMERACAO_BOLETO = 'B'",
+                            "SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE TIPO_NUMERACAO_BOLETO = 'C'",
+                            "SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE NUMERO_DOCUMENTO_BOLETO = 'P'",
+                            "SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE NUMERO_DOCUMENTO_BOLETO = 'N'",
+                            "SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE NUMERO_DOCUMENTO_BOLETO NOT IN ('P', 'N')",
+                            "SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE SEQUENCIAL_CONTA_CORRENTE IS NOT NULL"})
+        EXPECT_GT(s.selectValue(sql).toInt(), 0) << sql;
     EXPECT_EQ(s.selectValue(
                    "SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA N WHERE NOT EXISTS (SELECT 1 FROM "
                    "VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R WHERE R.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA "

@@ -1215,3 +1215,33 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
   TELEFONE     VARCHAR2(20)
 );
 -- ---- end of payment receipts -------------------------------------------------
+-- ---- homologation check of the bank-slip settings ---------------------------
+-- The recorded key of an account's slip settings, its date, user and layout version.
+ALTER TABLE VELTA_FIN.HOMOLOGACAO_BOLETO ADD (
+  DATA_CHAVE_BOLETO     DATE,
+  USUARIO_CHAVE_BOLETO  VARCHAR2(30),
+  VERSAO_CHAVE_BOLETO   NUMBER(5)
+);
+-- One row each time a key is recorded (TIPO 'B').
+CREATE TABLE VELTA_FIN.HISTORICO_HOMOLOGACAO (
+  ID_HISTORICO_HOMOLOGACAO   NUMBER(10) NOT NULL,
+  SEQUENCIAL_CONTA_CORRENTE  NUMBER(10),
+  ID_ESPECIE_COBRANCA        NUMBER(10),
+  TIPO                       VARCHAR2(1),
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(10),
+  USUARIO                    VARCHAR2(30),
+  DATA                       DATE,
+  CONSTRAINT PK_HISTORICO_HOMOLOGACAO PRIMARY KEY (ID_HISTORICO_HOMOLOGACAO)
+);
+CREATE SEQUENCE VELTA_FIN.SQ_HISTORICO_HOMOLOGACAO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- The differences a check found, under the session that checked.
+CREATE TABLE VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (
+  SEQUENCIAL_CONTA_CORRENTE  NUMBER(10),
+  ID_ESPECIE_COBRANCA        NUMBER(10),
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(10),
+  CAMPO_ALTERADO             VARCHAR2(100),
+  VALOR_ANTIGO               VARCHAR2(4000),
+  VALOR_NOVO                 VARCHAR2(4000),
+  SESSAO                     VARCHAR2(200)
+);
+-- ---- end of the homologation check -----------------------------------------

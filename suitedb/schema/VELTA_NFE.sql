@@ -412,3 +412,9 @@ ALTER TABLE VELTA_FIN.PARAMETROS ADD (
   IMPRIME_COMPROVANTE_ENTREGA  NUMBER(1) DEFAULT 0,
   CAMINHO_IMAGENS_COBREBEMX    VARCHAR2(255)
 );
+-- ---- bank-slip e-mail notification -------------------------------------------
+-- The template (VELTA.AUTO_TEXTO) of the slip e-mail a company sends when it opts in.
+ALTER TABLE VELTA_FIN.PARAMETROS ADD (
+  ID_AUTO_TEXTO  NUMBER(10)
+);
+-- ---- end of the bank-slip e-mail notification ------------------------------

@@ -88,6 +88,9 @@ void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // The integrations of the demo (called by gerar last): the registry row of
 // the reclassification webhook and one reclassification of each kind.
 void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The card payment links (called after gerarIntegracoes): the checkout API,
+// its charge kind and one order in each card situation.
+void gerarLinksPagamento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);

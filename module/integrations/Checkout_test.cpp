@@ -14,6 +14,7 @@
 #include "integrations/Cielo_API_Checkout.h"
 #include "integrations/VortalixCheckout_API_Conn.h"
 #include "net/testing/ServicoFalso.h"
+#include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
@@ -616,6 +617,53 @@ TEST_F(Checkout, WithoutTheModulesConnection) {
         std::exception);
     std::string retorno;
     EXPECT_EQ(cielo.ConsultarLinkPagamento("100", retorno), "Não foi possível conectar ao banco de dados.");
+}
+
+// The demo holds an order in each card situation; its authorised order is
+// captured through the checkout (a token asked for first).
+TEST(CheckoutDemo, OrdersInEachCardSituationAndACapture) {
+    ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = kSenhaAna;
+    o.iteracoesSenha = suitedb::testing::kTestIterations;
+    o.dataBase = core::Clock::today();
+    suitedb::demo::criarDemo(caminho, o);
+    net::testing::ServicoFalso servico;
+    {
+        db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+        dono.execute("UPDATE VELTA_MAT.INTEGRACAO_API SET URL = :1 WHERE NOME = 'CieloCheckout'",
+                     {Variant(servico.url("/checkout/"))});
+    }
+    auto sessao = suitedb::connect(caminho, "DEMO", kSenhaAna, suitedb::testing::withRolePassword(kPapel));
+    db::Database modulo(framework::kConexaoModulo);
+    modulo.adopt(sessao.handle());
+    std::string situacoes;
+    for (const auto& r : sessao.query("SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE ID_ESPECIE_COBRANCA IS "
+                                      "NOT NULL ORDER BY SEQUENCIAL_PEDIDO")
+                             .rows)
+        situacoes += r[0].toString();
+    EXPECT_EQ(situacoes, "PARC");
+    const auto a = sessao.query("SELECT SEQUENCIAL_PEDIDO, ORDER_NUMBER_LINK FROM VELTA_VEN.PEDIDO "
+                                "WHERE CARTAO_SITUACAO = 'A' AND ID_ESPECIE_COBRANCA IS NOT NULL");
+    ASSERT_EQ(a.rows.size(), 1u);
+    servico.rota("POST", "/checkout/oauth/token",
+                 {.corpo = R"({"access_token":"demo-token-1","token_type":"bearer","expires_in":1200})"});
+    servico.rota("PUT", "/checkout/orders/" + a.rows[0][1].toString() + "/capture", {.corpo = R"({"status":2})"});
+    TCieloCheckout cielo;
+    std::string retorno;
+    EXPECT_EQ(cielo.CapturarTransacao(a.rows[0][0].toString(), retorno), "OK");
+    ASSERT_EQ(servico.requisicoes().size(), 2u);
+    EXPECT_EQ(servico.requisicoes()[1].consulta, "");
+    EXPECT_EQ(sessao
+                  .selectValue("SELECT OPERACAO FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :1 "
+                               "ORDER BY ID_HISTORICO_TRANSACAO_CARTAO DESC",
+                               {a.rows[0][0]})
+                  .toString(),
+              "V");
+    ::unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
 }
 
 } // namespace

@@ -150,6 +150,16 @@ TEST(CheckoutStatus, WordsGiveTheirCodes) {
         EXPECT_EQ(TCieloCheckout::CodigoStatusPagamento(palavra), codigo) << palavra;
 }
 
+TEST(CheckoutJson, FirstMemberByName) {
+    const std::string t = R"({"a":{"b":[{"Status":"PAGO"},{"status":"x"}]},"c":1,"status":"fim","nome":"Joãozinho"})";
+    const std::vector<std::tuple<std::string, std::string, std::string>> casos = {
+        {t, " STATUS ", "PAGO"}, {t, "c", "1"}, {t, "nome", "Jo?ozinho"}, {t, "falta", ""},
+        {"[1,2]", "a", ""},      {"não é json", "a", ""},
+    };
+    for (const auto& [texto, nome, esperado] : casos)
+        EXPECT_EQ(TCieloCheckout::getCamposJsonString(texto, nome), esperado) << nome;
+}
+
 // ---- the checkout connection ---------------------------------------------------
 
 TEST_F(Checkout, RequestMethodBodyAndPathParameter) {

@@ -124,6 +124,45 @@ double centavos(const std::string& t) { return std::strtod(t.c_str(), nullptr); 
 
 } // namespace
 
+// ---- reply members ----------------------------------------------------------------
+
+namespace {
+
+std::string nomeComparavel(const std::string& nome) { return maiusculasAscii(core::trim(nome)); }
+
+const json* procuraMembro(const json& o, const std::string& nome) {
+    if (!o.is_object()) return nullptr;
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        if (nomeComparavel(it.key()) == nome) return &it.value();
+        const json* dentro = nullptr;
+        if (it.value().is_object())
+            dentro = procuraMembro(it.value(), nome);
+        else if (it.value().is_array() && !it.value().empty())
+            dentro = procuraMembro(it.value().front(), nome);
+        if (dentro != nullptr) return dentro;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::string TCieloCheckout::getCamposJsonString(const std::string& jsonTexto, const std::string& value) {
+    // Every byte outside ASCII becomes "?" (a multi-byte character gives one "?").
+    std::string ascii;
+    for (std::size_t i = 0; i < jsonTexto.size(); ++i) {
+        const auto c = static_cast<unsigned char>(jsonTexto[i]);
+        if (c < 0x80) {
+            ascii += static_cast<char>(c);
+        } else if ((c & 0xC0) != 0x80) {
+            ascii += '?';
+        }
+    }
+    const json j = json::parse(ascii, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) return {};
+    const json* m = procuraMembro(j, nomeComparavel(value));
+    return m == nullptr ? std::string() : texto(*m);
+}
+
 // ---- order -------------------------------------------------------------------
 
 std::string TCieloCheckout::TextoCentavos(double valor, int casas) {

@@ -36,6 +36,13 @@ public:
     // 7 authorised, 8 charge-back, 0 anything else.
     static int CodigoStatusPagamento(const std::string& AStatus);
 
+    // The text of the first member named `value` (names compared trimmed and
+    // without regard to case) in the JSON text: each object's members in
+    // order, descending into member objects and the first element of member
+    // arrays. The text is read as ASCII (other characters become "?"); empty
+    // when there is no such member or the text is not a JSON object.
+    static std::string getCamposJsonString(const std::string& json, const std::string& value);
+
     // The order's amounts and texts as the requests and writers use them.
     struct TPedido {
         std::string NUMERO_PEDIDO, SEQUENCIAL_PEDIDO, ID_LINK, ORDER_NUMBER_LINK, SITUACAO, CARTAO_SITUACAO;

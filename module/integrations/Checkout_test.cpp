@@ -491,6 +491,18 @@ TEST_F(Checkout, ExpiredTokenIsRenewedFirst) {
     EXPECT_EQ(ultimoHistorico(500), "A 1 110 null https://pag.link/L-5");
 }
 
+TEST_F(Checkout, RenewalAnsweringTheSameTokenKeepsIt) {
+    x("UPDATE VELTA_MAT.INTEGRACAO_API SET VALIDADE_TOKEN = SYSDATE - 1");
+    pedido(505, 1, "L-6", "ON-6", "P");
+    servico.rota("POST", "/api/oauth/token",
+                 {.corpo = std::string(R"({"access_token":")") + kToken + R"(","expires_in":600})"});
+    servico.rota("GET", "/api/products/L-6", {.corpo = R"({"id":"L-6","shortUrl":"https://pag.link/L-6","price":1})"});
+    std::string retorno;
+    ASSERT_EQ(cielo.ConsultarLinkPagamento("505", retorno), "OK");
+    EXPECT_EQ(v("SELECT TOKEN FROM VELTA_MAT.INTEGRACAO_API").toString(), kToken);
+    EXPECT_EQ(pedidos().at(1).cabecalho("Authorization"), std::string("Bearer ") + kToken);
+}
+
 TEST_F(Checkout, FailedRenewalSendsNothing) {
     const std::vector<std::pair<const char*, net::testing::Resposta>> casos = {
         {"refused", {.status = 401, .corpo = R"({"error":"invalid_client"})"}},

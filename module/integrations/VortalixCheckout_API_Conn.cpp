@@ -106,7 +106,7 @@ std::string TVortalixCheckoutConn::RequestJson(const std::string& AIdAPI, const 
     AJsonRetorno.clear();
     const std::string enviado = AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const int indice = integracoes::IndiceOperacao(AMetodoLog);
-    std::vector<std::string> segredos;
+    std::vector<std::string> segredos, enviados;
     auto registra = [&](const std::string& recebido) {
         if (conexao_ && conexao_->connected())
             integracoes::GravarLogIntegracaoCheckout(*conexao_, AIdAPI, ARecurso, indice, "",
@@ -131,12 +131,17 @@ std::string TVortalixCheckoutConn::RequestJson(const std::string& AIdAPI, const 
         net::Request pedido;
         const net::BasicCredentials c{dados.fieldByName("USUARIO").asString(), dados.fieldByName("SENHA").asString()};
         const std::string token = dados.fieldByName("TOKEN").asString();
-        // Whichever is sent, neither the password nor the token is passed on.
+        // Whichever is sent, neither the password nor the token reaches a log
+        // row or a result. The reply handed back loses what was sent: a token
+        // request's reply keeps its token (which may be the stored one again).
         segredos = {c.password, net::base64(c.user + ":" + c.password), token};
-        if (AAutenticacao == TAutenticacao::BASIC)
+        if (AAutenticacao == TAutenticacao::BASIC) {
             pedido.basic = c;
-        else
+            enviados = {c.password, net::base64(c.user + ":" + c.password)};
+        } else {
             pedido.bearerToken = token;
+            enviados = segredos;
+        }
         dados.close();
 
         const char letra = AOperacao.empty() ? '\0' : AOperacao.front();
@@ -152,7 +157,7 @@ std::string TVortalixCheckoutConn::RequestJson(const std::string& AIdAPI, const 
         std::string resposta;
         try {
             net::Response r = http_.perform(pedido);
-            resposta = semSegredos(r.text, segredos);
+            resposta = semSegredos(r.text, enviados);
             AJsonRetorno = resposta;
             AStatusCode = r.status;
         } catch (const std::exception&) {

@@ -1245,3 +1245,14 @@ CREATE TABLE VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO (
   SESSAO                     VARCHAR2(200)
 );
 -- ---- end of the homologation check -----------------------------------------
+-- ---- card payment links: the charge kind's checkout ------------------------------
+-- TIPO_INTEGRACAO_API 1: paid through the card checkout of the API
+-- ID_INTEGRACAO_API; PREC_ACRESC_PRE_AUTORIZADO raises the order's total (in %)
+-- for the card pre-authorisation.
+ALTER TABLE VELTA_FIN.ESPECIE_COBRANCA ADD (
+  PREC_ACRESC_PRE_AUTORIZADO  NUMBER(9,4) DEFAULT 0,
+  TIPO_INTEGRACAO_API         NUMBER(2),
+  ID_INTEGRACAO_API           NUMBER(10),
+  ID_AUTO_TEXTO_INTEGRACAO    NUMBER(10)
+);
+-- ---- end of card payment links: the charge kind's checkout -----------------------

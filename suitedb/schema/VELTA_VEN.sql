@@ -415,3 +415,54 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   SERIE_NFSE  VARCHAR2(3)
 );
 -- ---- end of the number-range voiding: carriers and NFS-e series ----------------
+-- ---- card payment links of an order --------------------------------------------
+-- The order's charge kind, its payment link (id, short address, the checkout's
+-- order number), its situation and card situation: 'P' link pending payment,
+-- 'A' authorised or captured, 'R' denied, 'C' cancelled; the pre-authorisation
+-- percentage taken from the charge kind when the link is created.
+ALTER TABLE VELTA_VEN.PEDIDO ADD (
+  ID_ESPECIE_COBRANCA  NUMBER(10),
+  ID_LINK              VARCHAR2(100),
+  URL_LINK             VARCHAR2(500),
+  ORDER_NUMBER_LINK    VARCHAR2(100),
+  SITUACAO             VARCHAR2(1),
+  CARTAO_SITUACAO      VARCHAR2(1),
+  DATA_ALTERACAO       DATE,
+  DATA_ENTREGA         DATE,
+  PERC_PRE_AUTORIZACAO NUMBER(9,4)
+);
+-- An item's unit type ('U' by the unit), packing ('L' by weight), whether it
+-- was shipped, its shipped weight and quantity, unit value and average weight.
+ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
+  TIPO_UNIDADE          VARCHAR2(1),
+  EMBALAGEM             VARCHAR2(1),
+  EXPEDIDO              NUMBER(1) DEFAULT 0,
+  QUANTIDADE_PESO       NUMBER(15,3) DEFAULT 0,
+  QUANTIDADE_EXPEDIDO   NUMBER(15,4) DEFAULT 0,
+  VALOR_UNITARIO        NUMBER(19,6) DEFAULT 0,
+  PESO_MEDIO_ESTOQUE    NUMBER(15,3)
+);
+ALTER TABLE VELTA_VEN.PRODUTO ADD (
+  PESO_LIQUIDO          NUMBER(15,3),
+  CODIGO_UNIDADE_PESO   VARCHAR2(6)
+);
+-- One row per answer of the card checkout recorded on an order. OPERACAO 'A'
+-- link, 'V' capture, 'C' cancellation, 'F' and 'P' payment queries; STATUS
+-- the payment status code (1 pending ... 8 charge-back, 0 unknown).
+CREATE TABLE VELTA_VEN.HISTORICO_TRANSACAO_CARTAO (
+  ID_HISTORICO_TRANSACAO_CARTAO  NUMBER(15) NOT NULL,
+  SEQUENCIAL_PEDIDO              NUMBER(15) NOT NULL,
+  OPERACAO                       VARCHAR2(1),
+  DATA                           DATE,
+  DATA_EVENTO                    DATE,
+  VIGENCIA_AUTORIZACAO           DATE,
+  VALOR                          NUMBER(15,2),
+  STATUS                         NUMBER(2),
+  BANDEIRA                       VARCHAR2(30),
+  CODIGO_AUTORIZACAO             VARCHAR2(60),
+  LINK_PREAUTORIZACAO            VARCHAR2(500),
+  CONSTRAINT PK_HISTORICO_TRANSACAO_CARTAO PRIMARY KEY (ID_HISTORICO_TRANSACAO_CARTAO)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO START WITH 1 INCREMENT BY 1 NOCACHE;
+CREATE INDEX VELTA_VEN.IX_HISTORICO_TRANSACAO_PEDIDO ON VELTA_VEN.HISTORICO_TRANSACAO_CARTAO (SEQUENCIAL_PEDIDO);
+-- ---- end of card payment links of an order ---------------------------------------

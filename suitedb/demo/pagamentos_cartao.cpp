@@ -1,0 +1,105 @@
+// The demo's card payment links: the checkout API of the registry with its
+// resources, a charge kind paid through it and one order in each card
+// situation (link pending, authorised, denied, cancelled) with its history.
+#include <cmath>
+
+#include "suitedb/demo/generator.h"
+
+namespace suitedb::demo {
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+
+long long proximoId(Session& s, const std::string& tabela, const std::string& coluna) {
+    return s.selectValue("SELECT NVL(MAX(" + coluna + "), 0) + 1 FROM " + tabela).toInt64();
+}
+
+} // namespace
+
+void gerarLinksPagamento(Session& s, Contexto& c, const Opcoes& opcoes) {
+    if (c.empresas.empty()) return;
+    const int empresa = c.empresas.front();
+    const core::DateTime hoje = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
+
+    // The checkout on the workstation; its login is the demo users' password
+    // and it has no token yet (the first operation asks for one).
+    const long long api = proximoId(s, "VELTA_MAT.INTEGRACAO_API", "ID_INTEGRACAO_API");
+    s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
+              "VALUES (:1, 'CieloCheckout', 'http://127.0.0.1:8098/checkout/', 'vortalix', :2)",
+              {Variant(api), Variant(opcoes.senhaUsuarios)});
+    const std::pair<const char*, const char*> recursos[] = {
+        {"Token", "oauth/token"},
+        {"CriarLinkPagamento", "products"},
+        {"AtualizarLinkPagamento", "products"},
+        {"ConsultarLinkPagamento", "products"},
+        {"ExcluirLinkPagamento", "products"},
+        {"ConsultarPagamentoIDLink", "products"},
+        {"ConsultarPagamentoCheckoutOrderNumber", "orders"},
+        {"CapturarTransacao", "orders"},
+        {"CancelarTransacao", "orders"},
+    };
+    for (const auto& [nome, caminho] : recursos)
+        s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
+                  "STORED_PROCEDURE) VALUES (:1, :2, :3, :4)",
+                  {Variant(proximoId(s, "VELTA_MAT.INTEGRACAO_RECURSO", "ID_INTEGRACAO_RECURSO")), Variant(api),
+                   Variant(nome), Variant(caminho)});
+
+    const long long especie = proximoId(s, "VELTA_FIN.ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA");
+    s.execute("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, "
+              "PREC_ACRESC_PRE_AUTORIZADO, TIPO_INTEGRACAO_API, ID_INTEGRACAO_API) "
+              "VALUES (:1, 'CARTÃO DE CRÉDITO (LINK)', 'CC', 10, 1, :2)",
+              {Variant(especie), Variant(api)});
+
+    const long long produto = proximoId(s, "VELTA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO");
+    s.execute("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_UNIDADE_MEDIDA, "
+              "PESO_LIQUIDO) VALUES (:1, :2, 'QUEIJO MUSSARELA PECA', 'UN', 3.2)",
+              {Variant(produto), Variant("CC" + std::to_string(produto))});
+
+    // Card situation, history letter and status of each order's latest answer.
+    struct Caso {
+        const char* cartao;
+        const char* situacao;
+        const char* operacao;
+        int status;
+    };
+    const Caso casos[] = {{"P", "E", "A", 1}, {"A", "A", "P", 2}, {"R", "C", "C", 3}, {"C", "C", "C", 5}};
+    long long pedido = proximoId(s, "VELTA_VEN.PEDIDO", "SEQUENCIAL_PEDIDO");
+    long long item = proximoId(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO");
+    int i = 0;
+    for (const auto& caso : casos) {
+        const std::string link = "DEMO-LINK-" + std::to_string(pedido);
+        const bool comLink = std::string(caso.cartao) != "C";
+        s.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, DATA_PEDIDO, "
+                  "DATA_ENTREGA, ID_ESPECIE_COBRANCA, ID_LINK, URL_LINK, ORDER_NUMBER_LINK, SITUACAO, "
+                  "CARTAO_SITUACAO) VALUES (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11)",
+                  {Variant(pedido), Variant(90000 + pedido), Variant(empresa), Variant::dateTime(hoje - 2),
+                   Variant::dateTime(hoje + 5), Variant(especie), comLink ? Variant(link) : Variant(),
+                   comLink ? Variant("https://cielolink.example/" + link) : Variant(),
+                   i > 0 ? Variant("DEMO-ORDER-" + std::to_string(pedido)) : Variant(), Variant(caso.situacao),
+                   Variant(caso.cartao)});
+        s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                  "QUANTIDADE, VALOR_UNITARIO, TIPO_UNIDADE) VALUES (:1, :2, :3, :4, 42.9, 'U')",
+                  {Variant(item), Variant(pedido), Variant(produto), Variant(2 + i)});
+        const double valor = (2 + i) * 42.9 * 1.1;
+        // The link's own row, then the latest answer when it is another one.
+        s.execute("INSERT INTO VELTA_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, "
+                  "SEQUENCIAL_PEDIDO, OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS, "
+                  "LINK_PREAUTORIZACAO) VALUES (VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO.NEXTVAL, :1, 'A', :2, :2, "
+                  ":3, :4, 1, :5)",
+                  {Variant(pedido), Variant::dateTime(hoje - 2), Variant::dateTime(hoje + 13),
+                   Variant(std::round(valor * 100) / 100), Variant("https://cielolink.example/" + link)});
+        if (caso.status != 1)
+            s.execute("INSERT INTO VELTA_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, "
+                      "SEQUENCIAL_PEDIDO, OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS) "
+                      "VALUES (VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO.NEXTVAL, :1, :2, :3, :3, :4, :5, :6)",
+                      {Variant(pedido), Variant(caso.operacao), Variant::dateTime(hoje - 1),
+                       Variant::dateTime(hoje + 14), Variant(std::round(valor * 100) / 100), Variant(caso.status)});
+        ++pedido;
+        ++item;
+        ++i;
+    }
+}
+
+} // namespace suitedb::demo

@@ -17,11 +17,17 @@
 #include "operations/U_eDocContingenciaEPEC.h"
 #include "operations/U_eDocObservacao.h"
 #include "U_StatusEDoc.h"
+#include "boleto/U_EdocImpressaoBoleto.h"
 #include "ui/data/canvas.h"
 
 using namespace Funcoes;
 
 TF_eDoc* F_eDoc = nullptr;
+
+namespace {
+// The screen whose progress log the slip run writes into (the newest one).
+TF_eDoc* donoLogBoletos = nullptr;
+} // namespace
 DadosCancelamentoEDoc vDadosCancelamento;
 
 namespace {
@@ -133,6 +139,9 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
     construcao::Liga(OnShow, this, &TF_eDoc::FormShow);
     construcao::AoFechar(this, &TF_eDoc::FormClose);
+    // While this screen exists, the slip run reports in its progress log.
+    boleto::DefineLogEDoc([this](const std::string& texto, ui::Color cor) { exibirLog(texto, cor); });
+    donoLogBoletos = this;
     construcao::Liga(PageControl1->OnChange, this, &TF_eDoc::PageControl1Change);
     construcao::AoClicar(btnAtualizaStatus, this, &TF_eDoc::btnAtualizaStatusClick);
     construcao::AoClicar(btnEnvia, this, &TF_eDoc::btnEnviaClick);
@@ -150,6 +159,10 @@ TF_eDoc::~TF_eDoc() {
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
     if (F_eDoc == this) F_eDoc = nullptr;
+    if (donoLogBoletos == this) {
+        boleto::DefineLogEDoc({});
+        donoLogBoletos = nullptr;
+    }
 }
 
 std::vector<ui::TabSheet*> TF_eDoc::PaginasOutrosDocumentos() const {

@@ -30,6 +30,8 @@ void registerContasPagar(db::sqlite::Session& s);
 void registerNotaFiscal(db::sqlite::Session& s);
 // Receivables: their updated value, nosso número, installment and the slip texts (titulo_receber.h).
 void registerTituloReceber(db::sqlite::Session& s);
+// VELTA_VEN.PKG_ITEM_PEDIDO_LOTE: shipped quantities of order items, consistency rows of boxes.
+void registerItemPedidoLote(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -42,6 +44,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerContasPagar(s);
     registerNotaFiscal(s);
     registerTituloReceber(s);
+    registerItemPedidoLote(s);
 }
 
 } // namespace suitedb::packages

@@ -945,3 +945,11 @@ ALTER TABLE VELTA_MAT.CONTA_CORRENTE_ESTOQUE ADD (
   ID_TIPO_MOVIMENTO_ESTOQUE  NUMBER(10),
   PESO                       NUMBER(15,3) DEFAULT 0
 );
+-- ---- shipped-box transfer between orders ---------------------------------
+-- Materials made of others only on paper: COMPOSICAO_VIRTUAL 1.
+CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
+  CODIGO_MATERIAL     NUMBER(10) NOT NULL,
+  COMPOSICAO_VIRTUAL  NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
+);
+-- ---- end of the shipped-box transfer between orders ----------------------

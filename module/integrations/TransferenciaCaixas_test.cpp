@@ -347,3 +347,111 @@ TEST_F(TransferenciaCaixas, LookupsFallBackToTheMaster) {
 }
 
 } // namespace
+
+// ---- the screen, with the scripted backend ---------------------------------
+#include "integrations/U_ExportacaoProdutosExpedidos.h"
+#include "ui/testing/scripted_backend.h"
+
+namespace {
+
+class TelaTransferencia : public TransferenciaCaixas {
+protected:
+    void SetUp() override {
+        TransferenciaCaixas::SetUp();
+        tela = ui::make<TF_ExportacaoProdutosExpedidos>(&ui::application());
+        tela->FormCreate(tela);
+    }
+    void TearDown() override {
+        delete tela;
+        TransferenciaCaixas::TearDown();
+    }
+    ui::testing::ScriptedBackend ui;
+    TF_ExportacaoProdutosExpedidos* tela = nullptr;
+};
+
+// In the cancellation mode the show handler moves every box to the new order
+// without a question; closing finds the origin empty.
+TEST_F(TelaTransferencia, CancellationMovesEverythingAndReportsFinished) {
+    pedido(false, 1, {1, 2}, "F");
+    pedido(false, 2, {1, 2});
+    caixa(false, 1, 11, 1, 301);
+    caixa(false, 2, 12, 2, 302);
+    int vistos = 0;
+    ui.onModal("F_ExportacaoProdutosExpedidos")
+        .verify([&](ui::Form&) {
+            ++vistos;
+            EXPECT_EQ(caixasDe(false, 2), "301,302");
+            EXPECT_FALSE(tela->nedtPedOrigem->enabled());
+        })
+        .close();
+    tela->SetarPedidoOrigemDestino(1, 2);
+    EXPECT_EQ(vistos, 1);
+    EXPECT_TRUE(tela->vFinalizadaTransferencia);
+    EXPECT_EQ(controle(), "301:1>2:RUI;302:1>2:RUI");
+    EXPECT_TRUE(ui.messages().empty());
+}
+
+// Zero as either order does nothing and shows nothing.
+TEST_F(TelaTransferencia, ZeroOrderNumbersDoNothing) {
+    for (auto [o, d] : {std::pair{0.0, 2.0}, std::pair{1.0, 0.0}}) {
+        tela->SetarPedidoOrigemDestino(o, d);
+        EXPECT_TRUE(tela->DesfazerTransferenciaPedidoOrigemDestino(o, d));
+    }
+    EXPECT_FALSE(tela->executandoCancelamentoNFe);
+    EXPECT_TRUE(ui.formsShown().empty());
+}
+
+// Undoing moves the boxes back; with a similar product in the origin it moves
+// nothing and answers False while boxes remain under the destination.
+TEST_F(TelaTransferencia, UndoMovesBackOrRefusesWithSimilarProducts) {
+    pedido(false, 1, {1});
+    pedido(false, 2, {1});
+    caixa(false, 1, 21, 1, 401);
+    EXPECT_TRUE(tela->DesfazerTransferenciaPedidoOrigemDestino(1, 2));
+    EXPECT_EQ(caixasDe(false, 1), "401");
+    EXPECT_TRUE(ui.formsShown().empty());
+
+    auto outra = std::unique_ptr<TF_ExportacaoProdutosExpedidos>(ui::make<TF_ExportacaoProdutosExpedidos>(nullptr));
+    x("INSERT INTO VELTA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) VALUES (1, 1, 2)");
+    caixa(false, 2, 21, 1, 402);
+    ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
+    EXPECT_FALSE(outra->DesfazerTransferenciaPedidoOrigemDestino(1, 2));
+    EXPECT_EQ(caixasDe(false, 2), "402");
+}
+
+// Leaving the destination with both orders empty; every transfer button with
+// the origin item chosen and the destination item at 0.
+TEST_F(TelaTransferencia, FieldAndButtonMessages) {
+    ui.onMessage("Pedido de Origem e Destino iguais, verifique!").answer(ui::mrOk);
+    tela->nedtPedDestinoExit(tela->nedtPedDestino);
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Pedido de Origem e Destino iguais, verifique!"});
+
+    pedido(false, 1, {1});
+    pedido(false, 2, {1});
+    caixa(false, 1, 11, 1, 501);
+    caixa(false, 2, 21, 1, 502);
+    tela->nedtPedOrigem->setText("1");
+    tela->nedtPedOrigemExit(nullptr);
+    tela->Edt_ItemOrigem->setText("10");
+    tela->Edt_ItemOrigemExit(nullptr);
+    tela->nedtPedDestino->setText("2");
+    tela->nedtPedDestinoExit(nullptr);
+    tela->Edt_ItemDestino->setText("0");
+    tela->Edt_ItemDestinoExit(nullptr);
+    EXPECT_TRUE(tela->btnOrigemDestino->enabled());
+    EXPECT_TRUE(tela->btnDestinoOrigemTodos->enabled());
+    ui.clearRecords();
+    ui.onMessageContaining("Deseja transferir").answer(ui::mrYes).always();
+    ui.onMessage("Selecione o item de destino!").answer(ui::mrOk).always();
+    tela->btnOrigemDestinoClick(nullptr);
+    tela->btnOrigemDestinoTodosClick(nullptr);
+    tela->btnDestinoOrigemClick(nullptr);
+    tela->btnDestinoOrigemTodosClick(nullptr);
+    int vezes = 0;
+    for (const auto& m : ui.messages()) vezes += m == "Selecione o item de destino!";
+    EXPECT_EQ(vezes, 4);
+    EXPECT_EQ(caixasDe(false, 1), "501");
+    EXPECT_EQ(caixasDe(false, 2), "502");
+}
+
+} // namespace

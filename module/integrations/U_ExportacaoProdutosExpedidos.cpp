@@ -100,10 +100,10 @@ TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(ui::Component* AO
             const char* titulo;
             int largura;
         };
-        for (const Coluna& c : {Coluna{"NUMERO_CAIXA", "Número Caixa", 80}, Coluna{"PRODUTO", "Produto", 160},
-                                Coluna{"DATA_PRODUCAO", "Data Produção", 80}, Coluna{"PESO", "Peso", 60},
+        for (const Coluna& c : {Coluna{"NUMERO_CAIXA", "Número Caixa", 92}, Coluna{"PRODUTO", "Produto", 150},
+                                Coluna{"DATA_PRODUCAO", "Data Produção", 92}, Coluna{"PESO", "Peso", 60},
                                 Coluna{"QUANTIDADE", "Qtde", 40}, Coluna{"CODIGO_SIF", "SIF", 40},
-                                Coluna{"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 80}})
+                                Coluna{"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 90}})
             grade->addColumn(c.campo, c.titulo)->setWidth(c.largura);
         (origem ? GroupOrigem : GroupDestino) = g;
         (origem ? Panel4 : Panel3) = painel;

@@ -188,6 +188,8 @@ TEST_F(TransferenciaCaixas, BoxesWithoutTargetItemStayAndAreNamed) {
         EXPECT_EQ(r.informacao, c.mensagem);
         EXPECT_EQ(caixasDe(false, a), c.ficam);
         EXPECT_EQ(caixasDe(false, b), c.movem);
+        // The boxes that moved are logged also when others stayed, so that an undo finds them.
+        EXPECT_EQ(v("SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ETIQUETA"), std::to_string(r.movidas.size()));
         x("DELETE FROM VELTA_VEN.ITEM_PEDIDO_LOTE");
         x("DELETE FROM VELTA_VEN.CONTROLE_ETIQUETA");
     }

@@ -278,6 +278,24 @@ TEST_F(TransferenciaCaixas, EachPairOfPlacesMovesAndRecalculates) {
     }
 }
 
+// The source items are recalculated by hand, not in the cancellation mode.
+TEST_F(TransferenciaCaixas, SourceItemsRecalculatedOutsideTheCancellationOnly) {
+    for (bool cancelamento : {false, true}) {
+        SCOPED_TRACE(cancelamento);
+        const int a = cancelamento ? 3 : 1, b = a + 1;
+        pedido(false, a, {1});
+        pedido(false, b, {1});
+        x("UPDATE VELTA_VEN.ITEM_PEDIDO SET QUANTIDADE_EXPEDIDA = 5 WHERE SEQUENCIAL_PEDIDO = :1", {Variant(a)});
+        caixa(false, a, a * 10 + 1, 1, 100 + a);
+        PedidoTransferencia t = transferencia(a, b);
+        t.todas = true;
+        t.cancelamento = cancelamento;
+        EXPECT_EQ(TransferirCaixas(t).movidas.size(), 1u);
+        EXPECT_EQ(v("SELECT QUANTIDADE_EXPEDIDA FROM VELTA_VEN.ITEM_PEDIDO WHERE SEQUENCIAL_PEDIDO = :1", {Variant(a)}),
+                  cancelamento ? "5" : "0");
+    }
+}
+
 // A failure in the middle (the recalculation at the master) leaves both files
 // as they were, closes the bracket and is raised with its message.
 TEST_F(TransferenciaCaixas, FailureInTheMiddleLeavesBothFilesAsBefore) {

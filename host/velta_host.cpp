@@ -215,6 +215,12 @@ int executa(int argc, char** argv) {
     if (!fs::is_regular_file(arquivo) || !host::PareceBancoSQLite(arquivo))
         throw Falha{arquivo.string() + " não é um banco da suíte"};
     verificaGravavel(arquivo);
+    // The demo database reaches the master database velta-demo made beside it
+    // through the link MASTER, unless the setting names another.
+    if (demo && !suitedb::Settings::load().masterDatabase) {
+        const fs::path master = arquivo.parent_path() / (arquivo.stem().string() + "-master.db");
+        if (fs::is_regular_file(master)) ::setenv("VELTA_MASTER_DATABASE", master.c_str(), 1);
+    }
 
     std::optional<std::string> senha;
     try {

@@ -95,6 +95,13 @@ void gerarInutilizacoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& o
 // its charge kind and one order in each card situation.
 void gerarLinksPagamento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The demo's master database at `master` (refused when the file exists): the
+// demo's first customer and product, two orders with an item each and shipped
+// boxes under the first; the demo database `demo` gets two such orders of its
+// own. The demo reaches the master through the link MASTER once the setting
+// VELTA_MASTER_DATABASE (or "master_database") names the file.
+void criarMasterDemo(const std::string& demo, const std::string& master);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

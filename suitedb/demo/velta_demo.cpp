@@ -1,11 +1,16 @@
 // velta-demo: creates a demo database of the suite.
 //
-//   velta-demo --db FILE [--size small|medium|large|N] [--seed N]
+//   velta-demo --db FILE [--size small|medium|large|N] [--seed N] [--master FILE]
+//
+// Beside the demo database it makes its master database (FILE-master.db unless
+// --master names another file), which the demo reaches through the link MASTER
+// when VELTA_MASTER_DATABASE (or "master_database") names it.
 //
 // The password of every demo user comes from the environment variable
 // VELTA_DEMO_PASSWORD; without it the documented demo password of the README
 // ("Demo database") is used. The tool says which, and never prints a password.
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -19,14 +24,14 @@ namespace {
 constexpr const char* kDemoPasswordDefault = "velta-demo";
 
 int usage() {
-    std::cerr << "uso: velta-demo --db ARQUIVO [--size small|medium|large|N] [--seed N]\n";
+    std::cerr << "uso: velta-demo --db ARQUIVO [--size small|medium|large|N] [--seed N] [--master ARQUIVO]\n";
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string db, size = "small";
+    std::string db, size = "small", master;
     std::uint64_t seed = 1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -38,6 +43,7 @@ int main(int argc, char** argv) {
             if (a == "--db") db = value();
             else if (a == "--size") size = value();
             else if (a == "--seed") seed = std::stoull(value());
+            else if (a == "--master") master = value();
             else if (a == "--help" || a == "-h") return usage(), 0;
             else return usage();
         } catch (const std::exception& e) {
@@ -71,6 +77,13 @@ int main(int argc, char** argv) {
                   << c.fornecedores.size() << " fornecedores, " << c.clientes.size() << " clientes, "
                   << c.transportadoras.size() << " transportadoras, " << c.materiais.size() << " materiais, "
                   << c.notasEntrada.size() << " notas de entrada.\n";
+        if (master.empty()) {
+            const std::filesystem::path p(db);
+            master = (std::filesystem::absolute(p).parent_path() / (p.stem().string() + "-master.db")).string();
+        }
+        suitedb::demo::criarMasterDemo(db, master);
+        std::cout << "Banco master criado em " << master << "; para o link MASTER defina VELTA_MASTER_DATABASE="
+                  << master << " (ou \"master_database = " << master << "\" no arquivo de configuração).\n";
         std::cout << "Usuários:";
         for (const auto& u : c.usuarios) std::cout << " " << u;
         std::cout << "\n";

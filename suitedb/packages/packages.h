@@ -32,6 +32,8 @@ void registerNotaFiscal(db::sqlite::Session& s);
 void registerTituloReceber(db::sqlite::Session& s);
 // VELTA_VEN.PKG_PEDIDO: the card pre-authorisation value and the payment-link notification.
 void registerPedido(db::sqlite::Session& s);
+// VELTA_VEN.PKG_ITEM_PEDIDO_LOTE: shipped quantities of order items, consistency rows of boxes.
+void registerItemPedidoLote(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -45,6 +47,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerNotaFiscal(s);
     registerTituloReceber(s);
     registerPedido(s);
+    registerItemPedidoLote(s);
 }
 
 } // namespace suitedb::packages

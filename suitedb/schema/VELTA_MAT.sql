@@ -974,3 +974,11 @@ CREATE TABLE VELTA_MAT.INUTILIZACAO_NFE (
 );
 CREATE SEQUENCE VELTA_MAT.SQ_INUTILIZACAO_NFE START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the number-range voiding: NF-e and NFS-e ranges ------------------
+-- ---- shipped-box transfer between orders ---------------------------------
+-- Materials made of others only on paper: COMPOSICAO_VIRTUAL 1.
+CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
+  CODIGO_MATERIAL     NUMBER(10) NOT NULL,
+  COMPOSICAO_VIRTUAL  NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
+);
+-- ---- end of the shipped-box transfer between orders ----------------------

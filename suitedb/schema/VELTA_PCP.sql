@@ -71,3 +71,12 @@ CREATE TABLE VELTA_PCP.LOTE_ENTRADA (
   CONSTRAINT PK_LOTE_ENTRADA PRIMARY KEY (ID_LOTE_ENTRADA)
 );
 CREATE SEQUENCE VELTA_PCP.SQ_LOTE_ENTRADA START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- shipped-box transfer between orders ---------------------------------
+-- The SIF (federal inspection) number a box was produced under.
+ALTER TABLE VELTA_PCP.ITEM_TABELA_PCP ADD (
+  CODIGO_SIF  NUMBER(10)
+);
+ALTER TABLE VELTA_PCP.LOTE_ENTRADA ADD (
+  CODIGO_SIF  NUMBER(10)
+);
+-- ---- end of the shipped-box transfer between orders ----------------------

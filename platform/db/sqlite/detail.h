@@ -133,6 +133,12 @@ struct Connection {
     std::vector<struct StatementImpl*> openReaders;
     bool finishingReaders = false;
     std::map<std::string, std::string> links;   // attached link name -> file
+    // The session state of the remote session behind each link (its own
+    // flags and company), made on the first routine call through the link.
+    std::map<std::string, SessionState> linkStates;
+    // The link whose routine is running ("" for the local database): state
+    // then holds that link's state and the local one waits in linkStates[""].
+    std::string routineLink;
     // The NLS settings as the SQL functions read them: read again at the start
     // of every statement run, after ALTER SESSION and after a routine call.
     oraformat::Nls nls;

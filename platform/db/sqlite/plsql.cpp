@@ -477,9 +477,6 @@ private:
 
     void call(const PlStmt& s, Env& env) {
         std::string name = s.name.joined();
-        if (!s.name.link.empty())
-            raiseOra(ora::Unsupported, "unimplemented feature: routines through a database link (" + name + "@" +
-                                           s.name.link + ")");
         if (name == "RAISE_APPLICATION_ERROR") {
             if (s.args.size() < 2 || s.args.size() > 3)
                 raiseOra(ora::Plsql, "PLS-00306: wrong number or types of arguments in call to 'RAISE_APPLICATION_ERROR'");
@@ -523,7 +520,8 @@ private:
             }
         }
         std::vector<RoutineParam> params = r->params;
-        c_.facade->call(name, args);
+        // Through a link the routine runs with the remote session's state.
+        c_.facade->call(s.name.link.empty() ? name : name + "@" + s.name.link, args);
         for (std::size_t i = 0; i < byPos.size() && i < params.size(); ++i)
             if (byPos[i] && params[i].mode != ParamMode::In) assign(env, byPos[i], args[i]);
     }

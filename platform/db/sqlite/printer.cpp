@@ -341,6 +341,12 @@ public:
         return e->args.size() >= 2 && e->args[1]->kind == Expr::String;
     }
 
+    // The name ora_call runs: "F@LINK" for the function of a link's database
+    // (ORA-02019 for an unknown link).
+    std::string routineName(const Name& n) const {
+        return n.link.empty() ? n.joined() : n.joined() + "@" + cat_.linkSchema(n.link);
+    }
+
     bool isRoutineRef(const Name& n, const Scope* s) const {
         if (n.parts.size() == 2 && findTable(s, n.parts[0])) return false;
         if (n.parts.size() == 3 && findTable(s, n.parts[1]) && !cat_.isRoutine(n.joined())) return false;
@@ -557,7 +563,7 @@ public:
             if (std::string w = wrappedColumn(e->name, s); !w.empty()) return w;
         if (p.size() == 2 && !findTable(s, p[0]) && cat_.isVariable(p[0] + "." + p[1]))
             return param(std::string(1, kVariablePrefix) + p[0] + "." + p[1]);   // a field of a loop's record
-        if (isRoutineRef(e->name, s)) return "ora_call(" + literal(e->name.joined()) + ")";
+        if (isRoutineRef(e->name, s)) return "ora_call(" + literal(routineName(e->name)) + ")";
         if (p.size() > 3) raiseOra(ora::InvalidIdentifier, "\"" + e->name.joined() + "\": invalid identifier");
         std::string col = p.back() == "ROWID" ? "rowid" : quote(p.back());
         return quote(p[p.size() - 2]) + "." + col;
@@ -685,10 +691,7 @@ public:
     // routine's order, a gap takes the parameter's default.
     std::string routineCall(const ExprPtr& e, const Scope* s) {
         const Name& n = e->name;
-        if (!n.link.empty())
-            raiseOra(ora::Unsupported, "unimplemented feature: routines through a database link (" + n.joined() + "@" +
-                                           n.link + ")");
-        std::string r = "ora_call(" + literal(n.joined());
+        std::string r = "ora_call(" + literal(routineName(n));
         if (e->argNames.empty()) {
             for (const auto& a : e->args) r += ", " + expr(a, s);
             return r + ")";

@@ -514,10 +514,8 @@ INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1, 'LOCAL');
     EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER"), "0");
     EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE"), "1");
     s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER (ID) VALUES (50)");
-    // What is not there yet is refused, never done locally instead.
-    s.registry().addProcedure("VELTA.PKG_RPL.ENABLE_REPLICATION_MODE", {}, [](db::sqlite::CallContext&) {});
-    for (const char* sql : {"CREATE TABLE VELTA.X@MASTER (ID NUMBER)", "DROP TABLE VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER",
-                            "BEGIN VELTA.PKG_RPL.ENABLE_REPLICATION_MODE@MASTER; END;"}) {
+    // DDL through the link is refused, never done locally instead.
+    for (const char* sql : {"CREATE TABLE VELTA.X@MASTER (ID NUMBER)", "DROP TABLE VELTA_VEN.ITEM_PEDIDO_LOTE@MASTER"}) {
         SCOPED_TRACE(sql);
         EXPECT_NE(oraCode([&] { s.execute(sql); }), 0);
     }
@@ -528,6 +526,54 @@ INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1, 'LOCAL');
     // The link's file sees the changes made through it.
     Session m(master);
     EXPECT_EQ(rows(m, "SELECT ID FROM VELTA_VEN.ITEM_PEDIDO_LOTE"), "50");
+}
+
+// A routine called through a link runs with the remote session's own state
+// (flags, company) and names the link's tables through CallContext::linked();
+// the local state is untouched and back in place after the call, also when
+// the routine fails.
+TEST_F(TwoFiles, RoutinesThroughALinkKeepASessionStateOfTheirOwn) {
+    {
+        Session m(master);
+        m.runScript("CREATE TABLE VELTA.T (ID NUMBER(10), ONDE VARCHAR2(10));");
+    }
+    db::sqlite::SessionOptions opt;
+    opt.databaseLinks = {{"MASTER", master}};
+    Session s(local, opt);
+    s.runScript("CREATE TABLE VELTA.T (ID NUMBER(10), ONDE VARCHAR2(10));");
+    s.state().company = core::Variant(7);
+    auto& r = s.registry();
+    r.addProcedure("VELTA.P.LIGA", {}, [](db::sqlite::CallContext& ctx) { ctx.state().setFlag("F", core::Variant(1)); });
+    r.addProcedure("VELTA.P.GRAVA", {db::sqlite::in("ID")}, [](db::sqlite::CallContext& ctx) {
+        ctx.session().execute("INSERT INTO " + ctx.linked("VELTA.T") + " (ID, ONDE) VALUES (:1, :2)",
+                              {ctx.arg(0), core::Variant(ctx.link().empty() ? "LOCAL" : ctx.link())});
+        // A routine running through a link calls the routines of that database.
+        ctx.session().execute("BEGIN VELTA.P.LIGA; END;");
+    });
+    r.addFunction("VELTA.P.FLAG", {}, [](db::sqlite::CallContext& ctx) {
+        ctx.setResult(ctx.state().flag("F").isNull() ? core::Variant(0) : ctx.state().flag("F"));
+    });
+    r.addFunction("VELTA.P.EMPRESA", {}, [](db::sqlite::CallContext& ctx) { ctx.setResult(ctx.state().company); });
+    r.addProcedure("VELTA.P.FALHA", {}, [](db::sqlite::CallContext& ctx) {
+        ctx.state().setFlag("G", core::Variant(1));
+        throw core::DatabaseError(20001, "falha");
+    });
+
+    s.execute("BEGIN VELTA.P.GRAVA@MASTER(1); END;");
+    EXPECT_EQ(rows(s, "SELECT ID, ONDE FROM VELTA.T@MASTER"), "1|MASTER");
+    EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA.T"), "0");
+    EXPECT_TRUE(s.state().flag("F").isNull());
+    EXPECT_EQ(rows(s, "SELECT VELTA.P.FLAG@MASTER, VELTA.P.FLAG, VELTA.P.EMPRESA@MASTER FROM DUAL"), "1|0|7");
+    s.execute("BEGIN VELTA.P.GRAVA(2); END;");
+    EXPECT_EQ(rows(s, "SELECT ID, ONDE FROM VELTA.T"), "2|LOCAL");
+    EXPECT_EQ(s.state().flag("F").toInt(), 1);
+    EXPECT_NE(oraCode([&] { s.execute("BEGIN VELTA.P.FALHA@MASTER; END;"); }), 0);
+    EXPECT_TRUE(s.state().flag("G").isNull());
+    EXPECT_EQ(s.state().company.toInt(), 7);
+    for (const char* sql : {"BEGIN VELTA.P.LIGA@OUTRO; END;", "SELECT VELTA.P.FLAG@OUTRO FROM DUAL"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(oraCode([&] { s.execute(sql); }), 2019);
+    }
 }
 
 } // namespace

@@ -1467,6 +1467,16 @@ core::DateTime Session::serverNow() const {
 
 core::Variant Session::call(std::string_view routineName, std::vector<core::Variant>& args) {
     Connection& cn = c();
+    // "PKG.X@LINK": the routine of the link's database, run with the state of
+    // the remote session behind the link. A routine running through a link
+    // calls the routines of that same database.
+    std::string link = cn.routineLink;
+    if (auto at = routineName.find('@'); at != std::string_view::npos) {
+        link = core::upper(core::trim(routineName.substr(at + 1)));
+        routineName = routineName.substr(0, at);
+        if (!cn.links.count(link))
+            raiseOra(2019, "connection description for remote database not found (" + link + ")");
+    }
     const Routine* r = cn.registry.find(routineName);
     if (!r)
         raiseOra(ora::Plsql, "PLS-00201: identifier '" + core::upper(routineName) + "' must be declared");
@@ -1480,8 +1490,35 @@ core::Variant Session::call(std::string_view routineName, std::vector<core::Vari
             in.push_back(r->params[i].defaultValue);
         }
     }
-    CallContext ctx(*cn.facade, std::move(in));
+    CallContext ctx(*cn.facade, std::move(in), link);
     Routine copy = *r;  // the body may change the registry
+    // Puts the link's session state in place for the body and back after it.
+    struct LinkState {
+        Connection& c;
+        std::string previous;
+        bool switched = false;
+        LinkState(Connection& cn, const std::string& link) : c(cn), previous(cn.routineLink) {
+            if (link == previous) return;
+            auto fresh = c.linkStates.find(link);
+            if (fresh == c.linkStates.end()) {
+                // A new remote session: the same user, company and settings, no flags.
+                SessionState remote = c.state;
+                if (!previous.empty()) remote = c.linkStates[""];
+                remote.flags.clear();
+                fresh = c.linkStates.emplace(link, std::move(remote)).first;
+            }
+            std::swap(c.linkStates[previous], c.state);
+            std::swap(c.linkStates[link], c.state);
+            c.routineLink = link;
+            switched = true;
+        }
+        ~LinkState() {
+            if (!switched) return;
+            std::swap(c.linkStates[c.routineLink], c.state);
+            std::swap(c.linkStates[previous], c.state);
+            c.routineLink = previous;
+        }
+    } linkState(cn, link);
     // The body may change the session's NLS settings as well.
     struct NlsAfter {
         Connection& c;

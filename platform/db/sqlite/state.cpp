@@ -26,6 +26,12 @@ std::string SessionState::nlsValue(const std::string& name) const {
 
 SessionState& CallContext::state() { return session_.state(); }
 
+std::string CallContext::linked(std::string_view object) const {
+    std::string r(object);
+    if (!link_.empty()) r += "@" + link_;
+    return r;
+}
+
 core::Variant& CallContext::arg(std::size_t index) {
     if (index >= args_.size())
         raiseOra(ora::Plsql, "wrong number or types of arguments in call");

@@ -54,8 +54,8 @@ struct RoutineParam {
 // caller (binds of a block, block variables) when the routine returns.
 class CallContext {
 public:
-    CallContext(Session& session, std::vector<core::Variant> args)
-        : session_(session), args_(std::move(args)) {}
+    CallContext(Session& session, std::vector<core::Variant> args, std::string link = {})
+        : session_(session), args_(std::move(args)), link_(std::move(link)) {}
 
     Session& session() { return session_; }
     SessionState& state();
@@ -64,6 +64,13 @@ public:
     core::Variant& arg(std::size_t index);
     const core::Variant& arg(std::size_t index) const;
     std::vector<core::Variant>& args() { return args_; }
+    // The database link the routine was called through ("MASTER" of
+    // "PKG.X@MASTER"), "" for the local database. state() is then the remote
+    // session's state; a routine that reads or writes tables names them with
+    // linked() so that its statements run over the link's database.
+    const std::string& link() const { return link_; }
+    // "T@LINK" for a call through a link, "T" otherwise.
+    std::string linked(std::string_view object) const;
     // Result of a function.
     void setResult(core::Variant v) { result_ = std::move(v); }
     const core::Variant& result() const { return result_; }
@@ -72,6 +79,7 @@ private:
     Session& session_;
     std::vector<core::Variant> args_;
     core::Variant result_;
+    std::string link_;
 };
 
 using RoutineBody = std::function<void(CallContext&)>;

@@ -467,14 +467,10 @@ CREATE SEQUENCE VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO START WITH 1 INCREMENT B
 CREATE INDEX VELTA_VEN.IX_HISTORICO_TRANSACAO_PEDIDO ON VELTA_VEN.HISTORICO_TRANSACAO_CARTAO (SEQUENCIAL_PEDIDO);
 -- ---- end of card payment links of an order ---------------------------------------
 -- ---- shipped-box transfer between orders ---------------------------------
--- SITUACAO of an order: 'F' invoiced, 'C' cancelled.
-ALTER TABLE VELTA_VEN.PEDIDO ADD (
-  SITUACAO  VARCHAR2(1)
-);
+-- SITUACAO of an order (added with the card payment links): 'F' invoiced, 'C' cancelled.
 -- EXPEDIDO 1: the item has shipped boxes; the shipped quantity and weight are
 -- the sums over its boxes (PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO).
 ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
-  EXPEDIDO             NUMBER(1) DEFAULT 0,
   QUANTIDADE_EXPEDIDA  NUMBER(15,4) DEFAULT 0,
   PESO_EXPEDIDO        NUMBER(15,3) DEFAULT 0
 );

@@ -405,3 +405,18 @@ ALTER TABLE VELTA_VEN.ENTIDADE ADD (
   CONTRIBUINTE_ICMS  NUMBER(1) DEFAULT 1
 );
 -- ---- end of the CT-e builder: entities -----------------------------------------
+
+-- ---- CT-e trip documents: the models of contracts and declarations --------------
+-- ID_MODELO_DOCUMENTO_CONTRATO: the contract model of a subcontracted trip.
+-- DOCUMENTOS_TRANSPORTADORA: the declaration model per company and freight payer.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  ID_MODELO_DOCUMENTO_CONTRATO  NUMBER(10)
+);
+CREATE TABLE VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (
+  ID_DOCUMENTOS_TRANSPORTADORA  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA                NUMBER(5) NOT NULL,
+  ID_ENTIDADE                   NUMBER(10) NOT NULL,
+  ID_MODELO_DOCUMENTO           NUMBER(10) NOT NULL,
+  CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
+);
+-- ---- end of the CT-e trip documents -------------------------------------------

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* kAdvertencia = ".:: Advertência ::.";
 constexpr const char* kAviso = ".:: Aviso ::.";
 constexpr int kAlturaInicial = 145;
+constexpr int kMargemInferior = 4;
 
 std::string maiusculas(std::string s) {
     for (char& c : s)
@@ -147,6 +148,8 @@ void TF_ImprimeDocumento::CriaParametros(int id) {
         if (AlturaTela - 70 >= clientHeight() + passo) setClientHeight(clientHeight() + passo);
     };
     int top = 0;
+    // The box's frame takes a few pixels below its last row (a list ends on its bottom edge).
+    if (!q->eof()) cresce(kMargemInferior);
     for (; !q->eof(); q->next()) {
         const std::string nome = q->fieldByName("NOME").asString();
         const int ordem = q->fieldByName("ORDEM").asInteger();
@@ -158,7 +161,7 @@ void TF_ImprimeDocumento::CriaParametros(int id) {
                                                    q->fieldByName("LABEL").asString());
         rotulo->setAutoSize(false);
         rotulo->setAlignment(ui::Alignment::RightJustify);
-        rotulo->setBounds(2, top + 3, 100, 16);
+        rotulo->setBounds(4, top + 3, 98, 16);   // clear of the box's frame; right edge at 102
         ui::WinControl* editor = nullptr;
         bool lista = false;
         if (tipo == "CARACTER" || tipo == "NUM\xC3\x89RICO") {

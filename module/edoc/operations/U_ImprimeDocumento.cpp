@@ -358,8 +358,11 @@ void TF_ImprimeDocumento::executa(ui::Component* Sender) {
         ui::messageBox("Informe um modelo antes !!!", kAdvertencia, ui::MB_ICONWARNING);
         return;
     }
-    const int id = codigoModelo();
-    std::string tipo, nomeArquivo, modeloTexto;
+    imprimeModelo(codigoModelo(), Sender == B_Visualiza);
+}
+
+void TF_ImprimeDocumento::imprimeModelo(int id, bool visualiza, const std::string& arquivo) {
+    std::string tipo, nomeArquivo;
     core::Bytes modelo;
     try {
         auto q = framework::ConsultaModulo("SELECT * FROM VELTA.MODELO_DOCUMENTO WHERE ID_MODELO_DOCUMENTO = "
@@ -369,14 +372,13 @@ void TF_ImprimeDocumento::executa(ui::Component* Sender) {
         q->open();
         if (q->eof()) throw core::Exception("no model");
         tipo = q->fieldByName("TIPO").asString();
-        nomeArquivo = q->fieldByName("NOME_ARQUIVO").asString();
+        nomeArquivo = arquivo.empty() ? q->fieldByName("NOME_ARQUIVO").asString() : arquivo;
         modelo = q->fieldByName("MODELO").asBytes();
     } catch (const core::Exception&) {
         ui::messageBox("Problemas ao buscar o modelo. Verifique o cadastro de modelos!", kAdvertencia,
                        ui::MB_ICONERROR);
         return;
     }
-    const bool visualiza = Sender == B_Visualiza;
     DescartaFontesDados();
     documentos_.clear();
     if (tipo == "R")
@@ -478,7 +480,7 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
     }
     if (visualiza) {
         for (const auto& d : documentos_) abreDocumento(d);
-        if (!documentos_.empty()) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
+        if (!documentos_.empty() && !SemDialogo) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
         return;
     }
     if (software == "NENHUM") {
@@ -487,17 +489,19 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
                        kAdvertencia, ui::MB_ICONERROR);
         return;
     }
-    if (documentos_.empty() || !PrintDialog1->execute()) return;
-    const int copias = std::max(1, PrintDialog1->copies);
+    if (documentos_.empty()) return;
+    if (!SemDialogo && !PrintDialog1->execute()) return;
+    const int copias = SemDialogo ? 1 : std::max(1, PrintDialog1->copies);
+    const std::string impressora = SemDialogo ? std::string() : PrintDialog1->printer;
     for (const auto& d : documentos_) {
         try {
             const std::string pdf = io::convertOfficeToPdf(d, DiretorioTemp);
-            io::printPdf(pdf, PrintDialog1->printer, copias, io::extractFileName(d));
+            io::printPdf(pdf, impressora, copias, io::extractFileName(d));
         } catch (const core::Exception&) {
             continue;   // a document that fails to print is skipped
         }
         io::QueueWait espera;
-        espera.jobs = [this] { return io::printQueueJobs(PrintDialog1->printer); };
+        espera.jobs = [impressora] { return io::printQueueJobs(impressora); };
         espera.pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         espera.limitMs = LimiteEsperaFilaMs;
         espera.pause(500);
@@ -508,5 +512,5 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
             return;
         }
     }
-    ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
+    if (!SemDialogo) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
 }

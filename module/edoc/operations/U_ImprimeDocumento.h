@@ -74,11 +74,19 @@ public:
     std::function<bool(const std::string&)> abreDocumento;
     int LimiteEsperaFilaMs = 120000;
 
+protected:
+    // Prints or previews model `id`; `nomeArquivo` (when not empty) names the office
+    // file instead of the model's NOME_ARQUIVO.
+    void imprimeModelo(int id, bool visualiza, const std::string& nomeArquivo = {});
+    void imprimeRelatorio(int id, const std::string& modelo, bool visualiza);
+    void imprimeOffice(int id, const std::string& nomeArquivo, const core::Bytes& modelo, bool visualiza);
+    // Office prints without the print dialog (the default printer, one copy) and
+    // without a completion message per model.
+    bool SemDialogo = false;
+
 private:
     int codigoModelo() const;
     void executa(ui::Component* Sender);
-    void imprimeRelatorio(int id, const std::string& modelo, bool visualiza);
-    void imprimeOffice(int id, const std::string& nomeArquivo, const core::Bytes& modelo, bool visualiza);
     void gravaListas();
 
     struct Fonte {

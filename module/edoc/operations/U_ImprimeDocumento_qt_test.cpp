@@ -34,3 +34,17 @@ TEST_F(ImprimeDocumentoQt, ThePanelInTheGallery) {
 }
 
 } // namespace
+
+#include "U_eDocImpressaoDocumentos.h"
+
+namespace {
+
+TEST_F(ImprimeDocumentoQt, TheTripDocumentsInTheGallery) {
+    TF_eDocImpressaoDocumentos tela;
+    tela.chkContrato->setEnabled(true);
+    tela.chkContrato->setChecked(true);
+    tela.chkCartaFrete->setEnabled(true);
+    EXPECT_TRUE(ui::testing::screenLooksRight(tela));
+}
+
+} // namespace

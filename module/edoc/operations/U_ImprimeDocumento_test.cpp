@@ -20,12 +20,8 @@
 #include "ui/data/dbgrid.h"
 #include "ui/mask.h"
 
-namespace {
-
-using framework::testing::TelaTeste;
-using ::testing::HasSubstr;
-
-core::Bytes odt(const std::string& corpo) {
+// An ODT whose only paragraph is `corpo` (XML text); the CT-e documents' test uses it too.
+core::Bytes odtTeste(const std::string& corpo) {
     const std::string content =
         R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text><text:p>)" +
         corpo + "</text:p></office:text></office:body></office:document-content>";
@@ -45,6 +41,13 @@ core::Bytes odt(const std::string& corpo) {
     zip_source_free(src);
     return out;
 }
+
+namespace {
+
+core::Bytes odt(const std::string& corpo) { return odtTeste(corpo); }
+
+using framework::testing::TelaTeste;
+using ::testing::HasSubstr;
 
 class ImprimeDocumento : public TelaTeste {
 protected:

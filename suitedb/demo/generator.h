@@ -88,6 +88,8 @@ void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // The integrations of the demo (called by gerar last): the registry row of
 // the reclassification webhook and one reclassification of each kind.
 void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// Document models of each kind: a report template and an ODT declaration.
+void gerarModelosDocumento(db::sqlite::Session& owner);
 
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);

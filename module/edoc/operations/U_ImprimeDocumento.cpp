@@ -5,7 +5,7 @@
 #include <thread>
 #include <filesystem>
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "C_Print_Form5.h"
+#include "framework/C_Print_Form5.h"
 #include "core/variant.h"
 #include "db/query.h"
 #include "ui/stdctrls.h"

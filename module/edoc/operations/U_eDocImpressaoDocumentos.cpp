@@ -1,6 +1,6 @@
 #include "U_eDocImpressaoDocumentos.h"
 
-#include "ConsultaModulo.h"
+#include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "core/errors.h"
 #include "routines/Funcoes.h"

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "framework/ConsultaModulo.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "Construcao.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -88,6 +89,7 @@ TF_ImprimeDocumento::TF_ImprimeDocumento(ui::Component* AOwner) : TF_Print_Form5
     gbParametros->setHeight(25);
 
     edtDocumento->OnExit = [this](ui::Component* s) { edtDocumentoExit(s); };
+    btnDocumento->OnClick = [this](ui::Component* s) { btnDocumentoClick(s); };
     edtDocumento->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { edtDocumentoKeyDown(s, k, sh); };
     abreDocumento = [](const std::string& arquivo) { return AbreArquivo(arquivo); };
 }
@@ -197,6 +199,8 @@ void TF_ImprimeDocumento::CriaParametros(int id) {
             b->setBounds(x, lista ? top - 25 : top, 23, 21);
             b->setFlat(true);
             b->setTag(ordem);
+            if (lista) b->OnClick = [this](ui::Component* x) { PesquisaListaValores(x); };
+            else b->OnClick = [this](ui::Component* x) { PesquisaParametro(x); };
             if (!lista && editor) {
                 auto* d = construcao::Cria<ui::Label>(gbParametros, gbParametros, "lblPsq" + nome, "");
                 d->setBounds(x + 25, top + 3, 10, 16);
@@ -248,6 +252,57 @@ void TF_ImprimeDocumento::BuscaDescricaoParametro(ui::Component* Sender) {
     q->paramByName("VALOR").setAsString(edit->text());
     q->open();
     if (!q->eof()) descricao->setCaption(q->field(1).asString());
+}
+
+void TF_ImprimeDocumento::btnDocumentoClick(ui::Component*) {
+    if (edtDocumento->canFocus()) edtDocumento->setFocus();
+    const core::Variant v = PesquisaGlobal5Unica(
+        this,
+        "SELECT MODELO.ID_MODELO_DOCUMENTO \"Código\", MODELO.DESCRICAO \"Descrição\" FROM VELTA.MODELO_DOCUMENTO "
+        "MODELO, VELTA.GRUPO_DOCUMENTO_PASTA PASTA, VELTA.GRUPO_DOCUMENTO_USUARIO GRUPO WHERE "
+        "MODELO.ID_GRUPO_DOCUMENTO_PASTA = PASTA.ID_GRUPO_DOCUMENTO_PASTA AND PASTA.ID_GRUPO_DOCUMENTO = "
+        "GRUPO.ID_GRUPO_DOCUMENTO AND GRUPO.USUARIO LIKE TRIM(USER)",
+        1, 1, 2, pgWordSearch, "");
+    if (v.isNull()) return;
+    edtDocumento->setText(v.toString());
+    edtDocumentoExit(edtDocumento);
+}
+
+void TF_ImprimeDocumento::PesquisaParametro(ui::Component* Sender) {
+    const std::string nome = Sender->name().substr(3);   // without "psq"
+    auto* edit = gbParametros->find<ui::CustomEdit>(nome);
+    const std::string sql = ComandoSQLParametro(codigoModelo(), nome);
+    if (sql.empty() || !edit) return;
+    const core::Variant v = PesquisaGlobal5Unica(this, sql, 1, 1, 2, pgWordSearch, "");
+    if (!v.isNull()) {
+        edit->setText(v.toString());
+        BuscaDescricaoParametro(edit);
+    }
+    if (edit->canFocus()) edit->setFocus();
+}
+
+void TF_ImprimeDocumento::PesquisaListaValores(ui::Component* Sender) {
+    const std::string nome = Sender->name().substr(3);
+    auto* lista = gbParametros->find<ui::Memo>(nome);
+    const std::string sql = ComandoSQLParametro(codigoModelo(), nome);
+    if (sql.empty() || !lista) return;
+    gravaListas();
+    // The search's parameters take the panel's values: an edit's text, a list's
+    // first line, a date editor's date.
+    std::vector<std::pair<std::string, core::Variant>> valores;
+    auto consulta = framework::ConsultaModulo(sql);
+    for (int i = 0; i < consulta->paramCount(); ++i) {
+        const std::string p = consulta->param(i).name();
+        ui::Component* c = gbParametros->findComponent(p);
+        if (auto* d = dynamic_cast<ui::DateEdit*>(c)) valores.emplace_back(p, core::Variant::dateTime(d->date()));
+        else if (auto* m = dynamic_cast<ui::Memo*>(c))
+            valores.emplace_back(p, core::Variant(m->lines().count() > 0 ? m->lines()[0] : std::string()));
+        else if (auto* e = dynamic_cast<ui::CustomEdit*>(c)) valores.emplace_back(p, core::Variant(e->text()));
+        else valores.emplace_back(p, core::Variant());
+    }
+    const core::Variant v = PesquisaGlobal5Unica(this, sql, 1, 2, 3, pgWordSearch, "", valores);
+    if (!v.isNull()) lista->lines().add(v.toString());
+    if (lista->canFocus()) lista->setFocus();
 }
 
 // ---------------------------------------------------------------- data sources

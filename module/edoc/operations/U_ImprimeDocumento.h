@@ -61,6 +61,11 @@ public:
     // The parameter's search SQL; empty when it has none.
     std::string ComandoSQLParametro(int id, const std::string& nome);
     void BuscaDescricaoParametro(ui::Component* Sender);
+    // The searches: the models the user may use, a parameter's values, a list's values
+    // (the search's named parameters bound to the panel's values of the same name).
+    void btnDocumentoClick(ui::Component* Sender);
+    void PesquisaParametro(ui::Component* Sender);
+    void PesquisaListaValores(ui::Component* Sender);
 
     // "NENHUM" or "OPENOFFICE" (LibreOffice installed).
     std::string DetectaSoftware();

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "db/params.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "framework/testing/BancoTeste.h"
 #include "io/files.h"
 #include "io/office.h"
@@ -160,6 +161,32 @@ TEST_F(ImprimeDocumento, PanelFollowsTheParameterKinds) {
     tela->edtDocumentoExit(tela->edtDocumento);
     EXPECT_EQ(gb->componentCount(), 0);
     EXPECT_EQ(tela->clientHeight(), 145);
+}
+
+TEST_F(ImprimeDocumento, ListSearchBindsThePanelValuesAndAppendsTheChoice) {
+    modelo(1, "R", core::Variant());
+    parametro(1, "FILTRO", "Caracter", 1);
+    parametro(1, "CARGAS", "Lista de Valores", 2, 120, 1);
+    consulta(5, 1, "BUSCA_CARGAS", "SELECT X CODIGO, Y NOME FROM (SELECT '7' X, :FILTRO Y FROM DUAL)", {}, 1);
+    banco.executa("UPDATE VELTA.MODELO_DOCUMENTO_PARAMETRO SET ID_MODELO_DOCUMENTO_QUERY = 5 WHERE NOME = 'CARGAS'");
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    tela->gbParametros->find<ui::Edit>("FILTRO")->setText("Lote de março");
+    auto* lista = tela->gbParametros->find<ui::Memo>("CARGAS");
+    lista->setText("3");
+    ui.onModal("F_PesquisaGlobal5")
+        .verify([&](ui::Form& f) {
+            db::Query& q = *static_cast<TF_PesquisaGlobal5&>(f).Query1;
+            q.first();
+            ASSERT_FALSE(q.eof());
+            EXPECT_EQ(q.fieldByName("NOME").asString(), "Lote de março");
+        })
+        .click("B_OK");
+    tela->gbParametros->find<ui::SpeedButton>("psqCARGAS")->click();
+    ASSERT_EQ(lista->lines().count(), 2);
+    EXPECT_EQ(lista->lines()[1], "7");
+    // Before the search the lists went to their IN-list key.
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 2 AND CARACTER = '3'"), 1);
 }
 
 TEST_F(ImprimeDocumento, FormStopsGrowingNearTheScreenHeight) {

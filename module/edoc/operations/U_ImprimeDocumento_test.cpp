@@ -189,6 +189,25 @@ TEST_F(ImprimeDocumento, ListSearchBindsThePanelValuesAndAppendsTheChoice) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 2 AND CARACTER = '3'"), 1);
 }
 
+TEST_F(ImprimeDocumento, DescriptionComesFromTheSearchByItsFirstColumn) {
+    modelo(1, "R", core::Variant());
+    parametro(1, "CLIENTE", "Caracter", 1, 80, 1);
+    consulta(5, 1, "BUSCA_CLIENTE",
+             "SELECT '10' \"Cód\", 'Ana' NOME FROM DUAL UNION ALL SELECT '20', 'Bia' FROM DUAL", {}, 1);
+    banco.executa("UPDATE VELTA.MODELO_DOCUMENTO_PARAMETRO SET ID_MODELO_DOCUMENTO_QUERY = 5 WHERE NOME = 'CLIENTE'");
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    auto* edit = tela->gbParametros->find<ui::Edit>("CLIENTE");
+    auto* descricao = tela->gbParametros->find<ui::Label>("lblPsqCLIENTE");
+    ASSERT_NE(descricao, nullptr);
+    const std::pair<const char*, const char*> casos[] = {{"20", "Bia"}, {"99", ""}, {"' OR 1=1 --", ""}, {"", ""}};
+    for (const auto& [valor, esperado] : casos) {
+        edit->setText(valor);
+        tela->BuscaDescricaoParametro(edit);
+        EXPECT_EQ(descricao->caption(), esperado) << valor;
+    }
+}
+
 TEST_F(ImprimeDocumento, FormStopsGrowingNearTheScreenHeight) {
     modelo(1, "R", core::Variant());
     for (int i = 1; i <= 12; ++i) parametro(1, "P" + std::to_string(i), "Caracter", i);

@@ -299,6 +299,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarIntegracoes(owner, g.c, opcoes);
         gerarInutilizacoes(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);
+        gerarModelosDocumento(owner);
         owner.commit();
     } catch (...) {
         owner.rollback();

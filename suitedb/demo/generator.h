@@ -101,6 +101,8 @@ void gerarLinksPagamento(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // own. The demo reaches the master through the link MASTER once the setting
 // VELTA_MASTER_DATABASE (or "master_database") names the file.
 void criarMasterDemo(const std::string& demo, const std::string& master);
+// Document models of each kind: a report template and an ODT declaration.
+void gerarModelosDocumento(db::sqlite::Session& owner);
 
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);

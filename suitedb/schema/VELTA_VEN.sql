@@ -528,3 +528,18 @@ CREATE TABLE VELTA_VEN.CONTROLE_ETIQUETA (
 CREATE SEQUENCE VELTA_VEN.SQ_CONTROLE_ETIQUETA START WITH 1 INCREMENT BY 1 NOCACHE;
 CREATE INDEX VELTA_VEN.IX_CONTROLE_ETIQUETA_CAIXA ON VELTA_VEN.CONTROLE_ETIQUETA (NUMERO_CAIXA);
 -- ---- end of the shipped-box transfer between orders ----------------------
+
+-- ---- CT-e trip documents: the models of contracts and declarations --------------
+-- ID_MODELO_DOCUMENTO_CONTRATO: the contract model of a subcontracted trip.
+-- DOCUMENTOS_TRANSPORTADORA: the declaration model per company and freight payer.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  ID_MODELO_DOCUMENTO_CONTRATO  NUMBER(10)
+);
+CREATE TABLE VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (
+  ID_DOCUMENTOS_TRANSPORTADORA  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA                NUMBER(5) NOT NULL,
+  ID_ENTIDADE                   NUMBER(10) NOT NULL,
+  ID_MODELO_DOCUMENTO           NUMBER(10) NOT NULL,
+  CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
+);
+-- ---- end of the CT-e trip documents -------------------------------------------

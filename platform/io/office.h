@@ -1,0 +1,59 @@
+#pragma once
+// Word-processor documents (ODT and DOCX) filled from records, converted to PDF and
+// printed. Filling works on the files directly (libzip, pugixml): each mark "<<NAME>>"
+// in the text is replaced by the record's value of column NAME (any case), also when
+// the word processor split the mark across differently formatted runs. Conversion to
+// PDF uses LibreOffice in headless mode when it is installed; printing and the queue
+// count go through libcups.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace io {
+
+enum class OfficeFormat { Odt, Docx };
+
+// One record: column names and their values as text.
+using OfficeRecord = std::vector<std::pair<std::string, std::string>>;
+
+// The format of a file by its content. Throws core::Exception when it is neither.
+OfficeFormat officeFormat(const std::string& path);
+
+// Writes a copy of the template with the record's marks replaced; marks of unknown
+// columns stay as they stand. Throws core::Exception when the template cannot be read
+// or the output written.
+void fillOfficeDocument(const std::string& templatePath, const std::string& outputPath, const OfficeRecord& record);
+
+// The text of the document's body, paragraphs separated by '\n' (tests, previews).
+std::string officeDocumentText(const std::string& path);
+
+// The files of a merge of `count` records from the template `templatePath`: the last
+// document keeps the template's path, each earlier one is the template's path followed
+// by its number and ".doc" (0, 1, ...).
+std::vector<std::string> officeMergeFileNames(const std::string& templatePath, int count);
+
+// LibreOffice: its program when installed ("soffice", or VELTA_SOFFICE), empty otherwise.
+std::string libreOfficeProgram();
+// Converts the document to PDF in `outputFolder`; returns the PDF's path. Throws
+// core::Exception with a message saying LibreOffice is needed when it is missing.
+std::string convertOfficeToPdf(const std::string& documentPath, const std::string& outputFolder);
+extern const char* const kLibreOfficeMissing;
+
+// libcups: the jobs waiting or printing on a queue (the default when empty); 0 when the
+// queue cannot be read.
+int printQueueJobs(const std::string& printer);
+// Sends a PDF to a queue with a number of copies; false when the spooler refuses it.
+bool printPdf(const std::string& pdfPath, const std::string& printer, int copies, const std::string& title);
+
+// Waits while the queue has jobs, pausing `pause` between looks, for at most `limitMs`
+// milliseconds. True when the queue emptied; false when the limit ended the wait.
+struct QueueWait {
+    std::function<int()> jobs;              // the queue's job count
+    std::function<void(int ms)> pause;      // sleeps
+    int stepMs = 500;
+    int limitMs = 120000;
+};
+bool waitForEmptyQueue(const QueueWait& wait);
+
+} // namespace io

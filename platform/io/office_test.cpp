@@ -1,0 +1,121 @@
+#include "io/office.h"
+
+#include <zip.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+#include <string>
+
+#include "core/errors.h"
+
+namespace io {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// Writes a zip with the given entries (name, content).
+void writeZip(const std::string& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, content] : entries) {
+        zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+const char* kOdtBody =
+    R"(<?xml version="1.0" encoding="UTF-8"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:text>)"
+    R"(<text:p>Contratado: &lt;&lt;<text:span>Nome</text:span>&gt;&gt;, valor &lt;&lt;VALOR&gt;&gt;.</text:p>)"
+    R"(<text:p>Outra vez &lt;&lt;nome&gt;&gt; e &lt;&lt;DESCONHECIDA&gt;&gt;</text:p>)"
+    R"(</office:text></office:body></office:document-content>)";
+
+const char* kDocxBody =
+    R"(<?xml version="1.0" encoding="UTF-8"?><w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+    R"(<w:p><w:r><w:t>Contratado: &lt;&lt;NO</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>me&gt;</w:t></w:r><w:r><w:t>&gt;, valor &lt;&lt;VALOR&gt;&gt;.</w:t></w:r></w:p>)"
+    R"(<w:p><w:r><w:t>Outra vez &lt;&lt;nome&gt;&gt; e &lt;&lt;DESCONHECIDA&gt;&gt;</w:t></w:r></w:p>)"
+    R"(</w:body></w:document>)";
+
+class Office : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("velta-office-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        writeZip(path("modelo.odt"), {{"mimetype", "application/vnd.oasis.opendocument.text"},
+                                      {"content.xml", kOdtBody},
+                                      {"styles.xml", "<office:document-styles xmlns:office=\"o\"/>"}});
+        writeZip(path("modelo.docx"), {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", kDocxBody}});
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+};
+
+TEST_F(Office, FillsMarksInAnyCaseAlsoSplitAcrossRunsAndEscapesValues) {
+    for (const char* name : {"modelo.odt", "modelo.docx"}) {
+        SCOPED_TRACE(name);
+        const std::string out = path(std::string("saida-") + name);
+        fillOfficeDocument(path(name), out, {{"NOME", "Transportes <Silva> & Filhos"}, {"valor", "1.234,50"}});
+        EXPECT_EQ(officeDocumentText(out),
+                  "Contratado: Transportes <Silva> & Filhos, valor 1.234,50.\n"
+                  "Outra vez Transportes <Silva> & Filhos e <<DESCONHECIDA>>");
+        // The template itself is untouched.
+        EXPECT_THAT(officeDocumentText(path(name)), HasSubstr("<<VALOR>>"));
+    }
+    EXPECT_EQ(officeFormat(path("modelo.odt")), OfficeFormat::Odt);
+    EXPECT_EQ(officeFormat(path("modelo.docx")), OfficeFormat::Docx);
+}
+
+TEST_F(Office, RefusesFilesThatAreNotDocuments) {
+    writeZip(path("outro.zip"), {{"leiame.txt", "nada"}});
+    std::ofstream(path("texto.odt")) << "não é zip";
+    for (const char* name : {"outro.zip", "texto.odt", "falta.odt"})
+        EXPECT_THROW(fillOfficeDocument(path(name), path("x.odt"), {}), core::Exception) << name;
+}
+
+TEST(OfficeMerge, EarlierDocumentsCarryTheTemplateNameAndTheirNumber) {
+    EXPECT_EQ(officeMergeFileNames("/t/contrato.odt", 3),
+              (std::vector<std::string>{"/t/contrato.odt0.doc", "/t/contrato.odt1.doc", "/t/contrato.odt"}));
+    EXPECT_EQ(officeMergeFileNames("/t/c.docx", 1), std::vector<std::string>{"/t/c.docx"});
+    EXPECT_TRUE(officeMergeFileNames("/t/c.docx", 0).empty());
+}
+
+TEST(OfficePdf, WithoutLibreOfficeSaysSo) {
+    ::setenv("VELTA_SOFFICE", "/nonexistent/soffice", 1);
+    EXPECT_EQ(libreOfficeProgram(), "");
+    try {
+        convertOfficeToPdf("/tmp/x.odt", "/tmp");
+        ADD_FAILURE() << "converted without LibreOffice";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(e.message(), kLibreOfficeMissing);
+    }
+    ::unsetenv("VELTA_SOFFICE");
+}
+
+TEST(PrintQueue, WaitEndsWhenTheQueueEmptiesOrAtTheLimit) {
+    struct Case {
+        int busyLooks;   // looks that still see a job; -1: never empties
+        bool emptied;
+        int waitedMs;
+    };
+    for (const Case c : {Case{0, true, 0}, Case{3, true, 1500}, Case{-1, false, 2000}}) {
+        int looks = 0, waited = 0;
+        QueueWait w;
+        w.jobs = [&] { return c.busyLooks < 0 || looks++ < c.busyLooks ? 1 : 0; };
+        w.pause = [&](int ms) { waited += ms; };
+        w.limitMs = 2000;
+        EXPECT_EQ(waitForEmptyQueue(w), c.emptied) << c.busyLooks;
+        EXPECT_EQ(waited, c.waitedMs) << c.busyLooks;
+    }
+}
+
+} // namespace
+} // namespace io

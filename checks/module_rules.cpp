@@ -78,8 +78,6 @@ const std::vector<std::string>& connectionNamesOfToday() {
     "module/edoc/operations/U_CartaCorrecaoEletronica.cpp",
     "module/edoc/operations/U_eDocContingenciaEPEC.cpp",
     "module/edoc/operations/U_eDocObservacao.cpp",
-    "module/incoming/ConsultasCustos.cpp",
-    "module/incoming/ConsultasCustos.h",
     "module/incoming/TabelasTributariasBanco_test.cpp",
     "module/incoming/U_HistoricoAlteracaoNFEntrada.cpp",
     "module/incoming/U_NotasEntrada.cpp",

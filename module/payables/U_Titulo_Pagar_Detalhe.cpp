@@ -325,7 +325,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Distribuicao, TS_Favorecido, TS_Ocorrencias, TS_Anexos,
+    for (auto* t : {TS_Favorecido, TS_Ocorrencias, TS_Anexos,
                     TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos, TS_CancelamentoBaixa}) {
         auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
         l->setBounds(12, 12, 300, 16);
@@ -336,10 +336,12 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     LigaCabecalho();
     MontaAbaHistorico();
     MontaAbaModalidade();
+    MontaAbaCusto();
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
+    LiberaAbaCusto();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -487,6 +489,7 @@ void TF_Titulo_Pagar_Detalhe::AplicaRegras(const Pagar::EstadoControles& c) {
     TS_NotaEntrada->setTabVisible(c.abaNotaEntrada);
     LabelEmissaoLocal->setVisible(c.rotuloEmissao);
     altera_distribuicao = c.alteraDistribuicao;
+    AplicaRegrasCusto(c);
 }
 
 void TF_Titulo_Pagar_Detalhe::AtivaDesativaControle() { AplicaRegras(Pagar::RegrasHabilitacao(EntradaDasRegras())); }
@@ -548,6 +551,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     Calcula_Valor_Liquido();
     AbreHistorico();
     AbreModalidades();
+    AbreCustos();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {

@@ -119,6 +119,7 @@ TEST_F(CustoTitulo, NewRowProposesTheRestAndDeletingTheOnlyRowWarnsOfTheWholeVal
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         t.PageControl1->setActivePage(t.TS_Distribuicao);
         EXPECT_EQ(t.DBTextADistribuir->caption(), "400,00");
+        EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_Distribuicao"));
         t.b_adicionaClick(t.b_adiciona);
         if (t.Q_Custo_Titulo_Pagar->isEditing()) t.Q_Custo_Titulo_Pagar->cancel();
         t.AbreCustos();
@@ -193,6 +194,141 @@ TEST_F(CustoTitulo, DistributionCheckComparesTheShownAmounts) {
     custo(10);
     ui.onMessageContaining("O total do rateio custo ( 1.010,00 ) não confere").answer(ui::mrOk);
     EXPECT_THROW(tela->Verifica_Rateio(), core::Abort);
+}
+
+// An invoice title whose invoice was entered after the date from which the
+// distribution follows the invoice.
+class CustoTituloDaNota : public CustoTitulo {
+protected:
+    void criaTituloDaNota(double valor) {
+        nota = fx.nota({.empresa = empresa});
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET ORIGEM = 'M', DATA_ENTRADA = TRUNC(SYSDATE), "
+                      "VALOR_TOTAL = 1000 WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(double(nota.sequencial))});
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = TRUNC(SYSDATE) - 10");
+        criaTitulo({.nota = nota.sequencial, .origem = "M", .valor = valor});
+    }
+    suitedb::testing::NotaCriada nota;
+};
+
+TEST_F(CustoTituloDaNota, RowsFollowTheInvoice) {
+    criaTituloDaNota(1000);
+    custo(600);
+    const char* const msg = "Operação não permitida ! Para ajustar a Distribuição Financeira de Títulos originados de "
+                            "Notas de Entrada, é necessário ajustar a Distribuição Financeira da Nota!";
+    for (int i = 0; i < 3; ++i) ui.onMessage(msg).answer(ui::mrOk);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_EQ(posta(t, 500, 10), msg);
+        db::Query& q = *t.Q_Custo_Titulo_Pagar;
+        ASSERT_EQ(q.recordCount(), 1);
+        // Moved to another commitment: refused.
+        q.edit();
+        q.fieldByName("CODIGO_EMPENHO").setAsFloat(510);
+        q.fieldByName("CODIGO_OBJETO_CUSTO").setAsFloat(20);
+        EXPECT_THROW(q.post(), core::Abort);
+        q.cancel();
+        // The value and the note change.
+        q.edit();
+        q.fieldByName("VALOR").setAsFloat(700);
+        q.fieldByName("OBSERVACAO").setAsString("AJUSTE");
+        EXPECT_NO_THROW(q.post());
+        EXPECT_THROW(q.remove(), core::Abort);
+        q.cancelUpdates();
+    });
+    EXPECT_EQ(linhas(), 1);
+}
+
+TEST_F(CustoTituloDaNota, RegenerationRewritesTheRowsFromTheInvoice) {
+    criaTituloDaNota(500);
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, "
+                  "CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) VALUES (1, :1, 500, 10, 750)",
+                  {core::Variant(double(nota.sequencial))});
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_ENTRADA_CUSTO (ID_NOTA_ENTRADA_CUSTO, SEQUENCIAL_NOTA_ENTRADA, "
+                  "CODIGO_EMPENHO, CODIGO_OBJETO_CUSTO, VALOR) VALUES (2, :1, 510, 20, 250)",
+                  {core::Variant(double(nota.sequencial))});
+    tela->GeraCustoTituloPagar();
+    EXPECT_EQ(linhas(), 2);
+    EXPECT_DOUBLE_EQ(banco.valor("SELECT SUM(VALOR) FROM VELTA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                 {core::Variant(double(titulo))})
+                         .toDouble(),
+                     500);
+    EXPECT_EQ(tela->Q_Custo_Titulo_Pagar->recordCount(), 2);
+}
+
+TEST_F(CustoTitulo, TableApplySavesTheTitleFirst) {
+    criaTitulo({.valor = 1000});
+    banco.executa("INSERT INTO VELTA_GER.TABELA_RATEIO (ID_TABELA_RATEIO, DESCRICAO) VALUES (7, 'ADMINISTRACAO')");
+    banco.executa("INSERT INTO VELTA_GER.TABELA_RATEIO_ITEM VALUES (1, 7, 500, 10, 100)");
+    ui.onMessage("Deseja incluir a Distribuição Financeira com base na Tabela ADMINISTRACAO?").answer(ui::mrYes);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        F_Titulo_Pagar->Q_TituloPagar->fieldByName("OBSERVACAO").setAsString("RATEIO PELA TABELA");
+        t.Edit2->setText("7");
+        t.SpeedButton5Click(t.SpeedButton5);
+        EXPECT_EQ(t.Q_Custo_Titulo_Pagar->recordCount(), 1);
+        t.Cancela();
+    });
+    EXPECT_EQ(banco.valor("SELECT OBSERVACAO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                          {core::Variant(double(titulo))})
+                  .toString(),
+              "RATEIO PELA TABELA");
+    EXPECT_EQ(linhas(), 1);
+}
+
+TEST_F(CustoTitulo, PermissionRefusalNamesTheOperation) {
+    criaTitulo({.valor = 1000});
+    custo(600);
+    banco.executa("UPDATE VELTA_RH.FUNCIONARIO SET PERMITE_EXCLUIR_DISTRIB_FIN = 0");
+    for (const char* p : {"adicionar", "alterar", "excluir"})
+        ui.onMessage(std::string("Usuário não possui permissão para ") + p + " a Distribuição Financeira !")
+            .answer(ui::mrOk);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_THROW(t.b_adicionaClick(t.b_adiciona), core::Abort);
+        EXPECT_THROW(t.b_modificaClick(t.b_modifica), core::Abort);
+        EXPECT_THROW(t.b_excluiClick(t.b_exclui), core::Abort);
+        t.Cancela();
+    });
+    EXPECT_EQ(linhas(), 1);
+}
+
+TEST_F(CustoTitulo, RowScreen) {
+    criaTitulo({.valor = 1000});
+    custo(600);
+    banco.executa("UPDATE VELTA_FIN.CUSTO_TITULO_PAGAR SET ORIGEM = 'A'");
+    banco.executa("INSERT INTO VELTA_FIS.HISTORICO VALUES (70, 7, 'PAGAMENTO DE FORNECEDOR')");
+    // An automatic row: commitment and object locked, history hidden.
+    ui.onModal("TF_Titulo_Pagar_Detalhe_Custo").verify([&](ui::Form&) {
+        TF_Titulo_Pagar_Detalhe_Custo& c = *tela->TelaCusto();
+        EXPECT_FALSE(c.DBEdit2->enabled());
+        EXPECT_FALSE(c.DBEdit3->enabled());
+        EXPECT_FALSE(c.PanelHistorico->visible());
+        EXPECT_TRUE(c.DBEdit1->enabled());
+        c.Cancela();
+    }).close();
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.b_modificaClick(t.b_modifica);
+        t.Cancela();
+    });
+    // The history shown, typed by hand; an empty commitment refused.
+    banco.executa("INSERT INTO VELTA_FIS.PARAMETRO_CONTABIL (NOME, VALOR_N) VALUES "
+                  "('p$_visualiza_historico_titulo_pagar', 1)");
+    ui.onMessage("Cadastre um empenho válido!").answer(ui::mrOk);
+    ui.onModal("TF_Titulo_Pagar_Detalhe_Custo").verify([&](ui::Form&) {
+        TF_Titulo_Pagar_Detalhe_Custo& c = *tela->TelaCusto();
+        EXPECT_TRUE(c.PanelHistorico->visible());
+        db::Query& q = *tela->Q_Custo_Titulo_Pagar;
+        q.fieldByName("CODIGO_HISTORICO").setAsFloat(7);
+        c.DBEdit4Exit(c.DBEdit4);
+        EXPECT_DOUBLE_EQ(q.fieldByName("ID_HISTORICO").asFloat(), 70);
+        EXPECT_EQ(q.fieldByName("DESCRICAO_HISTORICO").asString(), "PAGAMENTO DE FORNECEDOR");
+        EXPECT_THROW(c.B_GravaClick(c.B_Grava), core::Abort);
+        EXPECT_TRUE(q.isEditing());
+        c.Cancela();
+    }).close();
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.b_adicionaClick(t.b_adiciona);
+        t.Cancela();
+    });
+    EXPECT_EQ(linhas(), 1);
 }
 
 } // namespace

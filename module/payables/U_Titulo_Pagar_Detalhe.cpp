@@ -590,6 +590,15 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
     }
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
+    if (AtivaOuDesativa) {
+        // A distribution that does not add up keeps the screen open.
+        try {
+            Verifica_Rateio();
+        } catch (const core::Abort&) {
+            Action = ui::CloseAction::None;
+            return;
+        }
+    }
     if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
         Action = ui::CloseAction::None;
         return;
@@ -599,6 +608,8 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
 }
 
 void TF_Titulo_Pagar_Detalhe::B_NovoClick(ui::Component* Sender) {
+    GeraCustoTituloPagar();
+    Verifica_Rateio();
     TF_DetailGrid2::B_NovoClick(Sender);
     desvincula_ = false;
     if (Linha().isEditing()) AtivaDesativaControle();

@@ -515,6 +515,11 @@ void TF_Titulo_Pagar_Detalhe::RegeraCustoNota() {
         u->execSQL();
         Gravar();
     }
+    // A title that is not stored yet has nothing to take the rows.
+    const bool guardadoAgora = !custos::PrimeiroValor(
+        "SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :SEQUENCIAL_TITULO_PAGAR",
+        {{"SEQUENCIAL_TITULO_PAGAR", core::Variant(chave)}}, "VALOR").isNull();
+    if (!guardadoAgora) return;
     auto bloco = framework::ConsultaModulo("BEGIN\n"
                                            "  VELTA_MAT.PKG_NOTA_ENTRADA_CUSTO.GERA_CUSTO_TITULO_PAGAR(:SEQUENCIAL_NOTA_ENTRADA,\n"
                                            "    :SEQUENCIAL_TITULO_PAGAR, :DATA_VENCIMENTO);\n"

@@ -331,4 +331,29 @@ TEST_F(CustoTitulo, RowScreen) {
     EXPECT_EQ(linhas(), 1);
 }
 
+TEST_F(CustoTitulo, UnifiedAccountWithOneObjectLocksIt) {
+    criaTitulo({.valor = 1000});
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET PLANO_CONTAS_UNIFICADO = 1");
+    banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, "
+                  "ID_GRUPO_EMPENHO, POSSUI_CENTRO_CUSTO, ATIVA) VALUES (1, :1, 500, 'DESPESAS ADMINISTRATIVAS', 1, 1, 1)",
+                  {core::Variant(empresa)});
+    banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO VALUES (1, 20)");
+    ui.onModal("TF_Titulo_Pagar_Detalhe_Custo").verify([&](ui::Form&) {
+        TF_Titulo_Pagar_Detalhe_Custo& c = *tela->TelaCusto();
+        EXPECT_EQ(c.Label_Empenho->caption(), "Conta Contábil");
+        EXPECT_FALSE(c.L_Conta_Contabil->visible());
+        db::Query& q = *tela->Q_Custo_Titulo_Pagar;
+        q.fieldByName("CODIGO_EMPENHO").setAsFloat(500);
+        c.DBEdit3Exit(c.DBEdit3);
+        EXPECT_DOUBLE_EQ(q.fieldByName("CODIGO_OBJETO_CUSTO").asFloat(), 20);
+        EXPECT_FALSE(c.DBEdit2->enabled());
+        EXPECT_EQ(q.fieldByName("DESCRICAO_EMPENHO").asString(), "(500) EMPENHO");
+        c.Cancela();
+    }).close();
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.b_adicionaClick(t.b_adiciona);
+        t.Cancela();
+    });
+}
+
 } // namespace

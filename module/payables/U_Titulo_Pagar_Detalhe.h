@@ -333,7 +333,7 @@ private:
     // Saves the title row when it is new or its value changed.
     bool SalvaTituloParaCusto(bool tambemEmEdicao);
     bool TituloDaNotaBloqueado();
-    TF_Titulo_Pagar_Detalhe_Custo* telaCusto_ = nullptr;
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Custo> telaCusto_;
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

@@ -274,11 +274,9 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaCusto() {
 }
 
 void TF_Titulo_Pagar_Detalhe::LiberaAbaCusto() {
-    if (telaCusto_) {
-        if (F_Titulo_Pagar_Detalhe_Custo == telaCusto_) F_Titulo_Pagar_Detalhe_Custo = nullptr;
-        delete telaCusto_;
-        telaCusto_ = nullptr;
-    }
+    // The application owns the row screen; it may have gone first.
+    if (TF_Titulo_Pagar_Detalhe_Custo* c = telaCusto_.get()) c->free();
+    telaCusto_ = nullptr;
     donoCusto_.reset();
     delete DS_Total_Custo;
     delete Q_Total_Custo;
@@ -298,11 +296,12 @@ void TF_Titulo_Pagar_Detalhe::AplicaRegrasCusto(const Pagar::EstadoControles& c)
 
 TF_Titulo_Pagar_Detalhe_Custo* TF_Titulo_Pagar_Detalhe::TelaCusto() {
     if (!telaCusto_) {
-        donoCusto_ = std::make_unique<DonoCustoTitulo>(*this, Linha());
-        telaCusto_ = new TF_Titulo_Pagar_Detalhe_Custo(&ui::application(), donoCusto_.get());
-        F_Titulo_Pagar_Detalhe_Custo = telaCusto_;
+        if (!donoCusto_) donoCusto_ = std::make_unique<DonoCustoTitulo>(*this, Linha());
+        auto* c = ui::make<TF_Titulo_Pagar_Detalhe_Custo>(&ui::application(), donoCusto_.get());
+        telaCusto_ = c;
+        F_Titulo_Pagar_Detalhe_Custo = c;
     }
-    return telaCusto_;
+    return telaCusto_.get();
 }
 
 void TF_Titulo_Pagar_Detalhe::AbreCustos() {
@@ -327,7 +326,7 @@ void TF_Titulo_Pagar_Detalhe::Q_Total_CustoAfterOpen(db::DataSet& d) {
     const double resto = d.isEmpty() ? numero(Linha(), "VALOR") : numero(d, "A_DISTRIBUIR");
     const std::string texto = core::formatFloat(mascara, resto);
     DBTextADistribuir->setCaption(texto);
-    if (telaCusto_) telaCusto_->DBText12->setCaption(texto);
+    if (TF_Titulo_Pagar_Detalhe_Custo* c = telaCusto_.get()) c->DBText12->setCaption(texto);
 }
 
 bool TF_Titulo_Pagar_Detalhe::VerificaPermissaoDistribuicao(int operacao) {

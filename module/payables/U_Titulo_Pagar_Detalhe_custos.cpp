@@ -10,6 +10,7 @@
 #include "Construcao.h"
 #include "U_Titulo_Pagar_Detalhe.h"
 #include "U_Titulo_Pagar_Detalhe_Custo.h"
+#include "framework/U_PesquisaGlobal5.h"
 
 #include "core/errors.h"
 #include "core/format.h"
@@ -552,10 +553,9 @@ void TF_Titulo_Pagar_Detalhe::Verifica_Rateio() {
 }
 
 void TF_Titulo_Pagar_Detalhe::SpeedButton4Click(ui::Component*) {
-    const core::Variant escolhido = custos::PesquisaPalavra(
-        "SELECT ID_TABELA_RATEIO \"Tabela\", DESCRICAO \"Descrição\" FROM VELTA_GER.TABELA_RATEIO "
-        "WHERE UPPER(DESCRICAO) LIKE UPPER(:WordSearch)",
-        {}, 1);
+    const core::Variant escolhido = PesquisaGlobal5Unica(
+        this, "SELECT ID_TABELA_RATEIO \"Tabela\", DESCRICAO \"Descrição\" FROM VELTA_GER.TABELA_RATEIO", 1, 2, 3,
+        pgWordSearch, "");
     if (escolhido.isNull()) return;
     Edit2->setText(escolhido.toString());
     Edit2Exit(Edit2);

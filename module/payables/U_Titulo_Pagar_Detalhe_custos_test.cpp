@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "suitedb/testing/fixture.h"
@@ -262,7 +263,11 @@ TEST_F(CustoTitulo, TableApplySavesTheTitleFirst) {
     ui.onMessage("Deseja incluir a Distribuição Financeira com base na Tabela ADMINISTRACAO?").answer(ui::mrYes);
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         F_Titulo_Pagar->Q_TituloPagar->fieldByName("OBSERVACAO").setAsString("RATEIO PELA TABELA");
-        t.Edit2->setText("7");
+        // The picker writes the chosen code and shows its description.
+        ui.onModal("F_PesquisaGlobal5").click("B_OK");
+        t.SpeedButton4Click(t.SpeedButton4);
+        EXPECT_EQ(t.Edit2->text(), "7");
+        EXPECT_EQ(t.LabelTabelaRateio->caption(), "ADMINISTRACAO");
         t.SpeedButton5Click(t.SpeedButton5);
         EXPECT_EQ(t.Q_Custo_Titulo_Pagar->recordCount(), 1);
         t.Cancela();

@@ -429,16 +429,17 @@ void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarBeforePost(db::DataSet& d) {
     Pagar::FatosLinhaCusto f;
     f.metodoC = metodoC();
     f.unificado = tela->plano_contas_unificado == 1 || plano_contas_unificado == 1;
-    f.temObjeto = !d.fieldByName("CODIGO_OBJETO_CUSTO").isNull();
-    f.temEmpenho = !d.fieldByName("CODIGO_EMPENHO").isNull();
     const core::Variant empenho = d.fieldByName("CODIGO_EMPENHO").value();
-    const core::Variant objeto = f.temObjeto ? d.fieldByName("CODIGO_OBJETO_CUSTO").value() : core::Variant(0.0);
-    const Vinculos v = {{"CODIGO_EMPENHO", empenho}, {"CODIGO_EMPRESA", empresa}, {"CODIGO_OBJETO_CUSTO", objeto}};
+    // The account may fill in its only cost object: read the row after it.
     custos::ContaDoEmpenho conta;
     if (f.unificado) {
         tela->verifica_conta_contabil(empenho.isNull() ? 0.0 : empenho.toDouble());
         conta = custos::LeConta(*tela->Q_ContaContabil);
     }
+    f.temObjeto = !d.fieldByName("CODIGO_OBJETO_CUSTO").isNull();
+    f.temEmpenho = !empenho.isNull();
+    const core::Variant objeto = f.temObjeto ? d.fieldByName("CODIGO_OBJETO_CUSTO").value() : core::Variant(0.0);
+    const Vinculos v = {{"CODIGO_EMPENHO", empenho}, {"CODIGO_EMPRESA", empresa}, {"CODIGO_OBJETO_CUSTO", objeto}};
     f.possuiObjetoCusto = conta.possuiObjetoCusto;
     f.possuiCentroCusto = conta.possuiCentroCusto;
     f.empenhosDoUsuario =

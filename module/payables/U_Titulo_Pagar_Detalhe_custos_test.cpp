@@ -361,4 +361,26 @@ TEST_F(CustoTitulo, UnifiedAccountWithOneObjectLocksIt) {
     });
 }
 
+TEST_F(CustoTitulo, RefusalsBeforePostUnderTheUnifiedChart) {
+    criaTitulo({.valor = 1000});
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET PLANO_CONTAS_UNIFICADO = 1");
+    banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, "
+                  "ID_GRUPO_EMPENHO, POSSUI_CENTRO_CUSTO, ATIVA) VALUES (1, :1, 500, 'DESPESAS ADMINISTRATIVAS', 1, 1, 1)",
+                  {core::Variant(empresa)});
+    banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO VALUES (1, 10)");
+    const char* const invalida = "Conta Contábil inválida ou não visível no Módulo Financeiro! É necessário "
+                                 "configurá-la no cadastro de Plano de Contas! ";
+    const char* const revenda = "O empenho deve pertencer a um grupo de empenho do tipo 'Despesas' ou 'Não "
+                                "Operacionais' !";
+    ui.onMessage(invalida).answer(ui::mrOk);
+    ui.onMessage(revenda).answer(ui::mrOk);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_EQ(posta(t, 500, 10), "");
+        EXPECT_EQ(posta(t, 510, std::nullopt), invalida);   // no account numbered like it
+        EXPECT_EQ(posta(t, 600, std::nullopt), revenda);
+        t.Q_Custo_Titulo_Pagar->cancelUpdates();
+        t.Cancela();
+    });
+}
+
 } // namespace

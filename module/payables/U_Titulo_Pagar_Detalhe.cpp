@@ -322,7 +322,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Distribuicao, TS_Favorecido, TS_Ocorrencias, TS_Anexos,
+    for (auto* t : {TS_Favorecido, TS_Ocorrencias, TS_Anexos,
                     TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos, TS_CancelamentoBaixa}) {
         auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
         l->setBounds(12, 12, 300, 16);
@@ -333,10 +333,12 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     LigaCabecalho();
     MontaAbaHistorico();
     MontaAbaModalidade();
+    MontaAbaCusto();
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
+    LiberaAbaCusto();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -484,6 +486,7 @@ void TF_Titulo_Pagar_Detalhe::AplicaRegras(const Pagar::EstadoControles& c) {
     TS_NotaEntrada->setTabVisible(c.abaNotaEntrada);
     LabelEmissaoLocal->setVisible(c.rotuloEmissao);
     altera_distribuicao = c.alteraDistribuicao;
+    AplicaRegrasCusto(c);
 }
 
 void TF_Titulo_Pagar_Detalhe::AtivaDesativaControle() { AplicaRegras(Pagar::RegrasHabilitacao(EntradaDasRegras())); }
@@ -545,6 +548,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     Calcula_Valor_Liquido();
     AbreHistorico();
     AbreModalidades();
+    AbreCustos();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
@@ -583,6 +587,15 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
     }
     TF_DetailGrid2::FormClose(Sender, Action);
     if (Action == ui::CloseAction::None) return;
+    if (AtivaOuDesativa) {
+        // A distribution that does not add up keeps the screen open.
+        try {
+            Verifica_Rateio();
+        } catch (const core::Abort&) {
+            Action = ui::CloseAction::None;
+            return;
+        }
+    }
     if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
         Action = ui::CloseAction::None;
         return;
@@ -592,6 +605,8 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
 }
 
 void TF_Titulo_Pagar_Detalhe::B_NovoClick(ui::Component* Sender) {
+    GeraCustoTituloPagar();
+    Verifica_Rateio();
     TF_DetailGrid2::B_NovoClick(Sender);
     desvincula_ = false;
     if (Linha().isEditing()) AtivaDesativaControle();

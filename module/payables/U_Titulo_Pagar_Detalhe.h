@@ -14,6 +14,7 @@
 #include "TelaModalidadeTitulo.h"
 #include "U_Titulo_Pagar.h"
 #include "db/datasource.h"
+#include "framework/DonoCustos.h"
 #include "db/query.h"
 #include "payables/EncargosTitulo.h"
 #include "db/updatesql.h"
@@ -32,6 +33,7 @@ class Band;
 } // namespace report
 
 class TF_Titulo_Pagar_Detalhe_Modalidade;
+class TF_Titulo_Pagar_Detalhe_Custo;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -234,6 +236,51 @@ public:
     void SpeedButton2Click(ui::Component* Sender);
     void SpeedButton3Click(ui::Component* Sender);
 
+    // ---- Cost distribution (U_Titulo_Pagar_Detalhe_custos.cpp) ----
+    db::Query* Q_Custo_Titulo_Pagar = nullptr;
+    db::UpdateSql* Upd_Custo_Titulo_Pagar = nullptr;
+    db::DataSource* DS_Custo_Titulo_Pagar = nullptr;
+    db::Query* Q_Total_Custo = nullptr;
+    db::DataSource* DS_Total_Custo = nullptr;
+    ui::Panel* pCustoTopo = nullptr;
+    ui::data::DBText* DBTextValorTitulo = nullptr;
+    ui::data::DBText* DBTextDistribuido = nullptr;
+    ui::Label* DBTextADistribuir = nullptr;   // "A Distribuir": the rest, else the title's value
+    ui::SpeedButton* b_adiciona = nullptr;
+    ui::SpeedButton* b_modifica = nullptr;
+    ui::SpeedButton* b_exclui = nullptr;
+    ui::data::DBGrid* DBGrid2 = nullptr;
+    ui::PopupMenu* PopupCusto = nullptr;
+    ui::Edit* Edit2 = nullptr;                // distribution table
+    ui::SpeedButton* SpeedButton4 = nullptr;
+    ui::Label* LabelTabelaRateio = nullptr;
+    ui::SpeedButton* SpeedButton5 = nullptr;
+    // The row screen; created on first use, released with this screen.
+    TF_Titulo_Pagar_Detalhe_Custo* TelaCusto();
+
+    void AbreCustos();
+    void ReabreTotalCusto();
+    // Whether the user may do the operation (0 add, 1 change, 2 delete);
+    // otherwise shows the refusal and aborts.
+    bool VerificaPermissaoDistribuicao(int operacao);
+    // The distribution of a species that requires one must add up to the
+    // value; otherwise the refusal and an abort.
+    void Verifica_Rateio();
+    void b_adicionaClick(ui::Component* Sender);
+    void b_modificaClick(ui::Component* Sender);
+    void b_excluiClick(ui::Component* Sender);
+    void Q_Custo_Titulo_PagarAfterInsert(db::DataSet& d);
+    void Q_Custo_Titulo_PagarBeforePost(db::DataSet& d);
+    void Q_Custo_Titulo_PagarAfterPost(db::DataSet& d);
+    void Q_Custo_Titulo_PagarBeforeDelete(db::DataSet& d);
+    void Q_Custo_Titulo_PagarAfterScroll(db::DataSet& d);
+    void Q_Total_CustoAfterOpen(db::DataSet& d);
+    void Edit2Exit(ui::Component* Sender);
+    void SpeedButton4Click(ui::Component* Sender);
+    void SpeedButton5Click(ui::Component* Sender);
+    // The regeneration of an invoice title's distribution by the database.
+    void RegeraCustoNota();
+
     // Hooks of the satellite screens that arrive later; empty until installed.
     std::function<void()> GeraParcelas;
     std::function<void()> GeraCusto;
@@ -280,6 +327,14 @@ public:
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
+    void MontaAbaCusto();
+    void LiberaAbaCusto();
+    void AplicaRegrasCusto(const Pagar::EstadoControles& c);
+    // Saves the title row when it is new or its value changed.
+    bool SalvaTituloParaCusto(bool tambemEmEdicao);
+    bool TituloDaNotaBloqueado();
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Custo> telaCusto_;
+    std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();
     std::unique_ptr<report::DataSetSource> fonteBaixa_;

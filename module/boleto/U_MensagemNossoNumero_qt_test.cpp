@@ -3,6 +3,7 @@
 // picture in the screens gallery.
 #include <gtest/gtest.h>
 
+#include "framework/testing/RoboTelas.h"
 #include "U_MensagemNossoNumero.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -25,6 +26,7 @@ TEST(MensagemNossoNumeroQt, OAvisoNaGaleria) {
         .verify([&](ui::Form& tela) {
             ++vistos;
             EXPECT_TRUE(ui::testing::screenLooksRight(tela));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(tela));
         })
         .close();
     MostrarMensagemNossoNumero(*texto);

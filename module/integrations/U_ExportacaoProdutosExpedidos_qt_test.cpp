@@ -2,6 +2,7 @@
 // check and leaves its picture in the screens gallery.
 #include <gtest/gtest.h>
 
+#include "framework/testing/RoboTelas.h"
 #include "integrations/U_ExportacaoProdutosExpedidos.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -16,6 +17,7 @@ TEST(ExportacaoProdutosExpedidosQt, ATelaNaGaleria) {
         .verify([&](ui::Form& f) {
             ++vistos;
             EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();
     tela->showModal();

@@ -113,6 +113,7 @@ TEST_F(CustoTitulo, NewRowProposesTheRestAndDeletingTheOnlyRowWarnsOfTheWholeVal
         EXPECT_DOUBLE_EQ(tela->Q_Custo_Titulo_Pagar->fieldByName("VALOR").asFloat(), 400);
         EXPECT_EQ(tela->TelaCusto()->DBText12->caption(), "400,00");
         EXPECT_TRUE(ui::testing::screenLooksRight(*tela->TelaCusto(), "TF_Titulo_Pagar_Detalhe_Custo"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(*tela->TelaCusto()));
         tela->TelaCusto()->Cancela();
     }).close();
     ui.onMessageContaining("excluir").answer(ui::mrYes);
@@ -121,6 +122,7 @@ TEST_F(CustoTitulo, NewRowProposesTheRestAndDeletingTheOnlyRowWarnsOfTheWholeVal
         t.PageControl1->setActivePage(t.TS_Distribuicao);
         EXPECT_EQ(t.DBTextADistribuir->caption(), "400,00");
         EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_Distribuicao"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
         t.b_adicionaClick(t.b_adiciona);
         if (t.Q_Custo_Titulo_Pagar->isEditing()) t.Q_Custo_Titulo_Pagar->cancel();
         t.AbreCustos();

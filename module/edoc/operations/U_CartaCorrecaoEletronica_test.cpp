@@ -1,6 +1,7 @@
 // The correction letters of an authorised NF-e against a suite database and
 // the stand-in gateway: the cleaning of the text, the send, storage and
 // e-mail of a letter, its failures, the re-send, the PDF and the printers.
+#include "framework/testing/RoboTelas.h"
 #include "U_CartaCorrecaoEletronica.h"
 
 #include <gtest/gtest.h>
@@ -360,6 +361,7 @@ TEST_F(CartaCorrecao, TelasNaGaleria) {
                   "VALUES ('TESTE', 'Laser B', 1)");
     naTela([&](TF_CartaCorrecaoEletronica& t) {
         EXPECT_TRUE(ui::testing::screenLooksRight(t));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
         ui.onModal("F_CartaCorrecaoEletronicaDetalhe")
             .run([&](ui::Form&) {
                 auto* d = F_CartaCorrecaoEletronicaDetalhe;
@@ -368,11 +370,17 @@ TEST_F(CartaCorrecao, TelasNaGaleria) {
                 d->acrescentaLog("Consultando situação da NFe...", ui::clBlack);
                 d->acrescentaLog("Autorizado o uso da NF-e", ui::clBlack);
             })
-            .verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); })
+            .verify([&](ui::Form& f) {
+                EXPECT_TRUE(ui::testing::screenLooksRight(f));
+                EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+            })
             .close();
         t.B_Novo->click();
         ui.onModal("F_CartaCorrecaoEletronicaImpressao")
-            .verify([&](ui::Form& f) { EXPECT_TRUE(ui::testing::screenLooksRight(f)); })
+            .verify([&](ui::Form& f) {
+                EXPECT_TRUE(ui::testing::screenLooksRight(f));
+                EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+            })
             .close();
         t.B_Print->click();
     });

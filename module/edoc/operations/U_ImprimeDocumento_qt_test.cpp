@@ -2,6 +2,7 @@
 // parameter: it passes the layout check and leaves its picture in the gallery.
 #include <gtest/gtest.h>
 
+#include "framework/testing/RoboTelas.h"
 #include "U_ImprimeDocumento.h"
 #include "framework/testing/BancoTeste.h"
 #include "ui/testing/screen_check.h"
@@ -31,6 +32,7 @@ TEST_F(ImprimeDocumentoQt, ThePanelInTheGallery) {
     tela.edtDocumento->setText("5");
     tela.edtDocumentoExit(tela.edtDocumento);
     EXPECT_TRUE(ui::testing::screenLooksRight(tela));
+    EXPECT_TRUE(framework::testing::PasseioDaTela(tela));
 }
 
 } // namespace
@@ -45,6 +47,7 @@ TEST_F(ImprimeDocumentoQt, TheTripDocumentsInTheGallery) {
     tela.chkContrato->setChecked(true);
     tela.chkCartaFrete->setEnabled(true);
     EXPECT_TRUE(ui::testing::screenLooksRight(tela));
+    EXPECT_TRUE(framework::testing::PasseioDaTela(tela));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "framework/testing/RoboTelas.h"
 #include "U_Inutilizacao_CTe.h"
 #include "U_Inutilizacao_eDoc.h"
 #include "core/variant.h"
@@ -56,6 +57,7 @@ TEST_F(InutilizacaoQt, TelaNFe) {
         .verify([&](ui::Form& f) {
             EXPECT_EQ(t->Q_Inutilizacoes->recordCount(), 3);
             EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();
     t->showModal();
@@ -68,6 +70,7 @@ TEST_F(InutilizacaoQt, TelaCTe) {
         .verify([&](ui::Form& f) {
             EXPECT_EQ(t->Q_Inutilizacoes->recordCount(), 3);
             EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();
     t->showModal();

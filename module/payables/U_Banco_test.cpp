@@ -605,8 +605,10 @@ TEST_F(Tipos, GalleryOfTheRegistryScreens) {
         // Grouped by the code each row cuts, every group expanded: two group rows and three data rows.
         EXPECT_EQ(t.TV_Campos->rowCount(), 5);
         confere(t);
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
         t.F_Config_Boleto->MainTable = t.Q_Config_Boleto;
         confere(*t.F_Config_Boleto);
+        EXPECT_TRUE(framework::testing::PasseioDaTela(*t.F_Config_Boleto));
         ui::Ptr<TF_Copia_Config_Boleto> copia = ui::make<TF_Copia_Config_Boleto>(&d);
         copia->Label_BancoOrigem->setCaption("341 - BANCO 341");
         copia->Label_TipoOrigem->setCaption(std::to_string(outro) + " - OUTRO");

@@ -14,6 +14,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "framework/testing/BancoTeste.h"
+#include "framework/testing/RoboTelas.h"
 #include "io/process.h"
 #include "report/model.h"
 #include "report/output.h"
@@ -674,9 +675,11 @@ TEST_F(HistoricoTitulo, AbasComRegistrosPassamNoLayout) {
         t.PageControl1->setActivePage(t.TS_HistoricoPagamento);
         t.PageControl1Change(t.PageControl1);
         EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_Historico"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
         t.PageControl1->setActivePage(t.TS_Modalidade);
         EXPECT_EQ(t.Q_Titulo_Modalidade->recordCount(), 1);
         EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_Modalidades"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(t));
     });
 }
 

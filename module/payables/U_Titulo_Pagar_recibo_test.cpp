@@ -11,6 +11,7 @@
 #include "U_Titulo_Pagar_DataPagamento.h"
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
 #include "io/process.h"
 #include "payables/Extenso.h"
@@ -349,6 +350,7 @@ TEST_F(ReciboTitulos, DialogoDaData) {
     d->data_pagamento->setDate(hoje);
     d->show();
     EXPECT_TRUE(ui::testing::screenLooksRight(*d, "F_Titulo_Pagar_DataPagamento"));
+    EXPECT_TRUE(framework::testing::PasseioDaTela(*d));
 }
 
 } // namespace

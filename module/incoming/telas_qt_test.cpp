@@ -142,6 +142,35 @@ TEST_F(Telas, ListaCabecalhoHistoricoECartas) {
     lista->free();
 }
 
+// An import category shows the whole complement group; the freight mode with the
+// longest description must be read in full.
+TEST_F(Telas, CabecalhoComplementoDeImportacao) {
+    const long long categoria = fx.categoria({.descricao = "IMPORTACAO DE MERCADORIAS"});
+    banco.executa("UPDATE VELTA_MAT.CATEGORIA_NOTA_ENTRADA SET IMPORTACAO = 1 WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :1",
+                  {core::Variant(categoria)});
+    const long long nota = fx.nota({.categoria = categoria, .numero = 1208}).sequencial;
+    banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET TIPO_FRETE = 'F', PLACA_VEICULO = 'ABC1D23', UF_PLACA = 'SP' "
+                  "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                  {core::Variant(nota)});
+    ui::Application& app = ui::application();
+    app.createForm(F_NotasEntrada);
+    TF_NotasEntrada* lista = F_NotasEntrada;
+    lista->show();
+    lista->hide();
+    TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe;
+    cabecalho->MainTable = lista->Q_Nota_Entrada;
+    ASSERT_TRUE(lista->Q_Nota_Entrada->locate("SEQUENCIAL_NOTA_ENTRADA", core::Variant(double(nota))));
+    lista->Q_Nota_Entrada->edit();
+    cabecalho->FormShow(cabecalho);
+    ASSERT_TRUE(cabecalho->GroupBoxComplemento->visible());
+    ASSERT_TRUE(cabecalho->PanelTransporte->visible());
+    ASSERT_TRUE(cabecalho->DBEdit_ModalidadeTransporte->visible());
+    EXPECT_EQ(cabecalho->DBCombo_ModalidadeFrete->text(), "1 - Contratação do Frete por conta do Destinatário (FOB)");
+    EXPECT_TRUE(ui::testing::screenLooksRight(*cabecalho, cabecalho->className() + "_Complemento"));
+    lista->Q_Nota_Entrada->cancel();
+    lista->free();
+}
+
 // The producer-note pages: description items (origin F) and species items (origin E).
 TEST_F(Telas, CabecalhoPaginasDoProdutor) {
     banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, NUMERO_ITEM, NCM) VALUES (9001, 1, '01022990')");

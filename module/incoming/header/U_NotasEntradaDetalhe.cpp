@@ -497,35 +497,37 @@ void TF_NotasEntradaDetalhe::criaDados() {
 
     // Complement: transport, purchase order, weights and freight cities.
     GroupBoxComplemento = construcao::Cria<ui::GroupBox>(this, p, "GroupBoxComplemento", "Complemento");
-    GroupBoxComplemento->setBounds(8, 240, 898, 136);
+    GroupBoxComplemento->setBounds(8, 240, 898, 172);
     PanelTransporte = construcao::Cria<ui::Panel>(this, GroupBoxComplemento, "PanelTransporte");
     PanelTransporte->setAlign(ui::Align::Top);
-    PanelTransporte->setHeight(44);
+    PanelTransporte->setHeight(80);
     PanelTransporte->setCaption("");
     PanelTransporte->setBevelOuter(ui::BevelCut::None);
+    // Two rows: the freight mode (wide enough for its longest description), the carrier
+    // and the plate; below them the transport mode.
     ui::Panel* t = PanelTransporte;
     DBCombo_ModalidadeFrete = listaCombo(this, t, f, "DBCombo_ModalidadeFrete", "Modalidade Frete", "TIPO_FRETE",
-                                    DS_ModalidadeFrete, "CODIGO", "DESCRICAO", 6, 2, 170);
+                                    DS_ModalidadeFrete, "CODIGO", "DESCRICAO", 6, 2, 380);
     Label_ModalidadeFrete = find<ui::Label>("Label_DBCombo_ModalidadeFrete");
     DBEdit_Transportadora =
-        campo(this, t, f, "DBEdit_Transportadora", "Transportadora", "SEQUENCIAL_TRANSPORTADORA", 184, 2, 60);
+        campo(this, t, f, "DBEdit_Transportadora", "Transportadora", "SEQUENCIAL_TRANSPORTADORA", 394, 2, 60);
     Label_Transportadora = find<ui::Label>("Label_DBEdit_Transportadora");
-    b_transportadora = busca(this, t, "b_transportadora", 246, 2);
+    b_transportadora = busca(this, t, "b_transportadora", 456, 2);
     DBText_Transportadora =
-        descricao(this, t, f, "DBText_Transportadora", "RAZAO_SOCIAL_TRANSPORTADORA", 272, 2, 190);
+        descricao(this, t, f, "DBText_Transportadora", "RAZAO_SOCIAL_TRANSPORTADORA", 482, 2, 230);
     liga(DBEdit_Transportadora, &TF_NotasEntradaDetalhe::DBEdit_TransportadoraExit, b_transportadora,
          &TF_NotasEntradaDetalhe::b_transportadoraClick);
-    DBEdit_Placa = campo(this, t, f, "DBEdit_Placa", "Placa Veículo / UF", "PLACA_VEICULO", 470, 2, 70);
+    DBEdit_Placa = campo(this, t, f, "DBEdit_Placa", "Placa Veículo / UF", "PLACA_VEICULO", 720, 2, 70);
     Label_Placa = find<ui::Label>("Label_DBEdit_Placa");
     Label_Placa->setWidth(110);
-    DBEdit_UFPlaca = campo(this, t, f, "DBEdit_UFPlaca", "", "UF_PLACA", 544, 2, 36);
+    DBEdit_UFPlaca = campo(this, t, f, "DBEdit_UFPlaca", "", "UF_PLACA", 794, 2, 36);
     find<ui::Label>("Label_DBEdit_UFPlaca")->setVisible(false);   // the plate label covers both edits
     DBEdit_ModalidadeTransporte = campo(this, t, f, "DBEdit_ModalidadeTransporte", "Modalidade Transporte",
-                                        "CODIGO_MODALIDADE_TRANSPORTE", 590, 2, 130);
+                                        "CODIGO_MODALIDADE_TRANSPORTE", 6, 41, 130);
     Label_ModalidadeTransporte = find<ui::Label>("Label_DBEdit_ModalidadeTransporte");
-    b_modalidade_transporte = busca(this, t, "b_modalidade_transporte", 722, 2);
+    b_modalidade_transporte = busca(this, t, "b_modalidade_transporte", 138, 41);
     DBText_ModalidadeTransporte =
-        descricao(this, t, f, "DBText_ModalidadeTransporte", "DESCRICAO_MODALIDADE_TRANSP", 748, 2, 136);
+        descricao(this, t, f, "DBText_ModalidadeTransporte", "DESCRICAO_MODALIDADE_TRANSP", 164, 41, 300);
     liga(DBEdit_ModalidadeTransporte, &TF_NotasEntradaDetalhe::DBEdit_ModalidadeTransporteExit,
          b_modalidade_transporte, &TF_NotasEntradaDetalhe::b_modalidade_transporteClick);
 
@@ -555,7 +557,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
 
     // Energy bill and stamped invoice.
     PanelEnergia = construcao::Cria<ui::Panel>(this, p, "PanelEnergia");
-    PanelEnergia->setBounds(8, 380, 440, 42);
+    PanelEnergia->setBounds(8, 414, 440, 42);
     PanelEnergia->setCaption("");
     PanelEnergia->setBevelOuter(ui::BevelCut::None);
     DBCombo_TipoLigacao = listaCombo(this, PanelEnergia, f, "DBCombo_TipoLigacao", "Tipo Ligação", "CODIGO_TIPO_LIGACAO",
@@ -563,7 +565,7 @@ void TF_NotasEntradaDetalhe::criaDados() {
     DBCombo_GrupoTensao = listaCombo(this, PanelEnergia, f, "DBCombo_GrupoTensao", "Grupo Tensão", "CODIGO_GRUPO_TENSAO",
                                 dsGrupoTensao, "CODIGO", "DESCRICAO", 218, 2, 210);
     PanelTimbrado = construcao::Cria<ui::Panel>(this, p, "PanelTimbrado");
-    PanelTimbrado->setBounds(456, 380, 450, 42);
+    PanelTimbrado->setBounds(456, 414, 450, 42);
     PanelTimbrado->setCaption("");
     PanelTimbrado->setBevelOuter(ui::BevelCut::None);
     DBEdit_NumeroTimbrado =
@@ -585,8 +587,8 @@ void TF_NotasEntradaDetalhe::criaDados() {
     // Observations.
     auto memo = [this, p, f](const char* nome, const char* rotulo, const char* campoMemo, int x) {
         auto* l = construcao::Cria<ui::Label>(this, p, std::string("Label_") + nome, rotulo);
-        l->setBounds(x, 426, 440, 14);
-        auto* m = construcao::MemoLigado(this, p, nome, f, campoMemo, x, 442, 440, 64);
+        l->setBounds(x, 458, 440, 14);
+        auto* m = construcao::MemoLigado(this, p, nome, f, campoMemo, x, 474, 440, 64);
         m->setWantTabs(false);
         m->setTabStop(true);
         // Both observation columns hold 512 characters.

@@ -15,6 +15,7 @@
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "edoc/testing/ProcessoGateway.h"
 #include "framework/ConsultaModulo.h"
+#include "framework/testing/RoboTelas.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -151,6 +152,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             epec->FormShow(epec);
             EXPECT_EQ(epec->LblQuantidade->caption(), "Documentos pendentes: 3");
             EXPECT_TRUE(ui::testing::screenLooksRight(*epec));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(*epec));
             epec->free();
             t.pnlAlerta->setVisible(false);
             // The expired-certificate notice on the failure panel.
@@ -168,6 +170,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_Observacoes->open();
             auto* dlg = new TF_eDocObservacao(&t);
             EXPECT_TRUE(ui::testing::screenLooksRight(*dlg));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(*dlg));
             dlg->free();
         })
         .close();

@@ -69,23 +69,6 @@ const char* const kInsere =
     "VALUES (:ID_CTE_INUTILIZACAO, :SERIE, :NUMERO_INICIAL, :NUMERO_FINAL, SYSDATE, USER, :MOTIVO,\n"
     "        :CODIGO_EMPRESA, :NUMERO_PROTOCOLO, :ID_ENTIDADE_EMIT)";
 
-ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto,
-                  int x, int y) {
-    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, texto);
-    l->setBounds(x, y, 90, 14);
-    return l;
-}
-
-ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,
-                        const std::string& campo, int x, int y, int largura) {
-    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
-    e->setBounds(x, y, largura, 21);
-    e->setTabStop(true);
-    e->setDataSource(fonte);
-    e->setDataField(campo);
-    return e;
-}
-
 // The entity code typed (0 when none or not a whole number).
 long long codigoDigitado(const std::string& texto) {
     const std::string t = core::trim(texto);
@@ -108,10 +91,7 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
     setCaption("Inutilização CTe");
     setClientWidth(700);
     setClientHeight(440);
-    B_Novo->setVisible(false);
-    ToolButton1->setVisible(false);
-    B_Grava->setCaption("&Inutilizar");
-    B_Grava->setHint("Inutiliza faixa de numeração");
+    inutilizacao::PreparaBarra(*this);
 
     Pesquisa = [this](const std::string& sql, int resultado, int padrao, const std::string& ordem) {
         if (F_PesquisaGlobal5 == nullptr) ui::application().createForm(F_PesquisaGlobal5);
@@ -138,14 +118,14 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
     Panel1->setAlign(ui::Align::Top);
     Panel1->setHeight(148);
     Panel1->setCaption("");
-    Label6 = Rotulo(this, Panel1, "Label6", "Empresa", 8, 8);
+    Label6 = inutilizacao::Rotulo(this, Panel1, "Label6", "Empresa", 8, 8);
     DBLookupComboBox1 = construcao::Cria<ui::data::DBLookupComboBox>(this, Panel1, "DBLookupComboBox1");
     DBLookupComboBox1->setBounds(8, 24, 320, 21);
     DBLookupComboBox1->setKeyField("CODIGO_EMPRESA");
     DBLookupComboBox1->setListField("DESCRICAO");
     DBLookupComboBox1->setListSource(DS_Empresas);
     construcao::Liga(DBLookupComboBox1->OnCloseUp, this, &TF_Inutilizacao_CTe::DBLookupComboBox1CloseUp);
-    Label7 = Rotulo(this, Panel1, "Label7", "Emitente", 336, 8);
+    Label7 = inutilizacao::Rotulo(this, Panel1, "Label7", "Emitente", 336, 8);
     edtEmitente = construcao::Cria<ui::Edit>(this, Panel1, "edtEmitente");
     edtEmitente->setBounds(336, 24, 70, 21);
     edtEmitente->setText("0");
@@ -161,15 +141,15 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
     lblEmitente = construcao::Cria<ui::Label>(this, Panel1, "lblEmitente", "");
     lblEmitente->setBounds(436, 28, 256, 14);
 
-    Label1 = Rotulo(this, Panel1, "Label1", "Série", 8, 52);
-    DBEdit1 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 68, 60);
+    Label1 = inutilizacao::Rotulo(this, Panel1, "Label1", "Série", 8, 52);
+    DBEdit1 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 68, 60);
     DBEdit1->setMaxLength(3);
-    Label2 = Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 52);
-    DBEdit2 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 68, 100);
-    Label3 = Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 52);
-    DBEdit3 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 68, 100);
-    Label4 = Rotulo(this, Panel1, "Label4", "Motivo", 8, 96);
-    DBEdit4 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 112, 684);
+    Label2 = inutilizacao::Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 52);
+    DBEdit2 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 68, 100);
+    Label3 = inutilizacao::Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 52);
+    DBEdit3 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 68, 100);
+    Label4 = inutilizacao::Rotulo(this, Panel1, "Label4", "Motivo", 8, 96);
+    DBEdit4 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 112, 684);
     DBEdit4->setMaxLength(60);
 
     DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);

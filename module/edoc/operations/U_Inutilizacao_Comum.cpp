@@ -1,8 +1,10 @@
 #include "U_Inutilizacao_Comum.h"
 
+#include "framework/C_DetailGrid5.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "framework/ConsultaModulo.h"
+#include "framework/Construcao.h"
 #include "db/dataset.h"
 #include "db/field.h"
 #include "ui/dialogs.h"
@@ -92,6 +94,26 @@ std::string anoServidor() {
     std::size_t i = 0;
     while (i + 1 < ano.size() && ano[i] == '0') ++i;
     return ano.substr(i);
+}
+
+void PreparaBarra(TF_DetailGrid5& tela) {
+    tela.B_Novo->setVisible(false);
+    tela.ToolButton1->setVisible(false);
+    tela.B_Grava->setCaption("&Inutilizar");
+    tela.B_Grava->setHint("Inutiliza faixa de numeração");
+}
+
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto,
+                  int x, int y) {
+    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, texto);
+    l->setBounds(x, y, 90, 14);
+    return l;
+}
+
+ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,
+                        const std::string& campo, int x, int y, int largura) {
+    // The kit's bound edit without its own label sits 16 below the point given.
+    return construcao::CampoLigado(dono, pai, nome, "", fonte, campo, x, y - 16, largura);
 }
 
 } // namespace inutilizacao

@@ -4,7 +4,10 @@
 // server's year.
 #include <string>
 
-namespace db { class DataSet; }
+namespace db { class DataSet; class DataSource; }
+namespace ui { class Component; class Label; class WinControl; }
+namespace ui::data { class DBEdit; }
+class TF_DetailGrid5;
 
 namespace inutilizacao {
 
@@ -41,5 +44,14 @@ std::string anoServidor();
 
 // The text of a field of the current row ("" when Null).
 std::string textoCampo(const db::DataSet& d, const char* campo);
+
+// The tool bar of both screens: no "Novo", the save button named for voiding.
+void PreparaBarra(TF_DetailGrid5& tela);
+// A label of the entry panel, 90 wide.
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto,
+                  int x, int y);
+// A bound edit of the entry panel at (x, y), its label made apart.
+ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,
+                        const std::string& campo, int x, int y, int largura);
 
 } // namespace inutilizacao

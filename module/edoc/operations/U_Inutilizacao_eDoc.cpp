@@ -39,23 +39,6 @@ const char* const kInsere =
     "VALUES (:ID_INUTILIZACAO_NFE, :SERIE, :NUMERO_INICIAL, :NUMERO_FINAL, SYSDATE, USER, :MOTIVO,\n"
     "        :CODIGO_EMPRESA, :NUMERO_PROTOCOLO, :INDICADOR_OPERACAO)";
 
-ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& texto,
-                  int x, int y) {
-    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, texto);
-    l->setBounds(x, y, 90, 14);
-    return l;
-}
-
-ui::data::DBEdit* Campo(ui::Component* dono, ui::WinControl* pai, db::DataSource* fonte, const std::string& nome,
-                        const std::string& campo, int x, int y, int largura) {
-    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
-    e->setBounds(x, y, largura, 21);
-    e->setTabStop(true);
-    e->setDataSource(fonte);
-    e->setDataField(campo);
-    return e;
-}
-
 } // namespace
 
 void TF_Inutilizacao_eDoc::setarTipoInutilizacao(double pnota_servico_eletronica) {
@@ -73,10 +56,7 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(ui::Component* AOwner)
     setCaption("Inutilização");
     setClientWidth(700);
     setClientHeight(420);
-    B_Novo->setVisible(false);
-    ToolButton1->setVisible(false);
-    B_Grava->setCaption("&Inutilizar");
-    B_Grava->setHint("Inutiliza faixa de numeração");
+    inutilizacao::PreparaBarra(*this);
 
     qEntrada_ = framework::ConsultaModulo(kEntrada, "Q_Inutilizacao");
     Q_Inutilizacao = qEntrada_.get();
@@ -93,14 +73,14 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(ui::Component* AOwner)
     Panel1->setAlign(ui::Align::Top);
     Panel1->setHeight(104);
     Panel1->setCaption("");
-    Label1 = Rotulo(this, Panel1, "Label1", "Série", 8, 8);
-    DBEdit1 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 24, 60);
+    Label1 = inutilizacao::Rotulo(this, Panel1, "Label1", "Série", 8, 8);
+    DBEdit1 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 24, 60);
     DBEdit1->setMaxLength(3);
-    Label2 = Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 8);
-    DBEdit2 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 24, 100);
-    Label3 = Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 8);
-    DBEdit3 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 24, 100);
-    Label5 = Rotulo(this, Panel1, "Label5", "Operação", 292, 8);
+    Label2 = inutilizacao::Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 8);
+    DBEdit2 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 24, 100);
+    Label3 = inutilizacao::Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 8);
+    DBEdit3 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 24, 100);
+    Label5 = inutilizacao::Rotulo(this, Panel1, "Label5", "Operação", 292, 8);
     cmbOperacao = construcao::Cria<ui::ComboBox>(this, Panel1, "cmbOperacao");
     cmbOperacao->setBounds(292, 24, 120, 21);
     cmbOperacao->setStyle(ui::ComboBox::Style::DropDownList);
@@ -110,8 +90,8 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(ui::Component* AOwner)
     // Changed by mouse only.
     cmbOperacao->OnKeyPress = [](ui::Component*, ui::KeyChar& k) { k = 0; };
     cmbOperacao->OnKeyDown = [](ui::Component*, ui::Key& k, ui::ShiftState) { k = 0; };
-    Label4 = Rotulo(this, Panel1, "Label4", "Motivo", 8, 52);
-    DBEdit4 = Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 68, 684);
+    Label4 = inutilizacao::Rotulo(this, Panel1, "Label4", "Motivo", 8, 52);
+    DBEdit4 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 68, 684);
     DBEdit4->setMaxLength(60);
 
     DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);

@@ -121,7 +121,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(ui::Component* AOwner) : 
     };
     const Coluna colunas[] = {
         {"SEQUENCIAL_EVENTO", "Id Evento", 60}, {"NUMERO_PROTOCOLO", "Protocolo", 120},
-        {"DATA_REGISTRO_EVENTO", "Registrado em", 120}, {"CRIACAO", "Criado em", 150},
+        {"DATA_REGISTRO_EVENTO", "Registrado em", 140}, {"CRIACAO", "Criado em", 150},
         {"TEXTO_CORRECAO", "Texto Correção", 220}, {"EMAIL", "Último Email", 150},
     };
     for (const Coluna& c : colunas) {

@@ -38,7 +38,7 @@ TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
         {"module/incoming/Tela.cpp", "<curl/curl.h>"},
         {"module/incoming/Tela.cpp", "\"Construcao.h\""},
         {"module/framework/Base.cpp", "\"incoming/U_NotasEntrada.h\""},
-        {"module/edoc/Envio.cpp", "\"incoming/U_NotaEntradaRotinas.h\""},
+        {"module/edoc/Envio.cpp", "\"incoming/tax/U_NotaEntradaRotinas.h\""},
         {"module/edoc/Envio.cpp", "<openssl/evp.h>"},
         {"module/incoming/Tela_test.cpp", "<QLabel>"},
         {"platform/db/Acima.cpp", "\"routines/Funcoes.h\""},

@@ -1,6 +1,6 @@
 #include "U_NotasEntradaDetalheOutraTributacao.h"
 
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
 #include "U_NotasEntradaDetalhe.h"

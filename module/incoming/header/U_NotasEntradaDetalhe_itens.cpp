@@ -4,11 +4,11 @@
 // tax lines.
 #include "U_NotasEntradaDetalhe.h"
 
-#include "incoming/TabelasTributariasBanco.h"
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/TabelasTributariasBanco.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
-#include "incoming/RegrasLotes.h"
+#include "incoming/tax/RegrasLotes.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "routines/Funcoes.h"

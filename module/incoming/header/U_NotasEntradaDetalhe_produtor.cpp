@@ -4,8 +4,8 @@
 // row through its item screen and the recalculation of a return invoice.
 #include "U_NotasEntradaDetalhe.h"
 
-#include "incoming/TabelasTributariasBanco.h"
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/TabelasTributariasBanco.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 #include "U_NotasEntrada.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemDevolucao.h"
 #include "incoming/satellites/U_NotasEntradaDetalheItemEspecie.h"

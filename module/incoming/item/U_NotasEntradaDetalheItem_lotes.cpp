@@ -11,7 +11,7 @@
 #include "core/utf.h"
 #include "db/field.h"
 #include "db/transaction.h"
-#include "incoming/RegrasLotes.h"
+#include "incoming/tax/RegrasLotes.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/datetime.h"
-#include "incoming/RegrasLotes.h"
+#include "incoming/tax/RegrasLotes.h"
 #include "routines/Funcoes.h"
 #include "incoming/testing/TelaItemTeste.h"
 #include "ui/testing/screen_check.h"

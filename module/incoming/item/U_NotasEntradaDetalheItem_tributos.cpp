@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
-#include "incoming/CalculoSobrescrita.h"
+#include "incoming/tax/CalculoSobrescrita.h"
 #include "routines/Funcoes.h"
 
 namespace {

@@ -3,14 +3,14 @@
 #include <optional>
 #include <vector>
 
-#include "incoming/CalculoDevolucao.h"
-#include "incoming/CfopDevolucao.h"
+#include "incoming/tax/CalculoDevolucao.h"
+#include "incoming/tax/CfopDevolucao.h"
 #include "core/utf.h"
 #include "framework/ConsultaModulo.h"
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
-#include "incoming/TabelasTributariasBanco.h"
+#include "incoming/tax/TabelasTributariasBanco.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/field.h"

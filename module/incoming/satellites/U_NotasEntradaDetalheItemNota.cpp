@@ -1,7 +1,7 @@
 #include "U_NotasEntradaDetalheItemNota.h"
 #include "core/errors.h"
 
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
 #include "core/utf.h"

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "incoming/CalculoTributosItem.h"
+#include "incoming/tax/CalculoTributosItem.h"
 
 namespace CalculoItem {
 

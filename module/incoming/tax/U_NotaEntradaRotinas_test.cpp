@@ -1,4 +1,4 @@
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "incoming/CalculoSobrescrita.h"
+#include "incoming/tax/CalculoSobrescrita.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The lot page's decisions: the checks before a lot is written, when leaving
 // a column writes it, and the lot total against the item's stock quantity.
-#include "incoming/RegrasLotes.h"
+#include "incoming/tax/RegrasLotes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "incoming/CalculoDifal.h"
+#include "incoming/tax/CalculoDifal.h"
 
 #include <gtest/gtest.h>
 

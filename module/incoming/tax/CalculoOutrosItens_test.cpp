@@ -1,4 +1,4 @@
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "incoming/CalculoDevolucao.h"
+#include "incoming/tax/CalculoDevolucao.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "incoming/CalculoTributosItem.h"
+#include "incoming/tax/CalculoTributosItem.h"
 
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 
 namespace CalculoItem {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 
 namespace db {
 class Database;

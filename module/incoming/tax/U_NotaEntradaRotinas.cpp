@@ -1,4 +1,4 @@
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "core/format.h"
 #include "core/utf.h"
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 namespace NotaEntradaRotinas {
 

@@ -1,6 +1,6 @@
 #include "CfopDevolucao.h"
 
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 
 namespace CalculoItem {
 

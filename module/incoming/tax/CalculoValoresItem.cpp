@@ -1,9 +1,9 @@
-#include "incoming/CalculoValoresItem.h"
+#include "incoming/tax/CalculoValoresItem.h"
 
 #include <set>
 
 #include "core/format.h"
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 namespace CalculoItem {
 

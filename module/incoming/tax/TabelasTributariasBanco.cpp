@@ -1,4 +1,4 @@
-#include "incoming/TabelasTributariasBanco.h"
+#include "incoming/tax/TabelasTributariasBanco.h"
 
 #include <memory>
 

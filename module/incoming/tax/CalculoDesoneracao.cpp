@@ -1,4 +1,4 @@
-#include "incoming/CalculoDesoneracao.h"
+#include "incoming/tax/CalculoDesoneracao.h"
 
 #include "core/utf.h"
 

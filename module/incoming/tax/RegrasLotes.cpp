@@ -1,4 +1,4 @@
-#include "incoming/RegrasLotes.h"
+#include "incoming/tax/RegrasLotes.h"
 
 #include <cmath>
 

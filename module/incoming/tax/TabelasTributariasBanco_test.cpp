@@ -1,5 +1,5 @@
 // The code-table lookups of the validators on a suite database.
-#include "incoming/TabelasTributariasBanco.h"
+#include "incoming/tax/TabelasTributariasBanco.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 
@@ -55,7 +56,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "incoming/CalculoValoresItem.h"
+#include "incoming/tax/CalculoValoresItem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "incoming/CalculoDifal.h"
+#include "incoming/tax/CalculoDifal.h"
 
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 namespace CalculoItem {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "incoming/U_NotaEntradaRotinas.h"
+#include "incoming/tax/U_NotaEntradaRotinas.h"
 
 namespace CalculoItem {
 

@@ -1,8 +1,8 @@
-#include "incoming/CalculoDevolucao.h"
+#include "incoming/tax/CalculoDevolucao.h"
 
 #include <cmath>
 
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 namespace CalculoItem {
 

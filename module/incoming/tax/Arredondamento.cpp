@@ -1,4 +1,4 @@
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 #include <cmath>
 

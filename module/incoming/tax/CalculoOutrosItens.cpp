@@ -1,6 +1,6 @@
-#include "incoming/CalculoOutrosItens.h"
+#include "incoming/tax/CalculoOutrosItens.h"
 
-#include "incoming/Arredondamento.h"
+#include "incoming/tax/Arredondamento.h"
 
 namespace CalculoItem {
 

@@ -1,4 +1,4 @@
-#include "incoming/CalculoTributosItem.h"
+#include "incoming/tax/CalculoTributosItem.h"
 
 #include <gtest/gtest.h>
 

@@ -78,7 +78,7 @@ const std::pair<const char*, const char*> kEditsBusca[] = {
     {"dbeCodBancoFornReal", "psqBancoReal1"},    {"DBEdit6", "SpeedButton8"},
     {"dbeCodBancoFornUnb", "psqBancoUnb1"},      {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor"},
     {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor"}, {"dbeCodBancoFornCtb", "psqBancoCtb1"},
-    {"DBEdit156", "SpeedButton29"}};
+    {"DBEdit156", "SpeedButton29"}, {"DBEdit115", "SpeedButton4"}};
 // The combos that change by mouse only.
 const char* const kCombosMouse[] = {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"};
 
@@ -157,6 +157,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     fontes_.push_back(new db::DataSource("DS_FinalidadeTedPagto", Q_FinalidadeTedPagto));
     MontaTabs(modalidade);
     LigaEventos();
+    LigaEventosBoleto();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -181,6 +182,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
         c->OnExit = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
+    Q_Grid->beforeInsert = nullptr;
+    Q_Grid->beforeScroll = nullptr;
+    Q_Grid->afterScroll = nullptr;
     for (db::DataSource* f : fontes_) delete f;
     delete DS_Grid;
     for (db::Query* q : {Q_Grid, Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto})
@@ -358,11 +362,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configur
     for (const std::string& p : c.passos) Passo(p);
 }
 
-void TF_Titulo_Pagar_Detalhe_Modalidade::CarregaCamposBoleto() {
-    // The grid is filled from the bar-code type's field map; with no map it stays closed.
-    Q_Grid->close();
-}
-
 void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
     db::DataSet& d = Linha();
     if (passo.rfind("AlternaLayoutTributo:", 0) == 0) {
@@ -433,39 +432,6 @@ double TF_Titulo_Pagar_Detalhe_Modalidade::TipoCodBarPadrao(double banco) {
     return v.isNull() ? 0 : v.toDouble();
 }
 
-// Leaving the slip page's bank: the bank's name beside it, the bank's default
-// bar-code type when the bank changed or the row has none, the type's
-// description beside its edit and the field grid rebuilt.
-void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
-    db::DataSet& d = Linha();
-    const auto tab = modalidade_banco::TabDoBanco(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
-    const modalidade_banco::BoletoTab* b = tab ? modalidade_banco::BoletoDoTab(tab->nome) : nullptr;
-    if (!b) return;
-    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
-    core::Variant nome;
-    if (banco && !banco->isNull()) try {
-            nome = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
-        } catch (const std::exception&) {
-        }
-    Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
-    db::Field* tipo = d.findField("ID_TIPO_CODBAR");
-    const bool preenchido = !core::trim(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
-    const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
-    if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
-        const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
-        NovoCodBanco = codigo;
-        if (padrao > 0 && tipo && editando(d)) tipo->setValue(core::Variant(padrao));
-    }
-    core::Variant descricao;
-    if (tipo && !tipo->isNull() && banco && !banco->isNull()) try {
-            descricao = valor("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1 AND CODIGO_BANCO = :2",
-                              {tipo->value(), banco->value()});
-        } catch (const std::exception&) {
-        }
-    Achado(b->rotuloTipo)->setCaption(descricao.isNull() ? std::string() : descricao.toString());
-    CarregaCamposBoleto();
-}
-
 void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
     const auto tab = modalidade_banco::TabDoBanco(inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
     const modalidade_banco::ContasTab* c = tab ? modalidade_banco::ContasDoTab(tab->nome) : nullptr;
@@ -482,25 +448,6 @@ ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditValorModalidade() {
 
 ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditDescricaoModalidade() {
     return dynamic_cast<ui::WinControl*>(findComponent("DBComboBox1"));
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
-    if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
-    db::DataSet& d = Linha();
-    if (!editando(d)) return;
-    auto copia = [&] {
-        const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
-        db::Field* f = coluna.empty() ? nullptr : d.findField(coluna);
-        if (!f) return;
-        const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
-        if (!v || v->isNull()) f->clear();
-        else f->setAsString(v->asString());
-    };
-    if (!todosCampos) {
-        copia();
-        return;
-    }
-    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) copia();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
@@ -575,15 +522,21 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
 }
 
 // Leaving a credit page's supplier-bank edit: the bank's name into
-// BANCO_CREDITO. Banrisul and Sicoob refuse a bank that is not registered;
-// Banco do Brasil drops the clearing chamber for its own bank.
+// BANCO_CREDITO. Banrisul, Safra, Sofisa and Sicoob refuse a bank that is
+// not registered, Bradesco CNAB 240 only says so; Banco do Brasil drops the
+// clearing chamber for its own bank. The Bradesco DDA bank has an exit of its own.
 void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& edit) {
+    if (edit == "DBEdit115") {
+        DBEdit115Exit(Achado(edit));
+        return;
+    }
     db::DataSet& d = Linha();
     if (!editando(d)) return;
     db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
     db::Field* nome = d.findField("BANCO_CREDITO");
     if (!banco || !nome) return;
-    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
+    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156" ||
+                        edit == "edtSafraBancoFornecedor" || edit == "edtSofisaBancoFornecedor";
     if (recusa && core::trim(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
     if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
         if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
@@ -602,6 +555,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
                            ui::MsgDlgBtn::OK);
             if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
             core::abort();
+        }
+        if (edit == "dbeCodBancoFornBradesco") {
+            // Bradesco CNAB 240 says so and keeps the focus, without refusing the exit.
+            ui::messageDlg("Banco não encontrado. Verifique!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+            if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
         }
     } else {
         nome->setValue(achado);

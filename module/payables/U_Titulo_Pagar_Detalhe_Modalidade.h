@@ -6,10 +6,13 @@
 // bank; only the tab of the row's bank is shown.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "C_DetailGrid2.h"
 #include "ConfiguraModalidade.h"
+#include "MapaCampos.h"
+#include "ModalidadeBanco.h"
 #include "TelaModalidadeTitulo.h"
 #include "db/datasource.h"
 #include "db/query.h"
@@ -113,7 +116,27 @@ public:
     void BuscaBancoCredito(const std::string& edit);
     void AtualizaBancoFornecedor();
 
+    // ---- The slip pages: field map, field grid, slip bank and bar-code type
+    // Applies the field map of the row's bar-code type and the page's layout
+    // to the code typed on the row's slip page.
+    void SetarCodBarraBoleto();
+    // The exits of the slip bank edit and of the bar-code type edit of the row's page.
+    void SaidaBancoBoleto();
+    void SaidaTipoCodBar();
+    // The searches of the slip bank and of the bank's bar-code types.
+    void BuscaBancoBoleto();
+    void BuscaTipoCodBar();
+    // The Bradesco DDA page's bank exit and the Citibank branch search.
+    void DBEdit115Exit(ui::Component* Sender);
+    void psqFilialCitiBankClick(ui::Component* Sender);
+    // The value edit of a slip page's field grid (nullptr for a tab without slips).
+    static const char* EditValorCampoBoleto(std::string_view tab);
+
 private:
+    const modalidade_banco::BoletoTab* BoletoDaLinha() const;
+    std::vector<Pagar::CampoMapa> MapaBoleto(int leiaute) const;
+    int LeiauteBoleto(const modalidade_banco::BoletoTab& b) const;
+    void LigaEventosBoleto();
     db::DataSet& Linha() const;
     void MontaTabs(db::DataSource* ds);
     void LigaEventos();
@@ -122,7 +145,6 @@ private:
     void Passo(const std::string& passo);
     void PadroesDoFavorecido();
     void SaidaBancoFornecedor(const char* edit);
-    void SaidaBancoBoleto();
 
     bool Visivel(const std::string& nome) const;
     ui::Control* Achado(const std::string& nome) const;

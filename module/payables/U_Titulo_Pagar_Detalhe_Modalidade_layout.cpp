@@ -13,6 +13,8 @@
 #include "ConfiguraModalidade.h"
 #include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "ui/data/dbcontrolgrid.h"
+#include "ui/graphics.h"
 
 namespace {
 
@@ -315,6 +317,7 @@ private:
     void favorecidos(const Banco& b, ui::TabSheet* tab);
     void credito(const Banco& b, ui::TabSheet* pg);
     void boleto(const Banco& b, ui::TabSheet* pg);
+    void camposBoleto(const Banco& b, ui::TabSheet* pg);
     void contas(const Banco& b, ui::TabSheet* pg);
     void tributo(const Banco& b, ui::TabSheet* pg);
     void ipva(const Banco& b, ui::TabSheet* pg);
@@ -582,6 +585,7 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
         {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"}};
     for (auto [aba, leitor] : leitores)
         if (t == aba) rotulo(c, leitor, "", 626, 25, 100);
+    camposBoleto(b, pg);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);
         grupo(d, s.servicoDup, "Tipo de Serviço", "FINALIDADE_DOC", s.itensDup, 8, 0, 560, 3);
@@ -598,6 +602,37 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
               {{"DUP", "DUP"}, {"NF", "NF"}, {"REC", "REC"}, {"NFF", "NFF"}, {"BLQ", "BLQ"}, {"OUT", "OUT"}, {"NP", "NP"}},
               316, 0, 300, 4);
     }
+}
+
+// The grid of the fields the slip's map fills: five lines of caption and value.
+void Montador::camposBoleto(const Banco& b, ui::TabSheet* pg) {
+    const int linha = 22;
+    ui::Panel* p = painel(pg, n("pnlCamposBoleto", b), 5 * linha + 8);
+    auto* g = new ui::data::DBCtrlGrid(&f_);
+    g->setName(n("grdCamposBoleto", b));
+    g->setParent(p);
+    g->setBounds(176, 2, 450, 5 * linha + 4);
+    g->setRowCount(5);
+    g->setPanelHeight(linha);
+    g->setAllowInsert(false);
+    g->setAllowDelete(false);
+    g->panel()->setName(n("pnlLinhaCamposBoleto", b));
+    f_.controles[g->name()] = g;
+    auto campo = [&](const std::string& nome, const char* coluna, int x, int w) {
+        auto* e = construcao::Cria<ui::data::DBEdit>(&f_, g->panel(), nome);
+        e->setDataField(coluna);
+        e->setBounds(x, 1, w, 20);
+        e->setTabStop(true);
+        f_.controles[nome] = e;
+        return e;
+    };
+    ui::data::DBEdit* descricao = campo(n("dbeDescricaoCampoBoleto", b), "DESCRICAO_CAMPO", 2, 200);
+    descricao->setReadOnly(true);
+    descricao->setTabStop(false);
+    descricao->setColor(ui::clBtnFace);
+    campo(TF_Titulo_Pagar_Detalhe_Modalidade::EditValorCampoBoleto(b.tab), "VALOR_CAMPO", 206, 220);
+    g->setDataSource(f_.DS_Grid);
+    rotulo(p, n("lblCamposBoleto", b), "Campos do Código", 8, 4, 160);
 }
 
 void Montador::contas(const Banco& b, ui::TabSheet* pg) {

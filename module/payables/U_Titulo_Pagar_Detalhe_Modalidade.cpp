@@ -5,6 +5,7 @@
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
 #include "ChavePix.h"
+#include "CodigoBarras.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "core/utf.h"
@@ -158,6 +159,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     MontaTabs(modalidade);
     LigaEventos();
     LigaEventosBoleto();
+    LigaEventosCodigos();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -353,7 +355,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configur
             }
     for (const std::string& nome : c.limpaTexto) {
         ui::Control* x = Achado(nome);
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(x)) e->setText("");
+        if (auto* e = dynamic_cast<ui::CustomEdit*>(x)) e->setText("");
         else if (x) x->setCaption("");
     }
     if (c.modalidadeAnterior) V_ModalidadePagamento = *c.modalidadeAnterior;
@@ -440,6 +442,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string&
     Controle<ui::data::DBEdit>(c->codBarra)->setReadOnly(!barra);
     for (const char* b : c->blocos) Controle<ui::data::DBEdit>(b)->setReadOnly(barra);
     Controle<ui::data::DBEdit>(c->valor)->setReadOnly(true);
+    // A code that carries its due date fixes it.
+    Controle<ui::data::DBEdit>(c->vencimento)
+        ->setReadOnly(Pagar::CodBarraArrecadacaoTemData(texto(Linha().findField("CODIGO_BARRA_BOLETO")),
+                                                        titulo_.dataEmissao));
 }
 
 ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditValorModalidade() {
@@ -684,7 +690,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         !core::trim(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
         SaidaBancoFornecedor(nullptr);
     for (const char* n : kCodigosBarra)
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(n))) e->setText("");
+        if (auto* e = dynamic_cast<ui::CustomEdit*>(Achado(n))) e->setText("");
     for (const char* n : kLeiautes)
         if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(n))) g->setItemIndex(0);
     // The Bradesco PagFor tab arranges its pages for the stored form without

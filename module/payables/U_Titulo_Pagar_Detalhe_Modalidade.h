@@ -14,6 +14,7 @@
 #include "MapaCampos.h"
 #include "ModalidadeBanco.h"
 #include "TelaModalidadeTitulo.h"
+#include "core/datetime.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "ui/comctrls.h"
@@ -27,6 +28,7 @@ struct TituloDaModalidade {
     long long favorecido = 0;      // CODIGO_FAVORECIDO
     int utilizaDevolucao = 0;
     bool notaEntradaFechada = false;   // the title belongs to a closed incoming invoice
+    core::DateTime dataEmissao = 0;    // DATA_EMISSAO: a collection code's earlier due date is not taken
 };
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2, public TelaModalidadeTitulo {
@@ -132,7 +134,18 @@ public:
     // The value edit of a slip page's field grid (nullptr for a tab without slips).
     static const char* EditValorCampoBoleto(std::string_view tab);
 
+    // ---- Codes typed on the slip and bills pages, by the page's tab name
+    // The slip code edit's exit (checks; a typed line is mapped at once) and Enter (the map).
+    void SaidaCodigoBoleto(const std::string& tab);
+    void TeclaCodigoBoleto(const std::string& tab);
+    void LeiauteBoletoClick(const std::string& tab);
+    // The bills page's bar-code exit and the exit of its block `indice` (0 to 3).
+    void SaidaCodBarraContas(const std::string& tab);
+    void SaidaBlocoContas(const std::string& tab, int indice);
+
 private:
+    void AplicaCodBarraContas(const std::string& tab, const std::string& codigo);
+    void LigaEventosCodigos();
     const modalidade_banco::BoletoTab* BoletoDaLinha() const;
     std::vector<Pagar::CampoMapa> MapaBoleto(int leiaute) const;
     int LeiauteBoleto(const modalidade_banco::BoletoTab& b) const;

@@ -126,7 +126,7 @@ int TF_Titulo_Pagar_Detalhe_Modalidade::LeiauteBoleto(const modalidade_banco::Bo
 void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() {
     const modalidade_banco::BoletoTab* b = BoletoDaLinha();
     if (!b) return;
-    auto* edit = dynamic_cast<ui::data::DBEdit*>(Achado(b->codBarra));
+    auto* edit = dynamic_cast<ui::CustomEdit*>(Achado(b->codBarra));
     const std::string codigo = edit ? edit->text() : std::string();
     if (!Pagar::CodigoParaMapear(codigo)) return;
     struct Refaz {

@@ -35,7 +35,7 @@ protected:
                               {1, 1, "NOSSO_NUMERO", 1, 5, "Nosso número"}});
         q->fieldByName("ID_TIPO_CODBAR").setValue(tipo);
     }
-    ui::data::DBEdit* codigo() { return tela->Controle<ui::data::DBEdit>("edtCodBarItau"); }
+    ui::CustomEdit* codigo() { return tela->Controle<ui::CustomEdit>("edtCodBarItau"); }
     ui::RadioGroup* leiaute() { return tela->Controle<ui::RadioGroup>("rgTipoLayoutItau"); }
     std::vector<std::string> grade() {
         std::vector<std::string> v;
@@ -74,8 +74,8 @@ TEST_F(Boleto, TheFieldMapSplitsTheCodeOrRefusesAShortOne) {
         for (const char* col : {"CODIGO_BANCO", "VALOR_DOCUMENTO"}) q->fieldByName(col).clear();
         q->fieldByName("CAMPO_LIVRE").setAsString("ANTES");
         q->fieldByName("NOSSO_NUMERO").setAsString("ANTES");
-        tela->Q_Grid->close();
         leiaute()->setItemIndex(c.leiaute);
+        tela->Q_Grid->close();
         codigo()->setText(c.codigo);
         const auto antes = ui.messages().size();
         if (c.recusa) {

@@ -573,7 +573,12 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
     grupo(c, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
-    edit(c, nomes.codBarra, nullptr, 176, 22, 380, 47);
+    // The code is typed or read here and mapped into the row: a plain edit.
+    auto* codigo = construcao::Cria<ui::Edit>(&f_, c, nomes.codBarra);
+    codigo->setTabStop(true);
+    codigo->setMaxLength(47);
+    codigo->setBounds(176, 22, 380, 21);
+    f_.controles[nomes.codBarra] = codigo;
     botao(c, nomes.limpa, "Limpar", 560, 22, 60);
     // The serial reader's state beside the code.
     static const std::pair<const char*, const char*> leitores[] = {

@@ -160,6 +160,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     LigaEventos();
     LigaEventosBoleto();
     LigaEventosCodigos();
+    LigaEventosPix();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -650,7 +651,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
                 c->setListField(listas[i][1]);
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
-    Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
     Achado("dbeFilialCitiBank")->OnExit = [this](ui::Component* s) { dbeFilialCitiBankExit(s); };
     // The Banrisul key kind: the key stands for the account unless it is "bank data".
     Achado("ckb_Banrisul_tipo_chave_pix")->OnClick = [this](ui::Component*) {
@@ -869,21 +869,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
         }
     }
     TF_DetailGrid2::Grava();
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) {
-    db::DataSet& d = Linha();
-    const std::string tipo = texto(d.findField("TIPO_CHAVE"));
-    int posicao = -1;
-    if (tipo.size() == 2 && tipo[0] == '0' && tipo[1] >= '1' && tipo[1] <= '5') posicao = tipo[1] - '1';
-    const std::string chave = texto(d.findField("CHAVE_PIX"));
-    if (const Pagar::Verificacao r = Pagar::VerificaChavePix(posicao, chave)) {
-        ui::messageDlg(r->mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-        if (ui::Control* m = Achado("DBM_chave_pix"); m && m->canFocus()) dynamic_cast<ui::WinControl*>(m)->setFocus();
-        core::abort();
-    }
-    const std::string gravada = Pagar::ChavePixGravada(chave);
-    if (gravada != chave && editando(d)) d.fieldByName("CHAVE_PIX").setAsString(gravada);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {

@@ -143,7 +143,26 @@ public:
     void SaidaCodBarraContas(const std::string& tab);
     void SaidaBlocoContas(const std::string& tab, int indice);
 
+    // ---- PIX keys, payee and DOC fields, payment codes
+    // A key edit's exit, typing and the change of its kind (by the key edit's name).
+    void SaidaChavePix(const std::string& edit);
+    void TeclaChavePix(const std::string& edit, ui::KeyChar& tecla);
+    void TrocaTipoChave(const std::string& edit);
+    void CamaraCompensacaoClick();
+    void SaidaNomeFavorecido();
+    void FinalidadePadraoHSBC();
+    // The PagFor DOC page's exits: the kind, the purpose and the balance-query time.
+    void SaidaDocPagFor(const std::string& controle);
+    void SpeedButton3Click(ui::Component* Sender);
+    // An INSS payment-code edit's exit and search (by the edit's name).
+    void SaidaCodigoPagamento(const std::string& edit);
+    void BuscaCodigoPagamento(const std::string& edit);
+    // The Unibanco GPS list into `coluna` (its column `resultado`).
+    void BuscaCodigoGPS(const char* edit, const char* coluna, int resultado);
+
 private:
+    int PosicaoTipoChave(const std::string& edit) const;
+    void LigaEventosPix();
     void AplicaCodBarraContas(const std::string& tab, const std::string& codigo);
     void LigaEventosCodigos();
     const modalidade_banco::BoletoTab* BoletoDaLinha() const;

@@ -738,7 +738,10 @@ void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
                 botao(p, "psqTipoDocUnb", "...", 232, 3, 22);
                 botao(p, "psqCodPagGPSUnb", "GPS", 258, 3, 40);
             }
-            if (std::string(suf) == "CodigoPagamento") texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 270, 6, 300);
+            if (std::string(suf) == "CodigoPagamento") {
+                botao(p, "psqCodigoPagamento" + std::string(b.s), "...", 262, 3, 22);
+                texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 290, 6, 300);
+            }
         }
 }
 

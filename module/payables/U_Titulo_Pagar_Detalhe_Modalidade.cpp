@@ -5,6 +5,7 @@
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
 #include "ChavePix.h"
+#include "CodigoBarras.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "core/utf.h"
@@ -78,7 +79,7 @@ const std::pair<const char*, const char*> kEditsBusca[] = {
     {"dbeCodBancoFornReal", "psqBancoReal1"},    {"DBEdit6", "SpeedButton8"},
     {"dbeCodBancoFornUnb", "psqBancoUnb1"},      {"edtSafraBancoFornecedor", "btnSafraBancoFornecedor"},
     {"edtSofisaBancoFornecedor", "btnSofisaBancoFornecedor"}, {"dbeCodBancoFornCtb", "psqBancoCtb1"},
-    {"DBEdit156", "SpeedButton29"}};
+    {"DBEdit156", "SpeedButton29"}, {"DBEdit115", "SpeedButton4"}};
 // The combos that change by mouse only.
 const char* const kCombosMouse[] = {"DBComboBox1", "DBComboBox2", "dbFormaLancamento"};
 
@@ -157,6 +158,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     fontes_.push_back(new db::DataSource("DS_FinalidadeTedPagto", Q_FinalidadeTedPagto));
     MontaTabs(modalidade);
     LigaEventos();
+    LigaEventosBoleto();
+    LigaEventosCodigos();
+    LigaEventosPix();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -181,6 +185,9 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
         c->OnExit = nullptr;
     }
     for (auto& [nome, t] : tabs) t->OnShow = nullptr;
+    Q_Grid->beforeInsert = nullptr;
+    Q_Grid->beforeScroll = nullptr;
+    Q_Grid->afterScroll = nullptr;
     for (db::DataSource* f : fontes_) delete f;
     delete DS_Grid;
     for (db::Query* q : {Q_Grid, Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto})
@@ -349,18 +356,13 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configur
             }
     for (const std::string& nome : c.limpaTexto) {
         ui::Control* x = Achado(nome);
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(x)) e->setText("");
+        if (auto* e = dynamic_cast<ui::CustomEdit*>(x)) e->setText("");
         else if (x) x->setCaption("");
     }
     if (c.modalidadeAnterior) V_ModalidadePagamento = *c.modalidadeAnterior;
     if (c.fechaGrade) Q_Grid->close();
     if (c.refazGrade) CarregaCamposBoleto();
     for (const std::string& p : c.passos) Passo(p);
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::CarregaCamposBoleto() {
-    // The grid is filled from the bar-code type's field map; with no map it stays closed.
-    Q_Grid->close();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
@@ -433,39 +435,6 @@ double TF_Titulo_Pagar_Detalhe_Modalidade::TipoCodBarPadrao(double banco) {
     return v.isNull() ? 0 : v.toDouble();
 }
 
-// Leaving the slip page's bank: the bank's name beside it, the bank's default
-// bar-code type when the bank changed or the row has none, the type's
-// description beside its edit and the field grid rebuilt.
-void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
-    db::DataSet& d = Linha();
-    const auto tab = modalidade_banco::TabDoBanco(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
-    const modalidade_banco::BoletoTab* b = tab ? modalidade_banco::BoletoDoTab(tab->nome) : nullptr;
-    if (!b) return;
-    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
-    core::Variant nome;
-    if (banco && !banco->isNull()) try {
-            nome = valor("SELECT NOME FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = :1", {banco->value()});
-        } catch (const std::exception&) {
-        }
-    Achado(b->rotuloBanco)->setCaption(nome.isNull() ? std::string() : nome.toString());
-    db::Field* tipo = d.findField("ID_TIPO_CODBAR");
-    const bool preenchido = !core::trim(Controle<ui::data::DBEdit>(b->banco)->text()).empty();
-    const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
-    if ((preenchido && codigo != NovoCodBanco) || !tipo || tipo->isNull()) {
-        const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;
-        NovoCodBanco = codigo;
-        if (padrao > 0 && tipo && editando(d)) tipo->setValue(core::Variant(padrao));
-    }
-    core::Variant descricao;
-    if (tipo && !tipo->isNull() && banco && !banco->isNull()) try {
-            descricao = valor("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1 AND CODIGO_BANCO = :2",
-                              {tipo->value(), banco->value()});
-        } catch (const std::exception&) {
-        }
-    Achado(b->rotuloTipo)->setCaption(descricao.isNull() ? std::string() : descricao.toString());
-    CarregaCamposBoleto();
-}
-
 void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string& tipo) {
     const auto tab = modalidade_banco::TabDoBanco(inteiro(Linha().findField("CODIGO_BANCO_MODALIDADE")), leiaute_pagfor);
     const modalidade_banco::ContasTab* c = tab ? modalidade_banco::ContasDoTab(tab->nome) : nullptr;
@@ -474,6 +443,10 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::AlternaLayoutTributo(const std::string&
     Controle<ui::data::DBEdit>(c->codBarra)->setReadOnly(!barra);
     for (const char* b : c->blocos) Controle<ui::data::DBEdit>(b)->setReadOnly(barra);
     Controle<ui::data::DBEdit>(c->valor)->setReadOnly(true);
+    // A code that carries its due date fixes it.
+    Controle<ui::data::DBEdit>(c->vencimento)
+        ->setReadOnly(Pagar::CodBarraArrecadacaoTemData(texto(Linha().findField("CODIGO_BARRA_BOLETO")),
+                                                        titulo_.dataEmissao));
 }
 
 ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditValorModalidade() {
@@ -482,25 +455,6 @@ ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditValorModalidade() {
 
 ui::WinControl* TF_Titulo_Pagar_Detalhe_Modalidade::EditDescricaoModalidade() {
     return dynamic_cast<ui::WinControl*>(findComponent("DBComboBox1"));
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) {
-    if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
-    db::DataSet& d = Linha();
-    if (!editando(d)) return;
-    auto copia = [&] {
-        const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
-        db::Field* f = coluna.empty() ? nullptr : d.findField(coluna);
-        if (!f) return;
-        const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
-        if (!v || v->isNull()) f->clear();
-        else f->setAsString(v->asString());
-    };
-    if (!todosCampos) {
-        copia();
-        return;
-    }
-    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) copia();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
@@ -575,15 +529,21 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::PadroesDoFavorecido() {
 }
 
 // Leaving a credit page's supplier-bank edit: the bank's name into
-// BANCO_CREDITO. Banrisul and Sicoob refuse a bank that is not registered;
-// Banco do Brasil drops the clearing chamber for its own bank.
+// BANCO_CREDITO. Banrisul, Safra, Sofisa and Sicoob refuse a bank that is
+// not registered, Bradesco CNAB 240 only says so; Banco do Brasil drops the
+// clearing chamber for its own bank. The Bradesco DDA bank has an exit of its own.
 void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& edit) {
+    if (edit == "DBEdit115") {
+        DBEdit115Exit(Achado(edit));
+        return;
+    }
     db::DataSet& d = Linha();
     if (!editando(d)) return;
     db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
     db::Field* nome = d.findField("BANCO_CREDITO");
     if (!banco || !nome) return;
-    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156";
+    const bool recusa = edit == "edtBanrisulBancoFornecedor" || edit == "DBEdit156" ||
+                        edit == "edtSafraBancoFornecedor" || edit == "edtSofisaBancoFornecedor";
     if (recusa && core::trim(Controle<ui::data::DBEdit>(edit)->text()).empty()) return;
     if (banco->isNull() || (edit == "DBEdit6" && inteiro(banco) == 0)) {
         if (edit != "DBEdit6" && edit != "dbeCodBancoForn" && !recusa) nome->clear();
@@ -602,6 +562,11 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
                            ui::MsgDlgBtn::OK);
             if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
             core::abort();
+        }
+        if (edit == "dbeCodBancoFornBradesco") {
+            // Bradesco CNAB 240 says so and keeps the focus, without refusing the exit.
+            ui::messageDlg("Banco não encontrado. Verifique!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+            if (auto* e = Controle<ui::data::DBEdit>(edit); e->canFocus()) e->setFocus();
         }
     } else {
         nome->setValue(achado);
@@ -686,7 +651,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventos() {
                 c->setListField(listas[i][1]);
             }
     PageControl1->OnChange = [this](ui::Component*) { ConfiguraModalidadeBanco(); };
-    Achado("DBM_chave_pix")->OnExit = [this](ui::Component* s) { DBM_chave_pixExit(s); };
     Achado("dbeFilialCitiBank")->OnExit = [this](ui::Component* s) { dbeFilialCitiBankExit(s); };
     // The Banrisul key kind: the key stands for the account unless it is "bank data".
     Achado("ckb_Banrisul_tipo_chave_pix")->OnClick = [this](ui::Component*) {
@@ -726,7 +690,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         !core::trim(Controle<ui::data::DBEdit>("DBEdit19")->text()).empty())
         SaidaBancoFornecedor(nullptr);
     for (const char* n : kCodigosBarra)
-        if (auto* e = dynamic_cast<ui::data::DBEdit*>(Achado(n))) e->setText("");
+        if (auto* e = dynamic_cast<ui::CustomEdit*>(Achado(n))) e->setText("");
     for (const char* n : kLeiautes)
         if (auto* g = dynamic_cast<ui::RadioGroup*>(Achado(n))) g->setItemIndex(0);
     // The Bradesco PagFor tab arranges its pages for the stored form without
@@ -905,21 +869,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
         }
     }
     TF_DetailGrid2::Grava();
-}
-
-void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) {
-    db::DataSet& d = Linha();
-    const std::string tipo = texto(d.findField("TIPO_CHAVE"));
-    int posicao = -1;
-    if (tipo.size() == 2 && tipo[0] == '0' && tipo[1] >= '1' && tipo[1] <= '5') posicao = tipo[1] - '1';
-    const std::string chave = texto(d.findField("CHAVE_PIX"));
-    if (const Pagar::Verificacao r = Pagar::VerificaChavePix(posicao, chave)) {
-        ui::messageDlg(r->mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-        if (ui::Control* m = Achado("DBM_chave_pix"); m && m->canFocus()) dynamic_cast<ui::WinControl*>(m)->setFocus();
-        core::abort();
-    }
-    const std::string gravada = Pagar::ChavePixGravada(chave);
-    if (gravada != chave && editando(d)) d.fieldByName("CHAVE_PIX").setAsString(gravada);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {

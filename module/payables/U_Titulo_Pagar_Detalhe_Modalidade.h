@@ -6,11 +6,15 @@
 // bank; only the tab of the row's bank is shown.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "C_DetailGrid2.h"
 #include "ConfiguraModalidade.h"
+#include "MapaCampos.h"
+#include "ModalidadeBanco.h"
 #include "TelaModalidadeTitulo.h"
+#include "core/datetime.h"
 #include "db/datasource.h"
 #include "db/query.h"
 #include "ui/comctrls.h"
@@ -24,6 +28,7 @@ struct TituloDaModalidade {
     long long favorecido = 0;      // CODIGO_FAVORECIDO
     int utilizaDevolucao = 0;
     bool notaEntradaFechada = false;   // the title belongs to a closed incoming invoice
+    core::DateTime dataEmissao = 0;    // DATA_EMISSAO: a collection code's earlier due date is not taken
 };
 
 class TF_Titulo_Pagar_Detalhe_Modalidade : public TF_DetailGrid2, public TelaModalidadeTitulo {
@@ -113,7 +118,57 @@ public:
     void BuscaBancoCredito(const std::string& edit);
     void AtualizaBancoFornecedor();
 
+    // ---- The slip pages: field map, field grid, slip bank and bar-code type
+    // Applies the field map of the row's bar-code type and the page's layout
+    // to the code typed on the row's slip page.
+    void SetarCodBarraBoleto();
+    // The exits of the slip bank edit and of the bar-code type edit of the row's page.
+    void SaidaBancoBoleto();
+    void SaidaTipoCodBar();
+    // The searches of the slip bank and of the bank's bar-code types.
+    void BuscaBancoBoleto();
+    void BuscaTipoCodBar();
+    // The Bradesco DDA page's bank exit and the Citibank branch search.
+    void DBEdit115Exit(ui::Component* Sender);
+    void psqFilialCitiBankClick(ui::Component* Sender);
+    // The value edit of a slip page's field grid (nullptr for a tab without slips).
+    static const char* EditValorCampoBoleto(std::string_view tab);
+
+    // ---- Codes typed on the slip and bills pages, by the page's tab name
+    // The slip code edit's exit (checks; a typed line is mapped at once) and Enter (the map).
+    void SaidaCodigoBoleto(const std::string& tab);
+    void TeclaCodigoBoleto(const std::string& tab);
+    void LeiauteBoletoClick(const std::string& tab);
+    // The bills page's bar-code exit and the exit of its block `indice` (0 to 3).
+    void SaidaCodBarraContas(const std::string& tab);
+    void SaidaBlocoContas(const std::string& tab, int indice);
+
+    // ---- PIX keys, payee and DOC fields, payment codes
+    // A key edit's exit, typing and the change of its kind (by the key edit's name).
+    void SaidaChavePix(const std::string& edit);
+    void TeclaChavePix(const std::string& edit, ui::KeyChar& tecla);
+    void TrocaTipoChave(const std::string& edit);
+    void CamaraCompensacaoClick();
+    void SaidaNomeFavorecido();
+    void FinalidadePadraoHSBC();
+    // The PagFor DOC page's exits: the kind, the purpose and the balance-query time.
+    void SaidaDocPagFor(const std::string& controle);
+    void SpeedButton3Click(ui::Component* Sender);
+    // An INSS payment-code edit's exit and search (by the edit's name).
+    void SaidaCodigoPagamento(const std::string& edit);
+    void BuscaCodigoPagamento(const std::string& edit);
+    // The Unibanco GPS list into `coluna` (its column `resultado`).
+    void BuscaCodigoGPS(const char* edit, const char* coluna, int resultado);
+
 private:
+    int PosicaoTipoChave(const std::string& edit) const;
+    void LigaEventosPix();
+    void AplicaCodBarraContas(const std::string& tab, const std::string& codigo);
+    void LigaEventosCodigos();
+    const modalidade_banco::BoletoTab* BoletoDaLinha() const;
+    std::vector<Pagar::CampoMapa> MapaBoleto(int leiaute) const;
+    int LeiauteBoleto(const modalidade_banco::BoletoTab& b) const;
+    void LigaEventosBoleto();
     db::DataSet& Linha() const;
     void MontaTabs(db::DataSource* ds);
     void LigaEventos();
@@ -122,7 +177,6 @@ private:
     void Passo(const std::string& passo);
     void PadroesDoFavorecido();
     void SaidaBancoFornecedor(const char* edit);
-    void SaidaBancoBoleto();
 
     bool Visivel(const std::string& nome) const;
     ui::Control* Achado(const std::string& nome) const;

@@ -13,6 +13,8 @@
 #include "ConfiguraModalidade.h"
 #include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
+#include "ui/data/dbcontrolgrid.h"
+#include "ui/graphics.h"
 
 namespace {
 
@@ -315,6 +317,7 @@ private:
     void favorecidos(const Banco& b, ui::TabSheet* tab);
     void credito(const Banco& b, ui::TabSheet* pg);
     void boleto(const Banco& b, ui::TabSheet* pg);
+    void camposBoleto(const Banco& b, ui::TabSheet* pg);
     void contas(const Banco& b, ui::TabSheet* pg);
     void tributo(const Banco& b, ui::TabSheet* pg);
     void ipva(const Banco& b, ui::TabSheet* pg);
@@ -570,7 +573,12 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
     ui::Panel* c = painel(pg, n("pnlCodBarTT", b), 66);
     grupo(c, nomes.leiaute, "Leitura", nullptr, {{"0", "Código de Barra"}, {"1", "Linha Digitável"}}, 8, 0, 160);
     rotulo(c, nomes.rotuloLeiaute, "Código de Barra", 176, 4, 260);
-    edit(c, nomes.codBarra, nullptr, 176, 22, 380, 47);
+    // The code is typed or read here and mapped into the row: a plain edit.
+    auto* codigo = construcao::Cria<ui::Edit>(&f_, c, nomes.codBarra);
+    codigo->setTabStop(true);
+    codigo->setMaxLength(47);
+    codigo->setBounds(176, 22, 380, 21);
+    f_.controles[nomes.codBarra] = codigo;
     botao(c, nomes.limpa, "Limpar", 560, 22, 60);
     // The serial reader's state beside the code.
     static const std::pair<const char*, const char*> leitores[] = {
@@ -582,6 +590,7 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
         {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"}};
     for (auto [aba, leitor] : leitores)
         if (t == aba) rotulo(c, leitor, "", 626, 25, 100);
+    camposBoleto(b, pg);
     if (s.servicoDup) {
         ui::Panel* d = painel(pg, n("pnlTipoServicoDup", b), 44);
         grupo(d, s.servicoDup, "Tipo de Serviço", "FINALIDADE_DOC", s.itensDup, 8, 0, 560, 3);
@@ -598,6 +607,37 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
               {{"DUP", "DUP"}, {"NF", "NF"}, {"REC", "REC"}, {"NFF", "NFF"}, {"BLQ", "BLQ"}, {"OUT", "OUT"}, {"NP", "NP"}},
               316, 0, 300, 4);
     }
+}
+
+// The grid of the fields the slip's map fills: five lines of caption and value.
+void Montador::camposBoleto(const Banco& b, ui::TabSheet* pg) {
+    const int linha = 22;
+    ui::Panel* p = painel(pg, n("pnlCamposBoleto", b), 5 * linha + 8);
+    auto* g = new ui::data::DBCtrlGrid(&f_);
+    g->setName(n("grdCamposBoleto", b));
+    g->setParent(p);
+    g->setBounds(176, 2, 450, 5 * linha + 4);
+    g->setRowCount(5);
+    g->setPanelHeight(linha);
+    g->setAllowInsert(false);
+    g->setAllowDelete(false);
+    g->panel()->setName(n("pnlLinhaCamposBoleto", b));
+    f_.controles[g->name()] = g;
+    auto campo = [&](const std::string& nome, const char* coluna, int x, int w) {
+        auto* e = construcao::Cria<ui::data::DBEdit>(&f_, g->panel(), nome);
+        e->setDataField(coluna);
+        e->setBounds(x, 1, w, 20);
+        e->setTabStop(true);
+        f_.controles[nome] = e;
+        return e;
+    };
+    ui::data::DBEdit* descricao = campo(n("dbeDescricaoCampoBoleto", b), "DESCRICAO_CAMPO", 2, 200);
+    descricao->setReadOnly(true);
+    descricao->setTabStop(false);
+    descricao->setColor(ui::clBtnFace);
+    campo(TF_Titulo_Pagar_Detalhe_Modalidade::EditValorCampoBoleto(b.tab), "VALOR_CAMPO", 206, 220);
+    g->setDataSource(f_.DS_Grid);
+    rotulo(p, n("lblCamposBoleto", b), "Campos do Código", 8, 4, 160);
 }
 
 void Montador::contas(const Banco& b, ui::TabSheet* pg) {
@@ -698,7 +738,10 @@ void Montador::tributo(const Banco& b, ui::TabSheet* pg) {
                 botao(p, "psqTipoDocUnb", "...", 232, 3, 22);
                 botao(p, "psqCodPagGPSUnb", "GPS", 258, 3, 40);
             }
-            if (std::string(suf) == "CodigoPagamento") texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 270, 6, 300);
+            if (std::string(suf) == "CodigoPagamento") {
+                botao(p, "psqCodigoPagamento" + std::string(b.s), "...", 262, 3, 22);
+                texto(p, "txtCodigoPagamento" + std::string(b.s), "DESCRICAO_PARAMETRO_PAG_INSS", 290, 6, 300);
+            }
         }
 }
 

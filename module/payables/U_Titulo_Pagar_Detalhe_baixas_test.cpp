@@ -522,6 +522,34 @@ TEST_F(HistoricoTitulo, BotoesAbremATelaDaModalidade) {
     });
 }
 
+// The modality screen opened from the title: a new row on a paying bank takes
+// the payee defaults from the title's supplier.
+TEST_F(HistoricoTitulo, ANovaModalidadeTomaOFavorecidoDoFornecedorDoTitulo) {
+    novoTitulo(1000);
+    fx.banco({.codigo = 237});
+    banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM', LEIAUTE_PAGFOR = 'CNAB 240' "
+                  "WHERE CODIGO_BANCO = 237");
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CGC = '12345678000195', TIPO_PESSOA = 'J' WHERE CODIGO_FORNECEDOR = "
+                  "(SELECT CODIGO_FORNECEDOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1)",
+                  {Variant(titulo)});
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+        ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+            .type("DBEdit2", "237")
+            .press(ui::VK_TAB)
+            .verify([&](ui::Form&) {
+                db::Query& q = *t.Q_Titulo_Modalidade;
+                EXPECT_EQ(q.state(), db::DataSetState::Insert);
+                EXPECT_EQ(q.fieldByName("RAZAO_SOCIAL_FAVORECIDO").asString(),
+                          F_Titulo_Pagar->Q_TituloPagar->fieldByName("RAZAO_SOCIAL_FORNECEDOR").asString());
+                EXPECT_FALSE(q.fieldByName("RAZAO_SOCIAL_FAVORECIDO").asString().empty());
+                EXPECT_EQ(q.fieldByName("CNPJ_CPF_FAVORECIDO").asString(), "12345678000195");
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+        t.SpeedButton1->click();
+    });
+}
+
 // A stand-in for the modality screen: its slip grid writes `VALOR_DOCUMENTO`
 // and it records which edit was asked for the focus.
 struct TelaModalidadeFalsa : TelaModalidadeTitulo {

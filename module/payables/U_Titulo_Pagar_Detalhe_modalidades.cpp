@@ -316,7 +316,16 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     dados.fornecedor = static_cast<long long>(numero(t, "CODIGO_FORNECEDOR"));
     dados.favorecido = static_cast<long long>(numero(t, "CODIGO_FAVORECIDO"));
     dados.utilizaDevolucao = lista_ ? lista_->utiliza_devolucao : 0;
+    if (const db::Field* f = t.findField("DATA_EMISSAO"); f && !f->isNull()) dados.dataEmissao = f->asDateTime();
     F_Titulo_Pagar_Detalhe_Modalidade->setTitulo(dados);
+    // The title's columns the modality's payee defaults and notes read.
+    modalidade_banco::Linha colunas;
+    for (const char* c : {"CODIGO_FORNECEDOR", "CODIGO_FAVORECIDO", "RAZAO_SOCIAL_FORNECEDOR", "TIPO_PESSOA_FORNECEDOR",
+                          "CGC_FORNECEDOR", "CGC_FAVORECIDO", "RAZAO_FAVORECIDO", "CODIGO_BANCO_FAVORECIDO_CCE",
+                          "AGENCIA_FAVORECIDO_CCE", "CONTA_FAVORECIDO_CCE", "DIGITO_AGENCIA_CCE",
+                          "DIGITO_CONTA_FAVORECIDO_CCE", "CODIGO_EMPRESA_LOCAL", "DATA_EMISSAO", "OBSERVACAO_PAGFOR"})
+        if (const db::Field* f = t.findField(c)) colunas[c] = f->isNull() ? std::string() : f->asString();
+    F_Titulo_Pagar_Detalhe_Modalidade->setTituloColunas(colunas);
     return F_Titulo_Pagar_Detalhe_Modalidade;
 }
 

@@ -334,11 +334,13 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     MontaAbaHistorico();
     MontaAbaModalidade();
     MontaAbaCusto();
+    GeraParcelas = [this] { MostraGerarParcelas(); };
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
     LiberaAbaCusto();
+    LiberaParcelas();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -523,6 +525,7 @@ void TF_Titulo_Pagar_Detalhe::MostraAbasComRegistros() {
 
 void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     MainTable = lista_->Q_TituloPagar;
+    gerou_parcela = 0;
     db::DataSet& r = Linha();
     const bool adiantamento = texto(r, "ORIGEM") == "A";
     TS_NotaEntrada->setCaption(adiantamento ? "Compensação" : "Nota Entrada");
@@ -595,6 +598,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
             Action = ui::CloseAction::None;
             return;
         }
+        if (gerou_parcela) AtualizaListaAposParcelas();
     }
     if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
         Action = ui::CloseAction::None;

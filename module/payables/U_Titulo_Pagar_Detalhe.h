@@ -34,6 +34,7 @@ class Band;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade;
 class TF_Titulo_Pagar_Detalhe_Custo;
+class TF_GerarParcelasContasPagar;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -324,6 +325,17 @@ public:
     // The minimum term on closing: false (after its message) keeps the screen open.
     bool VerificaPrazoMinimo();
 
+    // ---- Installments (U_Titulo_Pagar_Detalhe_parcelas.cpp) ----
+    // The installment dialog; created on first use, released with this screen.
+    TF_GerarParcelasContasPagar* TelaParcelas();
+    // Prepares and shows the installment dialog, then reopens the list on the
+    // last installment stored (or on the current title when none was).
+    void MostraGerarParcelas();
+    // The list reopened on one key, in edit, with the cost rows of that key.
+    void ReabreListaNaChave(double chave);
+    // The list back to its open titles after installments were generated.
+    void AtualizaListaAposParcelas();
+
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
@@ -334,6 +346,9 @@ private:
     bool SalvaTituloParaCusto(bool tambemEmEdicao);
     bool TituloDaNotaBloqueado();
     ui::Ptr<TF_Titulo_Pagar_Detalhe_Custo> telaCusto_;
+    friend class TF_GerarParcelasContasPagar;
+    ui::Ptr<TF_GerarParcelasContasPagar> telaParcelas_;
+    void LiberaParcelas();
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

@@ -6,7 +6,7 @@
 // keeps the installments created up to that point.
 #include <string>
 
-#include "C_Single_Form.h"
+#include "framework/C_Single_Form.h"
 #include "core/datetime.h"
 #include "ui/mask.h"
 #include "ui/stdctrls.h"

@@ -322,8 +322,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Favorecido, TS_Ocorrencias, TS_Anexos,
-                    TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos, TS_CancelamentoBaixa}) {
+    for (auto* t : {TS_Favorecido, TS_Anexos, TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos}) {
         auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
         l->setBounds(12, 12, 300, 16);
     }
@@ -335,12 +334,14 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     MontaAbaModalidade();
     MontaAbaCusto();
     GeraParcelas = [this] { MostraGerarParcelas(); };
+    MontaAbaOcorrencias();
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
     LiberaAbaCusto();
     LiberaParcelas();
+    LiberaOcorrencias();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -488,6 +489,8 @@ void TF_Titulo_Pagar_Detalhe::AplicaRegras(const Pagar::EstadoControles& c) {
     TS_NotaEntrada->setTabVisible(c.abaNotaEntrada);
     LabelEmissaoLocal->setVisible(c.rotuloEmissao);
     altera_distribuicao = c.alteraDistribuicao;
+    b_add_ocorrencia->setEnabled(c.ocorrencias);
+    b_del_ocorrencia->setEnabled(c.ocorrencias);
     AplicaRegrasCusto(c);
 }
 
@@ -552,6 +555,8 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     AbreHistorico();
     AbreModalidades();
     AbreCustos();
+    AbreOcorrencias();
+    AbreHistoricoCancelamento();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {

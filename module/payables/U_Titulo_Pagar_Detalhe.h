@@ -35,6 +35,7 @@ class Band;
 class TF_Titulo_Pagar_Detalhe_Modalidade;
 class TF_Titulo_Pagar_Detalhe_Custo;
 class TF_GerarParcelasContasPagar;
+class TF_Titulo_Pagar_Detalhe_Ocorrencia;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -336,6 +337,31 @@ public:
     // The list back to its open titles after installments were generated.
     void AtualizaListaAposParcelas();
 
+    // ---- Occurrences and cancelled settlements (U_Titulo_Pagar_Detalhe_ocorrencias.cpp) ----
+    db::Query* Q_HistoricoOcorrencia = nullptr;
+    db::UpdateSql* Upd_HistoricoOcorrencia = nullptr;
+    db::DataSource* DS_HistoricoOcorrencia = nullptr;
+    ui::Panel* pOcorrenciaTopo = nullptr;
+    ui::SpeedButton* b_add_ocorrencia = nullptr;
+    ui::SpeedButton* b_del_ocorrencia = nullptr;
+    ui::data::DBGrid* DBGridOcorrencias = nullptr;
+    ui::PopupMenu* PopupOcorrencia = nullptr;
+    db::Query* Q_HistoricoCancelamento = nullptr;
+    db::DataSource* DS_HistoricoCancelamento = nullptr;
+    ui::data::DBGrid* DBGridCancelamento = nullptr;
+    // The occurrence dialog; created on first use, released with this screen.
+    TF_Titulo_Pagar_Detalhe_Ocorrencia* TelaOcorrencia();
+    void AbreOcorrencias();
+    void AbreHistoricoCancelamento();
+    void b_add_ocorrenciaClick(ui::Component* Sender);
+    void b_del_ocorrenciaClick(ui::Component* Sender);
+    void Q_HistoricoOcorrenciaAfterInsert(db::DataSet& d);
+    void Q_HistoricoOcorrenciaBeforePost(db::DataSet& d);
+    void Q_HistoricoOcorrenciaBeforeDelete(db::DataSet& d);
+    void Q_HistoricoCancelamentoAfterOpen(db::DataSet& d);
+    // A click on the "Descrição" column shows the occurrence's observation.
+    void DBGridOcorrenciasCellClick(ui::Component* Sender, ui::data::Column* Column);
+
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
@@ -349,6 +375,10 @@ private:
     friend class TF_GerarParcelasContasPagar;
     ui::Ptr<TF_GerarParcelasContasPagar> telaParcelas_;
     void LiberaParcelas();
+    friend class TF_Titulo_Pagar_Detalhe_Ocorrencia;
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Ocorrencia> telaOcorrencia_;
+    void MontaAbaOcorrencias();
+    void LiberaOcorrencias();
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

@@ -322,7 +322,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Favorecido, TS_Anexos, TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos}) {
+    for (auto* t : {TS_Favorecido, TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos}) {
         auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
         l->setBounds(12, 12, 300, 16);
     }
@@ -335,6 +335,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     MontaAbaCusto();
     GeraParcelas = [this] { MostraGerarParcelas(); };
     MontaAbaOcorrencias();
+    MontaAbaAnexos();
     PageControl1->setActivePage(TS_Documento);
 }
 
@@ -342,6 +343,7 @@ TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
     LiberaAbaCusto();
     LiberaParcelas();
     LiberaOcorrencias();
+    LiberaAnexos();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -557,6 +559,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     AbreCustos();
     AbreOcorrencias();
     AbreHistoricoCancelamento();
+    AbreAnexos();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {

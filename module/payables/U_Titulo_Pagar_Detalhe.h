@@ -36,6 +36,7 @@ class TF_Titulo_Pagar_Detalhe_Modalidade;
 class TF_Titulo_Pagar_Detalhe_Custo;
 class TF_GerarParcelasContasPagar;
 class TF_Titulo_Pagar_Detalhe_Ocorrencia;
+class TF_Titulo_Pagar_Detalhe_Anexos;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -362,6 +363,37 @@ public:
     // A click on the "Descrição" column shows the occurrence's observation.
     void DBGridOcorrenciasCellClick(ui::Component* Sender, ui::data::Column* Column);
 
+    // ---- Attachments and the invoices' dialogs (U_Titulo_Pagar_Detalhe_abaanexos.cpp) ----
+    db::Query* Q_TituloPagarAnexos = nullptr;
+    db::UpdateSql* UPD_TituloPagarAnexos = nullptr;
+    db::DataSource* DS_TituloPagarAnexos = nullptr;
+    ui::Panel* pAnexosTopo = nullptr;
+    ui::SpeedButton* B_AdicionaAnexos = nullptr;
+    ui::SpeedButton* B_ModificaAnexos = nullptr;
+    ui::SpeedButton* B_ExcluiAnexos = nullptr;
+    ui::SpeedButton* B_ArquivoAnexos = nullptr;   // the grid's "Arquivo": opens the file
+    ui::data::DBGrid* cxGridAnexos = nullptr;
+    ui::PopupMenu* PopupAnexos = nullptr;
+    ui::Panel* pNotaEntradaTopo = nullptr;
+    ui::SpeedButton* B_AnexosNotaEntrada = nullptr;
+    ui::SpeedButton* B_Vencimentos = nullptr;
+    ui::PopupMenu* PopupNotaEntrada = nullptr;
+    ui::MenuItem* Vencimentos1 = nullptr;
+    // The attachment dialog; created on first use, released with this screen.
+    TF_Titulo_Pagar_Detalhe_Anexos* TelaAnexos();
+    void AbreAnexos();
+    void tabAnexosShow(ui::Component* Sender);
+    void B_AdicionaAnexosClick(ui::Component* Sender);
+    void B_ModificaAnexosClick(ui::Component* Sender);
+    void B_ExcluiAnexosClick(ui::Component* Sender);
+    void B_ArquivoAnexosClick(ui::Component* Sender);
+    void cxGridAnexosDBTVDblClick(ui::Component* Sender);
+    void Q_TituloPagarAnexosAfterInsert(db::DataSet& d);
+    void Q_TituloPagarAnexosBeforePost(db::DataSet& d);
+    void Q_NotaEntradaAfterScroll(db::DataSet& d);
+    void B_AnexosNotaEntradaClick(ui::Component* Sender);
+    void B_VencimentosClick(ui::Component* Sender);
+
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
@@ -379,6 +411,10 @@ private:
     ui::Ptr<TF_Titulo_Pagar_Detalhe_Ocorrencia> telaOcorrencia_;
     void MontaAbaOcorrencias();
     void LiberaOcorrencias();
+    friend class TF_Titulo_Pagar_Detalhe_Anexos;
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Anexos> telaAnexos_;
+    void MontaAbaAnexos();
+    void LiberaAnexos();
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

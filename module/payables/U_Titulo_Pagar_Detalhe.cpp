@@ -322,10 +322,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Favorecido, TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos}) {
-        auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
-        l->setBounds(12, 12, 300, 16);
-    }
 
     DBEdit1->OnExit = [this](ui::Component* s) { DBEdit1Exit(s); };
     DBEdit15->OnExit = [this](ui::Component* s) { DBEdit15Exit(s); };
@@ -336,6 +332,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     GeraParcelas = [this] { MostraGerarParcelas(); };
     MontaAbaOcorrencias();
     MontaAbaAnexos();
+    MontaAbasVinculos();
     PageControl1->setActivePage(TS_Documento);
 }
 
@@ -344,6 +341,7 @@ TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
     LiberaParcelas();
     LiberaOcorrencias();
     LiberaAnexos();
+    LiberaVinculos();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -380,7 +378,11 @@ void TF_Titulo_Pagar_Detalhe::MostraSomenteLeitura() {
     db::Query* tabela = lista_->Q_TituloPagar;
     MostraCongelado(tabela);
 }
-void TF_Titulo_Pagar_Detalhe::ReabreTotal(double) {}
+void TF_Titulo_Pagar_Detalhe::ReabreTotal(double chave) {
+    Q_Total->close();
+    Q_Total->paramByName("CHAVE").setAsFloat(chave);
+    Q_Total->open();
+}
 bool TF_Titulo_Pagar_Detalhe::TemCusto() {
     const auto n = valorDe("SELECT COUNT(*) FROM VELTA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                            {core::Variant(numero(Linha(), "SEQUENCIAL_TITULO_PAGAR"))});
@@ -560,6 +562,7 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     AbreOcorrencias();
     AbreHistoricoCancelamento();
     AbreAnexos();
+    AbreVinculos();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
@@ -755,5 +758,6 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(ui::Component*) {
     if (PageControl1->activePage() == TS_Distribuicao) GeraCustoTituloPagar();
     if (PageControl1->activePage() == TS_HistoricoPagamento) HistoricoPagamentoShow();
+    if (PageControl1->activePage() == TS_Favorecido) MostraDocumentoFavorecido(texto(Linha(), "TIPO_PESSOA_FAVORECIDO_CCE"));
     desabilita_origem_avulso();
 }

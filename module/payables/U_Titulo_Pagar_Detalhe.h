@@ -394,6 +394,59 @@ public:
     void B_AnexosNotaEntradaClick(ui::Component* Sender);
     void B_VencimentosClick(ui::Component* Sender);
 
+    // ---- Contract, payee, exchange rate, conversions, advances and cancelled
+    // electronic payments (U_Titulo_Pagar_Detalhe_vinculos.cpp) ----
+    ui::Label* lblFavorecido = nullptr;
+    ui::data::DBEdit* edtFavorecido = nullptr;      // CODIGO_FAVORECIDO
+    ui::SpeedButton* btnFavorecido = nullptr;
+    ui::data::DBText* DBTextRazaoFavorecido = nullptr;
+    ui::Label* lblCNPJ = nullptr;
+    ui::data::DBEdit* edtCGCFavorecido = nullptr;   // CGC_FAVORECIDO
+    ui::data::DBText* DBTextBancoFav = nullptr;
+    ui::data::DBText* DBTextAgenciaFav = nullptr;
+    ui::data::DBText* DBTextContaFav = nullptr;
+    db::Query* Q_Aux = nullptr;
+    db::Query* Q_Cotacao = nullptr;
+    db::DataSource* DS_Cotacao = nullptr;
+    db::Query* Q_Conversao = nullptr;
+    db::Query* Q_ConversaoOrigem = nullptr;
+    db::Query* Q_ConversaoDestino = nullptr;
+    db::DataSource* DS_ConversaoOrigem = nullptr;
+    db::DataSource* DS_ConversaoDestino = nullptr;
+    ui::Panel* pConversaoTopo = nullptr;
+    ui::Label* lblConversaoNumero = nullptr;
+    ui::Label* lblConversaoData = nullptr;
+    ui::Label* lblConversaoValor = nullptr;
+    ui::data::DBGrid* dbg_Origem = nullptr;
+    ui::data::DBGrid* dbg_Destino = nullptr;
+    db::Query* Q_Total = nullptr;
+    db::DataSource* DS_Total = nullptr;
+    db::Query* Q_TipoBaixa = nullptr;
+    db::DataSource* DS_TipoBaixa = nullptr;
+    ui::Panel* p_Total = nullptr;
+    ui::GroupBox* gbTipoBaixa = nullptr;
+    ui::data::DBGrid* DBGridTipoBaixa = nullptr;
+    db::Query* Q_TitulosAdiantamento = nullptr;
+    db::DataSource* DS_TitulosAdiantamento = nullptr;
+    ui::data::DBGrid* DBGridTitulosAdiantamento = nullptr;
+    db::Query* Q_HistoricoCancelamentoPagFor = nullptr;
+    db::DataSource* DS_HistoricoCancelamentoPagFor = nullptr;
+    ui::data::DBGrid* DBGridCancelamentoPagFor = nullptr;
+    void B_ContratoClick(ui::Component* Sender);
+    void DBEdit18Exit(ui::Component* Sender);
+    void btnFavorecidoClick(ui::Component* Sender);
+    void edtFavorecidoExit(ui::Component* Sender);
+    // The document label and mask of the payee for a person kind ("J" or other).
+    void MostraDocumentoFavorecido(const std::string& tipoPessoa);
+    void Q_CotacaoBeforeOpen(db::DataSet& d);
+    // Reopens the exchange rate, the conversion, the advance lists and the
+    // cancelled electronic payments of the current title.
+    void AbreVinculos();
+    void dbg_OrigemDrawColumnCell(ui::Component* Sender, const ui::data::Rect& Rect, int DataCol,
+                                  ui::data::Column* Column, ui::data::GridDrawState State);
+    void dbg_DestinoDrawColumnCell(ui::Component* Sender, const ui::data::Rect& Rect, int DataCol,
+                                   ui::data::Column* Column, ui::data::GridDrawState State);
+
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
@@ -415,6 +468,10 @@ private:
     ui::Ptr<TF_Titulo_Pagar_Detalhe_Anexos> telaAnexos_;
     void MontaAbaAnexos();
     void LiberaAnexos();
+    void MontaAbasVinculos();
+    void LiberaVinculos();
+    void DesenhaConversao(ui::data::DBGrid* grade, db::DataSet& d, const ui::data::Rect& Rect, int DataCol,
+                          ui::data::Column* Column, ui::data::GridDrawState State);
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

@@ -322,11 +322,6 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         GridNotaEntrada->addColumn(campo, titulo)->setWidth(largura);
 
     // Satellite tabs: their screens arrive with their own work.
-    for (auto* t : {TS_Favorecido, TS_Ocorrencias, TS_Anexos,
-                    TS_CancelamentoPagFor, TS_Conversao, TS_Adiantamentos, TS_CancelamentoBaixa}) {
-        auto* l = construcao::Cria<ui::Label>(this, t, t->name() + "_Vazio", "Sem registros para este título.");
-        l->setBounds(12, 12, 300, 16);
-    }
 
     DBEdit1->OnExit = [this](ui::Component* s) { DBEdit1Exit(s); };
     DBEdit15->OnExit = [this](ui::Component* s) { DBEdit15Exit(s); };
@@ -334,11 +329,19 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     MontaAbaHistorico();
     MontaAbaModalidade();
     MontaAbaCusto();
+    GeraParcelas = [this] { MostraGerarParcelas(); };
+    MontaAbaOcorrencias();
+    MontaAbaAnexos();
+    MontaAbasVinculos();
     PageControl1->setActivePage(TS_Documento);
 }
 
 TF_Titulo_Pagar_Detalhe::~TF_Titulo_Pagar_Detalhe() {
     LiberaAbaCusto();
+    LiberaParcelas();
+    LiberaOcorrencias();
+    LiberaAnexos();
+    LiberaVinculos();
     LiberaAbas();
     delete DS_NotaEntrada;
     delete Q_NotaEntrada;
@@ -375,7 +378,11 @@ void TF_Titulo_Pagar_Detalhe::MostraSomenteLeitura() {
     db::Query* tabela = lista_->Q_TituloPagar;
     MostraCongelado(tabela);
 }
-void TF_Titulo_Pagar_Detalhe::ReabreTotal(double) {}
+void TF_Titulo_Pagar_Detalhe::ReabreTotal(double chave) {
+    Q_Total->close();
+    Q_Total->paramByName("CHAVE").setAsFloat(chave);
+    Q_Total->open();
+}
 bool TF_Titulo_Pagar_Detalhe::TemCusto() {
     const auto n = valorDe("SELECT COUNT(*) FROM VELTA_FIN.CUSTO_TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                            {core::Variant(numero(Linha(), "SEQUENCIAL_TITULO_PAGAR"))});
@@ -486,6 +493,8 @@ void TF_Titulo_Pagar_Detalhe::AplicaRegras(const Pagar::EstadoControles& c) {
     TS_NotaEntrada->setTabVisible(c.abaNotaEntrada);
     LabelEmissaoLocal->setVisible(c.rotuloEmissao);
     altera_distribuicao = c.alteraDistribuicao;
+    b_add_ocorrencia->setEnabled(c.ocorrencias);
+    b_del_ocorrencia->setEnabled(c.ocorrencias);
     AplicaRegrasCusto(c);
 }
 
@@ -523,6 +532,7 @@ void TF_Titulo_Pagar_Detalhe::MostraAbasComRegistros() {
 
 void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     MainTable = lista_->Q_TituloPagar;
+    gerou_parcela = 0;
     db::DataSet& r = Linha();
     const bool adiantamento = texto(r, "ORIGEM") == "A";
     TS_NotaEntrada->setCaption(adiantamento ? "Compensação" : "Nota Entrada");
@@ -549,6 +559,10 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     AbreHistorico();
     AbreModalidades();
     AbreCustos();
+    AbreOcorrencias();
+    AbreHistoricoCancelamento();
+    AbreAnexos();
+    AbreVinculos();
 }
 
 void TF_Titulo_Pagar_Detalhe::Calcula_Valor_Liquido() {
@@ -595,6 +609,7 @@ void TF_Titulo_Pagar_Detalhe::FormClose(ui::Component* Sender, ui::CloseAction& 
             Action = ui::CloseAction::None;
             return;
         }
+        if (gerou_parcela) AtualizaListaAposParcelas();
     }
     if (AtivaOuDesativa && !VerificaPrazoMinimo()) {
         Action = ui::CloseAction::None;
@@ -743,5 +758,6 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(ui::Component*) {
     if (PageControl1->activePage() == TS_Distribuicao) GeraCustoTituloPagar();
     if (PageControl1->activePage() == TS_HistoricoPagamento) HistoricoPagamentoShow();
+    if (PageControl1->activePage() == TS_Favorecido) MostraDocumentoFavorecido(texto(Linha(), "TIPO_PESSOA_FAVORECIDO_CCE"));
     desabilita_origem_avulso();
 }

@@ -34,6 +34,9 @@ class Band;
 
 class TF_Titulo_Pagar_Detalhe_Modalidade;
 class TF_Titulo_Pagar_Detalhe_Custo;
+class TF_GerarParcelasContasPagar;
+class TF_Titulo_Pagar_Detalhe_Ocorrencia;
+class TF_Titulo_Pagar_Detalhe_Anexos;
 
 class TF_Titulo_Pagar_Detalhe : public TF_DetailGrid2, public DetalheTituloPagar {
     VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe", TF_DetailGrid2)
@@ -324,6 +327,126 @@ public:
     // The minimum term on closing: false (after its message) keeps the screen open.
     bool VerificaPrazoMinimo();
 
+    // ---- Installments (U_Titulo_Pagar_Detalhe_parcelas.cpp) ----
+    // The installment dialog; created on first use, released with this screen.
+    TF_GerarParcelasContasPagar* TelaParcelas();
+    // Prepares and shows the installment dialog, then reopens the list on the
+    // last installment stored (or on the current title when none was).
+    void MostraGerarParcelas();
+    // The list reopened on one key, in edit, with the cost rows of that key.
+    void ReabreListaNaChave(double chave);
+    // The list back to its open titles after installments were generated.
+    void AtualizaListaAposParcelas();
+
+    // ---- Occurrences and cancelled settlements (U_Titulo_Pagar_Detalhe_ocorrencias.cpp) ----
+    db::Query* Q_HistoricoOcorrencia = nullptr;
+    db::UpdateSql* Upd_HistoricoOcorrencia = nullptr;
+    db::DataSource* DS_HistoricoOcorrencia = nullptr;
+    ui::Panel* pOcorrenciaTopo = nullptr;
+    ui::SpeedButton* b_add_ocorrencia = nullptr;
+    ui::SpeedButton* b_del_ocorrencia = nullptr;
+    ui::data::DBGrid* DBGridOcorrencias = nullptr;
+    ui::PopupMenu* PopupOcorrencia = nullptr;
+    db::Query* Q_HistoricoCancelamento = nullptr;
+    db::DataSource* DS_HistoricoCancelamento = nullptr;
+    ui::data::DBGrid* DBGridCancelamento = nullptr;
+    // The occurrence dialog; created on first use, released with this screen.
+    TF_Titulo_Pagar_Detalhe_Ocorrencia* TelaOcorrencia();
+    void AbreOcorrencias();
+    void AbreHistoricoCancelamento();
+    void b_add_ocorrenciaClick(ui::Component* Sender);
+    void b_del_ocorrenciaClick(ui::Component* Sender);
+    void Q_HistoricoOcorrenciaAfterInsert(db::DataSet& d);
+    void Q_HistoricoOcorrenciaBeforePost(db::DataSet& d);
+    void Q_HistoricoOcorrenciaBeforeDelete(db::DataSet& d);
+    void Q_HistoricoCancelamentoAfterOpen(db::DataSet& d);
+    // A click on the "Descrição" column shows the occurrence's observation.
+    void DBGridOcorrenciasCellClick(ui::Component* Sender, ui::data::Column* Column);
+
+    // ---- Attachments and the invoices' dialogs (U_Titulo_Pagar_Detalhe_abaanexos.cpp) ----
+    db::Query* Q_TituloPagarAnexos = nullptr;
+    db::UpdateSql* UPD_TituloPagarAnexos = nullptr;
+    db::DataSource* DS_TituloPagarAnexos = nullptr;
+    ui::Panel* pAnexosTopo = nullptr;
+    ui::SpeedButton* B_AdicionaAnexos = nullptr;
+    ui::SpeedButton* B_ModificaAnexos = nullptr;
+    ui::SpeedButton* B_ExcluiAnexos = nullptr;
+    ui::SpeedButton* B_ArquivoAnexos = nullptr;   // the grid's "Arquivo": opens the file
+    ui::data::DBGrid* cxGridAnexos = nullptr;
+    ui::PopupMenu* PopupAnexos = nullptr;
+    ui::Panel* pNotaEntradaTopo = nullptr;
+    ui::SpeedButton* B_AnexosNotaEntrada = nullptr;
+    ui::SpeedButton* B_Vencimentos = nullptr;
+    ui::PopupMenu* PopupNotaEntrada = nullptr;
+    ui::MenuItem* Vencimentos1 = nullptr;
+    // The attachment dialog; created on first use, released with this screen.
+    TF_Titulo_Pagar_Detalhe_Anexos* TelaAnexos();
+    void AbreAnexos();
+    void tabAnexosShow(ui::Component* Sender);
+    void B_AdicionaAnexosClick(ui::Component* Sender);
+    void B_ModificaAnexosClick(ui::Component* Sender);
+    void B_ExcluiAnexosClick(ui::Component* Sender);
+    void B_ArquivoAnexosClick(ui::Component* Sender);
+    void cxGridAnexosDBTVDblClick(ui::Component* Sender);
+    void Q_TituloPagarAnexosAfterInsert(db::DataSet& d);
+    void Q_TituloPagarAnexosBeforePost(db::DataSet& d);
+    void Q_NotaEntradaAfterScroll(db::DataSet& d);
+    void B_AnexosNotaEntradaClick(ui::Component* Sender);
+    void B_VencimentosClick(ui::Component* Sender);
+
+    // ---- Contract, payee, exchange rate, conversions, advances and cancelled
+    // electronic payments (U_Titulo_Pagar_Detalhe_vinculos.cpp) ----
+    ui::Label* lblFavorecido = nullptr;
+    ui::data::DBEdit* edtFavorecido = nullptr;      // CODIGO_FAVORECIDO
+    ui::SpeedButton* btnFavorecido = nullptr;
+    ui::data::DBText* DBTextRazaoFavorecido = nullptr;
+    ui::Label* lblCNPJ = nullptr;
+    ui::data::DBEdit* edtCGCFavorecido = nullptr;   // CGC_FAVORECIDO
+    ui::data::DBText* DBTextBancoFav = nullptr;
+    ui::data::DBText* DBTextAgenciaFav = nullptr;
+    ui::data::DBText* DBTextContaFav = nullptr;
+    db::Query* Q_Aux = nullptr;
+    db::Query* Q_Cotacao = nullptr;
+    db::DataSource* DS_Cotacao = nullptr;
+    db::Query* Q_Conversao = nullptr;
+    db::Query* Q_ConversaoOrigem = nullptr;
+    db::Query* Q_ConversaoDestino = nullptr;
+    db::DataSource* DS_ConversaoOrigem = nullptr;
+    db::DataSource* DS_ConversaoDestino = nullptr;
+    ui::Panel* pConversaoTopo = nullptr;
+    ui::Label* lblConversaoNumero = nullptr;
+    ui::Label* lblConversaoData = nullptr;
+    ui::Label* lblConversaoValor = nullptr;
+    ui::data::DBGrid* dbg_Origem = nullptr;
+    ui::data::DBGrid* dbg_Destino = nullptr;
+    db::Query* Q_Total = nullptr;
+    db::DataSource* DS_Total = nullptr;
+    db::Query* Q_TipoBaixa = nullptr;
+    db::DataSource* DS_TipoBaixa = nullptr;
+    ui::Panel* p_Total = nullptr;
+    ui::GroupBox* gbTipoBaixa = nullptr;
+    ui::data::DBGrid* DBGridTipoBaixa = nullptr;
+    db::Query* Q_TitulosAdiantamento = nullptr;
+    db::DataSource* DS_TitulosAdiantamento = nullptr;
+    ui::data::DBGrid* DBGridTitulosAdiantamento = nullptr;
+    db::Query* Q_HistoricoCancelamentoPagFor = nullptr;
+    db::DataSource* DS_HistoricoCancelamentoPagFor = nullptr;
+    ui::data::DBGrid* DBGridCancelamentoPagFor = nullptr;
+    void B_ContratoClick(ui::Component* Sender);
+    void DBEdit18Exit(ui::Component* Sender);
+    void btnFavorecidoClick(ui::Component* Sender);
+    void edtFavorecidoExit(ui::Component* Sender);
+    // The document label and mask of the payee for a person kind ("J" or other).
+    void MostraDocumentoFavorecido(const std::string& tipoPessoa);
+    void Q_CotacaoBeforeOpen(db::DataSet& d);
+    // Reopens the exchange rate, the conversion, the advance lists and the
+    // cancelled electronic payments of the current title.
+    void AbreVinculos();
+    void dbg_OrigemDrawColumnCell(ui::Component* Sender, const ui::data::Rect& Rect, int DataCol,
+                                  ui::data::Column* Column, ui::data::GridDrawState State);
+    void dbg_DestinoDrawColumnCell(ui::Component* Sender, const ui::data::Rect& Rect, int DataCol,
+                                   ui::data::Column* Column, ui::data::GridDrawState State);
+
 private:
     void MontaAbaHistorico();
     void MontaAbaModalidade();
@@ -334,6 +457,21 @@ private:
     bool SalvaTituloParaCusto(bool tambemEmEdicao);
     bool TituloDaNotaBloqueado();
     ui::Ptr<TF_Titulo_Pagar_Detalhe_Custo> telaCusto_;
+    friend class TF_GerarParcelasContasPagar;
+    ui::Ptr<TF_GerarParcelasContasPagar> telaParcelas_;
+    void LiberaParcelas();
+    friend class TF_Titulo_Pagar_Detalhe_Ocorrencia;
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Ocorrencia> telaOcorrencia_;
+    void MontaAbaOcorrencias();
+    void LiberaOcorrencias();
+    friend class TF_Titulo_Pagar_Detalhe_Anexos;
+    ui::Ptr<TF_Titulo_Pagar_Detalhe_Anexos> telaAnexos_;
+    void MontaAbaAnexos();
+    void LiberaAnexos();
+    void MontaAbasVinculos();
+    void LiberaVinculos();
+    void DesenhaConversao(ui::data::DBGrid* grade, db::DataSet& d, const ui::data::Rect& Rect, int DataCol,
+                          ui::data::Column* Column, ui::data::GridDrawState State);
     std::unique_ptr<custos::DonoCusto> donoCusto_;
     void LiberaAbas();
     TF_Titulo_Pagar_Detalhe_Modalidade* TelaModalidade();

@@ -449,6 +449,8 @@ struct Gerador {
 
 } // namespace
 
+void gerarDetalhesTitulosPagar(Session& s, Contexto& c);
+
 void gerarContasPagar(Session& s, Contexto& c, const Opcoes& o) {
     Gerador g(s, c, o);
     g.bancos();
@@ -461,6 +463,67 @@ void gerarContasPagar(Session& s, Contexto& c, const Opcoes& o) {
         s.execute("UPDATE VELTA_FIN.PARAMETROS SET CODIGO_EMPRESA_LOCAL_TIT_PAGAR = :1, DIAS_VENCIMENTO_FUTURO_PAGAR = 365 "
                   "WHERE CODIGO_EMPRESA = :1",
                   {Variant(empresa)});
+    gerarDetalhesTitulosPagar(s, c);
+}
+
+// ---- The payable-title screen's tabs: an attachment of a title and of an
+// invoice, a payee's account, a title paid with an advance, and the
+// histories of a cancelled settlement and of a cancelled electronic payment.
+void gerarDetalhesTitulosPagar(Session& s, Contexto& c) {
+    if (c.empresas.empty() || c.fornecedores.size() < 2) return;
+    const core::DateTime hoje = core::dateOf(s.serverNow());
+    auto chave = [&s](const std::string& sql) {
+        const Variant v = s.selectValue(sql);
+        return v.isNull() ? 0LL : v.toInt64();
+    };
+    auto texto = [](const std::string& t) { return Variant(core::Bytes(t.begin(), t.end())); };
+    const long long titulo = chave("SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR "
+                                   "WHERE SEQUENCIAL_NOTA_ENTRADA IS NOT NULL AND DATA_BAIXA IS NULL");
+    if (titulo != 0) {
+        s.execute("INSERT INTO VELTA_FIN.TITULO_PAGAR_ANEXOS (ID_TITULO_PAGAR_ANEXOS, SEQUENCIAL_TITULO_PAGAR, DESCRICAO, "
+                  "NOME_ARQUIVO, ARQUIVO) VALUES (:1, :2, 'BOLETO DO FORNECEDOR', 'boleto.txt', :3)",
+                  {Variant(s.nextVal("VELTA_FIN.SQ_TITULO_PAGAR_ANEXOS")), Variant(titulo),
+                   texto("Boleto de demonstração do título " + std::to_string(titulo) + ".\n")});
+        const Variant nota = s.selectValue("SELECT SEQUENCIAL_NOTA_ENTRADA FROM VELTA_FIN.TITULO_PAGAR "
+                                           "WHERE SEQUENCIAL_TITULO_PAGAR = :1", {Variant(titulo)});
+        s.execute("INSERT INTO VELTA_MAT.NOTA_ENTRADA_ANEXOS (ID_NOTA_ENTRADA_ANEXOS, SEQUENCIAL_NOTA_ENTRADA, DESCRICAO, "
+                  "NOME_ARQUIVO, ARQUIVO) VALUES (:1, :2, 'PEDIDO ASSINADO', 'pedido.txt', :3)",
+                  {Variant(chave("SELECT COALESCE(MAX(ID_NOTA_ENTRADA_ANEXOS), 0) + 1 FROM VELTA_MAT.NOTA_ENTRADA_ANEXOS")),
+                   nota, texto("Pedido de compra assinado.\n")});
+        s.execute("INSERT INTO VELTA_FIN.HISTORICO_CANCELAMENTO_LIQUIDA (ID_HISTORICO_CANCELAMENTO, TIPO, ID_DOCUMENTO, "
+                  "DATA, VALOR, USUARIO, DATA_CRIACAO) VALUES (:1, 'P', :2, :3, "
+                  "(SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :2), 'DEMO', :4)",
+                  {Variant(chave("SELECT COALESCE(MAX(ID_HISTORICO_CANCELAMENTO), 0) + 1 "
+                                 "FROM VELTA_FIN.HISTORICO_CANCELAMENTO_LIQUIDA")),
+                   Variant(titulo), vd(hoje - 8), vd(hoje - 7 + 0.4)});
+        s.execute("INSERT INTO VELTA_FIN.HISTORICO_CANCELAMENTO_PAGFOR (ID_HISTORICO_CANCELAMENTO_PAGFOR, "
+                  "SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_PAGAMENTO, RETORNO, DATA_PAGAMENTO, USUARIO_CANCELAMENTO, "
+                  "DATA_CANCELAMENTO) VALUES (:1, :2, :1, 'R', :3, 'DEMO', :4)",
+                  {Variant(chave("SELECT COALESCE(MAX(ID_HISTORICO_CANCELAMENTO_PAGFOR), 0) + 1 "
+                                 "FROM VELTA_FIN.HISTORICO_CANCELAMENTO_PAGFOR")),
+                   Variant(titulo), vd(hoje - 6), vd(hoje - 5 + 0.6)});
+    }
+    // The second supplier receives the first one's payments in an account of its own.
+    const Variant entidade1 = s.selectValue("SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                            {Variant(c.fornecedores[0])});
+    const Variant entidade2 = s.selectValue("SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                            {Variant(c.fornecedores[1])});
+    if (!entidade1.isNull() && !entidade2.isNull())
+        s.execute("INSERT INTO VELTA_FIN.CONTA_CORRENTE_ENTIDADE (ID_CONTA_CORRENTE_ENTIDADE, ID_ENTIDADE, "
+                  "ID_ENTIDADE_FAVORECIDO, CODIGO_BANCO, AGENCIA, DIGITO_AGENCIA, CONTA, DIGITO_CONTA, "
+                  "TIPO_PESSOA_FAVORECIDO) VALUES (:1, :2, :3, 1, '3344', '1', '556677', '8', 'J')",
+                  {Variant(s.nextVal("VELTA_FIN.SQ_CONTA_CORRENTE_ENTIDADE")), entidade1, entidade2});
+    // The rent paid in part with the advance.
+    const long long adiantamento = chave("SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR WHERE NUMERO_TITULO = 'ADT-1'");
+    const long long aluguel = chave("SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR "
+                                    "WHERE NUMERO_TITULO LIKE 'ALUGUEL-%'");
+    if (adiantamento != 0 && aluguel != 0)
+        s.execute("INSERT INTO VELTA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO (ID_PAGAMENTO_TIT_ADIANTAMENTO, "
+                  "SEQUENCIAL_TITULO_PAGAR, SEQUENCIAL_TITULO_ADIANTAMENTO, CODIGO_FORNECEDOR, VALOR_PAGO) "
+                  "VALUES (:1, :2, :3, :4, 400)",
+                  {Variant(chave("SELECT COALESCE(MAX(ID_PAGAMENTO_TIT_ADIANTAMENTO), 0) + 1 "
+                                 "FROM VELTA_FIN.PAGAMENTO_TIT_COM_ADIANTAMENTO")),
+                   Variant(aluguel), Variant(adiantamento), Variant(c.fornecedores[0])});
 }
 
 } // namespace suitedb::demo

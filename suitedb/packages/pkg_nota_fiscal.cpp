@@ -33,6 +33,80 @@ void registerNotaFiscal(db::sqlite::Session& s) {
             {ctx.arg(0)});
         if (n == 0) db::sqlite::raiseApplicationError(20001, "Nota fiscal não encontrada.");
     });
+
+    // ---- cancellation of a note ----------------------------------------------------
+    // The acting user, for the package's audit of what it undoes.
+    r.addProcedure("VELTA.PKG_VELTA.SET_USUARIO", {in("P_USUARIO")}, [](CallContext& ctx) {
+        ctx.state().setFlag("PKG_VELTA.USUARIO", ctx.arg(0));
+    });
+    // Undoes the note's effects without committing: each stock movement of
+    // its incoming note gets its reversing movement, its unpaid receivable
+    // goes, and the justification, reason and date are recorded. A note that
+    // already has its cancellation date is left as it is (a second call
+    // changes nothing).
+    r.addProcedure(
+        "VELTA_NFE.PKG_NOTA_FISCAL.CANCELAR_NFE",
+        {in("ID_NOTA_FISCAL"), in("REIMPRIME_NOTA"), in("JUSTIFICATIVA"), in("DATA_CANCELAMENTO"),
+         in("MOTIVO_CANCELAMENTO"), in("ID_RECEPCAO_FISICA"), in("SEQUENCIA_PEDIDO_DESTINO")},
+        [](CallContext& ctx) {
+            auto& s = ctx.session();
+            const core::Variant id = ctx.arg(0);
+            const core::Variant existe =
+                s.selectValue("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id});
+            if (existe.isNull() || existe.toInt() == 0)
+                db::sqlite::raiseApplicationError(20001, "Nota fiscal não encontrada.");
+            const core::Variant cancelada = s.selectValue(
+                "SELECT DATA_CANCELAMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id});
+            if (!cancelada.isNull()) return;
+            const core::Variant entrada = s.selectValue(
+                "SELECT SEQUENCIAL_NOTA_ENTRADA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id});
+            if (!entrada.isNull()) {
+                const auto movimentos = s.query(
+                    "SELECT CODIGO_EMPRESA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, TIPO_MOVIMENTO, QUANTIDADE, VALOR, "
+                    "DOCUMENTO, SEQUENCIAL_ITEM_ENTRADA FROM VELTA_MAT.CONTA_CORRENTE_ESTOQUE "
+                    "WHERE SEQUENCIAL_NOTA_ENTRADA = :1 ORDER BY ID_CONTA_CORRENTE_ESTOQUE",
+                    {entrada});
+                for (const auto& m : movimentos.rows) {
+                    const core::Variant novo = s.selectValue("SELECT VELTA_MAT.SQ_CONTA_CORRENTE_ESTOQUE.NEXTVAL FROM DUAL");
+                    s.execute("INSERT INTO VELTA_MAT.CONTA_CORRENTE_ESTOQUE (ID_CONTA_CORRENTE_ESTOQUE, CODIGO_EMPRESA, "
+                              "CODIGO_MATERIAL, CODIGO_ALMOXARIFADO, DATA_MOVIMENTO, TIPO_MOVIMENTO, QUANTIDADE, VALOR, "
+                              "DOCUMENTO, SEQUENCIAL_NOTA_ENTRADA, SEQUENCIAL_ITEM_ENTRADA) "
+                              "VALUES (:1, :2, :3, :4, NVL(:5, SYSDATE), :6, -:7, -:8, :9, :10, :11)",
+                              {novo, m[0], m[1], m[2], ctx.arg(3), m[3], m[4], m[5], m[6], entrada, m[7]});
+                }
+            }
+            const core::Variant titulo = s.selectValue(
+                "SELECT SEQUENCIAL_TITULO_RECEBER FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id});
+            if (!titulo.isNull()) {
+                const core::Variant pago = s.selectValue(
+                    "SELECT NVL(VALOR_PAGO, 0) FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                    {titulo});
+                if (!pago.isNull() && pago.toDouble() > 0)
+                    db::sqlite::raiseApplicationError(
+                        20002, "O título a receber da nota já foi recebido; estorne o recebimento antes de cancelar.");
+                s.execute("DELETE FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = :1", {titulo});
+            }
+            s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = :1, MOTIVO_CANCELAMENTO = :2, "
+                      "DATA_CANCELAMENTO = NVL(:3, SYSDATE) WHERE ID_NOTA_FISCAL = :4",
+                      {ctx.arg(2), ctx.arg(4), ctx.arg(3), id});
+        });
+    // The description of an MDF-e's state letter.
+    r.addFunction("VELTA_FIS.PKG_MDFE.DESCRICAO_SITUACAO", {in("P_SITUACAO")}, [](CallContext& ctx) {
+        if (ctx.arg(0).isNull()) {
+            ctx.setResult(core::Variant());
+            return;
+        }
+        const std::string l = core::upper(core::trim(ctx.arg(0).toString()));
+        const char* d = l == "D"   ? "EM DIGITAÇÃO"
+                        : l == "P" ? "EM PROCESSAMENTO"
+                        : l == "A" ? "AUTORIZADO"
+                        : l == "C" ? "CANCELADO"
+                        : l == "E" ? "ENCERRADO"
+                        : l == "G" ? "DENEGADO"
+                                   : nullptr;
+        ctx.setResult(core::Variant(d ? std::string(d) : l));
+    });
+    // ---- end of the cancellation of a note ---------------------------------------------
 }
 
 } // namespace suitedb::packages

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/operations/U_Inutilizacao_CTe.h"
+#include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
@@ -63,6 +64,23 @@ void limparDadosCancelamento() {
     vDadosCancelamento.cancelamento_nota = false;
 }
 
+// The cancellation dialog of the operations library, created for one
+// cancellation and released after it.
+class DialogoTela : public DialogoCancelamento {
+public:
+    explicit DialogoTela(TF_eDoc& tela) : d_(new TF_eDocCancelamento(&tela)) {}
+    ~DialogoTela() override { d_->free(); }
+    void limparJustificativa() override { d_->MemoJustificativaCancelamento->setText(""); }
+    void executar() override {
+        d_->validaReimpressao("NFe");
+        d_->showModal();
+    }
+    bool variosDocumentosComLeitor() const override { return d_->vVariosDocumentosComLeitor; }
+
+private:
+    TF_eDocCancelamento* d_;
+};
+
 } // namespace
 
 OperacoesNFe::OperacoesNFe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio)
@@ -71,6 +89,9 @@ OperacoesNFe::OperacoesNFe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio)
     Q_cancelamento.setSql(SQL_eDoc_Cancelamento);
     framework::NaConexaoModulo(Q_MDFeDocumentos);
     Q_MDFeDocumentos.setSql(SQL_eDoc_MDFeDocumentos);
+    ganchos.criarDialogoCancelamento = [](TF_eDoc& t) -> std::unique_ptr<DialogoCancelamento> {
+        return std::make_unique<DialogoTela>(t);
+    };
 }
 
 OperacoesNFe::~OperacoesNFe() = default;

@@ -51,8 +51,8 @@ struct Ganchos {
     std::function<void(db::DataSet&)> cancelamentoViagem;
     // The database cancellation of an invoice printed without NF-e.
     std::function<void(int id_nota)> cancelarNotaImpressa;
-    // Makes the cancellation dialog of one cancellation; none means the
-    // cancellation cannot be confirmed.
+    // Makes the cancellation dialog of one cancellation (TF_eDocCancelamento
+    // unless replaced); none means the cancellation cannot be confirmed.
     std::function<std::unique_ptr<DialogoCancelamento>(TF_eDoc&)> criarDialogoCancelamento;
     // The voiding dialogs, shown modally and released: the CT-e one, and the
     // NF-e/NFS-e one with its kind (1 NFS-e, 0 NF-e). Unset: the screens of

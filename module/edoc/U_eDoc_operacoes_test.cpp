@@ -94,7 +94,9 @@ protected:
         tela->Q_NFeSelecionada->close();
         tela->Q_NFeSelecionada->setSql(
             "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
-            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO, 0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO, NF.CODIGO_EMPRESA, NF.SEQUENCIAL_NOTA, NF.SEQUENCIAL_PEDIDO, "
+            "0 QTD_ITENS_LEITOR, 0 ID_RECEPCAO_PRODUTO, 0 SEQUENCIAL_PEDIDO_DESTINO, "
+            "0 FINALIZADA_TRANFERENCIA_PEDIDO, 0 BOTAO_TRANFERENCIA_PEDIDO "
             "FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA "
             "AND NF.ID_NOTA_FISCAL >= :DESDE ORDER BY NF.ID_NOTA_FISCAL");
         tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
@@ -483,6 +485,23 @@ TEST_F(Operacoes, ListaEPECTransmiteResolvendoSuasNotas) {
     tela->btnContingencia->click();
     for (const NotaCriada& n : notas) EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
     EXPECT_EQ(pedidos("nfe/resolve"), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The cancellation through the dialog itself: the justification typed, OK.
+TEST_F(Operacoes, CancelamentoPeloDialogo) {
+    const auto notas = abrir(1);
+    enviar(notas, {{}});
+    ops->ganchos.criarDialogoCancelamento = EDocOperacoes::OperacoesNFe(*tela, *envio).ganchos.criarDialogoCancelamento;
+    ui.onModal("F_eDocCancelamento").type("MemoJustificativaCancelamento", "Preço do item digitado errado")
+        .click("B_Sair");
+    ops->gerenciaCancelamento(selecao());
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "C");
+    EXPECT_EQ(valor(*notas[0].nfe, "JUSTIFICATIVA_CANCELAMENTO"), "Preço do item digitado errado");
+    EXPECT_EQ(gateway.consulta(chave(notas[0]))->justificativa, "Preço do item digitado errado");
 }
 
 } // namespace

@@ -1316,13 +1316,7 @@ void TF_eDoc::btnContingenciaClick(ui::Component*) {
         return;
     }
     auto* dlg = new TF_eDocContingenciaEPEC(this);
-    // The list fills key 1; the selection is read again from it.
-    if (resolucaoNFe)
-        dlg->resolver = [this] {
-            Q_NFeSelecionada->close();
-            Q_NFeSelecionada->open();
-            resolverNFeFacade(Q_NFeSelecionada);
-        };
+    if (resolucaoNFe) dlg->resolver = [this](db::Query* lista) { resolverNFeFacade(lista); };
     try {
         dlg->showModal();
     } catch (...) {

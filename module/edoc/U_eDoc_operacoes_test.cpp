@@ -481,7 +481,7 @@ TEST_F(Operacoes, ListaEPECTransmiteResolvendoSuasNotas) {
     tela->Q_NFeSelecionada->close();
     tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
     tela->comboModo->setItemIndex(0);
-    ui.onModal("F_eDocContingenciaEPEC").click("B_Transmitir").close();
+    ui.onModal("F_eDocContingenciaEPEC").click("B_Grava").click("SpeedButton2");
     tela->btnContingencia->click();
     for (const NotaCriada& n : notas) EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
     EXPECT_EQ(pedidos("nfe/resolve"), 2);

@@ -1,8 +1,11 @@
 // VELTA_NFE.PKG_NOTA_FISCAL: the carrier rule, the emission form and the
 // denial of an outgoing note.
+#include <vector>
+
 #include "core/utf.h"
 #include "db/sqlite/errors.h"
 #include "suitedb/packages/packages.h"
+#include "suitedb/packages/replicacao.h"
 
 namespace suitedb::packages {
 
@@ -106,6 +109,95 @@ void registerNotaFiscal(db::sqlite::Session& s) {
                                    : nullptr;
         ctx.setResult(core::Variant(d ? std::string(d) : l));
     });
+    // ---- regeneration of a note from its source document (EPEC list) ------------------
+    // GERAR_NFE rebuilds the header of the note of a source document and drops
+    // its items; GERAR_ITEM_NFE adds one item from a source line. Both refuse
+    // an unknown origin and an authorised note outside replication mode.
+    auto notaDaOrigem = [](db::sqlite::Session& s, const core::Variant& seq, const std::string& origem) {
+        const core::Variant id = s.selectValue(
+            "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SEQUENCIAL_NOTA = :1 AND ORIGEM = :2",
+            {seq, core::Variant(origem)});
+        if (id.isNull()) db::sqlite::raiseApplicationError(20001, "Nota fiscal não encontrada.");
+        const core::Variant sit =
+            s.selectValue("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id});
+        if (!sit.isNull() && sit.toString() == "A" && !replicationMode(s))
+            db::sqlite::raiseApplicationError(20002, "Nota fiscal autorizada não pode ser regerada.");
+        return id;
+    };
+    auto origemConhecida = [](const std::string& o) {
+        for (const char* c : {"F", "A", "ES", "FEA", "FEM", "FE", "DS", "DE"})
+            if (o == c) return;
+        db::sqlite::raiseApplicationError(20003, "Origem de nota fiscal desconhecida: " + o);
+    };
+    r.addProcedure("VELTA_NFE.PKG_NOTA_FISCAL.GERAR_NFE", {in("P_SEQUENCIAL_NOTA"), in("P_ORIGEM"), in("P_REGERAR")},
+                   [notaDaOrigem, origemConhecida](CallContext& ctx) {
+                       auto& s = ctx.session();
+                       const std::string origem = core::trim(ctx.arg(1).toString());
+                       origemConhecida(origem);
+                       const core::Variant id = notaDaOrigem(s, ctx.arg(0), origem);
+                       const char* total =
+                           origem == "F" || origem == "A"
+                               ? "SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = :1"
+                           : origem == "DE" ? nullptr
+                                            : "SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA "
+                                              "WHERE SEQUENCIAL_NOTA_ENTRADA = :1";
+                       if (total) {
+                           const core::Variant v = s.selectValue(total, {ctx.arg(0)});
+                           if (!v.isNull())
+                               s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET VALOR_TOTAL = :1 WHERE ID_NOTA_FISCAL = :2",
+                                         {v, id});
+                       }
+                       s.execute("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {id});
+                   });
+    r.addProcedure(
+        "VELTA_NFE.PKG_ITEM_NOTA.GERAR_ITEM_NFE", {in("P_ID_ITEM"), in("P_ORIGEM"), in("P_REGERAR")},
+        [notaDaOrigem, origemConhecida](CallContext& ctx) {
+            auto& s = ctx.session();
+            const std::string origem = core::trim(ctx.arg(1).toString());
+            origemConhecida(origem);
+            // The source line: its document's sequence, quantity, unit value and total.
+            std::vector<const char*> fontes;
+            if (origem == "F")
+                fontes = {"SELECT SEQUENCIAL_NOTA_SAIDA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL "
+                          "FROM VELTA_VEN.ITEM_SAIDA_PRODUTO WHERE ID_ITEM_SAIDA_PRODUTO = :1"};
+            else if (origem == "A")
+                fontes = {"SELECT SEQUENCIAL_NOTA_SAIDA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL "
+                          "FROM VELTA_MAT.ITEM_NOTA_SERVICO WHERE SEQUENCIAL_ITEM_NOTA_SERVICO = :1"};
+            else if (origem == "ES")
+                fontes = {"SELECT SEQUENCIAL_NOTA_ENTRADA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL "
+                          "FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1"};
+            else if (origem == "DS")
+                fontes = {"SELECT D.SEQUENCIAL_NOTA_ENTRADA, I.QUANTIDADE, I.VALOR_UNITARIO, "
+                          "I.QUANTIDADE * I.VALOR_UNITARIO FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I "
+                          "JOIN VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA N ON N.ID_DEVOLUCAO_CLIENTE_NOTA = "
+                          "I.ID_DEVOLUCAO_CLIENTE_NOTA JOIN VELTA_VEN.DEVOLUCAO_CLIENTE D "
+                          "ON D.ID_DEVOLUCAO_CLIENTE = N.ID_DEVOLUCAO_CLIENTE WHERE I.ID_DEVOLUCAO_CLIENTE_ITEM = :1"};
+            else if (origem == "DE")
+                fontes = {"SELECT D.SEQUENCIAL_NOTA_SAIDA, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL "
+                          "FROM VELTA_PEC.ITEM_NOTA_DEVOLUCAO I JOIN VELTA_MAT.ENTRADA_NOTA_DEVOLUCAO E "
+                          "ON E.ID_ENTRADA_NOTA_DEVOLUCAO = I.ID_ENTRADA_NOTA_DEVOLUCAO JOIN VELTA_MAT.NOTA_DEVOLUCAO D "
+                          "ON D.ID_NOTA_DEVOLUCAO = E.ID_NOTA_DEVOLUCAO WHERE I.ID_ITEM_NOTA_DEVOLUCAO = :1"};
+            if (origem == "FEA" || origem == "FE")
+                fontes.push_back("SELECT SEQUENCIAL_NOTA_ENTRADA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL "
+                                 "FROM VELTA_PEC.ITEM_ESPECIE_NOTA WHERE ID_ITEM_ESPECIE_NOTA = :1");
+            if (origem == "FEM" || origem == "FE")
+                fontes.push_back("SELECT SEQUENCIAL_NOTA_ENTRADA, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ITEM "
+                                 "FROM VELTA_PEC.ITEM_DESCRICAO_NOTA WHERE ID_ITEM_DESCRICAO_NOTA = :1");
+            for (const char* sql : fontes) {
+                const auto linhas = s.query(sql, {ctx.arg(0)});
+                if (linhas.rows.empty()) continue;
+                const auto& l = linhas.rows.front();
+                const core::Variant id = notaDaOrigem(s, l[0], origem);
+                const core::Variant novo = s.selectValue("SELECT VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL FROM DUAL");
+                s.execute("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, QUANTIDADE, "
+                          "VALOR_UNITARIO, VALOR_TOTAL) VALUES (:1, :2, (SELECT COUNT(*) + 1 FROM VELTA_NFE.ITEM_NOTA "
+                          "WHERE ID_NOTA_FISCAL = :2), :3, :4, :5)",
+                          {novo, id, l[1], l[2], l[3]});
+                return;
+            }
+            db::sqlite::raiseApplicationError(20001, "Item da nota de origem não encontrado.");
+        });
+    // ---- end of the regeneration of a note ----------------------------------------------
     // ---- end of the cancellation of a note ---------------------------------------------
 }
 

@@ -505,3 +505,246 @@ TEST_F(Operacoes, CancelamentoPeloDialogo) {
 }
 
 } // namespace
+
+// ---- The EPEC contingency list ------------------------------------------------------------------
+
+#include "edoc/operations/U_eDocContingenciaEPEC.h"
+#include "routines/Funcoes.h"
+
+namespace {
+
+class ListaEPEC : public Operacoes {
+protected:
+    // The list over the screen, with the screen's resolve bound.
+    TF_eDocContingenciaEPEC* lista(bool comResolve = true) {
+        // The screen's own selection: the notes of key 1.
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
+        auto* d = new TF_eDocContingenciaEPEC(tela);
+        listas.emplace_back(d);
+        if (comResolve) d->resolver = [this](db::Query* q) { ops->resolverNFeFacade(q); };
+        d->FormShow(d);
+        return d;
+    }
+    void epec(const NotaCriada& n, const char* situacao) {
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 4, SITUACAO = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(std::string(situacao)), Variant(*n.nfe)});
+    }
+    // SEL of the list's row of a note; -1 when not listed.
+    int sel(TF_eDocContingenciaEPEC* d, const NotaCriada& n) {
+        db::Query& q = *d->Q_Nota;
+        if (!q.locate("ID_NOTA_FISCAL", Variant(static_cast<double>(*n.nfe)))) return -1;
+        return q.fieldByName("SEL").asInteger();
+    }
+    std::vector<long long> chave(int k) {
+        std::vector<long long> r;
+        db::Query q("Q_Chave");
+        framework::NaConexaoModulo(q);
+        q.setSql("SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = :CHAVE ORDER BY NUMERO");
+        q.paramByName("CHAVE").setValue(Variant(k));
+        q.open();
+        for (; !q.eof(); q.next()) r.push_back(static_cast<long long>(q.field(0).asFloat()));
+        return r;
+    }
+    void TearDown() override {
+        for (auto* d : listas) d->free();
+        listas.clear();
+        Operacoes::TearDown();
+    }
+    std::vector<TF_eDocContingenciaEPEC*> listas;
+};
+
+TEST_F(ListaEPEC, NotaProcessadaFicaNaListaEAutorizadaContaDesmarcada) {
+    const auto notas = abrir(3);
+    enviar(notas, {{.resultado = Resultado::EmProcessamento}, {.resultado = Resultado::EmProcessamento}, {}});
+    epec(notas[0], "P");
+    epec(notas[1], "P");
+    epec(notas[2], "D");
+    EDocOperacoes::ligarOperacoes(*tela, envio);
+    auto* d = lista();
+    // The note in typing is not listed until a run processed it.
+    EXPECT_EQ(sel(d, notas[2]), -1);
+    EXPECT_EQ(d->lblTransmQTD->caption(), "0 / 2");
+    EXPECT_EQ(d->lblErrosQTD->caption(), "2");
+    d->B_Grava->click();
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+    EXPECT_EQ(chave(2), (std::vector<long long>{*notas[0].nfe, *notas[1].nfe}));
+    // After "Localiza" the authorised notes stay, unselected and counted.
+    d->b_localiza->click();
+    EXPECT_EQ(sel(d, notas[0]), 0);
+    EXPECT_EQ(d->lblAutorizadosQTD->caption(), "2");
+    EXPECT_EQ(d->lblErrosQTD->caption(), "0");
+    // The counter never passes the list's size.
+    EXPECT_EQ(d->lblTransmQTD->caption(), "2 / 2");
+    EXPECT_TRUE(d->B_Grava->enabled());
+
+    // A note in typing handed to a run: listed afterwards, preselected.
+    Funcoes::InsereClausulaIn(2, Variant(static_cast<double>(*notas[2].nfe)));
+    d->b_localiza->click();
+    EXPECT_EQ(sel(d, notas[2]), 1);
+}
+
+TEST_F(ListaEPEC, SemSelecaoOuNotaForaDeProcessamentoORecusaDoResolve) {
+    const auto notas = abrir(2);
+    epec(notas[0], "P");
+    epec(notas[1], "R");
+    auto* d = lista();
+    EXPECT_EQ(d->lblTransmQTD->caption(), "0 / 2");
+    d->MarcarSelecao(0);
+    ui.onMessage("Atenção! Selecione uma nota para prosseguir! ").answer(ui::mrOk);
+    d->ProcessarSelecionadas(false);
+    EXPECT_TRUE(chave(1).empty());
+    EXPECT_TRUE(d->B_Grava->enabled());
+
+    // The rejected note selected: the resolve refuses it with its two lines.
+    d->MarcarSelecao(1);
+    ui.onMessage("Atenção! Somente é permitido resolver NFe em Processamento!\n"
+                 "Utilize o botão enviar caso tenha NFe em Digitação.")
+        .answer(ui::mrOk);
+    d->ProcessarSelecionadas(false);
+    EXPECT_EQ(chave(1).size(), 2u);
+    EXPECT_EQ(pedidos("nfe/resolve"), 0);
+    // The screen's log is copied in one colour, the list's line at the end.
+    ASSERT_FALSE(d->RichProgresso->logLines().empty());
+    EXPECT_EQ(d->RichProgresso->logLines().back().text, "Processo Concluído");
+}
+
+TEST_F(ListaEPEC, InverterSoAsLinhasQueAGradeMostra) {
+    const auto notas = abrir(3);
+    for (const auto& n : notas) epec(n, "P");
+    auto* d = lista(false);
+    db::Query& q = *d->Q_Nota;
+    const int inicial[] = {1, 0, 5};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(q.locate("ID_NOTA_FISCAL", Variant(static_cast<double>(*notas[i].nfe))));
+        q.edit();
+        q.fieldByName("SEL").setValue(Variant(inicial[i]));
+        q.post();
+    }
+    d->MarcarSelecao(2);
+    EXPECT_EQ(sel(d, notas[0]), 0);
+    EXPECT_EQ(sel(d, notas[1]), 1);
+    EXPECT_EQ(sel(d, notas[2]), 1);
+    // The grid filtered to the first note: the others keep their marks.
+    const double primeira = static_cast<double>(*notas[0].nfe);
+    q.onFilterRecord = [primeira](db::DataSet& ds) {
+        return ds.fieldByName("ID_NOTA_FISCAL").asFloat() == primeira;
+    };
+    q.setFiltered(true);
+    d->MarcarSelecao(2);
+    q.setFiltered(false);
+    q.onFilterRecord = nullptr;
+    EXPECT_EQ(sel(d, notas[0]), 1);
+    EXPECT_EQ(sel(d, notas[1]), 1);
+    EXPECT_EQ(sel(d, notas[2]), 1);
+}
+
+TEST_F(ListaEPEC, ListaVaziaENotaDeOutraEmpresa) {
+    abrir(1);
+    const int outra = fx.empresa({.uf = "SP"});
+    const auto alheia = fx.nota({.empresa = outra, .nfe = true, .situacaoNfe = "P"});
+    epec(alheia, "P");
+    auto* d = lista();
+    EXPECT_EQ(sel(d, alheia), -1);
+    EXPECT_EQ(d->lblTransmQTD->caption(), "0 / 0");
+    EXPECT_EQ(d->lblAutorizadosQTD->caption(), "0");
+    EXPECT_EQ(d->lblErrosQTD->caption(), "0");
+}
+
+TEST_F(ListaEPEC, ResolverRegeraCadaNotaPelaOrigem) {
+    const auto notas = abrir(1);
+    const auto devolucao = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P", .devolucao = true});
+    // One note per origin, each with its source lines.
+    auto saida = [&](double total) {
+        const long long s = banco.valor("SELECT VELTA_MAT.SQ_NOTA_SAIDA.NEXTVAL FROM DUAL").toInt();
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, "
+                      "VALOR_TOTAL) VALUES (:1, :2, :1, :3)",
+                      {Variant(s), Variant(e_), Variant(total)});
+        return s;
+    };
+    const long long material = banco.valor("SELECT MIN(CODIGO_MATERIAL) FROM VELTA_MAT.ITEM_ENTRADA").toInt();
+    const long long produto = fx.produto({.material = material});
+    const long long sF = saida(300), sA = saida(80), sDE = saida(40);
+    for (int i = 1; i <= 2; ++i) {
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                      "SEQUENCIAL_PRODUTO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (:1, :2, :3, 1, 150, 150)",
+                      {Variant(700 + i), Variant(sF), Variant(produto)});
+        banco.executa("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+                      "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (:1, :2, 1, 40, 40)",
+                      {Variant(700 + i), Variant(sA)});
+    }
+    const long long entradaFE = notas[0].sequencial;
+    banco.executa("INSERT INTO VELTA_PEC.ITEM_ESPECIE_NOTA (ID_ITEM_ESPECIE_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                  "ID_ESPECIE_GADO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (801, :1, 1, 10, 5, 50)",
+                  {Variant(entradaFE)});
+    banco.executa("INSERT INTO VELTA_PEC.ITEM_DESCRICAO_NOTA (ID_ITEM_DESCRICAO_NOTA, SEQUENCIAL_NOTA_ENTRADA, "
+                  "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL_ITEM) VALUES (802, :1, 2, 5, 10)",
+                  {Variant(entradaFE)});
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_DEVOLUCAO (ID_NOTA_DEVOLUCAO, SEQUENCIAL_NOTA_SAIDA) VALUES (901, :1)",
+                  {Variant(sDE)});
+    banco.executa("INSERT INTO VELTA_MAT.ENTRADA_NOTA_DEVOLUCAO (ID_ENTRADA_NOTA_DEVOLUCAO, ID_NOTA_DEVOLUCAO) "
+                  "VALUES (902, 901)");
+    banco.executa("INSERT INTO VELTA_PEC.ITEM_NOTA_DEVOLUCAO (ID_ITEM_NOTA_DEVOLUCAO, ID_ENTRADA_NOTA_DEVOLUCAO, "
+                  "QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) VALUES (903, 902, 1, 40, 40)");
+    struct Caso {
+        const char* origem;
+        long long sequencia;
+        int itens;
+    };
+    const Caso casos[] = {
+        {"F", sF, 2}, {"A", sA, 2}, {"ES", notas[0].sequencial, 1}, {"FE", entradaFE, 2},
+        {"FEA", entradaFE, 1}, {"FEM", entradaFE, 1}, {"DS", devolucao.sequencial, 1}, {"DE", sDE, 1},
+    };
+    // FE regenerates both the species and the description line of the entry.
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.origem);
+        const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P"});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ORIGEM = :1, SEQUENCIAL_NOTA = :2, FORMA_EMISSAO = 4 "
+                      "WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(std::string(c.origem)), Variant(c.sequencia), Variant(*n.nfe)});
+        // Only this note is selected.
+        Funcoes::LimpaClausulaIn(2);
+        auto* d = lista(false);
+        d->MarcarSelecao(0);
+        ASSERT_TRUE(d->Q_Nota->locate("ID_NOTA_FISCAL", Variant(static_cast<double>(*n.nfe))));
+        d->Q_Nota->edit();
+        d->Q_Nota->fieldByName("SEL").setValue(Variant(1));
+        d->Q_Nota->post();
+        d->ProcessarSelecionadas(true);
+        const int itens = banco.valor("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1",
+                                      {Variant(*n.nfe)})
+                              .toInt();
+        EXPECT_EQ(itens, c.itens);
+        EXPECT_EQ(chave(1), (std::vector<long long>{*n.nfe}));
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
+        listas.pop_back();
+        d->free();
+    }
+    EXPECT_EQ(banco.valor("SELECT VELTA.PKG_RPL.IS_REPLICATION_MODE FROM DUAL").toInt(), 0);
+}
+
+TEST_F(ListaEPEC, ErroNaTerceiraDeixaAsDuasPrimeirasRegeradas) {
+    const auto notas = abrir(3);
+    const char* origens[] = {"ES", "ES", "XX"};
+    for (int i = 0; i < 3; ++i) {
+        epec(notas[i], "P");
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ORIGEM = :1, SEQUENCIAL_NOTA = :2 WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(std::string(origens[i])), Variant(notas[i].sequencial), Variant(*notas[i].nfe)});
+        // The fixture's items go; the regeneration brings the entry's back.
+        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*notas[i].nfe)});
+    }
+    auto* d = lista();
+    EXPECT_ANY_THROW(d->ProcessarSelecionadas(true));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(banco.valor("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1",
+                              {Variant(*notas[i].nfe)})
+                      .toInt(),
+                  i < 2 ? 1 : 0);
+    EXPECT_EQ(chave(1), (std::vector<long long>{*notas[0].nfe, *notas[1].nfe}));
+    EXPECT_EQ(chave(2), (std::vector<long long>{*notas[0].nfe, *notas[1].nfe}));
+    EXPECT_TRUE(d->B_Grava->enabled());
+    EXPECT_TRUE(d->b_Resolver->enabled());
+    EXPECT_EQ(banco.valor("SELECT VELTA.PKG_RPL.IS_REPLICATION_MODE FROM DUAL").toInt(), 0);
+}
+
+} // namespace

@@ -146,6 +146,9 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     construcao::AoClicar(btnAtualizaStatus, this, &TF_eDoc::btnAtualizaStatusClick);
     construcao::AoClicar(btnEnvia, this, &TF_eDoc::btnEnviaClick);
     construcao::AoClicar(btnContingencia, this, &TF_eDoc::btnContingenciaClick);
+    construcao::AoClicar(btnResolve, this, &TF_eDoc::btnResolveClick);
+    construcao::AoClicar(btnCancela, this, &TF_eDoc::btnCancelaClick);
+    construcao::AoClicar(btnInutiliza, this, &TF_eDoc::btnInutilizaClick);
     construcao::Liga(comboModo->OnChange, this, &TF_eDoc::comboModoChange);
     construcao::Liga(comboModo->OnCloseUp, this, &TF_eDoc::comboModoCloseUp);
     comboModo->OnDrawItem = [this](ui::Component* c, ui::data::Canvas& cv, int i, const ui::data::Rect& r,
@@ -1313,6 +1316,7 @@ void TF_eDoc::btnContingenciaClick(ui::Component*) {
         return;
     }
     auto* dlg = new TF_eDocContingenciaEPEC(this);
+    if (resolucaoNFe) dlg->resolver = [this](db::Query* lista) { resolverNFeFacade(lista); };
     try {
         dlg->showModal();
     } catch (...) {

@@ -340,6 +340,18 @@ public:
     double v_sequencial_romaneio_viagem = 0;
     double FEmitente_CTe = 0;
 
+    // ---- NF-e operations: resolve, cancellation, voiding --------------------------------
+    // Bound by EDocOperacoes::ligarOperacoes (U_eDoc_operacoes.h); while
+    // unbound the buttons do nothing and the EPEC list cannot transmit.
+    std::function<void()> resolucao, cancelamento, inutilizacao;
+    std::function<void(db::Query*)> resolucaoNFe;
+    virtual void btnResolveClick(ui::Component*) { if (resolucao) resolucao(); }
+    virtual void btnCancelaClick(ui::Component*) { if (cancelamento) cancelamento(); }
+    virtual void btnInutilizaClick(ui::Component*) { if (inutilizacao) inutilizacao(); }
+    // Resolves the notes of the selection from its current row on.
+    void resolverNFeFacade(db::Query* Q_Notas) { if (resolucaoNFe) resolucaoNFe(Q_Notas); }
+    // ---- end of the NF-e operations ----------------------------------------------------
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };

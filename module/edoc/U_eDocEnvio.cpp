@@ -473,9 +473,10 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
         tela_.exibirLog(comCodigo, ui::clBlack);
 }
 
-void ligarEnvio(TF_eDoc& tela) {
+std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     tela.envio = [envio] { envio->btnEnviaClick(); };
+    return envio;
 }
 
 } // namespace EDocEnvio

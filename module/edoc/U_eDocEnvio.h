@@ -8,6 +8,7 @@
 // sends, the shipping-list integrations, the bank slips after a send, the
 // cancellation setter) are hooks that do nothing until those arrive.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "edoc/U_ClienteManagerEDoc.h"
@@ -89,7 +90,8 @@ private:
     TF_eDoc& tela_;
 };
 
-// Binds the screen's send button to a sender of its own.
-void ligarEnvio(TF_eDoc& tela);
+// Binds the screen's send button to a sender of its own, which it returns
+// (for the operations that hook into the send).
+std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela);
 
 } // namespace EDocEnvio

@@ -475,11 +475,13 @@ TEST_F(EDocStatus, MonitorContaTresNotasEPECEAbreALista) {
         .verify([&](ui::Form& f) {
             auto& d = static_cast<TF_eDocContingenciaEPEC&>(f);
             EXPECT_EQ(d.owner(), &t);
-            EXPECT_EQ(d.LblQuantidade->caption(), "Documentos pendentes: 3");
+            EXPECT_EQ(d.lblTransmQTD->caption(), "0 / 3");
+            EXPECT_EQ(d.lblErrosQTD->caption(), "3");
             // Without the screen's resolve there is nothing to transmit with.
-            EXPECT_FALSE(d.B_Transmitir->enabled());
+            EXPECT_FALSE(d.B_Grava->enabled());
+            EXPECT_FALSE(d.b_Resolver->enabled());
         })
-        .click("B_Sair");
+        .click("SpeedButton2");
     t.showModal();
     // Outside Normal the list does not open.
     t.comboModo->setItemIndex(3);
@@ -496,7 +498,7 @@ TEST_F(EDocStatus, ListaEPECTransmiteAsNotasPeloResolveDaTela) {
     epec(empresa(), 1);
     auto* d = new TF_eDocContingenciaEPEC(&t);
     std::vector<double> entregues;
-    d->resolver = [&] {
+    d->resolver = [&](db::Query*) {
         db::Query q("Q_Chave");
         framework::NaConexaoModulo(q);
         q.setSql("SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1");
@@ -506,13 +508,16 @@ TEST_F(EDocStatus, ListaEPECTransmiteAsNotasPeloResolveDaTela) {
                       {Variant(e_)});
     };
     ui.onModal("F_eDocContingenciaEPEC")
-        .verify([&](ui::Form&) { EXPECT_EQ(d->LblQuantidade->caption(), "Documentos pendentes: 2"); })
-        .click("B_Transmitir")
+        .verify([&](ui::Form&) { EXPECT_EQ(d->lblTransmQTD->caption(), "0 / 2"); })
+        .click("B_Grava")
+        // The notes processed stay listed, now authorised.
+        .click("b_localiza")
         .verify([&](ui::Form&) {
-            EXPECT_EQ(d->LblQuantidade->caption(), "Documentos pendentes: 0");
-            EXPECT_FALSE(d->B_Transmitir->enabled());
+            EXPECT_EQ(d->lblAutorizadosQTD->caption(), "2");
+            EXPECT_EQ(d->lblErrosQTD->caption(), "0");
+            EXPECT_TRUE(d->B_Grava->enabled());
         })
-        .click("B_Sair");
+        .click("SpeedButton2");
     d->showModal();
     d->free();
     EXPECT_EQ(entregues.size(), 2u);

@@ -150,7 +150,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-EPEC"));
             auto* epec = new TF_eDocContingenciaEPEC(&t);
             epec->FormShow(epec);
-            EXPECT_EQ(epec->LblQuantidade->caption(), "Documentos pendentes: 3");
+            EXPECT_EQ(epec->lblTransmQTD->caption(), "0 / 3");
             EXPECT_TRUE(ui::testing::screenLooksRight(*epec));
             EXPECT_TRUE(framework::testing::PasseioDaTela(*epec));
             epec->free();

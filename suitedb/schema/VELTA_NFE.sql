@@ -154,7 +154,7 @@ ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
 -- outgoing invoice ...). TIPO_DOCUMENTO: 1 outgoing, 0 incoming.
 -- NFE_TARJA_CANCELADA: the cancelled stamp goes on the printed document.
 ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
-  ORIGEM                         VARCHAR2(2),
+  ORIGEM                         VARCHAR2(3),
   TIPO_DOCUMENTO                 NUMBER(1) DEFAULT 1,
   SEQUENCIAL_PEDIDO              NUMBER(15),
   SEQUENCIAL_TITULO_RECEBER      NUMBER(15),

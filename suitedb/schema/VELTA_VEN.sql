@@ -543,3 +543,17 @@ CREATE TABLE VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (
   CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+-- ---- cancellation dialog ---------------------------------------------------------
+-- What the NF-e cancellation asks of the company and of a product reception:
+-- a closed ('N' normal) reception of the cancelled invoice's goods, demanded
+-- or made automatically by the company's parameters.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  EXIGE_RECEPCAO_CANCELAMENTO  NUMBER(1) DEFAULT 0,
+  REALIZA_RECEPCAO_AUTO        NUMBER(1) DEFAULT 0
+);
+ALTER TABLE VELTA_VEN.RECEPCAO_PRODUTO ADD (
+  TIPO_RECEPCAO          VARCHAR2(1) DEFAULT 'N',
+  DATA_ENCERRAMENTO      DATE,
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
+);
+-- ---- end of the cancellation dialog ---------------------------------------------

@@ -1,0 +1,506 @@
+#include "U_eDocCancelamento.h"
+
+#include "Construcao.h"
+#include "core/errors.h"
+#include "core/utf.h"
+#include "edoc/U_eDoc.h"
+#include "framework/ConsultaModulo.h"
+#include "integrations/U_ExportacaoProdutosExpedidos.h"
+#include "ui/data/dbgrid.h"
+#include "ui/dialogs.h"
+
+TF_eDocCancelamento* F_eDocCancelamento = nullptr;
+
+namespace {
+
+int inteiro(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toInt() : 0;
+}
+
+std::string texto(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toString() : std::string();
+}
+
+// The number typed in an edit; 0 when empty or not a number.
+int numeroDe(const ui::Edit* e) {
+    const std::string t = core::trim(e->text());
+    if (t.empty()) return 0;
+    for (char c : t)
+        if (c < '0' || c > '9') return 0;
+    try {
+        return std::stoi(t);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void aviso(const std::string& m) { ui::messageDlg(m, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
+
+// The transfer screen for one use, released in every case.
+template <class Acao>
+bool comTelaTransferencia(ui::Component* dono, Acao acao) {
+    auto* t = new TF_ExportacaoProdutosExpedidos(dono);
+    F_ExportacaoProdutosExpedidos = t;
+    bool r = false;
+    try {
+        r = acao(*t);
+    } catch (...) {
+        F_ExportacaoProdutosExpedidos = nullptr;
+        t->free();
+        throw;
+    }
+    F_ExportacaoProdutosExpedidos = nullptr;
+    t->free();
+    return r;
+}
+
+const char* const kTransferenciaIncompleta =
+    "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem transferidos para o "
+    "Pedido de Destino! Por favor, clique novamente em \"Transferência Expedição\"";
+
+} // namespace
+
+TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela), tela_(tela) {
+    setName("F_eDocCancelamento");
+    setCaption("Cancelamento");
+    setPosition(ui::Position::ScreenCenter);
+    setClientWidth(560);
+    setClientHeight(380);
+    F_eDocCancelamento = this;
+
+    B_Sair->setCaption("&OK");
+    B_Sair->setHint("Confirma os dados");
+    construcao::AoClicar(B_Sair, this, &TF_eDocCancelamento::SpeedButton3Click);
+    SpeedButton3 = construcao::BotaoComDica(this, ToolBar1, "SpeedButton3", "&Sair", "Fecha a tela");
+    construcao::AoClicar(SpeedButton3, this, &TF_eDocCancelamento::B_SairClick);
+
+    fonte_ = std::make_unique<db::DataSource>("dtsDocumentosComLeitor", tela_->Q_NFeSelecionada);
+    dtsDocumentosComLeitor = fonte_.get();
+
+    using construcao::Cria;
+    auto* justificativa = Cria<ui::GroupBox>(this, this, "grpJustificativa", " Justificativa ");
+    justificativa->setAlign(ui::Align::Top);
+    justificativa->setHeight(110);
+    MemoJustificativaCancelamento = Cria<ui::Memo>(this, justificativa, "MemoJustificativaCancelamento");
+    MemoJustificativaCancelamento->setAlign(ui::Align::Client);
+
+    pnlMotivoCancelamento = Cria<ui::Panel>(this, this, "pnlMotivoCancelamento");
+    pnlMotivoCancelamento->setAlign(ui::Align::Top);
+    pnlMotivoCancelamento->setHeight(30);
+    pnlMotivoCancelamento->setBevelOuter(ui::BevelCut::None);
+    rdbDesistenciaVenda = Cria<ui::RadioButton>(this, pnlMotivoCancelamento, "rdbDesistenciaVenda",
+                                                "Desistência da Venda");
+    rdbDesistenciaVenda->setBounds(8, 6, 160, 17);
+    rdbDesistenciaVenda->setChecked(true);
+    rdbNovoFaturamento = Cria<ui::RadioButton>(this, pnlMotivoCancelamento, "rdbNovoFaturamento", "Novo Faturamento");
+    rdbNovoFaturamento->setBounds(180, 6, 160, 17);
+    construcao::AoClicar(rdbDesistenciaVenda, this, &TF_eDocCancelamento::rdbDesistenciaVendaClick);
+    construcao::AoClicar(rdbNovoFaturamento, this, &TF_eDocCancelamento::rdbNovoFaturamentoClick);
+
+    pnlRecepcaoFisica = Cria<ui::Panel>(this, this, "pnlRecepcaoFisica");
+    pnlRecepcaoFisica->setAlign(ui::Align::Top);
+    pnlRecepcaoFisica->setHeight(32);
+    pnlRecepcaoFisica->setBevelOuter(ui::BevelCut::None);
+    Cria<ui::Label>(this, pnlRecepcaoFisica, "lblRecepcaoFisica", "Recepção Física:")->setBounds(8, 9, 100, 14);
+    edtRecepcaoFisica = Cria<ui::Edit>(this, pnlRecepcaoFisica, "edtRecepcaoFisica");
+    edtRecepcaoFisica->setBounds(112, 5, 100, 21);
+    spBtnPesquisaRecepFisica = construcao::BotaoComDica(this, pnlRecepcaoFisica, "spBtnPesquisaRecepFisica", "",
+                                                        "Pesquisa a Recepção Física");
+    spBtnPesquisaRecepFisica->setGlyphKind(ui::GlyphKind::Search);
+    spBtnPesquisaRecepFisica->setBounds(214, 4, 23, 23);
+    construcao::Liga(edtRecepcaoFisica->OnExit, this, &TF_eDocCancelamento::edtRecepcaoFisicaExit);
+
+    pnlPedidoDestino = Cria<ui::Panel>(this, this, "pnlPedidoDestino");
+    pnlPedidoDestino->setAlign(ui::Align::Top);
+    pnlPedidoDestino->setHeight(32);
+    pnlPedidoDestino->setBevelOuter(ui::BevelCut::None);
+    Cria<ui::Label>(this, pnlPedidoDestino, "lblPedidoDestino", "Pedido Destino:")->setBounds(8, 9, 100, 14);
+    edtPedidoDestino = Cria<ui::Edit>(this, pnlPedidoDestino, "edtPedidoDestino");
+    edtPedidoDestino->setBounds(112, 5, 100, 21);
+    spBtnPesquisaPedidoDestino = construcao::BotaoComDica(this, pnlPedidoDestino, "spBtnPesquisaPedidoDestino", "",
+                                                          "Pesquisa o Pedido de Destino");
+    spBtnPesquisaPedidoDestino->setGlyphKind(ui::GlyphKind::Search);
+    spBtnPesquisaPedidoDestino->setBounds(214, 4, 23, 23);
+    btnTranferenciaExpedicao =
+        Cria<ui::Button>(this, pnlPedidoDestino, "btnTranferenciaExpedicao", "Transferir Expedição");
+    btnTranferenciaExpedicao->setBounds(250, 4, 140, 25);
+    construcao::Liga(edtPedidoDestino->OnExit, this, &TF_eDocCancelamento::edtPedidoDestinoExit);
+    construcao::AoClicar(btnTranferenciaExpedicao, this, &TF_eDocCancelamento::btnTranferenciaExpedicaoClick);
+
+    pnlRealizouTransferencia = Cria<ui::Panel>(this, this, "pnlRealizouTransferencia");
+    pnlRealizouTransferencia->setAlign(ui::Align::Top);
+    pnlRealizouTransferencia->setHeight(26);
+    pnlRealizouTransferencia->setBevelOuter(ui::BevelCut::None);
+    ckbRealizaTransferencia = Cria<ui::CheckBox>(this, pnlRealizouTransferencia, "ckbRealizaTransferencia",
+                                                 "Realizou Transferência dos Produtos Expedidos");
+    ckbRealizaTransferencia->setBounds(8, 4, 320, 17);
+    ckbRealizaTransferencia->setEnabled(false);
+
+    pnlDocumentosItensLeitor = Cria<ui::Panel>(this, this, "pnlDocumentosItensLeitor");
+    pnlDocumentosItensLeitor->setAlign(ui::Align::Client);
+    pnlDocumentosItensLeitor->setBevelOuter(ui::BevelCut::None);
+    grpBoxVariasNotasSelecionadas =
+        Cria<ui::GroupBox>(this, pnlDocumentosItensLeitor, "grpBoxVariasNotasSelecionadas", " Documentos com Leitor ");
+    grpBoxVariasNotasSelecionadas->setAlign(ui::Align::Client);
+    cxGrid2Level1NotasFat = Cria<ui::data::DBGrid>(this, grpBoxVariasNotasSelecionadas, "cxGrid2Level1NotasFat");
+    cxGrid2Level1NotasFat->setAlign(ui::Align::Client);
+    cxGrid2Level1NotasFat->setDataSource(dtsDocumentosComLeitor);
+    ui::data::Column* c = cxGrid2Level1NotasFat->addColumn("NUMERO_DOCUMENTO", "Documento");
+    c->setWidth(80);
+    c->setReadOnly(true);
+    cxGrid2Level1NotasFat->addColumn("ID_RECEPCAO_PRODUTO", "Recepção Física")->setWidth(110);
+    cxGrid2Level1NotasFat->addColumn("SEQUENCIAL_PEDIDO_DESTINO", "Pedido Destino")->setWidth(110);
+    c = cxGrid2Level1NotasFat->addColumn("FINALIZADA_TRANFERENCIA_PEDIDO", "Transferência Expedição");
+    c->setWidth(150);
+    c->setCheckBox("1", "0");
+    c->setReadOnly(true);
+
+    construcao::Liga(OnShow, this, &TF_eDocCancelamento::FormShow);
+    OnCloseQuery = [this](ui::Component* c, bool& pode) { FormCloseQuery(c, pode); };
+}
+
+TF_eDocCancelamento::~TF_eDocCancelamento() {
+    if (cxGrid2Level1NotasFat) cxGrid2Level1NotasFat->setDataSource(nullptr);
+    if (F_eDocCancelamento == this) F_eDocCancelamento = nullptr;
+}
+
+double TF_eDocCancelamento::origem() const {
+    db::Query* q = tela_->Q_NFeSelecionada;
+    return q->active() && !q->isEmpty() ? inteiro(*q, "SEQUENCIAL_PEDIDO") : 0;
+}
+
+// ---- Opening --------------------------------------------------------------------------------
+
+void TF_eDocCancelamento::FormShow(ui::Component*) {
+    vConfirma = false;
+    saindo_ = false;
+    oldPedido = newPedido = 0;
+    edtRecepcaoFisica->setText("");
+    edtPedidoDestino->setText("");
+    ckbRealizaTransferencia->setChecked(false);
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    vExistePedidoItensLeitor = false;
+    vQtdNfeSelecComLeitor = 0;
+    vExigeRecepcaoFisicaDesistencia = vNotaFaturamento = vRecepcaoAutomatica = false;
+    const bool aberta = sel.active();
+    if (aberta) {
+        for (sel.first(); !sel.eof(); sel.next()) {
+            const int leitor = inteiro(sel, "QTD_ITENS_LEITOR");
+            if (leitor >= 1) vExistePedidoItensLeitor = true;
+            if (leitor > 0) ++vQtdNfeSelecComLeitor;
+            sel.edit();
+            for (const char* campo : {"ID_RECEPCAO_PRODUTO", "SEQUENCIAL_PEDIDO_DESTINO"})
+                if (db::Field* f = sel.findField(campo)) f->setValue(core::Variant());
+            sel.post();
+        }
+        sel.first();
+        auto p = framework::ConsultaModulo(
+            "SELECT NVL(P.EXIGE_RECEPCAO_CANCELAMENTO, 0) EXIGE, NVL(P.REALIZA_RECEPCAO_AUTO, 0) AUTOMATICA\n"
+            "  FROM VELTA_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA",
+            "Q_ParametrosCancelamento");
+        const db::Field* empresa = sel.isEmpty() ? nullptr : sel.findField("CODIGO_EMPRESA");
+        p->paramByName("CODIGO_EMPRESA").setValue(empresa ? empresa->value() : core::Variant());
+        p->open();
+        vNotaFaturamento = tela_->TabSheetRomaneio && tela_->TabSheetRomaneio->tabVisible();
+        vExigeRecepcaoFisicaDesistencia = inteiro(*p, "EXIGE") == 1;
+        vRecepcaoAutomatica = inteiro(*p, "AUTOMATICA") == 1;
+    }
+    const bool unico = vExigeRecepcaoFisicaDesistencia && vExistePedidoItensLeitor && vQtdNfeSelecComLeitor == 1;
+    pnlRecepcaoFisica->setVisible(unico);
+    pnlRecepcaoFisica->setEnabled(unico);
+    edtRecepcaoFisica->setEnabled(unico);
+    spBtnPesquisaRecepFisica->setEnabled(unico);
+    pnlPedidoDestino->setVisible(vExistePedidoItensLeitor && vQtdNfeSelecComLeitor == 1);
+    pnlMotivoCancelamento->setVisible(vExistePedidoItensLeitor);
+    pnlDocumentosItensLeitor->setVisible(vExigeRecepcaoFisicaDesistencia && vQtdNfeSelecComLeitor > 1);
+    vVariosDocumentosComLeitor = pnlDocumentosItensLeitor->visible();
+    if (!vNotaFaturamento || !aberta) {
+        for (ui::Panel* p : {pnlMotivoCancelamento, pnlRecepcaoFisica, pnlPedidoDestino, pnlDocumentosItensLeitor})
+            p->setVisible(false);
+        vVariosDocumentosComLeitor = false;
+    }
+    configuraMotivo();
+    if (aberta) {
+        sel.onFilterRecord = [](db::DataSet& d) { return inteiro(d, "QTD_ITENS_LEITOR") >= 1; };
+        sel.setFiltered(true);
+    }
+    configuraTransferencia();
+}
+
+void TF_eDocCancelamento::configuraMotivo() {
+    edtRecepcaoFisica->setEnabled(false);
+    spBtnPesquisaRecepFisica->setEnabled(false);
+    edtPedidoDestino->setEnabled(false);
+    spBtnPesquisaPedidoDestino->setEnabled(false);
+    if (!vNotaFaturamento || !vExistePedidoItensLeitor) return;
+    const bool desistencia = rdbDesistenciaVenda->checked();
+    if (vQtdNfeSelecComLeitor == 1) {
+        if (desistencia) {
+            if (!edtPedidoDestino->text().empty()) {
+                edtPedidoDestino->setText("");
+                ckbRealizaTransferencia->setChecked(false);
+            }
+            pnlRecepcaoFisica->setVisible(true);
+            const bool liberado = vExigeRecepcaoFisicaDesistencia && pnlRecepcaoFisica->visible();
+            edtRecepcaoFisica->setEnabled(liberado);
+            spBtnPesquisaRecepFisica->setEnabled(liberado);
+        } else {
+            if (!edtRecepcaoFisica->text().empty()) edtRecepcaoFisica->setText("");
+            edtPedidoDestino->setEnabled(true);
+            spBtnPesquisaPedidoDestino->setEnabled(true);
+        }
+    } else if (vQtdNfeSelecComLeitor > 1) {
+        pnlDocumentosItensLeitor->setVisible(desistencia ? (vExigeRecepcaoFisicaDesistencia || vRecepcaoAutomatica)
+                                                         : true);
+        vVariosDocumentosComLeitor = pnlDocumentosItensLeitor->visible();
+        cxGrid2Level1NotasFat->column(1)->setVisible(desistencia);
+        cxGrid2Level1NotasFat->column(1)->setReadOnly(vRecepcaoAutomatica);
+        cxGrid2Level1NotasFat->column(2)->setVisible(!desistencia);
+    }
+}
+
+void TF_eDocCancelamento::configuraTransferencia() {
+    const bool novo = rdbNovoFaturamento->checked();
+    const bool grade = pnlDocumentosItensLeitor->visible();
+    btnTranferenciaExpedicao->setVisible(!grade && novo);
+    pnlRealizouTransferencia->setVisible(!grade && novo && vNotaFaturamento && vExistePedidoItensLeitor);
+    cxGrid2Level1NotasFat->column(3)->setVisible(grade && novo);
+}
+
+void TF_eDocCancelamento::rdbDesistenciaVendaClick(ui::Component*) {
+    if (!desfazerTransferencias()) {
+        rdbNovoFaturamento->setChecked(true);
+        throw core::Abort();
+    }
+    configuraMotivo();
+    configuraTransferencia();
+}
+
+void TF_eDocCancelamento::rdbNovoFaturamentoClick(ui::Component*) {
+    configuraMotivo();
+    configuraTransferencia();
+}
+
+// ---- Checks ---------------------------------------------------------------------------------
+
+bool TF_eDocCancelamento::validaJustificativa(const std::string& justificativa) {
+    if (core::utf16Length(justificativa) < 15) {
+        ui::messageDlg("A justificativa deve conter mais de 15 caracteres!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        return false;
+    }
+    return true;
+}
+
+bool TF_eDocCancelamento::ValidarRecepcaoFisica() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return true;
+    const bool unico = edtRecepcaoFisica->visible() && pnlRecepcaoFisica->visible() && !vVariosDocumentosComLeitor;
+    const int numero = unico && !core::trim(edtRecepcaoFisica->text()).empty() ? numeroDe(edtRecepcaoFisica)
+                                                                              : inteiro(sel, "ID_RECEPCAO_PRODUTO");
+    if (numero == 0) return true;
+    auto q = framework::ConsultaModulo(
+        "SELECT COUNT(*) QTD FROM VELTA_VEN.RECEPCAO_PRODUTO R\n"
+        " WHERE R.ID_RECEPCAO_PRODUTO = :ID_RECEPCAO AND R.TIPO_RECEPCAO = 'N' AND R.DATA_ENCERRAMENTO IS NOT NULL\n"
+        "   AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA AND R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_MAT.NOTA_SAIDA NS\n"
+        "                 JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+        "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA AND IP.MODO_EMBARQUE = 'L')\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_VEN.ITEM_RECEPCAO_PRODUTO I\n"
+        "                WHERE I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO)",
+        "Q_RecepcaoFisica");
+    q->paramByName("ID_RECEPCAO").setValue(core::Variant(numero));
+    q->paramByName("CODIGO_EMPRESA").setValue(sel.fieldByName("CODIGO_EMPRESA").value());
+    q->paramByName("SEQUENCIAL_NOTA").setValue(sel.fieldByName("SEQUENCIAL_NOTA").value());
+    q->open();
+    if (inteiro(*q, "QTD") > 0) return true;
+    if (vVariosDocumentosComLeitor)
+        aviso("Documento Nº " + texto(sel, "NUMERO_DOCUMENTO") +
+              ", não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
+              "verifique!");
+    else
+        aviso("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
+              "verifique!");
+    return false;
+}
+
+bool TF_eDocCancelamento::ValidaPedido(double vOrigem, double vDestino, double) {
+    if (vOrigem == vDestino) {
+        aviso("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ");
+        return false;
+    }
+    return true;
+}
+
+void TF_eDocCancelamento::edtRecepcaoFisicaExit(ui::Component*) {
+    if (!ValidarRecepcaoFisica()) throw core::Abort();
+}
+
+void TF_eDocCancelamento::edtPedidoDestinoExit(ui::Component*) {
+    newPedido = numeroDe(edtPedidoDestino);
+    if (newPedido > 0 && !ValidaPedido(origem(), newPedido, oldPedido)) {
+        newPedido = oldPedido;
+        // The refused number goes; the previous order shows again.
+        edtPedidoDestino->setText(oldPedido > 0 ? std::to_string(static_cast<long long>(oldPedido)) : "");
+    }
+    if (oldPedido > 0 && oldPedido != newPedido) {
+        const int anterior = vPedidoDestino;
+        vPedidoDestino = static_cast<int>(oldPedido);
+        if (!desfazerTransferencias()) {
+            edtPedidoDestino->setText(std::to_string(static_cast<long long>(oldPedido)));
+            newPedido = oldPedido;
+        } else {
+            ckbRealizaTransferencia->setChecked(false);
+        }
+        vPedidoDestino = anterior;
+    }
+    oldPedido = newPedido;
+}
+
+// ---- Transfers ------------------------------------------------------------------------------
+
+void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
+    calculaRetorno();
+    if (vPedidoDestino < 1 || !tela_->Q_NFeSelecionada->active()) return;
+    const double o = origem();
+    const double d = vPedidoDestino;
+    const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+        t.SetarPedidoOrigemDestino(o, d);
+        return t.vFinalizadaTransferencia;
+    });
+    ckbRealizaTransferencia->setChecked(feita);
+    oldPedido = vPedidoDestino;
+    if (feita)
+        ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    else
+        aviso(kTransferenciaIncompleta);
+}
+
+bool TF_eDocCancelamento::desfazerTransferencias() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!vNotaFaturamento || !sel.active() || vConfirma) return true;
+    auto volta = [this](double o, double d) {
+        if (desfazer) return desfazer(o, d);
+        return comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+            return t.DesfazerTransferenciaPedidoOrigemDestino(o, d);
+        });
+    };
+    const bool unico = pnlPedidoDestino->visible() && edtPedidoDestino->enabled() && rdbNovoFaturamento->checked();
+    if (unico) {
+        if (vPedidoDestino > 0) return volta(origem(), vPedidoDestino);
+        return true;
+    }
+    if (!pnlDocumentosItensLeitor->visible()) return true;
+    bool ok = true;
+    for (sel.first(); !sel.eof() && ok; sel.next()) {
+        const int destino = rdbNovoFaturamento->checked() ? inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+        if (destino <= 0) continue;
+        if (!volta(inteiro(sel, "SEQUENCIAL_PEDIDO"), destino)) {
+            ok = false;
+            break;
+        }
+        sel.edit();
+        sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(0));
+        sel.post();
+    }
+    return ok;
+}
+
+// ---- OK, leave, close -----------------------------------------------------------------------
+
+void TF_eDocCancelamento::calculaRetorno() {
+    const bool desistencia = rdbDesistenciaVenda->checked();
+    vMotivoCancelamento = desistencia ? "D" : "N";
+    vRecepcaoFisica = desistencia ? numeroDe(edtRecepcaoFisica) : 0;
+    vPedidoDestino = desistencia ? 0 : numeroDe(edtPedidoDestino);
+}
+
+void TF_eDocCancelamento::removeFiltro() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    sel.setFiltered(false);
+    sel.onFilterRecord = nullptr;
+}
+
+void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
+    const std::string justificativa = MemoJustificativaCancelamento->text();
+    if (!validaJustificativa(justificativa)) throw core::Abort();
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (vNotaFaturamento) {
+        const bool desistencia = rdbDesistenciaVenda->checked();
+        if (!desistencia && !rdbNovoFaturamento->checked()) {
+            aviso("ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!");
+            throw core::Abort();
+        }
+        if (pnlDocumentosItensLeitor->visible() && sel.active()) {
+            for (sel.first(); !sel.eof(); sel.next()) {
+                if (desistencia && vExigeRecepcaoFisicaDesistencia && inteiro(sel, "ID_RECEPCAO_PRODUTO") == 0) {
+                    aviso("ATENÇÃO!\rPara o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                          "encerrada para Documento Nº " +
+                          texto(sel, "NUMERO_DOCUMENTO") +
+                          ",\r e a mesma se encontra sem preenchimento! Por favor, verifique!");
+                    throw core::Abort();
+                }
+                if (!desistencia && inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") == 0) {
+                    aviso("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
+                          "para Documento Nº " +
+                          texto(sel, "NUMERO_DOCUMENTO") +
+                          ",\r e o mesmo se encontra sem preenchimento! Por favor, verifique!");
+                    throw core::Abort();
+                }
+            }
+            sel.first();
+        } else if (vExistePedidoItensLeitor) {
+            if (desistencia && vExigeRecepcaoFisicaDesistencia && core::trim(edtRecepcaoFisica->text()).empty()) {
+                aviso("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                      "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!");
+                if (edtRecepcaoFisica->canFocus()) edtRecepcaoFisica->setFocus();
+                throw core::Abort();
+            }
+            if (!desistencia && core::trim(edtPedidoDestino->text()).empty()) {
+                aviso("ATENÇÃO! Para o motivo \"Novo Faturamento\" é obrigatório informar uma Pedido de Destino e o "
+                      "mesmo se encontra sem preenchimento! Por favor, verifique!");
+                if (edtPedidoDestino->canFocus()) edtPedidoDestino->setFocus();
+                throw core::Abort();
+            }
+        }
+        bool completa = true;
+        if (pnlRealizouTransferencia->visible()) completa = ckbRealizaTransferencia->checked();
+        if (pnlDocumentosItensLeitor->visible() && !desistencia && sel.active()) {
+            for (sel.first(); !sel.eof(); sel.next())
+                if (inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") != 1) completa = false;
+            sel.first();
+        }
+        if (!completa) {
+            aviso(std::string("ATENÇÃO!\r") +
+                  "Não é possível prosseguir com o Cancelamento porque restaram itens da expedição pra serem "
+                  "transferidos para o Pedido de Destino! Por favor, clique novamente em \"Transferência Expedição.");
+            return;
+        }
+    }
+    removeFiltro();
+    if (inteiro(*tela_->Q_ParametrosVendas, "UTILIZA_NFE") == 1) imprime = 0;
+    calculaRetorno();
+    tela_->dadosCancelamento(justificativa, vMotivoCancelamento, imprime, vRecepcaoFisica, vPedidoDestino, true);
+    vConfirma = true;
+    saindo_ = true;
+    close();
+}
+
+void TF_eDocCancelamento::B_SairClick(ui::Component*) {
+    calculaRetorno();
+    tela_->dadosCancelamento(MemoJustificativaCancelamento->text(), vMotivoCancelamento, 0, vRecepcaoFisica,
+                             vPedidoDestino, false);
+    removeFiltro();
+    close();
+}
+
+void TF_eDocCancelamento::FormCloseQuery(ui::Component*, bool& CanClose) {
+    if (vConfirma) return;
+    if (!desfazerTransferencias()) {
+        CanClose = false;
+        return;
+    }
+    // Whatever way it closes, the screen's selection lists every note again.
+    removeFiltro();
+}

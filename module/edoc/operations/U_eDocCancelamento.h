@@ -1,0 +1,109 @@
+#pragma once
+// TF_eDocCancelamento ("Cancelamento"): the justification and, for shipment
+// invoices of orders read by the bar-code reader, the motive of cancelling
+// the selected NF-e: a closed reception of the returned goods ("Desistência
+// da Venda") or a destination order that takes the shipped boxes ("Novo
+// Faturamento"). It works on the screen's Q_NFeSelecionada and hands its
+// answers back through TF_eDoc::dadosCancelamento; the screen cancels.
+//
+// OK is the base toolbar's B_Sair ("&OK"), "&Sair" is SpeedButton3. Closing
+// without OK undoes the box transfers made here; a failed undo keeps the
+// dialog open.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "C_Single_Form5.h"
+#include "db/datasource.h"
+#include "ui/stdctrls.h"
+
+namespace ui::data {
+class DBGrid;
+}
+
+class TF_eDoc;
+
+class TF_eDocCancelamento : public TF_Single_Form5 {
+    VELTA_UI_CLASS("TF_eDocCancelamento", TF_Single_Form5)
+public:
+    explicit TF_eDocCancelamento(TF_eDoc* tela);
+    ~TF_eDocCancelamento() override;
+
+    // ---- Public fields -----------------------------------------------------------------
+    std::string vMotivoCancelamento = "D";
+    int vRecepcaoFisica = 0;
+    int vPedidoDestino = 0;
+    int vQtdNfeSelecComLeitor = 0;
+    bool vExistePedidoItensLeitor = false;
+    bool vConfirma = false;
+    double oldPedido = 0, newPedido = 0;
+    bool vExigeRecepcaoFisicaDesistencia = false;
+    bool vNotaFaturamento = false;
+    bool vRecepcaoAutomatica = false;
+    bool vVariosDocumentosComLeitor = false;
+    int imprime = 0;
+
+    // ---- Controls ----------------------------------------------------------------------
+    ui::Memo* MemoJustificativaCancelamento = nullptr;
+    ui::Panel* pnlMotivoCancelamento = nullptr;
+    ui::RadioButton* rdbDesistenciaVenda = nullptr;
+    ui::RadioButton* rdbNovoFaturamento = nullptr;
+    ui::Panel* pnlRecepcaoFisica = nullptr;
+    ui::Edit* edtRecepcaoFisica = nullptr;
+    ui::SpeedButton* spBtnPesquisaRecepFisica = nullptr;
+    ui::Panel* pnlPedidoDestino = nullptr;
+    ui::Edit* edtPedidoDestino = nullptr;
+    ui::SpeedButton* spBtnPesquisaPedidoDestino = nullptr;
+    ui::Button* btnTranferenciaExpedicao = nullptr;
+    ui::Panel* pnlRealizouTransferencia = nullptr;
+    ui::CheckBox* ckbRealizaTransferencia = nullptr;
+    ui::Panel* pnlDocumentosItensLeitor = nullptr;
+    ui::GroupBox* grpBoxVariasNotasSelecionadas = nullptr;
+    ui::data::DBGrid* cxGrid2Level1NotasFat = nullptr;
+    ui::SpeedButton* SpeedButton3 = nullptr;
+    db::DataSource* dtsDocumentosComLeitor = nullptr;
+
+    // The box transfer of Part of the shipping integration: moves the boxes of
+    // the origin order to the destination (true when every box left the
+    // origin) and moves them back (false when not all came back). Unset: the
+    // transfer screen, created for each use and released afterwards.
+    std::function<bool(double origem, double destino)> transferir;
+    std::function<bool(double origem, double destino)> desfazer;
+
+    // ---- Entries -----------------------------------------------------------------------
+    void validaReimpressao(const std::string& tipo) { (void)tipo; }
+    // False (after the error box) for fewer than 15 characters.
+    bool validaJustificativa(const std::string& justificativa);
+    // The closed reception of the current document; false after its warning.
+    bool ValidarRecepcaoFisica();
+    // Origin and destination of the single-document edit; false after its warning.
+    bool ValidaPedido(double vOrigem, double vDestino, double vOldDestino);
+
+    // ---- Events ------------------------------------------------------------------------
+    virtual void FormShow(ui::Component* Sender);
+    virtual void FormCloseQuery(ui::Component* Sender, bool& CanClose);
+    // OK.
+    virtual void SpeedButton3Click(ui::Component* Sender);
+    // "&Sair".
+    void B_SairClick(ui::Component* Sender) override;
+    virtual void rdbDesistenciaVendaClick(ui::Component* Sender);
+    virtual void rdbNovoFaturamentoClick(ui::Component* Sender);
+    virtual void edtRecepcaoFisicaExit(ui::Component* Sender);
+    virtual void edtPedidoDestinoExit(ui::Component* Sender);
+    virtual void btnTranferenciaExpedicaoClick(ui::Component* Sender);
+
+    // The undo of the transfers made here; false when one failed.
+    bool desfazerTransferencias();
+
+private:
+    void configuraMotivo();
+    void configuraTransferencia();
+    void calculaRetorno();
+    void removeFiltro();
+    double origem() const;
+    TF_eDoc* tela_;
+    bool saindo_ = false;
+    std::unique_ptr<db::DataSource> fonte_;
+};
+
+extern TF_eDocCancelamento* F_eDocCancelamento;

@@ -1,0 +1,82 @@
+// The cancellation dialog as a user sees it, under the Qt renderer (off
+// screen): over one document and over several documents with reader items,
+// each passing the layout check, leaving its picture in the screens gallery
+// (TF_eDocCancelamento.png, TF_eDocCancelamento-Varios.png) and walked by
+// the screen robot.
+#include <gtest/gtest.h>
+
+#include "U_eDocCancelamento.h"
+#include "edoc/U_eDoc.h"
+#include "framework/testing/BancoTeste.h"
+#include "framework/testing/RoboTelas.h"
+#include "routines/Funcoes.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+using core::Variant;
+
+class CancelamentoQt : public framework::testing::TelaTeste {
+protected:
+    CancelamentoQt() : fx(banco.database()) {
+        e_ = fx.empresa({.razaoSocial = "FRIGORIFICO VELTA LTDA", .uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE, EXIGE_RECEPCAO_CANCELAMENTO) "
+                      "VALUES (:1, 1, 1)",
+                      {Variant(e_)});
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        tela->TabSheetRomaneio->setTabVisible(true);
+    }
+    ~CancelamentoQt() override {
+        if (tela) tela->free();
+    }
+    void notas(int n) {
+        Funcoes::LimpaClausulaIn(1);
+        for (int i = 0; i < n; ++i) {
+            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"});
+            const long long pedido = 800 + i;
+            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) "
+                          "VALUES (:1, :1, :2)",
+                          {Variant(pedido), Variant(e_)});
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, 1, 1, 'L')",
+                          {Variant(pedido)});
+            banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = :1 WHERE ID_NOTA_FISCAL = :2",
+                          {Variant(pedido), Variant(*nota.nfe)});
+            Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(*nota.nfe)));
+        }
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->open();
+    }
+    void mostra(const std::string& nome) {
+        auto* dlg = new TF_eDocCancelamento(tela);
+        dlg->transferir = [](double, double) { return true; };
+        dlg->desfazer = [](double, double) { return true; };
+        ui.onModal("F_eDocCancelamento")
+            .type("MemoJustificativaCancelamento", "Cliente desistiu da compra antes do embarque")
+            .verify([&](ui::Form& f) {
+                EXPECT_TRUE(nome.empty() ? ui::testing::screenLooksRight(f) : ui::testing::screenLooksRight(f, nome));
+                EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+            })
+            .close();
+        dlg->showModal();
+        dlg->free();
+    }
+    suitedb::testing::Fixture fx;
+    TF_eDoc* tela = nullptr;
+    int e_ = 0;
+};
+
+TEST_F(CancelamentoQt, UmDocumento) {
+    notas(1);
+    mostra("");
+}
+
+TEST_F(CancelamentoQt, VariosDocumentos) {
+    notas(3);
+    mostra("TF_eDocCancelamento-Varios");
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The cancellation dialog over the e-document screen's selection, on the
+// fixture database under the scripted backend; the box transfer is a
+// recording stand-in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "U_eDocCancelamento.h"
+#include "core/errors.h"
+#include "edoc/U_eDoc.h"
+#include "framework/testing/BancoTeste.h"
+#include "routines/Funcoes.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+
+constexpr const char* kJustificativa = "Cliente desistiu da compra";
+
+class Cancelamento : public framework::testing::TelaTeste {
+protected:
+    Cancelamento() : fx(banco.database()) {
+        e_ = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 1)", {Variant(e_)});
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+    }
+    ~Cancelamento() override {
+        if (dlg) dlg->free();
+        if (tela) tela->free();
+    }
+    // Notes of the company, each on an order of its own; `leitor` of them
+    // have items read by the bar-code reader. The selection holds them all.
+    std::vector<long long> notas(int n, int leitor, bool faturamento = true) {
+        std::vector<long long> ids;
+        Funcoes::LimpaClausulaIn(1);
+        for (int i = 0; i < n; ++i) {
+            const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"});
+            const long long pedido = 900 + static_cast<long long>(pedidos.size());
+            pedidos.push_back(pedido);
+            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) "
+                          "VALUES (:1, :1, :2)",
+                          {Variant(pedido), Variant(e_)});
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, 1, 1, :2)",
+                          {Variant(pedido), Variant(std::string(i < leitor ? "L" : "M"))});
+            banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = :1 WHERE ID_NOTA_FISCAL = :2",
+                          {Variant(pedido), Variant(*nota.nfe)});
+            Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(*nota.nfe)));
+            ids.push_back(*nota.nfe);
+        }
+        tela->TabSheetRomaneio->setTabVisible(faturamento);
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->open();
+        tela->Q_ParametrosVendas->close();
+        tela->Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
+        tela->Q_ParametrosVendas->open();
+        vDadosCancelamento = {};
+        dlg = new TF_eDocCancelamento(tela);
+        dlg->transferir = [this](double o, double d) {
+            transferencias.push_back({o, d});
+            return transferenciaCompleta;
+        };
+        dlg->desfazer = [this](double o, double d) {
+            desfeitas.push_back({o, d});
+            return desfazCompleto;
+        };
+        return ids;
+    }
+    void parametros(int exige, int automatica) {
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET EXIGE_RECEPCAO_CANCELAMENTO = :1, REALIZA_RECEPCAO_AUTO = :2 "
+                      "WHERE CODIGO_EMPRESA = :3",
+                      {Variant(exige), Variant(automatica), Variant(e_)});
+    }
+    // OK; false when it was refused.
+    bool ok() {
+        try {
+            dlg->SpeedButton3Click(dlg->B_Sair);
+        } catch (const core::Abort&) {
+            return false;
+        }
+        return vDadosCancelamento.cancelamento_nota;
+    }
+    std::vector<std::string> mensagens() { return ui.messages(); }
+
+    suitedb::testing::Fixture fx;
+    TF_eDoc* tela = nullptr;
+    TF_eDocCancelamento* dlg = nullptr;
+    std::vector<long long> pedidos;
+    std::vector<std::pair<double, double>> transferencias, desfeitas;
+    bool transferenciaCompleta = true, desfazCompleto = true;
+    int e_ = 0;
+};
+
+TEST_F(Cancelamento, PaineisDeCadaModo) {
+    struct Caso {
+        const char* nome;
+        int notas, leitor, exige, automatica;
+        bool faturamento;
+        bool motivo, recepcao, recepcaoEditavel, destino, grade;
+    };
+    const Caso casos[] = {
+        {"sem itens de leitor", 1, 0, 1, 0, true, false, false, false, false, false},
+        {"aba de romaneio escondida", 1, 1, 1, 0, false, false, false, false, false, false},
+        {"um documento, recepção exigida", 1, 1, 1, 0, true, true, true, true, true, false},
+        {"um documento, recepção não exigida", 1, 1, 0, 0, true, true, true, false, true, false},
+        {"vários, recepção exigida", 2, 2, 1, 0, true, true, false, false, false, true},
+        {"vários, sem exigência nem automática", 2, 2, 0, 0, true, true, false, false, false, false},
+        {"vários, recepção automática", 2, 2, 0, 1, true, true, false, false, false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        parametros(c.exige, c.automatica);
+        notas(c.notas, c.leitor, c.faturamento);
+        dlg->FormShow(dlg);
+        EXPECT_EQ(dlg->pnlMotivoCancelamento->visible(), c.motivo);
+        EXPECT_EQ(dlg->pnlRecepcaoFisica->visible(), c.recepcao);
+        EXPECT_EQ(dlg->edtRecepcaoFisica->enabled(), c.recepcaoEditavel);
+        EXPECT_EQ(dlg->pnlPedidoDestino->visible(), c.destino);
+        EXPECT_EQ(dlg->pnlDocumentosItensLeitor->visible(), c.grade);
+        EXPECT_EQ(dlg->vVariosDocumentosComLeitor, c.grade);
+        // Only the documents with reader items are listed meanwhile.
+        int listados = 0;
+        for (tela->Q_NFeSelecionada->first(); !tela->Q_NFeSelecionada->eof(); tela->Q_NFeSelecionada->next())
+            ++listados;
+        EXPECT_EQ(listados, c.leitor);
+        dlg->free();
+        dlg = nullptr;
+    }
+}
+
+TEST_F(Cancelamento, JustificativaDeQuatorzeEQuinzeCaracteres) {
+    notas(1, 0);
+    dlg->FormShow(dlg);
+    ui.onMessage("A justificativa deve conter mais de 15 caracteres!").answer(ui::mrOk);
+    dlg->MemoJustificativaCancelamento->setText("Nota com erro.");   // 14
+    EXPECT_FALSE(ok());
+    dlg->MemoJustificativaCancelamento->setText("Nota com erros.");   // 15
+    EXPECT_TRUE(ok());
+    // Without reader items: motive D, reception and destination 0.
+    EXPECT_EQ(vDadosCancelamento.justificativa, "Nota com erros.");
+    EXPECT_EQ(vDadosCancelamento.motivo, "D");
+    EXPECT_EQ(vDadosCancelamento.id_recepcao_produto, 0);
+    EXPECT_EQ(vDadosCancelamento.sequencial_pedido_destino, 0);
+    // The selection lists every note again, and the company's NF-e asks no reprint.
+    EXPECT_FALSE(tela->Q_NFeSelecionada->filtered());
+    EXPECT_EQ(vDadosCancelamento.reimprime, 0);
+}
+
+TEST_F(Cancelamento, RecepcaoExigidaEFechada) {
+    parametros(1, 0);
+    notas(1, 1);
+    dlg->FormShow(dlg);
+    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    ui.onMessage("ATENÇÃO! Para o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                 "encerrada e a mesma se encontra sem preenchimento! Por favor, verifique!")
+        .answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    // A reception of another invoice is refused; then a closed one of this invoice.
+    banco.executa("INSERT INTO VELTA_VEN.RECEPCAO_PRODUTO (ID_RECEPCAO_PRODUTO, CODIGO_EMPRESA, ID_ENTIDADE, "
+                  "NOTA_FISCAL, TIPO_RECEPCAO, DATA_ENCERRAMENTO, SEQUENCIAL_NOTA_SAIDA) "
+                  "VALUES (77, :1, 1, 1, 'N', SYSDATE, 123456)",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_VEN.ITEM_RECEPCAO_PRODUTO (ID_ITEM_RECEPCAO_PRODUTO, ID_RECEPCAO_PRODUTO, "
+                  "SEQUENCIAL_PRODUTO) VALUES (1, 77, 1)");
+    dlg->edtRecepcaoFisica->setText("77");
+    ui.onMessage("Não é possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
+                 "verifique!")
+        .answer(ui::mrOk);
+    EXPECT_FALSE(dlg->ValidarRecepcaoFisica());
+}
+
+TEST_F(Cancelamento, VariosDocumentosNomeiamODocumentoSemRecepcaoOuDestino) {
+    parametros(1, 0);
+    const auto ids = notas(2, 2);
+    dlg->FormShow(dlg);
+    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    db::Query& sel = *tela->Q_NFeSelecionada;
+    sel.first();
+    const std::string primeiro = sel.fieldByName("NUMERO_DOCUMENTO").asString();
+    ui.onMessage("ATENÇÃO!\rPara o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
+                 "encerrada para Documento Nº " +
+                 primeiro + ",\r e a mesma se encontra sem preenchimento! Por favor, verifique!")
+        .answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    ui.onMessage("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino para "
+                 "Documento Nº " +
+                 primeiro + ",\r e o mesmo se encontra sem preenchimento! Por favor, verifique!")
+        .answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    // Destinations given but no transfer made: refused; transfers done: confirmed.
+    for (sel.first(); !sel.eof(); sel.next()) {
+        sel.edit();
+        sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(5000));
+        sel.post();
+    }
+    ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    for (sel.first(); !sel.eof(); sel.next()) {
+        sel.edit();
+        sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(Variant(1));
+        sel.post();
+    }
+    EXPECT_TRUE(ok());
+    EXPECT_EQ(vDadosCancelamento.motivo, "N");
+    // The per-note destinations stay in the rows; none goes back in the answers.
+    EXPECT_EQ(vDadosCancelamento.sequencial_pedido_destino, 0);
+    EXPECT_TRUE(dlg->vVariosDocumentosComLeitor);
+    (void)ids;
+}
+
+TEST_F(Cancelamento, NovoFaturamentoExigeATransferenciaESairADesfaz) {
+    notas(1, 1);
+    dlg->FormShow(dlg);
+    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    EXPECT_TRUE(dlg->btnTranferenciaExpedicao->visible());
+
+    // The origin as destination is refused and the edit shows the previous order.
+    dlg->edtPedidoDestino->setText(std::to_string(pedidos[0]));
+    ui.onMessage("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ").answer(ui::mrOk);
+    dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
+    EXPECT_EQ(dlg->edtPedidoDestino->text(), "");
+
+    dlg->edtPedidoDestino->setText("5000");
+    dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
+    ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    ui.onMessage("Transferência Concluída").answer(ui::mrOk);
+    dlg->btnTranferenciaExpedicaoClick(dlg->btnTranferenciaExpedicao);
+    ASSERT_EQ(transferencias.size(), 1u);
+    EXPECT_EQ(transferencias[0], std::make_pair(double(pedidos[0]), 5000.0));
+    EXPECT_TRUE(dlg->ckbRealizaTransferencia->checked());
+
+    // "&Sair" moves the boxes back; a failing undo keeps the dialog open.
+    desfazCompleto = false;
+    EXPECT_FALSE(dlg->closeQuery());
+    ASSERT_EQ(desfeitas.size(), 1u);
+    desfazCompleto = true;
+    EXPECT_TRUE(dlg->closeQuery());
+    EXPECT_EQ(desfeitas.size(), 2u);
+    EXPECT_EQ(desfeitas[1], std::make_pair(double(pedidos[0]), 5000.0));
+}
+
+TEST_F(Cancelamento, FecharPelaCaixaNaoDevolveNadaETiraOFiltro) {
+    notas(2, 1);
+    ui.onModal("F_eDocCancelamento")
+        .type("MemoJustificativaCancelamento", kJustificativa)
+        .verify([&](ui::Form&) { EXPECT_TRUE(tela->Q_NFeSelecionada->filtered()); })
+        .close();
+    dlg->showModal();
+    EXPECT_FALSE(vDadosCancelamento.cancelamento_nota);
+    EXPECT_TRUE(vDadosCancelamento.justificativa.empty());
+    EXPECT_FALSE(tela->Q_NFeSelecionada->filtered());
+}
+
+} // namespace

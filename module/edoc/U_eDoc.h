@@ -21,6 +21,11 @@
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
 
+namespace report {
+class Report;
+}
+class ConferenciaEDoc;
+
 namespace ui::data {
 class Canvas;
 struct Rect;
@@ -298,8 +303,8 @@ public:
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     // The printing preferences (loaded on show, saved on close).
-    void carregarPreferenciasImpressao() {}
-    void gravarPreferenciasImpressao() {}
+    void carregarPreferenciasImpressao();
+    void gravarPreferenciasImpressao();
 
     // ---- Event handlers ----------------------------------------------------------------
     void FormCreate(ui::Component* Sender) override;
@@ -339,6 +344,61 @@ public:
     std::string FSQLPlugBoleto;
     double v_sequencial_romaneio_viagem = 0;
     double FEmitente_CTe = 0;
+
+    // ---- Printing and previews (U_eDoc_impressao.cpp, U_eDoc_conferencia.cpp) ----------
+    // The user's gateway printer: the switch and the printers of the gateway
+    // (the first entry is the gateway's default printer).
+    ui::CheckBox* CheckUtilizaImpressaoEdoc = nullptr;
+    ui::ComboBox* ComboBoxImpressoras = nullptr;
+    db::Query* Q_UsuarioPreferencias = nullptr;
+    virtual void btnImprimeClick(ui::Component* Sender);
+    virtual void btnPreviewClick(ui::Component* Sender);
+    virtual void CheckUtilizaImpressaoEdocClick(ui::Component* Sender);
+    virtual void ComboBoxImpressorasCloseUp(ui::Component* Sender);
+    // Prints the selection of the active page (MDF-e, CT-e or trip, NF-e or NFS-e).
+    void imprimeFacade();
+    // Shows the selection of the active page; a failure is a red log line.
+    void previewFacade();
+    void previewNFe();
+    void previewNFSe();
+    void previewCTe();
+    void previewMDFe();
+    // The printer sent to the gateway: the chosen entry other than the first
+    // while the switch is on; else empty.
+    std::string impressoraSelecionada() const;
+    // True unless the switch is on with an entry other than the first chosen.
+    bool impressoraPadraoEDoc() const;
+    // Tells the gateway whether the tributary unit is printed (the notes of key 1).
+    void configurarUnidadeTributada();
+    // The entries of `lista` (";"-separated, trimmed, empty ones left out),
+    // `preferida` chosen (the first entry when absent).
+    void carregarImpressoras(const std::string& lista, const std::string& preferida);
+    // The user's private folder for downloaded and merged files ("" when it
+    // cannot be made private).
+    std::string GetNomeDiretorioTemp() const;
+    // Downloads a document's PDF into the private folder: `nome` is the key
+    // (44 digits) or the NFS-e number (digits); only a file that starts as a
+    // PDF is kept. The path of the file.
+    std::string baixarPdfDocumento(ClienteEDoc::TipoDocumento tipo, const std::string& nome,
+                                   const ClienteEDoc::ParametrosURL& consulta);
+    // The desktop's opener and spooler and the printer output of the
+    // conference reports (tests replace them).
+    std::function<bool(const std::string&)> abreArquivo;
+    std::function<bool(const std::string&)> imprimeArquivo;
+    std::function<void(report::Report&)> imprimeRelatorio;
+    // The conference reports of the screen, built on first use.
+    ConferenciaEDoc& conferencia();
+    // Builds the printing controls and binds the output buttons.
+    void montaImpressao();
+    // The preference row as read on show and changed by the controls.
+    struct PreferenciaImpressao {
+        bool existe = false;
+        int utiliza = 0;
+        std::string impressora;
+        core::Variant entidade;
+    } preferenciaImpressao;
+    std::shared_ptr<ConferenciaEDoc> conferencia_;
+    // ---- end of printing and previews -----------------------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.

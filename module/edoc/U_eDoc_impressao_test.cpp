@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,6 +65,12 @@ std::string textoDoPdf(const std::string& pdf) {
 class ImpressaoTeste : public framework::testing::TelaTeste {
 protected:
     ImpressaoTeste() : fx(banco.database()) {
+        // A temporary folder of this test's own: the user's private folder is made under it.
+        const char* antes = std::getenv("TMPDIR");
+        tmpAnterior = antes ? antes : "";
+        std::string modelo = (fs::temp_directory_path() / "velta-impressao-XXXXXX").string();
+        if (::mkdtemp(modelo.data())) tmpProprio = modelo;
+        ::setenv("TMPDIR", tmpProprio.c_str(), 1);
         gateway.credenciais("GRUPO1", "edoc", kSenha);
         gateway.vencimentoCertificado("31/12/2099 23:59:59");
         gateway.iniciar();
@@ -75,7 +84,11 @@ protected:
     }
     void TearDown() override {
         if (tela) tela->free();
-        if (!pastaPrivada.empty()) fs::remove_all(pastaPrivada);
+        if (tmpAnterior.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", tmpAnterior.c_str(), 1);
+        if (!tmpProprio.empty()) fs::remove_all(tmpProprio);
     }
 
     // A note of the company in a state and a form; `pdf` 1 prints by PDF.
@@ -160,6 +173,7 @@ protected:
     int e = 0;
     TF_eDoc* tela = nullptr;
     std::string pastaPrivada;
+    std::string tmpAnterior, tmpProprio;
     std::vector<std::string> abertos, impressos, relatorios;
 };
 
@@ -311,6 +325,45 @@ TEST_F(ImpressaoTeste, DownloadQueFalhaFicaForaDaJuncao) {
         tela->free();
         tela = nullptr;
     }
+}
+
+// The gateway's own PDF of a document (none put beforehand) goes through the
+// merge as it is.
+TEST_F(ImpressaoTeste, PdfQueOGatewayGeraEhJuntado) {
+    const NotaCriada a = nota("A", 1, 0, 1, false);
+    DocumentoFalso d;
+    d.tipo = "nfe";
+    d.chave = a.chaveAcesso;
+    d.situacao = "AUTORIZADA";
+    gateway.documento(d);
+    TF_eDoc& t = telaNaNota(a);
+    ui.onMessage("Documentos impressos na impressora padrão!").answer(ui::mrOk);
+    t.btnImprime->click();
+    ASSERT_EQ(impressos.size(), 1u);
+    EXPECT_NE(textoDoPdf(impressos[0]).find("Documento " + a.chaveAcesso), std::string::npos);
+    EXPECT_TRUE(linhasVermelhas(t).empty());
+}
+
+// The private folder is taken only as a real folder of the user, closed to others.
+TEST_F(ImpressaoTeste, PastaPrivadaDoUsuario) {
+    const NotaCriada a = nota("A");
+    TF_eDoc& t = telaNaNota(a);
+    const fs::path pasta = pastaPrivada;
+    ASSERT_FALSE(pasta.empty());
+    EXPECT_EQ(pasta.parent_path(), fs::path(tmpProprio));
+    // Opened up by someone: closed again.
+    fs::permissions(pasta, fs::perms::all, fs::perm_options::replace);
+    EXPECT_EQ(t.GetNomeDiretorioTemp(), pasta.string());
+    EXPECT_EQ(fs::status(pasta).permissions() & fs::perms::all, fs::perms::owner_all);
+    // A link in its place (to a folder another could read) is refused, and so is a file.
+    fs::remove_all(pasta);
+    fs::create_directory(fs::path(tmpProprio) / "outra");
+    fs::create_directory_symlink(fs::path(tmpProprio) / "outra", pasta);
+    EXPECT_EQ(t.GetNomeDiretorioTemp(), "");
+    fs::remove(pasta);
+    std::ofstream(pasta) << "x";
+    EXPECT_EQ(t.GetNomeDiretorioTemp(), "");
+    fs::remove(pasta);
 }
 
 // ---- Preview -------------------------------------------------------------------------------------

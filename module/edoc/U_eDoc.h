@@ -398,7 +398,53 @@ public:
         core::Variant entidade;
     } preferenciaImpressao;
     std::shared_ptr<ConferenciaEDoc> conferencia_;
+    db::Query* mdfeSaida_ = nullptr;
+    db::Query* cteEmail_ = nullptr;
     // ---- end of printing and previews -----------------------------------------------------
+
+    // ---- E-mail resend and XML export (U_eDoc_email.cpp) ----------------------------------
+    virtual void btnReenviaClick(ui::Component* Sender);
+    virtual void btnExportaClick(ui::Component* Sender);
+    // Resends the selected documents of the active page to their billing addresses.
+    void reenviarEmailFacade();
+    // Saves the XML of the selected documents of the active page into a chosen folder.
+    void exportarXmlFacade();
+    // The checks of a selection before an e-mail or an export: only documents
+    // whose state begins with A or C; the refused numbers, or an empty
+    // selection, in a warning, and false.
+    enum class ChecagemSelecao {
+        ReenviarEmail, ReenviarEmailCTe, ReenviarEmailNFSe, ReenviarEmailMDFe,
+        ExportaXml, ExportaXMLCTe, ExportaXMLMDFe
+    };
+    bool verificaSelecao(ChecagemSelecao checagem, db::DataSet& selecao);
+    // The loops over a selection and the member of one document; a failing
+    // document is a red line and the next goes on.
+    void gerenciaReenvioemails(db::DataSet& selecao);
+    void gerenciaReenvioEmailsCte(db::DataSet& selecao);
+    void gerenciaReenvioemailsNFSe(db::DataSet& selecao);
+    void gerenciaEnvioemailsNFSe(db::DataSet& selecao);
+    void gerenciaReenvioEmailsMDFe(db::DataSet& selecao);
+    void enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
+                        double id_entidade);
+    void enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
+                        double id_entidade);
+    void enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero, double id_entidade);
+    void enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero);
+    // The export loop (stops at the first failing document) and its members,
+    // which show "Problemas ao exportar XML!" and raise.
+    void gerenciaExportacao(db::DataSet& selecao, const std::string& caminho);
+    void exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal);
+    void exportarXmlCTe(const std::string& chave, const std::string& caminho);
+    void exportarXmlMDFe(const std::string& chave, const std::string& caminho);
+    // The selections these read: the CT-e with their addressee, the MDF-e of the page.
+    db::Query* selecionarCTeEmail();
+    db::Query* selecionarMDFeSaida();
+    // What the resend also runs on the shipping-list page (the carrier's
+    // e-mail and the expedition file) and the re-send of the notes' bank slips.
+    std::function<void(db::DataSet& selecao)> enviarEmailTransportadora;
+    std::function<void(db::DataSet& selecao)> enviarLayoutExpedicao;
+    std::function<void(db::DataSet& selecao)> reenviarBoletos;
+    // ---- end of e-mail resend and XML export ------------------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.
@@ -445,3 +491,9 @@ extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
+
+// ---- E-mail resend and XML export (U_eDoc_email.cpp) ------------------------------------------
+// The folder dialog of the export: the chosen folder without a trailing
+// separator; false when cancelled.
+bool siSelecionaPasta(const std::string& titulo, std::string& pasta);
+// ---- end of e-mail resend and XML export --------------------------------------------------------

@@ -159,6 +159,8 @@ void TF_eDoc::montaImpressao() {
 
     construcao::AoClicar(btnImprime, this, &TF_eDoc::btnImprimeClick);
     construcao::AoClicar(btnPreview, this, &TF_eDoc::btnPreviewClick);
+    construcao::AoClicar(btnReenvia, this, &TF_eDoc::btnReenviaClick);
+    construcao::AoClicar(btnExporta, this, &TF_eDoc::btnExportaClick);
     construcao::AoClicar(CheckUtilizaImpressaoEdoc, this, &TF_eDoc::CheckUtilizaImpressaoEdocClick);
     construcao::Liga(ComboBoxImpressoras->OnCloseUp, this, &TF_eDoc::ComboBoxImpressorasCloseUp);
 
@@ -168,6 +170,21 @@ void TF_eDoc::montaImpressao() {
         r.device = report::OutputDevice::Printer;
         r.print();
     };
+}
+
+// The marked MDF-e of the page into key 1, read back with what the outputs need.
+db::Query* TF_eDoc::selecionarMDFeSaida() {
+    Funcoes::LimpaClausulaIn(1);
+    if (Q_MDFe->active())
+        for (Q_MDFe->first(); !Q_MDFe->eof(); Q_MDFe->next())
+            if (inteiro(*Q_MDFe, "SEL", 0) == 1) Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
+    if (!mdfeSaida_) {
+        consultas_.push_back(framework::ConsultaModulo(kSqlMDFeSelecionado, "Q_MDFeSelecionado"));
+        mdfeSaida_ = consultas_.back().get();
+    }
+    mdfeSaida_->close();
+    mdfeSaida_->open();
+    return mdfeSaida_;
 }
 
 ConferenciaEDoc& TF_eDoc::conferencia() {
@@ -422,12 +439,7 @@ void imprimeNotas(TF_eDoc& t) {
 void TF_eDoc::imprimeFacade() {
     BotoesDesligados b(*this);
     if (abaMDFeAtiva()) {
-        Funcoes::LimpaClausulaIn(1);
-        if (Q_MDFe->active())
-            for (Q_MDFe->first(); !Q_MDFe->eof(); Q_MDFe->next())
-                if (inteiro(*Q_MDFe, "SEL", 0) == 1) Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
-        auto sel = framework::ConsultaModulo(kSqlMDFeSelecionado, "Q_MDFeSelecionado");
-        sel->open();
+        db::Query* sel = selecionarMDFeSaida();
         if (sel->isEmpty()) {
             ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
             return;
@@ -583,12 +595,7 @@ void TF_eDoc::previewCTe() {
 }
 
 void TF_eDoc::previewMDFe() {
-    Funcoes::LimpaClausulaIn(1);
-    if (Q_MDFe->active())
-        for (Q_MDFe->first(); !Q_MDFe->eof(); Q_MDFe->next())
-            if (inteiro(*Q_MDFe, "SEL", 0) == 1) Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
-    auto sel = framework::ConsultaModulo(kSqlMDFeSelecionado, "Q_MDFeSelecionado");
-    sel->open();
+    db::Query* sel = selecionarMDFeSaida();
     if (sel->isEmpty()) {
         ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         return;

@@ -603,9 +603,10 @@ std::string ClienteManagerEDoc::postar(const std::string& caminho, const Formula
     return requisita("POST", caminho, {}, &formulario);
 }
 
-void ClienteManagerEDoc::baixar(const std::string& url, const std::filesystem::path& destino) {
+void ClienteManagerEDoc::baixar(const std::string& url, const std::filesystem::path& destino,
+                                std::uint64_t limite) {
     try {
-        http_->download(core::trim(url), destino);
+        http_->download(core::trim(url), destino, limite);
     } catch (const net::HttpError& e) {
         const std::string m = "Falha ao baixar o arquivo do Manager eDoc: " + motivoFalha(e);
         log(ocultaSenha(m + " [" + e.what() + "]"));

@@ -316,8 +316,11 @@ public:
     std::string obter(const std::string& caminho, const ParametrosURL& query = {});
     // POST of a form.
     std::string postar(const std::string& caminho, const Formulario& formulario);
-    // Fetches a file whose address the gateway answered (http or https only).
-    void baixar(const std::string& url, const std::filesystem::path& destino);
+    // Fetches a file whose address the gateway answered (http or https only);
+    // a file over `limite` bytes is refused and nothing is written.
+    static constexpr std::uint64_t kTamanhoMaximoArquivo = 64ull * 1024 * 1024;
+    void baixar(const std::string& url, const std::filesystem::path& destino,
+                std::uint64_t limite = kTamanhoMaximoArquivo);
 
     // ---- Reply conventions ------------------------------------------------------------
 

@@ -21,6 +21,11 @@
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
 
+namespace report {
+class Report;
+}
+class ConferenciaEDoc;
+
 namespace ui::data {
 class Canvas;
 struct Rect;
@@ -298,8 +303,8 @@ public:
     void HabilitarControleContingenciaEPEC(bool Habilitar);
     void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     // The printing preferences (loaded on show, saved on close).
-    void carregarPreferenciasImpressao() {}
-    void gravarPreferenciasImpressao() {}
+    void carregarPreferenciasImpressao();
+    void gravarPreferenciasImpressao();
 
     // ---- Event handlers ----------------------------------------------------------------
     void FormCreate(ui::Component* Sender) override;
@@ -351,6 +356,106 @@ public:
     // Resolves the notes of the selection from its current row on.
     void resolverNFeFacade(db::Query* Q_Notas) { if (resolucaoNFe) resolucaoNFe(Q_Notas); }
     // ---- end of the NF-e operations ----------------------------------------------------
+    // ---- Printing and previews (U_eDoc_impressao.cpp, U_eDoc_conferencia.cpp) ----------
+    // The user's gateway printer: the switch and the printers of the gateway
+    // (the first entry is the gateway's default printer).
+    ui::CheckBox* CheckUtilizaImpressaoEdoc = nullptr;
+    ui::ComboBox* ComboBoxImpressoras = nullptr;
+    db::Query* Q_UsuarioPreferencias = nullptr;
+    virtual void btnImprimeClick(ui::Component* Sender);
+    virtual void btnPreviewClick(ui::Component* Sender);
+    virtual void CheckUtilizaImpressaoEdocClick(ui::Component* Sender);
+    virtual void ComboBoxImpressorasCloseUp(ui::Component* Sender);
+    // Prints the selection of the active page (MDF-e, CT-e or trip, NF-e or NFS-e).
+    void imprimeFacade();
+    // Shows the selection of the active page; a failure is a red log line.
+    void previewFacade();
+    void previewNFe();
+    void previewNFSe();
+    void previewCTe();
+    void previewMDFe();
+    // The printer sent to the gateway: the chosen entry other than the first
+    // while the switch is on; else empty.
+    std::string impressoraSelecionada() const;
+    // True unless the switch is on with an entry other than the first chosen.
+    bool impressoraPadraoEDoc() const;
+    // Tells the gateway whether the tributary unit is printed (the notes of key 1).
+    void configurarUnidadeTributada();
+    // The entries of `lista` (";"-separated, trimmed, empty ones left out),
+    // `preferida` chosen (the first entry when absent).
+    void carregarImpressoras(const std::string& lista, const std::string& preferida);
+    // The user's private folder for downloaded and merged files ("" when it
+    // cannot be made private).
+    std::string GetNomeDiretorioTemp() const;
+    // Downloads a document's PDF into the private folder: `nome` is the key
+    // (44 digits) or the NFS-e number (digits); only a file that starts as a
+    // PDF is kept. The path of the file.
+    std::string baixarPdfDocumento(ClienteEDoc::TipoDocumento tipo, const std::string& nome,
+                                   const ClienteEDoc::ParametrosURL& consulta);
+    // The desktop's opener and spooler and the printer output of the
+    // conference reports (tests replace them).
+    std::function<bool(const std::string&)> abreArquivo;
+    std::function<bool(const std::string&)> imprimeArquivo;
+    std::function<void(report::Report&)> imprimeRelatorio;
+    // The conference reports of the screen, built on first use.
+    ConferenciaEDoc& conferencia();
+    // Builds the printing controls and binds the output buttons.
+    void montaImpressao();
+    // The preference row as read on show and changed by the controls.
+    struct PreferenciaImpressao {
+        bool existe = false;
+        int utiliza = 0;
+        std::string impressora;
+        core::Variant entidade;
+    } preferenciaImpressao;
+    std::shared_ptr<ConferenciaEDoc> conferencia_;
+    db::Query* mdfeSaida_ = nullptr;
+    db::Query* cteEmail_ = nullptr;
+    // ---- end of printing and previews -----------------------------------------------------
+
+    // ---- E-mail resend and XML export (U_eDoc_email.cpp) ----------------------------------
+    virtual void btnReenviaClick(ui::Component* Sender);
+    virtual void btnExportaClick(ui::Component* Sender);
+    // Resends the selected documents of the active page to their billing addresses.
+    void reenviarEmailFacade();
+    // Saves the XML of the selected documents of the active page into a chosen folder.
+    void exportarXmlFacade();
+    // The checks of a selection before an e-mail or an export: only documents
+    // whose state begins with A or C; the refused numbers, or an empty
+    // selection, in a warning, and false.
+    enum class ChecagemSelecao {
+        ReenviarEmail, ReenviarEmailCTe, ReenviarEmailNFSe, ReenviarEmailMDFe,
+        ExportaXml, ExportaXMLCTe, ExportaXMLMDFe
+    };
+    bool verificaSelecao(ChecagemSelecao checagem, db::DataSet& selecao);
+    // The loops over a selection and the member of one document; a failing
+    // document is a red line and the next goes on.
+    void gerenciaReenvioemails(db::DataSet& selecao);
+    void gerenciaReenvioEmailsCte(db::DataSet& selecao);
+    void gerenciaReenvioemailsNFSe(db::DataSet& selecao);
+    void gerenciaEnvioemailsNFSe(db::DataSet& selecao);
+    void gerenciaReenvioEmailsMDFe(db::DataSet& selecao);
+    void enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
+                        double id_entidade);
+    void enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
+                        double id_entidade);
+    void enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero, double id_entidade);
+    void enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero);
+    // The export loop (stops at the first failing document) and its members,
+    // which show "Problemas ao exportar XML!" and raise.
+    void gerenciaExportacao(db::DataSet& selecao, const std::string& caminho);
+    void exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal);
+    void exportarXmlCTe(const std::string& chave, const std::string& caminho);
+    void exportarXmlMDFe(const std::string& chave, const std::string& caminho);
+    // The selections these read: the CT-e with their addressee, the MDF-e of the page.
+    db::Query* selecionarCTeEmail();
+    db::Query* selecionarMDFeSaida();
+    // What the resend also runs on the shipping-list page (the carrier's
+    // e-mail and the expedition file) and the re-send of the notes' bank slips.
+    std::function<void(db::DataSet& selecao)> enviarEmailTransportadora;
+    std::function<void(db::DataSet& selecao)> enviarLayoutExpedicao;
+    std::function<void(db::DataSet& selecao)> reenviarBoletos;
+    // ---- end of e-mail resend and XML export ------------------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.
@@ -397,3 +502,9 @@ extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
+
+// ---- E-mail resend and XML export (U_eDoc_email.cpp) ------------------------------------------
+// The folder dialog of the export: the chosen folder without a trailing
+// separator; false when cancelled.
+bool siSelecionaPasta(const std::string& titulo, std::string& pasta);
+// ---- end of e-mail resend and XML export --------------------------------------------------------

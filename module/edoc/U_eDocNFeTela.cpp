@@ -28,6 +28,8 @@ std::string TelaNFeEDoc::ambienteStatusNFCe() {
     }
 }
 
+bool TelaNFeEDoc::impressoraPadraoEDoc() const { return tela_.impressoraPadraoEDoc(); }
+
 void TelaNFeEDoc::exibirLog(const std::string& texto, ui::Color cor) { tela_.exibirLog(texto, cor); }
 
 } // namespace EDocNFe

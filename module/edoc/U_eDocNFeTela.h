@@ -22,9 +22,8 @@ public:
     // The NFC-e status of the screen's gateway client; "" when the gateway
     // does not answer (the builder then takes production).
     std::string ambienteStatusNFCe() override;
-    // The screen has no printer selector of its own: the gateway's default
-    // entry counts as chosen.
-    bool impressoraPadraoEDoc() const override { return true; }
+    // Whether the screen's printer selector stays on the gateway's default entry.
+    bool impressoraPadraoEDoc() const override;
     void exibirLog(const std::string& texto, ui::Color cor) override;
 
 private:

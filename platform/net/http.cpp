@@ -236,6 +236,9 @@ struct HttpClient::Impl {
     bool activity = false;
     curl_off_t lastDown = 0, lastUp = 0;
     char error[CURL_ERROR_SIZE] = {};
+    // The most bytes a reply body may have (0: no limit) and whether one went over it.
+    std::uint64_t limit = 0;
+    bool overLimit = false;
 
     Impl() {
         globalInit();
@@ -275,6 +278,10 @@ struct HttpClient::Impl {
 
     static size_t onWrite(char* data, size_t size, size_t n, void* self) {
         auto* impl = static_cast<Impl*>(self);
+        if (impl->limit != 0 && impl->response.body.size() + size * n > impl->limit) {
+            impl->overLimit = true;
+            return 0;   // curl ends the transfer with a write error
+        }
         impl->response.body.append(data, size * n);
         impl->activity = true;
         return size * n;
@@ -519,6 +526,25 @@ Response HttpClient::perform(const Request& request) {
         throw HttpError(ErrorKind::Status, m, r.status);
     }
     return r;
+}
+
+void HttpClient::download(const std::string& url, const std::filesystem::path& target, std::uint64_t maxBytes) {
+    struct Limite {
+        Impl& im;
+        ~Limite() {
+            im.limit = 0;
+            im.overLimit = false;
+        }
+    } limite{*impl_};
+    impl_->limit = maxBytes;
+    impl_->overLimit = false;
+    try {
+        download(url, target);
+    } catch (const HttpError&) {
+        if (!impl_->overLimit) throw;
+        throw HttpError(ErrorKind::File, "O arquivo excede o tamanho máximo de " + std::to_string(maxBytes) +
+                                             " bytes: " + target.filename().string());
+    }
 }
 
 void HttpClient::download(const std::string& url, const std::filesystem::path& target) {

@@ -140,6 +140,9 @@ public:
     Response post(const std::string& url, std::string body, std::string contentType);
     // GET into a file (written to a side file and renamed into place).
     void download(const std::string& url, const std::filesystem::path& target);
+    // The same refusing a reply of more than `maxBytes` bytes: the transfer
+    // stops there, nothing is written and ErrorKind::File says why.
+    void download(const std::string& url, const std::filesystem::path& target, std::uint64_t maxBytes);
 
 private:
     struct Impl;

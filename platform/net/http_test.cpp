@@ -338,4 +338,41 @@ TEST_F(Http, DownloadWritesTheFile) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(Http, DownloadOverItsLimitWritesNothing) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velta-net-limite-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Caso {
+        const char* nome;
+        std::string caminho;   // "/bytes" answers 8 bytes with its length, "/gotas" 12 in chunks
+        std::uint64_t limite;
+        bool aceito;
+    };
+    const Caso casos[] = {{"no limite", "/bytes?b=%25PDF-1.4&t=application/pdf", 8, true},
+                          {"um byte além", "/bytes?b=%25PDF-1.4&t=application/pdf", 7, false},
+                          {"sem tamanho declarado", "/gotas", 5, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        const auto alvo = dir / "limite.pdf";
+        std::filesystem::remove(alvo);
+        if (k.aceito) {
+            c.download(s.url(k.caminho), alvo, k.limite);
+            EXPECT_EQ(std::filesystem::file_size(alvo), 8u);
+        } else {
+            try {
+                c.download(s.url(k.caminho), alvo, k.limite);
+                ADD_FAILURE() << "accepted";
+            } catch (const net::HttpError& e) {
+                EXPECT_EQ(e.kind(), net::ErrorKind::File);
+                EXPECT_NE(std::string(e.what()).find("tamanho máximo"), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(std::filesystem::exists(alvo));
+            EXPECT_FALSE(std::filesystem::exists(dir / "limite.pdf.part"));
+        }
+    }
+    // The limit belongs to that download only.
+    c.download(s.url("/gotas"), dir / "livre.txt");
+    EXPECT_EQ(std::filesystem::file_size(dir / "livre.txt"), 12u);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

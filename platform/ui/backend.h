@@ -66,6 +66,7 @@ struct FileDialogRequest {
     bool fileMustExist = false;
     bool allowMultiSelect = false;
     std::vector<std::string> files;  // chosen files with multi-select
+    bool folder = false;             // a folder is chosen instead of a file (fileName holds it)
 };
 
 struct PrintDialogRequest {

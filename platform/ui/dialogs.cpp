@@ -48,6 +48,18 @@ std::string inputBox(const std::string& caption, const std::string& prompt, cons
     return v;
 }
 
+bool selectFolder(const std::string& title, std::string& folder) {
+    FileDialogRequest req;
+    req.folder = true;
+    req.title = title;
+    req.initialDir = folder;
+    if (!application().backend().fileDialog(req)) return false;
+    std::string r = req.fileName;
+    while (r.size() > 1 && (r.back() == '/' || r.back() == '\\')) r.pop_back();
+    folder = r;
+    return true;
+}
+
 bool OpenDialog::execute() {
     FileDialogRequest req;
     req.save = isSave();

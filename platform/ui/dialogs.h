@@ -27,6 +27,10 @@ std::string inputBox(const std::string& caption, const std::string& prompt, cons
 // Asks for a text; true on OK with `value` holding it, false on Cancel (value unchanged).
 bool inputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
+// The folder dialog: true when a folder was chosen; `folder` (the proposed
+// one on the way in) then holds its path without a trailing separator.
+bool selectFolder(const std::string& title, std::string& folder);
+
 // Open and save dialogs as components.
 class OpenDialog : public Component {
     VELTA_UI_CLASS("TOpenDialog", Component)

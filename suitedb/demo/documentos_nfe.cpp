@@ -147,6 +147,13 @@ void itens(Session& s) {
     s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET CST_ICMS = '090' WHERE CST_ICMS IS NULL");
 }
 
+// ---- E-document printing: the gateway's printers the users may choose ----------
+void impressorasEDoc(Session& s) {
+    s.execute("UPDATE VELTA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = "
+              "'Padrão do Manager;Expedição - Laser;Faturamento - Matricial' WHERE IMPRESSORAS_EDOC IS NULL");
+}
+// ---- end of the e-document printing ---------------------------------------------
+
 } // namespace
 
 void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
@@ -156,6 +163,7 @@ void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     enderecos(s, r);
     notas(s);
     itens(s);
+    impressorasEDoc(s);
 }
 
 } // namespace suitedb::demo

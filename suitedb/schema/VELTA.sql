@@ -248,3 +248,12 @@ CREATE TABLE VELTA.MODELO_DOCUMENTO_PARAMETRO (
   CONSTRAINT PK_MODELO_DOCUMENTO_PARAMETRO PRIMARY KEY (ID_MODELO_DOCUMENTO, NOME)
 );
 -- ---- end of the document models -----------------------------------------------
+-- ---- E-document printing preferences -----------------------------------------
+-- The preference row of a user carries its own key and the user's entity
+-- (VELTA_RH.FUNCIONARIO.ID_ENTIDADE of the database user) beside the user name.
+ALTER TABLE VELTA.USUARIO_PREFERENCIAS ADD (
+  ID_USUARIO_PREFERENCIAS  NUMBER(15),
+  ID_ENTIDADE              NUMBER(10)
+);
+CREATE SEQUENCE VELTA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the e-document printing preferences ------------------------------

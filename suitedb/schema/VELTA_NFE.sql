@@ -418,3 +418,10 @@ ALTER TABLE VELTA_FIN.PARAMETROS ADD (
   ID_AUTO_TEXTO  NUMBER(10)
 );
 -- ---- end of the bank-slip e-mail notification ------------------------------
+-- ---- E-document printing -------------------------------------------------------
+-- UNIDADE_TRIBUTAVEL: the item's tributary unit when it differs from its
+-- commercial unit UNIDADE (empty: the same).
+ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
+  UNIDADE_TRIBUTAVEL  VARCHAR2(6)
+);
+-- ---- end of the e-document printing --------------------------------------------

@@ -18,6 +18,39 @@ namespace ClienteEDoc::testing {
 
 namespace {
 
+// A one-page PDF showing `texto` (Helvetica), with a correct cross-reference
+// table, so that viewers and PDF tools take it as it is.
+std::string pdfDoDocumento(const std::string& texto) {
+    std::string escapado;
+    for (char c : texto) {
+        if (c == '(' || c == ')' || c == '\\') escapado += '\\';
+        escapado += c;
+    }
+    const std::string conteudo = "BT /F1 16 Tf 60 780 Td (" + escapado + ") Tj ET";
+    const std::string objetos[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(conteudo.size()) + " >>\nstream\n" + conteudo + "\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> posicoes;
+    for (std::size_t i = 0; i < 5; ++i) {
+        posicoes.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objetos[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 6\n0000000000 65535 f \n";
+    for (std::size_t p : posicoes) {
+        std::string n = std::to_string(p);
+        pdf += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
 constexpr const char* kRaiz = "/ManagerAPIWeb/";
 
 std::string minusculas(std::string s) {
@@ -516,7 +549,7 @@ struct ManagerEDocFalso::Impl {
             if (tipo != "nfse" && !acha(k)) return excecao(naoEncontrado(tipo), "Documento não foi encontrado");
             if (q.campo("url") == "1") {
                 const std::string nome = k + ".pdf";
-                if (!arquivos.count(nome)) arquivos[nome] = "%PDF-1.4\n% documento " + k + "\n%%EOF\n";
+                if (!arquivos.count(nome)) arquivos[nome] = pdfDoDocumento("Documento " + k);
                 return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/" + nome;
             }
             return "Documento enviado para impressão";

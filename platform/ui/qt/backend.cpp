@@ -188,7 +188,10 @@ public:
         if (!filter.isEmpty()) dlg.setNameFilter(filter);
         if (!selected.isEmpty()) dlg.selectNameFilter(selected);
         dlg.setAcceptMode(rq.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        if (rq.save) dlg.setFileMode(QFileDialog::AnyFile);
+        if (rq.folder) {
+            dlg.setFileMode(QFileDialog::Directory);
+            dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        } else if (rq.save) dlg.setFileMode(QFileDialog::AnyFile);
         else dlg.setFileMode(rq.allowMultiSelect ? QFileDialog::ExistingFiles
                                                  : rq.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!rq.defaultExt.empty()) dlg.setDefaultSuffix(toQString(rq.defaultExt));

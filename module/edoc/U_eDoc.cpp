@@ -115,6 +115,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     montaPaineis();
     montaTela();
     montaBotoes();
+    montaCTe();
 
     construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
     construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);

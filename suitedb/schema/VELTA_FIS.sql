@@ -883,3 +883,65 @@ CREATE TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (
   CONSTRAINT PK_CTE_VIAGEM_ABASTECIMENTO PRIMARY KEY (ID_CTE_VIAGEM_ABASTECIMENTO)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+
+-- ---- CT-e and trip pages of the e-document screen -----------------------------
+-- The CT-e as the pages list and send it: FECHADO 1 when ready for sending,
+-- ESPECIE 'CTe' (electronic) or 'CT' (the paper freight bill), the category
+-- (a manual document is never marked for sending), the trip order it
+-- belongs to, the emitter entity, the transmission and authorisation, the
+-- stored XML texts and the cancellation.
+CREATE TABLE VELTA_FIS.CATEGORIA_CTE (
+  ID_CATEGORIA_CTE   NUMBER(10) NOT NULL,
+  DESCRICAO          VARCHAR2(60),
+  DOCUMENTO_MANUAL   NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_CATEGORIA_CTE PRIMARY KEY (ID_CATEGORIA_CTE)
+);
+ALTER TABLE VELTA_FIS.CTE ADD (
+  FECHADO                         NUMBER(1) DEFAULT 1,
+  ESPECIE                         VARCHAR2(5) DEFAULT 'CTe',
+  ID_CATEGORIA_CTE                NUMBER(10),
+  ID_CTE_VIAGEM_PEDIDO            NUMBER(15),
+  EMITENTE_ID_ENTIDADE            NUMBER(10),
+  DOCUMENTO_EMITIDO_FORA_SISTEMA  NUMBER(1) DEFAULT 0,
+  CTE_IMPORTADO_TERCEIRO          NUMBER(1),
+  USUARIO_CRIACAO                 VARCHAR2(30),
+  USUARIO_TRANSMISSAO             VARCHAR2(30),
+  DATA_AUTORIZACAO                DATE,
+  NUMERO_PROTOCOLO                VARCHAR2(30),
+  ARQUIVO_CTE                     CLOB,
+  XML_CANCELAMENTO                CLOB,
+  DATA_CANCELAMENTO               DATE,
+  CONTINGENCIA_DATA               DATE,
+  CONTINGENCIA_JUSTIFICATIVA      VARCHAR2(256),
+  -- what the database cancellation (PKG_CTE.CANCELAR_CTE) last did: its letter and date
+  CANCELAMENTO_BANCO_TIPO         VARCHAR2(1),
+  CANCELAMENTO_BANCO_DATA         DATE
+);
+-- The trip's emitter, whose CPF/CNPJ the trip page's CT-e share.
+ALTER TABLE VELTA_FIS.CTE_VIAGEM ADD (
+  EMITENTE_ID_ENTIDADE  NUMBER(10)
+);
+-- Cargo-insurance registration of a CT-e's insurance row: its number and
+-- state (A authorised, P processing, C cancelled).
+ALTER TABLE VELTA_FIS.CTE_SEGURO ADD (
+  NUMERO_AVERBACAO    VARCHAR2(40),
+  SITUACAO_AVERBACAO  VARCHAR2(1)
+);
+-- The receivables a CT-e's billing generated (reversed by PKG_CTE.CANCELAR_CTE).
+CREATE TABLE VELTA_FIS.CTE_TITULO_RECEBER (
+  ID_CTE                     NUMBER(15) NOT NULL,
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(15) NOT NULL,
+  CONSTRAINT PK_CTE_TITULO_RECEBER PRIMARY KEY (ID_CTE, SEQUENCIAL_TITULO_RECEBER)
+);
+-- The MDF-e of a trip or shipping list; SITUACAO_FECHAMENTO 'F' when closed.
+ALTER TABLE VELTA_FIS.MDFE ADD (
+  ID_CTE_VIAGEM        NUMBER(15),
+  SEQUENCIAL_ROMANEIO  NUMBER(15),
+  SITUACAO_FECHAMENTO  VARCHAR2(1) DEFAULT 'F'
+);
+-- ---- end of the CT-e and trip pages -------------------------------------------
+-- The outgoing invoice of a trip order (the NF-e its CT-e carries).
+ALTER TABLE VELTA_FIS.CTE_VIAGEM_PEDIDO ADD (
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
+);
+-- ---- end of the CT-e and trip pages (continued) -------------------------------

@@ -1,0 +1,13 @@
+// The controls of the CT-e and trip pages: the trip page's observations
+// button and the id column the marking reads, hidden.
+#include "Construcao.h"
+#include "U_eDoc.h"
+#include "ui/data/gridview.h"
+
+void TF_eDoc::montaCTeLayout() {
+    btnObservacoesViagem = construcao::Cria<ui::Button>(this, Panel1, "btnObservacoesViagem", "Observações");
+    btnObservacoesViagem->setBounds(Panel1->width() - 98, 54, 90, 25);
+    btnObservacoesViagem->setVisible(false);
+    for (ui::data::GridDBTableView* v : {DBTVViagem, DBTVCTe})
+        if (ui::data::GridColumn* id = v->columnByFieldName("ID_CTE")) id->setVisible(false);
+}

@@ -147,7 +147,8 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     // 1. The page alone, with the selection buttons and the documents button.
     for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(false);
     TabSheetNFe->setTabVisible(false);
-    for (ui::Button* b : {btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante})
+    for (ui::Button* b : {btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante,
+                          btnObservacoesRomaneio, btnObservacoesCompraGado})
         b->setVisible(false);
     PanelSelecao->setVisible(true);
     btnDocumentos->setVisible(true);
@@ -155,8 +156,12 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     pagina->setTabVisible(true);
     PageControl1->setActivePage(pagina);
     posicionaImpressao("DACTE", 273);
-    // The observations button at the right end of the auxiliary row.
-    btnObservacoesViagem->setLeft(Panel1->width() - btnObservacoesViagem->width() - 8);
+    // The observations button after the auxiliary buttons the page shows.
+    int x = 8;
+    for (ui::Button* b : {btnDocumentos, btnComprovante, btnTermoCompromisso, btnObservacoesRomaneio,
+                          btnObservacoesCompraGado, BtnCertificados, BtnMonitoramento, btnExportaRomaneioExcel})
+        if (b->visible()) x += b->width() + 4;
+    btnObservacoesViagem->setLeft(x);
 
     // 2. The list; nothing to manage ends here.
     lista->close();

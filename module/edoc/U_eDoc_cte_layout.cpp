@@ -6,7 +6,7 @@
 
 void TF_eDoc::montaCTeLayout() {
     btnObservacoesViagem = construcao::Cria<ui::Button>(this, Panel1, "btnObservacoesViagem", "Observações");
-    btnObservacoesViagem->setBounds(Panel1->width() - 98, 54, 90, 25);
+    btnObservacoesViagem->setBounds(96, 54, 90, 25);
     btnObservacoesViagem->setVisible(false);
     for (ui::data::GridDBTableView* v : {DBTVViagem, DBTVCTe})
         if (ui::data::GridColumn* id = v->columnByFieldName("ID_CTE")) id->setVisible(false);

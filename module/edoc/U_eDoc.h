@@ -32,6 +32,7 @@ class GridDBTableView;
 
 // The document records belong to the gateway client's unit.
 #include "U_ClienteManagerEDoc.h"
+#include "U_eDocAverbacao.h"
 
 using ClienteEDoc::TCTe;
 using ClienteEDoc::TFormaEmissao;
@@ -418,7 +419,38 @@ public:
     struct GanchosCTe {
         std::function<void(db::DataSet&)> averbarSeguro;
         std::function<void(TCTe&)> gerarTX2;
+        // The cancellation dialog: shown modally with the reprint value, it
+        // hands its answers back through dadosCancelamento; true when the
+        // user confirmed.
+        std::function<bool(TF_eDoc&, const std::string& reimprime)> dialogoCancelamento;
+        // The insurer's registration service (operation 0 register, 1 cancel).
+        std::function<void(int operacao, EDocAverbacao::TXMLAverbacao&, double id_cte)> averbarCTe;
     } ganchosCTe;
+
+    // Cancellation, billing undo and cargo insurance of CT-e (U_eDoc_cte_cancelamento.cpp).
+    void cancelarCTeFacade();
+    // Refuses the selection (warning, then a silent abort).
+    void validarCancelamentoCTe(db::Query* selecao);
+    void cancelarCTeSelecionados(db::Query* selecao);
+    void cancelarCTe(double id_cte);
+    std::string validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte);
+    void cancelarCTeBanco(int id_cte, const std::string& data_cancelamento);
+    bool existeTituloReceberBaixadoCTe(double id_cte);
+    double documentoEmitidoForaSistema(double id_cte);
+    virtual void btnDesfazerFaturamentoCTeClick(ui::Component* Sender);
+    void desfaturarCTe(int id_viagem, int id_cte);
+    virtual void btnAverbarSeguroClick(ui::Component* Sender);
+    void averbarSeguroCTe(db::DataSet& selecao);
+    db::Query* selecionarCTeAverbacaoPendente();
+    void processarAverbacaoCTe(db::DataSet& selecao);
+    void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    ui::Button* btnDesfazerFaturamentoCTe = nullptr;
+    ui::Button* btnAverbarSeguroManual = nullptr;
+    ui::Button* btnAverbarSeguro = nullptr;
+    db::Query* Q_CancelamentoCTe = nullptr;
+    db::Query* Q_CtePendenteAverbacaoSeguro = nullptr;
+    // The message of the last cancellation reply.
+    std::string vMensagemRetornoCancelamentoCTe;
 
     ui::Button* btnObservacoesViagem = nullptr;
     db::Query* Q_VerificaFatVia_MDFe = nullptr;
@@ -432,6 +464,7 @@ public:
 private:
     void montaCTe();
     void montaCTeLayout();
+    void montaCTeCancelamento();
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;
 };
@@ -465,3 +498,10 @@ extern const char* const SQL_eDoc_VerificaFatVia_MDFe;
 extern const char* const SQL_eDoc_MDFeRomaneioViagem;
 extern const char* const SQL_eDoc_buscaNotaporCte;
 extern const char* const SQL_eDoc_ValidaSelecaoCTe;
+extern const char* const SQL_eDoc_CancelamentoCTe;
+extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
+
+// The billing-undo check of a selection: a row may be undone in typing, with
+// a billed order on its outgoing note, imported from a third party or a
+// redelivery; otherwise (or with no row) the page's warning and an abort.
+void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas);

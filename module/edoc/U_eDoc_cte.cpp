@@ -132,6 +132,7 @@ void TF_eDoc::montaCTe() {
     };
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
     montaCTeLayout();
+    montaCTeCancelamento();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
     DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
         if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);
@@ -153,6 +154,9 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     PanelSelecao->setVisible(true);
     btnDocumentos->setVisible(true);
     btnObservacoesViagem->setVisible(pagina == TabSheetViagem);
+    btnDesfazerFaturamentoCTe->setVisible(pagina == TabSheetViagem);
+    btnAverbarSeguro->setVisible(pagina == TabSheetViagem);
+    btnAverbarSeguroManual->setVisible(pagina == TabSheetCTe);
     pagina->setTabVisible(true);
     PageControl1->setActivePage(pagina);
     posicionaImpressao("DACTE", 273);
@@ -161,7 +165,11 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     for (ui::Button* b : {btnDocumentos, btnComprovante, btnTermoCompromisso, btnObservacoesRomaneio,
                           btnObservacoesCompraGado, BtnCertificados, BtnMonitoramento, btnExportaRomaneioExcel})
         if (b->visible()) x += b->width() + 4;
-    btnObservacoesViagem->setLeft(x);
+    for (ui::Button* b : {btnObservacoesViagem, btnDesfazerFaturamentoCTe, btnAverbarSeguro, btnAverbarSeguroManual})
+        if (b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
 
     // 2. The list; nothing to manage ends here.
     lista->close();
@@ -195,6 +203,9 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             }
             habilitarBotoes(true, false);
         };
+    btnCancela->OnClick = [this](ui::Component*) {
+        if (abaCTeAtiva()) cancelarCTeFacade();
+    };
     btnResolve->OnClick = [this](ui::Component*) {
         if (!abaCTeAtiva()) return;
         habilitarBotoes(false, false);

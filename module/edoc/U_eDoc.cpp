@@ -116,6 +116,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     montaTela();
     montaBotoes();
     montaImpressao();
+    montaCTe();
 
     construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
     construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);

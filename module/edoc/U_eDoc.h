@@ -37,6 +37,7 @@ class GridDBTableView;
 
 // The document records belong to the gateway client's unit.
 #include "U_ClienteManagerEDoc.h"
+#include "U_eDocAverbacao.h"
 
 using ClienteEDoc::TCTe;
 using ClienteEDoc::TFormaEmissao;
@@ -479,6 +480,110 @@ private:
     std::vector<std::unique_ptr<db::Query>> consultas_;
     std::vector<std::unique_ptr<db::DataSource>> fontes_;
     int mouseX_ = 0, mouseY_ = 0;
+
+public:
+    // ---- CT-e and trip pages (U_eDoc_cte.cpp) ----------------------------------------
+    // The entries on the trips of key 14 and on the CT-e of key 15; the
+    // prepara... steps are the entries without the modal run (false after the
+    // warning when nothing is listed).
+    void gerenciarViagem();
+    void gerenciarCTe();
+    bool preparaViagem();
+    bool preparaCTe();
+    // The MDF-e of a shipping list or trip on the MDF-e page.
+    void verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
+    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
+    virtual void Q_ViagemAfterOpen(db::DataSet& DataSet);
+    virtual void Q_ViagemAfterScroll(db::DataSet& DataSet);
+    virtual void Q_CteAfterOpen(db::DataSet& DataSet);
+    virtual void btnObservacoesViagemClick(ui::Component* Sender);
+    bool validarSelecaoObservacaoCTe(db::Query* selecao);
+    // A SEL ticked on the trip grid or the CT-e grid: key 1 rewritten and the
+    // buttons by the last marked CT-e's kind.
+    virtual void cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component* Sender);
+    virtual void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component* Sender);
+    void selecionarCTeViagemGrade();
+    void selecionarCTeAvulsoGrade();
+    void habilitarBotoesPorEspecieCTe();
+
+    // Send, results and resolve of the selected CT-e.
+    void enviarCTe(db::Query* selecao);
+    bool validarSelecaoCTe(const std::string& operacao);
+    void enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno);
+    void setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo);
+    void atualizarSituacaoCTe(TRetornoManager& retorno, bool descartar);
+    void salvarXmlCTe(const TRetornoManager& retorno);
+    void setarSituacaoCTeProcessamento(int id_cte);
+    void setarSituacaoCTeDigitacao(int id_cte);
+    void setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& retorno);
+    void setarSituacaoCTeDenegado(int id_cte);
+    void setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte);
+    std::string consultarXmlCancelamentoCTe(const std::string& chave);
+    void descartarCTe(const std::string& chave);
+    void exibirRetornoCTe(const TRetornoManager& retorno);
+    void reselecionarCTe(db::DataSet* selecao);
+    void consultarCTePorChave(const std::string& chave, TRetornoManager& retorno, double id_cte);
+    void consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& retorno, double id);
+    void resolverCTeSelecionados(db::Query* selecao);
+    void resolverCTe(int id_cte, const std::string& chave, TRetornoManager& retorno);
+    bool verificarServicoParalisado(const std::string& resposta);
+    // The text of the contingency reason box, trimmed.
+    std::string motivoContingenciaCTe() const;
+
+    // What the CT-e pages take from elsewhere: the cargo-insurance
+    // registration after a send, resolve or cancellation, and the TX2 text
+    // of one CT-e (the CT-e builder when empty).
+    struct GanchosCTe {
+        std::function<void(db::DataSet&)> averbarSeguro;
+        std::function<void(TCTe&)> gerarTX2;
+        // The cancellation dialog: shown modally with the reprint value, it
+        // hands its answers back through dadosCancelamento; true when the
+        // user confirmed.
+        std::function<bool(TF_eDoc&, const std::string& reimprime)> dialogoCancelamento;
+        // The insurer's registration service (operation 0 register, 1 cancel).
+        std::function<void(int operacao, EDocAverbacao::TXMLAverbacao&, double id_cte)> averbarCTe;
+    } ganchosCTe;
+
+    // Cancellation, billing undo and cargo insurance of CT-e (U_eDoc_cte_cancelamento.cpp).
+    void cancelarCTeFacade();
+    // Refuses the selection (warning, then a silent abort).
+    void validarCancelamentoCTe(db::Query* selecao);
+    void cancelarCTeSelecionados(db::Query* selecao);
+    void cancelarCTe(double id_cte);
+    std::string validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte);
+    void cancelarCTeBanco(int id_cte, const std::string& data_cancelamento);
+    bool existeTituloReceberBaixadoCTe(double id_cte);
+    double documentoEmitidoForaSistema(double id_cte);
+    virtual void btnDesfazerFaturamentoCTeClick(ui::Component* Sender);
+    void desfaturarCTe(int id_viagem, int id_cte);
+    virtual void btnAverbarSeguroClick(ui::Component* Sender);
+    void averbarSeguroCTe(db::DataSet& selecao);
+    db::Query* selecionarCTeAverbacaoPendente();
+    void processarAverbacaoCTe(db::DataSet& selecao);
+    void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    ui::Button* btnDesfazerFaturamentoCTe = nullptr;
+    ui::Button* btnAverbarSeguroManual = nullptr;
+    ui::Button* btnAverbarSeguro = nullptr;
+    db::Query* Q_CancelamentoCTe = nullptr;
+    db::Query* Q_CtePendenteAverbacaoSeguro = nullptr;
+    // The message of the last cancellation reply.
+    std::string vMensagemRetornoCancelamentoCTe;
+
+    ui::Button* btnObservacoesViagem = nullptr;
+    db::Query* Q_VerificaFatVia_MDFe = nullptr;
+    db::Query* Q_MDFeRomaneioViagem = nullptr;
+    // The shipping-list page's CT-e (opened there); while it has rows the
+    // send checks the NF-e of each CT-e.
+    db::Query* Q_VerificaFat_NFe_CTe = nullptr;
+    db::Query* Q_buscaNotaporCte = nullptr;
+    double v_sequencial_viagem_selecionada = 0;
+
+private:
+    void montaCTe();
+    void montaCTeLayout();
+    void montaCTeCancelamento();
+    bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
+    bool tratandoSelecaoCTe_ = false;
 };
 
 extern TF_eDoc* F_eDoc;
@@ -508,3 +613,17 @@ extern const char* const SQL_eDoc_VerificaControle;
 // separator; false when cancelled.
 bool siSelecionaPasta(const std::string& titulo, std::string& pasta);
 // ---- end of e-mail resend and XML export --------------------------------------------------------
+// ---- CT-e and trip pages: SQL texts (U_eDoc_cte_sql.cpp) ----
+extern const char* const SQL_eDoc_Cte;
+extern const char* const SQL_eDoc_Viagem;
+extern const char* const SQL_eDoc_VerificaFatVia_MDFe;
+extern const char* const SQL_eDoc_MDFeRomaneioViagem;
+extern const char* const SQL_eDoc_buscaNotaporCte;
+extern const char* const SQL_eDoc_ValidaSelecaoCTe;
+extern const char* const SQL_eDoc_CancelamentoCTe;
+extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
+
+// The billing-undo check of a selection: a row may be undone in typing, with
+// a billed order on its outgoing note, imported from a third party or a
+// redelivery; otherwise (or with no row) the page's warning and an abort.
+void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas);

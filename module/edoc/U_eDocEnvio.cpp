@@ -475,6 +475,8 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
 
 std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
+    TF_eDoc* t = &tela;
+    envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

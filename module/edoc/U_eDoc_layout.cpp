@@ -52,9 +52,17 @@ const std::initializer_list<Coluna> kColunasNota = {
     {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
 };
 const std::initializer_list<Coluna> kColunasCTe = {
-    {"ID_CTE", "ID", 60},          {"NUMERO_DOCUMENTO", "Documento", 80},
-    {"SERIE", "Série", 40},        {"SITUACAO_CTE", "Situação", 130},
-    {"MODO", "Modo", 100},         {"CHAVE_ACESSO", "Chave de Acesso", 330},
+    {"ID_CTE", "ID", 60},
+    {"ESPECIE", "Esp.", 40},
+    {"SERIE", "Série", 40},
+    {"NUMERO_DOCUMENTO", "Documento", 70},
+    {"SITUACAO_CTE", "Situação", 120},
+    {"MODO", "Modo", 60},
+    {"DESTINATARIO", "Destinatário", 170},
+    {"VALOR_PRESTACAO_SERVICO_TOTAL", "Valor Serviço", 85},
+    {"NUMERO_AVERBACAO", "Averbação", 90},
+    {"SITUACAO_AVERBACAO", "Sit", 36},
+    {"CHAVE_ACESSO", "Chave Acesso", 300},
 };
 const std::initializer_list<Coluna> kColunasMDFe = {
     {"ID_MDFE", "ID", 60},

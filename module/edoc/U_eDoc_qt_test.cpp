@@ -86,11 +86,11 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
     for (int i = 1; i <= 4; ++i) {
         banco.execute("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
                       "CHAVE_ACESSO) VALUES (:1, :2, :3, '1', :4, :5)",
-                      {Variant(i), empresa, Variant(3200 + i), Variant(i % 2 ? "A" : "D"),
+                      {Variant(9000 + i), empresa, Variant(3200 + i), Variant(i % 2 ? "A" : "D"),
                        Variant("3526121234567800019057001000003" + std::to_string(200 + i) + "1000000000")});
         banco.execute("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
                       "CHAVE_ACESSO) VALUES (:1, :2, :3, '1', 'D', :4)",
-                      {Variant(i), empresa, Variant(700 + i),
+                      {Variant(9000 + i), empresa, Variant(700 + i),
                        Variant("3526121234567800019058001000000" + std::to_string(700 + i) + "1000000000")});
     }
     ui::application().createForm(F_eDoc);
@@ -120,6 +120,8 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                   empresa);
             for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) p->setTabVisible(true);
             for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) {
+                // The CT-e and trip pages have their pictures from their own entries.
+                if (p == t.TabSheetCTe || p == t.TabSheetViagem) continue;
                 t.PageControl1->setActivePage(p);
                 t.PageControl1Change(t.PageControl1);
                 EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-" + p->caption())) << p->caption();

@@ -883,3 +883,120 @@ CREATE TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (
   CONSTRAINT PK_CTE_VIAGEM_ABASTECIMENTO PRIMARY KEY (ID_CTE_VIAGEM_ABASTECIMENTO)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+
+-- ---- CT-e and trip pages of the e-document screen -----------------------------
+-- The CT-e as the pages list and send it: FECHADO 1 when ready for sending,
+-- ESPECIE 'CTe' (electronic) or 'CT' (the paper freight bill), the category
+-- (a manual document is never marked for sending), the trip order it
+-- belongs to, the emitter entity, the transmission and authorisation, the
+-- stored XML texts and the cancellation.
+CREATE TABLE VELTA_FIS.CATEGORIA_CTE (
+  ID_CATEGORIA_CTE   NUMBER(10) NOT NULL,
+  DESCRICAO          VARCHAR2(60),
+  DOCUMENTO_MANUAL   NUMBER(1) DEFAULT 0,
+  -- 1: the CT-e of the category are issued by another system
+  DOCUMENTO_EMITIDO_FORA_SISTEMA  NUMBER(1),
+  CONSTRAINT PK_CATEGORIA_CTE PRIMARY KEY (ID_CATEGORIA_CTE)
+);
+ALTER TABLE VELTA_FIS.CTE ADD (
+  FECHADO                         NUMBER(1) DEFAULT 1,
+  ESPECIE                         VARCHAR2(5) DEFAULT 'CTe',
+  ID_CATEGORIA_CTE                NUMBER(10),
+  ID_CTE_VIAGEM_PEDIDO            NUMBER(15),
+  EMITENTE_ID_ENTIDADE            NUMBER(10),
+  CTE_IMPORTADO_TERCEIRO          NUMBER(1),
+  USUARIO_CRIACAO                 VARCHAR2(30),
+  USUARIO_TRANSMISSAO             VARCHAR2(30),
+  DATA_AUTORIZACAO                DATE,
+  NUMERO_PROTOCOLO                VARCHAR2(30),
+  ARQUIVO_CTE                     CLOB,
+  XML_CANCELAMENTO                CLOB,
+  DATA_CANCELAMENTO               DATE,
+  CONTINGENCIA_DATA               DATE,
+  CONTINGENCIA_JUSTIFICATIVA      VARCHAR2(256),
+  -- what the database cancellation (PKG_CTE.CANCELAR_CTE) last did: its letter and date
+  CANCELAMENTO_BANCO_TIPO         VARCHAR2(1),
+  CANCELAMENTO_BANCO_DATA         DATE
+);
+-- The trip's emitter, whose CPF/CNPJ the trip page's CT-e share.
+ALTER TABLE VELTA_FIS.CTE_VIAGEM ADD (
+  EMITENTE_ID_ENTIDADE  NUMBER(10)
+);
+-- Cargo-insurance registration of a CT-e's insurance row: its number and
+-- state (A authorised, P processing, C cancelled).
+ALTER TABLE VELTA_FIS.CTE_SEGURO ADD (
+  NUMERO_AVERBACAO    VARCHAR2(40),
+  SITUACAO_AVERBACAO  VARCHAR2(1)
+);
+-- The receivables a CT-e's billing generated (reversed by PKG_CTE.CANCELAR_CTE).
+CREATE TABLE VELTA_FIS.CTE_TITULO_RECEBER (
+  ID_CTE                     NUMBER(15) NOT NULL,
+  SEQUENCIAL_TITULO_RECEBER  NUMBER(15) NOT NULL,
+  CONSTRAINT PK_CTE_TITULO_RECEBER PRIMARY KEY (ID_CTE, SEQUENCIAL_TITULO_RECEBER)
+);
+-- The MDF-e of a trip or shipping list; SITUACAO_FECHAMENTO 'F' when closed.
+ALTER TABLE VELTA_FIS.MDFE ADD (
+  ID_CTE_VIAGEM        NUMBER(15),
+  SEQUENCIAL_ROMANEIO  NUMBER(15),
+  SITUACAO_FECHAMENTO  VARCHAR2(1) DEFAULT 'F'
+);
+-- ---- end of the CT-e and trip pages -------------------------------------------
+-- The outgoing invoice of a trip order (the NF-e its CT-e carries).
+ALTER TABLE VELTA_FIS.CTE_VIAGEM_PEDIDO ADD (
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
+);
+-- ---- end of the CT-e and trip pages (continued) -------------------------------
+
+-- ---- CT-e cancellation and cargo-insurance registration -----------------------
+ALTER TABLE VELTA_FIS.CTE ADD (
+  NUMERO_PROTOCOLO_CANCELAMENTO  VARCHAR2(30),
+  JUSTIFICATIVA_CANCELAMENTO     VARCHAR2(255),
+  USUARIO_CANCELAMENTO           VARCHAR2(30),
+  -- 0 after the billing undo (PKG_CTE.DESFATURAR_CTE)
+  FATURADO                       NUMBER(1) DEFAULT 1
+);
+-- The insurers: BO_ENVIAR_AVERBACAO_PENDENTE 1 retries pending registrations
+-- within NUMERO_DIA_ENVIO days of the CT-e's issue.
+CREATE TABLE VELTA_FIS.SEGURADORA (
+  ID_SEGURADORA                 NUMBER(10) NOT NULL,
+  NOME                          VARCHAR2(60),
+  CNPJ                          VARCHAR2(18),
+  BO_ENVIAR_AVERBACAO_PENDENTE  NUMBER(1) DEFAULT 0,
+  NUMERO_DIA_ENVIO              NUMBER(5) DEFAULT 0,
+  CONSTRAINT PK_SEGURADORA PRIMARY KEY (ID_SEGURADORA)
+);
+-- The registration of a CT-e's insurance row (ORIGEM_AVERBACAO 'A' written by
+-- the registration service) and of its cancellation.
+ALTER TABLE VELTA_FIS.CTE_SEGURO ADD (
+  ID_SEGURADORA             NUMBER(10),
+  ORIGEM_AVERBACAO          VARCHAR2(1),
+  XML_RETORNO_AVERBACAO     CLOB,
+  USUARIO_AVERBACAO         VARCHAR2(30),
+  DATA_AVERBACAO            DATE,
+  XML_RETORNO_CANCELAMENTO  CLOB,
+  USUARIO_CANCELAMENTO      VARCHAR2(30),
+  DATA_CANCELAMENTO         DATE
+);
+-- The insurance rows of a trip order.
+CREATE TABLE VELTA_FIS.CTE_VIAGEM_PEDIDO_SEGURO (
+  ID_CTE_VIAGEM_PEDIDO_SEGURO  NUMBER(15) NOT NULL,
+  ID_CTE_VIAGEM_PEDIDO         NUMBER(15) NOT NULL,
+  ID_SEGURADORA                NUMBER(10),
+  NUMERO_AVERBACAO             VARCHAR2(40),
+  CONSTRAINT PK_CTE_VIAGEM_PEDIDO_SEGURO PRIMARY KEY (ID_CTE_VIAGEM_PEDIDO_SEGURO)
+);
+-- The insurance of an MDF-e and its registration numbers.
+CREATE TABLE VELTA_FIS.MDFE_SEGURO (
+  ID_MDFE_SEGURO  NUMBER(15) NOT NULL,
+  ID_MDFE         NUMBER(15) NOT NULL,
+  ID_SEGURADORA   NUMBER(10),
+  CONSTRAINT PK_MDFE_SEGURO PRIMARY KEY (ID_MDFE_SEGURO)
+);
+CREATE TABLE VELTA_FIS.MDFE_SEGURO_AVERBACAO (
+  ID_MDFE_SEGURO_AVERBACAO  NUMBER(15) NOT NULL,
+  ID_MDFE_SEGURO            NUMBER(15) NOT NULL,
+  NUMERO_AVERBACAO          VARCHAR2(40),
+  CONSTRAINT PK_MDFE_SEGURO_AVERBACAO PRIMARY KEY (ID_MDFE_SEGURO_AVERBACAO)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_MDFE_SEGURO_AVERBACAO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the CT-e cancellation and cargo-insurance registration ------------

@@ -358,6 +358,10 @@ struct ManagerEDocFalso::Impl {
         DocumentoFalso atual;
         ConferenciaNFe conferencia;
         bool dentro = false, algum = false;
+        // The batch header of the CT-e and MDF-e texts ("incluirenviCTe",
+        // "idLote=", "versao=", "salvarenviCTe"), whose documents open with
+        // "incluirCTe" / "incluirMDFe" and keep their groups until the next one.
+        bool cabecalho = false;
         const bool marcado = maiusculas(texto).find("INCLUIR") != std::string::npos;
         auto fecha = [&] {
             if (algum) {
@@ -371,7 +375,23 @@ struct ManagerEDocFalso::Impl {
         for (auto& l : divide(texto, "\n")) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             const std::string u = maiusculas(apara(l));
-            if (u == "INCLUIR") {
+            if (u == "INCLUIRENVICTE" || u == "INCLUIRENVIMDFE") {
+                fecha();
+                cabecalho = true;
+                dentro = false;
+                continue;
+            }
+            if (u == "SALVARENVICTE" || u == "SALVARENVIMDFE") {
+                cabecalho = false;
+                continue;
+            }
+            if (cabecalho) {
+                const auto i = l.find('=');
+                if (i != std::string::npos && maiusculas(apara(l.substr(0, i))) == "IDLOTE")
+                    lote = apara(l.substr(i + 1));
+                continue;
+            }
+            if (u == "INCLUIR" || u == "INCLUIRCTE" || u == "INCLUIRMDFE") {
                 fecha();
                 dentro = true;
                 continue;

@@ -560,6 +560,7 @@ bool GridDBTableView::toggleCheck(int row, GridColumn* c) {
     if (!ds->isEditing() && !link_->edit()) return false;
     const int state = checkStateOf(c, f->value());
     f->setValue(state == 1 ? c->properties().valueUnchecked : c->properties().valueChecked);
+    OnEditValueChanged(this, c);
     return true;
 }
 
@@ -575,6 +576,7 @@ bool GridDBTableView::setCellText(int row, GridColumn* c, const std::string& tex
     if (!f || !f->canModify()) return false;
     if (!ds->isEditing() && !link_->edit()) return false;
     f->setText(text);
+    OnEditValueChanged(this, c);
     return true;
 }
 

@@ -274,6 +274,8 @@ public:
     Event<GridDBTableView*, int /*row*/, GridColumn*> OnCellClick;
     Event<GridDBTableView*, int /*row*/, GridColumn*> OnCellDblClick;
     Event<GridDBTableView*, int /*previous record*/, int /*focused record*/> OnFocusedRecordChanged;
+    // A user's edit of a cell (a check box ticked, a text typed), after the value is set.
+    Event<GridDBTableView*, GridColumn*> OnEditValueChanged;
     Event<GridDBTableView*, GridColumn* /*previous*/, GridColumn* /*focused*/> OnFocusedItemChanged;
 
 protected:

@@ -1,0 +1,491 @@
+// The CT-e cancellation of the e-document screen, the trip page's billing
+// undo and the cargo-insurance registration that follows every send, resolve
+// and cancellation of CT-e.
+#include "U_eDoc.h"
+#include "Construcao.h"
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "core/format.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/transaction.h"
+#include "framework/ConsultaModulo.h"
+#include "routines/Funcoes.h"
+#include "ui/dialogs.h"
+
+using namespace Funcoes;
+using ClienteEDoc::TipoDocumento;
+using EDocAverbacao::TTipoRetorno;
+using EDocAverbacao::TXMLAverbacao;
+
+namespace {
+
+std::string textoDe(const db::DataSet& d, const char* campo) {
+    if (!d.active() || d.isEmpty()) return {};
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toString() : std::string();
+}
+
+double numeroDe(const db::DataSet& d, const char* campo) {
+    if (!d.active() || d.isEmpty()) return 0;
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toDouble() : 0;
+}
+
+void aviso(const std::string& mensagem) { ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
+
+// A warning and a silent abort.
+[[noreturn]] void recusa(const std::string& mensagem) {
+    aviso(mensagem);
+    core::abort();
+}
+
+void executa(const std::string& sql, const std::vector<std::pair<std::string, core::Variant>>& valores) {
+    db::Query q("Q_ExecutaCTe");
+    framework::NaConexaoModulo(q);
+    q.setSql(sql);
+    for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
+    q.execSQL();
+}
+
+} // namespace
+
+void TF_eDoc::montaCTeCancelamento() {
+    auto consulta = [this](const char* nome, const char* sql) {
+        consultas_.push_back(std::make_unique<db::Query>(nome));
+        db::Query* q = consultas_.back().get();
+        framework::NaConexaoModulo(*q);
+        q->setSql(sql);
+        return q;
+    };
+    Q_CancelamentoCTe = consulta("Q_CancelamentoCTe", SQL_eDoc_CancelamentoCTe);
+    Q_CtePendenteAverbacaoSeguro = consulta("Q_CtePendenteAverbacaoSeguro", SQL_eDoc_CtePendenteAverbacaoSeguro);
+    construcao::AoClicar(btnDesfazerFaturamentoCTe, this, &TF_eDoc::btnDesfazerFaturamentoCTeClick);
+    construcao::AoClicar(btnAverbarSeguro, this, &TF_eDoc::btnAverbarSeguroClick);
+    construcao::AoClicar(btnAverbarSeguroManual, this, &TF_eDoc::btnAverbarSeguroClick);
+    // The insurance step of the send and the resolve, while a registration service is bound.
+    ganchosCTe.averbarSeguro = [this](db::DataSet& d) {
+        if (ganchosCTe.averbarCTe) averbarSeguroCTe(d);
+    };
+}
+
+// ---- Cancellation -------------------------------------------------------------------------
+
+void TF_eDoc::validarCancelamentoCTe(db::Query* selecao) {
+    std::string naoAutorizadas;
+    int linhas = 0, scan = 0;
+    for (selecao->first(); !selecao->eof(); selecao->next()) {
+        ++linhas;
+        if (textoDe(*selecao, "SITUACAO") != "A") {
+            if (!naoAutorizadas.empty()) naoAutorizadas += ",";
+            naoAutorizadas += textoDe(*selecao, "NUMERO_DOCUMENTO");
+        }
+        if (static_cast<int>(numeroDe(*selecao, "FORMA_EMISSAO")) == 3) ++scan;
+    }
+    selecao->first();
+    if (!naoAutorizadas.empty())
+        recusa("Não é permitido o cancelamento da(s) CTe(s) " + naoAutorizadas +
+               " pois somente é permitido o cancelamento de CTe Autorizadas! ");
+    if (linhas == 0) recusa("Atenção! Selecione uma CTe para prosseguir! ");
+    if (obterFormaEmissao().codigo != 3 && scan > 0)
+        recusa("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
+               "transmitida em Contigência SCAN ");
+}
+
+void TF_eDoc::cancelarCTeFacade() {
+    db::Query* selecao = selecionarCTe();
+    try {
+        validarCancelamentoCTe(selecao);
+        if (ui::messageDlg("Deseja realmente Cancelar esta(s) CTe(s)?", ui::MsgDlgType::Confirmation, ui::mbYesNo) !=
+            ui::mrYes)
+            return;
+        RichProgresso->clearLog();
+        dadosCancelamento("", "", 0, 0, 0, false);
+        habilitarBotoes(false, false);
+        try {
+            cancelarCTeSelecionados(selecao);
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            reselecionarCTe(selecao);
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        habilitarBotoes(true, false);
+    } catch (const core::Abort&) {
+        habilitarBotoes(true, false);
+    }
+}
+
+void TF_eDoc::cancelarCTeSelecionados(db::Query* selecao) {
+    // 1, 2. The dialog, with the reprint value "0".
+    vDadosCancelamento.justificativa.clear();
+    const bool confirmado = ganchosCTe.dialogoCancelamento && ganchosCTe.dialogoCancelamento(*this, "0");
+    if (!confirmado || !vDadosCancelamento.cancelamento_nota) return;
+    // 3, 4. The service status, then each CT-e.
+    atualizarStatusServicoCTe();
+    std::vector<double> ids;
+    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroDe(*selecao, "ID_CTE"));
+    for (double id : ids) cancelarCTe(id);
+    // 5.
+    reselecionarCTe(selecao);
+}
+
+void TF_eDoc::cancelarCTe(double id_cte) {
+    Q_CancelamentoCTe->close();
+    Q_CancelamentoCTe->paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    Q_CancelamentoCTe->open();
+    // 1. Only an authorised CT-e.
+    if (textoDe(*Q_CancelamentoCTe, "SITUACAO") != "A") {
+        aviso("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!");
+        return;
+    }
+    // 2. Not while an MDF-e that carries it is open (its first state neither D nor C).
+    {
+        db::Query m("Q_MDFeDocumentos");
+        framework::NaConexaoModulo(m);
+        m.setSql("SELECT M.SITUACAO, VELTA_NFE.DESCRICAO_SITUACAO(M.SITUACAO, 'NF') DESCRICAO_SITUACAO\n"
+                 "  FROM VELTA_FIS.MDFE_DOCUMENTO D JOIN VELTA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE\n"
+                 " WHERE D.ID_CTE = :ID_CTE ORDER BY M.ID_MDFE DESC");
+        m.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+        m.open();
+        if (!m.isEmpty()) {
+            const std::string s = textoDe(m, "SITUACAO");
+            if (s != "D" && s != "C") {
+                aviso("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"" +
+                      textoDe(m, "DESCRICAO_SITUACAO") + "\"!");
+                return;
+            }
+        }
+    }
+    // 3. Not with a receivable already received.
+    if (existeTituloReceberBaixadoCTe(id_cte)) {
+        aviso("Atenção! O CTe não poderá ser cancelado pois existe titulo receber baixado. Por favor cancele a baixa "
+              "do Titulo se quiser continuar o Cancelamento!");
+        return;
+    }
+    const int id = static_cast<int>(id_cte);
+    const std::string chave = core::trim(textoDe(*Q_CancelamentoCTe, "CHAVE_ACESSO"));
+    const std::string fuso = textoDe(*Q_CancelamentoCTe, "FUSO");
+    const std::string data = textoDe(*Q_CancelamentoCTe, "DATA_CANCELAMENTO_CTE");
+    // 4, 5. In processing from here on.
+    setarSituacaoCTeProcessamento(id);
+    vMensagemRetornoCancelamentoCTe.clear();
+    if (!vDadosCancelamento.cancelamento_nota) return;
+    // 6. The database cancellation and the request in one transaction.
+    exibirLog("Configurando Cancelamento...", ui::clBlack);
+    db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
+    cancelarCTeBanco(id, data);
+    if (documentoEmitidoForaSistema(id_cte) != 0) {
+        // Issued by another system: cancelled in the database only.
+        transacao.commit();
+        return;
+    }
+    try {
+        exibirLog("Carregando dados Cancelamento...", ui::clBlack);
+        exibirLog("Recebendo Retorno...", ui::clBlack);
+        const std::string retorno = cliente_->cancelaCTe(chave, vDadosCancelamento.justificativa, fuso);
+        cliente_->validaException(retorno);
+        std::string codigo;
+        validaRetornoCancelamentoCTe(retorno, codigo, id_cte);
+        transacao.commit();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        ui::messageDlg("Ocorreu um erro durante o cancelamento da CTe.\nVerifique a mensagem destacada em vermelho no "
+                       "campo \"Progresso\" !",
+                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        transacao.rollback();
+        throw core::Exception(cliente_->ocultaSenha(e.what()));
+    }
+    setarSituacaoCTeCancelado(chave, "N", id_cte);
+}
+
+void TF_eDoc::cancelarCTeBanco(int id_cte, const std::string& data_cancelamento) {
+    if (core::trim(vDadosCancelamento.justificativa).empty()) {
+        const std::string guardada = core::trim(textoDe(*Q_CancelamentoCTe, "JUSTIFICATIVA_CANCELAMENTO"));
+        vDadosCancelamento.justificativa = guardada.empty() ? "Erro na Digitação da Nota Fiscal" : guardada;
+    }
+    executa("BEGIN\n"
+            "  VELTA.PKG_VELTA.SET_USUARIO(USER);\n"
+            "  VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, :DATA_CANCELAMENTO, 'C');\n"
+            "END;",
+            {{"ID_CTE", core::Variant(id_cte)}, {"DATA_CANCELAMENTO", core::Variant(data_cancelamento)}});
+}
+
+std::string TF_eDoc::validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte) {
+    const ClienteEDoc::RetornoEvento ev = cliente_->lerRetornoEvento(retorno);
+    vMensagemRetornoCancelamentoCTe = ev.mensagem;
+    codigo = core::trim(ev.codigo);
+    if (codigo != "101" && codigo != "135") throw core::Exception(ev.mensagem.empty() ? retorno : ev.mensagem);
+    executa("UPDATE VELTA_FIS.CTE SET NUMERO_PROTOCOLO_CANCELAMENTO = :PROTOCOLO,\n"
+            "       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER), SITUACAO = 'C'\n"
+            " WHERE ID_CTE = :ID_CTE",
+            {{"PROTOCOLO", core::Variant(core::trim(ev.protocolo))},
+             {"JUSTIFICATIVA", core::Variant(vDadosCancelamento.justificativa)},
+             {"ID_CTE", core::Variant(id_cte)}});
+    exibirLog("", ui::clGreen);
+    exibirLog(ev.mensagem, ui::clGreen);
+    return codigo;
+}
+
+bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
+    db::Query q("Q_TituloBaixadoCTe");
+    framework::NaConexaoModulo(q);
+    q.setSql("SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
+             " WHERE T.ID_CTE = :ID_CTE\n"
+             "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0");
+    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q.open();
+    return numeroDe(q, "N") > 0;
+}
+
+double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
+    db::Query q("Q_ForaSistema");
+    framework::NaConexaoModulo(q);
+    q.setSql("SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
+             "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
+             " WHERE C.ID_CTE = :ID_CTE");
+    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q.open();
+    return numeroDe(q, "FORA");
+}
+
+// ---- Billing undo -------------------------------------------------------------------------
+
+void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas) {
+    const bool mdfe = tela.abaMDFeAtiva();
+    const bool cte = !mdfe && tela.abaCTeAtiva();
+    bool linhas = false, bloqueia = false;
+    if (notas.active())
+        for (notas.first(); !notas.eof(); notas.next()) {
+            linhas = true;
+            bool pode = textoDe(notas, "SITUACAO") == "D";
+            if (!pode && notas.findField("ID_NOTA_FISCAL")) {
+                try {
+                    const core::Variant pedido = BuscaCampo("VELTA_MAT.NOTA_SAIDA", "SEQUENCIAL_PEDIDO_FATURADO",
+                                                            "ID_NOTA_FISCAL", "",
+                                                            notas.fieldByName("ID_NOTA_FISCAL").value());
+                    pode = !pedido.isNull() && pedido.toDouble() > 0;
+                } catch (const core::Abort&) {
+                    throw;
+                } catch (const std::exception&) {
+                    pode = false;
+                }
+            }
+            if (!pode) pode = numeroDe(notas, "CTE_IMPORTADO_TERCEIRO") == 1;
+            if (!pode) pode = textoDe(notas, "REENTREGA") == "Sim";
+            if (!pode) bloqueia = true;
+        }
+    if (notas.active()) notas.first();
+    if (!linhas)
+        recusa(mdfe  ? "Selecione um MDFe para processeguir!"
+               : cte ? "Selecione um CTe para prosseguir!"
+                     : "Selecione uma nota para prosseguir!");
+    if (bloqueia)
+        recusa(mdfe  ? "Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!"
+               : cte ? "Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"
+                     : "Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!");
+}
+
+void TF_eDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
+    VerificaPermissaoCTe();
+    db::Query* selecao = selecionarCTe();
+    verificaSelecaoFaturamento(*this, *selecao);
+    if (ui::messageDlg("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", ui::MsgDlgType::Confirmation,
+                       ui::mbYesNo) != ui::mrYes)
+        core::abort();
+    habilitarBotoes(false, false);
+    db::Query* lista = queryAbaAtiva(Q_Viagem);
+    const int viagem = static_cast<int>(numeroDe(*Q_Viagem, "ID_CTE_VIAGEM"));
+    try {
+        std::vector<int> ids;
+        for (lista->first(); !lista->eof(); lista->next())
+            if (textoDe(*lista, "SEL") == "1") ids.push_back(static_cast<int>(numeroDe(*lista, "ID_CTE")));
+        for (int id : ids) desfaturarCTe(viagem, id);
+    } catch (...) {
+        habilitarBotoes(true, false);
+        reselecionarCTe(selecionarCTe());
+        throw;
+    }
+    ui::messageDlg("Processamento Concluído!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    reselecionarCTe(selecionarCTe());
+    habilitarBotoes(true, false);
+}
+
+void TF_eDoc::desfaturarCTe(int id_viagem, int id_cte) {
+    if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty())
+        executa("BEGIN\n  VELTA_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO(0, :P_ID_CTE);\n  COMMIT;\nEND;",
+                {{"P_ID_CTE", core::Variant(id_cte)}});
+    else
+        executa("BEGIN\n  VELTA_FIS.PKG_CTE.DESFATURAR_CTE(:P_ID_VIAGEM, :P_ID_CTE);\n  COMMIT;\nEND;",
+                {{"P_ID_VIAGEM", core::Variant(id_viagem)}, {"P_ID_CTE", core::Variant(id_cte)}});
+}
+
+// ---- Cargo insurance ------------------------------------------------------------------------
+
+void TF_eDoc::btnAverbarSeguroClick(ui::Component*) {
+    if (FSemControle)
+        recusa("Atenção! \"Não poder ser efetuada a Averbação do Documento Fiscal\"! Processo sem Controle.");
+    RichProgresso->clearLog();
+    exibirLog("Iniciando processo de Averbação Seguro CTe...", ui::clBlack);
+    try {
+        averbarSeguroCTe(*selecionarCTe());
+    } catch (const core::Abort&) {
+    } catch (const std::exception&) {
+    }
+}
+
+void TF_eDoc::averbarSeguroCTe(db::DataSet& selecao) {
+    try {
+        if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
+        processarAverbacaoCTe(selecao);
+        processarAverbacaoCTe(*selecionarCTeAverbacaoPendente());
+        reselecionarCTe(selecionarCTe());
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        reselecionarCTe(selecionarCTe());
+        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+    }
+}
+
+db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {
+    LimpaClausulaIn(1);
+    Q_CtePendenteAverbacaoSeguro->close();
+    Q_CtePendenteAverbacaoSeguro->open();
+    for (; !Q_CtePendenteAverbacaoSeguro->eof(); Q_CtePendenteAverbacaoSeguro->next())
+        InsereClausulaIn(1, core::Variant(numeroDe(*Q_CtePendenteAverbacaoSeguro, "ID_CTE")));
+    Q_CTeSelecionado->close();
+    Q_CTeSelecionado->open();
+    return Q_CTeSelecionado;
+}
+
+void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
+    if (!ganchosCTe.averbarCTe || !selecao.active()) return;
+    struct Linha {
+        double id;
+        std::string situacao, numero;
+    };
+    std::vector<Linha> linhas;
+    for (selecao.first(); !selecao.eof(); selecao.next())
+        linhas.push_back({numeroDe(selecao, "ID_CTE"), textoDe(selecao, "SITUACAO"),
+                          textoDe(selecao, "NUMERO_DOCUMENTO")});
+    for (const Linha& l : linhas) {
+        const bool cancelamento = l.situacao == "C";
+        const std::string rotulo = cancelamento ? "Cancelamento Averbação" : "Averbado";
+        TXMLAverbacao r;
+        ganchosCTe.averbarCTe(cancelamento ? EDocAverbacao::kCancelarAverbacao : EDocAverbacao::kAverbar, r, l.id);
+        switch (r.tipoRetorno) {
+            case TTipoRetorno::trAverbado:
+                exibirLog("", ui::clGreen);
+                gravarRetornoAverbacao(r, cancelamento, l.id);
+                exibirLog("Averbação Seguro. CTe " + r.NumDoc + " " + rotulo +
+                              " com Sucesso! Protocolo Averbação: " + r.ProtocoloAverbacao,
+                          ui::clGreen);
+                break;
+            case TTipoRetorno::trErroAverbacao:
+                exibirLog("", ui::clRed);
+                if (r.CodigoErro != "001") {
+                    gravarRetornoAverbacao(r, cancelamento, l.id);
+                    exibirLog("Averbação Seguro. CTe " + l.numero + ". Erro: " + r.CodigoErro + " | " +
+                                  r.DescCompletaErro,
+                              ui::clRed);
+                } else {
+                    exibirLog("Averbação Seguro. CTe " + r.NumDoc + ". Erro: " + r.CodigoErro + " | " +
+                                  r.DescCompletaErro,
+                              ui::clRed);
+                }
+                break;
+            case TTipoRetorno::trTeste:
+                exibirLog("", ui::clGreen);
+                gravarRetornoAverbacao(r, cancelamento, l.id);
+                exibirLog("Averbação Seguro. CTe " + r.NumDoc +
+                              " Averbado com Sucesso! Protocolo Averbação: " + r.ProtocoloAverbacao,
+                          ui::clGreen);
+                break;
+            case TTipoRetorno::trNaoUtilizaWebService:
+            case TTipoRetorno::trNaoPossuiSeguradora:
+                break;
+        }
+    }
+}
+
+void TF_eDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
+    const bool sucesso = r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste;
+    const std::string situacao = !sucesso ? "P" : cancelamento ? "C" : "A";
+    const std::string data = !core::trim(r.DataAverbacao).empty()
+                                 ? core::trim(r.DataAverbacao) + " " + core::trim(r.HoraAverbacao)
+                                 : core::formatDateTime("dd/mm/yyyy hh:nn:ss", DataHoraServidor());
+    const core::Variant id(id_cte);
+    const core::Variant protocolo(r.ProtocoloAverbacao);
+    if (situacao == "A") {
+        db::Query q("Q_GravaAverbacao");
+        framework::NaConexaoModulo(q);
+        q.setSql("UPDATE VELTA_FIS.CTE_SEGURO SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :XML,\n"
+                 "       NUMERO_AVERBACAO = :PROTOCOLO, USUARIO_AVERBACAO = USER,\n"
+                 "       DATA_AVERBACAO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'A'\n"
+                 " WHERE ID_CTE = :ID_CTE");
+        q.paramByName("XML").setDataType(db::FieldType::Memo);
+        q.paramByName("XML").setValue(core::Variant(r.XML));
+        q.paramByName("PROTOCOLO").setValue(protocolo);
+        q.paramByName("DATA").setValue(core::Variant(data));
+        q.paramByName("ID_CTE").setValue(id);
+        q.execSQL();
+        executa("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO_SEGURO SET NUMERO_AVERBACAO = :PROTOCOLO\n"
+                " WHERE ID_CTE_VIAGEM_PEDIDO = (SELECT C.ID_CTE_VIAGEM_PEDIDO FROM VELTA_FIS.CTE C\n"
+                "                                WHERE C.ID_CTE = :ID_CTE)\n"
+                "   AND ID_SEGURADORA IN (SELECT S.ID_SEGURADORA FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = :ID_CTE)",
+                {{"PROTOCOLO", protocolo}, {"ID_CTE", id}});
+        // The MDF-e carrying the CT-e gets the registration once per number.
+        db::Query m("Q_SeguroMDFe");
+        framework::NaConexaoModulo(m);
+        m.setSql("SELECT MS.ID_MDFE_SEGURO FROM VELTA_FIS.MDFE_SEGURO MS\n"
+                 " WHERE MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
+                 "   AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+                 "                    WHERE A.ID_MDFE_SEGURO = MS.ID_MDFE_SEGURO AND A.NUMERO_AVERBACAO = :PROTOCOLO)\n"
+                 " ORDER BY MS.ID_MDFE_SEGURO");
+        m.paramByName("ID_CTE").setValue(id);
+        m.paramByName("PROTOCOLO").setValue(protocolo);
+        m.open();
+        if (!m.isEmpty())
+            executa("BEGIN\n"
+                    "  INSERT INTO VELTA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, "
+                    "NUMERO_AVERBACAO)\n"
+                    "  VALUES (VELTA_FIS.SQ_MDFE_SEGURO_AVERBACAO.NEXTVAL, :ID_MDFE_SEGURO, :PROTOCOLO);\n"
+                    "  COMMIT;\n"
+                    "END;",
+                    {{"ID_MDFE_SEGURO", m.fieldByName("ID_MDFE_SEGURO").value()}, {"PROTOCOLO", protocolo}});
+    } else if (situacao == "C") {
+        db::Query q("Q_GravaCancelamentoAverbacao");
+        framework::NaConexaoModulo(q);
+        q.setSql("UPDATE VELTA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, NUMERO_AVERBACAO = :PROTOCOLO,\n"
+                 "       USUARIO_CANCELAMENTO = USER, DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'),\n"
+                 "       SITUACAO_AVERBACAO = 'C'\n"
+                 " WHERE ID_CTE = :ID_CTE");
+        q.paramByName("XML").setDataType(db::FieldType::Memo);
+        q.paramByName("XML").setValue(core::Variant(r.XML));
+        q.paramByName("PROTOCOLO").setValue(protocolo);
+        q.paramByName("DATA").setValue(core::Variant(data));
+        q.paramByName("ID_CTE").setValue(id);
+        q.execSQL();
+        db::Query m("Q_AverbacaoMDFe");
+        framework::NaConexaoModulo(m);
+        m.setSql("SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+                 "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
+                 " WHERE A.NUMERO_AVERBACAO = :PROTOCOLO\n"
+                 "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
+                 " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO");
+        m.paramByName("ID_CTE").setValue(id);
+        m.paramByName("PROTOCOLO").setValue(protocolo);
+        m.open();
+        if (!m.isEmpty())
+            executa("BEGIN\n"
+                    "  DELETE FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO_AVERBACAO = :ID;\n"
+                    "  COMMIT;\n"
+                    "END;",
+                    {{"ID", m.fieldByName("ID_MDFE_SEGURO_AVERBACAO").value()}});
+    } else {
+        executa("UPDATE VELTA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = :ID_CTE", {{"ID_CTE", id}});
+    }
+}

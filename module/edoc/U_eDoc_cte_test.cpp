@@ -1,0 +1,397 @@
+// The CT-e and trip pages of the electronic-document screen on the fixture
+// database, under the scripted backend, against the stand-in gateway: the
+// lists and their marking, the send in batches and one by one, the results
+// and the resolve.
+#include "U_eDoc_cte_test_fixture.h"
+
+namespace {
+
+using namespace testes_cte;
+
+// ---- Lists -------------------------------------------------------------------------------
+
+TEST_F(PaginasCTe, ListaDaPaginaCTeMarcaDigitacaoEProcessamentoSalvoManual) {
+    banco.executa("INSERT INTO VELTA_FIS.CATEGORIA_CTE (ID_CATEGORIA_CTE, DESCRICAO, DOCUMENTO_MANUAL) "
+                  "VALUES (1, 'MANUAL', 1)");
+    const long long digitacao = cte(), processamento = cte(), autorizado = cte(), manual = cte(), aberto = cte();
+    muda(processamento, "SITUACAO = 'P'");
+    muda(autorizado, "SITUACAO = 'A'");
+    muda(manual, "ID_CATEGORIA_CTE = 1");
+    muda(aberto, "FECHADO = 0");
+    Funcoes::LimpaClausulaIn(15);
+    for (long long id : {digitacao, processamento, autorizado, manual, aberto})
+        Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(id)));
+    criaTela();
+    ASSERT_TRUE(tela->preparaCTe());
+    EXPECT_EQ(tela->Q_Cte->recordCount(), 4);   // the open one is not listed
+    struct Caso {
+        long long id;
+        int sel;
+    };
+    for (const Caso& c : {Caso{digitacao, 1}, Caso{processamento, 1}, Caso{autorizado, 0}, Caso{manual, 0}})
+        EXPECT_EQ(sel(tela->Q_Cte, c.id).toInt(), c.sel) << c.id;
+    EXPECT_FALSE(tela->Q_Cte->locate("ID_CTE", Variant(static_cast<double>(aberto))));
+    EXPECT_EQ(tela->PageControl1->activePage(), tela->TabSheetCTe);
+    EXPECT_FALSE(tela->TabSheetViagem->tabVisible());
+    EXPECT_EQ(tela->LblDanfeDacte->caption(), "DACTE");
+    EXPECT_EQ(tela->Q_Cte->fieldByName("VALOR_PRESTACAO_SERVICO_TOTAL").displayFormat(), "#,0.00");
+}
+
+TEST_F(PaginasCTe, SemDocumentoAvisaENaoMostra) {
+    struct Caso {
+        bool viagem;
+        const char* aviso;
+    };
+    for (const Caso& c : {Caso{false, "Nenhum documento eletrônico (Próprio) a ser gerenciado"},
+                          Caso{true, "Nenhum documento eletrônico a ser gerenciado"}}) {
+        Funcoes::LimpaClausulaIn(14);
+        Funcoes::LimpaClausulaIn(15);
+        ui.clearRecords();
+        ui.onMessage(c.aviso).answer(ui::mrOk);
+        criaTela();
+        EXPECT_FALSE(c.viagem ? tela->preparaViagem() : tela->preparaCTe());
+        EXPECT_EQ(avisos(), std::vector<std::string>{c.aviso});
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(PaginasCTe, ViagemListaSoOsCTeDoMesmoEmitente) {
+    const long long via = viagem();
+    const long long proprio = cte(via), outro = cte(via);
+    muda(outro, "EMITENTE_CNPJ = '11.222.333/0001-81'");
+    // A CT-e without trip order, named by a trip order of the trip.
+    const long long semPedido = cte();
+    banco.executa("INSERT INTO VELTA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE, ID_VIAGEM_PEDIDO, "
+                  "ID_CTE_VIAGEM) VALUES (:1, :1, :1, :2)",
+                  {Variant(semPedido), Variant(via)});
+    abrirViagem({via});
+    EXPECT_EQ(tela->Q_Viagem->recordCount(), 2);
+    EXPECT_TRUE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(proprio))));
+    EXPECT_TRUE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(semPedido))));
+    EXPECT_FALSE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(outro))));
+    EXPECT_EQ(tela->Q_Viagem->fieldByName("SITUACAO").asString(), "EM DIGITAÇÃO");
+    EXPECT_TRUE(tela->btnObservacoesViagem->visible());
+}
+
+TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
+    const long long via1 = viagem(), via2 = viagem();
+    cte(via1);
+    cte(via1);
+    cte(via2);
+    banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                  "ID_CTE_VIAGEM, SITUACAO_FECHAMENTO) VALUES (1, :1, 77, '1', 'D', :2, 'F')",
+                  {Variant(e_), Variant(via2)});
+    abrirViagem({via1, via2});
+    int consultas = 0;
+    tela->Q_VerificaFatVia_MDFe->beforeOpen = [&](db::DataSet&) { ++consultas; };
+    EXPECT_FALSE(tela->TabSheetMDFe->tabVisible());
+    tela->Q_Viagem->first();
+    tela->Q_Viagem->next();   // the second CT-e of the first trip
+    EXPECT_EQ(consultas, 0);
+    tela->Q_Viagem->next();   // the second trip
+    EXPECT_EQ(consultas, 1);
+    EXPECT_TRUE(tela->TabSheetMDFe->tabVisible());
+    EXPECT_EQ(tela->Q_MDFe->recordCount(), 1);
+}
+
+// Ticking a row rewrites key 1 and switches the buttons by the last marked CT-e.
+TEST_F(PaginasCTe, MarcarNaGradeSegueAEspecieDoUltimo) {
+    const long long eletronico = cte(), papel = cte(), fora = cte();
+    muda(papel, "ESPECIE = 'CT'");
+    banco.executa("INSERT INTO VELTA_FIS.CATEGORIA_CTE (ID_CATEGORIA_CTE, DESCRICAO, DOCUMENTO_EMITIDO_FORA_SISTEMA) "
+                  "VALUES (5, 'OUTRO SISTEMA', 1)");
+    muda(fora, "ESPECIE = 'CTe', ID_CATEGORIA_CTE = 5, SITUACAO = 'A'");
+    Funcoes::LimpaClausulaIn(15);
+    for (long long id : {eletronico, papel, fora}) Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(id)));
+    criaTela();
+    ASSERT_TRUE(tela->preparaCTe());
+    ui::data::GridDBTableView* v = tela->DBTVCTe;
+    ui::data::GridColumn* colSel = v->columnByFieldName("SEL");
+    ASSERT_NE(colSel, nullptr);
+    v->refresh();
+    // Rows in number order: the electronic one, the paper one, the outside one.
+    auto marca = [&](int linha) { ASSERT_TRUE(v->toggleCheck(linha, colSel)); };
+    // The paper one and the electronic are ticked at the start; untick both.
+    marca(0);
+    marca(1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1"), 0);
+    EXPECT_FALSE(tela->btnEnvia->enabled());
+    marca(1);   // the paper CT-e alone
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1"), 1);
+    EXPECT_TRUE(tela->btnImprime->enabled());
+    EXPECT_TRUE(tela->btnPreview->enabled());
+    for (ui::Button* b : {tela->btnEnvia, tela->btnResolve, tela->btnCancela, tela->btnExporta, tela->btnDocumentos})
+        EXPECT_FALSE(b->enabled()) << b->name();
+    marca(0);   // the electronic one too; the last in order is still the paper one
+    EXPECT_FALSE(tela->btnEnvia->enabled());
+    marca(1);   // only the electronic one
+    EXPECT_TRUE(tela->btnEnvia->enabled());
+    marca(2);   // the one issued outside the system, authorised: it can be cancelled
+    EXPECT_TRUE(tela->btnCancela->enabled());
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1"), 2);
+}
+
+TEST_F(PaginasCTe, ObservacoesSoParaCTeEmDigitacao) {
+    const long long id = cte();
+    muda(id, "SITUACAO = 'A'");
+    abrirCTe({id});
+    ui.onMessage("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!")
+        .answer(ui::mrOk);
+    tela->btnObservacoesViagemClick(tela->btnObservacoesViagem);
+    EXPECT_EQ(avisos(), std::vector<std::string>{
+                            "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"});
+}
+
+// ---- Send --------------------------------------------------------------------------------
+
+TEST_F(PaginasCTe, LoteDeDoisCTeAutorizadosGravaProtocoloDataEXml) {
+    const long long a = cte(), b = cte();
+    abrirCTe({a, b});
+    enviar();
+    for (long long id : {a, b}) {
+        EXPECT_EQ(valor(id, "SITUACAO"), "A") << id;
+        EXPECT_FALSE(valor(id, "NUMERO_PROTOCOLO").empty());
+        EXPECT_FALSE(valor(id, "DATA_AUTORIZACAO").empty());
+        EXPECT_NE(valor(id, "ARQUIVO_CTE").find("cteProc"), std::string::npos);
+        EXPECT_EQ(valor(id, "FORMA_EMISSAO"), "1");
+        EXPECT_EQ(valor(id, "USUARIO_TRANSMISSAO"), banco.valor("SELECT TRIM(USER) FROM DUAL").toString());
+    }
+    EXPECT_EQ(pedidos("cte/envia"), 1);
+    const std::string lote = gateway.requisicoes().empty() ? "" : [&] {
+        for (const auto& q : gateway.requisicoes())
+            if (q.caminho == "cte/envia") return q.campo("arquivo");
+        return std::string();
+    }();
+    EXPECT_NE(lote.find("incluirenviCTe"), std::string::npos);
+    EXPECT_NE(lote.find("versao=3.00"), std::string::npos);
+    EXPECT_TRUE(noLog("Montando lote de envio CTe..."));
+    EXPECT_TRUE(noLog("Enviando Lote...aguardando retorno da SEFAZ"));
+    const auto l = log();
+    EXPECT_GE(std::count_if(l.begin(), l.end(), [](const std::string& s) { return s.rfind("CTe: ", 0) == 0; }), 2)
+        << ::testing::PrintToString(l);
+}
+
+TEST_F(PaginasCTe, Versao400ComBrancoEnviaUmAUm) {
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00 ' WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e_)});
+    suitedb::testing::CTeFixture c;
+    c.versao = "4.00";
+    const long long a = cte(0, c), b = cte(0, c);
+    abrirCTe({a, b});
+    gateway.roteiro(chave(b), Roteiro{.resultado = Resultado::EmProcessamento});
+    enviar();
+    EXPECT_EQ(pedidos("cte/envia"), 2);
+    for (const auto& q : gateway.requisicoes())
+        if (q.caminho == "cte/envia") {
+            EXPECT_EQ(q.campo("arquivo").find("incluirenviCTe"), std::string::npos);
+            EXPECT_EQ(q.campo("arquivo").rfind("Formato=tx2", 0), 0u);
+        }
+    EXPECT_EQ(valor(a, "SITUACAO"), "A");
+    EXPECT_EQ(valor(b, "SITUACAO"), "P");   // waits for the resolve
+    EXPECT_TRUE(noLog("CTe " + valor(a, "NUMERO_DOCUMENTO") + " enviado a SEFAZ."));
+}
+
+TEST_F(PaginasCTe, CTeQueFalhaNasVerificacoesNaoEntraMasOLoteSegue) {
+    suitedb::testing::CTeFixture c;
+    c.cst = "20";   // a reduced base without its reduction
+    const long long id = cte(0, c);
+    abrirCTe({id});
+    enviar();
+    EXPECT_EQ(pedidos("cte/envia"), 1);
+    std::string lote;
+    for (const auto& q : gateway.requisicoes())
+        if (q.caminho == "cte/envia") lote = q.campo("arquivo");
+    EXPECT_NE(lote.find("Formato=tx2"), std::string::npos);
+    EXPECT_EQ(lote.find("incluirCTe"), std::string::npos);
+    EXPECT_EQ(valor(id, "SITUACAO"), "D");
+    EXPECT_FALSE(noLog("Enviando Lote...aguardando retorno da SEFAZ"));
+}
+
+constexpr const char* kEnviarSo =
+    "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\n"
+    "Utilize o botão resolver caso tenha CTe em Processamento.";
+constexpr const char* kResolverSo =
+    "Atenção! Somente é permitido resolver CTe em Processamento!\n"
+    "Utilize o botão enviar caso tenha CTe em Digitação.";
+
+TEST_F(PaginasCTe, SelecaoRecusada) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> situacoes;
+        bool fechado;
+        const char* operacao;
+        std::vector<std::string> avisos;
+    };
+    const std::vector<Caso> casos = {
+        {"D e P no envio", {"D", "P"}, true, "E", {kEnviarSo}},
+        {"D e P no resolve", {"D", "P"}, true, "R", {kResolverSo}},
+        {"aberto no envio", {"D"}, false, "E", {kEnviarSo}},
+        {"aberto no resolve", {"P"}, false, "R", {kResolverSo}},
+        {"vazia", {}, true, "E", {"Atenção! Selecione um CTe para prosseguir! "}},
+    };
+    for (const Caso& c : casos) {
+        std::vector<long long> ids;
+        for (const std::string& s : c.situacoes) {
+            ids.push_back(cte());
+            muda(ids.back(), "SITUACAO = '" + s + "'");
+        }
+        if (!c.fechado) muda(ids.back(), "FECHADO = 0");
+        Funcoes::LimpaClausulaIn(1);
+        for (long long id : ids) Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(id)));
+        if (!tela) criaTela();
+        tela->Q_CTeSelecionado->close();
+        tela->Q_CTeSelecionado->open();
+        ui.clearRecords();
+        for (const std::string& m : c.avisos) ui.onMessage(m).answer(ui::mrOk);
+        EXPECT_FALSE(tela->validarSelecaoCTe(c.operacao)) << c.nome;
+        EXPECT_EQ(avisos(), c.avisos) << c.nome;
+    }
+    EXPECT_EQ(pedidos("cte/envia"), 0);
+}
+
+TEST_F(PaginasCTe, NumeracaoAutomaticaRecusaSemMudarNada) {
+    const long long id = cte();
+    abrirCTe({id});
+    gateway.configuracao("cte", "NumeroAutomatico=1");
+    enviar();
+    EXPECT_EQ(valor(id, "SITUACAO"), "D");
+    EXPECT_EQ(pedidos("cte/envia"), 0);
+    EXPECT_EQ(log().back(), "Atenção! Operação não permitida!\n    O ducumento CT-e está com numeração\n"
+                            "      automática ativa no ManagerEdoc.");
+}
+
+TEST_F(PaginasCTe, ContingenciaFSDAGravaDataEMotivo) {
+    const long long id = cte();
+    abrirCTe({id});
+    // FS-DA chosen while the status waits for its timer.
+    tela->btnAtualizaStatus->setEnabled(false);
+    tela->comboModo->setItemIndex(1);
+    tela->ComboBoxMotivoContingencia->setItemIndex(0);
+    gateway.roteiro(chave(id), Roteiro{.resultado = Resultado::EmProcessamento});
+    enviar();
+    EXPECT_EQ(valor(id, "FORMA_EMISSAO"), "5");
+    EXPECT_EQ(valor(id, "CONTINGENCIA_JUSTIFICATIVA"), "Falha na SEFAZ");
+    EXPECT_FALSE(valor(id, "CONTINGENCIA_DATA").empty());
+}
+
+// ---- Results -----------------------------------------------------------------------------
+
+TEST_F(PaginasCTe, ResultadoCanceladoGravaXmlEDataECancelaNoBanco) {
+    const long long id = cte();
+    muda(id, "SITUACAO = 'P'");
+    banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, VALOR) "
+                  "VALUES (777, :1, 1500)",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_FIS.CTE_TITULO_RECEBER (ID_CTE, SEQUENCIAL_TITULO_RECEBER) VALUES (:1, 777)",
+                  {Variant(id)});
+    gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(id), .numero = valor(id, "NUMERO_DOCUMENTO"),
+                                     .serie = "1", .situacao = "CANCELADA", .cstat = "135",
+                                     .motivo = "Evento registrado", .protocolo = "135240000001",
+                                     .dtCancelamento = "20/03/2024 11:00:00", .nprotcanc = "135240000002"});
+    abrirCTe({id});
+    ClienteEDoc::TRetornoManager r;
+    r.id_documento = static_cast<double>(id);
+    r.chaveAcesso = chave(id);
+    r.situacao = "C";
+    r.xmlDestinatario = "<cteProc/>";
+    tela->atualizarSituacaoCTe(r, false);
+    EXPECT_EQ(valor(id, "SITUACAO"), "C");
+    EXPECT_FALSE(valor(id, "DATA_CANCELAMENTO").empty());
+    EXPECT_EQ(valor(id, "CANCELAMENTO_BANCO_TIPO"), "C");
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 777"), 0);
+    EXPECT_EQ(banco.valor("SELECT VELTA.PKG_RPL.IS_REPLICATION_MODE FROM DUAL").toInt(), 0);
+}
+
+TEST_F(PaginasCTe, XmlPorChaveComErroDoGatewayGravaDoisBrancos) {
+    const long long id = cte();
+    abrirCTe({id});
+    gateway.falha("cte/xml", Falha{});
+    ClienteEDoc::TRetornoManager r;
+    r.id_documento = static_cast<double>(id);
+    r.chaveAcesso = chave(id);
+    r.situacao = "P";
+    tela->salvarXmlCTe(r);
+    EXPECT_EQ(valor(id, "ARQUIVO_CTE"), "  ");
+}
+
+TEST_F(PaginasCTe, DescarteNaoEncontradoContaComoFeito) {
+    const long long id = cte();
+    abrirCTe({id});
+    EXPECT_NO_THROW(tela->descartarCTe(chave(id)));   // the gateway never had it
+    gateway.falha("cte/descarta", Falha{.texto = "Erro interno"});
+    EXPECT_THROW(tela->descartarCTe(chave(id)), core::Exception);
+}
+
+TEST_F(PaginasCTe, DenegadoPassaPeloCancelamentoDoBanco) {
+    const long long id = cte();
+    abrirCTe({id});
+    gateway.roteiro(chave(id), Roteiro{.resultado = Resultado::Denegada});
+    enviar();
+    EXPECT_EQ(valor(id, "SITUACAO"), "G");
+    EXPECT_EQ(valor(id, "CANCELAMENTO_BANCO_TIPO"), "G");
+}
+
+// ---- Resolve -----------------------------------------------------------------------------
+
+TEST_F(PaginasCTe, Resolve) {
+    struct Caso {
+        const char* nome;
+        Falha falha;
+        std::string situacao;   // afterwards
+        int descartes;
+        const char* linha;      // expected in the log ("" none)
+    };
+    const std::vector<Caso> casos = {
+        {"paralisado",
+         Falha{.resposta = Resposta::ComoDada, .texto = "108|Rejeicao: Servico Paralisado Momentaneamente"}, "D", 1,
+         "SEFAZ: Serviço paralizado Momentaneamente"},
+        {"sem handle", Falha{.nome = "EspdManCTeHandleNotFoundException", .texto = "Handle não encontrado"}, "D", 0,
+         ""},
+    };
+    for (const Caso& c : casos) {
+        const long long id = cte();
+        muda(id, "SITUACAO = 'P'");
+        gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(id), .numero = valor(id, "NUMERO_DOCUMENTO"),
+                                         .serie = "1", .situacao = "RECEBIDA", .cstat = "105",
+                                         .motivo = "Lote em processamento"});
+        gateway.limpaFalhas();
+        gateway.falha("cte/resolve", c.falha);
+        gateway.limpaRequisicoes();
+        abrirCTe({id});
+        resolver();
+        EXPECT_EQ(valor(id, "SITUACAO"), c.situacao) << c.nome;
+        EXPECT_EQ(pedidos("cte/descarta"), c.descartes) << c.nome;
+        if (*c.linha) {
+            EXPECT_TRUE(noLog(c.linha)) << c.nome;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(PaginasCTe, ResolveEmProcessamentoAplicaOResultado) {
+    const long long id = cte();
+    abrirCTe({id});
+    gateway.roteiro(chave(id), Roteiro{.resultado = Resultado::EmProcessamento});
+    enviar();
+    ASSERT_EQ(valor(id, "SITUACAO"), "P");
+    tela->reselecionarCTe(tela->Q_CTeSelecionado);
+    resolver();
+    EXPECT_EQ(valor(id, "SITUACAO"), "A");
+    EXPECT_EQ(pedidos("cte/resolve"), 1);
+}
+
+TEST_F(PaginasCTe, ResolveEmFSDARecusadoAntesDeQualquerPedido) {
+    const long long id = cte();
+    muda(id, "SITUACAO = 'P'");
+    abrirCTe({id});
+    gateway.limpaRequisicoes();
+    tela->comboModo->setItemIndex(1);
+    ui.onMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!").answer(ui::mrOk);
+    resolver();
+    EXPECT_EQ(avisos().back(), "Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+    EXPECT_EQ(pedidos("cte/consulta") + pedidos("cte/resolve"), 0);
+}
+
+} // namespace

@@ -418,3 +418,43 @@ ALTER TABLE VELTA_FIN.PARAMETROS ADD (
   ID_AUTO_TEXTO  NUMBER(10)
 );
 -- ---- end of the bank-slip e-mail notification ------------------------------
+
+-- ---- NFS-e: service invoices and their RPS -----------------------------------
+-- An NFS-e is an outgoing note of services: its outgoing invoice
+-- (VELTA_MAT.NOTA_SAIDA) names the note (ID_NOTA_FISCAL) and the municipal
+-- service activity (CODIGO_ATIVIDADE_SERVICO); each item of the note
+-- (VELTA_NFE.ITEM_NOTA) has its service row with the taxes the RPS carries.
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  ID_NOTA_FISCAL            NUMBER(15),
+  CODIGO_ATIVIDADE_SERVICO  VARCHAR2(20)
+);
+CREATE INDEX VELTA_MAT.IX_NOTA_SAIDA_NOTA_FISCAL ON VELTA_MAT.NOTA_SAIDA (ID_NOTA_FISCAL);
+-- BASE_* the bases of PIS and COFINS; ALIQUOTA_* and CSLL, IRRF, INSS the
+-- rates in percent; NATUREZA_OPERACAO the municipal nature of the operation.
+CREATE TABLE VELTA_MAT.ITEM_NOTA_SERVICO (
+  ID_ITEM_NOTA_SERVICO  NUMBER(15) NOT NULL,
+  ID_ITEM_NOTA          NUMBER(15) NOT NULL,
+  SEQUENCIA             NUMBER(5),
+  BASE_PIS              NUMBER(15,2),
+  ALIQUOTA_PIS          NUMBER(7,4),
+  BASE_COFINS           NUMBER(15,2),
+  ALIQUOTA_COFINS       NUMBER(7,4),
+  CSLL                  NUMBER(7,4),
+  IRRF                  NUMBER(7,4),
+  INSS                  NUMBER(7,4),
+  ALIQUOTA_ISS          NUMBER(7,4),
+  NATUREZA_OPERACAO     VARCHAR2(10),
+  CONSTRAINT PK_ITEM_NOTA_SERVICO PRIMARY KEY (ID_ITEM_NOTA_SERVICO)
+);
+CREATE SEQUENCE VELTA_MAT.SQ_ITEM_NOTA_SERVICO START WITH 1 INCREMENT BY 1 NOCACHE;
+CREATE INDEX VELTA_MAT.IX_ITEM_NOTA_SERVICO_ITEM ON VELTA_MAT.ITEM_NOTA_SERVICO (ID_ITEM_NOTA);
+-- The company's municipal registration and the address its service invoices
+-- give the taker for billing questions; the taker's municipal registration.
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  INSCRICAO_MUNICIPAL  VARCHAR2(20),
+  EMAIL_FINANCEIRO     VARCHAR2(100)
+);
+ALTER TABLE VELTA_VEN.ENTIDADE ADD (
+  INSCRICAO_MUNICIPAL  VARCHAR2(20)
+);
+-- ---- end of NFS-e ------------------------------------------------------------

@@ -340,6 +340,17 @@ public:
     double v_sequencial_romaneio_viagem = 0;
     double FEmitente_CTe = 0;
 
+    // ---- NFS-e page ----------------------------------------------------------------------
+    // Shows the NFS-e page alone on the notes another module listed under
+    // VELTA.CLAUSULA_IN key `id_nota_fiscal`, modally; a warning when none is.
+    void gerenciarNFSe(int id_nota_fiscal);
+    // Steps 1 to 4 of gerenciarNFSe without showing the screen; false (after
+    // the warning) when no note is listed.
+    bool preparaNFSe(int id_nota_fiscal);
+    // The mode selector holds "Normal" alone.
+    void carregarModosNFSe();
+    virtual void Q_NFSeAfterOpen(db::DataSet& DataSet);
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };
@@ -385,3 +396,6 @@ extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
+
+// NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
+extern const char* const SQL_eDoc_NFSe;

@@ -338,12 +338,14 @@ struct ManagerEDocFalso::Impl {
         for (auto& l : divide(texto, "\n")) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             const std::string u = maiusculas(apara(l));
-            if (u == "INCLUIR") {
+            // An NFS-e batch holds its RPS between "INCLUIRRPS" and "SALVARRPS";
+            // the invoice and service groups after each RPS belong to no document here.
+            if (u == "INCLUIR" || (tipo == "nfse" && u == "INCLUIRRPS")) {
                 fecha();
                 dentro = true;
                 continue;
             }
-            if (u == "SALVAR") {
+            if (u == "SALVAR" || (tipo == "nfse" && u == "SALVARRPS")) {
                 fecha();
                 dentro = false;
                 continue;
@@ -375,9 +377,9 @@ struct ManagerEDocFalso::Impl {
             }
             if (nome.find("IDINTEGRACAO") != std::string::npos) atual.idintegracao = valor;
             if (nome.rfind("NNF_", 0) == 0 || nome.rfind("NCT_", 0) == 0 || nome.rfind("NMDF_", 0) == 0 ||
-                nome.rfind("NUMERORPS", 0) == 0)
+                nome.rfind("NUMERORPS", 0) == 0 || (tipo == "nfse" && nome == "NUMERORT"))
                 atual.numero = valor;
-            if (nome.rfind("SERIE", 0) == 0) atual.serie = valor;
+            if (nome.rfind("SERIE", 0) == 0 || (tipo == "nfse" && nome == "CODIGOSERIERT")) atual.serie = valor;
         }
         fecha();
         return r;
@@ -423,6 +425,11 @@ struct ManagerEDocFalso::Impl {
             aplica(doc, ro.resultado, ro);
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
+            // The NFS-e reply names each RPS by the gateway's handle first.
+            if (tipo == "nfse") {
+                r += doc.handle + d + doc.idintegracao + d + doc.situacao + d + doc.motivo + "\r\n";
+                continue;
+            }
             r += lote + d + doc.chave + d + doc.cstat + d + doc.motivo + (ro.textoEnvio.empty() ? "" : d + ro.textoEnvio) +
                  "\r\n";
         }

@@ -72,6 +72,7 @@ bool TF_eDoc::preparaNFSe(int id_nota_fiscal) {
         setClientHeight(607 - Panel1->height());
         BtnCancelaFormulario->setEnabled(false);
     }
+    carregarModosNFSe();
     return true;
 }
 

@@ -183,6 +183,7 @@ struct ManagerEDocFalso::Impl {
                 doc.cstat = "100";
                 doc.motivo = doc.tipo == "cte" ? "Autorizado o uso do CT-e"
                            : doc.tipo == "mdfe" ? "Autorizado o uso do MDF-e"
+                           : doc.tipo == "nfse" ? "NFS-e autorizada pela prefeitura"
                                                 : "Autorizado o uso da NF-e";
                 doc.protocolo = novoProtocolo();
                 doc.dtAutorizacao = "19/12/2026 08:30:00";

@@ -12,6 +12,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
+#include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
@@ -477,6 +478,7 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
 void ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     EDocNFSe::ligarNFSe(tela, *envio);
+    EDocExpedicao::ligarExpedicao(tela, *envio);
     tela.envio = [envio] { envio->btnEnviaClick(); };
 }
 

@@ -55,6 +55,13 @@ void gerarDocumentosNFSe(db::sqlite::Session& s, Contexto& c, const Opcoes& opco
                    Variant::dateTime(dia - 5 + n), entidade, Variant(core::roundTo(total, 2)),
                    *nota.situacao == 'A' ? Variant::dateTime(dia - 4 + n) : Variant(),
                    *nota.situacao == 'A' ? Variant("3526" + std::to_string(880000 + id)) : Variant()});
+        struct Linha {
+            long long item;
+            double valor;
+            const char* descricao;
+            double quantidade, unitario;
+        };
+        std::vector<Linha> servicos;
         int sequencia = 0;
         for (const Servico& sv : nota.servicos) {
             const long long item = s.nextVal("VELTA_NFE.SQ_ITEM_NOTA");
@@ -62,15 +69,20 @@ void gerarDocumentosNFSe(db::sqlite::Session& s, Contexto& c, const Opcoes& opco
             s.execute("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
                       "DESCRICAO, NCM, CST_ICMS, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
                       "VALUES (:1, :2, :3, :4, :5, '00', '041', 'SV', :6, :7, :8)",
-                      {Variant(item), Variant(id), Variant(sequencia + 1), Variant("SV0" + std::to_string(n)),
+                      {Variant(item), Variant(id), Variant(++sequencia), Variant("SV0" + std::to_string(n)),
                        Variant(sv.descricao), Variant(sv.quantidade), Variant(sv.unitario), Variant(valor)});
-            s.execute("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (ID_ITEM_NOTA_SERVICO, ID_ITEM_NOTA, SEQUENCIA, "
-                      "BASE_PIS, ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, IRRF, INSS, ALIQUOTA_ISS, "
-                      "NATUREZA_OPERACAO) VALUES (VELTA_MAT.SQ_ITEM_NOTA_SERVICO.NEXTVAL, :1, :2, :3, 0.65, :3, 3, "
-                      "1, 1.5, 0, 2, '1')",
-                      {Variant(item), Variant(++sequencia), Variant(valor)});
+            servicos.push_back({item, valor, sv.descricao, sv.quantidade, sv.unitario});
         }
         const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+        for (const auto& sv : servicos)
+            s.execute("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+                      "DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ID_ITEM_NOTA, SEQUENCIA, BASE_PIS, "
+                      "ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, IRRF, INSS, ALIQUOTA_ISS, NATUREZA_OPERACAO) "
+                      "SELECT NVL(MAX(SEQUENCIAL_ITEM_NOTA_SERVICO), 0) + 1, :1, :2, :3, :4, :5, :6, "
+                      "(SELECT COUNT(*) + 1 FROM VELTA_MAT.ITEM_NOTA_SERVICO WHERE SEQUENCIAL_NOTA_SAIDA = :1), "
+                      ":5, 0.65, :5, 3, 1, 1.5, 0, 2, '1' FROM VELTA_MAT.ITEM_NOTA_SERVICO",
+                      {Variant(notaSaida), Variant(sv.descricao), Variant(sv.quantidade), Variant(sv.unitario),
+                       Variant(sv.valor), Variant(sv.item)});
         s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
                   "DATA_SAIDA, CODIGO_CLIENTE, SITUACAO, VALOR_TOTAL, OBSERVACOES_CORPO, ID_NOTA_FISCAL, "
                   "CODIGO_ATIVIDADE_SERVICO) VALUES (:1, :2, :3, 'S1', :4, :5, 'I', :6, :7, :8, '0107')",

@@ -982,3 +982,26 @@ CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
   CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+-- ---- EPEC contingency list: source items of a note's regeneration ----------
+-- Service lines of an outgoing invoice (origin "A" of an electronic note).
+CREATE TABLE VELTA_MAT.ITEM_NOTA_SERVICO (
+  SEQUENCIAL_ITEM_NOTA_SERVICO  NUMBER(15) NOT NULL,
+  SEQUENCIAL_NOTA_SAIDA         NUMBER(15) NOT NULL,
+  DESCRICAO                     VARCHAR2(250),
+  QUANTIDADE                    NUMBER(15,4) DEFAULT 0,
+  VALOR_UNITARIO                NUMBER(19,6) DEFAULT 0,
+  VALOR_TOTAL                   NUMBER(15,2) DEFAULT 0,
+  CONSTRAINT PK_ITEM_NOTA_SERVICO PRIMARY KEY (SEQUENCIAL_ITEM_NOTA_SERVICO)
+);
+-- The entries of a livestock return note (origin "DE"), and the outgoing
+-- invoice the return note was issued as.
+CREATE TABLE VELTA_MAT.ENTRADA_NOTA_DEVOLUCAO (
+  ID_ENTRADA_NOTA_DEVOLUCAO  NUMBER(15) NOT NULL,
+  ID_NOTA_DEVOLUCAO          NUMBER(15) NOT NULL,
+  SEQUENCIAL_NOTA_ENTRADA    NUMBER(15),
+  CONSTRAINT PK_ENTRADA_NOTA_DEVOLUCAO PRIMARY KEY (ID_ENTRADA_NOTA_DEVOLUCAO)
+);
+ALTER TABLE VELTA_MAT.NOTA_DEVOLUCAO ADD (
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
+);
+-- ---- end of the EPEC contingency list: source items -------------------------

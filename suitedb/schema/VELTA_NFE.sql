@@ -429,11 +429,12 @@ ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
   CODIGO_ATIVIDADE_SERVICO  VARCHAR2(20)
 );
 CREATE INDEX VELTA_MAT.IX_NOTA_SAIDA_NOTA_FISCAL ON VELTA_MAT.NOTA_SAIDA (ID_NOTA_FISCAL);
--- BASE_* the bases of PIS and COFINS; ALIQUOTA_* and CSLL, IRRF, INSS the
--- rates in percent; NATUREZA_OPERACAO the municipal nature of the operation.
-CREATE TABLE VELTA_MAT.ITEM_NOTA_SERVICO (
-  ID_ITEM_NOTA_SERVICO  NUMBER(15) NOT NULL,
-  ID_ITEM_NOTA          NUMBER(15) NOT NULL,
+-- The service lines of an outgoing invoice (VELTA_MAT.ITEM_NOTA_SERVICO) of an
+-- NFS-e: the note's item they are (ID_ITEM_NOTA) in order (SEQUENCIA), BASE_*
+-- the bases of PIS and COFINS, ALIQUOTA_* and CSLL, IRRF, INSS the rates in
+-- percent, NATUREZA_OPERACAO the municipal nature of the operation.
+ALTER TABLE VELTA_MAT.ITEM_NOTA_SERVICO ADD (
+  ID_ITEM_NOTA          NUMBER(15),
   SEQUENCIA             NUMBER(5),
   BASE_PIS              NUMBER(15,2),
   ALIQUOTA_PIS          NUMBER(7,4),
@@ -443,10 +444,8 @@ CREATE TABLE VELTA_MAT.ITEM_NOTA_SERVICO (
   IRRF                  NUMBER(7,4),
   INSS                  NUMBER(7,4),
   ALIQUOTA_ISS          NUMBER(7,4),
-  NATUREZA_OPERACAO     VARCHAR2(10),
-  CONSTRAINT PK_ITEM_NOTA_SERVICO PRIMARY KEY (ID_ITEM_NOTA_SERVICO)
+  NATUREZA_OPERACAO     VARCHAR2(10)
 );
-CREATE SEQUENCE VELTA_MAT.SQ_ITEM_NOTA_SERVICO START WITH 1 INCREMENT BY 1 NOCACHE;
 CREATE INDEX VELTA_MAT.IX_ITEM_NOTA_SERVICO_ITEM ON VELTA_MAT.ITEM_NOTA_SERVICO (ID_ITEM_NOTA);
 -- The company's municipal registration and the address its service invoices
 -- give the taker for billing questions; the taker's municipal registration.

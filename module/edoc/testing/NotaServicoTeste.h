@@ -70,15 +70,6 @@ inline NotaServicoCriada notaServico(suitedb::testing::Fixture& fx, const NotaSe
                             .situacao = n.situacao, .itens = itens});
     r.id = nf.id;
     s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET ESPECIE = 'NFSE' WHERE ID_NOTA_FISCAL = :1", {Variant(r.id)});
-    for (std::size_t i = 0; i < n.servicos.size(); ++i) {
-        const Servico& sv = n.servicos[i];
-        s.execute("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (ID_ITEM_NOTA_SERVICO, ID_ITEM_NOTA, SEQUENCIA, BASE_PIS, "
-                  "ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, IRRF, INSS, ALIQUOTA_ISS, NATUREZA_OPERACAO) "
-                  "VALUES (VELTA_MAT.SQ_ITEM_NOTA_SERVICO.NEXTVAL, :1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11)",
-                  {Variant(nf.itens[i]), Variant(static_cast<int>(i + 1)), Variant(sv.basePis),
-                   Variant(sv.aliquotaPis), Variant(sv.baseCofins), Variant(sv.aliquotaCofins), Variant(sv.csll),
-                   Variant(sv.irrf), Variant(sv.inss), Variant(sv.aliquotaIss), Variant(sv.natureza)});
-    }
     const long long cliente = s.selectValue("SELECT NVL(MAX(CODIGO_CLIENTE), 0) + 1 FROM VELTA_FIN.CLIENTE").toInt64();
     s.execute("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL) VALUES (:1, :2, :3)",
               {Variant(cliente), Variant(tomador), Variant("TOMADOR DE SERVICOS SA")});
@@ -88,6 +79,19 @@ inline NotaServicoCriada notaServico(suitedb::testing::Fixture& fx, const NotaSe
               "SELECT :1, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, :2, VALOR_TOTAL, :3, ID_NOTA_FISCAL, "
               "'0107' FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :4",
               {Variant(r.notaSaida), Variant(cliente), Variant(n.observacoes), Variant(r.id)});
+    for (std::size_t i = 0; i < n.servicos.size(); ++i) {
+        const Servico& sv = n.servicos[i];
+        s.execute("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+                  "DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ID_ITEM_NOTA, SEQUENCIA, BASE_PIS, "
+                  "ALIQUOTA_PIS, BASE_COFINS, ALIQUOTA_COFINS, CSLL, IRRF, INSS, ALIQUOTA_ISS, NATUREZA_OPERACAO) "
+                  "SELECT NVL(MAX(SEQUENCIAL_ITEM_NOTA_SERVICO), 0) + 1, :1, :2, :3, :4, :5, :6, :7, :8, :9, :10, "
+                  ":11, :12, :13, :14, :15, :16 FROM VELTA_MAT.ITEM_NOTA_SERVICO",
+                  {Variant(r.notaSaida), Variant(sv.descricao), Variant(sv.quantidade), Variant(sv.valorUnitario),
+                   Variant(sv.quantidade * sv.valorUnitario), Variant(nf.itens[i]), Variant(static_cast<int>(i + 1)),
+                   Variant(sv.basePis), Variant(sv.aliquotaPis), Variant(sv.baseCofins), Variant(sv.aliquotaCofins),
+                   Variant(sv.csll), Variant(sv.irrf), Variant(sv.inss), Variant(sv.aliquotaIss),
+                   Variant(sv.natureza)});
+    }
     for (const Titulo& t : n.titulos) {
         const long long seq = s.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
         s.execute("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "

@@ -296,6 +296,12 @@ void GerenciadorNFSe::resolverNFSe(db::DataSet& selecao) {
 
 // ---- Binding ---------------------------------------------------------------------------------
 
+std::function<void()> resolvedorNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
+    auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
+    TF_eDoc* t = &tela;
+    return [nfse, t] { nfse->resolverNFSeSelecionadas(t->selecionarNFSe()); };
+}
+
 void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
     TF_eDoc* t = &tela;

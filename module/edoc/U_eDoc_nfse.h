@@ -87,6 +87,10 @@ private:
     EDocEnvio::EnvioNFe& envio_;
 };
 
+// The resolve of the NFS-e page's selection, for a resolve dispatcher's
+// NFS-e branch.
+std::function<void()> resolvedorNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio);
+
 // Binds the NFS-e send to the send's hook of `envio` and, when nothing else
 // handles it yet, the resolve button to the NFS-e resolve of the NFS-e page.
 void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio);

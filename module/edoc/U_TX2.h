@@ -17,6 +17,7 @@
 // parameters. A TX2 text is a list of lines; on the wire and in the database
 // each line is followed by CR LF.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -130,5 +131,37 @@ bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe
 
 // Technical note 2021.001, version 1.01.
 bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente);
+
+// ---- NFS-e: the RPS ------------------------------------------------------------------
+// The RPS (provisional service receipt) of a service note, in the layout of
+// the company's municipality: the gateway's standard layout, or the layout of
+// BIRIGUI. The tag queries render every field as text, named after the
+// layout's fields; the writer above turns their rows into lines.
+
+// The layout of BIRIGUI serves the company: its city, trimmed and upper-cased,
+// is "BIRIGUI" (the tag queries choose the company's rows the same way).
+bool layoutBiriguiNFSe(std::string_view cidade);
+
+// The printing data of the note's RPS (the query Q_DadosImpressaoNFSe):
+// "NumeroFatura=" the greatest title number, "|ValorTotalLiquido=" the sum of
+// the outgoing invoice's receivables, "|DataVencimentoFatura=" the due date of
+// a single title or "Parcelado", "|PrestacaoServ=xxxxx", "|ValorExtenso=" the
+// sum in words, "|EndCobranca=" the customer's address. Nothing when the note
+// has no receivable.
+std::optional<std::string> dadosImpressaoNFSe(int id_nota);
+
+// Composes the RPS of nfe.id_nota into nfe.NFe (replacing what it held), in
+// the layout of `cidade`, and stores the text in ARQUIVO_TX2. `impressora`
+// appends the printer line (none when empty). Database errors propagate.
+void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
+                  const std::function<void(std::vector<std::string>&)>& impressora = {});
+
+// The SQL texts of the RPS's queries (parameters ID_NOTA_FISCAL and, for the
+// two field queries, DADOS_IMPRESSAO).
+extern const char* const SQL_DadosImpressaoNFSe;
+extern const char* const SQL_TagsNFSe;
+extern const char* const SQL_TagsNFSeBirigui;
+extern const char* const SQL_FaturaNFSe;
+extern const char* const SQL_ItensNFSeBirigui;
 
 } // namespace TX2

@@ -457,6 +457,16 @@ public:
     std::function<void(db::DataSet& selecao)> enviarLayoutExpedicao;
     std::function<void(db::DataSet& selecao)> reenviarBoletos;
     // ---- end of e-mail resend and XML export ------------------------------------------------
+    // ---- NFS-e page ----------------------------------------------------------------------
+    // Shows the NFS-e page alone on the notes another module listed under
+    // VELTA.CLAUSULA_IN key `id_nota_fiscal`, modally; a warning when none is.
+    void gerenciarNFSe(int id_nota_fiscal);
+    // Steps 1 to 4 of gerenciarNFSe without showing the screen; false (after
+    // the warning) when no note is listed.
+    bool preparaNFSe(int id_nota_fiscal);
+    // The mode selector holds "Normal" alone.
+    void carregarModosNFSe();
+    virtual void Q_NFSeAfterOpen(db::DataSet& DataSet);
 
 private:
     // What the selection buttons do to a row's SEL.
@@ -627,3 +637,5 @@ extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 // a billed order on its outgoing note, imported from a third party or a
 // redelivery; otherwise (or with no row) the page's warning and an abort.
 void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas);
+// NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
+extern const char* const SQL_eDoc_NFSe;

@@ -12,6 +12,8 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
+#include "edoc/U_eDoc_expedicao.h"
+#include "edoc/U_eDoc_nfse.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -477,6 +479,8 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     TF_eDoc* t = &tela;
     envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
+    EDocNFSe::ligarNFSe(tela, *envio);
+    EDocExpedicao::ligarExpedicao(tela, *envio);
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

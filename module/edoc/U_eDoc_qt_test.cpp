@@ -110,7 +110,14 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                                     "  FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA";
             lista(t.Q_Romaneio, kNotas, empresa);
             lista(t.Q_OrdemCompra, kNotas, empresa);
-            lista(t.Q_NFSe, kNotas, empresa);
+            // The NFS-e page on the demo's service notes, as its caller lists them.
+            for (const auto& r : banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
+                                                       "WHERE ESPECIE = 'NFSE'").rows)
+                banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (500, :1)", {r.at(0)});
+            t.Q_NFSe->close();
+            t.Q_NFSe->setSql(SQL_eDoc_NFSe);
+            t.Q_NFSe->paramByName("ID_NOTA_FISCAL").setAsInteger(500);
+            t.Q_NFSe->open();
             lista(t.Q_Cte, cte, empresa);
             lista(t.Q_Viagem, cte, empresa);
             lista(t.Q_MDFe,

@@ -107,6 +107,11 @@ void criarMasterDemo(const std::string& demo, const std::string& master);
 // Document models of each kind: a report template and an ODT declaration.
 void gerarModelosDocumento(db::sqlite::Session& owner);
 
+// The service invoices (NFS-e) of the demo (called by gerar last): service
+// notes of the first company in typing, processing and authorised, with their
+// outgoing invoices, service items and receivables.
+void gerarDocumentosNFSe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

@@ -216,6 +216,7 @@ struct ManagerEDocFalso::Impl {
                 doc.cstat = "100";
                 doc.motivo = doc.tipo == "cte" ? "Autorizado o uso do CT-e"
                            : doc.tipo == "mdfe" ? "Autorizado o uso do MDF-e"
+                           : doc.tipo == "nfse" ? "NFS-e autorizada pela prefeitura"
                                                 : "Autorizado o uso da NF-e";
                 doc.protocolo = novoProtocolo();
                 doc.dtAutorizacao = "19/12/2026 08:30:00";
@@ -391,12 +392,14 @@ struct ManagerEDocFalso::Impl {
                     lote = apara(l.substr(i + 1));
                 continue;
             }
-            if (u == "INCLUIR" || u == "INCLUIRCTE" || u == "INCLUIRMDFE") {
+            // An NFS-e batch holds its RPS between "INCLUIRRPS" and "SALVARRPS";
+            // the invoice and service groups after each RPS belong to no document here.
+            if (u == "INCLUIR" || u == "INCLUIRCTE" || u == "INCLUIRMDFE" || (tipo == "nfse" && u == "INCLUIRRPS")) {
                 fecha();
                 dentro = true;
                 continue;
             }
-            if (u == "SALVAR") {
+            if (u == "SALVAR" || (tipo == "nfse" && u == "SALVARRPS")) {
                 fecha();
                 dentro = false;
                 continue;
@@ -428,9 +431,9 @@ struct ManagerEDocFalso::Impl {
             }
             if (nome.find("IDINTEGRACAO") != std::string::npos) atual.idintegracao = valor;
             if (nome.rfind("NNF_", 0) == 0 || nome.rfind("NCT_", 0) == 0 || nome.rfind("NMDF_", 0) == 0 ||
-                nome.rfind("NUMERORPS", 0) == 0)
+                nome.rfind("NUMERORPS", 0) == 0 || (tipo == "nfse" && nome == "NUMERORT"))
                 atual.numero = valor;
-            if (nome.rfind("SERIE", 0) == 0) atual.serie = valor;
+            if (nome.rfind("SERIE", 0) == 0 || (tipo == "nfse" && nome == "CODIGOSERIERT")) atual.serie = valor;
         }
         fecha();
         return r;
@@ -476,6 +479,11 @@ struct ManagerEDocFalso::Impl {
             aplica(doc, ro.resultado, ro);
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
+            // The NFS-e reply names each RPS by the gateway's handle first.
+            if (tipo == "nfse") {
+                r += doc.handle + d + doc.idintegracao + d + doc.situacao + d + doc.motivo + "\r\n";
+                continue;
+            }
             r += lote + d + doc.chave + d + doc.cstat + d + doc.motivo + (ro.textoEnvio.empty() ? "" : d + ro.textoEnvio) +
                  "\r\n";
         }

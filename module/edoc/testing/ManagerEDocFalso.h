@@ -14,7 +14,12 @@
 //   between "INCLUIR" and "SALVAR" with its key (a 44-digit value of an ID
 //   field), number and series; the document then has the outcome scripted
 //   for its key (authorised by default; an NF-e that lacks a mandatory
-//   field is rejected with 225, see exigeCamposObrigatoriosNFe). K/consulta
+//   field is rejected with 225, see exigeCamposObrigatoriosNFe). An NFS-e
+//   batch holds RPS between "INCLUIRRPS" and "SALVARRPS" (number NumeroRps or
+//   Numerort, series SerieRps or codigoseriert, integration id idIntegracao):
+//   each new RPS gets a handle and its reply line "handle|idintegracao|state|
+//   message"; an RPS whose number and series the gateway already holds gets
+//   the line "EspdManNFSeJaExiste: ... rps(N) série(S)". K/consulta
 //   answers delimited lines with the fields asked, by batch, key, handle,
 //   integration id or RPS;
 //   resolve, descarta, cancela, inutiliza, the MDF-e events, email, imprime,

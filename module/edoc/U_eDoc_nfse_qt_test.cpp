@@ -1,0 +1,91 @@
+// The NFS-e page as a user sees it: opened on the demo's service notes (a
+// new small demo database), with the stand-in gateway answering for the
+// demo's gateway row, under the Qt renderer (off screen). The page passes the
+// layout check before and after a send and the robot walks it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/database.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/testing/RoboTelas.h"
+#include "payables/Extenso.h"
+#include "routines/Funcoes.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/packages/titulo_receber.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/testing/scripted_backend.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+using core::Variant;
+
+TEST(PaginaNFSeDemo, NotasDeServicoDoDemoEnviadas) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{framework::kConexaoModulo};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    suitedb::packages::defineEscritaPorExtenso(&Pagar::ValorPorExtenso);
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2027 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+
+    // The caller lists the demo's service notes under a key of its own.
+    constexpr int kChave = 500;
+    const auto ids = banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE' "
+                                           "ORDER BY ID_NOTA_FISCAL");
+    ASSERT_GE(ids.rows.size(), 3u);
+    for (const auto& r : ids.rows) Funcoes::InsereClausulaIn(kChave, Variant(r.at(0).toDouble()));
+
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(t.TabSheetNFSe->tabVisible());
+            EXPECT_EQ(t.Q_NFSe->recordCount(), static_cast<int>(ids.rows.size()));
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-NFSeDemo"));
+            // The notes in typing and processing are checked; the one in
+            // processing is unchecked, and the send authorises the others.
+            for (t.Q_NFSe->first(); !t.Q_NFSe->eof(); t.Q_NFSe->next())
+                if (t.Q_NFSe->fieldByName("SITUACAO").asString() == "P") {
+                    t.Q_NFSe->edit();
+                    t.Q_NFSe->fieldByName("SEL").setValue(Variant(0));
+                    t.Q_NFSe->post();
+                }
+            t.btnEnvia->click();
+            int autorizadas = 0;
+            for (const auto& r : ids.rows)
+                autorizadas += banco.session()
+                                   .selectValue("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1 "
+                                                "AND SITUACAO = 'A'",
+                                                {r.at(0)})
+                                   .toInt();
+            EXPECT_EQ(autorizadas, 4);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-NFSeEnviada"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarNFSe(kChave);
+    EXPECT_EQ(t.comboModo->items().count(), 1);
+    t.free();
+    suitedb::packages::defineEscritaPorExtenso(nullptr);
+}
+
+} // namespace

@@ -1,6 +1,9 @@
 // VELTA_PDV.DATAVIGENCIANOTATECNICA: the date from which a technical note of
 // the tax authority is in force for a company, document model and environment.
+// VELTA_PDV.DESCRICAO_SITUACAO and VELTA_PDV.SO_NUMERO: a coupon's state text
+// and the digits of a text.
 #include <cmath>
+#include <utility>
 
 #include "core/utf.h"
 #include "suitedb/packages/packages.h"
@@ -70,6 +73,29 @@ void registerPdv(db::sqlite::Session& s) {
             }
             ctx.setResult(data);
         });
+
+    // The description of a coupon's state letter (Null for an unknown letter).
+    s.registry().addFunction("VELTA_PDV.DESCRICAO_SITUACAO", {in("P_SITUACAO")}, [](CallContext& ctx) {
+        static const std::pair<const char*, const char*> descricoes[] = {
+            {"D", "Em digitação"},  {"P", "Em processamento"}, {"A", "Autorizada"},
+            {"G", "Denegada"},      {"C", "Cancelada"},        {"B", "Não transmitida"},
+            {"I", "Inutilizada"},   {"R", "Registrada"},
+        };
+        const std::string letra = core::upper(texto(ctx.arg(0)));
+        ctx.setResult(core::Variant());
+        for (const auto& [l, d] : descricoes)
+            if (letra == l) ctx.setResult(core::Variant(std::string(d)));
+    });
+
+    // The decimal digits of a text (Null when it has none), as VELTA.SO_NUMERO.
+    s.registry().addFunction("VELTA_PDV.SO_NUMERO", {in("P_TEXTO")}, [](CallContext& ctx) {
+        const auto& v = ctx.arg(0);
+        std::string digitos;
+        if (!v.isNull())
+            for (char c : v.toString())
+                if (c >= '0' && c <= '9') digitos += c;
+        ctx.setResult(digitos.empty() ? core::Variant() : core::Variant(digitos));
+    });
 }
 
 } // namespace suitedb::packages

@@ -20,3 +20,132 @@ CREATE TABLE VELTA_PDV.NOTA_TECNICA_VIGENCIA (
 );
 CREATE SEQUENCE VELTA_PDV.SQ_NOTA_TECNICA_VIGENCIA START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the technical notes in force --------------------------------------
+
+-- ---- Point-of-sale documents: settings, points of sale and coupons --------------
+-- The e-document settings of a company's points of sale (the gateway of the
+-- counter), the company as the point of sale knows it, its points of sale and
+-- their sale settings, the coupons with their receipts and the payment forms.
+CREATE TABLE VELTA_PDV.PARAMETROS (
+  CODIGO_EMPRESA               NUMBER(5) NOT NULL,
+  EDOC_USUARIO                 VARCHAR2(60),
+  EDOC_HOST                    VARCHAR2(255),
+  EDOC_PORTA                   VARCHAR2(10),
+  EDOC_GRUPO                   VARCHAR2(60),
+  EDOC_SENHA                   VARCHAR2(100),
+  EDOC_SERIE_SCAN              VARCHAR2(5),
+  EDOC_MOTIVOS_CONTINGENCIA    VARCHAR2(4000),
+  EDOC_DELIMITADOR             VARCHAR2(5),
+  VERSAO_XML_NFCE              VARCHAR2(10),
+  VERSAO_XML                   VARCHAR2(10),
+  IMPRESSORAS_EDOC             VARCHAR2(4000),
+  CONSTRAINT PK_PARAMETROS_PDV PRIMARY KEY (CODIGO_EMPRESA)
+);
+
+CREATE TABLE VELTA_PDV.EMPRESA (
+  CODIGO_EMPRESA               NUMBER(5) NOT NULL,
+  RAZAO_SOCIAL                 VARCHAR2(100),
+  CGC                          VARCHAR2(20),
+  UF                           VARCHAR2(2),
+  CONSTRAINT PK_EMPRESA_PDV PRIMARY KEY (CODIGO_EMPRESA)
+);
+
+-- FORMA_IMPRESSAO: E the gateway prints on NFCE_IMPRESSORA, P the gateway's
+-- print manager, L the workstation prints the downloaded PDF.
+-- TIPO_EMISSAO: the point of sale's emission type (1 normal, 9 offline
+-- contingency, other codes of the emission forms); CONTINGENCIA_DATA since when.
+CREATE TABLE VELTA_PDV.PDV (
+  CODIGO_EMPRESA               NUMBER(5) NOT NULL,
+  SEQUENCIAL_PDV               NUMBER(10) NOT NULL,
+  DESCRICAO                    VARCHAR2(100),
+  ATIVO                        NUMBER(1) DEFAULT 1,
+  MODO_INTEGRACAO              VARCHAR2(10),
+  NFCE_IMPRESSORA              VARCHAR2(255),
+  FORMA_IMPRESSAO              VARCHAR2(1),
+  SERIE_NOTA                   VARCHAR2(5),
+  CONTINGENCIA_FORMA           VARCHAR2(10),
+  TIPO_EMISSAO_CONTINGENCIA    NUMBER(2),
+  CONTINGENCIA_MOTIVO          VARCHAR2(4000),
+  TIPO_EMISSAO                 NUMBER(2),
+  CONTINGENCIA_DATA            DATE,
+  CONSTRAINT PK_PDV PRIMARY KEY (CODIGO_EMPRESA, SEQUENCIAL_PDV)
+);
+
+CREATE TABLE VELTA_PDV.PARAMETROS_VENDA (
+  CODIGO_EMPRESA               NUMBER(5) NOT NULL,
+  SERIE                        VARCHAR2(5),
+  CONSTRAINT PK_PARAMETROS_VENDA_PDV PRIMARY KEY (CODIGO_EMPRESA)
+);
+
+-- CODIGO_FORMA_PGTO_SEFAZ: the tax authority's payment code ("01" cash, "03"
+-- credit card, "05" store credit, "99" other ...).
+CREATE TABLE VELTA_PDV.FORMA_PAGAMENTO (
+  ID_FORMA_PAGAMENTO           NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA               NUMBER(5),
+  DESCRICAO                    VARCHAR2(100),
+  CODIGO_FORMA_PGTO_SEFAZ      VARCHAR2(2),
+  ATIVO                        NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_FORMA_PAGAMENTO_PDV PRIMARY KEY (ID_FORMA_PAGAMENTO)
+);
+
+-- SITUACAO: D in typing, P processing, A authorised, G denied, C cancelled,
+-- B not transmitted, I a state of the point-of-sale program.
+-- TIPO_EMISSAO_NFCE: 1 normal, 9 offline contingency (the 35th character of
+-- the key). ID_TRANSMITIDO not null and not 0 once transmitted.
+CREATE TABLE VELTA_PDV.CUPOM (
+  ID_CUPOM                     NUMBER(15) NOT NULL,
+  CODIGO_EMPRESA               NUMBER(5) NOT NULL,
+  SEQUENCIAL_PDV               NUMBER(10),
+  SITUACAO                     VARCHAR2(1) DEFAULT 'D',
+  CHAVE_ACESSO                 VARCHAR2(44),
+  NUMERO_CUPOM                 NUMBER(10),
+  SERIE                        VARCHAR2(5),
+  NUMERO_DOCUMENTO             NUMBER(10),
+  SERIE_NFE                    VARCHAR2(5),
+  CRIACAO_USER                 VARCHAR2(30),
+  CRIACAO_DATA                 DATE,
+  TIPO_EMISSAO_NFCE            NUMBER(2),
+  ID_TRANSMITIDO               NUMBER(15),
+  DATA_EMISSAO                 DATE,
+  DATA_AUTORIZACAO             DATE,
+  NUMERO_PROTOCOLO             VARCHAR2(30),
+  TXT2                         CLOB,
+  XML_SEFAZ                    CLOB,
+  RETORNO_SEFAZ                CLOB,
+  LOG_OPERACAO_VENDA           CLOB,
+  LOG_OPERACAO_ENVIO           VARCHAR2(4000),
+  CANCELAMENTO_DATA            DATE,
+  CANCELAMENTO_MOTIVO          VARCHAR2(4000),
+  CANCELAMENTO_USER            VARCHAR2(30),
+  CANCELAMENTO_PROTOCOLO       VARCHAR2(30),
+  SITUACAO_WS_OFFLINE          VARCHAR2(1),
+  RESOLVER_CONTINGENCIA_OFFLINE NUMBER(1),
+  SITUACAO_CUPOM_IGNORADO      VARCHAR2(1),
+  ID_MODELO_DOCUMENTO_EFD      NUMBER(10),
+  SEQUENCIAL_CATEGORIA_PEDIDO  NUMBER(10),
+  EMAIL                        VARCHAR2(255),
+  CPF                          VARCHAR2(20),
+  CODIGO_CLIENTE               NUMBER(10),
+  ID_PROPRIEDADE_RURAL         NUMBER(10),
+  INSCRICAO_ESTADUAL           VARCHAR2(20),
+  OBSERVACOES                  VARCHAR2(4000),
+  SENHA_CHAVE_ACESSO           VARCHAR2(20),
+  CODIGO_MODELO_DOCUMENTO      VARCHAR2(2),
+  TIPO_NOTA                    VARCHAR2(4),
+  VALOR_TROCO                  NUMBER(15,2),
+  DESC_MEIO_PAGAMENTO_SEFAZ    VARCHAR2(100),
+  CONSTRAINT PK_CUPOM PRIMARY KEY (ID_CUPOM)
+);
+CREATE SEQUENCE VELTA_PDV.SQ_CUPOM START WITH 1 INCREMENT BY 1 NOCACHE;
+
+-- ORIGEM: T taken by the card terminal, M (or null) typed at the counter.
+CREATE TABLE VELTA_PDV.CUPOM_RECEBIMENTO (
+  ID_CUPOM_RECEBIMENTO         NUMBER(15) NOT NULL,
+  ID_CUPOM                     NUMBER(15) NOT NULL,
+  ID_FORMA_PAGAMENTO           NUMBER(10),
+  VALOR                        NUMBER(15,2),
+  ORIGEM                       VARCHAR2(1),
+  RECEBIMENTO_ENVIADO          NUMBER(1) DEFAULT 1,
+  CONSTRAINT PK_CUPOM_RECEBIMENTO PRIMARY KEY (ID_CUPOM_RECEBIMENTO)
+);
+CREATE SEQUENCE VELTA_PDV.SQ_CUPOM_RECEBIMENTO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the point-of-sale documents -------------------------------------

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <utility>
 
+#include "core/datetime.h"
+#include "core/format.h"
+#include "core/round.h"
 #include "core/utf.h"
 #include "suitedb/packages/packages.h"
 
@@ -85,6 +88,42 @@ void registerPdv(db::sqlite::Session& s) {
         ctx.setResult(core::Variant());
         for (const auto& [l, d] : descricoes)
             if (letra == l) ctx.setResult(core::Variant(std::string(d)));
+    });
+
+    // A value as the coupon's documents write it: fixed decimals, "." as the
+    // separator, no thousands (Null for Null); Null decimals keep the value
+    // as stored.
+    s.registry().addFunction("VELTA_PDV.FORMAT_VALOR_NFCE", {in("P_VALOR"), in("P_DECIMAIS")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull()) { ctx.setResult(core::Variant()); return; }
+        if (ctx.arg(1).isNull()) { ctx.setResult(core::Variant(core::shortestDecimal(v.toDouble()))); return; }
+        const int casas = static_cast<int>(ctx.arg(1).toDouble());
+        core::FormatSettings fs = core::FormatSettings::global();
+        fs.decimalSeparator = '.';
+        fs.thousandSeparator = 0;
+        const std::string formato = casas > 0 ? "0." + std::string(static_cast<std::size_t>(casas), '0') : "0";
+        ctx.setResult(core::Variant(core::formatFloat(formato, core::roundTo(v.toDouble(), casas), fs)));
+    });
+    // The emission date-time of a coupon's document: "YYYY-MM-DDTHH:MI:SS-03:00".
+    s.registry().addFunction("VELTA_PDV.FORMAT_DATE_NFCE", {in("P_DATA")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull()) { ctx.setResult(core::Variant()); return; }
+        ctx.setResult(core::Variant(core::formatDateTime("yyyy\"-\"mm\"-\"dd\"T\"hh\":\"nn\":\"ss", v.toDouble()) +
+                                    "-03:00"));
+    });
+    // A date typed in the workstation's date-time format, as a date.
+    s.registry().addFunction("VELTA_PDV.FORMAT_DATE_PDV", {in("P_DATA")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull() || texto(v).empty()) { ctx.setResult(core::Variant()); return; }
+        ctx.setResult(core::Variant::dateTime(core::strToDateTime(texto(v))));
+    });
+    // The payment indicator of a coupon (layout 3.10): 0 paid in cash.
+    s.registry().addFunction("VELTA_PDV.RETORNA_FORMA_PGTO_NFCE", {in("P_ID_CUPOM")}, [](CallContext& ctx) {
+        ctx.setResult(ctx.arg(0).isNull() ? core::Variant() : core::Variant(std::string("0")));
+    });
+    // The next batch number of a coupon's NF-e.
+    s.registry().addFunction("VELTA_PDV.SQ_NUMERO_LOTE_NFE", {}, [](CallContext& ctx) {
+        ctx.setResult(core::Variant(ctx.session().nextVal("VELTA_PDV.SQ_NUMERO_LOTE_NFE_PDV")));
     });
 
     // The decimal digits of a text (Null when it has none), as VELTA.SO_NUMERO.

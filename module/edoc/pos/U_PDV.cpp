@@ -61,6 +61,7 @@ InterfacePDV::InterfacePDV(db::Database& conexao)
         " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
         "   AND (:SEQUENCIAL_PDV = 0 OR PDV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV)\n"
         " ORDER BY PDV.SEQUENCIAL_PDV");
+    preparaTX2();
 }
 
 InterfacePDV::~InterfacePDV() {

@@ -29,6 +29,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/U_StatusEDoc.h"
 #include "ui/comctrls.h"
 
 namespace PDV {
@@ -56,12 +57,7 @@ struct TNFCe {
 };
 
 // The gateway's service status for the points of sale.
-struct TStatusNFCe {
-    std::string Ambiente;
-    std::string SitScan;
-    std::string SitSefaz;
-    int Modo = 0;
-};
+using StatusEDoc::TStatusNFCe;
 
 // The colour of the memo lines that follow: black, green bold, red bold.
 enum class EstiloLinha { Normal, Sucesso, Falha };
@@ -200,7 +196,43 @@ public:
     void executaBloco(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
                       bool commit, const std::string& prefixo);
 
+    // ---- TX2 of a coupon ------------------------------------------------------------------
+
+    // The text of the screen's environment label, when the caller has one; the
+    // gateway's NFC-e status answers otherwise.
+    std::function<std::string()> rotuloAmbiente;
+
+    // The tag queries, on the point-of-sale connection; Q_Parte_YB on the module's.
+    db::Query Q_TagsNFCe, Q_TagsNFCe_Soma_Totais, Q_TagsNFCeItem, Q_ParteNFCe, Q_TagsNFCeExtra,
+        Q_existeCST900_NFCe, Q_Parte_YB;
+
+    // The coupon rec.id_NFCe as the document of rec.TipoEnvio, into rec.NFCe
+    // (replaced). Raises core::Abort after its red line when a card payment
+    // code 16 to 19 comes before its date of force.
+    void gerarTX2NFCe(TNFCe& rec, ui::ProgressLog* mmFita);
+    void gerarTagsItensNFCe(std::vector<std::string>& lista, ui::ProgressLog* mmFita, double idCupom);
+    void gerarTagsPagamentoNFCe(std::vector<std::string>& lista, double idCupom);
+    void gerarTagsEmailNFCe(std::vector<std::string>& lista, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio,
+                            double idCupom);
+    // The writer of the tag queries (every column but the last, non-null ones).
+    void gerarLinhasTX2PDV(std::vector<std::string>& lista, const db::DataSet& dataset);
+    // The next batch number of the kind.
+    double GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio);
+    // The environment text: the label's, else the gateway's NFC-e status.
+    std::string ambienteEmissao();
+
+    // Lookups of a coupon (point-of-sale connection) and of its order category
+    // (module's connection).
+    double obterEmpresaCupom(double idCupom);
+    std::string obterModeloDocumentoCupom(double idCupom);
+    double obterCategoriaCupom(double idCupom);
+    std::string obterCnpjIntermediadorCupom(double categoria);
+    std::string obterPerfilIntermediadorCupom(double categoria);
+    core::DateTime obterDataVigenciaNTCupom(const std::string& nota, const std::string& modelo,
+                                            const std::string& ambiente, double versao, double empresa);
+
 private:
+    void preparaTX2();
     void escreveNaFita(ui::ProgressLog& fita, const std::string& linha);
     std::string textoFita(ui::ProgressLog& fita) const;
 

@@ -62,6 +62,7 @@ InterfacePDV::InterfacePDV(db::Database& conexao)
         "   AND (:SEQUENCIAL_PDV = 0 OR PDV.SEQUENCIAL_PDV = :SEQUENCIAL_PDV)\n"
         " ORDER BY PDV.SEQUENCIAL_PDV");
     preparaTX2();
+    preparaEnvio();
 }
 
 InterfacePDV::~InterfacePDV() {

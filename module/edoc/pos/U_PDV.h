@@ -89,6 +89,8 @@ struct InterfaceUsuario {
     std::function<void(ui::ProgressLog& fita, const std::string& linha, EstiloLinha estilo)> escreveFita;
     // A line for the screen's own log and failure panel.
     std::function<void(const std::string& linha)> logTela;
+    // Clears the screen's progress log.
+    std::function<void()> limpaLogTela;
 };
 
 class InterfacePDV {
@@ -231,7 +233,58 @@ public:
     core::DateTime obterDataVigenciaNTCupom(const std::string& nota, const std::string& modelo,
                                             const std::string& ambiente, double versao, double empresa);
 
+    // ---- Send, resolve, re-send, consult and discard ------------------------------------------
+
+    // The coupon (parameter P_ID_CUPOM): SITUACAO, CHAVE_ACESSO, NUMERO_CUPOM,
+    // CRIACAO_USER, TIPO_EMISSAO_NFCE, SITUACAO_CUPOM_IGNORADO.
+    db::Query Q_NFCe;
+
+    // Sends a coupon in typing; true when it ends authorised or denied, or was
+    // issued in contingency (a form other than 1).
+    bool EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                    TTipoEnvioNFCe TipoEnvio);
+    // Reconciles the coupon with the gateway; sends it when the gateway does not have it.
+    bool ReenviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                      const std::string& UserName, TTipoEnvioNFCe TipoEnvio, int docPendente);
+    // Resolves a coupon in processing; the gateway's reply without accents, or "".
+    std::string ResolverNFCe(double id_cupom, const std::string& chave_Acesso, ui::ProgressLog* mmFita,
+                             TTipoEnvioNFCe TipoEnvio);
+    TRetornoManager ConsultarNFCe(double id_Cupom, const std::string& chave_Acesso, ui::ProgressLog* mmFita,
+                                  TTipoEnvioNFCe TipoEnvio);
+    // Discards the document at the gateway; raises "Problemas ao descartar no Manager e-Doc! ...".
+    void DescartarNFCe(double id_cupom, const std::string& chave_Acesso, ui::ProgressLog* mmFita,
+                       TTipoEnvioNFCe TipoEnvio);
+    void TratarRejeicaoManagerNFCe(const std::string& retorno, double idCupom);
+
+    // The sends of one coupon: they never raise.
+    void enviarLoteNFCe(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& resultado,
+                        TTipoEnvioNFCe TipoEnvio, double idCupom);
+    void enviarLoteNFePDV(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& resultado,
+                          TTipoEnvioNFCe TipoEnvio, double idCupom);
+    // "E" send, "R" resolve: shows the warning and answers false when refused.
+    bool validarSituacaoCupom(const std::string& situacao, const std::string& letra, const TFormaEmissao& forma,
+                              double idCupom);
+    void atualizarDataEmissaoCupom(double idCupom);
+    void consultarCupomPorChave(const std::string& chave, TTipoEnvioNFCe TipoEnvio, TRetornoManager& rm, double id);
+    void interpretarRetornoCupom(const std::string& linha, TRetornoManager& rm, double id);
+    void tratarRetornoCupom(const std::string& chave, const std::string& resposta, TRetornoManager& rm,
+                            const std::string& descricaoForma, TTipoEnvioNFCe TipoEnvio, double id);
+    void atualizarSituacaoCupom(const TRetornoManager& rm, ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+
+    // The character table of the answers of a resolve (the SAT client's).
+    std::function<std::string(const std::string&)> ReplaceCaracteres;
+    // Prints an authorised document after a send (key, kind); the coupon
+    // printing unless the caller sets another.
+    std::function<void(const std::string& chave, TTipoEnvioNFCe tipo)> imprimeAutorizado;
+    // Lets queued window messages run (around a resolve request).
+    std::function<void()> processaMensagens;
+
 private:
+    void abreCupom(double idCupom);
+    void enviaLote(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& resultado,
+                   TTipoEnvioNFCe TipoEnvio, double idCupom, bool nfe);
+    void log(const std::string& linha, ui::ProgressLog* mmFita, double idCupom, EstiloLinha estilo);
+    void preparaEnvio();
     void preparaTX2();
     void escreveNaFita(ui::ProgressLog& fita, const std::string& linha);
     std::string textoFita(ui::ProgressLog& fita) const;

@@ -37,11 +37,12 @@
 namespace ClienteEDoc::testing {
 
 // What the tax authority answers for a document.
-enum class Resultado { Autorizada, Rejeitada, EmProcessamento, Denegada };
+// Registrada: a contingency registration (situation "REGISTRADA", code 999).
+enum class Resultado { Autorizada, Rejeitada, EmProcessamento, Denegada, Registrada };
 
 struct Roteiro {
     Resultado resultado = Resultado::Autorizada;
-    std::string codigo;   // of a rejection or denial (default 539 / 301)
+    std::string codigo;   // of a rejection or denial (default 539 / 301), or of an authorisation (100; 150 late)
     std::string motivo;
     // What an in-processing document becomes on resolve.
     Resultado depoisDoResolve = Resultado::Autorizada;

@@ -63,6 +63,7 @@ InterfacePDV::InterfacePDV(db::Database& conexao)
         " ORDER BY PDV.SEQUENCIAL_PDV");
     preparaTX2();
     preparaEnvio();
+    preparaCancelamento();
 }
 
 InterfacePDV::~InterfacePDV() {

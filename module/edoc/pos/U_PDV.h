@@ -279,7 +279,49 @@ public:
     // Lets queued window messages run (around a resolve request).
     std::function<void()> processaMensagens;
 
+    // ---- Cancellation, voiding, printing, e-mail and XML ----------------------------------------
+
+    // The coupon to cancel (parameter P_ID_CUPOM).
+    db::Query Q_Cancelamento_NFCe;
+
+    // Cancels an authorised coupon inside a transaction of the point-of-sale
+    // connection, committed only when the gateway confirms it. A failure shows
+    // its box, rolls back and ends with core::Abort.
+    void CancelarNFCe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                      ui::ProgressLog* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+    // A closing of the coupon's point of sale on or after its creation.
+    bool caixaFechadoCupom(double idCupom);
+    void interpretarRetornoCancelamentoCupom(const std::string& retorno, TRetornoManager& rm);
+
+    // Voids a number range; nothing is written. With MostrarExcecao a refused
+    // voiding raises the reply's text after its second delimiter.
+    TRetornoManager InutilizarNFCe(const std::string& Serie, const std::string& NotaIni, const std::string& NotaFin,
+                                   const std::string& motivo, bool MostrarExcecao, TTipoEnvioNFCe TipoEnvio);
+    void interpretarRetornoInutilizacao(const std::string& retorno, TRetornoManager& rm);
+    void validarRetornoInutilizacao(const std::string& retorno);
+
+    // Prints by kind and the point of sale's printing form; TipoImpressao "I"
+    // after an authorisation, "R" a second copy. A key that is not 44 digits
+    // is refused.
+    std::string ImprimirNFe_NFCeManagerEdoc(const std::string& ID_CUPOM, const std::string& chave_acesso,
+                                            TTipoEnvioNFCe TipoEnvio, const std::string& TipoImpressao);
+    void ImprimirNFCe(const std::string& chave_acesso, ui::ProgressLog* mmFita);
+    void PreviewNFCe(const std::string& chave_acesso, ui::ProgressLog* mmFita);
+    void EnviarEmailNFCe(double idCupom, const std::string& Emails, const std::string& Chave_Acesso,
+                         ui::ProgressLog* mmFita, TTipoEnvioNFCe TipoEnvio);
+    void RecuperarXMLNFCe(const std::string& chave_acesso, ui::ProgressLog* mmFita, double id_Cupom,
+                          TTipoEnvioNFCe TipoEnvio);
+    // The authorised XML of a key, without its CDATA wrapping.
+    std::string consultarXmlCupom(const std::string& chave, TTipoEnvioNFCe TipoEnvio);
+
+    // Files handed to the desktop (Funcoes::AbreArquivo / ImprimeArquivo unless replaced).
+    std::function<bool(const std::string&)> abreArquivo;
+    std::function<bool(const std::string&)> imprimeArquivo;
+
 private:
+    // The document's PDF, fetched from the gateway's own address into the private folder.
+    std::string baixaPdf(const std::string& chave, TTipoEnvioNFCe TipoEnvio, const ClienteEDoc::ParametrosURL& q);
+    void preparaCancelamento();
     void abreCupom(double idCupom);
     void enviaLote(ui::ProgressLog* mmFita, const TFormaEmissao& forma, TRetornoManager& resultado,
                    TTipoEnvioNFCe TipoEnvio, double idCupom, bool nfe);

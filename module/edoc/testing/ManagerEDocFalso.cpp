@@ -497,6 +497,8 @@ struct ManagerEDocFalso::Impl {
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
             if (doc->situacao == "CANCELADA") return d + "573" + d + "Rejeição: Duplicidade de evento";
             if (doc->situacao != "AUTORIZADA") return d + "217" + d + "Rejeição: Documento não consta na base";
+            if (auto ro = roteiros.find(doc->chave); ro != roteiros.end() && ro->second.recusaCancelamento)
+                return d + "501" + d + "Rejeição: Prazo de cancelamento superior ao previsto na Legislação";
             doc->situacao = "CANCELADA";
             doc->nprotcanc = novoProtocolo();
             doc->dtCancelamento = "19/12/2026 09:00:00";

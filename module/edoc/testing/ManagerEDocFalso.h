@@ -49,6 +49,9 @@ struct Roteiro {
     // Line fragments the envia reply carries for the document (contingency
     // registrations such as "EPEC 124 RECEBIDO").
     std::string textoEnvio;
+    // The authority refuses the document's cancellation (the gateway answers
+    // its refusal, the document stays authorised).
+    bool recusaCancelamento = false;
 };
 
 // ErroHttp answers the status 500 with an HTML page; ComoDada answers the

@@ -121,6 +121,10 @@ void registerPdv(db::sqlite::Session& s) {
     s.registry().addFunction("VELTA_PDV.RETORNA_FORMA_PGTO_NFCE", {in("P_ID_CUPOM")}, [](CallContext& ctx) {
         ctx.setResult(ctx.arg(0).isNull() ? core::Variant() : core::Variant(std::string("0")));
     });
+    // The next key of the points of sale's emission-type history.
+    s.registry().addFunction("VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO", {}, [](CallContext& ctx) {
+        ctx.setResult(core::Variant(ctx.session().nextVal("VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO_ID")));
+    });
     // The next batch number of a coupon's NF-e.
     s.registry().addFunction("VELTA_PDV.SQ_NUMERO_LOTE_NFE", {}, [](CallContext& ctx) {
         ctx.setResult(core::Variant(ctx.session().nextVal("VELTA_PDV.SQ_NUMERO_LOTE_NFE_PDV")));

@@ -333,4 +333,19 @@ CREATE TABLE VELTA_PDV.FECHAMENTO (
   DATA_FECHAMENTO              DATE NOT NULL,
   CONSTRAINT PK_FECHAMENTO_PDV PRIMARY KEY (ID_FECHAMENTO)
 );
+
+-- The history of the emission types of the points of sale; its key comes
+-- from the function VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO.
+CREATE TABLE VELTA_PDV.PDV_LOG_TIPO_EMISSAO (
+  ID_PDV_LOG_TIPO_EMISSAO      NUMBER(15) NOT NULL,
+  SEQUENCIAL_PDV               NUMBER(10),
+  DATA                         DATE,
+  MOTIVO                       VARCHAR2(256),
+  TIPO_EMISSAO                 NUMBER(2),
+  USUARIO                      VARCHAR2(30),
+  ID_USUARIO                   NUMBER(10),
+  CONTINGENCIA_FORMA           VARCHAR2(10),
+  CONSTRAINT PK_PDV_LOG_TIPO_EMISSAO PRIMARY KEY (ID_PDV_LOG_TIPO_EMISSAO)
+);
+CREATE SEQUENCE VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO_ID START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the point-of-sale documents -------------------------------------

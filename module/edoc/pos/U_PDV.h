@@ -31,6 +31,7 @@
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
 #include "ui/comctrls.h"
+#include "ui/stdctrls.h"
 
 namespace PDV {
 
@@ -91,6 +92,8 @@ struct InterfaceUsuario {
     std::function<void(const std::string& linha)> logTela;
     // Clears the screen's progress log.
     std::function<void()> limpaLogTela;
+    // A text for the screen's failure panel (the expired-certificate notice).
+    std::function<void(const std::string& texto)> painelFalha;
 };
 
 class InterfacePDV {
@@ -318,7 +321,34 @@ public:
     std::function<bool(const std::string&)> abreArquivo;
     std::function<bool(const std::string&)> imprimeArquivo;
 
+    // ---- Emission mode and service status of the points of sale ------------------------------
+
+    TStatusNFCe ValidarStatusNFCe(const std::string& retorno) const;
+    TStatusNFCe ValidarStatusNFeParametros(const std::string& retorno) const;
+    TStatusNFCe ConsultarStatusNFCe(ui::ProgressLog* mmFita);
+    // An expired-certificate notice goes to the screen's failure panel and
+    // answers an empty record.
+    TStatusNFCe ConsultarStatusNFe(ui::ProgressLog* mmFita);
+    // The raw NF-e status text; on a failure `parcial` gets the reply as far
+    // as it came and the error is raised again.
+    std::string ConsultarStatusNFeParametros(std::string* parcial = nullptr);
+    std::string ConsultaFormaEmissaoNFCE();
+    std::string ConsultaFormaEmissaoNFE();
+    // "1" -> "1", "5" -> "FSDA", "9" -> "10", anything else an empty mode.
+    void SetarModoManagerNFCe(const std::string& modo);
+    void AlterarModoNFeParametros(const std::string& modo);
+    bool verificarManagerAtivoNFCe();
+    void AtualizarTipoEmissaoPDVs(const std::string& TipoEmissao, TTipoConexao TipoConexao, double Codigo_Empresa,
+                                  const std::string& Motivo_Contingencia, core::DateTime Data_Contingencia);
+    void InserirLogTipoEmissao(double SequencialPDV, double TipoEmissao, double IdUsuario, double CodigoEmpresa,
+                               const std::string& Motivo, const std::string& Usuario,
+                               const std::string& ContingenciaForma, TTipoConexao TipoConexao);
+    void CarregarMotivosContingenciaNFCe(ui::ComboBox& Combo);
+
 private:
+    void avisoPainel(const std::string& texto);
+    void executaBlocoEm(TTipoConexao tipo, const std::string& corpo,
+                        const std::vector<std::pair<std::string, core::Variant>>& valores);
     // The document's PDF, fetched from the gateway's own address into the private folder.
     std::string baixaPdf(const std::string& chave, TTipoEnvioNFCe TipoEnvio, const ClienteEDoc::ParametrosURL& q);
     void preparaCancelamento();

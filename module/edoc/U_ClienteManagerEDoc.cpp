@@ -453,6 +453,22 @@ std::string LeEndereco(std::string_view retorno, std::string_view delimitador) {
 
 // ---- Client ----------------------------------------------------------------------------
 
+namespace {
+// The settings a set-up requires, in the order they are checked.
+struct Exigido {
+    const char* coluna;
+    const char* mensagem;
+};
+constexpr Exigido exigidos[] = {
+    {"edoc_host", "Atenção! Host não configurado!"},
+    {"edoc_porta", "Atenção! Porta não configurada!"},
+    {"edoc_grupo", "Atenção! Grupo não configurado!"},
+    {"edoc_usuario", "Atenção! Usuario não configurado!"},
+    {"edoc_senha", "Atenção! Senha não configurada!"},
+    {"edoc_delimitador", "Atenção! Delimitador não configurado!"},
+};
+} // namespace
+
 ClienteManagerEDoc::ClienteManagerEDoc(std::string nomeBanco)
     : Q_Parametros("Q_Parametros"), nomeBanco_(std::move(nomeBanco)), http_(std::make_unique<net::HttpClient>()) {
     Q_Parametros.setDatabaseName(nomeBanco_);
@@ -496,17 +512,6 @@ void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const co
     Q_Parametros.paramByName("codigo_empresa").setValue(codigoEmpresa);
     Q_Parametros.open();
 
-    struct Exigido {
-        const char* coluna;
-        const char* mensagem;
-    } static constexpr exigidos[] = {
-        {"edoc_host", "Atenção! Host não configurado!"},
-        {"edoc_porta", "Atenção! Porta não configurada!"},
-        {"edoc_grupo", "Atenção! Grupo não configurado!"},
-        {"edoc_usuario", "Atenção! Usuario não configurado!"},
-        {"edoc_senha", "Atenção! Senha não configurada!"},
-        {"edoc_delimitador", "Atenção! Delimitador não configurado!"},
-    };
     // With no row for the company, every column is missing: the first message holds.
     for (const auto& e : exigidos)
         if (Q_Parametros.isEmpty() || Q_Parametros.fieldByName(e.coluna).isNull())
@@ -514,11 +519,22 @@ void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const co
 
     const std::string cnpjCookie = cnpj.isNull() ? variantTexto(Q_Parametros.fieldByName("cnpj").value())
                                                  : variantTexto(cnpj);
-    const std::string host = core::trim(Q_Parametros.fieldByName("edoc_host").asString());
-    const std::string porta = Q_Parametros.fieldByName("edoc_porta").asString();
-    const std::string grupo = Q_Parametros.fieldByName("edoc_grupo").asString();
-    const std::string usuario = Q_Parametros.fieldByName("edoc_usuario").asString();
-    const std::string senha = Q_Parametros.fieldByName("edoc_senha").asString();
+    aplica(Q_Parametros, cnpjCookie);
+}
+
+void ClienteManagerEDoc::configurarDe(const db::DataSet& linha) {
+    for (const auto& e : exigidos)
+        if (linha.isEmpty() || core::trim(variantTexto(linha.fieldByName(e.coluna).value())).empty())
+            throw core::Exception(e.mensagem);
+    aplica(linha, variantTexto(linha.fieldByName("cnpj").value()));
+}
+
+void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnpjCookie) {
+    const std::string host = core::trim(linha.fieldByName("edoc_host").asString());
+    const std::string porta = linha.fieldByName("edoc_porta").asString();
+    const std::string grupo = linha.fieldByName("edoc_grupo").asString();
+    const std::string usuario = linha.fieldByName("edoc_usuario").asString();
+    const std::string senha = linha.fieldByName("edoc_senha").asString();
     const std::string cookie = "ManagerAPIWeb=cnpj=" + cnpjCookie + "&grupo=" + grupo + "&usuario=" + usuario +
                                "&senha=" + senha + ";";
     // The cookie goes out as the gateway reads it (values not encoded); a
@@ -526,12 +542,12 @@ void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const co
     http_->setCustomHeaders({{"Cookie", cookie}});
 
     net::Timeouts t;
-    t.connectMs = tempoOuPadrao(Q_Parametros.findField("edoc_tempo_conexao"), TempoConexaoPadrao);
-    t.readMs = tempoOuPadrao(Q_Parametros.findField("edoc_tempo_leitura"), TempoLeituraPadrao);
+    t.connectMs = tempoOuPadrao(linha.findField("edoc_tempo_conexao"), TempoConexaoPadrao);
+    t.readMs = tempoOuPadrao(linha.findField("edoc_tempo_leitura"), TempoLeituraPadrao);
     http_->setTimeouts(t);
 
     serverURL_ = "http://" + host + ":" + porta;
-    delimitador_ = Q_Parametros.fieldByName("edoc_delimitador").asString();
+    delimitador_ = linha.fieldByName("edoc_delimitador").asString();
     cnpj_ = cnpjCookie;
     grupo_ = grupo;
     senha_ = senha;

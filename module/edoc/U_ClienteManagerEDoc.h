@@ -294,6 +294,11 @@ public:
     // whether the set-up succeeded and never raises.
     bool setarParametrosEDoc(const core::Variant& codigoEmpresa, const core::Variant& cnpj,
                              const std::string& legenda);
+    // Configures the client from the current row of a settings query of the
+    // caller's (the same columns as Q_Parametros's gateway columns and cnpj):
+    // the same checks in the same order, a value blank after trimming counting
+    // as missing, the cookie with the row's cnpj. Raises as configurar does.
+    void configurarDe(const db::DataSet& linha);
 
     const std::string& ServerURL() const { return serverURL_; }
     const std::string& delimitador() const { return delimitador_; }
@@ -453,6 +458,7 @@ private:
     void lePorChave(TipoDocumento tipo, const char* campos, const std::string& chave, TRetornoManager& r,
                     double id_documento);
     void log(const std::string& linha) const;
+    void aplica(const db::DataSet& linha, const std::string& cnpjCookie);
 
     std::string nomeBanco_;
     std::unique_ptr<net::HttpClient> http_;

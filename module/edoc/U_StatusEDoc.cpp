@@ -199,4 +199,46 @@ std::string textoDocumentosPendentes(long long quantidade) {
     return "Documentos em Contingência não Autorizados: " + std::to_string(quantidade) + " (Transmitir)";
 }
 
+// ---- Point of sale -------------------------------------------------------------------
+
+namespace {
+
+TStatusNFCe leStatusPDV(std::string_view retorno, int modoInicial, bool nfe) {
+    TStatusNFCe r;
+    r.Modo = modoInicial;
+    std::string s = core::trim(substituiQuebras(retorno));
+    s = removeAte(s, "AMBIENTE=");
+    r.Ambiente = limpa(antesDe(s, "MODOATUAL"));
+    s = removeAte(s, "MODOATUAL=");
+    // The mode word stands before the contingency service's state.
+    const std::string palavra = limpa(antesDe(s, nfe || contem(s, "SCAN=") ? "SCAN=" : "NORMAL="));
+    struct Modo {
+        const char* palavra;
+        int codigo;
+        bool soNFe;
+    };
+    static constexpr Modo modos[] = {
+        {"Normal", 0, false}, {"FSDA", 1, false}, {"FS", 1, false}, {"DPEC", 2, false}, {"SCAN", 3, false},
+        {"SVCAN", 4, true},   {"EPEC", 4, true},  {"SVCRS", 5, true},
+    };
+    for (const Modo& m : modos)
+        if (palavra == m.palavra && (nfe || !m.soNFe)) r.Modo = m.codigo;
+    const std::size_t salto = nfe ? 13 : 4;
+    s = removeAte(s, "SCAN=", salto);
+    r.SitScan = limpa(antesDe(s, "NORMAL="));
+    s = removeAte(s, "NORMAL=", salto);
+    r.SitSefaz = limpa(antesDe(s, "[Estatística]"));
+    return r;
+}
+
+} // namespace
+
+TStatusNFCe ValidarStatusNFCe(std::string_view retorno, int modoInicial) {
+    return leStatusPDV(retorno, modoInicial, false);
+}
+
+TStatusNFCe ValidarStatusNFeParametros(std::string_view retorno, int modoInicial) {
+    return leStatusPDV(retorno, modoInicial, true);
+}
+
 } // namespace StatusEDoc

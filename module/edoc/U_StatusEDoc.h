@@ -86,4 +86,23 @@ std::string avisoCertificado(long long dias, long long limite);
 // The banner's text for a count of pending EPEC notes.
 std::string textoDocumentosPendentes(long long quantidade);
 
+// ---- Point of sale -------------------------------------------------------------------
+
+// The service status as the point-of-sale interface reports it.
+struct TStatusNFCe {
+    std::string Ambiente;
+    std::string SitScan;
+    std::string SitSefaz;
+    int Modo = 0;
+};
+
+// The NFC-e status reply: the mode word ends at "SCAN=" when the reply has
+// it, else at "NORMAL="; "Normal" 0, "FSDA" or "FS" 1, "DPEC" 2, "SCAN" 3,
+// any other word leaves `modoInicial`. Four characters skipped after "SCAN="
+// and "NORMAL=".
+TStatusNFCe ValidarStatusNFCe(std::string_view retorno, int modoInicial = 0);
+// The NF-e status reply for the points of sale: the word before "SCAN=", 13
+// characters skipped; also "SVCAN" and "EPEC" 4, "SVCRS" 5.
+TStatusNFCe ValidarStatusNFeParametros(std::string_view retorno, int modoInicial = 0);
+
 } // namespace StatusEDoc

@@ -21,7 +21,7 @@ void registerNotaEntrada(db::sqlite::Session& s);
 // Incoming-invoice items: unit conversions, DIFAL functions, VELTA.VERIFICA_BLOQUEIO,
 // VELTA_MAT.PKG_ITEM_ENTRADA, VELTA_MAT.PKG_LOTE_VALIDADE.
 void registerItemEntrada(db::sqlite::Session& s);
-// VELTA_PDV.DATAVIGENCIANOTATECNICA.
+// VELTA_PDV.DATAVIGENCIANOTATECNICA, DESCRICAO_SITUACAO, SO_NUMERO.
 void registerPdv(db::sqlite::Session& s);
 // Accounts payable: the value and text functions of payable titles and their kin (contas_pagar.h).
 void registerContasPagar(db::sqlite::Session& s);

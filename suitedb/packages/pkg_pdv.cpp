@@ -1,7 +1,13 @@
 // VELTA_PDV.DATAVIGENCIANOTATECNICA: the date from which a technical note of
 // the tax authority is in force for a company, document model and environment.
+// VELTA_PDV.DESCRICAO_SITUACAO and VELTA_PDV.SO_NUMERO: a coupon's state text
+// and the digits of a text.
 #include <cmath>
+#include <utility>
 
+#include "core/datetime.h"
+#include "core/format.h"
+#include "core/round.h"
 #include "core/utf.h"
 #include "suitedb/packages/packages.h"
 
@@ -70,6 +76,69 @@ void registerPdv(db::sqlite::Session& s) {
             }
             ctx.setResult(data);
         });
+
+    // The description of a coupon's state letter (Null for an unknown letter).
+    s.registry().addFunction("VELTA_PDV.DESCRICAO_SITUACAO", {in("P_SITUACAO")}, [](CallContext& ctx) {
+        static const std::pair<const char*, const char*> descricoes[] = {
+            {"D", "Em digitação"},  {"P", "Em processamento"}, {"A", "Autorizada"},
+            {"G", "Denegada"},      {"C", "Cancelada"},        {"B", "Não transmitida"},
+            {"I", "Inutilizada"},   {"R", "Registrada"},
+        };
+        const std::string letra = core::upper(texto(ctx.arg(0)));
+        ctx.setResult(core::Variant());
+        for (const auto& [l, d] : descricoes)
+            if (letra == l) ctx.setResult(core::Variant(std::string(d)));
+    });
+
+    // A value as the coupon's documents write it: fixed decimals, "." as the
+    // separator, no thousands (Null for Null); Null decimals keep the value
+    // as stored.
+    s.registry().addFunction("VELTA_PDV.FORMAT_VALOR_NFCE", {in("P_VALOR"), in("P_DECIMAIS")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull()) { ctx.setResult(core::Variant()); return; }
+        if (ctx.arg(1).isNull()) { ctx.setResult(core::Variant(core::shortestDecimal(v.toDouble()))); return; }
+        const int casas = static_cast<int>(ctx.arg(1).toDouble());
+        core::FormatSettings fs = core::FormatSettings::global();
+        fs.decimalSeparator = '.';
+        fs.thousandSeparator = 0;
+        const std::string formato = casas > 0 ? "0." + std::string(static_cast<std::size_t>(casas), '0') : "0";
+        ctx.setResult(core::Variant(core::formatFloat(formato, core::roundTo(v.toDouble(), casas), fs)));
+    });
+    // The emission date-time of a coupon's document: "YYYY-MM-DDTHH:MI:SS-03:00".
+    s.registry().addFunction("VELTA_PDV.FORMAT_DATE_NFCE", {in("P_DATA")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull()) { ctx.setResult(core::Variant()); return; }
+        ctx.setResult(core::Variant(core::formatDateTime("yyyy\"-\"mm\"-\"dd\"T\"hh\":\"nn\":\"ss", v.toDouble()) +
+                                    "-03:00"));
+    });
+    // A date typed in the workstation's date-time format, as a date.
+    s.registry().addFunction("VELTA_PDV.FORMAT_DATE_PDV", {in("P_DATA")}, [](CallContext& ctx) {
+        const core::Variant& v = ctx.arg(0);
+        if (v.isNull() || texto(v).empty()) { ctx.setResult(core::Variant()); return; }
+        ctx.setResult(core::Variant::dateTime(core::strToDateTime(texto(v))));
+    });
+    // The payment indicator of a coupon (layout 3.10): 0 paid in cash.
+    s.registry().addFunction("VELTA_PDV.RETORNA_FORMA_PGTO_NFCE", {in("P_ID_CUPOM")}, [](CallContext& ctx) {
+        ctx.setResult(ctx.arg(0).isNull() ? core::Variant() : core::Variant(std::string("0")));
+    });
+    // The next key of the points of sale's emission-type history.
+    s.registry().addFunction("VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO", {}, [](CallContext& ctx) {
+        ctx.setResult(core::Variant(ctx.session().nextVal("VELTA_PDV.SQ_PDV_LOG_TIPO_EMISSAO_ID")));
+    });
+    // The next batch number of a coupon's NF-e.
+    s.registry().addFunction("VELTA_PDV.SQ_NUMERO_LOTE_NFE", {}, [](CallContext& ctx) {
+        ctx.setResult(core::Variant(ctx.session().nextVal("VELTA_PDV.SQ_NUMERO_LOTE_NFE_PDV")));
+    });
+
+    // The decimal digits of a text (Null when it has none), as VELTA.SO_NUMERO.
+    s.registry().addFunction("VELTA_PDV.SO_NUMERO", {in("P_TEXTO")}, [](CallContext& ctx) {
+        const auto& v = ctx.arg(0);
+        std::string digitos;
+        if (!v.isNull())
+            for (char c : v.toString())
+                if (c >= '0' && c <= '9') digitos += c;
+        ctx.setResult(digitos.empty() ? core::Variant() : core::Variant(digitos));
+    });
 }
 
 } // namespace suitedb::packages

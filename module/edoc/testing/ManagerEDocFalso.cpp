@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "edoc/testing/ManagerEDocFalso.h"
 
 #include "core/datetime.h"
@@ -213,11 +214,13 @@ struct ManagerEDocFalso::Impl {
         switch (r) {
             case Resultado::Autorizada:
                 doc.situacao = "AUTORIZADA";
-                doc.cstat = "100";
-                doc.motivo = doc.tipo == "cte" ? "Autorizado o uso do CT-e"
-                           : doc.tipo == "mdfe" ? "Autorizado o uso do MDF-e"
-                           : doc.tipo == "nfse" ? "NFS-e autorizada pela prefeitura"
-                                                : "Autorizado o uso da NF-e";
+                doc.cstat = ro.codigo.empty() ? "100" : ro.codigo;
+                doc.motivo = doc.tipo == "cte"    ? "Autorizado o uso do CT-e"
+                           : doc.tipo == "mdfe"   ? "Autorizado o uso do MDF-e"
+                           : doc.tipo == "nfse"   ? "NFS-e autorizada pela prefeitura"
+                           : doc.tipo == "nfce"   ? (doc.cstat == "150" ? "Autorizado o uso da NFC-e, autorizacao fora de prazo"
+                                                                         : "Autorizado o uso da NFC-e")
+                                                  : "Autorizado o uso da NF-e";
                 doc.protocolo = novoProtocolo();
                 doc.dtAutorizacao = "19/12/2026 08:30:00";
                 break;
@@ -231,6 +234,11 @@ struct ManagerEDocFalso::Impl {
                 doc.situacao = "RECEBIDA";
                 doc.cstat = "105";
                 doc.motivo = "Lote em processamento";
+                break;
+            case Resultado::Registrada:
+                doc.situacao = "REGISTRADA";
+                doc.cstat = "999";
+                doc.motivo = ro.motivo.empty() ? "Documento registrado em contingencia" : ro.motivo;
                 break;
             case Resultado::Denegada:
                 doc.situacao = "DENEGADA";
@@ -301,7 +309,12 @@ struct ManagerEDocFalso::Impl {
         if (!limiteTexto.empty()) limite = static_cast<std::size_t>(std::stoul(limiteTexto));
         std::string r;
         std::size_t n = 0;
-        for (const auto& doc : docs) {
+        // "Ordem=handle desc": the latest submission first.
+        std::vector<const DocumentoFalso*> ordem;
+        for (const auto& doc : docs) ordem.push_back(&doc);
+        if (minusculas(apara(q.campo("Ordem"))) == "handle desc") std::reverse(ordem.begin(), ordem.end());
+        for (const DocumentoFalso* p : ordem) {
+            const DocumentoFalso& doc = *p;
             if (n >= limite) break;
             if (doc.tipo != tipo || !atende(doc, filtro)) continue;
             std::string linha;
@@ -545,6 +558,8 @@ struct ManagerEDocFalso::Impl {
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
             if (doc->situacao == "CANCELADA") return d + "573" + d + "Rejeição: Duplicidade de evento";
             if (doc->situacao != "AUTORIZADA") return d + "217" + d + "Rejeição: Documento não consta na base";
+            if (auto ro = roteiros.find(doc->chave); ro != roteiros.end() && ro->second.recusaCancelamento)
+                return d + "501" + d + "Rejeição: Prazo de cancelamento superior ao previsto na Legislação";
             doc->situacao = "CANCELADA";
             doc->nprotcanc = novoProtocolo();
             doc->dtCancelamento = "19/12/2026 09:00:00";

@@ -42,17 +42,21 @@
 namespace ClienteEDoc::testing {
 
 // What the tax authority answers for a document.
-enum class Resultado { Autorizada, Rejeitada, EmProcessamento, Denegada };
+// Registrada: a contingency registration (situation "REGISTRADA", code 999).
+enum class Resultado { Autorizada, Rejeitada, EmProcessamento, Denegada, Registrada };
 
 struct Roteiro {
     Resultado resultado = Resultado::Autorizada;
-    std::string codigo;   // of a rejection or denial (default 539 / 301)
+    std::string codigo;   // of a rejection or denial (default 539 / 301), or of an authorisation (100; 150 late)
     std::string motivo;
     // What an in-processing document becomes on resolve.
     Resultado depoisDoResolve = Resultado::Autorizada;
     // Line fragments the envia reply carries for the document (contingency
     // registrations such as "EPEC 124 RECEBIDO").
     std::string textoEnvio;
+    // The authority refuses the document's cancellation (the gateway answers
+    // its refusal, the document stays authorised).
+    bool recusaCancelamento = false;
 };
 
 // ErroHttp answers the status 500 with an HTML page; ComoDada answers the

@@ -60,6 +60,7 @@ TF_IntegracaoMonitoramentoViagens::TF_IntegracaoMonitoramentoViagens(ui::Compone
     Q_ValidaRotaMonitoramentoPOI =
         consulta(monitoramento::sql::kValidaRotaMonitoramentoPOI, "Q_ValidaRotaMonitoramentoPOI");
     Q_BuscaAjudanteRomaneio = consulta(monitoramento::sql::kBuscaAjudanteRomaneio, "Q_BuscaAjudanteRomaneio");
+    Q_InserirViagemTrafegus = consulta(monitoramento::sql::kInserirViagemTrafegus, "Q_InserirViagemTrafegus");
     dsRomaneio_ = std::make_unique<db::DataSource>("DS_Romaneio", Q_Romaneio);
     DS_Romaneio = dsRomaneio_.get();
 

@@ -98,6 +98,12 @@ struct Membro {
 // The compact JSON object of the members in their order.
 std::string CorpoJson(const std::vector<Membro>& membros);
 
+// A workstation date-time as ISO 8601 with milliseconds and the offset from
+// UTC that the workstation has at that moment ("Z" at offset 0).
+std::string DataHoraIso(double dataHora);
+// The same with the letter Z written after the local value, unchanged.
+std::string DataHoraIsoLocalZ(double dataHora);
+
 // The log's SITUACAO for a status: 200-299 concluded, 300-414 pending on the
 // client, 500-511 pending on the server, 999 pending (failure), else unknown.
 std::string SituacaoPorStatus(int status);
@@ -198,6 +204,8 @@ public:
         // The provider id read from the reply (kept in the red line when the
         // UPDATE fails after the provider accepted the request).
         std::string idProvedor;
+        // The status of the log row when it is not the reply's (999 for a refusal).
+        int statusLog = -1;
     };
     // The call of one resource operation.
     struct Chamada {
@@ -207,6 +215,7 @@ public:
         std::string corpo;        // the body text (with its wrapper) for POST and PUT
         std::string textoRequisicao; // the request text of the failure context and log; "{}" when empty
         bool requisicaoEhEndereco = false; // the request text is the resolved address
+        std::string prefixoFalha; // put before the request text in the failure context
         std::string pendente;     // vIdentificador of a request failure
         std::string linhaFalha;   // the red failure line's start; the reply text follows
         std::string linhaFalhaFim; // after the reply text
@@ -214,17 +223,68 @@ public:
         std::function<Desfecho(int status, const std::string& texto)> avalia;
         // Datasets opened after the lookup, before the checks.
         std::function<void()> aposConsulta;
+        // The suffix or placeholders when they are read from those datasets.
+        std::function<std::string()> sufixoTardio;
+        std::function<std::vector<std::pair<std::string, std::string>>()> marcadoresTardios;
     };
     // The skeleton of every resource operation of the table: lookup, the two
     // checks, request reset, address, body, send, reply, UPDATE, lines, log
     // row, the failure style. AOperacao names the table row.
     bool ExecutaRecurso(const std::string& AOperacao, double AIdAPI, const std::string& ARecurso,
                         const Chamada& chamada);
+    // The same for an operation outside the table (the trip insertion).
+    bool ExecutaRecurso(const monitoramento::OperacaoRecurso& op, double AIdAPI, const std::string& ARecurso,
+                        const Chamada& chamada);
 
     // The screen's integration-log writer (public for the dispatchers' callers).
     void GravarLogIntegracao(const std::string& ARecurso, int AOperacao, const std::string& AIdentificador,
                              const std::string& AJsonRetorno, const std::string& AJsonEnvio,
                              const std::string& AChave, int AStatusCode, double AIdAPI);
+
+    // ---- Trafegus ------------------------------------------------------------------
+    bool BuscarTransportador(double AIdAPI, const std::string& ARecurso);
+    bool EnviarTransportador(double AIdAPI, const std::string& ARecurso);
+    bool EnviarMotorista(double AIdAPI, const std::string& ARecurso);
+    bool EnviarAjudante(double AIdAPI, const std::string& ARecurso);
+    bool EnviarVeiculoTrafegus(double AIdAPI, const std::string& ARecurso);
+    bool AtualizarViagem(double AIdAPI, const std::string& ARecurso);
+    bool AtualizarMotorista(double AIdAPI, const std::string& ARecurso);
+    bool AtualizarAjudante(double AIdAPI, const std::string& ARecurso);
+    bool AtualizarVeiculo(double AIdAPI, const std::string& ARecurso);
+    bool BuscarVeiculoTrafegus(double AIdAPI, const std::string& ARecurso);
+    bool BuscarMotorista(double AIdAPI, const std::string& ARecurso);
+    bool BuscarAjudante(double AIdAPI, const std::string& ARecurso);
+    bool CancelarViagem(double AIdAPI, const std::string& ARecurso);
+    bool InserirViagem(double AIdAPI, const std::string& ARecurso);
+
+    // ---- Pathfind ------------------------------------------------------------------
+    bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);
+    bool LiberarViagem(double AIdAPI, const std::string& ARecurso);
+    bool ConsultarLiberacaoViagem(double AIdAPI, const std::string& ARecurso);
+    bool ReverterLiberacaoViagem(double AIdAPI, const std::string& ARecurso);
+
+    db::Query *Q_InserirViagemTrafegus = nullptr, *Q_VeiculoTrafegus = nullptr, *Q_MotoristaTrafegus = nullptr,
+              *Q_OrigemEmpresaTrafegus = nullptr, *Q_LocalEntregaTrafegus = nullptr,
+              *Q_ConhecimentosTrafegus = nullptr, *Q_NFeConhecimentosTrafegus = nullptr,
+              *Q_ClienteUltimaEntregaTrafegus = nullptr, *Q_ConhecimentoUltimaEntregaTrafegus = nullptr;
+    // The trip document of the load (the datasets above opened for it).
+    std::string DocumentoViagemTrafegus();
+
+    // One Trafegus lookup of the send (vehicle, driver, assistant).
+    struct BuscaTrafegusDef {
+        std::string recurso, linhaInicial, chaveEndereco, identificador, chaveLog;
+        std::string encontrado;
+        ui::Color corEncontrado = ui::clGreen;
+        std::string naoEncontrado;
+        ui::Color corNaoEncontrado = ui::clBlack;
+        std::string atualizacao, chaveAtualizacao;
+        bool codigoNoTopo = false;
+        bool (TF_IntegracaoMonitoramentoViagens::*registro)(double, const std::string&) = nullptr;
+        std::string recursoRegistro;
+        bool statusNaFalha = false;
+        std::string envioNaFalha, linhaFalha;
+    };
+    bool BuscaTrafegus(const BuscaTrafegusDef& b, double AIdAPI);
 
     // The client of the provider's requests (tests set its time-outs).
     net::HttpClient& restClient() { return *restClient_; }
@@ -258,6 +318,8 @@ protected:
     void AbreConsultasRavex(const std::string& vProcesso);
     // The provider's steps of an action after the common start.
     void PassosProvedor(const std::string& acao, double AIdAPI, const std::string& layout);
+    // The Ravex steps; false when the action has none for Ravex.
+    bool PassosRavex(const std::string& acao, double AIdAPI);
 
     enum class Autenticador { Nenhum, Basic, Bearer };
     Autenticador autenticador_ = Autenticador::Nenhum;
@@ -267,6 +329,7 @@ protected:
 private:
     std::unique_ptr<net::HttpClient> restClient_;
     std::vector<std::unique_ptr<db::Query>> consultas_;
+    std::vector<std::unique_ptr<db::Query>> consultasViagem_;
     std::unique_ptr<db::DataSource> dsRomaneio_;
 };
 

@@ -60,15 +60,67 @@ std::string TF_IntegracaoMonitoramentoViagens::OperacaoRoteirizadorCancelaRotas(
     return {};
 }
 
-// The steps of an action for a provider; an action this build does not carry
-// out for the provider says so in red (never a silent success).
-void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, double, const std::string& layout) {
+// The load's status as the validation read it.
+static int statusLido(const Tela& t) {
+    const db::Query* q = t.Q_ValidaStatusRomaneio;
+    if (!q->active() || q->isEmpty()) return 0;
+    return q->fieldByName("STATUS_MONITORAMENTO").asInteger();
+}
+
+// The steps of an action for a provider, stopping at the first False or vErro.
+// An action this build does not carry out for the provider says so in red
+// (never a silent success).
+void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, double AIdAPI,
+                                                       const std::string& layout) {
+    const int S = statusLido(*this);
+    auto passo = [&](bool (Tela::*op)(double, const std::string&), const char* recurso) {
+        return !vErro && (this->*op)(AIdAPI, recurso);
+    };
+    if (layout == "P") {
+        if (acao == "Envia") {
+            exibirLog("Integração Monitoramento de Viagens..", ui::clBlack);
+            if (ConfirmarCarregamento(AIdAPI, "confirmarCarregamento"))
+                LiberarViagem(AIdAPI, "consultarliberacaoViagem");
+            return;
+        }
+        if (acao == "Cancela") {
+            ReverterLiberacaoViagem(AIdAPI, "reverterliberacaoViagem");
+            return;
+        }
+        if (acao == "Resolve") {
+            if (S == 1 && !LiberarViagem(AIdAPI, "liberarViagem")) return;
+            if (S == 2) ConsultarLiberacaoViagem(AIdAPI, "consultaliberacaoViagem");
+            return;
+        }
+    }
+    if (layout == "T") {
+        if (acao == "Envia") {
+            if (!passo(&Tela::BuscarVeiculoTrafegus, "BuscarVeiculo")) return;
+            if (!passo(&Tela::BuscarMotorista, "BuscarMotorista")) return;
+            const bool ajudante = Q_BuscaAjudanteRomaneio->active() && !Q_BuscaAjudanteRomaneio->isEmpty() &&
+                                  Q_BuscaAjudanteRomaneio->fieldByName("POSSUI_ENTREGADOR").asInteger() == 1;
+            if (ajudante && !passo(&Tela::BuscarAjudante, "BuscarAjudante")) return;
+            if (!passo(&Tela::BuscarTransportador, "BuscarTransportador")) return;
+            if (!passo(&Tela::InserirViagem, "InserirViagem")) return;
+            passo(&Tela::AtualizarViagem, "AtualizarViagem");
+            return;
+        }
+        if (acao == "Cancela") {
+            if (S == 1 || S == 2) CancelarViagem(AIdAPI, "cancelarViagem");
+            return;
+        }
+        if (acao == "Resolve") {
+            if (S == 1) AtualizarViagem(AIdAPI, "AtualizarViagem");
+            return;
+        }
+    }
+    if (layout == "X" && PassosRavex(acao, AIdAPI)) return;
     if (layout != "P" && layout != "T" && layout != "X") return;
     vErro = true;
     exibirLog("Atenção, operação " + acao + " não disponível para o sistema de monitoramento " + layout + ".",
               ui::clRed);
 }
 
-void TF_IntegracaoMonitoramentoViagens::AbreViagemTrafegus() {}
-
 void TF_IntegracaoMonitoramentoViagens::AbreConsultasRavex(const std::string&) {}
+
+bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string&, double) { return false; }

@@ -1,7 +1,9 @@
 // The trip-monitoring screen's requests: the operations' table, addresses and
 // bodies, the provider log-in and the skeleton every resource operation runs.
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -169,6 +171,41 @@ std::string CorpoJson(const std::vector<Membro>& membros) {
     }
     return j.dump();
 }
+
+namespace {
+
+std::string isoSemFuso(double dataHora) {
+    const core::DateParts dp = core::decodeDate(dataHora);
+    const core::TimeParts tp = core::decodeTime(dataHora);
+    const int a = dp.year, m = dp.month, d = dp.day, h = tp.hour, n = tp.minute, sg = tp.second, ms = tp.msec;
+    char b[40];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", a, m, d, h, n, sg, ms);
+    return b;
+}
+
+} // namespace
+
+std::string DataHoraIso(double dataHora) {
+    const core::DateParts dp = core::decodeDate(dataHora);
+    const core::TimeParts tp = core::decodeTime(dataHora);
+    std::tm t{};
+    t.tm_year = dp.year - 1900;
+    t.tm_mon = dp.month - 1;
+    t.tm_mday = dp.day;
+    t.tm_hour = tp.hour;
+    t.tm_min = tp.minute;
+    t.tm_sec = tp.second;
+    t.tm_isdst = -1;
+    std::mktime(&t);
+    const long offset = t.tm_gmtoff;
+    if (offset == 0) return isoSemFuso(dataHora) + "Z";
+    char b[48];
+    const int abs = static_cast<int>((offset < 0 ? -offset : offset) % 86400);
+    std::snprintf(b, sizeof b, "%c%02d:%02d", offset < 0 ? '-' : '+', abs / 3600, (abs % 3600) / 60);
+    return isoSemFuso(dataHora) + b;
+}
+
+std::string DataHoraIsoLocalZ(double dataHora) { return isoSemFuso(dataHora) + "Z"; }
 
 std::string SituacaoPorStatus(int status) {
     if (status >= 200 && status <= 299) return "Integração Concluida";
@@ -379,6 +416,12 @@ bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const std::string& AOpera
                                                        const std::string& ARecurso, const Chamada& chamada) {
     const monitoramento::OperacaoRecurso* op = monitoramento::Operacao(AOperacao);
     if (!op) throw core::Exception("Operação " + AOperacao + " desconhecida.");
+    return ExecutaRecurso(*op, AIdAPI, ARecurso, chamada);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const monitoramento::OperacaoRecurso& operacao, double AIdAPI,
+                                                       const std::string& ARecurso, const Chamada& chamada) {
+    const monitoramento::OperacaoRecurso* op = &operacao;
     auto termina = [&](bool silencioso) {
         if (op->estilo == monitoramento::Estilo::C) {
             vErro = true;
@@ -398,9 +441,11 @@ bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const std::string& AOpera
 
     const std::string recurso = Q_ParametrosIntegracao->fieldByName("RECURSO").asString();
     std::string url = recurso;
-    if (op->endereco == monitoramento::Endereco::Sufixo) url = monitoramento::ComSufixo(recurso, chamada.sufixo);
+    if (op->endereco == monitoramento::Endereco::Sufixo)
+        url = monitoramento::ComSufixo(recurso, chamada.sufixoTardio ? chamada.sufixoTardio() : chamada.sufixo);
     else if (op->endereco == monitoramento::Endereco::Marcadores)
-        url = monitoramento::ComMarcadores(recurso, chamada.marcadores);
+        url = monitoramento::ComMarcadores(recurso,
+                                           chamada.marcadoresTardios ? chamada.marcadoresTardios() : chamada.marcadores);
     const std::string metodo = op->metodo;
     const bool comCorpo = metodo == "POST" || metodo == "PUT";
     std::string textoRequisicao = chamada.textoRequisicao;
@@ -420,6 +465,7 @@ bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const std::string& AOpera
         idProvedor = d.idProvedor;
         switch (d.tipo) {
         case Desfecho::Sucesso: {
+            vStatusCode = status;
             if (!d.atualizacao.empty()) {
                 auto q = framework::ConsultaModulo(d.atualizacao);
                 for (const auto& [nome, valor] : d.valores) q->paramByName(nome).setValue(valor);
@@ -428,19 +474,19 @@ bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const std::string& AOpera
             idProvedor.clear();
             if (!d.linha.empty()) exibirLog(d.linha, d.cor);
             if (d.registra)
-                GravarLogIntegracao(ARecurso, d.operacaoLog, d.identificador, texto, textoRequisicao, d.chave, status,
-                                    AIdAPI);
+                GravarLogIntegracao(ARecurso, d.operacaoLog, d.identificador, texto, textoRequisicao, d.chave,
+                                    d.statusLog >= 0 ? d.statusLog : status, AIdAPI);
             return true;
         }
         case Desfecho::Aviso:
-            if (!d.linha.empty()) exibirLog(d.linha, d.cor);
+            if (!d.linha.empty()) exibirLog(SemSegredos(d.linha), d.cor);
             if (d.registra)
-                GravarLogIntegracao(ARecurso, d.operacaoLog, d.identificador, texto, textoRequisicao, d.chave, status,
-                                    AIdAPI);
+                GravarLogIntegracao(ARecurso, d.operacaoLog, d.identificador, texto, textoRequisicao, d.chave,
+                                    d.statusLog >= 0 ? d.statusLog : status, AIdAPI);
             return true;
         case Desfecho::Recusa:
             exibirLog(SemSegredos(d.linha), ui::clRed);
-            Falhou(status, ARecurso, textoRequisicao, chamada.pendente);
+            Falhou(status, ARecurso, chamada.prefixoFalha + textoRequisicao, chamada.pendente);
             return termina(false);
         case Desfecho::Falha: throw RespostaInvalida("falha");
         }
@@ -458,7 +504,7 @@ bool TF_IntegracaoMonitoramentoViagens::ExecutaRecurso(const std::string& AOpera
             pendente += " (id " + idProvedor + " não gravado: " + SemSegredos(e.what()) + ")";
             linha += " - id " + idProvedor + " não gravado: " + SemSegredos(e.what());
         }
-        Falhou(status, ARecurso, textoRequisicao, pendente);
+        Falhou(status, ARecurso, chamada.prefixoFalha + textoRequisicao, pendente);
         exibirLog(linha, ui::clRed);
         return termina(false);
     }

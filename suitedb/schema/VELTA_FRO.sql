@@ -20,6 +20,16 @@ CREATE TABLE VELTA_FRO.EQUIPAMENTO (
   ATIVO                   NUMBER(1) DEFAULT 1,
   ID_INTEGRACAO_TRAFEGUS  VARCHAR2(50),
   ID_INTEGRACAO_RAVEX     VARCHAR2(50),
+  UF_PLACA                VARCHAR2(2),
+  ID_PROPRIETARIO         NUMBER(10),
   CONSTRAINT PK_EQUIPAMENTO PRIMARY KEY (CODIGO_EQUIPAMENTO)
+);
+-- The vehicle's owner (a carrier or cooperative) and its id at the route provider.
+CREATE TABLE VELTA_FRO.PROPRIETARIO (
+  ID_PROPRIETARIO      NUMBER(10) NOT NULL,
+  NOME                 VARCHAR2(100),
+  CPF_CNPJ             VARCHAR2(18),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(50),
+  CONSTRAINT PK_PROPRIETARIO PRIMARY KEY (ID_PROPRIETARIO)
 );
 -- ---- end of trip monitoring ---------------------------------------------------

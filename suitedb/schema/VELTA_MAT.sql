@@ -982,3 +982,11 @@ CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
   CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+
+-- ---- trip monitoring: an outgoing invoice's weights and volumes -----------------
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  PESO_BRUTO          NUMBER(15,3),
+  PESO_LIQUIDO        NUMBER(15,3),
+  QUANTIDADE_VOLUMES  NUMBER(10)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

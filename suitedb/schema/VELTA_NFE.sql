@@ -418,3 +418,14 @@ ALTER TABLE VELTA_FIN.PARAMETROS ADD (
   ID_AUTO_TEXTO  NUMBER(10)
 );
 -- ---- end of the bank-slip e-mail notification ------------------------------
+
+-- ---- trip monitoring: the route provider's ids of an NF-e and its items ----------
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  ID_INTEGRACAO_MONITORAMENTO  VARCHAR2(50)
+);
+ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
+  ID_INTEGRACAO_MONITORAMENTO  VARCHAR2(50),
+  SEQUENCIAL_PRODUTO           NUMBER(10),
+  QUANTIDADE_VOLUMES           NUMBER(10)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

@@ -47,6 +47,36 @@ public:
                     "'R' || :1, 'POI' || :1)",
                     {Variant(p)});
     }
+    // The carrier, an assistant and the resources of a provider, each at
+    // "/api/<path>" of the fake provider (ids from 20 on).
+    void transportadorEAjudante() {
+        executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA) "
+                "VALUES (701, 701, 'TRANSPORTES RAPIDOS LTDA', '12.345.678/0001-90', 'J')");
+        executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL, CGC) "
+                "VALUES (71, 701, 'TRANSPORTES RAPIDOS LTDA', '12345678000190')");
+        executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA) "
+                "VALUES (802, 802, 'PEDRO AJUDANTE', '98765432100', 'F')");
+        executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES (82, 'PEDRO AJUDANTE', 802)");
+        executa("UPDATE VELTA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = 71, CODIGO_ENTREGADOR = 82");
+    }
+    void recursos(const std::vector<std::pair<std::string, std::string>>& lista) {
+        int id = 20;
+        for (const auto& [nome, caminho] : lista) recurso(id++, 1, nome, caminho);
+    }
+    void recursosTrafegus() {
+        recursos({{"BuscarVeiculo", "veiculo/"}, {"EnviarVeiculo", "veiculo"}, {"BuscarMotorista", "motorista/"},
+                  {"EnviarMotorista", "motorista"}, {"BuscarAjudante", "ajudante/"}, {"EnviarAjudante", "ajudante"},
+                  {"BuscarTransportador", "transportador/"}, {"EnviarTransportador", "transportador"},
+                  {"InserirViagem", "viagem"}, {"AtualizarViagem", "viagem/:id_viagem"},
+                  {"cancelarViagem", "viagem/:id_viagem/status"}, {"AtualizarMotorista", "motorista/"},
+                  {"AtualizarAjudante", "ajudante/"}, {"AtualizarVeiculo", "veiculo/"}});
+    }
+    void recursosPathfind() {
+        recursos({{"confirmarCarregamento", "carregamento"}, {"consultarliberacaoViagem", "rota/:idRoute/liberar"},
+                  {"liberarViagem", "rota/:idRoute/liberar"}, {"consultaliberacaoViagem", "rota/:idRoute"},
+                  {"reverterliberacaoViagem", "rota/:idRoute/reverter"}});
+    }
+
     void TearDown() override {
         monitoramento::DefineLogEDoc({});
         ::unsetenv("VELTA_NOTASENTRADA_TRAFEGUS_APP");

@@ -3,6 +3,9 @@
 // stored codes, log rows and the load's status machine.
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -322,6 +325,126 @@ TEST_F(Maquina, PathfindConfirmaTodosOsPontosELiberacaoPendente) {
     t3->OperacaoCancela(t3->vIdApi, "P");
     EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 3);
     EXPECT_EQ(linhasVermelhas(*t3).back(), R"(statuscode: 409 error: {"status":"RUNNING"})");
+}
+
+} // namespace
+
+namespace {
+
+// The trip document of a fixture load: two places (one in another state, the
+// third order's in "EX" left out), a CT-e on the first order's customer, the
+// workstation in UTC at a fixed moment.
+class DocumentoViagem : public Maquina {
+protected:
+    void SetUp() override {
+        Maquina::SetUp();
+        if (const char* tz = std::getenv("TZ")) tzAntes = tz;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        core::Clock::set([] { return core::encodeDateTime(2024, 3, 10, 12, 0, 0); });
+        executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'T'");
+        executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, ENDERECO, NUMERO, "
+                "BAIRRO, CIDADE, UF, CEP) VALUES (1, 'VELTA ALIMENTOS SA', 'VELTA ALIMENTOS', '11222333000144', "
+                "'RUA DAS INDUSTRIAS', '100', 'DISTRITO INDUSTRIAL', 'MARINGA', 'PR', '87000-000')");
+        for (auto [id, uf] : std::vector<std::pair<int, const char*>>{{901, "PR"}, {902, "SP"}, {903, "EX"}})
+            executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, UF) VALUES (:1, :1, 'D', :2)",
+                    {Variant(id), Variant(uf)});
+        executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, "
+                "ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, LATITUDE, LONGITUDE, CODIGO_MUNICIPIO_IBGE) VALUES "
+                "(500, 900, 'VELTA ALIMENTOS SA', 'VELTA', '11222333000144', 'X', '1', 'B', 'MARINGA', 'PR', "
+                "'87000000', '-23.4100', '-51.9300', '4115200')");
+        executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, "
+                "ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, LATITUDE, LONGITUDE, CODIGO_MUNICIPIO_IBGE) VALUES "
+                "(501, 901, 'ACOUGUE', 'AÇOUGUE SÃO JOÃO DAS NAÇÕES LTDA ME', '44.555.666/0001-77', "
+                "'AVENIDA BRASIL DOS TRABALHADORES DA INDUSTRIA SA', '1234', 'ZONA 07 JARDIM UNIVERSITARIO NORTE', "
+                "'MARINGA', 'PR', '87050-100', '-23.4205551234', '-51.9333331234', '4115200')");
+        executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, "
+                "ENDERECO, NUMERO, CIDADE, UF) VALUES (502, 902, 'MERCADO PAULISTA', 'MERCADO PAULISTA', "
+                "'55666777000188', 'RUA VELHA', '9', 'ASSIS', 'PR')");
+        executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF) "
+                "VALUES (503, 903, 'IMPORTADOR', '1', 'EX')");
+        executa("INSERT INTO VELTA_FIN.LOCAL_ENTREGA (ID_LOCAL_ENTREGA, CODIGO_CLIENTE, ENDERECO, NUMERO, BAIRRO, "
+                "CIDADE, UF, CEP, LATITUDE, LONGITUDE, CODIGO_MUNICIPIO_IBGE) VALUES (61, 502, 'AV PAULISTA', "
+                "'1000', 'BELA VISTA', 'SAO PAULO', 'SP', '01310-100', '-23.5614', '-46.6559', '3550308')");
+        executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO) "
+                "VALUES (7003, 7003, 1, 900)");
+        executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = 501, ORDEM_CARREGAMENTO = 2 WHERE SEQUENCIAL_PEDIDO = 7001");
+        executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = 502, ORDEM_CARREGAMENTO = 1, ID_LOCAL_ENTREGA = 61 "
+                "WHERE SEQUENCIAL_PEDIDO = 7002");
+        executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = 503, ORDEM_CARREGAMENTO = 0 WHERE SEQUENCIAL_PEDIDO = 7003");
+        executa("UPDATE VELTA_VEN.ROMANEIO SET POLYLINE_ROTEIRIZADOR = 'abc~12'");
+        for (auto [id, pedido, valor, dest] :
+             std::vector<std::tuple<int, int, double, int>>{{1001, 7001, 1000.25, 901}, {1002, 7002, 500, 902}})
+            executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SITUACAO, "
+                    "TIPO_DOCUMENTO, SEQUENCIAL_PEDIDO, VALOR_TOTAL, ID_ENTIDADE_DEST) VALUES (:1, 1, :1, 'A', 1, :2, "
+                    ":3, :4)",
+                    {Variant(id), Variant(pedido), Variant(valor), Variant(dest)});
+        executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SITUACAO, VALOR_TOTAL_SERVICO) "
+                "VALUES (31, 1, 555, 'A', 150.5)");
+        executa("INSERT INTO VELTA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE, ID_VIAGEM_PEDIDO) "
+                "VALUES (1, 31, 7001)");
+    }
+    void TearDown() override {
+        core::Clock::set(nullptr);
+        if (tzAntes) ::setenv("TZ", tzAntes->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
+        Maquina::TearDown();
+    }
+    std::optional<std::string> tzAntes;
+};
+
+TEST_F(DocumentoViagem, ODocumentoDaViagemEOCodigoGravado) {
+    auto t = abreTela();
+    ASSERT_TRUE(t->Autenticacao(1, "Authenticate"));
+    EXPECT_TRUE(t->InserirViagem(1, "InserirViagem"));
+    const auto r = servico.requisicoes();
+    ASSERT_EQ(r.size(), 1u);
+    const std::string esperado = nlohmann::ordered_json::parse(R"({"viagem":[{
+        "viag_codigo_externo":"900","viag_ttra_codigo":"2","viag_pgpg_codigo":"5",
+        "documento_transportador":"12345678000190","viag_valor_carga":"1500.25",
+        "veiculos":[{"placa":"ABC1D23"}],"motoristas":[{"cpf_moto":"12345678901"}],
+        "viag_previsao_inicio":"2024-03-10T12:10:00.000Z","viag_previsao_fim":"2024-03-11T12:00:00.000Z",
+        "coordenadas":"abc~12",
+        "origem":{"vloc_descricao":"VELTA ALIMENTOS","logradouro":"RUA DAS INDUSTRIAS","complemento":"",
+                  "cep":"87000-000","numero":"100","bairro":"DISTRITO INDUSTRIAL","cida_descricao_ibge":"MARINGA",
+                  "sigla_estado":"PR","pais":"","refe_latitude":"-23.4100","refe_longitude":"-51.9300"},
+        "locais":[
+          {"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA,1000","complemento":"","cep":"01310100",
+           "numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
+           "refe_latitude":"-23.5614","refe_longitude":"-46.6559"},
+          {"vloc_descricao":"ACOUGUE SAO JOAO DAS NACOES LT",
+           "logradouro":"AVENIDA BRASIL DOS TRABALHADORES DA INDUSTRIA,1234","complemento":"","cep":"87050100",
+           "numero":"1234","bairro":"ZONA 07 JARDIM UNIVERSITARIO N","cida_descricao_ibge":"4115200",
+           "sigla_estado":"PR","pais":"","refe_latitude":"-23.420555","refe_longitude":"-51.933333",
+           "conhecimentos":[{"vlco_numero":"555","vlco_valor":"150,5",
+                             "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}]}],
+        "destino":{"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA","complemento":"","cep":"01310100",
+           "numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
+           "refe_latitude":"-23.5614","refe_longitude":"-46.6559",
+           "conhecimentos":[{"vlco_numero":"555","vlco_valor":"150,5",
+                             "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}]}
+        }]})")
+                                      .dump(2);
+    EXPECT_EQ(r[0].corpo, esperado);
+    EXPECT_EQ(valor("SELECT ID_VIAGEM_TRAFEGUS FROM VELTA_VEN.ROMANEIO").toString(), "4455");
+    EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
+    EXPECT_TRUE(t->vViagemFaturada);
+}
+
+TEST_F(DocumentoViagem, SoUmaListaDeErrosNaResposta) {
+    servico.rota("POST", "/api/viagem", {.status = 400, .corpo = R"({"error":["Veículo sem rastreador"]})"});
+    auto t = abreTela();
+    ASSERT_TRUE(t->Autenticacao(1, "Authenticate"));
+    EXPECT_TRUE(t->InserirViagem(1, "InserirViagem"));
+    EXPECT_TRUE(t->vErro);
+    EXPECT_FALSE(t->vViagemFaturada);
+    EXPECT_EQ(linhasVermelhas(*t).back(), R"(["Veículo sem rastreador"])");
+    EXPECT_TRUE(valor("SELECT ID_VIAGEM_TRAFEGUS FROM VELTA_VEN.ROMANEIO").isNull());
+    EXPECT_EQ(logs().back().situacao, "Integração Pendente (Falha)");
+    // Within one state the trip is of kind "1".
+    executa("UPDATE VELTA_VEN.ENTIDADE SET UF = 'PR'");
+    EXPECT_EQ(nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus())["viagem"][0]["viag_ttra_codigo"], "1");
 }
 
 } // namespace

@@ -257,6 +257,22 @@ public:
     bool CancelarViagem(double AIdAPI, const std::string& ARecurso);
     bool InserirViagem(double AIdAPI, const std::string& ARecurso);
 
+    // ---- Ravex invoiced trip ---------------------------------------------------------
+    bool localizarViagemFaturadaIdentificador(double AIdApi, const std::string& ARecurso);
+    bool enviarViagemFaturada(double AIdAPI, const std::string& ARecurso);
+    bool localizarEntrega(double AIdApi, const std::string& ARecurso);
+    bool enviarEntrega(double AIdAPI, const std::string& ARecurso);
+    bool enviarNotasFiscais(double AIdAPI, const std::string& ARecurso);
+    bool enviarItensNotasFiscais(double AIdAPI, const std::string& ARecurso);
+    bool cancelarViagemFaturada(double AIdAPI, const std::string& ARecurso);
+    db::Query *Q_ViagemFaturada = nullptr, *Q_Entregas = nullptr, *Q_NotasFiscais = nullptr,
+              *Q_ItensNotasFiscais = nullptr;
+    // Q_ItensNotasFiscais opened for vSequencialNota.
+    void AbreItensNota();
+    // The placeholders of an invoice and its items: the load's trip, the
+    // invoice's own delivery and the invoice's own id.
+    std::vector<std::pair<std::string, std::string>> MarcadoresNota();
+
     // ---- Pathfind ------------------------------------------------------------------
     bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);
     bool LiberarViagem(double AIdAPI, const std::string& ARecurso);

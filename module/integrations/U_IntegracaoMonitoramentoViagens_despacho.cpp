@@ -120,7 +120,3 @@ void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, 
     exibirLog("Atenção, operação " + acao + " não disponível para o sistema de monitoramento " + layout + ".",
               ui::clRed);
 }
-
-void TF_IntegracaoMonitoramentoViagens::AbreConsultasRavex(const std::string&) {}
-
-bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string&, double) { return false; }

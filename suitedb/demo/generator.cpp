@@ -297,6 +297,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         completarDocumentosNFe(owner, g.c, opcoes);
         gerarTitulosReceber(owner, g.c, opcoes);
         gerarIntegracoes(owner, g.c, opcoes);
+        gerarMonitoramento(owner, g.c, opcoes);
         gerarInutilizacoes(owner, g.c, opcoes);
         gerarDocumentosTransporte(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);

@@ -88,6 +88,9 @@ void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // The integrations of the demo (called by gerar last): the registry row of
 // the reclassification webhook and one reclassification of each kind.
 void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The trip monitoring of the demo (after the integrations): per provider one
+// company with its registry API and resources, a driver, a vehicle and a load.
+void gerarMonitoramento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The voided number ranges of the demo (after the integrations): an NFS-e series per
 // company, NF-e ranges and, on the first carrier (which issues CT-e), CT-e ranges.
 void gerarInutilizacoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

@@ -1256,3 +1256,34 @@ ALTER TABLE VELTA_FIN.ESPECIE_COBRANCA ADD (
   ID_AUTO_TEXTO_INTEGRACAO    NUMBER(10)
 );
 -- ---- end of card payment links: the charge kind's checkout -----------------------
+
+-- ---- trip monitoring: customers and delivery places ------------------------------
+CREATE TABLE VELTA_FIN.TIPO_CLIENTE (
+  SEQUENCIAL_TIPO_CLIENTE  NUMBER(10) NOT NULL,
+  DESCRICAO                VARCHAR2(60),
+  ID_INTEGRACAO_RAVEX      VARCHAR2(50),
+  CONSTRAINT PK_TIPO_CLIENTE PRIMARY KEY (SEQUENCIAL_TIPO_CLIENTE)
+);
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  SEQUENCIAL_TIPO_CLIENTE  NUMBER(10),
+  LATITUDE                 VARCHAR2(20),
+  LONGITUDE                VARCHAR2(20),
+  CODIGO_MUNICIPIO_IBGE    VARCHAR2(7),
+  ID_INTEGRACAO_RAVEX      VARCHAR2(50)
+);
+-- A customer's delivery place; an order that names one is delivered there.
+CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
+  ID_LOCAL_ENTREGA       NUMBER(10) NOT NULL,
+  CODIGO_CLIENTE         NUMBER(10) NOT NULL,
+  ENDERECO               VARCHAR2(100),
+  NUMERO                 VARCHAR2(10),
+  BAIRRO                 VARCHAR2(60),
+  CIDADE                 VARCHAR2(60),
+  UF                     VARCHAR2(2),
+  CEP                    VARCHAR2(9),
+  LATITUDE               VARCHAR2(20),
+  LONGITUDE              VARCHAR2(20),
+  CODIGO_MUNICIPIO_IBGE  VARCHAR2(7),
+  CONSTRAINT PK_LOCAL_ENTREGA PRIMARY KEY (ID_LOCAL_ENTREGA)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

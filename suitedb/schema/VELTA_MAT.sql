@@ -1005,3 +1005,11 @@ ALTER TABLE VELTA_MAT.NOTA_DEVOLUCAO ADD (
   SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
 );
 -- ---- end of the EPEC contingency list: source items -------------------------
+
+-- ---- trip monitoring: an outgoing invoice's weights and volumes -----------------
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  PESO_BRUTO          NUMBER(15,3),
+  PESO_LIQUIDO        NUMBER(15,3),
+  QUANTIDADE_VOLUMES  NUMBER(10)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

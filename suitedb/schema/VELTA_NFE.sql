@@ -557,3 +557,14 @@ CREATE OR REPLACE VIEW VELTA_VEN.V_DADOS_LAYOUT_ARQUIVO_EXP_REC AS
     LEFT JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = X.ID_ITEM_NOTA
     LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA;
 -- ---- end of expedition layout files ----------------------------------------------
+
+-- ---- trip monitoring: the route provider's ids of an NF-e and its items ----------
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  ID_INTEGRACAO_MONITORAMENTO  VARCHAR2(50)
+);
+ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
+  ID_INTEGRACAO_MONITORAMENTO  VARCHAR2(50),
+  SEQUENCIAL_PRODUTO           NUMBER(10),
+  QUANTIDADE_VOLUMES           NUMBER(10)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

@@ -50,3 +50,9 @@ ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
 ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
   MODO_EMISSAO_DOCUMENTO_EDOC  VARCHAR2(1)
 );
+
+-- ---- trip monitoring: the driver's (or assistant's) code at the provider ------
+ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
+  ID_MOTORISTA_TRAFEGUS  VARCHAR2(50)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

@@ -557,3 +557,53 @@ ALTER TABLE VELTA_VEN.RECEPCAO_PRODUTO ADD (
   SEQUENCIAL_NOTA_SAIDA  NUMBER(15)
 );
 -- ---- end of the cancellation dialog ---------------------------------------------
+
+-- ---- trip monitoring: loads and their providers ---------------------------------
+-- LAYOUT_INTEGRACAO names the company's trip-monitoring provider: 'P', 'T', 'X'
+-- (REST providers, each with its registry API) or 'R' (the SOAP route service).
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  LAYOUT_INTEGRACAO       VARCHAR2(1),
+  ID_API_CARGA_PATHFIND   NUMBER(10),
+  ID_API_CARGA_TRAFEGUS   NUMBER(10),
+  CODIGO_PGR_PADRAO       NUMBER(10),
+  ID_API_RAVEX            NUMBER(10),
+  ID_EMPRESA_RAVEX        NUMBER(10),
+  ID_EMBARCADOR_RAVEX     NUMBER(10)
+);
+-- A load (romaneio): the orders that leave on one vehicle with one driver and
+-- up to two assistants. STATUS_MONITORAMENTO is the trip's state at the
+-- provider (null read as 0); the provider's trip ids beside it.
+CREATE TABLE VELTA_VEN.ROMANEIO (
+  SEQUENCIAL_ROMANEIO        NUMBER(15) NOT NULL,
+  CODIGO_EMPRESA             NUMBER(5) NOT NULL,
+  DATA_ROMANEIO              DATE,
+  CODIGO_VEICULO             NUMBER(10),
+  CODIGO_MOTORISTA           NUMBER(10),
+  CODIGO_ENTREGADOR          NUMBER(10),
+  CODIGO_ENTREGADOR2         NUMBER(10),
+  SEQUENCIAL_TRANSPORTADORA  NUMBER(10),
+  STATUS_MONITORAMENTO       NUMBER(2),
+  ID_VIAGEM_TRAFEGUS         VARCHAR2(50),
+  ID_VIAGEM_MONITORAMENTO    VARCHAR2(50),
+  POLYLINE_ROTEIRIZADOR      CLOB,
+  KM_FINAL                   NUMBER(15,2),
+  TRANSBORDO_CARGA           NUMBER(1) DEFAULT 0,
+  SITUACAO                   VARCHAR2(1),
+  CONSTRAINT PK_ROMANEIO PRIMARY KEY (SEQUENCIAL_ROMANEIO)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_ROMANEIO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- An order's route and point of interest at the provider (kept outside this
+-- system), its delivery id there and its place in the loading order.
+ALTER TABLE VELTA_VEN.PEDIDO ADD (
+  ROTA_MONITORAMENTO_ID      VARCHAR2(50),
+  ROTA_MONITORAMENTO_POI     VARCHAR2(50),
+  ID_ENTREGA_MONITORAMENTO   VARCHAR2(50),
+  ORDEM_CARREGAMENTO         NUMBER(5),
+  ID_LOCAL_ENTREGA           NUMBER(10)
+);
+-- A product's gross weight (per unit) and its id at the route provider.
+ALTER TABLE VELTA_VEN.PRODUTO ADD (
+  PESO_BRUTO           NUMBER(15,3),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(50)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

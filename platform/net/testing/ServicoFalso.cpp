@@ -42,6 +42,7 @@ struct ServicoFalso::Impl {
         RequisicaoGravada g;
         g.metodo = q.method;
         g.caminho = q.path;
+        g.alvo = q.target;
         if (const auto p = q.target.find('?'); p != std::string::npos) g.consulta = q.target.substr(p + 1);
         for (const auto& [nome, valor] : q.headers)
             if (nome != "REMOTE_ADDR" && nome != "REMOTE_PORT" && nome != "LOCAL_ADDR" && nome != "LOCAL_PORT")

@@ -34,7 +34,8 @@ struct Resposta {
 
 struct RequisicaoGravada {
     std::string metodo;
-    std::string caminho;  // without the query
+    std::string caminho;  // without the query, percent-decoded
+    std::string alvo;     // the request target as sent (path and query, still encoded)
     std::string consulta; // the text after "?", as sent; empty when none
     std::vector<Header> cabecalhos;
     std::string corpo; // the raw bytes

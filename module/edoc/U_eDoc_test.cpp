@@ -860,6 +860,9 @@ TEST_F(EDocTeste, ObservacoesGravamEmCadaNotaSelecionada) {
         auto& dlg = dynamic_cast<TF_eDocObservacao&>(f);
         dlg.DBMemoObservacoes->setText("Entregar pela manhã");
     }).click("B_Grava");
+    ui.onMessage("Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em todas NFe´s "
+                 "selecionadas.\rCofirma a operação?")
+        .answer(ui::mrYes);
     t.btnObservacoesCompraGado->click();
     const auto obs = [&](long long seq) {
         return banco.valor("SELECT OBSERVACOES_ADICIONAIS FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",

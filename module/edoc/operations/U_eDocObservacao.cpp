@@ -4,32 +4,12 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/transaction.h"
+#include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/dialogs.h"
 
-namespace {
-
-// The statement that writes the observations of the selected documents of a kind.
-const char* comandoDoTipo(const std::string& tipo) {
-    if (tipo == "ne")
-        return "UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :OBSERVACOES\n"
-               " WHERE ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)";
-    if (tipo == "ns")
-        return "UPDATE VELTA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = :OBSERVACOES\n"
-               " WHERE SEQUENCIAL_NOTA_SAIDA IN (SELECT NF.SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL NF\n"
-               "   WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1))";
-    if (tipo == "ct")
-        return "UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = :OBSERVACOES\n"
-               " WHERE ID_CTE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)";
-    if (tipo == "mdf")
-        return "UPDATE VELTA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = :OBSERVACOES\n"
-               " WHERE ID_MDFE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)";
-    return nullptr;
-}
-
-} // namespace
 
 TF_eDocObservacao::TF_eDocObservacao(TF_eDoc* tela) : TF_Single_Form5(tela), tela_(tela) {
     setName("F_eDocObservacao");
@@ -64,11 +44,79 @@ TF_eDocObservacao::TF_eDocObservacao(TF_eDoc* tela) : TF_Single_Form5(tela), tel
     DBMemoObservacoes->setAlign(ui::Align::Client);
     DBMemoObservacoes->setDataSource(tela_->DS_Observacoes);
     DBMemoObservacoes->setDataField("OBSERVACOES");
+    construcao::Liga(OnShow, this, &TF_eDocObservacao::FormShow);
 }
 
 TF_eDocObservacao::~TF_eDocObservacao() {
     if (DBMemoObservacoes) DBMemoObservacoes->setDataSource(nullptr);
     if (DBTextTipo) DBTextTipo->setDataSource(nullptr);
+}
+
+void TF_eDocObservacao::FormShow(ui::Component*) {
+    // A cancelled note first in the selection: its observations are only shown.
+    db::Query* sel = tela_->selecionarNFe();
+    bool cancelada = false;
+    if (sel && sel->active() && !sel->isEmpty()) {
+        sel->first();
+        const db::Field* f = sel->findField("SITUACAO");
+        cancelada = f && !f->isNull() && f->asString() == "C";
+    }
+    DBMemoObservacoes->setReadOnly(cancelada);
+    DBMemoObservacoes->setSelStart(static_cast<int>(core::utf16Length(DBMemoObservacoes->text())));
+}
+
+bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
+    const db::Query* obs = tela_->Q_Observacoes;
+    const std::string tipo = obs->active() && !obs->isEmpty() ? obs->fieldByName("TIPO").asString() : std::string();
+    // The documents written and their statement: the CT-e of the CT-e
+    // selection, the MDF-e of key 1, else the notes of the NF-e selection.
+    std::vector<core::Variant> ids;
+    const char* sql = nullptr;
+    std::string pergunta;
+    if (tipo == "ct") {
+        db::Query* sel = tela_->selecionarCTe();
+        for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_CTE").value());
+        sql = "UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = :OBSERVACOES WHERE ID_CTE = :ID";
+        pergunta = "Atenção! Existe mais de uma CTe selecionada. Esta observação será aplicada em todas CTe´s "
+                   "selecionadas.\rCofirma a operação?";
+    } else if (tipo == "mdf") {
+        auto q = framework::ConsultaModulo("SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1", "Q_Chave");
+        q->open();
+        for (; !q->eof(); q->next()) ids.push_back(q->field(0).value());
+        sql = "UPDATE VELTA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = :OBSERVACOES WHERE ID_MDFE = :ID";
+    } else {
+        db::Query* sel = tela_->selecionarNFe();
+        for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_NOTA_FISCAL").value());
+        sql = tipo == "ne" ? "UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :OBSERVACOES\n"
+                             " WHERE ID_NOTA_FISCAL = :ID"
+                           : "UPDATE VELTA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = :OBSERVACOES\n"
+                             " WHERE SEQUENCIAL_NOTA_SAIDA IN (SELECT NF.SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL NF\n"
+                             "   WHERE NF.ID_NOTA_FISCAL = :ID)";
+        pergunta = "Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em todas NFe´s "
+                   "selecionadas.\rCofirma a operação?";
+    }
+    if (ids.size() > 1 && !pergunta.empty() &&
+        ui::messageDlgCaption("Atenção", pergunta, ui::MsgDlgType::Warning, ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No,
+                              ui::MsgDlgBtn::No) != ui::mrYes)
+        return true;
+    db::Database& banco = db::Database::byName(framework::kConexaoModulo);
+    try {
+        db::Transaction t(banco, db::Transaction::Mode::Take);
+        for (const core::Variant& id : ids) {
+            db::Query q("Q_GravaObservacoes");
+            framework::NaConexaoModulo(q);
+            q.setSql(sql);
+            q.paramByName("OBSERVACOES").setValue(core::Variant(texto));
+            q.paramByName("ID").setValue(id);
+            q.execSQL();
+        }
+        t.commit();
+    } catch (const std::exception& e) {
+        ui::messageDlg(std::string("Problemas ao gravar Observações!\r") + e.what(), ui::MsgDlgType::Error,
+                       ui::MsgDlgBtn::OK);
+        return false;
+    }
+    return true;
 }
 
 void TF_eDocObservacao::B_GravaClick(ui::Component*) {
@@ -77,26 +125,11 @@ void TF_eDocObservacao::B_GravaClick(ui::Component*) {
         close();
         return;
     }
-    obs->updateRecord();
-    if (obs->state() != db::DataSetState::Browse) obs->post();
-    db::Database& banco = db::Database::byName(framework::kConexaoModulo);
-    try {
-        db::Transaction t(banco, db::Transaction::Mode::Take);
-        for (obs->first(); !obs->eof(); obs->next()) {
-            const char* sql = comandoDoTipo(obs->fieldByName("TIPO").asString());
-            if (!sql) continue;
-            db::Query q("Q_GravaObservacoes");
-            framework::NaConexaoModulo(q);
-            q.setSql(sql);
-            q.paramByName("OBSERVACOES").setValue(obs->fieldByName("OBSERVACOES").value());
-            q.execSQL();
-        }
-        t.commit();
-    } catch (const std::exception& e) {
-        ui::messageDlg(e.what(), ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-        return;
-    }
-    obs->commitUpdates();
+    const std::string texto = DBMemoObservacoes->text();
+    // A failed write keeps the editor open with what was typed.
+    if (!gravaObservacoes(texto)) return;
+    obs->cancel();
+    obs->cancelUpdates();
     close();
 }
 

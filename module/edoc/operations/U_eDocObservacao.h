@@ -2,9 +2,14 @@
 // TF_eDocObservacao: the observations of the documents selected on the
 // electronic-document screen. It edits the observation row that the screen
 // opened in Q_Observacoes (F_eDoc) and, on "&Grava", writes the text into
-// every selected document of that kind (VELTA.CLAUSULA_IN key 1) inside one
-// transaction.
+// every document of the selection of that row's kind (the CT-e selection for
+// "ct", the MDF-e of key 1 for "mdf", else the NF-e selection: incoming
+// notes for "ne", outgoing for the others) inside one transaction, after a
+// question when there are several. Read-only when the first note of the
+// NF-e selection is cancelled.
 #include "C_Single_Form5.h"
+#include <string>
+
 #include "ui/stdctrls.h"
 
 namespace ui::data {
@@ -28,9 +33,12 @@ public:
     ui::Button* B_Grava = nullptr;
     ui::Button* B_Cancela = nullptr;
 
+    virtual void FormShow(ui::Component* Sender);
     // Writes the text into every selected document and closes; a failure
     // rolls back, keeps the text and shows the error.
     virtual void B_GravaClick(ui::Component* Sender);
+    // False after the error box when the write failed (nothing written).
+    bool gravaObservacoes(const std::string& texto);
     virtual void B_CancelaClick(ui::Component* Sender);
 
 private:

@@ -306,8 +306,10 @@ void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
     TF_eDoc* t = &tela;
     envio.ganchos.enviarNFSe = [nfse, t] { nfse->enviarNFSe(t->selecionarNFSe()); };
-    if (tela.btnResolve && !tela.btnResolve->OnClick)
-        tela.btnResolve->OnClick = [nfse, t](ui::Component*) {
+    // The resolve button's own dispatcher (the NF-e operations) replaces this
+    // when it is bound; until then the button resolves the NFS-e page.
+    if (!tela.resolucao)
+        tela.resolucao = [nfse, t] {
             if (!t->abaNFSeAtiva()) return;
             // Without the gateway the failure panel keeps the buttons off.
             if (t->FSemControle) return;

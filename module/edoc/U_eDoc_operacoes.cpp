@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDoc_nfse.h"
 #include "edoc/operations/U_Inutilizacao_CTe.h"
 #include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
@@ -594,6 +595,10 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
                                                    const std::string& data) {
         o->setarSituacaoNFeCancelada(chave, protocolo, data, id);
     };
+    ops->ganchos.resolverNFSe = EDocNFSe::resolvedorNFSe(tela, *envio);
+    TF_eDoc* t = &tela;
+    ops->ganchos.resolverCTe = [t] { t->resolverCTeSelecionados(t->selecionarCTe()); };
+    ops->ganchos.cancelarCTe = [t] { t->cancelarCTeFacade(); };
     // The screen keeps both alive through its bindings.
     tela.resolucao = [ops, envio] { ops->btnResolveClick(); };
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };

@@ -883,3 +883,8 @@ CREATE TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (
   CONSTRAINT PK_CTE_VIAGEM_ABASTECIMENTO PRIMARY KEY (ID_CTE_VIAGEM_ABASTECIMENTO)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+-- ---- sanitary certificates: the plant's federal-inspection number ---------------
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  SIF  VARCHAR2(20)
+);
+-- ---- end of the sanitary certificates ----------------------------------------------

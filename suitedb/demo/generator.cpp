@@ -298,6 +298,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarTitulosReceber(owner, g.c, opcoes);
         gerarIntegracoes(owner, g.c, opcoes);
         gerarInutilizacoes(owner, g.c, opcoes);
+        gerarContingenciaEPEC(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);
         gerarModelosDocumento(owner);
         owner.commit();

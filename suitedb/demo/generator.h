@@ -91,6 +91,8 @@ void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // The voided number ranges of the demo (after the integrations): an NFS-e series per
 // company, NF-e ranges and, on the first carrier (which issues CT-e), CT-e ranges.
 void gerarInutilizacoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The NF-e of the first company left in EPEC contingency (after the voided ranges).
+void gerarContingenciaEPEC(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The card payment links (called after gerarIntegracoes): the checkout API,
 // its charge kind and one order in each card situation.
 void gerarLinksPagamento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

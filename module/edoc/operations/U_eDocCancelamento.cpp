@@ -166,6 +166,20 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
     c->setWidth(150);
     c->setCheckBox("1", "0");
     c->setReadOnly(true);
+    c = cxGrid2Level1NotasFat->addColumn("BOTAO_TRANFERENCIA_PEDIDO", "Transferir");
+    c->setWidth(70);
+    c->setReadOnly(true);
+    // The button column moves the row's boxes; the edit buttons of the
+    // reception and destination columns search.
+    cxGrid2Level1NotasFat->OnCellClick = [this](ui::Component*, ui::data::Column* coluna) {
+        if (coluna && coluna == cxGrid2Level1NotasFat->column(4)) transferirLinha();
+    };
+    cxGrid2Level1NotasFat->OnEditButtonClick = [this](ui::Component*) {
+        if (rdbDesistenciaVenda->checked())
+            spBtnPesquisaRecepFisicaClick(cxGrid2Level1NotasFat);
+        else
+            spBtnPesquisaPedidoDestinoClick(cxGrid2Level1NotasFat);
+    };
 
     construcao::Liga(OnShow, this, &TF_eDocCancelamento::FormShow);
     OnCloseQuery = [this](ui::Component* c, bool& pode) { FormCloseQuery(c, pode); };
@@ -277,6 +291,7 @@ void TF_eDocCancelamento::configuraTransferencia() {
     btnTranferenciaExpedicao->setVisible(!grade && novo);
     pnlRealizouTransferencia->setVisible(!grade && novo && vNotaFaturamento && vExistePedidoItensLeitor);
     cxGrid2Level1NotasFat->column(3)->setVisible(grade && novo);
+    cxGrid2Level1NotasFat->column(4)->setVisible(grade && novo);
 }
 
 void TF_eDocCancelamento::rdbDesistenciaVendaClick(ui::Component*) {
@@ -529,6 +544,23 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
         ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
     else
         aviso(kTransferenciaIncompleta);
+}
+
+void TF_eDocCancelamento::transferirLinha() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return;
+    vPedidoDestino = rdbNovoFaturamento->checked() ? inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+    if (vPedidoDestino <= 0) return;
+    const double o = inteiro(sel, "SEQUENCIAL_PEDIDO");
+    const double d = vPedidoDestino;
+    const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+        t.SetarPedidoOrigemDestino(o, d);
+        return t.vFinalizadaTransferencia;
+    });
+    if (feita) ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    sel.edit();
+    sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(feita ? 1 : 0));
+    sel.post();
 }
 
 bool TF_eDocCancelamento::desfazerTransferencias() {

@@ -107,6 +107,8 @@ public:
     virtual void edtRecepcaoFisicaExit(ui::Component* Sender);
     virtual void edtPedidoDestinoExit(ui::Component* Sender);
     virtual void btnTranferenciaExpedicaoClick(ui::Component* Sender);
+    // The transfer of the grid's current row towards its destination order.
+    virtual void transferirLinha();
 
     // The undo of the transfers made here; false when one failed.
     bool desfazerTransferencias();

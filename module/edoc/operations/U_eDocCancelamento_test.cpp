@@ -212,11 +212,22 @@ TEST_F(Cancelamento, VariosDocumentosNomeiamODocumentoSemRecepcaoOuDestino) {
     }
     ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
     EXPECT_FALSE(ok());
-    for (sel.first(); !sel.eof(); sel.next()) {
-        sel.edit();
-        sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(Variant(1));
-        sel.post();
-    }
+    // The row button moves each row's boxes; one left short keeps OK refused.
+    ui.onMessage("Transferência Concluída").answer(ui::mrOk);
+    sel.first();
+    dlg->transferirLinha();
+    sel.next();
+    transferenciaCompleta = false;
+    dlg->transferirLinha();
+    ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    transferenciaCompleta = true;
+    ui.onMessage("Transferência Concluída").answer(ui::mrOk);
+    sel.first();
+    sel.next();
+    dlg->transferirLinha();
+    ASSERT_EQ(transferencias.size(), 3u);
+    EXPECT_EQ(transferencias[0].second, 5000);
     EXPECT_TRUE(ok());
     EXPECT_EQ(vDadosCancelamento.motivo, "N");
     // The per-note destinations stay in the rows; none goes back in the answers.

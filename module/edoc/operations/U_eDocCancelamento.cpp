@@ -174,6 +174,25 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
     cxGrid2Level1NotasFat->OnCellClick = [this](ui::Component*, ui::data::Column* coluna) {
         if (coluna && coluna == cxGrid2Level1NotasFat->column(4)) transferirLinha();
     };
+    // Enter in the motive's column checks the row and moves to the next one.
+    cxGrid2Level1NotasFat->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
+        if (k != ui::VK_RETURN) return;
+        const int coluna = cxGrid2Level1NotasFat->selectedIndex();
+        const bool desistencia = rdbDesistenciaVenda->checked();
+        if ((desistencia && coluna != 1) || (!desistencia && coluna != 2)) return;
+        k = 0;
+        if (desistencia ? !ValidarRecepcaoFisica() : !ValidaPedidoDestino()) {
+            // The refused destination goes from the row.
+            db::Query& sel = *tela_->Q_NFeSelecionada;
+            if (!desistencia && sel.active() && !sel.isEmpty()) {
+                sel.edit();
+                sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
+                sel.post();
+            }
+            return;
+        }
+        tela_->Q_NFeSelecionada->next();
+    };
     cxGrid2Level1NotasFat->OnEditButtonClick = [this](ui::Component*) {
         if (rdbDesistenciaVenda->checked())
             spBtnPesquisaRecepFisicaClick(cxGrid2Level1NotasFat);

@@ -13,6 +13,7 @@
 #include "routines/Funcoes.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
+#include "ui/data/dbgrid.h"
 
 namespace {
 
@@ -340,6 +341,33 @@ TEST_F(Cancelamento, CadaVerificacaoDoPedidoDestino) {
             EXPECT_EQ(dlg->newPedido, 6003);
         }
     }
+}
+
+TEST_F(Cancelamento, EnterNaGradeConfereALinhaEDesce) {
+    parametros(1, 0);
+    notas(2, 2);
+    dlg->FormShow(dlg);
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    db::Query& sel = *tela->Q_NFeSelecionada;
+    sel.first();
+    sel.edit();
+    sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(7777));
+    sel.post();
+    dlg->cxGrid2Level1NotasFat->setSelectedIndex(2);
+    ui::Key k = ui::VK_RETURN;
+    ui.onMessageContaining("não é valido, não possui Romaneio").answer(ui::mrOk);
+    dlg->cxGrid2Level1NotasFat->OnKeyDown(dlg->cxGrid2Level1NotasFat, k, ui::ShiftState{});
+    EXPECT_EQ(k, 0);
+    EXPECT_TRUE(sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").isNull());
+    pedidoDestino(6003);
+    sel.edit();
+    sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(6003));
+    sel.post();
+    const std::string primeiro = sel.fieldByName("NUMERO_DOCUMENTO").asString();
+    k = ui::VK_RETURN;
+    dlg->cxGrid2Level1NotasFat->OnKeyDown(dlg->cxGrid2Level1NotasFat, k, ui::ShiftState{});
+    EXPECT_NE(sel.fieldByName("NUMERO_DOCUMENTO").asString(), primeiro);
 }
 
 TEST_F(Cancelamento, PesquisasPreenchemOCampoOuALinha) {

@@ -376,9 +376,11 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
         return;
     }
     const int id = static_cast<int>(id_nota);
+    // Without the dialog's confirmation nothing is cancelled, and the note
+    // is not left in processing for nothing.
+    if (!vDadosCancelamento.cancelamento_nota) return;
     envio_.setarSituacaoNFeProcessamento(id);
     mensagemRetorno_.clear();
-    if (!vDadosCancelamento.cancelamento_nota) return;
 
     db::Database* base = banco();
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();

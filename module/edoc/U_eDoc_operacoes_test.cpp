@@ -748,3 +748,19 @@ TEST_F(ListaEPEC, ErroNaTerceiraDeixaAsDuasPrimeirasRegeradas) {
 }
 
 } // namespace
+
+namespace {
+
+// A cancellation the dialog did not confirm touches nothing.
+TEST_F(Operacoes, CancelamentoSemConfirmacaoNaoMexeNaNota) {
+    const auto notas = abrir(1);
+    enviar(notas, {{}});
+    respostas.cancelamento_nota = false;
+    ops->gerenciaCancelamento(selecao());
+    vDadosCancelamento.cancelamento_nota = false;
+    ops->cancelarNFe(chave(notas[0]), static_cast<double>(*notas[0].nfe));
+    EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+    EXPECT_EQ(pedidos("nfe/cancela"), 0);
+}
+
+} // namespace

@@ -159,7 +159,11 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-EPEC"));
             auto* epec = new TF_eDocContingenciaEPEC(&t);
             epec->FormShow(epec);
-            EXPECT_EQ(epec->lblTransmQTD->caption(), "0 / 3");
+            // Those three and the demo's own notes in processing or rejected under EPEC.
+            EXPECT_EQ(epec->lblTransmQTD->caption(),
+                      "0 / " + valor("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE CODIGO_EMPRESA = " +
+                                     empresa.toString() + " AND FORMA_EMISSAO = 4 AND SITUACAO IN ('P', 'R')")
+                                   .toString());
             EXPECT_TRUE(ui::testing::screenLooksRight(*epec));
             EXPECT_TRUE(framework::testing::PasseioDaTela(*epec));
             epec->free();

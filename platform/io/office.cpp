@@ -285,6 +285,20 @@ bool printPdf(const std::string& pdfPath, const std::string& printer, int copies
     return job > 0;
 }
 
+bool printRaw(const std::string& filePath, const std::string& printer, const std::string& title) {
+    std::string queue = printer;
+    if (queue.empty()) {
+        const char* d = cupsGetDefault();
+        if (!d) return false;
+        queue = d;
+    }
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("raw", "true", 0, &options);
+    int job = cupsPrintFile(queue.c_str(), filePath.c_str(), title.c_str(), count, options);
+    cupsFreeOptions(count, options);
+    return job > 0;
+}
+
 bool waitForEmptyQueue(const QueueWait& wait) {
     int waited = 0;
     while (wait.jobs() >= 1) {

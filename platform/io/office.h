@@ -45,6 +45,9 @@ extern const char* const kLibreOfficeMissing;
 int printQueueJobs(const std::string& printer);
 // Sends a PDF to a queue with a number of copies; false when the spooler refuses it.
 bool printPdf(const std::string& pdfPath, const std::string& printer, int copies, const std::string& title);
+// Sends a file of printer commands (ESC/P and the like) as it stands to a raw
+// queue; false when there is no queue or the spooler refuses it.
+bool printRaw(const std::string& filePath, const std::string& printer, const std::string& title);
 
 // Waits while the queue has jobs, pausing `pause` between looks, for at most `limitMs`
 // milliseconds. True when the queue emptied; false when the limit ended the wait.

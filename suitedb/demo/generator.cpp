@@ -300,6 +300,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarMonitoramento(owner, g.c, opcoes);
         gerarInutilizacoes(owner, g.c, opcoes);
         gerarDocumentosTransporte(owner, g.c, opcoes);
+        gerarContingenciaEPEC(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);
         gerarModelosDocumento(owner);
         gerarDocumentosNFSe(owner, g.c, opcoes);

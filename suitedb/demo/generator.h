@@ -97,6 +97,8 @@ void gerarInutilizacoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& o
 // The freight documents (after the voided ranges): CT-e categories, the first company's CT-e in
 // each state, two trips with their orders and a closed MDF-e on the second trip.
 void gerarDocumentosTransporte(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The NF-e of the first company left in EPEC contingency (after the voided ranges).
+void gerarContingenciaEPEC(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The card payment links (called after gerarIntegracoes): the checkout API,
 // its charge kind and one order in each card situation.
 void gerarLinksPagamento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

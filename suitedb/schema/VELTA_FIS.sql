@@ -1000,3 +1000,8 @@ CREATE TABLE VELTA_FIS.MDFE_SEGURO_AVERBACAO (
 );
 CREATE SEQUENCE VELTA_FIS.SQ_MDFE_SEGURO_AVERBACAO START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the CT-e cancellation and cargo-insurance registration ------------
+-- ---- sanitary certificates: the plant's federal-inspection number ---------------
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  SIF  VARCHAR2(20)
+);
+-- ---- end of the sanitary certificates ----------------------------------------------

@@ -607,3 +607,21 @@ ALTER TABLE VELTA_VEN.PRODUTO ADD (
   ID_INTEGRACAO_RAVEX  VARCHAR2(50)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- sanitary certificates and transit guides -----------------------------------
+-- The company's defaults of the certificate form (series, degrees, copies),
+-- whether the plant's SIF number is asked and whether the company's data is
+-- printed; the product's certificate description, volume kind and whether it
+-- is edible.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  SERIE_CERTIFICADO          VARCHAR2(5),
+  GRAUS_CERTIFICADO          NUMBER(5,1),
+  VIAS_CERTIFICADO           NUMBER(2),
+  INFORMAR_NUMERO_SIF        NUMBER(1) DEFAULT 0,
+  IMPRIME_DADOS_CERTIFICADO  NUMBER(1) DEFAULT 0
+);
+ALTER TABLE VELTA_VEN.PRODUTO ADD (
+  DESCRICAO_CERTIFICADO  VARCHAR2(120),
+  ESPECIE_VOLUME         VARCHAR2(30),
+  COMESTIVEL             NUMBER(1) DEFAULT 0
+);
+-- ---- end of the sanitary certificates and transit guides -----------------------

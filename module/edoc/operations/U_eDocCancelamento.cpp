@@ -6,6 +6,7 @@
 #include "edoc/U_eDoc.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/U_ExportacaoProdutosExpedidos.h"
+#include "framework/U_PesquisaGlobal5.h"
 #include "ui/data/dbgrid.h"
 #include "ui/dialogs.h"
 
@@ -111,6 +112,7 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
     spBtnPesquisaRecepFisica->setGlyphKind(ui::GlyphKind::Search);
     spBtnPesquisaRecepFisica->setBounds(214, 4, 23, 23);
     construcao::Liga(edtRecepcaoFisica->OnExit, this, &TF_eDocCancelamento::edtRecepcaoFisicaExit);
+    construcao::AoClicar(spBtnPesquisaRecepFisica, this, &TF_eDocCancelamento::spBtnPesquisaRecepFisicaClick);
 
     pnlPedidoDestino = Cria<ui::Panel>(this, this, "pnlPedidoDestino");
     pnlPedidoDestino->setAlign(ui::Align::Top);
@@ -127,6 +129,14 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
         Cria<ui::Button>(this, pnlPedidoDestino, "btnTranferenciaExpedicao", "Transferir Expedição");
     btnTranferenciaExpedicao->setBounds(250, 4, 140, 25);
     construcao::Liga(edtPedidoDestino->OnExit, this, &TF_eDocCancelamento::edtPedidoDestinoExit);
+    construcao::AoClicar(spBtnPesquisaPedidoDestino, this, &TF_eDocCancelamento::spBtnPesquisaPedidoDestinoClick);
+    // F3 in an edit runs its search while the search can be used.
+    edtRecepcaoFisica->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
+        if (k == ui::VK_F3 && spBtnPesquisaRecepFisica->enabled()) spBtnPesquisaRecepFisica->click();
+    };
+    edtPedidoDestino->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
+        if (k == ui::VK_F3 && spBtnPesquisaPedidoDestino->enabled()) spBtnPesquisaPedidoDestino->click();
+    };
     construcao::AoClicar(btnTranferenciaExpedicao, this, &TF_eDocCancelamento::btnTranferenciaExpedicaoClick);
 
     pnlRealizouTransferencia = Cria<ui::Panel>(this, this, "pnlRealizouTransferencia");
@@ -156,6 +166,39 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
     c->setWidth(150);
     c->setCheckBox("1", "0");
     c->setReadOnly(true);
+    c = cxGrid2Level1NotasFat->addColumn("BOTAO_TRANFERENCIA_PEDIDO", "Transferir");
+    c->setWidth(70);
+    c->setReadOnly(true);
+    // The button column moves the row's boxes; the edit buttons of the
+    // reception and destination columns search.
+    cxGrid2Level1NotasFat->OnCellClick = [this](ui::Component*, ui::data::Column* coluna) {
+        if (coluna && coluna == cxGrid2Level1NotasFat->column(4)) transferirLinha();
+    };
+    // Enter in the motive's column checks the row and moves to the next one.
+    cxGrid2Level1NotasFat->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
+        if (k != ui::VK_RETURN) return;
+        const int coluna = cxGrid2Level1NotasFat->selectedIndex();
+        const bool desistencia = rdbDesistenciaVenda->checked();
+        if ((desistencia && coluna != 1) || (!desistencia && coluna != 2)) return;
+        k = 0;
+        if (desistencia ? !ValidarRecepcaoFisica() : !ValidaPedidoDestino()) {
+            // The refused destination goes from the row.
+            db::Query& sel = *tela_->Q_NFeSelecionada;
+            if (!desistencia && sel.active() && !sel.isEmpty()) {
+                sel.edit();
+                sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
+                sel.post();
+            }
+            return;
+        }
+        tela_->Q_NFeSelecionada->next();
+    };
+    cxGrid2Level1NotasFat->OnEditButtonClick = [this](ui::Component*) {
+        if (rdbDesistenciaVenda->checked())
+            spBtnPesquisaRecepFisicaClick(cxGrid2Level1NotasFat);
+        else
+            spBtnPesquisaPedidoDestinoClick(cxGrid2Level1NotasFat);
+    };
 
     construcao::Liga(OnShow, this, &TF_eDocCancelamento::FormShow);
     OnCloseQuery = [this](ui::Component* c, bool& pode) { FormCloseQuery(c, pode); };
@@ -267,6 +310,7 @@ void TF_eDocCancelamento::configuraTransferencia() {
     btnTranferenciaExpedicao->setVisible(!grade && novo);
     pnlRealizouTransferencia->setVisible(!grade && novo && vNotaFaturamento && vExistePedidoItensLeitor);
     cxGrid2Level1NotasFat->column(3)->setVisible(grade && novo);
+    cxGrid2Level1NotasFat->column(4)->setVisible(grade && novo);
 }
 
 void TF_eDocCancelamento::rdbDesistenciaVendaClick(ui::Component*) {
@@ -325,12 +369,151 @@ bool TF_eDocCancelamento::ValidarRecepcaoFisica() {
     return false;
 }
 
-bool TF_eDocCancelamento::ValidaPedido(double vOrigem, double vDestino, double) {
+namespace {
+
+// Boxes read for the items of an order.
+int caixasDoPedido(double pedido) {
+    auto q = framework::ConsultaModulo(
+        "SELECT COUNT(*) QTD FROM VELTA_VEN.ITEM_PEDIDO_LOTE L\n"
+        "  JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO\n"
+        " WHERE IP.SEQUENCIAL_PEDIDO = :PEDIDO",
+        "Q_CaixasPedido");
+    q->paramByName("PEDIDO").setValue(core::Variant(pedido));
+    q->open();
+    return inteiro(*q, "QTD");
+}
+
+const char* const kComposicao =
+    "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência "
+    "de produtos Expedidos manualmente!";
+
+} // namespace
+
+bool TF_eDocCancelamento::ValidaPedido(double vOrigem, double vDestino, double vOldDestino) {
     if (vOrigem == vDestino) {
         aviso("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ");
         return false;
     }
+    if (vDestino != vOldDestino && caixasDoPedido(vDestino) > 0) {
+        aviso("Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!");
+        return false;
+    }
     return true;
+}
+
+bool TF_eDocCancelamento::ValidaPedidoDestino() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return true;
+    const bool unico = pnlPedidoDestino->visible() && !vVariosDocumentosComLeitor;
+    const int destino = unico && !core::trim(edtPedidoDestino->text()).empty() ? numeroDe(edtPedidoDestino)
+                                                                              : inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
+    if (destino == 0) return true;
+    if (rdbNovoFaturamento->checked() &&
+        (unico ? ckbRealizaTransferencia->checked() : inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0))
+        return true;
+    auto pedido = framework::ConsultaModulo(
+        "SELECT COUNT(*) TOTAL FROM VELTA_VEN.PEDIDO P\n"
+        " WHERE P.SEQUENCIAL_PEDIDO = :PEDIDO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SITUACAO = 'A'\n"
+        "   AND P.SEQUENCIAL_ROMANEIO IS NOT NULL",
+        "Q_PedidoDestino");
+    pedido->paramByName("PEDIDO").setValue(core::Variant(destino));
+    pedido->paramByName("CODIGO_EMPRESA").setValue(sel.fieldByName("CODIGO_EMPRESA").value());
+    pedido->open();
+    if (inteiro(*pedido, "TOTAL") == 0) {
+        aviso("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou não está "
+              "na situação de Aprovado! Por favor, verifique!");
+        return false;
+    }
+    auto similares = framework::ConsultaModulo(
+        "SELECT COUNT(*) QTD FROM VELTA_VEN.ITEM_PEDIDO IP\n"
+        " WHERE IP.SEQUENCIAL_PEDIDO = :PEDIDO\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_VEN.GRUPO_PRODUTO G\n"
+        "                WHERE G.SEQUENCIAL_PRODUTO = IP.SEQUENCIAL_PRODUTO\n"
+        "                   OR G.PRODUTO_SUBSTITUIDO = IP.SEQUENCIAL_PRODUTO)",
+        "Q_SimilaresDestino");
+    similares->paramByName("PEDIDO").setValue(core::Variant(destino));
+    similares->open();
+    if (inteiro(*similares, "QTD") > 0) {
+        aviso(std::string(kComposicao) + " ");
+        return false;
+    }
+    // Every item of the order is looked at, not only the first the database returns.
+    auto composicao = framework::ConsultaModulo(
+        "SELECT COUNT(*) QTD FROM VELTA_VEN.ITEM_PEDIDO IP\n"
+        "  JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = IP.SEQUENCIAL_PRODUTO\n"
+        "  LEFT JOIN VELTA_MAT.COMPOSICAO_VIRTUAL CV ON CV.CODIGO_MATERIAL = PR.CODIGO_MATERIAL\n"
+        " WHERE IP.SEQUENCIAL_PEDIDO = :PEDIDO\n"
+        "   AND (NVL(PR.ROMANEIO_COMPOSICAO, 0) = 1 OR NVL(CV.COMPOSICAO_VIRTUAL, 0) = 1)",
+        "Q_ComposicaoDestino");
+    composicao->paramByName("PEDIDO").setValue(core::Variant(destino));
+    composicao->open();
+    if (inteiro(*composicao, "QTD") > 0) {
+        aviso(kComposicao);
+        return false;
+    }
+    return true;
+}
+
+static core::Variant buscaPadrao(ui::Component* dono, const std::string& sql,
+                          const std::vector<std::pair<std::string, core::Variant>>& valores, int campo) {
+    return PesquisaGlobal5Unica(dono, sql, 1, campo, 3, pgWordSearch, "", valores);
+}
+
+void TF_eDocCancelamento::spBtnPesquisaRecepFisicaClick(ui::Component*) {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return;
+    const std::string sql =
+        "SELECT R.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", R.DATA_RECEPCAO \"Data Recepção\"\n"
+        "  FROM VELTA_VEN.RECEPCAO_PRODUTO R\n"
+        " WHERE R.TIPO_RECEPCAO = 'N' AND R.DATA_ENCERRAMENTO IS NOT NULL AND R.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "   AND R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_MAT.NOTA_SAIDA NS\n"
+        "                 JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+        "                WHERE NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA AND IP.MODO_EMBARQUE = 'L')\n"
+        "   AND EXISTS (SELECT 1 FROM VELTA_VEN.ITEM_RECEPCAO_PRODUTO I\n"
+        "                WHERE I.ID_RECEPCAO_PRODUTO = R.ID_RECEPCAO_PRODUTO)\n"
+        " ORDER BY R.ID_RECEPCAO_PRODUTO DESC";
+    const std::vector<std::pair<std::string, core::Variant>> valores = {
+        {"CODIGO_EMPRESA", sel.fieldByName("CODIGO_EMPRESA").value()},
+        {"SEQUENCIAL_NOTA", sel.fieldByName("SEQUENCIAL_NOTA").value()}};
+    const core::Variant v = pesquisa ? pesquisa(sql, valores, 1) : buscaPadrao(this, sql, valores, 1);
+    if (v.isNull() || v.toString().empty()) return;
+    if (vVariosDocumentosComLeitor) {
+        sel.edit();
+        sel.fieldByName("ID_RECEPCAO_PRODUTO").setValue(core::Variant(v.toInt()));
+        sel.post();
+        return;
+    }
+    edtRecepcaoFisica->setText(std::to_string(v.toInt()));
+    edtRecepcaoFisicaExit(edtRecepcaoFisica);
+}
+
+void TF_eDocCancelamento::spBtnPesquisaPedidoDestinoClick(ui::Component*) {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return;
+    const std::string sql =
+        "SELECT P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\",\n"
+        "       E.FANTASIA \"Nome Fantasia\", P.DATA_PEDIDO \"Data Emissao\"\n"
+        "  FROM VELTA_VEN.PEDIDO P\n"
+        "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE\n"
+        "  LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = C.ID_ENTIDADE\n"
+        " WHERE P.SITUACAO = 'A' AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SEQUENCIAL_ROMANEIO IS NOT NULL\n"
+        "   AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ITEM_PEDIDO IP\n"
+        "                     JOIN VELTA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO\n"
+        "                    WHERE IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)\n"
+        " ORDER BY P.SEQUENCIAL_PEDIDO DESC";
+    const std::vector<std::pair<std::string, core::Variant>> valores = {
+        {"CODIGO_EMPRESA", sel.fieldByName("CODIGO_EMPRESA").value()}};
+    const core::Variant v = pesquisa ? pesquisa(sql, valores, 2) : buscaPadrao(this, sql, valores, 2);
+    if (v.isNull() || v.toString().empty()) return;
+    if (vVariosDocumentosComLeitor) {
+        sel.edit();
+        sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant(v.toInt()));
+        sel.post();
+        return;
+    }
+    edtPedidoDestino->setText(std::to_string(v.toInt()));
+    edtPedidoDestinoExit(edtPedidoDestino);
 }
 
 void TF_eDocCancelamento::edtRecepcaoFisicaExit(ui::Component*) {
@@ -338,6 +521,11 @@ void TF_eDocCancelamento::edtRecepcaoFisicaExit(ui::Component*) {
 }
 
 void TF_eDocCancelamento::edtPedidoDestinoExit(ui::Component*) {
+    if (!ValidaPedidoDestino()) {
+        // The refused order goes; the previous one shows again.
+        edtPedidoDestino->setText(oldPedido > 0 ? std::to_string(static_cast<long long>(oldPedido)) : "");
+        throw core::Abort();
+    }
     newPedido = numeroDe(edtPedidoDestino);
     if (newPedido > 0 && !ValidaPedido(origem(), newPedido, oldPedido)) {
         newPedido = oldPedido;
@@ -375,6 +563,23 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
         ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
     else
         aviso(kTransferenciaIncompleta);
+}
+
+void TF_eDocCancelamento::transferirLinha() {
+    db::Query& sel = *tela_->Q_NFeSelecionada;
+    if (!sel.active() || sel.isEmpty()) return;
+    vPedidoDestino = rdbNovoFaturamento->checked() ? inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+    if (vPedidoDestino <= 0) return;
+    const double o = inteiro(sel, "SEQUENCIAL_PEDIDO");
+    const double d = vPedidoDestino;
+    const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+        t.SetarPedidoOrigemDestino(o, d);
+        return t.vFinalizadaTransferencia;
+    });
+    if (feita) ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    sel.edit();
+    sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(feita ? 1 : 0));
+    sel.post();
 }
 
 bool TF_eDocCancelamento::desfazerTransferencias() {

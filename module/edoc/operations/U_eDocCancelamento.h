@@ -12,8 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "C_Single_Form5.h"
+#include "core/variant.h"
 #include "db/datasource.h"
 #include "ui/stdctrls.h"
 
@@ -78,6 +81,19 @@ public:
     bool ValidarRecepcaoFisica();
     // Origin and destination of the single-document edit; false after its warning.
     bool ValidaPedido(double vOrigem, double vDestino, double vOldDestino);
+    // The destination order of the current document (the typed one, else
+    // the row's): approved with a shipment, no composition or similar items;
+    // false after its warning, the edit or the row's destination cleared
+    // where the check says so.
+    bool ValidaPedidoDestino();
+    // The searches of the reception and of the destination order (their
+    // buttons and F3 in the edits).
+    virtual void spBtnPesquisaRecepFisicaClick(ui::Component* Sender);
+    virtual void spBtnPesquisaPedidoDestinoClick(ui::Component* Sender);
+    // The search dialog, replaceable for tests: SQL, bound values; the chosen value.
+    std::function<core::Variant(const std::string& sql, const std::vector<std::pair<std::string, core::Variant>>&,
+                                int campo)>
+        pesquisa;
 
     // ---- Events ------------------------------------------------------------------------
     virtual void FormShow(ui::Component* Sender);
@@ -91,6 +107,8 @@ public:
     virtual void edtRecepcaoFisicaExit(ui::Component* Sender);
     virtual void edtPedidoDestinoExit(ui::Component* Sender);
     virtual void btnTranferenciaExpedicaoClick(ui::Component* Sender);
+    // The transfer of the grid's current row towards its destination order.
+    virtual void transferirLinha();
 
     // The undo of the transfers made here; false when one failed.
     bool desfazerTransferencias();

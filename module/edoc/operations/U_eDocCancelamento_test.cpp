@@ -13,6 +13,7 @@
 #include "routines/Funcoes.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
+#include "ui/data/dbgrid.h"
 
 namespace {
 
@@ -85,6 +86,16 @@ protected:
         return vDadosCancelamento.cancelamento_nota;
     }
     std::vector<std::string> mensagens() { return ui.messages(); }
+    // An approved order of the company on a shipment, with one item of a product.
+    long long pedidoDestino(long long pedido, long long produto = 0) {
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SITUACAO, "
+                      "SEQUENCIAL_ROMANEIO) VALUES (:1, :1, :2, 'A', 1)",
+                      {Variant(pedido), Variant(e_)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                      "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, :2, 1, 'L')",
+                      {Variant(pedido), Variant(produto)});
+        return pedido;
+    }
 
     suitedb::testing::Fixture fx;
     TF_eDoc* tela = nullptr;
@@ -202,11 +213,22 @@ TEST_F(Cancelamento, VariosDocumentosNomeiamODocumentoSemRecepcaoOuDestino) {
     }
     ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
     EXPECT_FALSE(ok());
-    for (sel.first(); !sel.eof(); sel.next()) {
-        sel.edit();
-        sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(Variant(1));
-        sel.post();
-    }
+    // The row button moves each row's boxes; one left short keeps OK refused.
+    ui.onMessage("Transferência Concluída").answer(ui::mrOk);
+    sel.first();
+    dlg->transferirLinha();
+    sel.next();
+    transferenciaCompleta = false;
+    dlg->transferirLinha();
+    ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    transferenciaCompleta = true;
+    ui.onMessage("Transferência Concluída").answer(ui::mrOk);
+    sel.first();
+    sel.next();
+    dlg->transferirLinha();
+    ASSERT_EQ(transferencias.size(), 3u);
+    EXPECT_EQ(transferencias[0].second, 5000);
     EXPECT_TRUE(ok());
     EXPECT_EQ(vDadosCancelamento.motivo, "N");
     // The per-note destinations stay in the rows; none goes back in the answers.
@@ -224,11 +246,14 @@ TEST_F(Cancelamento, NovoFaturamentoExigeATransferenciaESairADesfaz) {
     EXPECT_TRUE(dlg->btnTranferenciaExpedicao->visible());
 
     // The origin as destination is refused and the edit shows the previous order.
+    banco.executa("UPDATE VELTA_VEN.PEDIDO SET SITUACAO = 'A', SEQUENCIAL_ROMANEIO = 1 WHERE SEQUENCIAL_PEDIDO = :1",
+                  {Variant(pedidos[0])});
     dlg->edtPedidoDestino->setText(std::to_string(pedidos[0]));
     ui.onMessage("O Pedido de Destino informado não pode ser o mesmo que o Pedido Origem! ").answer(ui::mrOk);
     dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
     EXPECT_EQ(dlg->edtPedidoDestino->text(), "");
 
+    pedidoDestino(5000);
     dlg->edtPedidoDestino->setText("5000");
     dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
     ui.onMessageContaining("restaram itens da expedição").answer(ui::mrOk);
@@ -259,6 +284,117 @@ TEST_F(Cancelamento, FecharPelaCaixaNaoDevolveNadaETiraOFiltro) {
     EXPECT_FALSE(vDadosCancelamento.cancelamento_nota);
     EXPECT_TRUE(vDadosCancelamento.justificativa.empty());
     EXPECT_FALSE(tela->Q_NFeSelecionada->filtered());
+}
+
+TEST_F(Cancelamento, CadaVerificacaoDoPedidoDestino) {
+    notas(1, 1);
+    dlg->FormShow(dlg);
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    // A product on its own, one in a group of similars and one of a composition.
+    const long long material = banco.valor("SELECT MIN(CODIGO_MATERIAL) FROM VELTA_MAT.ITEM_ENTRADA").toInt();
+    const long long comum = fx.produto({.material = material});
+    const long long similar = fx.produto({.material = material});
+    const long long composto = fx.produto({.material = material});
+    banco.executa("INSERT INTO VELTA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) "
+                  "VALUES (1, :1, :2)",
+                  {Variant(similar), Variant(comum + 1000)});
+    banco.executa("UPDATE VELTA_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = 1 WHERE SEQUENCIAL_PRODUTO = :1",
+                  {Variant(composto)});
+    pedidoDestino(6001, similar);
+    pedidoDestino(6002, composto);
+    pedidoDestino(6003, comum);
+    // An order read already.
+    pedidoDestino(6004, comum);
+    banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                  "SEQUENCIAL_PRODUTO) VALUES (1, 6004, :1)",
+                  {Variant(comum)});
+    const std::string composicao = "O Pedido de Destino informado possui itens de Composição ou Similares e será "
+                                   "obrigado a fazer a transferência de produtos Expedidos manualmente!";
+    struct Caso {
+        const char* pedido;
+        std::string mensagem;   // empty: accepted
+    };
+    const Caso casos[] = {
+        {"7777", "Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou não "
+                 "está na situação de Aprovado! Por favor, verifique!"},
+        {"6001", composicao + " "},
+        {"6002", composicao},
+        {"6004", "Não é possível cancelar a Nota porque o Pedido informado já esta expedido! Por favor, verifique!"},
+        {"6003", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.pedido);
+        dlg->edtPedidoDestino->setText(c.pedido);
+        if (!c.mensagem.empty()) {
+            ui.onMessage(c.mensagem).answer(ui::mrOk);
+            // The destination checks stop the exit; the origin check only refuses the order.
+            try {
+                dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
+            } catch (const core::Abort&) {
+            }
+            EXPECT_EQ(dlg->newPedido, 0);
+            // The refused number goes.
+            EXPECT_EQ(dlg->edtPedidoDestino->text(), "");
+        } else {
+            dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
+            EXPECT_EQ(dlg->newPedido, 6003);
+        }
+    }
+}
+
+TEST_F(Cancelamento, EnterNaGradeConfereALinhaEDesce) {
+    parametros(1, 0);
+    notas(2, 2);
+    dlg->FormShow(dlg);
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    db::Query& sel = *tela->Q_NFeSelecionada;
+    sel.first();
+    sel.edit();
+    sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(7777));
+    sel.post();
+    dlg->cxGrid2Level1NotasFat->setSelectedIndex(2);
+    ui::Key k = ui::VK_RETURN;
+    ui.onMessageContaining("não é valido, não possui Romaneio").answer(ui::mrOk);
+    dlg->cxGrid2Level1NotasFat->OnKeyDown(dlg->cxGrid2Level1NotasFat, k, ui::ShiftState{});
+    EXPECT_EQ(k, 0);
+    EXPECT_TRUE(sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").isNull());
+    pedidoDestino(6003);
+    sel.edit();
+    sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(6003));
+    sel.post();
+    const std::string primeiro = sel.fieldByName("NUMERO_DOCUMENTO").asString();
+    k = ui::VK_RETURN;
+    dlg->cxGrid2Level1NotasFat->OnKeyDown(dlg->cxGrid2Level1NotasFat, k, ui::ShiftState{});
+    EXPECT_NE(sel.fieldByName("NUMERO_DOCUMENTO").asString(), primeiro);
+}
+
+TEST_F(Cancelamento, PesquisasPreenchemOCampoOuALinha) {
+    parametros(1, 0);
+    notas(1, 1);
+    dlg->FormShow(dlg);
+    std::vector<std::pair<std::string, core::Variant>> recebidos;
+    dlg->pesquisa = [&](const std::string&, const std::vector<std::pair<std::string, core::Variant>>& v, int) {
+        recebidos = v;
+        return Variant(0);
+    };
+    dlg->spBtnPesquisaRecepFisicaClick(dlg->spBtnPesquisaRecepFisica);
+    // The company and the invoice go bound.
+    ASSERT_EQ(recebidos.size(), 2u);
+    EXPECT_EQ(recebidos[0].first, "CODIGO_EMPRESA");
+    EXPECT_EQ(recebidos[0].second.toInt(), e_);
+    pedidoDestino(6003);
+    dlg->rdbNovoFaturamento->setChecked(true);
+    dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    dlg->pesquisa = [](const std::string& sql, const std::vector<std::pair<std::string, core::Variant>>&, int campo) {
+        EXPECT_EQ(campo, 2);
+        EXPECT_NE(sql.find("\"Nome Fantasia\""), std::string::npos);
+        return Variant(6003);
+    };
+    dlg->spBtnPesquisaPedidoDestinoClick(dlg->spBtnPesquisaPedidoDestino);
+    EXPECT_EQ(dlg->edtPedidoDestino->text(), "6003");
+    EXPECT_EQ(dlg->oldPedido, 6003);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "edoc/U_eDocNFeTela.h"
 #include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_nfse.h"
+#include "edoc/U_eDoc_transportadora.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -479,6 +480,7 @@ void ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
+    EDocTransportadora::ligarEmailTransportadora(tela, *envio);
     tela.envio = [envio] { envio->btnEnviaClick(); };
 }
 

@@ -550,3 +550,29 @@ CREATE OR REPLACE VIEW VELTA_VEN.V_DADOS_LAYOUT_ARQUIVO_EXP_REC AS
     LEFT JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = X.ID_ITEM_NOTA
     LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA;
 -- ---- end of expedition layout files ----------------------------------------------
+
+-- ---- Carrier e-mail of the shipping lists -------------------------------------
+-- A carrier told by e-mail which notes of a shipping list it carries: the
+-- switch and its template (VELTA.AUTO_TEXTO); the company's sender address of
+-- its outgoing invoices.
+ALTER TABLE VELTA_VEN.TRANSPORTADORA ADD (
+  ENVIAR_EMAIL_TRANSPORTADORA  NUMBER(1) DEFAULT 0,
+  ID_AUTO_TEXTO                NUMBER(10)
+);
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  MAIL_FATURAMENTO_SAIDA  VARCHAR2(255)
+);
+-- The outgoing notes of the shipping lists (the list of each note's order),
+-- with what the carrier's e-mail tells of them. The load's vehicle plate and
+-- the invoices' gross weights are read here once the load and the invoice
+-- weights are kept; until then they are Null.
+CREATE OR REPLACE VIEW VELTA_VEN.V_NOTAS_ROMANEIO AS
+  SELECT P.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, NS.ID_NOTA_FISCAL, NS.SEQUENCIAL_PEDIDO, P.NUMERO_PEDIDO,
+         NS.NOTA_SAIDA, NVL(NF.DATA_EMISSAO, NS.DATA_SAIDA) DATA_EMISSAO, NF.CHAVE_ACESSO,
+         CAST(NULL AS NUMBER) PESO_BRUTO, NS.VALOR_TOTAL, CAST(NULL AS VARCHAR2(10)) PLACA_VEICULO,
+         NF.SEQUENCIAL_TRANSPORTADORA, NS.CODIGO_EMPRESA
+    FROM VELTA_MAT.NOTA_SAIDA NS
+    JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO
+    LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL
+   WHERE P.SEQUENCIAL_ROMANEIO IS NOT NULL;
+-- ---- end of the carrier e-mail -------------------------------------------------

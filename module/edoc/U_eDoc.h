@@ -351,6 +351,32 @@ public:
     void carregarModosNFSe();
     virtual void Q_NFSeAfterOpen(db::DataSet& DataSet);
 
+    // ---- Shipping-list page ----------------------------------------------------------------
+    // Shows the shipping-list page alone on the notes of the shipping lists the
+    // caller listed under VELTA.CLAUSULA_IN key 14, modally; key 14 is emptied
+    // on return. Nothing is shown when no note is listed.
+    void gerenciarRomaneio();
+    // Steps 1 to 3 of gerenciarRomaneio without showing the screen; false
+    // when no note is listed (key 14 kept).
+    bool preparaRomaneio();
+    virtual void Q_RomaneioAfterOpen(db::DataSet& DataSet);
+    virtual void Q_RomaneioAfterScroll(db::DataSet& DataSet);
+    // The CT-e trip of a shipping list's notes, for the trip page.
+    void verificarViagemRomaneio(double sequencial_romaneio);
+    virtual void btnExportaRomaneioExcelClick(ui::Component* Sender);
+    virtual void btnObservacoesRomaneioClick(ui::Component* Sender);
+    virtual void btnTermoCompromissoClick(ui::Component* Sender);
+    // An order of the shipping list carries reclassified products (an entry
+    // account of a product whose material has an EFD item type, with boxes).
+    bool romaneioComReclassificacao(double sequencial_romaneio);
+    // The trip page's MDF-e lookup of a shipping list (nothing while unbound).
+    std::function<void(double sequencial_romaneio, double id_viagem)> verificarMDFeViagem;
+    // Prints the document model with the shipping lists (joined by CR LF) as
+    // its parameter SEQUENCIAL_ROMANEIO, without showing the print form.
+    std::function<void(double id_documento, const std::string& romaneios)> imprimirTermoCompromisso;
+    double v_sequencial_romaneio_selecionado = 0;
+    double v_id_viagem_romaneio = 0;
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };
@@ -399,3 +425,6 @@ extern const char* const SQL_eDoc_VerificaControle;
 
 // NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
 extern const char* const SQL_eDoc_NFSe;
+
+// Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
+extern const char* const SQL_eDoc_Romaneio;

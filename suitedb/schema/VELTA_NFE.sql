@@ -576,3 +576,20 @@ CREATE OR REPLACE VIEW VELTA_VEN.V_NOTAS_ROMANEIO AS
     LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL
    WHERE P.SEQUENCIAL_ROMANEIO IS NOT NULL;
 -- ---- end of the carrier e-mail -------------------------------------------------
+
+-- ---- Shipping-list page: re-deliveries -------------------------------------------
+-- The delivery control of an order that goes out again: SITUACAO 'F' when the
+-- re-delivery is settled on the shipping list SEQUENCIAL_ROMANEIO_REENTREGA.
+CREATE TABLE VELTA_VEN.CONTROLE_PEDIDO_ENTREGAS (
+  ID_CONTROLE_PEDIDO_ENTREGAS    NUMBER(15) NOT NULL,
+  SEQUENCIAL_PEDIDO              NUMBER(15) NOT NULL,
+  SEQUENCIAL_ROMANEIO_REENTREGA  NUMBER(15),
+  SITUACAO                       VARCHAR2(1),
+  CONSTRAINT PK_CONTROLE_PEDIDO_ENTREGAS PRIMARY KEY (ID_CONTROLE_PEDIDO_ENTREGAS)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_CONTROLE_PEDIDO_ENTREGAS START WITH 1 INCREMENT BY 1 NOCACHE;
+-- The commitment term's document model of a company (VELTA.MODELO_DOCUMENTO).
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  ID_DOCUMENTO_TERMO_COMPROMISSO  NUMBER(10)
+);
+-- ---- end of the shipping-list page ------------------------------------------------

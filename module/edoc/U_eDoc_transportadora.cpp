@@ -83,11 +83,19 @@ void EmailTransportadora::EnviarEmailTransportadora(db::DataSet& notas) {
     // 1. The authorised notes under key 15.
     Q_Transportadora.close();
     Funcoes::LimpaClausulaIn(15);
+    // The state is the note's as it now stands: the selection was read
+    // before the send that authorised its notes.
+    auto situacao = framework::ConsultaModulo(
+        "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL", "Q_SituacaoTransp");
     double empresa = 0, chave = 0;
     for (notas.first(); !notas.eof(); notas.next()) {
         empresa = numero(notas, "CODIGO_EMPRESA");
         chave = numero(notas, "ID_NOTA_FISCAL");
-        if (texto(notas, "SITUACAO") == "A") Funcoes::InsereClausulaIn(15, core::Variant(chave));
+        situacao->close();
+        situacao->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(chave));
+        situacao->open();
+        if (!situacao->isEmpty() && texto(*situacao, "SITUACAO") == "A")
+            Funcoes::InsereClausulaIn(15, core::Variant(chave));
     }
     // 2, 3.
     Q_Transportadora.open();

@@ -33,7 +33,8 @@ public:
     explicit EmailTransportadora(Log log);
 
     // The notes of every shipping list holding an authorised note of the
-    // selection (ID_NOTA_FISCAL, SITUACAO, CODIGO_EMPRESA), for the carriers
+    // selection (ID_NOTA_FISCAL, CODIGO_EMPRESA; the state read as the note
+    // now stands, after the send), for the carriers
     // that take the e-mail. Silent when there are none. Only a failed insert
     // is caught (and the next address tried); other failures reach the caller.
     void EnviarEmailTransportadora(db::DataSet& notas);

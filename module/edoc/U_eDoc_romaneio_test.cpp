@@ -1,0 +1,239 @@
+// The shipping-list page of the electronic-document screen on the fixture
+// database, under the scripted backend, against the stand-in gateway: the
+// list of the listed shipping lists, the scroll, the commitment term and the
+// send with the carrier e-mail and the expedition file after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/U_eDoc_expedicao.h"
+#include "edoc/U_eDoc_transportadora.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/testing/BancoTeste.h"
+#include "routines/Funcoes.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using ClienteEDoc::testing::ManagerEDocFalso;
+using core::Variant;
+
+constexpr const char* kSenha = "Gw#Teste1";
+
+class PaginaRomaneio : public framework::testing::TelaTeste {
+protected:
+    PaginaRomaneio() : fx(banco.database()) {
+        gateway.credenciais("GRUPO1", "edoc", kSenha);
+        gateway.vencimentoCertificado("31/12/2099 23:59:59");
+        gateway.iniciar();
+        empresa = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE, ID_DOCUMENTO_TERMO_COMPROMISSO) "
+                      "VALUES (:1, 1, 33)",
+                      {Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
+                      "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR, EDOC_TEMPO_CONEXAO, EDOC_TEMPO_LEITURA) "
+                      "VALUES (:1, 'edoc', '127.0.0.1', :2, 'GRUPO1', :3, '|', 1000, 2000)",
+                      {Variant(empresa), Variant(gateway.porta()), Variant(kSenha)});
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+    // A note of shipping list `romaneio` (its order a re-delivery when asked).
+    long long nota(long long romaneio, bool reentrega = false, long long transportadora = 0) {
+        const auto nf = fx.nfe({.empresa = empresa, .situacao = "D"});
+        if (transportadora)
+            banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = :1 WHERE ID_NOTA_FISCAL = :2",
+                          {Variant(transportadora), Variant(nf.id)});
+        const long long pedido = ++pedidos;
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                      "SEQUENCIAL_ROMANEIO, REENTREGA) VALUES (:1, :1, :2, :3, :4)",
+                      {Variant(pedido), Variant(empresa), Variant(romaneio), Variant(reentrega ? 1 : 0)});
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                      "DATA_SAIDA, SEQUENCIAL_PEDIDO, VALOR_TOTAL, ID_NOTA_FISCAL) "
+                      "SELECT VELTA_MAT.SQ_NOTA_SAIDA.NEXTVAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, "
+                      ":1, VALOR_TOTAL, ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(pedido), Variant(nf.id)});
+        return nf.id;
+    }
+    void entregaConcluida(long long id_nota, long long romaneio, const char* situacao = "F") {
+        banco.executa("INSERT INTO VELTA_VEN.CONTROLE_PEDIDO_ENTREGAS (ID_CONTROLE_PEDIDO_ENTREGAS, SEQUENCIAL_PEDIDO, "
+                      "SEQUENCIAL_ROMANEIO_REENTREGA, SITUACAO) SELECT VELTA_VEN.SQ_CONTROLE_PEDIDO_ENTREGAS.NEXTVAL, "
+                      "SEQUENCIAL_PEDIDO, :1, :2 FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(romaneio), Variant(situacao), Variant(id_nota)});
+    }
+    void abrir(const std::vector<long long>& romaneios) {
+        for (long long r : romaneios) Funcoes::InsereClausulaIn(14, Variant(static_cast<double>(r)));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        tela->verificarMDFeViagem = [this](double r, double) { consultas.push_back(r); };
+        tela->imprimirTermoCompromisso = [this](double id, const std::string& r) { termos.emplace_back(id, r); };
+        ASSERT_TRUE(tela->preparaRomaneio());
+    }
+    std::vector<double> idsListados() {
+        std::vector<double> r;
+        for (tela->Q_Romaneio->first(); !tela->Q_Romaneio->eof(); tela->Q_Romaneio->next())
+            r.push_back(tela->Q_Romaneio->fieldByName("ID_NOTA_FISCAL").asFloat());
+        return r;
+    }
+    void marcarSo(const std::vector<long long>& ids) {
+        db::Query* q = tela->Q_Romaneio;
+        for (q->first(); !q->eof(); q->next()) {
+            const bool marca =
+                std::find(ids.begin(), ids.end(), static_cast<long long>(q->fieldByName("ID_NOTA_FISCAL").asFloat())) !=
+                ids.end();
+            q->edit();
+            q->fieldByName("SEL").setValue(Variant(marca ? 1 : 0));
+            q->post();
+        }
+    }
+
+    suitedb::testing::Fixture fx;
+    ManagerEDocFalso gateway;
+    TF_eDoc* tela = nullptr;
+    int empresa = 0;
+    long long pedidos = 8000;
+    std::vector<double> consultas;
+    std::vector<std::pair<double, std::string>> termos;
+};
+
+TEST_F(PaginaRomaneio, ListaAsNotasEReentregasConcluidas) {
+    const long long a = nota(41), b = nota(41);
+    const long long reentregue = nota(41, true), pendente = nota(41, true), outra = nota(52);
+    entregaConcluida(reentregue, 41);
+    entregaConcluida(pendente, 41, "A");
+    abrir({41});
+    std::vector<double> esperado = {double(a), double(b), double(reentregue)};
+    std::vector<double> listados = idsListados();
+    std::sort(listados.begin(), listados.end());
+    EXPECT_EQ(listados, esperado);
+    (void)outra;
+    EXPECT_TRUE(tela->TabSheetRomaneio->tabVisible());
+    EXPECT_FALSE(tela->TabSheetNFe->tabVisible());
+    EXPECT_TRUE(tela->btnExportaRomaneioExcel->visible());
+    ASSERT_TRUE(tela->Q_Romaneio->locate("ID_NOTA_FISCAL", Variant(double(reentregue))));
+    EXPECT_EQ(tela->Q_Romaneio->fieldByName("REENTREGA").asString(), "Sim");
+    EXPECT_EQ(tela->Q_Romaneio->fieldByName("QTDE_REENTREGA").asInteger(), 1);
+    EXPECT_EQ(tela->Q_Romaneio->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
+}
+
+TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {
+    nota(41);
+    nota(41);
+    nota(52);
+    abrir({41, 52});
+    ASSERT_EQ(consultas, std::vector<double>{41});
+    db::Query* q = tela->Q_Romaneio;
+    q->first();
+    q->next();   // still list 41
+    EXPECT_EQ(consultas.size(), 1u);
+    q->next();   // list 52
+    EXPECT_EQ(consultas, (std::vector<double>{41, 52}));
+    q->prior();
+    EXPECT_EQ(consultas, (std::vector<double>{41, 52, 41}));
+}
+
+TEST_F(PaginaRomaneio, TermoDeCompromissoComAsListasDistintas) {
+    const long long a = nota(41), b = nota(41), c = nota(52);
+    abrir({41, 52});
+    marcarSo({a, b});
+    tela->btnTermoCompromisso->click();
+    ASSERT_EQ(termos.size(), 1u);
+    EXPECT_EQ(termos[0].first, 33);
+    EXPECT_EQ(termos[0].second, "41");
+    marcarSo({a, c});
+    tela->btnTermoCompromisso->click();
+    ASSERT_EQ(termos.size(), 2u);
+    EXPECT_EQ(termos[1].second, "41\r\n52");
+}
+
+TEST_F(PaginaRomaneio, TermoSemDocumentoParametrizadoAvisa) {
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = NULL");
+    nota(41);
+    abrir({41});
+    ui.onMessageContaining("parametrizar o documento referente ao Termo de Compromisso");
+    EXPECT_THROW(tela->btnTermoCompromissoClick(tela->btnTermoCompromisso), core::Abort);
+    EXPECT_TRUE(termos.empty());
+}
+
+TEST_F(PaginaRomaneio, ChaveDasListasEsvaziadaAoVoltar) {
+    nota(41);
+    Funcoes::InsereClausulaIn(14, Variant(41.0));
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    ui.onModal("F_eDoc").close();
+    tela->gerenciarRomaneio();
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 14"), 0);
+}
+
+TEST_F(PaginaRomaneio, EnvioComEmailDaTransportadoraEArquivoDaExpedicao) {
+    // The carrier of the notes takes the e-mail; the customer of the first note the expedition file.
+    banco.executa("INSERT INTO VELTA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+                  "VALUES (80, 3, 'Romaneio <sequencial_romaneio>', '<lista_dados_notas>')");
+    const long long entidade = fx.entidade({.nome = "TRANSPORTES RAPIDOS", .emailsFaturamento = {}});
+    banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                  "VALUES (VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :1, 'CO', 'frota@rapidos.test')",
+                  {Variant(entidade)});
+    banco.executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL, "
+                  "ENVIAR_EMAIL_TRANSPORTADORA, ID_AUTO_TEXTO) VALUES (501, :1, 'TRANSPORTES RAPIDOS', 1, 80)",
+                  {Variant(entidade)});
+    const long long a = nota(41, false, 501), b = nota(41, false, 501);
+    banco.executa("INSERT INTO VELTA_VEN.LAYOUT_ARQUIVO_EXP_REC (ID_LAYOUT_ARQUIVO_EXP_REC, ATIVO, EXPEDICAO, FORMATO) "
+                  "VALUES (1, 1, 1, 'P')");
+    banco.executa("INSERT INTO VELTA_VEN.LAYOUT_EXP_REC_CAMPOS (ID_LAYOUT_EXP_REC_CAMPOS, ID_LAYOUT_ARQUIVO_EXP_REC, "
+                  "ID_EXP_EXPEDICAO_CAMPOS, ORDEM, FORMATO) VALUES (1, 1, 1, 1, '999999')");
+    banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, "
+                  "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, ID_LAYOUT_ARQUIVO_EXP_REC) "
+                  "SELECT 900, ID_ENTIDADE_DEST, 'CLIENTE', 1, 1 FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(a)});
+    banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                  "SELECT VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, ID_ENTIDADE_DEST, 'FA', 'compras@cliente.test' "
+                  "FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(a)});
+    banco.executa("INSERT INTO VELTA_VEN.EXPEDICAO_LEITURA (ID_EXPEDICAO_LEITURA, ID_NOTA_FISCAL, LOTE) "
+                  "VALUES (1, :1, 'L1')",
+                  {Variant(a)});
+    banco.executa("INSERT INTO VELTA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, REMETENTE_DEFAULT) "
+                  "VALUES (7, 'expedicao@empresa.test')");
+    banco.executa("INSERT INTO VELTA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+                  "VALUES (90, 7, 'Pedido <NUMERO_PEDIDO>', 'Arquivo')");
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET ID_AUTO_TEXTO_EXPED_FAT_EMAIL = 90");
+    abrir({41});
+    tela->carregarModosEmissao();
+    EDocEnvio::EnvioNFe envio(*tela);
+    EDocTransportadora::ligarEmailTransportadora(*tela, envio);
+    EDocExpedicao::ligarExpedicao(*tela, envio);
+    envio.ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
+        const auto v = [&](const char* c) {
+            return banco.valor(std::string("SELECT ") + c + " FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                               {Variant(nfe.id_nota)})
+                .toString();
+        };
+        nfe.NFe = ManagerEDocFalso::tx2NFe(v("CHAVE_ACESSO"), v("NUMERO_DOCUMENTO"));
+    };
+    int lotes = 0;
+    envio.ganchos.antesDoLote = [&lotes](db::DataSet&) { ++lotes; };
+    envio.ganchos.depoisDoLote = [&lotes](db::DataSet&) { ++lotes; };
+    envio.btnEnviaClick();
+    for (long long id : {a, b})
+        EXPECT_EQ(banco.valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(id)})
+                      .toString(),
+                  "A");
+    EXPECT_EQ(lotes, 2);
+    // One carrier message with both notes; one expedition file for the customer.
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO WHERE DESTINATARIO = 'frota@rapidos.test' "
+                          "AND ASSUNTO = 'Romaneio 41'"),
+              1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO N JOIN VELTA.NOTIFICACAO_ANEXO A "
+                          "ON A.ID_NOTIFICACAO = N.ID_NOTIFICACAO WHERE N.DESTINATARIO = 'compras@cliente.test'"),
+              1);
+}
+
+} // namespace

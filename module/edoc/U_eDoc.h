@@ -376,6 +376,17 @@ public:
     std::function<void(double id_documento, const std::string& romaneios)> imprimirTermoCompromisso;
     double v_sequencial_romaneio_selecionado = 0;
     double v_id_viagem_romaneio = 0;
+    // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
+    // transaction per marked row.
+    ui::Button* btnDesfazer = nullptr;
+    virtual void btnDesfazerClick(ui::Component* Sender);
+    // Accepts the selection, or shows its warning and aborts.
+    void verificaSelecaoFaturamento(db::DataSet& notas);
+    void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);
+    void recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencial_nota_saida);
+    // The reclassification webhook's post (TReclassificacao unless replaced); its result.
+    std::function<std::string(const std::string& id, const std::string& operacao)> postarReclassificacao;
 
 private:
     // What the selection buttons do to a row's SEL.

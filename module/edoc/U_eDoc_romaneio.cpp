@@ -87,6 +87,15 @@ bool TF_eDoc::preparaRomaneio() {
         construcao::AoClicar(btnObservacoesRomaneio, this, &TF_eDoc::btnObservacoesRomaneioClick);
     if (!btnTermoCompromisso->OnClick)
         construcao::AoClicar(btnTermoCompromisso, this, &TF_eDoc::btnTermoCompromissoClick);
+    // The billing undo, at the right end of the auxiliary buttons' row.
+    if (!btnDesfazer) {
+        btnDesfazer = construcao::Cria<ui::Button>(this, btnExportaRomaneioExcel->parent(), "btnDesfazer",
+                                                   "Desfazer Faturamento");
+        btnDesfazer->setBounds(clientWidth() - 158, btnExportaRomaneioExcel->top(), 150,
+                               btnExportaRomaneioExcel->height());
+        construcao::AoClicar(btnDesfazer, this, &TF_eDoc::btnDesfazerClick);
+    }
+    btnDesfazer->setVisible(true);
     if (!imprimirTermoCompromisso)
         imprimirTermoCompromisso = [this](double id, const std::string& r) { imprimeTermo(*this, id, r); };
 

@@ -236,4 +236,153 @@ TEST_F(PaginaRomaneio, EnvioComEmailDaTransportadoraEArquivoDaExpedicao) {
               1);
 }
 
+// ---- Billing undo ------------------------------------------------------------------------------
+
+class DesfazerFaturamento : public PaginaRomaneio {
+protected:
+    // The incoming item (quantity 10 of material 77) whose retained ICMS-ST a note used `usadas` units of.
+    void controle(long long id_nota, double usadas, double disponiveis = 0) {
+        if (!itemEntrada) {
+            itemEntrada = true;
+            banco.executa("INSERT INTO VELTA_MAT.ITEM_ENTRADA (SEQUENCIAL_ITEM_ENTRADA, SEQUENCIAL_NOTA_ENTRADA, "
+                          "CODIGO_MATERIAL, QUANTIDADE) VALUES (990, 880, 77, 10)");
+        }
+        banco.executa("INSERT INTO VELTA_VEN.CONTROLE_ICMSST_RETIDO (ID_CONTROLE_ICMSST_RETIDO, SEQUENCIAL_NOTA_SAIDA, "
+                      "SEQUENCIAL_NOTA_ENTRADA, CODIGO_MATERIAL, UNIDADES_UTILIZADAS, UNIDADES_DISPONIVEIS) "
+                      "SELECT :1, SEQUENCIAL_NOTA_SAIDA, 880, 77, :2, :3 FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :4",
+                      {Variant(++controles), Variant(usadas), Variant(disponiveis), Variant(id_nota)});
+    }
+    int faturadas(long long id_nota) {
+        return banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :1", {Variant(id_nota)});
+    }
+    int controlesDe(long long id_nota) {
+        return banco.conta("SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C JOIN VELTA_MAT.NOTA_SAIDA N "
+                           "ON N.SEQUENCIAL_NOTA_SAIDA = C.SEQUENCIAL_NOTA_SAIDA WHERE N.ID_NOTA_FISCAL = :1",
+                           {Variant(id_nota)});
+    }
+    double disponiveis(long long id_controle) {
+        return banco.valor("SELECT UNIDADES_DISPONIVEIS FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO "
+                           "WHERE ID_CONTROLE_ICMSST_RETIDO = :1",
+                           {Variant(id_controle)})
+            .toDouble();
+    }
+    // The shipping list's order carries reclassified products, and the webhook is registered.
+    void comReclassificacao(long long id_nota) {
+        banco.executa("INSERT INTO VELTA_FIS.TIPO_ITEM_EFD (ID_TIPO_ITEM_EFD, CODIGO, DESCRICAO) VALUES (4, '04', 'PA')");
+        banco.executa("INSERT INTO VELTA_MAT.MATERIAL (CODIGO_MATERIAL, DESCRICAO, CODIGO_UNIDADE_MEDIDA, "
+                      "ID_TIPO_ITEM_EFD) VALUES (9077, 'CARNE', 'KG', 4)");
+        banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_MATERIAL) "
+                      "VALUES (9077, 'P9077', 'CARNE', 9077)");
+        banco.executa("INSERT INTO VELTA_VEN.CONTA_CORRENTE_PRODUTO (SEQUENCIAL_CONTA_CORRENTE, CODIGO_EMPRESA, "
+                      "SEQUENCIAL_PRODUTO) VALUES (9077, :1, 9077)",
+                      {Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                      "SEQ_CONTA_CORRENTE_ENTRADA) SELECT 9077, SEQUENCIAL_PEDIDO, 9077, 9077 FROM VELTA_MAT.NOTA_SAIDA "
+                      "WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(id_nota)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                      "SEQUENCIAL_PRODUTO) VALUES (9077, 9077, 9077)");
+        banco.executa("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL) "
+                      "VALUES (1, 'VortalixWebhooks', 'http://127.0.0.1:1/')");
+        banco.executa("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) "
+                      "VALUES (1, 1, 'Reclassificacao')");
+    }
+    void desfazer() { tela->btnDesfazerClick(tela->btnDesfazer); }
+
+    bool itemEntrada = false;
+    long long controles = 0;
+};
+
+TEST_F(DesfazerFaturamento, NotaAutorizadaRecusa) {
+    const long long a = nota(41);
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :1", {Variant(a)});
+    abrir({41});
+    marcarSo({a});
+    ui.onMessage("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!");
+    EXPECT_THROW(desfazer(), core::Abort);
+    EXPECT_EQ(faturadas(a), 1);
+}
+
+TEST_F(DesfazerFaturamento, ReentregaNaoMarcadaPergunta) {
+    const long long r1 = nota(41, true), r2 = nota(41, true);
+    entregaConcluida(r1, 41);
+    entregaConcluida(r2, 41);
+    abrir({41});
+    ui.onMessage("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?").answer(ui::mrYes).always();
+    // One of the two re-deliveries: the question, answered No.
+    marcarSo({r1});
+    ui.onMessage("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja continuar?")
+        .answer(ui::mrNo);
+    EXPECT_THROW(desfazer(), core::Abort);
+    EXPECT_EQ(faturadas(r1), 1);
+    // Both: no question, both undone.
+    marcarSo({r1, r2});
+    ui.onMessage("Processamento Concluído!");
+    desfazer();
+    EXPECT_EQ(faturadas(r1), 0);
+    EXPECT_EQ(faturadas(r2), 0);
+}
+
+TEST_F(DesfazerFaturamento, UnidadesRecalculadasParaOutraNota) {
+    const long long desfeita = nota(41), outra = nota(52);
+    controle(desfeita, 4);
+    controle(outra, 3, 2);
+    const long long idOutra = controles;
+    abrir({41});
+    marcarSo({desfeita});
+    ui.onMessage("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?").answer(ui::mrYes);
+    ui.onMessage("Processamento Concluído!");
+    desfazer();
+    EXPECT_EQ(faturadas(desfeita), 0);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(desfeita)}),
+              0);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO WHERE ID_CONTROLE_ICMSST_RETIDO = 1"),
+              0);
+    // The incoming item's 10 units less the 3 the other note keeps.
+    EXPECT_EQ(disponiveis(idOutra), 7);
+    EXPECT_EQ(faturadas(outra), 1);
+}
+
+TEST_F(DesfazerFaturamento, ExclusaoQueFalhaDesfazATudoDaLinha) {
+    const long long desfeita = nota(41), outra = nota(52);
+    controle(desfeita, 4);
+    controle(outra, 3, 2);
+    const long long idOutra = controles;
+    // The database refuses to delete control rows.
+    banco.database().session().executeRaw(
+        "CREATE TRIGGER \"TESTE_EXCLUSAO_RECUSADA\" BEFORE DELETE ON \"VELTA_VEN.CONTROLE_ICMSST_RETIDO\" "
+        "BEGIN SELECT RAISE(ABORT, 'exclusao recusada'); END;");
+    abrir({41});
+    marcarSo({desfeita});
+    ui.onMessage("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?").answer(ui::mrYes);
+    EXPECT_ANY_THROW(desfazer());
+    // Billing, control rows and units as before.
+    EXPECT_EQ(faturadas(desfeita), 1);
+    EXPECT_EQ(controlesDe(desfeita), 1);
+    EXPECT_EQ(disponiveis(idOutra), 2);
+    EXPECT_TRUE(tela->btnEnvia->enabled());
+}
+
+TEST_F(DesfazerFaturamento, FalhaDoWebhookDesfazALinha) {
+    const long long a = nota(41);
+    comReclassificacao(a);
+    abrir({41});
+    ASSERT_TRUE(tela->romaneioComReclassificacao(41));
+    std::vector<std::string> chamadas;
+    tela->postarReclassificacao = [&chamadas](const std::string& id, const std::string& op) {
+        chamadas.push_back(id + " " + op);
+        return std::string("Receptor indisponível");
+    };
+    marcarSo({a});
+    ui.onMessage("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?").answer(ui::mrYes);
+    try {
+        desfazer();
+        ADD_FAILURE() << "the webhook's failure was not raised";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Erro ao comunicar com o WebHooks \rReceptor indisponível");
+    }
+    EXPECT_EQ(chamadas, std::vector<std::string>{"41 D"});
+    EXPECT_EQ(faturadas(a), 1);
+}
+
 } // namespace

@@ -592,4 +592,15 @@ CREATE SEQUENCE VELTA_VEN.SQ_CONTROLE_PEDIDO_ENTREGAS START WITH 1 INCREMENT BY 
 ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   ID_DOCUMENTO_TERMO_COMPROMISSO  NUMBER(10)
 );
+-- The order an outgoing invoice billed; the retained ICMS-ST an outgoing invoice
+-- used of an incoming item (its incoming note and material), in units.
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  SEQUENCIAL_PEDIDO_FATURADO  NUMBER(15)
+);
+ALTER TABLE VELTA_VEN.CONTROLE_ICMSST_RETIDO ADD (
+  SEQUENCIAL_NOTA_ENTRADA  NUMBER(15),
+  CODIGO_MATERIAL          NUMBER(10),
+  UNIDADES_UTILIZADAS      NUMBER(15,4) DEFAULT 0,
+  UNIDADES_DISPONIVEIS     NUMBER(15,4) DEFAULT 0
+);
 -- ---- end of the shipping-list page ------------------------------------------------

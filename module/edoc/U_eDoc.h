@@ -388,6 +388,14 @@ public:
     // The reclassification webhook's post (TReclassificacao unless replaced); its result.
     std::function<std::string(const std::string& id, const std::string& operacao)> postarReclassificacao;
 
+    // ---- Purchase-order page ---------------------------------------------------------------
+    // Shows the purchase-order page alone on the notes of the settlements of a
+    // livestock purchase order, modally; a warning when there are none.
+    void gerenciarOrdemCompra(int id_ordem_compra);
+    // Steps 1 to 3 without showing the screen; false (after the warning) when
+    // there are no notes.
+    bool preparaOrdemCompra(int id_ordem_compra);
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };
@@ -439,3 +447,5 @@ extern const char* const SQL_eDoc_NFSe;
 
 // Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
 extern const char* const SQL_eDoc_Romaneio;
+// Purchase-order page: the notes of a livestock purchase order's settlements (parameter ID_ORDEM_COMPRA_GADO).
+extern const char* const SQL_eDoc_OrdemCompra;

@@ -20,6 +20,7 @@
 #include "routines/Funcoes.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
+#include "ui/data/gridview.h"
 
 namespace {
 
@@ -383,6 +384,84 @@ TEST_F(DesfazerFaturamento, FalhaDoWebhookDesfazALinha) {
     }
     EXPECT_EQ(chamadas, std::vector<std::string>{"41 D"});
     EXPECT_EQ(faturadas(a), 1);
+}
+
+// ---- Purchase-order page --------------------------------------------------------------------
+
+class PaginaOrdemCompra : public PaginaRomaneio {
+protected:
+    long long acerto(long long ordem, bool encerrado) {
+        const long long id = ++acertos;
+        banco.executa("INSERT INTO VELTA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, ENCERRADO) "
+                      "VALUES (:1, :2, :3, :4)",
+                      {Variant(id), Variant(ordem), Variant(empresa), Variant(encerrado ? 1 : 0)});
+        return id;
+    }
+    // An incoming note of the settlement of kind `tipo`, its NF-e in `situacao`.
+    long long entrada(long long id_acerto, const char* tipo, const char* situacao = "D") {
+        const auto n = fx.nota({.empresa = empresa, .nfe = true, .situacaoNfe = situacao});
+        banco.executa("INSERT INTO VELTA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO_NOTA_FISCAL, ID_ACERTO, "
+                      "SEQUENCIAL_NOTA_ENTRADA, TIPO) VALUES (VELTA_PEC.SQ_ACERTO_NOTA_FISCAL.NEXTVAL, :1, :2, :3)",
+                      {Variant(id_acerto), Variant(n.sequencial), Variant(tipo)});
+        return *n.nfe;
+    }
+    std::vector<std::pair<std::string, double>> listados() {
+        std::vector<std::pair<std::string, double>> r;
+        db::Query* q = tela->Q_OrdemCompra;
+        for (q->first(); !q->eof(); q->next())
+            r.emplace_back(q->fieldByName("TIPO").asString(), q->fieldByName("ID_NOTA_FISCAL").asFloat());
+        return r;
+    }
+    long long acertos = 0;
+};
+
+TEST_F(PaginaOrdemCompra, NotasDosAcertosEncerradosOuJaTransmitidas) {
+    const long long fechado = acerto(300, true), aberto = acerto(300, false);
+    const long long f = entrada(fechado, "F"), p = entrada(fechado, "P"), outroTipo = entrada(fechado, "X");
+    const long long emDigitacao = entrada(aberto, "F"), autorizada = entrada(aberto, "F", "A");
+    // The closed settlement's outgoing return note.
+    const long long devolucao = nota(0);
+    banco.executa("UPDATE VELTA_PEC.ACERTO SET SEQUENCIAL_NOTA_SAIDA_DEV = (SELECT SEQUENCIAL_NOTA_SAIDA FROM "
+                  "VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :1) WHERE ID_ACERTO = :2",
+                  {Variant(devolucao), Variant(fechado)});
+    (void)outroTipo;
+    (void)emDigitacao;
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    ASSERT_TRUE(tela->preparaOrdemCompra(300));
+    const std::vector<std::pair<std::string, double>> esperado = {
+        {"E", double(f)}, {"E", double(p)}, {"E", double(autorizada)}, {"S", double(devolucao)}};
+    EXPECT_EQ(listados(), esperado);
+    EXPECT_TRUE(tela->TabSheetOrdemCompra->tabVisible());
+    EXPECT_FALSE(tela->btnComprovante->visible());
+    EXPECT_FALSE(tela->DBTVOrdemCompra->columnByFieldName("ID_NOTA_FISCAL")->visible());
+}
+
+TEST_F(PaginaOrdemCompra, OrdemVaziaAvisa) {
+    const long long aberto = acerto(301, false);
+    entrada(aberto, "F");
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    ui.onMessage("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+    EXPECT_FALSE(tela->preparaOrdemCompra(301));
+}
+
+TEST_F(PaginaOrdemCompra, GuiasDaOrdemLigadasELimpasAoVoltar) {
+    const long long fechado = acerto(302, true);
+    entrada(fechado, "F");
+    banco.executa("INSERT INTO VELTA_PEC.PARAMETRO_ORDEM_COMPRA_GADO (CODIGO_EMPRESA, INFORMAR_GUIA_RECOLHIMENTO) "
+                  "VALUES (:1, 1)",
+                  {Variant(empresa)});
+    banco.executa("INSERT INTO VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS (ID_ORDEM_COMPRA_GUIA_REC_ICMS, "
+                  "ID_ORDEM_COMPRA_GADO, NUMERO_GUIA) VALUES (1, 302, 'G-1')");
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    bool guiaNaTela = false;
+    ui.onModal("F_eDoc").verify([&](ui::Form&) { guiaNaTela = tela->V_ExistGuiaRecolhimento; }).close();
+    tela->gerenciarOrdemCompra(302);
+    EXPECT_TRUE(guiaNaTela);
+    EXPECT_FALSE(tela->V_ExistGuiaRecolhimento);
+    EXPECT_FALSE(tela->V_ValidaSigSifApuracaoFechamentoAbate);
 }
 
 } // namespace

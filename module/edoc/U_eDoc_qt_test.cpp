@@ -114,7 +114,12 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_Romaneio->close();
             t.Q_Romaneio->setSql(SQL_eDoc_Romaneio);
             t.Q_Romaneio->open();
-            lista(t.Q_OrdemCompra, kNotas, empresa);
+            // The purchase-order page on the demo's livestock order.
+            t.Q_OrdemCompra->close();
+            t.Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);
+            t.Q_OrdemCompra->paramByName("ID_ORDEM_COMPRA_GADO").setAsInteger(9201);
+            t.Q_OrdemCompra->open();
+            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
             // The NFS-e page on the demo's service notes, as its caller lists them.
             for (const auto& r : banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
                                                        "WHERE ESPECIE = 'NFSE'").rows)

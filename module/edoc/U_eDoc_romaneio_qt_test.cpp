@@ -88,4 +88,39 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
     t.free();
 }
 
+// The purchase-order page on the demo's livestock order: its notes, the
+// layout check and the robot walk.
+TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{framework::kConexaoModulo};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2027 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(t.TabSheetOrdemCompra->tabVisible());
+            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-OrdemCompraDemo"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarOrdemCompra(9201);
+    t.free();
+}
+
 } // namespace

@@ -3,7 +3,8 @@
 // first carrier, which takes the carrier e-mail; the first customer of the
 // lists asks for the expedition file in a ";" layout, with the scanner reads
 // of its notes, and the company has the templates of both e-mails. Nothing is
-// drawn at random.
+// drawn at random. A livestock purchase order with a closed settlement holds
+// two of the company's incoming notes.
 #include <string>
 
 #include "core/datetime.h"
@@ -70,6 +71,21 @@ void gerarRomaneios(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoes) {
     const std::string cnpj = emissor.rows.empty() ? std::string() : emissor.rows[0][0].toString();
     const int codigoUf = emissor.rows.empty() ? 35 : emissor.rows[0][1].toInt();
     const auto hoje = core::decodeDate(dia);
+    // A livestock purchase order (9201) whose closed settlement holds two of
+    // the company's incoming notes with NF-e.
+    s.execute("INSERT INTO VELTA_PEC.ACERTO (ID_ACERTO, ID_ORDEM_COMPRA_GADO, CODIGO_EMPRESA, DATA_ACERTO, ENCERRADO) "
+              "VALUES (:1, 9201, :2, :3, 1)",
+              {Variant(s.nextVal("VELTA_PEC.SQ_ACERTO") + 9000), Variant(empresa), Variant::dateTime(dia - 2)});
+    const auto acertoId = s.selectValue("SELECT MAX(ID_ACERTO) FROM VELTA_PEC.ACERTO WHERE ID_ORDEM_COMPRA_GADO = 9201");
+    const auto entradas = s.query("SELECT SEQUENCIAL_NOTA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA "
+                                  "WHERE CODIGO_EMPRESA = :1 AND ID_NOTA_FISCAL IS NOT NULL "
+                                  "ORDER BY SEQUENCIAL_NOTA_ENTRADA",
+                                  {Variant(empresa)});
+    for (std::size_t i = 0; i < entradas.rows.size() && i < 2; ++i)
+        s.execute("INSERT INTO VELTA_PEC.ACERTO_NOTA_FISCAL (ID_ACERTO_NOTA_FISCAL, ID_ACERTO, SEQUENCIAL_NOTA_ENTRADA, "
+                  "TIPO) VALUES (:1, :2, :3, 'F')",
+                  {Variant(s.nextVal("VELTA_PEC.SQ_ACERTO_NOTA_FISCAL") + 9000), acertoId, entradas.rows[i][0]});
+
     int n = 0;
     for (long long romaneio : {9101LL, 9102LL}) {
         for (int i = 0; i < 3; ++i, ++n) {

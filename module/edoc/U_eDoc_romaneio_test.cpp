@@ -222,7 +222,14 @@ TEST_F(PaginaRomaneio, EnvioComEmailDaTransportadoraEArquivoDaExpedicao) {
     int lotes = 0;
     envio.ganchos.antesDoLote = [&lotes](db::DataSet&) { ++lotes; };
     envio.ganchos.depoisDoLote = [&lotes](db::DataSet&) { ++lotes; };
+    // The slips of every note of the listed shipping list.
+    std::vector<double> boletos;
+    envio.ganchos.boletosAposEnvio = [&boletos](db::DataSet& notas) {
+        for (notas.first(); !notas.eof(); notas.next()) boletos.push_back(notas.fieldByName("ID_NOTA_FISCAL").asFloat());
+    };
     envio.btnEnviaClick();
+    std::sort(boletos.begin(), boletos.end());
+    EXPECT_EQ(boletos, (std::vector<double>{double(a), double(b)}));
     for (long long id : {a, b})
         EXPECT_EQ(banco.valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(id)})
                       .toString(),

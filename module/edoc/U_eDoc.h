@@ -468,6 +468,51 @@ public:
     void carregarModosNFSe();
     virtual void Q_NFSeAfterOpen(db::DataSet& DataSet);
 
+    // ---- Shipping-list page ----------------------------------------------------------------
+    // Shows the shipping-list page alone on the notes of the shipping lists the
+    // caller listed under VELTA.CLAUSULA_IN key 14, modally; key 14 is emptied
+    // on return. Nothing is shown when no note is listed.
+    void gerenciarRomaneio();
+    // Steps 1 to 3 of gerenciarRomaneio without showing the screen; false
+    // when no note is listed (key 14 kept).
+    bool preparaRomaneio();
+    virtual void Q_RomaneioAfterOpen(db::DataSet& DataSet);
+    virtual void Q_RomaneioAfterScroll(db::DataSet& DataSet);
+    // The CT-e trip of a shipping list's notes, for the trip page.
+    void verificarViagemRomaneio(double sequencial_romaneio);
+    virtual void btnExportaRomaneioExcelClick(ui::Component* Sender);
+    virtual void btnObservacoesRomaneioClick(ui::Component* Sender);
+    virtual void btnTermoCompromissoClick(ui::Component* Sender);
+    // An order of the shipping list carries reclassified products (an entry
+    // account of a product whose material has an EFD item type, with boxes).
+    bool romaneioComReclassificacao(double sequencial_romaneio);
+    // The trip page's MDF-e lookup of a shipping list (nothing while unbound).
+    std::function<void(double sequencial_romaneio, double id_viagem)> verificarMDFeViagem;
+    // Prints the document model with the shipping lists (joined by CR LF) as
+    // its parameter SEQUENCIAL_ROMANEIO, without showing the print form.
+    std::function<void(double id_documento, const std::string& romaneios)> imprimirTermoCompromisso;
+    double v_sequencial_romaneio_selecionado = 0;
+    double v_id_viagem_romaneio = 0;
+    // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
+    // transaction per marked row.
+    ui::Button* btnDesfazer = nullptr;
+    virtual void btnDesfazerClick(ui::Component* Sender);
+    // Accepts the selection, or shows its warning and aborts.
+    void verificaSelecaoFaturamento(db::DataSet& notas);
+    void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);
+    void recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida);
+    void excluirControleICMSSTRetido(double sequencial_nota_saida);
+    // The reclassification webhook's post (TReclassificacao unless replaced); its result.
+    std::function<std::string(const std::string& id, const std::string& operacao)> postarReclassificacao;
+
+    // ---- Purchase-order page ---------------------------------------------------------------
+    // Shows the purchase-order page alone on the notes of the settlements of a
+    // livestock purchase order, modally; a warning when there are none.
+    void gerenciarOrdemCompra(int id_ordem_compra);
+    // Steps 1 to 3 without showing the screen; false (after the warning) when
+    // there are no notes.
+    bool preparaOrdemCompra(int id_ordem_compra);
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };
@@ -639,3 +684,8 @@ extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas);
 // NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
 extern const char* const SQL_eDoc_NFSe;
+
+// Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
+extern const char* const SQL_eDoc_Romaneio;
+// Purchase-order page: the notes of a livestock purchase order's settlements (parameter ID_ORDEM_COMPRA_GADO).
+extern const char* const SQL_eDoc_OrdemCompra;

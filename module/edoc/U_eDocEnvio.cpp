@@ -14,6 +14,7 @@
 #include "edoc/U_eDocNFeTela.h"
 #include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_nfse.h"
+#include "edoc/U_eDoc_transportadora.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -481,6 +482,7 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela) {
     envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
+    EDocTransportadora::ligarEmailTransportadora(tela, *envio);
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

@@ -108,8 +108,18 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                                     "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
                                     "       'NORMAL' MODO, CASE WHEN C.SITUACAO = 'D' THEN 1 ELSE 0 END SEL\n"
                                     "  FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA";
-            lista(t.Q_Romaneio, kNotas, empresa);
-            lista(t.Q_OrdemCompra, kNotas, empresa);
+            // The shipping-list page on the demo's shipping lists.
+            banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 9101)");
+            banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 9102)");
+            t.Q_Romaneio->close();
+            t.Q_Romaneio->setSql(SQL_eDoc_Romaneio);
+            t.Q_Romaneio->open();
+            // The purchase-order page on the demo's livestock order.
+            t.Q_OrdemCompra->close();
+            t.Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);
+            t.Q_OrdemCompra->paramByName("ID_ORDEM_COMPRA_GADO").setAsInteger(9201);
+            t.Q_OrdemCompra->open();
+            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
             // The NFS-e page on the demo's service notes, as its caller lists them.
             for (const auto& r : banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
                                                        "WHERE ESPECIE = 'NFSE'").rows)

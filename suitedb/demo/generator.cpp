@@ -304,6 +304,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarLinksPagamento(owner, g.c, opcoes);
         gerarModelosDocumento(owner);
         gerarDocumentosNFSe(owner, g.c, opcoes);
+        gerarRomaneios(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -117,6 +117,11 @@ void gerarModelosDocumento(db::sqlite::Session& owner);
 // outgoing invoices, service items and receivables.
 void gerarDocumentosNFSe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The shipping lists of the demo (called by gerar last): two lists of the
+// first company with outgoing NF-e in typing, the carrier e-mail and the
+// expedition file of the first customer.
+void gerarRomaneios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

@@ -36,6 +36,8 @@ void registerPedido(db::sqlite::Session& s);
 void registerItemPedidoLote(db::sqlite::Session& s);
 // VELTA_FIS.PKG_CTE: the CT-e state's description and the database cancellation of a CT-e.
 void registerCTe(db::sqlite::Session& s);
+// VELTA_VEN.PKG_NOTA_SAIDA: the billing undo of a shipping list's order.
+void registerNotaSaida(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -51,6 +53,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerPedido(s);
     registerItemPedidoLote(s);
     registerCTe(s);
+    registerNotaSaida(s);
 }
 
 } // namespace suitedb::packages

@@ -568,3 +568,56 @@ ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
   QUANTIDADE_VOLUMES           NUMBER(10)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- Carrier e-mail of the shipping lists -------------------------------------
+-- A carrier told by e-mail which notes of a shipping list it carries: the
+-- switch and its template (VELTA.AUTO_TEXTO); the company's sender address of
+-- its outgoing invoices.
+ALTER TABLE VELTA_VEN.TRANSPORTADORA ADD (
+  ENVIAR_EMAIL_TRANSPORTADORA  NUMBER(1) DEFAULT 0,
+  ID_AUTO_TEXTO                NUMBER(10)
+);
+ALTER TABLE VELTA_FIS.EMPRESA ADD (
+  MAIL_FATURAMENTO_SAIDA  VARCHAR2(255)
+);
+-- The outgoing notes of the shipping lists (the list of each note's order),
+-- with what the carrier's e-mail tells of them. The load's vehicle plate and
+-- the invoices' gross weights are read here once the load and the invoice
+-- weights are kept; until then they are Null.
+CREATE OR REPLACE VIEW VELTA_VEN.V_NOTAS_ROMANEIO AS
+  SELECT P.SEQUENCIAL_ROMANEIO, NS.SEQUENCIAL_NOTA_SAIDA, NS.ID_NOTA_FISCAL, NS.SEQUENCIAL_PEDIDO, P.NUMERO_PEDIDO,
+         NS.NOTA_SAIDA, NVL(NF.DATA_EMISSAO, NS.DATA_SAIDA) DATA_EMISSAO, NF.CHAVE_ACESSO,
+         CAST(NULL AS NUMBER) PESO_BRUTO, NS.VALOR_TOTAL, CAST(NULL AS VARCHAR2(10)) PLACA_VEICULO,
+         NF.SEQUENCIAL_TRANSPORTADORA, NS.CODIGO_EMPRESA
+    FROM VELTA_MAT.NOTA_SAIDA NS
+    JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO
+    LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL
+   WHERE P.SEQUENCIAL_ROMANEIO IS NOT NULL;
+-- ---- end of the carrier e-mail -------------------------------------------------
+
+-- ---- Shipping-list page: re-deliveries -------------------------------------------
+-- The delivery control of an order that goes out again: SITUACAO 'F' when the
+-- re-delivery is settled on the shipping list SEQUENCIAL_ROMANEIO_REENTREGA.
+CREATE TABLE VELTA_VEN.CONTROLE_PEDIDO_ENTREGAS (
+  ID_CONTROLE_PEDIDO_ENTREGAS    NUMBER(15) NOT NULL,
+  SEQUENCIAL_PEDIDO              NUMBER(15) NOT NULL,
+  SEQUENCIAL_ROMANEIO_REENTREGA  NUMBER(15),
+  SITUACAO                       VARCHAR2(1),
+  CONSTRAINT PK_CONTROLE_PEDIDO_ENTREGAS PRIMARY KEY (ID_CONTROLE_PEDIDO_ENTREGAS)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_CONTROLE_PEDIDO_ENTREGAS START WITH 1 INCREMENT BY 1 NOCACHE;
+-- The commitment term's document model of a company (VELTA.MODELO_DOCUMENTO).
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  ID_DOCUMENTO_TERMO_COMPROMISSO  NUMBER(10)
+);
+-- The order an outgoing invoice billed; the retained ICMS-ST an outgoing invoice
+-- used of an incoming item (its incoming note and material), in units.
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  SEQUENCIAL_PEDIDO_FATURADO  NUMBER(15)
+);
+ALTER TABLE VELTA_VEN.CONTROLE_ICMSST_RETIDO ADD (
+  SEQUENCIAL_NOTA_ENTRADA  NUMBER(15),
+  CODIGO_MATERIAL          NUMBER(10),
+  UNIDADES_UTILIZADAS      NUMBER(15,4) DEFAULT 0,
+  UNIDADES_DISPONIVEIS     NUMBER(15,4) DEFAULT 0
+);
+-- ---- end of the shipping-list page ------------------------------------------------

@@ -216,3 +216,25 @@ CREATE TABLE VELTA_PEC.ITEM_NOTA_DEVOLUCAO (
   CONSTRAINT PK_ITEM_NOTA_DEVOLUCAO PRIMARY KEY (ID_ITEM_NOTA_DEVOLUCAO)
 );
 -- ---- end of the EPEC contingency list: returned livestock lines ---------------
+
+-- ---- Purchase-order page: a livestock order's notes --------------------------------
+-- A settlement closed (ENCERRADO 1), its return notes (outgoing and incoming),
+-- the kind of each incoming note it holds (TIPO 'F' or 'P'), and the notes it
+-- cancelled.
+ALTER TABLE VELTA_PEC.ACERTO ADD (
+  ENCERRADO                    NUMBER(1) DEFAULT 0,
+  SEQUENCIAL_NOTA_SAIDA_DEV    NUMBER(15),
+  SEQUENCIAL_NOTA_ENTRADA_DEV  NUMBER(15)
+);
+ALTER TABLE VELTA_PEC.ACERTO_NOTA_FISCAL ADD (
+  TIPO  VARCHAR2(1)
+);
+CREATE TABLE VELTA_PEC.ACERTO_NOTA_CANCELADA (
+  ID_ACERTO_NOTA_CANCELADA  NUMBER(10) NOT NULL,
+  ID_ACERTO                 NUMBER(10) NOT NULL,
+  SEQUENCIAL_NOTA_ENTRADA   NUMBER(15),
+  SEQUENCIAL_NOTA_SAIDA     NUMBER(15),
+  CONSTRAINT PK_ACERTO_NOTA_CANCELADA PRIMARY KEY (ID_ACERTO_NOTA_CANCELADA)
+);
+CREATE SEQUENCE VELTA_PEC.SQ_ACERTO_NOTA_CANCELADA START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the purchase-order page -------------------------------------------------

@@ -669,13 +669,13 @@ struct ManagerEDocFalso::Impl {
         res.set_content(latin1 ? utf8ParaLatin1(texto) : texto, "text/plain; charset=" + charset);
     }
 
-    void trata(const httplib::Request& req, httplib::Response& res) {
+    void trata(const httplib::Request& req, httplib::Response& res, const std::string& corpo) {
         RequisicaoRecebida q;
         q.metodo = req.method;
         q.caminho = req.path.substr(std::string(kRaiz).size());
         const auto interrogacao = req.target.find('?');
         q.query = interrogacao == std::string::npos ? "" : req.target.substr(interrogacao + 1);
-        q.corpo = req.body;
+        q.corpo = corpo;
         q.cookie = req.get_header_value("Cookie");
 
         std::string tipo, op = q.caminho;
@@ -683,7 +683,7 @@ struct ManagerEDocFalso::Impl {
             tipo = q.caminho.substr(0, barra);
             op = q.caminho.substr(barra + 1);
         }
-        if (req.method == "POST") q.campos = textoCodificado(op) ? paresTexto(req.body) : paresFormulario(req.body);
+        if (req.method == "POST") q.campos = textoCodificado(op) ? paresTexto(corpo) : paresFormulario(corpo);
         else q.campos = paresFormulario(q.query);
 
         Falha falha;
@@ -760,9 +760,19 @@ ManagerEDocFalso::ManagerEDocFalso(std::string delimitador) : impl_(std::make_un
         int sim = 1;
         setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
     });
-    auto h = [this](const httplib::Request& q, httplib::Response& r) { impl_->trata(q, r); };
-    impl_->srv.Get(R"(/ManagerAPIWeb/.+)", h);
-    impl_->srv.Post(R"(/ManagerAPIWeb/.+)", h);
+    impl_->srv.Get(R"(/ManagerAPIWeb/.+)",
+                   [this](const httplib::Request& q, httplib::Response& r) { impl_->trata(q, r, q.body); });
+    // The body is read here, as it came: the library would refuse a form
+    // body over 8 KB (a batch of documents) before the route saw it.
+    impl_->srv.Post(R"(/ManagerAPIWeb/.+)",
+                    [this](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& leitor) {
+                        std::string corpo;
+                        leitor([&corpo](const char* dados, size_t n) {
+                            corpo.append(dados, n);
+                            return true;
+                        });
+                        impl_->trata(q, r, corpo);
+                    });
     impl_->srv.Get(R"(/arquivos/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
         std::lock_guard<std::mutex> g(impl_->m);
         auto it = impl_->arquivos.find(q.matches[1].str());

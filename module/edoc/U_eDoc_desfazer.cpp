@@ -1,0 +1,192 @@
+// The billing undo of the shipping-list page: the marked notes' orders are
+// taken back, each in a transaction of its own that holds the database undo,
+// the retained ICMS-ST units given back and the control rows removed, so that
+// a failure leaves the row as it was.
+#include "U_eDoc.h"
+
+#include <cstdlib>
+
+#include "Construcao.h"
+#include "core/errors.h"
+#include "db/database.h"
+#include "framework/ConsultaModulo.h"
+#include "integrations/Webhooks_API_Reclassificacao.h"
+#include "routines/Funcoes.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+std::string texto(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? f->asString() : std::string();
+}
+
+double numero(const db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? f->asFloat() : 0;
+}
+
+void executa(const char* sql, const std::vector<std::pair<const char*, core::Variant>>& valores) {
+    auto q = framework::ConsultaModulo(sql, "Q_DesfazerFaturamento");
+    for (const auto& [nome, valor] : valores) q->paramByName(nome).setValue(valor);
+    q->execSQL();
+}
+
+} // namespace
+
+void TF_eDoc::verificaSelecaoFaturamento(db::DataSet& notas) {
+    auto faturado = framework::ConsultaModulo(
+        "SELECT SEQUENCIAL_PEDIDO_FATURADO FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL",
+        "Q_PedidoFaturado");
+    int linhas = 0;
+    bool bloqueia = false;
+    for (notas.first(); !notas.eof(); notas.next()) {
+        ++linhas;
+        if (texto(notas, "SITUACAO") == "D") continue;
+        bool pedido = false;
+        try {
+            faturado->close();
+            faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
+            faturado->open();
+            pedido = !faturado->isEmpty() && numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
+        } catch (const std::exception&) {
+            pedido = false;   // a failed lookup counts as no
+        }
+        if (pedido || numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 || texto(notas, "REENTREGA") == "Sim") continue;
+        bloqueia = true;
+    }
+    const char* tipo = abaMDFeAtiva() ? "MDFe" : abaCTeAtiva() ? "CTe" : nullptr;
+    if (linhas == 0) {
+        ui::messageDlg(abaMDFeAtiva()  ? "Selecione um MDFe para processeguir!"
+                       : abaCTeAtiva() ? "Selecione um CTe para prosseguir!"
+                                       : "Selecione uma nota para prosseguir!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+    if (bloqueia) {
+        ui::messageDlg(tipo ? std::string("Somente é permitido Desfazer o faturamento de ") + tipo +
+                                  "´s em digitaçao!"
+                            : std::string("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"),
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+}
+
+void TF_eDoc::enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao) {
+    char* fim = nullptr;
+    double romaneio = std::strtod(id_reclassificacao.c_str(), &fim);
+    if (!fim || *fim != '\0' || id_reclassificacao.empty()) romaneio = 0;
+    if (!romaneioComReclassificacao(romaneio) ||
+        !Funcoes::IntegracaoAPIConfigurada("VortalixWebhooks", "Reclassificacao"))
+        return;
+    try {
+        std::string resultado;
+        if (postarReclassificacao) {
+            resultado = postarReclassificacao(id_reclassificacao, operacao);
+        } else {
+            TReclassificacao webhook;
+            resultado = webhook.Post_Reclassificacao(id_reclassificacao, operacao, "FAT", "N");
+        }
+        if (resultado != "OK") throw core::Exception(resultado);
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string("Erro ao comunicar com o WebHooks \r") + e.what());
+    }
+}
+
+void TF_eDoc::recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida) {
+    auto controles = framework::ConsultaModulo(
+        "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_NOTA_ENTRADA, C.CODIGO_MATERIAL\n"
+        "  FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C\n"
+        "  JOIN VELTA_MAT.ITEM_ENTRADA I ON I.SEQUENCIAL_NOTA_ENTRADA = C.SEQUENCIAL_NOTA_ENTRADA\n"
+        "                              AND I.CODIGO_MATERIAL = C.CODIGO_MATERIAL\n"
+        " WHERE C.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA",
+        "Q_ControleNotaSaida");
+    controles->paramByName("SEQUENCIAL_NOTA_SAIDA").setValue(core::Variant(sequencial_nota_saida));
+    controles->open();
+    if (controles->isEmpty() || numero(*controles, "SEQUENCIAL_NOTA_ENTRADA") <= 0) return;
+    auto restante = framework::ConsultaModulo(
+        "SELECT I.QUANTIDADE - NVL(SUM(C.UNIDADES_UTILIZADAS), 0) QUANTIDADE,\n"
+        "       MIN(C.ID_CONTROLE_ICMSST_RETIDO) ID_CONTROLE_ICMSST_RETIDO\n"
+        "  FROM VELTA_MAT.ITEM_ENTRADA I\n"
+        "  JOIN VELTA_VEN.CONTROLE_ICMSST_RETIDO C ON C.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA\n"
+        "                                         AND C.CODIGO_MATERIAL = I.CODIGO_MATERIAL\n"
+        " WHERE I.SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA AND I.CODIGO_MATERIAL = :CODIGO_MATERIAL\n"
+        "   AND C.SEQUENCIAL_NOTA_SAIDA <> :SEQUENCIAL_NOTA_SAIDA\n"
+        " GROUP BY I.SEQUENCIAL_ITEM_ENTRADA, I.QUANTIDADE\n"
+        " ORDER BY I.SEQUENCIAL_ITEM_ENTRADA",
+        "Q_ControleRestante");
+    for (controles->first(); !controles->eof(); controles->next()) {
+        restante->close();
+        restante->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(controles->fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());
+        restante->paramByName("CODIGO_MATERIAL").setValue(controles->fieldByName("CODIGO_MATERIAL").value());
+        restante->paramByName("SEQUENCIAL_NOTA_SAIDA").setValue(core::Variant(sequencial_nota_saida));
+        restante->open();
+        if (restante->isEmpty()) continue;
+        const double quantidade = numero(*restante, "QUANTIDADE");
+        if (quantidade <= 0) continue;
+        // Inside the row's transaction: committed, or rolled back, with the undo.
+        executa("BEGIN\n"
+                "  UPDATE VELTA_VEN.CONTROLE_ICMSST_RETIDO SET UNIDADES_DISPONIVEIS = :QUANTIDADE\n"
+                "   WHERE ID_CONTROLE_ICMSST_RETIDO = :ID_CONTROLE_ICMSST_RETIDO;\n"
+                "END;",
+                {{"QUANTIDADE", core::Variant(quantidade)},
+                 {"ID_CONTROLE_ICMSST_RETIDO", restante->fieldByName("ID_CONTROLE_ICMSST_RETIDO").value()}});
+    }
+}
+
+void TF_eDoc::excluirControleICMSSTRetido(double sequencial_nota_saida) {
+    executa("BEGIN\n"
+            "  DELETE FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA;\n"
+            "END;",
+            {{"SEQUENCIAL_NOTA_SAIDA", core::Variant(sequencial_nota_saida)}});
+}
+
+void TF_eDoc::btnDesfazerClick(ui::Component*) {
+    // 1 to 3. The selection, the confirmation, the re-deliveries left out.
+    db::Query* selecao = selecionarNFe();
+    verificaSelecaoFaturamento(*selecao);
+    if (ui::messageDlg("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", ui::MsgDlgType::Confirmation,
+                       ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
+        throw core::Abort();
+    const int reentregas = static_cast<int>(numero(*Q_Romaneio, "QTDE_REENTREGA"));
+    if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
+        ui::messageDlg("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja "
+                       "continuar?",
+                       ui::MsgDlgType::Confirmation, ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
+        throw core::Abort();
+    // 4, 5. One transaction per marked row.
+    habilitarBotoes(false, false);
+    db::Database& banco = db::Database::byName(framework::kConexaoModulo);
+    for (Q_Romaneio->first(); !Q_Romaneio->eof(); Q_Romaneio->next()) {
+        if (numero(*Q_Romaneio, "SEL") != 1) continue;
+        try {
+            if (!banco.inTransaction()) banco.startTransaction();
+            enviarReclassificacao(texto(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"), "D");
+            executa("BEGIN\n"
+                    "  VELTA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(seq_romaneio => :SEQ_ROMANEIO,\n"
+                    "                                                sequencial_pedido => :SEQUENCIAL_PEDIDO);\n"
+                    "END;",
+                    {{"SEQ_ROMANEIO", Q_Romaneio->fieldByName("SEQUENCIAL_ROMANEIO").value()},
+                     {"SEQUENCIAL_PEDIDO", Q_Romaneio->fieldByName("SEQUENCIAL_PEDIDO").value()}});
+            if (texto(*Q_Romaneio, "REENTREGA") == "Não") {
+                Q_VerificaControle->close();
+                Q_VerificaControle->open();
+                if (!Q_VerificaControle->isEmpty()) {
+                    const double nota = numero(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA");
+                    recalcularControleICMSSTRetido(texto(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA"));
+                    excluirControleICMSSTRetido(nota);
+                }
+            }
+            if (banco.inTransaction()) banco.commit();
+        } catch (...) {
+            if (banco.inTransaction()) banco.rollback();
+            habilitarBotoes(true, false);
+            reselecionarNFe(selecao);
+            throw;
+        }
+    }
+    // 6.
+    ui::messageDlg("Processamento Concluído!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    reselecionarNFe(selecao);
+    habilitarBotoes(true, false);
+}

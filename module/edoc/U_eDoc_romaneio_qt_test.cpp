@@ -1,0 +1,126 @@
+// The shipping-list page as a user sees it: opened on the demo's shipping
+// lists (a new small demo database), with the stand-in gateway answering for
+// the demo's gateway row, under the Qt renderer (off screen). The page passes
+// the layout check before and after a send, which queues the carrier e-mail
+// and the expedition file, and the robot walks it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "db/database.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/testing/RoboTelas.h"
+#include "routines/Funcoes.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/test_support.h"
+#include "ui/application.h"
+#include "ui/testing/scripted_backend.h"
+#include "ui/testing/screen_check.h"
+
+namespace {
+
+using core::Variant;
+
+TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{framework::kConexaoModulo};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2027 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+
+    // The caller lists the demo's two shipping lists.
+    Funcoes::InsereClausulaIn(14, Variant(9101.0));
+    Funcoes::InsereClausulaIn(14, Variant(9102.0));
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(t.TabSheetRomaneio->tabVisible());
+            EXPECT_EQ(t.Q_Romaneio->recordCount(), 6);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioDemo"));
+            t.btnEnvia->click();
+            EXPECT_EQ(banco.session()
+                          .selectValue("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_MAT.NOTA_SAIDA S "
+                                       "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE S.NOTA_SAIDA BETWEEN 31001 AND 31006 "
+                                       "AND N.SITUACAO = 'A'")
+                          .toInt(),
+                      6);
+            // One carrier message per list and carrier address, the expedition file of the first customer.
+            const int enderecos = banco.session()
+                                      .selectValue("SELECT COUNT(*) FROM VELTA_VEN.ENTIDADE_EMAIL E "
+                                                   "JOIN VELTA_VEN.TRANSPORTADORA T ON T.ID_ENTIDADE = E.ID_ENTIDADE "
+                                                   "WHERE T.ENVIAR_EMAIL_TRANSPORTADORA = 1")
+                                      .toInt();
+            EXPECT_GE(enderecos, 1);
+            EXPECT_EQ(banco.session()
+                          .selectValue("SELECT COUNT(*) FROM VELTA.NOTIFICACAO WHERE ASSUNTO LIKE 'Romaneio 910%'")
+                          .toInt(),
+                      2 * enderecos);
+            EXPECT_EQ(banco.session()
+                          .selectValue("SELECT COUNT(DISTINCT ASSUNTO) FROM VELTA.NOTIFICACAO "
+                                       "WHERE ASSUNTO LIKE 'Romaneio 910%'")
+                          .toInt(),
+                      2);
+            EXPECT_EQ(banco.session().selectValue("SELECT COUNT(*) FROM VELTA.NOTIFICACAO_ANEXO").toInt(), 1);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioEnviado"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarRomaneio();
+    EXPECT_EQ(banco.session().selectValue("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 14").toInt(), 0);
+    t.free();
+}
+
+// The purchase-order page on the demo's livestock order: its notes, the
+// layout check and the robot walk.
+TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{framework::kConexaoModulo};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2027 23:59:59");
+    gateway.iniciar();
+    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(t.TabSheetOrdemCompra->tabVisible());
+            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-OrdemCompraDemo"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarOrdemCompra(9201);
+    t.free();
+}
+
+} // namespace

@@ -486,8 +486,8 @@ public:
     // An order of the shipping list carries reclassified products (an entry
     // account of a product whose material has an EFD item type, with boxes).
     bool romaneioComReclassificacao(double sequencial_romaneio);
-    // The trip page's MDF-e lookup of a shipping list (nothing while unbound).
-    std::function<void(double sequencial_romaneio, double id_viagem)> verificarMDFeViagem;
+    // Replaces the trip page's MDF-e lookup of a shipping list (tests record it).
+    std::function<void(double sequencial_romaneio, double id_viagem)> aoVerificarMDFeViagem;
     // Prints the document model with the shipping lists (joined by CR LF) as
     // its parameter SEQUENCIAL_ROMANEIO, without showing the print form.
     std::function<void(double id_documento, const std::string& romaneios)> imprimirTermoCompromisso;

@@ -254,44 +254,14 @@ double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
 // ---- Billing undo -------------------------------------------------------------------------
 
 void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas) {
-    const bool mdfe = tela.abaMDFeAtiva();
-    const bool cte = !mdfe && tela.abaCTeAtiva();
-    bool linhas = false, bloqueia = false;
-    if (notas.active())
-        for (notas.first(); !notas.eof(); notas.next()) {
-            linhas = true;
-            bool pode = textoDe(notas, "SITUACAO") == "D";
-            if (!pode && notas.findField("ID_NOTA_FISCAL")) {
-                try {
-                    const core::Variant pedido = BuscaCampo("VELTA_MAT.NOTA_SAIDA", "SEQUENCIAL_PEDIDO_FATURADO",
-                                                            "ID_NOTA_FISCAL", "",
-                                                            notas.fieldByName("ID_NOTA_FISCAL").value());
-                    pode = !pedido.isNull() && pedido.toDouble() > 0;
-                } catch (const core::Abort&) {
-                    throw;
-                } catch (const std::exception&) {
-                    pode = false;
-                }
-            }
-            if (!pode) pode = numeroDe(notas, "CTE_IMPORTADO_TERCEIRO") == 1;
-            if (!pode) pode = textoDe(notas, "REENTREGA") == "Sim";
-            if (!pode) bloqueia = true;
-        }
+    tela.verificaSelecaoFaturamento(notas);
     if (notas.active()) notas.first();
-    if (!linhas)
-        recusa(mdfe  ? "Selecione um MDFe para processeguir!"
-               : cte ? "Selecione um CTe para prosseguir!"
-                     : "Selecione uma nota para prosseguir!");
-    if (bloqueia)
-        recusa(mdfe  ? "Somente é permitido Desfazer o faturamento de MDFe´s em digitaçao!"
-               : cte ? "Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!"
-                     : "Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!");
 }
 
 void TF_eDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
     VerificaPermissaoCTe();
     db::Query* selecao = selecionarCTe();
-    verificaSelecaoFaturamento(*this, *selecao);
+    ::verificaSelecaoFaturamento(*this, *selecao);
     if (ui::messageDlg("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", ui::MsgDlgType::Confirmation,
                        ui::mbYesNo) != ui::mrYes)
         core::abort();

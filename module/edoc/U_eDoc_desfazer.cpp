@@ -40,20 +40,22 @@ void TF_eDoc::verificaSelecaoFaturamento(db::DataSet& notas) {
         "Q_PedidoFaturado");
     int linhas = 0;
     bool bloqueia = false;
-    for (notas.first(); !notas.eof(); notas.next()) {
-        ++linhas;
-        if (texto(notas, "SITUACAO") == "D") continue;
-        bool pedido = false;
-        try {
-            faturado->close();
-            faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
-            faturado->open();
-            pedido = !faturado->isEmpty() && numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
-        } catch (const std::exception&) {
-            pedido = false;   // a failed lookup counts as no
+    if (notas.active()) {
+        for (notas.first(); !notas.eof(); notas.next()) {
+            ++linhas;
+            if (texto(notas, "SITUACAO") == "D") continue;
+            bool pedido = false;
+            try {
+                faturado->close();
+                faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
+                faturado->open();
+                pedido = !faturado->isEmpty() && numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
+            } catch (const std::exception&) {
+                pedido = false;   // a failed lookup counts as no
+            }
+            if (pedido || numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 || texto(notas, "REENTREGA") == "Sim") continue;
+            bloqueia = true;
         }
-        if (pedido || numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 || texto(notas, "REENTREGA") == "Sim") continue;
-        bloqueia = true;
     }
     const char* tipo = abaMDFeAtiva() ? "MDFe" : abaCTeAtiva() ? "CTe" : nullptr;
     if (linhas == 0) {

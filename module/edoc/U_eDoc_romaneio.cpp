@@ -143,7 +143,8 @@ bool TF_eDoc::preparaRomaneio() {
     Q_Romaneio->first();
     const double primeiro = numero(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(primeiro);
-    if (verificarMDFeViagem) verificarMDFeViagem(primeiro, 0);
+    if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(primeiro, 0);
+    else verificarMDFeViagem(static_cast<int>(primeiro), 0);
     return true;
 }
 
@@ -174,7 +175,8 @@ void TF_eDoc::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
     if (romaneio == v_sequencial_romaneio_selecionado) return;
     v_sequencial_romaneio_selecionado = romaneio;
     verificarViagemRomaneio(romaneio);
-    if (verificarMDFeViagem) verificarMDFeViagem(romaneio, 0);
+    if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(romaneio, 0);
+    else verificarMDFeViagem(static_cast<int>(romaneio), 0);
 }
 
 void TF_eDoc::verificarViagemRomaneio(double sequencial_romaneio) {

@@ -74,7 +74,7 @@ protected:
         for (long long r : romaneios) Funcoes::InsereClausulaIn(14, Variant(static_cast<double>(r)));
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
-        tela->verificarMDFeViagem = [this](double r, double) { consultas.push_back(r); };
+        tela->aoVerificarMDFeViagem = [this](double r, double) { consultas.push_back(r); };
         tela->imprimirTermoCompromisso = [this](double id, const std::string& r) { termos.emplace_back(id, r); };
         ASSERT_TRUE(tela->preparaRomaneio());
     }

@@ -30,6 +30,7 @@
 #include "db/query.h"
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
+#include "edoc/pos/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 #include "ui/stdctrls.h"
 
@@ -38,24 +39,6 @@ namespace PDV {
 using ClienteEDoc::TFormaEmissao;
 using ClienteEDoc::TRetornoManager;
 using ClienteEDoc::TTipoConexao;
-
-// The document a coupon becomes: NFC-e (model 65), the NF-e of a coupon
-// (model 55) or a CF-e SAT. "nfe" for TeNFE, "nfce" otherwise.
-enum class TTipoEnvioNFCe { teNFCE, TeNFE, TeCFE };
-
-// Who calls: the counter, the program's document manager, its background sender.
-enum class TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
-
-// One coupon at work: its TX2 lines (made by the builder, kept by the user of
-// the record) and its state.
-struct TNFCe {
-    double id_NFCe = 0;
-    std::vector<std::string> NFCe;
-    std::string chave_acesso;
-    std::string situacao;
-    std::string descricao_situacao;
-    TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
-};
 
 // The gateway's service status for the points of sale.
 using StatusEDoc::TStatusNFCe;

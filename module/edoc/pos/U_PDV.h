@@ -30,6 +30,7 @@
 #include "db/query.h"
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
+#include "edoc/operations/U_SAT.h"
 #include "edoc/pos/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 #include "ui/stdctrls.h"
@@ -327,6 +328,25 @@ public:
                                const std::string& Motivo, const std::string& Usuario,
                                const std::string& ContingenciaForma, TTipoConexao TipoConexao);
     void CarregarMotivosContingenciaNFCe(ui::ComboBox& Combo);
+
+    // ---- CF-e SAT ------------------------------------------------------------------------------
+
+    // The SAT client of a coupon (SAT::TSAT on the point-of-sale connection
+    // unless the caller sets another).
+    std::function<std::unique_ptr<SAT::ClienteSAT>(double idCupom, TTipoConexao tipo)> fabricaSAT;
+
+    // Sends a coupon as CF-e; failures of the exchange are logged and
+    // returned, those of the processing state and the item test are raised
+    // after the closing lines.
+    TRetornoManager EnviarCFeSAT(double id_Cupom, ui::ProgressLog* mmFita,
+                                 const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+    // Asks the SAT first; sends again only when it has neither an
+    // authorisation nor a cancellation.
+    bool ReenviarCFe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                     const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+    // As CancelarNFCe, the SAT's cancellation deciding.
+    void CancelarCFe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                     ui::ProgressLog* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
 
 private:
     void avisoPainel(const std::string& texto);

@@ -883,3 +883,16 @@ CREATE TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (
   CONSTRAINT PK_CTE_VIAGEM_ABASTECIMENTO PRIMARY KEY (ID_CTE_VIAGEM_ABASTECIMENTO)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+
+-- ---- Cargo-insurance registration service --------------------------------------
+-- How an insurer (VELTA_FIS.SEGURADORA) takes registrations through its web
+-- service: UTILIZA_WEB_SERVICE 1, the service user and the insurer's ATM code.
+-- The service password is a deployment secret, not kept here.
+CREATE TABLE VELTA_FIS.SEGURADORA_WEB_SERVICE (
+  ID_SEGURADORA         NUMBER(10) NOT NULL,
+  UTILIZA_WEB_SERVICE   NUMBER(1) DEFAULT 0,
+  USUARIO_WEB_SERVICE   VARCHAR2(60),
+  CODIGO_ATM            VARCHAR2(20),
+  CONSTRAINT PK_SEGURADORA_WEB_SERVICE PRIMARY KEY (ID_SEGURADORA)
+);
+-- ---- end of the cargo-insurance registration service ---------------------------

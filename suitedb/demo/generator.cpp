@@ -300,6 +300,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarInutilizacoes(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);
         gerarModelosDocumento(owner);
+        gerarPontosDeVenda(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -104,6 +104,10 @@ void criarMasterDemo(const std::string& demo, const std::string& master);
 // Document models of each kind: a report template and an ODT declaration.
 void gerarModelosDocumento(db::sqlite::Session& owner);
 
+// The points of sale of the first company (after the companies): settings on
+// the demo gateway, two counters, products, payment forms and coupons.
+void gerarPontosDeVenda(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

@@ -15,6 +15,7 @@
 #include "edoc/U_TX2.h"
 #include "edoc/operations/U_SAT.h"
 #include "edoc/pos/testing/FixturePDV.h"
+#include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
 #include "net/testing/ServicoFalso.h"
 #include "net/url.h"
@@ -320,6 +321,34 @@ TEST_F(ClienteSATTeste, TwoClientsAliveShareTheWorker) {
     EXPECT_EQ(&c->form(), &b->form());
     b.reset();
     EXPECT_EQ(c->ConsultarCFeSAT().situacao, "A");
+}
+
+} // namespace
+
+namespace {
+
+// The same client against the stand-in gateway standing for the SAT's.
+TEST_F(ClienteSATTeste, ThroughTheStandInGateway) {
+    ClienteEDoc::testing::ManagerEDocFalso gateway;
+    gateway.credenciais("GRUPOPDV", "pdv", "Senha-Sat-1");
+    gateway.iniciar();
+    pdv.executa("UPDATE VELTA_PDV.PDV SET SAT_PORTA = :1", {Variant(std::to_string(gateway.porta()))});
+    item("000", "01", 10);
+    auto t = cliente();
+    PDV::TNFCe r;
+    r.id_NFCe = static_cast<double>(cupom);
+    const auto rm = t->enviarCFESat(0, r, t->form().Q_PDV_CUPOM, nullptr);
+    EXPECT_EQ(rm.situacao, "A");
+    EXPECT_EQ(col("SITUACAO"), "A");
+    EXPECT_EQ(col("CHAVE_ACESSO").size(), 44u);
+    const auto c = t->CancelarCFESAT(col("CHAVE_ACESSO"), "");
+    EXPECT_EQ(c.situacao, "C");
+    EXPECT_EQ(t->ConsultarCFeSAT().situacao, "C");
+    EXPECT_EQ(col("SITUACAO"), "C");
+    // A coupon the gateway does not know.
+    pdv.executa("UPDATE VELTA_PDV.CUPOM SET ID_CUPOM = ID_CUPOM + 1000");
+    cupom += 1000;
+    EXPECT_THROW(cliente()->ConsultarCFeSAT(), SAT::TRegistroNaoEncontrado);
 }
 
 } // namespace

@@ -295,12 +295,12 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         gerarContasPagar(owner, g.c, opcoes);
         completarDocumentosNFe(owner, g.c, opcoes);
+        gerarPontosDeVenda(owner, g.c, opcoes);
         gerarTitulosReceber(owner, g.c, opcoes);
         gerarIntegracoes(owner, g.c, opcoes);
         gerarInutilizacoes(owner, g.c, opcoes);
         gerarLinksPagamento(owner, g.c, opcoes);
         gerarModelosDocumento(owner);
-        gerarPontosDeVenda(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -1,6 +1,7 @@
 // The demo's points of sale: the first company's point-of-sale settings on
 // the demo gateway (velta-gateway, the company's own credentials), two
-// counters (one printing through the gateway, one printing the PDF), the
+// counters (one printing through the gateway, one printing the PDF and
+// issuing CF-e through the SAT behind the same gateway), the
 // counter's city, products and payment forms, and coupons in typing, in
 // processing and authorised with their items and receipts, so that the
 // point-of-sale interface's roads can be walked. Nothing is drawn at random.
@@ -36,6 +37,12 @@ void gerarPontosDeVenda(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoe
               {Variant(empresa)});
     s.execute("INSERT INTO VELTA_PDV.PDV (CODIGO_EMPRESA, SEQUENCIAL_PDV, DESCRICAO, ATIVO, MODO_INTEGRACAO, "
               "FORMA_IMPRESSAO, SERIE_NOTA, TIPO_EMISSAO) VALUES (:1, 2, 'CAIXA 2', 1, 'ONLINE', 'L', '1', 1)",
+              {Variant(empresa)});
+    // Counter 2 issues CF-e through the SAT behind the same gateway.
+    s.execute("UPDATE VELTA_PDV.PDV SET SAT_IP = '127.0.0.1', "
+              "SAT_PORTA = (SELECT EDOC_PORTA FROM VELTA_PDV.PARAMETROS WHERE CODIGO_EMPRESA = :1), "
+              "SAT_SERIE = '900000001', SAT_VERSAO = '0.08', SAT_SIGN_AC = 'ASSINATURA DO APLICATIVO COMERCIAL' "
+              "WHERE CODIGO_EMPRESA = :1 AND SEQUENCIAL_PDV = 2",
               {Variant(empresa)});
     s.execute("INSERT INTO VELTA_PDV.CIDADE (CODIGO_CIDADE, DESCRICAO, UF, CODIGO_MUNICIPIO_IBGE) "
               "VALUES (1, 'SAO PAULO', 'SP', '3550308')");

@@ -41,6 +41,8 @@ TEST(PDVDemo, TheDemoCountersCouponsGoThroughTheGateway) {
     gateway.credenciais("DEMO", "demo", "demo-edoc");
     gateway.iniciar();
     caixa.execute("UPDATE VELTA_PDV.PARAMETROS SET EDOC_PORTA = :1", {Variant(std::to_string(gateway.porta()))});
+    caixa.execute("UPDATE VELTA_PDV.PDV SET SAT_PORTA = :1 WHERE SAT_IP IS NOT NULL",
+                  {Variant(std::to_string(gateway.porta()))});
 
     const int empresa = caixa.session().selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_PDV.PARAMETROS").toInt();
     PDV::InterfacePDV pdv(caixa);
@@ -74,6 +76,27 @@ TEST(PDVDemo, TheDemoCountersCouponsGoThroughTheGateway) {
     EXPECT_TRUE(pdv.ReenviarNFCe(p, &fita, ClienteEDoc::TFormaEmissao{}, "DEMO", PDV::TTipoEnvioNFCe::teNFCE, 0))
         << fita.lines().text();
     EXPECT_FALSE(pdv.ConsultarStatusNFCe(nullptr).Ambiente.empty());
+
+    // Counter 2's coupon as CF-e through the SAT, its PDF printed on the workstation.
+    std::vector<std::string> pdfs;
+    pdv.fabricaSAT = [&](double idCupom, ClienteEDoc::TTipoConexao tipo) -> std::unique_ptr<SAT::ClienteSAT> {
+        auto t = std::make_unique<SAT::TSAT>(idCupom, tipo, &caixa);
+        t->imprimeArquivo = [&](const std::string& f) {
+            pdfs.push_back(f);
+            return true;
+        };
+        return t;
+    };
+    const double cfe = valor("SELECT MIN(ID_CUPOM) FROM VELTA_PDV.CUPOM WHERE SITUACAO = 'D' AND SEQUENCIAL_PDV = 2")
+                           .toDouble();
+    const auto rm = pdv.EnviarCFeSAT(cfe, &fita, ClienteEDoc::TFormaEmissao{}, PDV::TTipoEnvioNFCe::TeCFE);
+    EXPECT_EQ(rm.situacao, "A") << fita.lines().text();
+    EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_PDV.CUPOM WHERE ID_CUPOM = " +
+                    std::to_string(static_cast<long long>(cfe)))
+                  .toString(),
+              "A");
+    EXPECT_EQ(pdfs.size(), 1u);
+    EXPECT_TRUE(pdv.ReenviarCFe(cfe, &fita, ClienteEDoc::TFormaEmissao{}, "DEMO", PDV::TTipoEnvioNFCe::TeCFE));
 }
 
 } // namespace

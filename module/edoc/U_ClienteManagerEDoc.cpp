@@ -114,6 +114,14 @@ std::string Formulario::corpo() const {
             }
             return enc(texto);
         }
+        case Forma::TextoLivre: {
+            std::string texto;
+            for (const auto& l : linhas_) {
+                if (!texto.empty()) texto += kQuebra;
+                texto += l.first;
+            }
+            return enc(texto);
+        }
         case Forma::TextoEvento:
             r = eventoLinha_;
             for (const auto& [nome, valor] : linhas_) {

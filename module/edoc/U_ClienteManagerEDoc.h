@@ -169,20 +169,27 @@ private:
 };
 
 // A form body, content type "application/x-www-form-urlencoded", in one of
-// the gateway's three shapes:
+// the gateway's shapes:
 // - ValoresCodificados: lines name=value, each value through CodificaURL,
 //   joined by "&";
 // - TextoCodificado: the lines name=value joined by CR LF, and the whole text
 //   through CodificaURL as one block (the e-mail operations);
 // - TextoEvento: a first line of name=value pairs joined by "&" (values
-//   encoded), then "&" + name=value lines (values encoded).
+//   encoded), then "&" + name=value lines (values encoded);
+// - TextoLivre: lines as they stand (a TX2 text) joined by CR LF, the whole
+//   text through CodificaURL as one block, without a field name.
 class Formulario {
 public:
-    enum class Forma { ValoresCodificados, TextoCodificado, TextoEvento };
+    enum class Forma { ValoresCodificados, TextoCodificado, TextoEvento, TextoLivre };
 
     explicit Formulario(Forma forma = Forma::ValoresCodificados) : forma_(forma) {}
     Formulario& campo(std::string nome, std::string valor) {
         linhas_.emplace_back(std::move(nome), std::move(valor));
+        return *this;
+    }
+    // A line of a free text (TextoLivre).
+    Formulario& linha(std::string texto) {
+        linhas_.emplace_back(std::move(texto), std::string());
         return *this;
     }
     // The first line of an event text, from its pairs.

@@ -295,6 +295,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         gerarContasPagar(owner, g.c, opcoes);
         completarDocumentosNFe(owner, g.c, opcoes);
+        gerarPontosDeVenda(owner, g.c, opcoes);
         gerarTitulosReceber(owner, g.c, opcoes);
         gerarIntegracoes(owner, g.c, opcoes);
         gerarMonitoramento(owner, g.c, opcoes);

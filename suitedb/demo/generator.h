@@ -72,6 +72,9 @@ void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& op
 // incoming note its supplier) and entry date, each item's description and
 // ICMS situation. It draws from a generator of its own.
 void completarDocumentosNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The points of sale of the first company (after its e-document settings):
+// counters on the demo gateway, products, payment forms and coupons.
+void gerarPontosDeVenda(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // The accounts payable of the demo (called by gerar after the invoices): banks
 // with bar-code types and field maps, accounts, the suppliers' accounts and PIX

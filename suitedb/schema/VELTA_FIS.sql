@@ -1005,3 +1005,15 @@ ALTER TABLE VELTA_FIS.EMPRESA ADD (
   SIF  VARCHAR2(20)
 );
 -- ---- end of the sanitary certificates ----------------------------------------------
+-- ---- Cargo-insurance registration service --------------------------------------
+-- How an insurer (VELTA_FIS.SEGURADORA) takes registrations through its web
+-- service: UTILIZA_WEB_SERVICE 1, the service user and the insurer's ATM code.
+-- The service password is a deployment secret, not kept here.
+CREATE TABLE VELTA_FIS.SEGURADORA_WEB_SERVICE (
+  ID_SEGURADORA         NUMBER(10) NOT NULL,
+  UTILIZA_WEB_SERVICE   NUMBER(1) DEFAULT 0,
+  USUARIO_WEB_SERVICE   VARCHAR2(60),
+  CODIGO_ATM            VARCHAR2(20),
+  CONSTRAINT PK_SEGURADORA_WEB_SERVICE PRIMARY KEY (ID_SEGURADORA)
+);
+-- ---- end of the cargo-insurance registration service ---------------------------

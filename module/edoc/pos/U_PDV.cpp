@@ -64,6 +64,9 @@ InterfacePDV::InterfacePDV(db::Database& conexao)
     preparaTX2();
     preparaEnvio();
     preparaCancelamento();
+    fabricaSAT = [this](double idCupom, TTipoConexao tipo) -> std::unique_ptr<SAT::ClienteSAT> {
+        return std::make_unique<SAT::TSAT>(idCupom, tipo, &conexao_);
+    };
 }
 
 InterfacePDV::~InterfacePDV() {

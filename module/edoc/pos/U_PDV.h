@@ -30,6 +30,8 @@
 #include "db/query.h"
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
+#include "edoc/operations/U_SAT.h"
+#include "edoc/pos/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 #include "ui/stdctrls.h"
 
@@ -38,24 +40,6 @@ namespace PDV {
 using ClienteEDoc::TFormaEmissao;
 using ClienteEDoc::TRetornoManager;
 using ClienteEDoc::TTipoConexao;
-
-// The document a coupon becomes: NFC-e (model 65), the NF-e of a coupon
-// (model 55) or a CF-e SAT. "nfe" for TeNFE, "nfce" otherwise.
-enum class TTipoEnvioNFCe { teNFCE, TeNFE, TeCFE };
-
-// Who calls: the counter, the program's document manager, its background sender.
-enum class TOrigemEnvio_Log { oePDV, oeGerenciadoreDOC, oeThreadEnvio };
-
-// One coupon at work: its TX2 lines (made by the builder, kept by the user of
-// the record) and its state.
-struct TNFCe {
-    double id_NFCe = 0;
-    std::vector<std::string> NFCe;
-    std::string chave_acesso;
-    std::string situacao;
-    std::string descricao_situacao;
-    TTipoEnvioNFCe TipoEnvio = TTipoEnvioNFCe::teNFCE;
-};
 
 // The gateway's service status for the points of sale.
 using StatusEDoc::TStatusNFCe;
@@ -344,6 +328,25 @@ public:
                                const std::string& Motivo, const std::string& Usuario,
                                const std::string& ContingenciaForma, TTipoConexao TipoConexao);
     void CarregarMotivosContingenciaNFCe(ui::ComboBox& Combo);
+
+    // ---- CF-e SAT ------------------------------------------------------------------------------
+
+    // The SAT client of a coupon (SAT::TSAT on the point-of-sale connection
+    // unless the caller sets another).
+    std::function<std::unique_ptr<SAT::ClienteSAT>(double idCupom, TTipoConexao tipo)> fabricaSAT;
+
+    // Sends a coupon as CF-e; failures of the exchange are logged and
+    // returned, those of the processing state and the item test are raised
+    // after the closing lines.
+    TRetornoManager EnviarCFeSAT(double id_Cupom, ui::ProgressLog* mmFita,
+                                 const TFormaEmissao& FormaEmissaoSelecionada, TTipoEnvioNFCe TipoEnvio);
+    // Asks the SAT first; sends again only when it has neither an
+    // authorisation nor a cancellation.
+    bool ReenviarCFe(double idCupom, ui::ProgressLog* mmFita, const TFormaEmissao& FormaEmissaoSelecionada,
+                     const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
+    // As CancelarNFCe, the SAT's cancellation deciding.
+    void CancelarCFe(double id_Cupom, const std::string& chave_Acesso, const std::string& Justificativa,
+                     ui::ProgressLog* mmFita, const std::string& UserName, TTipoEnvioNFCe TipoEnvio);
 
 private:
     void avisoPainel(const std::string& texto);

@@ -462,6 +462,7 @@ struct ManagerEDocFalso::Impl {
                        (ro->second.motivo.empty() ? "Rejeição: Duplicidade de evento" : ro->second.motivo);
             return "AUTORIZADA" + d + novoProtocolo() + d + "Evento registrado e vinculado a NF-e";
         }
+        if (tipo == "nfce" && q.campo("arquivo").empty() && !q.campo("IdIntegracao").empty()) return enviaSat(q);
         std::string lote;
         std::vector<std::string> faltas;
         auto lidos = leTx2(tipo, q.campo("arquivo"), lote, &faltas);
@@ -503,6 +504,36 @@ struct ManagerEDocFalso::Impl {
         return r;
     }
 
+    // A CF-e through the SAT: a key of model 59 and status 06000, or 06001 for
+    // a coupon scripted as rejected (the script keyed by its IdIntegracao).
+    std::string enviaSat(const RequisicaoRecebida& q) {
+        const std::string id = q.campo("IdIntegracao");
+        Roteiro ro;
+        if (auto it = roteiros.find(id); it != roteiros.end()) ro = it->second;
+        std::string numero = std::to_string(++handles);
+        const std::string prot = novoProtocolo();
+        std::string chave = "352612" + std::string(14, '1') + "59" + "001" + std::string(9 - numero.size(), '0') +
+                            numero + "1" + std::string(8, '0') + "0";
+        if (ro.resultado == Resultado::Rejeitada)
+            return prot + d + chave + d + (ro.codigo.empty() ? "06001" : ro.codigo) + d +
+                   (ro.motivo.empty() ? "Codigo de ativacao invalido" : ro.motivo);
+        DocumentoFalso doc;
+        doc.tipo = "nfce";
+        doc.idintegracao = id;
+        doc.chave = chave;
+        doc.numero = numero;
+        doc.situacao = "AUTORIZADA";
+        doc.cstat = "06000";
+        doc.motivo = "Emitido com sucesso";
+        doc.protocolo = prot;
+        for (const auto& [n, v] : q.campos) doc.tx2 += n + (v.empty() ? "" : "=" + v) + "\r\n";
+        if (DocumentoFalso* antigo = achaPor([&](const DocumentoFalso& o) { return o.idintegracao == id; }))
+            *antigo = doc;
+        else
+            docs.push_back(doc);
+        return prot + d + chave + d + "06000" + d + "Emitido com sucesso";
+    }
+
     std::string chaveDe(const RequisicaoRecebida& q) const {
         std::string k = q.campo("chaveNota");
         if (k.empty()) k = q.campo("chave");
@@ -522,12 +553,15 @@ struct ManagerEDocFalso::Impl {
         if (op == "envia") return envia(tipo, q);
         if (op == "consulta") return consulta(tipo, q);
         if (op == "consultaoffline") {
+            // The SAT's query: key, -, status, -, date, time, number, -, -, description.
             std::string f = q.campo("filtro");
             const auto p = f.find('=');
             const std::string id = p == std::string::npos ? "" : f.substr(p + 1);
             DocumentoFalso* doc = achaPor([&](const DocumentoFalso& o) { return o.idintegracao == id; });
-            if (!doc) return "Nenhum registro encontrado";
-            return doc->situacao + d + doc->chave + d + doc->numero + "\r\n";
+            if (!doc) return "Nenhum registro foi encontrado";
+            const std::string status = doc->situacao == "CANCELADA" ? "07000" : doc->cstat;
+            return doc->chave + d + "0" + d + status + d + "0" + d + "2026-12-19" + d + "103000" + d + doc->numero +
+                   d + "0" + d + "0" + d + doc->motivo + "\r\n";
         }
         if (op == "resolve") {
             DocumentoFalso* doc = tipo == "nfse"
@@ -556,6 +590,13 @@ struct ManagerEDocFalso::Impl {
                     ? achaPor([&](const DocumentoFalso& o) { return o.idintegracao == q.campo("IDIntegracao"); })
                     : acha(q.campo("ChaveNota"));
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
+            if (!doc->idintegracao.empty() && doc->cstat == "06000") {
+                // The SAT's cancellation: protocol, status, description.
+                if (doc->situacao == "CANCELADA") return novoProtocolo() + d + "07007" + d + "Cupom ja cancelado";
+                doc->situacao = "CANCELADA";
+                doc->nprotcanc = novoProtocolo();
+                return doc->nprotcanc + d + "07000" + d + "Cupom cancelado com sucesso";
+            }
             if (doc->situacao == "CANCELADA") return d + "573" + d + "Rejeição: Duplicidade de evento";
             if (doc->situacao != "AUTORIZADA") return d + "217" + d + "Rejeição: Documento não consta na base";
             if (auto ro = roteiros.find(doc->chave); ro != roteiros.end() && ro->second.recusaCancelamento)
@@ -683,7 +724,10 @@ struct ManagerEDocFalso::Impl {
             tipo = q.caminho.substr(0, barra);
             op = q.caminho.substr(barra + 1);
         }
-        if (req.method == "POST") q.campos = textoCodificado(op) ? paresTexto(corpo) : paresFormulario(corpo);
+        // A body encoded as one block (no "=" of its own): the SAT's free text.
+        const bool textoLivre = !corpo.empty() && corpo.find('=') == std::string::npos;
+        if (req.method == "POST")
+            q.campos = textoCodificado(op) || textoLivre ? paresTexto(corpo) : paresFormulario(corpo);
         else q.campos = paresFormulario(q.query);
 
         Falha falha;

@@ -1,5 +1,8 @@
 #include "edoc/pos/testing/FixturePDV.h"
 
+#include <cctype>
+#include <stdexcept>
+
 #include "db/sqlite/session.h"
 #include "suitedb/suitedb.h"
 
@@ -27,10 +30,13 @@ Variant BancoPDV::coluna(long long idCupom, const std::string& nome) {
     return valor("SELECT " + nome + " FROM VELTA_PDV.CUPOM WHERE ID_CUPOM = :1", {Variant(idCupom)});
 }
 
-void BancoPDV::recusaAlteracoes(const std::string& mensagem) {
+void BancoPDV::recusaAlteracoes(const std::string& mensagem, const std::string& coluna) {
     std::string m;
     for (char c : mensagem) m += c == '\'' ? std::string("''") : std::string(1, c);
-    conexao_->session().executeRaw("CREATE TRIGGER \"VELTA_PDV.TR_TESTE_RECUSA\" BEFORE UPDATE ON "
+    for (char c : coluna)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') throw std::invalid_argument(coluna);
+    const std::string de = coluna.empty() ? std::string() : " OF " + coluna;
+    conexao_->session().executeRaw("CREATE TRIGGER \"VELTA_PDV.TR_TESTE_RECUSA\" BEFORE UPDATE" + de + " ON "
                                    "\"VELTA_PDV.CUPOM\" BEGIN SELECT RAISE(ABORT, '" + m + "'); END;");
 }
 

@@ -66,8 +66,9 @@ public:
     // Statements and values on the point-of-sale connection.
     void executa(const std::string& sql, const std::vector<core::Variant>& binds = {});
     core::Variant valor(const std::string& sql, const std::vector<core::Variant>& binds = {});
-    // Every change of a coupon fails with `mensagem` until permiteAlteracoes.
-    void recusaAlteracoes(const std::string& mensagem);
+    // Every change of a coupon (of its `coluna` when given) fails with
+    // `mensagem` until permiteAlteracoes.
+    void recusaAlteracoes(const std::string& mensagem, const std::string& coluna = {});
     void permiteAlteracoes();
     // A column of a coupon.
     core::Variant coluna(long long idCupom, const std::string& nome);

@@ -161,6 +161,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     LigaEventosBoleto();
     LigaEventosCodigos();
     LigaEventosPix();
+    LigaEventosFormas();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {

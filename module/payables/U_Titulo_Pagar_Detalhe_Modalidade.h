@@ -160,7 +160,13 @@ public:
     // The Unibanco GPS list into `coluna` (its column `resultado`).
     void BuscaCodigoGPS(const char* edit, const char* coluna, int resultado);
 
+    // ---- The form-of-payment combos and selectors, by the control's name
+    void FormaComboChange(const std::string& combo);
+    void FormaLancamentoChange(const std::string& seletor);
+
 private:
+    bool EscolhaDoUsuario(const ui::ComboBox& c) const;
+    void LigaEventosFormas();
     int PosicaoTipoChave(const std::string& edit) const;
     void LigaEventosPix();
     void AplicaCodBarraContas(const std::string& tab, const std::string& codigo);

@@ -152,7 +152,8 @@ TEST_F(Leitor, WithoutARowOrWithABadPortTheScreenGoesOnWithoutTheReader) {
         const char* porta;   // nullptr: no settings row
         bool mensagem;
     };
-    const Caso casos[] = {{nullptr, false}, {"COM7", true}, {"/dev/null", true}, {"/tmp/leitor", true}, {"COM0", true}};
+    const Caso casos[] = {{nullptr, false},      {"COM7", true},          {"/dev/null", true},
+                          {"/tmp/leitor", true}, {"/dev/../tmp/x", true}, {"COM0", true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.porta ? c.porta : "sem linha");
         if (c.porta) parametro(c.porta);
@@ -165,6 +166,19 @@ TEST_F(Leitor, WithoutARowOrWithABadPortTheScreenGoesOnWithoutTheReader) {
         EXPECT_FALSE(tela->ComPortLeitor && tela->ComPortLeitor->connected());
     }
     ::unsetenv("VELTA_NOTASENTRADA_COM7");
+}
+
+TEST_F(Leitor, AComNameOpensTheDeviceItsSettingNames) {
+    ::setenv("VELTA_NOTASENTRADA_COM8", pty.device().c_str(), 1);
+    parametro("COM8");
+    reabre({.banco = 341, .modalidade = "30"});
+    tela->AbreLeitorCodBar();
+    ASSERT_TRUE(tela->ComPortLeitor && tela->ComPortLeitor->connected());
+    EXPECT_EQ(tela->ComPortLeitor->settings().device, pty.device());
+    EXPECT_EQ(tela->ConfiguracaoLeitor.porta, "COM8");
+    ::unsetenv("VELTA_NOTASENTRADA_COM8");
+    EXPECT_EQ(Pagar::DispositivoDaPorta("COM2").value_or(""),
+              Pagar::DispositivoDaPorta("/dev/ttyS1").value_or(""));   // by default ttyS n-1
 }
 
 TEST_F(Leitor, LeitorCancelledLeavesTheOpenPortOpenAndTheLabelsFollowTheState) {

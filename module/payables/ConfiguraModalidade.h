@@ -144,4 +144,10 @@ Configuracao ConfiguraUnibanco(std::string_view forma);
 // supplier's bank (0 when none).
 Configuracao ConfiguraBradescoPagFor(std::string_view forma, bool insere, long long bancoFornecedor);
 
+// The form-of-payment combos of Real (bank 356) and Unibanco (bank 409): the
+// columns the combo's item (-1 none) writes before the tab is arranged. The
+// form code itself is the item's (ItensFormaReal, ItensFormaUnibanco).
+Configuracao CamposFormaReal(int item, bool insere, int pagamentoFgts);
+Configuracao CamposFormaUnibanco(int item, bool insere);
+
 } // namespace modalidade_banco

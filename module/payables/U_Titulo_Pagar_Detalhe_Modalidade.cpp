@@ -161,6 +161,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     LigaEventosBoleto();
     LigaEventosCodigos();
     LigaEventosPix();
+    LigaEventosFormas();
+    LigaEventosLeitor();
 
     DBEdit2->OnExit = [this](ui::Component* s) { DBEdit2Exit(s); };
     DBEdit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -175,6 +177,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
 }
 
 TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
+    DesligaLeitor();
     // The controls outlive this part of the screen: their handlers go first.
     PageControl1->OnChange = nullptr;
     for (auto& [nome, c] : controles) {
@@ -750,6 +753,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
                                            : std::vector<const char*>{"TIPO_CHAVE", "CHAVE_PIX"})
             if (db::Field* f = d.findField(c)) f->clear();
     }
+    AbreLeitorCodBar();
     // Copying to the supplier is a save of its own: only while this screen may save.
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
     if (titulo_.notaEntradaFechada) {

@@ -5,12 +5,14 @@
 // and edit that dataset's current modality row in place. One tab per paying
 // bank; only the tab of the row's bank is shown.
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "C_DetailGrid2.h"
 #include "ConfiguraModalidade.h"
+#include "LeitorCodBar.h"
 #include "MapaCampos.h"
 #include "ModalidadeBanco.h"
 #include "TelaModalidadeTitulo.h"
@@ -160,7 +162,31 @@ public:
     // The Unibanco GPS list into `coluna` (its column `resultado`).
     void BuscaCodigoGPS(const char* edit, const char* coluna, int resultado);
 
+    // ---- The form-of-payment combos and selectors, by the control's name
+    void FormaComboChange(const std::string& combo);
+    void FormaLancamentoChange(const std::string& seletor);
+
+    // ---- The serial bar-code reader
+    std::unique_ptr<io::SerialPort> ComPortLeitor;
+    io::PacketFramer ComDataPacketLeitor;
+    Pagar::ConfiguracaoLeitor ConfiguracaoLeitor;
+    // (Re)opens the reader with the workstation's settings (on every show).
+    void AbreLeitorCodBar();
+    void ComDataPacketLeitorPacket(const std::string& pacote);
+    void B_LeitorClick(ui::Component* Sender);
+    // The labels that tell the reader's state.
+    static const std::vector<const char*>& RotulosLeitor();
+
 private:
+    void AbrePortaLeitor();
+    void FechaPortaLeitor();
+    void LeLeitor();
+    void LeitorMudou(bool ligado);
+    void LigaEventosLeitor();
+    void DesligaLeitor();
+    int descritorLeitor_ = -1;
+    bool EscolhaDoUsuario(const ui::ComboBox& c) const;
+    void LigaEventosFormas();
     int PosicaoTipoChave(const std::string& edit) const;
     void LigaEventosPix();
     void AplicaCodBarraContas(const std::string& tab, const std::string& codigo);

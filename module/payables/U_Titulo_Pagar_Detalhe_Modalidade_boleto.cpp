@@ -6,6 +6,7 @@
 
 #include "CadastroBancos.h"
 #include "CodigoBarras.h"
+#include "LinhaDoConjunto.h"
 #include "MapaCampos.h"
 #include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
@@ -58,35 +59,6 @@ const char* const SQL_BuscaBanco =
 const char* const SQL_BuscaTipoCodBar =
     "SELECT DESCRICAO AS \"Descrição\", ID_TIPO_CODBAR AS \"Código\" FROM VELTA_FIN.TIPO_CODBAR\n"
     " WHERE CODIGO_BANCO = :CODIGO_BANCO AND UPPER(DESCRICAO) LIKE :WordSearch ORDER BY DESCRICAO";
-
-// The modality row as the field map sees it. Columns the row lacks read as
-// empty and take nothing.
-class LinhaDoConjunto : public Pagar::LinhaModalidade {
-public:
-    explicit LinhaDoConjunto(db::DataSet& d) : d_(d) {}
-    bool vazio(std::string_view nome) const override {
-        const db::Field* f = d_.findField(nome);
-        return !f || f->isNull() || f->asString().empty();
-    }
-    std::string texto(std::string_view nome) const override {
-        const db::Field* f = d_.findField(nome);
-        if (!f || f->isNull()) return {};
-        if (f->dataType() == db::FieldType::Float) return core::formatFloat("0.##", f->asFloat());
-        return f->asString();
-    }
-    void defineTexto(std::string_view nome, const std::string& t) override {
-        if (db::Field* f = d_.findField(nome)) f->setAsString(t);
-    }
-    void defineValor(std::string_view nome, double v) override {
-        if (db::Field* f = d_.findField(nome)) f->setAsString(core::formatFloat("0.##", v));
-    }
-    void limpa(std::string_view nome) override {
-        if (db::Field* f = d_.findField(nome)) f->clear();
-    }
-
-private:
-    db::DataSet& d_;
-};
 
 } // namespace
 
@@ -149,7 +121,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() {
     std::vector<std::pair<db::Field*, core::Variant>> antes;
     for (const Pagar::CampoMapa& c : mapa)
         if (db::Field* f = d.findField(c.nomeCampo)) antes.emplace_back(f, f->value());
-    LinhaDoConjunto linha(d);
+    Pagar::LinhaDoConjunto linha(d);
     Pagar::Verificacao r;
     try {
         r = Pagar::AplicaMapaCampos(codigo, mapa, linha);
@@ -170,7 +142,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CarregaCamposBoleto() {
     if (!tipo || tipo->isNull()) return;
     const std::vector<Pagar::CampoMapa> mapa = MapaBoleto(LeiauteBoleto(*b));
     Q_Grid->close();
-    LinhaDoConjunto linha(Linha());
+    Pagar::LinhaDoConjunto linha(Linha());
     const std::vector<Pagar::LinhaGrade> grade = Pagar::CamposGrade(mapa, linha);
     if (grade.empty()) return;
     // One row of SQL_Boleto per field, its values bound under names of its own.

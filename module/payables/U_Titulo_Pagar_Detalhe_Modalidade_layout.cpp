@@ -587,7 +587,8 @@ void Montador::boleto(const Banco& b, ui::TabSheet* pg) {
         {"TabCitibank", "lblCodBarraCtb"},        {"TabItau", "lblCodBarraItau"},
         {"TabSantander", "lblCodBarraSantander"}, {"TbSSicoob", "LblCodBarSicoob"},
         {"tabSofisa", "lblSofisaLeitorCodBarraDesativado"}, {"tabBanrisul", "lblBanrisulLeitorCodBarraDesativado"},
-        {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"}};
+        {"tabSafra", "lblSafraLeitorCodBarraDesativado"},   {"TabBradescoCNAB240", "Label235"},
+        {"TabBrasil", "lblCodBarraBB"}};
     for (auto [aba, leitor] : leitores)
         if (t == aba) rotulo(c, leitor, "", 626, 25, 100);
     camposBoleto(b, pg);

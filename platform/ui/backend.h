@@ -2,6 +2,7 @@
 // What a renderer implements: running forms, dialogs, clipboard, cursor,
 // message processing and timers. The Qt renderer draws real windows; the
 // scripted backend of ui/testing plays a test's script.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -109,6 +110,15 @@ public:
     virtual void timerChanged(Timer& timer) = 0;
     // A pop-up menu opens.
     virtual void popupMenu(PopupMenu& menu, int x, int y) = 0;
+    // A file descriptor watched for input (a serial port, a pipe): `ready`
+    // runs on the user-interface thread whenever data waits to be read, until
+    // the descriptor is unwatched. A second watch of the same descriptor
+    // replaces the first. By default nothing is watched.
+    virtual void watchDescriptor(int fd, std::function<void()> ready) {
+        (void)fd;
+        (void)ready;
+    }
+    virtual void unwatchDescriptor(int fd) { (void)fd; }
 };
 
 // The backend in place when no renderer is installed: every attempt to show

@@ -10,9 +10,12 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QTranslator>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 
 #include "ui/application.h"
 #include "ui/comctrls.h"
@@ -245,8 +248,17 @@ public:
     void processMessages() override { QCoreApplication::processEvents(); }
     void timerChanged(Timer& t) override { renderer_->timerChanged(t); }
     void popupMenu(PopupMenu& menu, int x, int y) override { renderer_->popupMenu(menu, x, y); }
+    void watchDescriptor(int fd, std::function<void()> ready) override {
+        auto n = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(n.get(), &QSocketNotifier::activated, [ready = std::move(ready)] {
+            application().dispatch(nullptr, ready);
+        });
+        watches_[fd] = std::move(n);
+    }
+    void unwatchDescriptor(int fd) override { watches_.erase(fd); }
 
 private:
+    std::map<int, std::unique_ptr<QSocketNotifier>> watches_;
     // Qt's own texts (print and file dialogs, standard buttons, context
     // menus of the edits) in Brazilian Portuguese, and the Brazilian date and
     // number formats for every widget. Once per application object.

@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "ui/ui.h"
 #include "ui/data/canvas.h"
@@ -925,6 +926,31 @@ TEST_F(QtRendererTest, ComposedListScreen) {
     QApplication::sendEvent(qobject_cast<QTreeWidget*>(gw)->viewport(), &ev);
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(shot.save(QString::fromStdString(shotPath("composed_list_screen_popup")), "PNG"));
+}
+
+// A watched descriptor: the handler runs from the event loop while input
+// waits, and no more once the descriptor is unwatched.
+TEST_F(QtRendererTest, AWatchedDescriptorRunsItsHandlerWhenInputWaits) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int vezes = 0;
+    std::string lido;
+    ui::application().backend().watchDescriptor(p[0], [&] {
+        char b[16];
+        const ssize_t n = ::read(p[0], b, sizeof b);
+        if (n > 0) lido.append(b, static_cast<std::size_t>(n));
+        ++vezes;
+    });
+    ASSERT_EQ(::write(p[1], "abc", 3), 3);
+    for (int i = 0; i < 200 && lido.empty(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(lido, "abc");
+    ui::application().backend().unwatchDescriptor(p[0]);
+    ASSERT_EQ(::write(p[1], "x", 1), 1);
+    const int antes = vezes;
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(vezes, antes);
+    ::close(p[0]);
+    ::close(p[1]);
 }
 
 } // namespace

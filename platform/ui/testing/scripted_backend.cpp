@@ -1,6 +1,7 @@
 #include "ui/testing/scripted_backend.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include "core/ascii.h"
 #include "ui/comctrls.h"
@@ -489,6 +490,31 @@ std::vector<std::string> ScriptedBackend::formsShown() const {
     for (const auto& rec : records_)
         if (rec.kind == Record::Kind::ShowModal || rec.kind == Record::Kind::Show) r.push_back(rec.name);
     return r;
+}
+
+} // namespace ui::testing
+
+namespace ui::testing {
+
+int ScriptedBackend::pumpDescriptors() {
+    int runs = 0;
+    for (bool again = true; again;) {
+        again = false;
+        // A watch may remove watches: walk a copy of the descriptors.
+        std::vector<int> fds;
+        for (const auto& [fd, ready] : watches_) fds.push_back(fd);
+        for (int fd : fds) {
+            auto w = watches_.find(fd);
+            if (w == watches_.end()) continue;
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) continue;
+            const std::function<void()> ready = w->second;
+            app_.dispatch(nullptr, ready);
+            ++runs;
+            again = (p.revents & POLLIN) != 0 && runs < 1000;
+        }
+    }
+    return runs;
 }
 
 } // namespace ui::testing

@@ -10,6 +10,7 @@
 //   ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
 //   form->showModal();
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,12 @@ public:
     void processMessages() override { ++processed_; }
     void timerChanged(Timer&) override {}
     void popupMenu(PopupMenu& menu, int x, int y) override;
+    void watchDescriptor(int fd, std::function<void()> ready) override { watches_[fd] = std::move(ready); }
+    void unwatchDescriptor(int fd) override { watches_.erase(fd); }
+    // Runs the watch of every descriptor that has input waiting, as an event
+    // loop would, until none has; answers how many times a watch ran.
+    int pumpDescriptors();
+    bool watching(int fd) const { return watches_.count(fd) != 0; }
 
 private:
     DialogScript* findDialog(DialogScript::Kind k, const std::string& a, const std::string& b);
@@ -207,6 +214,7 @@ private:
     int processed_ = 0;
     bool reportUnused_ = true;
     std::function<void(const std::string&)> onFailure_;
+    std::map<int, std::function<void()>> watches_;
 };
 
 template <class T>

@@ -267,3 +267,22 @@ TEST_F(GeracaoBoleto, TheTextFollowsTheVisibleTabsAndTheRunFollowsEachCompany) {
 }
 
 } // namespace
+
+namespace {
+
+// The range is exhausted: the warning shows, and the number is still
+// generated and the slip stored, mailed and printed.
+TEST_F(GeracaoBoleto, AnExhaustedRangeOnlyWarns) {
+    titulo(10, 1);
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 101");
+    ui.onModal("TF_MensagemNossoNumero").close();
+    EXPECT_TRUE(executa());
+    EXPECT_EQ(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                  .toString(),
+              "101");
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(notificacoes(), 1);
+    EXPECT_EQ(impressos(1), 1);
+}
+
+} // namespace

@@ -285,4 +285,17 @@ TEST_F(GeracaoBoleto, AnExhaustedRangeOnlyWarns) {
     EXPECT_EQ(impressos(1), 1);
 }
 
+// From the electronic-document screen: its NFS-e tab in preview runs the
+// manual origin over key 10, anything else the automatic one over key 9.
+TEST_F(GeracaoBoleto, TheScreenChoosesTheOriginOfTheRun) {
+    titulo(10, 1);
+    Funcoes::InsereClausulaIn(10, Variant(10));
+    DefineTelaEDocBoleto([] { return TelaEDocBoleto{true, false, true}; });
+    ASSERT_TRUE(form->GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false));
+    EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "M");
+    banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+    ASSERT_TRUE(form->GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false));
+    EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "A");
+}
+
 } // namespace

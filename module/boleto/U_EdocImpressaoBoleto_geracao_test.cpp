@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,6 +31,12 @@ namespace fs = std::filesystem;
 class GeracaoBoleto : public framework::testing::TelaTeste {
 protected:
     void SetUp() override {
+        // The run's merged file and PDFs go to the temporary folder: one of this test's own.
+        const char* antes = std::getenv("TMPDIR");
+        tmpdirAntes = antes ? std::optional<std::string>(antes) : std::nullopt;
+        const fs::path tmp = fs::path(banco.caminho()).parent_path() / "tmp";
+        fs::create_directories(tmp);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
         for (auto [empresa, nome, cgc] : {std::tuple{1, "PRIMEIRA LTDA", "11222333000181"},
                                           std::tuple{2, "SEGUNDA SA", "22333444000172"}}) {
             banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, ENDERECO, BAIRRO, CIDADE, "
@@ -79,6 +87,8 @@ protected:
         io::setDesktopPrograms(p);
     }
     void TearDown() override {
+        if (tmpdirAntes) ::setenv("TMPDIR", tmpdirAntes->c_str(), 1);
+        else ::unsetenv("TMPDIR");
         DefineTelaEDocBoleto(nullptr);
         io::setDesktopPrograms(programas);
         if (form) form->free();
@@ -119,6 +129,7 @@ protected:
     }
 
     ui::Ptr<TF_eDocImpressaoBoleto> form;
+    std::optional<std::string> tmpdirAntes;
     std::string registro;
     io::DesktopPrograms programas;
 };
@@ -296,6 +307,20 @@ TEST_F(GeracaoBoleto, TheScreenChoosesTheOriginOfTheRun) {
     banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
     ASSERT_TRUE(form->GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false));
     EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "A");
+}
+
+// A notification that fails (no finance address, reported in the screen's
+// log) makes the run's result false and leaves the print out.
+TEST_F(GeracaoBoleto, AFailedNotificationFailsTheRun) {
+    titulo(10, 1);
+    banco.executa("DELETE FROM VELTA_VEN.ENTIDADE_EMAIL");
+    std::vector<std::string> log;
+    boleto::DefineLogEDoc([&](const std::string& t, ui::Color) { log.push_back(t); });
+    EXPECT_FALSE(executa());
+    boleto::DefineLogEDoc(nullptr);
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(impressos(0), 0);
+    ASSERT_FALSE(log.empty());
 }
 
 } // namespace

@@ -168,6 +168,20 @@ TEST_F(PlugBoletoTeste, RegistrationBranchesWithALog) {
     EXPECT_NE(reqs[0].corpo.find("S\xC3O JOS\xC9"), std::string::npos) << "single-byte text";
 }
 
+TEST_F(PlugBoletoTeste, ARefusedAccountWithALog) {
+    servico.rota("POST", "/api/v1/boletos/lote", {.status = 403, .corpo = "{}"});
+    std::vector<std::string> registro;
+    const boleto::LogProgresso log = [&](const std::string& t, ui::Color) { registro.push_back(t); };
+    boleto::RegistrarBoletosPlugBoleto(nullptr, *recebiveis, *observacao, &log);
+    ASSERT_EQ(registro.size(), 1u) << "one red block, no green one";
+    std::string esperado;
+    for (const char* nn : {"NN10", "NN11", "NN12"})
+        esperado += std::string(esperado.empty() ? "" : "\n") + "Boleto com título nosso número " + nn +
+                    " não foi incluído. \nNúmero do Banco, Conta e/ou Dígito Verificador Inválidos. ";
+    EXPECT_EQ(registro[0], esperado);
+    EXPECT_TRUE(ui.messages().empty()) << "with a log, no dialog";
+}
+
 TEST_F(PlugBoletoTeste, RegistrationWithoutALogShowsDialogsAndKeepsTheTokenOut) {
     servico.sequencia("POST", "/api/v1/boletos/lote",
                       {Resposta{.status = 403, .corpo = "{}"}, Resposta{.status = 400, .corpo = "campos inválidos"}});

@@ -179,6 +179,7 @@ TEST_F(OcorrenciasTitulo, AnAbatementIsStoredAndTheRereadTitleShowsIt) {
             EXPECT_EQ(d.mObservacao->text(), "abatimento combinado por telefone");
             EXPECT_TRUE(d.mObservacao->readOnly());
             EXPECT_TRUE(ui::testing::screenLooksRight(d, "TF_Titulo_Pagar_Ocorrencia"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(d));
         }).close();
         t.DBGridOcorrencias->clickCell(0, 4);
         EXPECT_EQ(t.Q_HistoricoOcorrencia->state(), db::DataSetState::Edit);

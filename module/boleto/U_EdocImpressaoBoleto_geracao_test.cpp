@@ -19,6 +19,8 @@
 #include "db/field.h"
 #include "db/query.h"
 #include "framework/testing/BancoTeste.h"
+#include "io/files.h"
+#include "io/pdf.h"
 #include "io/process.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -179,6 +181,7 @@ TEST_F(GeracaoBoleto, ANewSlipThenAStoredOnePrintsNothing) {
     titulo(11, 2);
     ASSERT_TRUE(executa());   // both new: printed
     EXPECT_EQ(impressos(1), 1);
+    EXPECT_EQ(io::pdfPageCount(io::tempFolder() + "Merge.pdf"), 2) << "one page per slip of the run";
     banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 10");
     form->EnviaBoletoApenasSeNaoExistir(1);
     // 10 is new again, 11 stored: the last title decides, nothing is printed.

@@ -186,6 +186,9 @@ TEST_F(OcorrenciasTitulo, AnAbatementIsStoredAndTheRereadTitleShowsIt) {
         t.b_add_ocorrenciaClick(t.b_add_ocorrencia);
         EXPECT_DOUBLE_EQ(abatimentoNaLista(), 12.5);
         EXPECT_TRUE(F_Titulo_Pagar->Q_TituloPagar->isEditing());
+        // The re-read title keeps its identity, dates and value.
+        EXPECT_FALSE(t.DBEdit7->enabled());
+        EXPECT_FALSE(t.b_Fornecedor->enabled());
         ASSERT_EQ(t.Q_HistoricoOcorrencia->recordCount(), 1);
         EXPECT_EQ(t.Q_HistoricoOcorrencia->fieldByName("COMPLEMENTO").asString(), "12,50");
         t.PageControl1->setActivePage(t.TS_Ocorrencias);

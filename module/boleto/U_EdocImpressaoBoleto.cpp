@@ -1,4 +1,5 @@
 #include "U_EdocImpressaoBoleto.h"
+#include "U_EdocImpressaoBoleto_selecao.h"
 
 #include <sys/stat.h>
 
@@ -101,8 +102,9 @@ TF_eDocImpressaoBoleto::TF_eDocImpressaoBoleto(ui::Component* AOwner) : TFilter(
     B_Sair = construcao::Botao(this, ToolBar1, "B_Sair", "&Sair");
     construcao::AoClicar(B_Sair, this, &TF_eDocImpressaoBoleto::B_SairClick);
 
-    Q_Impressao_Boleto_Laser = framework::ConsultaModulo("", "Q_Impressao_Boleto_Laser");
-    Q_Impressao_Boleto_Avulsa_Laser = framework::ConsultaModulo("", "Q_Impressao_Boleto_Avulsa_Laser");
+    Q_Impressao_Boleto_Laser = framework::ConsultaModulo(boleto::TextoSelecao(true), "Q_Impressao_Boleto_Laser");
+    Q_Impressao_Boleto_Avulsa_Laser =
+        framework::ConsultaModulo(boleto::TextoSelecao(false), "Q_Impressao_Boleto_Avulsa_Laser");
     Q_Parametros = framework::ConsultaModulo(kSqlParametros, "Q_Parametros");
     Q_ParametrosFinanceiro = framework::ConsultaModulo(kSqlParametrosFinanceiro, "Q_ParametrosFinanceiro");
     Q_DadosCedente = framework::ConsultaModulo(kSqlDadosCedente, "Q_DadosCedente");

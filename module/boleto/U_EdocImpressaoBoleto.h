@@ -130,12 +130,40 @@ public:
     // The entity's finance addresses (type "FI") joined by ";"; "" when none.
     std::string EmailsFinanceirosEntidade(double IdEntidade);
 
+    // ---- The slip run (U_EdocImpressaoBoleto_geracao.cpp) ----
+    // Runs GerarBoleto for the electronic-document screen: origin "M" with
+    // operation "I" when the screen shows its NFS-e tab and `Operacao` is
+    // opVisualizar, else origin "A" with "I" (opVisualizar) or "N"; the
+    // receivable's value and today as base date.
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto Operacao, bool Enviar, bool SomenteLinhaDigitavel);
+    // The run over the selection of VELTA.CLAUSULA_IN (key 9 for origin "A",
+    // 10 otherwise): per receivable its stored slip reused or a new one
+    // numbered, composed, stored and notified; then the print of the run's slips.
+    bool GerarBoleto(const std::string& Origem, const std::string& Operacao, int OpcaoValor, core::DateTime DataBase,
+                     const std::string& Justificativa, bool regerar, bool Enviar, bool SomenteLinhaDigitavel);
+    // The nosso número of the selection's current receivable: the database
+    // package in a committed block, then the receivable's NUMERO_TITULO_BANCO.
+    std::string GerarNossoNumero();
+
 private:
+    // A refusal of the run: its dialog and a silent abort, or an exception with
+    // the same text in the receivables-screen mode.
+    [[noreturn]] void FalhaGeracao(const std::string& texto);
     void montaDuplicata();
     int FEnviaBoletoApenasSeNaoExistir = 0;
 };
 
 extern TF_eDocImpressaoBoleto* F_eDocImpressaoBoleto;
+
+// What the slip run asks of the electronic-document screen (installed by that
+// screen; unset: no such screen is showing).
+struct TelaEDocBoleto {
+    bool mostrando = false;   // the screen exists and is showing
+    bool abaNFe = false;      // its NF-e tab is visible
+    bool abaNFSe = false;     // its NFS-e tab is visible
+};
+void DefineTelaEDocBoleto(std::function<TelaEDocBoleto()> estado);
+TelaEDocBoleto EstadoTelaEDocBoleto();
 // Whether a process of this run already reported that the receivables lack
 // their e-mail settings (cleared when a form is created).
 extern bool AvisoNotificacaoExibido;

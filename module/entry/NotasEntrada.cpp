@@ -17,6 +17,7 @@
 #include "U_FiltroGlobal2.h"
 #include "U_Listagem.h"
 #include "U_Preview.h"
+#include "boleto/MapasJSONBoleto.h"
 #include "core/datetime.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -104,6 +105,8 @@ void CarregaModulo() {
     objetosDoModulo().emplace_back(DataModule_Library);
 
     core::FormatSettings::global().shortDateFormat = "dd/mm/yyyy";
+    // The bank-slip registration service's field maps.
+    boleto::CriaMapasPlugBoleto();
 }
 
 } // namespace entry
@@ -185,6 +188,7 @@ extern "C" void LibExit() {
     entry::libera(F_PesquisaGlobal5);
     entry::libera(F_Erro);
     entry::libera(DataModule_Library);
+    boleto::LiberaMapasPlugBoleto();
     auto& objetos = entry::objetosDoModulo();
     objetos.erase(std::remove_if(objetos.begin(), objetos.end(), [](const auto& p) { return !p; }), objetos.end());
     entry::g_carregadorGrade = false;

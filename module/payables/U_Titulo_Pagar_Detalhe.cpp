@@ -668,6 +668,15 @@ void TF_Titulo_Pagar_Detalhe::RecarregaTitulo() {
     db::Query& q = *lista_->Q_TituloPagar;
     if (q.isEditing()) q.cancel();
     q.refresh();
+    // The title the database changed keeps its identity, dates and value.
+    AbreCustos();
+    RG_Origem->setEnabled(false);
+    for (ui::WinControl* c : {DBEdit20, DBEdit15, DBEdit1, DBDateEdit2, DBDateEdit3, DBEdit4, DBEdit7, DBEdit2}) cor(c, false);
+    for (ui::SpeedButton* b : {b_Empresa, B_Especie, b_indice, b_Fornecedor}) b->setEnabled(false);
+    const std::string o = texto(Linha(), "ORIGEM");
+    const bool comNota = o == "M" || o == "T" || o == "A";
+    LabelEmissaoLocal->setVisible(comNota);
+    TS_NotaEntrada->setTabVisible(comNota);
 }
 
 void TF_Titulo_Pagar_Detalhe::b_parcelaClick(ui::Component*) {

@@ -180,6 +180,7 @@ TEST_F(AnexosTitulo, RefusalsThenTheBytesStoredAndKeptByADescriptionChange) {
         EXPECT_EQ(tela->Q_TituloPagarAnexos->fieldByName("NOME_ARQUIVO").asString(), "boleto fornecedor.pdf");
         EXPECT_EQ(a.arquivoAnexado, arquivo.string());
         EXPECT_TRUE(ui::testing::screenLooksRight(a, "TF_Titulo_Pagar_Detalhe_Anexos"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(a));
     }).click("B_Grava").verify([&](ui::Form&) {
         EXPECT_EQ(anexos(), 0);
         tela->Q_TituloPagarAnexos->fieldByName("DESCRICAO").setAsString("CONTA DE LUZ");
@@ -316,6 +317,7 @@ TEST_F(AnexosTitulo, TheInvoiceAttachmentsGatherTheFourSources) {
         auto& d = static_cast<TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada&>(f);
         EXPECT_EQ(d.Q_NotaEntradaAnexos->recordCount(), 3);
         EXPECT_TRUE(ui::testing::screenLooksRight(d, "TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(d));
         d.B_ArquivoClick(d.B_Arquivo);
     }).close();
     ui.onModal("TF_Titulo_Pagar_Vencimentos_Notas_Entrada").verify([&](ui::Form& f) {
@@ -324,6 +326,7 @@ TEST_F(AnexosTitulo, TheInvoiceAttachmentsGatherTheFourSources) {
         EXPECT_EQ(v.Q_VencimentosNotaEntrada->fieldByName("ORIGEM").asString(), "Notas de Entradas");
         EXPECT_EQ(v.Q_VencimentosNotaEntrada->fieldByName("VALOR").displayText(), "100,00");
         EXPECT_TRUE(ui::testing::screenLooksRight(v, "TF_Titulo_Pagar_Vencimentos_Notas_Entrada"));
+        EXPECT_TRUE(framework::testing::PasseioDaTela(v));
     }).close();
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         EXPECT_TRUE(t.B_AnexosNotaEntrada->enabled());

@@ -5,7 +5,9 @@
 #include "U_Titulo_Pagar_Detalhe.h"
 #include "U_Titulo_Pagar_Detalhe_Ocorrencia.h"
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/U_PesquisaGlobal.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "suitedb/testing/fixture.h"
@@ -145,6 +148,20 @@ TEST_F(OcorrenciasTitulo, EachKindSetsUpItsComplement) {
             EXPECT_EQ(h.fieldByName("DESCRICAO_OCORRENCIA").asString(), c.descricao);
         }
         EXPECT_TRUE(ui::testing::screenLooksRight(o, "TF_Titulo_Pagar_Detalhe_Ocorrencia"));
+        // The search offers the kinds the user may use; the first by description is taken.
+        ui.onModal("F_PesquisaGlobal")
+            .verify([&](ui::Form& p) {
+                db::Query& q = *static_cast<TF_PesquisaGlobal&>(p).Query;
+                std::vector<int> codigos;
+                for (q.first(); !q.eof(); q.next()) codigos.push_back(q.field(1).asInteger());
+                EXPECT_EQ(std::count(codigos.begin(), codigos.end(), 8), 0) << "kept for another user";
+                EXPECT_EQ(codigos.size(), 7u);
+                q.first();
+            })
+            .click("B_OK");
+        o.b_ocorrenciaClick(o.b_ocorrencia);
+        EXPECT_EQ(h.fieldByName("ID_OCORRENCIA_PAGAR").asInteger(), 2);
+        EXPECT_EQ(h.fieldByName("DESCRICAO_OCORRENCIA").asString(), "ABATIMENTO");
         h.fieldByName("ID_OCORRENCIA_PAGAR").setAsInteger(1);
         EXPECT_TRUE(framework::testing::PasseioDaTela(o));
         o.Cancela();
@@ -169,6 +186,9 @@ TEST_F(OcorrenciasTitulo, AnAbatementIsStoredAndTheRereadTitleShowsIt) {
         t.b_add_ocorrenciaClick(t.b_add_ocorrencia);
         EXPECT_DOUBLE_EQ(abatimentoNaLista(), 12.5);
         EXPECT_TRUE(F_Titulo_Pagar->Q_TituloPagar->isEditing());
+        // The re-read title keeps its identity, dates and value.
+        EXPECT_FALSE(t.DBEdit7->enabled());
+        EXPECT_FALSE(t.b_Fornecedor->enabled());
         ASSERT_EQ(t.Q_HistoricoOcorrencia->recordCount(), 1);
         EXPECT_EQ(t.Q_HistoricoOcorrencia->fieldByName("COMPLEMENTO").asString(), "12,50");
         t.PageControl1->setActivePage(t.TS_Ocorrencias);
@@ -179,6 +199,7 @@ TEST_F(OcorrenciasTitulo, AnAbatementIsStoredAndTheRereadTitleShowsIt) {
             EXPECT_EQ(d.mObservacao->text(), "abatimento combinado por telefone");
             EXPECT_TRUE(d.mObservacao->readOnly());
             EXPECT_TRUE(ui::testing::screenLooksRight(d, "TF_Titulo_Pagar_Ocorrencia"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(d));
         }).close();
         t.DBGridOcorrencias->clickCell(0, 4);
         EXPECT_EQ(t.Q_HistoricoOcorrencia->state(), db::DataSetState::Edit);

@@ -1,0 +1,329 @@
+// The slip run on fixture receivables: the empty selection, a new slip
+// numbered, stored, mailed and printed, the stored slip reused and mailed
+// again, a species that neither mails nor prints, an unapproved receivable
+// ending the run, an OLE account, the value options of the selection, the
+// text chosen by the visible tabs and a run over two companies.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "U_EdocImpressaoBoleto.h"
+#include "core/datetime.h"
+#include "core/errors.h"
+#include "db/field.h"
+#include "db/query.h"
+#include "framework/testing/BancoTeste.h"
+#include "io/files.h"
+#include "io/pdf.h"
+#include "io/process.h"
+#include "routines/Funcoes.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+namespace fs = std::filesystem;
+
+class GeracaoBoleto : public framework::testing::TelaTeste {
+protected:
+    void SetUp() override {
+        // The run's merged file and PDFs go to the temporary folder: one of this test's own.
+        const char* antes = std::getenv("TMPDIR");
+        tmpdirAntes = antes ? std::optional<std::string>(antes) : std::nullopt;
+        const fs::path tmp = fs::path(banco.caminho()).parent_path() / "tmp";
+        fs::create_directories(tmp);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        for (auto [empresa, nome, cgc] : {std::tuple{1, "PRIMEIRA LTDA", "11222333000181"},
+                                          std::tuple{2, "SEGUNDA SA", "22333444000172"}}) {
+            banco.executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, ENDERECO, BAIRRO, CIDADE, "
+                          "UF, CEP) VALUES (:1, :2, :3, 'RUA DAS FLORES', 'CENTRO', 'CAMPINAS', 'SP', '13010-000')",
+                          {Variant(empresa), Variant(nome), Variant(cgc)});
+            banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, DESCONTO_ABATIMENTO_BOLETO) VALUES (:1, 1)",
+                          {Variant(empresa)});
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ENVIAR_EMAIL_BOLETO, ID_AUTO_TEXTO) "
+                          "VALUES (:1, 1, 3)",
+                          {Variant(empresa)});
+        }
+        banco.executa("INSERT INTO VELTA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, DESCRICAO, REMETENTE_DEFAULT) "
+                      "VALUES (1, 'BOLETO', 'financeiro@primeira.com.br')");
+        banco.executa("INSERT INTO VELTA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+                      "VALUES (3, 1, 'Boleto', 'Segue o boleto <LISTA_ANEXO>')");
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME) VALUES (5, 5, 'MERCADO')");
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                      "VALUES (1, 5, 'FI', 'contas@mercado.com.br')");
+        banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, CIDADE, UF, "
+                      "ENDERECO, NUMERO, BAIRRO, CEP, TIPO_PESSOA) VALUES (77, 5, 'MERCADO BOM PRECO LTDA', "
+                      "'44.555.666/0001-99', 'SOROCABA', 'SP', 'AV BRASIL', '50', 'JARDIM', '18010-000', 'J')");
+        for (auto [id, naoEmite] : {std::pair{1, 0}, std::pair{2, 1}})
+            banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO, CODIGO_CARTEIRA, "
+                          "NAO_EMITE_BOLETO_FATURAMENTO) VALUES (:1, 'BOLETO', 'CO', '09', :2)",
+                          {Variant(id), Variant(naoEmite)});
+        banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, LOCAL_PAGAMENTO, TIPO_NUMERACAO_BOLETO) VALUES "
+                      "(237, 'BANCO BRADESCO S.A.', 'PAGAVEL EM QUALQUER BANCO ATE O VENCIMENTO', 'C')");
+        banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, DIGITO_AGENCIA) "
+                      "VALUES (1, 237, '1234', '5')");
+        for (auto [conta, empresa] : {std::pair{7, 1}, std::pair{8, 2}})
+            banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, "
+                          "CODIGO_EMPRESA, NUMERO_CONTA, DIGITO_CONTA, CODIGO_CEDENTE, DIGITO_CEDENTE, NUMERO_BOLETO) "
+                          "VALUES (:1, 1, :2, '12345', '6', '12345', '6', 100)",
+                          {Variant(conta), Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (9, 5009, 1)");
+        for (int n = 1; n <= 3; ++n)
+            banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, "
+                          "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, VALOR_TOTAL) VALUES (:1, 1, :2, 77, 9, 300)",
+                          {Variant(n), Variant(20000 + n)});
+        form = ui::make<TF_eDocImpressaoBoleto>(&ui::application());
+        registro = (fs::path(banco.caminho()).parent_path() / "desktop.log").string();
+        const std::string script = (fs::path(banco.caminho()).parent_path() / "desktop.sh").string();
+        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> '" << registro << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        programas = io::desktopPrograms();
+        io::DesktopPrograms p = programas;
+        p.open = p.print = script;
+        io::setDesktopPrograms(p);
+    }
+    void TearDown() override {
+        if (tmpdirAntes) ::setenv("TMPDIR", tmpdirAntes->c_str(), 1);
+        else ::unsetenv("TMPDIR");
+        DefineTelaEDocBoleto(nullptr);
+        io::setDesktopPrograms(programas);
+        if (form) form->free();
+    }
+    // A receivable of invoice `nota` (through the order), in key 9 of the run.
+    void titulo(int seq, int nota, int empresa = 1, int especie = 1, const char* aprovacao = "A", int conta = 7) {
+        banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+                      "CODIGO_EMPRESA_LOCAL, CODIGO_CLIENTE, NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, "
+                      "DATA_VENCIMENTO_ORIGINAL, VALOR, VALOR_PAGO, ID_ESPECIE_COBRANCA, CODIGO_BANCO, "
+                      "SEQUENCIAL_CONTA_CORRENTE, MULTA, MORA_DIARIA, DESCONTO, SITUACAO_APROVACAO) VALUES (:1, :2, :2, "
+                      "77, :3, DATE '2025-02-10', DATE '2025-03-15', DATE '2025-03-10', 300, 100, :4, 237, :5, 2, "
+                      "0.1, 5, :6)",
+                      {Variant(seq), Variant(empresa), Variant(std::to_string(20000 + nota) + "/1"), Variant(especie),
+                       Variant(conta), Variant(aprovacao)});
+        banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER VALUES (:1, :1, :2, 9)",
+                      {Variant(seq), Variant(nota)});
+        Funcoes::InsereClausulaIn(9, Variant(nota));
+    }
+    bool executa(const char* operacao = "N") {
+        return form->GerarBoleto("A", operacao, 0, core::encodeDate(2025, 2, 12), "", false, true, false);
+    }
+    int armazenados(int seq) {
+        return banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                           {Variant(seq)});
+    }
+    int notificacoes() { return banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO"); }
+    // The lines the desktop programs recorded, once there are `quantas` (they
+    // run detached); 0 reads at once, after the earlier prints were awaited.
+    int impressos(int quantas) {
+        for (int i = 0; i < 500 && linhas() < quantas; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return linhas();
+    }
+    int linhas() {
+        std::ifstream in(registro);
+        int n = 0;
+        for (std::string l; std::getline(in, l);) ++n;
+        return n;
+    }
+
+    ui::Ptr<TF_eDocImpressaoBoleto> form;
+    std::optional<std::string> tmpdirAntes;
+    std::string registro;
+    io::DesktopPrograms programas;
+};
+
+TEST_F(GeracaoBoleto, AnEmptySelectionStoresNothing) {
+    ui.onMessage("Não há boletos a serem impressos!").answer(ui::mrOk);
+    EXPECT_THROW(executa(), core::Abort);
+    form->ImpressaoBoletoPelaTelaTituloReceber = true;
+    try {
+        executa();
+        ADD_FAILURE() << "the receivables screen's mode raises";
+    } catch (const core::Abort&) {
+        ADD_FAILURE() << "not a silent abort";
+    } catch (const core::Exception& e) {
+        EXPECT_STREQ(e.what(), "Não há boletos a serem impressos!");
+    }
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), 0);
+}
+
+TEST_F(GeracaoBoleto, ANewSlipIsNumberedStoredMailedAndPrintedThenReused) {
+    titulo(10, 1);
+    ASSERT_TRUE(executa());
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                  .toString(),
+              "101");
+    EXPECT_EQ(banco.valor("SELECT LENGTH(LINHA_DIGITAVEL_BOLETO) FROM VELTA_FIN.TITULO_RECEBER "
+                          "WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                  .toInt(),
+              47);
+    EXPECT_EQ(notificacoes(), 1);
+    EXPECT_EQ(impressos(1), 1);
+    // Stored already: under "N" mailed again; left out of the print when
+    // only slips not yet stored are sent.
+    form->EnviaBoletoApenasSeNaoExistir(1);
+    EXPECT_TRUE(executa());
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(notificacoes(), 2);
+    // Under "I" no mail.
+    EXPECT_TRUE(executa("I"));
+    EXPECT_EQ(notificacoes(), 2);
+    EXPECT_EQ(impressos(0), 1) << "nothing printed when every receivable is stored";
+}
+
+TEST_F(GeracaoBoleto, ANewSlipThenAStoredOnePrintsNothing) {
+    titulo(10, 1);
+    titulo(11, 2);
+    ASSERT_TRUE(executa());   // both new: printed
+    EXPECT_EQ(impressos(1), 1);
+    EXPECT_EQ(io::pdfPageCount(io::tempFolder() + "Merge.pdf"), 2) << "one page per slip of the run";
+    banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 10");
+    form->EnviaBoletoApenasSeNaoExistir(1);
+    // 10 is new again, 11 stored: the last title decides, nothing is printed.
+    EXPECT_TRUE(executa());
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(impressos(0), 1);
+}
+
+TEST_F(GeracaoBoleto, ASpeciesThatNeitherMailsNorPrints) {
+    titulo(10, 1, 1, 2);
+    EXPECT_TRUE(executa());
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(notificacoes(), 0);
+    EXPECT_EQ(impressos(0), 0);
+}
+
+TEST_F(GeracaoBoleto, AnUnapprovedReceivableEndsTheRunKeepingTheEarlierOnes) {
+    titulo(10, 1);
+    titulo(11, 2, 1, 1, "N");
+    ui.onMessage("Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não "
+                 "autorizada!")
+        .answer(ui::mrOk);
+    EXPECT_THROW(executa(), core::Abort);
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(armazenados(11), 0);
+    // With the typed line alone allowed, it goes through.
+    EXPECT_TRUE(form->GerarBoleto("A", "N", 0, core::encodeDate(2025, 2, 12), "", false, true, true));
+    EXPECT_EQ(armazenados(11), 1);
+}
+
+TEST_F(GeracaoBoleto, AnOleAccountEndsTheRun) {
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 8");
+    titulo(10, 1, 1, 1, "A", 8);
+    titulo(11, 2);
+    EXPECT_THROW(executa(), core::Exception);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), 0);
+    // Its nosso número was committed before the run ended.
+    EXPECT_FALSE(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER "
+                             "WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                     .isNull());
+}
+
+TEST_F(GeracaoBoleto, TheValueOptionsOfTheSelection) {
+    titulo(10, 1);
+    struct Caso {
+        int opcao;
+        const char* vencimento;
+        double valor;
+    };
+    const core::DateTime base = core::encodeDate(2025, 4, 20);
+    for (const Caso& c : {Caso{0, "10/03/2025", 300}, Caso{1, "10/03/2025", 200}, Caso{2, "20/04/2025", -1}}) {
+        SCOPED_TRACE(c.opcao);
+        banco.executa("UPDATE VELTA_FIN.ESPECIE_COBRANCA SET IMPRESSAO_VENCIMENTO_FAT = 'O'");
+        db::Query& q = *form->Q_Impressao_Boleto_Laser;
+        q.close();
+        q.setSql(form->sql_boleto_laser);
+        Funcoes::AlternaBlocosSQL(q, {"CRITERIO-00"}, false);
+        q.paramByName("OPCAO_VALOR").setAsInteger(c.opcao);
+        q.paramByName("DATA_BASE").setValue(Variant::dateTime(base));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(core::formatDateTime("dd/mm/yyyy", q.fieldByName("DATA_VENCIMENTO").asDateTime()), c.vencimento);
+        if (c.valor >= 0) {
+            EXPECT_DOUBLE_EQ(q.fieldByName("VALOR").asFloat(), c.valor);
+        }
+        EXPECT_EQ(q.fieldByName("NUMERO_DOCUMENTO").asString(), "20001/1");
+        EXPECT_EQ(q.fieldByName("CNPJ_CLIENTE").asString(), "44555666000199");
+        EXPECT_EQ(q.fieldByName("CEP").asString(), "18010000");
+        EXPECT_DOUBLE_EQ(q.fieldByName("VALOR_MULTA").asFloat(), 6);
+        EXPECT_EQ(q.fieldByName("NAO_EMITE_BOLETO_FATURAMENTO").asInteger(), 0);
+        EXPECT_EQ(q.fieldByName("TIPO_IDENTIFICADOR_BOLETO").asInteger(), 4);
+        EXPECT_EQ(q.fieldByName("CIP").asString(), "000");
+    }
+}
+
+TEST_F(GeracaoBoleto, TheTextFollowsTheVisibleTabsAndTheRunFollowsEachCompany) {
+    titulo(10, 1);
+    titulo(20, 2, 2, 1, "A", 8);
+    // The electronic-document screen showing its NF-e tab: the invoice-based text.
+    DefineTelaEDocBoleto([] { return TelaEDocBoleto{true, true, false}; });
+    ASSERT_TRUE(executa());
+    EXPECT_NE(form->Q_Impressao_Boleto_Laser->sql().text().find("JOIN VELTA_MAT.NOTA_SAIDA NF ON NF.SEQUENCIAL_NOTA_SAIDA"),
+              std::string::npos);
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(armazenados(20), 1);
+    // The second title's parameters and cedente are its own company's.
+    EXPECT_EQ(form->Q_Parametros->paramByName("codigo_empresa").value().toInt(), 2);
+    EXPECT_EQ(form->Q_DadosCedente->paramByName("EMPRESA").value().toInt(), 2);
+    EXPECT_EQ(banco.valor("SELECT MAX(ORIGEM) FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "A");
+    DefineTelaEDocBoleto(nullptr);
+    banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+    ASSERT_TRUE(executa());
+    EXPECT_EQ(form->Q_Impressao_Boleto_Laser->sql().text().find("JOIN VELTA_MAT.NOTA_SAIDA NF ON NF.SEQUENCIAL_NOTA_SAIDA"),
+              std::string::npos)
+        << "the order-based text";
+    EXPECT_EQ(armazenados(10), 1);
+}
+
+} // namespace
+
+namespace {
+
+// The range is exhausted: the warning shows, and the number is still
+// generated and the slip stored, mailed and printed.
+TEST_F(GeracaoBoleto, AnExhaustedRangeOnlyWarns) {
+    titulo(10, 1);
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_FIM = 101");
+    ui.onModal("TF_MensagemNossoNumero").close();
+    EXPECT_TRUE(executa());
+    EXPECT_EQ(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                  .toString(),
+              "101");
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(notificacoes(), 1);
+    EXPECT_EQ(impressos(1), 1);
+}
+
+// From the electronic-document screen: its NFS-e tab in preview runs the
+// manual origin over key 10, anything else the automatic one over key 9.
+TEST_F(GeracaoBoleto, TheScreenChoosesTheOriginOfTheRun) {
+    titulo(10, 1);
+    Funcoes::InsereClausulaIn(10, Variant(10));
+    DefineTelaEDocBoleto([] { return TelaEDocBoleto{true, false, true}; });
+    ASSERT_TRUE(form->GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false));
+    EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "M");
+    banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+    ASSERT_TRUE(form->GerenciarGeracaoBoleto(TOperacaoBoleto::opEnviar, true, false));
+    EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_RECEBER_BOLETO").toString(), "A");
+}
+
+// A notification that fails (no finance address, reported in the screen's
+// log) makes the run's result false and leaves the print out.
+TEST_F(GeracaoBoleto, AFailedNotificationFailsTheRun) {
+    titulo(10, 1);
+    banco.executa("DELETE FROM VELTA_VEN.ENTIDADE_EMAIL");
+    std::vector<std::string> log;
+    boleto::DefineLogEDoc([&](const std::string& t, ui::Color) { log.push_back(t); });
+    EXPECT_FALSE(executa());
+    boleto::DefineLogEDoc(nullptr);
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_EQ(impressos(0), 0);
+    ASSERT_FALSE(log.empty());
+}
+
+} // namespace

@@ -473,8 +473,9 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
         tela_.exibirLog(comCodigo, ui::clBlack);
 }
 
-void ligarEnvio(TF_eDoc& tela) {
+void ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar) {
     auto envio = std::make_shared<EnvioNFe>(tela);
+    if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
 }
 

@@ -89,7 +89,8 @@ private:
     TF_eDoc& tela_;
 };
 
-// Binds the screen's send button to a sender of its own.
-void ligarEnvio(TF_eDoc& tela);
+// Binds the screen's send button to a sender of its own; `ligar`, when given,
+// binds the sender's hooks.
+void ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar = {});
 
 } // namespace EDocEnvio

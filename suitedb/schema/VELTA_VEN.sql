@@ -558,7 +558,8 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
 );
 -- A load (romaneio): the orders that leave on one vehicle with one driver and
 -- up to two assistants. STATUS_MONITORAMENTO is the trip's state at the
--- provider (null read as 0); the provider's trip ids beside it.
+-- provider: '0' to '3' for the REST providers (null read as 0), 'P' pending,
+-- 'A' sent, 'C' cancelled for the route service; the providers' ids beside it.
 CREATE TABLE VELTA_VEN.ROMANEIO (
   SEQUENCIAL_ROMANEIO        NUMBER(15) NOT NULL,
   CODIGO_EMPRESA             NUMBER(5) NOT NULL,
@@ -568,13 +569,14 @@ CREATE TABLE VELTA_VEN.ROMANEIO (
   CODIGO_ENTREGADOR          NUMBER(10),
   CODIGO_ENTREGADOR2         NUMBER(10),
   SEQUENCIAL_TRANSPORTADORA  NUMBER(10),
-  STATUS_MONITORAMENTO       NUMBER(2),
+  STATUS_MONITORAMENTO       VARCHAR2(2),
   ID_VIAGEM_TRAFEGUS         VARCHAR2(50),
   ID_VIAGEM_MONITORAMENTO    VARCHAR2(50),
   POLYLINE_ROTEIRIZADOR      CLOB,
   KM_FINAL                   NUMBER(15,2),
   TRANSBORDO_CARGA           NUMBER(1) DEFAULT 0,
   SITUACAO                   VARCHAR2(1),
+  PROTOCOLO_ENVIO_MONI       NUMBER(15),
   CONSTRAINT PK_ROMANEIO PRIMARY KEY (SEQUENCIAL_ROMANEIO)
 );
 CREATE SEQUENCE VELTA_VEN.SQ_ROMANEIO START WITH 1 INCREMENT BY 1 NOCACHE;
@@ -586,6 +588,10 @@ ALTER TABLE VELTA_VEN.PEDIDO ADD (
   ID_ENTREGA_MONITORAMENTO   VARCHAR2(50),
   ORDEM_CARREGAMENTO         NUMBER(5),
   ID_LOCAL_ENTREGA           NUMBER(10)
+);
+-- The carrier's loads go to the route-monitoring service.
+ALTER TABLE VELTA_VEN.TRANSPORTADORA ADD (
+  UTILIZA_SISTEMA_MONITORAMENTO  NUMBER(1) DEFAULT 0
 );
 -- A product's gross weight (per unit) and its id at the route provider.
 ALTER TABLE VELTA_VEN.PRODUTO ADD (

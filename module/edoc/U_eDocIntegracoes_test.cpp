@@ -137,11 +137,13 @@ TEST_F(Integracoes, ServicoDeRotasPorEstadoDoRomaneio) {
         EXPECT_NE(std::find(l.begin(), l.end(), "Integração Viagem Cancelada! 1 - Cancelada"), l.end());
     }
 
-    // Without an implementation installed the send is a failure in red.
+    // The route service itself: a company of layout "R" without the service's
+    // address gets the parameter message in red.
     logistica::DefineEnviarViagemMonitoramento({});
+    executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R'");
     tela->RichProgresso->clearLog();
     EDocIntegracoes::exportarXmlViagem(*tela);
-    EXPECT_EQ(log(true), std::vector<std::string>{"Erro: " + logistica::NaoDisponivel("de monitoramento de rotas")});
+    EXPECT_EQ(log(true), std::vector<std::string>{"Erro: URL do webservice não está parametrizado!"});
 }
 
 TEST_F(Integracoes, FalhasDaRastreabilidadeNumaLinhaVermelha) {

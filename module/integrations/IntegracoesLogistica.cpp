@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "ui/application.h"
 #include "ui/comctrls.h"
@@ -35,12 +36,14 @@ std::string NaoDisponivel(const std::string& integracao) {
 
 RespostaRota EnviarViagemMonitoramento(bool gravar, double romaneio, double empresa) {
     if (instalados().enviar) return instalados().enviar(gravar, romaneio, empresa);
-    return {.mensagem = NaoDisponivel("de monitoramento de rotas")};
+    const rotas::ResultadoEnvio r = rotas::EnviarViagemMonitoramento(gravar, romaneio, empresa);
+    return {r.xmlEnviado, r.xmlRetorno, r.status, r.mensagem};
 }
 
 RespostaRota CancelarViagemMonitoramento(int protocolo, const std::string& romaneio, bool gravar, double empresa) {
     if (instalados().cancelar) return instalados().cancelar(protocolo, romaneio, gravar, empresa);
-    return {.mensagem = NaoDisponivel("de monitoramento de rotas")};
+    const rotas::ResultadoEnvio r = rotas::CancelarViagemMonitoramento(protocolo, romaneio, "", gravar, empresa);
+    return {r.xmlEnviado, r.xmlRetorno, r.status, r.mensagem};
 }
 
 void EnviarIntegracaoSafeTrace(int gravar, double romaneio, double empresa) {

@@ -3,11 +3,11 @@
 // around an NF-e send and cancellation: the route-monitoring service (trip
 // sent and cancelled), the traceability export and the REST trip providers.
 //
-// The route service and the traceability export are installed by their
-// implementations (Define...); until one is installed a call answers as a
-// failure that says the integration is not available, so the caller takes its
-// failure path (never a silent success). The REST trip send runs the
-// trip-monitoring screen unshown.
+// The route service's calls go to its SOAP client (rotas::, layout "R") unless
+// a stand-in is installed (Define...). The traceability export is installed by
+// its implementation; until one is, a call fails saying the integration is not
+// available, so the caller takes its failure path (never a silent success).
+// The REST trip send runs the trip-monitoring screen unshown.
 #include <functional>
 #include <string>
 

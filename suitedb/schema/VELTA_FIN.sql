@@ -1288,3 +1288,11 @@ CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
   CONSTRAINT PK_LOCAL_ENTREGA PRIMARY KEY (ID_LOCAL_ENTREGA)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- trip monitoring: sales regions (the route service's destination) ------------
+CREATE TABLE VELTA_FIN.REGIAO_VENDA (
+  CODIGO_REGIAO_VENDA  NUMBER(10) NOT NULL,
+  DESCRICAO            VARCHAR2(60),
+  CONSTRAINT PK_REGIAO_VENDA PRIMARY KEY (CODIGO_REGIAO_VENDA)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

@@ -206,3 +206,12 @@ CREATE TABLE VELTA_PEC.PESAGEM_DESOSSA (
   CONSTRAINT PK_PESAGEM_DESOSSA PRIMARY KEY (ID_PESAGEM_DESOSSA)
 );
 CREATE SEQUENCE VELTA_PEC.SQ_PESAGEM_DESOSSA START WITH 1 INCREMENT BY 1 NOCACHE;
+
+-- ---- trip monitoring: a load's weighing ------------------------------------------
+CREATE TABLE VELTA_PEC.PESAGEM (
+  ID_PESAGEM   NUMBER(15) NOT NULL,
+  PESO_BRUTO   NUMBER(15,3),
+  PESO_TARA    NUMBER(15,3),
+  CONSTRAINT PK_PESAGEM PRIMARY KEY (ID_PESAGEM)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDocFinanceiro.h"
 #include "framework/Construcao.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/IntegracoesLogistica.h"
@@ -197,6 +198,17 @@ void BtnMonitoramentoClick(TF_eDoc& tela) {
 
 void ligarIntegracoes(TF_eDoc& tela, EDocEnvio::Ganchos& ganchos) {
     TF_eDoc* t = &tela;
+    // Before the batch: the financing pre-authorisation (a failure stops the
+    // send) and the card check; after it: billing, slips and card capture.
+    ganchos.antesDoLote = [t](db::DataSet&) {
+        EDocFinanceiro::validarPreAutorizacaoSupplierPay(*t);
+        EDocFinanceiro::consultarPagamentosCartao(*t);
+    };
+    ganchos.depoisDoLote = [t](db::DataSet&) {
+        EDocFinanceiro::enviarFaturamentoSupplierPay(*t);
+        EDocFinanceiro::solicitarBoletosSupplierPay(*t);
+        EDocFinanceiro::capturarTransacoesCartao(*t);
+    };
     ganchos.exportarViagem = [t](db::DataSet&) { exportarXmlViagem(*t); };
     ganchos.exportarRastreabilidade = [t](db::DataSet&) { exportarRastreabilidade(*t); };
     ganchos.verificarLogMonitoramento = [t](db::DataSet&) { exportarIntegracaoViagem(*t); };

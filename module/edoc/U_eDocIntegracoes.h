@@ -17,7 +17,8 @@ void exportarRastreabilidade(TF_eDoc& tela);
 // The button "Monitoramento": the trip XML export after the user's yes.
 void BtnMonitoramentoClick(TF_eDoc& tela);
 
-// Binds the send's hooks and the button to the steps above.
+// Binds the send's hooks (with the financing and card steps of
+// U_eDocFinanceiro.h) and the button to the steps above.
 void ligarIntegracoes(TF_eDoc& tela, EDocEnvio::Ganchos& ganchos);
 
 } // namespace EDocIntegracoes

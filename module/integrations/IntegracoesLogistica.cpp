@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "integrations/Cielo_API_Checkout.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 #include "ui/application.h"
@@ -17,6 +18,20 @@ struct Instalados {
     CancelarViagemFn cancelar;
     EnviarRastreabilidadeFn rastreabilidade;
     ExportarViagemFn exportar;
+    CheckoutFn checkout;
+};
+
+class CheckoutCielo : public Checkout {
+public:
+    std::string ConsultarPagamentoCheckoutOrderNumber(const std::string& pedido, std::string& json) override {
+        return cielo_.ConsultarPagamentoCheckoutOrderNumber(pedido, json);
+    }
+    std::string CapturarTransacao(const std::string& pedido, std::string& json) override {
+        return cielo_.CapturarTransacao(pedido, json);
+    }
+
+private:
+    TCieloCheckout cielo_;
 };
 Instalados& instalados() {
     static Instalados i;
@@ -29,6 +44,12 @@ void DefineEnviarViagemMonitoramento(EnviarViagemFn f) { instalados().enviar = s
 void DefineCancelarViagemMonitoramento(CancelarViagemFn f) { instalados().cancelar = std::move(f); }
 void DefineEnviarIntegracaoSafeTrace(EnviarRastreabilidadeFn f) { instalados().rastreabilidade = std::move(f); }
 void DefineExportarViagemProvedor(ExportarViagemFn f) { instalados().exportar = std::move(f); }
+void DefineCheckout(CheckoutFn f) { instalados().checkout = std::move(f); }
+
+std::unique_ptr<Checkout> NovoCheckout() {
+    if (instalados().checkout) return instalados().checkout();
+    return std::make_unique<CheckoutCielo>();
+}
 
 std::string NaoDisponivel(const std::string& integracao) {
     return "A integração " + integracao + " não está disponível nesta instalação.";

@@ -9,6 +9,7 @@
 // available, so the caller takes its failure path (never a silent success).
 // The REST trip send runs the trip-monitoring screen unshown.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "ui/graphics.h"
@@ -59,5 +60,18 @@ using ExportarViagemFn = std::function<ResultadoViagem(ui::Component* dono, int 
 ResultadoViagem ExportarViagemProvedor(ui::Component* dono, int empresa, double romaneio);
 // Tests put a stand-in in place of the screen; unset restores it.
 void DefineExportarViagemProvedor(ExportarViagemFn f);
+
+// The card checkout of one step (created for the step, freed at its end):
+// "OK" or the failure's text, the reply in `json`.
+class Checkout {
+public:
+    virtual ~Checkout() = default;
+    virtual std::string ConsultarPagamentoCheckoutOrderNumber(const std::string& pedido, std::string& json) = 0;
+    virtual std::string CapturarTransacao(const std::string& pedido, std::string& json) = 0;
+};
+using CheckoutFn = std::function<std::unique_ptr<Checkout>()>;
+// The card payment links' client (TCieloCheckout) unless a stand-in is set.
+std::unique_ptr<Checkout> NovoCheckout();
+void DefineCheckout(CheckoutFn f);
 
 } // namespace logistica

@@ -34,6 +34,8 @@ void registerTituloReceber(db::sqlite::Session& s);
 void registerPedido(db::sqlite::Session& s);
 // VELTA_VEN.PKG_ITEM_PEDIDO_LOTE: shipped quantities of order items, consistency rows of boxes.
 void registerItemPedidoLote(db::sqlite::Session& s);
+// VELTA_VEN.PKG_SUPPLIER_PAY: stand-ins of the financing service's procedures.
+void registerSupplierPay(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -48,6 +50,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerTituloReceber(s);
     registerPedido(s);
     registerItemPedidoLote(s);
+    registerSupplierPay(s);
 }
 
 } // namespace suitedb::packages

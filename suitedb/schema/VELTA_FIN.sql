@@ -1296,3 +1296,18 @@ CREATE TABLE VELTA_FIN.REGIAO_VENDA (
   CONSTRAINT PK_REGIAO_VENDA PRIMARY KEY (CODIGO_REGIAO_VENDA)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- NF-e send: receivables financing of a customer -------------------------------
+-- FORMA_ANALISE_CREDITO 2: the customer's sales are financed (Supplier Pay);
+-- SUPPLIER_ENVIO_NFE_FSDA 1: FS-DA notes are billed while still in processing.
+CREATE TABLE VELTA_FIN.TIPO_ANALISE_CREDITO (
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10) NOT NULL,
+  DESCRICAO                VARCHAR2(60),
+  SUPPLIER_ENVIO_NFE_FSDA  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_TIPO_ANALISE_CREDITO PRIMARY KEY (ID_TIPO_ANALISE_CREDITO)
+);
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  FORMA_ANALISE_CREDITO    NUMBER(2),
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10)
+);
+-- ---- end of receivables financing ---------------------------------------------

@@ -429,3 +429,13 @@ ALTER TABLE VELTA_NFE.ITEM_NOTA ADD (
   QUANTIDADE_VOLUMES           NUMBER(10)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- NF-e send: receivables financing of a note ------------------------------------
+-- SUPPLIER_PAY_CHAMADAS and SUPPLIER_PAY_FALHA belong to the stand-in of the
+-- financing package: the calls it received, and the one it refuses.
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  SUPPLIER_PAY_DATA_CANCELADA  DATE,
+  SUPPLIER_PAY_CHAMADAS        VARCHAR2(400),
+  SUPPLIER_PAY_FALHA           VARCHAR2(30)
+);
+-- ---- end of receivables financing ---------------------------------------------

@@ -134,6 +134,13 @@ public:
     bool vExisteTransportadora = false;
     bool vErro = false;
     bool vViagemFaturada = false;
+    // Inputs of the suite's order-routing screen, set by its caller: the
+    // current order, its customer-type description, the current vehicle's
+    // equipment code and the default freight modality.
+    double vPedidoRoteirizacao = 0;
+    std::string vDescricaoTipoCliente;
+    double vCodigoVeiculoRoteirizacao = 0;
+    std::string vFretePadrao;
 
     // ---- components -----------------------------------------------------------
     ui::Panel* PanelTopo = nullptr;
@@ -273,6 +280,12 @@ public:
     // invoice's own delivery and the invoice's own id.
     std::vector<std::pair<std::string, std::string>> MarcadoresNota();
 
+    // ---- Ravex route planning ------------------------------------------------------
+    bool obterRotas(double AIdAPI, const std::string& ARecurso);
+    bool obterItensRota(double AIdAPI, const std::string& ARecurso, const std::string& APlaca,
+                        double idRetornoRoterizador);
+    std::string OperacaoRoteirizadorCancelaPedidos(double, const std::string&) { return {}; }
+
     // ---- Pathfind ------------------------------------------------------------------
     bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);
     bool LiberarViagem(double AIdAPI, const std::string& ARecurso);
@@ -329,6 +342,12 @@ protected:
     std::string Layout() const;
     // A text with the registry password and the tokens in use masked.
     std::string SemSegredos(std::string texto) const;
+    // The active vehicle of a plate ("-" read as a blank); without one the
+    // inconsistency row is committed and the import aborted.
+    int ObterCodigoVeiculoPlaca(const std::string& APlaca, double empresa, double romaneio);
+    bool PedidoOutraEmpresa(const std::string& APlaca, double empresa, double pedido, double romaneio);
+    bool PedidoVinculadoRomaneio(const std::string& APlaca, double empresa, double pedido, double romaneio);
+    bool PedidoCancelado(const std::string& APlaca, double empresa, double pedido, double romaneio);
     // The provider datasets of the start-up and of openQuerys.
     void AbreViagemTrafegus();
     void AbreConsultasRavex(const std::string& vProcesso);

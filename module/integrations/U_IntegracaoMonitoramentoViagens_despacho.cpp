@@ -114,6 +114,10 @@ void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, 
             return;
         }
     }
+    if (layout == "X" && acao == "Processa Retorno") {
+        obterRotas(AIdAPI, "obterRotas");
+        return;
+    }
     if (layout == "X" && PassosRavex(acao, AIdAPI)) return;
     if (layout != "P" && layout != "T" && layout != "X") return;
     vErro = true;

@@ -22,6 +22,7 @@ CREATE TABLE VELTA_FRO.EQUIPAMENTO (
   ID_INTEGRACAO_RAVEX     VARCHAR2(50),
   UF_PLACA                VARCHAR2(2),
   ID_PROPRIETARIO         NUMBER(10),
+  ATIVO_INATIVO           VARCHAR2(1) DEFAULT 'A',
   CONSTRAINT PK_EQUIPAMENTO PRIMARY KEY (CODIGO_EQUIPAMENTO)
 );
 -- The vehicle's owner (a carrier or cooperative) and its id at the route provider.

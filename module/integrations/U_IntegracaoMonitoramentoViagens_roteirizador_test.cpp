@@ -1,0 +1,125 @@
+// The Ravex route planner's return against a fake provider on 127.0.0.1: the
+// routes of a day imported as loads with the orders the checks accept, the
+// plate without vehicle, and a route rolled back as a whole.
+#include <gtest/gtest.h>
+
+#include "integrations/testing/MonitoramentoTeste.h"
+
+namespace {
+
+using core::Variant;
+using monitoramento::testing::MonitoramentoTeste;
+using net::testing::Resposta;
+
+class Roteirizador : public MonitoramentoTeste {
+protected:
+    void SetUp() override {
+        MonitoramentoTeste::SetUp();
+        executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X'");
+        recursos({{"obterRotas", "rotas?"}, {"obterItensRota", "rotas/:id_rota/itens"}});
+        servico.rota("POST", "/api/login", {.corpo = R"({"access_token":"rvx-tok-2"})"});
+        executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (7101, 7101, 1)");
+        executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA) VALUES (7102, 7102, 2)");
+        executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SITUACAO) "
+                "VALUES (7103, 7103, 1, 'C')");
+    }
+    void rotas(const std::string& placa) {
+        servico.rota("GET", "/api/rotas",
+                     {.corpo = R"({"success":true,"id":"RET-1","data":[{"id":"R1","veiculo":{"Placa":")" + placa +
+                               R"("},"distanciaAjustadaemMetros":123456}]})"});
+    }
+    void itens(const std::string& lista) {
+        servico.rota("GET", "/api/rotas/R1/itens", {.corpo = R"({"success":true,"id":"IT-1","data":[)" + lista + "]}"});
+    }
+    int n(const std::string& sql) { return valor(sql).toInt(); }
+    std::unique_ptr<TF_IntegracaoMonitoramentoViagens> processa() {
+        auto t = abreTela();
+        t->vFretePadrao = "1";
+        t->btnProcessaRetornoClick(t.get());
+        return t;
+    }
+    std::vector<std::string> identificadores() {
+        std::vector<std::string> r;
+        for (const auto& l : logs()) r.push_back(l.identificador);
+        return r;
+    }
+};
+
+TEST_F(Roteirizador, UmDiaSemRotas) {
+    servico.rota("GET", "/api/rotas", {.corpo = R"({"success":true,"id":"RET-0","data":[]})"});
+    auto t = processa();
+    const auto r = servico.requisicoes();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].consulta, "pDataInicial=1899-12-30T00:00:00.000Z&pDataFinal=1899-12-31T00:00:00.000Z");
+    EXPECT_EQ(linhas(*t, false).back(), "Nenhuma Roteirização Disponível...");
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO"), 1);
+    EXPECT_EQ(identificadores().back(), "Rotas finalizada e Concluído INCLUSÃO");
+}
+
+TEST_F(Roteirizador, PlacaSemVeiculoAtivo) {
+    rotas("ZZZ-9999");
+    auto t = processa();
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO"), 1);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR"), 0);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR_INCONSIS WHERE SEQUENCIAL_PEDIDO = 0 AND "
+                "DESCRICAO_INCONSISTENCIA = 'Veículo não cadastrado.' AND PLACA = 'ZZZ-9999'"),
+              1);
+    const auto v = linhasVermelhas(*t);
+    ASSERT_GE(v.size(), 1u);
+    EXPECT_EQ(v[0], "Atenção! Veículo não cadastrado, verifique no console de integração");
+}
+
+TEST_F(Roteirizador, PedidosRecusadosEAceitos) {
+    // A hyphenated plate matches the stored plate with a blank.
+    rotas("ABC-1D23");
+    itens(R"({"pedido":{"numero":7102},"ordemCarregamento":1},{"pedido":{"numero":7001},"ordemCarregamento":2},)"
+          R"({"pedido":{"numero":7103},"ordemCarregamento":3})");
+    auto t = processa();
+    EXPECT_EQ(linhasVermelhas(*t), (std::vector<std::string>{"Pedido não é da empresa corrente",
+                                                             "Pedido já está vinculado a um romaneio",
+                                                             "Pedido cancelado"}));
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO"), 0);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = 900"), 2);
+    const auto ids = identificadores();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "Rotas finalizada e Concluído INCLUSÃO"), 0);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "Atualização de Ítens Rotas Pendente INCLUSÃO"), 3);
+
+    // An accepted order goes onto the new load with the route's row.
+    executa("DELETE FROM VELTA_MAT.INTEGRACAO_LOG");
+    itens(R"({"pedido":{"numero":7101},"ordemCarregamento":4})");
+    auto t2 = processa();
+    const double novo = t2->vSequencialRomaneio;
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 7101 AND SEQUENCIAL_ROMANEIO = " +
+                std::to_string(static_cast<long long>(novo))),
+              1);
+    EXPECT_EQ(valor("SELECT KM_FINAL FROM VELTA_VEN.ROMANEIO WHERE ID_INTEGRACAO_RAVEX = 'R1' AND "
+                    "SEQUENCIAL_ROMANEIO = :1",
+                    {Variant(novo)})
+                  .toDouble(),
+              123.46); // the column keeps two decimals
+    EXPECT_EQ(valor("SELECT CODIGO_MODALIDADE_FRETE FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :1",
+                    {Variant(novo)})
+                  .toString(),
+              "1");
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR_PEDIDO WHERE SEQUENCIAL_PEDIDO = 7101 AND "
+                "ORDEM_CARREGAMENTO = 4"),
+              1);
+    EXPECT_EQ(linhas(*t2, false).back(), "Roteirização id: R1 concluída...");
+    EXPECT_EQ(identificadores().back(), "Rotas finalizada e Concluído INCLUSÃO");
+}
+
+TEST_F(Roteirizador, ErroNoSegundoPedidoDesfazARota) {
+    rotas("ABC 1D23");
+    // The second order's loading order does not fit its column: the route's
+    // load, return row and first order are undone together.
+    itens(R"({"pedido":{"numero":7101},"ordemCarregamento":4},{"pedido":{"numero":7103},"ordemCarregamento":1234567})");
+    executa("UPDATE VELTA_VEN.PEDIDO SET SITUACAO = NULL WHERE SEQUENCIAL_PEDIDO = 7103");
+    auto t = processa();
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO"), 1);
+    EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR"), 0);
+    EXPECT_TRUE(valor("SELECT SEQUENCIAL_ROMANEIO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 7101").isNull());
+    EXPECT_EQ(t->vRecurso, "obterRotas");
+    EXPECT_NE(linhasVermelhas(*t).back().find("Atenção! Falha na Atualização de Rotas - "), std::string::npos);
+}
+
+} // namespace

@@ -285,6 +285,13 @@ public:
     bool obterItensRota(double AIdAPI, const std::string& ARecurso, const std::string& APlaca,
                         double idRetornoRoterizador);
     std::string OperacaoRoteirizadorCancelaPedidos(double, const std::string&) { return {}; }
+    bool enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const std::string& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
+    db::Query *Q_TipoVeiculo = nullptr, *Q_Veiculo = nullptr;
+    // Q_TipoVeiculo and Q_Veiculo for the order-routing screen's vehicle.
+    void AbreVeiculoRoteirizacao();
+    void PassosEnviaCarga(double AIdAPI);
 
     // ---- Pathfind ------------------------------------------------------------------
     bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);

@@ -234,3 +234,156 @@ bool TF_IntegracaoMonitoramentoViagens::obterItensRota(double AIdAPI, const std:
         throw core::Abort();
     }
 }
+
+// ---- the vehicle of the order-routing screen -------------------------------------------
+
+namespace {
+
+constexpr const char* kTipoVeiculo =
+    "SELECT PR.CPF_CNPJ CNPJ_CPF, PR.NOME, TF.CAPACIDADE_M3 PESO, TF.CAPACIDADE_KG CUBAGEM, "
+    "       (SELECT MAX(E2.TARA) FROM VELTA_FRO.EQUIPAMENTO E2 WHERE E2.CODIGO_TIPO = TF.CODIGO_TIPO) TARA, "
+    "       TF.CODIGO_TIPO, TF.ID_INTEGRACAO_RAVEX "
+    "  FROM VELTA_FRO.V_EQUIPAMENTO E "
+    "  JOIN VELTA_FRO.TIPO_FROTA TF ON TF.CODIGO_TIPO = E.CODIGO_TIPO "
+    "  LEFT JOIN VELTA_FRO.PROPRIETARIO PR ON PR.ID_PROPRIETARIO = E.ID_PROPRIETARIO "
+    " WHERE E.CODIGO_EQUIPAMENTO = :CODIGO";
+constexpr const char* kVeiculo =
+    "SELECT PR.ID_INTEGRACAO_RAVEX TRANSPORTADORID, TF.ID_INTEGRACAO_RAVEX TIPOVEICULOID, E.FROTA, E.PLACA, "
+    "       TF.CAPACIDADE_M3 PESO, TF.CAPACIDADE_KG CUBAGEM, E.TARA, "
+    "       CASE WHEN E.TIPO_RODADO IN ('02', '05') THEN 2 ELSE 3 END TIPO_RODADO, PR.ID_INTEGRACAO_RAVEX, "
+    "       PR.ID_PROPRIETARIO CODIGO_PROPRIETARIO, E.CODIGO_EQUIPAMENTO, E.ID_INTEGRACAO_RAVEX EQUIPAMENTOID "
+    "  FROM VELTA_FRO.V_EQUIPAMENTO E "
+    "  LEFT JOIN VELTA_FRO.TIPO_FROTA TF ON TF.CODIGO_TIPO = E.CODIGO_TIPO "
+    "  LEFT JOIN VELTA_FRO.PROPRIETARIO PR ON PR.ID_PROPRIETARIO = E.ID_PROPRIETARIO "
+    " WHERE E.CODIGO_EQUIPAMENTO = :CODIGO";
+
+std::string col(const db::Query* q, const char* c) {
+    if (!q || !q->active() || q->isEmpty()) return {};
+    const db::Field& f = q->fieldByName(c);
+    return f.isNull() ? std::string() : f.asString();
+}
+
+core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
+
+} // namespace
+
+void TF_IntegracaoMonitoramentoViagens::AbreVeiculoRoteirizacao() {
+    auto garante = [&](db::Query*& q, const char* sql, const char* nome) {
+        if (!q) {
+            consultasViagem_.push_back(framework::ConsultaModulo(sql, nome));
+            q = consultasViagem_.back().get();
+        }
+        q->close();
+        q->paramByName("CODIGO").setAsFloat(vCodigoVeiculoRoteirizacao);
+        q->open();
+    };
+    garante(Q_TipoVeiculo, kTipoVeiculo, "Q_TipoVeiculo");
+    garante(Q_Veiculo, kVeiculo, "Q_Veiculo");
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso) {
+    using monitoramento::Tipo;
+    const std::string codigo = col(Q_TipoVeiculo, "CODIGO_TIPO");
+    Chamada c;
+    c.linhaInicial = "Enviando Tipo Veículo...";
+    c.corpo = monitoramento::CorpoJson({{"nome", Tipo::Texto, col(Q_TipoVeiculo, "NOME")},
+                                        {"peso", Tipo::Texto, col(Q_TipoVeiculo, "PESO")},
+                                        {"cubagem", Tipo::Texto, col(Q_TipoVeiculo, "CUBAGEM")},
+                                        {"tara", Tipo::Texto, col(Q_TipoVeiculo, "TARA")},
+                                        {"descricao", Tipo::Vazio},
+                                        {"ehCavalo", Tipo::Falso}});
+    c.pendente = "Envio de Tipo Veículo Pendente";
+    c.linhaFalha = "Atenção! Falha no Envio do Tipo Veículo - ";
+    c.linhaFalhaFim = ", verifique no console de integração";
+    c.avalia = [&](int status, const std::string& texto) {
+        if (status != 200 || getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
+        const std::string id = getCamposJsonString(texto, "data");
+        return Desfecho{.tipo = Desfecho::Sucesso,
+                        .linha = "Tipo Veículo enviado com sucesso...",
+                        .atualizacao = "UPDATE VELTA_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = :ID WHERE CODIGO_TIPO = :C",
+                        .valores = {{"ID", idOuNulo(id)}, {"C", core::Variant(codigo)}},
+                        .identificador = "Envio de Tipo Veículo Concluído",
+                        .chave = codigo,
+                        .idProvedor = id};
+    };
+    return ExecutaRecurso("enviarTipoVeiculo", AIdAPI, ARecurso, c);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, const std::string& ARecurso) {
+    const std::string proprietario = col(Q_Veiculo, "CODIGO_PROPRIETARIO");
+    Chamada c;
+    c.linhaInicial = "Localizando Transportadora...";
+    c.sufixo = col(Q_TipoVeiculo, "CNPJ_CPF");
+    c.pendente = "Consulta de Transportadora Pendente";
+    c.linhaFalha = "Atenção! Falha na Consulta da Transportadora - ";
+    c.linhaFalhaFim = ", verifique no console de integração";
+    c.avalia = [&](int status, const std::string& texto) {
+        if (status != 200 || getCamposJsonString(texto, "success") != "true") {
+            vExisteTransportadora = false;
+            return Desfecho{.tipo = Desfecho::Aviso, .registra = false};
+        }
+        vExisteTransportadora = true;
+        const std::string id = getCamposJsonString(texto, "id");
+        return Desfecho{.tipo = Desfecho::Sucesso,
+                        .linha = "Atualização Transportadora enviado com sucesso...",
+                        .atualizacao = "UPDATE VELTA_FRO.PROPRIETARIO SET ID_INTEGRACAO_RAVEX = :ID "
+                                       " WHERE ID_PROPRIETARIO = :P",
+                        .valores = {{"ID", idOuNulo(id)}, {"P", core::Variant(proprietario)}},
+                        .identificador = id,
+                        .chave = proprietario,
+                        .idProvedor = id};
+    };
+    return ExecutaRecurso("localizarTransportadora", AIdAPI, ARecurso, c);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso) {
+    using monitoramento::Tipo;
+    const std::string equipamento = col(Q_Veiculo, "CODIGO_EQUIPAMENTO");
+    Chamada c;
+    c.linhaInicial = "Enviando Veículo";
+    c.corpo = monitoramento::CorpoJson({{"transportadoraId", Tipo::Texto, col(Q_Veiculo, "TRANSPORTADORID")},
+                                        {"tipoVeiculoId", Tipo::Texto, col(Q_Veiculo, "TIPOVEICULOID")},
+                                        {"frota", Tipo::Texto, col(Q_Veiculo, "FROTA")},
+                                        {"placa", Tipo::Texto, col(Q_Veiculo, "PLACA")},
+                                        {"peso", Tipo::Decimal, col(Q_Veiculo, "PESO")},
+                                        {"cubagem", Tipo::Texto, col(Q_Veiculo, "CUBAGEM")},
+                                        {"tara", Tipo::Decimal, col(Q_Veiculo, "TARA")},
+                                        {"eixos", Tipo::Texto, col(Q_Veiculo, "TIPO_RODADO")},
+                                        {"spot", Tipo::Falso},
+                                        {"estrangeiro", Tipo::Falso}});
+    c.pendente = "Envio de Veículo Pendente";
+    c.linhaFalha = "Atenção! Falha no Envio do Veículo - ";
+    c.linhaFalhaFim = ", verifique no console de integração";
+    c.avalia = [&](int status, const std::string& texto) {
+        if (status != 200 || getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
+        const std::string id = getCamposJsonString(texto, "data");
+        return Desfecho{.tipo = Desfecho::Sucesso,
+                        .linha = "Veículo enviado com sucesso...",
+                        .atualizacao = "UPDATE VELTA_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :ID "
+                                       " WHERE CODIGO_EQUIPAMENTO = :E",
+                        .valores = {{"ID", idOuNulo(id)}, {"E", core::Variant(equipamento)}},
+                        .identificador = id,
+                        .chave = equipamento,
+                        .idProvedor = id};
+    };
+    return ExecutaRecurso("enviarVeiculoRavex", AIdAPI, ARecurso, c);
+}
+
+void TF_IntegracaoMonitoramentoViagens::PassosEnviaCarga(double AIdAPI) {
+    AbreVeiculoRoteirizacao();
+    if (Q_TipoVeiculo->isEmpty() || Q_TipoVeiculo->fieldByName("ID_INTEGRACAO_RAVEX").isNull()) {
+        if (!enviarTipoVeiculo(AIdAPI, "enviarTipoVeiculo")) return;
+        AbreVeiculoRoteirizacao();
+    }
+    vExisteTransportadora = false;
+    if (col(Q_TipoVeiculo, "CNPJ_CPF").empty()) return;
+    if (!localizarTransportadora(AIdAPI, "localizarTransportadora")) return;
+    // The notice only when the carrier is unknown there; a vehicle without its
+    // id is registered under a carrier the provider knows (its id just read).
+    if (!vExisteTransportadora) {
+        exibirLog("Transportadora não localizada", ui::clHighlight);
+        return;
+    }
+    AbreVeiculoRoteirizacao();
+    if (col(Q_Veiculo, "EQUIPAMENTOID").empty()) enviarVeiculoRavex(AIdAPI, "enviarVeiculo");
+}

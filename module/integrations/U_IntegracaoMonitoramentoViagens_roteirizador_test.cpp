@@ -123,3 +123,60 @@ TEST_F(Roteirizador, ErroNoSegundoPedidoDesfazARota) {
 }
 
 } // namespace
+
+namespace {
+
+class Carga : public Roteirizador {
+protected:
+    void SetUp() override {
+        Roteirizador::SetUp();
+        recursos({{"enviarTipoVeiculo", "tipos-veiculo"}, {"localizarTransportadora", "transportadoras/"},
+                  {"enviarVeiculo", "veiculos"}});
+        executa("INSERT INTO VELTA_FRO.TIPO_FROTA (CODIGO_TIPO, DESCRICAO, CAPACIDADE_M3, CAPACIDADE_KG) "
+                "VALUES (3, 'TRUCK', 40, 12000)");
+        executa("INSERT INTO VELTA_FRO.PROPRIETARIO (ID_PROPRIETARIO, NOME, CPF_CNPJ) "
+                "VALUES (8, 'TRANSPORTES RAPIDOS', '12345678000190')");
+        executa("UPDATE VELTA_FRO.EQUIPAMENTO SET CODIGO_TIPO = 3, ID_PROPRIETARIO = 8, FROTA = 'F-61', TARA = 7500.5");
+        servico.rota("POST", "/api/tipos-veiculo", {.corpo = R"({"success":true,"data":"TV-3"})"});
+        servico.rota("POST", "/api/veiculos", {.corpo = R"({"success":true,"data":"VE-61"})"});
+    }
+    std::unique_ptr<TF_IntegracaoMonitoramentoViagens> enviaCarga() {
+        auto t = abreTela();
+        t->vCodigoVeiculoRoteirizacao = 61;
+        t->btnEnviaCargaClick(t.get());
+        return t;
+    }
+};
+
+TEST_F(Carga, TipoTransportadoraEVeiculoPorRodado) {
+    struct Caso {
+        const char* rodado;
+        const char* eixos;
+    } casos[] = {{"05", "2"}, {"01", "3"}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.rodado);
+        executa("UPDATE VELTA_FRO.EQUIPAMENTO SET TIPO_RODADO = :1, ID_INTEGRACAO_RAVEX = NULL", {Variant(c.rodado)});
+        servico.limpaRequisicoes();
+        servico.rota("GET", "/api/transportadoras/12345678000190", {.corpo = R"({"success":true,"data":{"id":"TR-8"}})"});
+        auto t = enviaCarga();
+        EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.TIPO_FROTA").toString(), "TV-3");
+        EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.PROPRIETARIO").toString(), "TR-8");
+        EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.EQUIPAMENTO").toString(), "VE-61");
+        const auto r = servico.requisicoes();
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r.back().corpo, std::string(R"({"transportadoraId":"TR-8","tipoVeiculoId":"TV-3","frota":"F-61",)") +
+                                      R"("placa":"ABC 1D23","peso":"40","cubagem":"12000","tara":"7500.5","eixos":")" +
+                                      c.eixos + R"(","spot":false,"estrangeiro":false})");
+    }
+}
+
+TEST_F(Carga, TransportadoraNaoEncontrada) {
+    servico.rota("GET", "/api/transportadoras/12345678000190", {.status = 404, .corpo = ""});
+    auto t = enviaCarga();
+    EXPECT_FALSE(t->vExisteTransportadora);
+    EXPECT_EQ(linhas(*t, false).back(), "Transportadora não localizada");
+    EXPECT_TRUE(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.EQUIPAMENTO").isNull());
+    for (const auto& q : servico.requisicoes()) EXPECT_NE(q.caminho, "/api/veiculos");
+}
+
+} // namespace

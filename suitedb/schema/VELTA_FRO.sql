@@ -23,6 +23,9 @@ CREATE TABLE VELTA_FRO.EQUIPAMENTO (
   UF_PLACA                VARCHAR2(2),
   ID_PROPRIETARIO         NUMBER(10),
   ATIVO_INATIVO           VARCHAR2(1) DEFAULT 'A',
+  CODIGO_TIPO             NUMBER(10),
+  FROTA                   VARCHAR2(20),
+  TARA                    NUMBER(15,3),
   CONSTRAINT PK_EQUIPAMENTO PRIMARY KEY (CODIGO_EQUIPAMENTO)
 );
 -- The vehicle's owner (a carrier or cooperative) and its id at the route provider.
@@ -33,4 +36,18 @@ CREATE TABLE VELTA_FRO.PROPRIETARIO (
   ID_INTEGRACAO_RAVEX  VARCHAR2(50),
   CONSTRAINT PK_PROPRIETARIO PRIMARY KEY (ID_PROPRIETARIO)
 );
+-- A fleet type: its capacities and its id at the route provider.
+CREATE TABLE VELTA_FRO.TIPO_FROTA (
+  CODIGO_TIPO          NUMBER(10) NOT NULL,
+  DESCRICAO            VARCHAR2(60),
+  CAPACIDADE_M3        NUMBER(15,3),
+  CAPACIDADE_KG        NUMBER(15,3),
+  ID_INTEGRACAO_RAVEX  VARCHAR2(50),
+  CONSTRAINT PK_TIPO_FROTA PRIMARY KEY (CODIGO_TIPO)
+);
+-- The vehicles as the route planning reads them.
+CREATE VIEW VELTA_FRO.V_EQUIPAMENTO AS
+  SELECT E.CODIGO_EQUIPAMENTO, E.CODIGO_EMPRESA, E.DESCRICAO, E.PLACA, E.TIPO_RODADO, E.ID_INTEGRACAO_RAVEX,
+         E.ID_PROPRIETARIO, E.CODIGO_TIPO, E.FROTA, E.TARA, E.ATIVO_INATIVO
+    FROM VELTA_FRO.EQUIPAMENTO E;
 -- ---- end of trip monitoring ---------------------------------------------------

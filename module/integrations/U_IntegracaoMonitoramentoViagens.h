@@ -292,6 +292,18 @@ public:
     // Q_TipoVeiculo and Q_Veiculo for the order-routing screen's vehicle.
     void AbreVeiculoRoteirizacao();
     void PassosEnviaCarga(double AIdAPI);
+    bool enviarGrupoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool enviarProdutos(double AIdAPI, const std::string& ARecurso);
+    bool enviarPedido(double AIdAPI, const std::string& ARecurso);
+    bool enviarItensPedido(double AIdAPI, const std::string& ARecurso);
+    bool ObterEstado(double AIdAPI, const std::string& ARecurso) { return ObterLocal(AIdAPI, ARecurso, true); }
+    bool ObterCidade(double AIdAPI, const std::string& ARecurso) { return ObterLocal(AIdAPI, ARecurso, false); }
+    db::Query *Q_Pedido = nullptr, *Q_ValidaClienteRavex = nullptr, *Q_ItemPedido = nullptr, *Q_Peso = nullptr;
+    // The order-routing screen's order with its customer (openQuerys "EnviaPedidoRavex").
+    void AbrePedidoRavex();
+    void AbreItensPedidoRavex();
+    void PassosEnviaPedido(double AIdAPI);
 
     // ---- Pathfind ------------------------------------------------------------------
     bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);
@@ -358,6 +370,7 @@ protected:
     // The provider datasets of the start-up and of openQuerys.
     void AbreViagemTrafegus();
     void AbreConsultasRavex(const std::string& vProcesso);
+    bool ObterLocal(double AIdAPI, const std::string& ARecurso, bool estado);
     // The provider's steps of an action after the common start.
     void PassosProvedor(const std::string& acao, double AIdAPI, const std::string& layout);
     // The Ravex steps; false when the action has none for Ravex.

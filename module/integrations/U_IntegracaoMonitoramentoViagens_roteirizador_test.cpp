@@ -3,6 +3,8 @@
 // plate without vehicle, and a route rolled back as a whole.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "integrations/testing/MonitoramentoTeste.h"
 
 namespace {
@@ -177,6 +179,100 @@ TEST_F(Carga, TransportadoraNaoEncontrada) {
     EXPECT_EQ(linhas(*t, false).back(), "Transportadora não localizada");
     EXPECT_TRUE(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.EQUIPAMENTO").isNull());
     for (const auto& q : servico.requisicoes()) EXPECT_NE(q.caminho, "/api/veiculos");
+}
+
+} // namespace
+
+namespace {
+
+class Pedido : public Roteirizador {
+protected:
+    void SetUp() override {
+        Roteirizador::SetUp();
+        recursos({{"enviarGrupoReferencia", "grupos"}, {"enviarPontoReferencia", "pontos"},
+                  {"obterEstado", "estados?sigla=:sigla&pais=:pais"}, {"obterCidade", "estados/:estadoId/cidades?nome=:nome"},
+                  {"enviarProdutos", "produtos"}, {"enviarPedido", "pedidos"}, {"enviarItensPedido", "pedidos/:id_pedido/itens"}});
+        executa("UPDATE VELTA_VEN.PARAMETROS SET ID_EMPRESA_RAVEX = 44");
+        executa("INSERT INTO VELTA_FIN.TIPO_CLIENTE (SEQUENCIAL_TIPO_CLIENTE, DESCRICAO) VALUES (3, 'VAREJO')");
+        executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, CIDADE, ENDERECO, "
+                "NUMERO, CEP, SEQUENCIAL_TIPO_CLIENTE) VALUES (501, 801, 'MERCADO BOM PRECO LTDA', '44.555.666/0001-77', "
+                "'PR', 'MARINGA', 'RUA A', '10', '87000-000', 3)");
+        executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = 501 WHERE SEQUENCIAL_PEDIDO = 7101");
+        for (auto [p, codigo, qtd] : std::vector<std::tuple<int, const char*, double>>{{41, "A1", 10}, {42, "B2", 20}, {43, "C3", 30}}) {
+            executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_UNIDADE_MEDIDA) "
+                    "VALUES (:1, :2, 'PRODUTO', 'KG')",
+                    {Variant(p), Variant(codigo)});
+            executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                    "QUANTIDADE, VALOR_UNITARIO) VALUES (:1, 7101, :1, :2, 2.5)",
+                    {Variant(p), Variant(qtd)});
+        }
+        servico.rota("POST", "/api/grupos", {.corpo = R"({"success":true,"data":"G-3"})"});
+        servico.rota("GET", "/api/estados", {.corpo = R"({"success":true,"data":{"id":"UF-41"}})"});
+        servico.rota("GET", "/api/estados/cidades", {.corpo = "{}"});
+        servico.rota("POST", "/api/pontos", {.corpo = R"({"success":true,"data":"PT-501"})"});
+        servico.rota("POST", "/api/produtos", {.corpo = R"({"success":true,"data":"PR-X"})"});
+        servico.rota("POST", "/api/pedidos", {.corpo = R"({"success":true,"data":"PD-7101"})"});
+        servico.sequencia("POST", "/api/pedidos/PD-7101/itens",
+                          {{.corpo = R"({"success":true,"data":"IT-1"})"},
+                           {.status = 400, .corpo = R"({"success":false,"message":"x"})"}});
+    }
+    std::unique_ptr<TF_IntegracaoMonitoramentoViagens> envia() {
+        auto t = abreTela();
+        t->vPedidoRoteirizacao = 7101;
+        t->vDescricaoTipoCliente = "VAREJO";
+        t->btnEnviaPedidosClick(t.get());
+        return t;
+    }
+    const net::testing::RequisicaoGravada* para(const std::string& metodo, const std::string& caminho) {
+        for (const auto& q : ultimas)
+            if (q.metodo == metodo && q.caminho == caminho) return &q;
+        return nullptr;
+    }
+    std::vector<net::testing::RequisicaoGravada> ultimas;
+};
+
+TEST_F(Pedido, ClienteProdutosPedidoEItens) {
+    auto t = envia();
+    ultimas = servico.requisicoes();
+    ASSERT_TRUE(para("POST", "/api/pontos"));
+    const auto ponto = nlohmann::ordered_json::parse(para("POST", "/api/pontos")->corpo);
+    EXPECT_EQ(ponto["tipoPessoa"], "F");
+    EXPECT_EQ(ponto["email"], "");
+    EXPECT_EQ(ponto["contato"], "");
+    EXPECT_EQ(ponto["cep"], "87000000");
+    EXPECT_EQ(ponto["endereco"], "RUA A, 10");
+    EXPECT_EQ(ponto["grupoReferenciaId"], "G-3");
+    EXPECT_EQ(para("GET", "/api/estados")->consulta, "sigla=PR&pais=Brasil");
+    ASSERT_TRUE(para("POST", "/api/pedidos"));
+    const auto pedido = nlohmann::ordered_json::parse(para("POST", "/api/pedidos")->corpo);
+    EXPECT_EQ(pedido["pesoBruto"], "10.00");
+    EXPECT_EQ(pedido["pesoLiquido"], "10.00");
+    EXPECT_TRUE(pedido["estimativaEntrega"].is_null());
+    EXPECT_EQ(pedido["unidadeId"], "44");
+    EXPECT_EQ(pedido["pontoReferenciaId"], "PT-501");
+    EXPECT_EQ(valor("SELECT ID_UF_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 501").toString(), "UF-41");
+    // The second item answered 400: no line, no log row, the walk stops.
+    EXPECT_EQ(valor("SELECT COUNT(ID_INTEGRACAO_RAVEX) FROM VELTA_VEN.ITEM_PEDIDO").toInt(), 1);
+    EXPECT_TRUE(linhasVermelhas(*t).empty());
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO_INTEGRACAO").toInt(), 0);
+    EXPECT_NE(linhas(*t, false).back(), "Pedido integrado com sucesso...");
+}
+
+TEST_F(Pedido, ClienteConhecidoPulaCidadeEstadoEPonto) {
+    executa("UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = 'PT-501'");
+    executa("UPDATE VELTA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = 'G-3'");
+    executa("UPDATE VELTA_VEN.PRODUTO SET ID_INTEGRACAO_RAVEX = 'PR-X'");
+    executa("UPDATE VELTA_VEN.ITEM_PEDIDO SET ID_INTEGRACAO_RAVEX = 'IT-0'");
+    executa("INSERT INTO VELTA_VEN.PEDIDO_INTEGRACAO (ID_PEDIDO_INTEGRACAO, SEQUENCIAL_PEDIDO, SITUACAO_INTEGRACAO) "
+            "VALUES (5, 7101, 'E')");
+    auto t = envia();
+    ultimas = servico.requisicoes();
+    EXPECT_FALSE(para("GET", "/api/estados"));
+    EXPECT_FALSE(para("POST", "/api/pontos"));
+    EXPECT_FALSE(para("POST", "/api/produtos"));
+    EXPECT_TRUE(para("POST", "/api/pedidos"));
+    EXPECT_EQ(valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO_INTEGRACAO").toInt(), 1);
+    EXPECT_EQ(linhas(*t, false).back(), "Pedido integrado com sucesso...");
 }
 
 } // namespace

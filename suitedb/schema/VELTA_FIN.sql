@@ -1270,7 +1270,9 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
   LONGITUDE                VARCHAR2(20),
   CODIGO_MUNICIPIO_IBGE    VARCHAR2(7),
   ID_INTEGRACAO_RAVEX      VARCHAR2(50),
-  ATIVO_SAFE_TRACE         NUMBER(1) DEFAULT 0
+  ATIVO_SAFE_TRACE         NUMBER(1) DEFAULT 0,
+  ID_UF_RAVEX              VARCHAR2(50),
+  ID_CIDADE_RAVEX          VARCHAR2(50)
 );
 -- A customer's delivery place; an order that names one is delivered there.
 CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
@@ -1285,6 +1287,8 @@ CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
   LATITUDE               VARCHAR2(20),
   LONGITUDE              VARCHAR2(20),
   CODIGO_MUNICIPIO_IBGE  VARCHAR2(7),
+  ID_UF_RAVEX            VARCHAR2(50),
+  ID_CIDADE_RAVEX        VARCHAR2(50),
   CONSTRAINT PK_LOCAL_ENTREGA PRIMARY KEY (ID_LOCAL_ENTREGA)
 );
 -- ---- end of trip monitoring ---------------------------------------------------

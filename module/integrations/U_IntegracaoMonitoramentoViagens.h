@@ -285,6 +285,9 @@ public:
     bool obterItensRota(double AIdAPI, const std::string& ARecurso, const std::string& APlaca,
                         double idRetornoRoterizador);
     std::string OperacaoRoteirizadorCancelaPedidos(double, const std::string&) { return {}; }
+    bool cancelarRota(double AIdAPI, const std::string& ARecurso) { return CancelaRoteirizacao(AIdAPI, ARecurso, false); }
+    bool cancelarPedido(double AIdAPI, const std::string& ARecurso) { return CancelaRoteirizacao(AIdAPI, ARecurso, true); }
+    bool CancelaRoteirizacao(double AIdAPI, const std::string& ARecurso, bool pedidos);
     bool enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso);
     bool localizarTransportadora(double AIdAPI, const std::string& ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso);

@@ -114,6 +114,10 @@ void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, 
             return;
         }
     }
+    if (layout == "X" && acao == "Cancela Rota") {
+        cancelarRota(AIdAPI, "cancelarRota");
+        return;
+    }
     if (layout == "X" && acao == "Envia Pedido") {
         PassosEnviaPedido(AIdAPI);
         return;

@@ -387,3 +387,46 @@ void TF_IntegracaoMonitoramentoViagens::PassosEnviaCarga(double AIdAPI) {
     AbreVeiculoRoteirizacao();
     if (col(Q_Veiculo, "EQUIPAMENTOID").empty()) enviarVeiculoRavex(AIdAPI, "enviarVeiculo");
 }
+
+// ---- the routing's cancellation ----------------------------------------------------------
+
+bool TF_IntegracaoMonitoramentoViagens::CancelaRoteirizacao(double AIdAPI, const std::string& ARecurso, bool pedidos) {
+    const char* palavra = pedidos ? "cancelarPedido" : "cancelarRota";
+    exibirLog(pedidos ? "Cancelando Pedidos..." : "Cancelando Rota...", ui::clBlack);
+    AbreRecurso(AIdAPI, ARecurso);
+    if (const std::string pendente = ConfereRecurso(AIdAPI, ARecurso); !pendente.empty()) {
+        Falhou(999, palavra, "", pendente);
+        throw core::Abort();
+    }
+    int status = 0;
+    std::string resposta;
+    try {
+        const std::string url = monitoramento::ComMarcadores(
+            Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
+            {{":roteiro_integracao_ravex", core::floatToStr(vidRetornoRoteirizador)}});
+        const net::Response r = Envia("PUT", url, "{}", "application/json", false);
+        status = r.status;
+        resposta = r.text;
+        if (status != 200 || getCamposJsonString(resposta, "success") != "true")
+            throw core::Exception("Cancelamento não aceito.");
+        vStatusCode = 200;
+        const auto j = ordered_json::parse(resposta, nullptr, false);
+        const std::string dado =
+            j.is_object() && j.contains("data") && !j["data"].is_structured() ? texto(j["data"]) : std::string();
+        const std::string chave = col(Q_Veiculo, "CODIGO_EQUIPAMENTO");
+        if (pedidos) {
+            exibirLog("Roteirização Cancelada com sucesso...", ui::clGreen);
+        } else if (!CancelaRoteirizacao(AIdAPI, "cancelarPedido", true)) {
+            return false;
+        }
+        GravarLogIntegracao(ARecurso, 0, dado, resposta, "{}", chave, 200, AIdAPI);
+        return true;
+    } catch (const std::exception&) {
+        Falhou(status, palavra, "{}", "Cancelamento da Roteirização Pendente");
+        exibirLog(std::string(pedidos ? "Atenção! Falha no Cancelamento dos Pedidos da Roteirização - "
+                                      : "Atenção! Falha no Cancelamento da Roteirização - ") +
+                      SemSegredos(resposta) + ", verifique no console de integração",
+                  ui::clRed);
+        throw core::Abort();
+    }
+}

@@ -276,3 +276,31 @@ TEST_F(Pedido, ClienteConhecidoPulaCidadeEstadoEPonto) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Roteirizador, CancelamentoDaRoteirizacao) {
+    recursos({{"cancelarRota", "roteiros/:roteiro_integracao_ravex/cancelar"},
+              {"cancelarPedido", "roteiros/:roteiro_integracao_ravex/pedidos/cancelar"}});
+    servico.rota("PUT", "/api/roteiros/77/cancelar", {.corpo = R"({"success":true,"data":"CR-1"})"});
+    servico.rota("PUT", "/api/roteiros/77/pedidos/cancelar", {.corpo = R"({"success":true,"data":"CP-1"})"});
+    auto t = abreTela();
+    t->vidRetornoRoteirizador = 77;
+    t->btnCancelaRotaClick(t.get());
+    std::vector<std::string> feitas;
+    for (const auto& q : servico.requisicoes()) feitas.push_back(q.metodo + " " + q.caminho);
+    EXPECT_EQ(feitas, (std::vector<std::string>{"POST /api/login", "PUT /api/roteiros/77/cancelar",
+                                                "PUT /api/roteiros/77/pedidos/cancelar"}));
+    EXPECT_EQ(identificadores(), (std::vector<std::string>{"Atualização Token INCLUSÃO", "CP-1 INCLUSÃO", "CR-1 INCLUSÃO"}));
+    // The orders' cancellation refused: its red line, then the route's (the
+    // inner abort passes through the outer failure path, whose context stays).
+    servico.rota("PUT", "/api/roteiros/77/pedidos/cancelar", {.status = 409, .corpo = R"({"success":false})"});
+    t->btnCancelaRotaClick(t.get());
+    const auto v = linhasVermelhas(*t);
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0], R"(Atenção! Falha no Cancelamento dos Pedidos da Roteirização - {"success":false}, verifique no console de integração)");
+    EXPECT_EQ(v[1].rfind("Atenção! Falha no Cancelamento da Roteirização - ", 0), 0u);
+    EXPECT_EQ(t->vRecurso, "cancelarRota");
+}
+
+} // namespace

@@ -476,13 +476,14 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
         tela_.exibirLog(comCodigo, ui::clBlack);
 }
 
-std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela) {
+std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     TF_eDoc* t = &tela;
     envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
     EDocTransportadora::ligarEmailTransportadora(tela, *envio);
+    if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

@@ -91,7 +91,8 @@ private:
 };
 
 // Binds the screen's send button to a sender of its own, which it returns
-// (for the operations that hook into the send).
-std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela);
+// (for the operations that hook into the send); `ligar`, when given, binds
+// the sender's hooks.
+std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar = {});
 
 } // namespace EDocEnvio

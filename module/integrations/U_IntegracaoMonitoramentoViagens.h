@@ -134,6 +134,13 @@ public:
     bool vExisteTransportadora = false;
     bool vErro = false;
     bool vViagemFaturada = false;
+    // Inputs of the suite's order-routing screen, set by its caller: the
+    // current order, its customer-type description, the current vehicle's
+    // equipment code and the default freight modality.
+    double vPedidoRoteirizacao = 0;
+    std::string vDescricaoTipoCliente;
+    double vCodigoVeiculoRoteirizacao = 0;
+    std::string vFretePadrao;
 
     // ---- components -----------------------------------------------------------
     ui::Panel* PanelTopo = nullptr;
@@ -273,6 +280,34 @@ public:
     // invoice's own delivery and the invoice's own id.
     std::vector<std::pair<std::string, std::string>> MarcadoresNota();
 
+    // ---- Ravex route planning ------------------------------------------------------
+    bool obterRotas(double AIdAPI, const std::string& ARecurso);
+    bool obterItensRota(double AIdAPI, const std::string& ARecurso, const std::string& APlaca,
+                        double idRetornoRoterizador);
+    std::string OperacaoRoteirizadorCancelaPedidos(double, const std::string&) { return {}; }
+    bool cancelarRota(double AIdAPI, const std::string& ARecurso) { return CancelaRoteirizacao(AIdAPI, ARecurso, false); }
+    bool cancelarPedido(double AIdAPI, const std::string& ARecurso) { return CancelaRoteirizacao(AIdAPI, ARecurso, true); }
+    bool CancelaRoteirizacao(double AIdAPI, const std::string& ARecurso, bool pedidos);
+    bool enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso);
+    bool localizarTransportadora(double AIdAPI, const std::string& ARecurso);
+    bool enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
+    db::Query *Q_TipoVeiculo = nullptr, *Q_Veiculo = nullptr;
+    // Q_TipoVeiculo and Q_Veiculo for the order-routing screen's vehicle.
+    void AbreVeiculoRoteirizacao();
+    void PassosEnviaCarga(double AIdAPI);
+    bool enviarGrupoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool enviarPontoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool enviarProdutos(double AIdAPI, const std::string& ARecurso);
+    bool enviarPedido(double AIdAPI, const std::string& ARecurso);
+    bool enviarItensPedido(double AIdAPI, const std::string& ARecurso);
+    bool ObterEstado(double AIdAPI, const std::string& ARecurso) { return ObterLocal(AIdAPI, ARecurso, true); }
+    bool ObterCidade(double AIdAPI, const std::string& ARecurso) { return ObterLocal(AIdAPI, ARecurso, false); }
+    db::Query *Q_Pedido = nullptr, *Q_ValidaClienteRavex = nullptr, *Q_ItemPedido = nullptr, *Q_Peso = nullptr;
+    // The order-routing screen's order with its customer (openQuerys "EnviaPedidoRavex").
+    void AbrePedidoRavex();
+    void AbreItensPedidoRavex();
+    void PassosEnviaPedido(double AIdAPI);
+
     // ---- Pathfind ------------------------------------------------------------------
     bool ConfirmarCarregamento(double AIdAPI, const std::string& ARecurso);
     bool LiberarViagem(double AIdAPI, const std::string& ARecurso);
@@ -329,9 +364,16 @@ protected:
     std::string Layout() const;
     // A text with the registry password and the tokens in use masked.
     std::string SemSegredos(std::string texto) const;
+    // The active vehicle of a plate ("-" read as a blank); without one the
+    // inconsistency row is committed and the import aborted.
+    int ObterCodigoVeiculoPlaca(const std::string& APlaca, double empresa, double romaneio);
+    bool PedidoOutraEmpresa(const std::string& APlaca, double empresa, double pedido, double romaneio);
+    bool PedidoVinculadoRomaneio(const std::string& APlaca, double empresa, double pedido, double romaneio);
+    bool PedidoCancelado(const std::string& APlaca, double empresa, double pedido, double romaneio);
     // The provider datasets of the start-up and of openQuerys.
     void AbreViagemTrafegus();
     void AbreConsultasRavex(const std::string& vProcesso);
+    bool ObterLocal(double AIdAPI, const std::string& ARecurso, bool estado);
     // The provider's steps of an action after the common start.
     void PassosProvedor(const std::string& acao, double AIdAPI, const std::string& layout);
     // The Ravex steps; false when the action has none for Ravex.

@@ -114,6 +114,22 @@ void TF_IntegracaoMonitoramentoViagens::PassosProvedor(const std::string& acao, 
             return;
         }
     }
+    if (layout == "X" && acao == "Cancela Rota") {
+        cancelarRota(AIdAPI, "cancelarRota");
+        return;
+    }
+    if (layout == "X" && acao == "Envia Pedido") {
+        PassosEnviaPedido(AIdAPI);
+        return;
+    }
+    if (layout == "X" && acao == "Envia Carga") {
+        PassosEnviaCarga(AIdAPI);
+        return;
+    }
+    if (layout == "X" && acao == "Processa Retorno") {
+        obterRotas(AIdAPI, "obterRotas");
+        return;
+    }
     if (layout == "X" && PassosRavex(acao, AIdAPI)) return;
     if (layout != "P" && layout != "T" && layout != "X") return;
     vErro = true;

@@ -145,6 +145,10 @@ void TF_IntegracaoMonitoramentoViagens::AbreConsultasRavex(const std::string& vP
     garante(Q_Entregas, kEntregas, "Q_Entregas");
     garante(Q_NotasFiscais, kNotasFiscais, "Q_NotasFiscais");
     garante(Q_ItensNotasFiscais, kItensNotasFiscais, "Q_ItensNotasFiscais");
+    if (vProcesso == "EnviaPedidoRavex") {
+        AbrePedidoRavex();
+        return;
+    }
     if (vProcesso != "MonitoramentoRavex" && vProcesso != "ViagemFaturada") return;
     auto abre = [&](db::Query* q) {
         q->close();

@@ -2,6 +2,11 @@
 // The SQL texts of the trip-monitoring screen's datasets.
 namespace monitoramento::sql {
 
+// A load's REST status 0 to 3; null and the route service's letters read as 0.
+#define VELTA_STATUS_REST(r)                                                                          \
+    "CASE WHEN " r ".STATUS_MONITORAMENTO IN ('1', '2', '3') THEN TO_NUMBER(" r ".STATUS_MONITORAMENTO) " \
+    "ELSE 0 END"
+
 inline constexpr const char* kParametros =
     "SELECT LAYOUT_INTEGRACAO, ID_API_CARGA_PATHFIND, ID_API_CARGA_TRAFEGUS, CODIGO_PGR_PADRAO, ID_API_RAVEX, "
     "       ID_EMPRESA_RAVEX, ID_EMBARCADOR_RAVEX "
@@ -31,7 +36,7 @@ inline constexpr const char* kValidaToken =
 inline constexpr const char* kRomaneio =
     "SELECT NVL(R.ID_VIAGEM_TRAFEGUS, '0') ID_VIAGEM_TRAFEGUS, NVL(P.ROTA_MONITORAMENTO_ID, '0') "
     "       ROTA_MONITORAMENTO_ID, LPAD(P.SEQUENCIAL_PEDIDO, 15, '0') SEQUENCIAL_PEDIDO, "
-    "       NVL(R.STATUS_MONITORAMENTO, 0) STATUS_MONITORAMENTO, R.SEQUENCIAL_ROMANEIO, "
+    "       " VELTA_STATUS_REST("R") " STATUS_MONITORAMENTO, R.SEQUENCIAL_ROMANEIO, "
     "       CASE WHEN P.ROTA_MONITORAMENTO_ID IS NULL THEN 1 ELSE 0 END ROTA_MONITORAMENTO_PENDENTE, "
     "       R.CODIGO_VEICULO, R.CODIGO_MOTORISTA, REPLACE(EQ.PLACA, ' ', '') PLACA_VEICULO, "
     "       DECODE(EQ.TIPO_RODADO, '00', 1, '03', 2, '01', 3, '04', 5, '05', 6, '02', 7) TIPO_RODADO, "
@@ -46,8 +51,8 @@ inline constexpr const char* kRomaneio =
     " ORDER BY P.SEQUENCIAL_PEDIDO";
 
 inline constexpr const char* kValidaStatusRomaneio =
-    "SELECT NVL(STATUS_MONITORAMENTO, 0) STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO "
-    " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO";
+    "SELECT " VELTA_STATUS_REST("R") " STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO R "
+    " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA AND R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO";
 
 inline constexpr const char* kValidaRotaIdRomaneio =
     "SELECT ROTA_MONITORAMENTO_ID, SEQUENCIAL_PEDIDO FROM VELTA_VEN.PEDIDO "

@@ -38,6 +38,8 @@ void registerItemPedidoLote(db::sqlite::Session& s);
 void registerCTe(db::sqlite::Session& s);
 // VELTA_VEN.PKG_NOTA_SAIDA: the billing undo of a shipping list's order.
 void registerNotaSaida(db::sqlite::Session& s);
+// VELTA_VEN.PKG_SUPPLIER_PAY: stand-ins of the financing service's procedures.
+void registerSupplierPay(db::sqlite::Session& s);
 inline void registerAll(db::sqlite::Session& s) {
     registerVelta(s);
     registerErro(s);
@@ -54,6 +56,7 @@ inline void registerAll(db::sqlite::Session& s) {
     registerItemPedidoLote(s);
     registerCTe(s);
     registerNotaSaida(s);
+    registerSupplierPay(s);
 }
 
 } // namespace suitedb::packages

@@ -1269,7 +1269,10 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
   LATITUDE                 VARCHAR2(20),
   LONGITUDE                VARCHAR2(20),
   CODIGO_MUNICIPIO_IBGE    VARCHAR2(7),
-  ID_INTEGRACAO_RAVEX      VARCHAR2(50)
+  ID_INTEGRACAO_RAVEX      VARCHAR2(50),
+  ATIVO_SAFE_TRACE         NUMBER(1) DEFAULT 0,
+  ID_UF_RAVEX              VARCHAR2(50),
+  ID_CIDADE_RAVEX          VARCHAR2(50)
 );
 -- A customer's delivery place; an order that names one is delivered there.
 CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
@@ -1284,6 +1287,31 @@ CREATE TABLE VELTA_FIN.LOCAL_ENTREGA (
   LATITUDE               VARCHAR2(20),
   LONGITUDE              VARCHAR2(20),
   CODIGO_MUNICIPIO_IBGE  VARCHAR2(7),
+  ID_UF_RAVEX            VARCHAR2(50),
+  ID_CIDADE_RAVEX        VARCHAR2(50),
   CONSTRAINT PK_LOCAL_ENTREGA PRIMARY KEY (ID_LOCAL_ENTREGA)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- trip monitoring: sales regions (the route service's destination) ------------
+CREATE TABLE VELTA_FIN.REGIAO_VENDA (
+  CODIGO_REGIAO_VENDA  NUMBER(10) NOT NULL,
+  DESCRICAO            VARCHAR2(60),
+  CONSTRAINT PK_REGIAO_VENDA PRIMARY KEY (CODIGO_REGIAO_VENDA)
+);
+-- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- NF-e send: receivables financing of a customer -------------------------------
+-- FORMA_ANALISE_CREDITO 2: the customer's sales are financed (Supplier Pay);
+-- SUPPLIER_ENVIO_NFE_FSDA 1: FS-DA notes are billed while still in processing.
+CREATE TABLE VELTA_FIN.TIPO_ANALISE_CREDITO (
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10) NOT NULL,
+  DESCRICAO                VARCHAR2(60),
+  SUPPLIER_ENVIO_NFE_FSDA  NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_TIPO_ANALISE_CREDITO PRIMARY KEY (ID_TIPO_ANALISE_CREDITO)
+);
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  FORMA_ANALISE_CREDITO    NUMBER(2),
+  ID_TIPO_ANALISE_CREDITO  NUMBER(10)
+);
+-- ---- end of receivables financing ---------------------------------------------

@@ -621,3 +621,13 @@ ALTER TABLE VELTA_VEN.CONTROLE_ICMSST_RETIDO ADD (
   UNIDADES_DISPONIVEIS     NUMBER(15,4) DEFAULT 0
 );
 -- ---- end of the shipping-list page ------------------------------------------------
+
+-- ---- NF-e send: receivables financing of a note ------------------------------------
+-- SUPPLIER_PAY_CHAMADAS and SUPPLIER_PAY_FALHA belong to the stand-in of the
+-- financing package: the calls it received, and the one it refuses.
+ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
+  SUPPLIER_PAY_DATA_CANCELADA  DATE,
+  SUPPLIER_PAY_CHAMADAS        VARCHAR2(400),
+  SUPPLIER_PAY_FALHA           VARCHAR2(30)
+);
+-- ---- end of receivables financing ---------------------------------------------

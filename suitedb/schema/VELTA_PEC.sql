@@ -238,3 +238,12 @@ CREATE TABLE VELTA_PEC.ACERTO_NOTA_CANCELADA (
 );
 CREATE SEQUENCE VELTA_PEC.SQ_ACERTO_NOTA_CANCELADA START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the purchase-order page -------------------------------------------------
+
+-- ---- trip monitoring: a load's weighing ------------------------------------------
+CREATE TABLE VELTA_PEC.PESAGEM (
+  ID_PESAGEM   NUMBER(15) NOT NULL,
+  PESO_BRUTO   NUMBER(15,3),
+  PESO_TARA    NUMBER(15,3),
+  CONSTRAINT PK_PESAGEM PRIMARY KEY (ID_PESAGEM)
+);
+-- ---- end of trip monitoring ---------------------------------------------------

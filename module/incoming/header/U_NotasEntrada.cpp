@@ -16,6 +16,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_operacoes.h"
+#include "edoc/U_eDocIntegracoes.h"
 #include "ui/application.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
@@ -440,7 +441,7 @@ void TF_NotasEntrada::BtneDocClick(ui::Component*) {
     {
         TelaDoComando<TF_eDoc> tela{F_eDoc};
         ui::application().createForm(F_eDoc);
-        EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc));
+        EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
         F_eDoc->gerenciarNFe(id);
     }
     Q_Nota_Entrada->close();

@@ -4,6 +4,7 @@
 // vehicle and driver, the provider's registry API (id 1) pointing at a fake
 // provider on 127.0.0.1 with its log-in resource "Authenticate", and the
 // Trafegus application code in its setting.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,7 +61,8 @@ public:
         executa("UPDATE VELTA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = 71, CODIGO_ENTREGADOR = 82");
     }
     void recursos(const std::vector<std::pair<std::string, std::string>>& lista) {
-        int id = 20;
+        int id = std::max(20, valor("SELECT NVL(MAX(ID_INTEGRACAO_RECURSO), 0) + 1 FROM VELTA_MAT.INTEGRACAO_RECURSO")
+                                  .toInt());
         for (const auto& [nome, caminho] : lista) recurso(id++, 1, nome, caminho);
     }
     void recursosTrafegus() {

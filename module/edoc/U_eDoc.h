@@ -444,6 +444,36 @@ public:
     db::Query* selecionarCTeAverbacaoPendente();
     void processarAverbacaoCTe(db::DataSet& selecao);
     void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    // ---- MDF-e page (U_eDoc_mdfe.cpp) ----
+    void gerenciarMDFe();
+    bool preparaMDFe();
+    db::Query* selecionarMDFe();
+    void reselecionarMDFe(db::DataSet* selecao);
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    void enviarMDFe(db::Query* selecao);
+    bool validarSelecaoMDFe(const std::string& operacao);
+    void enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno);
+    double gerarNumeroLoteMDFe();
+    void setarFormaEmissaoMDFe(TMDFe& mdfe);
+    void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void atualizarSituacaoMDFe(TRetornoManager& retorno, bool resolvendo);
+    void salvarXmlMDFe(const TRetornoManager& retorno);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave_acesso);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void consultarMDFePorChave(const std::string& chave, TRetornoManager& retorno, double id_mdfe);
+    std::string consultarXmlCancelamentoMDFe(const std::string& chave);
+    void descartarMDFe(const std::string& chave);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
+    db::Query* Q_MDFeSelecionado = nullptr;
+    // The TX2 text of one MDF-e for a batch (the MDF-e builder when empty).
+    struct GanchosMDFe {
+        std::function<void(TMDFe&, double lote)> gerarTX2;
+    } ganchosMDFe;
+
     ui::Button* btnDesfazerFaturamentoCTe = nullptr;
     ui::Button* btnAverbarSeguroManual = nullptr;
     ui::Button* btnAverbarSeguro = nullptr;
@@ -465,6 +495,7 @@ private:
     void montaCTe();
     void montaCTeLayout();
     void montaCTeCancelamento();
+    void montaMDFe();
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;
 };
@@ -499,6 +530,9 @@ extern const char* const SQL_eDoc_MDFeRomaneioViagem;
 extern const char* const SQL_eDoc_buscaNotaporCte;
 extern const char* const SQL_eDoc_ValidaSelecaoCTe;
 extern const char* const SQL_eDoc_CancelamentoCTe;
+extern const char* const SQL_eDoc_MDFe;
+extern const char* const SQL_eDoc_MDFeSelecionado;
+extern const char* const SQL_eDoc_VerificaNotasMDFe;
 extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 
 // The billing-undo check of a selection: a row may be undone in typing, with

@@ -133,6 +133,7 @@ void TF_eDoc::montaCTe() {
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
     montaCTeLayout();
     montaCTeCancelamento();
+    montaMDFe();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
     DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
         if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);
@@ -741,7 +742,7 @@ void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r,
 }
 
 void TF_eDoc::consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& r, double id) {
-    if (abaMDFeAtiva()) cliente_->consultarMDFePorChave(chave, r, id);
+    if (abaMDFeAtiva()) consultarMDFePorChave(chave, r, id);
     else if (abaCTeAtiva()) consultarCTePorChave(chave, r, id);
     else cliente_->consultarNFePorChave(chave, r, id);
 }

@@ -1,8 +1,9 @@
-// The CT-e and trip pages as a user sees them: opened through their entries on
-// the CT-e and trips of a new small demo database, with the stand-in gateway
+// The CT-e, trip and MDF-e pages as a user sees them: opened through their
+// entries on the documents of a new small demo database, with the stand-in gateway
 // answering for the demo's gateway row, under the Qt renderer (off screen).
 // Each page passes the layout check, leaves its picture in the gallery
-// (TF_eDoc-CTe.png, TF_eDoc-Viagem.png) and takes the robot's walk.
+// (TF_eDoc-CTe.png, TF_eDoc-Viagem.png, TF_eDoc-MDFe.png) and takes the
+// robot's walk.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -86,6 +87,22 @@ TEST_F(PaginasCTeDemo, PaginaViagemComOsConhecimentosDasViagensDoDemo) {
         })
         .close();
     t.gerenciarViagem();
+    t.free();
+}
+
+TEST_F(PaginasCTeDemo, PaginaMDFeComOManifestoDoDemo) {
+    chaves(16, "SELECT ID_MDFE FROM VELTA_FIS.MDFE");
+    gateway.status("mdfe", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("Normal", "\r\n", "Homologação"));
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_GE(t.Q_MDFe->recordCount(), 1);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-MDFe"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarMDFe();
     t.free();
 }
 

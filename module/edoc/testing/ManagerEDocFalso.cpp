@@ -325,9 +325,9 @@ struct ManagerEDocFalso::Impl {
         DocumentoFalso atual;
         ConferenciaNFe conferencia;
         bool dentro = false, algum = false;
-        // The batch header of the CT-e and MDF-e texts ("incluirenviCTe",
-        // "idLote=", "versao=", "salvarenviCTe"), whose documents open with
-        // "incluirCTe" / "incluirMDFe" and keep their groups until the next one.
+        // The batch header of the CT-e texts ("incluirenviCTe", "idLote=",
+        // "versao=", "salvarenviCTe"), whose documents open with "incluirCTe"
+        // and keep their groups until the next one.
         bool cabecalho = false;
         const bool marcado = maiusculas(texto).find("INCLUIR") != std::string::npos;
         auto fecha = [&] {
@@ -342,16 +342,23 @@ struct ManagerEDocFalso::Impl {
         for (auto& l : divide(texto, "\n")) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             const std::string u = maiusculas(apara(l));
-            if (u == "INCLUIRENVICTE" || u == "INCLUIRENVIMDFE") {
+            if (u == "INCLUIRENVICTE") {
                 fecha();
                 cabecalho = true;
                 dentro = false;
                 continue;
             }
-            if (u == "SALVARENVICTE" || u == "SALVARENVIMDFE") {
+            if (u == "SALVARENVICTE") {
                 cabecalho = false;
                 continue;
             }
+            // An MDF-e's batch words hold its main row; its groups follow.
+            if (u == "INCLUIRENVIMDFE") {
+                fecha();
+                dentro = true;
+                continue;
+            }
+            if (u == "SALVARENVIMDFE") continue;
             if (cabecalho) {
                 const auto i = l.find('=');
                 if (i != std::string::npos && maiusculas(apara(l.substr(0, i))) == "IDLOTE")
@@ -374,7 +381,7 @@ struct ManagerEDocFalso::Impl {
             if (igual == std::string::npos) continue;
             const std::string nome = maiusculas(apara(l.substr(0, igual)));
             const std::string valor = apara(l.substr(igual + 1));
-            if (nome == "NUMLOTE") {
+            if (nome == "NUMLOTE" || nome == "IDLOTE") {
                 lote = valor;
                 continue;
             }

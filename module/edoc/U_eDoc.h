@@ -469,10 +469,37 @@ public:
     void descartarMDFe(const std::string& chave);
     void exibirRetornoMDFe(const TRetornoManager& retorno);
     db::Query* Q_MDFeSelecionado = nullptr;
-    // The TX2 text of one MDF-e for a batch (the MDF-e builder when empty).
+    // The TX2 text of one MDF-e for a batch (the MDF-e builder when empty)
+    // and the choice of a driver (the employee search when empty).
     struct GanchosMDFe {
         std::function<void(TMDFe&, double lote)> gerarTX2;
+        std::function<core::Variant()> escolherCondutor;
     } ganchosMDFe;
+
+    // Resolve, cancellation, closing, drivers and observations of MDF-e (U_eDoc_mdfe_eventos.cpp).
+    void resolverMDFeSelecionados(db::Query* selecao);
+    void resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& retorno);
+    void cancelarMDFeFacade();
+    // Refuses the selection (warning, then a silent abort).
+    void validarSelecaoCancelamentoMDFe(db::Query* selecao);
+    void cancelarMDFeSelecionados(db::Query* selecao);
+    void cancelarMDFe(double id_mdfe);
+    std::string validaRetornoCancelamentoMDFe(const std::string& retorno, double id_mdfe);
+    virtual void btnEncerraClick(ui::Component* Sender);
+    void encerrarFacade();
+    void encerrarMDFeSelecionados(db::Query* selecao);
+    void encerrarMDFe(double id_mdfe);
+    virtual void btnInserirCondutorClick(ui::Component* Sender);
+    core::Variant escolherCondutor();
+    void inserirCondutorMDFe();
+    void gravarCondutorMDFe(db::Query& condutor, double id_mdfe);
+    virtual void btnObservacaoMDFeClick(ui::Component* Sender);
+    bool validarSelecaoObservacaoMDFe(db::Query* selecao);
+    ui::Button* btnObservacaoMDFe = nullptr;
+    db::Query* Q_CancelamentoMDFe = nullptr;
+    db::Query* Q_EncerramentoMDFe = nullptr;
+    db::Query* Q_DadosCondutorMDFe = nullptr;
+    std::string vMensagemRetornoCancelamentoMDFe;
 
     ui::Button* btnDesfazerFaturamentoCTe = nullptr;
     ui::Button* btnAverbarSeguroManual = nullptr;
@@ -496,6 +523,8 @@ private:
     void montaCTeLayout();
     void montaCTeCancelamento();
     void montaMDFe();
+    void montaMDFeEventos();
+    std::string reimpressaoCancelamentoMDFe_ = "0";
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;
 };
@@ -533,6 +562,9 @@ extern const char* const SQL_eDoc_CancelamentoCTe;
 extern const char* const SQL_eDoc_MDFe;
 extern const char* const SQL_eDoc_MDFeSelecionado;
 extern const char* const SQL_eDoc_VerificaNotasMDFe;
+extern const char* const SQL_eDoc_CancelamentoMDFe;
+extern const char* const SQL_eDoc_EncerramentoMDFe;
+extern const char* const SQL_eDoc_DadosCondutorMDFe;
 extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 
 // The billing-undo check of a selection: a row may be undone in typing, with

@@ -477,6 +477,7 @@ void ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
     TF_eDoc* t = &tela;
     envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
+    envio->ganchos.enviarMDFe = [t] { t->enviarMDFe(t->selecionarMDFe()); };
     tela.envio = [envio] { envio->btnEnviaClick(); };
 }
 

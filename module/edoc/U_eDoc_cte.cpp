@@ -205,9 +205,14 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             habilitarBotoes(true, false);
         };
     btnCancela->OnClick = [this](ui::Component*) {
-        if (abaCTeAtiva()) cancelarCTeFacade();
+        if (abaMDFeAtiva()) cancelarMDFeFacade();
+        else if (abaCTeAtiva()) cancelarCTeFacade();
     };
     btnResolve->OnClick = [this](ui::Component*) {
+        if (abaMDFeAtiva()) {
+            resolverMDFeSelecionados(selecionarMDFe());
+            return;
+        }
         if (!abaCTeAtiva()) return;
         habilitarBotoes(false, false);
         try {

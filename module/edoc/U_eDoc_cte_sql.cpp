@@ -173,3 +173,30 @@ const char* const SQL_eDoc_CtePendenteAverbacaoSeguro =
     "   AND SG.BO_ENVIAR_AVERBACAO_PENDENTE = 1\n"
     "   AND ABS(TRUNC(SYSDATE) - TRUNC(C.DATA_EMISSAO)) <= NVL(SG.NUMERO_DIA_ENVIO, 0)\n"
     " ORDER BY C.ID_CTE";
+
+// The event date and time of an MDF-e event: now, with the session's time zone.
+#define VELTA_DATA_HORA_EVENTO_MDFE "REPLACE(TO_CHAR(SYSDATE, 'YYYY-MM-DD HH24:MI:SS'), ' ', 'T') || SESSIONTIMEZONE"
+
+// One MDF-e for its cancellation.
+const char* const SQL_eDoc_CancelamentoMDFe =
+    "SELECT M.ID_MDFE, M.JUSTIFICATIVA_CANCELAMENTO, M.DATA_CANCELAMENTO, M.SITUACAO SITUACAO_MDFE,\n"
+    "       M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ, NVL(M.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE,\n"
+    "       " VELTA_DATA_HORA_EVENTO_MDFE " DATA_HORA_EVENTO\n"
+    "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE";
+
+// One MDF-e for its closing (and for the inclusion of a driver): the place of
+// closing is the issuer's state and municipality.
+const char* const SQL_eDoc_EncerramentoMDFe =
+    "SELECT M.ID_MDFE, M.DATA_ENCERRAMENTO, M.SITUACAO SITUACAO_MDFE, M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ,\n"
+    "       " VELTA_DATA_HORA_EVENTO_MDFE " DATA_HORA_EVENTO,\n"
+    "       TO_CHAR(NVL(M.DATA_ENCERRAMENTO, SYSDATE), 'YYYY-MM-DD') DATA_ENCERRAMENTO_MDFE, M.NUMERO_PROTOCOLO,\n"
+    "       LPAD(TO_CHAR(E.CODIGO_UF), 2, '0') EMITENTE_UF_CODIGO_IBGE,\n"
+    "       TO_CHAR(E.CODIGO_MUNICIPIO) EMITENTE_MUNICIPIO_CODIGO\n"
+    "  FROM VELTA_FIS.MDFE M LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = M.CODIGO_EMPRESA\n"
+    " WHERE M.ID_MDFE = :ID_MDFE";
+
+// The employee chosen as a driver, with its entity.
+const char* const SQL_eDoc_DadosCondutorMDFe =
+    "SELECT E.ID_ENTIDADE, E.CPF_CNPJ, E.NOME\n"
+    "  FROM VELTA_RH.FUNCIONARIO F JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE\n"
+    " WHERE F.CODIGO_FUNCIONARIO = :CODIGO";

@@ -94,6 +94,7 @@ void TF_eDoc::montaMDFe() {
     Q_MDFeSelecionado->setSql(SQL_eDoc_MDFeSelecionado);
     Q_MDFeSelecionado->setCachedUpdates(true);
     if (Q_MDFe->sql().empty()) Q_MDFe->setSql(SQL_eDoc_MDFe);
+    montaMDFeEventos();
     Q_MDFe->afterOpen = [this](db::DataSet& d) {
         Q_NFeAfterOpen(d);
         if (db::Field* f = d.findField("TOTAL_VALOR_MERCADORIA_TRANSP")) f->setDisplayFormat("#,0.00");
@@ -114,6 +115,8 @@ bool TF_eDoc::preparaMDFe() {
                           BtnCertificados, btnExportaRomaneioExcel, btnObservacoesRomaneio, btnObservacoesCompraGado})
         b->setVisible(false);
     posicionaImpressao("DAMDFE", 350);
+    btnObservacaoMDFe->setVisible(true);
+    btnObservacaoMDFe->setLeft(8);
     // 2. The list.
     Q_MDFe->close();
     Q_MDFe->setSql(SQL_eDoc_MDFe);
@@ -130,6 +133,12 @@ bool TF_eDoc::preparaMDFe() {
                                     ? textoMDFe(*Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosMDFe();
+    btnResolve->OnClick = [this](ui::Component*) {
+        if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
+    };
+    btnCancela->OnClick = [this](ui::Component*) {
+        if (abaMDFeAtiva()) cancelarMDFeFacade();
+    };
     if (!envio)
         envio = [this] {
             if (FSemControle) {

@@ -355,4 +355,203 @@ TEST_F(PaginaMDFe, ChaveEmBrancoParaOLote) {
     EXPECT_EQ(valorM(a, "SITUACAO"), "P");   // set before its text; the resolve settles it
 }
 
+// ---- Resolve, cancellation, closing, drivers, observations -----------------------------
+
+class EventosMDFe : public PaginaMDFe {
+protected:
+    // An authorised MDF-e that the gateway holds.
+    long long autorizada(const std::string& situacaoGateway = "AUTORIZADA") {
+        const long long id = mdfe("A");
+        banco.executa("UPDATE VELTA_FIS.MDFE SET NUMERO_PROTOCOLO = '958240000001' WHERE ID_MDFE = :1", {Variant(id)});
+        gateway.documento(DocumentoFalso{.tipo = "mdfe", .chave = valorM(id, "CHAVE_ACESSO"),
+                                         .numero = valorM(id, "NUMERO_DOCUMENTO"), .serie = "1",
+                                         .situacao = situacaoGateway, .cstat = "100",
+                                         .motivo = "Autorizado o uso do MDF-e", .protocolo = "958240000001"});
+        return id;
+    }
+    void pendente(long long id, const std::string& situacao, const std::string& motivo) {
+        gateway.documento(DocumentoFalso{.tipo = "mdfe", .chave = valorM(id, "CHAVE_ACESSO"),
+                                         .numero = valorM(id, "NUMERO_DOCUMENTO"), .serie = "1",
+                                         .situacao = situacao, .cstat = "105", .motivo = motivo});
+    }
+    void dialogo(const std::string& justificativa) {
+        tela->ganchosCTe.dialogoCancelamento = [justificativa](TF_eDoc& t, const std::string&) {
+            t.dadosCancelamento(justificativa, "", 0, 0, 0, true);
+            return true;
+        };
+    }
+    void cancelar() {
+        ui.onMessage("Deseja realmente Cancelar esta(s) MDFe(s)?").answer(ui::mrYes);
+        tela->cancelarMDFeFacade();
+    }
+    void encerrar() {
+        ui.onMessage("Deseja realmente Encerrar esta(s) MDFe(s)?").answer(ui::mrYes);
+        tela->encerrarFacade();
+    }
+    std::string campo(const std::string& caminho, const char* nome) {
+        for (const auto& q : gateway.requisicoes())
+            if (q.caminho == caminho) return q.campo(nome);
+        return {};
+    }
+    long long motorista(const std::string& nome, const std::string& cpf) {
+        const long long entidade = banco.valor("SELECT VELTA_VEN.SQ_ENTIDADE.NEXTVAL FROM DUAL").toInt();
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, TIPO_PESSOA) "
+                      "VALUES (:1, :1 + 70000, :2, :3, 'F')",
+                      {Variant(entidade), Variant(nome), Variant(cpf)});
+        banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE, CODIGO_FUNCAO) "
+                      "VALUES (:1, :2, :1, 9)",
+                      {Variant(entidade), Variant(nome)});
+        return entidade;
+    }
+};
+
+TEST_F(EventosMDFe, Resolve) {
+    struct Caso {
+        const char* nome;
+        int forma;                     // the mode selector's item
+        std::string situacaoGateway;   // "" : the gateway never had it
+        std::optional<Falha> falha;
+        std::string situacao;          // afterwards
+        int resolves, descartes;
+    };
+    const std::vector<Caso> casos = {
+        {"contingência", 1, "RECEBIDA", std::nullopt, "P", 0, 0},
+        {"autorizada por chave", 0, "AUTORIZADA", std::nullopt, "A", 0, 0},
+        {"sem handle", 0, "RECEBIDA", Falha{.nome = "EspdManCTeHandleNotFoundException", .texto = "Handle"}, "D", 1, 0},
+        {"rejeitada", 0, "REJEITADA", std::nullopt, "D", 0, 1},
+    };
+    for (const Caso& c : casos) {
+        const long long id = mdfe("P");
+        banco.executa("UPDATE VELTA_FIS.MDFE SET FORMA_EMISSAO = 2 WHERE ID_MDFE = :1", {Variant(id)});
+        pendente(id, c.situacaoGateway,
+                 c.situacaoGateway == "REJEITADA"    ? "Rejeição: Chave inválida"
+                 : c.situacaoGateway == "AUTORIZADA" ? "Autorizado o uso do MDF-e"
+                                                     : "Lote em processamento");
+        gateway.limpaFalhas();
+        if (c.falha) gateway.falha("mdfe/resolve", *c.falha);
+        gateway.limpaRequisicoes();
+        abrirMDFe({id});
+        tela->btnAtualizaStatus->setEnabled(false);
+        tela->comboModo->setItemIndex(c.forma);
+        if (c.forma != 0) ui.onMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!").answer(ui::mrOk);
+        tela->resolverMDFeSelecionados(tela->selecionarMDFe());
+        EXPECT_EQ(valorM(id, "SITUACAO"), c.situacao) << c.nome;
+        EXPECT_EQ(pedidos("mdfe/resolve"), c.resolves) << c.nome;
+        EXPECT_EQ(pedidos("mdfe/descarta"), c.descartes) << c.nome;
+        if (c.situacao == "D") {
+            EXPECT_EQ(valorM(id, "FORMA_EMISSAO"), "1") << c.nome;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(EventosMDFe, CancelamentoAvisaAEncerradaECancelaAsOutras) {
+    const long long a = autorizada(), e = mdfe("E"), b = autorizada();
+    abrirMDFe({a, e, b});
+    dialogo("Viagem não realizada");
+    ui.onMessage("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!").answer(ui::mrOk);
+    cancelar();
+    for (long long id : {a, b}) {
+        EXPECT_EQ(valorM(id, "SITUACAO"), "C") << id;
+        EXPECT_FALSE(valorM(id, "NUMERO_PROTOCOLO_CANCELAMENTO").empty());
+        EXPECT_EQ(valorM(id, "JUSTIFICATIVA_CANCELAMENTO"), "Viagem não realizada");
+        EXPECT_EQ(valorM(id, "USUARIO_CANCELAMENTO"), banco.valor("SELECT TRIM(USER) FROM DUAL").toString());
+    }
+    EXPECT_EQ(valorM(e, "SITUACAO"), "E");
+    EXPECT_FALSE(campo("mdfe/cancela", "DHEvento").empty());
+}
+
+TEST_F(EventosMDFe, RespostasDoCancelamento) {
+    struct Caso {
+        const char* nome;
+        Falha falha;
+    };
+    for (const Caso& c : {Caso{"101", Falha{.resposta = Resposta::ComoDada, .texto = "958|101|Cancelamento homologado"}},
+                          Caso{"conexão cortada", Falha{.resposta = Resposta::ConexaoCortada}}}) {
+        const long long id = autorizada();
+        gateway.limpaFalhas();
+        gateway.falha("mdfe/cancela", c.falha);
+        abrirMDFe({id});
+        dialogo("Erro");
+        cancelar();
+        EXPECT_EQ(valorM(id, "SITUACAO"), "P") << c.nome;
+        EXPECT_TRUE(valorM(id, "NUMERO_PROTOCOLO_CANCELAMENTO").empty()) << c.nome;
+        if (c.nome == std::string("101")) {
+            EXPECT_EQ(log().back(), "Cancelamento homologado");
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(EventosMDFe, Encerramento) {
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET CODIGO_UF = 35, CODIGO_MUNICIPIO = 3550308 WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e_)});
+    struct Caso {
+        const char* nome;
+        std::optional<Falha> falha;
+        bool gatewayMantemA;
+        std::string situacao;
+    };
+    for (const Caso& c : {Caso{"aceito", std::nullopt, false, "E"},
+                          Caso{"recusado", Falha{.texto = "Rejeição: evento duplicado"}, false, "A"},
+                          Caso{"gateway ainda em A", std::nullopt, true, "A"}}) {
+        const long long id = autorizada();
+        gateway.limpaFalhas();
+        if (c.falha) gateway.falha("mdfe/encerra", *c.falha);
+        // The event accepted, and the query by key still reading it authorised.
+        if (c.gatewayMantemA)
+            gateway.falha("mdfe/consulta",
+                          Falha{.resposta = Resposta::ComoDada,
+                                .texto = "958240000001|" + valorM(id, "CHAVE_ACESSO") +
+                                         "|100|Autorizado o uso do MDF-e|AUTORIZADA||||19/12/2026 08:00:00|" +
+                                         valorM(id, "NUMERO_DOCUMENTO") + "|1||||"},
+                          valorM(id, "CHAVE_ACESSO"));
+        gateway.limpaRequisicoes();
+        abrirMDFe({id});
+        tela->btnAtualizaStatus->setEnabled(false);
+        if (c.falha && !c.gatewayMantemA) ui.onMessageContaining("Ocorreu um erro durante o Encerramento").answer(ui::mrOk);
+        encerrar();
+        EXPECT_EQ(valorM(id, "SITUACAO"), c.situacao) << c.nome << ::testing::PrintToString(log());
+        if (c.situacao == "E") {
+            EXPECT_FALSE(valorM(id, "NUMERO_PROTOCOLO_ENCERRAMENTO").empty());
+            EXPECT_EQ(campo("mdfe/encerra", "CodUfEncerramento"), "35");
+            EXPECT_EQ(campo("mdfe/encerra", "CodMunicipioEncerramento"), "3550308");
+            EXPECT_EQ(campo("mdfe/encerra", "DataEncerramento"),
+                      banco.valor("SELECT TO_CHAR(SYSDATE, 'YYYY-MM-DD') FROM DUAL").toString());
+        }
+        EXPECT_TRUE(tela->btnEnvia->enabled()) << c.nome;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(EventosMDFe, CondutorIncluidoAteAPrimeiraNaoAutorizada) {
+    const long long a = autorizada(), e = mdfe("E");
+    const long long codigo = motorista("A&B=C", "123.456.789-09");
+    abrirMDFe({a, e});
+    tela->ganchosMDFe.escolherCondutor = [codigo] { return Variant(static_cast<double>(codigo)); };
+    ui.onMessage("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!")
+        .answer(ui::mrOk);
+    tela->btnInserirCondutorClick(tela->btnInserirCondutor);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(a)}), 1);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(e)}), 0);
+    EXPECT_EQ(banco.valor("SELECT NOME FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(a)}).toString(),
+              "A&B=C");
+    EXPECT_EQ(pedidos("mdfe/inccond"), 1);
+    EXPECT_EQ(campo("mdfe/inccond", "NomeCondutor"), "A&B=C");
+    EXPECT_EQ(gateway.consulta(valorM(a, "CHAVE_ACESSO"))->condutores.size(), 1u);
+    EXPECT_EQ(valorM(a, "SITUACAO"), "A");
+}
+
+TEST_F(EventosMDFe, ObservacoesSoEmDigitacao) {
+    const long long id = autorizada();
+    abrirMDFe({id});
+    EXPECT_TRUE(tela->btnObservacaoMDFe->visible());
+    ui.onMessage("Somente é permitido alterar observações de MDFe em digitaçao!").answer(ui::mrOk);
+    tela->btnObservacaoMDFeClick(tela->btnObservacaoMDFe);
+}
+
 } // namespace
+

@@ -248,3 +248,9 @@ CREATE TABLE VELTA.MODELO_DOCUMENTO_PARAMETRO (
   CONSTRAINT PK_MODELO_DOCUMENTO_PARAMETRO PRIMARY KEY (ID_MODELO_DOCUMENTO, NOME)
 );
 -- ---- end of the document models -----------------------------------------------
+
+-- ---- MDF-e drivers: the function of the employees who drive.
+ALTER TABLE VELTA.CONFIG_VELTA ADD (
+  CODIGO_FUNCAO_MOTORISTA  NUMBER(5)
+);
+-- ---- end of the MDF-e drivers ------------------------------------------------

@@ -1200,3 +1200,13 @@ CREATE OR REPLACE VIEW VELTA_FIS.V_MDFE AS
     FROM VELTA_FIS.MDFE M
     LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = M.CODIGO_EMPRESA;
 -- ---- end of the MDF-e page and TX2 text ---------------------------------------
+
+-- ---- MDF-e cancellation, closing and drivers ---------------------------------
+ALTER TABLE VELTA_FIS.MDFE ADD (
+  NUMERO_PROTOCOLO_CANCELAMENTO  VARCHAR2(30),
+  JUSTIFICATIVA_CANCELAMENTO     VARCHAR2(255)
+);
+ALTER TABLE VELTA_FIS.MDFE_MOTORISTA ADD (
+  ID_ENTIDADE  NUMBER(10)
+);
+-- ---- end of the MDF-e cancellation, closing and drivers -----------------------

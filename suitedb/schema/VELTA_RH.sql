@@ -50,3 +50,9 @@ ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
 ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
   MODO_EMISSAO_DOCUMENTO_EDOC  VARCHAR2(1)
 );
+
+-- ---- MDF-e drivers: the employee's function (the configuration names the drivers' one).
+ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
+  CODIGO_FUNCAO  NUMBER(5)
+);
+-- ---- end of the MDF-e drivers ------------------------------------------------

@@ -527,7 +527,12 @@ struct ManagerEDocFalso::Impl {
             if (op == "encerra") {
                 doc->situacao = "ENCERRADA";
                 doc->nprotenc = prot;
-                doc->dtEncerramento = q.campo("DataEncerramento");
+                // Reported as the gateway reports its dates (day/month/year and time).
+                const std::string dia = q.campo("DataEncerramento");
+                doc->dtEncerramento = dia.size() == 10 && dia[4] == '-'
+                                          ? dia.substr(8, 2) + "/" + dia.substr(5, 2) + "/" + dia.substr(0, 4) +
+                                                " 09:00:00"
+                                          : dia;
             } else {
                 doc->condutores.push_back(q.campo("NomeCondutor") + ";" + q.campo("CPFCondutor"));
             }

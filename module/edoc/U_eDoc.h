@@ -21,6 +21,12 @@
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
 
+namespace report {
+class Band;
+class DataSetSource;
+class Report;
+} // namespace report
+
 namespace ui::data {
 class Canvas;
 struct Rect;
@@ -501,6 +507,31 @@ public:
     db::Query* Q_DadosCondutorMDFe = nullptr;
     std::string vMensagemRetornoCancelamentoMDFe;
 
+    // The CT-e conference reports (U_eDoc_cte_dacte.cpp): DacteConferencia for
+    // the CT-e of key 5, ppRCT for the hand-typed ones of key 25, one page per
+    // CT-e; the header band counts the pages from contadorPaginasDacte.
+    std::shared_ptr<report::Report> DacteConferencia, ppRCT;
+    db::Query* Q_DacteConferencia = nullptr;
+    db::Query* Q_DocDacte = nullptr;
+    db::Query* Q_ServicoDacte = nullptr;
+    db::Query* Q_DacteTransportador = nullptr;
+    int contadorPaginasDacte = 0;
+    virtual void Q_DacteConferenciaAfterOpen(db::DataSet& DataSet);
+    void DacteConferenciaBeforePrint();
+    void ppRCTBeforePrint();
+    void ppHeaderBand1BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    void ppDetailBand4BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    void ppDetailBand6BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    // The conference of the selected CT-e that the gateway has no image of (not
+    // A nor C, not FS-DA): to the screen, the printer or, with `arquivo`, PDF
+    // files (the hand-typed ones' report in arquivo + ".1.pdf" when both print).
+    // False when none of the selection needs it.
+    bool conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo);
+    // Preview of the selected CT-e: the gateway's PDF of the others into the
+    // temporary "Dactes" folder (pdfsBaixadosCTe), then the conference.
+    void previewCTe(db::Query* selecao);
+    std::vector<std::string> pdfsBaixadosCTe;
+
     ui::Button* btnDesfazerFaturamentoCTe = nullptr;
     ui::Button* btnAverbarSeguroManual = nullptr;
     ui::Button* btnAverbarSeguro = nullptr;
@@ -524,6 +555,10 @@ private:
     void montaCTeCancelamento();
     void montaMDFe();
     void montaMDFeEventos();
+    void montaDacte();
+    void avisoDacte(const std::string& mensagem);
+    std::shared_ptr<report::DataSetSource> fonteDacte_;
+    bool logoDacte_ = false, logoRCT_ = false;
     std::string reimpressaoCancelamentoMDFe_ = "0";
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;

@@ -134,6 +134,7 @@ void TF_eDoc::montaCTe() {
     montaCTeLayout();
     montaCTeCancelamento();
     montaMDFe();
+    montaDacte();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
     DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
         if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);

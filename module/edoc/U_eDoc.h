@@ -21,6 +21,9 @@
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
 
+namespace db {
+class UpdateSql;
+}
 namespace report {
 class Band;
 class DataSetSource;
@@ -532,6 +535,25 @@ public:
     void previewCTe(db::Query* selecao);
     std::vector<std::string> pdfsBaixadosCTe;
 
+    // Freight letters and fuelling orders of the selected CT-e (U_eDoc_cte_carta.cpp).
+    void imprimeCartaFrete(bool p_imprimir);
+    void previewAbastecimentoViagem(bool p_imprimir);
+    void geraNotaEntradaCartaFrete();
+    void reimprimirCartaFrete(bool p_imprimir);
+    void registrarImpressaoCartaFrete(double sequencial_carta_frete);
+    virtual void qryImpressaocartaFreteAfterInsert(db::DataSet& DataSet);
+    virtual void qryImpressaocartaFreteAfterPost(db::DataSet& DataSet);
+    void ppCartaFreteBeforePrint(report::Band& banda, bool& imprime);
+    void ppRViagemAbastecimentoBeforePrint(report::Report& relatorio);
+    db::Query* Q_CartaFrete = nullptr;
+    db::Query* Q_CartaFreteImpressa = nullptr;
+    db::Query* Q_CTE_Viagem_Abastecimento = nullptr;
+    db::Query* qryImpressaocartaFrete = nullptr;
+    std::shared_ptr<report::Report> ppCartaFrete, ppRViagemAbastecimento;
+    // When set, the reports go to PDF files named after it instead of the
+    // printer or the viewer (the letters, ".reimpressa.pdf", ".abastecimento.pdf").
+    std::string arquivoCartaFrete;
+
     ui::Button* btnDesfazerFaturamentoCTe = nullptr;
     ui::Button* btnAverbarSeguroManual = nullptr;
     ui::Button* btnAverbarSeguro = nullptr;
@@ -556,6 +578,13 @@ private:
     void montaMDFe();
     void montaMDFeEventos();
     void montaDacte();
+    void montaCartaFrete();
+    void imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir);
+    std::shared_ptr<report::DataSetSource> fonteCartaFrete_, fonteCartaFreteImpressa_, fonteAbastecimento_;
+    report::DataSetSource* fonteCartaFreteAtual_ = nullptr;
+    std::shared_ptr<db::UpdateSql> updImpressaoCartaFrete_;
+    bool semValorCartaFrete_ = false;
+    bool logoAbastecimento_ = false;
     void avisoDacte(const std::string& mensagem);
     std::shared_ptr<report::DataSetSource> fonteDacte_;
     bool logoDacte_ = false, logoRCT_ = false;

@@ -135,6 +135,7 @@ void TF_eDoc::montaCTe() {
     montaCTeCancelamento();
     montaMDFe();
     montaDacte();
+    montaCartaFrete();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
     DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
         if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);

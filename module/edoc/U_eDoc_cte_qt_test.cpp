@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDoc_cte_carta.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
@@ -106,4 +107,14 @@ TEST_F(PaginasCTeDemo, PaginaMDFeComOManifestoDoDemo) {
     t.free();
 }
 
+// The reprint question of freight letters, in the gallery.
+TEST_F(PaginasCTeDemo, ReimpressaoDeCartaFrete) {
+    auto* dlg = new TF_ReimpressaoCartaFrete(nullptr, "0000000001201, 0000000001202");
+    EXPECT_TRUE(ui::testing::screenLooksRight(*dlg));
+    EXPECT_TRUE(dlg->chkRascunho->checked());
+    EXPECT_TRUE(framework::testing::PasseioDaTela(*dlg));
+    dlg->free();
+}
+
 } // namespace
+

@@ -110,6 +110,26 @@ void registerCTe(db::sqlite::Session& s) {
         ctx.setResult(core::Variant(k.substr(0, 2) + "5" + k.substr(6, 14) + std::string(14, '0') + "11" +
                                     k.substr(4, 2) + "0"));
     });
+    // The incoming invoice of a freight letter's subcontracted freight: numbered
+    // after the letter (series and number), valued at the subcontracted total,
+    // linked by SEQUENCIAL_CARTA_FRETE; once per letter.
+    r.addProcedure("VELTA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE", {in("P_ID_CTE")}, [](CallContext& ctx) {
+        auto& se = ctx.session();
+        auto carta = se.query("SELECT F.ID_CTE_CARTA_FRETE, C.CODIGO_EMPRESA, NVL(C.SERIE, '0') || "
+                              "TO_CHAR(C.NUMERO_DOCUMENTO), NVL(F.TOTAL_SUBCONTRATACAO, 0) "
+                              "FROM VELTA_FIS.CTE_CARTA_FRETE F JOIN VELTA_FIS.CTE C ON C.ID_CTE = F.ID_CTE "
+                              "WHERE F.ID_CTE = :1",
+                              {ctx.arg(0)});
+        if (carta.rows.empty()) db::sqlite::raiseApplicationError(20001, "CTe sem carta frete.");
+        const auto& l = carta.rows[0];
+        const core::Variant existe = se.selectValue(
+            "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1", {l[0]});
+        if (!existe.isNull() && existe.toInt() > 0) return;
+        const long long seq = se.nextVal("VELTA_MAT.SQ_NOTA_ENTRADA");
+        se.execute("INSERT INTO VELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
+                   "SEQUENCIAL_CATEGORIA_ENTRADA, VALOR_TOTAL, SEQUENCIAL_CARTA_FRETE) VALUES (:1, :2, :3, 0, :4, :5)",
+                   {core::Variant(seq), l[1], core::Variant(std::stod(l[2].toString())), l[3], l[0]});
+    });
     // The session's user for the database's audit; kept where another package already names it.
     if (!r.contains("VELTA.PKG_VELTA.SET_USUARIO"))
         r.addProcedure("VELTA.PKG_VELTA.SET_USUARIO", {in("P_USUARIO")}, [](CallContext&) {});

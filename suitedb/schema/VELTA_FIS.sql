@@ -1210,3 +1210,52 @@ ALTER TABLE VELTA_FIS.MDFE_MOTORISTA ADD (
   ID_ENTIDADE  NUMBER(10)
 );
 -- ---- end of the MDF-e cancellation, closing and drivers -----------------------
+
+-- ---- Freight letters and fuelling orders of CT-e ------------------------------
+ALTER TABLE VELTA_FIS.CTE_CARTA_FRETE ADD (
+  TOTAL_SUBCONTRATACAO        NUMBER(15,2),
+  VALOR_SUBCONTRATACAO        NUMBER(15,2),
+  SUBCONTRATADO_ADIANTAMENTO  NUMBER(15,2),
+  QUANTIDADE_ENTREGUE         NUMBER(15,4),
+  PERCENTUAL_TOLERANCIA       NUMBER(7,4),
+  TIPO_TOLERANCIA             NUMBER(1),
+  OUTROS_DESCONTOS            NUMBER(15,2)
+);
+-- The values of a trip order the letter deducts, and its CIOT registration.
+ALTER TABLE VELTA_FIS.CTE_VIAGEM_PEDIDO ADD (
+  REGISTRO_CIOT    VARCHAR2(20),
+  VALOR_SEGURO     NUMBER(15,2),
+  VALOR_PEDAGIO    NUMBER(15,2),
+  VALOR_INSS       NUMBER(15,2),
+  VALOR_SISTSENAT  NUMBER(15,2),
+  VALOR_IRRF       NUMBER(15,2)
+);
+-- One row per print of a freight letter.
+CREATE TABLE VELTA_FIS.CTE_CARTA_FRETE_EMISSAO (
+  ID_CTE_CARTA_FRETE_EMISSAO  NUMBER(15) NOT NULL,
+  ID_CTE_CARTA_FRETE          NUMBER(15) NOT NULL,
+  USUARIO                     VARCHAR2(30),
+  DATA                        DATE,
+  CONSTRAINT PK_CTE_CARTA_FRETE_EMISSAO PRIMARY KEY (ID_CTE_CARTA_FRETE_EMISSAO)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_CTE_CARTA_FRETE_EMISSAO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- The users allowed to reprint a freight letter as a second copy.
+CREATE TABLE VELTA_FIS.PARAMETROS_USUARIO_2VIA (
+  USUARIO  VARCHAR2(30) NOT NULL,
+  CONSTRAINT PK_PARAMETROS_USUARIO_2VIA PRIMARY KEY (USUARIO)
+);
+-- A fuelling order: its code, station, vehicle, fuel, quantity (or a full
+-- tank), manager, cancellation and the incoming invoice that settled it.
+ALTER TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO ADD (
+  CODIGO_ORDEM_ABASTECIMENTO  NUMBER(10),
+  CIDADE_POSTO                VARCHAR2(60),
+  UF_POSTO                    VARCHAR2(2),
+  PLACA                       VARCHAR2(7),
+  COMBUSTIVEL                 VARCHAR2(60),
+  COMPLETAR_TANQUE            NUMBER(1) DEFAULT 0,
+  GERENTE                     VARCHAR2(60),
+  DATA_CANCELAMENTO           DATE,
+  USUARIO_CANCELAMENTO        VARCHAR2(30),
+  SEQUENCIAL_NOTA_ENTRADA     NUMBER(15)
+);
+-- ---- end of the freight letters and fuelling orders ---------------------------

@@ -982,3 +982,9 @@ CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
   CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+
+-- ---- Freight letters: the incoming invoice that settles a subcontracted freight.
+ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (
+  SEQUENCIAL_CARTA_FRETE  NUMBER(15)
+);
+-- ---- end of the freight letters ----------------------------------------------

@@ -531,9 +531,21 @@ public:
     // False when none of the selection needs it.
     bool conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo);
     // Preview of the selected CT-e: the gateway's PDF of the others into the
-    // temporary "Dactes" folder (pdfsBaixadosCTe), then the conference.
+    // temporary folder (pdfsBaixadosCTe), joined into "Dactes.pdf" and opened,
+    // then the conference.
     void previewCTe(db::Query* selecao);
     std::vector<std::string> pdfsBaixadosCTe;
+    // The print of the selected CT-e and MDF-e by the gateway's printer (a
+    // Normal-form document not authorised nor cancelled refused and named),
+    // and the MDF-e preview (the PDFs joined into "MDFe.pdf" and opened).
+    void imprimirCTe(db::Query* selecao);
+    void imprimirMDFe(db::Query* selecao);
+    void previewMDFe(db::Query* selecao);
+    std::vector<std::string> pdfsBaixadosMDFe;
+    // Opens a file on the desktop (Funcoes::AbreArquivo when empty).
+    std::function<bool(const std::string&)> abrirArquivoEDoc;
+    // The closing message of a print: refused documents and whether anything went out.
+    void mensagemImpressaoEDoc(bool saida, const std::string& recusados);
 
     // Freight letters and fuelling orders of the selected CT-e (U_eDoc_cte_carta.cpp).
     void imprimeCartaFrete(bool p_imprimir);

@@ -206,6 +206,26 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             }
             habilitarBotoes(true, false);
         };
+    btnImprime->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
+            else if (abaCTeAtiva()) imprimirCTe(selecionarCTe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
+    btnPreview->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
+            else if (abaCTeAtiva()) previewCTe(selecionarCTe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
     btnCancela->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
         else if (abaCTeAtiva()) cancelarCTeFacade();

@@ -12,6 +12,7 @@
 #include "report/dataset_source.h"
 #include "report/model.h"
 #include "routines/Funcoes.h"
+#include "routines/FuncoesInterface.h"
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
 
@@ -314,10 +315,8 @@ void TF_eDoc::previewCTe(db::Query* selecao) {
         avisoDacte("Nenhum Documento Selecionado para ser Impresso!");
         return;
     }
-    // The gateway's PDF of each authorised, cancelled or FS-DA CT-e, into the "Dactes" folder.
-    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / "Dactes";
-    std::error_code ec;
-    std::filesystem::create_directories(pasta, ec);
+    // The gateway's PDF of each authorised, cancelled or FS-DA CT-e, into the temporary folder.
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path();
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         const std::string s = textoDacte(*selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
@@ -336,8 +335,51 @@ void TF_eDoc::previewCTe(db::Query* selecao) {
         }
     }
     selecao->first();
+    if (!pdfsBaixadosCTe.empty()) {
+        std::string junto;
+        JuntaPDFs(pdfsBaixadosCTe, "Dactes.pdf", junto);
+        if (abrirArquivoEDoc) abrirArquivoEDoc(junto);
+        else AbreArquivo(junto);
+    }
     contadorPaginasDacte = 0;
     conferenciaCTe(*selecao, false, {});
+}
+
+void TF_eDoc::mensagemImpressaoEDoc(bool saida, const std::string& recusados) {
+    if (!recusados.empty()) {
+        const std::string texto = "Os Documentos " + recusados +
+                                  " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!";
+        ui::messageDlg(saida ? texto + "\nOS outros Documentos Selecionados foram impressos!" : texto,
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    } else if (saida) {
+        ui::messageDlg("Documentos impressos na impressora padrão!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    }
+}
+
+void TF_eDoc::imprimirCTe(db::Query* selecao) {
+    if (!selecao || selecao->isEmpty()) {
+        avisoDacte("Nenhum Documento Selecionado para ser Impresso!");
+        return;
+    }
+    std::string recusados;
+    bool saida = false;
+    for (selecao->first(); !selecao->eof(); selecao->next()) {
+        const std::string s = textoDacte(*selecao, "SITUACAO");
+        const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
+        if (s != "A" && s != "C" && forma == 1) {
+            if (!recusados.empty()) recusados += ", ";
+            recusados += textoDacte(*selecao, "NUMERO_DOCUMENTO");
+            continue;
+        }
+        const std::string chave = core::trim(textoDacte(*selecao, "CHAVE_ACESSO"));
+        cliente_->validaException(cliente_->imprime(
+            TipoDocumento::CTe, ClienteEDoc::ParametrosURL("?ChaveNota=")
+                                    .valor(chave)
+                                    .literal("&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")));
+        saida = true;
+    }
+    selecao->first();
+    mensagemImpressaoEDoc(saida, recusados);
 }
 
 void TF_eDoc::avisoDacte(const std::string& m) { ui::messageDlg(m, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }

@@ -63,6 +63,8 @@ TEST_F(PaginasCTeDemo, PaginaCTeComOsConhecimentosDoDemo) {
     chaves(15, "SELECT ID_CTE FROM VELTA_FIS.CTE");
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
+    // The walk presses the preview button: the joined PDFs are not handed to the desktop.
+    t.abrirArquivoEDoc = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_Cte->recordCount(), 6);
@@ -79,6 +81,8 @@ TEST_F(PaginasCTeDemo, PaginaViagemComOsConhecimentosDasViagensDoDemo) {
     chaves(14, "SELECT ID_CTE_VIAGEM FROM VELTA_FIS.CTE_VIAGEM");
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
+    // The walk presses the preview button: the joined PDFs are not handed to the desktop.
+    t.abrirArquivoEDoc = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_Viagem->recordCount(), 6);
@@ -96,6 +100,8 @@ TEST_F(PaginasCTeDemo, PaginaMDFeComOManifestoDoDemo) {
     gateway.status("mdfe", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("Normal", "\r\n", "Homologação"));
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
+    // The walk presses the preview button: the joined PDFs are not handed to the desktop.
+    t.abrirArquivoEDoc = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_MDFe->recordCount(), 1);

@@ -455,10 +455,37 @@ TEST_F(PaginasCTe, PreviewBaixaOPdfDoGatewayDoCTeEmFSDA) {
     gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(fsda), .numero = valor(fsda, "NUMERO_DOCUMENTO"),
                                      .serie = "1", .situacao = "AUTORIZADA"});
     abrirCTe({fsda});
+    std::vector<std::string> abertos;
+    tela->abrirArquivoEDoc = [&abertos](const std::string& f) {
+        abertos.push_back(f);
+        return true;
+    };
     tela->previewCTe(tela->selecionarCTe());
+    ASSERT_EQ(abertos.size(), 1u);   // the joined "Dactes" file
+    EXPECT_TRUE(std::filesystem::exists(abertos.front()));
     ASSERT_EQ(tela->pdfsBaixadosCTe.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(tela->pdfsBaixadosCTe.front()));
     EXPECT_GE(pedidos("cte/imprime"), 1);
 }
 
+TEST_F(PaginasCTe, ImpressaoPeloGatewayRecusaONormalNaoAutorizado) {
+    const long long autorizado = cte(), digitacao = cte();
+    muda(autorizado, "SITUACAO = 'A'");
+    gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(autorizado),
+                                     .numero = valor(autorizado, "NUMERO_DOCUMENTO"), .serie = "1",
+                                     .situacao = "AUTORIZADA"});
+    abrirCTe({autorizado, digitacao});
+    ui.onMessage("Os Documentos " + valor(digitacao, "NUMERO_DOCUMENTO") +
+                 " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+                 "OS outros Documentos Selecionados foram impressos!")
+        .answer(ui::mrOk);
+    tela->btnImprime->click();
+    EXPECT_EQ(pedidos("cte/imprime"), 1);
+    for (const auto& q : gateway.requisicoes())
+        if (q.caminho == "cte/imprime") {
+            EXPECT_EQ(q.campo("ChaveNota"), chave(autorizado));
+        }
+}
+
 } // namespace
+

@@ -2,6 +2,7 @@
 // the selection, the batch send with its per-key results and the MDF-e's
 // state setters.
 #include <algorithm>
+#include <filesystem>
 
 #include "U_eDoc.h"
 #include "core/errors.h"
@@ -11,6 +12,7 @@
 #include "edoc/U_eDocCTe.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
+#include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
@@ -133,6 +135,24 @@ bool TF_eDoc::preparaMDFe() {
                                     ? textoMDFe(*Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosMDFe();
+    btnImprime->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
+    btnPreview->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
     btnResolve->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
     };
@@ -501,3 +521,68 @@ void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r) {
     else if (r.situacao == "A" || r.situacao == "E") exibirLog(linha, ui::clGreen);
     else exibirLog(linha, ui::clBlack);
 }
+
+// ---- Print and preview ------------------------------------------------------------------
+
+namespace {
+bool mdfeSemImagem(const db::DataSet& s) {
+    const std::string situacao = textoMDFe(s, "SITUACAO_MDFE");
+    return situacao != "E" && situacao != "A" && situacao != "C" && numeroMDFe(s, "FORMA_EMISSAO") == 1;
+}
+} // namespace
+
+void TF_eDoc::imprimirMDFe(db::Query* selecao) {
+    if (!selecao || selecao->isEmpty()) {
+        avisoMDFe("Nenhum Documento Selecionado para ser Impresso!");
+        return;
+    }
+    std::string recusados;
+    bool saida = false;
+    for (selecao->first(); !selecao->eof(); selecao->next()) {
+        if (mdfeSemImagem(*selecao)) {
+            if (!recusados.empty()) recusados += ", ";
+            recusados += textoMDFe(*selecao, "NUMERO_MDFE");
+            continue;
+        }
+        cliente_->validaException(cliente_->imprime(
+            TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=")
+                                     .valor(core::trim(textoMDFe(*selecao, "CHAVE_ACESSO")))
+                                     .literal("&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0")));
+        saida = true;
+    }
+    selecao->first();
+    mensagemImpressaoEDoc(saida, recusados);
+}
+
+void TF_eDoc::previewMDFe(db::Query* selecao) {
+    if (!selecao || selecao->isEmpty()) {
+        avisoMDFe("Nenhum Documento Selecionado para ser Impresso!");
+        return;
+    }
+    const std::filesystem::path pasta = std::filesystem::temp_directory_path();
+    std::string recusados;
+    pdfsBaixadosMDFe.clear();
+    for (selecao->first(); !selecao->eof(); selecao->next()) {
+        if (mdfeSemImagem(*selecao)) {
+            if (!recusados.empty()) recusados += ", ";
+            recusados += textoMDFe(*selecao, "NUMERO_MDFE");
+            continue;
+        }
+        const std::string chave = core::trim(textoMDFe(*selecao, "CHAVE_ACESSO"));
+        const std::string endereco = cliente_->imprime(
+            TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=").valor(chave).literal("&Url=1"));
+        const std::filesystem::path destino = pasta / (chave + ".pdf");
+        cliente_->baixar(ClienteEDoc::LeEndereco(endereco, cliente_->delimitador()), destino);
+        cliente_->validaException(endereco);
+        pdfsBaixadosMDFe.push_back(destino.string());
+    }
+    selecao->first();
+    if (!recusados.empty()) mensagemImpressaoEDoc(!pdfsBaixadosMDFe.empty(), recusados);
+    if (!pdfsBaixadosMDFe.empty()) {
+        std::string junto;
+        JuntaPDFs(pdfsBaixadosMDFe, "MDFe.pdf", junto);
+        if (abrirArquivoEDoc) abrirArquivoEDoc(junto);
+        else AbreArquivo(junto);
+    }
+}
+

@@ -5,6 +5,8 @@
 
 #include "edoc/U_TX2.h"
 
+#include <filesystem>
+
 namespace {
 
 using namespace testes_cte;
@@ -551,6 +553,30 @@ TEST_F(EventosMDFe, ObservacoesSoEmDigitacao) {
     EXPECT_TRUE(tela->btnObservacaoMDFe->visible());
     ui.onMessage("Somente é permitido alterar observações de MDFe em digitaçao!").answer(ui::mrOk);
     tela->btnObservacaoMDFeClick(tela->btnObservacaoMDFe);
+}
+
+// Print and preview: the one in typing with form 1 is refused, the authorised
+// one printed by the gateway and, in the preview, downloaded and opened.
+TEST_F(EventosMDFe, ImpressaoEVisualizacao) {
+    const long long a = autorizada(), d = mdfe();
+    abrirMDFe({a, d});
+    std::vector<std::string> abertos;
+    tela->abrirArquivoEDoc = [&abertos](const std::string& f) {
+        abertos.push_back(f);
+        return true;
+    };
+    const std::string recusa = "Os Documentos " + valorM(d, "NUMERO_DOCUMENTO") +
+                               " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+                               "OS outros Documentos Selecionados foram impressos!";
+    ui.onMessage(recusa).answer(ui::mrOk);
+    tela->btnImprime->click();
+    EXPECT_EQ(pedidos("mdfe/imprime"), 1);
+    ui.onMessage(recusa).answer(ui::mrOk);
+    tela->btnPreview->click();
+    ASSERT_EQ(tela->pdfsBaixadosMDFe.size(), 1u);
+    EXPECT_NE(tela->pdfsBaixadosMDFe.front().find(valorM(a, "CHAVE_ACESSO")), std::string::npos);
+    ASSERT_EQ(abertos.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(abertos.front()));
 }
 
 } // namespace

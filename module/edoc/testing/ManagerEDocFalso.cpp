@@ -18,6 +18,32 @@ namespace ClienteEDoc::testing {
 
 namespace {
 
+// A PDF of one blank page that readers and mergers take: its objects, the
+// cross-reference table with their offsets and the trailer. `nota` stays in a
+// comment after the header.
+std::string pdfDeUmaPagina(const std::string& nota) {
+    std::string pdf = "%PDF-1.4\n% " + nota + "\n";
+    const char* objetos[] = {
+        "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+        "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
+        "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] >>\nendobj\n",
+    };
+    std::vector<std::size_t> posicoes;
+    for (const char* o : objetos) {
+        posicoes.push_back(pdf.size());
+        pdf += o;
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 4\n0000000000 65535 f \n";
+    for (std::size_t p : posicoes) {
+        std::string n = std::to_string(p);
+        pdf += std::string(10 - n.size(), '0') + n + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+
 constexpr const char* kRaiz = "/ManagerAPIWeb/";
 
 std::string minusculas(std::string s) {
@@ -548,7 +574,7 @@ struct ManagerEDocFalso::Impl {
             if (tipo != "nfse" && !acha(k)) return excecao(naoEncontrado(tipo), "Documento não foi encontrado");
             if (q.campo("url") == "1") {
                 const std::string nome = k + ".pdf";
-                if (!arquivos.count(nome)) arquivos[nome] = "%PDF-1.4\n% documento " + k + "\n%%EOF\n";
+                if (!arquivos.count(nome)) arquivos[nome] = pdfDeUmaPagina("documento " + k);
                 return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/" + nome;
             }
             return "Documento enviado para impressão";

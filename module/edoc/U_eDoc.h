@@ -592,6 +592,9 @@ private:
     void montaDacte();
     void montaCartaFrete();
     void imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir);
+    void verificarCabecalhoCartaFrete();
+    void exibirEmitenteCartaFrete(report::Band& banda, bool ciot);
+    bool retirarCabecalhoCartaFrete_ = false;
     std::shared_ptr<report::DataSetSource> fonteCartaFrete_, fonteCartaFreteImpressa_, fonteAbastecimento_;
     report::DataSetSource* fonteCartaFreteAtual_ = nullptr;
     std::shared_ptr<db::UpdateSql> updImpressaoCartaFrete_;

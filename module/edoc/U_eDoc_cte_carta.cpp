@@ -207,7 +207,7 @@ void TF_eDoc::montaCartaFrete() {
         logo.height = mmCF(14);
         logo.fit = report::ImageFit::KeepAspect;
         rotuloCF(det, "pplblcontrato" + s, "CARTA FRETE", 25, y, 90, 6, 11, true);
-        rotuloCF(det, "ppLabelVia" + s, vias[v], 120, y, 30, 4, 7, true);
+        rotuloCF(det, "ppLabelVia" + s, vias[v], 116, y, 34, 4, 6, true);
         auto& barra = det.add<report::Barcode>("ppBarCode" + s);
         barra.symbology = report::BarcodeType::Code128;
         barra.field = "NUMERO_CARTA_FRETE";
@@ -329,9 +329,49 @@ void TF_eDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
             else memo->caption = "A T E N Ç Ã O\nNÃO VALE PARA RECEBIMENTO DE FRETE";
         }
     }
+    // The header as the carrier wants it: the standard one, or the emitter only on a CIOT contract.
+    const char* vias[] = {"POSTO", "MOTORISTA", "RECIBO"};
+    for (int v = 1; v <= 3; ++v) {
+        const std::string s = std::to_string(v);
+        for (const std::string& nome : {"ppImageLogo" + s, "ppLabelEmitente" + s, "pplblcontrato" + s})
+            if (auto* p = b.find(nome)) p->enabled = true;
+        if (auto* via = dynamic_cast<report::Label*>(b.find("ppLabelVia" + s))) {
+            via->caption = vias[v - 1];
+            via->enabled = true;
+        }
+    }
+    if (retirarCabecalhoCartaFrete_) exibirEmitenteCartaFrete(b, !ciot.empty());
+}
+
+void TF_eDoc::verificarCabecalhoCartaFrete() {
+    // The carrier parameters of the selected CT-e's emitter.
+    auto q = framework::ConsultaModulo(
+        "SELECT NVL(MAX(RETIRAR_CABECALHO_CARTA_FRETE), 0) RETIRAR FROM VELTA_VEN.PARAMETROS\n"
+        " WHERE SEQUENCIAL_TRANSPORTADORA = :SEQUENCIAL_TRANSPORTADORA",
+        "Q_CabecalhoCartaFrete");
+    q->paramByName("SEQUENCIAL_TRANSPORTADORA").setValue(Q_CTeSelecionado->active() && !Q_CTeSelecionado->isEmpty()
+                                                             ? Q_CTeSelecionado->fieldByName("EMITENTE_ID_ENTIDADE").value()
+                                                             : core::Variant());
+    q->open();
+    retirarCabecalhoCartaFrete_ = q->fieldByName("RETIRAR").asInteger() == 1;
+}
+
+void TF_eDoc::exibirEmitenteCartaFrete(report::Band& b, bool ciot) {
+    const char* vias[] = {"ADIANTAMENTO DE FRETE", "MOTORISTA", "RODOVIARIO DE BENS"};
+    for (int v = 1; v <= 3; ++v) {
+        const std::string s = std::to_string(v);
+        for (const std::string& nome : {"ppImageLogo" + s, "ppLabelEmitente" + s})
+            if (auto* p = b.find(nome)) p->enabled = ciot;
+        if (auto* via = dynamic_cast<report::Label*>(b.find("ppLabelVia" + s))) {
+            via->caption = vias[v - 1];
+            via->enabled = ciot;
+        }
+        if (auto* titulo = b.find("pplblcontrato" + s)) titulo->enabled = false;
+    }
 }
 
 void TF_eDoc::imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir) {
+    verificarCabecalhoCartaFrete();
     fonteCartaFreteAtual_ = &fonte == Q_CartaFreteImpressa ? fonteCartaFreteImpressa_.get() : fonteCartaFrete_.get();
     ppCartaFrete->dataSet = fonteCartaFreteAtual_;
     for (auto& p : ppCartaFrete->detail().printables())

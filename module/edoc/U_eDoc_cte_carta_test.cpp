@@ -214,4 +214,35 @@ TEST_F(CartaFrete, OrdemDeAbastecimento) {
     EXPECT_EQ(t.find("POSTO X"), std::string::npos);   // cancelled
 }
 
+// The carrier that leaves the standard header out: without CIOT the letter
+// has neither title nor emitter; with it, the emitter and the copies' labels.
+TEST_F(CartaFrete, CabecalhoRetiradoPelaTransportadora) {
+    struct Caso {
+        bool ciot;
+        std::vector<std::string> presentes, ausentes;
+    };
+    const std::vector<Caso> casos = {
+        {false, {}, {"CARTA FRETE", "CNPJ", "ADIANTAMENTO DE FRETE"}},
+        {true, {"ADIANTAMENTO DE FRETE", "RODOVIARIO DE BENS", "CNPJ"}, {"CONTRATO DE TRANSPORTES"}},
+    };
+    banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, SEQUENCIAL_TRANSPORTADORA, "
+                  "RETIRAR_CABECALHO_CARTA_FRETE) VALUES (:1, 4242, 1)",
+                  {Variant(e_)});
+    for (const Caso& c : casos) {
+        const long long id = comCarta();
+        muda(id, "EMITENTE_ID_ENTIDADE = 4242");
+        if (c.ciot)
+            banco.executa("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO SET REGISTRO_CIOT = '99887766' WHERE ID_CTE = :1",
+                          {Variant(id)});
+        abrir({id});
+        tela->imprimeCartaFrete(true);
+        const std::string t = carta();
+        for (const std::string& p : c.presentes) EXPECT_NE(t.find(p), std::string::npos) << c.ciot << " " << p;
+        for (const std::string& a : c.ausentes) EXPECT_EQ(t.find(a), std::string::npos) << c.ciot << " " << a;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 } // namespace
+

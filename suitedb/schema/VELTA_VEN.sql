@@ -543,3 +543,11 @@ CREATE TABLE VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (
   CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+
+-- ---- Freight letters: the carrier parameters (by the carrier entity) that leave
+-- the letter's standard header out.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  SEQUENCIAL_TRANSPORTADORA      NUMBER(10),
+  RETIRAR_CABECALHO_CARTA_FRETE  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the freight letters ----------------------------------------------

@@ -163,5 +163,38 @@ extern const char* const SQL_TagsNFSe;
 extern const char* const SQL_TagsNFSeBirigui;
 extern const char* const SQL_FaturaNFSe;
 extern const char* const SQL_ItensNFSeBirigui;
+// ---- MDF-e text of layout 3.00 (U_TX2_mdfe.cpp) ----------------------------------------
+using ClienteEDoc::TMDFe;
+using Linhas = std::vector<std::string>;
+
+// Whether the technical notes that add MDF-e fields are in force for the
+// MDF-e: 2021.001 version 1.01, 2021.002 version 1.02, 2022.001 version 1.
+struct ParametrosNTMDFe {
+    bool nt2021001 = false;
+    bool nt2021002 = false;
+    bool nt2022001 = false;
+};
+ParametrosNTMDFe parametrosNTMDFe(double id_mdfe, std::string_view rotuloAmbiente);
+
+// The CT-e keys of an MDF-e's unloading municipality (the CT-e builder's
+// gerarTagsMDFeCTe): list, MDF-e id, the municipality's IBGE code.
+using TagsCTeDaDescarga = std::function<void(Linhas&, int, int)>;
+
+// Composes mdfe.id_mdfe for batch `lote` into mdfe.MDFe (replacing what it
+// held): "incluirenviMDFe", "idLote=", "versao=3.00", the main row and
+// "salvarenviMDFe", then the groups in their order (loading and route,
+// unloading municipalities with their CT-e, CT, NF-e and NF, seals, road
+// data, CIOT, drivers, trailers, toll vouchers, contracting parties when
+// there is neither a complete CIOT nor a toll voucher, insurance with its
+// registration numbers, freight payments, their components and instalments),
+// a group without rows writing neither word. Sets mdfe.chave_acesso and
+// stores the text (salvarTX2MDFe). A blank key raises "Atenção! A Chave de
+// acesso não foi gerada corretamente!" with nothing composed or stored.
+void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const TagsCTeDaDescarga& tagsCTe);
+// Writes the record's text into ARQUIVO_TX2 of its MDF-e; a failure is not
+// raised (the answer is whether the text was stored).
+bool salvarTX2MDFe(const TMDFe& mdfe);
+// The next value of VELTA_FIS.SQ_MDFE_NUMERO_LOTE.
+double gerarNumeroLoteMDFe();
 
 } // namespace TX2

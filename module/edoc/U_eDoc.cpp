@@ -620,7 +620,7 @@ void TF_eDoc::marcar(Marca m) {
     else if (a == TabSheetCTe)
         marcarPorGrade(Q_Cte, DBTVCTe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
     else if (a == TabSheetMDFe)
-        marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+        m == Marca::Inverter ? inverterSelecaoMDFe() : marcarTodosMDFe(m == Marca::Todos ? 1 : 0);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }

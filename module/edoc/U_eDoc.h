@@ -25,6 +25,14 @@ namespace report {
 class Report;
 }
 class ConferenciaEDoc;
+namespace db {
+class UpdateSql;
+}
+namespace report {
+class Band;
+class DataSetSource;
+class Report;
+} // namespace report
 
 namespace ui::data {
 class Canvas;
@@ -616,6 +624,119 @@ public:
     db::Query* selecionarCTeAverbacaoPendente();
     void processarAverbacaoCTe(db::DataSet& selecao);
     void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    // ---- MDF-e page (U_eDoc_mdfe.cpp) ----
+    void gerenciarMDFe();
+    bool preparaMDFe();
+    db::Query* selecionarMDFe();
+    void reselecionarMDFe(db::DataSet* selecao);
+    void marcarTodosMDFe(int valor);
+    void inverterSelecaoMDFe();
+    void enviarMDFe(db::Query* selecao);
+    bool validarSelecaoMDFe(const std::string& operacao);
+    void enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno);
+    double gerarNumeroLoteMDFe();
+    void setarFormaEmissaoMDFe(TMDFe& mdfe);
+    void setarSituacaoMDFeProcessamento(double id_mdfe);
+    void atualizarSituacaoMDFe(TRetornoManager& retorno, bool resolvendo);
+    void salvarXmlMDFe(const TRetornoManager& retorno);
+    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
+    void setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave_acesso);
+    void setarSituacaoMDFeDenegado(double id_mdfe);
+    void setarSituacaoMDFeDigitacao(double id_mdfe);
+    void consultarMDFePorChave(const std::string& chave, TRetornoManager& retorno, double id_mdfe);
+    std::string consultarXmlCancelamentoMDFe(const std::string& chave);
+    void descartarMDFe(const std::string& chave);
+    void exibirRetornoMDFe(const TRetornoManager& retorno);
+    db::Query* Q_MDFeSelecionado = nullptr;
+    // The TX2 text of one MDF-e for a batch (the MDF-e builder when empty)
+    // and the choice of a driver (the employee search when empty).
+    struct GanchosMDFe {
+        std::function<void(TMDFe&, double lote)> gerarTX2;
+        std::function<core::Variant()> escolherCondutor;
+    } ganchosMDFe;
+
+    // Resolve, cancellation, closing, drivers and observations of MDF-e (U_eDoc_mdfe_eventos.cpp).
+    void resolverMDFeSelecionados(db::Query* selecao);
+    void resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& retorno);
+    void cancelarMDFeFacade();
+    // Refuses the selection (warning, then a silent abort).
+    void validarSelecaoCancelamentoMDFe(db::Query* selecao);
+    void cancelarMDFeSelecionados(db::Query* selecao);
+    void cancelarMDFe(double id_mdfe);
+    std::string validaRetornoCancelamentoMDFe(const std::string& retorno, double id_mdfe);
+    virtual void btnEncerraClick(ui::Component* Sender);
+    void encerrarFacade();
+    void encerrarMDFeSelecionados(db::Query* selecao);
+    void encerrarMDFe(double id_mdfe);
+    virtual void btnInserirCondutorClick(ui::Component* Sender);
+    core::Variant escolherCondutor();
+    void inserirCondutorMDFe();
+    void gravarCondutorMDFe(db::Query& condutor, double id_mdfe);
+    virtual void btnObservacaoMDFeClick(ui::Component* Sender);
+    bool validarSelecaoObservacaoMDFe(db::Query* selecao);
+    ui::Button* btnObservacaoMDFe = nullptr;
+    db::Query* Q_CancelamentoMDFe = nullptr;
+    db::Query* Q_EncerramentoMDFe = nullptr;
+    db::Query* Q_DadosCondutorMDFe = nullptr;
+    std::string vMensagemRetornoCancelamentoMDFe;
+
+    // The CT-e conference reports (U_eDoc_cte_dacte.cpp): DacteConferencia for
+    // the CT-e of key 5, ppRCT for the hand-typed ones of key 25, one page per
+    // CT-e; the header band counts the pages from contadorPaginasDacte.
+    std::shared_ptr<report::Report> DacteConferencia, ppRCT;
+    db::Query* Q_DacteConferencia = nullptr;
+    db::Query* Q_DocDacte = nullptr;
+    db::Query* Q_ServicoDacte = nullptr;
+    db::Query* Q_DacteTransportador = nullptr;
+    int contadorPaginasDacte = 0;
+    virtual void Q_DacteConferenciaAfterOpen(db::DataSet& DataSet);
+    void DacteConferenciaBeforePrint();
+    void ppRCTBeforePrint();
+    void ppHeaderBand1BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    void ppDetailBand4BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    void ppDetailBand6BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
+    // The conference of the selected CT-e that the gateway has no image of (not
+    // A nor C, not FS-DA): to the screen, the printer or, with `arquivo`, PDF
+    // files (the hand-typed ones' report in arquivo + ".1.pdf" when both print).
+    // False when none of the selection needs it.
+    bool conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo);
+    // Preview of the selected CT-e: the gateway's PDF of the others into the
+    // temporary folder (pdfsBaixadosCTe), joined into "Dactes.pdf" and opened,
+    // then the conference.
+    void previewCTe(db::Query* selecao);
+    std::vector<std::string> pdfsBaixadosCTe;
+    // The print of the selected CT-e and MDF-e by the gateway's printer (a
+    // Normal-form document not authorised nor cancelled refused and named),
+    // and the MDF-e preview (the PDFs joined into "MDFe.pdf" and opened).
+    void imprimirCTe(db::Query* selecao);
+    void imprimirMDFe(db::Query* selecao);
+    void previewMDFe(db::Query* selecao);
+    std::vector<std::string> pdfsBaixadosMDFe;
+    // Opens a file on the desktop (Funcoes::AbreArquivo when empty).
+    std::function<bool(const std::string&)> abrirArquivoEDoc;
+    // The closing message of a print: refused documents and whether anything went out.
+    void mensagemImpressaoEDoc(bool saida, const std::string& recusados);
+
+    // Freight letters and fuelling orders of the selected CT-e (U_eDoc_cte_carta.cpp).
+    void imprimeCartaFrete(bool p_imprimir);
+    void previewAbastecimentoViagem(bool p_imprimir);
+    void geraNotaEntradaCartaFrete();
+    void reimprimirCartaFrete(bool p_imprimir);
+    void registrarImpressaoCartaFrete(double sequencial_carta_frete);
+    virtual void qryImpressaocartaFreteAfterInsert(db::DataSet& DataSet);
+    virtual void qryImpressaocartaFreteAfterPost(db::DataSet& DataSet);
+    void ppCartaFreteBeforePrint(report::Band& banda, bool& imprime);
+    void ppRViagemAbastecimentoBeforePrint(report::Report& relatorio);
+    db::Query* Q_CartaFrete = nullptr;
+    db::Query* Q_CartaFreteImpressa = nullptr;
+    db::Query* Q_CTE_Viagem_Abastecimento = nullptr;
+    db::Query* qryImpressaocartaFrete = nullptr;
+    std::shared_ptr<report::Report> ppCartaFrete, ppRViagemAbastecimento;
+    // When set, the reports go to PDF files named after it instead of the
+    // printer or the viewer (the letters, ".reimpressa.pdf", ".abastecimento.pdf").
+    std::string arquivoCartaFrete;
+
     ui::Button* btnDesfazerFaturamentoCTe = nullptr;
     ui::Button* btnAverbarSeguroManual = nullptr;
     ui::Button* btnAverbarSeguro = nullptr;
@@ -637,6 +758,23 @@ private:
     void montaCTe();
     void montaCTeLayout();
     void montaCTeCancelamento();
+    void montaMDFe();
+    void montaMDFeEventos();
+    void montaDacte();
+    void montaCartaFrete();
+    void imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir);
+    void verificarCabecalhoCartaFrete();
+    void exibirEmitenteCartaFrete(report::Band& banda, bool ciot);
+    bool retirarCabecalhoCartaFrete_ = false;
+    std::shared_ptr<report::DataSetSource> fonteCartaFrete_, fonteCartaFreteImpressa_, fonteAbastecimento_;
+    report::DataSetSource* fonteCartaFreteAtual_ = nullptr;
+    std::shared_ptr<db::UpdateSql> updImpressaoCartaFrete_;
+    bool semValorCartaFrete_ = false;
+    bool logoAbastecimento_ = false;
+    void avisoDacte(const std::string& mensagem);
+    std::shared_ptr<report::DataSetSource> fonteDacte_;
+    bool logoDacte_ = false, logoRCT_ = false;
+    std::string reimpressaoCancelamentoMDFe_ = "0";
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;
 };
@@ -676,6 +814,12 @@ extern const char* const SQL_eDoc_MDFeRomaneioViagem;
 extern const char* const SQL_eDoc_buscaNotaporCte;
 extern const char* const SQL_eDoc_ValidaSelecaoCTe;
 extern const char* const SQL_eDoc_CancelamentoCTe;
+extern const char* const SQL_eDoc_MDFe;
+extern const char* const SQL_eDoc_MDFeSelecionado;
+extern const char* const SQL_eDoc_VerificaNotasMDFe;
+extern const char* const SQL_eDoc_CancelamentoMDFe;
+extern const char* const SQL_eDoc_EncerramentoMDFe;
+extern const char* const SQL_eDoc_DadosCondutorMDFe;
 extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 
 // The billing-undo check of a selection: a row may be undone in typing, with

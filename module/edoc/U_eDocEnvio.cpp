@@ -484,6 +484,7 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     EDocExpedicao::ligarExpedicao(tela, *envio);
     EDocTransportadora::ligarEmailTransportadora(tela, *envio);
     if (ligar) ligar(tela, envio->ganchos);
+    envio->ganchos.enviarMDFe = [t] { t->enviarMDFe(t->selecionarMDFe()); };
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

@@ -133,6 +133,9 @@ void TF_eDoc::montaCTe() {
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
     montaCTeLayout();
     montaCTeCancelamento();
+    montaMDFe();
+    montaDacte();
+    montaCartaFrete();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
     DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
         if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);
@@ -203,10 +206,35 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             }
             habilitarBotoes(true, false);
         };
+    btnImprime->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
+            else if (abaCTeAtiva()) imprimirCTe(selecionarCTe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
+    btnPreview->OnClick = [this](ui::Component*) {
+        try {
+            if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
+            else if (abaCTeAtiva()) previewCTe(selecionarCTe());
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception& e) {
+            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        }
+    };
     btnCancela->OnClick = [this](ui::Component*) {
-        if (abaCTeAtiva()) cancelarCTeFacade();
+        if (abaMDFeAtiva()) cancelarMDFeFacade();
+        else if (abaCTeAtiva()) cancelarCTeFacade();
     };
     btnResolve->OnClick = [this](ui::Component*) {
+        if (abaMDFeAtiva()) {
+            resolverMDFeSelecionados(selecionarMDFe());
+            return;
+        }
         if (!abaCTeAtiva()) return;
         habilitarBotoes(false, false);
         try {
@@ -741,7 +769,7 @@ void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r,
 }
 
 void TF_eDoc::consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& r, double id) {
-    if (abaMDFeAtiva()) cliente_->consultarMDFePorChave(chave, r, id);
+    if (abaMDFeAtiva()) consultarMDFePorChave(chave, r, id);
     else if (abaCTeAtiva()) consultarCTePorChave(chave, r, id);
     else cliente_->consultarNFePorChave(chave, r, id);
 }

@@ -4,6 +4,12 @@
 // and the resolve.
 #include "U_eDoc_cte_test_fixture.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include "io/process.h"
+#include "suitedb/test_support.h"
+
 namespace {
 
 using namespace testes_cte;
@@ -395,3 +401,91 @@ TEST_F(PaginasCTe, ResolveEmFSDARecusadoAntesDeQualquerPedido) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace testes_cte;
+
+std::string textoPdf(const std::string& pdf) {
+    const std::string txt = pdf + ".txt";
+    EXPECT_EQ(io::runProcess("pdftotext", {"-layout", pdf, txt}), 0);
+    std::ifstream in(txt);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The conference reports: a CT-e in typing in DacteConferencia, a hand-typed
+// one in ppRCT, one page each counted by the header; the authorised and FS-DA
+// ones come from the gateway instead.
+TEST_F(PaginasCTe, ConferenciaEmPdf) {
+    banco.executa("INSERT INTO VELTA_FIS.CATEGORIA_CTE (ID_CATEGORIA_CTE, DESCRICAO, DOCUMENTO_MANUAL) "
+                  "VALUES (3, 'DIGITADO', 1)");
+    const long long normal = cte(), normal2 = cte(), manual = cte(), fsda = cte();
+    muda(manual, "ID_CATEGORIA_CTE = 3");
+    muda(fsda, "FORMA_EMISSAO = 5, SITUACAO = 'P'");
+    banco.executa("INSERT INTO VELTA_FIS.CTE_DOCUMENTO (ID_CTE_DOCUMENTO, ID_CTE, MODELO, CHAVE_ACESSO) "
+                  "VALUES (1, :1, 55, '35240312345678000195550010000012341000012345')",
+                  {Variant(normal)});
+    banco.executa("INSERT INTO VELTA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, TIPO_RODADO, UF) "
+                  "VALUES (1, :1, 'ABC1D23', '03', 'SP')",
+                  {Variant(normal)});
+    abrirCTe({normal, normal2, manual, fsda});
+    suitedb::testing::TempDir pasta;
+    const std::string pdf = pasta.file("dacte.pdf");
+    ASSERT_TRUE(tela->conferenciaCTe(*tela->selecionarCTe(), false, pdf));
+    const std::string dacte = textoPdf(pdf);
+    EXPECT_NE(dacte.find("Documento para Conferência"), std::string::npos);
+    EXPECT_NE(dacte.find("NF 000001234"), std::string::npos);     // characters 26 to 34 of the NF-e key
+    EXPECT_NE(dacte.find("Cavalo Mecânico"), std::string::npos);
+    EXPECT_NE(dacte.find("TARIFA"), std::string::npos);
+    EXPECT_NE(dacte.find("1/2"), std::string::npos);              // the second CT-e's page
+    EXPECT_EQ(dacte.find(chave(manual)), std::string::npos);
+    EXPECT_EQ(dacte.find(chave(fsda)), std::string::npos);
+    EXPECT_NE(dacte.find(chave(normal2)), std::string::npos);
+    const std::string rct = textoPdf(pdf + ".1.pdf");
+    EXPECT_NE(rct.find("CONHECIMENTO DE TRANSPORTE"), std::string::npos);
+    EXPECT_NE(rct.find("1/1"), std::string::npos);
+    EXPECT_NE(rct.find(chave(manual)), std::string::npos);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 5"), 2);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 25"), 1);
+}
+
+TEST_F(PaginasCTe, PreviewBaixaOPdfDoGatewayDoCTeEmFSDA) {
+    const long long fsda = cte();
+    muda(fsda, "FORMA_EMISSAO = 5, SITUACAO = 'P'");
+    gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(fsda), .numero = valor(fsda, "NUMERO_DOCUMENTO"),
+                                     .serie = "1", .situacao = "AUTORIZADA"});
+    abrirCTe({fsda});
+    std::vector<std::string> abertos;
+    tela->abrirArquivoEDoc = [&abertos](const std::string& f) {
+        abertos.push_back(f);
+        return true;
+    };
+    tela->previewCTe(tela->selecionarCTe());
+    ASSERT_EQ(abertos.size(), 1u);   // the joined "Dactes" file
+    EXPECT_TRUE(std::filesystem::exists(abertos.front()));
+    ASSERT_EQ(tela->pdfsBaixadosCTe.size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(tela->pdfsBaixadosCTe.front()));
+    EXPECT_GE(pedidos("cte/imprime"), 1);
+}
+
+TEST_F(PaginasCTe, ImpressaoPeloGatewayRecusaONormalNaoAutorizado) {
+    const long long autorizado = cte(), digitacao = cte();
+    muda(autorizado, "SITUACAO = 'A'");
+    gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(autorizado),
+                                     .numero = valor(autorizado, "NUMERO_DOCUMENTO"), .serie = "1",
+                                     .situacao = "AUTORIZADA"});
+    abrirCTe({autorizado, digitacao});
+    ui.onMessage("Os Documentos " + valor(digitacao, "NUMERO_DOCUMENTO") +
+                 " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+                 "OS outros Documentos Selecionados foram impressos!")
+        .answer(ui::mrOk);
+    tela->btnImprime->click();
+    EXPECT_EQ(pedidos("cte/imprime"), 1);
+    for (const auto& q : gateway.requisicoes())
+        if (q.caminho == "cte/imprime") {
+            EXPECT_EQ(q.campo("ChaveNota"), chave(autorizado));
+        }
+}
+
+} // namespace
+

@@ -65,11 +65,15 @@ const std::initializer_list<Coluna> kColunasCTe = {
     {"CHAVE_ACESSO", "Chave Acesso", 300},
 };
 const std::initializer_list<Coluna> kColunasMDFe = {
-    {"ID_MDFE", "ID", 60},
-    {"NUMERO_DOCUMENTO", "Documento", 80},
+    {"ID_MDFE", "ID", 50},
+    {"NUMERO_MDFE", "Número", 70},
     {"SERIE", "Série", 40},
-    {"SITUACAO_MDFE", "Situação", 130},
-    {"CHAVE_ACESSO", "Chave de Acesso", 330},
+    {"DESCRICAO_SITUACAO", "Situação", 120},
+    {"MODO", "Modo", 90},
+    {"DESCRICAO_TIPO_EMITENTE", "Emitente", 150},
+    {"TOTAL_QUANTIDADE_DOC", "Docs", 45},
+    {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90},
+    {"CHAVE_ACESSO", "Chave de Acesso", 300},
 };
 
 // The toolkit list of a page, with the selection column before its columns.

@@ -137,8 +137,8 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
                   empresa);
             for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) p->setTabVisible(true);
             for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) {
-                // The CT-e and trip pages have their pictures from their own entries.
-                if (p == t.TabSheetCTe || p == t.TabSheetViagem) continue;
+                // The CT-e, trip and MDF-e pages have their pictures from their own entries.
+                if (p == t.TabSheetCTe || p == t.TabSheetViagem || p == t.TabSheetMDFe) continue;
                 t.PageControl1->setActivePage(p);
                 t.PageControl1Change(t.PageControl1);
                 EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-" + p->caption())) << p->caption();

@@ -80,7 +80,9 @@ protected:
     }
     void listaDeCTe(db::Query* q, int e) {
         q->close();
-        q->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA,\n"
+        // NUMERO_MDFE: the number the MDF-e page marks by, when the list stands in for its manifests.
+        q->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.NUMERO_DOCUMENTO NUMERO_MDFE, C.SERIE, C.SITUACAO,\n"
+                  "       C.CODIGO_EMPRESA,\n"
                   "       CASE WHEN C.SITUACAO IN ('P', 'D') AND NVL(C.CTE_MANUAL, 0) = 0 THEN 1 ELSE 0 END SEL\n"
                   "  FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY C.ID_CTE");
         q->paramByName("CODIGO_EMPRESA").setValue(Variant(e));

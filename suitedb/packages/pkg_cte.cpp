@@ -77,6 +77,59 @@ void registerCTe(db::sqlite::Session& s) {
     };
     r.addProcedure("VELTA_FIS.PKG_CTE.DESFATURAR_CTE", {in("P_ID_VIAGEM"), in("P_ID_CTE")}, desfaturar);
     r.addProcedure("VELTA_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO", {in("P_ID_ROMANEIO"), in("P_ID_CTE")}, desfaturar);
+    // The MDF-e's descriptions: its state letter, its emission form (1 Normal,
+    // 2 Contingência) and its issuer type.
+    r.addFunction("VELTA_FIS.PKG_MDFE.DESCRICAO_SITUACAO", {in("P_SITUACAO")}, [](CallContext& ctx) {
+        static const std::map<std::string, std::string> nomes = {
+            {"D", "EM DIGITAÇÃO"}, {"P", "EM PROCESSAMENTO"}, {"A", "AUTORIZADO"},
+            {"C", "CANCELADO"},    {"G", "DENEGADO"},         {"E", "ENCERRADO"},
+        };
+        if (ctx.arg(0).isNull()) return ctx.setResult(core::Variant());
+        const std::string s = core::upper(core::trim(ctx.arg(0).toString()));
+        auto it = nomes.find(s);
+        ctx.setResult(core::Variant(it == nomes.end() ? s : it->second));
+    });
+    r.addFunction("VELTA_FIS.PKG_MDFE.DESCRICAO_FORMA_EMISSAO", {in("P_FORMA_EMISSAO")}, [](CallContext& ctx) {
+        const int f = ctx.arg(0).isNull() ? 1 : static_cast<int>(ctx.arg(0).toDouble());
+        ctx.setResult(core::Variant(f == 2 ? "CONTINGÊNCIA" : "NORMAL"));
+    });
+    r.addFunction("VELTA_FIS.PKG_MDFE.DESCRICAO_TIPO_EMITENTE", {in("P_TIPO_EMITENTE")}, [](CallContext& ctx) {
+        static const std::map<int, std::string> nomes = {
+            {1, "PRESTADOR DE SERVIÇO DE TRANSPORTE"}, {2, "CARGA PRÓPRIA"}, {3, "CT-E GLOBALIZADO"}};
+        const int t = ctx.arg(0).isNull() ? 0 : static_cast<int>(ctx.arg(0).toDouble());
+        auto it = nomes.find(t);
+        ctx.setResult(it == nomes.end() ? core::Variant() : core::Variant(it->second));
+    });
+    // The security code of an NF-e in FS-DA contingency: the state, the form
+    // 5, the issuer's CNPJ and the key's month, from the NF-e's key.
+    r.addFunction("VELTA_NFE.CHAVE_ACESSO_CONTINGENCIA", {in("P_ID_NOTA_FISCAL")}, [](CallContext& ctx) {
+        const core::Variant chave = ctx.session().selectValue(
+            "SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {ctx.arg(0)});
+        const std::string k = chave.isNull() ? std::string() : core::trim(chave.toString());
+        if (k.size() != 44) return ctx.setResult(core::Variant());
+        ctx.setResult(core::Variant(k.substr(0, 2) + "5" + k.substr(6, 14) + std::string(14, '0') + "11" +
+                                    k.substr(4, 2) + "0"));
+    });
+    // The incoming invoice of a freight letter's subcontracted freight: numbered
+    // after the letter (series and number), valued at the subcontracted total,
+    // linked by SEQUENCIAL_CARTA_FRETE; once per letter.
+    r.addProcedure("VELTA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE", {in("P_ID_CTE")}, [](CallContext& ctx) {
+        auto& se = ctx.session();
+        auto carta = se.query("SELECT F.ID_CTE_CARTA_FRETE, C.CODIGO_EMPRESA, NVL(C.SERIE, '0') || "
+                              "TO_CHAR(C.NUMERO_DOCUMENTO), NVL(F.TOTAL_SUBCONTRATACAO, 0) "
+                              "FROM VELTA_FIS.CTE_CARTA_FRETE F JOIN VELTA_FIS.CTE C ON C.ID_CTE = F.ID_CTE "
+                              "WHERE F.ID_CTE = :1",
+                              {ctx.arg(0)});
+        if (carta.rows.empty()) db::sqlite::raiseApplicationError(20001, "CTe sem carta frete.");
+        const auto& l = carta.rows[0];
+        const core::Variant existe = se.selectValue(
+            "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1", {l[0]});
+        if (!existe.isNull() && existe.toInt() > 0) return;
+        const long long seq = se.nextVal("VELTA_MAT.SQ_NOTA_ENTRADA");
+        se.execute("INSERT INTO VELTA_MAT.NOTA_ENTRADA (SEQUENCIAL_NOTA_ENTRADA, CODIGO_EMPRESA, NOTA_ENTRADA, "
+                   "SEQUENCIAL_CATEGORIA_ENTRADA, VALOR_TOTAL, SEQUENCIAL_CARTA_FRETE) VALUES (:1, :2, :3, 0, :4, :5)",
+                   {core::Variant(seq), l[1], core::Variant(std::stod(l[2].toString())), l[3], l[0]});
+    });
     // The session's user for the database's audit; kept where another package already names it.
     if (!r.contains("VELTA.PKG_VELTA.SET_USUARIO"))
         r.addProcedure("VELTA.PKG_VELTA.SET_USUARIO", {in("P_USUARIO")}, [](CallContext&) {});

@@ -257,3 +257,9 @@ ALTER TABLE VELTA.USUARIO_PREFERENCIAS ADD (
 );
 CREATE SEQUENCE VELTA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the e-document printing preferences ------------------------------
+
+-- ---- MDF-e drivers: the function of the employees who drive.
+ALTER TABLE VELTA.CONFIG_VELTA ADD (
+  CODIGO_FUNCAO_MOTORISTA  NUMBER(5)
+);
+-- ---- end of the MDF-e drivers ------------------------------------------------

@@ -1017,3 +1017,9 @@ ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
   QUANTIDADE_VOLUMES  NUMBER(10)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+
+-- ---- Freight letters: the incoming invoice that settles a subcontracted freight.
+ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (
+  SEQUENCIAL_CARTA_FRETE  NUMBER(15)
+);
+-- ---- end of the freight letters ----------------------------------------------

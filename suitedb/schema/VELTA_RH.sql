@@ -56,3 +56,8 @@ ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
   ID_MOTORISTA_TRAFEGUS  VARCHAR2(50)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- MDF-e drivers: the employee's function (the configuration names the drivers' one).
+ALTER TABLE VELTA_RH.FUNCIONARIO ADD (
+  CODIGO_FUNCAO  NUMBER(5)
+);
+-- ---- end of the MDF-e drivers ------------------------------------------------

@@ -726,3 +726,11 @@ ALTER TABLE VELTA_VEN.PRODUTO ADD (
   COMESTIVEL             NUMBER(1) DEFAULT 0
 );
 -- ---- end of the sanitary certificates and transit guides -----------------------
+
+-- ---- Freight letters: the carrier parameters (by the carrier entity) that leave
+-- the letter's standard header out.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  SEQUENCIAL_TRANSPORTADORA      NUMBER(10),
+  RETIRAR_CABECALHO_CARTA_FRETE  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the freight letters ----------------------------------------------

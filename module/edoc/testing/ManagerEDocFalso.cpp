@@ -372,9 +372,9 @@ struct ManagerEDocFalso::Impl {
         DocumentoFalso atual;
         ConferenciaNFe conferencia;
         bool dentro = false, algum = false;
-        // The batch header of the CT-e and MDF-e texts ("incluirenviCTe",
-        // "idLote=", "versao=", "salvarenviCTe"), whose documents open with
-        // "incluirCTe" / "incluirMDFe" and keep their groups until the next one.
+        // The batch header of the CT-e texts ("incluirenviCTe", "idLote=",
+        // "versao=", "salvarenviCTe"), whose documents open with "incluirCTe"
+        // and keep their groups until the next one.
         bool cabecalho = false;
         const bool marcado = maiusculas(texto).find("INCLUIR") != std::string::npos;
         auto fecha = [&] {
@@ -389,16 +389,23 @@ struct ManagerEDocFalso::Impl {
         for (auto& l : divide(texto, "\n")) {
             if (!l.empty() && l.back() == '\r') l.pop_back();
             const std::string u = maiusculas(apara(l));
-            if (u == "INCLUIRENVICTE" || u == "INCLUIRENVIMDFE") {
+            if (u == "INCLUIRENVICTE") {
                 fecha();
                 cabecalho = true;
                 dentro = false;
                 continue;
             }
-            if (u == "SALVARENVICTE" || u == "SALVARENVIMDFE") {
+            if (u == "SALVARENVICTE") {
                 cabecalho = false;
                 continue;
             }
+            // An MDF-e's batch words hold its main row; its groups follow.
+            if (u == "INCLUIRENVIMDFE") {
+                fecha();
+                dentro = true;
+                continue;
+            }
+            if (u == "SALVARENVIMDFE") continue;
             if (cabecalho) {
                 const auto i = l.find('=');
                 if (i != std::string::npos && maiusculas(apara(l.substr(0, i))) == "IDLOTE")
@@ -423,7 +430,7 @@ struct ManagerEDocFalso::Impl {
             if (igual == std::string::npos) continue;
             const std::string nome = maiusculas(apara(l.substr(0, igual)));
             const std::string valor = apara(l.substr(igual + 1));
-            if (nome == "NUMLOTE") {
+            if (nome == "NUMLOTE" || nome == "IDLOTE") {
                 lote = valor;
                 continue;
             }
@@ -617,7 +624,12 @@ struct ManagerEDocFalso::Impl {
             if (op == "encerra") {
                 doc->situacao = "ENCERRADA";
                 doc->nprotenc = prot;
-                doc->dtEncerramento = q.campo("DataEncerramento");
+                // Reported as the gateway reports its dates (day/month/year and time).
+                const std::string dia = q.campo("DataEncerramento");
+                doc->dtEncerramento = dia.size() == 10 && dia[4] == '-'
+                                          ? dia.substr(8, 2) + "/" + dia.substr(5, 2) + "/" + dia.substr(0, 4) +
+                                                " 09:00:00"
+                                          : dia;
             } else {
                 doc->condutores.push_back(q.campo("NomeCondutor") + ";" + q.campo("CPFCondutor"));
             }

@@ -18,6 +18,7 @@
 
 namespace {
 
+using ClienteEDoc::testing::DocumentoFalso;
 using ClienteEDoc::testing::EmpresaFalsa;
 using ClienteEDoc::testing::ManagerEDocFalso;
 using ClienteEDoc::testing::PortaIndisponivel;
@@ -95,6 +96,36 @@ std::vector<Empresa> leEmpresas(const std::string& caminho) {
         e.porta = l[5];
         e.delimitador = l[6].isNull() ? std::string("|") : l[6].toString();
         lista.push_back(std::move(e));
+    }
+    return lista;
+}
+
+// The CT-e and MDF-e of the database that the gateway has already handled
+// (authorised, cancelled, closed or in processing), so that the demo's
+// screens find them by key.
+std::vector<DocumentoFalso> leDocumentos(const std::string& caminho) {
+    auto s = suitedb::openOwner(caminho, suitedb::Settings{});
+    std::vector<DocumentoFalso> lista;
+    for (const char* tipo : {"cte", "mdfe"}) {
+        const std::string tabela = std::string(tipo) == "cte" ? "VELTA_FIS.CTE" : "VELTA_FIS.MDFE";
+        const auto r = s.query("SELECT CHAVE_ACESSO, NUMERO_DOCUMENTO, SERIE, SITUACAO, NUMERO_PROTOCOLO FROM " +
+                               tabela + " WHERE SITUACAO IN ('A', 'C', 'E', 'P') AND CHAVE_ACESSO IS NOT NULL");
+        for (const auto& l : r.rows) {
+            DocumentoFalso d;
+            d.tipo = tipo;
+            d.chave = l[0].toString();
+            d.numero = l[1].isNull() ? std::string() : l[1].toString();
+            d.serie = l[2].isNull() ? std::string() : l[2].toString();
+            const std::string situacao = l[3].toString();
+            d.situacao = situacao == "A"   ? "AUTORIZADA"
+                         : situacao == "C" ? "CANCELADA"
+                         : situacao == "E" ? "ENCERRADA"
+                                           : "RECEBIDA";
+            d.cstat = situacao == "P" ? "105" : "100";
+            d.motivo = situacao == "P" ? "Lote em processamento" : "Autorizado o uso";
+            d.protocolo = l[4].isNull() ? std::string() : l[4].toString();
+            lista.push_back(std::move(d));
+        }
     }
     return lista;
 }
@@ -184,6 +215,15 @@ int main(int argc, char** argv) {
     std::vector<EmpresaFalsa> credenciais;
     for (const auto& e : empresas) credenciais.push_back(e.credenciais);
     gateway.empresas(credenciais);
+    std::size_t conhecidos = 0;
+    try {
+        for (auto& d : leDocumentos(banco)) {
+            gateway.documento(std::move(d));
+            ++conhecidos;
+        }
+    } catch (const std::exception& e) {
+        log.erro("cannot read the CT-e and MDF-e of " + banco + ": " + e.what());
+    }
     gateway.ambiente("Homologação");
     gateway.vencimentoCertificadoEmDias(365);
     gateway.guardaRequisicoes(false);
@@ -200,6 +240,7 @@ int main(int argc, char** argv) {
     for (const auto& e : empresas)
         log.linha("company " + e.codigo + " (CNPJ " + e.credenciais.cnpj + "): group " + e.credenciais.grupo +
                   ", user " + e.credenciais.usuario + ", password ****");
+    log.linha(std::to_string(conhecidos) + " CT-e and MDF-e of the database known at start");
     log.linha("documents are kept in memory only: a restart forgets them");
     log.linha("listening on " + gateway.url(""));
 

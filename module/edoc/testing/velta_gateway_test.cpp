@@ -134,6 +134,35 @@ TEST_F(GatewayPrograma, ServesADemoCompanyStatusAndAuthorisesItsBatch) {
     gateway->para();
 }
 
+// The demo's CT-e and MDF-e that were already sent are known by key, in the
+// state the database has them; those in typing are not.
+TEST_F(GatewayPrograma, KnowsTheDemosSentCTeAndMDFe) {
+    const std::string caminho = pasta.file("demo.db");
+    demo(caminho);
+    abre(caminho);
+    auto gateway = inicia(caminho);
+    ASSERT_GT(porta, 0);
+    EXPECT_NE(gateway->saida().find("CT-e and MDF-e of the database known at start"), std::string::npos);
+    ClienteManagerEDoc cliente;
+    cliente.configurar(valor("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_NFE.PARAMETROS"), Variant());
+    struct Caso {
+        const char* situacao;
+        const char* lido;
+    };
+    for (const Caso& c : {Caso{"A", "A"}, Caso{"C", "C"}, Caso{"P", "P"}}) {
+        const Variant chave = valor(std::string("SELECT MIN(CHAVE_ACESSO) FROM VELTA_FIS.CTE WHERE SITUACAO = '") +
+                                    c.situacao + "' AND ESPECIE = 'CTe'");
+        ASSERT_FALSE(chave.isNull()) << c.situacao;
+        TRetornoManager r;
+        cliente.consultarCTePorChave(chave.toString(), r, 1);
+        EXPECT_EQ(r.situacao, c.lido) << c.situacao;
+    }
+    const Variant digitacao = valor("SELECT MIN(CHAVE_ACESSO) FROM VELTA_FIS.CTE WHERE SITUACAO = 'D'");
+    TRetornoManager r;
+    EXPECT_ANY_THROW(cliente.consultarCTePorChave(digitacao.toString(), r, 1));
+    gateway->para();
+}
+
 TEST_F(GatewayPrograma, EachCompanyOnlyWithItsOwnPasswordAndNoPasswordInItsOutput) {
     const std::string caminho = pasta.file("duas.db");
     suitedb::create(caminho);

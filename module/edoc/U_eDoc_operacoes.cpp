@@ -9,6 +9,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/operations/U_Inutilizacao_CTe.h"
+#include "edoc/operations/U_Averbacao.h"
 #include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
 #include "framework/ConsultaModulo.h"
@@ -601,6 +602,18 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     TF_eDoc* t = &tela;
     ops->ganchos.resolverCTe = [t] { t->resolverCTeSelecionados(t->selecionarCTe()); };
     ops->ganchos.cancelarCTe = [t] { t->cancelarCTeFacade(); };
+    // The CT-e and MDF-e cancellations ask the same dialog; the insurer's
+    // service registers and cancels the cargo insurance of CT-e.
+    tela.ganchosCTe.dialogoCancelamento = [](TF_eDoc& alvo, const std::string&) {
+        vDadosCancelamento.cancelamento_nota = false;
+        DialogoTela dialogo(alvo);
+        dialogo.limparJustificativa();
+        dialogo.executar();
+        return vDadosCancelamento.cancelamento_nota;
+    };
+    tela.ganchosCTe.averbarCTe = [](int operacao, EDocAverbacao::TXMLAverbacao& retorno, double id_cte) {
+        Averbacao::AverbarCTeEm(operacao, retorno, id_cte);
+    };
     // The screen keeps both alive through its bindings.
     tela.resolucao = [ops, envio] { ops->btnResolveClick(); };
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };

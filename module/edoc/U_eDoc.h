@@ -25,6 +25,8 @@ namespace report {
 class Report;
 }
 class ConferenciaEDoc;
+struct RotinasBoletoEDoc;
+enum class TOperacaoBoleto;
 
 namespace ui::data {
 class Canvas;
@@ -445,6 +447,40 @@ public:
     std::function<void(db::DataSet& selecao)> enviarLayoutExpedicao;
     std::function<void(db::DataSet& selecao)> reenviarBoletos;
     // ---- end of e-mail resend and XML export ------------------------------------------------
+
+    // ---- Bank slips and the documents button (U_eDoc_boletos.cpp) ---------------------------
+    // Entry after a send: the own slips or the slip-registration service by
+    // the account's remittance type.
+    void gerenciarBoletosAposEnvio(db::DataSet& notas);
+    // The own slips of the authorised notes of `notas` (failures in red).
+    void gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao);
+    bool boletosHomologados();
+    bool titulosReceberBaixados();
+    // "SM" (own slips, also when the account has none), "PM" or "PA".
+    std::string tipoRemessaBoleto();
+    void gerenciarPlugBoleto();
+    void gerarNossoNumero(int sequencial_titulo_receber);
+    void reabrirNotasPlugBoleto();
+    void reabrirParametrosPlugBoleto();
+    void imprimirSolicitacaoPlugBoleto();
+    void fecharConsultasPlugBoleto();
+    // Accepts authorised notes and notes of a contingency form in typing or
+    // processing; otherwise the warning and core::Abort.
+    void verificaSelecaoAutorizada(db::DataSet& selecao);
+    virtual void btnDocumentosClick(ui::Component* Sender);
+    virtual void BtnCertificadosClick(ui::Component* Sender);
+    db::Query* Q_Documentos_Financeiros = nullptr;
+    db::Query* Q_VerificaMarchant = nullptr;
+    std::string sql_impressao_duplicata;
+    // The slip subsystem as called here, built on first use.
+    RotinasBoletoEDoc& rotinasBoleto();
+    std::shared_ptr<RotinasBoletoEDoc> rotinasBoleto_;
+    // The CT-e documents dialog with the freight letters' incoming notes, and
+    // the certificate dialog of one note (dialogs of other screens).
+    std::function<void()> imprimirDocumentosCTe;
+    std::function<void(db::DataSet& selecao)> imprimirCertificado;
+    void montaBoletos();
+    // ---- end of bank slips and the documents button ----------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.

@@ -475,6 +475,7 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
 
 void ligarEnvio(TF_eDoc& tela) {
     auto envio = std::make_shared<EnvioNFe>(tela);
+    envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
     tela.envio = [envio] { envio->btnEnviaClick(); };
 }
 

@@ -23,6 +23,7 @@
 
 namespace report {
 class Report;
+class TemplateReport;
 }
 class ConferenciaEDoc;
 struct RotinasBoletoEDoc;
@@ -481,6 +482,39 @@ public:
     std::function<void(db::DataSet& selecao)> imprimirCertificado;
     void montaBoletos();
     // ---- end of bank slips and the documents button ----------------------------------------
+
+    // ---- Invoices on pre-printed forms (U_eDoc_formulario.cpp) -----------------------------
+    ui::Button* BtnCancelaIntegral = nullptr;
+    ui::Button* btnComprovantePy = nullptr;
+    ui::Button* btnDocumentosPy = nullptr;
+    virtual void btnImprimeNotaClick(ui::Component* Sender);
+    virtual void BtnCancelaIntegralClick(ui::Component* Sender);
+    virtual void BtnCancelaFormularioClick(ui::Component* Sender);
+    // Up to 50 notes, all in typing; false after the message.
+    bool validarSelecaoImpressao(db::DataSet& selecao);
+    // Each note by its category's stored layout on the preferred printer, then marked printed ("A").
+    void imprimirNotasFormulario(db::DataSet& notas);
+    void AtribuiPropriedadesImpressora();
+    void CriaNovoReport();
+    void prepararDadosNotaFormulario(double id_nota_fiscal);
+    void liberarDadosNotaFormulario();
+    void marcarNotaImpressa(double id_nota_fiscal);
+    void cancelarImpressao(int imprime);
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // The paper of the forms ("Custom", centimetres), the job's own page size.
+    struct PapelFormulario {
+        std::string nome = "Custom";
+        double larguraCm = 18, alturaCm = 18;
+    } papelFormulario;
+    // The report of the current note, read from its layout.
+    std::shared_ptr<report::TemplateReport> CurrentReport;
+    // The number-confirmation dialog (true on OK), the cancellation of the
+    // selection (0 whole, 1 form) and the printer output (tests replace them).
+    std::function<bool(const std::string& numero)> confirmarNumeroNota;
+    std::function<void(int imprime)> cancelarSelecaoImpressa;
+    std::function<void(report::Report&)> imprimeFormulario;
+    void montaFormulario();
+    // ---- end of invoices on pre-printed forms ----------------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.

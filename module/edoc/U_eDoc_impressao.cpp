@@ -165,6 +165,7 @@ void TF_eDoc::montaImpressao() {
     construcao::Liga(ComboBoxImpressoras->OnCloseUp, this, &TF_eDoc::ComboBoxImpressorasCloseUp);
 
     montaBoletos();
+    montaFormulario();
 
     abreArquivo = [](const std::string& a) { return Funcoes::AbreArquivo(a); };
     imprimeArquivo = [](const std::string& a) { return Funcoes::ImprimeArquivo(a); };

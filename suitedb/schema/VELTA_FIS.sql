@@ -883,3 +883,14 @@ CREATE TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (
   CONSTRAINT PK_CTE_VIAGEM_ABASTECIMENTO PRIMARY KEY (ID_CTE_VIAGEM_ABASTECIMENTO)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+-- ---- Invoice print layouts ------------------------------------------------------
+-- The layout an invoice of a category is printed with on pre-printed forms:
+-- LAYOUT holds a report template of this system's own format.
+CREATE TABLE VELTA_FIS.LAYOUT_NOTA_FISCAL (
+  ID_LAYOUT_NOTA_FISCAL  NUMBER(10) NOT NULL,
+  DESCRICAO              VARCHAR2(100) NOT NULL,
+  LAYOUT                 CLOB,
+  CONSTRAINT PK_LAYOUT_NOTA_FISCAL PRIMARY KEY (ID_LAYOUT_NOTA_FISCAL)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_LAYOUT_NOTA_FISCAL START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the invoice print layouts -------------------------------------------

@@ -543,3 +543,12 @@ CREATE TABLE VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (
   CONSTRAINT PK_DOCUMENTOS_TRANSPORTADORA PRIMARY KEY (ID_DOCUMENTOS_TRANSPORTADORA)
 );
 -- ---- end of the CT-e trip documents -------------------------------------------
+-- ---- Invoice print layouts: the category's layout ------------------------------
+-- ID_LAYOUT_NOTA_FISCAL: the layout of the category's invoices on pre-printed
+-- forms. GERA_DOC_SEM_VALIDADE_FISCAL 1: the category issues documents without
+-- fiscal validity, whose receipts may be printed before authorisation.
+ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (
+  ID_LAYOUT_NOTA_FISCAL         NUMBER(10),
+  GERA_DOC_SEM_VALIDADE_FISCAL  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the invoice print layouts: the category's layout -------------------

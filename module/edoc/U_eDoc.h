@@ -516,6 +516,29 @@ public:
     void montaFormulario();
     // ---- end of invoices on pre-printed forms ----------------------------------------------
 
+    // ---- Delivery receipts and the stub list (U_eDoc_comprovante.cpp) ----------------------
+    virtual void btnComprovanteClick(ui::Component* Sender);
+    // The receipts of the selected notes, `linhas` item lines a page, on the
+    // screen or the printer.
+    void imprimeComprovante(int linhas, bool visualiza);
+    void imprimirRelacaoCanhotos(bool visualiza);
+    // 1 when the order category of the note issues documents without fiscal validity.
+    int geraDocSemValidadeFiscal(int id_nota_fiscal);
+    // The print dialog's answers: its two boxes and the preview switch.
+    struct EscolhaComprovantes {
+        bool comprovanteEntrega = true;
+        bool relacaoCanhotos = false;
+        bool vVisualiza = true;
+    };
+    // The print dialog (true on OK); tests replace it.
+    std::function<bool(EscolhaComprovantes& escolha)> dialogoComprovantes;
+    // The copies of each receipt page ("1a. Via", "2a. Via" ...).
+    int viasComprovante = 2;
+    // The last receipt and stub reports, laid out (for the printer and tests).
+    std::shared_ptr<report::Report> ppComprovante;
+    std::shared_ptr<report::Report> ppCanhotos;
+    // ---- end of delivery receipts and the stub list ---------------------------------------
+
 private:
     // What the selection buttons do to a row's SEL.
     enum class Marca { Todos, Nenhum, Inverter };

@@ -166,6 +166,8 @@ void TF_eDoc::montaImpressao() {
 
     montaBoletos();
     montaFormulario();
+    construcao::AoClicar(btnComprovante, this, &TF_eDoc::btnComprovanteClick);
+    construcao::AoClicar(btnComprovantePy, this, &TF_eDoc::btnComprovanteClick);
 
     abreArquivo = [](const std::string& a) { return Funcoes::AbreArquivo(a); };
     imprimeArquivo = [](const std::string& a) { return Funcoes::ImprimeArquivo(a); };

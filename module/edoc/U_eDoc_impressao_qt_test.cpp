@@ -41,3 +41,33 @@ TEST_F(PainelImpressaoTeste, PainelDeImpressaoNaGaleria) {
 }
 
 } // namespace
+
+// The invoice layout list and its detail screen as a user sees them.
+#include "edoc/operations/U_LayoutNotaFiscal.h"
+
+namespace {
+
+TEST_F(PainelImpressaoTeste, TelasDeLayoutNaGaleria) {
+    banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) "
+                  "VALUES (1, 'NOTA MODELO 1')");
+    banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) "
+                  "VALUES (2, 'NOTA DE EXPORTAÇÃO')");
+    auto* lista = ui::make<TF_LayoutNotaFiscal>(&ui::application());
+    ui.onModal("F_LayoutNotaFiscal")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+            ui.onModal("F_LayoutNotaFiscalDetalhe")
+                .verify([&](ui::Form& d) {
+                    EXPECT_TRUE(ui::testing::screenLooksRight(d));
+                    EXPECT_TRUE(framework::testing::PasseioDaTela(d));
+                })
+                .close();
+            lista->F_LayoutNotaFiscalDetalhe->AlteraRegistro(lista->MainTable);
+        })
+        .close();
+    lista->showModal();
+    lista->free();
+}
+
+} // namespace

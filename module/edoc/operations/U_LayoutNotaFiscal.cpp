@@ -66,7 +66,7 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(ui::Component* AOwner, db
     DBTextCodigo->setDataSource(fonte);
     DBTextCodigo->setDataField("ID_LAYOUT_NOTA_FISCAL");
     DBEditDescricao = construcao::CampoLigado(this, this, "DBEditDescricao", "Descrição", fonte, "DESCRICAO", 100,
-                                               74, 300);
+                                               56, 300);
     DBEditDescricao->setMaxLength(40);
     GroupBoxLayout = construcao::Cria<ui::GroupBox>(this, this, "GroupBoxLayout", "Layout");
     GroupBoxLayout->setBounds(12, 110, 388, 64);

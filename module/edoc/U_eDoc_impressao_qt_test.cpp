@@ -71,3 +71,26 @@ TEST_F(PainelImpressaoTeste, TelasDeLayoutNaGaleria) {
 }
 
 } // namespace
+
+#include "edoc/operations/U_GeradorRelatorios.h"
+
+namespace {
+
+TEST_F(PainelImpressaoTeste, GeradorDeRelatoriosNaGaleria) {
+    report::Report r;
+    r.pageHeader().add<report::Label>("Titulo").caption = "NOTA FISCAL";
+    r.detail().add<report::DBText>("Descricao").field = "RBpp_ItemNota.DESCRICAO";
+    auto* d = new TF_GeradorRelatorios(&ui::application(), r,
+                                       {"RBpp_NotaFiscal.NUMERO_DOCUMENTO", "RBpp_ItemNota.DESCRICAO"});
+    ui.onModal("F_GeradorRelatorios")
+        .choose("LB_Bandas", "Detalhe")
+        .verify([&](ui::Form& f) {
+            EXPECT_TRUE(ui::testing::screenLooksRight(f));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    d->showModal();
+    d->free();
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Construcao.h"
+#include "U_GeradorRelatorios.h"
 #include <tuple>
 #include "ui/data/dbgrid.h"
 #include "core/errors.h"
@@ -79,6 +80,41 @@ TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(ui::Component* AOwner, db
     Q_NotaFiscal = framework::ConsultaModulo("SELECT 1 FROM DUAL", "Q_NotaFiscal");
     Q_ItemNota = framework::ConsultaModulo("SELECT 1 FROM DUAL", "Q_ItemNota");
     Q_Imprime_Comprovante_Retencao = framework::ConsultaModulo(kSqlRetencao, "Q_Imprime_Comprovante_Retencao");
+    RB_Designer = [this](report::Report& r) {
+        auto* d = new TF_GeradorRelatorios(this, r, camposDasFontes());
+        try {
+            d->showModal();
+        } catch (...) {
+            d->free();
+            throw;
+        }
+        const bool modificado = d->modificado();
+        d->free();
+        return modificado;
+    };
+}
+
+std::vector<std::string> TF_LayoutNotaFiscalDetalhe::camposDasFontes() {
+    std::vector<std::string> r;
+    const struct {
+        db::Query* q;
+        const char* fonte;
+    } fontes[] = {{Q_NotaFiscal.get(), kFonteNota},
+                  {Q_ItemNota.get(), kFonteItens},
+                  {Q_Imprime_Comprovante_Retencao.get(), kFonteRetencao}};
+    for (const auto& f : fontes) {
+        try {
+            // Opened without a document: no row, only its columns.
+            f.q->close();
+            for (int i = 0; i < f.q->params().count(); ++i) f.q->param(i).clear();
+            f.q->open();
+            for (int i = 0; i < f.q->fieldCount(); ++i) r.push_back(std::string(f.fonte) + "." + f.q->field(i).fieldName());
+            f.q->close();
+        } catch (const std::exception&) {
+            f.q->close();
+        }
+    }
+    return r;
 }
 
 TF_LayoutNotaFiscalDetalhe::~TF_LayoutNotaFiscalDetalhe() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_EntryGrid5.h"
@@ -53,6 +54,8 @@ public:
     // Writes the report's template into the layout's row in a short
     // transaction of its own.
     void SalvarLayout();
+    // The columns a layout may print, "SOURCE.COLUMN", for the designer's field list.
+    std::vector<std::string> camposDasFontes();
 
     // The sources of a layout.
     static const char* const kFonteNota;

@@ -181,6 +181,61 @@ TEST_F(LayoutTeste, LayoutDeOutroFormatoRecusado) {
     EXPECT_FALSE(aberto);
 }
 
+// The designer of this system driven by scripted clicks and keys: a band's
+// height, a label, two fields (one moved by the arrow keys), a bar code;
+// saved, read back and equal; an undone change leaves nothing behind.
+TEST_F(LayoutTeste, DesenhadoNoGeradorDeRelatorios) {
+    layout(1, "LAYOUT 1");
+    ui.onModal("F_GeradorRelatorios")
+        .choose("LB_Bandas", "Cabeçalho de página")
+        .setText("E_AlturaBanda", "20")
+        .focus("LB_Itens")
+        .click("B_Rotulo")
+        .setText("E_Texto", "NOTA FISCAL")
+        .click("B_Aplicar")
+        .click("B_Sistema")
+        .click("B_Desfazer")
+        .choose("LB_Campos", "RBpp_NotaFiscal.NUMERO_DOCUMENTO")
+        .click("B_Campo")
+        .focus("LB_Itens")
+        .press(ui::VK_RIGHT)
+        .press(ui::VK_RIGHT)
+        .press(ui::VK_DOWN, ui::Shift::Shift)
+        .choose("LB_Bandas", "Detalhe")
+        .choose("LB_Campos", "RBpp_ItemNota.DESCRICAO")
+        .click("B_Campo")
+        .choose("LB_Campos", "RBpp_NotaFiscal.CHAVE_ACESSO")
+        .click("B_CodigoBarras")
+        .click("B_Fechar");
+    ui.onMessage("Deseja salvar as alterações?").answer(ui::mrYes);
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    const std::string modelo = texto("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL");
+    ASSERT_TRUE(report::isReportTemplate(modelo)) << modelo;
+    auto lido = report::loadReportTemplate(
+        modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
+        [](const std::string&, const std::map<std::string, Variant>&) { return report::MemoryRowSource(); });
+    EXPECT_EQ(report::saveReportTemplate(lido->report, "RBpp_NotaFiscal", "RBpp_ItemNota"), modelo);
+    report::Report& r = lido->report;
+    ASSERT_TRUE(r.hasBand(report::BandKind::PageHeader));
+    EXPECT_NEAR(r.pageHeader().height, report::mmToUnits(20), 0.01);
+    const auto& cab = r.pageHeader().printables();
+    ASSERT_EQ(cab.size(), 2u) << modelo;
+    EXPECT_EQ(static_cast<report::Label&>(*cab[0]).caption, "NOTA FISCAL");
+    auto& numero = static_cast<report::DBText&>(*cab[1]);
+    EXPECT_EQ(numero.field, "RBPP_NOTAFISCAL.NUMERO_DOCUMENTO");
+    EXPECT_NEAR(numero.left, report::mmToUnits(4), 0.01);
+    EXPECT_NEAR(numero.top, report::mmToUnits(2), 0.01);
+    EXPECT_NEAR(numero.height, report::DBText().height + report::mmToUnits(1), 0.01);
+    const auto& det = r.detail().printables();
+    ASSERT_EQ(det.size(), 2u) << modelo;
+    EXPECT_EQ(static_cast<report::DBText&>(*det[0]).field, "RBPP_ITEMNOTA.DESCRICAO");
+    ASSERT_EQ(det[1]->type(), report::Printable::Type::Barcode);
+    EXPECT_EQ(static_cast<report::Barcode&>(*det[1]).field, "RBPP_NOTAFISCAL.CHAVE_ACESSO");
+}
+
 TEST_F(LayoutTeste, FormularioProprioDoTrabalho) {
     const TF_LayoutNotaFiscal::Formulario f = lista->SetCustomForm("Custom", 18, 18);
     EXPECT_EQ(f.nome, "Custom");

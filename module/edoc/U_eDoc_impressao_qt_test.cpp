@@ -94,3 +94,42 @@ TEST_F(PainelImpressaoTeste, GeradorDeRelatoriosNaGaleria) {
 }
 
 } // namespace
+
+#include "db/database.h"
+#include "db/query.h"
+#include "report/template.h"
+#include "suitedb/suitedb.h"
+#include "suitedb/demo/generator.h"
+#include "suitedb/test_support.h"
+
+namespace {
+
+// The demo's invoice layout is a template of this system that reads.
+TEST(LayoutDoDemo, LeComoModelo) {
+    suitedb::testing::TempDir pasta;
+    const std::string caminho = pasta.file("demo.db");
+    suitedb::demo::Opcoes o;
+    o.tamanho = suitedb::demo::tamanhoPorNome("small");
+    o.senhaUsuarios = "galeria-demo";
+    o.iteracoesSenha = 1000;
+    suitedb::demo::criarDemo(caminho, o);
+    db::Database banco{"Demo_Layout"};
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+    db::Query q("Q_Layout");
+    q.setDatabaseName("Demo_Layout");
+    q.setSql("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL");
+    q.open();
+    ASSERT_FALSE(q.isEmpty());
+    const std::string modelo = q.field(0).asString();
+    ASSERT_TRUE(report::isReportTemplate(modelo));
+    auto t = report::loadReportTemplate(
+        modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
+        [](const std::string&, const std::map<std::string, core::Variant>&) { return report::MemoryRowSource(); });
+    EXPECT_DOUBLE_EQ(t->report.page.widthMm(), 180);
+    q.close();
+    banco.close();
+}
+
+} // namespace

@@ -10,7 +10,9 @@
 
 #include "edoc/U_eDoc.h"
 #include "framework/testing/BancoTeste.h"
+#include "db/database.h"
 #include "report/template.h"
+#include "suitedb/suitedb.h"
 #include "ui/application.h"
 
 namespace {
@@ -234,6 +236,33 @@ TEST_F(LayoutTeste, DesenhadoNoGeradorDeRelatorios) {
     EXPECT_EQ(static_cast<report::DBText&>(*det[0]).field, "RBPP_ITEMNOTA.DESCRICAO");
     ASSERT_EQ(det[1]->type(), report::Printable::Type::Barcode);
     EXPECT_EQ(static_cast<report::Barcode&>(*det[1]).field, "RBPP_NOTAFISCAL.CHAVE_ACESSO");
+}
+
+// No transaction is held while the designer is open: another connection
+// writes the same table meanwhile, and the save after it succeeds.
+TEST_F(LayoutTeste, OutroEscritorGravaComODesignerAberto) {
+    layout(1, "LAYOUT 1");
+    layout(2, "LAYOUT 2");
+    bool gravouOutro = false;
+    lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [&](report::Report& r) {
+        db::Database outro{"Outro_Escritor"};
+        outro.setParams({"SERVER NAME=" + banco.caminho(), "USER NAME=OUTRO"});
+        outro.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        outro.open();
+        gravouOutro = outro.execute("UPDATE VELTA_FIS.LAYOUT_NOTA_FISCAL SET DESCRICAO = 'LAYOUT DOIS' "
+                                    "WHERE ID_LAYOUT_NOTA_FISCAL = 2") == 1;
+        outro.close();
+        return desenha(r);
+    };
+    ui.onMessage("Deseja salvar as alterações?").answer(ui::mrYes);
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        l.MainTable->first();
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_TRUE(gravouOutro);
+    EXPECT_EQ(texto("SELECT DESCRICAO FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 2"), "LAYOUT DOIS");
+    EXPECT_FALSE(banco.valor("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 1").isNull());
 }
 
 TEST_F(LayoutTeste, FormularioProprioDoTrabalho) {

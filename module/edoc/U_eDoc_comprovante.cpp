@@ -40,8 +40,10 @@ const char* const kSqlNotas =
     "SELECT V.ID_NOTA_FISCAL, V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.EMIT_NOME, V.DEST_NOME,\n"
     "       V.DEST_CPF_CNPJ, V.DEST_LOGRADOURO || ', ' || V.DEST_NUMERO DEST_ENDERECO,\n"
     "       'CEP ' || V.DEST_CEP || ' - ' || V.DEST_BAIRRO || ' - ' || V.DEST_CIDADE || ' - ' || V.DEST_UF\n"
-    "       DEST_ENDERECO2, 'Fone:' || V.DEST_FONE DEST_FONE, NF.SEQUENCIAL_PEDIDO\n"
+    "       DEST_ENDERECO2, 'Fone:' || V.DEST_FONE DEST_FONE, NF.SEQUENCIAL_PEDIDO,\n"
+    "       NVL(P.IMPRIME_RECIBO_PGTO_ENTREGA, 0) IMPRIME_RECIBO_PGTO_ENTREGA\n"
     "  FROM VELTA_NFE.VW_NFE2 V JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+    "  LEFT JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY V.ID_NOTA_FISCAL";
 
@@ -166,7 +168,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             ordem.push_back(id);
             Nota& n = notas[id];
             for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "EMIT_NOME", "DEST_NOME", "DEST_CPF_CNPJ",
-                                  "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE"})
+                                  "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA"})
                 n.campos[c] = texto(*q, c);
             n.campos["DATA_EMISSAO"] = q->fieldByName("DATA_EMISSAO").isNull()
                                            ? std::string()
@@ -292,7 +294,9 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         double soma = 0;
         for (const Linha& l : n.linhas) soma += l.valor;
         p.pontos->enabled = !ultima;
-        p.itens->enabled = p.total->enabled = p.vencimentos->enabled = p.recibo->enabled = ultima;
+        p.itens->enabled = p.total->enabled = p.vencimentos->enabled = ultima;
+        // The payment receipt when the company asks for it (no traceability is kept here).
+        p.recibo->enabled = ultima && n.campos.at("IMPRIME_RECIBO_PGTO_ENTREGA") == "1";
         p.itens->caption = "Itens: " + std::to_string(n.linhas.size());
         p.total->caption = "Total: " + valor(soma);
         p.vencimentos->caption = n.titulos;

@@ -188,6 +188,21 @@ TEST_F(ComprovanteTeste, VisualizacaoNoVisualizador) {
     EXPECT_TRUE(impressos.empty());
 }
 
+TEST_F(ComprovanteTeste, ReciboDePagamentoQuandoAEmpresaPede) {
+    for (int recibo : {0, 1}) {
+        SCOPED_TRACE(recibo);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = :1", {Variant(recibo)});
+        const NotaCriada n = nota(2);
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        ASSERT_EQ(impressos.size(), 1u);
+        EXPECT_EQ(report::toText(impressos[0]).find("a importância de R$ 3,00") != std::string::npos, recibo == 1);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(ComprovanteTeste, SelecaoVazia) {
     const NotaCriada n = nota(1);
     TF_eDoc& t = telaNaNota(n);

@@ -551,4 +551,9 @@ ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (
   ID_LAYOUT_NOTA_FISCAL         NUMBER(10),
   GERA_DOC_SEM_VALIDADE_FISCAL  NUMBER(1) DEFAULT 0
 );
+-- IMPRIME_RECIBO_PGTO_ENTREGA 1: the delivery receipt carries the payment
+-- receipt ("RECIBO") for payment on delivery.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  IMPRIME_RECIBO_PGTO_ENTREGA  NUMBER(1) DEFAULT 0
+);
 -- ---- end of the invoice print layouts: the category's layout -------------------

@@ -442,6 +442,43 @@ TEST_F(ImpressaoTeste, UnidadeTributada) {
     }
 }
 
+// On the NFS-e page: the authorised note downloaded by its number, the typed
+// one in the NFS-e conference report; a cancelled one without the stamp refused.
+TEST_F(ImpressaoTeste, PreviewDaNFSe) {
+    const NotaCriada a = nota("A");
+    const NotaCriada d = nota("D", 1, 0, 0, false);
+    TF_eDoc& t = telaNaNota(a);
+    t.Q_NFSe->close();
+    t.Q_NFSe->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+                     "1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL IN (" +
+                     std::to_string(*a.nfe) + ", " + std::to_string(*d.nfe) + ") ORDER BY NF.ID_NOTA_FISCAL");
+    t.Q_NFSe->open();
+    t.TabSheetNFSe->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetNFSe);
+    gateway.limpaRequisicoes();
+    std::string conferencia;
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form& f) { conferencia = report::toText(static_cast<TF_Preview&>(f).Documento()); })
+        .click("B_Sair");
+    t.btnPreview->click();
+    const auto r = pedidos("nfse/imprime");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].campo("NumRPS"), numero(a));
+    ASSERT_EQ(abertos.size(), 1u);
+    EXPECT_NE(textoDoPdf(abertos[0]).find("DANFE DA NOTA " + numero(a)), std::string::npos);
+    // Downloaded under the number's name.
+    EXPECT_TRUE(fs::exists(fs::path(pastaPrivada) / (numero(a) + ".pdf")));
+    EXPECT_NE(conferencia.find("NFS-e"), std::string::npos) << conferencia;
+    EXPECT_NE(conferencia.find(d.chaveAcesso), std::string::npos) << conferencia;
+    // No tributary-unit request for the NFS-e preview.
+    EXPECT_TRUE(pedidos("nfe/modo").empty());
+
+    // A cancelled note without the stamp is not shown.
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :1", {Variant(*d.nfe)});
+    ui.onMessage("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!").answer(ui::mrOk);
+    t.btnPreview->click();
+}
+
 // ---- CT-e and MDF-e ---------------------------------------------------------------------------------
 
 TEST_F(ImpressaoTeste, PreviewDoMDFeRecusaEmDigitacao) {

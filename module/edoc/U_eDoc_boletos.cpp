@@ -19,6 +19,7 @@
 #include "db/transaction.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
+#include "report/dataset_source.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -124,6 +125,56 @@ const char* const kSqlDuplicataSemTitulo =
     "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
     "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
     " WHERE NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT K.NUMERO FROM VELTA.CLAUSULA_IN K WHERE K.CHAVE = 8)";
+
+// The return vouchers of a note: the credit occurrences of its unused incoming notes.
+const char* const kSqlVoucher =
+    "SELECT B.ID_BOLETIM_OCORRENCIA_DEV, NE.NOTA_ENTRADA, NE.SERIE SERIE_ENTRADA, NF.NUMERO_DOCUMENTO NOTA_SAIDA,\n"
+    "       NF.SERIE SERIE_SAIDA, NE.VALOR_TOTAL, NE.SEQUENCIAL_NOTA_ENTRADA\n"
+    "  FROM VELTA_VEN.BOLETIM_OCORRENCIA_DEV B\n"
+    "  JOIN VELTA_MAT.NOTA_ENTRADA NE ON NE.SEQUENCIAL_NOTA_ENTRADA = B.SEQUENCIAL_NOTA_ENTRADA\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL\n"
+    " WHERE B.OPCAO_DEVOLUCAO = 'C' AND NVL(NE.VOUCHER_UTILIZADO, 0) = 0 AND NE.ID_NOTA_FISCAL = :ID_NOTAFISCAL\n"
+    " ORDER BY B.ID_BOLETIM_OCORRENCIA_DEV";
+
+// The voucher report: one voucher per occurrence.
+void mostraVoucher(TF_eDoc& t, db::Query& q) {
+    report::DataSetSource fonte(q);
+    report::Report r;
+    r.title = "Voucher";
+    r.dataSet = &fonte;
+    auto& titulo = r.titleBand();
+    titulo.height = report::mmToUnits(10);
+    auto& l = titulo.add<report::Label>("ppLabelVoucher");
+    l.caption = "Voucher de Devolução";
+    l.width = report::mmToUnits(120);
+    l.height = report::mmToUnits(7);
+    l.font.size = 13;
+    l.font.bold = true;
+    report::Band& d = r.detail();
+    d.height = report::mmToUnits(8);
+    const struct {
+        const char* campo;
+        double x, w;
+    } campos[] = {{"ID_BOLETIM_OCORRENCIA_DEV", 0, 25}, {"NOTA_ENTRADA", 26, 25}, {"SERIE_ENTRADA", 52, 12},
+                  {"NOTA_SAIDA", 65, 25},                {"SERIE_SAIDA", 91, 12},  {"VALOR_TOTAL", 104, 30}};
+    for (const auto& c : campos) {
+        auto& f = d.add<report::DBText>(c.campo);
+        f.field = c.campo;
+        f.left = report::mmToUnits(c.x);
+        f.width = report::mmToUnits(c.w);
+        f.height = report::mmToUnits(5);
+        f.font.size = 9;
+        if (std::string(c.campo) == "VALOR_TOTAL") f.displayFormat = "###,##0.00";
+    }
+    auto* v = new TF_Preview(&t);
+    try {
+        v->Execute(r);
+    } catch (...) {
+        v->free();
+        throw;
+    }
+    v->free();
+}
 
 std::string texto(db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
@@ -509,6 +560,15 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
                                ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
             else if (boletosHomologados())
                 form->GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false);
+        }
+        // The return vouchers of the last selected note.
+        db::Query* selecao = selecionarNFe();
+        if (!selecao->isEmpty()) {
+            selecao->last();
+            auto voucher = framework::ConsultaModulo(kSqlVoucher, "QVoucher");
+            voucher->paramByName("ID_NOTAFISCAL").setValue(selecao->fieldByName("ID_NOTA_FISCAL").value());
+            voucher->open();
+            if (!voucher->isEmpty()) mostraVoucher(*this, *voucher);
         }
     } catch (const core::Abort&) {
     } catch (const std::exception& e) {

@@ -15,6 +15,8 @@
 #include "edoc/U_eDoc_boletos.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
+#include "framework/U_Preview.h"
+#include "report/output.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -358,6 +360,37 @@ TEST_F(BoletosTeste, TitulosBaixadosAvisam) {
         .answer(ui::mrOk);
     t.btnDocumentos->click();
     EXPECT_EQ(reg.chamadas, (std::vector<std::string>{"formulario", "liberado"}));
+}
+
+TEST_F(BoletosTeste, VoucherDeDevolucao) {
+    struct Caso {
+        const char* nome;
+        const char* opcao;
+        int utilizado;
+        bool mostrado;
+    };
+    const Caso casos[] = {{"crédito", "C", 0, true}, {"já utilizado", "C", 1, false}, {"troca", "T", 0, false}};
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("A", {1});
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET VOUCHER_UTILIZADO = :1, ID_NOTA_FISCAL = :2 "
+                      "WHERE SEQUENCIAL_NOTA_ENTRADA = :3",
+                      {Variant(c.utilizado), Variant(*n.nfe), Variant(n.sequencial)});
+        banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, "
+                      "SEQUENCIAL_NOTA_ENTRADA, OPCAO_DEVOLUCAO) VALUES (:1, :2, :3)",
+                      {Variant(++id), Variant(n.sequencial), Variant(c.opcao)});
+        TF_eDoc& t = telaNaNota(n);
+        std::string voucher;
+        if (c.mostrado)
+            ui.onModal("TF_Preview")
+                .verify([&](ui::Form& f) { voucher = report::toText(static_cast<TF_Preview&>(f).Documento()); })
+                .click("B_Sair");
+        t.btnDocumentos->click();
+        EXPECT_EQ(voucher.find("Voucher de Devolução") != std::string::npos, c.mostrado) << voucher;
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 TEST(RotinasImpressaoExterna, NenhumaRegistrada) {

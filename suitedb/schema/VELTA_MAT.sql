@@ -982,3 +982,9 @@ CREATE TABLE VELTA_MAT.COMPOSICAO_VIRTUAL (
   CONSTRAINT PK_COMPOSICAO_VIRTUAL PRIMARY KEY (CODIGO_MATERIAL)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+-- ---- Return vouchers of the documents button ------------------------------------
+-- VOUCHER_UTILIZADO 1: the return voucher of the incoming note has been used.
+ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (
+  VOUCHER_UTILIZADO  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the return vouchers -------------------------------------------------

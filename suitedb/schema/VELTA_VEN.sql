@@ -556,4 +556,8 @@ ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (
 ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   IMPRIME_RECIBO_PGTO_ENTREGA  NUMBER(1) DEFAULT 0
 );
+-- OPCAO_DEVOLUCAO 'C': the customer takes a return voucher (credit) for the goods.
+ALTER TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV ADD (
+  OPCAO_DEVOLUCAO  VARCHAR2(1)
+);
 -- ---- end of the invoice print layouts: the category's layout -------------------

@@ -281,6 +281,8 @@ void TF_eDoc::montaBoletos() {
     Q_Documentos_Financeiros = consultas_.back().get();
     consultas_.push_back(framework::ConsultaModulo(kSqlVerificaMarchant, "Q_VerificaMarchant"));
     Q_VerificaMarchant = consultas_.back().get();
+    // The e-mail resend re-sends the notes' slips through the own-slips route.
+    reenviarBoletos = [this](db::DataSet& notas) { gerarBoletos(notas, TOperacaoBoleto::opReenviar); };
     construcao::AoClicar(btnDocumentos, this, &TF_eDoc::btnDocumentosClick);
     construcao::AoClicar(BtnCertificados, this, &TF_eDoc::BtnCertificadosClick);
 }

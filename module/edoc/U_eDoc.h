@@ -23,6 +23,7 @@
 
 namespace report {
 class Report;
+class TemplateReport;
 }
 class ConferenciaEDoc;
 namespace db {
@@ -33,6 +34,8 @@ class Band;
 class DataSetSource;
 class Report;
 } // namespace report
+struct RotinasBoletoEDoc;
+enum class TOperacaoBoleto;
 
 namespace ui::data {
 class Canvas;
@@ -520,6 +523,96 @@ public:
     // Steps 1 to 3 without showing the screen; false (after the warning) when
     // there are no notes.
     bool preparaOrdemCompra(int id_ordem_compra);
+
+    // ---- Bank slips and the documents button (U_eDoc_boletos.cpp) ---------------------------
+    // Entry after a send: the own slips or the slip-registration service by
+    // the account's remittance type.
+    void gerenciarBoletosAposEnvio(db::DataSet& notas);
+    // The own slips of the authorised notes of `notas` (failures in red).
+    void gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao);
+    bool boletosHomologados();
+    bool titulosReceberBaixados();
+    // "SM" (own slips, also when the account has none), "PM" or "PA".
+    std::string tipoRemessaBoleto();
+    void gerenciarPlugBoleto();
+    void gerarNossoNumero(int sequencial_titulo_receber);
+    void reabrirNotasPlugBoleto();
+    void reabrirParametrosPlugBoleto();
+    void imprimirSolicitacaoPlugBoleto();
+    void fecharConsultasPlugBoleto();
+    // Accepts authorised notes and notes of a contingency form in typing or
+    // processing; otherwise the warning and core::Abort.
+    void verificaSelecaoAutorizada(db::DataSet& selecao);
+    virtual void btnDocumentosClick(ui::Component* Sender);
+    virtual void BtnCertificadosClick(ui::Component* Sender);
+    db::Query* Q_Documentos_Financeiros = nullptr;
+    db::Query* Q_VerificaMarchant = nullptr;
+    std::string sql_impressao_duplicata;
+    // The slip subsystem as called here, built on first use.
+    RotinasBoletoEDoc& rotinasBoleto();
+    std::shared_ptr<RotinasBoletoEDoc> rotinasBoleto_;
+    // The CT-e documents dialog with the freight letters' incoming notes, and
+    // the certificate dialog of one note (dialogs of other screens).
+    std::function<void()> imprimirDocumentosCTe;
+    std::function<void(db::DataSet& selecao)> imprimirCertificado;
+    void montaBoletos();
+    // ---- end of bank slips and the documents button ----------------------------------------
+
+    // ---- Invoices on pre-printed forms (U_eDoc_formulario.cpp) -----------------------------
+    ui::Button* BtnCancelaIntegral = nullptr;
+    ui::Button* btnComprovantePy = nullptr;
+    ui::Button* btnDocumentosPy = nullptr;
+    virtual void btnImprimeNotaClick(ui::Component* Sender);
+    virtual void BtnCancelaIntegralClick(ui::Component* Sender);
+    virtual void BtnCancelaFormularioClick(ui::Component* Sender);
+    // Up to 50 notes, all in typing; false after the message.
+    bool validarSelecaoImpressao(db::DataSet& selecao);
+    // Each note by its category's stored layout on the preferred printer, then marked printed ("A").
+    void imprimirNotasFormulario(db::DataSet& notas);
+    void AtribuiPropriedadesImpressora();
+    void CriaNovoReport();
+    void prepararDadosNotaFormulario(double id_nota_fiscal);
+    void liberarDadosNotaFormulario();
+    void marcarNotaImpressa(double id_nota_fiscal);
+    void cancelarImpressao(int imprime);
+    void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // The paper of the forms ("Custom", centimetres), the job's own page size.
+    struct PapelFormulario {
+        std::string nome = "Custom";
+        double larguraCm = 18, alturaCm = 18;
+    } papelFormulario;
+    // The report of the current note, read from its layout.
+    std::shared_ptr<report::TemplateReport> CurrentReport;
+    // The number-confirmation dialog (true on OK), the cancellation of the
+    // selection (0 whole, 1 form) and the printer output (tests replace them).
+    std::function<bool(const std::string& numero)> confirmarNumeroNota;
+    std::function<void(int imprime)> cancelarSelecaoImpressa;
+    std::function<void(report::Report&)> imprimeFormulario;
+    void montaFormulario();
+    // ---- end of invoices on pre-printed forms ----------------------------------------------
+
+    // ---- Delivery receipts and the stub list (U_eDoc_comprovante.cpp) ----------------------
+    virtual void btnComprovanteClick(ui::Component* Sender);
+    // The receipts of the selected notes, `linhas` item lines a page, on the
+    // screen or the printer.
+    void imprimeComprovante(int linhas, bool visualiza);
+    void imprimirRelacaoCanhotos(bool visualiza);
+    // 1 when the order category of the note issues documents without fiscal validity.
+    int geraDocSemValidadeFiscal(int id_nota_fiscal);
+    // The print dialog's answers: its two boxes and the preview switch.
+    struct EscolhaComprovantes {
+        bool comprovanteEntrega = true;
+        bool relacaoCanhotos = false;
+        bool vVisualiza = true;
+    };
+    // The print dialog (true on OK); tests replace it.
+    std::function<bool(EscolhaComprovantes& escolha)> dialogoComprovantes;
+    // The copies of each receipt page ("1a. Via", "2a. Via" ...).
+    int viasComprovante = 2;
+    // The last receipt and stub reports, laid out (for the printer and tests).
+    std::shared_ptr<report::Report> ppComprovante;
+    std::shared_ptr<report::Report> ppCanhotos;
+    // ---- end of delivery receipts and the stub list ---------------------------------------
 
 private:
     // What the selection buttons do to a row's SEL.

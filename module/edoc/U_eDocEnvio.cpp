@@ -483,8 +483,9 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
     EDocTransportadora::ligarEmailTransportadora(tela, *envio);
-    if (ligar) ligar(tela, envio->ganchos);
     envio->ganchos.enviarMDFe = [t] { t->enviarMDFe(t->selecionarMDFe()); };
+    envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
+    if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
     return envio;
 }

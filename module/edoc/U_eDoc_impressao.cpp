@@ -164,6 +164,11 @@ void TF_eDoc::montaImpressao() {
     construcao::AoClicar(CheckUtilizaImpressaoEdoc, this, &TF_eDoc::CheckUtilizaImpressaoEdocClick);
     construcao::Liga(ComboBoxImpressoras->OnCloseUp, this, &TF_eDoc::ComboBoxImpressorasCloseUp);
 
+    montaBoletos();
+    montaFormulario();
+    construcao::AoClicar(btnComprovante, this, &TF_eDoc::btnComprovanteClick);
+    construcao::AoClicar(btnComprovantePy, this, &TF_eDoc::btnComprovanteClick);
+
     abreArquivo = [](const std::string& a) { return Funcoes::AbreArquivo(a); };
     imprimeArquivo = [](const std::string& a) { return Funcoes::ImprimeArquivo(a); };
     imprimeRelatorio = [](report::Report& r) {

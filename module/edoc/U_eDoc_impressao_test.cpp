@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
@@ -439,6 +440,121 @@ TEST_F(ImpressaoTeste, UnidadeTributada) {
         tela->free();
         tela = nullptr;
     }
+}
+
+// On the NFS-e page: the authorised note downloaded by its number, the typed
+// one in the NFS-e conference report; a cancelled one without the stamp refused.
+TEST_F(ImpressaoTeste, PreviewDaNFSe) {
+    const NotaCriada a = nota("A");
+    const NotaCriada d = nota("D", 1, 0, 0, false);
+    TF_eDoc& t = telaNaNota(a);
+    t.Q_NFSe->close();
+    t.Q_NFSe->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+                     "1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL IN (" +
+                     std::to_string(*a.nfe) + ", " + std::to_string(*d.nfe) + ") ORDER BY NF.ID_NOTA_FISCAL");
+    t.Q_NFSe->open();
+    t.TabSheetNFSe->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetNFSe);
+    gateway.limpaRequisicoes();
+    std::string conferencia;
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form& f) { conferencia = report::toText(static_cast<TF_Preview&>(f).Documento()); })
+        .click("B_Sair");
+    t.btnPreview->click();
+    const auto r = pedidos("nfse/imprime");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].campo("NumRPS"), numero(a));
+    ASSERT_EQ(abertos.size(), 1u);
+    EXPECT_NE(textoDoPdf(abertos[0]).find("DANFE DA NOTA " + numero(a)), std::string::npos);
+    // Downloaded under the number's name.
+    EXPECT_TRUE(fs::exists(fs::path(pastaPrivada) / (numero(a) + ".pdf")));
+    EXPECT_NE(conferencia.find("NFS-e"), std::string::npos) << conferencia;
+    EXPECT_NE(conferencia.find(d.chaveAcesso), std::string::npos) << conferencia;
+    // No tributary-unit request for the NFS-e preview.
+    EXPECT_TRUE(pedidos("nfe/modo").empty());
+
+    // A cancelled note without the stamp is not shown.
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :1", {Variant(*d.nfe)});
+    ui.onMessage("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!").answer(ui::mrOk);
+    t.btnPreview->click();
+}
+
+// ---- CT-e and MDF-e ---------------------------------------------------------------------------------
+
+TEST_F(ImpressaoTeste, PreviewDoMDFeRecusaEmDigitacao) {
+    const NotaCriada n = nota("A");
+    TF_eDoc& t = telaNaNota(n);
+    const std::string chaveA = "35261212345678000190580010000007011000000001";
+    const std::string chaveD = "35261212345678000190580010000007021000000002";
+    for (const auto& [id, situacao, chave] : {std::tuple{1, "A", chaveA}, std::tuple{2, "D", chaveD}}) {
+        banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                      "CHAVE_ACESSO) VALUES (:1, :2, :3, '1', :4, :5)",
+                      {Variant(id), Variant(e), Variant(700 + id), Variant(situacao), Variant(chave)});
+        DocumentoFalso d;
+        d.tipo = "mdfe";
+        d.chave = chave;
+        d.situacao = "AUTORIZADA";
+        gateway.documento(d);
+    }
+    gateway.arquivo(chaveA + ".pdf", pdfCom("DAMDFE 701"));
+    t.Q_MDFe->close();
+    t.Q_MDFe->setSql("SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
+                     "ORDER BY M.ID_MDFE");
+    t.Q_MDFe->open();
+    t.TabSheetMDFe->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetMDFe);
+    gateway.limpaRequisicoes();
+    ui.onMessage("Os Documentos 702 não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!"
+                 "\rOS outros Documentos Selecionados foram impressos!")
+        .answer(ui::mrOk);
+    t.btnPreview->click();
+    ASSERT_EQ(abertos.size(), 1u);
+    EXPECT_EQ(fs::path(abertos[0]).filename().string().rfind("MDFe", 0), 0u);
+    EXPECT_NE(textoDoPdf(abertos[0]).find("DAMDFE 701"), std::string::npos);
+    const auto r = pedidos("mdfe/imprime");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].campo("ChaveNota"), chaveA);
+}
+
+TEST_F(ImpressaoTeste, PreviewDoCTePorFormaEManual) {
+    const NotaCriada n = nota("A");
+    TF_eDoc& t = telaNaNota(n);
+    struct Cte {
+        int id;
+        const char* situacao;
+        int forma;
+        int manual;
+    };
+    const Cte ctes[] = {{11, "A", 1, 0}, {12, "D", 5, 0}, {13, "D", 1, 0}, {14, "D", 1, 1}};
+    for (const Cte& c : ctes) {
+        const std::string chave = "3526121234567800019057001000000" + std::to_string(500 + c.id) + "1000000000";
+        banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                      "CHAVE_ACESSO, FORMA_EMISSAO, CTE_MANUAL) VALUES (:1, :2, :3, '1', :4, :5, :6, :7)",
+                      {Variant(c.id), Variant(e), Variant(500 + c.id), Variant(c.situacao), Variant(chave),
+                       Variant(c.forma), Variant(c.manual)});
+        DocumentoFalso d;
+        d.tipo = "cte";
+        d.chave = chave;
+        d.situacao = "AUTORIZADA";
+        gateway.documento(d);
+    }
+    std::vector<int> conferencias;
+    t.conferencia().conferenciaCTe = [&](int k) { conferencias.push_back(k); };
+    t.Q_Cte->close();
+    t.Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
+                    "FROM VELTA_FIS.CTE C ORDER BY C.ID_CTE");
+    t.Q_Cte->open();
+    t.TabSheetCTe->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetCTe);
+    gateway.limpaRequisicoes();
+    t.btnPreview->click();
+    // The authorised one and the FS-DA one downloaded, the typed ones to their conference keys.
+    EXPECT_EQ(pedidos("cte/imprime").size(), 2u);
+    ASSERT_EQ(abertos.size(), 1u);
+    EXPECT_EQ(fs::path(abertos[0]).filename().string().rfind("Dactes", 0), 0u);
+    EXPECT_EQ(chave(5), std::vector<double>{13});
+    EXPECT_EQ(chave(25), std::vector<double>{14});
+    EXPECT_EQ(conferencias, (std::vector<int>{5, 25}));
 }
 
 // ---- The user's gateway printer -----------------------------------------------------------------

@@ -350,7 +350,16 @@ std::unique_ptr<TemplateReport> loadReportTemplate(std::string_view text, const 
 
 namespace {
 
-void writeBand(pugi::xml_node n, const Band& band, const std::string& source) {
+// A field's source as the template names it: a source read back from a
+// template (upper-case) takes the spelling of the report's source or detail
+// source, so that a template loaded and written again is the same text.
+std::string nomeFonte(const std::string& lido, const std::string& source, const std::string& detailSource) {
+    if (upper(lido) == upper(source)) return source;
+    if (!detailSource.empty() && upper(lido) == upper(detailSource)) return detailSource;
+    return lido;
+}
+
+void writeBand(pugi::xml_node n, const Band& band, const std::string& source, const std::string& detailSource) {
     n.append_attribute("height") = mmText(band.height).c_str();
     if (band.forceNewPage) n.append_attribute("new-page") = true;
     if (band.color.a != 0) n.append_attribute("color") = colorText(band.color).c_str();
@@ -370,7 +379,8 @@ void writeBand(pugi::xml_node n, const Band& band, const std::string& source) {
         };
         auto field = [&](const std::string& f) {
             auto dot = f.find('.');
-            e.append_attribute("source") = (dot == std::string::npos ? source : f.substr(0, dot)).c_str();
+            e.append_attribute("source") =
+                (dot == std::string::npos ? source : nomeFonte(f.substr(0, dot), source, detailSource)).c_str();
             e.append_attribute("column") = (dot == std::string::npos ? f : f.substr(dot + 1)).c_str();
         };
         switch (p->type()) {
@@ -460,8 +470,10 @@ std::string saveReportTemplate(const Report& r, const std::string& source, const
     std::size_t firstGroup = 0;
     if (!detailSource.empty() && !r.groups().empty()) {
         const Group& g = *r.groups().front();
-        if (g.hasHeader()) writeBand(root.append_child("master-header"), const_cast<Group&>(g).header(), source);
-        if (g.hasFooter()) writeBand(root.append_child("master-footer"), const_cast<Group&>(g).footer(), source);
+        if (g.hasHeader())
+            writeBand(root.append_child("master-header"), const_cast<Group&>(g).header(), source, detailSource);
+        if (g.hasFooter())
+            writeBand(root.append_child("master-footer"), const_cast<Group&>(g).footer(), source, detailSource);
         firstGroup = 1;
     }
     const BandKind order[] = {BandKind::Title, BandKind::PageHeader, BandKind::ColumnHeader,
@@ -471,7 +483,7 @@ std::string saveReportTemplate(const Report& r, const std::string& source, const
         if (!b) continue;
         pugi::xml_node n = root.append_child("band");
         n.append_attribute("kind") = nameOf(k, kBands);
-        writeBand(n, *b, source);
+        writeBand(n, *b, source, detailSource);
     }
     for (std::size_t i = firstGroup; i < r.groups().size(); ++i) {
         Group& g = *r.groups()[i];
@@ -485,8 +497,8 @@ std::string saveReportTemplate(const Report& r, const std::string& source, const
         n.append_attribute("fields") = fields.c_str();
         if (g.newPage) n.append_attribute("new-page") = true;
         if (g.keepTogether) n.append_attribute("keep-together") = true;
-        if (g.hasHeader()) writeBand(n.append_child("header"), g.header(), source);
-        if (g.hasFooter()) writeBand(n.append_child("footer"), g.footer(), source);
+        if (g.hasHeader()) writeBand(n.append_child("header"), g.header(), source, detailSource);
+        if (g.hasFooter()) writeBand(n.append_child("footer"), g.footer(), source, detailSource);
     }
     std::ostringstream out;
     doc.save(out, "  ");

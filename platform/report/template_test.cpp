@@ -126,6 +126,24 @@ TEST(ReportTemplate, RoundTripKeepsPageBandsAndPrintables) {
     EXPECT_EQ(toText(r.prepare()), toText(first->report.prepare()));
 }
 
+// Sources spelled in mixed case keep their spelling when a template is read and
+// written again, so that the text comes back the same.
+TEST(ReportTemplate, SourcesKeepTheirSpellingThroughARoundTrip) {
+    const std::vector<TemplateSource> fontes{{"RBpp_Nota", ""}, {"RBpp_Item", "RBpp_Nota"}};
+    Report r;
+    r.title = "Nota";
+    auto& numero = r.pageHeader().add<DBText>("Numero");
+    numero.field = "RBpp_Nota.NUMERO";
+    auto& item = r.detail().add<DBText>("Item");
+    item.field = "RBpp_Item.DESCRICAO";
+    const std::string primeiro = saveReportTemplate(r, "RBpp_Nota", "RBpp_Item");
+    const auto vazio = [](const std::string&, const std::map<std::string, core::Variant>&) { return MemoryRowSource(); };
+    auto lido = loadReportTemplate(primeiro, fontes, vazio);
+    const std::string segundo = saveReportTemplate(lido->report, "RBpp_Nota", "RBpp_Item");
+    EXPECT_EQ(segundo, primeiro);
+    EXPECT_NE(segundo.find("source=\"RBpp_Item\" column=\"DESCRICAO\""), std::string::npos) << segundo;
+}
+
 TEST(ReportTemplate, RefusesForeignTextsAndWrongSources) {
     struct Case {
         const char* what;

@@ -152,6 +152,40 @@ void impressorasEDoc(Session& s) {
     s.execute("UPDATE VELTA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = "
               "'Padrão do Manager;Expedição - Laser;Faturamento - Matricial' WHERE IMPRESSORAS_EDOC IS NULL");
 }
+// The invoice print layouts of the demo, in this system's template format:
+// one for a plain invoice on an 18 x 18 cm form.
+void layoutsNotaFiscal(Session& s) {
+    static const char* const kLayout =
+        "<?xml version=\"1.0\"?>\n"
+        "<report-template version=\"1\" source=\"RBpp_NotaFiscal\" detail-source=\"RBpp_ItemNota\" "
+        "title=\"NOTA FISCAL FORMULARIO\">\n"
+        "  <page paper=\"Custom\" width=\"180\" height=\"180\" orientation=\"portrait\" left=\"5\" top=\"5\" "
+        "right=\"5\" bottom=\"5\" />\n"
+        "  <master-header height=\"30\">\n"
+        "    <field name=\"Numero\" left=\"130\" top=\"2\" width=\"40\" height=\"5\" source=\"RBpp_NotaFiscal\" "
+        "column=\"NUMERO_DOCUMENTO\" size=\"10\" bold=\"true\" />\n"
+        "    <field name=\"Destinatario\" left=\"5\" top=\"12\" width=\"120\" height=\"5\" "
+        "source=\"RBpp_NotaFiscal\" column=\"DEST_NOME\" size=\"9\" />\n"
+        "    <field name=\"Emissao\" left=\"130\" top=\"12\" width=\"40\" height=\"5\" source=\"RBpp_NotaFiscal\" "
+        "column=\"DATA_EMISSAO\" format=\"dd/mm/yyyy\" size=\"9\" />\n"
+        "  </master-header>\n"
+        "  <band kind=\"detail\" height=\"5\">\n"
+        "    <field name=\"Descricao\" left=\"5\" top=\"0\" width=\"120\" height=\"5\" source=\"RBpp_ItemNota\" "
+        "column=\"LINHA_DESCRICAO\" size=\"8\" />\n"
+        "    <field name=\"Total\" left=\"130\" top=\"0\" width=\"40\" height=\"5\" source=\"RBpp_ItemNota\" "
+        "column=\"VALOR_TOTAL_FORMATADO\" size=\"8\" align=\"right\" />\n"
+        "  </band>\n"
+        "  <master-footer height=\"10\">\n"
+        "    <field name=\"TotalNota\" left=\"130\" top=\"2\" width=\"40\" height=\"5\" source=\"RBpp_NotaFiscal\" "
+        "column=\"VALOR_TOTAL_FORMATADO\" size=\"9\" bold=\"true\" align=\"right\" />\n"
+        "  </master-footer>\n"
+        "</report-template>\n";
+    s.execute("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) "
+              "VALUES (VELTA_FIS.SQ_LAYOUT_NOTA_FISCAL.NEXTVAL, 'NOTA FISCAL FORMULARIO 18X18', :1)",
+              {std::string(kLayout)});
+    s.execute("UPDATE VELTA_VEN.CATEGORIA_PEDIDO SET ID_LAYOUT_NOTA_FISCAL = "
+              "(SELECT MIN(ID_LAYOUT_NOTA_FISCAL) FROM VELTA_FIS.LAYOUT_NOTA_FISCAL) WHERE ID_LAYOUT_NOTA_FISCAL IS NULL");
+}
 // ---- end of the e-document printing ---------------------------------------------
 
 } // namespace
@@ -164,6 +198,7 @@ void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     notas(s);
     itens(s);
     impressorasEDoc(s);
+    layoutsNotaFiscal(s);
 }
 
 } // namespace suitedb::demo

@@ -1276,3 +1276,14 @@ ALTER TABLE VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO ADD (
   SEQUENCIAL_NOTA_ENTRADA     NUMBER(15)
 );
 -- ---- end of the freight letters and fuelling orders ---------------------------
+-- ---- Invoice print layouts ------------------------------------------------------
+-- The layout an invoice of a category is printed with on pre-printed forms:
+-- LAYOUT holds a report template of this system's own format.
+CREATE TABLE VELTA_FIS.LAYOUT_NOTA_FISCAL (
+  ID_LAYOUT_NOTA_FISCAL  NUMBER(10) NOT NULL,
+  DESCRICAO              VARCHAR2(100) NOT NULL,
+  LAYOUT                 CLOB,
+  CONSTRAINT PK_LAYOUT_NOTA_FISCAL PRIMARY KEY (ID_LAYOUT_NOTA_FISCAL)
+);
+CREATE SEQUENCE VELTA_FIS.SQ_LAYOUT_NOTA_FISCAL START WITH 1 INCREMENT BY 1 NOCACHE;
+-- ---- end of the invoice print layouts -------------------------------------------

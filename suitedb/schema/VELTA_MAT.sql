@@ -1023,3 +1023,9 @@ ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (
   SEQUENCIAL_CARTA_FRETE  NUMBER(15)
 );
 -- ---- end of the freight letters ----------------------------------------------
+-- ---- Return vouchers of the documents button ------------------------------------
+-- VOUCHER_UTILIZADO 1: the return voucher of the incoming note has been used.
+ALTER TABLE VELTA_MAT.NOTA_ENTRADA ADD (
+  VOUCHER_UTILIZADO  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the return vouchers -------------------------------------------------

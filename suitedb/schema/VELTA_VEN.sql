@@ -734,3 +734,21 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   RETIRAR_CABECALHO_CARTA_FRETE  NUMBER(1) DEFAULT 0
 );
 -- ---- end of the freight letters ----------------------------------------------
+-- ---- Invoice print layouts: the category's layout ------------------------------
+-- ID_LAYOUT_NOTA_FISCAL: the layout of the category's invoices on pre-printed
+-- forms. GERA_DOC_SEM_VALIDADE_FISCAL 1: the category issues documents without
+-- fiscal validity, whose receipts may be printed before authorisation.
+ALTER TABLE VELTA_VEN.CATEGORIA_PEDIDO ADD (
+  ID_LAYOUT_NOTA_FISCAL         NUMBER(10),
+  GERA_DOC_SEM_VALIDADE_FISCAL  NUMBER(1) DEFAULT 0
+);
+-- IMPRIME_RECIBO_PGTO_ENTREGA 1: the delivery receipt carries the payment
+-- receipt ("RECIBO") for payment on delivery.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  IMPRIME_RECIBO_PGTO_ENTREGA  NUMBER(1) DEFAULT 0
+);
+-- OPCAO_DEVOLUCAO 'C': the customer takes a return voucher (credit) for the goods.
+ALTER TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV ADD (
+  OPCAO_DEVOLUCAO  VARCHAR2(1)
+);
+-- ---- end of the invoice print layouts: the category's layout -------------------

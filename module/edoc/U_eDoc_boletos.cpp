@@ -1,0 +1,589 @@
+// The bank slips of the selected notes of the e-document screen and its
+// "Documentos" button: the remittance type of the titles' account chooses the
+// own slips (the slip form, after the homologation check) or the
+// slip-registration service (nosso número, registration, prints); the button
+// prints the duplicatas by the configured layout, the slips, and refuses
+// notes that are neither authorised nor of a contingency form.
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Construcao.h"
+#include "U_eDoc.h"
+#include "U_eDoc_boletos.h"
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/transaction.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/U_Preview.h"
+#include "report/dataset_source.h"
+#include "routines/Funcoes.h"
+#include "ui/application.h"
+#include "ui/dialogs.h"
+
+using namespace Funcoes;
+
+namespace {
+
+// The titles of the outgoing note of one NF-e.
+const char* const kSqlNotaSaidaPlugBoleto =
+    "SELECT R.SEQUENCIAL_TITULO_RECEBER FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY R.SEQUENCIAL_TITULO_RECEBER";
+
+const char* const kSqlSolicitaPlugBoleto =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.VALOR, T.ID_INTEGRACAO_PLUGBOLETO FROM VELTA_FIN.TITULO_RECEBER T\n"
+    " WHERE T.SEQUENCIAL_TITULO_RECEBER IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 12)\n"
+    " ORDER BY T.SEQUENCIAL_TITULO_RECEBER";
+
+// The slip observation: the account's own when it uses one, else the bank's.
+const char* const kSqlObsBancos =
+    "SELECT CASE WHEN NVL(CC.UTILIZA_OBSERVACAO_BOLETO, 0) = 1 THEN CC.OBSERVACAO_BOLETO\n"
+    "            ELSE (SELECT B.OBSERVACAO_BOLETO FROM VELTA_FIN.BANCO B WHERE B.CODIGO_BANCO = :BANCO) END\n"
+    "       OBSERVACAO_BOLETO\n"
+    "  FROM DUAL LEFT JOIN VELTA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE";
+
+// One row per outgoing note of the notes of key 7: its company, whether a
+// duplicata is due (the charge species of the order, else of its titles, of
+// type 'CA') and the shipping-list columns (none kept for a note here).
+const char* const kSqlDocumentosFinanceiros =
+    "SELECT NS.CODIGO_EMPRESA, NULL SEQUENCIAL_ROMANEIO, NULL DISTRIBUIR, NS.SEQUENCIAL_NOTA_SAIDA, 0 MARCHANT,\n"
+    "       CASE WHEN NVL(EP.TIPO, (SELECT MAX(E.TIPO) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "                                 JOIN VELTA_FIN.TITULO_RECEBER T\n"
+    "                                   ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "                                 JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA\n"
+    "                                WHERE R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)) = 'CA'\n"
+    "            THEN 'S' ELSE 'N' END DUPLICATA\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
+    "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
+    " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC";
+
+// The orders of a shipping list whose representative has commission type 3.
+const char* const kSqlVerificaMarchant =
+    "SELECT COUNT(*) QTDE FROM VELTA_VEN.PEDIDO P WHERE 1 = 0 AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_ROMANEIO";
+
+// The receivable titles of the notes of key 7 by charge species, account and
+// Supplier Pay authorisation, with the account's number and digit.
+const char* const kSqlHomologacao =
+    "SELECT T.ID_ESPECIE_COBRANCA,\n"
+    "       NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)) CONTA,\n"
+    "       T.SUPPLIER_CODIGO_AUTORIZACAO, MAX(CC.NUMERO_CONTA || '-' || CC.DIGITO_CONTA) CONTA_TEXTO\n"
+    "  FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    "  LEFT JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = T.CODIGO_BANCO\n"
+    "  LEFT JOIN VELTA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE =\n"
+    "       NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE))\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
+    " GROUP BY T.ID_ESPECIE_COBRANCA,\n"
+    "       NVL(T.SEQ_CONTA_CORRESPONDENTE, NVL(T.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)),\n"
+    "       T.SUPPLIER_CODIGO_AUTORIZACAO";
+
+const char* const kSqlTitulosAbertos =
+    "SELECT COUNT(*) QTDE FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 9)\n"
+    "   AND T.DATA_BAIXA IS NULL";
+
+// The duplicata statements; the one chosen is kept in sql_impressao_duplicata.
+const char* const kSqlImpressaoDuplicata =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO, T.VALOR, NS.NOTA_SAIDA, NS.SERIE, C.RAZAO_SOCIAL,\n"
+    "       CASE WHEN E.IMPRESSAO_VENCIMENTO_FAT = 'O' THEN NVL(T.DATA_VENCIMENTO_ORIGINAL, T.DATA_VENCIMENTO)\n"
+    "            ELSE T.DATA_VENCIMENTO END DATA_VENCIMENTO\n"
+    "  FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "  JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA AND E.TIPO = 'CA'\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
+    " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT K.NUMERO FROM VELTA.CLAUSULA_IN K WHERE K.CHAVE = 8)";
+const char* const kSqlImpressaoDuplicataMetodoC =
+    "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO, T.VALOR, NS.NOTA_SAIDA, NS.SERIE, C.RAZAO_SOCIAL,\n"
+    "       T.DATA_VENCIMENTO\n"
+    "  FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE\n"
+    " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT K.NUMERO FROM VELTA.CLAUSULA_IN K WHERE K.CHAVE = 8)";
+const char* const kSqlDuplicataMarchant =
+    "SELECT MIN(T.SEQUENCIAL_TITULO_RECEBER) SEQUENCIAL_TITULO_RECEBER, NS.NOTA_SAIDA || '-1' NUMERO_TITULO,\n"
+    "       NS.VALOR_TOTAL VALOR, NS.NOTA_SAIDA, NS.SERIE, C.RAZAO_SOCIAL, MIN(T.DATA_VENCIMENTO) DATA_VENCIMENTO\n"
+    "  FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = T.CODIGO_CLIENTE\n"
+    " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT K.NUMERO FROM VELTA.CLAUSULA_IN K WHERE K.CHAVE = 8)\n"
+    " GROUP BY NS.NOTA_SAIDA, NS.VALOR_TOTAL, NS.SERIE, C.RAZAO_SOCIAL";
+const char* const kSqlDuplicataSemTitulo =
+    "SELECT NULL SEQUENCIAL_TITULO_RECEBER, NS.NOTA_SAIDA NUMERO_TITULO, NS.VALOR_TOTAL VALOR, NS.NOTA_SAIDA,\n"
+    "       NS.SERIE, C.RAZAO_SOCIAL, NS.DATA_SAIDA DATA_VENCIMENTO\n"
+    "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
+    " WHERE NS.SEQUENCIAL_NOTA_SAIDA IN (SELECT K.NUMERO FROM VELTA.CLAUSULA_IN K WHERE K.CHAVE = 8)";
+
+// The return vouchers of a note: the credit occurrences of its unused incoming notes.
+const char* const kSqlVoucher =
+    "SELECT B.ID_BOLETIM_OCORRENCIA_DEV, NE.NOTA_ENTRADA, NE.SERIE SERIE_ENTRADA, NF.NUMERO_DOCUMENTO NOTA_SAIDA,\n"
+    "       NF.SERIE SERIE_SAIDA, NE.VALOR_TOTAL, NE.SEQUENCIAL_NOTA_ENTRADA\n"
+    "  FROM VELTA_VEN.BOLETIM_OCORRENCIA_DEV B\n"
+    "  JOIN VELTA_MAT.NOTA_ENTRADA NE ON NE.SEQUENCIAL_NOTA_ENTRADA = B.SEQUENCIAL_NOTA_ENTRADA\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NE.ID_NOTA_FISCAL\n"
+    " WHERE B.OPCAO_DEVOLUCAO = 'C' AND NVL(NE.VOUCHER_UTILIZADO, 0) = 0 AND NE.ID_NOTA_FISCAL = :ID_NOTAFISCAL\n"
+    " ORDER BY B.ID_BOLETIM_OCORRENCIA_DEV";
+
+// The voucher report: one voucher per occurrence.
+void mostraVoucher(TF_eDoc& t, db::Query& q) {
+    report::DataSetSource fonte(q);
+    report::Report r;
+    r.title = "Voucher";
+    r.dataSet = &fonte;
+    auto& titulo = r.titleBand();
+    titulo.height = report::mmToUnits(10);
+    auto& l = titulo.add<report::Label>("ppLabelVoucher");
+    l.caption = "Voucher de Devolução";
+    l.width = report::mmToUnits(120);
+    l.height = report::mmToUnits(7);
+    l.font.size = 13;
+    l.font.bold = true;
+    report::Band& d = r.detail();
+    d.height = report::mmToUnits(8);
+    const struct {
+        const char* campo;
+        double x, w;
+    } campos[] = {{"ID_BOLETIM_OCORRENCIA_DEV", 0, 25}, {"NOTA_ENTRADA", 26, 25}, {"SERIE_ENTRADA", 52, 12},
+                  {"NOTA_SAIDA", 65, 25},                {"SERIE_SAIDA", 91, 12},  {"VALOR_TOTAL", 104, 30}};
+    for (const auto& c : campos) {
+        auto& f = d.add<report::DBText>(c.campo);
+        f.field = c.campo;
+        f.left = report::mmToUnits(c.x);
+        f.width = report::mmToUnits(c.w);
+        f.height = report::mmToUnits(5);
+        f.font.size = 9;
+        if (std::string(c.campo) == "VALOR_TOTAL") f.displayFormat = "###,##0.00";
+    }
+    auto* v = new TF_Preview(&t);
+    try {
+        v->Execute(r);
+    } catch (...) {
+        v->free();
+        throw;
+    }
+    v->free();
+}
+
+std::string texto(db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
+}
+double numero(db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? f->asFloat() : 0;
+}
+
+void reabre(db::Query& q) {
+    q.close();
+    q.open();
+}
+
+// The bank-slip form of the slip subsystem behind the screen's interface.
+class FormularioPadrao : public FormularioBoletoEDoc {
+public:
+    FormularioPadrao(double empresa, int enviaApenasSeNaoExistir) {
+        ui::application().createForm(f_);
+        f_->Empresa = empresa;
+        f_->EnviaBoletoApenasSeNaoExistir(enviaApenasSeNaoExistir);
+    }
+    ~FormularioPadrao() override {
+        if (f_) f_->free();
+    }
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto, bool, bool) override {
+        throw core::Exception("A geração de boletos não está disponível nesta instalação.");
+    }
+    void visualizarDuplicatas() override {
+        reabre(*f_->Q_Duplicata);
+        if (f_->Q_Duplicata->isEmpty()) return;
+        VisualizaRelatorio(f_->ppRpDuplicata);
+    }
+
+private:
+    TF_eDocImpressaoBoleto* f_ = nullptr;
+};
+
+// The three names of duplicata print routines the configuration may hold.
+const std::map<std::string, RotinasBoletoEDoc::RotinaImpressaoExterna>& rotinasExternas() {
+    static const std::map<std::string, RotinasBoletoEDoc::RotinaImpressaoExterna> tabela = {
+        {"EX_EDOC_IMPRESSAO_DUPLICATA_HOLMVARDEN", nullptr},
+        {"EX_EDOC_IMPRESSAO_DUPLICATA_TRESVALOR", nullptr},
+        {"EX_IMPRESSAO_DUPLICATA_HOLMVARDEN", nullptr},
+    };
+    return tabela;
+}
+
+} // namespace
+
+RotinasBoletoEDoc::RotinaImpressaoExterna RotinasBoletoEDoc::rotinaImpressaoExterna(const std::string& nome) {
+    const auto it = rotinasExternas().find(core::trim(nome));
+    return it == rotinasExternas().end() ? nullptr : it->second;
+}
+
+RotinasBoletoEDoc& TF_eDoc::rotinasBoleto() {
+    if (!rotinasBoleto_) {
+        rotinasBoleto_ = std::make_shared<RotinasBoletoEDoc>();
+        rotinasBoleto_->criarFormulario = [](double empresa, int envia) -> std::unique_ptr<FormularioBoletoEDoc> {
+            return std::make_unique<FormularioPadrao>(empresa, envia);
+        };
+        rotinasBoleto_->boletoHomologado = [](const std::string& conta, bool avisar, double especie, double cc) {
+            return Funcoes::BoletoHomologado(conta, avisar, cc, especie);
+        };
+        const auto indisponivel = [] {
+            throw core::Exception("O serviço de registro de boletos não está disponível nesta instalação.");
+        };
+        rotinasBoleto_->registrarBoletos = [indisponivel](db::DataSet&, db::DataSet&, ui::ProgressLog&) {
+            indisponivel();
+        };
+        rotinasBoleto_->imprimirBoleto = [indisponivel](db::DataSet&, const std::string&, const std::string&) {
+            indisponivel();
+        };
+        rotinasBoleto_->imprimirBoletosLote = [indisponivel](db::DataSet&, const std::string&) { indisponivel(); };
+    }
+    return *rotinasBoleto_;
+}
+
+void TF_eDoc::montaBoletos() {
+    Q_NotaSaidaPlugBoleto->setSql(kSqlNotaSaidaPlugBoleto);
+    Q_NotaSaidaPlugBoleto->beforeOpen = [this](db::DataSet&) {
+        if (db::Param* p = Q_NotaSaidaPlugBoleto->params().find("ID_NOTA_FISCAL"))
+            p->setValue(Q_NFe->active() && !Q_NFe->isEmpty() ? Q_NFe->fieldByName("ID_NOTA_FISCAL").value()
+                                                              : core::Variant());
+    };
+    Q_SolicitaPlugBoleto->setSql(kSqlSolicitaPlugBoleto);
+    Q_SolicitaPlugBoleto->beforeOpen = [this](db::DataSet&) {
+        LimpaClausulaIn(12);
+        db::Query& p = *Q_ParametrosPlugBoleto;
+        if (p.active())
+            for (p.first(); !p.eof(); p.next()) InsereClausulaIn(12, p.fieldByName("SEQUENCIAL_TITULO_RECEBER").value());
+    };
+    Q_Obs_Bancos->setSql(kSqlObsBancos);
+    Q_Obs_Bancos->beforeOpen = [this](db::DataSet&) {
+        db::Query& p = *Q_ParametrosPlugBoleto;
+        const bool linha = p.active() && !p.isEmpty();
+        if (db::Param* b = Q_Obs_Bancos->params().find("BANCO"))
+            b->setValue(linha ? p.fieldByName("CODIGO_BANCO").value() : core::Variant());
+        if (db::Param* c = Q_Obs_Bancos->params().find("SEQUENCIAL_CONTA_CORRENTE"))
+            c->setValue(linha ? p.fieldByName("SEQ_CONTA_CORRENTE_DEFAULT").value() : core::Variant());
+    };
+    consultas_.push_back(framework::ConsultaModulo(kSqlDocumentosFinanceiros, "Q_Documentos_Financeiros"));
+    Q_Documentos_Financeiros = consultas_.back().get();
+    consultas_.push_back(framework::ConsultaModulo(kSqlVerificaMarchant, "Q_VerificaMarchant"));
+    Q_VerificaMarchant = consultas_.back().get();
+    // The e-mail resend re-sends the notes' slips through the own-slips route.
+    reenviarBoletos = [this](db::DataSet& notas) { gerarBoletos(notas, TOperacaoBoleto::opReenviar); };
+    construcao::AoClicar(btnDocumentos, this, &TF_eDoc::btnDocumentosClick);
+    construcao::AoClicar(BtnCertificados, this, &TF_eDoc::BtnCertificadosClick);
+}
+
+// ---- Queries ---------------------------------------------------------------------------------
+
+void TF_eDoc::reabrirNotasPlugBoleto() {
+    if (TabSheetRomaneio->tabVisible()) {
+        if (!Q_NotasPlugBoleto->sql().text().empty()) reabre(*Q_NotasPlugBoleto);
+    } else if (TabSheetNFe->tabVisible()) {
+        reabre(*Q_NotaSaidaPlugBoleto);
+    }
+}
+
+void TF_eDoc::reabrirParametrosPlugBoleto() {
+    Q_ParametrosPlugBoleto->close();
+    if (FSQLPlugBoleto.empty()) FSQLPlugBoleto = SQL_eDoc_ParametrosPlugBoleto;
+    Q_ParametrosPlugBoleto->setSql(FSQLPlugBoleto);
+    Q_ParametrosPlugBoleto->open();
+}
+
+void TF_eDoc::fecharConsultasPlugBoleto() {
+    for (db::Query* q : {Q_SolicitaPlugBoleto, Q_ParametrosPlugBoleto, Q_NotasPlugBoleto, Q_NotaSaidaPlugBoleto,
+                         Q_Obs_Bancos})
+        q->close();
+}
+
+std::string TF_eDoc::tipoRemessaBoleto() {
+    reabrirNotasPlugBoleto();
+    reabrirParametrosPlugBoleto();
+    db::Query& p = *Q_ParametrosPlugBoleto;
+    if (p.isEmpty()) return "SM";
+    p.first();
+    auto q = framework::ConsultaModulo(
+        "SELECT TIPO_REMESSA FROM VELTA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :SEQ_CC", "Q_TipoRemessa");
+    q->paramByName("SEQ_CC").setValue(p.fieldByName("SEQ_CONTA_CORRENTE_DEFAULT").value());
+    q->open();
+    const std::string tipo = q->isEmpty() ? std::string() : texto(*q, "TIPO_REMESSA");
+    return tipo.empty() ? "SM" : tipo;
+}
+
+bool TF_eDoc::boletosHomologados() {
+    auto q = framework::ConsultaModulo(kSqlHomologacao, "Q_Homologacao");
+    q->open();
+    if (q->isEmpty()) return false;
+    for (; !q->eof(); q->next()) {
+        if (!texto(*q, "SUPPLIER_CODIGO_AUTORIZACAO").empty()) continue;
+        if (!rotinasBoleto().boletoHomologado(texto(*q, "CONTA_TEXTO"), true, numero(*q, "ID_ESPECIE_COBRANCA"),
+                                              numero(*q, "CONTA")))
+            return false;
+    }
+    return true;
+}
+
+bool TF_eDoc::titulosReceberBaixados() {
+    auto q = framework::ConsultaModulo(kSqlTitulosAbertos, "Q_TitulosAbertos");
+    q->open();
+    return q->field(0).asInteger() == 0;
+}
+
+void TF_eDoc::gerarNossoNumero(int sequencial_titulo_receber) {
+    try {
+        db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Join);
+        auto q = framework::ConsultaModulo("BEGIN\n  VELTA_FIN.PKG_TITULO_RECEBER.GERANOSSONUMERO(\n"
+                                           "    p_sequencial_titulo_receber => :p_sequencial_titulo_receber);\nEND;",
+                                           "Q_GeraNossoNumero");
+        q->paramByName("p_sequencial_titulo_receber").setValue(core::Variant(sequencial_titulo_receber));
+        q->execSQL();
+        t.commit();
+    } catch (const std::exception&) {
+        // Rolled back; the registration goes on with the title as it is.
+    }
+}
+
+// ---- Routes ----------------------------------------------------------------------------------
+
+void TF_eDoc::gerenciarBoletosAposEnvio(db::DataSet& notas) {
+    notas.close();
+    notas.open();
+    const std::string tipo = tipoRemessaBoleto();
+    if (tipo == "SM") {
+        notas.first();
+        gerarBoletos(notas, texto(notas, "LINHA_DIGITAVEL").empty() ? TOperacaoBoleto::opEnviar
+                                                                     : TOperacaoBoleto::opReenviar);
+    } else if (tipo == "PM" || tipo == "PA") {
+        gerenciarPlugBoleto();
+    }
+}
+
+void TF_eDoc::gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao) {
+    std::unique_ptr<FormularioBoletoEDoc> form;
+    try {
+        LimpaClausulaIn(7);
+        for (notas.first(); !notas.eof(); notas.next())
+            if (texto(notas, "SITUACAO").rfind("A", 0) == 0)
+                InsereClausulaIn(7, notas.fieldByName("ID_NOTA_FISCAL").value());
+        reabre(*Q_Documentos_Financeiros);
+        bool boleto = false;
+        double empresa = 0;
+        for (Q_Documentos_Financeiros->first(); !Q_Documentos_Financeiros->eof(); Q_Documentos_Financeiros->next()) {
+            empresa = numero(*Q_Documentos_Financeiros, "CODIGO_EMPRESA");
+            if (texto(*Q_Documentos_Financeiros, "DUPLICATA") != "S") {
+                InsereClausulaIn(9, Q_Documentos_Financeiros->fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
+                boleto = true;
+            }
+        }
+        if (tipoRemessaBoleto() == "SM" && boleto) {
+            form = rotinasBoleto().criarFormulario(empresa, 1);
+            exibirLog("", ui::clBlack);
+            if (boletosHomologados()) {
+                exibirLog("Iniciando geração e envio dos Boletos...", ui::clBlack);
+                if (form->GerenciarGeracaoBoleto(operacao, true, false))
+                    exibirLog("Geração dos Boletos Concluída...", ui::clGreen);
+                else
+                    exibirLog("Falha no Envio dos Boletos!", ui::clRed);
+            }
+        }
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clRed);
+    }
+    if (form) {
+        LimpaClausulaIn(7);
+        LimpaClausulaIn(9);
+        form.reset();
+    }
+}
+
+void TF_eDoc::gerenciarPlugBoleto() {
+    reabrirNotasPlugBoleto();
+    reabrirParametrosPlugBoleto();
+    db::Query& p = *Q_ParametrosPlugBoleto;
+    if (!p.isEmpty()) {
+        p.first();
+        const std::string nn = texto(p, "NUMERO_TITULO_BANCO");
+        if (nn.empty() || nn == ".") {
+            std::vector<int> titulos;
+            for (p.first(); !p.eof(); p.next()) titulos.push_back(p.fieldByName("SEQUENCIAL_TITULO_RECEBER").asInteger());
+            for (int t : titulos) gerarNossoNumero(t);
+            reabrirParametrosPlugBoleto();
+        }
+    }
+    exibirLog("Incluindo Boletos no PlugBoleto. Por Favor, Aguarde...", ui::clBlack);
+    ui::CursorScope ampulheta;
+    rotinasBoleto().registrarBoletos(p, *Q_Obs_Bancos, *RichProgresso);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    imprimirSolicitacaoPlugBoleto();
+    for (int k : {9, 10, 12, 13}) LimpaClausulaIn(k);
+    fecharConsultasPlugBoleto();
+}
+
+void TF_eDoc::imprimirSolicitacaoPlugBoleto() {
+    reabre(*Q_SolicitaPlugBoleto);
+    if (Q_SolicitaPlugBoleto->isEmpty()) return;
+    rotinasBoleto().imprimirBoleto(*Q_SolicitaPlugBoleto, "GESTAO_VENDAS", "E-DOC");
+    rotinasBoleto().imprimirBoletosLote(*Q_SolicitaPlugBoleto, "Print");
+}
+
+// ---- The documents button ------------------------------------------------------------------------
+
+void TF_eDoc::verificaSelecaoAutorizada(db::DataSet& s) {
+    std::string recusados;
+    int contados = 0;
+    for (; s.active() && !s.eof(); s.next()) {
+        const std::string situacao = texto(s, "SITUACAO");
+        const bool contingencia = (situacao == "D" || situacao == "P") && numero(s, "FORMA_EMISSAO") != 1 &&
+                                  !s.fieldByName("FORMA_EMISSAO").isNull();
+        if (situacao != "A" && !contingencia) recusados += (recusados.empty() ? "" : ",") + texto(s, "NUMERO_DOCUMENTO");
+        ++contados;
+    }
+    if (!recusados.empty()) {
+        ui::messageDlg("Não é permitido a impressão dos Documentos da(s) nota(s) " + recusados +
+                           " pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou "
+                           "Emitidas em Contingência! ",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+    if (contados == 0) {
+        ui::messageDlg("Atenção! Selecione uma nota para prosseguir! ", ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+}
+
+void TF_eDoc::btnDocumentosClick(ui::Component*) {
+    try {
+        const std::string tipo = tipoRemessaBoleto();
+        if (tipo == "PM" || tipo == "PA") {
+            gerenciarPlugBoleto();
+            return;
+        }
+        if (tipo != "SM") return;
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clRed);
+        return;
+    }
+    habilitarBotoes(false, false);
+    std::unique_ptr<FormularioBoletoEDoc> form;
+    struct Fim {
+        TF_eDoc& t;
+        std::unique_ptr<FormularioBoletoEDoc>& form;
+        ~Fim() {
+            if (form) {
+                for (int k : {7, 8, 9}) LimpaClausulaIn(k);
+                form.reset();
+            }
+            t.habilitarBotoes(true, false);
+        }
+    } fim{*this, form};
+    try {
+        if (abaCTeAtiva() || abaMDFeAtiva()) {
+            LimpaClausulaIn(16);
+            try {
+                db::Query* s = selecionarCTe();
+                for (s->first(); !s->eof(); s->next()) InsereClausulaIn(16, s->fieldByName("ID_CTE").value());
+            } catch (const std::exception&) {
+            }
+            if (imprimirDocumentosCTe) imprimirDocumentosCTe();
+            return;
+        }
+        LimpaClausulaIn(7);
+        db::Query* sel = selecionarNFe();
+        for (sel->first(); !sel->eof(); sel->next()) InsereClausulaIn(7, sel->fieldByName("ID_NOTA_FISCAL").value());
+        db::Query& docs = *Q_Documentos_Financeiros;
+        reabre(docs);
+        // The duplicata statement by the business branch of the first row's company.
+        sql_impressao_duplicata = kSqlImpressaoDuplicata;
+        if (!docs.isEmpty()) {
+            docs.first();
+            const std::string ramo = core::trim(RamoAtividadeEmpresa(numero(docs, "CODIGO_EMPRESA")));
+            if (ramo == "FRIG" || ramo == "SOAP") {
+                if (numero(docs, "MARCHANT") > 0 || texto(docs, "DISTRIBUIR") == "C") {
+                    sql_impressao_duplicata = kSqlDuplicataMarchant;
+                } else {
+                    sql_impressao_duplicata = kSqlImpressaoDuplicataMetodoC;
+                    Q_VerificaMarchant->close();
+                    Q_VerificaMarchant->paramByName("SEQUENCIAL_ROMANEIO").setValue(
+                        docs.fieldByName("SEQUENCIAL_ROMANEIO").value());
+                    Q_VerificaMarchant->open();
+                    if (Q_VerificaMarchant->field(0).asInteger() > 0) sql_impressao_duplicata = kSqlDuplicataSemTitulo;
+                }
+            }
+        }
+        LimpaClausulaIn(8);
+        LimpaClausulaIn(9);
+        bool duplicatas = false, boletos = false;
+        double empresa = 0;
+        for (docs.first(); !docs.eof(); docs.next()) {
+            empresa = numero(docs, "CODIGO_EMPRESA");
+            const bool duplicata = texto(docs, "DUPLICATA") == "S";
+            InsereClausulaIn(duplicata ? 8 : 9, docs.fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
+            (duplicata ? duplicatas : boletos) = true;
+        }
+        form = rotinasBoleto().criarFormulario(empresa, 0);
+        if (duplicatas) {
+            const std::string layout = core::upper(core::trim(LeConfiguracao("IMPRIME_DUPLICATA").toString()));
+            if (layout == "PADRAO") {
+                form->visualizarDuplicatas();
+            } else if (layout.empty()) {
+                // No duplicata is printed.
+            } else if (rotinasExternas().count(layout)) {
+                if (RotinasBoletoEDoc::RotinaImpressaoExterna r = RotinasBoletoEDoc::rotinaImpressaoExterna(layout))
+                    r(*this);
+                else
+                    ui::messageDlg("Não foi possível executar a impressão da(s) duplicata(s)!", ui::MsgDlgType::Error,
+                                   ui::MsgDlgBtn::OK);
+            } else {
+                ui::messageDlg("Layout de Duplicata (" + layout +
+                                   ") não homologado para o eDoc! Verifique os parametros de configuração do sistema.",
+                               ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+                throw core::Abort();
+            }
+        }
+        verificaSelecaoAutorizada(*selecionarNFe());
+        if (boletos) {
+            if (titulosReceberBaixados())
+                ui::messageDlg("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto "
+                               "no programa de Títulos a Receber.",
+                               ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+            else if (boletosHomologados())
+                form->GerenciarGeracaoBoleto(TOperacaoBoleto::opVisualizar, true, false);
+        }
+        // The return vouchers of the last selected note.
+        db::Query* selecao = selecionarNFe();
+        if (!selecao->isEmpty()) {
+            selecao->last();
+            auto voucher = framework::ConsultaModulo(kSqlVoucher, "QVoucher");
+            voucher->paramByName("ID_NOTAFISCAL").setValue(selecao->fieldByName("ID_NOTA_FISCAL").value());
+            voucher->open();
+            if (!voucher->isEmpty()) mostraVoucher(*this, *voucher);
+        }
+    } catch (const core::Abort&) {
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clRed);
+    }
+}
+
+void TF_eDoc::BtnCertificadosClick(ui::Component*) {
+    try {
+        db::Query* sel = selecionarNFe();
+        verificaSelecaoAutorizada(*sel);
+        for (sel->first(); !sel->eof(); sel->next())
+            if (imprimirCertificado) imprimirCertificado(*sel);
+    } catch (const core::Abort&) {
+    }
+}

@@ -1,0 +1,402 @@
+// The bank slips of the selected notes and the documents button of the
+// e-document screen, with recording stand-ins of the slip form and of the
+// slip-registration service: the route by remittance type, the homologation
+// check, the nosso-número renumbering, the duplicata layouts and the refusal
+// of notes that are neither authorised nor of a contingency form.
+#include "edoc/U_eDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "boleto/U_EdocImpressaoBoleto.h"
+#include "edoc/U_eDoc_boletos.h"
+#include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
+#include "framework/U_Preview.h"
+#include "report/output.h"
+#include "framework/testing/BancoTeste.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using ClienteEDoc::testing::ManagerEDocFalso;
+using core::Variant;
+using suitedb::testing::NotaCriada;
+
+constexpr const char* kSenha = "Gw#Teste1";
+
+// What the stand-ins were asked.
+struct Registro {
+    std::vector<std::string> chamadas;
+    std::vector<double> empresas;
+    std::vector<int> enviaApenas;
+    std::vector<double> titulosRegistrados;
+    bool homologado = true;
+    bool geracaoOk = true;
+};
+
+class FormularioGravado : public FormularioBoletoEDoc {
+public:
+    explicit FormularioGravado(Registro& r) : r_(r) {}
+    ~FormularioGravado() override { r_.chamadas.push_back("liberado"); }
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto op, bool enviar, bool somenteLinha) override {
+        r_.chamadas.push_back(std::string("gerar:") +
+                              (op == TOperacaoBoleto::opEnviar     ? "enviar"
+                               : op == TOperacaoBoleto::opReenviar ? "reenviar"
+                                                                   : "visualizar") +
+                              (enviar ? ":1" : ":0") + (somenteLinha ? ":1" : ":0"));
+        return r_.geracaoOk;
+    }
+    void visualizarDuplicatas() override { r_.chamadas.push_back("duplicatas"); }
+
+private:
+    Registro& r_;
+};
+
+class BoletosTeste : public framework::testing::TelaTeste {
+protected:
+    BoletosTeste() : fx(banco.database()) {
+        gateway.credenciais("GRUPO1", "edoc", kSenha);
+        gateway.vencimentoCertificado("31/12/2099 23:59:59");
+        gateway.iniciar();
+        e = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 1)", {Variant(e)});
+        banco.executa("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
+                      "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR, EDOC_TEMPO_CONEXAO, EDOC_TEMPO_LEITURA) "
+                      "VALUES (:1, 'edoc', '127.0.0.1', :2, 'GRUPO1', :3, '|', 1000, 2000)",
+                      {Variant(e), Variant(gateway.porta()), Variant(kSenha)});
+        // A bank with its account, a slip species ('CO') and a duplicata species ('CA').
+        banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, SEQUENCIAL_CONTA_CORRENTE, NUMERO_BOLETO) "
+                      "VALUES (341, 'BANCO TESTE', 70, 500)");
+        banco.executa("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA) "
+                      "VALUES (7, 341, '0001')");
+        banco.executa("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, "
+                      "CODIGO_EMPRESA, NUMERO_CONTA, DIGITO_CONTA) VALUES (70, 7, :1, '12345', '6')",
+                      {Variant(e)});
+        banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                      "VALUES (1, 'BOLETO', 'CO')");
+        banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                      "VALUES (2, 'DUPLICATA', 'CA')");
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+
+    // An NF-e with its outgoing note and a title per entry of `especies`
+    // (nosso número `nn` on each; Null when empty).
+    NotaCriada nota(const char* situacao, std::vector<int> especies, const char* nn = nullptr, int forma = 1) {
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const int saida = ++sequencia;
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE) "
+                      "VALUES (:1, :2, :3, '1')",
+                      {Variant(saida), Variant(e), Variant(9000 + saida)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1, FORMA_EMISSAO = :2 "
+                      "WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(saida), Variant(forma), Variant(*n.nfe)});
+        for (int especie : especies) {
+            const int t = ++sequencia;
+            banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+                          "NUMERO_TITULO, DATA_VENCIMENTO, VALOR, CODIGO_BANCO, ID_ESPECIE_COBRANCA, "
+                          "NUMERO_TITULO_BANCO) VALUES (:1, :2, :3, DATE '2027-01-10', 100, 341, :4, :5)",
+                          {Variant(t), Variant(e), Variant("T" + std::to_string(t)), Variant(especie),
+                           nn ? Variant(nn) : Variant()});
+            banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+                          "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) VALUES (:1, :1, :2)",
+                          {Variant(t), Variant(saida)});
+            titulos.push_back(t);
+        }
+        return n;
+    }
+    TF_eDoc& telaNaNota(const NotaCriada& n) {
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*n.nfe)));
+        RotinasBoletoEDoc& r = tela->rotinasBoleto();
+        r.criarFormulario = [this](double empresa, int envia) -> std::unique_ptr<FormularioBoletoEDoc> {
+            reg.chamadas.push_back("formulario");
+            reg.empresas.push_back(empresa);
+            reg.enviaApenas.push_back(envia);
+            return std::make_unique<FormularioGravado>(reg);
+        };
+        r.boletoHomologado = [this](const std::string& conta, bool, double, double) {
+            reg.chamadas.push_back("homologado:" + conta);
+            return reg.homologado;
+        };
+        r.registrarBoletos = [this](db::DataSet& t, db::DataSet&, ui::ProgressLog&) {
+            reg.chamadas.push_back("registrar");
+            for (t.first(); !t.eof(); t.next())
+                reg.titulosRegistrados.push_back(t.fieldByName("SEQUENCIAL_TITULO_RECEBER").asFloat());
+        };
+        r.imprimirBoleto = [this](db::DataSet&, const std::string& origem, const std::string& chamador) {
+            reg.chamadas.push_back("imprimir:" + origem + ":" + chamador);
+        };
+        r.imprimirBoletosLote = [this](db::DataSet&, const std::string& acao) {
+            reg.chamadas.push_back("lote:" + acao);
+        };
+        return *tela;
+    }
+    std::vector<double> chave(int k) {
+        std::vector<double> r;
+        auto q = framework::ConsultaModulo("SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = :K ORDER BY NUMERO");
+        q->paramByName("K").setValue(Variant(k));
+        q->open();
+        for (; !q->eof(); q->next()) r.push_back(q->field(0).asFloat());
+        return r;
+    }
+    std::string nossoNumero(int titulo) {
+        return banco.valor("SELECT NVL(NUMERO_TITULO_BANCO, '-') FROM VELTA_FIN.TITULO_RECEBER "
+                           "WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                           {Variant(titulo)})
+            .toString();
+    }
+
+    suitedb::testing::Fixture fx;
+    ManagerEDocFalso gateway;
+    int e = 0;
+    int sequencia = 100;
+    std::vector<int> titulos;
+    TF_eDoc* tela = nullptr;
+    Registro reg;
+};
+
+// ---- After a send ---------------------------------------------------------------------------------
+
+TEST_F(BoletosTeste, RotaPeloTipoDeRemessa) {
+    struct Caso {
+        const char* nome;
+        Variant tipo;
+        std::vector<std::string> chamadas;
+    };
+    const std::vector<std::string> proprios = {"formulario", "homologado:12345-6", "gerar:enviar:1:0", "liberado"};
+    const std::vector<std::string> servico = {"registrar", "imprimir:GESTAO_VENDAS:E-DOC", "lote:Print"};
+    const Caso casos[] = {{"sem tipo", Variant(), proprios},
+                          {"SM", Variant("SM"), proprios},
+                          {"PM", Variant("PM"), servico},
+                          {"PA", Variant("PA"), servico},
+                          {"outro", Variant("XX"), {}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = :1", {c.tipo});
+        const NotaCriada n = nota("A", {1}, "777");
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        t.gerenciarBoletosAposEnvio(*t.selecionarNFe());
+        EXPECT_EQ(reg.chamadas, c.chamadas);
+        if (c.chamadas == proprios) {
+            EXPECT_EQ(reg.enviaApenas, std::vector<int>{1});
+            EXPECT_EQ(reg.empresas, std::vector<double>{double(e)});
+        }
+        if (c.chamadas == servico) {
+            EXPECT_EQ(reg.titulosRegistrados, std::vector<double>{double(titulos.back())});
+        }
+        // Each route empties the keys it filled.
+        if (c.chamadas == proprios) {
+            for (int k : {7, 9}) EXPECT_TRUE(chave(k).empty()) << "chave " << k;
+        }
+        if (c.chamadas == servico) {
+            for (int k : {9, 10, 12, 13}) EXPECT_TRUE(chave(k).empty()) << "chave " << k;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, SemBoletoOuSemHomologacao) {
+    {
+        SCOPED_TRACE("só duplicatas");
+        const NotaCriada n = nota("A", {2});
+        TF_eDoc& t = telaNaNota(n);
+        t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        EXPECT_TRUE(reg.chamadas.empty());
+        tela->free();
+        tela = nullptr;
+    }
+    {
+        SCOPED_TRACE("não homologado");
+        const NotaCriada n = nota("A", {1});
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        reg.homologado = false;
+        t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        EXPECT_EQ(reg.chamadas, (std::vector<std::string>{"formulario", "homologado:12345-6", "liberado"}));
+        for (const auto& l : t.RichProgresso->logLines()) EXPECT_EQ(l.text, "");
+        tela->free();
+        tela = nullptr;
+    }
+    {
+        SCOPED_TRACE("nota em processamento");
+        const NotaCriada n = nota("P", {1});
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        EXPECT_TRUE(reg.chamadas.empty());
+        EXPECT_TRUE(chave(7).empty());
+    }
+}
+
+TEST_F(BoletosTeste, FalhaNaGeracaoEmVermelho) {
+    const NotaCriada n = nota("A", {1});
+    TF_eDoc& t = telaNaNota(n);
+    reg.geracaoOk = false;
+    t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opReenviar);
+    EXPECT_EQ(reg.chamadas.at(2), "gerar:reenviar:1:0");
+    ASSERT_FALSE(t.RichProgresso->logLines().empty());
+    EXPECT_EQ(t.RichProgresso->logLines().back().text, "Falha no Envio dos Boletos!");
+    EXPECT_EQ(t.RichProgresso->logLines().back().color, ui::clRed);
+}
+
+TEST_F(BoletosTeste, NossoNumeroDoServico) {
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'PM'");
+    {
+        SCOPED_TRACE("o primeiro com '.' renumera todos");
+        const NotaCriada n = nota("A", {1, 1}, ".");
+        banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = '888' "
+                      "WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                      {Variant(titulos.back())});
+        TF_eDoc& t = telaNaNota(n);
+        t.gerenciarPlugBoleto();
+        EXPECT_EQ(nossoNumero(titulos[0]), "501");
+        EXPECT_EQ(nossoNumero(titulos[1]), "502");
+        EXPECT_EQ(reg.titulosRegistrados, (std::vector<double>{double(titulos[0]), double(titulos[1])}));
+        tela->free();
+        tela = nullptr;
+    }
+    {
+        SCOPED_TRACE("com nosso número, registrados como estão");
+        titulos.clear();
+        reg = {};
+        const NotaCriada n = nota("A", {1, 1}, "4242");
+        TF_eDoc& t = telaNaNota(n);
+        t.gerenciarPlugBoleto();
+        EXPECT_EQ(nossoNumero(titulos[0]), "4242");
+        EXPECT_EQ(nossoNumero(titulos[1]), "4242");
+        EXPECT_EQ(banco.valor("SELECT NUMERO_BOLETO FROM VELTA_FIN.BANCO").toInt(), 502);
+        EXPECT_EQ(reg.titulosRegistrados.size(), 2u);
+    }
+}
+
+// ---- The documents button ---------------------------------------------------------------------------
+
+TEST_F(BoletosTeste, SelecaoAutorizada) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        int forma;
+        bool aceita;
+    };
+    const Caso casos[] = {{"autorizada", "A", 1, true},
+                          {"EPEC em digitação", "D", 4, true},
+                          {"em processamento, FS-DA", "P", 5, true},
+                          {"em digitação, normal", "D", 1, false},
+                          {"cancelada", "C", 4, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(c.situacao, {1}, nullptr, c.forma);
+        TF_eDoc& t = telaNaNota(n);
+        db::Query* s = t.selecionarNFe();
+        s->first();
+        if (c.aceita) {
+            EXPECT_NO_THROW(t.verificaSelecaoAutorizada(*s));
+        } else {
+            const std::string numero = s->fieldByName("NUMERO_DOCUMENTO").asString();
+            ui.onMessage("Não é permitido a impressão dos Documentos da(s) nota(s) " + numero +
+                         " pois somente é permitido a impressão de Documentos de notas fiscais Autorizadas ou "
+                         "Emitidas em Contingência! ")
+                .answer(ui::mrOk);
+            EXPECT_THROW(t.verificaSelecaoAutorizada(*s), core::Abort);
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, LayoutDaDuplicataEBoletos) {
+    struct Caso {
+        const char* nome;
+        int especie;   // 2 a duplicata is due, 1 a slip
+        Variant layout;
+        std::string aviso;
+        std::vector<std::string> chamadas;
+    };
+    const Caso casos[] = {
+        {"padrao em minúsculas", 2, Variant("padrao"), "", {"formulario", "duplicatas", "liberado"}},
+        {"em branco", 2, Variant(), "", {"formulario", "liberado"}},
+        {"rotina nomeada", 2, Variant("EX_EDOC_IMPRESSAO_DUPLICATA_TRESVALOR"),
+         "Não foi possível executar a impressão da(s) duplicata(s)!", {"formulario", "liberado"}},
+        {"desconhecido", 2, Variant("MEU_LAYOUT"),
+         "Layout de Duplicata (MEU_LAYOUT) não homologado para o eDoc! Verifique os parametros de configuração do "
+         "sistema.",
+         {"formulario", "liberado"}},
+        {"boleto, layout desconhecido não pesa", 1, Variant("MEU_LAYOUT"), "",
+         {"formulario", "homologado:12345-6", "gerar:visualizar:1:0", "liberado"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET IMPRIME_DUPLICATA = :1", {c.layout});
+        const NotaCriada n = nota("A", {c.especie});
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        if (!c.aviso.empty()) ui.onMessage(c.aviso).answer(ui::mrOk);
+        t.btnDocumentos->click();
+        EXPECT_EQ(reg.chamadas, c.chamadas);
+        EXPECT_EQ(reg.enviaApenas, std::vector<int>{0});
+        for (int k : {7, 8, 9}) EXPECT_TRUE(chave(k).empty()) << "chave " << k;
+        EXPECT_TRUE(t.btnDocumentos->enabled());
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, TitulosBaixadosAvisam) {
+    const NotaCriada n = nota("A", {1});
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET DATA_BAIXA = DATE '2026-12-01'");
+    TF_eDoc& t = telaNaNota(n);
+    ui.onMessage("Os Títulos a Receber estão baixados! Para reimprimir os boletos precisa ser feito direto no "
+                 "programa de Títulos a Receber.")
+        .answer(ui::mrOk);
+    t.btnDocumentos->click();
+    EXPECT_EQ(reg.chamadas, (std::vector<std::string>{"formulario", "liberado"}));
+}
+
+TEST_F(BoletosTeste, VoucherDeDevolucao) {
+    struct Caso {
+        const char* nome;
+        const char* opcao;
+        int utilizado;
+        bool mostrado;
+    };
+    const Caso casos[] = {{"crédito", "C", 0, true}, {"já utilizado", "C", 1, false}, {"troca", "T", 0, false}};
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("A", {1});
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET VOUCHER_UTILIZADO = :1, ID_NOTA_FISCAL = :2 "
+                      "WHERE SEQUENCIAL_NOTA_ENTRADA = :3",
+                      {Variant(c.utilizado), Variant(*n.nfe), Variant(n.sequencial)});
+        banco.executa("INSERT INTO VELTA_VEN.BOLETIM_OCORRENCIA_DEV (ID_BOLETIM_OCORRENCIA_DEV, "
+                      "SEQUENCIAL_NOTA_ENTRADA, OPCAO_DEVOLUCAO) VALUES (:1, :2, :3)",
+                      {Variant(++id), Variant(n.sequencial), Variant(c.opcao)});
+        TF_eDoc& t = telaNaNota(n);
+        std::string voucher;
+        if (c.mostrado)
+            ui.onModal("TF_Preview")
+                .verify([&](ui::Form& f) { voucher = report::toText(static_cast<TF_Preview&>(f).Documento()); })
+                .click("B_Sair");
+        t.btnDocumentos->click();
+        EXPECT_EQ(voucher.find("Voucher de Devolução") != std::string::npos, c.mostrado) << voucher;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST(RotinasImpressaoExterna, NenhumaRegistrada) {
+    for (const char* nome : {"EX_EDOC_IMPRESSAO_DUPLICATA_HOLMVARDEN", "EX_EDOC_IMPRESSAO_DUPLICATA_TRESVALOR",
+                             "EX_IMPRESSAO_DUPLICATA_HOLMVARDEN", "system", ""})
+        EXPECT_EQ(RotinasBoletoEDoc::rotinaImpressaoExterna(nome), nullptr) << nome;
+}
+
+} // namespace

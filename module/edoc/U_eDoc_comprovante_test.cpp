@@ -1,0 +1,215 @@
+// Delivery receipts and the stub list of the e-document screen: pages of 13
+// item lines numbered within the note, totals on the last page only, every
+// receipt equally high, two copies, the refusal rule and the dialog's boxes.
+#include "edoc/U_eDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/format.h"
+#include "framework/U_Preview.h"
+#include "framework/testing/BancoTeste.h"
+#include "report/output.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+using suitedb::testing::NotaCriada;
+
+class ComprovanteTeste : public framework::testing::TelaTeste {
+protected:
+    ComprovanteTeste() : fx(banco.database()) {
+        e = fx.empresa({.uf = "SP"});
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 0)", {Variant(e)});
+        banco.executa("INSERT INTO VELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                      "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (21, 'ROMANEIO INTERNO', 1)");
+        banco.executa("INSERT INTO VELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                      "GERA_DOC_SEM_VALIDADE_FISCAL) VALUES (22, 'VENDA', 0)");
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+    // A note with `itens` item lines (values 1, 2, 3 ...).
+    NotaCriada nota(int itens, const char* situacao = "A", int categoria = 22) {
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
+        for (int i = 1; i <= itens; ++i)
+            banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+                          "VALUES (VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL, :1, :2, :3, :4, 'UN', 1, :2, :2)",
+                          {Variant(*n.nfe), Variant(i), Variant("P" + std::to_string(i)),
+                           Variant("ITEM NUMERO " + std::to_string(i))});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(categoria), Variant(*n.nfe)});
+        return n;
+    }
+    std::string numero(const NotaCriada& n) {
+        return banco.valor("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                           {Variant(*n.nfe)})
+            .toString();
+    }
+    TF_eDoc& telaNaNota(const NotaCriada& n) {
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*n.nfe)));
+        tela->dialogoComprovantes = [this](TF_eDoc::EscolhaComprovantes& e) {
+            ++dialogos;
+            e = escolha;
+            return true;
+        };
+        tela->imprimeRelatorio = [this](report::Report& r) { impressos.push_back(r.prepare()); };
+        return *tela;
+    }
+
+    suitedb::testing::Fixture fx;
+    int e = 0;
+    TF_eDoc* tela = nullptr;
+    int dialogos = 0;
+    TF_eDoc::EscolhaComprovantes escolha{true, false, false};
+    std::vector<report::Document> impressos;
+};
+
+// The receipt pages of the document: page label, copy label and whether the totals print.
+struct Recibo {
+    std::string pagina, via;
+    bool totais = false;
+    bool pontos = false;
+    double altura = 0;
+};
+std::vector<Recibo> recibos(const report::Document& d) {
+    std::vector<Recibo> r;
+    for (const report::Page& p : d.pages)
+        for (const report::PageItem& i : p.items) {
+            if (i.name == "ppMolduraComprovante") {
+                r.push_back({});
+                r.back().altura = i.rect.height;
+            }
+            if (r.empty()) continue;
+            if (i.name == "ppLabelPagina") r.back().pagina = i.text();
+            if (i.name == "ppLabel387") r.back().via = i.text();
+            if (i.name == "ppDBText327") r.back().totais = true;
+            if (i.name == "ppLabel366") r.back().pontos = true;
+        }
+    return r;
+}
+
+TEST_F(ComprovanteTeste, PaginasDeTrezeLinhas) {
+    struct Caso {
+        int itens;
+        std::vector<std::string> paginas;
+    };
+    const Caso casos[] = {{27, {"Pag. 1/3", "Pag. 2/3", "Pag. 3/3"}}, {13, {"Pag. 1/1"}}, {1, {"Pag. 1/1"}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.itens);
+        const NotaCriada n = nota(c.itens);
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        ASSERT_EQ(impressos.size(), 1u);
+        const auto r = recibos(impressos[0]);
+        ASSERT_EQ(r.size(), c.paginas.size() * 2);
+        std::set<double> alturas;
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(r[i].pagina, c.paginas[i / 2]);
+            EXPECT_EQ(r[i].via, i % 2 == 0 ? "1a. Via" : "2a. Via");
+            const bool ultima = i / 2 == c.paginas.size() - 1;
+            EXPECT_EQ(r[i].totais, ultima);
+            EXPECT_EQ(r[i].pontos, !ultima);
+            alturas.insert(r[i].altura);
+        }
+        EXPECT_EQ(alturas.size(), 1u);
+        const std::string texto = report::toText(impressos[0]);
+        // The last line of the note and its total: 27 items of 1 to 27 sum 378.
+        EXPECT_NE(texto.find("ITEM NUMERO " + std::to_string(c.itens)), std::string::npos);
+        double soma = c.itens * (c.itens + 1) / 2.0;
+        EXPECT_NE(texto.find("Total: " + core::formatFloat("###,##0.00", soma)), std::string::npos) << texto;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(ComprovanteTeste, RecusaPelaSituacaoECategoria) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        int categoria;
+        bool impresso;
+    };
+    const Caso casos[] = {{"digitação sem validade fiscal", "D", 21, true},
+                          {"digitação de venda", "D", 22, false},
+                          {"cancelada", "C", 22, true},
+                          {"autorizada", "A", 22, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(2, c.situacao, c.categoria);
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        dialogos = 0;
+        if (!c.impresso)
+            ui.onMessage("Os Documentos " + numero(n) +
+                         " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!")
+                .answer(ui::mrOk);
+        t.btnComprovante->click();
+        EXPECT_EQ(impressos.size(), c.impresso ? 1u : 0u);
+        EXPECT_EQ(dialogos, c.impresso ? 1 : 0);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(ComprovanteTeste, SoARelacaoDeCanhotos) {
+    const NotaCriada n = nota(3);
+    escolha = {false, true, false};
+    TF_eDoc& t = telaNaNota(n);
+    t.btnComprovante->click();
+    ASSERT_EQ(impressos.size(), 1u);
+    const std::string texto = report::toText(impressos[0]);
+    EXPECT_NE(texto.find("Relação de Canhotos"), std::string::npos);
+    EXPECT_NE(texto.find("No. " + numero(n)), std::string::npos) << texto;
+    EXPECT_TRUE(recibos(impressos[0]).empty());
+}
+
+TEST_F(ComprovanteTeste, VisualizacaoNoVisualizador) {
+    const NotaCriada n = nota(2);
+    escolha = {true, false, true};
+    TF_eDoc& t = telaNaNota(n);
+    int paginas = 0;
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form& f) { paginas = static_cast<int>(static_cast<TF_Preview&>(f).Documento().pages.size()); })
+        .click("B_Sair");
+    t.btnComprovante->click();
+    EXPECT_EQ(paginas, 1);
+    EXPECT_TRUE(impressos.empty());
+}
+
+TEST_F(ComprovanteTeste, ReciboDePagamentoQuandoAEmpresaPede) {
+    for (int recibo : {0, 1}) {
+        SCOPED_TRACE(recibo);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = :1", {Variant(recibo)});
+        const NotaCriada n = nota(2);
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        ASSERT_EQ(impressos.size(), 1u);
+        EXPECT_EQ(report::toText(impressos[0]).find("a importância de R$ 3,00") != std::string::npos, recibo == 1);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(ComprovanteTeste, SelecaoVazia) {
+    const NotaCriada n = nota(1);
+    TF_eDoc& t = telaNaNota(n);
+    t.Q_NFe->close();
+    ui.onMessage("Nenhum Documento Selecionado para Impressão do Comprovante!").answer(ui::mrOk);
+    t.btnComprovante->click();
+    EXPECT_EQ(dialogos, 0);
+}
+
+} // namespace

@@ -1,0 +1,248 @@
+// Invoices printed on pre-printed paper forms, for companies that issue no
+// electronic invoice: the print panel's buttons, the checks of the selection,
+// each note printed by the stored layout of its category (a report template
+// of this system's own format, checked when it is read) on the user's
+// preferred printer with the form's own page size, and marked printed.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Construcao.h"
+#include "U_eDoc.h"
+#include "core/errors.h"
+#include "core/utf.h"
+#include "db/database.h"
+#include "db/transaction.h"
+#include "framework/ConsultaModulo.h"
+#include "report/template.h"
+#include "routines/Funcoes.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+// The note with its formatted values, its category's layout and the footer text.
+const char* const kSqlNotaFiscal =
+    "SELECT V.ID_NOTA_FISCAL, V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.CHAVE_ACESSO, V.NATUREZA_OPERACAO,\n"
+    "       SUBSTR(V.NATUREZA_OPERACAO, 1, 4) CODIGO_OPERACAO, V.EMIT_NOME, V.EMIT_CNPJ,\n"
+    "       V.DEST_NOME, V.DEST_CPF_CNPJ, V.DEST_LOGRADOURO, V.DEST_NUMERO, V.DEST_BAIRRO, V.DEST_CIDADE, V.DEST_UF,\n"
+    "       V.DEST_CEP, V.TRANSP_NOME, V.TRANSP_CNPJ, V.INFORMACOES_COMPLEMENTARES,\n"
+    "       TO_CHAR(NVL(V.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO, V.VALOR_TOTAL,\n"
+    "       TO_CHAR(NVL(V.VALOR_FRETE, 0), 'FM999G999G990D00') VALOR_FRETE_FORMATADO,\n"
+    "       TO_CHAR(NVL(V.VALOR_SEGURO, 0), 'FM999G999G990D00') VALOR_SEGURO_FORMATADO,\n"
+    "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
+    "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 1 THEN 'X' END MARCA_SAIDA,\n"
+    "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 0 THEN 'X' END MARCA_ENTRADA,\n"
+    "       NF.SITUACAO, NF.SEQUENCIAL_PEDIDO, CP.ID_LAYOUT_NOTA_FISCAL, CP.DESCRICAO DESC_CATEGORIA,\n"
+    "       'Pedido: ' || NF.SEQUENCIAL_PEDIDO || ' NF: ' || V.NUMERO_DOCUMENTO RODAPE\n"
+    "  FROM VELTA_NFE.VW_NFE2 V\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = NF.CATEGORIA\n"
+    " WHERE V.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
+
+// The items, with the description line of quantity, unit, description and weight.
+const char* const kSqlItemNota =
+    "SELECT I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE, I.NCM, I.CFOP,\n"
+    "       I.QUANTIDADE, CASE WHEN I.UNIDADE = 'KG' THEN I.QUANTIDADE END PESO, I.VALOR_UNITARIO, I.VALOR_TOTAL,\n"
+    "       LPAD(NVL(I.CST_ICMS, '0'), 3, '0') SITUACAO_TRIBUTARIA,\n"
+    "       TO_CHAR(NVL(I.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO,\n"
+    "       I.QUANTIDADE || ' UNID. ' || I.DESCRICAO LINHA_DESCRICAO\n"
+    "  FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
+    " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA";
+
+const char* const kSqlLayout =
+    "SELECT L.DESCRICAO, L.LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L\n"
+    " WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL";
+
+const char* const kSqlImpressoraPreferida =
+    "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
+
+std::string texto(db::DataSet& d, const char* campo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
+}
+
+// The rows of a query as a template's source.
+report::MemoryRowSource linhas(db::Query& q) {
+    std::vector<std::string> colunas;
+    for (int i = 0; i < q.fieldCount(); ++i) colunas.push_back(q.field(i).fieldName());
+    report::MemoryRowSource r(colunas);
+    for (q.first(); !q.eof(); q.next()) {
+        std::vector<core::Variant> v;
+        for (int i = 0; i < q.fieldCount(); ++i) v.push_back(q.field(i).value());
+        r.addRow(std::move(v));
+    }
+    return r;
+}
+
+} // namespace
+
+void TF_eDoc::montaFormulario() {
+    const struct {
+        ui::Button* TF_eDoc::*membro;
+        const char* nome;
+        const char* caption;
+        int x, largura;
+    } botoes[] = {{&TF_eDoc::BtnCancelaIntegral, "BtnCancelaIntegral", "Cancelar Integral", 322, 110},
+                  {&TF_eDoc::btnComprovantePy, "btnComprovantePy", "Comprovante", 436, 96},
+                  {&TF_eDoc::btnDocumentosPy, "btnDocumentosPy", "Documentos", 536, 90}};
+    for (const auto& b : botoes) {
+        this->*b.membro = construcao::Cria<ui::Button>(this, Pnl_Impressao, b.nome, b.caption);
+        (this->*b.membro)->setBounds(b.x, 12, b.largura, 25);
+    }
+    consultas_.push_back(framework::ConsultaModulo(kSqlNotaFiscal, "Q_NotaFiscal"));
+    Q_NotaFiscal = consultas_.back().get();
+    consultas_.push_back(framework::ConsultaModulo(kSqlItemNota, "Q_ItemNota"));
+    Q_ItemNota = consultas_.back().get();
+    construcao::AoClicar(btnImprimeNota, this, &TF_eDoc::btnImprimeNotaClick);
+    construcao::AoClicar(BtnCancelaIntegral, this, &TF_eDoc::BtnCancelaIntegralClick);
+    construcao::AoClicar(BtnCancelaFormulario, this, &TF_eDoc::BtnCancelaFormularioClick);
+    construcao::AoClicar(btnDocumentosPy, this, &TF_eDoc::btnDocumentosClick);
+    imprimeFormulario = [](report::Report& r) {
+        r.device = report::OutputDevice::Printer;
+        r.print();
+    };
+}
+
+void TF_eDoc::btnImprimeNotaClick(ui::Component*) { imprimirNotasFormulario(*selecionarNFe()); }
+void TF_eDoc::BtnCancelaIntegralClick(ui::Component*) { cancelarImpressao(0); }
+void TF_eDoc::BtnCancelaFormularioClick(ui::Component*) { cancelarImpressao(1); }
+
+bool TF_eDoc::validarSelecaoImpressao(db::DataSet& s) {
+    const char* aviso = nullptr;
+    int n = 0;
+    bool foraDeDigitacao = false;
+    for (s.first(); !s.eof(); s.next()) {
+        ++n;
+        if (texto(s, "SITUACAO") != "D") foraDeDigitacao = true;
+    }
+    if (n == 0)
+        aviso = "Atenção! Selecione uma nota para prosseguir! ";
+    else if (n > 50)
+        aviso = "Atenção! Envio não permitido, selecione no máximo 50 Notas";
+    else if (foraDeDigitacao)
+        aviso = "Atenção! Somente é permitido imprimir Notas em Digitação!";
+    if (!aviso) return true;
+    ui::messageDlg(aviso, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    return false;
+}
+
+void TF_eDoc::AtribuiPropriedadesImpressora() {
+    // The paper is the job's own page size (papelFormulario), set on each
+    // report; no form is added to the print system's shared forms.
+}
+
+void TF_eDoc::CriaNovoReport() { CurrentReport.reset(); }
+
+void TF_eDoc::liberarDadosNotaFormulario() {
+    Q_ItemNota->close();
+    Q_NotaFiscal->close();
+}
+
+void TF_eDoc::prepararDadosNotaFormulario(double id_nota_fiscal) {
+    Q_NotaFiscal->close();
+    Q_NotaFiscal->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
+    Q_NotaFiscal->open();
+    Q_ItemNota->close();
+    Q_ItemNota->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
+    Q_ItemNota->open();
+}
+
+void TF_eDoc::marcarNotaImpressa(double id_nota_fiscal) {
+    try {
+        db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Take);
+        auto q = framework::ConsultaModulo(
+            "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A' WHERE ID_NOTA_FISCAL = :ID_NOTA", "Q_MarcaImpressa");
+        q->paramByName("ID_NOTA").setValue(core::Variant(id_nota_fiscal));
+        q->execSQL();
+        t.commit();
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string("Problemas ao setar a situação da Nota para Impressa! \r") + e.what());
+    }
+}
+
+void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
+    struct Reseleciona {
+        TF_eDoc& t;
+        db::DataSet& s;
+        ~Reseleciona() { t.reselecionarNFe(&s); }
+    };
+    try {
+        if (!validarSelecaoImpressao(notas)) return;
+        AtribuiPropriedadesImpressora();
+        notas.first();
+        if (confirmarNumeroNota && !confirmarNumeroNota(texto(notas, "NUMERO_DOCUMENTO"))) return;
+        Reseleciona reseleciona{*this, notas};
+        std::string impressora;
+        {
+            auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
+            q->open();
+            if (!q->isEmpty()) impressora = texto(*q, "IMPRESSORA");
+        }
+        std::vector<double> ids;
+        for (notas.first(); !notas.eof(); notas.next()) ids.push_back(notas.fieldByName("ID_NOTA_FISCAL").asFloat());
+        for (double id : ids) {
+            CriaNovoReport();
+            liberarDadosNotaFormulario();
+            prepararDadosNotaFormulario(id);
+            const std::string categoria = texto(*Q_NotaFiscal, "DESC_CATEGORIA");
+            const auto semLayout = [&] {
+                ui::messageDlg("Layout não cadastrado na Categoria " + categoria + "! Por favor, verifique!",
+                               ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+                throw core::Abort();
+            };
+            const db::Field& idLayout = Q_NotaFiscal->fieldByName("ID_LAYOUT_NOTA_FISCAL");
+            if (Q_NotaFiscal->isEmpty() || idLayout.isNull() || idLayout.asFloat() <= 0) semLayout();
+            auto layout = framework::ConsultaModulo(kSqlLayout, "ppQ_Reports");
+            layout->paramByName("ID_LAYOUT_NOTA_FISCAL").setValue(idLayout.value());
+            layout->open();
+            if (layout->isEmpty()) semLayout();
+            try {
+                const std::string modelo = layout->fieldByName("LAYOUT").asString();
+                CurrentReport = std::shared_ptr<report::TemplateReport>(report::loadReportTemplate(
+                    modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
+                    [this](const std::string& fonte, const std::map<std::string, core::Variant>&) {
+                        return linhas(fonte == "RBpp_ItemNota" ? *Q_ItemNota : *Q_NotaFiscal);
+                    }));
+            } catch (const core::Exception&) {
+                semLayout();
+            }
+            report::Report& r = CurrentReport->report;
+            r.title = texto(*layout, "DESCRICAO");
+            r.page.paper = report::PaperSize::Custom;
+            r.page.orientation = report::Orientation::Portrait;
+            r.page.paperWidth = papelFormulario.larguraCm * 10;
+            r.page.paperHeight = papelFormulario.alturaCm * 10;
+            r.printerName = impressora;
+            r.device = report::OutputDevice::Printer;
+            imprimeFormulario(r);
+            marcarNotaImpressa(id);
+        }
+    } catch (const core::Abort&) {
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clRed);
+    }
+}
+
+void TF_eDoc::cancelarImpressao(int imprime) {
+    try {
+        if (ui::messageDlg("Deseja realmente Cancelar esta(s) Nota(s)?", ui::MsgDlgType::Confirmation,
+                           ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) == ui::mrYes) {
+            habilitaControlesImpressao(false, false);
+            if (cancelarSelecaoImpressa) cancelarSelecaoImpressa(imprime);
+        }
+    } catch (const std::exception& e) {
+        exibirLog("", ui::clRed);
+        exibirLog(e.what(), ui::clRed);
+    }
+    habilitaControlesImpressao(true, false);
+}
+
+void TF_eDoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
+    for (ui::Button* b : {BtnCancelaIntegral, btnDocumentosPy, btnComprovantePy}) b->setEnabled(habilitar);
+    BtnCancelaFormulario->setEnabled(habilitar && PageControl1->activePage() == TabSheetRomaneio);
+    if (habilitarCasoException) {
+        btnDocumentosPy->setEnabled(true);
+        btnComprovantePy->setEnabled(true);
+    }
+}

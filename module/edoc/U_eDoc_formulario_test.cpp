@@ -1,0 +1,199 @@
+// Invoices printed on pre-printed forms by the stored layout of their
+// category: the selection checks, the missing or invalid layout, the job's
+// page size and printer, the note marked printed, the print panel's switch.
+#include "edoc/U_eDoc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/ConsultaModulo.h"
+#include "framework/testing/BancoTeste.h"
+#include "report/output.h"
+#include "report/template.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+using suitedb::testing::NotaCriada;
+
+const char* const kLayout =
+    "<report-template version=\"1\" source=\"RBpp_NotaFiscal\" detail-source=\"RBpp_ItemNota\" title=\"Nota\">\n"
+    "  <page paper=\"A4\" orientation=\"portrait\" left=\"5\" top=\"5\" right=\"5\" bottom=\"5\"/>\n"
+    "  <master-header height=\"8\">\n"
+    "    <label name=\"titulo\" caption=\"NOTA No.\" left=\"0\" top=\"0\" width=\"25\" height=\"5\"/>\n"
+    "    <field name=\"numero\" source=\"RBpp_NotaFiscal\" column=\"NUMERO_DOCUMENTO\" left=\"30\" top=\"0\" "
+    "width=\"30\" height=\"5\"/>\n"
+    "  </master-header>\n"
+    "  <band kind=\"detail\" height=\"5\">\n"
+    "    <field name=\"descricao\" source=\"RBpp_ItemNota\" column=\"LINHA_DESCRICAO\" left=\"0\" top=\"0\" "
+    "width=\"120\" height=\"5\"/>\n"
+    "  </band>\n"
+    "</report-template>\n";
+
+class FormularioTeste : public framework::testing::TelaTeste {
+protected:
+    FormularioTeste() : fx(banco.database()) {
+        e = fx.empresa({.uf = "SP"});
+        // A company that issues no electronic invoice.
+        banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 0)", {Variant(e)});
+        banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) "
+                      "VALUES (1, 'NOTA MODELO 1', :1)",
+                      {Variant(kLayout)});
+        banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) "
+                      "VALUES (2, 'DE OUTRO PROGRAMA', 'object ppReport1: TppReport end')");
+        const struct {
+            int id;
+            const char* descricao;
+            Variant layout;
+        } categorias[] = {{11, "VENDA BALCÃO", Variant(1)}, {12, "BONIFICAÇÃO", Variant()}, {13, "EXPORTAÇÃO", Variant(2)}};
+        for (const auto& c : categorias)
+            banco.executa("INSERT INTO VELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                          "ID_LAYOUT_NOTA_FISCAL) VALUES (:1, :2, :3)",
+                          {Variant(c.id), Variant(c.descricao), c.layout});
+    }
+    void TearDown() override {
+        if (tela) tela->free();
+    }
+    NotaCriada nota(const char* situacao = "D", int categoria = 11) {
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(categoria), Variant(*n.nfe)});
+        banco.executa("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'CORTE ESPECIAL', QUANTIDADE = 3 "
+                      "WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(*n.nfe)});
+        return n;
+    }
+    std::string situacao(const NotaCriada& n) {
+        return banco.valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)})
+            .toString();
+    }
+    std::string numero(const NotaCriada& n) {
+        return banco.valor("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                           {Variant(*n.nfe)})
+            .toString();
+    }
+    TF_eDoc& telaNaNota(const NotaCriada& n) {
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*n.nfe)));
+        tela->confirmarNumeroNota = [this](const std::string& numero) {
+            confirmados.push_back(numero);
+            return true;
+        };
+        tela->imprimeFormulario = [this](report::Report& r) {
+            Impresso i;
+            i.largura = r.page.widthMm();
+            i.altura = r.page.heightMm();
+            i.impressora = r.printerName;
+            i.texto = report::toText(r.prepare());
+            impressos.push_back(i);
+        };
+        return *tela;
+    }
+    // The notes, all marked, on the shipping-list page.
+    void naLista(TF_eDoc& t, const std::string& ids) {
+        t.Q_Romaneio->close();
+        t.Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+                             "'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL IN (" +
+                             ids + ") ORDER BY NF.ID_NOTA_FISCAL");
+        t.Q_Romaneio->open();
+        t.TabSheetRomaneio->setTabVisible(true);
+        t.PageControl1->setActivePage(t.TabSheetRomaneio);
+    }
+
+    struct Impresso {
+        double largura = 0, altura = 0;
+        std::string impressora, texto;
+    };
+    suitedb::testing::Fixture fx;
+    int e = 0;
+    TF_eDoc* tela = nullptr;
+    std::vector<std::string> confirmados;
+    std::vector<Impresso> impressos;
+};
+
+TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
+    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (USUARIO, IMPRESSORA, UTILIZA_IMPRESSAO_EDOC) "
+                  "VALUES (:1, ' Matricial Expedição ', 0)",
+                  {Variant(banco.usuario())});
+    const NotaCriada n = nota();
+    TF_eDoc& t = telaNaNota(n);
+    EXPECT_TRUE(t.Pnl_Impressao->visible());
+    t.btnImprimeNota->click();
+    EXPECT_EQ(confirmados, std::vector<std::string>{numero(n)});
+    ASSERT_EQ(impressos.size(), 1u);
+    // The form's own page size, 18 by 18 centimetres, on the preferred printer.
+    EXPECT_DOUBLE_EQ(impressos[0].largura, 180);
+    EXPECT_DOUBLE_EQ(impressos[0].altura, 180);
+    EXPECT_EQ(impressos[0].impressora, "Matricial Expedição");
+    EXPECT_NE(impressos[0].texto.find("NOTA No. | " + numero(n)), std::string::npos) << impressos[0].texto;
+    EXPECT_NE(impressos[0].texto.find("UNID. CORTE ESPECIAL"), std::string::npos) << impressos[0].texto;
+    EXPECT_EQ(situacao(n), "A");
+}
+
+TEST_F(FormularioTeste, RecusasAntesDeImprimir) {
+    struct Caso {
+        const char* nome;
+        std::string aviso;
+        std::function<std::string()> notas;   // ids of the shipping list
+        bool confirma;                         // the number confirmation is asked
+    };
+    const NotaCriada primeira = nota();
+    const Caso casos[] = {
+        {"51 notas", "Atenção! Envio não permitido, selecione no máximo 50 Notas",
+         [&] {
+             std::string ids = std::to_string(*primeira.nfe);
+             for (int i = 0; i < 50; ++i) ids += ", " + std::to_string(*nota().nfe);
+             return ids;
+         },
+         false},
+        {"uma já impressa", "Atenção! Somente é permitido imprimir Notas em Digitação!",
+         [&] { return std::to_string(*primeira.nfe) + ", " + std::to_string(*nota("A").nfe); }, false},
+        {"nenhuma", "Atenção! Selecione uma nota para prosseguir! ", [] { return std::string("0"); }, false},
+        {"categoria sem layout", "Layout não cadastrado na Categoria BONIFICAÇÃO! Por favor, verifique!",
+         [&] { return std::to_string(*nota("D", 12).nfe); }, true},
+        {"layout de outro formato", "Layout não cadastrado na Categoria EXPORTAÇÃO! Por favor, verifique!",
+         [&] { return std::to_string(*nota("D", 13).nfe); }, true},
+    };
+    TF_eDoc& t = telaNaNota(primeira);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        confirmados.clear();
+        naLista(t, c.notas());
+        const int impressasAntes = banco.conta("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'");
+        ui.onMessage(c.aviso).answer(ui::mrOk);
+        t.btnImprimeNota->click();
+        EXPECT_TRUE(impressos.empty());
+        EXPECT_EQ(confirmados.size(), c.confirma ? 1u : 0u);
+        // No note was touched.
+        EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'"), impressasAntes);
+    }
+}
+
+TEST_F(FormularioTeste, CancelamentoDoFormularioSoNoRomaneio) {
+    const NotaCriada n = nota();
+    TF_eDoc& t = telaNaNota(n);
+    std::vector<int> pedidos;
+    t.cancelarSelecaoImpressa = [&](int imprime) { pedidos.push_back(imprime); };
+    t.habilitaControlesImpressao(true, false);
+    EXPECT_FALSE(t.BtnCancelaFormulario->enabled());
+    EXPECT_TRUE(t.BtnCancelaIntegral->enabled());
+    naLista(t, std::to_string(*n.nfe));
+    t.habilitaControlesImpressao(true, false);
+    EXPECT_TRUE(t.BtnCancelaFormulario->enabled());
+    t.habilitaControlesImpressao(false, true);
+    EXPECT_FALSE(t.BtnCancelaIntegral->enabled());
+    EXPECT_TRUE(t.btnComprovantePy->enabled());
+    EXPECT_TRUE(t.btnDocumentosPy->enabled());
+    t.habilitaControlesImpressao(true, false);
+    ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(ui::mrYes).times(2);
+    t.BtnCancelaIntegral->click();
+    t.BtnCancelaFormulario->click();
+    EXPECT_EQ(pedidos, (std::vector<int>{0, 1}));
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The invoice print layouts: the list's new, change and delete, the detail's
+// description check, a layout designed by a scripted designer, saved, read
+// back and equal, the designer's close question, the data copied from the
+// e-document screen, and a layout of another format refused.
+#include "edoc/operations/U_LayoutNotaFiscal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "edoc/U_eDoc.h"
+#include "framework/testing/BancoTeste.h"
+#include "db/database.h"
+#include "report/template.h"
+#include "suitedb/suitedb.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+
+class LayoutTeste : public framework::testing::TelaTeste {
+protected:
+    void SetUp() override { lista = ui::make<TF_LayoutNotaFiscal>(&ui::application()); }
+    void TearDown() override {
+        if (lista) lista->free();
+    }
+    void layout(int id, const std::string& descricao, Variant modelo = {}) {
+        banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) "
+                      "VALUES (:1, :2, :3)",
+                      {Variant(id), Variant(descricao), modelo});
+    }
+    std::string texto(const std::string& sql) { return banco.valor(sql).toString(); }
+    // Shows the list and runs the steps while it is open.
+    void naLista(std::function<void(TF_LayoutNotaFiscal&)> passos) {
+        ui.onModal("F_LayoutNotaFiscal").verify([&](ui::Form&) { passos(*lista); }).close();
+        lista->showModal();
+    }
+    TF_LayoutNotaFiscal* lista = nullptr;
+};
+
+TEST_F(LayoutTeste, NovoAlteraExclui) {
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        EXPECT_FALSE(l.B_Pesquisa_Principal->visible());
+        EXPECT_FALSE(l.B_Print->visible());
+        ui.onModal("F_LayoutNotaFiscalDetalhe").type("DBEditDescricao", "NOTA MODELO A5").click("B_Grava");
+        l.B_Novo->click();
+    });
+    EXPECT_EQ(texto("SELECT ID_LAYOUT_NOTA_FISCAL || '/' || DESCRICAO FROM VELTA_FIS.LAYOUT_NOTA_FISCAL"),
+              "1/NOTA MODELO A5");
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ASSERT_EQ(l.MainTable->recordCount(), 1);
+        ui.onModal("F_LayoutNotaFiscalDetalhe").setText("DBEditDescricao", "NOTA MODELO A4").click("B_Grava");
+        l.B_Altera->click();
+    });
+    EXPECT_EQ(texto("SELECT DESCRICAO FROM VELTA_FIS.LAYOUT_NOTA_FISCAL"), "NOTA MODELO A4");
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onMessage("Deseja excluir registro?").answer(ui::mrYes);
+        l.B_Exclui->click();
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.LAYOUT_NOTA_FISCAL"), 0);
+}
+
+TEST_F(LayoutTeste, DescricaoVaziaRecusada) {
+    layout(1, " ");
+    bool aberto = false;
+    lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [&](report::Report&) {
+        aberto = true;
+        return false;
+    };
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        ui.onMessage("É necessário preencher o campo Descrição! Por favor, verifique!").answer(ui::mrOk);
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_FALSE(aberto);
+}
+
+// A layout designed from nothing: a band, a label, two fields and a bar code.
+bool desenha(report::Report& r) {
+    report::Band& cab = r.pageHeader();
+    cab.height = report::mmToUnits(20);
+    auto& l = cab.add<report::Label>("Titulo");
+    l.caption = "NOTA FISCAL";
+    l.left = report::mmToUnits(5);
+    l.width = report::mmToUnits(60);
+    auto& n = cab.add<report::DBText>("Numero");
+    n.field = "RBpp_NotaFiscal.NUMERO_DOCUMENTO";
+    n.left = report::mmToUnits(70);
+    report::Band& d = r.detail();
+    d.height = report::mmToUnits(6);
+    auto& i = d.add<report::DBText>("Descricao");
+    i.field = "RBpp_ItemNota.DESCRICAO";
+    i.width = report::mmToUnits(100);
+    auto& b = cab.add<report::Barcode>("Chave");
+    b.symbology = report::BarcodeType::Code128;
+    b.field = "CHAVE_ACESSO";
+    b.left = report::mmToUnits(100);
+    b.width = report::mmToUnits(80);
+    return true;
+}
+
+TEST_F(LayoutTeste, DesenhadoSalvoELidoDeVolta) {
+    struct Caso {
+        const char* nome;
+        std::vector<ui::ModalResult> respostas;
+        bool salvo;
+        int aberturas;
+    };
+    const Caso casos[] = {{"sim salva", {ui::mrYes}, true, 1},
+                          {"não deixa a linha", {ui::mrNo}, false, 1},
+                          {"cancelar mantém aberto", {ui::mrCancel, ui::mrYes}, true, 2}};
+    int id = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ++id;
+        layout(id, "LAYOUT " + std::to_string(id));
+        int aberturas = 0;
+        lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [&](report::Report& r) {
+            ++aberturas;
+            return desenha(r);
+        };
+        for (ui::ModalResult m : c.respostas) ui.onMessage("Deseja salvar as alterações?").answer(m);
+        naLista([&](TF_LayoutNotaFiscal& l) {
+            l.MainTable->last();
+            ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+            l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+        });
+        EXPECT_EQ(aberturas, c.aberturas);
+        const Variant gravado = banco.valor("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE "
+                                            "ID_LAYOUT_NOTA_FISCAL = :1",
+                                            {Variant(id)});
+        EXPECT_EQ(!gravado.isNull(), c.salvo);
+        if (!c.salvo) continue;
+        const std::string modelo = gravado.toString();
+        ASSERT_TRUE(report::isReportTemplate(modelo)) << modelo;
+        auto lido = report::loadReportTemplate(
+            modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
+            [](const std::string&, const std::map<std::string, Variant>&) { return report::MemoryRowSource(); });
+        // Read back, it writes the same template; its name is the description.
+        EXPECT_EQ(report::saveReportTemplate(lido->report, "RBpp_NotaFiscal", "RBpp_ItemNota"), modelo);
+        EXPECT_EQ(lido->report.title, "LAYOUT " + std::to_string(id));
+        ASSERT_NE(lido->report.find("Chave"), nullptr);
+        EXPECT_EQ(lido->report.find("Chave")->type(), report::Printable::Type::Barcode);
+        EXPECT_NE(lido->report.find("Titulo"), nullptr);
+    }
+}
+
+TEST_F(LayoutTeste, ConsultasCopiadasDaTelaEDoc) {
+    layout(1, "LAYOUT 1");
+    TF_LayoutNotaFiscalDetalhe& d = *lista->F_LayoutNotaFiscalDetalhe;
+    lista->MainTable->open();
+    d.LoadReport();
+    TF_eDoc* referencia = new TF_eDoc(nullptr);
+    EXPECT_EQ(d.Q_NotaFiscal->sql().text(), referencia->Q_NotaFiscal->sql().text());
+    EXPECT_EQ(d.Q_ItemNota->sql().text(), referencia->Q_ItemNota->sql().text());
+    for (auto [copia, origem] : {std::pair{d.Q_NotaFiscal.get(), referencia->Q_NotaFiscal},
+                                 std::pair{d.Q_ItemNota.get(), referencia->Q_ItemNota}}) {
+        ASSERT_EQ(copia->params().count(), origem->params().count());
+        ASSERT_GT(copia->params().count(), 0);
+        for (int i = 0; i < copia->params().count(); ++i) {
+            EXPECT_EQ(copia->param(i).name(), origem->param(i).name());
+            EXPECT_EQ(copia->param(i).dataType(), origem->param(i).dataType());
+        }
+    }
+    referencia->free();
+    // The shared screen is not made by the copy.
+    EXPECT_EQ(F_eDoc, nullptr);
+}
+
+TEST_F(LayoutTeste, LayoutDeOutroFormatoRecusado) {
+    layout(1, "LAYOUT ANTIGO", Variant(std::string("object ppReport1: TppReport\n  Template.Format = ftASCII\nend")));
+    bool aberto = false;
+    lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [&](report::Report&) {
+        aberto = true;
+        return false;
+    };
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        ui.onMessageContaining("não está no formato de relatório deste sistema").answer(ui::mrOk);
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_FALSE(aberto);
+}
+
+// The designer of this system driven by scripted clicks and keys: a band's
+// height, a label, two fields (one moved by the arrow keys), a bar code;
+// saved, read back and equal; an undone change leaves nothing behind.
+TEST_F(LayoutTeste, DesenhadoNoGeradorDeRelatorios) {
+    layout(1, "LAYOUT 1");
+    ui.onModal("F_GeradorRelatorios")
+        .choose("LB_Bandas", "Cabeçalho de página")
+        .setText("E_AlturaBanda", "20")
+        .focus("LB_Itens")
+        .click("B_Rotulo")
+        .setText("E_Texto", "NOTA FISCAL")
+        .click("B_Aplicar")
+        .click("B_Sistema")
+        .click("B_Desfazer")
+        .choose("LB_Campos", "RBpp_NotaFiscal.NUMERO_DOCUMENTO")
+        .click("B_Campo")
+        .focus("LB_Itens")
+        .press(ui::VK_RIGHT)
+        .press(ui::VK_RIGHT)
+        .press(ui::VK_DOWN, ui::Shift::Shift)
+        .choose("LB_Bandas", "Detalhe")
+        .choose("LB_Campos", "RBpp_ItemNota.DESCRICAO")
+        .click("B_Campo")
+        .choose("LB_Campos", "RBpp_NotaFiscal.CHAVE_ACESSO")
+        .click("B_CodigoBarras")
+        .click("B_Fechar");
+    ui.onMessage("Deseja salvar as alterações?").answer(ui::mrYes);
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    const std::string modelo = texto("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL");
+    ASSERT_TRUE(report::isReportTemplate(modelo)) << modelo;
+    auto lido = report::loadReportTemplate(
+        modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
+        [](const std::string&, const std::map<std::string, Variant>&) { return report::MemoryRowSource(); });
+    EXPECT_EQ(report::saveReportTemplate(lido->report, "RBpp_NotaFiscal", "RBpp_ItemNota"), modelo);
+    report::Report& r = lido->report;
+    ASSERT_TRUE(r.hasBand(report::BandKind::PageHeader));
+    EXPECT_NEAR(r.pageHeader().height, report::mmToUnits(20), 0.01);
+    const auto& cab = r.pageHeader().printables();
+    ASSERT_EQ(cab.size(), 2u) << modelo;
+    EXPECT_EQ(static_cast<report::Label&>(*cab[0]).caption, "NOTA FISCAL");
+    auto& numero = static_cast<report::DBText&>(*cab[1]);
+    EXPECT_EQ(numero.field, "RBPP_NOTAFISCAL.NUMERO_DOCUMENTO");
+    EXPECT_NEAR(numero.left, report::mmToUnits(4), 0.01);
+    EXPECT_NEAR(numero.top, report::mmToUnits(2), 0.01);
+    EXPECT_NEAR(numero.height, report::DBText().height + report::mmToUnits(1), 0.01);
+    const auto& det = r.detail().printables();
+    ASSERT_EQ(det.size(), 2u) << modelo;
+    EXPECT_EQ(static_cast<report::DBText&>(*det[0]).field, "RBPP_ITEMNOTA.DESCRICAO");
+    ASSERT_EQ(det[1]->type(), report::Printable::Type::Barcode);
+    EXPECT_EQ(static_cast<report::Barcode&>(*det[1]).field, "RBPP_NOTAFISCAL.CHAVE_ACESSO");
+}
+
+// No transaction is held while the designer is open: another connection
+// writes the same table meanwhile, and the save after it succeeds.
+TEST_F(LayoutTeste, OutroEscritorGravaComODesignerAberto) {
+    layout(1, "LAYOUT 1");
+    layout(2, "LAYOUT 2");
+    bool gravouOutro = false;
+    lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [&](report::Report& r) {
+        db::Database outro{"Outro_Escritor"};
+        outro.setParams({"SERVER NAME=" + banco.caminho(), "USER NAME=OUTRO"});
+        outro.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        outro.open();
+        gravouOutro = outro.execute("UPDATE VELTA_FIS.LAYOUT_NOTA_FISCAL SET DESCRICAO = 'LAYOUT DOIS' "
+                                    "WHERE ID_LAYOUT_NOTA_FISCAL = 2") == 1;
+        outro.close();
+        return desenha(r);
+    };
+    ui.onMessage("Deseja salvar as alterações?").answer(ui::mrYes);
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        l.MainTable->first();
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_TRUE(gravouOutro);
+    EXPECT_EQ(texto("SELECT DESCRICAO FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 2"), "LAYOUT DOIS");
+    EXPECT_FALSE(banco.valor("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 1").isNull());
+}
+
+TEST_F(LayoutTeste, FormularioProprioDoTrabalho) {
+    const TF_LayoutNotaFiscal::Formulario f = lista->SetCustomForm("Custom", 18, 18);
+    EXPECT_EQ(f.nome, "Custom");
+    EXPECT_DOUBLE_EQ(f.larguraCm, 18);
+    EXPECT_DOUBLE_EQ(f.alturaCm, 18);
+}
+
+} // namespace

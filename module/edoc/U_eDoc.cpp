@@ -143,6 +143,10 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     construcao::AoFechar(this, &TF_eDoc::FormClose);
     // While this screen exists, the slip run reports in its progress log.
     boleto::DefineLogEDoc([this](const std::string& texto, ui::Color cor) { exibirLog(texto, cor); });
+    DefineTelaEDocBoleto([this] {
+        return TelaEDocBoleto{visible(), TabSheetNFe && TabSheetNFe->tabVisible(),
+                              TabSheetNFSe && TabSheetNFSe->tabVisible()};
+    });
     donoLogBoletos = this;
     construcao::Liga(PageControl1->OnChange, this, &TF_eDoc::PageControl1Change);
     construcao::AoClicar(btnAtualizaStatus, this, &TF_eDoc::btnAtualizaStatusClick);
@@ -166,6 +170,7 @@ TF_eDoc::~TF_eDoc() {
     if (F_eDoc == this) F_eDoc = nullptr;
     if (donoLogBoletos == this) {
         boleto::DefineLogEDoc({});
+        DefineTelaEDocBoleto({});
         donoLogBoletos = nullptr;
     }
 }

@@ -13,6 +13,7 @@
 #include "Construcao.h"
 #include "U_eDoc.h"
 #include "U_eDoc_boletos.h"
+#include "boleto/PlugBoleto.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
@@ -201,8 +202,8 @@ public:
     ~FormularioPadrao() override {
         if (f_) f_->free();
     }
-    bool GerenciarGeracaoBoleto(TOperacaoBoleto, bool, bool) override {
-        throw core::Exception("A geração de boletos não está disponível nesta instalação.");
+    bool GerenciarGeracaoBoleto(TOperacaoBoleto operacao, bool enviar, bool somenteLinhaDigitavel) override {
+        return f_->GerenciarGeracaoBoleto(operacao, enviar, somenteLinhaDigitavel);
     }
     void visualizarDuplicatas() override {
         reabre(*f_->Q_Duplicata);
@@ -240,16 +241,21 @@ RotinasBoletoEDoc& TF_eDoc::rotinasBoleto() {
         rotinasBoleto_->boletoHomologado = [](const std::string& conta, bool avisar, double especie, double cc) {
             return Funcoes::BoletoHomologado(conta, avisar, cc, especie);
         };
-        const auto indisponivel = [] {
-            throw core::Exception("O serviço de registro de boletos não está disponível nesta instalação.");
+        // The slip-registration service, reporting in this screen's progress log.
+        const boleto::LogProgresso log = [this](const std::string& texto, ui::Color cor) { exibirLog(texto, cor); };
+        rotinasBoleto_->registrarBoletos = [this, log](db::DataSet& titulos, db::DataSet& observacoes,
+                                                       ui::ProgressLog&) {
+            auto* observacao = dynamic_cast<db::Query*>(&observacoes);
+            if (!observacao) throw core::Exception("As observações dos boletos não vêm de uma consulta.");
+            boleto::RegistrarBoletosPlugBoleto(this, titulos, *observacao, &log);
         };
-        rotinasBoleto_->registrarBoletos = [indisponivel](db::DataSet&, db::DataSet&, ui::ProgressLog&) {
-            indisponivel();
+        rotinasBoleto_->imprimirBoleto = [this](db::DataSet& titulos, const std::string& origem,
+                                                const std::string& chamador) {
+            boleto::ImprimirBoletoPlugBoleto(this, titulos, origem, chamador, std::string());
         };
-        rotinasBoleto_->imprimirBoleto = [indisponivel](db::DataSet&, const std::string&, const std::string&) {
-            indisponivel();
+        rotinasBoleto_->imprimirBoletosLote = [this, log](db::DataSet& titulos, const std::string& acao) {
+            boleto::ImprimirBoletosLotePlugBoleto(this, titulos, acao, &log, std::string());
         };
-        rotinasBoleto_->imprimirBoletosLote = [indisponivel](db::DataSet&, const std::string&) { indisponivel(); };
     }
     return *rotinasBoleto_;
 }

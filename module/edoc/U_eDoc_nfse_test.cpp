@@ -324,6 +324,8 @@ TEST_F(PaginaNFSe, DescarteSemHandleFalhaEmVermelhoENotaFica) {
 TEST_F(PaginaNFSe, BotaoEnviarDaPaginaUsaOGanchoDoEnvio) {
     const auto notas = abrir(1);
     EDocEnvio::ligarEnvio(*tela);
+    // The slips after the send stop at the account's homologation (the fixture has none).
+    ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning);
     tela->btnEnvia->click();
     EXPECT_EQ(pedidos("nfse/envia").size(), 1u);
     EXPECT_EQ(situacao(notas[0].id), "A");

@@ -47,6 +47,8 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
     Funcoes::InsereClausulaIn(14, Variant(9101.0));
     Funcoes::InsereClausulaIn(14, Variant(9102.0));
     ui::testing::ScriptedBackend ui;
+    // The demo's slip account is not homologated: the slips after the send stop with the warning.
+    ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning).always();
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     EDocEnvio::ligarEnvio(t);
@@ -108,6 +110,8 @@ TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {
     gateway.iniciar();
     banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
     ui::testing::ScriptedBackend ui;
+    // The demo's slip account is not homologated: the slips after the send stop with the warning.
+    ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning).always();
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     EDocEnvio::ligarEnvio(t);

@@ -1,6 +1,9 @@
 // The NFS-e send, results, discard and resolve of the electronic-document screen.
 #include "edoc/U_eDoc_nfse.h"
 
+#include "edoc/operations/U_eDocDialogos.h"
+#include "ui/application.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -306,6 +309,19 @@ void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
     TF_eDoc* t = &tela;
     envio.ganchos.enviarNFSe = [nfse, t] { nfse->enviarNFSe(t->selecionarNFSe()); };
+    // A handle in the reply: the user types the key of the batch's last RPS.
+    nfse->informarChaveNFSe = [](const std::string& numero) {
+        TF_eDocSetaChaveNFSe* dialogo = nullptr;
+        ui::application().createForm(dialogo);
+        dialogo->edNFSe->setText(numero);
+        try {
+            dialogo->showModal();
+        } catch (...) {
+            dialogo->free();
+            throw;
+        }
+        dialogo->free();
+    };
     // The resolve button's own dispatcher (the NF-e operations) replaces this
     // when it is bound; until then the button resolves the NFS-e page.
     if (!tela.resolucao)

@@ -53,6 +53,8 @@ TEST(PaginaNFSeDemo, NotasDeServicoDoDemoEnviadas) {
     for (const auto& r : ids.rows) Funcoes::InsereClausulaIn(kChave, Variant(r.at(0).toDouble()));
 
     ui::testing::ScriptedBackend ui;
+    // Each handle of the gateway's reply opens the key-entry dialog; the walk closes it.
+    ui.onModal("TF_eDocSetaChaveNFSe").close().always();
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     EDocEnvio::ligarEnvio(t);

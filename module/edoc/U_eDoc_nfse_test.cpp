@@ -4,6 +4,8 @@
 // already holds, the resolve and the status.
 #include <gtest/gtest.h>
 
+#include "edoc/operations/U_eDocDialogos.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -326,7 +328,13 @@ TEST_F(PaginaNFSe, BotaoEnviarDaPaginaUsaOGanchoDoEnvio) {
     EDocEnvio::ligarEnvio(*tela);
     // The slips after the send stop at the account's homologation (the fixture has none).
     ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning);
+    // The gateway answers with a handle: the key-entry dialog opens with the RPS number.
+    std::string numeroNoDialogo;
+    ui.onModal("TF_eDocSetaChaveNFSe").verify([&](ui::Form& f) {
+        numeroNoDialogo = static_cast<TF_eDocSetaChaveNFSe&>(f).edNFSe->text();
+    }).close();
     tela->btnEnvia->click();
+    EXPECT_FALSE(numeroNoDialogo.empty());
     EXPECT_EQ(pedidos("nfse/envia").size(), 1u);
     EXPECT_EQ(situacao(notas[0].id), "A");
     // And the resolve button resolves the page's notes in processing.

@@ -71,3 +71,26 @@ std::string ChamarEnvioXMLSafeTrace(const std::string& url, const std::string& x
                                     const std::string& senha);
 
 } // namespace rastreabilidade
+
+namespace rastreabilidade {
+
+// Fills the load's report from the module's connection: its orders (all with
+// pedido 0, else the one) and, per order, its boxes. Raises on any failure.
+void CarregarDadosRastreabilidade(romaneio& r, double pedido, double romaneio);
+// A report of one order (0: all) of the load; a failure raises with
+// "Erro na geração dos dados de Integração Safe Trace: " before its text.
+romaneio GerarRomaneioRastreabilidade(double pedido, double romaneio);
+
+// Exports the load's orders to the traceability service through the client
+// library: returns at once when the company's export is off; raises the
+// parameter messages before touching any table; every other failure marks the
+// load pending ("P"), queues one failure notification and raises
+// "Falha no envio do XML. Erro: " with its cause.
+void EnviarIntegracaoSafeTrace(double romaneio, double empresa, bool gravar);
+
+// Installs the export as the logistics integrations' traceability call (and
+// removes it again).
+void InstalarRastreabilidade();
+void RemoverRastreabilidade();
+
+} // namespace rastreabilidade

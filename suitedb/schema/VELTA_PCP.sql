@@ -80,3 +80,18 @@ ALTER TABLE VELTA_PCP.LOTE_ENTRADA ADD (
   CODIGO_SIF  NUMBER(10)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+-- ---- traceability export ---------------------------------------------------------
+-- A lot's production date-time, shipping pallet, slaughter date and, for a lot
+-- of a received product, the received item; a production order's slaughter
+-- date and SIF.
+ALTER TABLE VELTA_PCP.LOTE_ENTRADA ADD (
+  DATA_PRODUCAO             DATE,
+  PALETE_EXPEDICAO          VARCHAR2(30),
+  DATA_ABATE                DATE,
+  ID_ITEM_RECEPCAO_PRODUTO  NUMBER(15)
+);
+ALTER TABLE VELTA_PCP.ORDEM_PRODUCAO ADD (
+  DATA_ABATE  DATE,
+  CODIGO_SIF  NUMBER(10)
+);
+-- ---- end of the traceability export ----------------------------------------------

@@ -247,3 +247,15 @@ CREATE TABLE VELTA_PEC.PESAGEM (
   CONSTRAINT PK_PESAGEM PRIMARY KEY (ID_PESAGEM)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- traceability export ---------------------------------------------------------
+-- The slaughter records: a database without any reads the slaughter data of a
+-- box from the raw material it was cut from.
+CREATE TABLE VELTA_PEC.REGISTRO_ABATE (
+  ID_REGISTRO_ABATE  NUMBER(15) NOT NULL,
+  ID_LOTE_ABATE      NUMBER(15),
+  SEQUENCIAL_ABATE   NUMBER(10),
+  SEXO               VARCHAR2(1),
+  QTDE_DENTES        NUMBER(2),
+  CONSTRAINT PK_REGISTRO_ABATE PRIMARY KEY (ID_REGISTRO_ABATE)
+);
+-- ---- end of the traceability export ----------------------------------------------

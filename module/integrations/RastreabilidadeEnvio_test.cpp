@@ -47,7 +47,10 @@ protected:
         modulo->adopt(sessao->handle());
         registro = dir.file("registro.txt");
         ::setenv("VELTA_RASTREABILIDADE_FALSA_REGISTRO", registro.c_str(), 1);
-        ::setenv(rastreabilidade::kConfiguracaoBiblioteca, VELTA_RASTREABILIDADE_FALSA, 1);
+        // The libraries in folders of their own that only their owner can change.
+        biblioteca = copia(VELTA_RASTREABILIDADE_FALSA, "biblioteca");
+        semEnvio = copia(VELTA_RASTREABILIDADE_SEM_ENVIO, "sem-envio");
+        ::setenv(rastreabilidade::kConfiguracaoBiblioteca, biblioteca.c_str(), 1);
         ::unsetenv("VELTA_RASTREABILIDADE_FALSA_RESPOSTA");
 
         x("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, INTEGRA_SAFE_TRACE, URL_SAFE_TRACE, USUARIO_SAFE_TRACE, "
@@ -102,6 +105,16 @@ protected:
         return sessao->selectValue(sql, binds);
     }
     int conta(const std::string& sql) { return valor(sql).toInt(); }
+    std::string copia(const char* origem, const std::string& pasta) {
+        const auto modo = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read |
+                          fs::perms::group_exec | fs::perms::others_exec;
+        const fs::path p = dir.file(pasta);
+        fs::create_directories(p);
+        fs::copy_file(origem, p / "libenvio.so");
+        fs::permissions(p / "libenvio.so", modo);
+        fs::permissions(p, modo);
+        return (p / "libenvio.so").string();
+    }
     std::string chamadas() const {
         std::ifstream f(registro);
         std::stringstream s;
@@ -124,7 +137,7 @@ protected:
     std::string xmlPedido() { return valor("SELECT XML_REMESSA FROM VELTA_VEN.SAFETRACE_PEDIDO").toString(); }
 
     suitedb::testing::TempDir dir;
-    std::string caminho, registro;
+    std::string caminho, registro, biblioteca, semEnvio;
     std::optional<db::sqlite::Session> sessao;
     std::unique_ptr<db::Database> modulo;
     ui::testing::ScriptedBackend ui;
@@ -189,13 +202,13 @@ TEST_F(Rastreabilidade, EveryFailureMarksTheLoadPendingNotifiesOnceAndRaises) {
         std::string fimDaMensagem;
     };
     const Caso casos[] = {
-        {"refused answer", VELTA_RASTREABILIDADE_FALSA, "Falha de autentica\xe7\xe3o",
+        {"refused answer", biblioteca, "Falha de autentica\xe7\xe3o",
          "Falha de autenticação Pedido: 123", "Falha de autenticação"},
-        {"refused, any case", VELTA_RASTREABILIDADE_FALSA, "documento com FaLhA", "documento com FaLhA Pedido: 123",
+        {"refused, any case", biblioteca, "documento com FaLhA", "documento com FaLhA Pedido: 123",
          "documento com FaLhA"},
         {"no library configured", std::nullopt, "OK", "não configurada", "romanenio 900."},
         {"missing file", dir.file("nada.so"), "OK", "não localizada: " + dir.file("nada.so"), "romanenio 900."},
-        {"no export", VELTA_RASTREABILIDADE_SEM_ENVIO, "OK", "não exporta envioXML", "romanenio 900."},
+        {"no export", semEnvio, "OK", "não exporta envioXML", "romanenio 900."},
         {"world-writable", dir.file("aberta/libenvio.so"), "OK", "alterado por outros", "romanenio 900."},
     };
     for (const Caso& c : casos) {
@@ -229,7 +242,7 @@ TEST_F(Rastreabilidade, EveryFailureMarksTheLoadPendingNotifiesOnceAndRaises) {
       "(8, 3, 'Rastreio', 'Romaneio <Sequencial_Romaneio> recusado: ')");
     x("UPDATE VELTA_VEN.PARAMETROS SET ID_AUTO_TEXTO_SAFE_TRACE = 8");
     x("DELETE FROM VELTA.NOTIFICACAO");
-    ::setenv(rastreabilidade::kConfiguracaoBiblioteca, VELTA_RASTREABILIDADE_FALSA, 1);
+    ::setenv(rastreabilidade::kConfiguracaoBiblioteca, biblioteca.c_str(), 1);
     ::setenv("VELTA_RASTREABILIDADE_FALSA_RESPOSTA", "FALHA X", 1);
     exporta();
     const auto n = sessao->query("SELECT ASSUNTO, MENSAGEM, REMETENTE, ID_PROCESSO_NOTIFICACAO FROM VELTA.NOTIFICACAO")

@@ -123,7 +123,9 @@ protected:
 };
 
 TEST_F(BibliotecaRastreabilidade, CallsTheExportWithWindows1252TextsAndCopiesTheAnswer) {
-    ::setenv(kConfiguracaoBiblioteca, VELTA_RASTREABILIDADE_FALSA, 1);
+    const auto modo = fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read | fs::perms::group_exec |
+                      fs::perms::others_exec;
+    ::setenv(kConfiguracaoBiblioteca, copia(VELTA_RASTREABILIDADE_FALSA, "boa", modo, modo).c_str(), 1);
     struct Caso {
         const char* resposta;  // as the library gives it (Windows-1252)
         std::string esperada;  // as the caller reads it

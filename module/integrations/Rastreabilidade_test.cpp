@@ -153,6 +153,8 @@ TEST_F(BibliotecaRastreabilidade, RefusesEveryPathItShouldNotLoadNamingTheSettin
         copia(VELTA_RASTREABILIDADE_FALSA, "pasta", dono | leitura, dono | leitura | fs::perms::group_write);
     const std::string naoBiblioteca = dir.file("texto.so");
     std::ofstream(naoBiblioteca) << "nada";
+    fs::permissions(naoBiblioteca, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
     struct Caso {
         const char* nome;
         std::optional<std::string> caminho;  // unset: no setting

@@ -304,4 +304,60 @@ TEST_F(Rastreabilidade, AProductWithoutCodeFailsTheReport) {
               7891234567895);
 }
 
+// The entries of the order's production table: the carcass of the cutting
+// weighing, its slaughter lot, the property (no CNPJ: its owner's name and
+// CPF, leading zero lost) and the slaughtering company; the protein type of
+// the cattle receptions.
+TEST_F(Rastreabilidade, EntriesOfTheOrdersProductionTables) {
+    x("UPDATE VELTA_FIS.EMPRESA SET CGC = '01.234.567/0001-00', UF = 'MS', CIDADE = 'CAMPO GRANDE'");
+    x("INSERT INTO VELTA_PCP.QUARTEIO (ID_QUARTEIO, DESCRICAO, BANDA) VALUES (1, 'DIANTEIRO', 2)");
+    x("UPDATE VELTA_PEC.REGISTRO_ABATE SET ID_LOTE_ABATE = 1, SEQUENCIAL_ABATE = 15, SEXO = 'M', QTDE_DENTES = 4");
+    x("INSERT INTO VELTA_PEC.QUALIDADE_CARCACA (ID_QUALIDADE_CARCACA, DESCRICAO) VALUES (1, 'MEDIANA')");
+    x("INSERT INTO VELTA_PEC.CARCACA_PESAGEM (ID_CARCACA_PESAGEM, ID_REGISTRO_ABATE, PESO_1, PESO_2, "
+      "ID_QUALIDADE_CARCACA) VALUES (1, 1, 120.5, 118.25, 1)");
+    x("INSERT INTO VELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIAL_LOTE, "
+      "ID_ORDEM_COMPRA_GADO) VALUES (1, 1, :1, 7, 1)",
+      {Variant::dateTime(core::encodeDateTime(2026, 3, 1, 6, 5, 0))});
+    x("INSERT INTO VELTA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_PROPRIEDADE_RURAL) VALUES (1, 1)");
+    x("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ) "
+      "VALUES (801, 801, 'JOAO PRODUTOR', '012.345.678-90')");
+    x("INSERT INTO VELTA_FIN.CIDADE (ID_CIDADE, DESCRICAO, UF, LATITUDE, LONGITUDE) "
+      "VALUES (5, 'TERENOS', 'MS', '-20.44', '-54.86')");
+    x("INSERT INTO VELTA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, ID_ENTIDADE_PROPRIETARIO, ID_CIDADE, "
+      "NIRF, CAR, CODIGO_PROPRIEDADE) VALUES (1, 'FAZENDA BOA VISTA', 801, 5, 'N-1', 'MS-123', 'P9')");
+    for (auto [id, nf, gta] : {std::tuple{1, "100", "G-1"}, std::tuple{2, "200", "G-2"}})
+        x("INSERT INTO VELTA_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, NUMERO_NOTA_PRODUTOR, "
+          "NUMERO_GTA, TIPO_PROTEINA) VALUES (:1, 1, :2, :3, 'BOVINO')",
+          {Variant(id), Variant(nf), Variant(gta)});
+    x("INSERT INTO VELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, "
+      "DATA_PESAGEM, NUMERO_PESAGEM, ID_REGISTRO_ABATE, ID_QUARTEIO, CODIGO_SIF) VALUES (1, 1, 10, :1, 3001, 1, 1, 99)",
+      {Variant::dateTime(core::encodeDateTime(2026, 3, 2, 7, 0, 0))});
+
+    const auto r = rastreabilidade::GerarRomaneioRastreabilidade(123, 900);
+    ASSERT_EQ(r.pedidos.size(), 1u);
+    const std::string xml = rastreabilidade::GerarXMLRastreabilidade(r.pedidos[0]);
+    EXPECT_EQ(xml.rfind(kDeclaracao + "<pedido><tipoProteina>BOVINO</tipoProteina>", 0), 0u) << xml;
+    const std::string entradas =
+        "<entradas><entrada><codigoArquivo>1</codigoArquivo><numeroPedido>1</numeroPedido>"
+        "<dataAbate>2026-03-01 06:05:00 UTC</dataAbate><loteAbate>7</loteAbate>"
+        "<sequencialAbateLote>15</sequencialAbateLote><sexo>M</sexo><idBanda>2</idBanda><qtdeDentes>4</qtdeDentes>"
+        "<acabamento>MEDIANA</acabamento><pesoCarcacaQuente>118.250</pesoCarcacaQuente>"
+        "<dataDesossa>2026-03-02 07:00:00 UTC</dataDesossa><loteDesossa>3001</loteDesossa>"
+        "<nomeQuarto>DIANTEIRO</nomeQuarto><sifFrigorifico>1234</sifFrigorifico>"
+        "<razaosocialFrigorifico>FRIGO</razaosocialFrigorifico><cnpjFrigorifico>1234567000100</cnpjFrigorifico>"
+        "<ufFrigorifico>MS</ufFrigorifico><municipioFrigorifico>CAMPO GRANDE</municipioFrigorifico>"
+        "<nomePropriedade>FAZENDA BOA VISTA</nomePropriedade>"
+        "<razaoSocialPropriedade>JOAO PRODUTOR</razaoSocialPropriedade><cnpjPropriedade>1234567890</cnpjPropriedade>"
+        "<ufPropriedade>MS</ufPropriedade><nirfPropriedade>N-1</nirfPropriedade>"
+        "<municipioPropriedade>TERENOS</municipioPropriedade><latitudePropriedade>-20.44</latitudePropriedade>"
+        "<longitudePropriedade>-54.86</longitudePropriedade><CAR>MS-123</CAR><codPropriedade>P9</codPropriedade>"
+        "<nfPropriedade>200</nfPropriedade><GTA>G-2</GTA><sifDesossa>99</sifDesossa></entrada></entradas>";
+    EXPECT_NE(xml.find(entradas), std::string::npos) << xml;
+    // With a CNPJ the property is named by its own description and number.
+    x("UPDATE VELTA_PEC.PROPRIEDADE_RURAL SET CNPJ = '98.765.432/0001-10'");
+    const auto e = rastreabilidade::GerarRomaneioRastreabilidade(123, 900).pedidos.at(0).entradas.at(0);
+    EXPECT_EQ(e.razaoSocialPropriedade, "FAZENDA BOA VISTA");
+    EXPECT_EQ(e.cnpjPropriedade, 98765432000110);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // the state and the notification go through a connection of the export's own,
 // so they are committed whatever the module's connection is doing and the
 // stored XML is visible when it is read back for the send.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -72,6 +73,42 @@ constexpr const char* kSqlMateriaPrima =
     "FROM VELTA_PCP.LOTE_ENTRADA LE "
     "JOIN VELTA_VEN.ITEM_RECEPCAO_PRODUTO IR ON IR.ID_ITEM_RECEPCAO_PRODUTO = LE.ID_ITEM_RECEPCAO_PRODUTO "
     "WHERE LE.ID_LOTE_ENTRADA = :LOTE2";
+
+// The entries of an order's production tables (direct cutting): per cutting
+// weighing of the tables, its carcass, slaughter lot, property and the
+// slaughtering company. The tables' binds (:T0, :T1, ...) follow the text.
+const std::string kSqlEntradas =
+    "SELECT DISTINCT T.ID_TABELA_PCP NUMERO_PEDIDO, LA.DATA_ABATE, LA.SEQUENCIAL_LOTE LOTE_ABATE, "
+    "RA.SEQUENCIAL_ABATE SEQUENCIAL_ABATE_LOTE, RA.SEXO, Q.BANDA, RA.QTDE_DENTES, QC.DESCRICAO ACABAMENTO, "
+    "CASE WHEN Q.BANDA = 1 THEN CP.PESO_1 ELSE CP.PESO_2 END PESO_CARCACA_QUENTE, PD.DATA_PESAGEM DATA_DESOSSA, "
+    "PD.NUMERO_PESAGEM LOTE_DESOSSA, Q.DESCRICAO NOME_QUARTO, EM.SIF SIF_FRIGORIFICO, "
+    "EM.RAZAO_SOCIAL RAZAO_SOCIAL_FRIGORIFICO, VELTA.SO_NUMERO(EM.CGC) CNPJ_FRIGORIFICO, EM.UF UF_FRIGORIFICO, "
+    "EM.CIDADE MUNICIPIO_FRIGORIFICO, PR.DESCRICAO NOME_PROPRIEDADE, "
+    "CASE WHEN PR.CNPJ IS NOT NULL THEN PR.DESCRICAO ELSE EN.NOME END RAZAO_SOCIAL_PROPRIEDADE, "
+    "VELTA.SO_NUMERO(NVL(PR.CNPJ, EN.CPF_CNPJ)) CNPJ_PROPRIEDADE, CI.UF UF_PROPRIEDADE, "
+    "CI.DESCRICAO MUNICIPIO_PROPRIEDADE, CI.LATITUDE LATITUDE_PROPRIEDADE, CI.LONGITUDE LONGITUDE_PROPRIEDADE, "
+    "PR.NIRF NIRF_PROPRIEDADE, PR.CAR, PR.CODIGO_PROPRIEDADE, "
+    "(SELECT MAX(RG.NUMERO_NOTA_PRODUTOR) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) NF_PROPRIEDADE, "
+    "(SELECT MAX(RG.NUMERO_GTA) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) GTA, "
+    "PD.CODIGO_SIF SIF_DESOSSA, "
+    "(SELECT MAX(RG.TIPO_PROTEINA) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) TIPO_PROTEINA "
+    "FROM VELTA_PCP.TABELA_PCP T "
+    "JOIN VELTA_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = T.ID_TABELA_PCP "
+    "JOIN VELTA_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO "
+    "JOIN VELTA_PCP.QUARTEIO Q ON Q.ID_QUARTEIO = PD.ID_QUARTEIO "
+    "JOIN VELTA_PEC.REGISTRO_ABATE RA ON RA.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE "
+    "LEFT JOIN VELTA_PEC.CARCACA_PESAGEM CP ON CP.ID_REGISTRO_ABATE = RA.ID_REGISTRO_ABATE "
+    "LEFT JOIN VELTA_PEC.QUALIDADE_CARCACA QC ON QC.ID_QUALIDADE_CARCACA = CP.ID_QUALIDADE_CARCACA "
+    "JOIN VELTA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE "
+    "LEFT JOIN VELTA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO "
+    "LEFT JOIN VELTA_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL "
+    "LEFT JOIN VELTA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = PR.ID_ENTIDADE_PROPRIETARIO "
+    "LEFT JOIN VELTA_FIN.CIDADE CI ON CI.ID_CIDADE = PR.ID_CIDADE "
+    "LEFT JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = LA.CODIGO_EMPRESA "
+    "WHERE T.ID_TABELA_PCP IN (";
 
 const std::string kSqlXmlPedido = std::string(
     "SELECT SP.XML_REMESSA FROM VELTA_VEN.SAFETRACE_PEDIDO SP "
@@ -324,6 +361,54 @@ void NotificarFalhaRastreabilidade(db::Database& b, const std::string& destinata
     }
 }
 
+std::vector<entrada> lerEntradas(const std::vector<double>& tabelas, std::string& tipoProteina) {
+    std::string sql = kSqlEntradas;
+    for (std::size_t i = 0; i < tabelas.size(); ++i) sql += (i ? ", :T" : ":T") + std::to_string(i);
+    sql += ") ORDER BY NUMERO_PEDIDO, LOTE_DESOSSA, SEQUENCIAL_ABATE_LOTE";
+    auto q = framework::ConsultaModulo(sql, "Q_EntradasSafeTrace");
+    for (std::size_t i = 0; i < tabelas.size(); ++i)
+        q->paramByName("T" + std::to_string(i)).setAsFloat(tabelas[i]);
+    q->open();
+    std::vector<entrada> r;
+    for (; !q->eof(); q->next()) {
+        entrada e;
+        e.codigoArquivo = 1;
+        e.numeroPedido = texto(*q, "NUMERO_PEDIDO");
+        e.dataAbate = dataUtc(*q, "DATA_ABATE", true);
+        e.loteAbate = texto(*q, "LOTE_ABATE");
+        e.sequencialAbateLote = texto(*q, "SEQUENCIAL_ABATE_LOTE");
+        e.sexo = texto(*q, "SEXO");
+        e.idBanda = texto(*q, "BANDA");
+        e.qtdeDentes = q->fieldByName("QTDE_DENTES").isNull() ? 0 : q->fieldByName("QTDE_DENTES").asInteger();
+        e.acabamento = texto(*q, "ACABAMENTO");
+        e.pesoCarcacaQuente = peso(*q, "PESO_CARCACA_QUENTE");
+        e.dataDesossa = dataUtc(*q, "DATA_DESOSSA", true);
+        e.loteDesossa = texto(*q, "LOTE_DESOSSA");
+        e.nomeQuarto = texto(*q, "NOME_QUARTO");
+        e.sifFrigorifico = texto(*q, "SIF_FRIGORIFICO");
+        e.razaosocialFrigorifico = texto(*q, "RAZAO_SOCIAL_FRIGORIFICO");
+        e.cnpjFrigorifico = inteiro64(texto(*q, "CNPJ_FRIGORIFICO"), "CNPJ do frigorífico");
+        e.ufFrigorifico = texto(*q, "UF_FRIGORIFICO");
+        e.municipioFrigorifico = texto(*q, "MUNICIPIO_FRIGORIFICO");
+        e.nomePropriedade = texto(*q, "NOME_PROPRIEDADE");
+        e.razaoSocialPropriedade = texto(*q, "RAZAO_SOCIAL_PROPRIEDADE");
+        e.cnpjPropriedade = inteiro64(texto(*q, "CNPJ_PROPRIEDADE"), "CNPJ/CPF da propriedade");
+        e.ufPropriedade = texto(*q, "UF_PROPRIEDADE");
+        e.nirfPropriedade = texto(*q, "NIRF_PROPRIEDADE");
+        e.municipioPropriedade = texto(*q, "MUNICIPIO_PROPRIEDADE");
+        e.latitudePropriedade = texto(*q, "LATITUDE_PROPRIEDADE");
+        e.longitudePropriedade = texto(*q, "LONGITUDE_PROPRIEDADE");
+        e.CAR = texto(*q, "CAR");
+        e.codPropriedade = texto(*q, "CODIGO_PROPRIEDADE");
+        e.nfPropriedade = texto(*q, "NF_PROPRIEDADE");
+        e.GTA = texto(*q, "GTA");
+        e.sifDesossa = texto(*q, "SIF_DESOSSA");
+        tipoProteina = texto(*q, "TIPO_PROTEINA");
+        r.push_back(std::move(e));
+    }
+    return r;
+}
+
 } // namespace
 
 void CarregarDadosRastreabilidade(romaneio& r, double numeroPedido, double numeroRomaneio) {
@@ -347,6 +432,7 @@ void CarregarDadosRastreabilidade(romaneio& r, double numeroPedido, double numer
         qc->close();
         qc->paramByName("PEDIDO").setAsFloat(qp->fieldByName("SEQUENCIAL_PEDIDO").asFloat());
         qc->open();
+        std::vector<double> tabelas;  // the production tables of the order's boxes
         for (; !qc->eof(); qc->next()) {
             caixa c;
             c.codigoArquivo = 2;
@@ -371,7 +457,12 @@ void CarregarDadosRastreabilidade(romaneio& r, double numeroPedido, double numer
                 c.sifFrigorifico = qm->isEmpty() ? "" : texto(*qm, "SIF");
             }
             p.caixas.push_back(std::move(c));
+            if (!qc->fieldByName("ID_TABELA_PCP").isNull()) {
+                const double t = qc->fieldByName("ID_TABELA_PCP").asFloat();
+                if (std::find(tabelas.begin(), tabelas.end(), t) == tabelas.end()) tabelas.push_back(t);
+            }
         }
+        if (!tabelas.empty()) p.entradas = lerEntradas(tabelas, p.tipoProteina);
         r.pedidos.push_back(std::move(p));
     }
 }

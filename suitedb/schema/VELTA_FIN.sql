@@ -1320,4 +1320,9 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
 ALTER TABLE VELTA_FIN.CLIENTE ADD (
   CGC_MATRIZ  VARCHAR2(18)
 );
+-- A city's coordinates.
+ALTER TABLE VELTA_FIN.CIDADE ADD (
+  LATITUDE   VARCHAR2(20),
+  LONGITUDE  VARCHAR2(20)
+);
 -- ---- end of the traceability export ----------------------------------------------

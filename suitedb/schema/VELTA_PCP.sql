@@ -94,4 +94,11 @@ ALTER TABLE VELTA_PCP.ORDEM_PRODUCAO ADD (
   DATA_ABATE  DATE,
   CODIGO_SIF  NUMBER(10)
 );
+-- The quarters a carcass is cut into: name and half carcass (1 or 2).
+CREATE TABLE VELTA_PCP.QUARTEIO (
+  ID_QUARTEIO  NUMBER(10) NOT NULL,
+  DESCRICAO    VARCHAR2(60),
+  BANDA        NUMBER(1),
+  CONSTRAINT PK_QUARTEIO PRIMARY KEY (ID_QUARTEIO)
+);
 -- ---- end of the traceability export ----------------------------------------------

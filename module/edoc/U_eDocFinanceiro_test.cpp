@@ -8,7 +8,10 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDocFinanceiro.h"
+#include "edoc/U_eDocIntegracoes.h"
+#include "edoc/U_eDoc_operacoes.h"
 #include "integrations/IntegracoesLogistica.h"
 #include "integrations/testing/MonitoramentoTeste.h"
 #include "ui/application.h"
@@ -178,6 +181,33 @@ TEST_F(Financeiro, CancelamentoDoFaturamento) {
             "'cancelarfaturamento' WHERE ID_NOTA_FISCAL = 1001");
     EXPECT_THROW(EDocFinanceiro::cancelarFaturamentoSupplierPay(*tela, 1001), core::Exception);
     EXPECT_EQ(situacao(1001), "P");
+}
+
+// The resolve's and cancellation's follow-up hooks run the financing and card
+// steps on the selection and the financing cancellation on the note given.
+TEST_F(Financeiro, GanchosDaResolucaoEDoCancelamento) {
+    EDocEnvio::EnvioNFe envio(*tela);
+    EDocOperacoes::OperacoesNFe operacoes(*tela, envio);
+    EDocIntegracoes::ligarOperacoesIntegracoes(*tela, operacoes);
+    const EDocOperacoes::Ganchos& g = operacoes.ganchos;
+    ASSERT_TRUE(g.aposResolver && g.cancelamentoIntegracao && g.cancelamentoViagem);
+
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SUPPLIER_PAY_FALHA = 'solicitarboletos' WHERE ID_NOTA_FISCAL = 1002");
+    g.aposResolver(*tela->Q_NFeSelecionada);
+    EXPECT_EQ(chamadasNota(1001), "enviarfaturamento,solicitarboletos");
+    EXPECT_EQ(chamadasNota(1002), "enviarfaturamento");
+    EXPECT_EQ(chamadas, (std::vector<std::string>{"captura 7001", "captura 7002"}));
+    // The refused slips are a red line; the refused capture puts its note back.
+    EXPECT_EQ(vermelhas().size(), 2u);
+    EXPECT_EQ(situacao(1001), "A");
+    EXPECT_EQ(situacao(1002), "P");
+
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SUPPLIER_PAY_CHAMADAS = NULL");
+    executa("UPDATE VELTA_VEN.PEDIDO SET SUPPLIER_CODIGO_TRANSACAO = 'TX1' WHERE SEQUENCIAL_PEDIDO = 7001");
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET DATA_CANCELAMENTO = SYSDATE, SITUACAO = 'C' WHERE ID_NOTA_FISCAL = 1001");
+    g.cancelamentoIntegracao(1001);
+    EXPECT_EQ(chamadasNota(1001), "cancelarfaturamento");
+    EXPECT_EQ(chamadasNota(1002), "");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocFinanceiro.h"
+#include "edoc/U_eDoc_operacoes.h"
 #include "framework/Construcao.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/IntegracoesLogistica.h"
@@ -213,6 +214,18 @@ void ligarIntegracoes(TF_eDoc& tela, EDocEnvio::Ganchos& ganchos) {
     ganchos.exportarRastreabilidade = [t](db::DataSet&) { exportarRastreabilidade(*t); };
     ganchos.verificarLogMonitoramento = [t](db::DataSet&) { exportarIntegracaoViagem(*t); };
     if (tela.BtnMonitoramento) tela.BtnMonitoramento->OnClick = [t](ui::Component*) { BtnMonitoramentoClick(*t); };
+}
+
+void ligarOperacoesIntegracoes(TF_eDoc& tela, EDocOperacoes::OperacoesNFe& operacoes) {
+    TF_eDoc* t = &tela;
+    EDocOperacoes::Ganchos& g = operacoes.ganchos;
+    g.aposResolver = [t](db::DataSet&) {
+        EDocFinanceiro::enviarFaturamentoSupplierPay(*t);
+        EDocFinanceiro::solicitarBoletosSupplierPay(*t);
+        EDocFinanceiro::capturarTransacoesCartao(*t);
+    };
+    g.cancelamentoIntegracao = [t](int id_nota) { EDocFinanceiro::cancelarFaturamentoSupplierPay(*t, id_nota); };
+    g.cancelamentoViagem = [t](db::DataSet&) { cancelarExportacaoViagem(*t); };
 }
 
 } // namespace EDocIntegracoes

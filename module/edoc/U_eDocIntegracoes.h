@@ -8,6 +8,10 @@
 
 class TF_eDoc;
 
+namespace EDocOperacoes {
+class OperacoesNFe;
+}
+
 namespace EDocIntegracoes {
 
 void exportarXmlViagem(TF_eDoc& tela);
@@ -20,5 +24,11 @@ void BtnMonitoramentoClick(TF_eDoc& tela);
 // Binds the send's hooks (with the financing and card steps of
 // U_eDocFinanceiro.h) and the button to the steps above.
 void ligarIntegracoes(TF_eDoc& tela, EDocEnvio::Ganchos& ganchos);
+
+// Binds the NF-e resolve's and cancellation's follow-up hooks: after a resolve
+// the billing, slips and card capture of the selection; per resolved or
+// cancelled note the financing cancellation; after a cancellation the trip
+// export's cancellation.
+void ligarOperacoesIntegracoes(TF_eDoc& tela, EDocOperacoes::OperacoesNFe& operacoes);
 
 } // namespace EDocIntegracoes

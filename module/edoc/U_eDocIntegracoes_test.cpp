@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocIntegracoes.h"
+#include "edoc/U_eDoc_operacoes.h"
 #include "integrations/IntegracoesLogistica.h"
 #include "integrations/testing/MonitoramentoTeste.h"
 #include "ui/application.h"
@@ -173,6 +174,25 @@ TEST_F(Integracoes, OsGanchosDoEnvioChamamOsPassos) {
     db::DataSet* selecao = tela->Q_NFeSelecionada;
     g.exportarRastreabilidade(*selecao);
     EXPECT_EQ(chamadas, 2);
+}
+
+// The cancellation's trip hook cancels the sent trips of the selection's loads.
+TEST_F(Integracoes, GanchoDeViagemDoCancelamento) {
+    std::vector<double> cancelados;
+    logistica::DefineCancelarViagemMonitoramento([&](int protocolo, const std::string& romaneio, bool, double) {
+        EXPECT_EQ(protocolo, 77);
+        cancelados.push_back(std::stod(romaneio));
+        return logistica::RespostaRota{.status = 1, .mensagem = "1 - Cancelada"};
+    });
+    EDocEnvio::EnvioNFe envio(*tela);
+    EDocOperacoes::OperacoesNFe operacoes(*tela, envio);
+    EDocIntegracoes::ligarOperacoesIntegracoes(*tela, operacoes);
+    ASSERT_TRUE(operacoes.ganchos.cancelamentoViagem);
+    executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'A', PROTOCOLO_ENVIO_MONI = 77 "
+            "WHERE SEQUENCIAL_ROMANEIO = 901");
+    executa("UPDATE VELTA_MAT.NOTA_SAIDA SET SITUACAO = 'C' WHERE SEQUENCIAL_PEDIDO = 7101");
+    operacoes.ganchos.cancelamentoViagem(*tela->Q_NFeSelecionada);
+    EXPECT_EQ(cancelados, std::vector<double>{901});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/utf.h"
 #include "db/query.h"
 #include "framework/ConexaoPropria.h"
+#include "integrations/U_Rastreabilidade.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 
@@ -105,6 +106,8 @@ TDataModule_Library::TDataModule_Library(ui::Component* AOwner) : ui::DataModule
     siLangDispatcher_Main->setName("siLangDispatcher_Main");
     siLangDispatcher_Main->setActiveLanguage(1);
     Funcoes::DefineDispatcherIdiomas(siLangDispatcher_Main);
+    // The traceability export of the NF-e send, through the service's client library.
+    rastreabilidade::InstalarRastreabilidade();
 
     cxLocalizer = new TcxLocalizer(this);
     cxLocalizer->setName("cxLocalizer");
@@ -124,6 +127,7 @@ TDataModule_Library::TDataModule_Library(ui::Component* AOwner) : ui::DataModule
 
 TDataModule_Library::~TDataModule_Library() {
     if (Funcoes::DispatcherIdiomas() == siLangDispatcher_Main) Funcoes::DefineDispatcherIdiomas(nullptr);
+    rastreabilidade::RemoverRastreabilidade();
     if (Database1) Database1->close();
 }
 

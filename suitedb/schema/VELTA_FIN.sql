@@ -1315,3 +1315,14 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
   ID_TIPO_ANALISE_CREDITO  NUMBER(10)
 );
 -- ---- end of receivables financing ---------------------------------------------
+-- ---- traceability export ---------------------------------------------------------
+-- The CNPJ of the customer's head office: customers sharing it form a group.
+ALTER TABLE VELTA_FIN.CLIENTE ADD (
+  CGC_MATRIZ  VARCHAR2(18)
+);
+-- A city's coordinates.
+ALTER TABLE VELTA_FIN.CIDADE ADD (
+  LATITUDE   VARCHAR2(20),
+  LONGITUDE  VARCHAR2(20)
+);
+-- ---- end of the traceability export ----------------------------------------------

@@ -80,3 +80,25 @@ ALTER TABLE VELTA_PCP.LOTE_ENTRADA ADD (
   CODIGO_SIF  NUMBER(10)
 );
 -- ---- end of the shipped-box transfer between orders ----------------------
+-- ---- traceability export ---------------------------------------------------------
+-- A lot's production date-time, shipping pallet, slaughter date and, for a lot
+-- of a received product, the received item; a production order's slaughter
+-- date and SIF.
+ALTER TABLE VELTA_PCP.LOTE_ENTRADA ADD (
+  DATA_PRODUCAO             DATE,
+  PALETE_EXPEDICAO          VARCHAR2(30),
+  DATA_ABATE                DATE,
+  ID_ITEM_RECEPCAO_PRODUTO  NUMBER(15)
+);
+ALTER TABLE VELTA_PCP.ORDEM_PRODUCAO ADD (
+  DATA_ABATE  DATE,
+  CODIGO_SIF  NUMBER(10)
+);
+-- The quarters a carcass is cut into: name and half carcass (1 or 2).
+CREATE TABLE VELTA_PCP.QUARTEIO (
+  ID_QUARTEIO  NUMBER(10) NOT NULL,
+  DESCRICAO    VARCHAR2(60),
+  BANDA        NUMBER(1),
+  CONSTRAINT PK_QUARTEIO PRIMARY KEY (ID_QUARTEIO)
+);
+-- ---- end of the traceability export ----------------------------------------------

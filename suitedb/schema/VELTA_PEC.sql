@@ -247,3 +247,59 @@ CREATE TABLE VELTA_PEC.PESAGEM (
   CONSTRAINT PK_PESAGEM PRIMARY KEY (ID_PESAGEM)
 );
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- traceability export ---------------------------------------------------------
+-- The slaughter records: a database without any reads the slaughter data of a
+-- box from the raw material it was cut from.
+CREATE TABLE VELTA_PEC.REGISTRO_ABATE (
+  ID_REGISTRO_ABATE  NUMBER(15) NOT NULL,
+  ID_LOTE_ABATE      NUMBER(15),
+  SEQUENCIAL_ABATE   NUMBER(10),
+  SEXO               VARCHAR2(1),
+  QTDE_DENTES        NUMBER(2),
+  CONSTRAINT PK_REGISTRO_ABATE PRIMARY KEY (ID_REGISTRO_ABATE)
+);
+-- A carcass's hot weights (first half, second half) and its quality.
+CREATE TABLE VELTA_PEC.QUALIDADE_CARCACA (
+  ID_QUALIDADE_CARCACA  NUMBER(10) NOT NULL,
+  DESCRICAO             VARCHAR2(60),
+  CONSTRAINT PK_QUALIDADE_CARCACA PRIMARY KEY (ID_QUALIDADE_CARCACA)
+);
+CREATE TABLE VELTA_PEC.CARCACA_PESAGEM (
+  ID_CARCACA_PESAGEM    NUMBER(15) NOT NULL,
+  ID_REGISTRO_ABATE     NUMBER(15) NOT NULL,
+  PESO_1                NUMBER(15,3),
+  PESO_2                NUMBER(15,3),
+  ID_QUALIDADE_CARCACA  NUMBER(10),
+  CONSTRAINT PK_CARCACA_PESAGEM PRIMARY KEY (ID_CARCACA_PESAGEM)
+);
+-- The cattle receptions of a purchase order: producer invoice, transit guide
+-- and protein type.
+CREATE TABLE VELTA_PEC.RECEBIMENTO_GADO (
+  ID_RECEBIMENTO_GADO   NUMBER(15) NOT NULL,
+  ID_ORDEM_COMPRA_GADO  NUMBER(10) NOT NULL,
+  NUMERO_NOTA_PRODUTOR  VARCHAR2(20),
+  NUMERO_GTA            VARCHAR2(20),
+  TIPO_PROTEINA         VARCHAR2(30),
+  CONSTRAINT PK_RECEBIMENTO_GADO PRIMARY KEY (ID_RECEBIMENTO_GADO)
+);
+-- A cutting weighing's number, carcass (slaughter record), quarter and SIF.
+ALTER TABLE VELTA_PEC.PESAGEM_DESOSSA ADD (
+  NUMERO_PESAGEM     NUMBER(15),
+  ID_REGISTRO_ABATE  NUMBER(15),
+  ID_QUARTEIO        NUMBER(10),
+  CODIGO_SIF         NUMBER(10)
+);
+ALTER TABLE VELTA_PEC.LOTE_ABATE ADD (
+  SEQUENCIAL_LOTE       NUMBER(10),
+  ID_ORDEM_COMPRA_GADO  NUMBER(10)
+);
+ALTER TABLE VELTA_PEC.ORDEM_COMPRA_GADO ADD (
+  ID_PROPRIEDADE_RURAL  NUMBER(10)
+);
+ALTER TABLE VELTA_PEC.PROPRIEDADE_RURAL ADD (
+  CNPJ                VARCHAR2(18),
+  NIRF                VARCHAR2(20),
+  CAR                 VARCHAR2(60),
+  CODIGO_PROPRIEDADE  VARCHAR2(20)
+);
+-- ---- end of the traceability export ----------------------------------------------

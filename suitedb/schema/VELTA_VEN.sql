@@ -752,3 +752,55 @@ ALTER TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV ADD (
   OPCAO_DEVOLUCAO  VARCHAR2(1)
 );
 -- ---- end of the invoice print layouts: the category's layout -------------------
+-- ---- traceability export ---------------------------------------------------------
+-- The company's traceability service: address, login, the recipient of the
+-- failure notifications and their template.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  URL_SAFE_TRACE            VARCHAR2(500),
+  USUARIO_SAFE_TRACE        VARCHAR2(100),
+  SENHA_SAFE_TRACE          VARCHAR2(100),
+  DESTINATARIO_SAFE_TRACE   VARCHAR2(500),
+  ID_AUTO_TEXTO_SAFE_TRACE  NUMBER(10)
+);
+-- The XML of a load's last generated report and its send state ('E' sent,
+-- 'P' pending after a failure), and the XML of each order.
+CREATE TABLE VELTA_VEN.SAFETRACE (
+  ID_SAFETRACE         NUMBER(15) NOT NULL,
+  SEQUENCIAL_ROMANEIO  NUMBER(15) NOT NULL,
+  XML_REMESSA          CLOB,
+  DATA_GERACAO         DATE,
+  USUARIO_GERACAO      VARCHAR2(30),
+  SITUACAO             VARCHAR2(1) DEFAULT 'E',
+  ENVIADO_MANUAL       NUMBER(1) DEFAULT 0,
+  DATA_ENVIO           DATE,
+  USUARIO_ENVIO        VARCHAR2(30),
+  CONSTRAINT PK_SAFETRACE PRIMARY KEY (ID_SAFETRACE)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_SAFETRACE START WITH 1 INCREMENT BY 1 NOCACHE;
+CREATE TABLE VELTA_VEN.SAFETRACE_PEDIDO (
+  ID_SAFETRACE_PEDIDO  NUMBER(15) NOT NULL,
+  SEQUENCIAL_PEDIDO    VARCHAR2(20) NOT NULL,
+  XML_REMESSA          CLOB,
+  DATA_GERACAO         DATE,
+  USUARIO_GERACAO      VARCHAR2(30),
+  SITUACAO             VARCHAR2(1) DEFAULT 'E',
+  ENVIADO_MANUAL       NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_SAFETRACE_PEDIDO PRIMARY KEY (ID_SAFETRACE_PEDIDO)
+);
+CREATE SEQUENCE VELTA_VEN.SQ_SAFETRACE_PEDIDO START WITH 1 INCREMENT BY 1 NOCACHE;
+-- A product's EAN codes per company and standard ('13' EAN-13), and its bar code.
+CREATE TABLE VELTA_VEN.PRODUTO_EAN (
+  SEQUENCIAL_PRODUTO  NUMBER(10) NOT NULL,
+  CODIGO_EMPRESA      NUMBER(5) NOT NULL,
+  PADRAO              VARCHAR2(5) NOT NULL,
+  EAN                 VARCHAR2(20)
+);
+ALTER TABLE VELTA_VEN.PRODUTO ADD (
+  CODIGO_BARRAS  VARCHAR2(20)
+);
+-- The slaughter date and SIF of a received product's item.
+ALTER TABLE VELTA_VEN.ITEM_RECEPCAO_PRODUTO ADD (
+  DATA_ABATE  DATE,
+  CODIGO_SIF  NUMBER(10)
+);
+-- ---- end of the traceability export ----------------------------------------------

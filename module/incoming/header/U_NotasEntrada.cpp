@@ -441,7 +441,9 @@ void TF_NotasEntrada::BtneDocClick(ui::Component*) {
     {
         TelaDoComando<TF_eDoc> tela{F_eDoc};
         ui::application().createForm(F_eDoc);
-        EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
+        const auto operacoes =
+            EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
+        EDocIntegracoes::ligarOperacoesIntegracoes(*F_eDoc, *operacoes);
         F_eDoc->gerenciarNFe(id);
     }
     Q_Nota_Entrada->close();

@@ -1315,3 +1315,16 @@ ALTER TABLE VELTA_FIN.CLIENTE ADD (
   ID_TIPO_ANALISE_CREDITO  NUMBER(10)
 );
 -- ---- end of receivables financing ---------------------------------------------
+-- ---- Representatives' commission types ------------------------------------------
+-- COMPOSICAO 'R': a marchant's commission, the representative buying as the
+-- customer of its own orders.
+CREATE TABLE VELTA_FIN.TIPO_COMISSAO (
+  ID_TIPO_COMISSAO  NUMBER(10) NOT NULL,
+  DESCRICAO         VARCHAR2(60),
+  COMPOSICAO        VARCHAR2(1),
+  CONSTRAINT PK_TIPO_COMISSAO PRIMARY KEY (ID_TIPO_COMISSAO)
+);
+ALTER TABLE VELTA_FIN.REPRESENTANTE ADD (
+  ID_TIPO_COMISSAO  NUMBER(10)
+);
+-- ---- end of the representatives' commission types -------------------------------

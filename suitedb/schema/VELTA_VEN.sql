@@ -752,3 +752,9 @@ ALTER TABLE VELTA_VEN.BOLETIM_OCORRENCIA_DEV ADD (
   OPCAO_DEVOLUCAO  VARCHAR2(1)
 );
 -- ---- end of the invoice print layouts: the category's layout -------------------
+-- ---- Shipping-list page: the list's distribution mark ----------------------------
+-- DISTRIBUIR 'C': the load is distributed by the customer's marchant.
+ALTER TABLE VELTA_VEN.ROMANEIO ADD (
+  DISTRIBUIR  VARCHAR2(1)
+);
+-- ---- end of the shipping-list page: the list's distribution mark ----------------

@@ -51,6 +51,16 @@ const std::initializer_list<Coluna> kColunasNota = {
     {"VALOR_TOTAL", "Valor Total", 90}, {"SITUACAO_NOTA", "Situação", 130},
     {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
 };
+// The shipping-list notes add how each is charged and the list's billing marks.
+const std::initializer_list<Coluna> kColunasRomaneio = {
+    {"ID_NOTA_FISCAL", "ID", 60},       {"NUMERO_DOCUMENTO", "Documento", 80},
+    {"SERIE", "Série", 40},             {"NOME_DEST", "Destinatário", 220},
+    {"VALOR_TOTAL", "Valor Total", 90}, {"SITUACAO_NOTA", "Situação", 130},
+    {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
+    {"ESPECIE_COBRANCA", "Espécie Cobrança", 130}, {"BANCO", "Banco", 130},
+    {"DISTRIBUIR", "Distribuir", 65},   {"MARCHANT", "Marchant", 65},
+    {"DUPLICATA", "Duplicata", 65},
+};
 const std::initializer_list<Coluna> kColunasCTe = {
     {"ID_CTE", "ID", 60},
     {"ESPECIE", "Esp.", 40},
@@ -92,7 +102,7 @@ const Grade kGrades[] = {
     {&TF_eDoc::GridNFSe, &TF_eDoc::DBTVNFSe, &TF_eDoc::TabSheetNFSe, &TF_eDoc::DS_NFSe, "GridNFSe", "DBTVNFSe",
      &kColunasNota},
     {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
-     "GridRomaneio", "DBTVRomaneio", &kColunasNota},
+     "GridRomaneio", "DBTVRomaneio", &kColunasRomaneio},
     {&TF_eDoc::GridOrdemCompra, &TF_eDoc::DBTVOrdemCompra, &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::DS_OrdemCompra,
      "GridOrdemCompra", "DBTVOrdemCompra", &kColunasNota},
     {&TF_eDoc::GridViagem, &TF_eDoc::DBTVViagem, &TF_eDoc::TabSheetViagem, &TF_eDoc::DS_Viagem, "GridViagem",

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
@@ -123,6 +124,105 @@ TEST_F(PaginaRomaneio, ListaAsNotasEReentregasConcluidas) {
     EXPECT_EQ(tela->Q_Romaneio->fieldByName("REENTREGA").asString(), "Sim");
     EXPECT_EQ(tela->Q_Romaneio->fieldByName("QTDE_REENTREGA").asInteger(), 1);
     EXPECT_EQ(tela->Q_Romaneio->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
+}
+
+// How each listed note is charged: the highest charge species and bank of
+// the outgoing note's receivables, else of its order's; a duplicata when the
+// order's species, else the note's receivables' species, is of type 'CA'. The
+// list's distribution mark and its count of marchant orders on every row.
+TEST_F(PaginaRomaneio, CobrancaDuplicataEMarchantDasNotas) {
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (9501, 'BOLETO DO TESTE', 'CO')");
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (9502, 'CARTEIRA DO TESTE', 'CA')");
+    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (901, 'BANCO UM')");
+    banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (902, 'BANCO DOIS')");
+    long long titulos = 9000;
+    // A receivable of the note (its outgoing note and order) or of its order alone.
+    auto titulo = [&](long long id_nota, bool daNota, int especie, int banco_) {
+        const long long t = ++titulos;
+        banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+                      "ID_ESPECIE_COBRANCA, CODIGO_BANCO) VALUES (:1, :2, :3, :4)",
+                      {Variant(t), Variant(empresa), Variant(especie), Variant(banco_)});
+        banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+                      "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+                      "SELECT :1, :1, CASE WHEN :2 = 1 THEN SEQUENCIAL_NOTA_SAIDA END, SEQUENCIAL_PEDIDO "
+                      "FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(t), Variant(daNota ? 1 : 0), Variant(id_nota)});
+    };
+    struct Caso {
+        const char* nome;
+        std::vector<std::tuple<bool, int, int>> titulos;   // of the note?, species, bank
+        int especiePedido;                                 // 0: none
+        const char* especie;                               // null: none
+        const char* banco;
+        const char* duplicata;
+    };
+    const Caso casos[] = {
+        {"títulos da nota antes dos do pedido", {{true, 9501, 902}, {false, 9502, 901}}, 0, "BOLETO DO TESTE",
+         "BANCO DOIS", "N"},
+        {"a maior espécie e o maior banco da nota", {{true, 9501, 902}, {true, 9502, 901}}, 9501,
+         "CARTEIRA DO TESTE", "BANCO DOIS", "N"},
+        {"só títulos do pedido", {{false, 9502, 901}}, 0, "CARTEIRA DO TESTE", "BANCO UM", "N"},
+        {"espécie carteira no pedido, sem títulos", {}, 9502, nullptr, nullptr, "S"},
+        {"espécie carteira nos títulos da nota", {{true, 9502, 901}}, 0, "CARTEIRA DO TESTE", "BANCO UM", "S"},
+    };
+    std::vector<long long> ids;
+    for (const Caso& c : casos) {
+        const long long id = nota(61);
+        ids.push_back(id);
+        for (const auto& [daNota, especie, b] : c.titulos) titulo(id, daNota, especie, b);
+        if (c.especiePedido)
+            banco.executa("UPDATE VELTA_VEN.PEDIDO SET ID_ESPECIE_COBRANCA = :1 WHERE SEQUENCIAL_PEDIDO = "
+                          "(SELECT SEQUENCIAL_PEDIDO FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :2)",
+                          {Variant(c.especiePedido), Variant(id)});
+    }
+    // List 61 is distributed and has two marchant orders: their representative
+    // is their customer, with a commission of type 'R'. The customer's third
+    // order there has a representative of another entity; list 62 has none.
+    const long long outra = nota(62);
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DISTRIBUIR) VALUES (61, :1, 'C')",
+                  {Variant(empresa)});
+    banco.executa("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+                  "VALUES (1, 'REVENDA', 'R')");
+    const long long cliente = fx.cliente();
+    const Variant entidade = banco.valor("SELECT ID_ENTIDADE FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :1",
+                                         {Variant(cliente)});
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, ID_TIPO_COMISSAO) "
+                  "VALUES (71, 'O PROPRIO CLIENTE', :1, 1)",
+                  {entidade});
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, ID_TIPO_COMISSAO) "
+                  "VALUES (72, 'OUTRO', :1, 1)",
+                  {Variant(entidade.toInt64() + 1000)});
+    auto representante = [&](long long id_nota, int codigo) {
+        banco.executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = :1, CODIGO_REPRESENTANTE = :2 "
+                      "WHERE SEQUENCIAL_PEDIDO = (SELECT SEQUENCIAL_PEDIDO FROM VELTA_MAT.NOTA_SAIDA "
+                      "WHERE ID_NOTA_FISCAL = :3)",
+                      {Variant(cliente), Variant(codigo), Variant(id_nota)});
+    };
+    representante(ids[0], 71);
+    representante(ids[2], 71);
+    representante(ids[1], 72);
+    abrir({61, 62});
+
+    db::Query* q = tela->Q_Romaneio;
+    auto texto = [&](const char* campo) {
+        const db::Field& f = q->fieldByName(campo);
+        return f.isNull() ? std::string("<nulo>") : f.asString();
+    };
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(casos[i].nome);
+        ASSERT_TRUE(q->locate("ID_NOTA_FISCAL", Variant(double(ids[i]))));
+        EXPECT_EQ(texto("ESPECIE_COBRANCA"), casos[i].especie ? casos[i].especie : "<nulo>");
+        EXPECT_EQ(texto("BANCO"), casos[i].banco ? casos[i].banco : "<nulo>");
+        EXPECT_EQ(texto("DUPLICATA"), casos[i].duplicata);
+        EXPECT_EQ(texto("DISTRIBUIR"), "C");
+        EXPECT_EQ(q->fieldByName("MARCHANT").asInteger(), 2);
+    }
+    ASSERT_TRUE(q->locate("ID_NOTA_FISCAL", Variant(double(outra))));
+    EXPECT_EQ(texto("DISTRIBUIR"), "<nulo>");
+    EXPECT_EQ(q->fieldByName("MARCHANT").asInteger(), 0);
+    EXPECT_EQ(texto("DUPLICATA"), "N");
 }
 
 TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {

@@ -1326,3 +1326,16 @@ ALTER TABLE VELTA_FIN.CIDADE ADD (
   LONGITUDE  VARCHAR2(20)
 );
 -- ---- end of the traceability export ----------------------------------------------
+-- ---- Representatives' commission types ------------------------------------------
+-- COMPOSICAO 'R': a marchant's commission, the representative buying as the
+-- customer of its own orders.
+CREATE TABLE VELTA_FIN.TIPO_COMISSAO (
+  ID_TIPO_COMISSAO  NUMBER(10) NOT NULL,
+  DESCRICAO         VARCHAR2(60),
+  COMPOSICAO        VARCHAR2(1),
+  CONSTRAINT PK_TIPO_COMISSAO PRIMARY KEY (ID_TIPO_COMISSAO)
+);
+ALTER TABLE VELTA_FIN.REPRESENTANTE ADD (
+  ID_TIPO_COMISSAO  NUMBER(10)
+);
+-- ---- end of the representatives' commission types -------------------------------

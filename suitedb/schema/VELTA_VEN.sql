@@ -804,3 +804,9 @@ ALTER TABLE VELTA_VEN.ITEM_RECEPCAO_PRODUTO ADD (
   CODIGO_SIF  NUMBER(10)
 );
 -- ---- end of the traceability export ----------------------------------------------
+-- ---- Shipping-list page: the list's distribution mark ----------------------------
+-- DISTRIBUIR 'C': the load is distributed by the customer's marchant.
+ALTER TABLE VELTA_VEN.ROMANEIO ADD (
+  DISTRIBUIR  VARCHAR2(1)
+);
+-- ---- end of the shipping-list page: the list's distribution mark ----------------

@@ -383,6 +383,40 @@ int caixasDoPedido(double pedido) {
     return inteiro(*q, "QTD");
 }
 
+// The figures of an approved order on a shipping list: whether there is one,
+// whether the list left already, the boxes read for the list's other orders
+// and those read for this order.
+struct FigurasPedido {
+    int total = 0, expedido = 0, expedidoPedido = 0, expedidoPedidoAtual = 0;
+};
+
+FigurasPedido figurasDoPedido(double pedido, const core::Variant& empresa) {
+    auto q = framework::ConsultaModulo(
+        "SELECT NVL(R.EXPEDIDO, 0) EXPEDIDO,\n"
+        "       (SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE L\n"
+        "          JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO\n"
+        "          JOIN VELTA_VEN.PEDIDO O ON O.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO\n"
+        "         WHERE O.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+        "           AND O.SEQUENCIAL_PEDIDO <> P.SEQUENCIAL_PEDIDO) EXPEDIDO_PEDIDO,\n"
+        "       (SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE L\n"
+        "          JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO\n"
+        "         WHERE IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO) EXPEDIDO_PEDIDO_ATUAL\n"
+        "  FROM VELTA_VEN.PEDIDO P\n"
+        "  JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+        " WHERE P.SEQUENCIAL_PEDIDO = :PEDIDO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SITUACAO = 'A'",
+        "Q_FigurasPedido");
+    q->paramByName("PEDIDO").setValue(core::Variant(pedido));
+    q->paramByName("CODIGO_EMPRESA").setValue(empresa);
+    q->open();
+    FigurasPedido f;
+    if (q->isEmpty()) return f;
+    f.total = 1;
+    f.expedido = inteiro(*q, "EXPEDIDO");
+    f.expedidoPedido = inteiro(*q, "EXPEDIDO_PEDIDO");
+    f.expedidoPedidoAtual = inteiro(*q, "EXPEDIDO_PEDIDO_ATUAL");
+    return f;
+}
+
 const char* const kComposicao =
     "O Pedido de Destino informado possui itens de Composição ou Similares e será obrigado a fazer a transferência "
     "de produtos Expedidos manualmente!";
@@ -411,17 +445,31 @@ bool TF_eDocCancelamento::ValidaPedidoDestino() {
     if (rdbNovoFaturamento->checked() &&
         (unico ? ckbRealizaTransferencia->checked() : inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0))
         return true;
-    auto pedido = framework::ConsultaModulo(
-        "SELECT COUNT(*) TOTAL FROM VELTA_VEN.PEDIDO P\n"
-        " WHERE P.SEQUENCIAL_PEDIDO = :PEDIDO AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SITUACAO = 'A'\n"
-        "   AND P.SEQUENCIAL_ROMANEIO IS NOT NULL",
-        "Q_PedidoDestino");
-    pedido->paramByName("PEDIDO").setValue(core::Variant(destino));
-    pedido->paramByName("CODIGO_EMPRESA").setValue(sel.fieldByName("CODIGO_EMPRESA").value());
-    pedido->open();
-    if (inteiro(*pedido, "TOTAL") == 0) {
+    const FigurasPedido figuras = figurasDoPedido(destino, sel.fieldByName("CODIGO_EMPRESA").value());
+    if (figuras.total == 0) {
         aviso("Não é possível cancelar a Nota porque o Pedido informado não é valido, não possui Romaneio ou não está "
               "na situação de Aprovado! Por favor, verifique!");
+        return false;
+    }
+    // A destination on a shipping list that left already: its boxes read for
+    // other orders, or for the order itself.
+    const char* expedicao = nullptr;
+    if (figuras.expedido == 1 && figuras.expedidoPedido > 0)
+        expedicao = "Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, "
+                    "verifique!";
+    else if (figuras.expedido == 1 && figuras.expedidoPedidoAtual > 0)
+        expedicao = "Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!";
+    if (expedicao) {
+        aviso(expedicao);
+        if (unico && edtPedidoDestino->visible() && edtPedidoDestino->enabled() &&
+            !core::trim(edtPedidoDestino->text()).empty()) {
+            edtPedidoDestino->setText("");
+            ckbRealizaTransferencia->setChecked(false);
+        } else if (!sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").isNull()) {
+            sel.edit();
+            sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
+            sel.post();
+        }
         return false;
     }
     auto similares = framework::ConsultaModulo(

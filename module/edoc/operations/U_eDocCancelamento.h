@@ -82,7 +82,8 @@ public:
     // Origin and destination of the single-document edit; false after its warning.
     bool ValidaPedido(double vOrigem, double vDestino, double vOldDestino);
     // The destination order of the current document (the typed one, else
-    // the row's): approved with a shipment, no composition or similar items;
+    // the row's): approved with a shipment, not on a shipping list that left
+    // with boxes read, no composition or similar items;
     // false after its warning, the edit or the row's destination cleared
     // where the check says so.
     bool ValidaPedidoDestino();

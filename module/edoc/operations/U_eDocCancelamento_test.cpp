@@ -26,6 +26,7 @@ protected:
     Cancelamento() : fx(banco.database()) {
         e_ = fx.empresa({.uf = "SP"});
         banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE) VALUES (:1, 1)", {Variant(e_)});
+        romaneio(1, 0);
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
     }
@@ -86,11 +87,16 @@ protected:
         return vDadosCancelamento.cancelamento_nota;
     }
     std::vector<std::string> mensagens() { return ui.messages(); }
+    // A shipping list of the company; `expedido` 1 when it left.
+    void romaneio(long long numero, int expedido) {
+        banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, EXPEDIDO) VALUES (:1, :2, :3)",
+                      {Variant(numero), Variant(e_), Variant(expedido)});
+    }
     // An approved order of the company on a shipment, with one item of a product.
-    long long pedidoDestino(long long pedido, long long produto = 0) {
+    long long pedidoDestino(long long pedido, long long produto = 0, long long lista = 1) {
         banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SITUACAO, "
-                      "SEQUENCIAL_ROMANEIO) VALUES (:1, :1, :2, 'A', 1)",
-                      {Variant(pedido), Variant(e_)});
+                      "SEQUENCIAL_ROMANEIO) VALUES (:1, :1, :2, 'A', :3)",
+                      {Variant(pedido), Variant(e_), Variant(lista)});
         banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
                       "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, :2, 1, 'L')",
                       {Variant(pedido), Variant(produto)});
@@ -339,6 +345,73 @@ TEST_F(Cancelamento, CadaVerificacaoDoPedidoDestino) {
         } else {
             dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
             EXPECT_EQ(dlg->newPedido, 6003);
+        }
+    }
+}
+
+// A destination on a shipping list that left with boxes read is refused, in
+// the single-document edit (emptied) and in the grid (the row's destination
+// cleared); a list that has not left, or left without boxes, is accepted.
+TEST_F(Cancelamento, PedidoDestinoEmRomaneioExpedido) {
+    const std::string expedido =
+        "Não é possível cancelar a Nota porque o Pedido informado possui Romaneio Expedido! Por favor, verifique!";
+    const std::string expedicao =
+        "Não é possível cancelar a Nota porque o Pedido informado possui expedição! Por favor, verifique!";
+    struct Caso {
+        const char* nome;
+        int expedidoLista;       // the list's EXPEDIDO
+        bool caixasOutro;        // boxes read for another order of the list
+        bool caixasDestino;      // boxes read for the destination itself
+        const std::string* mensagem;   // null: accepted
+    };
+    const Caso casos[] = {
+        {"lista expedida, caixas de outro pedido", 1, true, false, &expedido},
+        {"lista expedida, caixas de outro pedido e do destino", 1, true, true, &expedido},
+        {"lista expedida, caixas do destino", 1, false, true, &expedicao},
+        {"lista expedida sem caixas", 1, false, false, nullptr},
+        {"lista não expedida, caixas de outro pedido", 0, true, false, nullptr},
+    };
+    long long lista = 10;
+    for (const bool grade : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (grade ? " (grade)" : " (um documento)"));
+            ++lista;
+            const long long destino = 7000 + lista * 10;
+            romaneio(lista, c.expedidoLista);
+            pedidoDestino(destino, 0, lista);
+            pedidoDestino(destino + 1, 0, lista);
+            auto caixa = [&](long long pedido) {
+                banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                              "SEQUENCIAL_PRODUTO) VALUES (:1, :1, 0)",
+                              {Variant(pedido)});
+            };
+            if (c.caixasOutro) caixa(destino + 1);
+            if (c.caixasDestino) caixa(destino);
+
+            parametros(grade ? 1 : 0, 0);
+            notas(grade ? 2 : 1, grade ? 2 : 1);
+            dlg->FormShow(dlg);
+            dlg->rdbNovoFaturamento->setChecked(true);
+            dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+            ASSERT_EQ(dlg->vVariosDocumentosComLeitor, grade);
+            db::Query& sel = *tela->Q_NFeSelecionada;
+            sel.first();
+            if (grade) {
+                sel.edit();
+                sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(destino));
+                sel.post();
+            } else {
+                dlg->edtPedidoDestino->setText(std::to_string(destino));
+            }
+            if (c.mensagem) ui.onMessage(*c.mensagem).answer(ui::mrOk);
+            EXPECT_EQ(dlg->ValidaPedidoDestino(), c.mensagem == nullptr);
+            if (grade) {
+                EXPECT_EQ(sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").isNull(), c.mensagem != nullptr);
+            } else {
+                EXPECT_EQ(dlg->edtPedidoDestino->text(), c.mensagem ? "" : std::to_string(destino));
+            }
+            dlg->free();
+            dlg = nullptr;
         }
     }
 }

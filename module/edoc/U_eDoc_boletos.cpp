@@ -5,6 +5,8 @@
 // prints the duplicatas by the configured layout, the slips, and refuses
 // notes that are neither authorised nor of a contingency form.
 #include <chrono>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -47,27 +49,48 @@ const char* const kSqlObsBancos =
     "       OBSERVACAO_BOLETO\n"
     "  FROM DUAL LEFT JOIN VELTA_FIN.CONTA_CORRENTE CC ON CC.SEQUENCIAL_CONTA_CORRENTE = :SEQUENCIAL_CONTA_CORRENTE";
 
-// One row per outgoing note of the notes of key 7: its company, whether a
-// duplicata is due (the charge species of the order, else of its titles, of
-// type 'CA') and the shipping-list columns (none kept for a note here).
+// The outgoing notes of the shipping lists in key 13 (a transfer list counts
+// as its master list).
+const char* const kSqlNotasPlugBoleto =
+    "SELECT NS.ID_NOTA_FISCAL, NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
+    "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "  JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+    " WHERE NVL(R.SEQUENCIAL_ROMANEIO_MESTRE, R.SEQUENCIAL_ROMANEIO) IN\n"
+    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
+    " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA";
+
+// One row per outgoing note of the notes of key 7: its company, its shipping
+// list with the list's DISTRIBUIR, the list's "marchant" orders (the
+// representative buying for himself under a commission type of composition
+// 'R') and whether a duplicata is due (the charge species of the order, else
+// of its titles, of type 'CA').
 const char* const kSqlDocumentosFinanceiros =
-    "SELECT NS.CODIGO_EMPRESA, NULL SEQUENCIAL_ROMANEIO, NULL DISTRIBUIR, NS.SEQUENCIAL_NOTA_SAIDA, 0 MARCHANT,\n"
-    "       CASE WHEN NVL(EP.TIPO, (SELECT MAX(E.TIPO) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "SELECT NS.CODIGO_EMPRESA, R.SEQUENCIAL_ROMANEIO, R.DISTRIBUIR, NS.SEQUENCIAL_NOTA_SAIDA,\n"
+    "       (SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P2\n"
+    "          JOIN VELTA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = P2.CODIGO_REPRESENTANTE\n"
+    "          JOIN VELTA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = P2.CODIGO_CLIENTE AND CL.ID_ENTIDADE = RP.ID_ENTIDADE\n"
+    "          JOIN VELTA_FIN.TIPO_COMISSAO TC ON TC.ID_TIPO_COMISSAO = RP.ID_TIPO_COMISSAO\n"
+    "         WHERE P2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND TC.COMPOSICAO = 'R') MARCHANT,\n"
+    "       CASE WHEN NVL(EP.TIPO, (SELECT MAX(E.TIPO) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER RT\n"
     "                                 JOIN VELTA_FIN.TITULO_RECEBER T\n"
-    "                                   ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "                                   ON T.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER\n"
     "                                 JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA\n"
-    "                                WHERE R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)) = 'CA'\n"
+    "                                WHERE RT.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)) = 'CA'\n"
     "            THEN 'S' ELSE 'N' END DUPLICATA\n"
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
     "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
     "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
     "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 7)\n"
     " ORDER BY NS.SEQUENCIAL_NOTA_SAIDA DESC";
 
 // The orders of a shipping list whose representative has commission type 3.
 const char* const kSqlVerificaMarchant =
-    "SELECT COUNT(*) QTDE FROM VELTA_VEN.PEDIDO P WHERE 1 = 0 AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_ROMANEIO";
+    "SELECT COUNT(*) QTDE FROM VELTA_VEN.PEDIDO P\n"
+    "  JOIN VELTA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE\n"
+    " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO AND RP.ID_TIPO_COMISSAO = 3";
 
 // The receivable titles of the notes of key 7 by charge species, account and
 // Supplier Pay authorisation, with the account's number and digit.
@@ -137,35 +160,76 @@ const char* const kSqlVoucher =
     " WHERE B.OPCAO_DEVOLUCAO = 'C' AND NVL(NE.VOUCHER_UTILIZADO, 0) = 0 AND NE.ID_NOTA_FISCAL = :ID_NOTAFISCAL\n"
     " ORDER BY B.ID_BOLETIM_OCORRENCIA_DEV";
 
-// The voucher report: one voucher per occurrence.
-void mostraVoucher(TF_eDoc& t, db::Query& q) {
+// The delivery stubs still missing: the outgoing notes, not cancelled, of the
+// permitted companies that print them, of the customers of the shipping lists
+// in key 14, without a stub number and out for at least the company's days;
+// the orders' notes and, after them, the hand-made ones.
+#define VELTA_CANHOTO_PENDENTE                                                                                  \
+    "   AND NVL(PV.IMPRIME_CANHOTO_PENDENTE_FAT, 0) = 1 AND NVL(NS.SITUACAO, 'I') <> 'C'\n"                       \
+    "   AND NVL(NF.SITUACAO, 'A') <> 'C'\n"                                                                       \
+    "   AND NS.CODIGO_CLIENTE IN (SELECT PC.CODIGO_CLIENTE FROM VELTA_VEN.PEDIDO PC\n"                            \
+    "                              WHERE PC.SEQUENCIAL_ROMANEIO IN\n"                                            \
+    "                                    (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 14))\n"        \
+    "   AND NOT EXISTS (SELECT 1 FROM VELTA_MAT.NOTA_SAIDA_CANHOTO SC\n"                                          \
+    "                    WHERE SC.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA AND SC.NUMERO_CANHOTO IS NOT NULL)\n" \
+    "   AND NS.DATA_SAIDA <= SYSDATE - NVL(PV.CANHOTO_PENDENTE_DIAS, 0)\n"
+const char* const kSqlRelatorio =
+    "SELECT CL.CGC CNPJ_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, NS.NOTA_SAIDA, NS.SERIE, NF.DATA_EMISSAO,\n"
+    "       NS.DATA_SAIDA, NS.VALOR_TOTAL, EQ.PLACA PLACA_VEICULO, P.SEQUENCIAL_ROMANEIO, NS.SITUACAO,\n"
+    "       NF.CHAVE_ACESSO, EM.RAZAO_SOCIAL NOME_EMPRESA, RP.NOME REPRESENTANTE, USER USUARIO\n"
+    "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
+    "  JOIN VELTA.EMPRESAS_PERMITIDAS EM ON EM.CODIGO_EMPRESA = NS.CODIGO_EMPRESA\n"
+    "  JOIN VELTA_VEN.PARAMETROS PV ON PV.CODIGO_EMPRESA = NS.CODIGO_EMPRESA\n"
+    "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
+    "  LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL\n"
+    "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+    "  LEFT JOIN VELTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = R.CODIGO_VEICULO\n"
+    "  LEFT JOIN VELTA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE\n"
+    " WHERE NVL(NS.ORIGEM, 'A') = 'A'\n" VELTA_CANHOTO_PENDENTE
+    "UNION ALL\n"
+    "SELECT CL.CGC CNPJ_CLIENTE, CL.RAZAO_SOCIAL NOME_CLIENTE, NS.NOTA_SAIDA, NS.SERIE, NF.DATA_EMISSAO,\n"
+    "       NS.DATA_SAIDA, NS.VALOR_TOTAL, NULL PLACA_VEICULO, NULL SEQUENCIAL_ROMANEIO, NS.SITUACAO,\n"
+    "       NF.CHAVE_ACESSO, EM.RAZAO_SOCIAL NOME_EMPRESA, NULL REPRESENTANTE, USER USUARIO\n"
+    "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
+    "  JOIN VELTA.EMPRESAS_PERMITIDAS EM ON EM.CODIGO_EMPRESA = NS.CODIGO_EMPRESA\n"
+    "  JOIN VELTA_VEN.PARAMETROS PV ON PV.CODIGO_EMPRESA = NS.CODIGO_EMPRESA\n"
+    "  LEFT JOIN VELTA_FIN.CLIENTE CL ON CL.CODIGO_CLIENTE = NS.CODIGO_CLIENTE\n"
+    "  LEFT JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL\n"
+    " WHERE NVL(NS.ORIGEM, 'A') <> 'A'\n" VELTA_CANHOTO_PENDENTE;
+#undef VELTA_CANHOTO_PENDENTE
+
+struct Coluna {
+    const char* campo;
+    double x, w;
+    const char* formato;
+};
+
+// A list report of `q` in a new viewer: a title line and one line per row.
+void mostraRelatorio(TF_eDoc& t, db::Query& q, const char* titulo, const char* legenda,
+                     std::initializer_list<Coluna> colunas) {
     report::DataSetSource fonte(q);
     report::Report r;
-    r.title = "Voucher";
+    r.title = titulo;
     r.dataSet = &fonte;
-    auto& titulo = r.titleBand();
-    titulo.height = report::mmToUnits(10);
-    auto& l = titulo.add<report::Label>("ppLabelVoucher");
-    l.caption = "Voucher de Devolução";
-    l.width = report::mmToUnits(120);
+    auto& cabecalho = r.titleBand();
+    cabecalho.height = report::mmToUnits(10);
+    auto& l = cabecalho.add<report::Label>(std::string("ppLabel") + titulo);
+    l.caption = legenda;
+    l.width = report::mmToUnits(180);
     l.height = report::mmToUnits(7);
     l.font.size = 13;
     l.font.bold = true;
     report::Band& d = r.detail();
     d.height = report::mmToUnits(8);
-    const struct {
-        const char* campo;
-        double x, w;
-    } campos[] = {{"ID_BOLETIM_OCORRENCIA_DEV", 0, 25}, {"NOTA_ENTRADA", 26, 25}, {"SERIE_ENTRADA", 52, 12},
-                  {"NOTA_SAIDA", 65, 25},                {"SERIE_SAIDA", 91, 12},  {"VALOR_TOTAL", 104, 30}};
-    for (const auto& c : campos) {
+    for (const Coluna& c : colunas) {
         auto& f = d.add<report::DBText>(c.campo);
         f.field = c.campo;
         f.left = report::mmToUnits(c.x);
         f.width = report::mmToUnits(c.w);
         f.height = report::mmToUnits(5);
         f.font.size = 9;
-        if (std::string(c.campo) == "VALOR_TOTAL") f.displayFormat = "###,##0.00";
+        if (c.formato) f.displayFormat = c.formato;
     }
     auto* v = new TF_Preview(&t);
     try {
@@ -175,6 +239,30 @@ void mostraVoucher(TF_eDoc& t, db::Query& q) {
         throw;
     }
     v->free();
+}
+
+// The voucher report: one voucher per occurrence.
+void mostraVoucher(TF_eDoc& t, db::Query& q) {
+    mostraRelatorio(t, q, "Voucher", "Voucher de Devolução",
+                    {{"ID_BOLETIM_OCORRENCIA_DEV", 0, 25, nullptr},
+                     {"NOTA_ENTRADA", 26, 25, nullptr},
+                     {"SERIE_ENTRADA", 52, 12, nullptr},
+                     {"NOTA_SAIDA", 65, 25, nullptr},
+                     {"SERIE_SAIDA", 91, 12, nullptr},
+                     {"VALOR_TOTAL", 104, 30, "###,##0.00"}});
+}
+
+// The pending delivery stubs: one line per note.
+void mostraCanhotos(TF_eDoc& t, db::Query& q) {
+    mostraRelatorio(t, q, "Canhotos", "Canhotos Pendentes",
+                    {{"CNPJ_CLIENTE", 0, 30, nullptr},
+                     {"NOME_CLIENTE", 31, 50, nullptr},
+                     {"NOTA_SAIDA", 82, 18, nullptr},
+                     {"SERIE", 101, 8, nullptr},
+                     {"DATA_SAIDA", 110, 20, nullptr},
+                     {"VALOR_TOTAL", 131, 22, "###,##0.00"},
+                     {"PLACA_VEICULO", 154, 16, nullptr},
+                     {"SEQUENCIAL_ROMANEIO", 171, 18, nullptr}});
 }
 
 std::string texto(db::DataSet& d, const char* campo) {
@@ -261,6 +349,13 @@ RotinasBoletoEDoc& TF_eDoc::rotinasBoleto() {
 }
 
 void TF_eDoc::montaBoletos() {
+    Q_NotasPlugBoleto->setSql(kSqlNotasPlugBoleto);
+    Q_NotasPlugBoleto->beforeOpen = [this](db::DataSet&) {
+        LimpaClausulaIn(13);
+        db::Query& r = *Q_Romaneio;
+        if (r.active())
+            for (r.first(); !r.eof(); r.next()) InsereClausulaIn(13, r.fieldByName("SEQUENCIAL_ROMANEIO").value());
+    };
     Q_NotaSaidaPlugBoleto->setSql(kSqlNotaSaidaPlugBoleto);
     Q_NotaSaidaPlugBoleto->beforeOpen = [this](db::DataSet&) {
         if (db::Param* p = Q_NotaSaidaPlugBoleto->params().find("ID_NOTA_FISCAL"))
@@ -297,7 +392,7 @@ void TF_eDoc::montaBoletos() {
 
 void TF_eDoc::reabrirNotasPlugBoleto() {
     if (TabSheetRomaneio->tabVisible()) {
-        if (!Q_NotasPlugBoleto->sql().text().empty()) reabre(*Q_NotasPlugBoleto);
+        reabre(*Q_NotasPlugBoleto);
     } else if (TabSheetNFe->tabVisible()) {
         reabre(*Q_NotaSaidaPlugBoleto);
     }
@@ -483,19 +578,28 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
         exibirLog(e.what(), ui::clRed);
         return;
     }
-    habilitarBotoes(false, false);
+    // The pre-printed invoice panel's buttons where the company prints on forms.
+    const core::Variant pais = LeConfiguracao("CODIGO_PAIS_EMPRESA");
+    const bool impressao = !pais.isNull() && pais.toDouble() == 5860;
+    const auto habilita = [this, impressao](bool h) {
+        if (impressao)
+            habilitaControlesImpressao(h, false);
+        else
+            habilitarBotoes(h, false);
+    };
+    habilita(false);
     std::unique_ptr<FormularioBoletoEDoc> form;
     struct Fim {
-        TF_eDoc& t;
+        std::function<void(bool)> habilita;
         std::unique_ptr<FormularioBoletoEDoc>& form;
         ~Fim() {
             if (form) {
                 for (int k : {7, 8, 9}) LimpaClausulaIn(k);
                 form.reset();
             }
-            t.habilitarBotoes(true, false);
+            habilita(true);
         }
-    } fim{*this, form};
+    } fim{habilita, form};
     try {
         if (abaCTeAtiva() || abaMDFeAtiva()) {
             LimpaClausulaIn(16);
@@ -577,6 +681,15 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
             voucher->paramByName("ID_NOTAFISCAL").setValue(selecao->fieldByName("ID_NOTA_FISCAL").value());
             voucher->open();
             if (!voucher->isEmpty()) mostraVoucher(*this, *voucher);
+        }
+        for (int k : {7, 8, 9}) LimpaClausulaIn(k);
+        form.reset();
+        // The customers' delivery stubs still missing; a failure here stops nothing.
+        try {
+            auto canhotos = framework::ConsultaModulo(kSqlRelatorio, "Q_Relatorio");
+            canhotos->open();
+            if (!canhotos->isEmpty()) mostraCanhotos(*this, *canhotos);
+        } catch (const std::exception&) {
         }
     } catch (const core::Abort&) {
     } catch (const std::exception& e) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "framework/U_Preview.h"
 #include "report/output.h"
 #include "framework/testing/BancoTeste.h"
+#include "routines/Funcoes.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -37,6 +40,10 @@ struct Registro {
     std::vector<double> titulosRegistrados;
     bool homologado = true;
     bool geracaoOk = true;
+    // Run while the form produces the slips / shows the duplicatas.
+    std::function<void()> aoGerar;
+    std::function<void()> aoCriar;
+    std::function<void()> aoVisualizarDuplicatas;
 };
 
 class FormularioGravado : public FormularioBoletoEDoc {
@@ -49,9 +56,13 @@ public:
                                : op == TOperacaoBoleto::opReenviar ? "reenviar"
                                                                    : "visualizar") +
                               (enviar ? ":1" : ":0") + (somenteLinha ? ":1" : ":0"));
+        if (r_.aoGerar) r_.aoGerar();
         return r_.geracaoOk;
     }
-    void visualizarDuplicatas() override { r_.chamadas.push_back("duplicatas"); }
+    void visualizarDuplicatas() override {
+        r_.chamadas.push_back("duplicatas");
+        if (r_.aoVisualizarDuplicatas) r_.aoVisualizarDuplicatas();
+    }
 
 private:
     Registro& r_;
@@ -115,9 +126,46 @@ protected:
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
         EXPECT_TRUE(tela->preparaNFe(static_cast<int>(*n.nfe)));
+        return duplos();
+    }
+    // The shipping-list page over the lists of key 14.
+    TF_eDoc& telaNoRomaneio(const std::vector<int>& romaneios) {
+        for (int r : romaneios) Funcoes::InsereClausulaIn(14, Variant(static_cast<double>(r)));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        tela->aoVerificarMDFeViagem = [](double, double) {};
+        EXPECT_TRUE(tela->preparaRomaneio());
+        return duplos();
+    }
+    // The order of the outgoing note of `n` on shipping list `romaneio`, its
+    // customer, representative and charge species.
+    void pedido(const NotaCriada& n, Variant romaneio, Variant cliente = Variant(), Variant representante = Variant(),
+                Variant especie = Variant()) {
+        const int p = ++sequencia;
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                      "SEQUENCIAL_ROMANEIO, CODIGO_REPRESENTANTE, ID_ESPECIE_COBRANCA) "
+                      "VALUES (:1, :1, :2, :3, :4, :5, :6)",
+                      {Variant(p), Variant(e), cliente, romaneio, representante, especie});
+        banco.executa("UPDATE VELTA_MAT.NOTA_SAIDA SET SEQUENCIAL_PEDIDO = :1, ID_NOTA_FISCAL = :2, "
+                      "CODIGO_CLIENTE = :3 WHERE SEQUENCIAL_NOTA_SAIDA = "
+                      "(SELECT SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :2)",
+                      {Variant(p), Variant(*n.nfe), cliente});
+    }
+    void romaneio(int sequencial, Variant mestre = Variant(), Variant distribuir = Variant()) {
+        banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO_MESTRE, "
+                      "DISTRIBUIR) VALUES (:1, :2, :3, :4)",
+                      {Variant(sequencial), Variant(e), mestre, distribuir});
+    }
+    double saidaDe(const NotaCriada& n) {
+        return banco.valor("SELECT SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                           {Variant(*n.nfe)})
+            .toDouble();
+    }
+    TF_eDoc& duplos() {
         RotinasBoletoEDoc& r = tela->rotinasBoleto();
         r.criarFormulario = [this](double empresa, int envia) -> std::unique_ptr<FormularioBoletoEDoc> {
             reg.chamadas.push_back("formulario");
+            if (reg.aoCriar) reg.aoCriar();
             reg.empresas.push_back(empresa);
             reg.enviaApenas.push_back(envia);
             return std::make_unique<FormularioGravado>(reg);
@@ -391,6 +439,204 @@ TEST_F(BoletosTeste, VoucherDeDevolucao) {
         tela->free();
         tela = nullptr;
     }
+}
+
+TEST_F(BoletosTeste, BoletosDasListasDeCarga) {
+    // List 1 is shown; list 2 is carried under it; list 3 is not shown.
+    romaneio(1);
+    romaneio(2, Variant(1));
+    romaneio(3);
+    const NotaCriada a = nota("A", {1});
+    pedido(a, Variant(1));
+    const NotaCriada b = nota("A", {1});
+    pedido(b, Variant(1));
+    const NotaCriada c = nota("A", {1});
+    pedido(c, Variant(2));
+    const NotaCriada d = nota("A", {1});
+    pedido(d, Variant(3));
+    struct Caso {
+        const char* nome;
+        bool romaneios;
+        std::vector<double> chave9;
+    };
+    const Caso casos[] = {{"aba NF-e: só a selecionada", false, {saidaDe(a)}},
+                          {"aba de romaneios: todas as notas das listas", true, {saidaDe(a), saidaDe(b), saidaDe(c)}}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        TF_eDoc& t = k.romaneios ? telaNoRomaneio({1}) : telaNaNota(a);
+        reg = {};
+        std::vector<double> vistas;
+        reg.aoGerar = [&] { vistas = chave(9); };
+        auto sel = framework::ConsultaModulo(
+            "SELECT ID_NOTA_FISCAL, SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1");
+        sel->paramByName("1").setValue(Variant(*a.nfe));
+        sel->open();
+        t.gerarBoletos(*sel, TOperacaoBoleto::opEnviar);
+        EXPECT_EQ(vistas, k.chave9);
+        for (int n : {7, 9, 13}) Funcoes::LimpaClausulaIn(n);
+        Funcoes::LimpaClausulaIn(14);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, DeclaracaoDaDuplicataPeloRamo) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET IMPRIME_DUPLICATA = 'PADRAO'");
+    banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL) VALUES (50, 500, 'C')");
+    banco.executa("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+                  "VALUES (1, 'REVENDA', 'R')");
+    banco.executa("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+                  "VALUES (3, 'CONDICAO', 'N')");
+    // The customer's own representative of each commission type, and one of another entity.
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, "
+                  "ID_TIPO_COMISSAO) VALUES (11, 'PROPRIO R', 500, 1)");
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, "
+                  "ID_TIPO_COMISSAO) VALUES (13, 'PROPRIO 3', 500, 3)");
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, "
+                  "ID_TIPO_COMISSAO) VALUES (21, 'OUTRO R', 501, 1)");
+    enum Linhas { SoCarteira, TodosTitulos, NotaMenosUm, PelaCondicao };
+    struct Caso {
+        const char* nome;
+        const char* ramo;
+        Variant representante;
+        Variant distribuir;
+        Linhas linhas;
+    };
+    const Caso casos[] = {
+        {"outro ramo, mesmo com marchant", "COM", Variant(11), Variant(), SoCarteira},
+        {"FRIG sem marchant", "FRIG", Variant(), Variant(), TodosTitulos},
+        {"FRIG representante de outra entidade", "FRIG", Variant(21), Variant(), TodosTitulos},
+        {"FRIG marchant", "FRIG", Variant(11), Variant(), NotaMenosUm},
+        {"SOAP distribuído", "SOAP", Variant(), Variant("C"), NotaMenosUm},
+        {"FRIG comissão tipo 3", "FRIG", Variant(13), Variant(), PelaCondicao},
+    };
+    int lista = 200;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIS.EMPRESA SET RAMO_ATIVIDADE = :1 WHERE CODIGO_EMPRESA = :2",
+                      {Variant(c.ramo), Variant(e)});
+        romaneio(++lista, Variant(), c.distribuir);
+        titulos.clear();
+        // A duplicata order (species 'CA') whose note has a duplicata and a slip title.
+        const NotaCriada n = nota("A", {2, 1});
+        pedido(n, Variant(lista), Variant(50), c.representante, Variant(2));
+        const std::string numeroNota =
+            banco.valor("SELECT TO_CHAR(NOTA_SAIDA) FROM VELTA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = :1",
+                        {Variant(saidaDe(n))})
+                .toString();
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        std::vector<std::string> numeros;
+        reg.aoVisualizarDuplicatas = [&] {
+            auto q = framework::ConsultaModulo(t.sql_impressao_duplicata);
+            q->open();
+            for (; !q->eof(); q->next()) numeros.push_back(q->fieldByName("NUMERO_TITULO").asString());
+        };
+        t.btnDocumentos->click();
+        const std::string ca = "T" + std::to_string(titulos[0]), co = "T" + std::to_string(titulos[1]);
+        const std::vector<std::string> esperados[] = {{ca}, {ca, co}, {numeroNota + "-1"}, {numeroNota}};
+        std::sort(numeros.begin(), numeros.end());
+        EXPECT_EQ(numeros, esperados[c.linhas]);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, BotoesPeloPaisDaEmpresa) {
+    struct Caso {
+        const char* nome;
+        Variant pais;
+        bool painelImpresso;
+    };
+    const Caso casos[] = {{"sem país", Variant(), false}, {"Brasil", Variant(1058), false}, {"5860", Variant(5860), true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = :1", {c.pais});
+        const NotaCriada n = nota("A", {1});
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        t.btnDocumentos->setEnabled(true);
+        t.btnDocumentosPy->setEnabled(true);
+        bool documentos = true, documentosPy = true;
+        reg.aoCriar = [&] {
+            documentos = t.btnDocumentos->enabled();
+            documentosPy = t.btnDocumentosPy->enabled();
+        };
+        t.btnDocumentos->click();
+        ASSERT_FALSE(reg.chamadas.empty());
+        // During the run only the buttons of the panel in use are off; both come back.
+        EXPECT_EQ(documentos, c.painelImpresso);
+        EXPECT_EQ(documentosPy, !c.painelImpresso);
+        EXPECT_TRUE(t.btnDocumentos->enabled());
+        EXPECT_TRUE(t.btnDocumentosPy->enabled());
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, CanhotosPendentes) {
+    const int e2 = fx.empresa({.uf = "SP"});
+    banco.executa("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, UTILIZA_NFE, IMPRIME_CANHOTO_PENDENTE_FAT, "
+                  "CANHOTO_PENDENTE_DIAS) VALUES (:1, 1, 0, 0)",
+                  {Variant(e2)});
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_CANHOTO_PENDENTE_FAT = 1, CANHOTO_PENDENTE_DIAS = 5 "
+                  "WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e)});
+    // The selected note leaves on list 300 for customer 60.
+    romaneio(300);
+    const NotaCriada selecionada = nota("A", {1});
+    pedido(selecionada, Variant(300), Variant(60));
+    struct Caso {
+        const char* nome;
+        int numero;
+        bool outraEmpresa;
+        int cliente;
+        int diasAtras;
+        const char* origem;
+        const char* situacao;
+        const char* canhoto;   // nullptr: no stub row; "": a row without number
+        bool listado;
+    };
+    const Caso casos[] = {
+        {"pendente", 555001, false, 60, 10, "A", "I", nullptr, true},
+        {"canhoto devolvido", 555002, false, 60, 10, "A", "I", "123", false},
+        {"canhoto sem número", 555003, false, 60, 10, "A", "I", "", true},
+        {"saída recente", 555004, false, 60, 1, "A", "I", nullptr, false},
+        {"cancelada", 555005, false, 60, 10, "A", "C", nullptr, false},
+        {"cliente fora das listas", 555006, false, 61, 10, "A", "I", nullptr, false},
+        {"avulsa", 555007, false, 60, 10, "M", "I", nullptr, true},
+        {"empresa que não imprime", 555008, true, 60, 10, "A", "I", nullptr, false},
+    };
+    for (const Caso& c : casos) {
+        const int s = ++sequencia;
+        Variant pedidoDaNota;
+        if (std::string(c.origem) == "A") {
+            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                          "CODIGO_CLIENTE) VALUES (:1, :1, :2, :3)",
+                          {Variant(s), Variant(e), Variant(c.cliente)});
+            pedidoDaNota = Variant(s);
+        }
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                      "DATA_SAIDA, CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, ORIGEM, VALOR_TOTAL) "
+                      "VALUES (:1, :2, :3, '1', TRUNC(SYSDATE) - :4, :5, :6, :7, :8, 10)",
+                      {Variant(s), Variant(c.outraEmpresa ? e2 : e), Variant(c.numero), Variant(c.diasAtras),
+                       Variant(c.cliente), pedidoDaNota, Variant(c.situacao), Variant(c.origem)});
+        if (c.canhoto)
+            banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA_CANHOTO (SEQUENCIAL_NOTA_SAIDA, NUMERO_CANHOTO) "
+                          "VALUES (:1, :2)",
+                          {Variant(s), *c.canhoto ? Variant(c.canhoto) : Variant()});
+    }
+    Funcoes::InsereClausulaIn(14, Variant(300.0));
+    TF_eDoc& t = telaNaNota(selecionada);
+    std::string relatorio;
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form& f) { relatorio = report::toText(static_cast<TF_Preview&>(f).Documento()); })
+        .click("B_Sair");
+    t.btnDocumentos->click();
+    EXPECT_NE(relatorio.find("Canhotos Pendentes"), std::string::npos) << relatorio;
+    for (const Caso& c : casos)
+        EXPECT_EQ(relatorio.find(std::to_string(c.numero)) != std::string::npos, c.listado) << c.nome << "\n"
+                                                                                           << relatorio;
 }
 
 TEST(RotinasImpressaoExterna, NenhumaRegistrada) {

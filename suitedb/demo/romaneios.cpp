@@ -150,6 +150,52 @@ void gerarRomaneios(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoes) {
                                Variant::dateTime(dia - 3), Variant::dateTime(dia + 27)});
         }
     }
+
+    // The documents button: list 9102 is distributed on consignment; the
+    // commission types of a representative buying for himself ('R') and of
+    // the payment-condition bills (3); the company lists the delivery stubs
+    // still missing three days after the exit, and the first customer of list
+    // 9101 has an older hand-made note whose stub never came back, beside one
+    // whose stub did.
+    s.execute("UPDATE VELTA_VEN.ROMANEIO SET DISTRIBUIR = 'C' WHERE SEQUENCIAL_ROMANEIO = 9102");
+    s.execute("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+              "SELECT 1, 'REVENDA PROPRIA', 'R' FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIN.TIPO_COMISSAO WHERE ID_TIPO_COMISSAO = 1)");
+    s.execute("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+              "SELECT 3, 'CONDICAO DE PAGAMENTO', 'N' FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIN.TIPO_COMISSAO WHERE ID_TIPO_COMISSAO = 3)");
+    s.execute("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_CANHOTO_PENDENTE_FAT = 1, CANHOTO_PENDENTE_DIAS = 3 "
+              "WHERE CODIGO_EMPRESA = :1",
+              {Variant(empresa)});
+    for (int k = 0; k < 2; ++k) {
+        const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+        s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                  "DATA_SAIDA, CODIGO_CLIENTE, SITUACAO, VALOR_TOTAL, ORIGEM) "
+                  "VALUES (:1, :2, :3, '1', :4, :5, 'I', :6, 'M')",
+                  {Variant(notaSaida), Variant(empresa), Variant(30901 + k), Variant::dateTime(dia - 10 - k),
+                   Variant(c.clientes[0]), Variant(420.0 + 10 * k)});
+        // Its receivable, collected like the lists' notes.
+        const long long titulo = s.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
+        s.execute("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                  "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, CODIGO_BANCO, SEQUENCIAL_CONTA_CORRENTE, "
+                  "ID_ESPECIE_COBRANCA) "
+                  "SELECT :1, :2, :3, :4, :5, :6, :7, T.CODIGO_BANCO, T.SEQUENCIAL_CONTA_CORRENTE, "
+                  "T.ID_ESPECIE_COBRANCA FROM VELTA_FIN.TITULO_RECEBER T "
+                  "WHERE T.SEQUENCIAL_TITULO_RECEBER = (SELECT MIN(X.SEQUENCIAL_TITULO_RECEBER) "
+                  "FROM VELTA_FIN.TITULO_RECEBER X WHERE X.CODIGO_BANCO IS NOT NULL "
+                  "AND X.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND X.ID_ESPECIE_COBRANCA IS NOT NULL)",
+                  {Variant(titulo), Variant(empresa), Variant(c.clientes[0]), Variant(std::to_string(30901 + k) + "/1"),
+                   Variant::dateTime(dia - 10 - k), Variant::dateTime(dia + 18 - k), Variant(420.0 + 10 * k)});
+        s.execute("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+                  "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) "
+                  "SELECT :1, :2, :3 FROM DUAL WHERE EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_RECEBER "
+                  "WHERE SEQUENCIAL_TITULO_RECEBER = :2)",
+                  {Variant(s.nextVal("VELTA_FIN.SQ_RELACIONAMENTO_TITULO")), Variant(titulo), Variant(notaSaida)});
+        if (k == 1)
+            s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA_CANHOTO (SEQUENCIAL_NOTA_SAIDA, NUMERO_CANHOTO, "
+                      "DATA_RECEBIMENTO) VALUES (:1, '30902', :2)",
+                      {Variant(notaSaida), Variant::dateTime(dia - 5)});
+    }
 }
 
 } // namespace suitedb::demo

@@ -810,3 +810,28 @@ ALTER TABLE VELTA_VEN.ROMANEIO ADD (
   DISTRIBUIR  VARCHAR2(1)
 );
 -- ---- end of the shipping-list page: the list's distribution mark ----------------
+
+-- ---- Documents button: shipping lists, commission types and delivery stubs ----
+-- DISTRIBUIR 'C': the load is distributed on consignment (its duplicatas carry
+-- the whole note). A commission type of COMPOSICAO 'R' makes a representative
+-- who buys for himself a "marchant"; type 3 bills by the payment condition.
+-- (ROMANEIO.DISTRIBUIR, VELTA_FIN.TIPO_COMISSAO and REPRESENTANTE.ID_TIPO_COMISSAO
+-- are declared with the shipping-list page and the representatives.)
+-- The signed delivery stub of an outgoing note (NUMERO_CANHOTO given when it
+-- came back); ORIGEM 'A' an order's note, any other a hand-made one.
+CREATE TABLE VELTA_MAT.NOTA_SAIDA_CANHOTO (
+  SEQUENCIAL_NOTA_SAIDA  NUMBER(15) NOT NULL,
+  NUMERO_CANHOTO         VARCHAR2(30),
+  DATA_RECEBIMENTO       DATE,
+  CONSTRAINT PK_NOTA_SAIDA_CANHOTO PRIMARY KEY (SEQUENCIAL_NOTA_SAIDA)
+);
+ALTER TABLE VELTA_MAT.NOTA_SAIDA ADD (
+  ORIGEM  VARCHAR2(1) DEFAULT 'A'
+);
+-- IMPRIME_CANHOTO_PENDENTE_FAT 1: the documents button lists the customers'
+-- stubs still missing CANHOTO_PENDENTE_DIAS days after the exit.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  IMPRIME_CANHOTO_PENDENTE_FAT  NUMBER(1) DEFAULT 0,
+  CANHOTO_PENDENTE_DIAS         NUMBER(5) DEFAULT 0
+);
+-- ---- end of the documents button ------------------------------------------------

@@ -162,6 +162,12 @@ void preenche(Objeto& o, const db::Query& q, const std::vector<std::string>& exc
     }
 }
 
+// Whole days from now to a date-time column (0 when it is null).
+long long diasAte(const db::Field& f) {
+    if (f.isNull()) return 0;
+    return static_cast<long long>(std::trunc(f.asDateTime() - core::Clock::now()));
+}
+
 // A text as one decimal ("0.0"), as the sums of the stops and the trip take it.
 double umaCasa(double v) { return std::round(v * 10.0) / 10.0; }
 
@@ -175,6 +181,10 @@ double umaCasa(double v) { return std::round(v * 10.0) / 10.0; }
     "(SELECT MAX(NVL(P2.DATA_ENTREGA, N2.DATA_SAIDA)) FROM VELTA_MAT.NOTA_SAIDA N2 "                           \
     "   JOIN VELTA_VEN.PEDIDO P2 ON P2.SEQUENCIAL_PEDIDO = N2.SEQUENCIAL_PEDIDO "                               \
     "  WHERE N2.SITUACAO = 'I' AND P2.SEQUENCIAL_ROMANEIO IN " VELTA_CONJUNTO ")"
+
+// The customer a stop delivers to: the order's shipment customer when it has
+// one, else the order's own.
+#define VELTA_CLIENTE "NVL(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE)"
 
 constexpr const char* kViagemSql =
     "SELECT E.CGC CNPJ_UNIDADE, TO_CHAR(RV.CODIGO_REGIAO_VENDA) CODIGO_DESTINO, "
@@ -202,16 +212,16 @@ constexpr const char* kParadasSql =
     "       MAX(CASE WHEN LE.ID_LOCAL_ENTREGA IS NOT NULL THEN NVL(LE.LONGITUDE, '0') ELSE NVL(C.LONGITUDE, '0') END) "
     "       LONGITUDE, "
     "       MAX(CASE WHEN LE.ID_LOCAL_ENTREGA IS NOT NULL THEN TO_CHAR(LE.ID_LOCAL_ENTREGA) ELSE C.CGC END) CODIGO, "
-    "       MAX(C.RAZAO_SOCIAL) REFERENCIA, MAX(P.ORDEM_CARREGAMENTO) SEQUENCIA, MAX(P.CODIGO_CLIENTE) CODIGO_CLIENTE, "
+    "       MAX(C.RAZAO_SOCIAL) REFERENCIA, MAX(P.ORDEM_CARREGAMENTO) SEQUENCIA, MAX(" VELTA_CLIENTE ") CODIGO_CLIENTE, "
     "       MAX(NVL(P.ID_LOCAL_ENTREGA, 0)) SEQUENCIAL_LOCAL_ENTREGA, " VELTA_ESTIMATIVA " ESTIMATIVA_INICIO, "
     "       " VELTA_ESTIMATIVA " ESTIMATIVA_FIM, 0 CUBAGEM, 0 PESO, 0 VALOR "
     "  FROM VELTA_MAT.NOTA_SAIDA NS "
     "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO "
-    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE "
+    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = " VELTA_CLIENTE " "
     "  LEFT JOIN VELTA_FIN.LOCAL_ENTREGA LE ON LE.ID_LOCAL_ENTREGA = P.ID_LOCAL_ENTREGA "
     " WHERE NS.SITUACAO = 'I' AND P.SEQUENCIAL_ROMANEIO IN " VELTA_CONJUNTO
-    " GROUP BY CASE WHEN P.ID_LOCAL_ENTREGA IS NULL THEN 'C' || P.CODIGO_CLIENTE ELSE 'L' || P.ID_LOCAL_ENTREGA END "
-    " ORDER BY MAX(P.ORDEM_CARREGAMENTO), MAX(P.CODIGO_CLIENTE)";
+    " GROUP BY CASE WHEN P.ID_LOCAL_ENTREGA IS NULL THEN 'C' || " VELTA_CLIENTE " ELSE 'L' || P.ID_LOCAL_ENTREGA END "
+    " ORDER BY MAX(P.ORDEM_CARREGAMENTO), MAX(" VELTA_CLIENTE ")";
 
 constexpr const char* kNotasSql =
     "SELECT TO_CHAR(NS.NOTA_SAIDA) NUMERO, NS.SERIE, NS.OBSERVACOES_CORPO || ' ' OBSERVACOES, NS.PESO_BRUTO PESO, "
@@ -224,22 +234,49 @@ constexpr const char* kNotasSql =
     "       ' ' EMAIL_GERENTE "
     "  FROM VELTA_MAT.NOTA_SAIDA NS "
     "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO "
-    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE "
+    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = " VELTA_CLIENTE " "
     "  LEFT JOIN VELTA_FIN.REPRESENTANTE REP ON REP.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE "
     "  LEFT JOIN VELTA_VEN.ENTIDADE ER ON ER.ID_ENTIDADE = REP.ID_ENTIDADE "
     " WHERE NS.SITUACAO = 'I' AND P.SEQUENCIAL_ROMANEIO IN " VELTA_CONJUNTO
     "   AND ((:LOCAL <> 0 AND P.ID_LOCAL_ENTREGA = :LOCAL) "
-    "        OR (P.ID_LOCAL_ENTREGA IS NULL AND P.CODIGO_CLIENTE = :CLIENTE)) "
+    "        OR (P.ID_LOCAL_ENTREGA IS NULL AND " VELTA_CLIENTE " = :CLIENTE)) "
     " ORDER BY P.ORDEM_CARREGAMENTO, NS.SEQUENCIAL_NOTA_SAIDA";
 
+// The lines of invoice :NOTA with the summary of the boxes (lots) shipped
+// under its order's items of the same product: the earliest production and
+// expiry dates, the lots' weight and tare, the packaging tare, and the order
+// items' gross shipped weight (their gross quantity in bulk mode "B", else the
+// net quantity plus the packaging weights per unit invoiced, which products of
+// classification "CCO" do not carry). A line without lots takes the shipped
+// weight as its gross weight; one with lots the lots' weight and tare.
 constexpr const char* kItensSql =
     "SELECT PR.CODIGO_PRODUTO CODIGO, PR.DESCRICAO, I.PESO PESO_UNITARIO, I.PESO PESO_TOTAL_LIQUIDO, I.QUANTIDADE, "
     "       (SELECT COUNT(*) FROM VELTA_VEN.ITEM_SAIDA_PRODUTO I2 WHERE I2.SEQUENCIAL_NOTA_SAIDA = "
     "          I.SEQUENCIAL_NOTA_SAIDA AND I2.ID_ITEM_SAIDA_PRODUTO <= I.ID_ITEM_SAIDA_PRODUTO) SEQUENCIA, "
-    "       PR.CODIGO_UNIDADE_MEDIDA UNIDADE, I.VALOR_UNITARIO, 0 DIAS_VALIDADE, I.PESO PESO_TOTAL_BRUTO, "
+    "       PR.CODIGO_UNIDADE_MEDIDA UNIDADE, I.VALOR_UNITARIO, LS.FABRICADO_EM, LS.VALIDO_ATE, "
+    "       CASE WHEN NVL(LS.PESO_LOTES, 0) = 0 THEN "
+    "              NVL((SELECT SUM(CASE WHEN IP.MODO_EMBARQUE = 'B' THEN NVL(IP.QUANTIDADE_BRUTA, 0) "
+    "                                   ELSE NVL(IP.QUANTIDADE_LIQUIDA, 0) "
+    "                                        + CASE WHEN NVL(PR.CLASSIFICACAO_PRODUTO, ' ') = 'CCO' THEN 0 "
+    "                                               ELSE (NVL(PR.EMBALAGEM_UNITARIA, 0) + NVL(PR.PESO_EMBALAGEM, 0) "
+    "                                                     + NVL(PR.TARA_PRODUCAO, 0)) * NVL(I.QUANTIDADE, 0) END "
+    "                              END) "
+    "                     FROM VELTA_VEN.ITEM_PEDIDO IP "
+    "                    WHERE IP.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO "
+    "                      AND IP.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO), 0) "
+    "            ELSE NVL(LS.TARA_LOTES, NVL(LS.TARA_EMBALAGEM, 0)) + LS.PESO_LOTES END PESO_TOTAL_BRUTO, "
     "       0 CUBAGEM_UNITARIO, 0 PESO_LIQUIDO_UNITARIO, ' ' LOTE "
     "  FROM VELTA_VEN.ITEM_SAIDA_PRODUTO I "
     "  JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = I.SEQUENCIAL_NOTA_SAIDA "
+    "  LEFT JOIN (SELECT IP.SEQUENCIAL_PEDIDO, IP.SEQUENCIAL_PRODUTO, MIN(L.DATA_PRODUCAO) FABRICADO_EM, "
+    "                    MIN(LV.DATA_VALIDADE) VALIDO_ATE, SUM(L.PESO) PESO_LOTES, SUM(L.TARA) TARA_LOTES, "
+    "                    SUM(L.PESO_EMBALAGEM) TARA_EMBALAGEM "
+    "               FROM VELTA_VEN.ITEM_PEDIDO IP "
+    "               JOIN VELTA_VEN.ITEM_PEDIDO_LOTE L ON L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
+    "               LEFT JOIN VELTA_MAT.LOTE_VALIDADE LV ON LV.ID_LOTE_VALIDADE = L.ID_LOTE_VALIDADE "
+    "              GROUP BY IP.SEQUENCIAL_PEDIDO, IP.SEQUENCIAL_PRODUTO) LS "
+    "         ON LS.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO AND LS.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
     " WHERE I.SEQUENCIAL_NOTA_SAIDA = :NOTA ORDER BY I.ID_ITEM_SAIDA_PRODUTO";
 
 constexpr const char* kParametrosSql =
@@ -579,8 +616,9 @@ std::unique_ptr<Objeto> CarregarViagemMonitoramento(double romaneio, double) {
             itens->open();
             for (; !itens->eof(); itens->next()) {
                 auto item = Objeto::Item();
-                preenche(*item, *itens, {"Sequencia"});
+                preenche(*item, *itens, {"Sequencia", "DiasValidade"});
                 item->setInteiro("Sequencia", itens->fieldByName("SEQUENCIA").asInteger() & 0xFF);
+                item->setInteiro("DiasValidade", diasAte(itens->fieldByName("VALIDO_ATE")));
                 if (const db::Field* f = itens->findField("CUBAGEM_UNITARIO"))
                     item->setDecimal("CubagemUnitaria", decimal(*f).value_or(0));
                 nota->adiciona("Itens", std::move(item));

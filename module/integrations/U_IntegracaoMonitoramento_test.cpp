@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -268,6 +269,151 @@ TEST_F(Rotas, RomaneioDivididoEnviaOsDeTransbordo) {
     EXPECT_EQ((*entregas[0])["Codigo"].texto, "61");
     EXPECT_EQ(rotas::DecimalCurto(1234.50), "1234.5");
     EXPECT_EQ(rotas::DecimalCurto(0), "0");
+}
+
+} // namespace
+
+namespace {
+
+// The first line of the first invoice of the first stop as sent.
+std::string primeiroItemEnviado(const std::string& corpo) {
+    pugi::xml_document doc;
+    if (!doc.load_string(corpo.c_str(), pugi::parse_default | pugi::parse_ws_pcdata)) return "(corpo ilegível)";
+    pugi::xml_node n = filho(filho(filho(filho(doc, "Envelope"), "Body"), "ImportarViagem"), "Viagem");
+    for (const char* nome : {"Entregas", "Entrega", "NotasFiscais", "NotaFiscal", "Itens", "Item"}) n = filho(n, nome);
+    std::ostringstream out;
+    n.print(out, "", pugi::format_raw);
+    return out.str();
+}
+
+// The clock of the workstation fixed for one test.
+struct RelogioFixo {
+    explicit RelogioFixo(core::DateTime agora) {
+        core::Clock::set([agora] { return agora; });
+    }
+    ~RelogioFixo() { core::Clock::set(nullptr); }
+};
+
+TEST_F(Rotas, ResumoDosLotesNaLinha) {
+    const RelogioFixo relogio(core::encodeDateTime(2024, 2, 10, 12, 0, 0));
+    executa("UPDATE VELTA_VEN.PRODUTO SET EMBALAGEM_UNITARIA = 0.1, PESO_EMBALAGEM = 0.2, TARA_PRODUCAO = 0.3 "
+            "WHERE SEQUENCIAL_PRODUTO = 31");
+    executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, QUANTIDADE_BRUTA, QUANTIDADE_LIQUIDA) VALUES (41, 7001, 31, 2, 21, 20)");
+    // Another product of the same order and an item of another order stay out.
+    executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, QUANTIDADE_BRUTA, QUANTIDADE_LIQUIDA) VALUES (42, 7001, 32, 1, 500, 500)");
+    executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+            "QUANTIDADE, QUANTIDADE_BRUTA, QUANTIDADE_LIQUIDA) VALUES (43, 7002, 31, 1, 700, 700)");
+    executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PRODUTO, "
+            "PESO, TARA, DATA_PRODUCAO) VALUES (90, 43, 31, 99, 9, :1)",
+            {Variant::dateTime(core::encodeDate(2023, 1, 1))});
+    for (auto [id, validade] : std::vector<std::pair<int, core::DateTime>>{
+             {51, core::encodeDate(2024, 3, 1)}, {52, core::encodeDate(2024, 2, 20)}})
+        executa("INSERT INTO VELTA_MAT.LOTE_VALIDADE (ID_LOTE_VALIDADE, SEQUENCIAL_PRODUTO, DATA_VALIDADE) "
+                "VALUES (:1, 31, :2)",
+                {Variant(id), Variant::dateTime(validade)});
+
+    struct Caso {
+        const char* nome;
+        const char* modo;           // MODO_EMBARQUE of the order item
+        const char* classificacao;  // of the product
+        const char* lotes;          // rows "peso,tara,embalagem" of boxes, ";" between them
+        const char* item;           // the line as sent
+    } casos[] = {
+        {"sem lotes: líquido mais embalagens por unidade faturada", "N", "", "",
+         "<Item><Sequencia>1</Sequencia><Codigo>P31</Codigo><Descricao>PICANHA</Descricao><Unidade>KG</Unidade>"
+         "<Quantidade>2</Quantidade><ValorUnitario>49.9</ValorUnitario><PesoUnitario>2.5</PesoUnitario>"
+         "<PesoTotalBruto>21.2</PesoTotalBruto><PesoTotalLiquido>2.5</PesoTotalLiquido>"
+         "<PesoLiquidoUnitario>0</PesoLiquidoUnitario><CubagemUnitaria>0</CubagemUnitaria><Lote> </Lote>"
+         "<ValidoAte xsi:nil=\"true\"/><FabricadoEm xsi:nil=\"true\"/><DiasValidade>0</DiasValidade></Item>"},
+        {"sem lotes, a granel: a quantidade bruta", "B", "", "",
+         "<Item><Sequencia>1</Sequencia><Codigo>P31</Codigo><Descricao>PICANHA</Descricao><Unidade>KG</Unidade>"
+         "<Quantidade>2</Quantidade><ValorUnitario>49.9</ValorUnitario><PesoUnitario>2.5</PesoUnitario>"
+         "<PesoTotalBruto>21</PesoTotalBruto><PesoTotalLiquido>2.5</PesoTotalLiquido>"
+         "<PesoLiquidoUnitario>0</PesoLiquidoUnitario><CubagemUnitaria>0</CubagemUnitaria><Lote> </Lote>"
+         "<ValidoAte xsi:nil=\"true\"/><FabricadoEm xsi:nil=\"true\"/><DiasValidade>0</DiasValidade></Item>"},
+        {"sem lotes, classificação CCO: só o líquido", "N", "CCO", "",
+         "<Item><Sequencia>1</Sequencia><Codigo>P31</Codigo><Descricao>PICANHA</Descricao><Unidade>KG</Unidade>"
+         "<Quantidade>2</Quantidade><ValorUnitario>49.9</ValorUnitario><PesoUnitario>2.5</PesoUnitario>"
+         "<PesoTotalBruto>20</PesoTotalBruto><PesoTotalLiquido>2.5</PesoTotalLiquido>"
+         "<PesoLiquidoUnitario>0</PesoLiquidoUnitario><CubagemUnitaria>0</CubagemUnitaria><Lote> </Lote>"
+         "<ValidoAte xsi:nil=\"true\"/><FabricadoEm xsi:nil=\"true\"/><DiasValidade>0</DiasValidade></Item>"},
+        {"lotes com tara: peso dos lotes mais a tara somada", "N", "", "10,0.4,0.7;12.5,,0.8",
+         "<Item><Sequencia>1</Sequencia><Codigo>P31</Codigo><Descricao>PICANHA</Descricao><Unidade>KG</Unidade>"
+         "<Quantidade>2</Quantidade><ValorUnitario>49.9</ValorUnitario><PesoUnitario>2.5</PesoUnitario>"
+         "<PesoTotalBruto>22.9</PesoTotalBruto><PesoTotalLiquido>2.5</PesoTotalLiquido>"
+         "<PesoLiquidoUnitario>0</PesoLiquidoUnitario><CubagemUnitaria>0</CubagemUnitaria><Lote> </Lote>"
+         "<ValidoAte>2024-02-20T00:00:00.000Z</ValidoAte><FabricadoEm>2024-01-08T00:00:00.000Z</FabricadoEm>"
+         "<DiasValidade>9</DiasValidade></Item>"},
+        {"lotes sem tara: a tara das embalagens", "B", "", "10,,0.7;12.5,,0.8",
+         "<Item><Sequencia>1</Sequencia><Codigo>P31</Codigo><Descricao>PICANHA</Descricao><Unidade>KG</Unidade>"
+         "<Quantidade>2</Quantidade><ValorUnitario>49.9</ValorUnitario><PesoUnitario>2.5</PesoUnitario>"
+         "<PesoTotalBruto>24</PesoTotalBruto><PesoTotalLiquido>2.5</PesoTotalLiquido>"
+         "<PesoLiquidoUnitario>0</PesoLiquidoUnitario><CubagemUnitaria>0</CubagemUnitaria><Lote> </Lote>"
+         "<ValidoAte>2024-02-20T00:00:00.000Z</ValidoAte><FabricadoEm>2024-01-08T00:00:00.000Z</FabricadoEm>"
+         "<DiasValidade>9</DiasValidade></Item>"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa("DELETE FROM VELTA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = 41");
+        executa("UPDATE VELTA_VEN.ITEM_PEDIDO SET MODO_EMBARQUE = :1 WHERE SEQUENCIAL_ITEM_PEDIDO = 41",
+                {Variant(c.modo)});
+        executa("UPDATE VELTA_VEN.PRODUTO SET CLASSIFICACAO_PRODUTO = :1 WHERE SEQUENCIAL_PRODUTO = 31",
+                {*c.classificacao ? Variant(c.classificacao) : Variant()});
+        std::istringstream lotes(c.lotes);
+        std::string lote;
+        for (int n = 0; std::getline(lotes, lote, ';'); ++n) {
+            std::istringstream campos(lote);
+            std::string peso, tara, embalagem;
+            std::getline(campos, peso, ',');
+            std::getline(campos, tara, ',');
+            std::getline(campos, embalagem, ',');
+            auto numero = [](const std::string& t) { return t.empty() ? Variant() : Variant(std::stod(t)); };
+            executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                    "SEQUENCIAL_PRODUTO, PESO, TARA, PESO_EMBALAGEM, DATA_PRODUCAO, ID_LOTE_VALIDADE) "
+                    "VALUES (:1, 41, 31, :2, :3, :4, :5, :6)",
+                    {Variant(100 + n), numero(peso), numero(tara), numero(embalagem),
+                     Variant::dateTime(core::encodeDate(2024, 1, n == 0 ? 10 : 8)), Variant(51 + n)});
+        }
+        servico.limpaRequisicoes();
+        rotas::EnviarViagemMonitoramento(false, 900, 1);
+        ASSERT_EQ(servico.requisicoes().size(), 1u);
+        EXPECT_EQ(primeiroItemEnviado(servico.requisicoes()[0].corpo), c.item);
+    }
+}
+
+// The stops as "Codigo Referencia: invoice numbers" lines.
+std::string paradas(const rotas::Objeto& viagem) {
+    std::string r;
+    for (const auto& e : viagem["Entregas"].itens) {
+        r += (*e)["Codigo"].texto + " " + (*e)["Referencia"].texto + ":";
+        for (const auto& n : (*e)["NotasFiscais"].itens) r += " " + (*n)["Numero"].texto;
+        r += "\n";
+    }
+    return r;
+}
+
+TEST_F(Rotas, OClienteDaRemessaFazAParada) {
+    struct Caso {
+        const char* nome;
+        const char* ajuste;
+        const char* paradas;
+    } casos[] = {
+        {"sem cliente de remessa", "UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = NULL",
+         "44555666000101 CLIENTE 501: 1 2\n61 CLIENTE 501: 1 2 3\n"},
+        {"um pedido entregue a outro cliente",
+         "UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = CASE SEQUENCIAL_PEDIDO WHEN 7002 THEN 502 END",
+         "44555666000101 CLIENTE 501: 1\n44555666000102 CLIENTE 502: 2\n61 CLIENTE 501: 1 3\n"},
+        {"o pedido do local entregue a outro cliente",
+         "UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = CASE SEQUENCIAL_PEDIDO WHEN 7003 THEN 502 END",
+         "44555666000101 CLIENTE 501: 1 2\n61 CLIENTE 502: 3\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(c.ajuste);
+        EXPECT_EQ(paradas(*rotas::CarregarViagemMonitoramento(900, 1)), c.paradas);
+    }
 }
 
 } // namespace

@@ -306,6 +306,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarModelosDocumento(owner);
         gerarDocumentosNFSe(owner, g.c, opcoes);
         gerarRomaneios(owner, g.c, opcoes);
+        gerarMonitoramentoRotas(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -94,6 +94,10 @@ void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // The trip monitoring of the demo (after the integrations): per provider one
 // company with its registry API and resources, a driver, a vehicle and a load.
 void gerarMonitoramento(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The route-monitoring SOAP service of the demo (after the shipping lists): a
+// company of layout "R" with a carrier on the monitoring system and a load of
+// two invoiced orders waiting to be sent, one of them with boxes and lots.
+void gerarMonitoramentoRotas(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The voided number ranges of the demo (after the integrations): an NFS-e series per
 // company, NF-e ranges and, on the first carrier (which issues CT-e), CT-e ranges.
 void gerarInutilizacoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

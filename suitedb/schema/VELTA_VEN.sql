@@ -835,3 +835,27 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   CANHOTO_PENDENTE_DIAS         NUMBER(5) DEFAULT 0
 );
 -- ---- end of the documents button ------------------------------------------------
+-- ---- route-monitoring trips: lot summary of the lines, shipment customer ----
+-- The customer an order is shipped to when it is not the order's own.
+ALTER TABLE VELTA_VEN.PEDIDO ADD (
+  CODIGO_CLIENTE_REMESSA  NUMBER(10)
+);
+-- An order item's gross and net shipped quantities (weights for products
+-- sold by weight); MODO_EMBARQUE 'B' ships in bulk, by the gross quantity.
+ALTER TABLE VELTA_VEN.ITEM_PEDIDO ADD (
+  QUANTIDADE_BRUTA    NUMBER(15,3),
+  QUANTIDADE_LIQUIDA  NUMBER(15,3)
+);
+-- The tare weighed with a box.
+ALTER TABLE VELTA_VEN.ITEM_PEDIDO_LOTE ADD (
+  TARA  NUMBER(15,3)
+);
+-- A product's classification ('CCO' ships without packaging weights) and its
+-- packaging, packaging weight and production tare per unit.
+ALTER TABLE VELTA_VEN.PRODUTO ADD (
+  CLASSIFICACAO_PRODUTO  VARCHAR2(3),
+  EMBALAGEM_UNITARIA     NUMBER(15,3),
+  PESO_EMBALAGEM         NUMBER(15,3),
+  TARA_PRODUCAO          NUMBER(15,3)
+);
+-- ---- end of route-monitoring trips ------------------------------------------

@@ -288,29 +288,29 @@ TEST_F(LayoutTeste, OMouseEscolheMoveERedimensiona) {
     };
     const struct Caso {
         const char* nome;
+        double larguraA;   // mm: 60 makes A run under B
         int x0, y0, x1, y1;
         int escolhido;   // the row chosen in LB_Itens afterwards
         Medidas a, b;    // in mm
         bool modificado;
     } casos[] = {
-        {"um clique escolhe sem mudar", 160, 10, 160, 10, 1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
-        {"arrasto move para a grade", 40, 10, 71, 18, 0, {20, 5, 30, 6}, {50, 2, 20, 5}, true},
-        {"o canto redimensiona", 210, 21, 226, 30, 1, {10, 2, 30, 6}, {50, 2, 25, 8}, true},
-        {"o canto pouco fora ainda pega", 213, 23, 198, 23, 1, {10, 2, 30, 6}, {50, 2, 15, 5}, true},
-        {"não passa da borda", 40, 10, 0, 0, 0, {0, 0, 30, 6}, {50, 2, 20, 5}, true},
-        {"não fica menor que um milímetro", 120, 24, 0, 0, 0, {10, 2, 1, 1}, {50, 2, 20, 5}, true},
-        {"fora dos itens nada escolhe nem move", 400, 100, 460, 120, -1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
-        {"o de cima vence onde se cobrem", 155, 10, 158, 10, 1, {10, 2, 30, 6}, {51, 2, 20, 5}, true},
+        {"um clique escolhe sem mudar", 30, 160, 10, 160, 10, 1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
+        {"arrasto move para a grade", 30, 40, 10, 71, 18, 0, {20, 5, 30, 6}, {50, 2, 20, 5}, true},
+        {"o canto redimensiona", 30, 210, 21, 226, 30, 1, {10, 2, 30, 6}, {50, 2, 25, 8}, true},
+        {"o canto pouco fora ainda pega", 30, 213, 23, 198, 23, 1, {10, 2, 30, 6}, {50, 2, 15, 5}, true},
+        {"não passa da borda", 30, 40, 10, 0, 0, 0, {0, 0, 30, 6}, {50, 2, 20, 5}, true},
+        {"não fica menor que um milímetro", 30, 120, 24, 0, 0, 0, {10, 2, 1, 1}, {50, 2, 20, 5}, true},
+        {"fora dos itens nada escolhe nem move", 30, 400, 100, 460, 120, -1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
+        {"o de cima vence onde se cobrem", 60, 155, 10, 158, 10, 1, {10, 2, 60, 6}, {51, 2, 20, 5}, true},
     };
     const double u = report::mmToUnits(1);
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         report::Report r;
         auto& a = r.detail().add<report::Label>("A");
-        a.left = 10 * u, a.top = 2 * u, a.width = 30 * u, a.height = 6 * u;
+        a.left = 10 * u, a.top = 2 * u, a.width = c.larguraA * u, a.height = 6 * u;
         auto& b = r.detail().add<report::Label>("B");
         b.left = 50 * u, b.top = 2 * u, b.width = 20 * u, b.height = 5 * u;
-        if (std::string(c.nome) == "o de cima vence onde se cobrem") a.width = 60 * u;
         auto* d = new TF_GeradorRelatorios(&ui::application(), r, {});
         int escolhido = -2;
         ui.onModal("F_GeradorRelatorios")
@@ -320,9 +320,8 @@ TEST_F(LayoutTeste, OMouseEscolheMoveERedimensiona) {
         d->showModal();
         EXPECT_EQ(escolhido, c.escolhido);
         EXPECT_EQ(d->modificado(), c.modificado);
-        for (auto [p, m] : {std::pair<report::Printable*, Medidas>{&a, c.a}, {&b, c.b}}) {
+        for (const auto& [p, m] : {std::pair<report::Printable*, Medidas>{&a, c.a}, {&b, c.b}}) {
             SCOPED_TRACE(p->name);
-            if (p == &a && std::string(c.nome) == "o de cima vence onde se cobrem") m.width = 60;
             EXPECT_NEAR(p->left, m.left * u, 1e-6);
             EXPECT_NEAR(p->top, m.top * u, 1e-6);
             EXPECT_NEAR(p->width, m.width * u, 1e-6);

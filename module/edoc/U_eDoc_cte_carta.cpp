@@ -3,6 +3,9 @@
 // invoices it gives rise to, and the fuelling order of the CT-e's trips.
 #include "U_eDoc.h"
 #include "U_eDoc_cte_carta.h"
+
+#include <iterator>
+
 #include "Construcao.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -23,6 +26,30 @@ std::string textoCF(const db::DataSet& d, const char* campo) {
     if (!d.active() || d.isEmpty()) return {};
     const db::Field* f = d.findField(campo);
     return f && !f->value().isNull() ? f->value().toString() : std::string();
+}
+
+// Up to four vehicles of the CT-e, in their order: VEICULOn_PLACA, _MARCA (the
+// first 30 characters of the fleet equipment of that plate), _CIDADE, _UF.
+constexpr int kVeiculosCartaFrete = 4;
+std::string veiculosCartaFrete() {
+    std::string s;
+    for (int n = 1; n <= kVeiculosCartaFrete; ++n) {
+        const std::string v = "VE" + std::to_string(n), p = "VEICULO" + std::to_string(n) + "_";
+        s += "       " + v + ".PLACA " + p + "PLACA, (SELECT SUBSTR(MIN(EQ.DESCRICAO), 1, 30) FROM VELTA_FRO.EQUIPAMENTO EQ"
+             " WHERE EQ.PLACA = " + v + ".PLACA) " + p + "MARCA,\n"
+             "       " + v + ".CIDADE_PLACA " + p + "CIDADE, " + v + ".UF " + p + "UF,\n";
+    }
+    return s;
+}
+std::string juncoesVeiculosCartaFrete() {
+    std::string s;
+    for (int n = 1; n <= kVeiculosCartaFrete; ++n) {
+        const std::string v = "VE" + std::to_string(n);
+        s += "  LEFT JOIN VELTA_FIS.CTE_VEICULO " + v + " ON " + v + ".ID_CTE = C.ID_CTE AND (SELECT COUNT(*)\n"
+             "       FROM VELTA_FIS.CTE_VEICULO VX WHERE VX.ID_CTE = C.ID_CTE AND VX.ID_CTE_VEICULO < " + v +
+             ".ID_CTE_VEICULO) = " + std::to_string(n - 1) + "\n";
+    }
+    return s;
 }
 
 // One freight letter per CT-e of key 1 and of `chave`, per driver and per
@@ -47,7 +74,9 @@ std::string sqlCartaFrete(int chave) {
            "       EM.CEP || ' - ' || EM.CIDADE || ' - ' || EM.NUMERO EMITENTE_CEP_COMPLETO, EM.CIDADE EMITENTE_CIDADE,\n"
            "       EM.UF EMITENTE_UF,\n"
            "       TOM.NOME TOMADOR_NOME, TOM.CPF_CNPJ TOMADOR_CNPJ,\n"
-           "       MOT.NOME MOTORISTA_NOME, MOT.CPF MOTORISTA_CPF,\n"
+           "       MOT.NOME MOTORISTA_NOME, MOT.CPF MOTORISTA_CPF, MOT.RG MOTORISTA_RG, MOT.CNH MOTORISTA_CNH,\n"
+           "       MOT.VALIDADE_CNH MOTORISTA_VALIDADE_CNH,\n" +
+           veiculosCartaFrete() +
            "       SUB.NOME SUBCONTRATADO_NOME, SUB.CPF_CNPJ SUBCONTRATADO_CPF_CNPJ, SUB.CIDADE SUBCONTRATADO_CIDADE,\n"
            "       SUB.UF SUBCONTRATADO_UF, NVL(F.SUBCONTRATADO_ADIANTAMENTO, 0) SUBCONTRATADO_ADIANTAMENTO,\n"
            "       C.PRODUTO_PREDOMINANTE, C.VALOR_CARGA VALOR_TOTAL_CARGA,\n"
@@ -62,7 +91,8 @@ std::string sqlCartaFrete(int chave) {
            "  LEFT JOIN VELTA_VEN.ENTIDADE TOM ON TOM.ID_ENTIDADE = CASE NVL(C.TOMADOR_PAPEL, 0)\n"
            "       WHEN 0 THEN C.ID_REMETENTE WHEN 1 THEN C.ID_EXPEDIDOR WHEN 2 THEN C.ID_RECEBEDOR\n"
            "       WHEN 3 THEN C.ID_DESTINATARIO ELSE C.ID_TOMADOR END\n"
-           "  LEFT JOIN VELTA_FIS.CTE_MOTORISTA MOT ON MOT.ID_CTE = C.ID_CTE\n"
+           "  LEFT JOIN VELTA_FIS.CTE_MOTORISTA MOT ON MOT.ID_CTE = C.ID_CTE\n" +
+           juncoesVeiculosCartaFrete() +
            " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
            "   AND C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = " +
            std::to_string(chave) +
@@ -222,12 +252,73 @@ void TF_eDoc::montaCartaFrete() {
         rotuloCF(det, "ppLabelNaturezaTitulo" + s, "Natureza Carga", 0, y + 16, 30, 4, 6, true);
         rotuloCF(det, "ppLabelNatureza" + s, "", 30, y + 16, 60, 4, 7);
         rotuloCF(det, "ppLabelChaveTitulo" + s, "Chave CT-e", 0, y + 21, 30, 4, 6, true);
-        rotuloCF(det, "ppLabelMotoristaTitulo" + s, "MOTORISTA", 0, y + 27, 30, 4, 6, true);
-        rotuloCF(det, "ppLabelValorTitulo" + s, "Valor Mercadoria", 0, y + 33, 30, 4, 6, true);
-        rotuloCF(det, "ppLabelFreteTitulo" + s, "Frete Combinando R$", 0, y + 39, 34, 4, 6, true);
-        rotuloCF(det, "ppLabelSaldoTitulo" + s, "Saldo a Receber", 0, y + 45, 30, 4, 6, true);
-        rotuloCF(det, "ppLabelSubTitulo" + s, "Proprietário do veículo", 0, y + 51, 40, 4, 6, true);
+        campoCF(det, nullptr, "CHAVE_ACESSO", 30, y + 21, 68).font.size = 6;
+        // The driver and his documents.
+        rotuloCF(det, "ppLabelMotoristaTitulo" + s, "MOTORISTA", 0, y + 26, 30, 4, 6, true);
+        campoCF(det, nullptr, "MOTORISTA_NOME", 30, y + 26, 68);
+        const struct {
+            const char* rotulo;
+            const char* campo;
+            double x, largura;
+            const char* formato;
+        } documentos[] = {{"CPF", "MOTORISTA_CPF", 0, 30, ""},
+                          {"RG", "MOTORISTA_RG", 42, 30, ""},
+                          {"CNH", "MOTORISTA_CNH", 84, 30, ""},
+                          {"Validade CNH", "MOTORISTA_VALIDADE_CNH", 126, 24, "dd/mm/yyyy"}};
+        for (const auto& d : documentos) {
+            const double w = std::string(d.rotulo).size() > 4 ? 18 : 10;
+            rotuloCF(det, std::string("ppLabel") + d.campo + s, d.rotulo, d.x, y + 31, w, 4, 6, true);
+            campoCF(det, nullptr, d.campo, d.x + w, y + 31, d.largura, d.formato);
+        }
+        // The goods and the advance.
+        rotuloCF(det, "ppLabelValorTitulo" + s, "Valor Mercadoria", 0, y + 36, 30, 4, 6, true);
+        campoCF(det, nullptr, "VALOR_TOTAL_CARGA", 30, y + 36, 30, "#,0.00");
+        rotuloCF(det, "ppLabelAdiantamentoTitulo" + s, "Adiantamento R$", 100, y + 36, 30, 4, 6, true);
+        campoCF(det, nullptr, "SUBCONTRATADO_ADIANTAMENTO", 130, y + 36, 30, "#,0.00");
+        // The vehicle owner and the four vehicles, two a line.
+        rotuloCF(det, "ppLabelSubTitulo" + s, "Proprietário do veículo", 0, y + 41, 40, 4, 6, true);
+        campoCF(det, nullptr, "SUBCONTRATADO_NOME", 40, y + 41, 100);
+        campoCF(det, nullptr, "SUBCONTRATADO_CPF_CNPJ", 140, y + 41, 40);
+        for (int n = 1; n <= kVeiculosCartaFrete; ++n) {
+            const double x = (n - 1) % 2 * 99.0, yv = y + 46 + (n - 1) / 2 * 4.5;
+            const std::string p = "VEICULO" + std::to_string(n) + "_";
+            rotuloCF(det, "ppLabelVeiculo" + std::to_string(n) + "_" + s, "Veículo " + std::to_string(n), x, yv, 12, 4,
+                     6, true);
+            campoCF(det, nullptr, p + "PLACA", x + 12, yv, 14);
+            campoCF(det, nullptr, p + "MARCA", x + 27, yv, 44).font.size = 6;
+            campoCF(det, nullptr, p + "CIDADE", x + 72, yv, 20).font.size = 6;
+            campoCF(det, nullptr, p + "UF", x + 93, yv, 5);
+        }
+        // The composition of the driver's freight: three columns of five lines.
+        rotuloCF(det, "ppLabelComposicaoTitulo" + s, "Composição do frete do motorista", 0, y + 56, 80, 4, 7, true);
+        const struct {
+            const char* nome;
+            const char* rotulo;
+            const char* campo;
+            const char* formato;
+        } composicao[] = {{"ppLabelFreteTitulo", "Frete Combinando R$", "VALOR_COMBINADO", "#,0.00"},
+                          {"ppLabelPesoTitulo", "Peso Chegada", "QUANTIDADE_ENTREGUE", "#,0.###"},
+                          {"ppLabelToleranciaTitulo", "Tolerância %", "PERCENTUAL_TOLERANCIA", "#,0.00"},
+                          {"ppLabelQuebrasTitulo", "Descontar Quebras", "", ""},
+                          {"ppLabelTotalTitulo", "Total", "TOTAL_SUBCONTRATACAO", "#,0.00"},
+                          {"ppLabelDiferencaTitulo", "Diferença", "", ""},
+                          {"ppLabelSeguroTitulo", "(-) Seguro", "VALOR_SEGURO", "#,0.00"},
+                          {"ppLabelINSSTitulo", "(-) INSS", "VALOR_INSS", "#,0.00"},
+                          {"ppLabelFaltaTitulo", "(-) Falta Mercadorias kg", "", ""},
+                          {"ppLabelSestSenatTitulo", "(-) SEST/SENAT", "VALOR_SISTSENAT", "#,0.00"},
+                          {"ppLabelPedagioTitulo", "(-) Pedagio", "VALOR_PEDAGIO", "#,0.00"},
+                          {"ppLabelOutrosTitulo", "(-) Outros", "OUTROS_DESCONTOS", "#,0.00"},
+                          {"ppLabelIRRFTitulo", "(-) Imp Renda na Fonte", "VALOR_IRRF", "#,0.00"},
+                          {"ppLabelSaldoTitulo", "Saldo a Receber", "SALDO_RECEBER", "#,0.00"},
+                          {"ppLabelObsTitulo", "Obs.", "", ""}};
+        for (int i = 0; i < static_cast<int>(std::size(composicao)); ++i) {
+            const auto& c = composicao[i];
+            const double x = i / 5 * 66.0, yc = y + 61 + i % 5 * 4.5;
+            rotuloCF(det, c.nome + s, c.rotulo, x, yc, 34, 4, 6, true);
+            if (*c.campo) campoCF(det, nullptr, c.campo, x + 34, yc, 24, c.formato).alignment = report::Alignment::Right;
+        }
         rotuloCF(det, "ppLabelReimpresso" + s, "Reimpresso por:", 0, y + 86, 30, 4, 6, true);
+        campoCF(det, nullptr, "FUNCINARIO", 30, y + 86, 80);
     }
     det.beforePrint = [this](report::Band& b, bool& p) { ppCartaFreteBeforePrint(b, p); };
 

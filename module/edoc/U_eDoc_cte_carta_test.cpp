@@ -115,6 +115,77 @@ TEST_F(CartaFrete, CIOTEDoisMotoristas) {
     EXPECT_NE(t.find("PEDRO SEGUNDO"), std::string::npos);
 }
 
+// The text after a caption on its line of the letter (up to the next wide gap).
+std::string aposRotulo(const std::string& texto, const std::string& rotulo) {
+    const std::size_t p = texto.find(rotulo);
+    if (p == std::string::npos) return "<sem " + rotulo + ">";
+    std::size_t i = p + rotulo.size();
+    while (i < texto.size() && texto[i] == ' ') ++i;
+    const std::size_t fim = std::min(texto.find("  ", i), texto.find('\n', i));
+    return texto.substr(i, fim == std::string::npos ? std::string::npos : fim - i);
+}
+
+// The driver's documents, the first four vehicles of the CT-e (the brand from
+// the fleet equipment of the plate) and the freight composition with its values.
+TEST_F(CartaFrete, MotoristaVeiculosEComposicao) {
+    const long long id = comCarta();
+    banco.executa("UPDATE VELTA_FIS.CTE_MOTORISTA SET RG = '12.345.678-9', CNH = '04455667788', "
+                  "VALIDADE_CNH = TO_DATE('31/12/2027', 'DD/MM/YYYY') WHERE ID_CTE = :1",
+                  {Variant(id)});
+    banco.executa("UPDATE VELTA_FIS.CTE_CARTA_FRETE SET QUANTIDADE_ENTREGUE = 32500, PERCENTUAL_TOLERANCIA = 0.25 "
+                  "WHERE ID_CTE = :1",
+                  {Variant(id)});
+    const struct {
+        const char* placa;
+        const char* cidade;
+        const char* uf;
+    } veiculos[] = {{"ABC1D23", "MARINGA", "PR"}, {"EFG4H56", "CASCAVEL", "PR"}, {"IJK7L89", "DOURADOS", "MS"},
+                    {"MNO0P12", "CHAPECO", "SC"}, {"QRS3T45", "ERECHIM", "RS"}};
+    int n = 0;
+    for (const auto& v : veiculos)
+        banco.executa("INSERT INTO VELTA_FIS.CTE_VEICULO (ID_CTE_VEICULO, ID_CTE, PLACA, UF, CIDADE_PLACA) "
+                      "VALUES (:1, :2, :3, :4, :5)",
+                      {Variant(id * 10 + ++n), Variant(id), Variant(v.placa), Variant(v.uf), Variant(v.cidade)});
+    banco.executa("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, PLACA) "
+                  "VALUES (71, 'SCANIA R450 CAVALO MECANICO 6X2 ANO 2020', 'ABC1D23')");
+    abrir({id});
+    tela->imprimeCartaFrete(true);
+    const std::string t = carta();
+    EXPECT_EQ(paginasPdf(t), 1);   // one letter for its driver, however many vehicles
+    const struct {
+        const char* rotulo;
+        const char* esperado;
+    } casos[] = {
+        {"RG", "12.345.678-9"},
+        {"CNH", "04455667788"},
+        {"Validade CNH", "31/12/2027"},
+        {"Veículo 1", "ABC1D23"},
+        {"ABC1D23", "SCANIA R450 CAVALO MECANICO 6X"},   // the first 30 characters of the equipment
+        {"Veículo 2", "EFG4H56"},
+        {"Veículo 3", "IJK7L89"},
+        {"IJK7L89", "DOURADOS"},
+        {"Veículo 4", "MNO0P12"},
+        {"MNO0P12", "CHAPECO"},
+        {"CHAPECO", "SC"},
+        {"Frete Combinando R$", "1.000,00"},
+        {"Peso Chegada", "32.500"},
+        {"Tolerância %", "0,25"},
+        {"Total", "1.000,00"},
+        {"(-) Seguro", "10,00"},
+        {"(-) INSS", "11,00"},
+        {"(-) SEST/SENAT", "2,50"},
+        {"(-) Pedagio", "50,00"},
+        {"(-) Outros", "20,00"},
+        {"(-) Imp Renda na Fonte", "0,00"},
+        {"Saldo a Receber", "626,50"},
+        {"Adiantamento R$", "300,00"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(aposRotulo(t, c.rotulo), c.esperado) << c.rotulo << "\n" << t;
+    for (const char* rotulo : {"Descontar Quebras", "Diferença", "(-) Falta Mercadorias kg", "Obs."})
+        EXPECT_NE(t.find(rotulo), std::string::npos) << rotulo;
+    EXPECT_EQ(t.find("QRS3T45"), std::string::npos);   // a fifth vehicle has no place
+}
+
 // A letter printed before: the second-copy right and the draft mode decide the
 // "Sem Valor" marks and the print records.
 TEST_F(CartaFrete, Reimpressoes) {

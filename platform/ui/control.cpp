@@ -114,6 +114,9 @@ void Control::setPopupMenu(PopupMenu* m) {
 
 void Control::click() { OnClick(this); }
 void Control::dblClick() { OnDblClick(this); }
+void Control::mouseDown(int button, Shift shift, int x, int y) { OnMouseDown(this, button, shift, x, y); }
+void Control::mouseMove(Shift shift, int x, int y) { OnMouseMove(this, -1, shift, x, y); }
+void Control::mouseUp(int button, Shift shift, int x, int y) { OnMouseUp(this, button, shift, x, y); }
 
 void Control::bringToFront() {
     if (!parent_) return;

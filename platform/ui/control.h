@@ -102,6 +102,13 @@ public:
     // Runs OnClick (whatever the enabled state, as the platform's Click does).
     virtual void click();
     virtual void dblClick();
+    // The mouse on the control, at (x, y) of its client area: a button goes
+    // down, the mouse moves (with or without a button held), a button comes
+    // up. Each runs its event; button is 0 for the left one, 1 the right one,
+    // 2 the middle one.
+    void mouseDown(int button, Shift shift, int x, int y);
+    void mouseMove(Shift shift, int x, int y);
+    void mouseUp(int button, Shift shift, int x, int y);
     // Brings the control to the front/back of its parent's z-order (children order).
     void bringToFront();
     void sendToBack();
@@ -119,6 +126,7 @@ public:
     KeyEvent OnKeyUp;
     MouseEvent OnMouseDown;
     MouseEvent OnMouseUp;
+    MouseEvent OnMouseMove;   // button: -1 (Shift says which buttons are held)
     NotifyEvent OnResize;
 
 protected:

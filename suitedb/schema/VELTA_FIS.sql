@@ -1287,3 +1287,13 @@ CREATE TABLE VELTA_FIS.LAYOUT_NOTA_FISCAL (
 );
 CREATE SEQUENCE VELTA_FIS.SQ_LAYOUT_NOTA_FISCAL START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the invoice print layouts -------------------------------------------
+-- ---- Freight letter: the driver's documents and the vehicles' plate city ---------
+ALTER TABLE VELTA_FIS.CTE_MOTORISTA ADD (
+  RG            VARCHAR2(20),
+  CNH           VARCHAR2(20),
+  VALIDADE_CNH  DATE
+);
+ALTER TABLE VELTA_FIS.CTE_VEICULO ADD (
+  CIDADE_PLACA  VARCHAR2(60)
+);
+-- ---- end of the freight letter's driver documents and plate city ----------------

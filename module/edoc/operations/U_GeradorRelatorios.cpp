@@ -25,6 +25,17 @@ const struct {
                {report::BandKind::ColumnHeader, "Cabeçalho de colunas"}, {report::BandKind::Detail, "Detalhe"},
                {report::BandKind::Summary, "Sumário"},       {report::BandKind::PageFooter, "Rodapé de página"}};
 
+
+int emPixels(double unidades) {
+    return static_cast<int>(std::lround(emMm(unidades) * TF_GeradorRelatorios::kPixelsPorMm));
+}
+// A distance of the mouse in report units.
+double dePixels(int px) { return mm(static_cast<double>(px) / TF_GeradorRelatorios::kPixelsPorMm); }
+// On the grid of whole millimetres.
+double naGrade(double unidades) { return mm(std::round(emMm(unidades))); }
+// How near the lower-right corner (in pixels) the button takes the corner.
+constexpr int kCanto = 5;
+
 const char* nomeTipo(report::Printable::Type t) {
     switch (t) {
         case report::Printable::Type::Label: return "Rótulo";
@@ -129,7 +140,19 @@ TF_GeradorRelatorios::TF_GeradorRelatorios(ui::Component* AOwner, report::Report
     Panel_Itens->setAlign(ui::Align::Client);
     Panel_Itens->setBevelOuter(ui::BevelCut::None);
     LB_Itens = construcao::Cria<ui::ListBox>(this, Panel_Itens, "LB_Itens");
-    LB_Itens->setAlign(ui::Align::Client);
+    LB_Itens->setAlign(ui::Align::Top);
+    LB_Itens->setHeight(110);
+    ScrollBox_Superficie = construcao::Cria<ui::ScrollBox>(this, Panel_Itens, "ScrollBox_Superficie");
+    ScrollBox_Superficie->setAlign(ui::Align::Client);
+    Panel_Superficie = construcao::Cria<ui::Panel>(this, ScrollBox_Superficie, "Panel_Superficie");
+    Panel_Superficie->setBounds(0, 0, emPixels(mm(210)) + 6, 120);
+    Panel_Superficie->setBevelOuter(ui::BevelCut::Lowered);
+    Panel_Superficie->setColor(ui::clWhite);
+    Panel_Superficie->OnMouseDown = [this](ui::Component*, int botao, ui::ShiftState, int x, int y) {
+        mouseDown(botao, x, y);
+    };
+    Panel_Superficie->OnMouseMove = [this](ui::Component*, int, ui::ShiftState s, int x, int y) { mouseMove(s, x, y); };
+    Panel_Superficie->OnMouseUp = [this](ui::Component*, int, ui::ShiftState, int x, int y) { mouseUp(x, y); };
 
     visualizar = [](report::Report& r) { VisualizaRelatorio(r); };
     LB_Bandas->OnClick = [this](ui::Component*) {
@@ -213,6 +236,7 @@ void TF_GeradorRelatorios::mostraItens() {
 
 void TF_GeradorRelatorios::mostraPropriedades() {
     report::Printable* p = itemAtual();
+    desenhaSuperficie();
     for (ui::Edit* e : {E_Nome, E_Esquerda, E_Topo, E_Largura, E_Altura, E_Texto, E_Tamanho, E_Formato})
         e->setText("");
     if (!p) return;
@@ -366,4 +390,90 @@ void TF_GeradorRelatorios::aplicaPropriedades() {
         if (b) b->field = antes.texto;
     });
     mostraItens();
+}
+
+void TF_GeradorRelatorios::desenhaSuperficie() {
+    for (ui::Control* c : desenho_) delete c;
+    desenho_.clear();
+    report::Band* b = bandaAtual();
+    if (!b) return;
+    report::Printable* atual = itemAtual();
+    int n = 0, largura = emPixels(mm(210)), altura = emPixels(b->height);
+    for (const auto& p : b->printables()) {
+        largura = std::max(largura, emPixels(p->right()) + 2);
+        altura = std::max(altura, emPixels(p->top + p->height) + 2);
+    }
+    // The drawing grows with what it shows (the scroll box around it scrolls).
+    Panel_Superficie->setBounds(0, 0, largura + 6, std::max(120, altura + 20));
+    for (const auto& p : b->printables()) {
+        auto* caixa = construcao::Cria<ui::Bevel>(this, Panel_Superficie, "Bevel_Item" + std::to_string(++n));
+        caixa->setShape(ui::Bevel::Shape::Box);
+        caixa->setStyle(p.get() == atual ? ui::Bevel::Style::Lowered : ui::Bevel::Style::Raised);
+        caixa->setBounds(emPixels(p->left), emPixels(p->top), std::max(2, emPixels(p->width)),
+                         std::max(2, emPixels(p->height)));
+        desenho_.push_back(caixa);
+    }
+    auto* limite = construcao::Cria<ui::Bevel>(this, Panel_Superficie, "Bevel_AlturaBanda");
+    limite->setShape(ui::Bevel::Shape::TopLine);
+    limite->setBounds(0, emPixels(b->height), emPixels(mm(210)), 2);
+    desenho_.push_back(limite);
+}
+
+void TF_GeradorRelatorios::mouseDown(int botao, int x, int y) {
+    arrastado_ = nullptr;
+    report::Band* b = bandaAtual();
+    if (botao != 0 || !b) return;
+    // The topmost printable under the mouse: the last one drawn.
+    const auto& itens = b->printables();
+    int achado = -1;
+    bool canto = false;
+    for (int i = static_cast<int>(itens.size()) - 1; i >= 0 && achado < 0; --i) {
+        const report::Printable& p = *itens[static_cast<std::size_t>(i)];
+        const int l = emPixels(p.left), t = emPixels(p.top);
+        const int r = l + std::max(2, emPixels(p.width)), base = t + std::max(2, emPixels(p.height));
+        const bool noCanto = std::abs(x - r) <= kCanto && std::abs(y - base) <= kCanto;
+        if (noCanto || (x >= l && x <= r && y >= t && y <= base)) {
+            achado = i;
+            canto = noCanto;
+        }
+    }
+    LB_Itens->setItemIndex(achado);
+    if (achado >= 0) {
+        arrastado_ = itens[static_cast<std::size_t>(achado)].get();
+        inicio_ = arrastado_->rect();
+        xInicio_ = x;
+        yInicio_ = y;
+        redimensionando_ = canto;
+    }
+    mostraPropriedades();
+}
+
+void TF_GeradorRelatorios::mouseMove(ui::ShiftState s, int x, int y) {
+    if (!arrastado_ || !ui::has(s, ui::Shift::Left)) return;
+    const double dx = dePixels(x - xInicio_), dy = dePixels(y - yInicio_);
+    if (redimensionando_) {
+        arrastado_->width = std::max(mm(1), naGrade(inicio_.width + dx));
+        arrastado_->height = std::max(mm(1), naGrade(inicio_.height + dy));
+    } else {
+        arrastado_->left = std::max(0.0, naGrade(inicio_.left + dx));
+        arrastado_->top = std::max(0.0, naGrade(inicio_.top + dy));
+    }
+    mostraPropriedades();
+}
+
+void TF_GeradorRelatorios::mouseUp(int x, int y) {
+    if (!arrastado_) return;
+    mouseMove(ui::Shift::Left, x, y);
+    report::Printable* p = arrastado_;
+    arrastado_ = nullptr;
+    const report::Rect antes = inicio_, depois = p->rect();
+    if (antes.left == depois.left && antes.top == depois.top && antes.width == depois.width &&
+        antes.height == depois.height)
+        return;
+    alteracao([p, antes] {
+        p->left = antes.left;
+        p->top = antes.top;
+        p->width = antes.width;
+        p->height = antes.height;
+    });
 }

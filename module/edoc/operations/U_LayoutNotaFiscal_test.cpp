@@ -273,3 +273,82 @@ TEST_F(LayoutTeste, FormularioProprioDoTrabalho) {
 }
 
 } // namespace
+
+#include "edoc/operations/U_GeradorRelatorios.h"
+
+namespace {
+
+// The mouse on the band's drawing (three pixels to the millimetre): a press
+// chooses the printable under it, a drag moves it, a drag from its lower-right
+// corner resizes it, always onto whole millimetres and never past the band's
+// left or top edge; the drag is undone as the other changes.
+TEST_F(LayoutTeste, OMouseEscolheMoveERedimensiona) {
+    struct Medidas {
+        double left, top, width, height;
+    };
+    const struct Caso {
+        const char* nome;
+        double larguraA;   // mm: 60 makes A run under B
+        int x0, y0, x1, y1;
+        int escolhido;   // the row chosen in LB_Itens afterwards
+        Medidas a, b;    // in mm
+        bool modificado;
+    } casos[] = {
+        {"um clique escolhe sem mudar", 30, 160, 10, 160, 10, 1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
+        {"arrasto move para a grade", 30, 40, 10, 71, 18, 0, {20, 5, 30, 6}, {50, 2, 20, 5}, true},
+        {"o canto redimensiona", 30, 210, 21, 226, 30, 1, {10, 2, 30, 6}, {50, 2, 25, 8}, true},
+        {"o canto pouco fora ainda pega", 30, 213, 23, 198, 23, 1, {10, 2, 30, 6}, {50, 2, 15, 5}, true},
+        {"não passa da borda", 30, 40, 10, 0, 0, 0, {0, 0, 30, 6}, {50, 2, 20, 5}, true},
+        {"não fica menor que um milímetro", 30, 120, 24, 0, 0, 0, {10, 2, 1, 1}, {50, 2, 20, 5}, true},
+        {"fora dos itens nada escolhe nem move", 30, 400, 100, 460, 120, -1, {10, 2, 30, 6}, {50, 2, 20, 5}, false},
+        {"o de cima vence onde se cobrem", 60, 155, 10, 158, 10, 1, {10, 2, 60, 6}, {51, 2, 20, 5}, true},
+    };
+    const double u = report::mmToUnits(1);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        report::Report r;
+        auto& a = r.detail().add<report::Label>("A");
+        a.left = 10 * u, a.top = 2 * u, a.width = c.larguraA * u, a.height = 6 * u;
+        auto& b = r.detail().add<report::Label>("B");
+        b.left = 50 * u, b.top = 2 * u, b.width = 20 * u, b.height = 5 * u;
+        auto* d = new TF_GeradorRelatorios(&ui::application(), r, {});
+        int escolhido = -2;
+        ui.onModal("F_GeradorRelatorios")
+            .drag("Panel_Superficie", c.x0, c.y0, c.x1, c.y1)
+            .verify([&](ui::Form&) { escolhido = d->LB_Itens->itemIndex(); })
+            .close();
+        d->showModal();
+        EXPECT_EQ(escolhido, c.escolhido);
+        EXPECT_EQ(d->modificado(), c.modificado);
+        for (const auto& [p, m] : {std::pair<report::Printable*, Medidas>{&a, c.a}, {&b, c.b}}) {
+            SCOPED_TRACE(p->name);
+            EXPECT_NEAR(p->left, m.left * u, 1e-6);
+            EXPECT_NEAR(p->top, m.top * u, 1e-6);
+            EXPECT_NEAR(p->width, m.width * u, 1e-6);
+            EXPECT_NEAR(p->height, m.height * u, 1e-6);
+        }
+        d->free();
+    }
+}
+
+TEST_F(LayoutTeste, DesfazerVoltaOUltimoArrasto) {
+    const double u = report::mmToUnits(1);
+    report::Report r;
+    auto& a = r.detail().add<report::Label>("A");
+    a.left = 10 * u, a.top = 2 * u, a.width = 30 * u, a.height = 6 * u;
+    auto* d = new TF_GeradorRelatorios(&ui::application(), r, {});
+    std::string esquerdaNoPainel;
+    ui.onModal("F_GeradorRelatorios")
+        .drag("Panel_Superficie", 40, 10, 70, 10)    // to 20 mm
+        .drag("Panel_Superficie", 70, 10, 100, 16)   // to 30 mm, 4 mm
+        .verify([&](ui::Form&) { esquerdaNoPainel = d->E_Esquerda->text(); })
+        .click("B_Desfazer")
+        .close();
+    d->showModal();
+    EXPECT_EQ(esquerdaNoPainel, "30,0");
+    EXPECT_NEAR(a.left, 20 * u, 1e-6);
+    EXPECT_NEAR(a.top, 2 * u, 1e-6);
+    d->free();
+}
+
+} // namespace

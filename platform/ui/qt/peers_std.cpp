@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -913,6 +914,8 @@ class PanelWidget : public QFrame {
 public:
     QString caption;
     Qt::Alignment alignment = Qt::AlignCenter;
+    // The mouse on the panel goes to the control's mouse events.
+    std::function<void(int kind, QMouseEvent*)> mouse;
 
 protected:
     void paintEvent(QPaintEvent* e) override {
@@ -922,12 +925,38 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         p.drawText(contentsRect().adjusted(4, 0, -4, 0), static_cast<int>(alignment | Qt::AlignVCenter), caption);
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (mouse) mouse(0, e);
+        QFrame::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (mouse) mouse(1, e);
+        QFrame::mouseMoveEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (mouse) mouse(2, e);
+        QFrame::mouseReleaseEvent(e);
+    }
 };
 
 class PanelPeer : public ContainerPeer {
 public:
     PanelPeer(Renderer& r, ui::Panel& p) : ContainerPeer(r, p, new PanelWidget), panel_(p) {
         w_ = static_cast<PanelWidget*>(widget());
+        w_->mouse = [this](int kind, QMouseEvent* e) {
+            if (!panel_.OnMouseDown && !panel_.OnMouseMove && !panel_.OnMouseUp) return;
+            const QPoint at = e->position().toPoint();
+            const int button = e->button() == Qt::RightButton ? 1 : e->button() == Qt::MiddleButton ? 2 : 0;
+            ui::Shift sh = toShift(e->modifiers());
+            if (e->buttons() & Qt::LeftButton) sh = sh | ui::Shift::Left;
+            if (e->buttons() & Qt::RightButton) sh = sh | ui::Shift::Right;
+            if (e->buttons() & Qt::MiddleButton) sh = sh | ui::Shift::Middle;
+            renderer().dispatch(&panel_, [this, kind, button, sh, at] {
+                if (kind == 0) panel_.mouseDown(button, sh, at.x(), at.y());
+                else if (kind == 1) panel_.mouseMove(sh, at.x(), at.y());
+                else panel_.mouseUp(button, sh, at.x(), at.y());
+            });
+        };
     }
     void sync(ui::Property p) override {
         Peer::sync(p);
@@ -1037,6 +1066,8 @@ class BevelPeer : public Peer {
 public:
     BevelPeer(Renderer& r, ui::Bevel& b) : Peer(r, b), bevel_(b) {
         auto* w = new QFrame;
+        // A bevel only draws: the mouse goes through it to what lies below.
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
         setWidget(w);
         w_ = w;
     }

@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -570,6 +571,36 @@ TEST_F(QtRendererTest, ClicksRunTheHandlers) {
     EXPECT_TRUE(check->checked());
     EXPECT_EQ(list->itemIndex(), 1);
     EXPECT_EQ(form->activeControl(), list) << "a click on a windowed control focuses it in the model";
+}
+
+TEST_F(QtRendererTest, TheMouseOnAPanelReachesItsEventsThroughABevel) {
+    auto* panel = add<ui::Panel>("Panel_Superficie");
+    panel->setBounds(10, 10, 300, 200);
+    auto* bevel = new ui::Bevel(form);
+    bevel->setName("Bevel_Item");
+    bevel->setParent(panel);
+    bevel->setBounds(20, 20, 100, 50);
+    std::vector<std::string> log;
+    auto anota = [&](const char* o) {
+        return [&log, o](ui::Component*, int button, ui::ShiftState s, int x, int y) {
+            log.push_back(std::string(o) + " " + std::to_string(button) + " " + std::to_string(x) + "," +
+                          std::to_string(y) + (ui::has(s, ui::Shift::Left) ? " L" : ""));
+        };
+    };
+    panel->OnMouseDown = anota("down");
+    panel->OnMouseMove = anota("move");
+    panel->OnMouseUp = anota("up");
+    show();
+    // Through the window, so that the widget under the mouse takes it: the bevel lets it through.
+    QWidget* w = widget<QWidget>(*panel);
+    QWindow* janela = w->window()->windowHandle();
+    ASSERT_NE(janela, nullptr);
+    auto em = [&](int x, int y) { return w->mapTo(w->window(), QPoint(x, y)); };
+    QTest::mousePress(janela, Qt::LeftButton, {}, em(30, 30));
+    QTest::mouseMove(janela, em(60, 45));
+    QTest::mouseRelease(janela, Qt::LeftButton, {}, em(60, 45));
+    EXPECT_EQ(log, (std::vector<std::string>{"down 0 30,30 L", "move -1 60,45 L", "up 0 60,45"}));
+    EXPECT_TRUE(widget<QWidget>(*bevel)->testAttribute(Qt::WA_TransparentForMouseEvents));
 }
 
 TEST_F(QtRendererTest, EnterAndTabMoveThroughTheModel) {

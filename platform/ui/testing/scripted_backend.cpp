@@ -131,6 +131,38 @@ FormScript& FormScript::dblClick(const std::string& name) {
     });
 }
 
+FormScript& FormScript::mouseDown(const std::string& control, int x, int y, Shift shift) {
+    return step([control, x, y, shift](Driver& d) {
+        auto& ctrl = d.get<Control>(control);
+        requireUsable(d, ctrl);
+        if (auto* w = dynamic_cast<WinControl*>(&ctrl); w && w != &d.form() && w->canFocus()) w->setFocus();
+        ctrl.mouseDown(0, shift | Shift::Left, x, y);
+    });
+}
+
+FormScript& FormScript::mouseMove(const std::string& control, int x, int y, Shift shift) {
+    return step([control, x, y, shift](Driver& d) {
+        auto& ctrl = d.get<Control>(control);
+        requireUsable(d, ctrl);
+        ctrl.mouseMove(shift | Shift::Left, x, y);
+    });
+}
+
+FormScript& FormScript::mouseUp(const std::string& control, int x, int y, Shift shift) {
+    return step([control, x, y, shift](Driver& d) {
+        auto& ctrl = d.get<Control>(control);
+        requireUsable(d, ctrl);
+        ctrl.mouseUp(0, shift, x, y);
+    });
+}
+
+FormScript& FormScript::drag(const std::string& control, int x0, int y0, int x1, int y1, Shift shift) {
+    mouseDown(control, x0, y0, shift);
+    mouseMove(control, (x0 + x1) / 2, (y0 + y1) / 2, shift);
+    mouseMove(control, x1, y1, shift);
+    return mouseUp(control, x1, y1, shift);
+}
+
 FormScript& FormScript::choose(const std::string& control, const std::string& item) {
     return step([control, item](Driver& d) {
         auto& ctrl = d.get<Control>(control);

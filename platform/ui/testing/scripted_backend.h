@@ -68,6 +68,14 @@ public:
     // Windowed controls take the focus first (the focused control's exit runs).
     FormScript& click(const std::string& name);
     FormScript& dblClick(const std::string& name);
+    // The mouse on a control (visible and enabled) at (x, y) of its client
+    // area: the left button down, a move with it held, the button up.
+    FormScript& mouseDown(const std::string& control, int x, int y, Shift shift = Shift::None);
+    FormScript& mouseMove(const std::string& control, int x, int y, Shift shift = Shift::None);
+    FormScript& mouseUp(const std::string& control, int x, int y, Shift shift = Shift::None);
+    // A drag with the left button: down at (x0, y0), moves half way and to
+    // (x1, y1), up there.
+    FormScript& drag(const std::string& control, int x0, int y0, int x1, int y1, Shift shift = Shift::None);
     // Picks an item by its text: combo box, list box, radio group, list view,
     // or a page of a page control by its caption or name.
     FormScript& choose(const std::string& control, const std::string& item);

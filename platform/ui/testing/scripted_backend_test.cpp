@@ -135,6 +135,46 @@ TEST_F(Scripted, ClickingADisabledControlOrAMissingOneFails) {
     EXPECT_EQ(failures[1], "The form F_Detalhe (TForm) \"Detalhe\" has no component named B_Nada");
 }
 
+TEST_F(Scripted, MouseStepsReachTheControlInOrderWithTheirPointsAndButtons) {
+    auto* f = makeForm("F_Desenho", "Desenho");
+    auto* superficie = new ui::Panel(f);
+    superficie->setName("Panel_Superficie");
+    superficie->setParent(f);
+    std::vector<std::string> visto;
+    auto anota = [&](const char* o) {
+        return [&visto, o](ui::Component* c, int botao, ui::ShiftState s, int x, int y) {
+            visto.push_back(std::string(o) + " " + c->name() + " " + std::to_string(botao) + " " + std::to_string(x) +
+                            "," + std::to_string(y) + (ui::has(s, ui::Shift::Left) ? " L" : "") +
+                            (ui::has(s, ui::Shift::Shift) ? " S" : ""));
+        };
+    };
+    superficie->OnMouseDown = anota("down");
+    superficie->OnMouseMove = anota("move");
+    superficie->OnMouseUp = anota("up");
+    ui.onModal("F_Desenho").drag("Panel_Superficie", 10, 20, 50, 60).mouseDown("Panel_Superficie", 5, 5, ui::Shift::Shift)
+        .mouseUp("Panel_Superficie", 5, 5).close();
+    f->showModal();
+    EXPECT_EQ(visto, (std::vector<std::string>{"down Panel_Superficie 0 10,20 L", "move Panel_Superficie -1 30,40 L",
+                                               "move Panel_Superficie -1 50,60 L", "up Panel_Superficie 0 50,60",
+                                               "down Panel_Superficie 0 5,5 L S", "up Panel_Superficie 0 5,5"}));
+}
+
+TEST_F(Scripted, TheMouseOnAHiddenControlFails) {
+    captureFailures();
+    auto* f = makeForm("F_Desenho", "Desenho");
+    auto* superficie = new ui::Panel(f);
+    superficie->setName("Panel_Superficie");
+    superficie->setParent(f);
+    superficie->setVisible(false);
+    bool chegou = false;
+    superficie->OnMouseDown = [&](ui::Component*, int, ui::ShiftState, int, int) { chegou = true; };
+    ui.onModal("F_Desenho").mouseDown("Panel_Superficie", 1, 1);
+    EXPECT_THROW(f->showModal(), ui::BackendError);
+    EXPECT_FALSE(chegou);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "The control Panel_Superficie of F_Desenho is hidden and cannot be clicked");
+}
+
 TEST_F(Scripted, MenuItemsChoicesAndChecks) {
     auto* f = makeForm("F_Opcoes", "Opções");
     auto* pm = new ui::PopupMenu(f);

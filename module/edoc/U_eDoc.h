@@ -551,8 +551,9 @@ public:
     // The slip subsystem as called here, built on first use.
     RotinasBoletoEDoc& rotinasBoleto();
     std::shared_ptr<RotinasBoletoEDoc> rotinasBoleto_;
-    // The CT-e documents dialog with the freight letters' incoming notes, and
-    // the certificate dialog of one note (dialogs of other screens).
+    // The CT-e documents dialog (TF_eDocImpressaoDocumentos) and the certificate
+    // dialog of the selection's current note (TF_Rel_Nota_Avulsa_Certificado_Inspecao),
+    // both modal; a test may replace them.
     std::function<void()> imprimirDocumentosCTe;
     std::function<void(db::DataSet& selecao)> imprimirCertificado;
     void montaBoletos();

@@ -20,6 +20,8 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
+#include "edoc/operations/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc/operations/U_eDocImpressaoDocumentos.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
 #include "report/dataset_source.h"
@@ -384,6 +386,37 @@ void TF_eDoc::montaBoletos() {
     Q_VerificaMarchant = consultas_.back().get();
     // The e-mail resend re-sends the notes' slips through the own-slips route.
     reenviarBoletos = [this](db::DataSet& notas) { gerarBoletos(notas, TOperacaoBoleto::opReenviar); };
+    // The documents dialog of the selected CT-e (key 16) prints the freight
+    // letters and the fuelling report through this screen.
+    imprimirDocumentosCTe = [this] {
+        auto* dlg = new TF_eDocImpressaoDocumentos(this);
+        dlg->imprimeCartaFrete = [this](bool imprimir) { imprimeCartaFrete(imprimir); };
+        dlg->previewAbastecimentoViagem = [this](bool imprimir) { previewAbastecimentoViagem(imprimir); };
+        try {
+            dlg->showModal();
+        } catch (...) {
+            dlg->free();
+            throw;
+        }
+        dlg->free();
+    };
+    // The certificate / transit guide of the selection's current note.
+    imprimirCertificado = [this](db::DataSet& selecao) {
+        const core::Variant saida = selecao.fieldByName("SEQUENCIAL_NOTA").value();
+        const core::Variant numeroNota =
+            saida.isNull() ? core::Variant()
+                           : BuscaCampo("VELTA_MAT.NOTA_SAIDA", "NOTA_SAIDA", "SEQUENCIAL_NOTA_SAIDA", "", saida);
+        auto* dlg = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(
+            this, static_cast<int>(numero(selecao, "CODIGO_EMPRESA")), numero(selecao, "SEQUENCIAL_NOTA"),
+            numeroNota.isNull() ? 0.0 : numeroNota.toDouble());
+        try {
+            dlg->showModal();
+        } catch (...) {
+            dlg->free();
+            throw;
+        }
+        dlg->free();
+    };
     construcao::AoClicar(btnDocumentos, this, &TF_eDoc::btnDocumentosClick);
     construcao::AoClicar(BtnCertificados, this, &TF_eDoc::BtnCertificadosClick);
 }
@@ -609,6 +642,8 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
             } catch (const std::exception&) {
             }
             if (imprimirDocumentosCTe) imprimirDocumentosCTe();
+            // The incoming notes of the freight letters the dialog printed.
+            geraNotaEntradaCartaFrete();
             return;
         }
         LimpaClausulaIn(7);

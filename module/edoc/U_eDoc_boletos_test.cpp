@@ -15,6 +15,8 @@
 
 #include "boleto/U_EdocImpressaoBoleto.h"
 #include "edoc/U_eDoc_boletos.h"
+#include "edoc/operations/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
+#include "edoc/operations/U_eDocImpressaoDocumentos.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
@@ -646,3 +648,67 @@ TEST(RotinasImpressaoExterna, NenhumaRegistrada) {
 }
 
 } // namespace
+
+// ---- The dialogs the buttons open -------------------------------------------------------------------
+
+TEST_F(BoletosTeste, DocumentosDoCTeAbremODialogoDeDocumentos) {
+    const NotaCriada n = nota("A", {1});
+    TF_eDoc& t = telaNaNota(n);
+    for (int id : {11, 12})
+        banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
+                      "VALUES (:1, :2, :3, '1', 'A')",
+                      {Variant(id), Variant(e), Variant(500 + id)});
+    t.Q_Cte->close();
+    t.Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
+                    "FROM VELTA_FIS.CTE C ORDER BY C.ID_CTE");
+    t.Q_Cte->open();
+    t.TabSheetCTe->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetCTe);
+    std::vector<double> naChave16;
+    bool cartaLigada = false;
+    ui.onModal("TF_eDocImpressaoDocumentos")
+        .verify([&](ui::Form& f) {
+            naChave16 = chave(16);
+            auto& d = static_cast<TF_eDocImpressaoDocumentos&>(f);
+            cartaLigada = static_cast<bool>(d.imprimeCartaFrete) && static_cast<bool>(d.previewAbastecimentoViagem);
+        })
+        .close();
+    t.btnDocumentos->click();
+    EXPECT_EQ(naChave16, (std::vector<double>{11, 12}));
+    EXPECT_TRUE(cartaLigada);
+    // Neither duplicatas nor slips on the CT-e page.
+    EXPECT_TRUE(std::find(reg.chamadas.begin(), reg.chamadas.end(), "formulario") == reg.chamadas.end());
+    EXPECT_TRUE(chave(7).empty());
+}
+
+TEST_F(BoletosTeste, CertificadoDaNotaSelecionada) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        int forma;
+        bool mostrado;
+    };
+    const Caso casos[] = {{"autorizada", "A", 1, true},
+                          {"EPEC em digitação", "D", 4, true},
+                          {"em digitação, normal", "D", 1, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(c.situacao, {1}, nullptr, c.forma);
+        TF_eDoc& t = telaNaNota(n);
+        bool mostrado = false;
+        if (c.mostrado) {
+            ui.onModal("TF_Rel_Nota_Avulsa_Certificado_Inspecao")
+                .verify([&](ui::Form& f) {
+                    mostrado = true;
+                    EXPECT_NE(dynamic_cast<TF_Rel_Nota_Avulsa_Certificado_Inspecao*>(&f), nullptr);
+                })
+                .close();
+        } else {
+            ui.onMessageContaining("Não é permitido a impressão dos Documentos da(s) nota(s) ").answer(ui::mrOk);
+        }
+        t.BtnCertificados->click();
+        EXPECT_EQ(mostrado, c.mostrado);
+        tela->free();
+        tela = nullptr;
+    }
+}

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -708,6 +709,61 @@ TEST_F(BoletosTeste, CertificadoDaNotaSelecionada) {
         }
         t.BtnCertificados->click();
         EXPECT_EQ(mostrado, c.mostrado);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+TEST_F(BoletosTeste, DuplicatasPelasParcelasDaCondicao) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET IMPRIME_DUPLICATA = 'PADRAO'");
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET RAMO_ATIVIDADE = 'FRIG' WHERE CODIGO_EMPRESA = :1", {Variant(e)});
+    banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL) VALUES (50, 500, 'C')");
+    banco.executa("INSERT INTO VELTA_FIN.TIPO_COMISSAO (ID_TIPO_COMISSAO, DESCRICAO, COMPOSICAO) "
+                  "VALUES (3, 'CONDICAO', 'N')");
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME, ID_ENTIDADE, "
+                  "ID_TIPO_COMISSAO) VALUES (13, 'PROPRIO 3', 500, 3)");
+    // Condition 1: one installment at 30 days; condition 2: three, given out of order.
+    for (auto [condicao, parcela, dias] : {std::tuple{1, 1, 30}, {2, 3, 90}, {2, 1, 30}, {2, 2, 60}})
+        banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (:1, :2, :3)",
+                      {Variant(condicao), Variant(parcela), Variant(dias)});
+    struct Caso {
+        const char* nome;
+        Variant condicao;
+        std::vector<std::string> vencimentos;
+    };
+    const Caso casos[] = {{"sem condição", Variant(), {"2027-03-01"}},
+                          {"uma parcela", Variant(1), {"2027-03-31"}},
+                          {"três parcelas", Variant(2), {"2027-03-31", "2027-04-30", "2027-05-30"}},
+                          {"condição sem parcelas", Variant(9), {"2027-03-01"}}};
+    int lista = 300;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        romaneio(++lista);
+        const NotaCriada n = nota("A", {2});
+        pedido(n, Variant(lista), Variant(50), Variant(13), Variant(2));
+        banco.executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CONDICAO = :1 WHERE SEQUENCIAL_ROMANEIO = :2",
+                      {c.condicao, Variant(lista)});
+        banco.executa("UPDATE VELTA_MAT.NOTA_SAIDA SET DATA_SAIDA = DATE '2027-03-01', VALOR_TOTAL = 300 "
+                      "WHERE SEQUENCIAL_NOTA_SAIDA = :1",
+                      {Variant(saidaDe(n))});
+        TF_eDoc& t = telaNaNota(n);
+        reg = {};
+        std::vector<std::string> vencimentos;
+        std::vector<double> valores;
+        reg.aoVisualizarDuplicatas = [&] {
+            auto q = framework::ConsultaModulo("SELECT TO_CHAR(D.DATA_VENCIMENTO, 'YYYY-MM-DD') VENCIMENTO, D.VALOR "
+                                               "FROM (" +
+                                               t.sql_impressao_duplicata + ") D");
+            q->open();
+            for (; !q->eof(); q->next()) {
+                vencimentos.push_back(q->fieldByName("VENCIMENTO").asString());
+                valores.push_back(q->fieldByName("VALOR").asFloat());
+            }
+        };
+        t.btnDocumentos->click();
+        std::sort(vencimentos.begin(), vencimentos.end());
+        EXPECT_EQ(vencimentos, c.vencimentos);
+        EXPECT_EQ(valores, std::vector<double>(c.vencimentos.size(), 300.0));
         tela->free();
         tela = nullptr;
     }

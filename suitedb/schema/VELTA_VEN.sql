@@ -859,3 +859,16 @@ ALTER TABLE VELTA_VEN.PRODUTO ADD (
   TARA_PRODUCAO          NUMBER(15,3)
 );
 -- ---- end of route-monitoring trips ------------------------------------------
+-- ---- installments of an order's payment condition ----------------------------
+-- The installments of a payment condition, each due DIAS days after the issue.
+CREATE TABLE VELTA_VEN.PARCELA_CONDICAO (
+  CODIGO_CONDICAO  NUMBER(5) NOT NULL,
+  PARCELA          NUMBER(3) NOT NULL,
+  DIAS             NUMBER(5) NOT NULL,
+  CONSTRAINT PK_PARCELA_CONDICAO PRIMARY KEY (CODIGO_CONDICAO, PARCELA)
+);
+-- The payment condition of an order.
+ALTER TABLE VELTA_VEN.PEDIDO ADD (
+  CODIGO_CONDICAO  NUMBER(5)
+);
+-- ---- end of the installments of a payment condition ---------------------------

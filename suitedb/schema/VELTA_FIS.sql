@@ -1287,3 +1287,13 @@ CREATE TABLE VELTA_FIS.LAYOUT_NOTA_FISCAL (
 );
 CREATE SEQUENCE VELTA_FIS.SQ_LAYOUT_NOTA_FISCAL START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the invoice print layouts -------------------------------------------
+-- ---- Addressees of an MDF-e's e-mail ----------------------------------------------
+-- The entity that issues an MDF-e, and the recipient of an MDF-e document that
+-- is neither a CT-e nor an NF-e of the system.
+ALTER TABLE VELTA_FIS.MDFE ADD (
+  EMITENTE_ID_ENTIDADE  NUMBER(10)
+);
+ALTER TABLE VELTA_FIS.MDFE_DOCUMENTO ADD (
+  DESTINATARIO_ID_ENTIDADE  NUMBER(10)
+);
+-- ---- end of the addressees of an MDF-e's e-mail -----------------------------------

@@ -238,6 +238,34 @@ void TF_eDoc::cancelarImpressao(int imprime) {
     habilitaControlesImpressao(true, false);
 }
 
+void TF_eDoc::cancelarNotaImpressa(int id_nota_fiscal, db::Query& cancelamento,
+                                   const std::function<void(int, const core::Variant&)>& cancelarBanco) {
+    cancelamento.close();
+    cancelamento.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
+    cancelamento.open();
+    if (texto(cancelamento, "SITUACAO") != "A") {
+        ui::messageDlg("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    if (!vDadosCancelamento.cancelamento_nota || !cancelarBanco) return;
+    db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Take);
+    try {
+        cancelarBanco(id_nota_fiscal, cancelamento.fieldByName("DATA_CANCELAMENTO_NFE").value());
+        t.commit();
+    } catch (const std::exception& e) {
+        const std::string mensagem = e.what();
+        // Undone before the box, so no lock is held while it waits.
+        t.rollback();
+        const core::Variant pais = Funcoes::LeConfiguracao("CODIGO_PAIS_EMPRESA");
+        if (pais.isNull() || pais.toDouble() != 5860)
+            ui::messageDlg("Ocorreu um erro durante o cancelamento da Nota.\n"
+                           "Verifique a mensagem destacada em vermelho no campo \"Progresso\" !",
+                           ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        throw core::Exception(mensagem);
+    }
+}
+
 void TF_eDoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {
     for (ui::Button* b : {BtnCancelaIntegral, btnDocumentosPy, btnComprovantePy}) b->setEnabled(habilitar);
     BtnCancelaFormulario->setEnabled(habilitar && PageControl1->activePage() == TabSheetRomaneio);

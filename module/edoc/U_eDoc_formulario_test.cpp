@@ -28,6 +28,8 @@ const char* const kLayout =
     "    <label name=\"titulo\" caption=\"NOTA No.\" left=\"0\" top=\"0\" width=\"25\" height=\"5\"/>\n"
     "    <field name=\"numero\" source=\"RBpp_NotaFiscal\" column=\"NUMERO_DOCUMENTO\" left=\"30\" top=\"0\" "
     "width=\"30\" height=\"5\"/>\n"
+    "    <field name=\"extenso\" source=\"RBpp_NotaFiscal\" column=\"VALOR_TOTAL_EXTENSO\" left=\"0\" top=\"5\" "
+    "width=\"150\" height=\"3\"/>\n"
     "  </master-header>\n"
     "  <band kind=\"detail\" height=\"5\">\n"
     "    <field name=\"descricao\" source=\"RBpp_ItemNota\" column=\"LINHA_DESCRICAO\" left=\"0\" top=\"0\" "
@@ -122,6 +124,8 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
                   "VALUES (:1, ' Matricial Expedição ', 0)",
                   {Variant(banco.usuario())});
     const NotaCriada n = nota();
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 2500.07 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*n.nfe)});
     TF_eDoc& t = telaNaNota(n);
     EXPECT_TRUE(t.Pnl_Impressao->visible());
     t.btnImprimeNota->click();
@@ -133,6 +137,7 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
     EXPECT_EQ(impressos[0].impressora, "Matricial Expedição");
     EXPECT_NE(impressos[0].texto.find("NOTA No. | " + numero(n)), std::string::npos) << impressos[0].texto;
     EXPECT_NE(impressos[0].texto.find("UNID. CORTE ESPECIAL"), std::string::npos) << impressos[0].texto;
+    EXPECT_NE(impressos[0].texto.find("dos mil quinientos con 07/100"), std::string::npos) << impressos[0].texto;
     EXPECT_EQ(situacao(n), "A");
 }
 

@@ -577,6 +577,13 @@ public:
     void marcarNotaImpressa(double id_nota_fiscal);
     void cancelarImpressao(int imprime);
     void habilitaControlesImpressao(bool habilitar, bool habilitarCasoException);
+    // The database cancellation of a printed note ("A") once the cancellation
+    // dialog confirmed it: `cancelamento` is the note's cancellation query
+    // (parameter ID_NOTA_FISCAL), `cancelarBanco` the database's cancellation
+    // of a note with its cancellation date; committed, or rolled back and
+    // raised again.
+    void cancelarNotaImpressa(int id_nota_fiscal, db::Query& cancelamento,
+                              const std::function<void(int, const core::Variant&)>& cancelarBanco);
     // The paper of the forms ("Custom", centimetres), the job's own page size.
     struct PapelFormulario {
         std::string nome = "Custom";

@@ -33,7 +33,8 @@ const char* const kSqlEmail =
     " ORDER BY E.EMAIL";
 
 // The billing addresses of the entities an MDF-e concerns: the recipients of
-// its CT-e and of its NF-e.
+// its CT-e, of its NF-e (by id, or by key when the document has no id) and of
+// its other documents, and the MDF-e's issuer.
 const char* const kSqlMDFeEmail =
     "SELECT DISTINCT E.ID_ENTIDADE, E.EMAIL, E.TIPO_MAIL FROM VELTA_VEN.ENTIDADE_EMAIL E\n"
     " WHERE E.TIPO_MAIL = 'FA'\n"
@@ -42,8 +43,17 @@ const char* const kSqlMDFeEmail =
     "                          WHERE D.ID_MDFE = :ID_MDFE\n"
     "                         UNION\n"
     "                         SELECT N.ID_ENTIDADE_DEST FROM VELTA_FIS.MDFE_DOCUMENTO D\n"
-    "                           JOIN VELTA_NFE.NOTA_FISCAL N ON N.CHAVE_ACESSO = D.CHAVE_ACESSO\n"
-    "                          WHERE D.ID_MDFE = :ID_MDFE AND D.ID_CTE IS NULL)\n"
+    "                           JOIN VELTA_NFE.NOTA_FISCAL N\n"
+    "                             ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL\n"
+    "                             OR (D.ID_NOTA_FISCAL IS NULL AND N.CHAVE_ACESSO = D.CHAVE_ACESSO)\n"
+    "                          WHERE D.ID_MDFE = :ID_MDFE AND D.ID_CTE IS NULL\n"
+    "                         UNION\n"
+    "                         SELECT D.DESTINATARIO_ID_ENTIDADE FROM VELTA_FIS.MDFE_DOCUMENTO D\n"
+    "                          WHERE D.ID_MDFE = :ID_MDFE AND D.ID_CTE IS NULL AND D.ID_NOTA_FISCAL IS NULL\n"
+    "                            AND D.DESTINATARIO_ID_ENTIDADE IS NOT NULL\n"
+    "                         UNION\n"
+    "                         SELECT M.EMITENTE_ID_ENTIDADE FROM VELTA_FIS.MDFE M\n"
+    "                          WHERE M.ID_MDFE = :ID_MDFE AND M.EMITENTE_ID_ENTIDADE IS NOT NULL)\n"
     " ORDER BY E.EMAIL";
 
 // The CT-e of key 1 with each party's entity and name.
@@ -385,8 +395,9 @@ std::vector<std::string> enderecos(const char* sql, const char* parametro, const
     q->open();
     std::vector<std::string> r;
     for (; !q->eof(); q->next()) {
+        // Ordered by address: one an MDF-e's issuer and recipient share is mailed once.
         const std::string e = texto(*q, "EMAIL");
-        if (!e.empty()) r.push_back(e);
+        if (!e.empty() && (r.empty() || r.back() != e)) r.push_back(e);
     }
     return r;
 }

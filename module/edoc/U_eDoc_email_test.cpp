@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,120 @@ TEST_F(EmailTeste, MDFeSemEnderecoNadaDiz) {
     t.enviarEmailMDFe("35261212345678000190580010000007131000000000", 3, "703");
     EXPECT_TRUE(pedidos("mdfe/email").empty());
     EXPECT_TRUE(linhas(t, ui::clRed).empty());
+}
+
+// Who an MDF-e is mailed to: each source of addressees on its own MDF-e, so a
+// source the query forgets leaves its case without its address; what belongs
+// to another MDF-e or is no billing address stays out.
+TEST_F(EmailTeste, DestinatariosDoMDFe) {
+    const NotaCriada a = nota("A");
+    TF_eDoc& t = telaNaNota(a);
+    const auto comEndereco = [&](const std::string& endereco) {
+        const double ent = double(fx.entidade());
+        email(ent, endereco);
+        return ent;
+    };
+    const auto documento = [&](int id_mdfe, const char* colunas, const std::vector<Variant>& valores) {
+        std::string marcas;
+        for (std::size_t i = 0; i < valores.size(); ++i) marcas += ", :" + std::to_string(i + 3);
+        std::vector<Variant> v{Variant(id_mdfe * 100 + static_cast<int>(banco.valor(
+                                   "SELECT COUNT(*) FROM VELTA_FIS.MDFE_DOCUMENTO WHERE ID_MDFE = :1",
+                                   {Variant(id_mdfe)}).toDouble())),
+                               Variant(id_mdfe)};
+        v.insert(v.end(), valores.begin(), valores.end());
+        banco.executa(std::string("INSERT INTO VELTA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, TIPO_MODELO, ") +
+                          colunas + ") VALUES (:1, :2, 1" + marcas + ")",
+                      v);
+    };
+    const auto cte = [&](int id_cte, double destinatario) {
+        banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                      "CHAVE_ACESSO, ID_DESTINATARIO) VALUES (:1, :2, :1, '1', 'A', :3, :4)",
+                      {Variant(id_cte), Variant(e),
+                       Variant("3526121234567800019057001000000" + std::to_string(id_cte) + "1000000001"),
+                       Variant(destinatario)});
+    };
+    const auto notaDe = [&](double destinatario) {
+        const NotaCriada n = nota("A");
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(destinatario), Variant(*n.nfe)});
+        return n;
+    };
+
+    struct Caso {
+        const char* nome;
+        std::function<void(int)> monta;
+        std::vector<std::string> enderecos;
+    };
+    const std::vector<Caso> casos = {
+        {"destinatário do CT-e",
+         [&](int m) {
+             cte(m * 10, comEndereco("cte@destino.com.br"));
+             documento(m, "ID_CTE", {Variant(m * 10)});
+         },
+         {"cte@destino.com.br"}},
+        {"destinatário da NF-e pelo id",
+         [&](int m) {
+             const NotaCriada n = notaDe(comEndereco("nfe-id@destino.com.br"));
+             documento(m, "ID_NOTA_FISCAL", {Variant(*n.nfe)});
+         },
+         {"nfe-id@destino.com.br"}},
+        {"destinatário da NF-e pela chave",
+         [&](int m) {
+             const NotaCriada n = notaDe(comEndereco("nfe-chave@destino.com.br"));
+             documento(m, "CHAVE_ACESSO", {Variant(n.chaveAcesso)});
+         },
+         {"nfe-chave@destino.com.br"}},
+        {"destinatário de outro documento",
+         [&](int m) {
+             documento(m, "CHAVE_ACESSO, DESTINATARIO_ID_ENTIDADE",
+                       {Variant("35261299888777000166010010000009991000000009"),
+                        Variant(comEndereco("papel@destino.com.br"))});
+         },
+         {"papel@destino.com.br"}},
+        {"emitente do MDF-e",
+         [&](int m) {
+             banco.executa("UPDATE VELTA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = :1 WHERE ID_MDFE = :2",
+                           {Variant(comEndereco("emitente@transporte.com.br")), Variant(m)});
+         },
+         {"emitente@transporte.com.br"}},
+        {"todos juntos, endereço repetido uma vez",
+         [&](int m) {
+             const double emitente = comEndereco("emitente@transporte.com.br");
+             email(emitente, "comercial@transporte.com.br", "CO");
+             banco.executa("UPDATE VELTA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = :1 WHERE ID_MDFE = :2",
+                           {Variant(emitente), Variant(m)});
+             cte(m * 10, comEndereco("cte@destino.com.br"));
+             documento(m, "ID_CTE", {Variant(m * 10)});
+             const double ambos = comEndereco("logistica@destino.com.br");
+             const NotaCriada n = notaDe(ambos);
+             documento(m, "ID_NOTA_FISCAL", {Variant(*n.nfe)});
+             documento(m, "CHAVE_ACESSO, DESTINATARIO_ID_ENTIDADE",
+                       {Variant("35261299888777000166010010000009981000000008"), Variant(ambos)});
+             const double outraEntidade = comEndereco("logistica@destino.com.br");
+             documento(m, "CHAVE_ACESSO, DESTINATARIO_ID_ENTIDADE",
+                       {Variant("35261299888777000166010010000009971000000007"), Variant(outraEntidade)});
+         },
+         {"cte@destino.com.br", "emitente@transporte.com.br", "logistica@destino.com.br"}},
+        {"documento de outro MDF-e",
+         [&](int m) {
+             mdfe(m + 1, "A");
+             cte(m * 10, comEndereco("alheio@destino.com.br"));
+             documento(m + 1, "ID_CTE", {Variant(m * 10)});
+         },
+         {}},
+    };
+    int id = 10;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        id += 2;
+        mdfe(id, "A");
+        c.monta(id);
+        gateway.limpaRequisicoes();
+        t.enviarEmailMDFe("35261212345678000190580010000007131000000000", id, std::to_string(700 + id));
+        std::vector<std::string> enviados;
+        for (const RequisicaoRecebida& r : pedidos("mdfe/email")) enviados.push_back(r.campo("EmailDestinatario"));
+        EXPECT_EQ(enviados, c.enderecos);
+    }
 }
 
 // ---- Export -----------------------------------------------------------------------------------------

@@ -28,6 +28,7 @@ const char* const kSqlNotaFiscal =
     "       V.DEST_NOME, V.DEST_CPF_CNPJ, V.DEST_LOGRADOURO, V.DEST_NUMERO, V.DEST_BAIRRO, V.DEST_CIDADE, V.DEST_UF,\n"
     "       V.DEST_CEP, V.TRANSP_NOME, V.TRANSP_CNPJ, V.INFORMACOES_COMPLEMENTARES,\n"
     "       TO_CHAR(NVL(V.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO, V.VALOR_TOTAL,\n"
+    "       VELTA.EXTENSO_ESPANHOL(NVL(V.VALOR_TOTAL, 0)) VALOR_TOTAL_EXTENSO,\n"
     "       TO_CHAR(NVL(V.VALOR_FRETE, 0), 'FM999G999G990D00') VALOR_FRETE_FORMATADO,\n"
     "       TO_CHAR(NVL(V.VALOR_SEGURO, 0), 'FM999G999G990D00') VALOR_SEGURO_FORMATADO,\n"
     "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
@@ -236,6 +237,34 @@ void TF_eDoc::cancelarImpressao(int imprime) {
         exibirLog(e.what(), ui::clRed);
     }
     habilitaControlesImpressao(true, false);
+}
+
+void TF_eDoc::cancelarNotaImpressa(int id_nota_fiscal, db::Query& cancelamento,
+                                   const std::function<void(int, const core::Variant&)>& cancelarBanco) {
+    cancelamento.close();
+    cancelamento.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
+    cancelamento.open();
+    if (texto(cancelamento, "SITUACAO") != "A") {
+        ui::messageDlg("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        return;
+    }
+    if (!vDadosCancelamento.cancelamento_nota || !cancelarBanco) return;
+    db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Take);
+    try {
+        cancelarBanco(id_nota_fiscal, cancelamento.fieldByName("DATA_CANCELAMENTO_NFE").value());
+        t.commit();
+    } catch (const std::exception& e) {
+        const std::string mensagem = e.what();
+        // Undone before the box, so no lock is held while it waits.
+        t.rollback();
+        const core::Variant pais = Funcoes::LeConfiguracao("CODIGO_PAIS_EMPRESA");
+        if (pais.isNull() || pais.toDouble() != 5860)
+            ui::messageDlg("Ocorreu um erro durante o cancelamento da Nota.\n"
+                           "Verifique a mensagem destacada em vermelho no campo \"Progresso\" !",
+                           ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        throw core::Exception(mensagem);
+    }
 }
 
 void TF_eDoc::habilitaControlesImpressao(bool habilitar, bool habilitarCasoException) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "report/output.h"
@@ -27,6 +28,8 @@ const char* const kLayout =
     "    <label name=\"titulo\" caption=\"NOTA No.\" left=\"0\" top=\"0\" width=\"25\" height=\"5\"/>\n"
     "    <field name=\"numero\" source=\"RBpp_NotaFiscal\" column=\"NUMERO_DOCUMENTO\" left=\"30\" top=\"0\" "
     "width=\"30\" height=\"5\"/>\n"
+    "    <field name=\"extenso\" source=\"RBpp_NotaFiscal\" column=\"VALOR_TOTAL_EXTENSO\" left=\"0\" top=\"5\" "
+    "width=\"150\" height=\"3\"/>\n"
     "  </master-header>\n"
     "  <band kind=\"detail\" height=\"5\">\n"
     "    <field name=\"descricao\" source=\"RBpp_ItemNota\" column=\"LINHA_DESCRICAO\" left=\"0\" top=\"0\" "
@@ -121,6 +124,8 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
                   "VALUES (:1, ' Matricial Expedição ', 0)",
                   {Variant(banco.usuario())});
     const NotaCriada n = nota();
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 2500.07 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*n.nfe)});
     TF_eDoc& t = telaNaNota(n);
     EXPECT_TRUE(t.Pnl_Impressao->visible());
     t.btnImprimeNota->click();
@@ -132,6 +137,7 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
     EXPECT_EQ(impressos[0].impressora, "Matricial Expedição");
     EXPECT_NE(impressos[0].texto.find("NOTA No. | " + numero(n)), std::string::npos) << impressos[0].texto;
     EXPECT_NE(impressos[0].texto.find("UNID. CORTE ESPECIAL"), std::string::npos) << impressos[0].texto;
+    EXPECT_NE(impressos[0].texto.find("dos mil quinientos con 07/100"), std::string::npos) << impressos[0].texto;
     EXPECT_EQ(situacao(n), "A");
 }
 
@@ -194,6 +200,76 @@ TEST_F(FormularioTeste, CancelamentoDoFormularioSoNoRomaneio) {
     t.BtnCancelaIntegral->click();
     t.BtnCancelaFormulario->click();
     EXPECT_EQ(pedidos, (std::vector<int>{0, 1}));
+}
+
+// The database cancellation of a printed note: only a printed note, only once
+// the dialog confirmed it, committed on success; a failure of the database's
+// cancellation undoes what it wrote, tells the user (except where the
+// company's country shows no such box) and is raised again.
+TEST_F(FormularioTeste, CancelamentoDaNotaImpressa) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        bool confirmado;
+        bool falha;
+        int pais;
+        const char* mensagem;  // the box expected, "" for none
+        bool cancelada;        // the database's cancellation stays written
+    };
+    const Caso casos[] = {
+        {"nota em digitação", "D", true, false, 1058,
+         "Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!", false},
+        {"nota impressa sem confirmação", "A", false, false, 1058, "", false},
+        {"nota impressa confirmada", "A", true, false, 1058, "", true},
+        {"falha do banco", "A", true, true, 1058,
+         "Ocorreu um erro durante o cancelamento da Nota.\n"
+         "Verifique a mensagem destacada em vermelho no campo \"Progresso\" !",
+         false},
+        {"falha do banco sem caixa", "A", true, true, 5860, "", false},
+    };
+    const NotaCriada primeira = nota();
+    TF_eDoc& t = telaNaNota(primeira);
+    auto cancelamento = framework::ConsultaModulo(
+        "SELECT NF.ID_NOTA_FISCAL, NF.SITUACAO, NVL(NF.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_NFE\n"
+        "  FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL",
+        "Q_cancelamento");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET CODIGO_PAIS_EMPRESA = :1", {Variant(c.pais)});
+        const NotaCriada n = nota(c.situacao);
+        const int id = static_cast<int>(*n.nfe);
+        vDadosCancelamento = {};
+        vDadosCancelamento.cancelamento_nota = c.confirmado;
+        std::vector<int> chamadas;
+        bool comData = false;
+        const auto cancelarBanco = [&](int nota, const Variant& data) {
+            chamadas.push_back(nota);
+            comData = !data.isNull();
+            auto q = framework::ConsultaModulo("UPDATE VELTA_NFE.NOTA_FISCAL SET JUSTIFICATIVA_CANCELAMENTO = "
+                                               "'CANCELADA NO BANCO' WHERE ID_NOTA_FISCAL = :ID",
+                                               "Q_Cancela");
+            q->paramByName("ID").setValue(Variant(nota));
+            q->execSQL();
+            if (c.falha) throw core::DatabaseError(20002, "ORA-20002: título já recebido");
+        };
+        ui.clearRecords();
+        if (*c.mensagem) ui.onMessage(c.mensagem).answer(ui::mrOk);
+        if (c.falha)
+            EXPECT_THROW(t.cancelarNotaImpressa(id, *cancelamento, cancelarBanco), core::Exception);
+        else
+            EXPECT_NO_THROW(t.cancelarNotaImpressa(id, *cancelamento, cancelarBanco));
+        const bool chamou = std::string(c.situacao) == "A" && c.confirmado;
+        EXPECT_EQ(chamadas, chamou ? std::vector<int>{id} : std::vector<int>{});
+        EXPECT_EQ(comData, chamou);
+        EXPECT_FALSE(banco.database().inTransaction());
+        EXPECT_EQ(banco.valor("SELECT NVL(JUSTIFICATIVA_CANCELAMENTO, '-') FROM VELTA_NFE.NOTA_FISCAL "
+                              "WHERE ID_NOTA_FISCAL = :1",
+                              {Variant(id)})
+                      .toString(),
+                  c.cancelada ? "CANCELADA NO BANCO" : "-");
+        EXPECT_EQ(situacao(n), c.situacao);
+        EXPECT_EQ(ui.messages(), *c.mensagem ? std::vector<std::string>{c.mensagem} : std::vector<std::string>{});
+    }
 }
 
 } // namespace

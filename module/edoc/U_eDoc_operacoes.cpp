@@ -602,6 +602,11 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     TF_eDoc* t = &tela;
     ops->ganchos.resolverCTe = [t] { t->resolverCTeSelecionados(t->selecionarCTe()); };
     ops->ganchos.cancelarCTe = [t] { t->cancelarCTeFacade(); };
+    // A company without NF-e cancels its printed notes in the database only.
+    ops->ganchos.cancelarNotaImpressa = [t, o](int id) {
+        t->cancelarNotaImpressa(id, o->Q_cancelamento,
+                                [o](int nota, const core::Variant& data) { o->cancelarNFeBanco(nota, data); });
+    };
     // The CT-e and MDF-e cancellations ask the same dialog; the insurer's
     // service registers and cancels the cargo insurance of CT-e.
     tela.ganchosCTe.dialogoCancelamento = [](TF_eDoc& alvo, const std::string&) {

@@ -504,6 +504,30 @@ TEST_F(Operacoes, CancelamentoPeloDialogo) {
     EXPECT_EQ(gateway.consulta(chave(notas[0]))->justificativa, "Preço do item digitado errado");
 }
 
+// A company that issues no NF-e cancels its printed notes in the database
+// only, through the screen's bound operations; a note not printed is refused
+// with its warning and left alone.
+TEST_F(Operacoes, EmpresaSemNFeCancelaANotaImpressaNoBanco) {
+    const auto notas = abrir(2);
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = :1", {Variant(e_)});
+    situacao(notas[0], "A");
+    const long long titulo = efeitos(notas[0]);
+    auto ligadas = EDocOperacoes::ligarOperacoes(*tela, envio);
+    ligadas->ganchos.criarDialogoCancelamento = ops->ganchos.criarDialogoCancelamento;
+    gateway.limpaRequisicoes();
+    ui.onMessage("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!")
+        .answer(ui::mrOk);
+    ligadas->gerenciaCancelamento(selecao());
+    EXPECT_EQ(valor(*notas[0].nfe, "JUSTIFICATIVA_CANCELAMENTO"), "Valor do item digitado errado");
+    EXPECT_FALSE(valor(*notas[0].nfe, "DATA_CANCELAMENTO").empty());
+    EXPECT_EQ(titulos(titulo), 0);
+    EXPECT_DOUBLE_EQ(saldo(notas[0]), 0);
+    EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "D");
+    EXPECT_TRUE(valor(*notas[1].nfe, "DATA_CANCELAMENTO").empty());
+    EXPECT_EQ(pedidos("nfe/cancela"), 0);
+    EXPECT_FALSE(banco.database().inTransaction());
+}
+
 } // namespace
 
 // ---- The EPEC contingency list ------------------------------------------------------------------

@@ -103,6 +103,9 @@ void gerarDocumentosTransporte(db::sqlite::Session& s, Contexto& c, const Opcoes
     s.execute("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, CHAVE_ACESSO, "
               "EMITENTE_CNPJ, ID_CTE_VIAGEM, SITUACAO_FECHAMENTO) VALUES (:1, :2, 301, '1', 'D', :3, :4, 2, 'F')",
               {Variant(mdfe), Variant(empresa), Variant(chave(cnpj, "58", 301, mdfe * 7)), Variant(cgc)});
+    // The carrier issues the MDF-e too (its e-mail goes to it as well).
+    s.execute("UPDATE VELTA_FIS.MDFE SET EMITENTE_ID_ENTIDADE = :1 WHERE ID_MDFE = :2",
+              {Variant(emitente), Variant(mdfe)});
 }
 
 } // namespace suitedb::demo

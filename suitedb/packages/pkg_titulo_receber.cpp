@@ -1,6 +1,6 @@
 // Receivables: VELTA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO and
 // GERANOSSONUMERO, VELTA_FIN.PARCELA, VELTA_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE,
-// VELTA.RETIRA_ESPACOS and VELTA.EXTENSO.
+// VELTA.RETIRA_ESPACOS, VELTA.EXTENSO and VELTA.EXTENSO_ESPANHOL.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -34,7 +34,62 @@ EscritaPorExtenso& extenso() {
     return e;
 }
 
+// Spanish words of 0 < n < 100; `apocope` writes "un" for a final one (as
+// before "mil" or "millones").
+std::string dezenaEspanhol(int n, bool apocope) {
+    static const char* const unidades[] = {"",           "uno",        "dos",        "tres",       "cuatro",
+                                           "cinco",      "seis",       "siete",      "ocho",       "nueve",
+                                           "diez",       "once",       "doce",       "trece",      "catorce",
+                                           "quince",     "dieciséis",  "diecisiete", "dieciocho",  "diecinueve",
+                                           "veinte",     "veintiuno",  "veintidós",  "veintitrés", "veinticuatro",
+                                           "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve"};
+    static const char* const dezenas[] = {"", "", "", "treinta", "cuarenta", "cincuenta", "sesenta", "setenta",
+                                          "ochenta", "noventa"};
+    if (n == 1 && apocope) return "un";
+    if (n == 21 && apocope) return "veintiún";
+    if (n < 30) return unidades[n];
+    std::string r = dezenas[n / 10];
+    if (n % 10) r += std::string(" y ") + (n % 10 == 1 && apocope ? "un" : unidades[n % 10]);
+    return r;
+}
+
+// 0 < n < 1000.
+std::string centenaEspanhol(int n, bool apocope) {
+    static const char* const centenas[] = {"",           "ciento",       "doscientos", "trescientos",
+                                           "cuatrocientos", "quinientos", "seiscientos", "setecientos",
+                                           "ochocientos", "novecientos"};
+    if (n == 100) return "cien";
+    std::string r = centenas[n / 100];
+    if (n % 100) r += (r.empty() ? "" : " ") + dezenaEspanhol(n % 100, apocope);
+    return r;
+}
+
+// 0 < n < 1 000 000.
+std::string milharEspanhol(long long n, bool apocope) {
+    const int milhares = static_cast<int>(n / 1000), resto = static_cast<int>(n % 1000);
+    std::string r;
+    if (milhares == 1) r = "mil";
+    else if (milhares > 1) r = centenaEspanhol(milhares, true) + " mil";
+    if (resto) r += (r.empty() ? "" : " ") + centenaEspanhol(resto, apocope);
+    return r;
+}
+
 } // namespace
+
+std::string extensoEspanhol(double valor) {
+    const double arredondado = core::roundTo(valor, 2);
+    if (arredondado < 0) return "menos " + extensoEspanhol(-arredondado);
+    const long long centavosTotal = std::llround(arredondado * 100);
+    const long long inteiro = centavosTotal / 100;
+    const int centavos = static_cast<int>(centavosTotal % 100);
+    std::string r;
+    const long long milhoes = inteiro / 1000000, resto = inteiro % 1000000;
+    if (milhoes > 0) r = milharEspanhol(milhoes, true) + (milhoes == 1 ? " millón" : " millones");
+    if (resto > 0) r += (r.empty() ? "" : " ") + milharEspanhol(resto, false);
+    if (r.empty()) r = "cero";
+    if (centavos > 0) r += " con " + std::string(centavos < 10 ? "0" : "") + std::to_string(centavos) + "/100";
+    return r;
+}
 
 void defineEscritaPorExtenso(EscritaPorExtenso escrita) {
     std::lock_guard<std::mutex> l(extensoMutex());
@@ -152,6 +207,9 @@ void registerTituloReceber(Session& s) {
         std::string t = ctx.arg(0).toString();
         t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
         ctx.setResult(t.empty() ? Variant() : Variant(t));
+    });
+    r.addFunction("VELTA.EXTENSO_ESPANHOL", {in("P_VALOR")}, [](CallContext& ctx) {
+        ctx.setResult(ctx.arg(0).isNull() ? Variant() : Variant(extensoEspanhol(ctx.arg(0).toDouble())));
     });
     r.addFunction("VELTA.EXTENSO", {in("P_VALOR")}, [](CallContext& ctx) {
         if (ctx.arg(0).isNull()) {

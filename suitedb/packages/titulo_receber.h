@@ -40,4 +40,10 @@ std::string formataCodigoCedente(std::string_view codigo);
 using EscritaPorExtenso = std::function<std::string(double)>;
 void defineEscritaPorExtenso(EscritaPorExtenso escrita);
 
+// How VELTA.EXTENSO_ESPANHOL writes an amount in Spanish words: the whole
+// part in words ("un" before "mil" and "millones", "uno" at the end), the
+// cents as " con nn/100" when there are any, "menos " before a negative
+// amount; rounded to cents. Up to 999 999 999 999.
+std::string extensoEspanhol(double valor);
+
 } // namespace suitedb::packages

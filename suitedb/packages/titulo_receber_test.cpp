@@ -106,4 +106,45 @@ TEST_F(TituloReceber, ParcelaCedenteEspacosEExtenso) {
     suitedb::packages::defineEscritaPorExtenso(nullptr);
 }
 
+// Amounts in Spanish words as the database writes them on the invoices: the
+// forms of one, hundred and twenty-one that change with what follows, the
+// thousands and millions, the cents, zero, negatives and NULL.
+TEST_F(TituloReceber, ExtensoEmEspanhol) {
+    const struct {
+        double valor;
+        const char* esperado;
+    } casos[] = {
+        {0, "cero"},
+        {1, "uno"},
+        {16, "dieciséis"},
+        {21, "veintiuno"},
+        {31, "treinta y uno"},
+        {45.5, "cuarenta y cinco con 50/100"},
+        {100, "cien"},
+        {101, "ciento uno"},
+        {515, "quinientos quince"},
+        {999, "novecientos noventa y nueve"},
+        {1000, "mil"},
+        {1001, "mil uno"},
+        {2500.07, "dos mil quinientos con 07/100"},
+        {21000, "veintiún mil"},
+        {31000, "treinta y un mil"},
+        {100000, "cien mil"},
+        {101000, "ciento un mil"},
+        {1000000, "un millón"},
+        {1250000, "un millón doscientos cincuenta mil"},
+        {21000021, "veintiún millones veintiuno"},
+        {1000000000, "mil millones"},
+        {0.99, "cero con 99/100"},
+        {0.005, "cero con 01/100"},
+        {-3, "menos tres"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.valor);
+        EXPECT_EQ(s.selectValue("SELECT VELTA.EXTENSO_ESPANHOL(:1) FROM DUAL", {Variant(c.valor)}).toString(),
+                  c.esperado);
+    }
+    EXPECT_TRUE(s.selectValue("SELECT VELTA.EXTENSO_ESPANHOL(NULL) FROM DUAL").isNull());
+}
+
 } // namespace

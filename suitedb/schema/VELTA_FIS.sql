@@ -1297,3 +1297,13 @@ ALTER TABLE VELTA_FIS.CTE_VEICULO ADD (
   CIDADE_PLACA  VARCHAR2(60)
 );
 -- ---- end of the freight letter's driver documents and plate city ----------------
+-- ---- Addressees of an MDF-e's e-mail ----------------------------------------------
+-- The entity that issues an MDF-e, and the recipient of an MDF-e document that
+-- is neither a CT-e nor an NF-e of the system.
+ALTER TABLE VELTA_FIS.MDFE ADD (
+  EMITENTE_ID_ENTIDADE  NUMBER(10)
+);
+ALTER TABLE VELTA_FIS.MDFE_DOCUMENTO ADD (
+  DESTINATARIO_ID_ENTIDADE  NUMBER(10)
+);
+-- ---- end of the addressees of an MDF-e's e-mail -----------------------------------

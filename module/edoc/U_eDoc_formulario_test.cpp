@@ -24,12 +24,14 @@ using suitedb::testing::NotaCriada;
 const char* const kLayout =
     "<report-template version=\"1\" source=\"RBpp_NotaFiscal\" detail-source=\"RBpp_ItemNota\" title=\"Nota\">\n"
     "  <page paper=\"A4\" orientation=\"portrait\" left=\"5\" top=\"5\" right=\"5\" bottom=\"5\"/>\n"
-    "  <master-header height=\"8\">\n"
+    "  <master-header height=\"11\">\n"
     "    <label name=\"titulo\" caption=\"NOTA No.\" left=\"0\" top=\"0\" width=\"25\" height=\"5\"/>\n"
     "    <field name=\"numero\" source=\"RBpp_NotaFiscal\" column=\"NUMERO_DOCUMENTO\" left=\"30\" top=\"0\" "
     "width=\"30\" height=\"5\"/>\n"
     "    <field name=\"extenso\" source=\"RBpp_NotaFiscal\" column=\"VALOR_TOTAL_EXTENSO\" left=\"0\" top=\"5\" "
     "width=\"150\" height=\"3\"/>\n"
+    "    <field name=\"extenso_ingles\" source=\"RBpp_NotaFiscal\" column=\"VALOR_TOTAL_EXTENSO_INGLES\" left=\"0\" "
+    "top=\"8\" width=\"170\" height=\"3\"/>\n"
     "  </master-header>\n"
     "  <band kind=\"detail\" height=\"5\">\n"
     "    <field name=\"descricao\" source=\"RBpp_ItemNota\" column=\"LINHA_DESCRICAO\" left=\"0\" top=\"0\" "
@@ -138,6 +140,8 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
     EXPECT_NE(impressos[0].texto.find("NOTA No. | " + numero(n)), std::string::npos) << impressos[0].texto;
     EXPECT_NE(impressos[0].texto.find("UNID. CORTE ESPECIAL"), std::string::npos) << impressos[0].texto;
     EXPECT_NE(impressos[0].texto.find("dos mil quinientos con 07/100"), std::string::npos) << impressos[0].texto;
+    EXPECT_NE(impressos[0].texto.find("two thousand five hundred dollars and seven cents"), std::string::npos)
+        << impressos[0].texto;
     EXPECT_EQ(situacao(n), "A");
 }
 

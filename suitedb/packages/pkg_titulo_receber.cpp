@@ -1,9 +1,11 @@
 // Receivables: VELTA_FIN.PKG_TITULO_RECEBER.VALOR_ATUALIZADO and
 // GERANOSSONUMERO, VELTA_FIN.PARCELA, VELTA_FIN.PKG_REMESSA.FORMATA_CODIGO_CEDENTE,
-// VELTA.RETIRA_ESPACOS, VELTA.EXTENSO and VELTA.EXTENSO_ESPANHOL.
+// VELTA.RETIRA_ESPACOS, VELTA.EXTENSO, VELTA.EXTENSO_ESPANHOL and VELTA.EXTENSO_INGLES.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/round.h"
 #include "db/sqlite/errors.h"
@@ -71,6 +73,40 @@ std::string milharEspanhol(long long n, bool apocope) {
     if (milhares == 1) r = "mil";
     else if (milhares > 1) r = centenaEspanhol(milhares, true) + " mil";
     if (resto) r += (r.empty() ? "" : " ") + centenaEspanhol(resto, apocope);
+// Below a thousand, in English words ("" for 0).
+std::string abaixoDeMil(int n) {
+    static const char* const unidades[] = {"",        "one",     "two",       "three",    "four",
+                                           "five",    "six",     "seven",     "eight",    "nine",
+                                           "ten",     "eleven",  "twelve",    "thirteen", "fourteen",
+                                           "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static const char* const dezenas[] = {"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty",
+                                          "ninety"};
+    std::string r;
+    if (n >= 100) {
+        r = std::string(unidades[n / 100]) + " hundred";
+        n %= 100;
+        if (n) r += ' ';
+    }
+    if (n >= 20) {
+        r += dezenas[n / 10];
+        if (n % 10) r += std::string("-") + unidades[n % 10];
+    } else {
+        r += unidades[n];
+    }
+    return r;
+}
+
+// A whole number in English words, by groups of thousands.
+std::string numeroEmIngles(long long n) {
+    if (n == 0) return "zero";
+    static const char* const escalas[] = {"", " thousand", " million", " billion", " trillion"};
+    std::vector<std::string> grupos;
+    for (int e = 0; n > 0 && e < 5; ++e, n /= 1000) {
+        const int g = static_cast<int>(n % 1000);
+        if (g) grupos.insert(grupos.begin(), abaixoDeMil(g) + escalas[e]);
+    }
+    std::string r;
+    for (const auto& g : grupos) r += (r.empty() ? "" : " ") + g;
     return r;
 }
 
@@ -89,6 +125,18 @@ std::string extensoEspanhol(double valor) {
     if (r.empty()) r = "cero";
     if (centavos > 0) r += " con " + std::string(centavos < 10 ? "0" : "") + std::to_string(centavos) + "/100";
     return r;
+std::string valorPorExtensoIngles(double valor) {
+    const long long centavosTotais = std::llround(std::fabs(valor) * 100.0);
+    const long long inteiro = centavosTotais / 100;
+    const long long centavos = centavosTotais % 100;
+    std::string r;
+    if (inteiro > 0 || centavos == 0)
+        r = numeroEmIngles(inteiro) + (inteiro == 1 ? " dollar" : " dollars");
+    if (centavos > 0) {
+        if (!r.empty()) r += " and ";
+        r += numeroEmIngles(centavos) + (centavos == 1 ? " cent" : " cents");
+    }
+    return centavosTotais > 0 && valor < 0 ? "minus " + r : r;
 }
 
 void defineEscritaPorExtenso(EscritaPorExtenso escrita) {
@@ -223,6 +271,13 @@ void registerTituloReceber(Session& s) {
         }
         if (!escrita) db::sqlite::raiseApplicationError(20001, "VELTA.EXTENSO: escrita por extenso não instalada.");
         ctx.setResult(Variant(escrita(ctx.arg(0).toDouble())));
+    });
+    r.addFunction("VELTA.EXTENSO_INGLES", {in("P_VALOR")}, [](CallContext& ctx) {
+        if (ctx.arg(0).isNull()) {
+            ctx.setResult(Variant());
+            return;
+        }
+        ctx.setResult(Variant(valorPorExtensoIngles(ctx.arg(0).toDouble())));
     });
 }
 

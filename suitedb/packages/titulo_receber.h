@@ -45,5 +45,9 @@ void defineEscritaPorExtenso(EscritaPorExtenso escrita);
 // cents as " con nn/100" when there are any, "menos " before a negative
 // amount; rounded to cents. Up to 999 999 999 999.
 std::string extensoEspanhol(double valor);
+// The amount in English words as VELTA.EXTENSO_INGLES writes it, in dollars and
+// cents rounded to the cent: "one thousand two hundred thirty-four dollars and
+// fifty-six cents"; "zero dollars" for 0, "minus " before a negative amount.
+std::string valorPorExtensoIngles(double valor);
 
 } // namespace suitedb::packages

@@ -145,6 +145,42 @@ TEST_F(TituloReceber, ExtensoEmEspanhol) {
                   c.esperado);
     }
     EXPECT_TRUE(s.selectValue("SELECT VELTA.EXTENSO_ESPANHOL(NULL) FROM DUAL").isNull());
+// The English amount in words, through the database function as the forms read it.
+TEST_F(TituloReceber, ExtensoEmIngles) {
+    const struct {
+        const char* valor;
+        const char* esperado;
+    } casos[] = {
+        {"0", "zero dollars"},
+        {"0.004", "zero dollars"},
+        {"1", "one dollar"},
+        {"7", "seven dollars"},
+        {"13", "thirteen dollars"},
+        {"19", "nineteen dollars"},
+        {"20", "twenty dollars"},
+        {"45", "forty-five dollars"},
+        {"100", "one hundred dollars"},
+        {"110", "one hundred ten dollars"},
+        {"999", "nine hundred ninety-nine dollars"},
+        {"1000", "one thousand dollars"},
+        {"1001", "one thousand one dollars"},
+        {"1234.56", "one thousand two hundred thirty-four dollars and fifty-six cents"},
+        {"20000", "twenty thousand dollars"},
+        {"1000000", "one million dollars"},
+        {"2000315", "two million three hundred fifteen dollars"},
+        {"1000000000", "one billion dollars"},
+        {"0.01", "one cent"},
+        {"0.5", "fifty cents"},
+        {"1.01", "one dollar and one cent"},
+        {"12.999", "thirteen dollars"},
+        {"-3.25", "minus three dollars and twenty-five cents"},
+        {"-0.004", "zero dollars"},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(s.selectValue(std::string("SELECT VELTA.EXTENSO_INGLES(") + c.valor + ") FROM DUAL").toString(),
+                  c.esperado)
+            << c.valor;
+    EXPECT_TRUE(s.selectValue("SELECT VELTA.EXTENSO_INGLES(NULL) FROM DUAL").isNull());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,27 @@ const char* const kSqlComprovanteTitulos =
     "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
     "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_RECEBER";
+
+// The carcass traceability of the orders of key 13, for companies that print it:
+// each shipped box of the order, through its production lot and the boning
+// weighing it came from, to the quarter, the slaughter record and its batch.
+const char* const kSqlComprovanteRastreabilidade =
+    "SELECT DISTINCT IP.SEQUENCIAL_PEDIDO, Q.DESCRICAO ESPECIE, RA.SEQUENCIAL_ABATE, LA.DATA_ABATE,\n"
+    "       IPL.NUMERO_CAIXA, IPL.SEQUENCIAL_PRODUTO, IPL.QUANTIDADE, IPL.PESO\n"
+    "  FROM VELTA_VEN.ITEM_PEDIDO IP\n"
+    "  JOIN VELTA_VEN.ITEM_PEDIDO_LOTE IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO\n"
+    "  JOIN VELTA_PCP.LOTE_ENTRADA LE ON LE.NUMERO_CAIXA = IPL.NUMERO_CAIXA\n"
+    "  JOIN VELTA_PCP.ITEM_TABELA_PCP ITP ON ITP.ID_ITEM_TABELA_PCP = LE.ID_ITEM_TABELA_PCP\n"
+    "  JOIN VELTA_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = ITP.ID_ORDEM_PRODUCAO\n"
+    "   AND PD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO\n"
+    "  JOIN VELTA_PCP.QUARTEIO Q ON Q.ID_QUARTEIO = PD.ID_QUARTEIO\n"
+    "  JOIN VELTA_PEC.REGISTRO_ABATE RA ON RA.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE\n"
+    "  JOIN VELTA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE\n"
+    " WHERE IP.SEQUENCIAL_PEDIDO IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
+    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "                 JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
+    "                WHERE NF.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO AND NVL(P.IMP_RASTREAB_COMPROV_ENTREGA, 0) = 1)\n"
+    " ORDER BY IP.SEQUENCIAL_PEDIDO, RA.SEQUENCIAL_ABATE, IPL.NUMERO_CAIXA";
 
 // The stub list of the notes of key 13.
 const char* const kSqlCanhotos =
@@ -168,7 +190,8 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             ordem.push_back(id);
             Nota& n = notas[id];
             for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "EMIT_NOME", "DEST_NOME", "DEST_CPF_CNPJ",
-                                  "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA"})
+                                  "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA",
+                                  "SEQUENCIAL_PEDIDO"})
                 n.campos[c] = texto(*q, c);
             n.campos["DATA_EMISSAO"] = q->fieldByName("DATA_EMISSAO").isNull()
                                            ? std::string()
@@ -203,6 +226,34 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
                  core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_VENCIMENTO").asDateTime()) + " " +
                  valor(q->fieldByName("VALOR").asFloat());
         notas[id].titulos = t;
+    }
+
+    // The carcass traceability of the notes' orders (key 13), one text per column.
+    LimpaClausulaIn(13);
+    for (double id : ordem)
+        if (!notas[id].campos["SEQUENCIAL_PEDIDO"].empty())
+            InsereClausulaIn(13, core::Variant(std::stod(notas[id].campos["SEQUENCIAL_PEDIDO"])));
+    std::set<std::string> pedidosRastreados;
+    std::string rastreio[7];
+    int linhasRastreio = 0;
+    {
+        auto q = framework::ConsultaModulo(kSqlComprovanteRastreabilidade, "Q_ComprovanteRastreabilidade");
+        q->open();
+        for (; !q->eof(); q->next(), ++linhasRastreio) {
+            const std::string pedido = texto(*q, "SEQUENCIAL_PEDIDO");
+            pedidosRastreados.insert(pedido);
+            const std::string v[7] = {
+                pedido,
+                texto(*q, "ESPECIE"),
+                texto(*q, "SEQUENCIAL_ABATE"),
+                q->fieldByName("DATA_ABATE").isNull()
+                    ? std::string()
+                    : core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_ABATE").asDateTime()),
+                texto(*q, "SEQUENCIAL_PRODUTO"),
+                core::formatFloat("###,##0.000", q->fieldByName("QUANTIDADE").isNull() ? 0 : q->fieldByName("QUANTIDADE").asFloat()),
+                core::formatFloat("###,##0.000", q->fieldByName("PESO").isNull() ? 0 : q->fieldByName("PESO").asFloat())};
+            for (int c = 0; c < 7; ++c) rastreio[c] += (linhasRastreio == 0 ? "" : "\n") + v[c];
+        }
     }
 
     // One row per note, page and copy (the rows of Q_ComprovanteQuebra).
@@ -269,7 +320,24 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         report::Label* colunas[6];
     } p{&via, &pagina, &emitente, &documento, &cliente, &endereco, &endereco2, &pontos, &itens, &total,
         &vencimentos, &recibo, {colunas[0], colunas[1], colunas[2], colunas[3], colunas[4], colunas[5]}};
-    b.beforePrint = [p, linhasRelatorio, notas, linhas](report::Band&, bool&) {
+    // The traceability summary on a page of its own, only when there are rows.
+    if (linhasRastreio > 0) {
+        report::Band& sumario = r->summary();
+        sumario.name = "ppSummaryBand5";
+        sumario.forceNewPage = true;
+        sumario.height = mm(20 + linhasRastreio * 4.2);
+        rotulo(sumario, "ppTituloRastreabilidade", "Comprovante de entrega de mercadorias", 2, 0, 120, 6, 12, true);
+        const char* const titulos[7] = {"Pedido", "Espécie", "Seq. Abate", "Data Abate", "Produto", "Quantidade", "Peso"};
+        const double x[7] = {2, 25, 75, 100, 125, 145, 170};
+        const double w[7] = {22, 48, 24, 24, 19, 24, 20};
+        for (int c = 0; c < 7; ++c) {
+            rotulo(sumario, std::string("ppTituloRastreio") + std::to_string(c), titulos[c], x[c], 8, w[c], 4, 8, true);
+            auto& coluna = rotulo(sumario, std::string("ppRastreio") + std::to_string(c), rastreio[c], x[c], 13, w[c],
+                                  linhasRastreio * 4.2, 8);
+            if (c >= 5) coluna.alignment = report::Alignment::Right;
+        }
+    }
+    b.beforePrint = [p, linhasRelatorio, notas, linhas, pedidosRastreados](report::Band&, bool&) {
         const double id = linhasRelatorio->value("ID_NOTA_FISCAL").toDouble();
         const int quebra = linhasRelatorio->value("QUEBRA").toInt();
         const int quebraFinal = linhasRelatorio->value("QUEBRA_FINAL").toInt();
@@ -295,8 +363,10 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         for (const Linha& l : n.linhas) soma += l.valor;
         p.pontos->enabled = !ultima;
         p.itens->enabled = p.total->enabled = p.vencimentos->enabled = ultima;
-        // The payment receipt when the company asks for it (no traceability is kept here).
-        p.recibo->enabled = ultima && n.campos.at("IMPRIME_RECIBO_PGTO_ENTREGA") == "1";
+        // The payment receipt when the company asks for it, unless the note's order
+        // carries traceability (the summary then takes its place).
+        p.recibo->enabled = ultima && n.campos.at("IMPRIME_RECIBO_PGTO_ENTREGA") == "1" &&
+                            !pedidosRastreados.count(n.campos.at("SEQUENCIAL_PEDIDO"));
         p.itens->caption = "Itens: " + std::to_string(n.linhas.size());
         p.total->caption = "Total: " + valor(soma);
         p.vencimentos->caption = n.titulos;

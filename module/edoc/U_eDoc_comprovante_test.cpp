@@ -212,4 +212,64 @@ TEST_F(ComprovanteTeste, SelecaoVazia) {
     EXPECT_EQ(dialogos, 0);
 }
 
+// A meat sale's receipt ends with the carcasses its boxes were cut from, on a
+// page of its own, and the payment receipt gives way to it; a company that
+// does not ask for traceability, or an order without boxes, prints neither.
+TEST_F(ComprovanteTeste, RastreabilidadeDasCarcacas) {
+    banco.executa("INSERT INTO VELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE) "
+                  "VALUES (1, :1, TO_DATE('14/03/2026', 'DD/MM/YYYY'))",
+                  {Variant(e)});
+    banco.executa("INSERT INTO VELTA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE) "
+                  "VALUES (1, 1, 417)");
+    banco.executa("INSERT INTO VELTA_PCP.QUARTEIO (ID_QUARTEIO, DESCRICAO, BANDA) VALUES (1, 'DIANTEIRO BOVINO', 1)");
+    banco.executa("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) "
+                  "VALUES (1, 1, 55)");
+    banco.executa("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, "
+                  "SEQUENCIAL_PRODUTO) VALUES (1, 1, 1, 55)");
+    banco.executa("INSERT INTO VELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, "
+                  "ID_REGISTRO_ABATE, ID_QUARTEIO) VALUES (1, 1, 55, 1, 1)");
+    banco.executa("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_TABELA_PCP, NUMERO_CAIXA, PESO) "
+                  "VALUES (1, 1, 9001, 18.5)");
+    banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+                  "VALUES (1, 700, 55)");
+    banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+                  "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (1, 1, 9001, 55, 1, 18.5)");
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = 1");
+    const struct {
+        const char* nome;
+        int imprime;
+        int pedido;
+        bool rastreio;
+    } casos[] = {
+        {"empresa que pede, pedido com caixas", 1, 700, true},
+        {"empresa que não pede", 0, 700, false},
+        {"pedido sem caixas", 1, 701, false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMP_RASTREAB_COMPROV_ENTREGA = :1", {Variant(c.imprime)});
+        const NotaCriada n = nota(2);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(c.pedido), Variant(*n.nfe)});
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        ASSERT_EQ(impressos.size(), 1u);
+        const report::Document& d = impressos[0];
+        const std::string texto = report::toText(d);
+        // The summary stands alone on the last page, after the receipt.
+        ASSERT_EQ(d.pages.size(), c.rastreio ? 2u : 1u) << texto;
+        std::string ultima;
+        for (const report::PageItem& i : d.pages.back().items) ultima += i.text() + "\n";
+        EXPECT_EQ(ultima.find("Comprovante de entrega de mercadorias") != std::string::npos, c.rastreio) << texto;
+        EXPECT_EQ(ultima.find("14/03/2026") != std::string::npos, c.rastreio) << texto;
+        EXPECT_EQ(ultima.find("417") != std::string::npos, c.rastreio) << texto;
+        EXPECT_EQ(ultima.find("DIANTEIRO BOVINO") != std::string::npos, c.rastreio) << texto;
+        EXPECT_EQ(ultima.find("18,500") != std::string::npos, c.rastreio) << texto;
+        EXPECT_EQ(texto.find("a importância de R$ 3,00") != std::string::npos, !c.rastreio) << texto;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 } // namespace

@@ -872,3 +872,10 @@ ALTER TABLE VELTA_VEN.PEDIDO ADD (
   CODIGO_CONDICAO  NUMBER(5)
 );
 -- ---- end of the installments of a payment condition ---------------------------
+-- ---- delivery receipts: carcass traceability --------------------------------
+-- IMP_RASTREAB_COMPROV_ENTREGA 1: the delivery receipt ends with the slaughter
+-- data (date and sequence) of the carcasses the shipped boxes were cut from.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  IMP_RASTREAB_COMPROV_ENTREGA  NUMBER(1) DEFAULT 0
+);
+-- ---- end of the delivery receipts' traceability -----------------------------

@@ -73,6 +73,9 @@ std::string milharEspanhol(long long n, bool apocope) {
     if (milhares == 1) r = "mil";
     else if (milhares > 1) r = centenaEspanhol(milhares, true) + " mil";
     if (resto) r += (r.empty() ? "" : " ") + centenaEspanhol(resto, apocope);
+    return r;
+}
+
 // Below a thousand, in English words ("" for 0).
 std::string abaixoDeMil(int n) {
     static const char* const unidades[] = {"",        "one",     "two",       "three",    "four",
@@ -125,6 +128,8 @@ std::string extensoEspanhol(double valor) {
     if (r.empty()) r = "cero";
     if (centavos > 0) r += " con " + std::string(centavos < 10 ? "0" : "") + std::to_string(centavos) + "/100";
     return r;
+}
+
 std::string valorPorExtensoIngles(double valor) {
     const long long centavosTotais = std::llround(std::fabs(valor) * 100.0);
     const long long inteiro = centavosTotais / 100;

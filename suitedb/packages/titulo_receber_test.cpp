@@ -145,6 +145,8 @@ TEST_F(TituloReceber, ExtensoEmEspanhol) {
                   c.esperado);
     }
     EXPECT_TRUE(s.selectValue("SELECT VELTA.EXTENSO_ESPANHOL(NULL) FROM DUAL").isNull());
+}
+
 // The English amount in words, through the database function as the forms read it.
 TEST_F(TituloReceber, ExtensoEmIngles) {
     const struct {

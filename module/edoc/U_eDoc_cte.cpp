@@ -18,57 +18,21 @@
 #include "ui/application.h"
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
+using EDocPagina::textoLinha;
+using EDocPagina::inteiroLinha;
+using EDocPagina::aviso;
+using EDocPagina::naReplicacao;
+using EDocPagina::comCommit;
+using EDocPagina::executaBloco;
+
 namespace {
 
-std::string textoCampo(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-int inteiroCampo(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? static_cast<int>(f->value().toDouble()) : 0;
-}
-
-void aviso(const std::string& mensagem) { ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
-
 bool contem(const std::string& texto, const std::string& parte) { return texto.find(parte) != std::string::npos; }
-
-// One block on the module's connection with its bound values. A failure
-// raises `prefixo` followed by the database's message.
-void executaCTe(const std::string& bloco, const std::vector<std::pair<std::string, core::Variant>>& valores,
-                const std::string& prefixo) {
-    db::Query q("Q_AtualizaCTe");
-    framework::NaConexaoModulo(q);
-    q.setSql(bloco);
-    for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
-    try {
-        q.execSQL();
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
-}
-
-// A statement inside the replication-mode bracket, committed there.
-std::string naReplicacao(const std::string& comando) {
-    return "BEGIN\n"
-           "  VELTA.PKG_RPL.ENABLE_REPLICATION_MODE;\n"
-           "  " + comando + ";\n"
-           "  COMMIT;\n"
-           "  VELTA.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-           "EXCEPTION WHEN OTHERS THEN\n"
-           "  VELTA.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-           "  RAISE;\n"
-           "END;";
-}
-
-std::string comCommit(const std::string& comando) { return "BEGIN\n  " + comando + ";\n  COMMIT;\nEND;"; }
 
 // The CT-e builder's log is the screen's.
 class TelaCTeEDoc : public EDocCTe::TelaCTe {
@@ -98,8 +62,8 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
     std::vector<CTeSelecionado> r;
     if (!selecao.active()) return r;
     for (selecao.first(); !selecao.eof(); selecao.next())
-        r.push_back({inteiroCampo(selecao, "ID_CTE"), textoCampo(selecao, "NUMERO_DOCUMENTO"),
-                     core::trim(textoCampo(selecao, "CHAVE_ACESSO")), inteiroCampo(selecao, "CODIGO_EMPRESA")});
+        r.push_back({inteiroLinha(selecao, "ID_CTE"), textoLinha(selecao, "NUMERO_DOCUMENTO"),
+                     core::trim(textoLinha(selecao, "CHAVE_ACESSO")), inteiroLinha(selecao, "CODIGO_EMPRESA")});
     selecao.first();
     return r;
 }
@@ -187,7 +151,7 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
     VerificaVencimentoCertificado("cte");
     carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
-                                    ? textoCampo(*Q_Parametros, "edoc_motivos_contingencia")
+                                    ? textoLinha(*Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosCTe();
     // The send and resolve buttons work on the CT-e of these pages.
@@ -252,7 +216,7 @@ bool TF_eDoc::preparaViagem() {
     v_sequencial_viagem_selecionada = 0;
     if (!prepararPaginaCTe(TabSheetViagem, Q_Viagem, "Nenhum documento eletrônico a ser gerenciado")) return false;
     Q_Viagem->first();
-    const int viagem = inteiroCampo(*Q_Viagem, "ID_CTE_VIAGEM");
+    const int viagem = inteiroLinha(*Q_Viagem, "ID_CTE_VIAGEM");
     v_sequencial_viagem_selecionada = viagem;
     verificarMDFeViagem(0, viagem);
     return true;
@@ -292,7 +256,7 @@ void TF_eDoc::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
 void TF_eDoc::Q_ViagemAfterScroll(db::DataSet& d) {
     if (TabSheetRomaneio->tabVisible()) return;
     if (!d.active() || d.isEmpty()) return;
-    const int viagem = inteiroCampo(d, "ID_CTE_VIAGEM");
+    const int viagem = inteiroLinha(d, "ID_CTE_VIAGEM");
     if (viagem == v_sequencial_viagem_selecionada) return;
     v_sequencial_viagem_selecionada = viagem;
     verificarMDFeViagem(0, viagem);
@@ -321,7 +285,7 @@ bool TF_eDoc::validarSelecaoObservacaoCTe(db::Query* selecao) {
         return false;
     }
     for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoCampo(*selecao, "SITUACAO") != "D") {
+        if (textoLinha(*selecao, "SITUACAO") != "D") {
             selecao->first();
             aviso("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
             return false;
@@ -375,7 +339,7 @@ void TF_eDoc::habilitarBotoesPorEspecieCTe() {
     Q_CTeSelecionado->close();
     Q_CTeSelecionado->open();
     Q_CTeSelecionado->last();
-    const std::string especie = textoCampo(*Q_CTeSelecionado, "ESPECIE");
+    const std::string especie = textoLinha(*Q_CTeSelecionado, "ESPECIE");
     if (especie == "CTe") {
         habilitarBotoes(true, false);
         btnObservacoesViagem->setEnabled(true);
@@ -390,7 +354,7 @@ void TF_eDoc::habilitarBotoesPorEspecieCTe() {
     } else {
         habilitarBotoes(false, true);
     }
-    if (inteiroCampo(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) btnCancela->setEnabled(true);
+    if (inteiroLinha(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) btnCancela->setEnabled(true);
 }
 
 void TF_eDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
@@ -460,9 +424,9 @@ bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
             Q_buscaNotaporCte->open();
             if (Q_buscaNotaporCte->isEmpty()) continue;
             Q_buscaNotaporCte->first();
-            if (textoCampo(*Q_buscaNotaporCte, "SITUACAO") == "A") continue;
+            if (textoLinha(*Q_buscaNotaporCte, "SITUACAO") == "A") continue;
             if (!lista.empty()) lista += ", ";
-            lista += "CTe " + c.numero + " - NFe " + textoCampo(*Q_buscaNotaporCte, "NUMERO_DOCUMENTO");
+            lista += "CTe " + c.numero + " - NFe " + textoLinha(*Q_buscaNotaporCte, "NUMERO_DOCUMENTO");
         }
         if (operacao == "E" && !lista.empty()) {
             aviso("Atenção! O(s) CTe(s) possuem NFe(s) que ainda não foram Autorizadas!\nVerifique: \n" + lista);
@@ -498,7 +462,7 @@ void TF_eDoc::enviarCTe(db::Query* selecao) {
 void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
     const TFormaEmissao forma = obterFormaEmissaoCTe();
     cte.descricaoFormaEmissao = forma.descricao;
-    executaCTe(comCommit("UPDATE VELTA_FIS.CTE SET FORMA_EMISSAO = :FORMA_EMISSAO,\n"
+    executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET FORMA_EMISSAO = :FORMA_EMISSAO,\n"
                          "       CONTINGENCIA_DATA = CASE WHEN :FORMA_EMISSAO = 5 THEN SYSDATE END,\n"
                          "       CONTINGENCIA_JUSTIFICATIVA = CASE WHEN :FORMA_EMISSAO = 5 THEN :JUSTIFICATIVA END\n"
                          " WHERE ID_CTE = :ID_CTE"),
@@ -521,7 +485,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         gerador.Q_Parametros.paramByName("codigo_empresa").setValue(core::Variant(cte.front().empresa));
         gerador.Q_Parametros.open();
     }
-    const std::string versao = core::trim(textoCampo(gerador.Q_Parametros, "VERSAO_CTE_MODAL"));
+    const std::string versao = core::trim(textoLinha(gerador.Q_Parametros, "VERSAO_CTE_MODAL"));
     const std::string motivo = motivoContingenciaCTe();
 
     // P1 to P4: the form, processing, the text.
@@ -561,7 +525,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
                 const std::string chave = core::trim(campos[1]);
                 if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) continue;
                 TRetornoManager r;
-                cliente.tratarRetornoManager(inteiroCampo(*selecao, "ID_CTE"), chave, r, false, forma, linha,
+                cliente.tratarRetornoManager(inteiroLinha(*selecao, "ID_CTE"), chave, r, false, forma, linha,
                                              TipoDocumento::CTe);
                 atualizarSituacaoCTe(r, false);
                 exibirRetornoCTe(r);
@@ -663,19 +627,19 @@ void TF_eDoc::salvarXmlCTe(const TRetornoManager& r) {
 }
 
 void TF_eDoc::setarSituacaoCTeProcessamento(int id_cte) {
-    executaCTe(comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+    executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
                          "WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "Problemas ao setar a CTe em processamento\n");
 }
 
 void TF_eDoc::setarSituacaoCTeDigitacao(int id_cte) {
-    executaCTe(comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_CTE = :ID_CTE"),
+    executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "Problemas ao setar a CTe em digitação\n");
 }
 
 void TF_eDoc::setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& r) {
     if (r.situacao != "A") return;
-    executaCTe(comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'A',\n"
+    executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'A',\n"
                          "       DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'),\n"
                          "       NUMERO_PROTOCOLO = :NUMERO_PROTOCOLO\n"
                          " WHERE ID_CTE = :ID_CTE"),
@@ -686,9 +650,9 @@ void TF_eDoc::setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& r) {
 }
 
 void TF_eDoc::setarSituacaoCTeDenegado(int id_cte) {
-    executaCTe(naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'G' WHERE ID_CTE = :ID_CTE"),
+    executaBloco("Q_AtualizaCTe", naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'G' WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "");
-    executaCTe(comCommit("VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'G')"), {{"ID_CTE", core::Variant(id_cte)}},
+    executaBloco("Q_AtualizaCTe", comCommit("VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'G')"), {{"ID_CTE", core::Variant(id_cte)}},
                "");
 }
 
@@ -704,7 +668,7 @@ void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const s
     } catch (const std::exception& e) {
         throw core::Exception(prefixo + e.what());
     }
-    executaCTe(naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML_CANCELAMENTO,\n"
+    executaBloco("Q_AtualizaCTe", naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML_CANCELAMENTO,\n"
                             "       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'dd/MM/YYYY HH24:MI:ss')\n"
                             " WHERE ID_CTE = :ID_CTE"),
                {{"XML_CANCELAMENTO", core::Variant(xml)},
@@ -712,7 +676,7 @@ void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const s
                 {"ID_CTE", core::Variant(id_cte)}},
                prefixo);
     if (tipo == "R")
-        executaCTe(comCommit("VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'C')"),
+        executaBloco("Q_AtualizaCTe", comCommit("VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'C')"),
                    {{"ID_CTE", core::Variant(id_cte)}}, prefixo);
 }
 

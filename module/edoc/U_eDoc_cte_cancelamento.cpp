@@ -12,33 +12,19 @@
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 using EDocAverbacao::TTipoRetorno;
 using EDocAverbacao::TXMLAverbacao;
 
+using EDocPagina::textoLinha;
+using EDocPagina::numeroLinha;
+using EDocPagina::aviso;
+using EDocPagina::recusa;
+
 namespace {
-
-std::string textoDe(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-double numeroDe(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
-}
-
-void aviso(const std::string& mensagem) { ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
-
-// A warning and a silent abort.
-[[noreturn]] void recusa(const std::string& mensagem) {
-    aviso(mensagem);
-    core::abort();
-}
 
 void executa(const std::string& sql, const std::vector<std::pair<std::string, core::Variant>>& valores) {
     db::Query q("Q_ExecutaCTe");
@@ -76,11 +62,11 @@ void TF_eDoc::validarCancelamentoCTe(db::Query* selecao) {
     int linhas = 0, scan = 0;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         ++linhas;
-        if (textoDe(*selecao, "SITUACAO") != "A") {
+        if (textoLinha(*selecao, "SITUACAO") != "A") {
             if (!naoAutorizadas.empty()) naoAutorizadas += ",";
-            naoAutorizadas += textoDe(*selecao, "NUMERO_DOCUMENTO");
+            naoAutorizadas += textoLinha(*selecao, "NUMERO_DOCUMENTO");
         }
-        if (static_cast<int>(numeroDe(*selecao, "FORMA_EMISSAO")) == 3) ++scan;
+        if (static_cast<int>(numeroLinha(*selecao, "FORMA_EMISSAO")) == 3) ++scan;
     }
     selecao->first();
     if (!naoAutorizadas.empty())
@@ -125,7 +111,7 @@ void TF_eDoc::cancelarCTeSelecionados(db::Query* selecao) {
     // 3, 4. The service status, then each CT-e.
     atualizarStatusServicoCTe();
     std::vector<double> ids;
-    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroDe(*selecao, "ID_CTE"));
+    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroLinha(*selecao, "ID_CTE"));
     for (double id : ids) cancelarCTe(id);
     // 5.
     reselecionarCTe(selecao);
@@ -136,7 +122,7 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     Q_CancelamentoCTe->paramByName("ID_CTE").setValue(core::Variant(id_cte));
     Q_CancelamentoCTe->open();
     // 1. Only an authorised CT-e.
-    if (textoDe(*Q_CancelamentoCTe, "SITUACAO") != "A") {
+    if (textoLinha(*Q_CancelamentoCTe, "SITUACAO") != "A") {
         aviso("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!");
         return;
     }
@@ -150,10 +136,10 @@ void TF_eDoc::cancelarCTe(double id_cte) {
         m.paramByName("ID_CTE").setValue(core::Variant(id_cte));
         m.open();
         if (!m.isEmpty()) {
-            const std::string s = textoDe(m, "SITUACAO");
+            const std::string s = textoLinha(m, "SITUACAO");
             if (s != "D" && s != "C") {
                 aviso("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"" +
-                      textoDe(m, "DESCRICAO_SITUACAO") + "\"!");
+                      textoLinha(m, "DESCRICAO_SITUACAO") + "\"!");
                 return;
             }
         }
@@ -165,9 +151,9 @@ void TF_eDoc::cancelarCTe(double id_cte) {
         return;
     }
     const int id = static_cast<int>(id_cte);
-    const std::string chave = core::trim(textoDe(*Q_CancelamentoCTe, "CHAVE_ACESSO"));
-    const std::string fuso = textoDe(*Q_CancelamentoCTe, "FUSO");
-    const std::string data = textoDe(*Q_CancelamentoCTe, "DATA_CANCELAMENTO_CTE");
+    const std::string chave = core::trim(textoLinha(*Q_CancelamentoCTe, "CHAVE_ACESSO"));
+    const std::string fuso = textoLinha(*Q_CancelamentoCTe, "FUSO");
+    const std::string data = textoLinha(*Q_CancelamentoCTe, "DATA_CANCELAMENTO_CTE");
     // 4, 5. In processing from here on.
     setarSituacaoCTeProcessamento(id);
     vMensagemRetornoCancelamentoCTe.clear();
@@ -203,7 +189,7 @@ void TF_eDoc::cancelarCTe(double id_cte) {
 
 void TF_eDoc::cancelarCTeBanco(int id_cte, const std::string& data_cancelamento) {
     if (core::trim(vDadosCancelamento.justificativa).empty()) {
-        const std::string guardada = core::trim(textoDe(*Q_CancelamentoCTe, "JUSTIFICATIVA_CANCELAMENTO"));
+        const std::string guardada = core::trim(textoLinha(*Q_CancelamentoCTe, "JUSTIFICATIVA_CANCELAMENTO"));
         vDadosCancelamento.justificativa = guardada.empty() ? "Erro na Digitação da Nota Fiscal" : guardada;
     }
     executa("BEGIN\n"
@@ -237,7 +223,7 @@ bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
              "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0");
     q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
     q.open();
-    return numeroDe(q, "N") > 0;
+    return numeroLinha(q, "N") > 0;
 }
 
 double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
@@ -248,7 +234,7 @@ double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
              " WHERE C.ID_CTE = :ID_CTE");
     q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
     q.open();
-    return numeroDe(q, "FORA");
+    return numeroLinha(q, "FORA");
 }
 
 // ---- Billing undo -------------------------------------------------------------------------
@@ -267,11 +253,11 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
         core::abort();
     habilitarBotoes(false, false);
     db::Query* lista = queryAbaAtiva(Q_Viagem);
-    const int viagem = static_cast<int>(numeroDe(*Q_Viagem, "ID_CTE_VIAGEM"));
+    const int viagem = static_cast<int>(numeroLinha(*Q_Viagem, "ID_CTE_VIAGEM"));
     try {
         std::vector<int> ids;
         for (lista->first(); !lista->eof(); lista->next())
-            if (textoDe(*lista, "SEL") == "1") ids.push_back(static_cast<int>(numeroDe(*lista, "ID_CTE")));
+            if (textoLinha(*lista, "SEL") == "1") ids.push_back(static_cast<int>(numeroLinha(*lista, "ID_CTE")));
         for (int id : ids) desfaturarCTe(viagem, id);
     } catch (...) {
         habilitarBotoes(true, false);
@@ -325,7 +311,7 @@ db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {
     Q_CtePendenteAverbacaoSeguro->close();
     Q_CtePendenteAverbacaoSeguro->open();
     for (; !Q_CtePendenteAverbacaoSeguro->eof(); Q_CtePendenteAverbacaoSeguro->next())
-        InsereClausulaIn(1, core::Variant(numeroDe(*Q_CtePendenteAverbacaoSeguro, "ID_CTE")));
+        InsereClausulaIn(1, core::Variant(numeroLinha(*Q_CtePendenteAverbacaoSeguro, "ID_CTE")));
     Q_CTeSelecionado->close();
     Q_CTeSelecionado->open();
     return Q_CTeSelecionado;
@@ -339,8 +325,8 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
     };
     std::vector<Linha> linhas;
     for (selecao.first(); !selecao.eof(); selecao.next())
-        linhas.push_back({numeroDe(selecao, "ID_CTE"), textoDe(selecao, "SITUACAO"),
-                          textoDe(selecao, "NUMERO_DOCUMENTO")});
+        linhas.push_back({numeroLinha(selecao, "ID_CTE"), textoLinha(selecao, "SITUACAO"),
+                          textoLinha(selecao, "NUMERO_DOCUMENTO")});
     for (const Linha& l : linhas) {
         const bool cancelamento = l.situacao == "C";
         const std::string rotulo = cancelamento ? "Cancelamento Averbação" : "Averbado";

@@ -17,16 +17,13 @@
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 #include "ui/stdctrls.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 
-namespace {
+using EDocPagina::textoLinha;
 
-std::string textoCF(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
+namespace {
 
 // Up to four vehicles of the CT-e, in their order: VEICULOn_PLACA, _MARCA (the
 // first 30 characters of the fleet equipment of that plate), _CIDADE, _UF.
@@ -365,7 +362,7 @@ void TF_eDoc::montaCartaFrete() {
     divisor.height = mmCF(1);
     ab.beforePrint = [this](report::Band& b, bool&) {
         // The divider between the two orders of a page.
-        if (auto* d = b.find("ppLineDivisor")) d->enabled = textoCF(*Q_CTE_Viagem_Abastecimento, "PAG_PAR_IMPAR") == "1";
+        if (auto* d = b.find("ppLineDivisor")) d->enabled = textoLinha(*Q_CTE_Viagem_Abastecimento, "PAG_PAR_IMPAR") == "1";
     };
     ppRViagemAbastecimento->beforePrint = [this](report::Report& r, bool&) { ppRViagemAbastecimentoBeforePrint(r); };
 }
@@ -391,7 +388,7 @@ void TF_eDoc::registrarImpressaoCartaFrete(double sequencial_carta_frete) {
 
 void TF_eDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
     db::Query& q = fonteCartaFreteAtual_ == fonteCartaFreteImpressa_.get() ? *Q_CartaFreteImpressa : *Q_CartaFrete;
-    const std::string ciot = textoCF(q, "REGISTRO_CIOT");
+    const std::string ciot = textoLinha(q, "REGISTRO_CIOT");
     for (int v = 1; v <= 3; ++v) {
         const std::string s = std::to_string(v);
         auto* memo = dynamic_cast<report::Label*>(b.find("ppMemoAviso" + s));
@@ -400,10 +397,10 @@ void TF_eDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
         auto* sem = b.find("ppLabelSemValor" + s);
         if (sem) sem->enabled = semValorCartaFrete_;
         if (auto* emitente = dynamic_cast<report::Label*>(b.find("ppLabelEmitente" + s)))
-            emitente->caption = textoCF(q, "EMITENTE_NOME") + " - CNPJ " + textoCF(q, "EMITENTE_CNPJ") + " - " +
-                                textoCF(q, "MOTORISTA_NOME") + " - Saldo " +
+            emitente->caption = textoLinha(q, "EMITENTE_NOME") + " - CNPJ " + textoLinha(q, "EMITENTE_CNPJ") + " - " +
+                                textoLinha(q, "MOTORISTA_NOME") + " - Saldo " +
                                 core::formatFloat("#,0.00", q.fieldByName("SALDO_RECEBER").asFloat()) + " - Nº " +
-                                textoCF(q, "NUMERO_CARTA_FRETE");
+                                textoLinha(q, "NUMERO_CARTA_FRETE");
         if (!memo || !titulo || !natureza) continue;
         memo->caption.clear();
         if (!ciot.empty()) {
@@ -491,15 +488,15 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir) {
         core::abort();
     }
     for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = textoCF(*sel, "SITUACAO");
+        const std::string situacao = textoLinha(*sel, "SITUACAO");
         const int forma = static_cast<int>(sel->fieldByName("FORMA_EMISSAO").asFloat());
         if (situacao != "A" && forma == 1) {
-            ui::messageDlg("O CT-e " + textoCF(*sel, "NUMERO_DOCUMENTO") +
+            ui::messageDlg("O CT-e " + textoLinha(*sel, "NUMERO_DOCUMENTO") +
                                " Não esta com situação Autorizada! Por favor Verifique.",
                            ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
             continue;
         }
-        InsereClausulaIn(textoCF(*sel, "IMPRESSA") == "1" ? 5 : 6, sel->fieldByName("ID_CTE").value());
+        InsereClausulaIn(textoLinha(*sel, "IMPRESSA") == "1" ? 5 : 6, sel->fieldByName("ID_CTE").value());
     }
     Q_CartaFreteImpressa->close();
     Q_CartaFreteImpressa->open();

@@ -15,17 +15,14 @@
 #include "routines/FuncoesInterface.h"
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
-namespace {
+using EDocPagina::textoLinha;
 
-std::string textoDacte(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
+namespace {
 
 const char* const kSqlDacteConferencia =
     "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.DATA_EMISSAO, C.CHAVE_ACESSO, C.CFOP, C.NATUREZA_OPERACAO,\n"
@@ -244,16 +241,16 @@ void TF_eDoc::ppDetailBand4BeforePrint(report::Report&, report::Band& b, bool&) 
     Q_DacteTransportador->open();
     std::string veiculos;
     for (Q_DacteTransportador->first(); !Q_DacteTransportador->eof(); Q_DacteTransportador->next())
-        veiculos += textoDacte(*Q_DacteTransportador, "TIPO") + " - " + textoDacte(*Q_DacteTransportador, "RODADO") +
-                    " - " + textoDacte(*Q_DacteTransportador, "PLACA") + " / " +
-                    textoDacte(*Q_DacteTransportador, "UF") + "  RNTRC " + textoDacte(*Q_DacteTransportador, "RNTRC") +
+        veiculos += textoLinha(*Q_DacteTransportador, "TIPO") + " - " + textoLinha(*Q_DacteTransportador, "RODADO") +
+                    " - " + textoLinha(*Q_DacteTransportador, "PLACA") + " / " +
+                    textoLinha(*Q_DacteTransportador, "UF") + "  RNTRC " + textoLinha(*Q_DacteTransportador, "RNTRC") +
                     "\n";
     if (auto* l = dynamic_cast<report::Label*>(b.find("ppLabelVeiculos"))) l->caption = veiculos;
     // The service components of the header's query.
     std::string servicos;
     if (Q_ServicoDacte->active())
         for (Q_ServicoDacte->first(); !Q_ServicoDacte->eof(); Q_ServicoDacte->next())
-            servicos += textoDacte(*Q_ServicoDacte, "COMPONENTE") + ": " +
+            servicos += textoLinha(*Q_ServicoDacte, "COMPONENTE") + ": " +
                         core::formatFloat("#,0.00", Q_ServicoDacte->fieldByName("VALOR").asFloat()) + "   ";
     if (auto* l = dynamic_cast<report::Label*>(b.find("ppLabelServicos"))) l->caption = servicos;
 }
@@ -263,14 +260,14 @@ void TF_eDoc::ppDetailBand6BeforePrint(report::Report&, report::Band& b, bool&) 
     bool semChave = false;
     if (Q_DocDacte->active())
         for (Q_DocDacte->first(); !Q_DocDacte->eof(); Q_DocDacte->next()) {
-            documentos += textoDacte(*Q_DocDacte, "DOCUMENTO") + "\n";
-            if (textoDacte(*Q_DocDacte, "NFE_CHAVE_ACESSO").empty()) semChave = true;
+            documentos += textoLinha(*Q_DocDacte, "DOCUMENTO") + "\n";
+            if (textoLinha(*Q_DocDacte, "NFE_CHAVE_ACESSO").empty()) semChave = true;
         }
     if (auto* l = dynamic_cast<report::Label*>(b.find("ppLabelDocumentos"))) l->caption = documentos;
     // The issuer's document shows for documents without an NF-e key.
     if (auto* l = dynamic_cast<report::Label*>(b.find("ppDBcpfEmitente"))) {
         l->enabled = semChave;
-        l->caption = semChave ? "Emitente dos documentos: " + textoDacte(*Q_DacteConferencia, "REMETENTE_CNPJ") : "";
+        l->caption = semChave ? "Emitente dos documentos: " + textoLinha(*Q_DacteConferencia, "REMETENTE_CNPJ") : "";
     }
 }
 
@@ -280,7 +277,7 @@ bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::str
     LimpaClausulaIn(25);
     int n = 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
-        const std::string s = textoDacte(selecao, "SITUACAO");
+        const std::string s = textoLinha(selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao.fieldByName("FORMA_EMISSAO").asFloat());
         if (s == "A" || s == "C" || forma == 5) continue;
         const bool manual = selecao.findField("DOCUMENTO_MANUAL") && selecao.fieldByName("DOCUMENTO_MANUAL").asFloat() != 0;
@@ -318,10 +315,10 @@ void TF_eDoc::previewCTe(db::Query* selecao) {
     // The gateway's PDF of each authorised, cancelled or FS-DA CT-e, into the temporary folder.
     const std::filesystem::path pasta = std::filesystem::temp_directory_path();
     for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const std::string s = textoDacte(*selecao, "SITUACAO");
+        const std::string s = textoLinha(*selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
         if (s != "A" && s != "C" && forma != 5) continue;
-        const std::string chave = core::trim(textoDacte(*selecao, "CHAVE_ACESSO"));
+        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
         try {
             const std::string endereco = cliente_->enderecoPdf(TipoDocumento::CTe, chave);
             cliente_->validaException(endereco);
@@ -364,14 +361,14 @@ void TF_eDoc::imprimirCTe(db::Query* selecao) {
     std::string recusados;
     bool saida = false;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const std::string s = textoDacte(*selecao, "SITUACAO");
+        const std::string s = textoLinha(*selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
         if (s != "A" && s != "C" && forma == 1) {
             if (!recusados.empty()) recusados += ", ";
-            recusados += textoDacte(*selecao, "NUMERO_DOCUMENTO");
+            recusados += textoLinha(*selecao, "NUMERO_DOCUMENTO");
             continue;
         }
-        const std::string chave = core::trim(textoDacte(*selecao, "CHAVE_ACESSO"));
+        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
         cliente_->validaException(cliente_->imprime(
             TipoDocumento::CTe, ClienteEDoc::ParametrosURL("?ChaveNota=")
                                     .valor(chave)

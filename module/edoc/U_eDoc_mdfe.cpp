@@ -16,50 +16,19 @@
 #include "ui/application.h"
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
+using EDocPagina::textoLinha;
+using EDocPagina::numeroLinha;
+using EDocPagina::aviso;
+using EDocPagina::naReplicacao;
+using EDocPagina::comCommit;
+using EDocPagina::executaBloco;
+
 namespace {
-
-std::string textoMDFe(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-double numeroMDFe(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
-}
-
-void avisoMDFe(const std::string& mensagem) {
-    ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-}
-
-// One block on the module's connection; a failure raises `prefixo` and the
-// database's message.
-void executaMDFe(const std::string& bloco, const std::vector<std::pair<std::string, core::Variant>>& valores,
-                 const std::string& prefixo) {
-    db::Query q("Q_AtualizaMDFe");
-    framework::NaConexaoModulo(q);
-    q.setSql(bloco);
-    for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
-    try {
-        q.execSQL();
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
-}
-
-std::string comCommitMDFe(const std::string& comando) { return "BEGIN\n  " + comando + ";\n  COMMIT;\nEND;"; }
-
-std::string naReplicacaoMDFe(const std::string& comando) {
-    return "BEGIN\n  VELTA.PKG_RPL.ENABLE_REPLICATION_MODE;\n  " + comando +
-           ";\n  COMMIT;\n  VELTA.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
-           "EXCEPTION WHEN OTHERS THEN\n  VELTA.PKG_RPL.DISABLE_REPLICATION_MODE;\n  RAISE;\nEND;";
-}
 
 class TelaCTeDoMDFe : public EDocCTe::TelaCTe {
 public:
@@ -81,8 +50,8 @@ std::vector<MDFeSelecionado> lerMDFe(db::DataSet& s) {
     std::vector<MDFeSelecionado> r;
     if (!s.active()) return r;
     for (s.first(); !s.eof(); s.next())
-        r.push_back({numeroMDFe(s, "ID_MDFE"), textoMDFe(s, "NUMERO_MDFE"), core::trim(textoMDFe(s, "CHAVE_ACESSO")),
-                     numeroMDFe(s, "SEQUENCIAL_ROMANEIO"), static_cast<int>(numeroMDFe(s, "CODIGO_EMPRESA"))});
+        r.push_back({numeroLinha(s, "ID_MDFE"), textoLinha(s, "NUMERO_MDFE"), core::trim(textoLinha(s, "CHAVE_ACESSO")),
+                     numeroLinha(s, "SEQUENCIAL_ROMANEIO"), static_cast<int>(numeroLinha(s, "CODIGO_EMPRESA"))});
     s.first();
     return r;
 }
@@ -124,7 +93,7 @@ bool TF_eDoc::preparaMDFe() {
     Q_MDFe->setSql(SQL_eDoc_MDFe);
     Q_MDFe->open();
     if (Q_MDFe->isEmpty()) {
-        avisoMDFe("Nenhum documento eletrônico (Próprio) a ser gerenciado");
+        aviso("Nenhum documento eletrônico (Próprio) a ser gerenciado");
         return false;
     }
     // 3. The gateway of the first MDF-e's issuer.
@@ -132,7 +101,7 @@ bool TF_eDoc::preparaMDFe() {
     setarParametrosEDoc(Q_MDFe->fieldByName("EMITENTE_CNPJ").value());
     VerificaVencimentoCertificado("mdfe");
     carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
-                                    ? textoMDFe(*Q_Parametros, "edoc_motivos_contingencia")
+                                    ? textoLinha(*Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosMDFe();
     btnImprime->OnClick = [this](ui::Component*) {
@@ -162,7 +131,7 @@ bool TF_eDoc::preparaMDFe() {
     if (!envio)
         envio = [this] {
             if (FSemControle) {
-                avisoMDFe("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
+                aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
                 return;
             }
             habilitarBotoes(false, false);
@@ -239,7 +208,7 @@ bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
     if (!q.active()) q.open();
     bool ok = true;
     if (q.isEmpty()) {
-        avisoMDFe("Atenção! Selecione um MDFe para prosseguir! ");
+        aviso("Atenção! Selecione um MDFe para prosseguir! ");
         ok = false;
     }
     db::Query v("Q_ValidaSelecaoMDFe");
@@ -250,14 +219,14 @@ bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
     v.paramByName("OPERACAO").setValue(core::Variant(operacao));
     v.open();
     if (!v.isEmpty()) {
-        avisoMDFe(operacao == "E" ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
+        aviso(operacao == "E" ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
                                     "Utilize o botão resolver caso tenha MDFe em Processamento."
                                   : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
                                     "Utilize o botão enviar caso tenha MDFe em Digitação.");
         ok = false;
     }
     if (operacao == "E" && obterFormaEmissaoMDFe().codigo == 2 && motivoContingenciaCTe().empty()) {
-        avisoMDFe("Atenção! Informe o motivo da Contingência para prosseguir! ");
+        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
         ok = false;
     }
     return ok;
@@ -274,7 +243,7 @@ void TF_eDoc::enviarMDFe(db::Query* selecao) {
         q.paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(m.romaneio));
         q.open();
         if (!q.isEmpty()) {
-            avisoMDFe("Atenção! Não foi possível transmitir MDFe: Documento " + m.numero +
+            aviso("Atenção! Não foi possível transmitir MDFe: Documento " + m.numero +
                       "\nPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.");
             return;
         }
@@ -301,7 +270,7 @@ void TF_eDoc::setarFormaEmissaoMDFe(TMDFe& mdfe) {
     const TFormaEmissao forma = obterFormaEmissaoMDFe();
     mdfe.descricaoFormaEmissao = forma.descricao;
     const bool contingencia = forma.codigo == 2;
-    executaMDFe(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET FORMA_EMISSAO = :P_FORMA_EMISSAO,\n"
+    executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET FORMA_EMISSAO = :P_FORMA_EMISSAO,\n"
                               "       CONTINGENCIA_DATA = :P_DATA_CONTINGENCIA,\n"
                               "       CONTINGENCIA_JUSTIFICATIVA = :P_JUSTIFICATIVA\n"
                               " WHERE ID_MDFE = :P_ID_MDFE"),
@@ -313,7 +282,7 @@ void TF_eDoc::setarFormaEmissaoMDFe(TMDFe& mdfe) {
 }
 
 void TF_eDoc::setarSituacaoMDFeProcessamento(double id_mdfe) {
-    executaMDFe(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+    executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
                               "WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "Problemas ao setar a MDFe em processamento\n");
 }
@@ -418,7 +387,7 @@ void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
     if (xml.empty()) return;
     db::Query q("Q_XmlMDFe");
     framework::NaConexaoModulo(q);
-    q.setSql(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET ARQUIVO_MDFE = :XML WHERE ID_MDFE = :ID_MDFE"));
+    q.setSql(comCommit("UPDATE VELTA_FIS.MDFE SET ARQUIVO_MDFE = :XML WHERE ID_MDFE = :ID_MDFE"));
     q.paramByName("XML").setDataType(db::FieldType::Memo);
     q.paramByName("XML").setValue(core::Variant(xml));
     q.paramByName("ID_MDFE").setValue(core::Variant(r.id_documento));
@@ -431,7 +400,7 @@ void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
 
 void TF_eDoc::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
     if (r.situacao != "A") return;
-    executaMDFe(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'A',\n"
+    executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'A',\n"
                               "       DATA_AUTORIZACAO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
                               "       NUMERO_PROTOCOLO = :PROTOCOLO WHERE ID_MDFE = :ID_MDFE"),
                 {{"DATA", core::Variant(r.dataAutorizacao)},
@@ -442,7 +411,7 @@ void TF_eDoc::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
 
 void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
     if (r.situacao != "E") return;
-    executaMDFe(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'E',\n"
+    executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'E',\n"
                               "       DATA_ENCERRAMENTO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
                               "       NUMERO_PROTOCOLO_ENCERRAMENTO = :PROTOCOLO, USUARIO_ENCERRAMENTO = USER\n"
                               " WHERE ID_MDFE = :ID_MDFE"),
@@ -464,7 +433,7 @@ void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chav
     } catch (const std::exception& e) {
         throw core::Exception(prefixo + e.what());
     }
-    executaMDFe(naReplicacaoMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'C', USUARIO_CANCELAMENTO = USER,\n"
+    executaBloco("Q_AtualizaMDFe", naReplicacao("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'C', USUARIO_CANCELAMENTO = USER,\n"
                                  "       XML_CANCELAMENTO = :XML,\n"
                                  "       DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')\n"
                                  " WHERE ID_MDFE = :ID_MDFE"),
@@ -475,12 +444,12 @@ void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chav
 }
 
 void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe) {
-    executaMDFe(naReplicacaoMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'G' WHERE ID_MDFE = :ID_MDFE"),
+    executaBloco("Q_AtualizaMDFe", naReplicacao("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'G' WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "");
 }
 
 void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe) {
-    executaMDFe(comCommitMDFe("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_MDFE = :ID_MDFE"),
+    executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "Problemas ao setar a MDFe em digitação\n");
 }
 
@@ -526,14 +495,14 @@ void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r) {
 
 namespace {
 bool mdfeSemImagem(const db::DataSet& s) {
-    const std::string situacao = textoMDFe(s, "SITUACAO_MDFE");
-    return situacao != "E" && situacao != "A" && situacao != "C" && numeroMDFe(s, "FORMA_EMISSAO") == 1;
+    const std::string situacao = textoLinha(s, "SITUACAO_MDFE");
+    return situacao != "E" && situacao != "A" && situacao != "C" && numeroLinha(s, "FORMA_EMISSAO") == 1;
 }
 } // namespace
 
 void TF_eDoc::imprimirMDFe(db::Query* selecao) {
     if (!selecao || selecao->isEmpty()) {
-        avisoMDFe("Nenhum Documento Selecionado para ser Impresso!");
+        aviso("Nenhum Documento Selecionado para ser Impresso!");
         return;
     }
     std::string recusados;
@@ -541,12 +510,12 @@ void TF_eDoc::imprimirMDFe(db::Query* selecao) {
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         if (mdfeSemImagem(*selecao)) {
             if (!recusados.empty()) recusados += ", ";
-            recusados += textoMDFe(*selecao, "NUMERO_MDFE");
+            recusados += textoLinha(*selecao, "NUMERO_MDFE");
             continue;
         }
         cliente_->validaException(cliente_->imprime(
             TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=")
-                                     .valor(core::trim(textoMDFe(*selecao, "CHAVE_ACESSO")))
+                                     .valor(core::trim(textoLinha(*selecao, "CHAVE_ACESSO")))
                                      .literal("&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0")));
         saida = true;
     }
@@ -556,7 +525,7 @@ void TF_eDoc::imprimirMDFe(db::Query* selecao) {
 
 void TF_eDoc::previewMDFe(db::Query* selecao) {
     if (!selecao || selecao->isEmpty()) {
-        avisoMDFe("Nenhum Documento Selecionado para ser Impresso!");
+        aviso("Nenhum Documento Selecionado para ser Impresso!");
         return;
     }
     const std::filesystem::path pasta = std::filesystem::temp_directory_path();
@@ -565,10 +534,10 @@ void TF_eDoc::previewMDFe(db::Query* selecao) {
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         if (mdfeSemImagem(*selecao)) {
             if (!recusados.empty()) recusados += ", ";
-            recusados += textoMDFe(*selecao, "NUMERO_MDFE");
+            recusados += textoLinha(*selecao, "NUMERO_MDFE");
             continue;
         }
-        const std::string chave = core::trim(textoMDFe(*selecao, "CHAVE_ACESSO"));
+        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
         const std::string endereco = cliente_->imprime(
             TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=").valor(chave).literal("&Url=1"));
         const std::filesystem::path destino = pasta / (chave + ".pdf");

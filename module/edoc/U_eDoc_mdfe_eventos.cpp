@@ -14,30 +14,17 @@
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
+#include "edoc/U_eDoc_pagina.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
+using EDocPagina::textoLinha;
+using EDocPagina::numeroLinha;
+using EDocPagina::aviso;
+using EDocPagina::recusa;
+
 namespace {
-
-std::string textoEv(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-double numeroEv(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
-}
-
-void avisoEv(const std::string& m) { ui::messageDlg(m, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
-
-[[noreturn]] void recusaEv(const std::string& m) {
-    avisoEv(m);
-    core::abort();
-}
 
 void reabre(db::Query& q, double id_mdfe) {
     q.close();
@@ -73,13 +60,13 @@ void TF_eDoc::resolverMDFeSelecionados(db::Query* selecao) {
     RichProgresso->clearLog();
     try {
         if (obterFormaEmissaoMDFe().codigo != 1) {
-            avisoEv("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+            aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
             return;
         }
         if (!validarSelecaoMDFe("R")) return;
         std::vector<std::pair<double, std::string>> mdfe;
         for (selecao->first(); !selecao->eof(); selecao->next())
-            mdfe.emplace_back(numeroEv(*selecao, "ID_MDFE"), core::trim(textoEv(*selecao, "CHAVE_ACESSO")));
+            mdfe.emplace_back(numeroLinha(*selecao, "ID_MDFE"), core::trim(textoLinha(*selecao, "CHAVE_ACESSO")));
         if (!mdfe.empty()) atualizarStatusServicoMDFe();
         for (const auto& [id, chave] : mdfe) {
             TRetornoManager r;
@@ -135,17 +122,17 @@ void TF_eDoc::validarSelecaoCancelamentoMDFe(db::Query* selecao) {
     int linhas = 0;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         ++linhas;
-        const std::string s = textoEv(*selecao, "SITUACAO_MDFE");
+        const std::string s = textoLinha(*selecao, "SITUACAO_MDFE");
         if (s != "A" && s != "E") {
             if (!lista.empty()) lista += ",";
-            lista += textoEv(*selecao, "NUMERO_MDFE");
+            lista += textoLinha(*selecao, "NUMERO_MDFE");
         }
     }
     selecao->first();
     if (!lista.empty())
-        recusaEv("Não é permitido o cancelamento da(s) MDFe(s) " + lista +
+        recusa("Não é permitido o cancelamento da(s) MDFe(s) " + lista +
                  " pois somente é permitido o cancelamento de MDFe Autorizadas! ");
-    if (linhas == 0) recusaEv("Atenção! Selecione uma MDFe para prosseguir! ");
+    if (linhas == 0) recusa("Atenção! Selecione uma MDFe para prosseguir! ");
 }
 
 void TF_eDoc::cancelarMDFeFacade() {
@@ -179,19 +166,19 @@ void TF_eDoc::cancelarMDFeSelecionados(db::Query* selecao) {
     if (!confirmado || !vDadosCancelamento.cancelamento_nota) return;
     atualizarStatusServicoMDFe();
     std::vector<double> ids;
-    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroEv(*selecao, "ID_MDFE"));
+    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroLinha(*selecao, "ID_MDFE"));
     for (double id : ids) cancelarMDFe(id);
     reselecionarMDFe(selecao);
 }
 
 void TF_eDoc::cancelarMDFe(double id_mdfe) {
     reabre(*Q_CancelamentoMDFe, id_mdfe);
-    if (textoEv(*Q_CancelamentoMDFe, "SITUACAO_MDFE") != "A") {
-        avisoEv("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!");
+    if (textoLinha(*Q_CancelamentoMDFe, "SITUACAO_MDFE") != "A") {
+        aviso("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!");
         return;
     }
-    const std::string chave = core::trim(textoEv(*Q_CancelamentoMDFe, "CHAVE_ACESSO"));
-    const std::string dhEvento = textoEv(*Q_CancelamentoMDFe, "DATA_HORA_EVENTO");
+    const std::string chave = core::trim(textoLinha(*Q_CancelamentoMDFe, "CHAVE_ACESSO"));
+    const std::string dhEvento = textoLinha(*Q_CancelamentoMDFe, "DATA_HORA_EVENTO");
     setarSituacaoMDFeProcessamento(id_mdfe);
     vMensagemRetornoCancelamentoMDFe.clear();
     if (!vDadosCancelamento.cancelamento_nota) return;
@@ -260,28 +247,28 @@ void TF_eDoc::encerrarFacade() {
 void TF_eDoc::encerrarMDFeSelecionados(db::Query* selecao) {
     atualizarStatusServicoMDFe();
     std::vector<double> ids;
-    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroEv(*selecao, "ID_MDFE"));
+    for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroLinha(*selecao, "ID_MDFE"));
     for (double id : ids) encerrarMDFe(id);
     reselecionarMDFe(selecao);
 }
 
 void TF_eDoc::encerrarMDFe(double id_mdfe) {
     reabre(*Q_EncerramentoMDFe, id_mdfe);
-    if (textoEv(*Q_EncerramentoMDFe, "SITUACAO_MDFE") != "A") {
-        avisoEv("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!");
+    if (textoLinha(*Q_EncerramentoMDFe, "SITUACAO_MDFE") != "A") {
+        aviso("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!");
         return;
     }
-    const std::string chave = core::trim(textoEv(*Q_EncerramentoMDFe, "CHAVE_ACESSO"));
+    const std::string chave = core::trim(textoLinha(*Q_EncerramentoMDFe, "CHAVE_ACESSO"));
     exibirLog("Configurando Encerramento...", ui::clBlack);
     db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
     try {
         exibirLog("Carregando dados Encerramento...", ui::clBlack);
         exibirLog("Recebendo Retorno...", ui::clBlack);
         const std::string retorno = cliente_->encerraMDFe(
-            chave, textoEv(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"), textoEv(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"),
-            textoEv(*Q_EncerramentoMDFe, "DATA_ENCERRAMENTO_MDFE"),
-            textoEv(*Q_EncerramentoMDFe, "EMITENTE_UF_CODIGO_IBGE"),
-            textoEv(*Q_EncerramentoMDFe, "EMITENTE_MUNICIPIO_CODIGO"));
+            chave, textoLinha(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"), textoLinha(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"),
+            textoLinha(*Q_EncerramentoMDFe, "DATA_ENCERRAMENTO_MDFE"),
+            textoLinha(*Q_EncerramentoMDFe, "EMITENTE_UF_CODIGO_IBGE"),
+            textoLinha(*Q_EncerramentoMDFe, "EMITENTE_MUNICIPIO_CODIGO"));
         cliente_->validaException(retorno);
         exibirLog("Processando retorno...", ui::clBlack);
         transacao.commit();
@@ -329,19 +316,19 @@ void TF_eDoc::inserirCondutorMDFe() {
         exibirLog("Condutor " + codigo.toString() + " não localizado...", ui::clRed);
         return;
     }
-    const std::string nome = textoEv(*Q_DadosCondutorMDFe, "NOME");
-    const std::string cpf = textoEv(*Q_DadosCondutorMDFe, "CPF_CNPJ");
+    const std::string nome = textoLinha(*Q_DadosCondutorMDFe, "NOME");
+    const std::string cpf = textoLinha(*Q_DadosCondutorMDFe, "CPF_CNPJ");
     Q_MDFeSelecionado->close();
     Q_MDFeSelecionado->open();
     std::vector<std::pair<double, std::string>> mdfe;
     std::vector<std::string> situacoes;
     for (Q_MDFeSelecionado->first(); !Q_MDFeSelecionado->eof(); Q_MDFeSelecionado->next()) {
-        mdfe.emplace_back(numeroEv(*Q_MDFeSelecionado, "ID_MDFE"), core::trim(textoEv(*Q_MDFeSelecionado, "CHAVE_ACESSO")));
-        situacoes.push_back(textoEv(*Q_MDFeSelecionado, "SITUACAO_MDFE"));
+        mdfe.emplace_back(numeroLinha(*Q_MDFeSelecionado, "ID_MDFE"), core::trim(textoLinha(*Q_MDFeSelecionado, "CHAVE_ACESSO")));
+        situacoes.push_back(textoLinha(*Q_MDFeSelecionado, "SITUACAO_MDFE"));
     }
     for (std::size_t i = 0; i < mdfe.size(); ++i) {
         if (situacoes[i] != "A") {
-            avisoEv("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
+            aviso("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
             RichProgresso->clearLog();
             return;
         }
@@ -353,8 +340,8 @@ void TF_eDoc::inserirCondutorMDFe() {
             exibirLog("Carregando dados Condutor...", ui::clBlack);
             exibirLog("Recebendo Retorno...", ui::clBlack);
             const std::string retorno =
-                cliente_->incluiCondutorMDFe(chave, textoEv(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"),
-                                             textoEv(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"), nome, cpf);
+                cliente_->incluiCondutorMDFe(chave, textoLinha(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"),
+                                             textoLinha(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"), nome, cpf);
             cliente_->validaException(retorno);
             gravarCondutorMDFe(*Q_DadosCondutorMDFe, id);
             transacao.commit();
@@ -387,13 +374,13 @@ void TF_eDoc::gravarCondutorMDFe(db::Query& condutor, double id_mdfe) {
 
 bool TF_eDoc::validarSelecaoObservacaoMDFe(db::Query* selecao) {
     if (!selecao || !selecao->active() || selecao->isEmpty()) {
-        avisoEv("Selecione um mdfe para prosseguir!");
+        aviso("Selecione um mdfe para prosseguir!");
         return false;
     }
     for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoEv(*selecao, "SITUACAO_MDFE") != "D") {
+        if (textoLinha(*selecao, "SITUACAO_MDFE") != "D") {
             selecao->first();
-            avisoEv("Somente é permitido alterar observações de MDFe em digitaçao!");
+            aviso("Somente é permitido alterar observações de MDFe em digitaçao!");
             return false;
         }
     selecao->first();

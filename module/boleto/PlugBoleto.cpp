@@ -15,6 +15,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "io/files.h"
 #include "io/process.h"
@@ -85,13 +86,11 @@ int hex(char c) {
     return -1;
 }
 
+// The field as the grid shows it (its display format), unlike campos::texto;
+// empty for a missing field or Null.
 std::string texto(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
     return f && !f->isNull() ? f->displayText() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
 void substitui(std::string& s, const std::string& de, const std::string& por) {
@@ -300,13 +299,13 @@ std::string MontarJSONBoletos(db::DataSet& recebiveis, const ListaMapas& mapa, d
         substitui(obs, "<codigo agente>",
                   campoDoTitulo("SELECT CODIGO_REPRESENTANTE FROM VELTA_FIN.TITULO_RECEBER "
                                 "WHERE SEQUENCIAL_TITULO_RECEBER = :CHAVE"));
-        const double abatimento = numero(recebiveis, "DESCONTO_ABATIMENTO");
+        const double abatimento = campos::numero(recebiveis, "DESCONTO_ABATIMENTO");
         substitui(obs, "<valor abatimento>",
                   abatimento > 0 ? " Conceder Abatimento de R$" + core::formatFloat(",0.00", abatimento) +
                                        " sobre o Valor do Título"
                                  : std::string());
-        substitui(obs, "<valor_multa>", core::formatFloat("####0.00", numero(recebiveis, "VALOR_MULTA")));
-        const double dias = numero(recebiveis, "DIAS_PROTESTO");
+        substitui(obs, "<valor_multa>", core::formatFloat("####0.00", campos::numero(recebiveis, "VALOR_MULTA")));
+        const double dias = campos::numero(recebiveis, "DIAS_PROTESTO");
         substitui(obs, "<dias protesto>",
                   dias > 0 ? "Sujeito a Protesto após " + core::formatFloat("0", dias) + " dias do Vencimento"
                            : std::string());
@@ -463,7 +462,7 @@ void ImprimirBoletoPlugBoleto(ui::Form* tela, db::DataSet& solicitados, const st
         }
         TDadosBoleto b;
         b.sequencialTitulo = titulo;
-        b.valorBoleto = numero(solicitados, "VALOR");
+        b.valorBoleto = campos::numero(solicitados, "VALOR");
         b.nomeArquivo = "pb_" + core::formatDateTime("dd-mm-yyyy", core::Clock::today()) + "_" + id + ".pdf";
         b.arquivoBoleto = core::Bytes(pdf.body.begin(), pdf.body.end());
         GravarBoletoPlugBoleto(tela, b, origem, justificativa);

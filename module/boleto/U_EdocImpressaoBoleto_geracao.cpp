@@ -14,6 +14,7 @@
 #include "db/database.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -25,14 +26,6 @@ std::function<TelaEDocBoleto()>& estadoTela() {
     return e;
 }
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
 bool nulo(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
     return !f || f->isNull();
@@ -105,9 +98,9 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
     q.open();
     q.first();
     if (q.isEmpty()) FalhaGeracao("Não há boletos a serem impressos!");
-    if (core::trim(texto(q, "SUPPLIER_CODIGO_AUTORIZACAO")).empty()) {
+    if (campos::textoAparado(q, "SUPPLIER_CODIGO_AUTORIZACAO").empty()) {
         if (nulo(q, "CODIGO_BANCO"))
-            FalhaGeracao("O título referente a nota " + texto(q, "NOTA_SAIDA") +
+            FalhaGeracao("O título referente a nota " + campos::texto(q, "NOTA_SAIDA") +
                          " não esta relacionado a nenhum banco!");
         if (nulo(q, "CONTA_CORRENTE_DEFAULT"))
             FalhaGeracao("Não existe Conta Corrente cadastrada no título e nenhuma conta default neste banco!");
@@ -139,12 +132,12 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
     bool regera = regerar;
     for (; !q.eof(); q.next()) {
         acompanhaEmpresa();
-        const double titulo = numero(q, "SEQUENCIAL_TITULO_RECEBER");
-        if (texto(q, "SITUACAO_APROVACAO") != "A" && !SomenteLinhaDigitavel)
+        const double titulo = campos::numero(q, "SEQUENCIAL_TITULO_RECEBER");
+        if (campos::texto(q, "SITUACAO_APROVACAO") != "A" && !SomenteLinhaDigitavel)
             FalhaGeracao("Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não "
                          "autorizada!");
         bool AddToList = true, EnviarTitulo = Enviar, Loaded = false;
-        if (Origem == "A" && Enviar && numero(q, "NAO_EMITE_BOLETO_FATURAMENTO") == 1) {
+        if (Origem == "A" && Enviar && campos::numero(q, "NAO_EMITE_BOLETO_FATURAMENTO") == 1) {
             EnviarTitulo = false;
             AddToList = false;
         } else if (FEnviaBoletoApenasSeNaoExistir == 1) {
@@ -155,7 +148,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
         V_DadosAgenciaBoleto.clear();
         V_PostoAgencia.clear();
         V_ObservacaoBoleto.clear();
-        if (!core::trim(texto(q, "SUPPLIER_CODIGO_AUTORIZACAO")).empty()) regera = false;
+        if (!campos::textoAparado(q, "SUPPLIER_CODIGO_AUTORIZACAO").empty()) regera = false;
 
         std::string caminho;
         if (!regera) {
@@ -174,7 +167,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
         }
         if (regera || !Loaded) {
             Seq_Titulo = titulo;
-            Codigo_Banco = numero(q, "CODIGO_BANCO");
+            Codigo_Banco = campos::numero(q, "CODIGO_BANCO");
             Banco_Correspondente = q.fieldByName("BANCO_CORRESPONDENTE").value();
             conta_correspondente = q.fieldByName("SEQ_CONTA_CORRESPONDENTE").value();
             NumeroBoletoTitulo = GerarNossoNumero();
@@ -183,7 +176,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
                 sequencial_conta = conta_correspondente.isNull() ? 0 : conta_correspondente.toDouble();
             } else {
                 banco_NN = Codigo_Banco;
-                sequencial_conta = numero(q, "SEQ_CONTA_CORRENTE_DEFAULT");
+                sequencial_conta = campos::numero(q, "SEQ_CONTA_CORRENTE_DEFAULT");
             }
             VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
             const std::optional<gb::Campos> linha = gb::CamposDaLinha(q);
@@ -204,7 +197,7 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
                     for (const std::string& l : impressas) mensagem.add(l);
                     const auto& l = composto.linhas;
                     GravarBoletoGerado(caminho, Origem, mensagem, l[7], l[6], l[5], l[4], l[3], l[2], l[1], l[0],
-                                       composto.linhaDigitavel, Justificativa, numero(q, "VALOR"), titulo);
+                                       composto.linhaDigitavel, Justificativa, campos::numero(q, "VALOR"), titulo);
                     Result = true;
                     if (Origem == "A") {
                         if (!GerarNotificacaoEnvioBoleto(titulo, EnviarTitulo)) {

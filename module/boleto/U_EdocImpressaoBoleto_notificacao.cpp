@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "U_EdocImpressaoBoleto.h"
+#include "framework/CamposLinha.h"
 #include "framework/U_Notify.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -64,10 +65,8 @@ const char* const kSqlNotaFiscal =
     "   AND NF.SEQUENCIAL_NOTA = NS.SEQUENCIAL_NOTA_SAIDA\n"
     "   AND NF.SITUACAO = 'A'";
 
-std::string texto(const db::Query& q, const char* campo) {
-    const db::Field& f = q.fieldByName(campo);
-    return f.isNull() ? std::string() : f.asString();
-}
+// A column the statement always selects: one the row lacks raises.
+std::string texto(const db::Query& q, const char* campo) { return campos::texto(q.fieldByName(campo)); }
 
 } // namespace
 

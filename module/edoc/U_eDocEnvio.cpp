@@ -15,6 +15,7 @@
 #include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_transportadora.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -26,16 +27,6 @@ using ClienteEDoc::TipoDocumento;
 namespace {
 
 constexpr int kMaximoNotas = 50;
-
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-int inteiro(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toInt() : 0;
-}
 
 void aviso(const std::string& mensagem) {
     ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
@@ -117,7 +108,7 @@ bool EnvioNFe::validarSelecaoEnvio(const std::string& operacao) {
         const std::string exigida = operacao == "E" ? "D" : "P";
         bool todas = true;
         for (q.first(); !q.eof(); q.next())
-            if (texto(q, "SITUACAO") != exigida) todas = false;
+            if (campos::texto(q, "SITUACAO") != exigida) todas = false;
         q.first();
         if (!todas) {
             aviso(operacao == "E" ? "Atenção! Somente é permitido enviar NFe em Digitação!\n"
@@ -170,7 +161,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     if (tela_.TabSheetOrdemCompra && tela_.TabSheetOrdemCompra->tabVisible()) {
         bool entrada = false, saida = false;
         for (selecao.first(); !selecao.eof(); selecao.next())
-            (inteiro(selecao, "TIPO_DOCUMENTO") == 0 ? entrada : saida) = true;
+            (campos::inteiro(selecao, "TIPO_DOCUMENTO") == 0 ? entrada : saida) = true;
         if (entrada && saida) {
             ui::messageDlg("Por favor, selecione e envie primeiro a Nota de Entrada e depois a Nota de Devolução!",
                            ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
@@ -183,8 +174,8 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     lote.push_back("Formato=tx2");
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
-        nfe.id_nota = inteiro(selecao, "ID_NOTA_FISCAL");
-        if (inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
+        nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        if (campos::inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
         setarSituacaoNFeProcessamento(nfe.id_nota);
         validarRegraTransportadora(nfe.id_nota);
         atualizarNumeracaoSelecao(selecao);
@@ -195,7 +186,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
             EDocNFe::gerarTX2NFe(nfe, tela);
         }
         lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
-        tela_.exibirLog("NFe " + texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
+        tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
     }
     tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
     cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
@@ -211,7 +202,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (campos.size() < 2) continue;
         const std::string chave = core::trim(campos[1]);
         if (chave.empty() || !selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
-        const int id = inteiro(selecao, "ID_NOTA_FISCAL");
+        const int id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
         respondidas.push_back(id);
         // Fields out of their places would be read as other fields (the
         // date, the XML): the line is not applied.
@@ -229,7 +220,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     }
     // A note the reply does not answer (a reply cut short) stays in processing.
     for (selecao.first(); !selecao.eof(); selecao.next()) {
-        const int id = inteiro(selecao, "ID_NOTA_FISCAL");
+        const int id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
         if (std::find(respondidas.begin(), respondidas.end(), id) == respondidas.end())
             manterEmProcessamento(id, "O Manager eDoc não retornou o resultado desta NFe.");
     }

@@ -22,6 +22,7 @@
 #include "db/transaction.h"
 #include "edoc/operations/U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "edoc/operations/U_eDocImpressaoDocumentos.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
 #include "report/dataset_source.h"
@@ -272,15 +273,6 @@ void mostraCanhotos(TF_eDoc& t, db::Query& q) {
                      {"SEQUENCIAL_ROMANEIO", 171, 18, nullptr}});
 }
 
-std::string texto(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
-}
-double numero(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0;
-}
-
 void reabre(db::Query& q) {
     q.close();
     q.open();
@@ -412,8 +404,8 @@ void TF_eDoc::montaBoletos() {
             saida.isNull() ? core::Variant()
                            : BuscaCampo("VELTA_MAT.NOTA_SAIDA", "NOTA_SAIDA", "SEQUENCIAL_NOTA_SAIDA", "", saida);
         auto* dlg = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(
-            this, static_cast<int>(numero(selecao, "CODIGO_EMPRESA")), numero(selecao, "SEQUENCIAL_NOTA"),
-            numeroNota.isNull() ? 0.0 : numeroNota.toDouble());
+            this, static_cast<int>(campos::numero(selecao, "CODIGO_EMPRESA")),
+            campos::numero(selecao, "SEQUENCIAL_NOTA"), numeroNota.isNull() ? 0.0 : numeroNota.toDouble());
         try {
             dlg->showModal();
         } catch (...) {
@@ -459,7 +451,7 @@ std::string TF_eDoc::tipoRemessaBoleto() {
         "SELECT TIPO_REMESSA FROM VELTA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :SEQ_CC", "Q_TipoRemessa");
     q->paramByName("SEQ_CC").setValue(p.fieldByName("SEQ_CONTA_CORRENTE_DEFAULT").value());
     q->open();
-    const std::string tipo = q->isEmpty() ? std::string() : texto(*q, "TIPO_REMESSA");
+    const std::string tipo = q->isEmpty() ? std::string() : campos::textoAparado(*q, "TIPO_REMESSA");
     return tipo.empty() ? "SM" : tipo;
 }
 
@@ -468,9 +460,9 @@ bool TF_eDoc::boletosHomologados() {
     q->open();
     if (q->isEmpty()) return false;
     for (; !q->eof(); q->next()) {
-        if (!texto(*q, "SUPPLIER_CODIGO_AUTORIZACAO").empty()) continue;
-        if (!rotinasBoleto().boletoHomologado(texto(*q, "CONTA_TEXTO"), true, numero(*q, "ID_ESPECIE_COBRANCA"),
-                                              numero(*q, "CONTA")))
+        if (!campos::textoAparado(*q, "SUPPLIER_CODIGO_AUTORIZACAO").empty()) continue;
+        if (!rotinasBoleto().boletoHomologado(campos::textoAparado(*q, "CONTA_TEXTO"), true,
+                                              campos::numero(*q, "ID_ESPECIE_COBRANCA"), campos::numero(*q, "CONTA")))
             return false;
     }
     return true;
@@ -504,8 +496,8 @@ void TF_eDoc::gerenciarBoletosAposEnvio(db::DataSet& notas) {
     const std::string tipo = tipoRemessaBoleto();
     if (tipo == "SM") {
         notas.first();
-        gerarBoletos(notas, texto(notas, "LINHA_DIGITAVEL").empty() ? TOperacaoBoleto::opEnviar
-                                                                     : TOperacaoBoleto::opReenviar);
+        gerarBoletos(notas, campos::textoAparado(notas, "LINHA_DIGITAVEL").empty() ? TOperacaoBoleto::opEnviar
+                                                                                   : TOperacaoBoleto::opReenviar);
     } else if (tipo == "PM" || tipo == "PA") {
         gerenciarPlugBoleto();
     }
@@ -516,14 +508,14 @@ void TF_eDoc::gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao) {
     try {
         LimpaClausulaIn(7);
         for (notas.first(); !notas.eof(); notas.next())
-            if (texto(notas, "SITUACAO").rfind("A", 0) == 0)
+            if (campos::textoAparado(notas, "SITUACAO").rfind("A", 0) == 0)
                 InsereClausulaIn(7, notas.fieldByName("ID_NOTA_FISCAL").value());
         reabre(*Q_Documentos_Financeiros);
         bool boleto = false;
         double empresa = 0;
         for (Q_Documentos_Financeiros->first(); !Q_Documentos_Financeiros->eof(); Q_Documentos_Financeiros->next()) {
-            empresa = numero(*Q_Documentos_Financeiros, "CODIGO_EMPRESA");
-            if (texto(*Q_Documentos_Financeiros, "DUPLICATA") != "S") {
+            empresa = campos::numero(*Q_Documentos_Financeiros, "CODIGO_EMPRESA");
+            if (campos::textoAparado(*Q_Documentos_Financeiros, "DUPLICATA") != "S") {
                 InsereClausulaIn(9, Q_Documentos_Financeiros->fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
                 boleto = true;
             }
@@ -555,7 +547,7 @@ void TF_eDoc::gerenciarPlugBoleto() {
     db::Query& p = *Q_ParametrosPlugBoleto;
     if (!p.isEmpty()) {
         p.first();
-        const std::string nn = texto(p, "NUMERO_TITULO_BANCO");
+        const std::string nn = campos::textoAparado(p, "NUMERO_TITULO_BANCO");
         if (nn.empty() || nn == ".") {
             std::vector<int> titulos;
             for (p.first(); !p.eof(); p.next()) titulos.push_back(p.fieldByName("SEQUENCIAL_TITULO_RECEBER").asInteger());
@@ -585,10 +577,11 @@ void TF_eDoc::verificaSelecaoAutorizada(db::DataSet& s) {
     std::string recusados;
     int contados = 0;
     for (; s.active() && !s.eof(); s.next()) {
-        const std::string situacao = texto(s, "SITUACAO");
-        const bool contingencia = (situacao == "D" || situacao == "P") && numero(s, "FORMA_EMISSAO") != 1 &&
+        const std::string situacao = campos::textoAparado(s, "SITUACAO");
+        const bool contingencia = (situacao == "D" || situacao == "P") && campos::numero(s, "FORMA_EMISSAO") != 1 &&
                                   !s.fieldByName("FORMA_EMISSAO").isNull();
-        if (situacao != "A" && !contingencia) recusados += (recusados.empty() ? "" : ",") + texto(s, "NUMERO_DOCUMENTO");
+        if (situacao != "A" && !contingencia)
+            recusados += (recusados.empty() ? "" : ",") + campos::textoAparado(s, "NUMERO_DOCUMENTO");
         ++contados;
     }
     if (!recusados.empty()) {
@@ -660,9 +653,9 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
         sql_impressao_duplicata = kSqlImpressaoDuplicata;
         if (!docs.isEmpty()) {
             docs.first();
-            const std::string ramo = core::trim(RamoAtividadeEmpresa(numero(docs, "CODIGO_EMPRESA")));
+            const std::string ramo = core::trim(RamoAtividadeEmpresa(campos::numero(docs, "CODIGO_EMPRESA")));
             if (ramo == "FRIG" || ramo == "SOAP") {
-                if (numero(docs, "MARCHANT") > 0 || texto(docs, "DISTRIBUIR") == "C") {
+                if (campos::numero(docs, "MARCHANT") > 0 || campos::textoAparado(docs, "DISTRIBUIR") == "C") {
                     sql_impressao_duplicata = kSqlDuplicataMarchant;
                 } else {
                     sql_impressao_duplicata = kSqlImpressaoDuplicataMetodoC;
@@ -679,8 +672,8 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
         bool duplicatas = false, boletos = false;
         double empresa = 0;
         for (docs.first(); !docs.eof(); docs.next()) {
-            empresa = numero(docs, "CODIGO_EMPRESA");
-            const bool duplicata = texto(docs, "DUPLICATA") == "S";
+            empresa = campos::numero(docs, "CODIGO_EMPRESA");
+            const bool duplicata = campos::textoAparado(docs, "DUPLICATA") == "S";
             InsereClausulaIn(duplicata ? 8 : 9, docs.fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
             (duplicata ? duplicatas : boletos) = true;
         }

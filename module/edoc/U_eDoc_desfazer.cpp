@@ -9,22 +9,13 @@
 #include "Construcao.h"
 #include "core/errors.h"
 #include "db/database.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/Webhooks_API_Reclassificacao.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
 namespace {
-
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0;
-}
 
 void executa(const char* sql, const std::vector<std::pair<const char*, core::Variant>>& valores) {
     auto q = framework::ConsultaModulo(sql, "Q_DesfazerFaturamento");
@@ -43,17 +34,19 @@ void TF_eDoc::verificaSelecaoFaturamento(db::DataSet& notas) {
     if (notas.active()) {
         for (notas.first(); !notas.eof(); notas.next()) {
             ++linhas;
-            if (texto(notas, "SITUACAO") == "D") continue;
+            if (campos::texto(notas, "SITUACAO") == "D") continue;
             bool pedido = false;
             try {
                 faturado->close();
                 faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
                 faturado->open();
-                pedido = !faturado->isEmpty() && numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
+                pedido = !faturado->isEmpty() && campos::numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
             } catch (const std::exception&) {
                 pedido = false;   // a failed lookup counts as no
             }
-            if (pedido || numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 || texto(notas, "REENTREGA") == "Sim") continue;
+            if (pedido || campos::numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 ||
+                campos::texto(notas, "REENTREGA") == "Sim")
+                continue;
             bloqueia = true;
         }
     }
@@ -105,7 +98,7 @@ void TF_eDoc::recalcularControleICMSSTRetido(const std::string& sequencial_nota_
         "Q_ControleNotaSaida");
     controles->paramByName("SEQUENCIAL_NOTA_SAIDA").setValue(core::Variant(sequencial_nota_saida));
     controles->open();
-    if (controles->isEmpty() || numero(*controles, "SEQUENCIAL_NOTA_ENTRADA") <= 0) return;
+    if (controles->isEmpty() || campos::numero(*controles, "SEQUENCIAL_NOTA_ENTRADA") <= 0) return;
     auto restante = framework::ConsultaModulo(
         "SELECT I.QUANTIDADE - NVL(SUM(C.UNIDADES_UTILIZADAS), 0) QUANTIDADE,\n"
         "       MIN(C.ID_CONTROLE_ICMSST_RETIDO) ID_CONTROLE_ICMSST_RETIDO\n"
@@ -124,7 +117,7 @@ void TF_eDoc::recalcularControleICMSSTRetido(const std::string& sequencial_nota_
         restante->paramByName("SEQUENCIAL_NOTA_SAIDA").setValue(core::Variant(sequencial_nota_saida));
         restante->open();
         if (restante->isEmpty()) continue;
-        const double quantidade = numero(*restante, "QUANTIDADE");
+        const double quantidade = campos::numero(*restante, "QUANTIDADE");
         if (quantidade <= 0) continue;
         // Inside the row's transaction: committed, or rolled back, with the undo.
         executa("BEGIN\n"
@@ -150,7 +143,7 @@ void TF_eDoc::btnDesfazerClick(ui::Component*) {
     if (ui::messageDlg("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", ui::MsgDlgType::Confirmation,
                        ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
         throw core::Abort();
-    const int reentregas = static_cast<int>(numero(*Q_Romaneio, "QTDE_REENTREGA"));
+    const int reentregas = static_cast<int>(campos::numero(*Q_Romaneio, "QTDE_REENTREGA"));
     if (reentregas > 0 && reentregas != V_QtdeReentradaSelecionado &&
         ui::messageDlg("Atenção! Este Romaneio possui pedidos de Reentrega que não foram selecionados. Deseja "
                        "continuar?",
@@ -160,22 +153,22 @@ void TF_eDoc::btnDesfazerClick(ui::Component*) {
     habilitarBotoes(false, false);
     db::Database& banco = db::Database::byName(framework::kConexaoModulo);
     for (Q_Romaneio->first(); !Q_Romaneio->eof(); Q_Romaneio->next()) {
-        if (numero(*Q_Romaneio, "SEL") != 1) continue;
+        if (campos::numero(*Q_Romaneio, "SEL") != 1) continue;
         try {
             if (!banco.inTransaction()) banco.startTransaction();
-            enviarReclassificacao(texto(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"), "D");
+            enviarReclassificacao(campos::texto(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"), "D");
             executa("BEGIN\n"
                     "  VELTA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(seq_romaneio => :SEQ_ROMANEIO,\n"
                     "                                                sequencial_pedido => :SEQUENCIAL_PEDIDO);\n"
                     "END;",
                     {{"SEQ_ROMANEIO", Q_Romaneio->fieldByName("SEQUENCIAL_ROMANEIO").value()},
                      {"SEQUENCIAL_PEDIDO", Q_Romaneio->fieldByName("SEQUENCIAL_PEDIDO").value()}});
-            if (texto(*Q_Romaneio, "REENTREGA") == "Não") {
+            if (campos::texto(*Q_Romaneio, "REENTREGA") == "Não") {
                 Q_VerificaControle->close();
                 Q_VerificaControle->open();
                 if (!Q_VerificaControle->isEmpty()) {
-                    const double nota = numero(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA");
-                    recalcularControleICMSSTRetido(texto(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA"));
+                    const double nota = campos::numero(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA");
+                    recalcularControleICMSSTRetido(campos::texto(*Q_Romaneio, "SEQUENCIAL_NOTA_SAIDA"));
                     excluirControleICMSSTRetido(nota);
                 }
             }

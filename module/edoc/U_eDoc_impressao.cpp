@@ -25,6 +25,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
 #include "io/pdf.h"
@@ -61,15 +62,6 @@ const char* const kSqlMDFeSelecionado =
     "  FROM VELTA_FIS.MDFE M\n"
     " WHERE M.ID_MDFE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY M.ID_MDFE";
-
-std::string texto(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
-}
-int inteiro(db::DataSet& d, const char* campo, int seNulo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asInteger() : seNulo;
-}
 
 bool soDigitos(const std::string& s) {
     if (s.empty()) return false;
@@ -182,7 +174,8 @@ db::Query* TF_eDoc::selecionarMDFeSaida() {
     Funcoes::LimpaClausulaIn(1);
     if (Q_MDFe->active())
         for (Q_MDFe->first(); !Q_MDFe->eof(); Q_MDFe->next())
-            if (inteiro(*Q_MDFe, "SEL", 0) == 1) Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
+            if (campos::inteiro(*Q_MDFe, "SEL", 0) == 1)
+                Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
     if (!mdfeSaida_) {
         consultas_.push_back(framework::ConsultaModulo(kSqlMDFeSelecionado, "Q_MDFeSelecionado"));
         mdfeSaida_ = consultas_.back().get();
@@ -259,7 +252,7 @@ ParametrosURL consultaPdfNFe(const std::string& chave) {
 ParametrosURL consultaPdfNFSe(TF_eDoc& t, const std::string& numero, const std::string& serie,
                               const std::string& chave) {
     ParametrosURL q("?NomeCidade=");
-    q.valor(texto(t.cliente().Q_Parametros, "CIDADE"))
+    q.valor(campos::textoAparado(t.cliente().Q_Parametros, "CIDADE"))
         .literal("&NumRPS=")
         .valor(numero)
         .literal("&SerieRPS=")
@@ -278,11 +271,11 @@ ParametrosURL consultaPdfChave(const std::string& chave, const char* resto) {
 
 // The PDF of a note of the NF-e page (key) or the NFS-e page (number).
 std::string baixaNota(TF_eDoc& t, db::DataSet& sel, bool nfse) {
-    const std::string numero = texto(sel, "NUMERO_DOCUMENTO");
-    const std::string chave = texto(sel, "CHAVE_ACESSO");
+    const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
+    const std::string chave = campos::textoAparado(sel, "CHAVE_ACESSO");
     if (nfse)
         return t.baixarPdfDocumento(TipoDocumento::NFSe, nomeDoNumero(numero),
-                                    consultaPdfNFSe(t, numero, texto(sel, "SERIE"), chave));
+                                    consultaPdfNFSe(t, numero, campos::textoAparado(sel, "SERIE"), chave));
     return t.baixarPdfDocumento(TipoDocumento::NFe, nomeDaChave(chave), consultaPdfNFe(chave));
 }
 
@@ -329,13 +322,13 @@ namespace {
 void imprimeMDFe(TF_eDoc& t, db::DataSet& sel) {
     Saida s;
     for (sel.first(); !sel.eof(); sel.next()) {
-        const std::string situacao = texto(sel, "SITUACAO_MDFE");
-        if (situacao != "E" && situacao != "A" && situacao != "C" && inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(texto(sel, "NUMERO_MDFE"));
+        const std::string situacao = campos::textoAparado(sel, "SITUACAO_MDFE");
+        if (situacao != "E" && situacao != "A" && situacao != "C" && campos::inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
+            s.recusados.push_back(campos::textoAparado(sel, "NUMERO_MDFE"));
             continue;
         }
-        t.cliente().validaException(
-            t.cliente().imprimeNaImpressora(TipoDocumento::MDFe, texto(sel, "CHAVE_ACESSO"), t.impressoraSelecionada()));
+        t.cliente().validaException(t.cliente().imprimeNaImpressora(
+            TipoDocumento::MDFe, campos::textoAparado(sel, "CHAVE_ACESSO"), t.impressoraSelecionada()));
         s.impresso = true;
     }
     mensagemFinal(s);
@@ -344,13 +337,13 @@ void imprimeMDFe(TF_eDoc& t, db::DataSet& sel) {
 void imprimeCTe(TF_eDoc& t, db::DataSet& sel) {
     Saida s;
     for (sel.first(); !sel.eof(); sel.next()) {
-        const std::string situacao = texto(sel, "SITUACAO");
-        if (situacao != "A" && situacao != "C" && inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(texto(sel, "NUMERO_DOCUMENTO"));
+        const std::string situacao = campos::textoAparado(sel, "SITUACAO");
+        if (situacao != "A" && situacao != "C" && campos::inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
+            s.recusados.push_back(campos::textoAparado(sel, "NUMERO_DOCUMENTO"));
             continue;
         }
-        t.cliente().validaException(
-            t.cliente().imprimeNaImpressora(TipoDocumento::CTe, texto(sel, "CHAVE_ACESSO"), std::string()));
+        t.cliente().validaException(t.cliente().imprimeNaImpressora(
+            TipoDocumento::CTe, campos::textoAparado(sel, "CHAVE_ACESSO"), std::string()));
         s.impresso = true;
     }
     mensagemFinal(s);
@@ -358,17 +351,17 @@ void imprimeCTe(TF_eDoc& t, db::DataSet& sel) {
 
 // One note on the gateway's printer; false (and a red line) when the gateway refuses it.
 bool imprimeNotaNaImpressora(TF_eDoc& t, db::DataSet& sel, bool nfse) {
-    const std::string numero = texto(sel, "NUMERO_DOCUMENTO");
-    const std::string chave = texto(sel, "CHAVE_ACESSO");
+    const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
+    const std::string chave = campos::textoAparado(sel, "CHAVE_ACESSO");
     try {
         std::string r;
         if (nfse) {
             ParametrosURL q("?NomeCidade=");
-            q.valor(texto(t.cliente().Q_Parametros, "CIDADE"))
+            q.valor(campos::textoAparado(t.cliente().Q_Parametros, "CIDADE"))
                 .literal("&NumRPS=")
                 .valor(numero)
                 .literal("&SerieRPS=")
-                .valor(texto(sel, "SERIE"))
+                .valor(campos::textoAparado(sel, "SERIE"))
                 .literal("&ChaveNota=")
                 .valor(chave)
                 .literal("&Impressora=")
@@ -404,17 +397,17 @@ void imprimeNotas(TF_eDoc& t) {
     std::vector<std::string> arquivos;
     bool tarjados = false;
     for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = texto(*sel, "SITUACAO");
-        const std::string numero = texto(*sel, "NUMERO_DOCUMENTO");
-        if (situacao != "A" && inteiro(*sel, "FORMA_EMISSAO", 1) == 1) {
-            if (situacao == "C" && inteiro(*sel, "NFE_TARJA_CANCELADA", 0) == 1) {
+        const std::string situacao = campos::textoAparado(*sel, "SITUACAO");
+        const std::string numero = campos::textoAparado(*sel, "NUMERO_DOCUMENTO");
+        if (situacao != "A" && campos::inteiro(*sel, "FORMA_EMISSAO", 1) == 1) {
+            if (situacao == "C" && campos::inteiro(*sel, "NFE_TARJA_CANCELADA", 0) == 1) {
                 Funcoes::InsereClausulaIn(5, sel->fieldByName("ID_NOTA_FISCAL").value());
                 tarjados = true;
                 s.impresso = true;
             } else {
                 s.recusados.push_back(numero);
             }
-        } else if (inteiro(*sel, "IMPRIME_DOCUMENTO_PDF", 0) == 0) {
+        } else if (campos::inteiro(*sel, "IMPRIME_DOCUMENTO_PDF", 0) == 0) {
             if (imprimeNotaNaImpressora(t, *sel, nfse)) s.impresso = true;
         } else {
             try {
@@ -499,8 +492,9 @@ void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
     auto conferencia = [&] {
         ConferenciaEDoc& c = t.conferencia();
         if (!(nfse ? c.reabreNFSe() : c.reabreNFe())) return;
-        const std::string situacao = nfse ? texto(*c.Q_DanfeConferenciaNFSe, "SITUACAO") : ultimaSituacao;
-        const int tarja = nfse ? inteiro(sel, "NFE_TARJA_CANCELADA", 0) : ultimaTarja;
+        const std::string situacao =
+            nfse ? campos::textoAparado(*c.Q_DanfeConferenciaNFSe, "SITUACAO") : ultimaSituacao;
+        const int tarja = nfse ? campos::inteiro(sel, "NFE_TARJA_CANCELADA", 0) : ultimaTarja;
         if (tarja == 0 && situacao == "C") {
             ui::messageDlg("ATENÇÃO! Somente é permitido visualizar uma nota que não esteja cancelada!",
                            ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
@@ -518,10 +512,10 @@ void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
     };
     try {
         for (sel.first(); !sel.eof(); sel.next()) {
-            ultimaSituacao = texto(sel, "SITUACAO");
-            ultimaTarja = inteiro(sel, "NFE_TARJA_CANCELADA", 0);
-            const std::string numero = texto(sel, "NUMERO_DOCUMENTO");
-            if (ultimaSituacao != "A" && inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
+            ultimaSituacao = campos::textoAparado(sel, "SITUACAO");
+            ultimaTarja = campos::inteiro(sel, "NFE_TARJA_CANCELADA", 0);
+            const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
+            if (ultimaSituacao != "A" && campos::inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
                 Funcoes::InsereClausulaIn(5, sel.fieldByName("ID_NOTA_FISCAL").value());
             } else {
                 t.exibirLog(std::string(nfse ? "Realizando download da NFS-e " : "Realizando download da NF-e ") +
@@ -582,12 +576,13 @@ void TF_eDoc::previewCTe() {
     }
     std::vector<std::string> arquivos;
     for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = texto(*sel, "SITUACAO");
-        if (situacao != "A" && situacao != "C" && inteiro(*sel, "FORMA_EMISSAO", 1) != 5) {
-            Funcoes::InsereClausulaIn(inteiro(*sel, "CTE_MANUAL", 0) != 0 ? 25 : 5, sel->fieldByName("ID_CTE").value());
+        const std::string situacao = campos::textoAparado(*sel, "SITUACAO");
+        if (situacao != "A" && situacao != "C" && campos::inteiro(*sel, "FORMA_EMISSAO", 1) != 5) {
+            Funcoes::InsereClausulaIn(campos::inteiro(*sel, "CTE_MANUAL", 0) != 0 ? 25 : 5,
+                                      sel->fieldByName("ID_CTE").value());
             continue;
         }
-        const std::string chave = texto(*sel, "CHAVE_ACESSO");
+        const std::string chave = campos::textoAparado(*sel, "CHAVE_ACESSO");
         arquivos.push_back(
             baixarPdfDocumento(TipoDocumento::CTe, nomeDaChave(chave), consultaPdfChave(chave, "&url=1")));
     }
@@ -608,12 +603,12 @@ void TF_eDoc::previewMDFe() {
     Saida s;
     std::vector<std::string> arquivos;
     for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = texto(*sel, "SITUACAO_MDFE");
-        if (situacao != "E" && situacao != "A" && situacao != "C" && inteiro(*sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(texto(*sel, "NUMERO_MDFE"));
+        const std::string situacao = campos::textoAparado(*sel, "SITUACAO_MDFE");
+        if (situacao != "E" && situacao != "A" && situacao != "C" && campos::inteiro(*sel, "FORMA_EMISSAO", 1) == 1) {
+            s.recusados.push_back(campos::textoAparado(*sel, "NUMERO_MDFE"));
             continue;
         }
-        const std::string chave = texto(*sel, "CHAVE_ACESSO");
+        const std::string chave = campos::textoAparado(*sel, "CHAVE_ACESSO");
         arquivos.push_back(
             baixarPdfDocumento(TipoDocumento::MDFe, nomeDaChave(chave), consultaPdfChave(chave, "&Url=1")));
         s.impresso = true;
@@ -654,8 +649,8 @@ void TF_eDoc::carregarPreferenciasImpressao() {
         Q_UsuarioPreferencias->open();
         if (!Q_UsuarioPreferencias->isEmpty()) {
             preferenciaImpressao.existe = true;
-            preferenciaImpressao.utiliza = inteiro(*Q_UsuarioPreferencias, "UTILIZA_IMPRESSAO_EDOC", 0);
-            preferenciaImpressao.impressora = texto(*Q_UsuarioPreferencias, "IMPRESSORA");
+            preferenciaImpressao.utiliza = campos::inteiro(*Q_UsuarioPreferencias, "UTILIZA_IMPRESSAO_EDOC", 0);
+            preferenciaImpressao.impressora = campos::textoAparado(*Q_UsuarioPreferencias, "IMPRESSORA");
         }
         Q_UsuarioPreferencias->close();
     } catch (const std::exception& e) {
@@ -673,7 +668,7 @@ void TF_eDoc::CheckUtilizaImpressaoEdocClick(ui::Component*) {
         ComboBoxImpressoras->setVisible(true);
         if (preferenciaImpressao.utiliza == 0) preferenciaImpressao.utiliza = 1;
         db::Query& p = cliente().Q_Parametros;
-        carregarImpressoras(p.active() && !p.isEmpty() ? texto(p, "IMPRESSORAS_EDOC") : std::string(),
+        carregarImpressoras(p.active() && !p.isEmpty() ? campos::textoAparado(p, "IMPRESSORAS_EDOC") : std::string(),
                             preferenciaImpressao.impressora);
     } else {
         ComboBoxImpressoras->items().clear();

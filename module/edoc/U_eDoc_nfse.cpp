@@ -2,6 +2,7 @@
 #include "edoc/U_eDoc_nfse.h"
 
 #include "edoc/operations/U_eDocDialogos.h"
+#include "framework/CamposLinha.h"
 #include "ui/application.h"
 
 #include <cmath>
@@ -22,16 +23,6 @@ namespace EDocNFSe {
 using ClienteEDoc::TipoDocumento;
 
 namespace {
-
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
-}
 
 // A note id as the gateway's integration id ("15", not "15.0").
 std::string inteiro(double v) { return core::formatFloat("0", v); }
@@ -100,7 +91,7 @@ ClienteEDoc::ClienteManagerEDoc& GerenciadorNFSe::cliente() { return tela_.clien
 
 std::string GerenciadorNFSe::cidade() const {
     const db::Query* p = tela_.Q_Parametros;
-    return p && p->active() && !p->isEmpty() ? texto(*p, "cidade") : std::string();
+    return p && p->active() && !p->isEmpty() ? campos::texto(*p, "cidade") : std::string();
 }
 
 void GerenciadorNFSe::enviarNFSe(db::Query* selecao) {
@@ -130,10 +121,10 @@ void GerenciadorNFSe::titulosParaBoletos(db::DataSet& selecao) {
         "Q_TitulosNFSe");
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         q->close();
-        q->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(numero(selecao, "ID_NOTA_FISCAL")));
+        q->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(campos::numero(selecao, "ID_NOTA_FISCAL")));
         q->open();
         for (q->first(); !q->eof(); q->next())
-            Funcoes::InsereClausulaIn(10, core::Variant(numero(*q, "SEQUENCIAL_TITULO_RECEBER")));
+            Funcoes::InsereClausulaIn(10, core::Variant(campos::numero(*q, "SEQUENCIAL_TITULO_RECEBER")));
     }
     selecao.first();
 }
@@ -148,12 +139,12 @@ void GerenciadorNFSe::enviarLoteNFSe(db::DataSet& selecao) {
     std::string ultimoNumero;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
-        nfe.id_nota = static_cast<int>(numero(selecao, "ID_NOTA_FISCAL"));
+        nfe.id_nota = static_cast<int>(campos::numero(selecao, "ID_NOTA_FISCAL"));
         envio_.setarSituacaoNFeProcessamento(nfe.id_nota);
         envio_.atualizarNumeracaoSelecao(selecao);
         gerarNFSe(nfe);
         lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
-        ultimoNumero = texto(selecao, "NUMERO_DOCUMENTO");
+        ultimoNumero = campos::texto(selecao, "NUMERO_DOCUMENTO");
         tela_.exibirLog("NFSe " + ultimoNumero + " adicionada ao lote.", ui::clBlack);
     }
     tela_.exibirLog("Enviando Lote...aguardando retorno...", ui::clBlack);
@@ -194,12 +185,12 @@ void GerenciadorNFSe::linhaImpressoraNFSe(std::vector<std::string>& linhas) {
                                        "Q_UsuarioPreferencias");
     q->open();
     if (q->isEmpty()) return;
-    const int uso = static_cast<int>(numero(*q, "UTILIZA_IMPRESSAO_EDOC"));
+    const int uso = static_cast<int>(campos::numero(*q, "UTILIZA_IMPRESSAO_EDOC"));
     // The screen has no printer selector of its own: the gateway's default
     // printer counts as chosen.
     const bool impressoraPadrao = true;
     if (uso != 0 && (uso != 1 || !impressoraPadrao))
-        linhas.push_back("IMPRESSORA=" + TX2::ValorTX2(texto(*q, "IMPRESSORA")));
+        linhas.push_back("IMPRESSORA=" + TX2::ValorTX2(campos::texto(*q, "IMPRESSORA")));
 }
 
 std::string GerenciadorNFSe::consultarNFSeJaExistente(const std::string& linha) {
@@ -267,7 +258,8 @@ void GerenciadorNFSe::resolverNFSe(db::DataSet& selecao) {
     };
     std::vector<Nota> notas;
     for (selecao.first(); !selecao.eof(); selecao.next())
-        notas.push_back({numero(selecao, "ID_NOTA_FISCAL"), texto(selecao, "NUMERO_DOCUMENTO"), texto(selecao, "SERIE")});
+        notas.push_back({campos::numero(selecao, "ID_NOTA_FISCAL"), campos::texto(selecao, "NUMERO_DOCUMENTO"),
+                         campos::texto(selecao, "SERIE")});
     for (const Nota& n : notas) {
         try {
             tela_.exibirLog("NFSe " + n.numero, ui::clBlack);

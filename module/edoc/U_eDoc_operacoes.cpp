@@ -12,6 +12,7 @@
 #include "edoc/operations/U_Averbacao.h"
 #include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -41,16 +42,6 @@ const char* const SQL_eDoc_MDFeDocumentos =
     " ORDER BY M.ID_MDFE DESC";
 
 namespace {
-
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-
-int inteiro(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toInt() : 0;
-}
 
 void aviso(const std::string& mensagem) {
     ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
@@ -140,8 +131,8 @@ void OperacoesNFe::resolverNFeFacade(db::Query* Q_Notas) {
         if (!Q_Notas->active()) Q_Notas->open();
         if (!Q_Notas->isEmpty()) tela_.consultarStatusServicoNFe();
         for (; !Q_Notas->eof(); Q_Notas->next()) {
-            const int id = inteiro(*Q_Notas, "ID_NOTA_FISCAL");
-            const std::string chave = core::trim(texto(*Q_Notas, "CHAVE_ACESSO"));
+            const int id = campos::inteiro(*Q_Notas, "ID_NOTA_FISCAL");
+            const std::string chave = core::trim(campos::texto(*Q_Notas, "CHAVE_ACESSO"));
             if (!chave.empty()) {
                 TRetornoManager r;
                 resolverNFe(id, chave, r);
@@ -156,7 +147,7 @@ void OperacoesNFe::resolverNFeFacade(db::Query* Q_Notas) {
         if (ganchos.aposResolver) ganchos.aposResolver(*Q_Notas);
         if (ganchos.cancelamentoIntegracao)
             for (Q_Notas->first(); !Q_Notas->eof(); Q_Notas->next())
-                ganchos.cancelamentoIntegracao(inteiro(*Q_Notas, "ID_NOTA_FISCAL"));
+                ganchos.cancelamentoIntegracao(campos::inteiro(*Q_Notas, "ID_NOTA_FISCAL"));
     } catch (const std::exception& e) {
         tela_.reselecionarNFe(Q_Notas);
         tela_.exibirLog(e.what(), ui::clRed);
@@ -270,18 +261,18 @@ bool OperacoesNFe::verificaSelecaoCancelamento(db::Query* selecao) {
     std::string naoAutorizadas;
     int contadas = 0, scan = 0;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const int id = inteiro(*selecao, "ID_NOTA_FISCAL");
+        const int id = campos::inteiro(*selecao, "ID_NOTA_FISCAL");
         if (VerificaBO(id)) {
-            const std::string numero = texto(*selecao, "NUMERO_DOCUMENTO");
+            const std::string numero = campos::texto(*selecao, "NUMERO_DOCUMENTO");
             const double n = numero.empty() ? 0 : std::stod(numero);
             ui::messageDlg("Nota fiscal [" + core::formatFloat("00000000", n) + "] \n" +
                                "contem Ocorrencia de Devolução não podendo ser cancelada!",
                            ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
             continue;
         }
-        if (texto(*selecao, "SITUACAO") != "A")
-            naoAutorizadas += (naoAutorizadas.empty() ? "" : ",") + texto(*selecao, "NUMERO_DOCUMENTO");
-        if (inteiro(*selecao, "FORMA_EMISSAO") == 3) ++scan;
+        if (campos::texto(*selecao, "SITUACAO") != "A")
+            naoAutorizadas += (naoAutorizadas.empty() ? "" : ",") + campos::texto(*selecao, "NUMERO_DOCUMENTO");
+        if (campos::inteiro(*selecao, "FORMA_EMISSAO") == 3) ++scan;
         ++contadas;
     }
     selecao->first();
@@ -323,7 +314,7 @@ bool OperacoesNFe::VerificaBO(int id_nfe) {
                                        "Q_VerificaBO");
     q->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nfe));
     q->open();
-    return inteiro(*q, "QTD") > 0;
+    return campos::inteiro(*q, "QTD") > 0;
 }
 
 void OperacoesNFe::gerenciaCancelamento(db::Query* selecao) {
@@ -344,11 +335,11 @@ void OperacoesNFe::gerenciaCancelamento(db::Query* selecao) {
     if (!vDadosCancelamento.cancelamento_nota) return;
 
     tela_.consultarStatusServicoNFe();
-    const bool utilizaNFe = inteiro(vendas, "UTILIZA_NFE") != 0;
+    const bool utilizaNFe = campos::inteiro(vendas, "UTILIZA_NFE") != 0;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const int id = inteiro(*selecao, "ID_NOTA_FISCAL");
+        const int id = campos::inteiro(*selecao, "ID_NOTA_FISCAL");
         if (utilizaNFe)
-            cancelarNFe(texto(*selecao, "CHAVE_ACESSO"), id);
+            cancelarNFe(campos::texto(*selecao, "CHAVE_ACESSO"), id);
         else if (ganchos.cancelarNotaImpressa)
             ganchos.cancelarNotaImpressa(id);
     }
@@ -367,13 +358,13 @@ void OperacoesNFe::abreCancelamento(double id_nota) {
 void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
     Q_cancelamento.close();
     abreCancelamento(id_nota);
-    if (texto(Q_cancelamento, "SITUACAO") != "A") {
+    if (campos::texto(Q_cancelamento, "SITUACAO") != "A") {
         aviso("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Autorizada\"!");
         return;
     }
     if (verificarVinculoMDFe(0, id_nota)) {
         aviso("Atenção! A Nota Fiscal não poderá ser cancelada pois está ligada a um MDFe que está com a situação \"" +
-              texto(Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + "\"!");
+              campos::texto(Q_MDFeDocumentos, "DESCRICAO_SITUACAO") + "\"!");
         return;
     }
     const int id = static_cast<int>(id_nota);
@@ -395,8 +386,8 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
         tela_.exibirLog("Recebendo Retorno...", ui::clBlack);
         if (nfse) {
             const std::string resposta =
-                cliente.cancelaNFSe(texto(Q_cancelamento, "CIDADE"), texto(Q_cancelamento, "SERIE"),
-                                    texto(Q_cancelamento, "NUMERO_DOCUMENTO"), core::formatFloat("0", id_nota));
+                cliente.cancelaNFSe(campos::texto(Q_cancelamento, "CIDADE"), campos::texto(Q_cancelamento, "SERIE"),
+                                    campos::texto(Q_cancelamento, "NUMERO_DOCUMENTO"), core::formatFloat("0", id_nota));
             cliente.validaException(resposta);
             validaRetornoCancelamento(resposta, chave, r, id_nota);
             r.situacao = "C";
@@ -424,7 +415,7 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
     } catch (const std::exception& e) {
         const std::string mensagem = e.what();
         if (base && base->inTransaction()) base->rollback();
-        if (inteiro(*tela_.Q_ParametrosVendas, "UTILIZA_NFE") != 0) {
+        if (campos::inteiro(*tela_.Q_ParametrosVendas, "UTILIZA_NFE") != 0) {
             ui::messageDlg("Ocorreu um erro durante o cancelamento da NFe.\n"
                            "Verifique a mensagem destacada em vermelho no campo \"Progresso\" !",
                            ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
@@ -447,16 +438,16 @@ void OperacoesNFe::validaRetornoCancelamento(const std::string& retorno, const s
 void OperacoesNFe::cancelarNFeBanco(int id_nota, const core::Variant& data_cancelamento) {
     abreCancelamento(id_nota);
     std::string justificativa = core::trim(vDadosCancelamento.justificativa);
-    if (justificativa.empty()) justificativa = core::trim(texto(Q_cancelamento, "JUSTIFICATIVA_CANCELAMENTO"));
+    if (justificativa.empty()) justificativa = core::trim(campos::texto(Q_cancelamento, "JUSTIFICATIVA_CANCELAMENTO"));
     if (justificativa.empty()) justificativa = "Erro na Digitação da Nota Fiscal";
 
     // The row of the note in the selection, for the per-note answers of a
     // dialog over several documents.
     int recepcaoLinha = 0, destinoLinha = 0;
     db::Query& sel = *tela_.Q_NFeSelecionada;
-    if (sel.active() && !sel.isEmpty() && inteiro(sel, "ID_NOTA_FISCAL") == id_nota) {
-        recepcaoLinha = inteiro(sel, "ID_RECEPCAO_PRODUTO");
-        destinoLinha = inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
+    if (sel.active() && !sel.isEmpty() && campos::inteiro(sel, "ID_NOTA_FISCAL") == id_nota) {
+        recepcaoLinha = campos::inteiro(sel, "ID_RECEPCAO_PRODUTO");
+        destinoLinha = campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
     }
     auto escolhe = [this](int dialogo, int linha) {
         if (dialogo < 1 && linha < 1) return core::Variant();
@@ -542,7 +533,7 @@ bool OperacoesNFe::verificarVinculoMDFe(double id_cte, double id_nota_fiscal) {
     Q_MDFeDocumentos.open();
     if (Q_MDFeDocumentos.isEmpty()) return false;
     Q_MDFeDocumentos.first();
-    const std::string s = texto(Q_MDFeDocumentos, "SITUACAO_MDFE");
+    const std::string s = campos::texto(Q_MDFeDocumentos, "SITUACAO_MDFE");
     return s != "D" && s != "C";
 }
 

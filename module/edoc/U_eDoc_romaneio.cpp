@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "db/field.h"
 #include "db/params.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "operations/U_ImprimeDocumento.h"
 #include "routines/Funcoes.h"
@@ -80,11 +81,8 @@ const char* const SQL_eDoc_Romaneio =
 
 namespace {
 
-double numero(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0;
-}
+// A number of the list's current row; 0 while the list is closed or empty.
+double numero(const db::DataSet& d, const char* campo) { return campos::temLinha(d) ? campos::numero(d, campo) : 0; }
 
 // The commitment term through the document print form, without showing it.
 void imprimeTermo(TF_eDoc& tela, double id_documento, const std::string& romaneios) {

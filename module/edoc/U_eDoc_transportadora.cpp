@@ -9,6 +9,7 @@
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
@@ -18,29 +19,21 @@ namespace {
 
 const char* const kCRLF = "\r\n";
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0;
-}
-
 std::string geral(double v) { return core::floatToStr(v); }
 
+// The date of the row as the message writes it; empty without one.
 std::string data(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::formatDateTime("dd/mm/yyyy", f->asDateTime()) : std::string();
+    const auto dia = campos::data(d, campo);
+    return dia ? core::formatDateTime("dd/mm/yyyy", *dia) : std::string();
 }
 
 // The entry of the row's note in the message's list.
 std::string entrada(const db::DataSet& q) {
-    return std::string("     Pedido: ") + texto(q, "SEQUENCIAL_PEDIDO") + kCRLF + "     Nota: " + texto(q, "NOTA_SAIDA") +
-           kCRLF + "     Data: " + data(q, "DATA_EMISSAO") + kCRLF + "     Chave de Acesso: " +
-           texto(q, "CHAVE_ACESSO") + kCRLF + "     Peso Bruto: " + texto(q, "PESO_BRUTO") + " Kg " + kCRLF +
-           "     Valor Total: R$ " + texto(q, "VALOR_TOTAL") + kCRLF + kCRLF;
+    return std::string("     Pedido: ") + campos::texto(q, "SEQUENCIAL_PEDIDO") + kCRLF +
+           "     Nota: " + campos::texto(q, "NOTA_SAIDA") + kCRLF + "     Data: " + data(q, "DATA_EMISSAO") + kCRLF +
+           "     Chave de Acesso: " + campos::texto(q, "CHAVE_ACESSO") + kCRLF +
+           "     Peso Bruto: " + campos::texto(q, "PESO_BRUTO") + " Kg " + kCRLF + "     Valor Total: R$ " +
+           campos::texto(q, "VALOR_TOTAL") + kCRLF + kCRLF;
 }
 
 } // namespace
@@ -89,12 +82,12 @@ void EmailTransportadora::EnviarEmailTransportadora(db::DataSet& notas) {
         "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL", "Q_SituacaoTransp");
     double empresa = 0, chave = 0;
     for (notas.first(); !notas.eof(); notas.next()) {
-        empresa = numero(notas, "CODIGO_EMPRESA");
-        chave = numero(notas, "ID_NOTA_FISCAL");
+        empresa = campos::numero(notas, "CODIGO_EMPRESA");
+        chave = campos::numero(notas, "ID_NOTA_FISCAL");
         situacao->close();
         situacao->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(chave));
         situacao->open();
-        if (!situacao->isEmpty() && texto(*situacao, "SITUACAO") == "A")
+        if (!situacao->isEmpty() && campos::texto(*situacao, "SITUACAO") == "A")
             Funcoes::InsereClausulaIn(15, core::Variant(chave));
     }
     // 2, 3.
@@ -117,13 +110,14 @@ void EmailTransportadora::EnviarEmailTransportadora(db::DataSet& notas) {
         "SELECT RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA", "Q_EmpresaTransp");
     nomeEmpresa->paramByName("CODIGO_EMPRESA").setValue(core::Variant(empresa));
     nomeEmpresa->open();
-    const std::string razaoEmpresa = nomeEmpresa->isEmpty() ? std::string() : texto(*nomeEmpresa, "RAZAO_SOCIAL");
+    const std::string razaoEmpresa =
+        nomeEmpresa->isEmpty() ? std::string() : campos::texto(*nomeEmpresa, "RAZAO_SOCIAL");
 
     db::Query& q = Q_Transportadora;
     q.first();
     while (!q.eof()) {
         // a. A message starts: the template and the carrier's addresses.
-        const double romaneio = numero(q, "SEQUENCIAL_ROMANEIO");
+        const double romaneio = campos::numero(q, "SEQUENCIAL_ROMANEIO");
         autoTexto->close();
         autoTexto->paramByName("ID_AUTO_TEXTO").setValue(q.fieldByName("ID_AUTO_TEXTO").value());
         autoTexto->open();
@@ -132,14 +126,15 @@ void EmailTransportadora::EnviarEmailTransportadora(db::DataSet& notas) {
         enderecos->paramByName("SEQUENCIAL_TRANSPORTADORA").setValue(q.fieldByName("SEQUENCIAL_TRANSPORTADORA").value());
         enderecos->open();
         const std::vector<std::pair<std::string, std::string>> marcadores = {
-            {"<placa_veiculo>", texto(q, "PLACA_VEICULO")},
+            {"<placa_veiculo>", campos::texto(q, "PLACA_VEICULO")},
             {"<sequencial_romaneio>", geral(romaneio)},
             {"<razao_social_empresa>", razaoEmpresa},
-            {"<razao_social_transportadora>", texto(q, "RAZAO_SOCIAL")},
+            {"<razao_social_transportadora>", campos::texto(q, "RAZAO_SOCIAL")},
         };
         const bool comTexto = !autoTexto->isEmpty();
-        const std::string assunto = comTexto ? substituirMarcadores(texto(*autoTexto, "ASSUNTO"), marcadores) : "";
-        std::string mensagem = comTexto ? substituirMarcadores(texto(*autoTexto, "MENSAGEM"), marcadores) : "";
+        const std::string assunto =
+            comTexto ? substituirMarcadores(campos::texto(*autoTexto, "ASSUNTO"), marcadores) : "";
+        std::string mensagem = comTexto ? substituirMarcadores(campos::texto(*autoTexto, "MENSAGEM"), marcadores) : "";
 
         // b, c. The notes of the message.
         std::string lista;
@@ -147,11 +142,11 @@ void EmailTransportadora::EnviarEmailTransportadora(db::DataSet& notas) {
         double transportadora = 0;
         do {
             lista += entrada(q);
-            transportadora = numero(q, "SEQUENCIAL_TRANSPORTADORA");
+            transportadora = campos::numero(q, "SEQUENCIAL_TRANSPORTADORA");
             ++contador;
             q.next();
-        } while (!q.eof() && numero(q, "SEQUENCIAL_ROMANEIO") == romaneio && contador < kNotasPorMensagem);
-        if (contador == kNotasPorMensagem && !q.eof() && numero(q, "SEQUENCIAL_ROMANEIO") == romaneio)
+        } while (!q.eof() && campos::numero(q, "SEQUENCIAL_ROMANEIO") == romaneio && contador < kNotasPorMensagem);
+        if (contador == kNotasPorMensagem && !q.eof() && campos::numero(q, "SEQUENCIAL_ROMANEIO") == romaneio)
             lista += "CONTINUE...";
 
         // d. The message to every address.

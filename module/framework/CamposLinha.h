@@ -35,9 +35,29 @@ inline std::string texto(const db::Field* f) { return f && !f->isNull() ? f->asS
 inline double numero(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
 inline int inteiro(const db::Field* f) { return f && !f->isNull() ? f->asInteger() : 0; }
 
+// A field that must be there (as fieldByName hands it, raising for a column
+// the row lacks): Null reads as empty text or 0.
+inline std::string texto(const db::Field& f) { return texto(&f); }
+inline double numero(const db::Field& f) { return numero(&f); }
+inline int inteiro(const db::Field& f) { return inteiro(&f); }
+
 // A field of the row by name.
 inline std::string texto(const db::DataSet& d, std::string_view campo) { return texto(d.findField(campo)); }
 inline double numero(const db::DataSet& d, std::string_view campo) { return numero(d.findField(campo)); }
+inline int inteiro(const db::DataSet& d, std::string_view campo) { return inteiro(d.findField(campo)); }
+
+// An integer field with the value a missing field or Null reads as.
+inline int inteiro(const db::DataSet& d, std::string_view campo, int seNulo) {
+    const db::Field* f = d.findField(campo);
+    return f && !f->isNull() ? f->asInteger() : seNulo;
+}
+
+// The text of a field without the blanks around it.
+inline std::string textoAparado(const db::DataSet& d, std::string_view campo) { return core::trim(texto(d, campo)); }
+
+// Whether the dataset is open on a row. The readers above raise on a closed
+// dataset; a screen whose list may not be open yet asks this first.
+inline bool temLinha(const db::DataSet& d) { return d.active() && !d.isEmpty(); }
 
 // The date part of a date-time field.
 inline std::optional<core::DateTime> data(const db::DataSet& d, std::string_view campo) {

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
@@ -149,8 +150,6 @@ private:
     std::shared_ptr<net::HttpClient> http_;
 };
 
-std::string texto(const db::Field& f) { return f.isNull() ? std::string() : f.asString(); }
-
 // The text of a child element; a missing one raises.
 std::string filho(const pugi::xml_node& no, const char* caminho) {
     const pugi::xml_node n = no.first_element_by_path(caminho);
@@ -201,10 +200,10 @@ void CarregarEnvioAverbacao(TEnvioAverbacao& envio, double id_cte) {
     envio.utilizaWebService = q->fieldByName("UTILIZA_WEB_SERVICE").asInteger() == 1;
     envio.retorno = envio.utilizaWebService ? 1 : 0;
     if (!envio.utilizaWebService) return;
-    envio.usuario = texto(q->fieldByName("USUARIO_WEB_SERVICE"));
-    envio.codAtm = texto(q->fieldByName("CODIGO_ATM"));
-    envio.xmlCte = texto(q->fieldByName("ARQUIVO_CTE"));
-    envio.xmlCteCancel = texto(q->fieldByName("XML_CANCELAMENTO"));
+    envio.usuario = campos::texto(q->fieldByName("USUARIO_WEB_SERVICE"));
+    envio.codAtm = campos::texto(q->fieldByName("CODIGO_ATM"));
+    envio.xmlCte = campos::texto(q->fieldByName("ARQUIVO_CTE"));
+    envio.xmlCteCancel = campos::texto(q->fieldByName("XML_CANCELAMENTO"));
     const long long seguradora = static_cast<long long>(std::llround(q->fieldByName("ID_SEGURADORA").asFloat()));
     const auto senha = SenhaSeguradora(seguradora);
     if (!senha || senha->empty())

@@ -9,6 +9,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_TX2.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConexaoPropria.h"
 #include "framework/ConsultaModulo.h"
 #include "io/files.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr const char* kCR = "\r";
 
 core::Variant id(double v) { return core::Variant(static_cast<long long>(std::llround(v))); }
-
-std::string texto(const db::DataSet& q, const char* campo) {
-    const db::Field* f = q.findField(campo);
-    return f == nullptr || f->isNull() ? std::string() : core::trim(f->asString());
-}
 
 std::string v2(const std::string& x) { return "VELTA_PDV.FORMAT_VALOR_NFCE(" + x + ", 2)"; }
 
@@ -347,16 +343,16 @@ TSAT::TSAT(double id_cupom, TTipoConexao tipoConexao, db::Database* conexaoPDV) 
         {"CLI_END", "O endereço do cliente não foi informado. Por favor verifique se o endereço está informado no "
                     "cadastro do cliente."},
     };
-    if (texto(q, "SAT_PORTA").empty() || texto(q, "SAT_IP").empty())
+    if (campos::textoAparado(q, "SAT_PORTA").empty() || campos::textoAparado(q, "SAT_IP").empty())
         throw core::Exception("Os parâmetros de comunicação do SAT não estão informados na Tela Parametros de PDV, "
                               "aba SAT.");
     for (const Exigido& e : exigidos)
-        if (texto(q, e.coluna).empty()) throw core::Exception(e.mensagem);
-    if (texto(q, "INFORMADO_CLIENTE") == "1")
+        if (campos::textoAparado(q, e.coluna).empty()) throw core::Exception(e.mensagem);
+    if (campos::textoAparado(q, "INFORMADO_CLIENTE") == "1")
         for (const Exigido& e : cliente)
-            if (texto(q, e.coluna).empty()) throw core::Exception(e.mensagem);
+            if (campos::textoAparado(q, e.coluna).empty()) throw core::Exception(e.mensagem);
     FIdCupom = std::to_string(std::llround(id_cupom));
-    FNumeroCupom = texto(q, "NUMERO_CUPOM");
+    FNumeroCupom = campos::textoAparado(q, "NUMERO_CUPOM");
     configura(q);
 }
 
@@ -366,7 +362,7 @@ TSAT::TSAT(SoPDV pdv, db::Database* conexaoPDV) : form_(F_SAT(conexaoPDV)) {
     q.close();
     q.paramByName("SEQUENCIAL_PDV").setValue(id(pdv.sequencialPDV));
     q.open();
-    if (texto(q, "SAT_PORTA").empty() || texto(q, "SAT_IP").empty())
+    if (campos::textoAparado(q, "SAT_PORTA").empty() || campos::textoAparado(q, "SAT_IP").empty())
         throw core::Exception("Os parâmetros de comunicação do SAT não estão informados na Tela Parametros de PDV, "
                               "aba SAT.");
     configura(q);
@@ -378,13 +374,13 @@ TSAT::~TSAT() {
 }
 
 void TSAT::configura(const db::DataSet& q) {
-    FPortaSat = texto(q, "SAT_PORTA");
-    FIpSat = texto(q, "SAT_IP");
-    FSerie = texto(q, "SAT_SERIE");
+    FPortaSat = campos::textoAparado(q, "SAT_PORTA");
+    FIpSat = campos::textoAparado(q, "SAT_IP");
+    FSerie = campos::textoAparado(q, "SAT_SERIE");
     FSequencialPDV = q.findField("SEQUENCIAL_PDV") ? q.fieldByName("SEQUENCIAL_PDV").asFloat() : 0;
     FDelimitador = q.findField("SAT_DELIMITADOR") ? q.fieldByName("SAT_DELIMITADOR").asString() : std::string();
-    FNomeImpressora = texto(q, "NFCE_IMPRESSORA");
-    FFormaImpressao = texto(q, "FORMA_IMPRESSAO");
+    FNomeImpressora = campos::textoAparado(q, "NFCE_IMPRESSORA");
+    FFormaImpressao = campos::textoAparado(q, "FORMA_IMPRESSAO");
     cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>();
     cliente_->configurarDe(q);
 }
@@ -445,8 +441,9 @@ void TSAT::GerarTX2Sat(int, PDV::TNFCe& rCFe, const db::DataSet& q_Parametros, u
     f.Q_TagsSAT.close();
     f.Q_TagsSatItem.close();
     f.Q_TagsRecebCupom.close();
-    if (texto(q_Parametros, "FORMA_IMPRESSAO") == "E" && !texto(q_Parametros, "NFCE_IMPRESSORA").empty())
-        l.push_back("Impressora=" + TX2::ValorTX2(texto(q_Parametros, "NFCE_IMPRESSORA")));
+    if (campos::textoAparado(q_Parametros, "FORMA_IMPRESSAO") == "E" &&
+        !campos::textoAparado(q_Parametros, "NFCE_IMPRESSORA").empty())
+        l.push_back("Impressora=" + TX2::ValorTX2(campos::textoAparado(q_Parametros, "NFCE_IMPRESSORA")));
     l.push_back("SALVAR");
 }
 

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/U_ExportacaoProdutosExpedidos.h"
 #include "framework/U_PesquisaGlobal5.h"
@@ -13,16 +14,6 @@
 TF_eDocCancelamento* F_eDocCancelamento = nullptr;
 
 namespace {
-
-int inteiro(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toInt() : 0;
-}
-
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
 
 // The number typed in an edit; 0 when empty or not a number.
 int numeroDe(const ui::Edit* e) {
@@ -211,7 +202,7 @@ TF_eDocCancelamento::~TF_eDocCancelamento() {
 
 double TF_eDocCancelamento::origem() const {
     db::Query* q = tela_->Q_NFeSelecionada;
-    return q->active() && !q->isEmpty() ? inteiro(*q, "SEQUENCIAL_PEDIDO") : 0;
+    return q->active() && !q->isEmpty() ? campos::inteiro(*q, "SEQUENCIAL_PEDIDO") : 0;
 }
 
 // ---- Opening --------------------------------------------------------------------------------
@@ -230,7 +221,7 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
     const bool aberta = sel.active();
     if (aberta) {
         for (sel.first(); !sel.eof(); sel.next()) {
-            const int leitor = inteiro(sel, "QTD_ITENS_LEITOR");
+            const int leitor = campos::inteiro(sel, "QTD_ITENS_LEITOR");
             if (leitor >= 1) vExistePedidoItensLeitor = true;
             if (leitor > 0) ++vQtdNfeSelecComLeitor;
             sel.edit();
@@ -247,8 +238,8 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
         p->paramByName("CODIGO_EMPRESA").setValue(empresa ? empresa->value() : core::Variant());
         p->open();
         vNotaFaturamento = tela_->TabSheetRomaneio && tela_->TabSheetRomaneio->tabVisible();
-        vExigeRecepcaoFisicaDesistencia = inteiro(*p, "EXIGE") == 1;
-        vRecepcaoAutomatica = inteiro(*p, "AUTOMATICA") == 1;
+        vExigeRecepcaoFisicaDesistencia = campos::inteiro(*p, "EXIGE") == 1;
+        vRecepcaoAutomatica = campos::inteiro(*p, "AUTOMATICA") == 1;
     }
     const bool unico = vExigeRecepcaoFisicaDesistencia && vExistePedidoItensLeitor && vQtdNfeSelecComLeitor == 1;
     pnlRecepcaoFisica->setVisible(unico);
@@ -266,7 +257,7 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
     }
     configuraMotivo();
     if (aberta) {
-        sel.onFilterRecord = [](db::DataSet& d) { return inteiro(d, "QTD_ITENS_LEITOR") >= 1; };
+        sel.onFilterRecord = [](db::DataSet& d) { return campos::inteiro(d, "QTD_ITENS_LEITOR") >= 1; };
         sel.setFiltered(true);
     }
     configuraTransferencia();
@@ -341,8 +332,9 @@ bool TF_eDocCancelamento::ValidarRecepcaoFisica() {
     db::Query& sel = *tela_->Q_NFeSelecionada;
     if (!sel.active() || sel.isEmpty()) return true;
     const bool unico = edtRecepcaoFisica->visible() && pnlRecepcaoFisica->visible() && !vVariosDocumentosComLeitor;
-    const int numero = unico && !core::trim(edtRecepcaoFisica->text()).empty() ? numeroDe(edtRecepcaoFisica)
-                                                                              : inteiro(sel, "ID_RECEPCAO_PRODUTO");
+    const int numero = unico && !core::trim(edtRecepcaoFisica->text()).empty()
+                           ? numeroDe(edtRecepcaoFisica)
+                           : campos::inteiro(sel, "ID_RECEPCAO_PRODUTO");
     if (numero == 0) return true;
     auto q = framework::ConsultaModulo(
         "SELECT COUNT(*) QTD FROM VELTA_VEN.RECEPCAO_PRODUTO R\n"
@@ -358,9 +350,9 @@ bool TF_eDocCancelamento::ValidarRecepcaoFisica() {
     q->paramByName("CODIGO_EMPRESA").setValue(sel.fieldByName("CODIGO_EMPRESA").value());
     q->paramByName("SEQUENCIAL_NOTA").setValue(sel.fieldByName("SEQUENCIAL_NOTA").value());
     q->open();
-    if (inteiro(*q, "QTD") > 0) return true;
+    if (campos::inteiro(*q, "QTD") > 0) return true;
     if (vVariosDocumentosComLeitor)
-        aviso("Documento Nº " + texto(sel, "NUMERO_DOCUMENTO") +
+        aviso("Documento Nº " + campos::texto(sel, "NUMERO_DOCUMENTO") +
               ", não será possível cancelar a Nota porque a Recepção Física informada não foi Encerrado! Por favor, "
               "verifique!");
     else
@@ -380,7 +372,7 @@ int caixasDoPedido(double pedido) {
         "Q_CaixasPedido");
     q->paramByName("PEDIDO").setValue(core::Variant(pedido));
     q->open();
-    return inteiro(*q, "QTD");
+    return campos::inteiro(*q, "QTD");
 }
 
 // The figures of an approved order on a shipping list: whether there is one,
@@ -411,9 +403,9 @@ FigurasPedido figurasDoPedido(double pedido, const core::Variant& empresa) {
     FigurasPedido f;
     if (q->isEmpty()) return f;
     f.total = 1;
-    f.expedido = inteiro(*q, "EXPEDIDO");
-    f.expedidoPedido = inteiro(*q, "EXPEDIDO_PEDIDO");
-    f.expedidoPedidoAtual = inteiro(*q, "EXPEDIDO_PEDIDO_ATUAL");
+    f.expedido = campos::inteiro(*q, "EXPEDIDO");
+    f.expedidoPedido = campos::inteiro(*q, "EXPEDIDO_PEDIDO");
+    f.expedidoPedidoAtual = campos::inteiro(*q, "EXPEDIDO_PEDIDO_ATUAL");
     return f;
 }
 
@@ -439,11 +431,12 @@ bool TF_eDocCancelamento::ValidaPedidoDestino() {
     db::Query& sel = *tela_->Q_NFeSelecionada;
     if (!sel.active() || sel.isEmpty()) return true;
     const bool unico = pnlPedidoDestino->visible() && !vVariosDocumentosComLeitor;
-    const int destino = unico && !core::trim(edtPedidoDestino->text()).empty() ? numeroDe(edtPedidoDestino)
-                                                                              : inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
+    const int destino = unico && !core::trim(edtPedidoDestino->text()).empty()
+                            ? numeroDe(edtPedidoDestino)
+                            : campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
     if (destino == 0) return true;
     if (rdbNovoFaturamento->checked() &&
-        (unico ? ckbRealizaTransferencia->checked() : inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0))
+        (unico ? ckbRealizaTransferencia->checked() : campos::inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") > 0))
         return true;
     const FigurasPedido figuras = figurasDoPedido(destino, sel.fieldByName("CODIGO_EMPRESA").value());
     if (figuras.total == 0) {
@@ -481,7 +474,7 @@ bool TF_eDocCancelamento::ValidaPedidoDestino() {
         "Q_SimilaresDestino");
     similares->paramByName("PEDIDO").setValue(core::Variant(destino));
     similares->open();
-    if (inteiro(*similares, "QTD") > 0) {
+    if (campos::inteiro(*similares, "QTD") > 0) {
         aviso(std::string(kComposicao) + " ");
         return false;
     }
@@ -495,7 +488,7 @@ bool TF_eDocCancelamento::ValidaPedidoDestino() {
         "Q_ComposicaoDestino");
     composicao->paramByName("PEDIDO").setValue(core::Variant(destino));
     composicao->open();
-    if (inteiro(*composicao, "QTD") > 0) {
+    if (campos::inteiro(*composicao, "QTD") > 0) {
         aviso(kComposicao);
         return false;
     }
@@ -616,9 +609,9 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
 void TF_eDocCancelamento::transferirLinha() {
     db::Query& sel = *tela_->Q_NFeSelecionada;
     if (!sel.active() || sel.isEmpty()) return;
-    vPedidoDestino = rdbNovoFaturamento->checked() ? inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+    vPedidoDestino = rdbNovoFaturamento->checked() ? campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
     if (vPedidoDestino <= 0) return;
-    const double o = inteiro(sel, "SEQUENCIAL_PEDIDO");
+    const double o = campos::inteiro(sel, "SEQUENCIAL_PEDIDO");
     const double d = vPedidoDestino;
     const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
         t.SetarPedidoOrigemDestino(o, d);
@@ -647,9 +640,9 @@ bool TF_eDocCancelamento::desfazerTransferencias() {
     if (!pnlDocumentosItensLeitor->visible()) return true;
     bool ok = true;
     for (sel.first(); !sel.eof() && ok; sel.next()) {
-        const int destino = rdbNovoFaturamento->checked() ? inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
+        const int destino = rdbNovoFaturamento->checked() ? campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
         if (destino <= 0) continue;
-        if (!volta(inteiro(sel, "SEQUENCIAL_PEDIDO"), destino)) {
+        if (!volta(campos::inteiro(sel, "SEQUENCIAL_PEDIDO"), destino)) {
             ok = false;
             break;
         }
@@ -687,17 +680,18 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
         }
         if (pnlDocumentosItensLeitor->visible() && sel.active()) {
             for (sel.first(); !sel.eof(); sel.next()) {
-                if (desistencia && vExigeRecepcaoFisicaDesistencia && inteiro(sel, "ID_RECEPCAO_PRODUTO") == 0) {
+                if (desistencia && vExigeRecepcaoFisicaDesistencia &&
+                    campos::inteiro(sel, "ID_RECEPCAO_PRODUTO") == 0) {
                     aviso("ATENÇÃO!\rPara o motivo \"Desistência da Venda\" é obrigatório informar uma Recepção Física "
                           "encerrada para Documento Nº " +
-                          texto(sel, "NUMERO_DOCUMENTO") +
+                          campos::texto(sel, "NUMERO_DOCUMENTO") +
                           ",\r e a mesma se encontra sem preenchimento! Por favor, verifique!");
                     throw core::Abort();
                 }
-                if (!desistencia && inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") == 0) {
+                if (!desistencia && campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") == 0) {
                     aviso("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
                           "para Documento Nº " +
-                          texto(sel, "NUMERO_DOCUMENTO") +
+                          campos::texto(sel, "NUMERO_DOCUMENTO") +
                           ",\r e o mesmo se encontra sem preenchimento! Por favor, verifique!");
                     throw core::Abort();
                 }
@@ -721,7 +715,7 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
         if (pnlRealizouTransferencia->visible()) completa = ckbRealizaTransferencia->checked();
         if (pnlDocumentosItensLeitor->visible() && !desistencia && sel.active()) {
             for (sel.first(); !sel.eof(); sel.next())
-                if (inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") != 1) completa = false;
+                if (campos::inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") != 1) completa = false;
             sel.first();
         }
         if (!completa) {
@@ -732,7 +726,7 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
         }
     }
     removeFiltro();
-    if (inteiro(*tela_->Q_ParametrosVendas, "UTILIZA_NFE") == 1) imprime = 0;
+    if (campos::inteiro(*tela_->Q_ParametrosVendas, "UTILIZA_NFE") == 1) imprime = 0;
     calculaRetorno();
     tela_->dadosCancelamento(justificativa, vMotivoCancelamento, imprime, vRecepcaoFisica, vPedidoDestino, true);
     vConfirma = true;

@@ -3,6 +3,7 @@
 #include "Construcao.h"
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -80,11 +81,6 @@ const char* const kRegerar =
     "  VELTA.PKG_RPL.DISABLE_REPLICATION_MODE;\n"
     "  RAISE;\n"
     "END;";
-
-int inteiro(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toInt() : 0;
-}
 
 struct ColunaEPEC {
     const char* campo;
@@ -256,14 +252,14 @@ void TF_eDocContingenciaEPEC::B_SairClick(ui::Component*) { close(); }
 // ---- Counters --------------------------------------------------------------------------------
 
 void TF_eDocContingenciaEPEC::Q_NotaAfterOpen(db::DataSet& d) {
-    lblTransmQTD->setCaption(std::to_string(qtdEnvio) + " / " + std::to_string(inteiro(d, "QTD_TOTAL")));
-    lblAutorizadosQTD->setCaption(std::to_string(inteiro(d, "QTD_AUTORIZADOS")));
-    lblErrosQTD->setCaption(std::to_string(inteiro(d, "QTD_ERROS")));
+    lblTransmQTD->setCaption(std::to_string(qtdEnvio) + " / " + std::to_string(campos::inteiro(d, "QTD_TOTAL")));
+    lblAutorizadosQTD->setCaption(std::to_string(campos::inteiro(d, "QTD_AUTORIZADOS")));
+    lblErrosQTD->setCaption(std::to_string(campos::inteiro(d, "QTD_ERROS")));
 }
 
 void TF_eDocContingenciaEPEC::Q_NotaAfterScroll(db::DataSet& d) {
     if (vEnviandoSefaz) ++qtdEnvio;
-    const int total = inteiro(d, "QTD_TOTAL");
+    const int total = campos::inteiro(d, "QTD_TOTAL");
     if (total < qtdEnvio) qtdEnvio = total;
     lblTransmQTD->setCaption(std::to_string(qtdEnvio) + " / " + std::to_string(total));
 }
@@ -282,7 +278,7 @@ void TF_eDocContingenciaEPEC::MarcarSelecao(int modo) {
     for (const core::Variant& id : ids) {
         if (!Q_Nota->locate("ID_NOTA_FISCAL", id)) continue;
         int valor = modo == 1 ? 1 : 0;
-        if (modo == 2) valor = inteiro(*Q_Nota, "SEL") == 1 ? 0 : 1;
+        if (modo == 2) valor = campos::inteiro(*Q_Nota, "SEL") == 1 ? 0 : 1;
         Q_Nota->edit();
         Q_Nota->fieldByName("SEL").setValue(core::Variant(valor));
         Q_Nota->post();
@@ -309,8 +305,8 @@ void TF_eDocContingenciaEPEC::ProcessarSelecionadas(bool resolverNotas) {
         Funcoes::LimpaClausulaIn(1);
         Funcoes::LimpaClausulaIn(10);
         for (Q_Nota->first(); !Q_Nota->eof(); Q_Nota->next()) {
-            if (inteiro(*Q_Nota, "SEL") != 1) continue;
-            const int id = inteiro(*Q_Nota, "ID_NOTA_FISCAL");
+            if (campos::inteiro(*Q_Nota, "SEL") != 1) continue;
+            const int id = campos::inteiro(*Q_Nota, "ID_NOTA_FISCAL");
             if (resolverNotas) RegerarNFe(id);
             Funcoes::InsereClausulaIn(1, core::Variant(static_cast<double>(id)));
             Funcoes::InsereClausulaIn(2, core::Variant(static_cast<double>(id)));

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "net/url.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -44,9 +45,10 @@ std::string problemaDocumento(const std::string& causa) {
 
 std::string variantTexto(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
 
+// A time in milliseconds from the settings: the default for a missing column,
+// Null or a value that is not above 0 and under a day.
 int tempoOuPadrao(const db::Field* f, int padrao) {
-    if (!f || f->isNull()) return padrao;
-    const double v = f->value().toDouble();
+    const double v = campos::numero(f);
     return v > 0 && v < 24.0 * 3600 * 1000 ? static_cast<int>(v) : padrao;
 }
 
@@ -525,16 +527,15 @@ void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const co
         if (Q_Parametros.isEmpty() || Q_Parametros.fieldByName(e.coluna).isNull())
             throw core::Exception(e.mensagem);
 
-    const std::string cnpjCookie = cnpj.isNull() ? variantTexto(Q_Parametros.fieldByName("cnpj").value())
-                                                 : variantTexto(cnpj);
+    const std::string cnpjCookie = cnpj.isNull() ? campos::texto(Q_Parametros.fieldByName("cnpj")) : variantTexto(cnpj);
     aplica(Q_Parametros, cnpjCookie);
 }
 
 void ClienteManagerEDoc::configurarDe(const db::DataSet& linha) {
     for (const auto& e : exigidos)
-        if (linha.isEmpty() || core::trim(variantTexto(linha.fieldByName(e.coluna).value())).empty())
+        if (linha.isEmpty() || core::trim(campos::texto(linha.fieldByName(e.coluna))).empty())
             throw core::Exception(e.mensagem);
-    aplica(linha, variantTexto(linha.fieldByName("cnpj").value()));
+    aplica(linha, campos::texto(linha.fieldByName("cnpj")));
 }
 
 void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnpjCookie) {

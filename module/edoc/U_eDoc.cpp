@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "Construcao.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -34,13 +35,11 @@ namespace {
 
 using ClienteEDoc::TipoDocumento;
 
-std::string texto(const db::Field& f) { return f.isNull() ? std::string() : f.asString(); }
+using campos::texto;
 
 // The text of a field of the current row; empty without the field or a row.
 std::string textoDe(const db::DataSet& d, const std::string& campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f ? texto(*f) : std::string();
+    return campos::temLinha(d) ? campos::texto(d, campo) : std::string();
 }
 
 bool paisSemControle() {
@@ -1266,10 +1265,10 @@ void abreParametros(TF_eDoc& t) {
     t.Q_Parametros->open();
 }
 
+// A settings column that must be there (a missing one raises), cut to an
+// integer; 0 while the settings are not open on a row.
 int inteiro(const db::DataSet& d, const char* campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field& f = d.fieldByName(campo);
-    return f.isNull() ? 0 : static_cast<int>(f.asFloat());
+    return campos::temLinha(d) ? static_cast<int>(campos::numero(d.fieldByName(campo))) : 0;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "edoc/U_TX2.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
@@ -609,11 +610,8 @@ private:
     db::Query& q_;
 };
 
-bool vazio(const db::Field* f) { return f == nullptr || f->isNull() || core::trim(f->asString()).empty(); }
-std::string textoCampo(const db::DataSet& q, std::string_view nome) {
-    const db::Field* f = q.findField(nome);
-    return f == nullptr || f->isNull() ? std::string() : f->asString();
-}
+// A field the row lacks, Null or blanks only.
+bool vazio(const db::Field* f) { return core::trim(campos::texto(f)).empty(); }
 
 // Characters of a UTF-8 text.
 std::size_t caracteres(std::string_view s) {
@@ -690,7 +688,7 @@ void TGeradorCTe::abrirParametros() {
 double TGeradorCTe::gerarCabecalhoLoteCTe(Linhas& lista) {
     abrirParametros();
     const double numero = Funcoes::ProximoSequencial("velta_fis.sq_cte_numero_lote");
-    const std::string versao = Q_Parametros.isEmpty() ? std::string() : textoCampo(Q_Parametros, "VERSAO_CTE_MODAL");
+    const std::string versao = Q_Parametros.isEmpty() ? std::string() : campos::texto(Q_Parametros, "VERSAO_CTE_MODAL");
     if (core::trim(versao) == "4.00") return numero;
     lista.push_back("incluirenviCTe");
     lista.push_back("idLote=" + std::to_string(std::llround(numero)));
@@ -708,7 +706,7 @@ void TGeradorCTe::gerarTX2CTe(TCTe& cte) {
     std::string idCSRT;
     if (!Q_Parametros.isEmpty()) {
         enviaHash = Q_Parametros.fieldByName("ENVIA_HASH_RESP_TECNICO").asInteger();
-        idCSRT = textoCampo(Q_Parametros, "ID_CSRT_RESP_TECNICO");
+        idCSRT = campos::texto(Q_Parametros, "ID_CSRT_RESP_TECNICO");
     }
     // The hash is formed over the key that id_3 will carry: read it first
     // from the same view the main query reads.
@@ -717,7 +715,8 @@ void TGeradorCTe::gerarTX2CTe(TCTe& cte) {
         Fecha f(Q_ChaveCTe);
         Q_ChaveCTe.paramByName("id_cte").setAsInteger(cte.id_cte);
         Q_ChaveCTe.open();
-        const std::string chave = Q_ChaveCTe.isEmpty() ? std::string() : core::trim(textoCampo(Q_ChaveCTe, "CHAVE_ACESSO"));
+        const std::string chave =
+            Q_ChaveCTe.isEmpty() ? std::string() : campos::textoAparado(Q_ChaveCTe, "CHAVE_ACESSO");
         if (!chave.empty()) hash = TX2::obterHashCSRT(enviaHash, idCSRT, chave);
     }
 
@@ -727,7 +726,7 @@ void TGeradorCTe::gerarTX2CTe(TCTe& cte) {
         Q_TagsCTe.paramByName("id_cte").setAsInteger(cte.id_cte);
         Q_TagsCTe.paramByName("hashCSRT").setAsString(hash);
         Q_TagsCTe.open();
-        const std::string id = Q_TagsCTe.isEmpty() ? std::string() : textoCampo(Q_TagsCTe, "id_3");
+        const std::string id = Q_TagsCTe.isEmpty() ? std::string() : campos::texto(Q_TagsCTe, "id_3");
         const std::string chave = id.size() > 3 ? core::trim(id.substr(3, 44)) : std::string();
         if (chave.empty()) throw core::Exception(kMensagemChaveInvalida);
 
@@ -819,16 +818,17 @@ void TGeradorCTe::linhaEmail(Linhas& lista, double id_cte) {
     Q_EnvEmail.open();
     std::string emails;
     for (Q_EnvEmail.first(); !Q_EnvEmail.eof(); Q_EnvEmail.next()) {
-        const std::string email = TX2::ValorTX2(textoCampo(Q_EnvEmail, "EMAIL"));
+        const std::string email = TX2::ValorTX2(campos::texto(Q_EnvEmail, "EMAIL"));
         if (!email.empty()) {
             if (!emails.empty()) emails += ",";
             emails += email;
             continue;
         }
-        const std::string entidade = textoCampo(Q_EnvEmail, "ENTIDADE");
+        const std::string entidade = campos::texto(Q_EnvEmail, "ENTIDADE");
         tela_.exibirLog("Email não enviado ao " + entidade, ui::clRed);
         tela_.exibirLog("Informe o email do tipo Faturamento no cadastro de Entidade - Aba \"Email\"", ui::clRed);
-        tela_.exibirLog(entidade + ": " + textoCampo(Q_EnvEmail, "ID_ENTIDADE") + " - " + textoCampo(Q_EnvEmail, "NOME"),
+        tela_.exibirLog(entidade + ": " + campos::texto(Q_EnvEmail, "ID_ENTIDADE") + " - " +
+                            campos::texto(Q_EnvEmail, "NOME"),
                         ui::clRed);
     }
     lista.push_back("emaildestinatario=" + emails);
@@ -864,12 +864,12 @@ bool TGeradorCTe::validarTagsCTe(const std::string& identificacao, double id_cte
             if (Q_TagsCTeVeiculos.isEmpty())
                 tela_.exibirLog("ERRO CTE: " + identificacao + ". É necessário informar um veículo.", ui::clBlack);
             for (Q_TagsCTeVeiculos.first(); !Q_TagsCTeVeiculos.eof(); Q_TagsCTeVeiculos.next()) {
-                const std::string placa = textoCampo(Q_TagsCTeVeiculos, "placa_334");
-                if (caracteres(textoCampo(Q_TagsCTeVeiculos, "capKG_336")) > 6)
+                const std::string placa = campos::texto(Q_TagsCTeVeiculos, "placa_334");
+                if (caracteres(campos::texto(Q_TagsCTeVeiculos, "capKG_336")) > 6)
                     falha(prefixo + ".O campo Capacidade (KG) do Veículo " + placa + " ultrapassou 6 caracteres.");
-                if (!validarUF(textoCampo(Q_TagsCTeVeiculos, "uf_342")))
+                if (!validarUF(campos::texto(Q_TagsCTeVeiculos, "uf_342")))
                     falha(prefixo + ".O campo UF Placa do Veículo " + placa + " está incorreto.");
-                if (!validarUF(textoCampo(Q_TagsCTeVeiculos, "UF_349")))
+                if (!validarUF(campos::texto(Q_TagsCTeVeiculos, "UF_349")))
                     falha(prefixo + ".O campo UF do Proprietário do Veículo " + placa + " está incorreto.");
             }
         }

@@ -7,6 +7,7 @@
 #include "core/round.h"
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/IntegracoesLogistica.h"
 #include "routines/Funcoes.h"
@@ -85,8 +86,9 @@ core::DateTime dataServidor() {
     return q->field(0).asDateTime();
 }
 
+// The order number of a row that must carry it, as the log writes it.
 std::string pedidoTexto(const db::Query& q) {
-    return core::floatToStr(q.fieldByName("SEQUENCIAL_PEDIDO").asFloat());
+    return core::floatToStr(campos::numero(q.fieldByName("SEQUENCIAL_PEDIDO")));
 }
 
 } // namespace
@@ -171,8 +173,8 @@ void consultarPagamentosCartao(TF_eDoc& tela) {
             h->paramByName("SEQUENCIAL_PEDIDO").setAsFloat(q->fieldByName("SEQUENCIAL_PEDIDO").asFloat());
             h->open();
             const db::Field& vigencia = h->fieldByName("VIGENCIA_AUTORIZACAO");
-            const int status = h->isEmpty() || h->fieldByName("STATUS").isNull() ? 0 : h->fieldByName("STATUS").asInteger();
-            const double valor = h->isEmpty() || h->fieldByName("VALOR").isNull() ? 0 : h->fieldByName("VALOR").asFloat();
+            const int status = campos::inteiro(h->fieldByName("STATUS"));
+            const double valor = campos::numero(h->fieldByName("VALOR"));
             const double total = q->fieldByName("VALOR_TOTAL").asFloat();
             if (!h->isEmpty() && !vigencia.isNull() && dataServidor() > vigencia.asDateTime()) {
                 processamento(nota);

@@ -4,6 +4,7 @@
 
 #include "core/format.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
@@ -87,8 +88,9 @@ const ColunaItem kColunasItens[7] = {
     {"Valor Total", 166, 24, report::Alignment::Right},
 };
 
+// A number as the report prints it: Null prints nothing, not 0.
 std::string numero(const db::Field& f, const char* formato) {
-    return f.isNull() ? std::string() : core::formatFloat(formato, f.asFloat());
+    return f.isNull() ? std::string() : core::formatFloat(formato, campos::numero(f));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
@@ -46,8 +47,6 @@ std::string trocaSemCaixa(const std::string& texto, const std::string& de, const
     }
     return r + texto.substr(p);
 }
-
-std::string valorTexto(const db::Field& f) { return f.isNull() ? std::string() : f.asString(); }
 
 bool pareceData(const std::string& s) { return !core::trim(s).empty() && core::tryStrToDate(core::trim(s)).has_value(); }
 
@@ -117,14 +116,14 @@ std::string regraA(const db::Field& campo, const std::string& f, Tipo t, bool& b
     std::string r;
     switch (t) {
     case Tipo::TextoFixo: r = f; break;
-    case Tipo::Data: r = valorTexto(campo); break;
-    case Tipo::Hora: r = formatarDataHoraLayout(valorTexto(campo), f); break;
+    case Tipo::Data: r = campos::texto(campo); break;
+    case Tipo::Hora: r = formatarDataHoraLayout(campos::texto(campo), f); break;
     default:
         if (comeca(f, "0") || comeca(f, "9")) {
-            const std::string v = core::trim(valorTexto(campo));
+            const std::string v = core::trim(campos::texto(campo));
             r = formatarNumeroLayout(core::Variant(v.empty() ? 0.0 : core::strToFloat(v)), f);
         } else {
-            r = completarTextoLayout(valorTexto(campo), f);
+            r = completarTextoLayout(campos::texto(campo), f);
         }
     }
     return datasEMascara(r, f, t);
@@ -136,9 +135,9 @@ std::string regraB(const db::Field& campo, const std::string& f, Tipo t, char se
     std::string r;
     switch (t) {
     case Tipo::TextoFixo: r = troca(f, separador, ' '); break;
-    case Tipo::Hora: r = formatarDataHoraLayout(valorTexto(campo), f); break;
+    case Tipo::Hora: r = formatarDataHoraLayout(campos::texto(campo), f); break;
     case Tipo::Zeros: r = f; break;
-    default: r = troca(valorTexto(campo), ',', '.');
+    default: r = troca(campos::texto(campo), ',', '.');
     }
     return datasEMascara(r, f, t);
 }
@@ -152,9 +151,9 @@ std::string regraC(const db::Field& campo, const std::string& f, Tipo t, bool& b
     } else if (t == Tipo::TextoFixo || t == Tipo::Zeros) {
         r = f;
     } else if (t == Tipo::Hora) {
-        r = formatarDataHoraLayout(valorTexto(campo), f);
+        r = formatarDataHoraLayout(campos::texto(campo), f);
     } else {
-        r = valorTexto(campo);
+        r = campos::texto(campo);
         if (pareceData(r) && !f.empty()) r = formatarDataHoraLayout(core::trim(r), f);
     }
     return troca(r, ',', '.');
@@ -281,7 +280,7 @@ std::string textoLayout(db::DataSet& dados, const std::vector<CampoLayout>& camp
                 } else if (tipos[static_cast<std::size_t>(i)] == Tipo::TextoFixo) {
                     v = textoJson(f);
                 } else {
-                    std::string t = valorTexto(c);
+                    std::string t = campos::texto(c);
                     if (pareceData(t) && !f.empty()) t = formatarDataHoraLayout(core::trim(t), f);
                     v = textoJson(t);
                 }
@@ -369,8 +368,8 @@ std::vector<CampoLayout> LayoutExpedicao::camposLayout(double id_layout) {
     q->open();
     std::vector<CampoLayout> r;
     for (q->first(); !q->eof(); q->next())
-        r.push_back({core::trim(valorTexto(q->fieldByName("CAMPO"))), valorTexto(q->fieldByName("DESCRICAO")),
-                     valorTexto(q->fieldByName("FORMATO"))});
+        r.push_back({core::trim(campos::texto(q->fieldByName("CAMPO"))), campos::texto(q->fieldByName("DESCRICAO")),
+                     campos::texto(q->fieldByName("FORMATO"))});
     return r;
 }
 
@@ -421,7 +420,7 @@ void LayoutExpedicao::enviarLayoutExpedicao(db::DataSet& notas) {
                 "Q_VerificaLayoutExp");
             verifica->paramByName("ID_LAYOUT").setValue(core::Variant(layout));
             verifica->open();
-            const std::string situacao = verifica->isEmpty() ? std::string() : valorTexto(verifica->field(0));
+            const std::string situacao = verifica->isEmpty() ? std::string() : campos::texto(verifica->field(0));
             const std::string inicio = "Arquivo Expedição não enviado porque o Layout " + idLayout +
                                        " parametrizado nas Preferências do Cliente " + idEntidade;
             if (situacao == "A") {
@@ -442,9 +441,8 @@ void LayoutExpedicao::enviarLayoutExpedicao(db::DataSet& notas) {
             }
             const std::vector<CampoLayout> campos = camposLayout(layout);
             if (campos.empty()) continue;
-            gerarLayoutExpedicao(campos, valorTexto(notas.fieldByName("NUMERO_DOCUMENTO")),
-                                 notas.fieldByName("CODIGO_EMPRESA").asFloat(),
-                                 notas.findField("NOME_DEST") ? valorTexto(notas.fieldByName("NOME_DEST")) : std::string(),
+            gerarLayoutExpedicao(campos, campos::texto(notas.fieldByName("NUMERO_DOCUMENTO")),
+                                 notas.fieldByName("CODIGO_EMPRESA").asFloat(), campos::texto(notas, "NOME_DEST"),
                                  layout, notas.fieldByName("ID_NOTA_FISCAL").asFloat(),
                                  entidade.isNull() ? 0 : entidade.toDouble());
         } catch (const std::exception& e) {
@@ -464,7 +462,7 @@ void LayoutExpedicao::gerarLayoutExpedicao(const std::vector<CampoLayout>& campo
     emails->paramByName("ID_ENTIDADE").setValue(core::Variant(id_entidade_destino));
     emails->open();
     std::vector<std::string> enderecos;
-    for (emails->first(); !emails->eof(); emails->next()) enderecos.push_back(valorTexto(emails->field(0)));
+    for (emails->first(); !emails->eof(); emails->next()) enderecos.push_back(campos::texto(emails->field(0)));
 
     int posicao = 0;
     std::string cabecalho;
@@ -528,8 +526,9 @@ bool LayoutExpedicao::notificarLayoutExpedicao(const std::string& arquivo, const
         return false;
     }
     const std::string pedido = numeroPedido_ ? numeroPedido_() : std::string();
-    const std::string mensagem = trocaSemCaixa(valorTexto(texto->fieldByName("MENSAGEM")), "<NUMERO_PEDIDO>", pedido);
-    const std::string assunto = trocaSemCaixa(valorTexto(texto->fieldByName("ASSUNTO")), "<NUMERO_PEDIDO>", pedido);
+    const std::string mensagem =
+        trocaSemCaixa(campos::texto(texto->fieldByName("MENSAGEM")), "<NUMERO_PEDIDO>", pedido);
+    const std::string assunto = trocaSemCaixa(campos::texto(texto->fieldByName("ASSUNTO")), "<NUMERO_PEDIDO>", pedido);
     const core::Variant remetente = texto->fieldByName("REMETENTE_DEFAULT").value();
 
     db::Database& banco = db::Database::byName(framework::kConexaoModulo);
@@ -586,9 +585,7 @@ void ligarExpedicao(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
         LayoutExpedicao l([t](const std::string& texto, ui::Color cor) { t->exibirLog(texto, cor); },
                           [t] {
                               const db::Query* r = t->Q_Romaneio;
-                              if (!r || !r->active() || r->isEmpty()) return std::string();
-                              const db::Field* f = r->findField("NUMERO_PEDIDO");
-                              return f && !f->isNull() ? f->asString() : std::string();
+                              return r && campos::temLinha(*r) ? campos::texto(*r, "NUMERO_PEDIDO") : std::string();
                           });
         l.enviarLayoutExpedicao(notas);
     };

@@ -12,22 +12,20 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/dialogs.h"
 
 namespace EDocPagina {
 
-// The column of the current row: empty (0) for a closed or empty dataset, a
-// missing column or Null.
+// The column of the current row: the framework's readers, and empty (0) for a
+// list that is closed or empty as well. The integer is the number cut, not
+// rounded.
 inline std::string textoLinha(const db::DataSet& d, std::string_view campo) {
-    if (!d.active() || d.isEmpty()) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
+    return campos::temLinha(d) ? campos::texto(d, campo) : std::string();
 }
 inline double numeroLinha(const db::DataSet& d, std::string_view campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
+    return campos::temLinha(d) ? campos::numero(d, campo) : 0;
 }
 inline int inteiroLinha(const db::DataSet& d, std::string_view campo) {
     return static_cast<int>(numeroLinha(d, campo));

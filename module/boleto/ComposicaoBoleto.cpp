@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/round.h"
+#include "core/utf.h"
 #include "db/dataset.h"
 #include "db/field.h"
 #include "routines/FuncoesInterface.h"
@@ -18,13 +19,6 @@ namespace {
 core::Variant valorDe(const Campos& c, const char* nome) {
     const auto it = c.find(nome);
     return it == c.end() ? core::Variant() : it->second;
-}
-
-std::string aparado(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
-    return s.substr(a, b - a);
 }
 
 // The first `n` characters of a UTF-8 text.
@@ -43,7 +37,7 @@ std::string primeiros(const std::string& s, std::size_t n) {
 // raises core::ConvertError.
 double numeroEstrito(const core::Variant& v) {
     if (v.isNumeric()) return v.toDouble();
-    const std::string t = aparado(v.toString());
+    const std::string t = core::trim(v.toString());
     if (t.empty()) throw core::ConvertError("'' is not a valid floating point value");
     return core::Variant(t).toDouble();
 }
@@ -100,7 +94,7 @@ std::array<std::string, 8> LinhasDaObservacao(const std::string& observacao) {
     for (std::string& l : linhas) {
         const std::size_t ponto = texto.find('.');
         if (ponto == std::string::npos) break;
-        l = primeiros(aparado(texto.substr(0, ponto + 1)), 70);
+        l = primeiros(core::trim(texto.substr(0, ponto + 1)), 70);
         texto.erase(0, ponto + 1);
     }
     return linhas;
@@ -281,7 +275,7 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     }
     r.observacaoBoleto = ob.s("OBSERVACAO_BOLETO");
     // 24. Species.
-    const std::string especie = aparado(row.s("ESPECIE_BOLETO"));
+    const std::string especie = core::trim(row.s("ESPECIE_BOLETO"));
     if (especie == "DM")
         b.EspecieDocumento = TEspecieDocumento::edDuplicataMercantil;
     else if (especie == "DMI")
@@ -356,7 +350,7 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     // 31. The typed line; a bank without layout has none, and its PDF is refused.
     if (BancoAtendido(b.DadosDoCampoLivre().banco)) r.linhaDigitavel = b.CodigoBarra().LinhaDigitavel;
     // 32. The stored lines.
-    if (observacaoAdicionada && !aparado(substituida).empty()) {
+    if (observacaoAdicionada && !core::trim(substituida).empty()) {
         r.linhas = LinhasDaObservacao(substituida);
     } else {
         for (std::size_t n = 0; n < 8 && n < b.Instrucoes.size(); ++n) r.linhas[n] = primeiros(b.Instrucoes[n], 70);

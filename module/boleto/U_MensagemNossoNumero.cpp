@@ -5,6 +5,7 @@
 
 #include "core/format.h"
 #include "db/field.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/Construcao.h"
 #include "framework/Dialogos.h"
@@ -74,9 +75,8 @@ void VerificaFaixaNossoNumero(double CodigoBanco, double SequencialContaCorrente
         if (!q->fieldByName("NOSSO_NUMERO_FIM").isNull())
             f.NossoNumeroFim = q->fieldByName("NOSSO_NUMERO_FIM").asFloat();
         f.NossoNumeroFimTexto = q->fieldByName("NOSSO_NUMERO_FIM").asString();
-        f.FlagMensagem = q->fieldByName("FLAG_MENSAGEM").isNull() ? 0 : q->fieldByName("FLAG_MENSAGEM").asInteger();
-        f.QuantidadeRestaMsg =
-            q->fieldByName("QUANTIDADE_RESTA_MSG").isNull() ? 0.0 : q->fieldByName("QUANTIDADE_RESTA_MSG").asFloat();
+        f.FlagMensagem = campos::inteiro(q->fieldByName("FLAG_MENSAGEM"));
+        f.QuantidadeRestaMsg = campos::numero(q->fieldByName("QUANTIDADE_RESTA_MSG"));
         q->close();
         if (const auto texto = TextoFaixaNossoNumero(f)) MostrarMensagemNossoNumero(*texto);
     } catch (...) {

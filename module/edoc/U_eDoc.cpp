@@ -1218,8 +1218,7 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
         q.setSql("SELECT TRUNC(TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')) - TRUNC(SYSDATE) DIAS FROM DUAL");
         q.paramByName("DATA").setValue(core::Variant(data));
         q.open();
-        const long long dias =
-            q.isEmpty() || q.fieldByName("DIAS").isNull() ? 0 : static_cast<long long>(q.fieldByName("DIAS").asFloat());
+        const long long dias = static_cast<long long>(campos::numero(q.fieldByName("DIAS")));
         long long limite = 50;
         if (comParametros && !Q_Parametros->fieldByName("qtd_dias_notificacao").isNull())
             limite = static_cast<long long>(Q_Parametros->fieldByName("qtd_dias_notificacao").asFloat());

@@ -353,7 +353,7 @@ std::string LayoutExpedicao::formatoLayoutExpedicao(double id_layout) {
         "Q_FormatoLayoutExp");
     q->paramByName("ID_LAYOUT").setValue(core::Variant(id_layout));
     q->open();
-    return q->isEmpty() || q->field(0).isNull() ? std::string() : core::trim(q->field(0).asString());
+    return core::trim(campos::texto(q->field(0)));
 }
 
 std::vector<CampoLayout> LayoutExpedicao::camposLayout(double id_layout) {

@@ -1,5 +1,6 @@
 #include "U_CartaCorrecaoEletronica.h"
 
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "U_CartaCorrecaoEletronicaDetalhe.h"
@@ -136,8 +137,7 @@ TF_CartaCorrecaoEletronica::TF_CartaCorrecaoEletronica(ui::Component* AOwner) : 
             canvas.brush.color = kCorSelecao;
             canvas.font.color = ui::clWhite;
         } else if (MainTable->active() && !MainTable->isEmpty()) {
-            db::Field* f = MainTable->findField("EMAIL");
-            const bool semEmail = !f || core::trim(f->asString()).empty();
+            const bool semEmail = campos::textoAparado(*MainTable, "EMAIL").empty();
             canvas.font.color = semEmail ? ui::clRed : ui::clBlack;
         }
         DBGrid1->defaultDrawColumnCell(r, col, c, st);

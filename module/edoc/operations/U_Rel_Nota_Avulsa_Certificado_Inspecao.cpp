@@ -11,6 +11,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "io/office.h"
 #include "routines/Funcoes.h"
@@ -633,10 +634,7 @@ int TF_Rel_Nota_Avulsa_Certificado_Inspecao::VerificaProdutoComestivelNaoComesti
 
 certificado::DadosTotais TF_Rel_Nota_Avulsa_Certificado_Inspecao::dadosTotais() {
     certificado::DadosTotais d;
-    auto rel = [this](const char* c) {
-        const db::Field* f = Q_Relatorio->active() ? Q_Relatorio->findField(c) : nullptr;
-        return f && !f->isNull() ? f->asString() : std::string();
-    };
+    auto rel = [this](const char* c) { return Q_Relatorio->active() ? campos::texto(*Q_Relatorio, c) : std::string(); };
     d.notas = rel("NOTAS");
     d.pontoEmbarque = rel("PONTO_EMBARQUE");
     d.remetente = rel("REMETENTE");
@@ -691,8 +689,8 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::ImprimeTotaisGuiaTransitoCastelmor
     certificado::DadosTotais d = dadosTotais();
     // Castelmor dates the block with the note's emission.
     if (Q_Relatorio->active() && !Q_Relatorio->isEmpty())
-        if (const db::Field* f = Q_Relatorio->findField("DATA_EMISSAO"); f && !f->isNull()) {
-            const core::DateParts partes = core::decodeDate(f->asDateTime());
+        if (const auto emissao = campos::data(*Q_Relatorio, "DATA_EMISSAO")) {
+            const core::DateParts partes = core::decodeDate(*emissao);
             d.dia = partes.day;
             d.mes = partes.month;
             d.ano = partes.year;

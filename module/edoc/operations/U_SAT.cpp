@@ -377,8 +377,8 @@ void TSAT::configura(const db::DataSet& q) {
     FPortaSat = campos::textoAparado(q, "SAT_PORTA");
     FIpSat = campos::textoAparado(q, "SAT_IP");
     FSerie = campos::textoAparado(q, "SAT_SERIE");
-    FSequencialPDV = q.findField("SEQUENCIAL_PDV") ? q.fieldByName("SEQUENCIAL_PDV").asFloat() : 0;
-    FDelimitador = q.findField("SAT_DELIMITADOR") ? q.fieldByName("SAT_DELIMITADOR").asString() : std::string();
+    FSequencialPDV = campos::numero(q, "SEQUENCIAL_PDV");
+    FDelimitador = campos::texto(q, "SAT_DELIMITADOR");
     FNomeImpressora = campos::textoAparado(q, "NFCE_IMPRESSORA");
     FFormaImpressao = campos::textoAparado(q, "FORMA_IMPRESSAO");
     cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>();

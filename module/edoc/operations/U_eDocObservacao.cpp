@@ -6,6 +6,7 @@
 #include "db/transaction.h"
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/dialogs.h"
@@ -58,8 +59,7 @@ void TF_eDocObservacao::FormShow(ui::Component*) {
     bool cancelada = false;
     if (sel && sel->active() && !sel->isEmpty()) {
         sel->first();
-        const db::Field* f = sel->findField("SITUACAO");
-        cancelada = f && !f->isNull() && f->asString() == "C";
+        cancelada = campos::texto(*sel, "SITUACAO") == "C";
     }
     DBMemoObservacoes->setReadOnly(cancelada);
     DBMemoObservacoes->setSelStart(static_cast<int>(core::utf16Length(DBMemoObservacoes->text())));

@@ -461,10 +461,23 @@ TEST_F(RastreabilidadeLink, EntriesThroughTheSupplyingPlantsLinkAndOfSecondStage
     EXPECT_EQ(resumo(r.pedidos[0]), "1|3001|2026-03-02 07:01:00 UTC|FAZENDA LOCAL|FRIGO|91\n"
                                     "1|3002|2026-03-02 07:02:00 UTC|FAZENDA DO SUL|FRIGO SUL|92\n"
                                     "5|5005|2026-03-02 07:05:00 UTC|FAZENDA LOCAL|FRIGO|96\n");
-    const auto& sulEntrada = r.pedidos[0].entradas.at(1);
-    EXPECT_EQ(sulEntrada.sifFrigorifico, "555");
-    EXPECT_EQ(sulEntrada.cnpjFrigorifico, 9000000000100);
-    EXPECT_EQ(sulEntrada.loteAbate, "40");
+    // The entry read through the link, as written.
+    EXPECT_NE(rastreabilidade::GerarXMLRastreabilidade(r.pedidos[0])
+                  .find("<entrada><codigoArquivo>1</codigoArquivo><numeroPedido>1</numeroPedido>"
+                        "<dataAbate>2026-03-01 06:00:00 UTC</dataAbate><loteAbate>40</loteAbate>"
+                        "<sequencialAbateLote>40</sequencialAbateLote><sexo>M</sexo><idBanda>1</idBanda>"
+                        "<qtdeDentes>2</qtdeDentes><acabamento/><pesoCarcacaQuente/>"
+                        "<dataDesossa>2026-03-02 07:02:00 UTC</dataDesossa><loteDesossa>3002</loteDesossa>"
+                        "<nomeQuarto>DIANTEIRO</nomeQuarto><sifFrigorifico>555</sifFrigorifico>"
+                        "<razaosocialFrigorifico>FRIGO SUL</razaosocialFrigorifico>"
+                        "<cnpjFrigorifico>9000000000100</cnpjFrigorifico><ufFrigorifico/><municipioFrigorifico/>"
+                        "<nomePropriedade>FAZENDA DO SUL</nomePropriedade>"
+                        "<razaoSocialPropriedade>FAZENDA DO SUL</razaoSocialPropriedade>"
+                        "<cnpjPropriedade>11222333000144</cnpjPropriedade><ufPropriedade/><nirfPropriedade/>"
+                        "<municipioPropriedade/><latitudePropriedade/><longitudePropriedade/><CAR/><codPropriedade/>"
+                        "<nfPropriedade/><GTA/><sifDesossa>92</sifDesossa></entrada>"),
+              std::string::npos)
+        << rastreabilidade::GerarXMLRastreabilidade(r.pedidos[0]);
     EXPECT_EQ(r.pedidos[0].tipoProteina, "BOVINO");
     // Order 125 took no box from the plant: carcass 40 is not in its tables' reach.
     EXPECT_EQ(r.pedidos[1].numeroPedido, "125");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/errors.h"
 #include "suitedb/suitedb.h"
 
 namespace {
@@ -75,6 +76,44 @@ TEST(MasterLink, TheSettingsNameTheCentralDatabaseAttachedAsMaster) {
     EXPECT_EQ(s.databaseLinks(), std::vector<std::string>{"MASTER"});
     EXPECT_EQ(s.selectValue("SELECT USUARIO FROM VELTA.LOG_VELTA@MASTER WHERE FORM = 'X'").toString(), "central");
     EXPECT_TRUE(s.selectValue("SELECT USUARIO FROM VELTA.LOG_VELTA WHERE FORM = 'X'").isNull());
+    fs::remove_all(dir);
+}
+
+// Every link the settings name is attached under its name; a name they do not
+// give is refused (ORA-02019), and a name that is not a plain identifier stops
+// the attach with ORA-02019 before anything is attached under it.
+TEST(MasterLink, EveryConfiguredLinkIsAttachedUnderItsName) {
+    const fs::path dir = fs::temp_directory_path() / ("velta_links_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string local = (dir / "local.db").string(), sul = (dir / "sul.db").string();
+    suitedb::create(local);
+    suitedb::create(sul);
+    {
+        db::sqlite::Session m = suitedb::openOwner(sul, suitedb::Settings{});
+        m.execute("INSERT INTO VELTA.LOG_VELTA (USUARIO, FORM) VALUES ('sul', 'X')");
+    }
+    suitedb::Settings settings;
+    settings.databaseLinks = {{"UNIDADE_SUL", sul}};
+    db::sqlite::Session s = suitedb::openOwner(local, settings);
+    suitedb::attach(s, settings);
+    EXPECT_EQ(s.databaseLinks(), std::vector<std::string>{"UNIDADE_SUL"});
+    EXPECT_EQ(s.selectValue("SELECT USUARIO FROM VELTA.LOG_VELTA@UNIDADE_SUL WHERE FORM = 'X'").toString(), "sul");
+    try {
+        s.selectValue("SELECT USUARIO FROM VELTA.LOG_VELTA@NORTE");
+        ADD_FAILURE() << "an unconfigured link was read";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_EQ(e.code(), 2019);
+    }
+    suitedb::Settings hostil;
+    hostil.databaseLinks = {{"SUL; DETACH UNIDADE_SUL", sul}};
+    try {
+        suitedb::attach(s, hostil);
+        ADD_FAILURE() << "a hostile link name was attached";
+    } catch (const core::DatabaseError& e) {
+        EXPECT_EQ(e.code(), 2019);
+    }
+    EXPECT_EQ(s.databaseLinks(), std::vector<std::string>{"UNIDADE_SUL"});
     fs::remove_all(dir);
 }
 

@@ -51,6 +51,8 @@ Settings Settings::fromFile(const std::filesystem::path& path) {
         std::string value = core::trim(t.substr(eq + 1));
         if (key == "role_password" && !value.empty()) s.rolePassword = value;
         if (key == "master_database" && !value.empty()) s.masterDatabase = value;
+        if (key.rfind("database_link.", 0) == 0 && !value.empty())
+            s.databaseLinks[core::upper(core::trim(key.substr(14)))] = value;
     }
     return s;
 }
@@ -60,6 +62,18 @@ Settings Settings::load() {
     if (auto p = env("VELTA_ROLE_PASSWORD")) s.rolePassword = std::move(p);
     else s = fromFile(configPath());
     if (auto m = env("VELTA_MASTER_DATABASE")) s.masterDatabase = std::move(m);
+    if (auto l = env("VELTA_DATABASE_LINKS")) {
+        std::size_t i = 0;
+        while (i <= l->size()) {
+            std::size_t fim = l->find(';', i);
+            if (fim == std::string::npos) fim = l->size();
+            const std::string par = l->substr(i, fim - i);
+            const std::size_t eq = par.find('=');
+            if (eq != std::string::npos && !core::trim(par.substr(eq + 1)).empty())
+                s.databaseLinks[core::upper(core::trim(par.substr(0, eq)))] = core::trim(par.substr(eq + 1));
+            i = fim + 1;
+        }
+    }
     return s;
 }
 

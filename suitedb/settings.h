@@ -9,6 +9,7 @@
 // by that user only (mode 0600 or stricter); otherwise it is refused. The
 // password is never logged, shown or put into an error text.
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ struct Settings {
     // ("T@MASTER"): the environment variable VELTA_MASTER_DATABASE or the line
     // "master_database = FILE" of the configuration file. None: no link.
     std::optional<std::string> masterDatabase;
+    // Further database links by name ("T@NAME"), each another suite file: the
+    // lines "database_link.NAME = FILE" of the configuration file, and the
+    // environment variable VELTA_DATABASE_LINKS ("NAME=FILE;NAME=FILE"), whose
+    // entries win. The names are checked when the files are attached (a name
+    // that is not a plain identifier is refused with ORA-02019).
+    std::map<std::string, std::string> databaseLinks;
 
     // Reads the environment and the configuration file. Throws core::Exception
     // when the configuration file exists but is readable by others.

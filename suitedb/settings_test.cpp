@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sys/stat.h>
 
 #include "core/errors.h"
@@ -73,6 +74,29 @@ TEST(Settings, LoadPrefersTheEnvironmentThenTheConfiguredFile) {
     }
     EnvVar pw("VELTA_ROLE_PASSWORD", nullptr);
     EXPECT_EQ(Settings::load().rolePassword, "doArquivo");
+}
+
+TEST(Settings, DatabaseLinksByNameFromTheFileAndTheEnvironment) {
+    TempDir dir;
+    auto path = writeConf(dir,
+                          "master_database = /srv/central.db\n"
+                          "database_link.unidade_sul = /srv/sul.db\n"
+                          "Database_Link.Norte = /srv/norte.db\n"
+                          "database_link.vazio =\n",
+                          0600);
+    EnvVar conf("VELTA_SUITEDB_CONFIG", path.c_str());
+    EnvVar pw("VELTA_ROLE_PASSWORD", nullptr);
+    {
+        EnvVar links("VELTA_DATABASE_LINKS", nullptr);
+        const Settings s = Settings::load();
+        EXPECT_EQ(s.masterDatabase, "/srv/central.db");
+        EXPECT_EQ(s.databaseLinks,
+                  (std::map<std::string, std::string>{{"NORTE", "/srv/norte.db"}, {"UNIDADE_SUL", "/srv/sul.db"}}));
+    }
+    EnvVar links("VELTA_DATABASE_LINKS", " norte = /tmp/n.db ; leste=/tmp/l.db;;sem-arquivo=");
+    EXPECT_EQ(Settings::load().databaseLinks,
+              (std::map<std::string, std::string>{
+                  {"LESTE", "/tmp/l.db"}, {"NORTE", "/tmp/n.db"}, {"UNIDADE_SUL", "/srv/sul.db"}}));
 }
 
 TEST(Settings, TheDefaultFileLivesUnderTheUsersConfigFolder) {

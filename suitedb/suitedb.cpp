@@ -303,11 +303,13 @@ void create(const std::string& path) {
 }
 
 void attach(Session& s, Settings settings) {
-    // The central database as the link MASTER (once per connection).
-    if (settings.masterDatabase) {
+    // The central database as the link MASTER and the other configured links
+    // (once per connection).
+    if (settings.masterDatabase) settings.databaseLinks["MASTER"] = *settings.masterDatabase;
+    for (const auto& [nome, arquivo] : settings.databaseLinks) {
         const auto links = s.databaseLinks();
-        if (std::find(links.begin(), links.end(), "MASTER") == links.end())
-            s.addDatabaseLink("MASTER", *settings.masterDatabase);
+        if (std::find(links.begin(), links.end(), core::upper(core::trim(nome))) == links.end())
+            s.addDatabaseLink(nome, arquivo);
     }
     packages::registerAll(s);
     installRoleCheck(s, std::move(settings));

@@ -360,4 +360,162 @@ TEST_F(Rastreabilidade, EntriesOfTheOrdersProductionTables) {
     EXPECT_EQ(e.cnpjPropriedade, 98765432000110);
 }
 
+// A carcass on the slaughter side of a database (the local one or a plant's
+// reached through a link): slaughter record, lot, purchase order, property
+// with its CNPJ, one cattle reception with its protein type.
+void carcaca(db::sqlite::Session& s, int id, const std::string& fazenda, int empresa, const std::string& proteina) {
+    s.execute("DELETE FROM VELTA_PEC.REGISTRO_ABATE WHERE ID_REGISTRO_ABATE = :1", {Variant(id)});
+    s.execute("INSERT INTO VELTA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE, SEXO, "
+              "QTDE_DENTES) VALUES (:1, :1, :1, 'M', 2)",
+              {Variant(id)});
+    s.execute("INSERT INTO VELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE, SEQUENCIAL_LOTE, "
+              "ID_ORDEM_COMPRA_GADO) VALUES (:1, :2, :3, :1, :1)",
+              {Variant(id), Variant(empresa), Variant::dateTime(core::encodeDateTime(2026, 3, 1, 6, 0, 0))});
+    s.execute("INSERT INTO VELTA_PEC.ORDEM_COMPRA_GADO (ID_ORDEM_COMPRA_GADO, ID_PROPRIEDADE_RURAL) VALUES (:1, :1)",
+              {Variant(id)});
+    s.execute("INSERT INTO VELTA_PEC.PROPRIEDADE_RURAL (ID_PROPRIEDADE_RURAL, DESCRICAO, CNPJ) "
+              "VALUES (:1, :2, '11.222.333/0001-44')",
+              {Variant(id), Variant(fazenda)});
+    s.execute("INSERT INTO VELTA_PEC.RECEBIMENTO_GADO (ID_RECEBIMENTO_GADO, ID_ORDEM_COMPRA_GADO, TIPO_PROTEINA) "
+              "VALUES (:1, :1, :2)",
+              {Variant(id), Variant(proteina)});
+}
+
+// The order's entries: its tables' direct cuttings read locally and, for a
+// box received from a plant with a database link, through that link; a
+// second-stage cutting reported by the earlier cutting it re-cut. The link is
+// the order's own: the next order reads only the local tables.
+class RastreabilidadeLink : public Rastreabilidade {
+protected:
+    void SetUp() override {
+        Rastreabilidade::SetUp();
+        sul = dir.file("sul.db");
+        suitedb::create(sul);
+        {
+            db::sqlite::Session s = suitedb::openOwner(sul, suitedb::Settings{});
+            s.execute("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, SIF, CGC) "
+                      "VALUES (9, 'FRIGO SUL', '555', '09.000.000/0001-00')");
+            carcaca(s, 40, "FAZENDA DO SUL", 9, "BOVINO SUL");
+        }
+        x("UPDATE VELTA_FIS.EMPRESA SET CGC = '01.234.567/0001-00'");
+        carcaca(*sessao, 1, "FAZENDA LOCAL", 1, "BOVINO");
+        x("INSERT INTO VELTA_PCP.QUARTEIO (ID_QUARTEIO, DESCRICAO, BANDA) VALUES (1, 'DIANTEIRO', 1)");
+        // Table 1 (order 123): a local carcass, and a box received from plant 9.
+        pesagem(1, 1, 10, 3001, 1, std::nullopt);
+        x("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, NUMERO_CAIXA, ID_ITEM_RECEPCAO_PRODUTO) "
+          "VALUES (60, 9060, 1)");
+        x("INSERT INTO VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO (ID_CONSISTENCIA_ITEM_RECEPCAO, NUMERO_CAIXA, "
+          "CODIGO_EMPRESA_ORIGEM) VALUES (1, 9060, 9)");
+        x("INSERT INTO VELTA.UNIDADE (CODIGO_EMPRESA, DESCRICAO, DBLINK) VALUES (9, 'UNIDADE SUL', 'unidade_sul')");
+        pesagem(2, 1, 10, 3002, 40, 60);
+        // A box of table 5 (from carcass 1, weighing 5005) cut again in table 1.
+        x("INSERT INTO VELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA) VALUES (5, 1)");
+        x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) "
+          "VALUES (5, 5, 11)");
+        x("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, "
+          "SEQUENCIAL_PRODUTO) VALUES (5, 5, 5, 11)");
+        x("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_TABELA_PCP, NUMERO_CAIXA) VALUES (70, 5, 9070)");
+        pesagem(5, 5, 11, 5005, 1, std::nullopt);
+        pesagem(6, 1, 10, 3003, std::nullopt, 70);
+        // Order 125 (customer of the marked head office): table 3, whose cutting
+        // names carcass 40, which only the plant's database holds.
+        x("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+          "SEQUENCIAL_ROMANEIO) VALUES (125, 125, 1, 502, 900)");
+        x("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO) "
+          "VALUES (2, 125, 10)");
+        x("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
+          "SEQUENCIAL_PRODUTO, PESO) VALUES (2, 2, 556, 10, 10)");
+        x("INSERT INTO VELTA_PCP.TABELA_PCP (ID_TABELA_PCP, CODIGO_EMPRESA) VALUES (3, 1)");
+        x("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) "
+          "VALUES (3, 3, 10)");
+        x("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, "
+          "SEQUENCIAL_PRODUTO) VALUES (3, 3, 3, 10)");
+        x("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_TABELA_PCP, NUMERO_CAIXA) VALUES (3, 3, 556)");
+        x("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+          "VALUES (2, 1, 4322, 125)");
+        pesagem(7, 3, 10, 3007, 40, std::nullopt);
+    }
+    void pesagem(int id, int ordem, int produto, int numero, std::optional<int> registro, std::optional<int> lote) {
+        x("INSERT INTO VELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, SEQUENCIAL_PRODUTO, "
+          "DATA_PESAGEM, NUMERO_PESAGEM, ID_REGISTRO_ABATE, ID_QUARTEIO, CODIGO_SIF, ID_LOTE_ENTRADA) "
+          "VALUES (:1, :2, :3, :4, :5, :6, 1, :7, :8)",
+          {Variant(id), Variant(ordem), Variant(produto),
+           Variant::dateTime(core::encodeDateTime(2026, 3, 2, 7, id, 0)), Variant(numero),
+           registro ? Variant(*registro) : Variant(), Variant(90 + id), lote ? Variant(*lote) : Variant()});
+    }
+    // Per entry: table|cutting|cutting date|property|slaughtering company|cutting SIF.
+    static std::string resumo(const rastreabilidade::pedido& p) {
+        std::string r;
+        for (const auto& e : p.entradas)
+            r += e.numeroPedido + "|" + e.loteDesossa + "|" + e.dataDesossa + "|" + e.nomePropriedade + "|" +
+                 e.razaosocialFrigorifico + "|" + e.sifDesossa + "\n";
+        return r;
+    }
+    std::string sul;
+};
+
+TEST_F(RastreabilidadeLink, EntriesThroughTheSupplyingPlantsLinkAndOfSecondStageCuttings) {
+    sessao->addDatabaseLink("UNIDADE_SUL", sul);
+    const auto r = rastreabilidade::GerarRomaneioRastreabilidade(0, 900);
+    ASSERT_EQ(r.pedidos.size(), 2u);
+    EXPECT_EQ(resumo(r.pedidos[0]), "1|3001|2026-03-02 07:01:00 UTC|FAZENDA LOCAL|FRIGO|91\n"
+                                    "1|3002|2026-03-02 07:02:00 UTC|FAZENDA DO SUL|FRIGO SUL|92\n"
+                                    "5|5005|2026-03-02 07:05:00 UTC|FAZENDA LOCAL|FRIGO|96\n");
+    // The entry read through the link, as written.
+    EXPECT_NE(rastreabilidade::GerarXMLRastreabilidade(r.pedidos[0])
+                  .find("<entrada><codigoArquivo>1</codigoArquivo><numeroPedido>1</numeroPedido>"
+                        "<dataAbate>2026-03-01 06:00:00 UTC</dataAbate><loteAbate>40</loteAbate>"
+                        "<sequencialAbateLote>40</sequencialAbateLote><sexo>M</sexo><idBanda>1</idBanda>"
+                        "<qtdeDentes>2</qtdeDentes><acabamento/><pesoCarcacaQuente/>"
+                        "<dataDesossa>2026-03-02 07:02:00 UTC</dataDesossa><loteDesossa>3002</loteDesossa>"
+                        "<nomeQuarto>DIANTEIRO</nomeQuarto><sifFrigorifico>555</sifFrigorifico>"
+                        "<razaosocialFrigorifico>FRIGO SUL</razaosocialFrigorifico>"
+                        "<cnpjFrigorifico>9000000000100</cnpjFrigorifico><ufFrigorifico/><municipioFrigorifico/>"
+                        "<nomePropriedade>FAZENDA DO SUL</nomePropriedade>"
+                        "<razaoSocialPropriedade>FAZENDA DO SUL</razaoSocialPropriedade>"
+                        "<cnpjPropriedade>11222333000144</cnpjPropriedade><ufPropriedade/><nirfPropriedade/>"
+                        "<municipioPropriedade/><latitudePropriedade/><longitudePropriedade/><CAR/><codPropriedade/>"
+                        "<nfPropriedade/><GTA/><sifDesossa>92</sifDesossa></entrada>"),
+              std::string::npos)
+        << rastreabilidade::GerarXMLRastreabilidade(r.pedidos[0]);
+    EXPECT_EQ(r.pedidos[0].tipoProteina, "BOVINO");
+    // Order 125 took no box from the plant: carcass 40 is not in its tables' reach.
+    EXPECT_EQ(r.pedidos[1].numeroPedido, "125");
+    EXPECT_EQ(resumo(r.pedidos[1]), "");
+    EXPECT_EQ(r.pedidos[1].caixas.size(), 1u);
+
+    // Sent with the rows read through the link.
+    EXPECT_EQ(exporta(), "");
+    EXPECT_NE(chamadas().find("<nomePropriedade>FAZENDA DO SUL</nomePropriedade>"), std::string::npos);
+    EXPECT_EQ(situacao(), "E");
+}
+
+TEST_F(RastreabilidadeLink, APlantsLinkNotConfiguredOrNotANameFailsTheReport) {
+    // The link is named by the plant but no file is attached under it; then
+    // names that are not plain identifiers never reach the statement.
+    for (const char* dblink : {"UNIDADE_SUL", "UNIDADE_SUL\" --", "SUL; DROP TABLE VELTA.UNIDADE", "SUL@MASTER",
+                               "'X'", "1SUL"}) {
+        SCOPED_TRACE(dblink);
+        x("UPDATE VELTA.UNIDADE SET DBLINK = :1", {Variant(dblink)});
+        try {
+            rastreabilidade::GerarRomaneioRastreabilidade(123, 900);
+            ADD_FAILURE() << "no failure";
+        } catch (const core::Exception& e) {
+            EXPECT_EQ(e.message().rfind("Erro na geração dos dados de Integração Safe Trace: ", 0), 0u) << e.message();
+            EXPECT_NE(e.message().find("ORA-02019"), std::string::npos) << e.message();
+        }
+    }
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VELTA.UNIDADE"), 1);
+    const std::string erro = exporta();
+    EXPECT_NE(erro.find("ORA-02019"), std::string::npos) << erro;
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO"), 1);
+    EXPECT_EQ(conta("SELECT COUNT(*) FROM VELTA_VEN.SAFETRACE_PEDIDO"), 0);
+    EXPECT_EQ(chamadas(), "");
+    // Without a link the plant's box adds nothing: only the local rows.
+    x("UPDATE VELTA.UNIDADE SET DBLINK = NULL");
+    EXPECT_EQ(resumo(rastreabilidade::GerarRomaneioRastreabilidade(123, 900).pedidos.at(0)),
+              "1|3001|2026-03-02 07:01:00 UTC|FAZENDA LOCAL|FRIGO|91\n"
+              "5|5005|2026-03-02 07:05:00 UTC|FAZENDA LOCAL|FRIGO|96\n");
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 // so they are committed whatever the module's connection is doing and the
 // stored XML is visible when it is read back for the send.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConexaoPropria.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/IntegracoesLogistica.h"
@@ -74,41 +76,73 @@ constexpr const char* kSqlMateriaPrima =
     "JOIN VELTA_VEN.ITEM_RECEPCAO_PRODUTO IR ON IR.ID_ITEM_RECEPCAO_PRODUTO = LE.ID_ITEM_RECEPCAO_PRODUTO "
     "WHERE LE.ID_LOTE_ENTRADA = :LOTE2";
 
-// The entries of an order's production tables (direct cutting): per cutting
-// weighing of the tables, its carcass, slaughter lot, property and the
-// slaughtering company. The tables' binds (:T0, :T1, ...) follow the text.
-const std::string kSqlEntradas =
-    "SELECT DISTINCT T.ID_TABELA_PCP NUMERO_PEDIDO, LA.DATA_ABATE, LA.SEQUENCIAL_LOTE LOTE_ABATE, "
+// One part of an order's entries: per cutting weighing (PD) of the order's
+// production tables, its carcass, slaughter lot, property and the slaughtering
+// company. {L} is the link suffix of the slaughter-side tables ("" or
+// "@LINK"); the production-side tables are always local. {RA} names the
+// cutting weighing whose slaughter record is followed, {NP}, {DD} and {LD}
+// the production table, date and number of the cutting reported, {ORIGEM}
+// the joins that reach an earlier cutting and {IN} the order's tables.
+constexpr const char* kSqlParteEntradas =
+    "SELECT {NP} NUMERO_PEDIDO, LA.DATA_ABATE, LA.SEQUENCIAL_LOTE LOTE_ABATE, "
     "RA.SEQUENCIAL_ABATE SEQUENCIAL_ABATE_LOTE, RA.SEXO, Q.BANDA, RA.QTDE_DENTES, QC.DESCRICAO ACABAMENTO, "
-    "CASE WHEN Q.BANDA = 1 THEN CP.PESO_1 ELSE CP.PESO_2 END PESO_CARCACA_QUENTE, PD.DATA_PESAGEM DATA_DESOSSA, "
-    "PD.NUMERO_PESAGEM LOTE_DESOSSA, Q.DESCRICAO NOME_QUARTO, EM.SIF SIF_FRIGORIFICO, "
+    "CASE WHEN Q.BANDA = 1 THEN CP.PESO_1 ELSE CP.PESO_2 END PESO_CARCACA_QUENTE, {DD} DATA_DESOSSA, "
+    "{LD} LOTE_DESOSSA, Q.DESCRICAO NOME_QUARTO, EM.SIF SIF_FRIGORIFICO, "
     "EM.RAZAO_SOCIAL RAZAO_SOCIAL_FRIGORIFICO, VELTA.SO_NUMERO(EM.CGC) CNPJ_FRIGORIFICO, EM.UF UF_FRIGORIFICO, "
     "EM.CIDADE MUNICIPIO_FRIGORIFICO, PR.DESCRICAO NOME_PROPRIEDADE, "
     "CASE WHEN PR.CNPJ IS NOT NULL THEN PR.DESCRICAO ELSE EN.NOME END RAZAO_SOCIAL_PROPRIEDADE, "
     "VELTA.SO_NUMERO(NVL(PR.CNPJ, EN.CPF_CNPJ)) CNPJ_PROPRIEDADE, CI.UF UF_PROPRIEDADE, "
     "CI.DESCRICAO MUNICIPIO_PROPRIEDADE, CI.LATITUDE LATITUDE_PROPRIEDADE, CI.LONGITUDE LONGITUDE_PROPRIEDADE, "
     "PR.NIRF NIRF_PROPRIEDADE, PR.CAR, PR.CODIGO_PROPRIEDADE, "
-    "(SELECT MAX(RG.NUMERO_NOTA_PRODUTOR) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    "(SELECT MAX(RG.NUMERO_NOTA_PRODUTOR) FROM VELTA_PEC.RECEBIMENTO_GADO{L} RG "
     " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) NF_PROPRIEDADE, "
-    "(SELECT MAX(RG.NUMERO_GTA) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    "(SELECT MAX(RG.NUMERO_GTA) FROM VELTA_PEC.RECEBIMENTO_GADO{L} RG "
     " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) GTA, "
     "PD.CODIGO_SIF SIF_DESOSSA, "
-    "(SELECT MAX(RG.TIPO_PROTEINA) FROM VELTA_PEC.RECEBIMENTO_GADO RG "
+    "(SELECT MAX(RG.TIPO_PROTEINA) FROM VELTA_PEC.RECEBIMENTO_GADO{L} RG "
     " WHERE RG.ID_ORDEM_COMPRA_GADO = OC.ID_ORDEM_COMPRA_GADO) TIPO_PROTEINA "
     "FROM VELTA_PCP.TABELA_PCP T "
     "JOIN VELTA_PCP.ORDEM_PRODUCAO OP ON OP.ID_TABELA_PCP = T.ID_TABELA_PCP "
     "JOIN VELTA_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = OP.ID_ORDEM_PRODUCAO "
-    "JOIN VELTA_PCP.QUARTEIO Q ON Q.ID_QUARTEIO = PD.ID_QUARTEIO "
-    "JOIN VELTA_PEC.REGISTRO_ABATE RA ON RA.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE "
-    "LEFT JOIN VELTA_PEC.CARCACA_PESAGEM CP ON CP.ID_REGISTRO_ABATE = RA.ID_REGISTRO_ABATE "
-    "LEFT JOIN VELTA_PEC.QUALIDADE_CARCACA QC ON QC.ID_QUALIDADE_CARCACA = CP.ID_QUALIDADE_CARCACA "
-    "JOIN VELTA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE "
-    "LEFT JOIN VELTA_PEC.ORDEM_COMPRA_GADO OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO "
-    "LEFT JOIN VELTA_PEC.PROPRIEDADE_RURAL PR ON PR.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL "
-    "LEFT JOIN VELTA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = PR.ID_ENTIDADE_PROPRIETARIO "
-    "LEFT JOIN VELTA_FIN.CIDADE CI ON CI.ID_CIDADE = PR.ID_CIDADE "
-    "LEFT JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = LA.CODIGO_EMPRESA "
-    "WHERE T.ID_TABELA_PCP IN (";
+    "JOIN VELTA_PCP.QUARTEIO Q ON Q.ID_QUARTEIO = PD.ID_QUARTEIO {ORIGEM}"
+    "JOIN VELTA_PEC.REGISTRO_ABATE{L} RA ON RA.ID_REGISTRO_ABATE = {RA}.ID_REGISTRO_ABATE "
+    "LEFT JOIN VELTA_PEC.CARCACA_PESAGEM{L} CP ON CP.ID_REGISTRO_ABATE = RA.ID_REGISTRO_ABATE "
+    "LEFT JOIN VELTA_PEC.QUALIDADE_CARCACA{L} QC ON QC.ID_QUALIDADE_CARCACA = CP.ID_QUALIDADE_CARCACA "
+    "JOIN VELTA_PEC.LOTE_ABATE{L} LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE "
+    "LEFT JOIN VELTA_PEC.ORDEM_COMPRA_GADO{L} OC ON OC.ID_ORDEM_COMPRA_GADO = LA.ID_ORDEM_COMPRA_GADO "
+    "LEFT JOIN VELTA_PEC.PROPRIEDADE_RURAL{L} PR ON PR.ID_PROPRIEDADE_RURAL = OC.ID_PROPRIEDADE_RURAL "
+    "LEFT JOIN VELTA_VEN.ENTIDADE{L} EN ON EN.ID_ENTIDADE = PR.ID_ENTIDADE_PROPRIETARIO "
+    "LEFT JOIN VELTA_FIN.CIDADE{L} CI ON CI.ID_CIDADE = PR.ID_CIDADE "
+    "LEFT JOIN VELTA_FIS.EMPRESA{L} EM ON EM.CODIGO_EMPRESA = LA.CODIGO_EMPRESA "
+    "WHERE T.ID_TABELA_PCP IN ({IN})";
+
+// A second-stage cutting: a weighing without a slaughter record cut a box (LS)
+// that an earlier cutting (PA, of the production order and product the box
+// was made for) produced; the carcass is the earlier cutting's.
+constexpr const char* kOrigemSegundoCorte =
+    "JOIN VELTA_PCP.LOTE_ENTRADA LS ON LS.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA "
+    "JOIN VELTA_PCP.ITEM_TABELA_PCP IA ON IA.ID_ITEM_TABELA_PCP = LS.ID_ITEM_TABELA_PCP "
+    "JOIN VELTA_PCP.ORDEM_PRODUCAO OA ON OA.ID_ORDEM_PRODUCAO = IA.ID_ORDEM_PRODUCAO "
+    "JOIN VELTA_PEC.PESAGEM_DESOSSA PA ON PA.ID_ORDEM_PRODUCAO = IA.ID_ORDEM_PRODUCAO "
+    "AND PA.SEQUENCIAL_PRODUTO = IA.SEQUENCIAL_PRODUTO AND PA.ID_REGISTRO_ABATE IS NOT NULL ";
+
+// The database link of the plant that supplied the order's raw material: the
+// plant a received box came from (its reception check), when the box was cut
+// in one of the order's tables or in an earlier cutting whose output one of
+// those tables cut. {A} and {B} are the order's tables.
+constexpr const char* kSqlLinkFornecedor =
+    "SELECT U.DBLINK FROM VELTA.UNIDADE U WHERE U.DBLINK IS NOT NULL AND U.CODIGO_EMPRESA IN ("
+    "SELECT CR.CODIGO_EMPRESA_ORIGEM FROM VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO CR "
+    "JOIN VELTA_PCP.LOTE_ENTRADA LR ON LR.NUMERO_CAIXA = CR.NUMERO_CAIXA "
+    "JOIN VELTA_PEC.PESAGEM_DESOSSA PC ON PC.ID_LOTE_ENTRADA = LR.ID_LOTE_ENTRADA "
+    "JOIN VELTA_PCP.ORDEM_PRODUCAO OC ON OC.ID_ORDEM_PRODUCAO = PC.ID_ORDEM_PRODUCAO "
+    "WHERE LR.ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL AND (OC.ID_TABELA_PCP IN ({A}) OR EXISTS ("
+    "SELECT 1 FROM VELTA_PCP.ITEM_TABELA_PCP IS2 "
+    "JOIN VELTA_PCP.LOTE_ENTRADA LS ON LS.ID_ITEM_TABELA_PCP = IS2.ID_ITEM_TABELA_PCP "
+    "JOIN VELTA_PEC.PESAGEM_DESOSSA PS ON PS.ID_LOTE_ENTRADA = LS.ID_LOTE_ENTRADA "
+    "JOIN VELTA_PCP.ORDEM_PRODUCAO OS ON OS.ID_ORDEM_PRODUCAO = PS.ID_ORDEM_PRODUCAO "
+    "WHERE IS2.ID_ORDEM_PRODUCAO = PC.ID_ORDEM_PRODUCAO AND IS2.SEQUENCIAL_PRODUTO = PC.SEQUENCIAL_PRODUTO "
+    "AND OS.ID_TABELA_PCP IN ({B})))) ORDER BY U.CODIGO_EMPRESA";
 
 const std::string kSqlXmlPedido = std::string(
     "SELECT SP.XML_REMESSA FROM VELTA_VEN.SAFETRACE_PEDIDO SP "
@@ -121,11 +155,6 @@ std::string inteiroTexto(double v) {
     char b[40];
     std::snprintf(b, sizeof b, "%.0f", v);
     return b;
-}
-
-std::string texto(db::Query& q, const char* campo) {
-    auto& f = q.fieldByName(campo);
-    return f.isNull() ? std::string() : f.asString();
 }
 
 // A whole number of at most 18 digits; anything else fails the report.
@@ -220,14 +249,12 @@ Parametros lerParametros(double empresa) {
     q->open();
     Parametros p;
     if (q->isEmpty()) return p;
-    p.ativo = !q->fieldByName("INTEGRA_SAFE_TRACE").isNull() && q->fieldByName("INTEGRA_SAFE_TRACE").asInteger() == 1;
-    p.url = texto(*q, "URL_SAFE_TRACE");
-    p.usuario = texto(*q, "USUARIO_SAFE_TRACE");
-    p.senha = texto(*q, "SENHA_SAFE_TRACE");
-    p.destinatario = texto(*q, "DESTINATARIO_SAFE_TRACE");
-    p.autoTexto = q->fieldByName("ID_AUTO_TEXTO_SAFE_TRACE").isNull()
-                      ? 0
-                      : q->fieldByName("ID_AUTO_TEXTO_SAFE_TRACE").asInteger();
+    p.ativo = campos::inteiro(q->findField("INTEGRA_SAFE_TRACE")) == 1;
+    p.url = campos::texto(*q, "URL_SAFE_TRACE");
+    p.usuario = campos::texto(*q, "USUARIO_SAFE_TRACE");
+    p.senha = campos::texto(*q, "SENHA_SAFE_TRACE");
+    p.destinatario = campos::texto(*q, "DESTINATARIO_SAFE_TRACE");
+    p.autoTexto = campos::inteiro(q->findField("ID_AUTO_TEXTO_SAFE_TRACE"));
     return p;
 }
 
@@ -302,7 +329,7 @@ std::string EnviarXMLRastreabilidade(db::Database& b, const Parametros& p, const
     std::string respostas;
     for (bool primeira = true; !q.eof(); q.next(), primeira = false) {
         const std::string r =
-            ChamarEnvioXMLSafeTrace(p.url, preparaTexto(texto(q, "XML_REMESSA")), p.usuario, p.senha);
+            ChamarEnvioXMLSafeTrace(p.url, preparaTexto(campos::texto(q, "XML_REMESSA")), p.usuario, p.senha);
         respostas += (primeira ? "" : ", ") + r;
     }
     q.close();
@@ -330,12 +357,10 @@ void NotificarFalhaRastreabilidade(db::Database& b, const std::string& destinata
                            "ON PN.ID_PROCESSO_NOTIFICACAO = AT.ID_PROCESSO_NOTIFICACAO WHERE AT.ID_AUTO_TEXTO = :ID",
                            {{"ID", core::Variant(autoTexto)}});
         if (!modelo->isEmpty()) {
-            remetente = texto(*modelo, "REMETENTE_DEFAULT");
-            processo = modelo->fieldByName("ID_PROCESSO_NOTIFICACAO").isNull()
-                           ? 0
-                           : modelo->fieldByName("ID_PROCESSO_NOTIFICACAO").asInteger();
-            assunto = texto(*modelo, "ASSUNTO");
-            mensagem = texto(*modelo, "MENSAGEM");
+            remetente = campos::texto(*modelo, "REMETENTE_DEFAULT");
+            processo = campos::inteiro(modelo->findField("ID_PROCESSO_NOTIFICACAO"));
+            assunto = campos::texto(*modelo, "ASSUNTO");
+            mensagem = campos::texto(*modelo, "MENSAGEM");
         }
         modelo->close();
         auto qchave = abre(b,
@@ -361,49 +386,113 @@ void NotificarFalhaRastreabilidade(db::Database& b, const std::string& destinata
     }
 }
 
-std::vector<entrada> lerEntradas(const std::vector<double>& tabelas, std::string& tipoProteina) {
-    std::string sql = kSqlEntradas;
-    for (std::size_t i = 0; i < tabelas.size(); ++i) sql += (i ? ", :T" : ":T") + std::to_string(i);
-    sql += ") ORDER BY NUMERO_PEDIDO, LOTE_DESOSSA, SEQUENCIAL_ABATE_LOTE";
-    auto q = framework::ConsultaModulo(sql, "Q_EntradasSafeTrace");
+std::string trocar(std::string texto, std::string_view marca, const std::string& valor) {
+    for (std::size_t p = texto.find(marca); p != std::string::npos; p = texto.find(marca, p + valor.size()))
+        texto.replace(p, marca.size(), valor);
+    return texto;
+}
+
+// The binds of the order's tables in one list: ":A0, :A1, ...".
+std::string binds(const char* prefixo, std::size_t n) {
+    std::string r;
+    for (std::size_t i = 0; i < n; ++i) r += (i ? ", :" : ":") + std::string(prefixo) + std::to_string(i);
+    return r;
+}
+
+void ligarTabelas(db::Query& q, const char* prefixo, const std::vector<double>& tabelas) {
     for (std::size_t i = 0; i < tabelas.size(); ++i)
-        q->paramByName("T" + std::to_string(i)).setAsFloat(tabelas[i]);
+        q.paramByName(prefixo + std::to_string(i)).setAsFloat(tabelas[i]);
+}
+
+// The suffix of a plant's database link: "@NAME". The name comes from a table,
+// so it is put into the statement only when it is a plain identifier; anything
+// else is refused as an unknown link (the dialect refuses a name no
+// configuration gave in the same way).
+std::string sufixoLink(const std::string& valor) {
+    const std::string nome = core::upper(core::trim(valor));
+    const bool simples =
+        !nome.empty() && nome.size() <= 128 && std::isalpha(static_cast<unsigned char>(nome.front())) &&
+        std::all_of(nome.begin(), nome.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '$' || c == '#';
+        });
+    if (!simples)
+        throw core::DatabaseError(2019, "ORA-02019: connection description for remote database not found (" +
+                                            core::trim(valor) + ")");
+    return "@" + nome;
+}
+
+std::string linkFornecedor(const std::vector<double>& tabelas) {
+    std::string sql = trocar(kSqlLinkFornecedor, "{A}", binds("A", tabelas.size()));
+    sql = trocar(sql, "{B}", binds("B", tabelas.size()));
+    auto q = framework::ConsultaModulo(sql, "Q_LinkSafeTrace");
+    ligarTabelas(*q, "A", tabelas);
+    ligarTabelas(*q, "B", tabelas);
+    q->open();
+    return q->isEmpty() ? std::string() : sufixoLink(campos::texto(*q, "DBLINK"));
+}
+
+std::string parteEntradas(const std::string& link, bool segundoCorte, const char* prefixo, std::size_t n) {
+    std::string sql = trocar(kSqlParteEntradas, "{L}", link);
+    sql = trocar(sql, "{NP}", segundoCorte ? "OA.ID_TABELA_PCP" : "T.ID_TABELA_PCP");
+    sql = trocar(sql, "{DD}", segundoCorte ? "PA.DATA_PESAGEM" : "PD.DATA_PESAGEM");
+    sql = trocar(sql, "{LD}", segundoCorte ? "PA.NUMERO_PESAGEM" : "PD.NUMERO_PESAGEM");
+    sql = trocar(sql, "{RA}", segundoCorte ? "PA" : "PD");
+    sql = trocar(sql, "{ORIGEM}", segundoCorte ? kOrigemSegundoCorte : "");
+    sql = trocar(sql, "{IN}", binds(prefixo, n));
+    if (segundoCorte) sql += " AND PD.ID_REGISTRO_ABATE IS NULL";
+    return sql;
+}
+
+// The entries of the order's production tables, distinct: the direct cutting
+// read locally, again through the supplying plant's link when there is one,
+// and the second-stage cutting (all local).
+std::vector<entrada> lerEntradas(const std::vector<double>& tabelas, std::string& tipoProteina) {
+    const std::string link = linkFornecedor(tabelas);
+    std::string uniao = parteEntradas("", false, "D", tabelas.size());
+    if (!link.empty()) uniao += " UNION " + parteEntradas(link, false, "L", tabelas.size());
+    uniao += " UNION " + parteEntradas("", true, "S", tabelas.size());
+    auto q = framework::ConsultaModulo(
+        "SELECT * FROM (" + uniao + ") ORDER BY NUMERO_PEDIDO, LOTE_DESOSSA, SEQUENCIAL_ABATE_LOTE",
+        "Q_EntradasSafeTrace");
+    ligarTabelas(*q, "D", tabelas);
+    if (!link.empty()) ligarTabelas(*q, "L", tabelas);
+    ligarTabelas(*q, "S", tabelas);
     q->open();
     std::vector<entrada> r;
     for (; !q->eof(); q->next()) {
         entrada e;
         e.codigoArquivo = 1;
-        e.numeroPedido = texto(*q, "NUMERO_PEDIDO");
+        e.numeroPedido = campos::texto(*q, "NUMERO_PEDIDO");
         e.dataAbate = dataUtc(*q, "DATA_ABATE", true);
-        e.loteAbate = texto(*q, "LOTE_ABATE");
-        e.sequencialAbateLote = texto(*q, "SEQUENCIAL_ABATE_LOTE");
-        e.sexo = texto(*q, "SEXO");
-        e.idBanda = texto(*q, "BANDA");
-        e.qtdeDentes = q->fieldByName("QTDE_DENTES").isNull() ? 0 : q->fieldByName("QTDE_DENTES").asInteger();
-        e.acabamento = texto(*q, "ACABAMENTO");
+        e.loteAbate = campos::texto(*q, "LOTE_ABATE");
+        e.sequencialAbateLote = campos::texto(*q, "SEQUENCIAL_ABATE_LOTE");
+        e.sexo = campos::texto(*q, "SEXO");
+        e.idBanda = campos::texto(*q, "BANDA");
+        e.qtdeDentes = campos::inteiro(q->findField("QTDE_DENTES"));
+        e.acabamento = campos::texto(*q, "ACABAMENTO");
         e.pesoCarcacaQuente = peso(*q, "PESO_CARCACA_QUENTE");
         e.dataDesossa = dataUtc(*q, "DATA_DESOSSA", true);
-        e.loteDesossa = texto(*q, "LOTE_DESOSSA");
-        e.nomeQuarto = texto(*q, "NOME_QUARTO");
-        e.sifFrigorifico = texto(*q, "SIF_FRIGORIFICO");
-        e.razaosocialFrigorifico = texto(*q, "RAZAO_SOCIAL_FRIGORIFICO");
-        e.cnpjFrigorifico = inteiro64(texto(*q, "CNPJ_FRIGORIFICO"), "CNPJ do frigorífico");
-        e.ufFrigorifico = texto(*q, "UF_FRIGORIFICO");
-        e.municipioFrigorifico = texto(*q, "MUNICIPIO_FRIGORIFICO");
-        e.nomePropriedade = texto(*q, "NOME_PROPRIEDADE");
-        e.razaoSocialPropriedade = texto(*q, "RAZAO_SOCIAL_PROPRIEDADE");
-        e.cnpjPropriedade = inteiro64(texto(*q, "CNPJ_PROPRIEDADE"), "CNPJ/CPF da propriedade");
-        e.ufPropriedade = texto(*q, "UF_PROPRIEDADE");
-        e.nirfPropriedade = texto(*q, "NIRF_PROPRIEDADE");
-        e.municipioPropriedade = texto(*q, "MUNICIPIO_PROPRIEDADE");
-        e.latitudePropriedade = texto(*q, "LATITUDE_PROPRIEDADE");
-        e.longitudePropriedade = texto(*q, "LONGITUDE_PROPRIEDADE");
-        e.CAR = texto(*q, "CAR");
-        e.codPropriedade = texto(*q, "CODIGO_PROPRIEDADE");
-        e.nfPropriedade = texto(*q, "NF_PROPRIEDADE");
-        e.GTA = texto(*q, "GTA");
-        e.sifDesossa = texto(*q, "SIF_DESOSSA");
-        tipoProteina = texto(*q, "TIPO_PROTEINA");
+        e.loteDesossa = campos::texto(*q, "LOTE_DESOSSA");
+        e.nomeQuarto = campos::texto(*q, "NOME_QUARTO");
+        e.sifFrigorifico = campos::texto(*q, "SIF_FRIGORIFICO");
+        e.razaosocialFrigorifico = campos::texto(*q, "RAZAO_SOCIAL_FRIGORIFICO");
+        e.cnpjFrigorifico = inteiro64(campos::texto(*q, "CNPJ_FRIGORIFICO"), "CNPJ do frigorífico");
+        e.ufFrigorifico = campos::texto(*q, "UF_FRIGORIFICO");
+        e.municipioFrigorifico = campos::texto(*q, "MUNICIPIO_FRIGORIFICO");
+        e.nomePropriedade = campos::texto(*q, "NOME_PROPRIEDADE");
+        e.razaoSocialPropriedade = campos::texto(*q, "RAZAO_SOCIAL_PROPRIEDADE");
+        e.cnpjPropriedade = inteiro64(campos::texto(*q, "CNPJ_PROPRIEDADE"), "CNPJ/CPF da propriedade");
+        e.ufPropriedade = campos::texto(*q, "UF_PROPRIEDADE");
+        e.nirfPropriedade = campos::texto(*q, "NIRF_PROPRIEDADE");
+        e.municipioPropriedade = campos::texto(*q, "MUNICIPIO_PROPRIEDADE");
+        e.latitudePropriedade = campos::texto(*q, "LATITUDE_PROPRIEDADE");
+        e.longitudePropriedade = campos::texto(*q, "LONGITUDE_PROPRIEDADE");
+        e.CAR = campos::texto(*q, "CAR");
+        e.codPropriedade = campos::texto(*q, "CODIGO_PROPRIEDADE");
+        e.nfPropriedade = campos::texto(*q, "NF_PROPRIEDADE");
+        e.GTA = campos::texto(*q, "GTA");
+        e.sifDesossa = campos::texto(*q, "SIF_DESOSSA");
+        tipoProteina = campos::texto(*q, "TIPO_PROTEINA");
         r.push_back(std::move(e));
     }
     return r;
@@ -426,8 +515,8 @@ void CarregarDadosRastreabilidade(romaneio& r, double numeroPedido, double numer
     for (; !qp->eof(); qp->next()) {
         pedido p;
         p.numeroPedido = inteiroTexto(qp->fieldByName("SEQUENCIAL_PEDIDO").asFloat());
-        p.sifFrigorifico = texto(*qp, "SIF");
-        p.emailRetorno = texto(*qp, "DESTINATARIO_SAFE_TRACE");
+        p.sifFrigorifico = campos::texto(*qp, "SIF");
+        p.emailRetorno = campos::texto(*qp, "DESTINATARIO_SAFE_TRACE");
         p.siglaWebService = "SAFETRACE";
         qc->close();
         qc->paramByName("PEDIDO").setAsFloat(qp->fieldByName("SEQUENCIAL_PEDIDO").asFloat());
@@ -436,25 +525,25 @@ void CarregarDadosRastreabilidade(romaneio& r, double numeroPedido, double numer
         for (; !qc->eof(); qc->next()) {
             caixa c;
             c.codigoArquivo = 2;
-            c.numeroPedido = texto(*qc, "NUMERO_PEDIDO");
-            c.codigoProduto = inteiro64(texto(*qc, "CODIGO_PRODUTO"), "código do produto");
-            c.nomeProduto = texto(*qc, "NOME_PRODUTO");
+            c.numeroPedido = campos::texto(*qc, "NUMERO_PEDIDO");
+            c.codigoProduto = inteiro64(campos::texto(*qc, "CODIGO_PRODUTO"), "código do produto");
+            c.nomeProduto = campos::texto(*qc, "NOME_PRODUTO");
             c.pesoLiquidoProduto = peso(*qc, "PESO");
-            c.idCaixa = texto(*qc, "ID_CAIXA");
+            c.idCaixa = campos::texto(*qc, "ID_CAIXA");
             c.dataDesossa = dataUtc(*qc, "DATA_PRODUCAO", true);
-            c.numeroNota = texto(*qc, "NUMERO_NOTA");
-            c.palete = texto(*qc, "PALETE");
-            c.cnpjDestino = inteiro64(texto(*qc, "CNPJ_DESTINO"), "CNPJ do cliente");
+            c.numeroNota = campos::texto(*qc, "NUMERO_NOTA");
+            c.palete = campos::texto(*qc, "PALETE");
+            c.cnpjDestino = inteiro64(campos::texto(*qc, "CNPJ_DESTINO"), "CNPJ do cliente");
             if (comAbate) {
                 c.loteDesossa = loteDesossa{dataUtc(*qc, "DATA_ABATE", false)};
-                c.sifFrigorifico = texto(*qc, "SIF_FRIGORIFICO");
+                c.sifFrigorifico = campos::texto(*qc, "SIF_FRIGORIFICO");
             } else {
                 qm->close();
                 qm->paramByName("LOTE").setAsFloat(qc->fieldByName("ID_LOTE_ENTRADA").asFloat());
                 qm->paramByName("LOTE2").setAsFloat(qc->fieldByName("ID_LOTE_ENTRADA").asFloat());
                 qm->open();
                 c.loteDesossa = loteDesossa{qm->isEmpty() ? "" : dataUtc(*qm, "DATA_ABATE", false)};
-                c.sifFrigorifico = qm->isEmpty() ? "" : texto(*qm, "SIF");
+                c.sifFrigorifico = qm->isEmpty() ? "" : campos::texto(*qm, "SIF");
             }
             p.caixas.push_back(std::move(c));
             if (!qc->fieldByName("ID_TABELA_PCP").isNull()) {

@@ -137,4 +137,10 @@ Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 // starts over. An existing `path` is refused and left alone.
 Contexto criarDemoCompleto(const std::string& path, const Opcoes& opcoes);
 
+// The traceability export of the demo (after the route monitoring): the first
+// company reports its load 9401 (two orders invoiced as NF-e in typing, one of
+// a marked customer and one of its head office's branch) with boxes of a
+// production table cut from two carcasses of a slaughter lot.
+void gerarRastreabilidade(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 } // namespace suitedb::demo

@@ -263,3 +263,13 @@ ALTER TABLE VELTA.CONFIG_VELTA ADD (
   CODIGO_FUNCAO_MOTORISTA  NUMBER(5)
 );
 -- ---- end of the MDF-e drivers ------------------------------------------------
+-- ---- traceability export: the plants' database links --------------------------
+-- A company's plant and the database link its own database is reached by
+-- (empty: none).
+CREATE TABLE VELTA.UNIDADE (
+  CODIGO_EMPRESA  NUMBER(5) NOT NULL,
+  DESCRICAO       VARCHAR2(60),
+  DBLINK          VARCHAR2(128),
+  CONSTRAINT PK_UNIDADE PRIMARY KEY (CODIGO_EMPRESA)
+);
+-- ---- end of the plants' database links ---------------------------------------

@@ -303,3 +303,10 @@ ALTER TABLE VELTA_PEC.PROPRIEDADE_RURAL ADD (
   CODIGO_PROPRIEDADE  VARCHAR2(20)
 );
 -- ---- end of the traceability export ----------------------------------------------
+-- ---- traceability export: cuttings of a lot ---------------------------------------
+-- The lot a cutting weighing cut (a box of an earlier cutting or of a received
+-- product); empty when it cut a carcass.
+ALTER TABLE VELTA_PEC.PESAGEM_DESOSSA ADD (
+  ID_LOTE_ENTRADA  NUMBER(15)
+);
+-- ---- end of the cuttings of a lot -------------------------------------------------

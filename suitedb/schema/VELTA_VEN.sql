@@ -879,3 +879,9 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   IMP_RASTREAB_COMPROV_ENTREGA  NUMBER(1) DEFAULT 0
 );
 -- ---- end of the delivery receipts' traceability -----------------------------
+-- ---- traceability export: the supplying plant of a received box ------------------
+-- The company (plant) a received box came from.
+ALTER TABLE VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO ADD (
+  CODIGO_EMPRESA_ORIGEM  NUMBER(5)
+);
+-- ---- end of the supplying plant of a received box ---------------------------------

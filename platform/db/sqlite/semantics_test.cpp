@@ -528,6 +528,49 @@ INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE VALUES (1, 1, 'LOCAL');
     EXPECT_EQ(rows(m, "SELECT ID FROM VELTA_VEN.ITEM_PEDIDO_LOTE"), "50");
 }
 
+// Any link the configuration names is a file attached under that name; a
+// name nobody configured, or one that is not a plain identifier, is refused
+// with ORA-02019 and attaches nothing.
+TEST_F(TwoFiles, LinksByNameReadTheirOwnFileAndRefuseEveryOtherName) {
+    const std::string sul = (dir / "sul.db").string();
+    for (const auto& [arquivo, onde] : {std::pair{master, "MASTER"}, std::pair{sul, "SUL"}}) {
+        Session m(arquivo);
+        m.runScript("CREATE TABLE VELTA.T (ID NUMBER(10), ONDE VARCHAR2(10));\nCREATE SEQUENCE VELTA.SQ_T START WITH 7;\n");
+        m.execute("INSERT INTO VELTA.T VALUES (1, :1)", {Variant(onde)});
+    }
+    db::sqlite::SessionOptions opt;
+    opt.databaseLinks = {{"Unidade_Sul", sul}};
+    Session s(local, opt);
+    s.runScript("CREATE TABLE VELTA.T (ID NUMBER(10), ONDE VARCHAR2(10));\nINSERT INTO VELTA.T VALUES (1, 'LOCAL');\n");
+    s.addDatabaseLink("master", master);
+    EXPECT_EQ(s.databaseLinks(), (std::vector<std::string>{"MASTER", "UNIDADE_SUL"}));
+    EXPECT_EQ(rows(s, "SELECT L.ONDE, M.ONDE, S.ONDE FROM VELTA.T L JOIN VELTA.T@MASTER M ON M.ID = L.ID "
+                      "JOIN VELTA.T@unidade_sul S ON S.ID = L.ID"),
+              "LOCAL|MASTER|SUL");
+    EXPECT_EQ(rows(s, "SELECT VELTA.SQ_T.NEXTVAL@UNIDADE_SUL FROM DUAL"), "7");
+
+    // Names no configuration gave, and names that try to reach past the link
+    // syntax: never a table of another attached file or of the local one.
+    for (const char* sql : {"SELECT * FROM VELTA.T@NORTE", "SELECT * FROM VELTA.T@MAIN", "SELECT * FROM VELTA.T@temp",
+                            "SELECT * FROM VELTA.T@\"main\"", "SELECT * FROM VELTA.T@\"UNIDADE_SUL\".\"T\"",
+                            "SELECT * FROM VELTA.T@\"SUL\"\" --\"", "SELECT * FROM VELTA.T@UNIDADE_SUL.X",
+                            "SELECT VELTA.SQ_T.NEXTVAL@NORTE FROM DUAL",
+                            "INSERT INTO VELTA.T@NORTE (ID) VALUES (2)"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(oraCode([&] { rows(s, sql); }), 2019);
+    }
+    // A link name is a plain identifier; anything else is refused before the
+    // file is looked at.
+    for (const char* nome : {"", " ", "main", "TEMP", "SUL; DETACH MASTER", "A B", "SUL\"", "X'--", "NORTE/1"}) {
+        SCOPED_TRACE(nome);
+        EXPECT_EQ(oraCode([&] { s.addDatabaseLink(nome, sul); }), 2019);
+    }
+    EXPECT_EQ(oraCode([&] { s.addDatabaseLink("NORTE", (dir / "norte.db").string()); }), 2019);
+    EXPECT_FALSE(std::filesystem::exists(dir / "norte.db"));
+    EXPECT_EQ(s.databaseLinks(), (std::vector<std::string>{"MASTER", "UNIDADE_SUL"}));
+    EXPECT_EQ(rows(s, "SELECT COUNT(*) FROM VELTA.T@MASTER"), "1");
+}
+
 // A routine called through a link runs with the remote session's own state
 // (flags, company) and names the link's tables through CallContext::linked();
 // the local state is untouched and back in place after the call, also when

@@ -73,16 +73,10 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
 // ---- Set-up -----------------------------------------------------------------------------
 
 void TF_eDoc::montaCTe() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        if (sql) q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_VerificaFatVia_MDFe = consulta("Q_VerificaFatVia_MDFe", SQL_eDoc_VerificaFatVia_MDFe);
     Q_MDFeRomaneioViagem = consulta("Q_MDFeRomaneioViagem", SQL_eDoc_MDFeRomaneioViagem);
-    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", nullptr);
+    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
     Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
     if (Q_Cte->sql().empty()) Q_Cte->setSql(SQL_eDoc_Cte);
     if (Q_Viagem->sql().empty()) Q_Viagem->setSql(SQL_eDoc_Viagem);
@@ -280,36 +274,16 @@ void TF_eDoc::Q_ViagemAfterOpen(db::DataSet& d) {
 // ---- Observations -------------------------------------------------------------------------
 
 bool TF_eDoc::validarSelecaoObservacaoCTe(db::Query* selecao) {
-    if (!selecao || !selecao->active() || selecao->isEmpty()) {
-        aviso("Selecione um conhecimento para prosseguir!");
-        return false;
-    }
-    for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoLinha(*selecao, "SITUACAO") != "D") {
-            selecao->first();
-            aviso("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
-            return false;
-        }
-    selecao->first();
-    return true;
+    return EDocPagina::selecaoEmDigitacao(
+        selecao, "SITUACAO", "Selecione um conhecimento para prosseguir!",
+        "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
 }
 
 void TF_eDoc::btnObservacoesViagemClick(ui::Component*) {
     db::Query* sel = selecionarCTe();
     if (!validarSelecaoObservacaoCTe(sel)) return;
     sel->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_CTE").value());
-    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("CT"));
-    Q_Observacoes->open();
-    auto* dlg = new TF_eDocObservacao(this);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_CTE").value(), "CT");
 }
 
 // ---- Marking in the grids -------------------------------------------------------------------
@@ -358,31 +332,19 @@ void TF_eDoc::habilitarBotoesPorEspecieCTe() {
 }
 
 void TF_eDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
-    if (tratandoSelecaoCTe_) return;
-    tratandoSelecaoCTe_ = true;
-    try {
+    EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Viagem->active() && Q_Viagem->isEditing()) Q_Viagem->post();
         selecionarCTeViagemGrade();
         habilitarBotoesPorEspecieCTe();
-    } catch (...) {
-        tratandoSelecaoCTe_ = false;
-        throw;
-    }
-    tratandoSelecaoCTe_ = false;
+    });
 }
 
 void TF_eDoc::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component*) {
-    if (tratandoSelecaoCTe_) return;
-    tratandoSelecaoCTe_ = true;
-    try {
+    EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Cte->active() && Q_Cte->isEditing()) Q_Cte->post();
         selecionarCTeAvulsoGrade();
         habilitarBotoesPorEspecieCTe();
-    } catch (...) {
-        tratandoSelecaoCTe_ = false;
-        throw;
-    }
-    tratandoSelecaoCTe_ = false;
+    });
 }
 
 // ---- Send ---------------------------------------------------------------------------------
@@ -659,15 +621,10 @@ void TF_eDoc::setarSituacaoCTeDenegado(int id_cte) {
 void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte) {
     const std::string prefixo = "Problemas ao setar a CTe Cancelado\n";
     TRetornoManager lido;
-    std::string xml;
-    try {
+    const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
         consultarCTePorChave(chave_acesso, lido, id_cte);
-        xml = consultarXmlCancelamentoCTe(chave_acesso);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
+        return consultarXmlCancelamentoCTe(chave_acesso);
+    });
     executaBloco("Q_AtualizaCTe", naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML_CANCELAMENTO,\n"
                             "       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'dd/MM/YYYY HH24:MI:ss')\n"
                             " WHERE ID_CTE = :ID_CTE"),

@@ -187,13 +187,7 @@ TF_ReimpressaoCartaFrete::TF_ReimpressaoCartaFrete(ui::Component* dono, const st
 }
 
 void TF_eDoc::montaCartaFrete() {
-    auto consulta = [this](const char* nome, const std::string& sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const std::string& sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_CartaFrete = consulta("Q_CartaFrete", sqlCartaFrete(6));
     Q_CartaFreteImpressa = consulta("Q_CartaFreteImpressa", sqlCartaFrete(5));
     Q_CTE_Viagem_Abastecimento = consulta("Q_CTE_Viagem_Abastecimento", kSqlAbastecimento);

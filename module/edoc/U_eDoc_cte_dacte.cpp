@@ -99,13 +99,7 @@ report::DBText& campo(report::Band& b, report::RowSource* fonte, const std::stri
 } // namespace
 
 void TF_eDoc::montaDacte() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_DacteConferencia = consulta("Q_DacteConferencia", kSqlDacteConferencia);
     Q_DacteConferencia->afterOpen = [this](db::DataSet& d) { Q_DacteConferenciaAfterOpen(d); };
     Q_DocDacte = consulta("Q_DocDacte", kSqlDocDacte);

@@ -248,20 +248,18 @@ void TF_eDoc::enviarMDFe(db::Query* selecao) {
             return;
         }
     }
-    try {
-        if (!validarSelecaoMDFe("E")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoMDFe();
-        RichProgresso->clearLog();
-        TRetornoManager ultimo;
-        enviarLoteMDFe(selecao, ultimo);
-        exibirLog("", ui::clBlack);
-        reselecionarMDFe(selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarMDFe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoMDFe("E")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoMDFe();
+            RichProgresso->clearLog();
+            TRetornoManager ultimo;
+            enviarLoteMDFe(selecao, ultimo);
+            exibirLog("", ui::clBlack);
+            reselecionarMDFe(selecao);
+        },
+        [&] { reselecionarMDFe(selecao); });
 }
 
 double TF_eDoc::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(); }
@@ -424,15 +422,10 @@ void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
 void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave) {
     const std::string prefixo = "Problemas ao setar a MDFe Cancelado\n";
     TRetornoManager lido;
-    std::string xml;
-    try {
+    const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
         consultarMDFePorChave(chave, lido, id_mdfe);
-        xml = consultarXmlCancelamentoMDFe(chave);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
+        return consultarXmlCancelamentoMDFe(chave);
+    });
     executaBloco("Q_AtualizaMDFe", naReplicacao("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'C', USUARIO_CANCELAMENTO = USER,\n"
                                  "       XML_CANCELAMENTO = :XML,\n"
                                  "       DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')\n"

@@ -1,7 +1,11 @@
 #pragma once
 // What the CT-e, trip and MDF-e pages of the e-document screen share: reading
-// a column of the current row, the warning box and the silent refusal, and the
-// PL/SQL blocks they run on the module's connection.
+// a column of the current row, the warning box and the silent refusal, the
+// PL/SQL blocks they run on the module's connection, their statements kept by
+// the screen, the failure texts of their steps, the observation check and
+// dialog, the cancellation of a selection and the guard of the grids' ticks.
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +18,7 @@
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/dialogs.h"
+#include "ui/graphics.h"
 
 namespace EDocPagina {
 
@@ -69,6 +74,117 @@ inline void executaBloco(const char* nome, const std::string& bloco,
         q.execSQL();
     } catch (const std::exception& e) {
         throw core::Exception(prefixo + e.what());
+    }
+}
+
+// A statement on the module's connection kept by the screen (`dono`); an
+// empty text leaves it to be set later.
+inline db::Query* novaConsulta(std::vector<std::unique_ptr<db::Query>>& dono, const char* nome,
+                               const std::string& sql) {
+    dono.push_back(std::make_unique<db::Query>(nome));
+    db::Query* q = dono.back().get();
+    framework::NaConexaoModulo(*q);
+    if (!sql.empty()) q->setSql(sql);
+    return q;
+}
+
+// Runs `passo`; a failure other than an abort is raised again as `prefixo`
+// followed by its text.
+template <class F>
+decltype(auto) comPrefixo(const std::string& prefixo, F&& passo) {
+    try {
+        return passo();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw core::Exception(prefixo + e.what());
+    }
+}
+
+// Runs `passo`; a failure other than an abort reselects the page's documents
+// and is written in red on the screen's log without the gateway's password.
+template <class Tela, class F, class G>
+void registraFalha(Tela& t, F&& passo, G&& reseleciona) {
+    try {
+        passo();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        reseleciona();
+        t.exibirLog(t.cliente().ocultaSenha(e.what()), ui::clRed);
+    }
+}
+
+// Runs `passo` unless the caller's flag says it is already running (a grid's
+// tick that the step itself changes again).
+template <class F>
+void semReentrar(bool& emCurso, F&& passo) {
+    if (emCurso) return;
+    emCurso = true;
+    try {
+        passo();
+    } catch (...) {
+        emCurso = false;
+        throw;
+    }
+    emCurso = false;
+}
+
+// Observations are changed only on documents in typing: a warning, and false,
+// for an empty selection or one whose `campoSituacao` is not "D". The
+// selection is left on its first row.
+inline bool selecaoEmDigitacao(db::Query* selecao, std::string_view campoSituacao, const std::string& selecione,
+                               const std::string& soEmDigitacao) {
+    if (!selecao || !selecao->active() || selecao->isEmpty()) {
+        aviso(selecione);
+        return false;
+    }
+    for (selecao->first(); !selecao->eof(); selecao->next())
+        if (textoLinha(*selecao, campoSituacao) != "D") {
+            selecao->first();
+            aviso(soEmDigitacao);
+            return false;
+        }
+    selecao->first();
+    return true;
+}
+
+// The observation dialog on the document `id` of origin `origem`.
+template <class Dialogo, class Tela>
+void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
+    t.Q_Observacoes->close();
+    t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
+    t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
+    t.Q_Observacoes->open();
+    auto* dlg = new Dialogo(&t);
+    try {
+        dlg->showModal();
+    } catch (...) {
+        dlg->free();
+        throw;
+    }
+    dlg->free();
+}
+
+// The cancellation of the page's selection: checked (a refusal aborts),
+// confirmed by `pergunta`, the log cleared and the buttons off while
+// `cancela` runs; its failure reselects and is written in red; `depois` runs
+// after it; the buttons on again however it ends.
+template <class Tela>
+void cancelaSelecao(Tela& t, const std::string& pergunta, const std::function<void()>& valida,
+                    const std::function<void()>& cancela, const std::function<void()>& reseleciona,
+                    const std::function<void()>& depois = {}) {
+    try {
+        valida();
+        if (ui::messageDlg(pergunta, ui::MsgDlgType::Confirmation, ui::mbYesNo) != ui::mrYes) return;
+        t.RichProgresso->clearLog();
+        t.dadosCancelamento("", "", 0, 0, 0, false);
+        t.habilitarBotoes(false, false);
+        registraFalha(t, cancela, reseleciona);
+        if (depois) depois();
+        t.habilitarBotoes(true, false);
+    } catch (const core::Abort&) {
+        t.habilitarBotoes(true, false);
     }
 }
 

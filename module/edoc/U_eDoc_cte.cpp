@@ -165,24 +165,16 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             habilitarBotoes(true, false);
         };
     btnImprime->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
             else if (abaCTeAtiva()) imprimirCTe(selecionarCTe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnPreview->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
             else if (abaCTeAtiva()) previewCTe(selecionarCTe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnCancela->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
@@ -668,21 +660,9 @@ void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r) {
 }
 
 void TF_eDoc::reselecionarCTe(db::DataSet* selecao) {
-    try {
-        db::Query* lista = queryAbaAtiva(nullptr);
-        if (!lista) return;
-        std::vector<core::Variant> ids;
-        if (selecao && selecao->active())
-            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName("ID_CTE").value());
-        lista->close();
-        lista->open();
-        for (const core::Variant& id : ids)
-            if (lista->locate("ID_CTE", id)) defineSel(*lista, 1);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clBlack);
-    }
+    EDocPagina::reseleciona(
+        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_CTE",
+        [this](db::DataSet& lista) { defineSel(lista, 1); });
 }
 
 void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_cte) {

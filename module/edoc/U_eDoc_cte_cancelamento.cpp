@@ -34,6 +34,16 @@ void executa(const std::string& sql, const std::vector<std::pair<std::string, co
     q.execSQL();
 }
 
+// A number of the CT-e read by a statement of :ID_CTE (0 when it finds nothing).
+double numeroDoCTe(const char* nome, const char* sql, double id_cte, const char* campo) {
+    db::Query q(nome);
+    framework::NaConexaoModulo(q);
+    q.setSql(sql);
+    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q.open();
+    return EDocPagina::numeroLinha(q, campo);
+}
+
 // The CT-e's insurance row with the insurer's reply: its XML, the
 // registration number, the date and the CT-e (`sql` says which columns).
 void gravaSeguro(const char* nome, const char* sql, const std::string& xml, const core::Variant& protocolo,
@@ -223,25 +233,19 @@ std::string TF_eDoc::validaRetornoCancelamentoCTe(const std::string& retorno, st
 }
 
 bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
-    db::Query q("Q_TituloBaixadoCTe");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
-             " WHERE T.ID_CTE = :ID_CTE\n"
-             "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0");
-    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    q.open();
-    return numeroLinha(q, "N") > 0;
+    return numeroDoCTe("Q_TituloBaixadoCTe",
+                       "SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
+                       " WHERE T.ID_CTE = :ID_CTE\n"
+                       "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0",
+                       id_cte, "N") > 0;
 }
 
 double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
-    db::Query q("Q_ForaSistema");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
-             "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
-             " WHERE C.ID_CTE = :ID_CTE");
-    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    q.open();
-    return numeroLinha(q, "FORA");
+    return numeroDoCTe("Q_ForaSistema",
+                       "SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
+                       "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
+                       " WHERE C.ID_CTE = :ID_CTE",
+                       id_cte, "FORA");
 }
 
 // ---- Billing undo -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "framework/ConsultaModulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
+#include "edoc/U_eDoc_relatorio.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/dialogs.h"
@@ -66,34 +67,17 @@ const char* const kSqlDacteTransportador =
     "       V.PLACA, V.UF, V.PROPRIETARIO_RNTRC RNTRC, V.ID_CTE_VEICULO\n"
     "  FROM VELTA_FIS.CTE_VEICULO V WHERE V.ID_CTE = :ID_CTE ORDER BY V.ID_CTE_VEICULO";
 
-double mm(double v) { return report::mmToUnits(v); }
+using EDocRelatorio::mm;
 
+// The DACTE's captions and fields: 5 mm high, in 8 points.
 report::Label& rotulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
                       double w, double h = 5, double tamanho = 8, bool negrito = false) {
-    auto& l = b.add<report::Label>(nome);
-    l.caption = texto;
-    l.left = mm(x);
-    l.top = mm(y);
-    l.width = mm(w);
-    l.height = mm(h);
-    l.font.size = tamanho;
-    l.font.bold = negrito;
-    l.wordWrap = true;
-    return l;
+    return EDocRelatorio::rotulo(b, nome, texto, x, y, w, h, tamanho, negrito);
 }
 
 report::DBText& campo(report::Band& b, report::RowSource* fonte, const std::string& field, double x, double y, double w,
                       const std::string& formato = {}) {
-    auto& t = b.add<report::DBText>("ppDB" + field);
-    t.dataSet = fonte;
-    t.field = field;
-    t.left = mm(x);
-    t.top = mm(y);
-    t.width = mm(w);
-    t.height = mm(5);
-    t.font.size = 8;
-    t.displayFormat = formato;
-    return t;
+    return EDocRelatorio::campo(b, "ppDB" + field, fonte, field, x, y, w, 5, 8, formato);
 }
 
 } // namespace

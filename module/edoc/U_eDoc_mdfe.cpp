@@ -105,22 +105,14 @@ bool TF_eDoc::preparaMDFe() {
                                     : std::string());
     carregarModosMDFe();
     btnImprime->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnPreview->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnResolve->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
@@ -184,21 +176,9 @@ void TF_eDoc::inverterSelecaoMDFe() {
 }
 
 void TF_eDoc::reselecionarMDFe(db::DataSet* selecao) {
-    try {
-        db::Query* lista = queryAbaAtiva(nullptr);
-        if (!lista) return;
-        std::vector<core::Variant> ids;
-        if (selecao && selecao->active())
-            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName("ID_MDFE").value());
-        lista->close();
-        lista->open();
-        for (const core::Variant& id : ids)
-            if (lista->locate("ID_MDFE", id)) defineSel(*lista, 1);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clBlack);
-    }
+    EDocPagina::reseleciona(
+        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_MDFE",
+        [this](db::DataSet& lista) { defineSel(lista, 1); });
 }
 
 // ---- Send ---------------------------------------------------------------------------------

@@ -115,6 +115,35 @@ void registraFalha(Tela& t, F&& passo, G&& reseleciona) {
     }
 }
 
+// The same without a list to reselect.
+template <class Tela, class F>
+void registraFalha(Tela& t, F&& passo) {
+    registraFalha(t, std::forward<F>(passo), [] {});
+}
+
+// The page's list (`lista` finds it; none, nothing done) reopened with the
+// documents of `selecao`, by their `chave`, ticked again by `marca`; a failure
+// is written on the screen's log.
+template <class Tela>
+void reseleciona(Tela& t, const std::function<db::Query*()>& lista, db::DataSet* selecao, const char* chave,
+                 const std::function<void(db::DataSet&)>& marca) {
+    try {
+        db::Query* l = lista();
+        if (!l) return;
+        std::vector<core::Variant> ids;
+        if (selecao && selecao->active())
+            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName(chave).value());
+        l->close();
+        l->open();
+        for (const core::Variant& id : ids)
+            if (l->locate(chave, id)) marca(*l);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        t.exibirLog(e.what(), ui::clBlack);
+    }
+}
+
 // Runs `passo` unless the caller's flag says it is already running (a grid's
 // tick that the step itself changes again).
 template <class F>

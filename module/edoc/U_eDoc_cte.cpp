@@ -150,20 +150,7 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     carregarModosCTe();
     // The send and resolve buttons work on the CT-e of these pages.
     if (!envio)
-        envio = [this] {
-            if (FSemControle) {
-                aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
-                return;
-            }
-            habilitarBotoes(false, false);
-            try {
-                enviarCTe(selecionarCTe());
-            } catch (...) {
-                habilitarBotoes(true, false);
-                throw;
-            }
-            habilitarBotoes(true, false);
-        };
+        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarCTe(selecionarCTe()); }); };
     btnImprime->OnClick = [this](ui::Component*) {
         EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
@@ -186,14 +173,7 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             return;
         }
         if (!abaCTeAtiva()) return;
-        habilitarBotoes(false, false);
-        try {
-            resolverCTeSelecionados(selecionarCTe());
-        } catch (...) {
-            habilitarBotoes(true, false);
-            throw;
-        }
-        habilitarBotoes(true, false);
+        EDocPagina::comBotoesDesligados(*this, [this] { resolverCTeSelecionados(selecionarCTe()); });
     };
     return true;
 }

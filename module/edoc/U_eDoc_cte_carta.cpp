@@ -586,14 +586,9 @@ void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) {
         ppRViagemAbastecimento->device = report::OutputDevice::Printer;
         ppRViagemAbastecimento->print();
     } else {
-        habilitarBotoes(false, false);
-        try {
+        EDocPagina::comBotoesDesligados(*this, [this] {
             ppRViagemAbastecimento->device = report::OutputDevice::Screen;
             ppRViagemAbastecimento->print();
-        } catch (...) {
-            habilitarBotoes(true, false);
-            throw;
-        }
-        habilitarBotoes(true, false);
+        });
     }
 }

@@ -121,20 +121,7 @@ bool TF_eDoc::preparaMDFe() {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
     };
     if (!envio)
-        envio = [this] {
-            if (FSemControle) {
-                aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
-                return;
-            }
-            habilitarBotoes(false, false);
-            try {
-                enviarMDFe(selecionarMDFe());
-            } catch (...) {
-                habilitarBotoes(true, false);
-                throw;
-            }
-            habilitarBotoes(true, false);
-        };
+        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarMDFe(selecionarMDFe()); }); };
     return true;
 }
 

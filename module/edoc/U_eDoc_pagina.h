@@ -144,6 +144,30 @@ void reseleciona(Tela& t, const std::function<db::Query*()>& lista, db::DataSet*
     }
 }
 
+// Runs `passo` with the screen's buttons off, on again however it ends.
+template <class Tela, class F>
+void comBotoesDesligados(Tela& t, F&& passo) {
+    t.habilitarBotoes(false, false);
+    try {
+        passo();
+    } catch (...) {
+        t.habilitarBotoes(true, false);
+        throw;
+    }
+    t.habilitarBotoes(true, false);
+}
+
+// The send of the page's documents: refused in a process without control,
+// else `envia` with the buttons off.
+template <class Tela, class F>
+void enviaComControle(Tela& t, F&& envia) {
+    if (t.FSemControle) {
+        aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
+        return;
+    }
+    comBotoesDesligados(t, std::forward<F>(envia));
+}
+
 // Runs `passo` unless the caller's flag says it is already running (a grid's
 // tick that the step itself changes again).
 template <class F>

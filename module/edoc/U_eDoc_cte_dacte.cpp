@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "framework/CamposLinha.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
@@ -258,7 +259,7 @@ bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::str
         const std::string s = textoLinha(selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao.fieldByName("FORMA_EMISSAO").asFloat());
         if (s == "A" || s == "C" || forma == 5) continue;
-        const bool manual = selecao.findField("DOCUMENTO_MANUAL") && selecao.fieldByName("DOCUMENTO_MANUAL").asFloat() != 0;
+        const bool manual = campos::numero(selecao, "DOCUMENTO_MANUAL") != 0;
         InsereClausulaIn(manual ? 25 : 5, selecao.fieldByName("ID_CTE").value());
         ++n;
     }

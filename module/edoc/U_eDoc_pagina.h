@@ -16,6 +16,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/query.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
@@ -23,16 +24,16 @@
 namespace EDocPagina {
 
 // The column of the current row: empty (0) for a closed or empty dataset, a
-// missing column or Null.
+// missing column or Null. The text is the value's own (a date-time column
+// keeps its time, which the field's display text of a date column drops).
+inline bool temLinha(const db::DataSet& d) { return d.active() && !d.isEmpty(); }
 inline std::string textoLinha(const db::DataSet& d, std::string_view campo) {
-    if (!d.active() || d.isEmpty()) return {};
+    if (!temLinha(d)) return {};
     const db::Field* f = d.findField(campo);
     return f && !f->value().isNull() ? f->value().toString() : std::string();
 }
 inline double numeroLinha(const db::DataSet& d, std::string_view campo) {
-    if (!d.active() || d.isEmpty()) return 0;
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toDouble() : 0;
+    return temLinha(d) ? campos::numero(d, campo) : 0;
 }
 inline int inteiroLinha(const db::DataSet& d, std::string_view campo) {
     return static_cast<int>(numeroLinha(d, campo));

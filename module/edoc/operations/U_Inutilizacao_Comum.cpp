@@ -3,6 +3,7 @@
 #include "framework/C_DetailGrid5.h"
 #include "core/errors.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/Construcao.h"
 #include "db/database.h"
@@ -66,22 +67,17 @@ std::size_t caracteres(const std::string& texto) {
 
 namespace inutilizacao {
 
-std::string textoCampo(const db::DataSet& d, const char* campo) {
-    const db::Field& f = d.fieldByName(campo);
-    return f.isNull() ? std::string() : f.asString();
-}
-
 bool validaEntrada(const db::DataSet& entrada, const std::string& motivo, bool exigeEmitente) {
     auto falha = [](const char* texto, ui::MsgDlgType tipo) {
         ui::messageDlg(texto, tipo, ui::MsgDlgBtn::OK);
         return false;
     };
-    const std::string inicial = textoCampo(entrada, "NUMERO_INICIAL");
-    const std::string final_ = textoCampo(entrada, "NUMERO_FINAL");
+    const std::string inicial = campos::texto(entrada, "NUMERO_INICIAL");
+    const std::string final_ = campos::texto(entrada, "NUMERO_FINAL");
     if (inicial.empty()) return falha("O Campo faixa inicial deve ser preenchido!", ui::MsgDlgType::Error);
     if (final_.empty()) return falha("O Campo faixa final deve ser preenchido!", ui::MsgDlgType::Error);
-    if (textoCampo(entrada, "SERIE").empty()) return falha("O Campo Série deve ser preenchido!", ui::MsgDlgType::Error);
-    if (exigeEmitente && textoCampo(entrada, "ID_ENTIDADE_EMIT").empty())
+    if (campos::texto(entrada, "SERIE").empty()) return falha("O Campo Série deve ser preenchido!", ui::MsgDlgType::Error);
+    if (exigeEmitente && campos::texto(entrada, "ID_ENTIDADE_EMIT").empty())
         return falha("O Emitente deve ser preenchido!", ui::MsgDlgType::Error);
     if (entrada.fieldByName("NUMERO_FINAL").asFloat() < entrada.fieldByName("NUMERO_INICIAL").asFloat())
         return falha("O campo faixa inicial não pode ser maior que o campo faixa final!", ui::MsgDlgType::Warning);
@@ -157,9 +153,9 @@ std::optional<Faixa> LeFaixa(db::Query& d, const std::string& motivo, bool exige
         f.empresa = empresa();
         if (!d.isEditing()) d.edit();
         d.fieldByName("CODIGO_EMPRESA").setValue(f.empresa);
-        f.serie = textoCampo(d, "SERIE");
-        f.inicial = textoCampo(d, "NUMERO_INICIAL");
-        f.final_ = textoCampo(d, "NUMERO_FINAL");
+        f.serie = campos::texto(d, "SERIE");
+        f.inicial = campos::texto(d, "NUMERO_INICIAL");
+        f.final_ = campos::texto(d, "NUMERO_FINAL");
         f.motivo = motivo;
     } catch (const core::Abort&) {
         throw;

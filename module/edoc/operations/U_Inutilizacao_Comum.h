@@ -51,9 +51,6 @@ bool validaEntrada(const db::DataSet& entrada, const std::string& motivo, bool e
 // The server's two-digit year as a number ("5" in 2005).
 std::string anoServidor();
 
-// The text of a field of the current row ("" when Null).
-std::string textoCampo(const db::DataSet& d, const char* campo);
-
 // The tool bar of both screens: no "Novo", the save button named for voiding.
 void PreparaBarra(TF_DetailGrid5& tela);
 // A label of the entry panel, 90 wide.

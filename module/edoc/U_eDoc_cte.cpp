@@ -327,27 +327,20 @@ std::string TF_eDoc::motivoContingenciaCTe() const {
 
 bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
     db::Query& q = *Q_CTeSelecionado;
-    if (!q.active()) q.open();
-    bool ok = true;
     // 1. Something selected.
-    if (q.isEmpty()) {
-        aviso("Atenção! Selecione um CTe para prosseguir! ");
-        ok = false;
-    }
+    bool ok = EDocPagina::temSelecao(q, "Atenção! Selecione um CTe para prosseguir! ");
     // 2. The states and the closing.
     {
         db::Query v("Q_ValidaSelecaoCTe");
         framework::NaConexaoModulo(v);
         v.setSql(SQL_eDoc_ValidaSelecaoCTe);
         v.paramByName("SITUACAO").setValue(core::Variant(operacao == "E" ? "D" : "P"));
-        v.open();
-        if (!v.isEmpty()) {
-            aviso(operacao == "E" ? "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\n"
-                                    "Utilize o botão resolver caso tenha CTe em Processamento."
-                                  : "Atenção! Somente é permitido resolver CTe em Processamento!\n"
-                                    "Utilize o botão enviar caso tenha CTe em Digitação.");
+        if (!EDocPagina::nenhumForaDoEstado(v, operacao == "E"
+                                                   ? "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\n"
+                                                     "Utilize o botão resolver caso tenha CTe em Processamento."
+                                                   : "Atenção! Somente é permitido resolver CTe em Processamento!\n"
+                                                     "Utilize o botão enviar caso tenha CTe em Digitação."))
             ok = false;
-        }
     }
     // 3. On the shipping-list page: the NF-e each CT-e carries must be authorised.
     if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty()) {
@@ -368,10 +361,8 @@ bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
         }
     }
     // 4. A contingency needs its reason.
-    if (operacao == "E" && obterFormaEmissaoCTe().codigo == 5 && motivoContingenciaCTe().empty()) {
-        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    if (!EDocPagina::motivoInformado(operacao == "E" && obterFormaEmissaoCTe().codigo == 5, motivoContingenciaCTe()))
         ok = false;
-    }
     return ok;
 }
 

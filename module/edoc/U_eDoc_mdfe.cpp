@@ -171,31 +171,21 @@ void TF_eDoc::reselecionarMDFe(db::DataSet* selecao) {
 // ---- Send ---------------------------------------------------------------------------------
 
 bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
-    db::Query& q = *Q_MDFeSelecionado;
-    if (!q.active()) q.open();
-    bool ok = true;
-    if (q.isEmpty()) {
-        aviso("Atenção! Selecione um MDFe para prosseguir! ");
-        ok = false;
-    }
+    bool ok = EDocPagina::temSelecao(*Q_MDFeSelecionado, "Atenção! Selecione um MDFe para prosseguir! ");
     db::Query v("Q_ValidaSelecaoMDFe");
     framework::NaConexaoModulo(v);
     v.setSql("SELECT M.NUMERO_DOCUMENTO NUMERO_MDFE, M.ID_MDFE FROM VELTA_FIS.MDFE M\n"
              " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
              "   AND NVL(M.SITUACAO, ' ') <> CASE WHEN :OPERACAO = 'E' THEN 'D' ELSE 'P' END");
     v.paramByName("OPERACAO").setValue(core::Variant(operacao));
-    v.open();
-    if (!v.isEmpty()) {
-        aviso(operacao == "E" ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
-                                    "Utilize o botão resolver caso tenha MDFe em Processamento."
-                                  : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
-                                    "Utilize o botão enviar caso tenha MDFe em Digitação.");
+    if (!EDocPagina::nenhumForaDoEstado(v, operacao == "E"
+                                               ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
+                                                 "Utilize o botão resolver caso tenha MDFe em Processamento."
+                                               : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
+                                                 "Utilize o botão enviar caso tenha MDFe em Digitação."))
         ok = false;
-    }
-    if (operacao == "E" && obterFormaEmissaoMDFe().codigo == 2 && motivoContingenciaCTe().empty()) {
-        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    if (!EDocPagina::motivoInformado(operacao == "E" && obterFormaEmissaoMDFe().codigo == 2, motivoContingenciaCTe()))
         ok = false;
-    }
     return ok;
 }
 

@@ -78,6 +78,28 @@ inline void executaBloco(const char* nome, const std::string& bloco,
     }
 }
 
+// The checks of a send or resolve of a page, each warning when it fails:
+// the selection (opened if need be) is not empty; the statement `foraDoEstado`
+// (its values bound) finds none of it out of the operation's state; a send in
+// contingency has its reason typed.
+inline bool temSelecao(db::Query& selecao, const std::string& selecione) {
+    if (!selecao.active()) selecao.open();
+    if (!selecao.isEmpty()) return true;
+    aviso(selecione);
+    return false;
+}
+inline bool nenhumForaDoEstado(db::Query& foraDoEstado, const std::string& recusa) {
+    foraDoEstado.open();
+    if (foraDoEstado.isEmpty()) return true;
+    aviso(recusa);
+    return false;
+}
+inline bool motivoInformado(bool envioEmContingencia, const std::string& motivo) {
+    if (!envioEmContingencia || !motivo.empty()) return true;
+    aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    return false;
+}
+
 // A statement on the module's connection kept by the screen (`dono`); an
 // empty text leaves it to be set later.
 inline db::Query* novaConsulta(std::vector<std::unique_ptr<db::Query>>& dono, const char* nome,

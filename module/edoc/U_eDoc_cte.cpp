@@ -495,16 +495,12 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         TRetornoManager r;
         consultarCTePorChave(chave, r, c.id);
         if (r.situacao != "A") continue;
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             atualizarSituacaoCTe(r, false);
             exibirRetornoCTe(r);
             exibirLog("", ui::clBlack);
             retorno = r;
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
 }
 
@@ -525,17 +521,8 @@ void TF_eDoc::atualizarSituacaoCTe(TRetornoManager& r, bool descartar) {
 
 void TF_eDoc::salvarXmlCTe(const TRetornoManager& r) {
     try {
-        std::string xml = r.xmlDestinatario;
-        if (xml.empty()) {
-            try {
-                xml = cliente_->xml(TipoDocumento::CTe, r.chaveAcesso);
-            } catch (const core::Abort&) {
-                throw;
-            } catch (const std::exception&) {
-                xml.clear();
-            }
-        }
-        if (cliente_->validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+        const std::string xml = EDocPagina::xmlDoDocumento(
+            *cliente_, r.xmlDestinatario, [&] { return cliente_->xml(TipoDocumento::CTe, r.chaveAcesso); });
         if (xml.empty()) return;
         db::Query q("Q_XmlCTe");
         framework::NaConexaoModulo(q);

@@ -293,22 +293,18 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
     }
     const std::string forma = obterFormaEmissaoMDFe().descricao;
     for (const std::string& linha : linhas) {
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             const auto campos = ClienteEDoc::SeparaCampos(linha, d);
-            if (campos.size() < 2) continue;
+            if (campos.size() < 2) return;
             const std::string chave = core::trim(campos[1]);
             const auto m = std::find_if(mdfe.begin(), mdfe.end(), [&](const MDFeSelecionado& x) { return x.chave == chave; });
-            if (chave.empty() || m == mdfe.end()) continue;
+            if (chave.empty() || m == mdfe.end()) return;
             TRetornoManager r;
             cliente.tratarRetornoManager(static_cast<int>(m->id), m->chave, r, false, forma, linha, TipoDocumento::MDFe);
             atualizarSituacaoMDFe(r, false);
             exibirRetornoMDFe(r);
             retorno = r;
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
 }
 
@@ -328,17 +324,8 @@ void TF_eDoc::atualizarSituacaoMDFe(TRetornoManager& r, bool resolvendo) {
 }
 
 void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
-    std::string xml = r.xmlDestinatario;
-    if (xml.empty()) {
-        try {
-            xml = cliente_->consultarXmlMDFe(r.chaveAcesso);
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception&) {
-            xml.clear();
-        }
-    }
-    if (cliente_->validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+    const std::string xml = EDocPagina::xmlDoDocumento(*cliente_, r.xmlDestinatario,
+                                                       [&] { return cliente_->consultarXmlMDFe(r.chaveAcesso); });
     if (xml.empty()) return;
     db::Query q("Q_XmlMDFe");
     framework::NaConexaoModulo(q);

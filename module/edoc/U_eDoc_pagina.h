@@ -100,6 +100,24 @@ inline bool motivoInformado(bool envioEmContingencia, const std::string& motivo)
     return false;
 }
 
+// The XML to keep of a document: the reply's own, else the one `busca` asks
+// the gateway for (nothing when that fails); a refusal text is kept as two
+// blanks.
+template <class Cliente, class F>
+std::string xmlDoDocumento(const Cliente& cliente, std::string xml, F&& busca) {
+    if (xml.empty()) {
+        try {
+            xml = busca();
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception&) {
+            xml.clear();
+        }
+    }
+    if (cliente.validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+    return xml;
+}
+
 // A statement on the module's connection kept by the screen (`dono`); an
 // empty text leaves it to be set later.
 inline db::Query* novaConsulta(std::vector<std::unique_ptr<db::Query>>& dono, const char* nome,

@@ -368,20 +368,18 @@ bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
 
 void TF_eDoc::enviarCTe(db::Query* selecao) {
     if (!selecao) return;
-    try {
-        if (!validarSelecaoCTe("E")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoCTe();
-        RichProgresso->clearLog();
-        TRetornoManager ultimo;
-        enviarLoteCTe(selecao, ultimo);
-        exibirLog("", ui::clBlack);
-        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoCTe("E")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoCTe();
+            RichProgresso->clearLog();
+            TRetornoManager ultimo;
+            enviarLoteCTe(selecao, ultimo);
+            exibirLog("", ui::clBlack);
+            if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        },
+        [&] { reselecionarCTe(selecao); });
 }
 
 void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
@@ -444,22 +442,18 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         selecao->open();
         const std::string forma = obterFormaEmissaoCTe().descricao;
         for (const std::string& linha : linhasRetorno(resposta)) {
-            try {
+            EDocPagina::registraFalha(*this, [&] {
                 const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
-                if (campos.size() < 2) continue;
+                if (campos.size() < 2) return;
                 const std::string chave = core::trim(campos[1]);
-                if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) continue;
+                if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) return;
                 TRetornoManager r;
                 cliente.tratarRetornoManager(inteiroLinha(*selecao, "ID_CTE"), chave, r, false, forma, linha,
                                              TipoDocumento::CTe);
                 atualizarSituacaoCTe(r, false);
                 exibirRetornoCTe(r);
                 retorno = r;
-            } catch (const core::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-            }
+            });
         }
         return;
     }
@@ -655,21 +649,19 @@ void TF_eDoc::resolverCTeSelecionados(db::Query* selecao) {
         aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
         return;
     }
-    try {
-        if (!validarSelecaoCTe("R")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoCTe();
-        for (const CTeSelecionado& c : lerSelecao(*selecao)) {
-            TRetornoManager r;
-            resolverCTe(c.id, c.chave, r);
-            exibirLog("", ui::clBlack);
-        }
-        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoCTe("R")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoCTe();
+            for (const CTeSelecionado& c : lerSelecao(*selecao)) {
+                TRetornoManager r;
+                resolverCTe(c.id, c.chave, r);
+                exibirLog("", ui::clBlack);
+            }
+            if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        },
+        [&] { reselecionarCTe(selecao); });
 }
 
 void TF_eDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager& r) {

@@ -304,17 +304,15 @@ void TF_eDoc::btnAverbarSeguroClick(ui::Component*) {
 }
 
 void TF_eDoc::averbarSeguroCTe(db::DataSet& selecao) {
-    try {
-        if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
-        processarAverbacaoCTe(selecao);
-        processarAverbacaoCTe(*selecionarCTeAverbacaoPendente());
-        reselecionarCTe(selecionarCTe());
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecionarCTe());
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
+            processarAverbacaoCTe(selecao);
+            processarAverbacaoCTe(*selecionarCTeAverbacaoPendente());
+            reselecionarCTe(selecionarCTe());
+        },
+        [&] { reselecionarCTe(selecionarCTe()); });
 }
 
 db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {

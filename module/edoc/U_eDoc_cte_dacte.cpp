@@ -298,17 +298,13 @@ void TF_eDoc::previewCTe(db::Query* selecao) {
         const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
         if (s != "A" && s != "C" && forma != 5) continue;
         const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             const std::string endereco = cliente_->enderecoPdf(TipoDocumento::CTe, chave);
             cliente_->validaException(endereco);
             const std::filesystem::path destino = pasta / (chave + ".pdf");
             cliente_->baixar(ClienteEDoc::LeEndereco(endereco, cliente_->delimitador()), destino);
             pdfsBaixadosCTe.push_back(destino.string());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
     selecao->first();
     if (!pdfsBaixadosCTe.empty()) {

@@ -73,16 +73,10 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
 // ---- Set-up -----------------------------------------------------------------------------
 
 void TF_eDoc::montaCTe() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        if (sql) q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_VerificaFatVia_MDFe = consulta("Q_VerificaFatVia_MDFe", SQL_eDoc_VerificaFatVia_MDFe);
     Q_MDFeRomaneioViagem = consulta("Q_MDFeRomaneioViagem", SQL_eDoc_MDFeRomaneioViagem);
-    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", nullptr);
+    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
     Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
     if (Q_Cte->sql().empty()) Q_Cte->setSql(SQL_eDoc_Cte);
     if (Q_Viagem->sql().empty()) Q_Viagem->setSql(SQL_eDoc_Viagem);
@@ -156,39 +150,18 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     carregarModosCTe();
     // The send and resolve buttons work on the CT-e of these pages.
     if (!envio)
-        envio = [this] {
-            if (FSemControle) {
-                aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
-                return;
-            }
-            habilitarBotoes(false, false);
-            try {
-                enviarCTe(selecionarCTe());
-            } catch (...) {
-                habilitarBotoes(true, false);
-                throw;
-            }
-            habilitarBotoes(true, false);
-        };
+        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarCTe(selecionarCTe()); }); };
     btnImprime->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
             else if (abaCTeAtiva()) imprimirCTe(selecionarCTe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnPreview->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
             else if (abaCTeAtiva()) previewCTe(selecionarCTe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnCancela->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
@@ -200,14 +173,7 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
             return;
         }
         if (!abaCTeAtiva()) return;
-        habilitarBotoes(false, false);
-        try {
-            resolverCTeSelecionados(selecionarCTe());
-        } catch (...) {
-            habilitarBotoes(true, false);
-            throw;
-        }
-        habilitarBotoes(true, false);
+        EDocPagina::comBotoesDesligados(*this, [this] { resolverCTeSelecionados(selecionarCTe()); });
     };
     return true;
 }
@@ -280,36 +246,16 @@ void TF_eDoc::Q_ViagemAfterOpen(db::DataSet& d) {
 // ---- Observations -------------------------------------------------------------------------
 
 bool TF_eDoc::validarSelecaoObservacaoCTe(db::Query* selecao) {
-    if (!selecao || !selecao->active() || selecao->isEmpty()) {
-        aviso("Selecione um conhecimento para prosseguir!");
-        return false;
-    }
-    for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoLinha(*selecao, "SITUACAO") != "D") {
-            selecao->first();
-            aviso("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
-            return false;
-        }
-    selecao->first();
-    return true;
+    return EDocPagina::selecaoEmDigitacao(
+        selecao, "SITUACAO", "Selecione um conhecimento para prosseguir!",
+        "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
 }
 
 void TF_eDoc::btnObservacoesViagemClick(ui::Component*) {
     db::Query* sel = selecionarCTe();
     if (!validarSelecaoObservacaoCTe(sel)) return;
     sel->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_CTE").value());
-    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("CT"));
-    Q_Observacoes->open();
-    auto* dlg = new TF_eDocObservacao(this);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_CTE").value(), "CT");
 }
 
 // ---- Marking in the grids -------------------------------------------------------------------
@@ -358,31 +304,19 @@ void TF_eDoc::habilitarBotoesPorEspecieCTe() {
 }
 
 void TF_eDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
-    if (tratandoSelecaoCTe_) return;
-    tratandoSelecaoCTe_ = true;
-    try {
+    EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Viagem->active() && Q_Viagem->isEditing()) Q_Viagem->post();
         selecionarCTeViagemGrade();
         habilitarBotoesPorEspecieCTe();
-    } catch (...) {
-        tratandoSelecaoCTe_ = false;
-        throw;
-    }
-    tratandoSelecaoCTe_ = false;
+    });
 }
 
 void TF_eDoc::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component*) {
-    if (tratandoSelecaoCTe_) return;
-    tratandoSelecaoCTe_ = true;
-    try {
+    EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Cte->active() && Q_Cte->isEditing()) Q_Cte->post();
         selecionarCTeAvulsoGrade();
         habilitarBotoesPorEspecieCTe();
-    } catch (...) {
-        tratandoSelecaoCTe_ = false;
-        throw;
-    }
-    tratandoSelecaoCTe_ = false;
+    });
 }
 
 // ---- Send ---------------------------------------------------------------------------------
@@ -393,27 +327,20 @@ std::string TF_eDoc::motivoContingenciaCTe() const {
 
 bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
     db::Query& q = *Q_CTeSelecionado;
-    if (!q.active()) q.open();
-    bool ok = true;
     // 1. Something selected.
-    if (q.isEmpty()) {
-        aviso("Atenção! Selecione um CTe para prosseguir! ");
-        ok = false;
-    }
+    bool ok = EDocPagina::temSelecao(q, "Atenção! Selecione um CTe para prosseguir! ");
     // 2. The states and the closing.
     {
         db::Query v("Q_ValidaSelecaoCTe");
         framework::NaConexaoModulo(v);
         v.setSql(SQL_eDoc_ValidaSelecaoCTe);
         v.paramByName("SITUACAO").setValue(core::Variant(operacao == "E" ? "D" : "P"));
-        v.open();
-        if (!v.isEmpty()) {
-            aviso(operacao == "E" ? "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\n"
-                                    "Utilize o botão resolver caso tenha CTe em Processamento."
-                                  : "Atenção! Somente é permitido resolver CTe em Processamento!\n"
-                                    "Utilize o botão enviar caso tenha CTe em Digitação.");
+        if (!EDocPagina::nenhumForaDoEstado(v, operacao == "E"
+                                                   ? "Atenção! Somente é permitido enviar CTe fechado e em Digitação!\n"
+                                                     "Utilize o botão resolver caso tenha CTe em Processamento."
+                                                   : "Atenção! Somente é permitido resolver CTe em Processamento!\n"
+                                                     "Utilize o botão enviar caso tenha CTe em Digitação."))
             ok = false;
-        }
     }
     // 3. On the shipping-list page: the NF-e each CT-e carries must be authorised.
     if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty()) {
@@ -434,29 +361,25 @@ bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
         }
     }
     // 4. A contingency needs its reason.
-    if (operacao == "E" && obterFormaEmissaoCTe().codigo == 5 && motivoContingenciaCTe().empty()) {
-        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    if (!EDocPagina::motivoInformado(operacao == "E" && obterFormaEmissaoCTe().codigo == 5, motivoContingenciaCTe()))
         ok = false;
-    }
     return ok;
 }
 
 void TF_eDoc::enviarCTe(db::Query* selecao) {
     if (!selecao) return;
-    try {
-        if (!validarSelecaoCTe("E")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoCTe();
-        RichProgresso->clearLog();
-        TRetornoManager ultimo;
-        enviarLoteCTe(selecao, ultimo);
-        exibirLog("", ui::clBlack);
-        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoCTe("E")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoCTe();
+            RichProgresso->clearLog();
+            TRetornoManager ultimo;
+            enviarLoteCTe(selecao, ultimo);
+            exibirLog("", ui::clBlack);
+            if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        },
+        [&] { reselecionarCTe(selecao); });
 }
 
 void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
@@ -519,22 +442,18 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         selecao->open();
         const std::string forma = obterFormaEmissaoCTe().descricao;
         for (const std::string& linha : linhasRetorno(resposta)) {
-            try {
+            EDocPagina::registraFalha(*this, [&] {
                 const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
-                if (campos.size() < 2) continue;
+                if (campos.size() < 2) return;
                 const std::string chave = core::trim(campos[1]);
-                if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) continue;
+                if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) return;
                 TRetornoManager r;
                 cliente.tratarRetornoManager(inteiroLinha(*selecao, "ID_CTE"), chave, r, false, forma, linha,
                                              TipoDocumento::CTe);
                 atualizarSituacaoCTe(r, false);
                 exibirRetornoCTe(r);
                 retorno = r;
-            } catch (const core::Abort&) {
-                throw;
-            } catch (const std::exception& e) {
-                exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-            }
+            });
         }
         return;
     }
@@ -570,16 +489,12 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         TRetornoManager r;
         consultarCTePorChave(chave, r, c.id);
         if (r.situacao != "A") continue;
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             atualizarSituacaoCTe(r, false);
             exibirRetornoCTe(r);
             exibirLog("", ui::clBlack);
             retorno = r;
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
 }
 
@@ -600,17 +515,8 @@ void TF_eDoc::atualizarSituacaoCTe(TRetornoManager& r, bool descartar) {
 
 void TF_eDoc::salvarXmlCTe(const TRetornoManager& r) {
     try {
-        std::string xml = r.xmlDestinatario;
-        if (xml.empty()) {
-            try {
-                xml = cliente_->xml(TipoDocumento::CTe, r.chaveAcesso);
-            } catch (const core::Abort&) {
-                throw;
-            } catch (const std::exception&) {
-                xml.clear();
-            }
-        }
-        if (cliente_->validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+        const std::string xml = EDocPagina::xmlDoDocumento(
+            *cliente_, r.xmlDestinatario, [&] { return cliente_->xml(TipoDocumento::CTe, r.chaveAcesso); });
         if (xml.empty()) return;
         db::Query q("Q_XmlCTe");
         framework::NaConexaoModulo(q);
@@ -659,15 +565,10 @@ void TF_eDoc::setarSituacaoCTeDenegado(int id_cte) {
 void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte) {
     const std::string prefixo = "Problemas ao setar a CTe Cancelado\n";
     TRetornoManager lido;
-    std::string xml;
-    try {
+    const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
         consultarCTePorChave(chave_acesso, lido, id_cte);
-        xml = consultarXmlCancelamentoCTe(chave_acesso);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
+        return consultarXmlCancelamentoCTe(chave_acesso);
+    });
     executaBloco("Q_AtualizaCTe", naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'C', XML_CANCELAMENTO = :XML_CANCELAMENTO,\n"
                             "       DATA_CANCELAMENTO = TO_DATE(:DATA_CANCELAMENTO, 'dd/MM/YYYY HH24:MI:ss')\n"
                             " WHERE ID_CTE = :ID_CTE"),
@@ -711,21 +612,9 @@ void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r) {
 }
 
 void TF_eDoc::reselecionarCTe(db::DataSet* selecao) {
-    try {
-        db::Query* lista = queryAbaAtiva(nullptr);
-        if (!lista) return;
-        std::vector<core::Variant> ids;
-        if (selecao && selecao->active())
-            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName("ID_CTE").value());
-        lista->close();
-        lista->open();
-        for (const core::Variant& id : ids)
-            if (lista->locate("ID_CTE", id)) defineSel(*lista, 1);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clBlack);
-    }
+    EDocPagina::reseleciona(
+        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_CTE",
+        [this](db::DataSet& lista) { defineSel(lista, 1); });
 }
 
 void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_cte) {
@@ -760,21 +649,19 @@ void TF_eDoc::resolverCTeSelecionados(db::Query* selecao) {
         aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
         return;
     }
-    try {
-        if (!validarSelecaoCTe("R")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoCTe();
-        for (const CTeSelecionado& c : lerSelecao(*selecao)) {
-            TRetornoManager r;
-            resolverCTe(c.id, c.chave, r);
-            exibirLog("", ui::clBlack);
-        }
-        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoCTe("R")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoCTe();
+            for (const CTeSelecionado& c : lerSelecao(*selecao)) {
+                TRetornoManager r;
+                resolverCTe(c.id, c.chave, r);
+                exibirLog("", ui::clBlack);
+            }
+            if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        },
+        [&] { reselecionarCTe(selecao); });
 }
 
 void TF_eDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager& r) {

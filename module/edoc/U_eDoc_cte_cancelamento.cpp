@@ -34,16 +34,48 @@ void executa(const std::string& sql, const std::vector<std::pair<std::string, co
     q.execSQL();
 }
 
+// A number of the CT-e read by a statement of :ID_CTE (0 when it finds nothing).
+double numeroDoCTe(const char* nome, const char* sql, double id_cte, const char* campo) {
+    db::Query q(nome);
+    framework::NaConexaoModulo(q);
+    q.setSql(sql);
+    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q.open();
+    return EDocPagina::numeroLinha(q, campo);
+}
+
+// The CT-e's insurance row with the insurer's reply: its XML, the
+// registration number, the date and the CT-e (`sql` says which columns).
+void gravaSeguro(const char* nome, const char* sql, const std::string& xml, const core::Variant& protocolo,
+                 const std::string& data, const core::Variant& id) {
+    db::Query q(nome);
+    framework::NaConexaoModulo(q);
+    q.setSql(sql);
+    q.paramByName("XML").setDataType(db::FieldType::Memo);
+    q.paramByName("XML").setValue(core::Variant(xml));
+    q.paramByName("PROTOCOLO").setValue(protocolo);
+    q.paramByName("DATA").setValue(core::Variant(data));
+    q.paramByName("ID_CTE").setValue(id);
+    q.execSQL();
+}
+
+// The first `campo` of the MDF-e insurance rows `sql` finds for the CT-e
+// and the registration number; Null when there are none.
+core::Variant primeiroDoMDFe(const char* nome, const char* sql, const char* campo, const core::Variant& id,
+                             const core::Variant& protocolo) {
+    db::Query m(nome);
+    framework::NaConexaoModulo(m);
+    m.setSql(sql);
+    m.paramByName("ID_CTE").setValue(id);
+    m.paramByName("PROTOCOLO").setValue(protocolo);
+    m.open();
+    return m.isEmpty() ? core::Variant() : m.fieldByName(campo).value();
+}
+
 } // namespace
 
 void TF_eDoc::montaCTeCancelamento() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_CancelamentoCTe = consulta("Q_CancelamentoCTe", SQL_eDoc_CancelamentoCTe);
     Q_CtePendenteAverbacaoSeguro = consulta("Q_CtePendenteAverbacaoSeguro", SQL_eDoc_CtePendenteAverbacaoSeguro);
     construcao::AoClicar(btnDesfazerFaturamentoCTe, this, &TF_eDoc::btnDesfazerFaturamentoCTeClick);
@@ -80,27 +112,12 @@ void TF_eDoc::validarCancelamentoCTe(db::Query* selecao) {
 
 void TF_eDoc::cancelarCTeFacade() {
     db::Query* selecao = selecionarCTe();
-    try {
-        validarCancelamentoCTe(selecao);
-        if (ui::messageDlg("Deseja realmente Cancelar esta(s) CTe(s)?", ui::MsgDlgType::Confirmation, ui::mbYesNo) !=
-            ui::mrYes)
-            return;
-        RichProgresso->clearLog();
-        dadosCancelamento("", "", 0, 0, 0, false);
-        habilitarBotoes(false, false);
-        try {
-            cancelarCTeSelecionados(selecao);
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            reselecionarCTe(selecao);
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
-        if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
-        habilitarBotoes(true, false);
-    } catch (const core::Abort&) {
-        habilitarBotoes(true, false);
-    }
+    EDocPagina::cancelaSelecao(
+        *this, "Deseja realmente Cancelar esta(s) CTe(s)?", [&] { validarCancelamentoCTe(selecao); },
+        [&] { cancelarCTeSelecionados(selecao); }, [&] { reselecionarCTe(selecao); },
+        [&] {
+            if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
+        });
 }
 
 void TF_eDoc::cancelarCTeSelecionados(db::Query* selecao) {
@@ -216,25 +233,19 @@ std::string TF_eDoc::validaRetornoCancelamentoCTe(const std::string& retorno, st
 }
 
 bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
-    db::Query q("Q_TituloBaixadoCTe");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
-             " WHERE T.ID_CTE = :ID_CTE\n"
-             "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0");
-    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    q.open();
-    return numeroLinha(q, "N") > 0;
+    return numeroDoCTe("Q_TituloBaixadoCTe",
+                       "SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
+                       " WHERE T.ID_CTE = :ID_CTE\n"
+                       "   AND VELTA_FIN.PKG_TITULO_RECEBER.VALOR_RECEBIDO_TODOS(T.SEQUENCIAL_TITULO_RECEBER) > 0",
+                       id_cte, "N") > 0;
 }
 
 double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
-    db::Query q("Q_ForaSistema");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
-             "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
-             " WHERE C.ID_CTE = :ID_CTE");
-    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    q.open();
-    return numeroLinha(q, "FORA");
+    return numeroDoCTe("Q_ForaSistema",
+                       "SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
+                       "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
+                       " WHERE C.ID_CTE = :ID_CTE",
+                       id_cte, "FORA");
 }
 
 // ---- Billing undo -------------------------------------------------------------------------
@@ -293,17 +304,15 @@ void TF_eDoc::btnAverbarSeguroClick(ui::Component*) {
 }
 
 void TF_eDoc::averbarSeguroCTe(db::DataSet& selecao) {
-    try {
-        if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
-        processarAverbacaoCTe(selecao);
-        processarAverbacaoCTe(*selecionarCTeAverbacaoPendente());
-        reselecionarCTe(selecionarCTe());
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarCTe(selecionarCTe());
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
+            processarAverbacaoCTe(selecao);
+            processarAverbacaoCTe(*selecionarCTeAverbacaoPendente());
+            reselecionarCTe(selecionarCTe());
+        },
+        [&] { reselecionarCTe(selecionarCTe()); });
 }
 
 db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {
@@ -376,71 +385,55 @@ void TF_eDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, 
     const core::Variant id(id_cte);
     const core::Variant protocolo(r.ProtocoloAverbacao);
     if (situacao == "A") {
-        db::Query q("Q_GravaAverbacao");
-        framework::NaConexaoModulo(q);
-        q.setSql("UPDATE VELTA_FIS.CTE_SEGURO SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :XML,\n"
-                 "       NUMERO_AVERBACAO = :PROTOCOLO, USUARIO_AVERBACAO = USER,\n"
-                 "       DATA_AVERBACAO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'A'\n"
-                 " WHERE ID_CTE = :ID_CTE");
-        q.paramByName("XML").setDataType(db::FieldType::Memo);
-        q.paramByName("XML").setValue(core::Variant(r.XML));
-        q.paramByName("PROTOCOLO").setValue(protocolo);
-        q.paramByName("DATA").setValue(core::Variant(data));
-        q.paramByName("ID_CTE").setValue(id);
-        q.execSQL();
+        gravaSeguro("Q_GravaAverbacao",
+                    "UPDATE VELTA_FIS.CTE_SEGURO SET ORIGEM_AVERBACAO = 'A', XML_RETORNO_AVERBACAO = :XML,\n"
+                    "       NUMERO_AVERBACAO = :PROTOCOLO, USUARIO_AVERBACAO = USER,\n"
+                    "       DATA_AVERBACAO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'), SITUACAO_AVERBACAO = 'A'\n"
+                    " WHERE ID_CTE = :ID_CTE",
+                    r.XML, protocolo, data, id);
         executa("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO_SEGURO SET NUMERO_AVERBACAO = :PROTOCOLO\n"
                 " WHERE ID_CTE_VIAGEM_PEDIDO = (SELECT C.ID_CTE_VIAGEM_PEDIDO FROM VELTA_FIS.CTE C\n"
                 "                                WHERE C.ID_CTE = :ID_CTE)\n"
                 "   AND ID_SEGURADORA IN (SELECT S.ID_SEGURADORA FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = :ID_CTE)",
                 {{"PROTOCOLO", protocolo}, {"ID_CTE", id}});
         // The MDF-e carrying the CT-e gets the registration once per number.
-        db::Query m("Q_SeguroMDFe");
-        framework::NaConexaoModulo(m);
-        m.setSql("SELECT MS.ID_MDFE_SEGURO FROM VELTA_FIS.MDFE_SEGURO MS\n"
-                 " WHERE MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
-                 "   AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
-                 "                    WHERE A.ID_MDFE_SEGURO = MS.ID_MDFE_SEGURO AND A.NUMERO_AVERBACAO = :PROTOCOLO)\n"
-                 " ORDER BY MS.ID_MDFE_SEGURO");
-        m.paramByName("ID_CTE").setValue(id);
-        m.paramByName("PROTOCOLO").setValue(protocolo);
-        m.open();
-        if (!m.isEmpty())
+        const core::Variant seguro = primeiroDoMDFe(
+            "Q_SeguroMDFe",
+            "SELECT MS.ID_MDFE_SEGURO FROM VELTA_FIS.MDFE_SEGURO MS\n"
+            " WHERE MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
+            "   AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+            "                    WHERE A.ID_MDFE_SEGURO = MS.ID_MDFE_SEGURO AND A.NUMERO_AVERBACAO = :PROTOCOLO)\n"
+            " ORDER BY MS.ID_MDFE_SEGURO",
+            "ID_MDFE_SEGURO", id, protocolo);
+        if (!seguro.isNull())
             executa("BEGIN\n"
                     "  INSERT INTO VELTA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, "
                     "NUMERO_AVERBACAO)\n"
                     "  VALUES (VELTA_FIS.SQ_MDFE_SEGURO_AVERBACAO.NEXTVAL, :ID_MDFE_SEGURO, :PROTOCOLO);\n"
                     "  COMMIT;\n"
                     "END;",
-                    {{"ID_MDFE_SEGURO", m.fieldByName("ID_MDFE_SEGURO").value()}, {"PROTOCOLO", protocolo}});
+                    {{"ID_MDFE_SEGURO", seguro}, {"PROTOCOLO", protocolo}});
     } else if (situacao == "C") {
-        db::Query q("Q_GravaCancelamentoAverbacao");
-        framework::NaConexaoModulo(q);
-        q.setSql("UPDATE VELTA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, NUMERO_AVERBACAO = :PROTOCOLO,\n"
-                 "       USUARIO_CANCELAMENTO = USER, DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'),\n"
-                 "       SITUACAO_AVERBACAO = 'C'\n"
-                 " WHERE ID_CTE = :ID_CTE");
-        q.paramByName("XML").setDataType(db::FieldType::Memo);
-        q.paramByName("XML").setValue(core::Variant(r.XML));
-        q.paramByName("PROTOCOLO").setValue(protocolo);
-        q.paramByName("DATA").setValue(core::Variant(data));
-        q.paramByName("ID_CTE").setValue(id);
-        q.execSQL();
-        db::Query m("Q_AverbacaoMDFe");
-        framework::NaConexaoModulo(m);
-        m.setSql("SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
-                 "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
-                 " WHERE A.NUMERO_AVERBACAO = :PROTOCOLO\n"
-                 "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
-                 " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO");
-        m.paramByName("ID_CTE").setValue(id);
-        m.paramByName("PROTOCOLO").setValue(protocolo);
-        m.open();
-        if (!m.isEmpty())
+        gravaSeguro("Q_GravaCancelamentoAverbacao",
+                    "UPDATE VELTA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, NUMERO_AVERBACAO = :PROTOCOLO,\n"
+                    "       USUARIO_CANCELAMENTO = USER, DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'),\n"
+                    "       SITUACAO_AVERBACAO = 'C'\n"
+                    " WHERE ID_CTE = :ID_CTE",
+                    r.XML, protocolo, data, id);
+        const core::Variant averbacao = primeiroDoMDFe(
+            "Q_AverbacaoMDFe",
+            "SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+            "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
+            " WHERE A.NUMERO_AVERBACAO = :PROTOCOLO\n"
+            "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
+            " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO",
+            "ID_MDFE_SEGURO_AVERBACAO", id, protocolo);
+        if (!averbacao.isNull())
             executa("BEGIN\n"
                     "  DELETE FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO_AVERBACAO = :ID;\n"
                     "  COMMIT;\n"
                     "END;",
-                    {{"ID", m.fieldByName("ID_MDFE_SEGURO_AVERBACAO").value()}});
+                    {{"ID", averbacao}});
     } else {
         executa("UPDATE VELTA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = :ID_CTE", {{"ID_CTE", id}});
     }

@@ -14,6 +14,7 @@
 #include "framework/ConsultaModulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
+#include "edoc/U_eDoc_relatorio.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 #include "ui/stdctrls.h"
@@ -133,34 +134,17 @@ const char* const kSqlAbastecimento =
     "   AND A.DATA_CANCELAMENTO IS NULL AND A.USUARIO_CANCELAMENTO IS NULL AND A.SEQUENCIAL_NOTA_ENTRADA IS NULL\n"
     " ORDER BY A.CODIGO_ORDEM_ABASTECIMENTO";
 
-double mmCF(double v) { return report::mmToUnits(v); }
+using EDocRelatorio::mm;
 
+// The letter's captions and fields: 4 mm high, in 7 points.
 report::Label& rotuloCF(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
                         double w, double h = 4, double tamanho = 7, bool negrito = false) {
-    auto& l = b.add<report::Label>(nome);
-    l.caption = texto;
-    l.left = mmCF(x);
-    l.top = mmCF(y);
-    l.width = mmCF(w);
-    l.height = mmCF(h);
-    l.font.size = tamanho;
-    l.font.bold = negrito;
-    l.wordWrap = true;
-    return l;
+    return EDocRelatorio::rotulo(b, nome, texto, x, y, w, h, tamanho, negrito);
 }
 
 report::DBText& campoCF(report::Band& b, report::RowSource* fonte, const std::string& field, double x, double y,
                         double w, const std::string& formato = {}) {
-    auto& t = b.add<report::DBText>();
-    t.dataSet = fonte;
-    t.field = field;
-    t.left = mmCF(x);
-    t.top = mmCF(y);
-    t.width = mmCF(w);
-    t.height = mmCF(4);
-    t.font.size = 7;
-    t.displayFormat = formato;
-    return t;
+    return EDocRelatorio::campo(b, "", fonte, field, x, y, w, 4, 7, formato);
 }
 
 } // namespace
@@ -187,13 +171,7 @@ TF_ReimpressaoCartaFrete::TF_ReimpressaoCartaFrete(ui::Component* dono, const st
 }
 
 void TF_eDoc::montaCartaFrete() {
-    auto consulta = [this](const char* nome, const std::string& sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const std::string& sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_CartaFrete = consulta("Q_CartaFrete", sqlCartaFrete(6));
     Q_CartaFreteImpressa = consulta("Q_CartaFreteImpressa", sqlCartaFrete(5));
     Q_CTE_Viagem_Abastecimento = consulta("Q_CTE_Viagem_Abastecimento", kSqlAbastecimento);
@@ -229,9 +207,9 @@ void TF_eDoc::montaCartaFrete() {
         const std::string s = std::to_string(v + 1);
         auto& logo = det.add<report::Image>("ppImageLogo" + s);
         logo.left = 0;
-        logo.top = mmCF(y);
-        logo.width = mmCF(22);
-        logo.height = mmCF(14);
+        logo.top = mm(y);
+        logo.width = mm(22);
+        logo.height = mm(14);
         logo.fit = report::ImageFit::KeepAspect;
         rotuloCF(det, "pplblcontrato" + s, "CARTA FRETE", 25, y, 90, 6, 11, true);
         rotuloCF(det, "ppLabelVia" + s, vias[v], 116, y, 34, 4, 6, true);
@@ -239,10 +217,10 @@ void TF_eDoc::montaCartaFrete() {
         barra.symbology = report::BarcodeType::Code128;
         barra.field = "NUMERO_CARTA_FRETE";
         barra.showText = true;
-        barra.left = mmCF(150);
-        barra.top = mmCF(y);
-        barra.width = mmCF(48);
-        barra.height = mmCF(12);
+        barra.left = mm(150);
+        barra.top = mm(y);
+        barra.width = mm(48);
+        barra.height = mm(12);
         rotuloCF(det, "ppLabelEmitente" + s, "", 25, y + 7, 120, 4, 7);
         rotuloCF(det, "ppLabelSemValor" + s, "Sem Valor", 60, y + 40, 80, 10, 28, true).enabled = false;
         rotuloCF(det, "ppMemoAviso" + s, "", 100, y + 14, 98, 16, 6, true);
@@ -325,11 +303,11 @@ void TF_eDoc::montaCartaFrete() {
     ppRViagemAbastecimento->dataSet = fonteAbastecimento_.get();
     ppRViagemAbastecimento->printIfEmpty = false;
     report::Band& ab = ppRViagemAbastecimento->detail();
-    ab.height = mmCF(110);
+    ab.height = mm(110);
     report::RowSource* f = fonteAbastecimento_.get();
     auto& logoA = ab.add<report::Image>("ppImageAbastecimento");
-    logoA.width = mmCF(25);
-    logoA.height = mmCF(15);
+    logoA.width = mm(25);
+    logoA.height = mm(15);
     logoA.fit = report::ImageFit::KeepAspect;
     campoCF(ab, f, "EMITENTE_NOME", 30, 0, 150);
     campoCF(ab, f, "P_ENDERECO_EMITENTE", 30, 5, 160);
@@ -357,9 +335,9 @@ void TF_eDoc::montaCartaFrete() {
     campoCF(ab, f, "EMITENTE_NOME", 100, y + 12, 90);
     auto& divisor = ab.add<report::Shape>("ppLineDivisor");
     divisor.shape = report::ShapeKind::HorizontalLine;
-    divisor.top = mmCF(106);
-    divisor.width = mmCF(195);
-    divisor.height = mmCF(1);
+    divisor.top = mm(106);
+    divisor.width = mm(195);
+    divisor.height = mm(1);
     ab.beforePrint = [this](report::Band& b, bool&) {
         // The divider between the two orders of a page.
         if (auto* d = b.find("ppLineDivisor")) d->enabled = textoLinha(*Q_CTE_Viagem_Abastecimento, "PAG_PAR_IMPAR") == "1";
@@ -608,14 +586,9 @@ void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) {
         ppRViagemAbastecimento->device = report::OutputDevice::Printer;
         ppRViagemAbastecimento->print();
     } else {
-        habilitarBotoes(false, false);
-        try {
+        EDocPagina::comBotoesDesligados(*this, [this] {
             ppRViagemAbastecimento->device = report::OutputDevice::Screen;
             ppRViagemAbastecimento->print();
-        } catch (...) {
-            habilitarBotoes(true, false);
-            throw;
-        }
-        habilitarBotoes(true, false);
+        });
     }
 }

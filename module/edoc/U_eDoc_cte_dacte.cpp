@@ -11,11 +11,13 @@
 #include "framework/ConsultaModulo.h"
 #include "report/dataset_source.h"
 #include "report/model.h"
+#include "edoc/U_eDoc_relatorio.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/dialogs.h"
 #include "ui/graphics.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "framework/CamposLinha.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
@@ -66,46 +68,23 @@ const char* const kSqlDacteTransportador =
     "       V.PLACA, V.UF, V.PROPRIETARIO_RNTRC RNTRC, V.ID_CTE_VEICULO\n"
     "  FROM VELTA_FIS.CTE_VEICULO V WHERE V.ID_CTE = :ID_CTE ORDER BY V.ID_CTE_VEICULO";
 
-double mm(double v) { return report::mmToUnits(v); }
+using EDocRelatorio::mm;
 
+// The DACTE's captions and fields: 5 mm high, in 8 points.
 report::Label& rotulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
                       double w, double h = 5, double tamanho = 8, bool negrito = false) {
-    auto& l = b.add<report::Label>(nome);
-    l.caption = texto;
-    l.left = mm(x);
-    l.top = mm(y);
-    l.width = mm(w);
-    l.height = mm(h);
-    l.font.size = tamanho;
-    l.font.bold = negrito;
-    l.wordWrap = true;
-    return l;
+    return EDocRelatorio::rotulo(b, nome, texto, x, y, w, h, tamanho, negrito);
 }
 
 report::DBText& campo(report::Band& b, report::RowSource* fonte, const std::string& field, double x, double y, double w,
                       const std::string& formato = {}) {
-    auto& t = b.add<report::DBText>("ppDB" + field);
-    t.dataSet = fonte;
-    t.field = field;
-    t.left = mm(x);
-    t.top = mm(y);
-    t.width = mm(w);
-    t.height = mm(5);
-    t.font.size = 8;
-    t.displayFormat = formato;
-    return t;
+    return EDocRelatorio::campo(b, "ppDB" + field, fonte, field, x, y, w, 5, 8, formato);
 }
 
 } // namespace
 
 void TF_eDoc::montaDacte() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_DacteConferencia = consulta("Q_DacteConferencia", kSqlDacteConferencia);
     Q_DacteConferencia->afterOpen = [this](db::DataSet& d) { Q_DacteConferenciaAfterOpen(d); };
     Q_DocDacte = consulta("Q_DocDacte", kSqlDocDacte);
@@ -280,7 +259,7 @@ bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::str
         const std::string s = textoLinha(selecao, "SITUACAO");
         const int forma = static_cast<int>(selecao.fieldByName("FORMA_EMISSAO").asFloat());
         if (s == "A" || s == "C" || forma == 5) continue;
-        const bool manual = selecao.findField("DOCUMENTO_MANUAL") && selecao.fieldByName("DOCUMENTO_MANUAL").asFloat() != 0;
+        const bool manual = campos::numero(selecao, "DOCUMENTO_MANUAL") != 0;
         InsereClausulaIn(manual ? 25 : 5, selecao.fieldByName("ID_CTE").value());
         ++n;
     }
@@ -319,17 +298,13 @@ void TF_eDoc::previewCTe(db::Query* selecao) {
         const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
         if (s != "A" && s != "C" && forma != 5) continue;
         const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             const std::string endereco = cliente_->enderecoPdf(TipoDocumento::CTe, chave);
             cliente_->validaException(endereco);
             const std::filesystem::path destino = pasta / (chave + ".pdf");
             cliente_->baixar(ClienteEDoc::LeEndereco(endereco, cliente_->delimitador()), destino);
             pdfsBaixadosCTe.push_back(destino.string());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
     selecao->first();
     if (!pdfsBaixadosCTe.empty()) {

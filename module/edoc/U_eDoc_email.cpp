@@ -14,6 +14,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -78,14 +79,14 @@ const char* const kSqlNotaExportacao =
     "SELECT NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
-std::string texto(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
-}
-double numeroDe(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0;
-}
+// A text column of the row, trimmed.
+std::string texto(const db::DataSet& d, const char* campo) { return core::trim(campos::texto(d, campo)); }
+
+// The screen's buttons on again when the operation ends, however it ends.
+struct ReligaBotoes {
+    TF_eDoc& t;
+    ~ReligaBotoes() { t.habilitarBotoes(true, false); }
+};
 
 // ---- Selection checks -------------------------------------------------------------------
 
@@ -271,10 +272,7 @@ bool TF_eDoc::verificaSelecao(ChecagemSelecao c, db::DataSet& selecao) {
 // ---- Resend ------------------------------------------------------------------------------------
 
 void TF_eDoc::reenviarEmailFacade() {
-    struct Religa {
-        TF_eDoc& t;
-        ~Religa() { t.habilitarBotoes(true, false); }
-    } religa{*this};
+    ReligaBotoes religa{*this};
     const auto roda = [this](ChecagemSelecao c, db::Query* (TF_eDoc::*seleciona)(), const char* questao,
                              void (TF_eDoc::*laco)(db::DataSet&)) -> int {
         db::Query* sel = (this->*seleciona)();
@@ -298,7 +296,7 @@ void TF_eDoc::reenviarEmailFacade() {
                  "Deseja reenviar o email da nota Fiscal eletrônica?", &TF_eDoc::gerenciaReenvioemails) < 0)
             return;
         db::Query& p = cliente().Q_Parametros;
-        if (p.active() && !p.isEmpty() && numeroDe(p, "ENVIAR_EMAIL_BOLETO") == 1 &&
+        if (p.active() && !p.isEmpty() && campos::numero(p, "ENVIAR_EMAIL_BOLETO") == 1 &&
             pergunta("Deseja reenviar o email dos boletos das nota Fiscal eletrônica?")) {
             RichProgresso->clearLog();
             habilitarBotoes(false, false);
@@ -310,7 +308,7 @@ void TF_eDoc::reenviarEmailFacade() {
 void TF_eDoc::gerenciaReenvioemails(db::DataSet& s) {
     for (s.first(); !s.eof(); s.next())
         enviarEmailNFe(texto(s, "CHAVE_ACESSO"), texto(s, "NOME_DEST"), texto(s, "NUMERO_DOCUMENTO"),
-                       numeroDe(s, "ID_ENTIDADE_DEST"));
+                       campos::numero(s, "ID_ENTIDADE_DEST"));
 }
 
 void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
@@ -320,11 +318,11 @@ void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
                                             {"DESTINATARIO_ID_ENTIDADE", "DESTINATARIO_RAZAO_SOCIAL"},
                                             {"TOMADOR_ID_ENTIDADE", "TOMADOR_RAZAO_SOCIAL"}};
     for (s.first(); !s.eof(); s.next()) {
-        const int papel = static_cast<int>(numeroDe(s, "TOMADOR_PAPEL"));
+        const int papel = static_cast<int>(campos::numero(s, "TOMADOR_PAPEL"));
         double entidade = 0;
         std::string nome;
         if (papel >= 0 && papel <= 4) {
-            entidade = numeroDe(s, papeis[papel][0]);
+            entidade = campos::numero(s, papeis[papel][0]);
             nome = texto(s, papeis[papel][1]);
         }
         enviarEmailCTe(texto(s, "CHAVE_ACESSO"), nome, texto(s, "NUMERO_DOCUMENTO"), entidade);
@@ -332,51 +330,50 @@ void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
 }
 
 void TF_eDoc::gerenciaReenvioemailsNFSe(db::DataSet& s) {
-    struct Religa {
-        TF_eDoc& t;
-        ~Religa() { t.habilitarBotoes(true, false); }
-    } religa{*this};
+    ReligaBotoes religa{*this};
     if (!verificaSelecao(ChecagemSelecao::ReenviarEmailNFSe, s)) return;
     if (!pergunta("Deseja reenviar o email da NFS-e?")) return;
     RichProgresso->clearLog();
-    habilitarBotoes(false, false);
-    for (s.first(); !s.eof(); s.next())
-        enviarEmailNFSe(static_cast<int>(numeroDe(s, "ID_NOTA_FISCAL")), texto(s, "NOME_DEST"),
-                        texto(s, "NUMERO_DOCUMENTO"), numeroDe(s, "ID_ENTIDADE_DEST"));
+    gerenciaEnvioemailsNFSe(s);
 }
 
 void TF_eDoc::gerenciaEnvioemailsNFSe(db::DataSet& s) {
     habilitarBotoes(false, false);
     for (s.first(); !s.eof(); s.next())
-        enviarEmailNFSe(static_cast<int>(numeroDe(s, "ID_NOTA_FISCAL")), texto(s, "NOME_DEST"),
-                        texto(s, "NUMERO_DOCUMENTO"), numeroDe(s, "ID_ENTIDADE_DEST"));
+        enviarEmailNFSe(static_cast<int>(campos::numero(s, "ID_NOTA_FISCAL")), texto(s, "NOME_DEST"),
+                        texto(s, "NUMERO_DOCUMENTO"), campos::numero(s, "ID_ENTIDADE_DEST"));
     habilitarBotoes(true, false);
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(db::DataSet& s) {
     for (s.first(); !s.eof(); s.next())
-        enviarEmailMDFe(texto(s, "CHAVE_ACESSO"), static_cast<int>(numeroDe(s, "ID_MDFE")), texto(s, "NUMERO_MDFE"));
+        enviarEmailMDFe(texto(s, "CHAVE_ACESSO"), static_cast<int>(campos::numero(s, "ID_MDFE")), texto(s, "NUMERO_MDFE"));
 }
 
 namespace {
 
-// One document to every address: the kind's fields per address, the red
-// line when it has none (when the kind writes one), the reply in green.
+// One document to every address: the addresses looked up, the kind's fields
+// per address, the red line when it has none (when the kind writes one), the
+// reply in green. A failure, of the lookup or of a send, is written in red
+// with the buttons on again.
 struct EnvioEmail {
     TipoDocumento tipo;
-    std::vector<std::string> enderecos;
+    std::function<std::vector<std::string>()> enderecos;
     std::function<Campos(const std::string&)> campos;
     std::string semEndereco;
     std::function<std::string(const std::string&)> resultado;
 };
 
 void enviaEmail(TF_eDoc& t, const EnvioEmail& e) {
+    t.exibirLog("Configurando envio de email...", ui::clBlack);
+    t.exibirLog("Carregando parâmetros...", ui::clBlack);
     try {
-        if (e.enderecos.empty()) {
+        const std::vector<std::string> enderecos = e.enderecos();
+        if (enderecos.empty()) {
             if (!e.semEndereco.empty()) t.exibirLog(e.semEndereco, ui::clRed);
             return;
         }
-        for (const std::string& endereco : e.enderecos) {
+        for (const std::string& endereco : enderecos) {
             t.exibirLog("Enviando email...", ui::clBlack);
             const std::string r = t.cliente().email(e.tipo, e.campos(endereco));
             t.exibirLog("Recuperando retorno...", ui::clBlack);
@@ -402,122 +399,91 @@ std::vector<std::string> enderecos(const char* sql, const char* parametro, const
     return r;
 }
 
-void inicioEmail(TF_eDoc& t) {
-    t.exibirLog("Configurando envio de email...", ui::clBlack);
-    t.exibirLog("Carregando parâmetros...", ui::clBlack);
+// The billing addresses of an entity.
+std::function<std::vector<std::string>()> daEntidade(double id_entidade) {
+    return [id_entidade] { return enderecos(kSqlEmail, "ID_ENTIDADE", core::Variant(id_entidade)); };
+}
+
+// The fields of a document the gateway finds by its key, with its PDF.
+Campos porChave(const std::string& endereco, const std::string& chave, const std::string& assunto,
+                const char* corpo) {
+    return Campos{{"EmailDestinatario", endereco}, {"ChaveNota", chave}, {"EmailCCo", ""},       {"EmailCC", ""},
+                  {"Assunto", assunto},            {"Texto", corpo},     {"AnexaPDF", "1"}};
 }
 
 } // namespace
 
 void TF_eDoc::enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
                              double id_entidade) {
-    inicioEmail(*this);
-    EnvioEmail e;
-    e.tipo = TipoDocumento::NFe;
-    try {
-        e.enderecos = enderecos(kSqlEmail, "ID_ENTIDADE", core::Variant(id_entidade));
-    } catch (const std::exception& x) {
-        habilitarBotoes(true, false);
-        exibirLog(x.what(), ui::clRed);
-        return;
-    }
-    e.campos = [&](const std::string& endereco) {
-        return Campos{{"EmailDestinatario", endereco},
-                      {"ChaveNota", chave},
-                      {"EmailCCo", ""},
-                      {"EmailCC", ""},
-                      {"Assunto", "NOTA FISCAL ELETRÔNICA : " + numero},
-                      {"Texto", "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica"},
-                      {"AnexaPDF", "1"}};
-    };
-    e.semEndereco = "Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero;
-    e.resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; };
-    enviaEmail(*this, e);
+    enviaEmail(*this, {.tipo = TipoDocumento::NFe,
+                       .enderecos = daEntidade(id_entidade),
+                       .campos =
+                           [&](const std::string& endereco) {
+                               return porChave(endereco, chave, "NOTA FISCAL ELETRÔNICA : " + numero,
+                                               "Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica");
+                           },
+                       .semEndereco = "Não  existe email cadastrado para destinatário: " + nome + ", nota :" + numero,
+                       .resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; }});
 }
 
 void TF_eDoc::enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
                              double id_entidade) {
-    inicioEmail(*this);
-    EnvioEmail e;
-    e.tipo = TipoDocumento::CTe;
-    try {
-        e.enderecos = enderecos(kSqlEmail, "ID_ENTIDADE", core::Variant(id_entidade));
-    } catch (const std::exception& x) {
-        habilitarBotoes(true, false);
-        exibirLog(x.what(), ui::clRed);
-        return;
-    }
-    e.campos = [&](const std::string& endereco) {
-        return Campos{{"EmailDestinatario", endereco},
-                      {"ChaveNota", chave},
-                      {"EmailCCo", ""},
-                      {"EmailCC", ""},
-                      {"Assunto", "Envio de Conhecimento Transporte Eletrônico CT-e: " + numero},
-                      {"Texto", "Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico"},
-                      {"AnexaPDF", "1"}};
-    };
-    e.semEndereco = "Não existe email cadastrado para destinatário: " + nome + ", cte :" + numero;
-    e.resultado = [&](const std::string&) { return "! CTe: " + numero + " ! Destinatário :" + nome; };
-    enviaEmail(*this, e);
+    enviaEmail(*this, {.tipo = TipoDocumento::CTe,
+                       .enderecos = daEntidade(id_entidade),
+                       .campos =
+                           [&](const std::string& endereco) {
+                               return porChave(endereco, chave, "Envio de Conhecimento Transporte Eletrônico CT-e: " + numero,
+                                               "Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
+                           },
+                       .semEndereco = "Não existe email cadastrado para destinatário: " + nome + ", cte :" + numero,
+                       .resultado = [&](const std::string&) { return "! CTe: " + numero + " ! Destinatário :" + nome; }});
 }
 
 void TF_eDoc::enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero,
                               double id_entidade) {
-    inicioEmail(*this);
-    EnvioEmail e;
-    e.tipo = TipoDocumento::NFSe;
     std::string handle, cnpj, cidade;
-    try {
-        e.enderecos = enderecos(kSqlEmail, "ID_ENTIDADE", core::Variant(id_entidade));
-        if (!e.enderecos.empty()) {
-            db::Query& p = cliente().Q_Parametros;
-            cnpj = p.active() && !p.isEmpty() ? texto(p, "CNPJ") : cliente().cnpj();
-            cidade = p.active() && !p.isEmpty() ? texto(p, "CIDADE") : std::string();
-            handle = cliente().consultarHandleNFSe(cnpj, std::to_string(id_nota_fiscal));
-        }
-    } catch (const std::exception& x) {
-        habilitarBotoes(true, false);
-        exibirLog(x.what(), ui::clRed);
-        return;
-    }
-    e.campos = [&](const std::string& endereco) {
-        return Campos{{"EmailTomador", endereco},
-                      {"Handle", handle},
-                      {"CNPJ", cnpj},
-                      {"NomeCidade", cidade},
-                      {"EmailCCo", ""},
-                      {"EmailCC", ""},
-                      {"Assunto", "Envio de Nota de Serviço Eletronica - " + numero},
-                      {"Texto", "Segue em anexo o XML e o PDF da Nota de Servico Eletronica, numero documento: " +
-                                    numero}};
-    };
-    e.semEndereco = "Não existe email cadastrado para destinatário: " + nome + ", nota :" + numero;
-    e.resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; };
-    enviaEmail(*this, e);
+    enviaEmail(*this,
+               {.tipo = TipoDocumento::NFSe,
+                .enderecos =
+                    [&] {
+                        std::vector<std::string> r = daEntidade(id_entidade)();
+                        if (!r.empty()) {
+                            db::Query& p = cliente().Q_Parametros;
+                            cnpj = p.active() && !p.isEmpty() ? texto(p, "CNPJ") : cliente().cnpj();
+                            cidade = p.active() && !p.isEmpty() ? texto(p, "CIDADE") : std::string();
+                            handle = cliente().consultarHandleNFSe(cnpj, std::to_string(id_nota_fiscal));
+                        }
+                        return r;
+                    },
+                .campos =
+                    [&](const std::string& endereco) {
+                        return Campos{{"EmailTomador", endereco},
+                                      {"Handle", handle},
+                                      {"CNPJ", cnpj},
+                                      {"NomeCidade", cidade},
+                                      {"EmailCCo", ""},
+                                      {"EmailCC", ""},
+                                      {"Assunto", "Envio de Nota de Serviço Eletronica - " + numero},
+                                      {"Texto", "Segue em anexo o XML e o PDF da Nota de Servico Eletronica, "
+                                                "numero documento: " +
+                                                    numero}};
+                    },
+                .semEndereco = "Não existe email cadastrado para destinatário: " + nome + ", nota :" + numero,
+                .resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; }});
 }
 
 void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero) {
-    inicioEmail(*this);
-    EnvioEmail e;
-    e.tipo = TipoDocumento::MDFe;
-    try {
-        e.enderecos = enderecos(kSqlMDFeEmail, "ID_MDFE", core::Variant(id_mdfe));
-    } catch (const std::exception& x) {
-        habilitarBotoes(true, false);
-        exibirLog(x.what(), ui::clRed);
-        return;
-    }
-    e.campos = [&](const std::string& endereco) {
-        return Campos{{"EmailDestinatario", endereco},
-                      {"ChaveNota", chave},
-                      {"EmailCCo", ""},
-                      {"EmailCC", ""},
-                      {"Assunto", "Envio de Manifesto Eletrônico de Documentos Fiscais"},
-                      {"Texto", "Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais"},
-                      {"AnexaPDF", "1"}};
-    };
-    e.resultado = [&](const std::string& endereco) { return "! MDFe: " + numero + " ! Destinatário :" + endereco; };
-    enviaEmail(*this, e);
+    enviaEmail(*this,
+               {.tipo = TipoDocumento::MDFe,
+                .enderecos = [id_mdfe] { return enderecos(kSqlMDFeEmail, "ID_MDFE", core::Variant(id_mdfe)); },
+                .campos =
+                    [&](const std::string& endereco) {
+                        return porChave(endereco, chave, "Envio de Manifesto Eletrônico de Documentos Fiscais",
+                                        "Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais");
+                    },
+                .resultado = [&](const std::string& endereco) {
+                    return "! MDFe: " + numero + " ! Destinatário :" + endereco;
+                }});
 }
 
 db::Query* TF_eDoc::selecionarCTeEmail() {
@@ -534,10 +500,7 @@ db::Query* TF_eDoc::selecionarCTeEmail() {
 // ---- Export ------------------------------------------------------------------------------------
 
 void TF_eDoc::exportarXmlFacade() {
-    struct Religa {
-        TF_eDoc& t;
-        ~Religa() { t.habilitarBotoes(true, false); }
-    } religa{*this};
+    ReligaBotoes religa{*this};
     try {
         const auto seleciona = [this]() -> db::Query* {
             if (abaMDFeAtiva()) return selecionarMDFeSaida();
@@ -570,30 +533,39 @@ void TF_eDoc::gerenciaExportacao(db::DataSet& s, const std::string& caminho) {
         else if (abaCTeAtiva())
             exportarXmlCTe(texto(s, "CHAVE_ACESSO"), caminho);
         else
-            exportarXmlNFe(texto(s, "CHAVE_ACESSO"), caminho, numeroDe(s, "ID_NOTA_FISCAL"));
+            exportarXmlNFe(texto(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
     }
 }
 
 namespace {
 
-// A member's failure: the box, the buttons on again and the failure raised.
-[[noreturn]] void falhaExportacao(TF_eDoc& t, const std::string& motivo) {
-    const std::string m = "Problemas ao exportar XML!\r" + motivo;
-    ui::messageDlg(m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-    t.habilitarBotoes(true, false);
-    throw core::Exception(m);
+// The export of one document: a failure shows its box, turns the buttons on
+// again and is raised.
+void exporta(TF_eDoc& t, const std::function<void()>& corpo) {
+    t.exibirLog("Recuperando XML", ui::clBlack);
+    try {
+        corpo();
+    } catch (const std::exception& e) {
+        const std::string m = "Problemas ao exportar XML!\r" + std::string(e.what());
+        ui::messageDlg(m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        t.habilitarBotoes(true, false);
+        throw core::Exception(m);
+    }
+}
+
+// The gateway's XML reply saved into its file once it is known not to be a refusal.
+void gravaXml(TF_eDoc& t, const fs::path& destino, const std::string& resposta) {
+    t.cliente().validaException(resposta);
+    gravaArquivo(destino, resposta);
 }
 
 } // namespace
 
 void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal) {
-    exibirLog("Recuperando XML", ui::clBlack);
-    try {
+    exporta(*this, [&] {
         if (PageControl1->activePage() != TabSheetNFSe) {
             const fs::path destino = arquivoXml(caminho, chave, true);
-            const std::string r = cliente().xml(TipoDocumento::NFe, chave);
-            cliente().validaException(r);
-            gravaArquivo(destino, r);
+            gravaXml(*this, destino, cliente().xml(TipoDocumento::NFe, chave));
             return;
         }
         auto q = framework::ConsultaModulo(kSqlNotaExportacao, "Q_cancelamento");
@@ -625,36 +597,24 @@ void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& caminh
             fs::remove(baixado, ec);
             throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
         }
-    } catch (const std::exception& e) {
-        falhaExportacao(*this, e.what());
-    }
+    });
 }
 
 void TF_eDoc::exportarXmlCTe(const std::string& chave, const std::string& caminho) {
-    exibirLog("Recuperando XML", ui::clBlack);
-    try {
+    exporta(*this, [&] {
         const fs::path destino = arquivoXml(caminho, chave, true);
         db::Query& p = cliente().Q_Parametros;
         if (p.active()) {
             p.close();
             p.open();
         }
-        const std::string r = cliente().xmlCTeExportacao(chave);
-        cliente().validaException(r);
-        gravaArquivo(destino, r);
-    } catch (const std::exception& e) {
-        falhaExportacao(*this, e.what());
-    }
+        gravaXml(*this, destino, cliente().xmlCTeExportacao(chave));
+    });
 }
 
 void TF_eDoc::exportarXmlMDFe(const std::string& chave, const std::string& caminho) {
-    exibirLog("Recuperando XML", ui::clBlack);
-    try {
+    exporta(*this, [&] {
         const fs::path destino = arquivoXml(caminho, chave, true);
-        const std::string r = cliente().xml(TipoDocumento::MDFe, chave);
-        cliente().validaException(r);
-        gravaArquivo(destino, r);
-    } catch (const std::exception& e) {
-        falhaExportacao(*this, e.what());
-    }
+        gravaXml(*this, destino, cliente().xml(TipoDocumento::MDFe, chave));
+    });
 }

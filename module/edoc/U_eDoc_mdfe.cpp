@@ -105,22 +105,14 @@ bool TF_eDoc::preparaMDFe() {
                                     : std::string());
     carregarModosMDFe();
     btnImprime->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnPreview->OnClick = [this](ui::Component*) {
-        try {
+        EDocPagina::registraFalha(*this, [this] {
             if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     };
     btnResolve->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
@@ -129,20 +121,7 @@ bool TF_eDoc::preparaMDFe() {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
     };
     if (!envio)
-        envio = [this] {
-            if (FSemControle) {
-                aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
-                return;
-            }
-            habilitarBotoes(false, false);
-            try {
-                enviarMDFe(selecionarMDFe());
-            } catch (...) {
-                habilitarBotoes(true, false);
-                throw;
-            }
-            habilitarBotoes(true, false);
-        };
+        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarMDFe(selecionarMDFe()); }); };
     return true;
 }
 
@@ -184,51 +163,29 @@ void TF_eDoc::inverterSelecaoMDFe() {
 }
 
 void TF_eDoc::reselecionarMDFe(db::DataSet* selecao) {
-    try {
-        db::Query* lista = queryAbaAtiva(nullptr);
-        if (!lista) return;
-        std::vector<core::Variant> ids;
-        if (selecao && selecao->active())
-            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName("ID_MDFE").value());
-        lista->close();
-        lista->open();
-        for (const core::Variant& id : ids)
-            if (lista->locate("ID_MDFE", id)) defineSel(*lista, 1);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clBlack);
-    }
+    EDocPagina::reseleciona(
+        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_MDFE",
+        [this](db::DataSet& lista) { defineSel(lista, 1); });
 }
 
 // ---- Send ---------------------------------------------------------------------------------
 
 bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
-    db::Query& q = *Q_MDFeSelecionado;
-    if (!q.active()) q.open();
-    bool ok = true;
-    if (q.isEmpty()) {
-        aviso("Atenção! Selecione um MDFe para prosseguir! ");
-        ok = false;
-    }
+    bool ok = EDocPagina::temSelecao(*Q_MDFeSelecionado, "Atenção! Selecione um MDFe para prosseguir! ");
     db::Query v("Q_ValidaSelecaoMDFe");
     framework::NaConexaoModulo(v);
     v.setSql("SELECT M.NUMERO_DOCUMENTO NUMERO_MDFE, M.ID_MDFE FROM VELTA_FIS.MDFE M\n"
              " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
              "   AND NVL(M.SITUACAO, ' ') <> CASE WHEN :OPERACAO = 'E' THEN 'D' ELSE 'P' END");
     v.paramByName("OPERACAO").setValue(core::Variant(operacao));
-    v.open();
-    if (!v.isEmpty()) {
-        aviso(operacao == "E" ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
-                                    "Utilize o botão resolver caso tenha MDFe em Processamento."
-                                  : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
-                                    "Utilize o botão enviar caso tenha MDFe em Digitação.");
+    if (!EDocPagina::nenhumForaDoEstado(v, operacao == "E"
+                                               ? "Atenção! Somente é permitido enviar MDFe em Digitação!\n"
+                                                 "Utilize o botão resolver caso tenha MDFe em Processamento."
+                                               : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
+                                                 "Utilize o botão enviar caso tenha MDFe em Digitação."))
         ok = false;
-    }
-    if (operacao == "E" && obterFormaEmissaoMDFe().codigo == 2 && motivoContingenciaCTe().empty()) {
-        aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    if (!EDocPagina::motivoInformado(operacao == "E" && obterFormaEmissaoMDFe().codigo == 2, motivoContingenciaCTe()))
         ok = false;
-    }
     return ok;
 }
 
@@ -248,20 +205,18 @@ void TF_eDoc::enviarMDFe(db::Query* selecao) {
             return;
         }
     }
-    try {
-        if (!validarSelecaoMDFe("E")) return;
-        if (!selecao->isEmpty()) atualizarStatusServicoMDFe();
-        RichProgresso->clearLog();
-        TRetornoManager ultimo;
-        enviarLoteMDFe(selecao, ultimo);
-        exibirLog("", ui::clBlack);
-        reselecionarMDFe(selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarMDFe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (!validarSelecaoMDFe("E")) return;
+            if (!selecao->isEmpty()) atualizarStatusServicoMDFe();
+            RichProgresso->clearLog();
+            TRetornoManager ultimo;
+            enviarLoteMDFe(selecao, ultimo);
+            exibirLog("", ui::clBlack);
+            reselecionarMDFe(selecao);
+        },
+        [&] { reselecionarMDFe(selecao); });
 }
 
 double TF_eDoc::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(); }
@@ -338,22 +293,18 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
     }
     const std::string forma = obterFormaEmissaoMDFe().descricao;
     for (const std::string& linha : linhas) {
-        try {
+        EDocPagina::registraFalha(*this, [&] {
             const auto campos = ClienteEDoc::SeparaCampos(linha, d);
-            if (campos.size() < 2) continue;
+            if (campos.size() < 2) return;
             const std::string chave = core::trim(campos[1]);
             const auto m = std::find_if(mdfe.begin(), mdfe.end(), [&](const MDFeSelecionado& x) { return x.chave == chave; });
-            if (chave.empty() || m == mdfe.end()) continue;
+            if (chave.empty() || m == mdfe.end()) return;
             TRetornoManager r;
             cliente.tratarRetornoManager(static_cast<int>(m->id), m->chave, r, false, forma, linha, TipoDocumento::MDFe);
             atualizarSituacaoMDFe(r, false);
             exibirRetornoMDFe(r);
             retorno = r;
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            exibirLog(cliente.ocultaSenha(e.what()), ui::clRed);
-        }
+        });
     }
 }
 
@@ -373,17 +324,8 @@ void TF_eDoc::atualizarSituacaoMDFe(TRetornoManager& r, bool resolvendo) {
 }
 
 void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
-    std::string xml = r.xmlDestinatario;
-    if (xml.empty()) {
-        try {
-            xml = cliente_->consultarXmlMDFe(r.chaveAcesso);
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception&) {
-            xml.clear();
-        }
-    }
-    if (cliente_->validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+    const std::string xml = EDocPagina::xmlDoDocumento(*cliente_, r.xmlDestinatario,
+                                                       [&] { return cliente_->consultarXmlMDFe(r.chaveAcesso); });
     if (xml.empty()) return;
     db::Query q("Q_XmlMDFe");
     framework::NaConexaoModulo(q);
@@ -424,15 +366,10 @@ void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
 void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave) {
     const std::string prefixo = "Problemas ao setar a MDFe Cancelado\n";
     TRetornoManager lido;
-    std::string xml;
-    try {
+    const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
         consultarMDFePorChave(chave, lido, id_mdfe);
-        xml = consultarXmlCancelamentoMDFe(chave);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(prefixo + e.what());
-    }
+        return consultarXmlCancelamentoMDFe(chave);
+    });
     executaBloco("Q_AtualizaMDFe", naReplicacao("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'C', USUARIO_CANCELAMENTO = USER,\n"
                                  "       XML_CANCELAMENTO = :XML,\n"
                                  "       DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS')\n"

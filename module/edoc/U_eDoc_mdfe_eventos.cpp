@@ -35,13 +35,7 @@ void reabre(db::Query& q, double id_mdfe) {
 } // namespace
 
 void TF_eDoc::montaMDFeEventos() {
-    auto consulta = [this](const char* nome, const char* sql) {
-        consultas_.push_back(std::make_unique<db::Query>(nome));
-        db::Query* q = consultas_.back().get();
-        framework::NaConexaoModulo(*q);
-        q->setSql(sql);
-        return q;
-    };
+    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
     Q_CancelamentoMDFe = consulta("Q_CancelamentoMDFe", SQL_eDoc_CancelamentoMDFe);
     Q_EncerramentoMDFe = consulta("Q_EncerramentoMDFe", SQL_eDoc_EncerramentoMDFe);
     Q_DadosCondutorMDFe = consulta("Q_DadosCondutorMDFe", SQL_eDoc_DadosCondutorMDFe);
@@ -58,28 +52,26 @@ void TF_eDoc::montaMDFeEventos() {
 void TF_eDoc::resolverMDFeSelecionados(db::Query* selecao) {
     if (!selecao) return;
     RichProgresso->clearLog();
-    try {
-        if (obterFormaEmissaoMDFe().codigo != 1) {
-            aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
-            return;
-        }
-        if (!validarSelecaoMDFe("R")) return;
-        std::vector<std::pair<double, std::string>> mdfe;
-        for (selecao->first(); !selecao->eof(); selecao->next())
-            mdfe.emplace_back(numeroLinha(*selecao, "ID_MDFE"), core::trim(textoLinha(*selecao, "CHAVE_ACESSO")));
-        if (!mdfe.empty()) atualizarStatusServicoMDFe();
-        for (const auto& [id, chave] : mdfe) {
-            TRetornoManager r;
-            resolverMDFe(static_cast<int>(id), chave, r);
-            exibirLog("", ui::clBlack);
-        }
-        reselecionarMDFe(selecao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        reselecionarMDFe(selecao);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-    }
+    EDocPagina::registraFalha(
+        *this,
+        [&] {
+            if (obterFormaEmissaoMDFe().codigo != 1) {
+                aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
+                return;
+            }
+            if (!validarSelecaoMDFe("R")) return;
+            std::vector<std::pair<double, std::string>> mdfe;
+            for (selecao->first(); !selecao->eof(); selecao->next())
+                mdfe.emplace_back(numeroLinha(*selecao, "ID_MDFE"), core::trim(textoLinha(*selecao, "CHAVE_ACESSO")));
+            if (!mdfe.empty()) atualizarStatusServicoMDFe();
+            for (const auto& [id, chave] : mdfe) {
+                TRetornoManager r;
+                resolverMDFe(static_cast<int>(id), chave, r);
+                exibirLog("", ui::clBlack);
+            }
+            reselecionarMDFe(selecao);
+        },
+        [&] { reselecionarMDFe(selecao); });
 }
 
 void TF_eDoc::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& r) {
@@ -137,26 +129,9 @@ void TF_eDoc::validarSelecaoCancelamentoMDFe(db::Query* selecao) {
 
 void TF_eDoc::cancelarMDFeFacade() {
     db::Query* selecao = selecionarMDFe();
-    try {
-        validarSelecaoCancelamentoMDFe(selecao);
-        if (ui::messageDlg("Deseja realmente Cancelar esta(s) MDFe(s)?", ui::MsgDlgType::Confirmation, ui::mbYesNo) !=
-            ui::mrYes)
-            return;
-        RichProgresso->clearLog();
-        dadosCancelamento("", "", 0, 0, 0, false);
-        habilitarBotoes(false, false);
-        try {
-            cancelarMDFeSelecionados(selecao);
-        } catch (const core::Abort&) {
-            throw;
-        } catch (const std::exception& e) {
-            reselecionarMDFe(selecao);
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
-        }
-        habilitarBotoes(true, false);
-    } catch (const core::Abort&) {
-        habilitarBotoes(true, false);
-    }
+    EDocPagina::cancelaSelecao(
+        *this, "Deseja realmente Cancelar esta(s) MDFe(s)?", [&] { validarSelecaoCancelamentoMDFe(selecao); },
+        [&] { cancelarMDFeSelecionados(selecao); }, [&] { reselecionarMDFe(selecao); });
 }
 
 void TF_eDoc::cancelarMDFeSelecionados(db::Query* selecao) {
@@ -373,34 +348,13 @@ void TF_eDoc::gravarCondutorMDFe(db::Query& condutor, double id_mdfe) {
 // ---- Observations -------------------------------------------------------------------------
 
 bool TF_eDoc::validarSelecaoObservacaoMDFe(db::Query* selecao) {
-    if (!selecao || !selecao->active() || selecao->isEmpty()) {
-        aviso("Selecione um mdfe para prosseguir!");
-        return false;
-    }
-    for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoLinha(*selecao, "SITUACAO_MDFE") != "D") {
-            selecao->first();
-            aviso("Somente é permitido alterar observações de MDFe em digitaçao!");
-            return false;
-        }
-    selecao->first();
-    return true;
+    return EDocPagina::selecaoEmDigitacao(selecao, "SITUACAO_MDFE", "Selecione um mdfe para prosseguir!",
+                                          "Somente é permitido alterar observações de MDFe em digitaçao!");
 }
 
 void TF_eDoc::btnObservacaoMDFeClick(ui::Component*) {
     db::Query* sel = selecionarMDFe();
     if (!validarSelecaoObservacaoMDFe(sel)) return;
     sel->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_MDFE").value());
-    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("MDF"));
-    Q_Observacoes->open();
-    auto* dlg = new TF_eDocObservacao(this);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_MDFE").value(), "MDF");
 }

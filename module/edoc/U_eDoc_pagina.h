@@ -1,7 +1,11 @@
 #pragma once
 // What the CT-e, trip and MDF-e pages of the e-document screen share: reading
-// a column of the current row, the warning box and the silent refusal, and the
-// PL/SQL blocks they run on the module's connection.
+// a column of the current row, the warning box and the silent refusal, the
+// PL/SQL blocks they run on the module's connection, their statements kept by
+// the screen, the failure texts of their steps, the observation check and
+// dialog, the cancellation of a selection and the guard of the grids' ticks.
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,14 +19,17 @@
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/dialogs.h"
+#include "ui/graphics.h"
 
 namespace EDocPagina {
 
-// The column of the current row: the framework's readers, and empty (0) for a
-// list that is closed or empty as well. The integer is the number cut, not
-// rounded.
+// The column of the current row: empty (0) for a closed or empty dataset, a
+// missing column or Null. The text is the value's own (a date-time column
+// keeps its time, which the field's display text of a date column drops).
 inline std::string textoLinha(const db::DataSet& d, std::string_view campo) {
-    return campos::temLinha(d) ? campos::texto(d, campo) : std::string();
+    if (!campos::temLinha(d)) return {};
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toString() : std::string();
 }
 inline double numeroLinha(const db::DataSet& d, std::string_view campo) {
     return campos::temLinha(d) ? campos::numero(d, campo) : 0;
@@ -67,6 +74,210 @@ inline void executaBloco(const char* nome, const std::string& bloco,
         q.execSQL();
     } catch (const std::exception& e) {
         throw core::Exception(prefixo + e.what());
+    }
+}
+
+// The checks of a send or resolve of a page, each warning when it fails:
+// the selection (opened if need be) is not empty; the statement `foraDoEstado`
+// (its values bound) finds none of it out of the operation's state; a send in
+// contingency has its reason typed.
+inline bool temSelecao(db::Query& selecao, const std::string& selecione) {
+    if (!selecao.active()) selecao.open();
+    if (!selecao.isEmpty()) return true;
+    aviso(selecione);
+    return false;
+}
+inline bool nenhumForaDoEstado(db::Query& foraDoEstado, const std::string& recusa) {
+    foraDoEstado.open();
+    if (foraDoEstado.isEmpty()) return true;
+    aviso(recusa);
+    return false;
+}
+inline bool motivoInformado(bool envioEmContingencia, const std::string& motivo) {
+    if (!envioEmContingencia || !motivo.empty()) return true;
+    aviso("Atenção! Informe o motivo da Contingência para prosseguir! ");
+    return false;
+}
+
+// The XML to keep of a document: the reply's own, else the one `busca` asks
+// the gateway for (nothing when that fails); a refusal text is kept as two
+// blanks.
+template <class Cliente, class F>
+std::string xmlDoDocumento(const Cliente& cliente, std::string xml, F&& busca) {
+    if (xml.empty()) {
+        try {
+            xml = busca();
+        } catch (const core::Abort&) {
+            throw;
+        } catch (const std::exception&) {
+            xml.clear();
+        }
+    }
+    if (cliente.validaExceptionSemRetornarExcecao(xml)) xml = "  ";
+    return xml;
+}
+
+// A statement on the module's connection kept by the screen (`dono`); an
+// empty text leaves it to be set later.
+inline db::Query* novaConsulta(std::vector<std::unique_ptr<db::Query>>& dono, const char* nome,
+                               const std::string& sql) {
+    dono.push_back(std::make_unique<db::Query>(nome));
+    db::Query* q = dono.back().get();
+    framework::NaConexaoModulo(*q);
+    if (!sql.empty()) q->setSql(sql);
+    return q;
+}
+
+// Runs `passo`; a failure other than an abort is raised again as `prefixo`
+// followed by its text.
+template <class F>
+decltype(auto) comPrefixo(const std::string& prefixo, F&& passo) {
+    try {
+        return passo();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw core::Exception(prefixo + e.what());
+    }
+}
+
+// Runs `passo`; a failure other than an abort reselects the page's documents
+// and is written in red on the screen's log without the gateway's password.
+template <class Tela, class F, class G>
+void registraFalha(Tela& t, F&& passo, G&& reseleciona) {
+    try {
+        passo();
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        reseleciona();
+        t.exibirLog(t.cliente().ocultaSenha(e.what()), ui::clRed);
+    }
+}
+
+// The same without a list to reselect.
+template <class Tela, class F>
+void registraFalha(Tela& t, F&& passo) {
+    registraFalha(t, std::forward<F>(passo), [] {});
+}
+
+// The page's list (`lista` finds it; none, nothing done) reopened with the
+// documents of `selecao`, by their `chave`, ticked again by `marca`; a failure
+// is written on the screen's log.
+template <class Tela>
+void reseleciona(Tela& t, const std::function<db::Query*()>& lista, db::DataSet* selecao, const char* chave,
+                 const std::function<void(db::DataSet&)>& marca) {
+    try {
+        db::Query* l = lista();
+        if (!l) return;
+        std::vector<core::Variant> ids;
+        if (selecao && selecao->active())
+            for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(selecao->fieldByName(chave).value());
+        l->close();
+        l->open();
+        for (const core::Variant& id : ids)
+            if (l->locate(chave, id)) marca(*l);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        t.exibirLog(e.what(), ui::clBlack);
+    }
+}
+
+// Runs `passo` with the screen's buttons off, on again however it ends.
+template <class Tela, class F>
+void comBotoesDesligados(Tela& t, F&& passo) {
+    t.habilitarBotoes(false, false);
+    try {
+        passo();
+    } catch (...) {
+        t.habilitarBotoes(true, false);
+        throw;
+    }
+    t.habilitarBotoes(true, false);
+}
+
+// The send of the page's documents: refused in a process without control,
+// else `envia` with the buttons off.
+template <class Tela, class F>
+void enviaComControle(Tela& t, F&& envia) {
+    if (t.FSemControle) {
+        aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
+        return;
+    }
+    comBotoesDesligados(t, std::forward<F>(envia));
+}
+
+// Runs `passo` unless the caller's flag says it is already running (a grid's
+// tick that the step itself changes again).
+template <class F>
+void semReentrar(bool& emCurso, F&& passo) {
+    if (emCurso) return;
+    emCurso = true;
+    try {
+        passo();
+    } catch (...) {
+        emCurso = false;
+        throw;
+    }
+    emCurso = false;
+}
+
+// Observations are changed only on documents in typing: a warning, and false,
+// for an empty selection or one whose `campoSituacao` is not "D". The
+// selection is left on its first row.
+inline bool selecaoEmDigitacao(db::Query* selecao, std::string_view campoSituacao, const std::string& selecione,
+                               const std::string& soEmDigitacao) {
+    if (!selecao || !selecao->active() || selecao->isEmpty()) {
+        aviso(selecione);
+        return false;
+    }
+    for (selecao->first(); !selecao->eof(); selecao->next())
+        if (textoLinha(*selecao, campoSituacao) != "D") {
+            selecao->first();
+            aviso(soEmDigitacao);
+            return false;
+        }
+    selecao->first();
+    return true;
+}
+
+// The observation dialog on the document `id` of origin `origem`.
+template <class Dialogo, class Tela>
+void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
+    t.Q_Observacoes->close();
+    t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
+    t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
+    t.Q_Observacoes->open();
+    auto* dlg = new Dialogo(&t);
+    try {
+        dlg->showModal();
+    } catch (...) {
+        dlg->free();
+        throw;
+    }
+    dlg->free();
+}
+
+// The cancellation of the page's selection: checked (a refusal aborts),
+// confirmed by `pergunta`, the log cleared and the buttons off while
+// `cancela` runs; its failure reselects and is written in red; `depois` runs
+// after it; the buttons on again however it ends.
+template <class Tela>
+void cancelaSelecao(Tela& t, const std::string& pergunta, const std::function<void()>& valida,
+                    const std::function<void()>& cancela, const std::function<void()>& reseleciona,
+                    const std::function<void()>& depois = {}) {
+    try {
+        valida();
+        if (ui::messageDlg(pergunta, ui::MsgDlgType::Confirmation, ui::mbYesNo) != ui::mrYes) return;
+        t.RichProgresso->clearLog();
+        t.dadosCancelamento("", "", 0, 0, 0, false);
+        t.habilitarBotoes(false, false);
+        registraFalha(t, cancela, reseleciona);
+        if (depois) depois();
+        t.habilitarBotoes(true, false);
+    } catch (const core::Abort&) {
+        t.habilitarBotoes(true, false);
     }
 }
 

@@ -320,38 +320,51 @@ std::string semSenha(std::string texto, const std::string& senha) {
     return texto;
 }
 
-void escreveSoap(pugi::xml_node pai, const Objeto& o, const char* nome);
+// How a field's value is written: the wire and the copies differ in the
+// booleans' texts, the date-time's format, whether an absent decimal or
+// date-time is marked nil, and how the items of a list are written.
+struct Escrita {
+    const char* verdadeiro;
+    const char* falso;
+    std::string (*dataHora)(core::DateTime);
+    bool marcaNulo;
+    std::function<void(pugi::xml_node, const Objeto&)> item;
+};
 
-void escreveCampoSoap(pugi::xml_node e, const Definicao& d, const Objeto::Valor& v) {
-    auto nulo = [&] { e.append_attribute("xsi:nil") = "true"; };
+void escreveValor(pugi::xml_node e, const Definicao& d, const Objeto::Valor& v, const Escrita& w) {
+    auto nulo = [&] {
+        if (w.marcaNulo) e.append_attribute("xsi:nil") = "true";
+    };
     switch (d.tipo) {
     case T::Texto:
         if (!v.texto.empty()) e.text().set(v.texto.c_str());
         break;
     case T::Inteiro: e.text().set(std::to_string(v.inteiro).c_str()); break;
-    case T::Booleano: e.text().set(v.booleano ? "true" : "false"); break;
+    case T::Booleano: e.text().set(v.booleano ? w.verdadeiro : w.falso); break;
     case T::Decimal:
         if (v.decimal) e.text().set(DecimalCurto(*v.decimal).c_str());
         else nulo();
         break;
     case T::DataHora:
-        if (v.dataHora) e.text().set(DataHoraSoap(*v.dataHora).c_str());
+        if (v.dataHora) e.text().set(w.dataHora(*v.dataHora).c_str());
         else nulo();
         break;
     case T::Lista:
-        for (const auto& item : v.itens) escreveSoap(e, *item, item->tipo().c_str());
+        for (const auto& item : v.itens) w.item(e, *item);
         break;
     }
 }
 
 // An object on the wire: its fields in order, optional ones only when set.
 void escreveSoap(pugi::xml_node pai, const Objeto& o, const char* nome) {
+    static const Escrita kFio{"true", "false", DataHoraSoap, true,
+                              [](pugi::xml_node e, const Objeto& item) { escreveSoap(e, item, item.tipo().c_str()); }};
     pugi::xml_node e = pai.append_child(nome);
     for (std::size_t i = 0; i < o.campos().size(); ++i) {
         const Definicao& d = o.campos()[i];
         const Objeto::Valor& v = o.valor(i);
         if (d.ocorrencia == O::Opcional && !v.especificado) continue;
-        escreveCampoSoap(e.append_child(d.nome), d, v);
+        escreveValor(e.append_child(d.nome), d, v, kFio);
     }
 }
 
@@ -385,46 +398,30 @@ int Objeto::indice(const std::string& nome) const {
     return -1;
 }
 
-Objeto::Valor& Objeto::campo(const std::string& nome) {
-    const int i = indice(nome);
-    if (i < 0) throw core::Exception("O tipo " + tipo_ + " não tem o campo " + nome + ".");
-    return valores_[static_cast<std::size_t>(i)];
+namespace {
+// The index of a field the type must have.
+std::size_t existente(const Objeto& o, const std::string& nome) {
+    const int i = o.indice(nome);
+    if (i < 0) throw core::Exception("O tipo " + o.tipo() + " não tem o campo " + nome + ".");
+    return static_cast<std::size_t>(i);
 }
-const Objeto::Valor& Objeto::operator[](const std::string& nome) const {
-    const int i = indice(nome);
-    if (i < 0) throw core::Exception("O tipo " + tipo_ + " não tem o campo " + nome + ".");
-    return valores_[static_cast<std::size_t>(i)];
+// A value about to be set: it is then sent.
+Objeto::Valor& especificado(Objeto::Valor& x) {
+    x.especificado = true;
+    return x;
 }
+} // namespace
 
-void Objeto::setTexto(const std::string& c, const std::string& v) {
-    auto& x = campo(c);
-    x.texto = v;
-    x.especificado = true;
-}
-void Objeto::setInteiro(const std::string& c, long long v) {
-    auto& x = campo(c);
-    x.inteiro = v;
-    x.especificado = true;
-}
-void Objeto::setBooleano(const std::string& c, bool v) {
-    auto& x = campo(c);
-    x.booleano = v;
-    x.especificado = true;
-}
-void Objeto::setDecimal(const std::string& c, double v) {
-    auto& x = campo(c);
-    x.decimal = v;
-    x.especificado = true;
-}
-void Objeto::setDataHora(const std::string& c, core::DateTime v) {
-    auto& x = campo(c);
-    x.dataHora = v;
-    x.especificado = true;
-}
+Objeto::Valor& Objeto::campo(const std::string& nome) { return valores_[existente(*this, nome)]; }
+const Objeto::Valor& Objeto::operator[](const std::string& nome) const { return valores_[existente(*this, nome)]; }
+
+void Objeto::setTexto(const std::string& c, const std::string& v) { especificado(campo(c)).texto = v; }
+void Objeto::setInteiro(const std::string& c, long long v) { especificado(campo(c)).inteiro = v; }
+void Objeto::setBooleano(const std::string& c, bool v) { especificado(campo(c)).booleano = v; }
+void Objeto::setDecimal(const std::string& c, double v) { especificado(campo(c)).decimal = v; }
+void Objeto::setDataHora(const std::string& c, core::DateTime v) { especificado(campo(c)).dataHora = v; }
 void Objeto::adiciona(const std::string& c, std::unique_ptr<Objeto> item) {
-    auto& x = campo(c);
-    x.itens.push_back(std::move(item));
-    x.especificado = true;
+    especificado(campo(c)).itens.push_back(std::move(item));
 }
 
 // ---- values ---------------------------------------------------------------------------
@@ -477,23 +474,9 @@ void GerarXMLObjeto(pugi::xml_node pai, const Objeto& o, TServico servico, bool 
         const Definicao& d = o.campos()[i];
         pugi::xml_node c = e.append_child(d.nome);
         try {
-            const Objeto::Valor& v = o.valor(i);
-            switch (d.tipo) {
-            case T::Texto:
-                if (!v.texto.empty()) c.text().set(v.texto.c_str());
-                break;
-            case T::Inteiro: c.text().set(std::to_string(v.inteiro).c_str()); break;
-            case T::Booleano: c.text().set(v.booleano ? "True" : "False"); break;
-            case T::Decimal:
-                if (v.decimal) c.text().set(DecimalCurto(*v.decimal).c_str());
-                break;
-            case T::DataHora:
-                if (v.dataHora) c.text().set(DataHoraCopia(*v.dataHora).c_str());
-                break;
-            case T::Lista:
-                for (const auto& item : v.itens) GerarXMLObjeto(c, *item, servico, false);
-                break;
-            }
+            escreveValor(c, d, o.valor(i),
+                         {"True", "False", DataHoraCopia, false,
+                          [servico](pugi::xml_node e, const Objeto& item) { GerarXMLObjeto(e, item, servico, false); }});
         } catch (const std::exception&) {
             // A field that cannot be read keeps its element, empty.
             while (c.first_child()) c.remove_child(c.first_child());
@@ -642,44 +625,59 @@ std::unique_ptr<Objeto> CarregarViagemMonitoramento(double romaneio, double) {
 
 // ---- send and cancel ------------------------------------------------------------------------
 
-ResultadoEnvio EnviarViagemMonitoramento(bool gravar, double romaneio, double empresa) {
+namespace {
+
+// One call of the service with the company's parameters: nothing when the
+// monitoring is off, the missing parameter's message, or the reply's id and
+// message; `chama` makes the call, `grava` records a reply. A failure's text
+// goes out without the password.
+using ChamadaServico =
+    std::function<std::unique_ptr<Objeto>(SiviraFullWebServiceSoap&, const Parametros&, ResultadoEnvio&)>;
+ResultadoEnvio chamaServico(double empresa, TServico servico, const ChamadaServico& chama,
+                            const std::function<void(const ResultadoEnvio&)>& grava) {
     ResultadoEnvio r;
     const Parametros p = parametros(empresa);
     if (!p.ativo) return r;
     if (r.mensagem = faltando(p); !r.mensagem.empty()) return r;
     try {
         auto cliente = GetSiviraFullWebServiceSoap(false, p.url);
-        auto viagem = CarregarViagemMonitoramento(romaneio, empresa);
-        r.xmlEnviado = GerarXMLEnvelopeMonitoramento(*viagem, p.usuario, p.senha, p.url, false,
-                                                     TServico::ImportarViagem);
-        auto retorno = cliente->ImportarViagem(p.usuario, p.senha, *viagem);
-        r.xmlRetorno = GerarXMLEnvelopeMonitoramento(*retorno, "", "", p.url, true, TServico::ImportarViagem);
+        auto retorno = chama(*cliente, p, r);
+        r.xmlRetorno = GerarXMLEnvelopeMonitoramento(*retorno, "", "", p.url, true, servico);
         r.status = static_cast<int>((*retorno)["Id"].inteiro);
         r.mensagem = std::to_string(r.status) + " - " + (*retorno)["Mensagem"].texto;
-        if (gravar) GravarEnvioMonitoramento(r.xmlEnviado, r.xmlRetorno, r.status, romaneio);
+        if (grava) grava(r);
     } catch (const std::exception& e) {
         r.mensagem = "Falha no envio do XML. Erro: " + semSenha(e.what(), p.senha);
     }
     return r;
 }
 
+} // namespace
+
+ResultadoEnvio EnviarViagemMonitoramento(bool gravar, double romaneio, double empresa) {
+    return chamaServico(
+        empresa, TServico::ImportarViagem,
+        [&](SiviraFullWebServiceSoap& cliente, const Parametros& p, ResultadoEnvio& r) {
+            auto viagem = CarregarViagemMonitoramento(romaneio, empresa);
+            r.xmlEnviado =
+                GerarXMLEnvelopeMonitoramento(*viagem, p.usuario, p.senha, p.url, false, TServico::ImportarViagem);
+            return cliente.ImportarViagem(p.usuario, p.senha, *viagem);
+        },
+        [&](const ResultadoEnvio& r) {
+            if (gravar) GravarEnvioMonitoramento(r.xmlEnviado, r.xmlRetorno, r.status, romaneio);
+        });
+}
+
 ResultadoEnvio CancelarViagemMonitoramento(int protocolo, const std::string& romaneio, const std::string& cnpj,
                                            bool gravar, double empresa) {
-    ResultadoEnvio r;
-    const Parametros p = parametros(empresa);
-    if (!p.ativo) return r;
-    if (r.mensagem = faltando(p); !r.mensagem.empty()) return r;
-    try {
-        auto cliente = GetSiviraFullWebServiceSoap(false, p.url);
-        auto retorno = cliente->CancelarViagem(p.usuario, p.senha, protocolo, romaneio, cnpj, p.cancelamento);
-        r.xmlRetorno = GerarXMLEnvelopeMonitoramento(*retorno, "", "", p.url, true, TServico::CancelarViagem);
-        r.status = static_cast<int>((*retorno)["Id"].inteiro);
-        r.mensagem = std::to_string(r.status) + " - " + (*retorno)["Mensagem"].texto;
-        if (gravar) GravarCancelamentoMonitoramento(r.status, std::stod(romaneio));
-    } catch (const std::exception& e) {
-        r.mensagem = "Falha no envio do XML. Erro: " + semSenha(e.what(), p.senha);
-    }
-    return r;
+    return chamaServico(
+        empresa, TServico::CancelarViagem,
+        [&](SiviraFullWebServiceSoap& cliente, const Parametros& p, ResultadoEnvio&) {
+            return cliente.CancelarViagem(p.usuario, p.senha, protocolo, romaneio, cnpj, p.cancelamento);
+        },
+        [&](const ResultadoEnvio& r) {
+            if (gravar) GravarCancelamentoMonitoramento(r.status, std::stod(romaneio));
+        });
 }
 
 void GravarEnvioMonitoramento(const std::string& xmlEnviado, const std::string& xmlRetorno, int id, double romaneio) {

@@ -189,6 +189,68 @@ TEST_F(Trafegus, AtualizacaoDaViagemPorStatusDaResposta) {
     }
 }
 
+// The driver, assistant and vehicle updates: only a 200 reply stores the
+// provider's code (the driver's and the assistant's read at the top of the
+// reply, where a missing one is a request failure; the vehicle's anywhere).
+TEST_F(Trafegus, AtualizacoesGuardamOCodigoDeUmaResposta200) {
+    using Operacao = bool (Tela::*)(double, const std::string&);
+    const char* motorista = "SELECT ID_MOTORISTA_TRAFEGUS FROM VELTA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 81";
+    const char* ajudante = "SELECT ID_MOTORISTA_TRAFEGUS FROM VELTA_RH.FUNCIONARIO WHERE CODIGO_FUNCIONARIO = 82";
+    const char* veiculo = "SELECT ID_INTEGRACAO_TRAFEGUS FROM VELTA_FRO.EQUIPAMENTO WHERE CODIGO_EQUIPAMENTO = 61";
+    struct Caso {
+        const char* nome;
+        Operacao operacao;
+        const char* recurso;
+        const char* caminho;
+        const char* corpoEnviado;
+        int status;
+        const char* resposta;
+        const char* consulta;
+        const char* gravado; // "" when nothing was stored
+        bool aborta;
+        std::size_t logs;
+    } casos[] = {
+        {"motorista", &Tela::AtualizarMotorista, "AtualizarMotorista", "/api/motorista/M-7",
+         R"({"cpf_motorista":"12345678901","nome":"JOSE DA SILVA MOTORISTA"})", 200, R"({"codigo":"M-8"})", motorista,
+         "M-8", false, 1},
+        {"motorista sem código no topo", &Tela::AtualizarMotorista, "AtualizarMotorista", "/api/motorista/M-7",
+         R"({"cpf_motorista":"12345678901","nome":"JOSE DA SILVA MOTORISTA"})", 200, R"({"data":{"codigo":"M-8"}})",
+         motorista, "M-7", true, 0},
+        {"motorista recusado", &Tela::AtualizarMotorista, "AtualizarMotorista", "/api/motorista/M-7",
+         R"({"cpf_motorista":"12345678901","nome":"JOSE DA SILVA MOTORISTA"})", 404, R"({"codigo":"M-8"})", motorista,
+         "M-7", false, 0},
+        {"ajudante", &Tela::AtualizarAjudante, "AtualizarAjudante", "/api/ajudante/98765432100",
+         R"({"cpf_ajudante":"98765432100","nome":"PEDRO AJUDANTE"})", 200, R"({"codigo_embarcador":"A-3"})", ajudante,
+         "A-3", false, 1},
+        {"veículo com o código dentro da resposta", &Tela::AtualizarVeiculo, "AtualizarVeiculo",
+         "/api/veiculo/ABC1D23", R"({"placa":"ABC1D23","tipo_veiculo":"2"})", 200, R"({"data":{"codigo":"V-9"}})",
+         veiculo, "V-9", false, 1},
+        {"veículo recusado", &Tela::AtualizarVeiculo, "AtualizarVeiculo", "/api/veiculo/ABC1D23",
+         R"({"placa":"ABC1D23","tipo_veiculo":"2"})", 400, R"({"codigo":"V-9"})", veiculo, "", false, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa("UPDATE VELTA_RH.FUNCIONARIO SET ID_MOTORISTA_TRAFEGUS = CASE WHEN CODIGO_FUNCIONARIO = 81 "
+                "THEN 'M-7' END");
+        executa("UPDATE VELTA_FRO.EQUIPAMENTO SET ID_INTEGRACAO_TRAFEGUS = NULL");
+        executa("DELETE FROM VELTA_MAT.INTEGRACAO_LOG");
+        servico.limpaRequisicoes();
+        servico.rota("PUT", c.caminho, {.status = c.status, .corpo = c.resposta});
+        auto t = telaAutenticada();
+        bool abortou = false;
+        try {
+            EXPECT_TRUE((t.get()->*c.operacao)(1, c.recurso));
+        } catch (const core::Abort&) {
+            abortou = true;
+        }
+        EXPECT_EQ(abortou, c.aborta);
+        ASSERT_EQ(servico.requisicoes().size(), 1u);
+        EXPECT_EQ(servico.requisicoes()[0].corpo, c.corpoEnviado);
+        EXPECT_EQ(valor(c.consulta).toString(), c.gravado);
+        EXPECT_EQ(logs().size(), c.logs);
+    }
+}
+
 // ---- the status machine of the dispatchers -------------------------------------------
 
 class Maquina : public MonitoramentoTeste {

@@ -52,6 +52,59 @@ constexpr const char* kStatusRomaneio =
 
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 
+// A registration the provider accepted: its code goes into the row the
+// statement names.
+void aceito(Desfecho& d, const char* comando, std::vector<std::pair<std::string, core::Variant>> valores,
+            const std::string& codigo, const char* linha) {
+    d.tipo = Desfecho::Sucesso;
+    d.atualizacao = comando;
+    d.valores = std::move(valores);
+    d.idProvedor = codigo;
+    d.linha = linha;
+}
+
+// A registration the provider refused: its error in red, logged as 999.
+void recusado(Desfecho& d, const std::string& erro) {
+    d.tipo = Desfecho::Aviso;
+    d.linha = "Falha! " + erro;
+    d.cor = ui::clRed;
+    d.statusLog = 999;
+}
+
+// One of the updates of a registered driver, assistant or vehicle: on a 200
+// reply the provider's code (at the top of the reply, where a missing one
+// raises, or anywhere in it) goes into the row `parametroChave` names.
+struct Atualizacao {
+    std::string sufixo, corpo, pendente, linhaFalha, linhaLog;
+    const char* membroCodigo = "codigo";
+    bool codigoNoTopo = false;
+    const char* comando = nullptr;
+    const char* parametroChave = nullptr;
+    std::string valorChave, identificador, chave;
+};
+
+bool atualiza(Tela& t, const char* operacao, double AIdAPI, const std::string& ARecurso, const Atualizacao& a) {
+    Tela::Chamada c;
+    c.sufixo = a.sufixo;
+    c.corpo = a.corpo;
+    c.pendente = a.pendente;
+    c.linhaFalha = a.linhaFalha;
+    c.avalia = [&](int status, const std::string& texto) {
+        if (status != 200) return Desfecho{.tipo = Desfecho::Aviso, .registra = false};
+        t.exibirLog(a.linhaLog, ui::clBlack);
+        const std::string codigo =
+            a.codigoNoTopo ? topo(texto, a.membroCodigo) : Tela::getCamposJsonString(texto, a.membroCodigo);
+        return Desfecho{.tipo = Desfecho::Sucesso,
+                        .atualizacao = a.comando,
+                        .valores = {{"ID", idOuNulo(codigo)}, {a.parametroChave, core::Variant(a.valorChave)}},
+                        .identificador = a.identificador,
+                        .chave = a.chave,
+                        .operacaoLog = 1,
+                        .idProvedor = codigo};
+    };
+    return t.ExecutaRecurso(operacao, AIdAPI, ARecurso, c);
+}
+
 } // namespace
 
 // ---- the carrier ---------------------------------------------------------------
@@ -104,10 +157,7 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarTransportador(double AIdAPI, const
             d.tipo = Desfecho::Sucesso;
             d.linha = "Transportador enviado com sucesso!";
         } else {
-            d.tipo = Desfecho::Aviso;
-            d.linha = "Falha! " + getCamposJsonString(texto, "error");
-            d.cor = ui::clRed;
-            d.statusLog = 999;
+            recusado(d, getCamposJsonString(texto, "error"));
             vErro = true;
         }
         return d;
@@ -143,17 +193,11 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarMotorista(double AIdAPI, const std
         const std::string codigo = getCamposJsonString(texto, "codigo_motorista");
         Desfecho d{.identificador = "EnviarMotorista Romaneio: " + romaneio, .chave = entidade};
         if (!codigo.empty()) {
-            d.tipo = Desfecho::Sucesso;
-            d.atualizacao = kAtualizaFuncionario;
-            d.valores = {{"ID", core::Variant(codigo)}, {"ENTIDADE", core::Variant(entidade)}};
-            d.idProvedor = codigo;
-            d.linha = "Motorista enviado com sucesso!";
+            aceito(d, kAtualizaFuncionario, {{"ID", core::Variant(codigo)}, {"ENTIDADE", core::Variant(entidade)}},
+                   codigo, "Motorista enviado com sucesso!");
         } else {
             if (!temErro) throw core::Exception("Resposta sem código nem erro.");
-            d.tipo = Desfecho::Aviso;
-            d.linha = "Falha! " + erro;
-            d.cor = ui::clRed;
-            d.statusLog = 999;
+            recusado(d, erro);
             vErro = true;
         }
         return d;
@@ -178,17 +222,11 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarAjudante(double AIdAPI, const std:
         const std::string codigo = getCamposJsonString(texto, "codigo_embarcador");
         Desfecho d{.registra = false, .identificador = identificador, .chave = entidade};
         if (!codigo.empty()) {
-            d.tipo = Desfecho::Sucesso;
-            d.atualizacao = kAtualizaFuncionario;
-            d.valores = {{"ID", core::Variant(codigo)}, {"ENTIDADE", core::Variant(entidade)}};
-            d.idProvedor = codigo;
-            d.linha = "Ajudante enviado com sucesso!";
+            aceito(d, kAtualizaFuncionario, {{"ID", core::Variant(codigo)}, {"ENTIDADE", core::Variant(entidade)}},
+                   codigo, "Ajudante enviado com sucesso!");
         } else {
-            d.tipo = Desfecho::Aviso;
-            d.linha = "Falha! " + getCamposJsonString(texto, "error");
-            d.cor = ui::clRed;
+            recusado(d, getCamposJsonString(texto, "error"));
             d.registra = true;
-            d.statusLog = 999;
         }
         return d;
     };
@@ -213,18 +251,12 @@ bool TF_IntegracaoMonitoramentoViagens::EnviarVeiculoTrafegus(double AIdAPI, con
         const std::string codigo = getCamposJsonString(texto, "codigo_veiculo");
         Desfecho d{.identificador = "EnviarVeiculo Placa: " + placa};
         if (!codigo.empty()) {
-            d.tipo = Desfecho::Sucesso;
-            d.atualizacao = kAtualizaEquipamento;
-            d.valores = {{"ID", core::Variant(codigo)}, {"EQUIPAMENTO", core::Variant(veiculo)}};
-            d.idProvedor = codigo;
-            d.linha = "Veículo enviado com sucesso!";
+            aceito(d, kAtualizaEquipamento, {{"ID", core::Variant(codigo)}, {"EQUIPAMENTO", core::Variant(veiculo)}},
+                   codigo, "Veículo enviado com sucesso!");
             d.chave = romaneio;
         } else {
             if (!temErro) throw core::Exception("Resposta sem código nem erro.");
-            d.tipo = Desfecho::Aviso;
-            d.linha = "Falha! " + erro;
-            d.cor = ui::clRed;
-            d.statusLog = 999;
+            recusado(d, erro);
             d.chave = "Romaneio: " + romaneio;
             vErro = true;
         }
@@ -268,74 +300,61 @@ bool TF_IntegracaoMonitoramentoViagens::AtualizarViagem(double AIdAPI, const std
 bool TF_IntegracaoMonitoramentoViagens::AtualizarMotorista(double AIdAPI, const std::string& ARecurso) {
     const std::string romaneio = TextoRomaneio();
     const std::string entidade = campo(Q_Romaneio, "ID_ENTIDADE_MOTORISTA");
-    Chamada c;
-    c.sufixo = campo(Q_Romaneio, "ID_MOTORISTA_TRAFEGUS");
-    c.corpo = ordered_json{{"cpf_motorista", campo(Q_Romaneio, "CPF_CNPJ_MOTORISTA")}, {"nome", campo(Q_Romaneio, "NOME")}}
-                  .dump();
-    c.pendente = romaneio;
-    c.linhaFalha = "Atenção! Falha na Atualização do Motorista - ";
-    c.avalia = [&](int status, const std::string& texto) {
-        if (status != 200) return Desfecho{.tipo = Desfecho::Aviso, .registra = false};
-        exibirLog("Atualizando motorista", ui::clBlack);
-        const std::string codigo = topo(texto, "codigo");
-        return Desfecho{.tipo = Desfecho::Sucesso,
-                        .atualizacao = kAtualizaFuncionario,
-                        .valores = {{"ID", idOuNulo(codigo)}, {"ENTIDADE", core::Variant(entidade)}},
-                        .identificador = romaneio,
-                        .chave = entidade,
-                        .operacaoLog = 1,
-                        .idProvedor = codigo};
-    };
-    return ExecutaRecurso("AtualizarMotorista", AIdAPI, ARecurso, c);
+    return atualiza(*this, "AtualizarMotorista", AIdAPI, ARecurso,
+                    {.sufixo = campo(Q_Romaneio, "ID_MOTORISTA_TRAFEGUS"),
+                     .corpo = ordered_json{{"cpf_motorista", campo(Q_Romaneio, "CPF_CNPJ_MOTORISTA")},
+                                           {"nome", campo(Q_Romaneio, "NOME")}}
+                                  .dump(),
+                     .pendente = romaneio,
+                     .linhaFalha = "Atenção! Falha na Atualização do Motorista - ",
+                     .linhaLog = "Atualizando motorista",
+                     .membroCodigo = "codigo",
+                     .codigoNoTopo = true,
+                     .comando = kAtualizaFuncionario,
+                     .parametroChave = "ENTIDADE",
+                     .valorChave = entidade,
+                     .identificador = romaneio,
+                     .chave = entidade});
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarAjudante(double AIdAPI, const std::string& ARecurso) {
     const std::string romaneio = TextoRomaneio();
     const std::string entidade = campo(Q_BuscaAjudanteRomaneio, "ID_ENTIDADE_ENTREGADOR");
     const std::string cpf = campo(Q_BuscaAjudanteRomaneio, "CPF_CNPJ_ENTREGADOR");
-    Chamada c;
-    c.sufixo = cpf;
-    // The assistant's own name (the driver's would describe someone else).
-    c.corpo = ordered_json{{"cpf_ajudante", cpf}, {"nome", campo(Q_BuscaAjudanteRomaneio, "NOME_ENTREGADOR")}}.dump();
-    c.pendente = romaneio;
-    c.linhaFalha = "Atenção! Falha na Atualização do Ajudante - ";
-    c.avalia = [&](int status, const std::string& texto) {
-        if (status != 200) return Desfecho{.tipo = Desfecho::Aviso, .registra = false};
-        exibirLog("Atualizando motorista", ui::clBlack);
-        const std::string codigo = topo(texto, "codigo_embarcador");
-        return Desfecho{.tipo = Desfecho::Sucesso,
-                        .atualizacao = kAtualizaFuncionario,
-                        .valores = {{"ID", idOuNulo(codigo)}, {"ENTIDADE", core::Variant(entidade)}},
-                        .identificador = romaneio,
-                        .chave = entidade,
-                        .operacaoLog = 1,
-                        .idProvedor = codigo};
-    };
-    return ExecutaRecurso("AtualizarAjudante", AIdAPI, ARecurso, c);
+    return atualiza(*this, "AtualizarAjudante", AIdAPI, ARecurso,
+                    {.sufixo = cpf,
+                     // The assistant's own name (the driver's would describe someone else).
+                     .corpo = ordered_json{{"cpf_ajudante", cpf},
+                                           {"nome", campo(Q_BuscaAjudanteRomaneio, "NOME_ENTREGADOR")}}
+                                  .dump(),
+                     .pendente = romaneio,
+                     .linhaFalha = "Atenção! Falha na Atualização do Ajudante - ",
+                     .linhaLog = "Atualizando motorista",
+                     .membroCodigo = "codigo_embarcador",
+                     .codigoNoTopo = true,
+                     .comando = kAtualizaFuncionario,
+                     .parametroChave = "ENTIDADE",
+                     .valorChave = entidade,
+                     .identificador = romaneio,
+                     .chave = entidade});
 }
 
 bool TF_IntegracaoMonitoramentoViagens::AtualizarVeiculo(double AIdAPI, const std::string& ARecurso) {
     const std::string romaneio = TextoRomaneio();
     const std::string placa = campo(Q_Romaneio, "PLACA_VEICULO");
-    const std::string veiculo = campo(Q_Romaneio, "CODIGO_VEICULO");
-    Chamada c;
-    c.sufixo = placa;
-    c.corpo = ordered_json{{"placa", placa}, {"tipo_veiculo", campo(Q_Romaneio, "TIPO_RODADO")}}.dump();
-    c.pendente = romaneio;
-    c.linhaFalha = "Atenção! Falha na Busca de Veículo - ";
-    c.avalia = [&](int status, const std::string& texto) {
-        if (status != 200) return Desfecho{.tipo = Desfecho::Aviso, .registra = false};
-        exibirLog("Atualizando veículo", ui::clBlack);
-        const std::string codigo = getCamposJsonString(texto, "codigo");
-        return Desfecho{.tipo = Desfecho::Sucesso,
-                        .atualizacao = kAtualizaEquipamento,
-                        .valores = {{"ID", idOuNulo(codigo)}, {"EQUIPAMENTO", core::Variant(veiculo)}},
-                        .identificador = placa,
-                        .chave = romaneio,
-                        .operacaoLog = 1,
-                        .idProvedor = codigo};
-    };
-    return ExecutaRecurso("AtualizarVeiculo", AIdAPI, ARecurso, c);
+    return atualiza(*this, "AtualizarVeiculo", AIdAPI, ARecurso,
+                    {.sufixo = placa,
+                     .corpo = ordered_json{{"placa", placa}, {"tipo_veiculo", campo(Q_Romaneio, "TIPO_RODADO")}}.dump(),
+                     .pendente = romaneio,
+                     .linhaFalha = "Atenção! Falha na Busca de Veículo - ",
+                     .linhaLog = "Atualizando veículo",
+                     .membroCodigo = "codigo",
+                     .codigoNoTopo = false,
+                     .comando = kAtualizaEquipamento,
+                     .parametroChave = "EQUIPAMENTO",
+                     .valorChave = campo(Q_Romaneio, "CODIGO_VEICULO"),
+                     .identificador = placa,
+                     .chave = romaneio});
 }
 
 // ---- the lookups of the send -------------------------------------------------------

@@ -99,16 +99,11 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
         return F_PesquisaGlobal5->Open(sql, resultado, padrao, 1, pgWordSearch, ordem);
     };
 
-    qEntrada_ = framework::ConsultaModulo(kEntrada, "Q_Inutilizacao");
-    Q_Inutilizacao = qEntrada_.get();
-    Q_Inutilizacao->setCachedUpdates(true);
-    Q_Inutilizacao->onNewRecord = [this](db::DataSet& d) { Q_InutilizacaoNewRecord(d); };
-    dsEntrada_ = std::make_unique<db::DataSource>("DS_Inutilizacao", Q_Inutilizacao);
-    DS_Inutilizacao = dsEntrada_.get();
-    qLista_ = framework::ConsultaModulo(kLista, "Q_Inutilizacoes");
-    Q_Inutilizacoes = qLista_.get();
-    dsLista_ = std::make_unique<db::DataSource>("DS_Inutilizacoes", Q_Inutilizacoes);
-    DS_Inutilizacoes = dsLista_.get();
+    consultas_ = inutilizacao::CriaConsultas(kEntrada, kLista, [this](db::DataSet& d) { Q_InutilizacaoNewRecord(d); });
+    Q_Inutilizacao = consultas_.entrada.get();
+    DS_Inutilizacao = consultas_.dsEntrada.get();
+    Q_Inutilizacoes = consultas_.lista.get();
+    DS_Inutilizacoes = consultas_.dsLista.get();
     qEmpresas_ = framework::ConsultaModulo(kEmpresas, "Q_Empresas");
     Q_Empresas = qEmpresas_.get();
     dsEmpresas_ = std::make_unique<db::DataSource>("DS_Empresas", Q_Empresas);
@@ -141,31 +136,13 @@ TF_Inutilizacao_CTe::TF_Inutilizacao_CTe(ui::Component* AOwner)
     lblEmitente = construcao::Cria<ui::Label>(this, Panel1, "lblEmitente", "");
     lblEmitente->setBounds(436, 28, 256, 14);
 
-    Label1 = inutilizacao::Rotulo(this, Panel1, "Label1", "Série", 8, 52);
-    DBEdit1 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 68, 60);
-    DBEdit1->setMaxLength(3);
-    Label2 = inutilizacao::Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 52);
-    DBEdit2 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 68, 100);
-    Label3 = inutilizacao::Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 52);
-    DBEdit3 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 68, 100);
-    Label4 = inutilizacao::Rotulo(this, Panel1, "Label4", "Motivo", 8, 96);
-    DBEdit4 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 112, 684);
-    DBEdit4->setMaxLength(60);
+    inutilizacao::CriaCamposFaixa(*this, 52);
 
-    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);
-    DBGrid1->addColumn("SERIE", "Série")->setWidth(40);
-    DBGrid1->addColumn("NUMERO_INICIAL", "Faixa Inicial")->setWidth(80);
-    DBGrid1->addColumn("NUMERO_FINAL", "Faixa Final")->setWidth(80);
-    DBGrid1->addColumn("MOTIVO", "Motivo")->setWidth(170);
-    DBGrid1->addColumn("DATA_CRIACAO", "Data")->setWidth(125);
-    DBGrid1->addColumn("NUMERO_PROTOCOLO", "Protocolo")->setWidth(120);
-    DBGrid1->addColumn("USUARIO_CRIACAO", "Usuário")->setWidth(70);
+    DBGrid1 = inutilizacao::GradeFaixas(this, this, DS_Inutilizacoes);
 }
 
 TF_Inutilizacao_CTe::~TF_Inutilizacao_CTe() {
-    for (ui::data::DBEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
-        if (e) e->setDataSource(nullptr);
-    if (DBGrid1) DBGrid1->setDataSource(nullptr);
+    inutilizacao::SoltaCampos(*this);
     if (DBLookupComboBox1) DBLookupComboBox1->setListSource(nullptr);
 }
 
@@ -177,12 +154,7 @@ void TF_Inutilizacao_CTe::Q_InutilizacaoNewRecord(db::DataSet& d) {
 core::Variant TF_Inutilizacao_CTe::empresaEscolhida() const { return DBLookupComboBox1->keyValue(); }
 
 void TF_Inutilizacao_CTe::novaEntrada() {
-    if (Q_Inutilizacao->active()) {
-        if (Q_Inutilizacao->isEditing()) Q_Inutilizacao->cancel();
-        Q_Inutilizacao->cancelUpdates();
-        Q_Inutilizacao->close();
-    }
-    Q_Inutilizacao->open();
+    inutilizacao::ReabreEntrada(*Q_Inutilizacao);
     Q_Inutilizacao->append();
 }
 
@@ -266,38 +238,17 @@ void TF_Inutilizacao_CTe::atualizaGrid() {
 }
 
 void TF_Inutilizacao_CTe::B_GravaClick(ui::Component*) {
-    if (ui::messageDlg("Deseja realmente Inutilizar essa faixa de numeração?", ui::MsgDlgType::Confirmation,
-                       ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
-        return;
-    inutiliza();
+    if (inutilizacao::Confirma()) inutiliza();
 }
 
 void TF_Inutilizacao_CTe::inutiliza() {
-    db::Query& d = *Q_Inutilizacao;
-    if (d.isEditing()) d.updateRecord();
-    if (!inutilizacao::validaEntrada(d, DBEdit4->text(), true)) return;
-    std::string serie, inicial, final_, motivo;
-    core::Variant empresa;
-    try {
-        empresa = empresaEscolhida();
-        if (!d.isEditing()) d.edit();
-        d.fieldByName("CODIGO_EMPRESA").setValue(empresa);
-        serie = inutilizacao::textoCampo(d, "SERIE");
-        inicial = inutilizacao::textoCampo(d, "NUMERO_INICIAL");
-        final_ = inutilizacao::textoCampo(d, "NUMERO_FINAL");
-        motivo = DBEdit4->text();
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(std::string("Problemas ao Inutilizar numeração!\r") + e.what());
-    }
-    chamaGateway(serie, inicial, final_, empresa, motivo);
+    if (auto f = inutilizacao::LeFaixa(*Q_Inutilizacao, DBEdit4->text(), true, [this] { return empresaEscolhida(); }))
+        chamaGateway(*f);
 }
 
-void TF_Inutilizacao_CTe::chamaGateway(const std::string& serie, const std::string& inicial,
-                                       const std::string& final_, const core::Variant& empresa,
-                                       const std::string& motivo) {
-    try {
+void TF_Inutilizacao_CTe::chamaGateway(const inutilizacao::Faixa& f) {
+    const core::Variant& empresa = f.empresa;
+    inutilizacao::ChamaGateway(*cliente_, [&] {
         auto q = framework::ConsultaModulo(kParametrosEmitente, "Q_ParametrosEmitente");
         q->paramByName("CODIGO_EMPRESA").setValue(empresa);
         q->paramByName("ID_ENTIDADE").setValue(Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").value());
@@ -309,15 +260,10 @@ void TF_Inutilizacao_CTe::chamaGateway(const std::string& serie, const std::stri
         }
         cliente_->configurar(empresa, q->fieldByName("CNPJ").value());
         const std::string resposta = cliente_->inutiliza(ClienteEDoc::TipoDocumento::CTe, inutilizacao::anoServidor(),
-                                                         serie, inicial, final_, motivo, true);
+                                                         f.serie, f.inicial, f.final_, f.motivo, true);
         validaException(resposta);
         validaRetornoInutilizacao(resposta);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        ui::messageDlg(cliente_->ocultaSenha(std::string("Problemas ao inutilizar faixa de numeração!\r") + e.what()),
-                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-    }
+    });
 }
 
 void TF_Inutilizacao_CTe::validaException(const std::string& retorno) { inutilizacao::validaException(retorno); }
@@ -327,22 +273,14 @@ void TF_Inutilizacao_CTe::validaRetornoInutilizacao(const std::string& retorno) 
     setarProtocolo(a.protocolo);
     setarRetorno(a.texto);
     db::Query& d = *Q_Inutilizacao;
-    {
-        db::Transaction t(db::Database::byName(framework::kConexaoModulo));
-        auto q = framework::ConsultaModulo(kInsere, "Q_InsereInutilizacao");
-        for (const char* c : {"ID_CTE_INUTILIZACAO", "SERIE", "NUMERO_INICIAL", "NUMERO_FINAL", "MOTIVO",
-                              "ID_ENTIDADE_EMIT"})
-            q->paramByName(c).setValue(d.fieldByName(c).value());
-        // A company without a carrier entity of its own stores its ranges without it.
-        q->paramByName("CODIGO_EMPRESA")
-            .setValue(emitenteDefault_ == 0 ? core::Variant() : d.fieldByName("CODIGO_EMPRESA").value());
-        q->paramByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
-        q->execSQL();
-        t.commit();
-    }
-    if (!d.isEditing()) d.edit();
-    d.fieldByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
-    ui::messageDlg(a.texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    inutilizacao::GravaAceite(
+        d, kInsere, {"ID_CTE_INUTILIZACAO", "SERIE", "NUMERO_INICIAL", "NUMERO_FINAL", "MOTIVO", "ID_ENTIDADE_EMIT"},
+        [&](db::Query& q) {
+            // A company without a carrier entity of its own stores its ranges without it.
+            q.paramByName("CODIGO_EMPRESA")
+                .setValue(emitenteDefault_ == 0 ? core::Variant() : d.fieldByName("CODIGO_EMPRESA").value());
+        },
+        a);
     atualizaGrid();
     novaEntrada();
 }

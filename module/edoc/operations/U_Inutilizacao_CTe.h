@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "edoc/operations/U_Inutilizacao_Comum.h"
 #include "framework/C_DetailGrid5.h"
 #include "core/variant.h"
 #include "db/datasource.h"
@@ -82,11 +83,11 @@ public:
 private:
     void Q_InutilizacaoNewRecord(db::DataSet& d);
     void emitente(const core::Variant& idEntidade);
-    void chamaGateway(const std::string& serie, const std::string& inicial, const std::string& final_,
-                      const core::Variant& empresa, const std::string& motivo);
+    void chamaGateway(const inutilizacao::Faixa& faixa);
 
     double emitenteDefault_ = 0;
-    std::unique_ptr<db::Query> qEntrada_, qLista_, qEmpresas_;
-    std::unique_ptr<db::DataSource> dsEntrada_, dsLista_, dsEmpresas_;
+    inutilizacao::Consultas consultas_;
+    std::unique_ptr<db::Query> qEmpresas_;
+    std::unique_ptr<db::DataSource> dsEmpresas_;
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
 };

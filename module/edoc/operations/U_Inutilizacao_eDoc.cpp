@@ -58,58 +58,34 @@ TF_Inutilizacao_eDoc::TF_Inutilizacao_eDoc(ui::Component* AOwner)
     setClientHeight(420);
     inutilizacao::PreparaBarra(*this);
 
-    qEntrada_ = framework::ConsultaModulo(kEntrada, "Q_Inutilizacao");
-    Q_Inutilizacao = qEntrada_.get();
-    Q_Inutilizacao->setCachedUpdates(true);
-    Q_Inutilizacao->onNewRecord = [this](db::DataSet& d) { Q_InutilizacaoNewRecord(d); };
-    dsEntrada_ = std::make_unique<db::DataSource>("DS_Inutilizacao", Q_Inutilizacao);
-    DS_Inutilizacao = dsEntrada_.get();
-    qLista_ = framework::ConsultaModulo(kLista, "Q_Inutilizacoes");
-    Q_Inutilizacoes = qLista_.get();
-    dsLista_ = std::make_unique<db::DataSource>("DS_Inutilizacoes", Q_Inutilizacoes);
-    DS_Inutilizacoes = dsLista_.get();
+    consultas_ = inutilizacao::CriaConsultas(kEntrada, kLista, [this](db::DataSet& d) { Q_InutilizacaoNewRecord(d); });
+    Q_Inutilizacao = consultas_.entrada.get();
+    DS_Inutilizacao = consultas_.dsEntrada.get();
+    Q_Inutilizacoes = consultas_.lista.get();
+    DS_Inutilizacoes = consultas_.dsLista.get();
 
     Panel1 = construcao::Cria<ui::Panel>(this, this, "Panel1");
     Panel1->setAlign(ui::Align::Top);
     Panel1->setHeight(104);
     Panel1->setCaption("");
-    Label1 = inutilizacao::Rotulo(this, Panel1, "Label1", "Série", 8, 8);
-    DBEdit1 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit1", "SERIE", 8, 24, 60);
-    DBEdit1->setMaxLength(3);
-    Label2 = inutilizacao::Rotulo(this, Panel1, "Label2", "Faixa Inicial", 76, 8);
-    DBEdit2 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit2", "NUMERO_INICIAL", 76, 24, 100);
-    Label3 = inutilizacao::Rotulo(this, Panel1, "Label3", "Faixa Final", 184, 8);
-    DBEdit3 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit3", "NUMERO_FINAL", 184, 24, 100);
-    Label5 = inutilizacao::Rotulo(this, Panel1, "Label5", "Operação", 292, 8);
-    cmbOperacao = construcao::Cria<ui::ComboBox>(this, Panel1, "cmbOperacao");
-    cmbOperacao->setBounds(292, 24, 120, 21);
-    cmbOperacao->setStyle(ui::ComboBox::Style::DropDownList);
-    cmbOperacao->items().add("0 - Entrada");
-    cmbOperacao->items().add("1 - Saída");
-    cmbOperacao->setItemIndex(1);
-    // Changed by mouse only.
-    cmbOperacao->OnKeyPress = [](ui::Component*, ui::KeyChar& k) { k = 0; };
-    cmbOperacao->OnKeyDown = [](ui::Component*, ui::Key& k, ui::ShiftState) { k = 0; };
-    Label4 = inutilizacao::Rotulo(this, Panel1, "Label4", "Motivo", 8, 52);
-    DBEdit4 = inutilizacao::Campo(this, Panel1, DS_Inutilizacao, "DBEdit4", "MOTIVO", 8, 68, 684);
-    DBEdit4->setMaxLength(60);
+    inutilizacao::CriaCamposFaixa(*this, 8, [this] {
+        Label5 = inutilizacao::Rotulo(this, Panel1, "Label5", "Operação", 292, 8);
+        cmbOperacao = construcao::Cria<ui::ComboBox>(this, Panel1, "cmbOperacao");
+        cmbOperacao->setBounds(292, 24, 120, 21);
+        cmbOperacao->setStyle(ui::ComboBox::Style::DropDownList);
+        cmbOperacao->items().add("0 - Entrada");
+        cmbOperacao->items().add("1 - Saída");
+        cmbOperacao->setItemIndex(1);
+        // Changed by mouse only.
+        cmbOperacao->OnKeyPress = [](ui::Component*, ui::KeyChar& k) { k = 0; };
+        cmbOperacao->OnKeyDown = [](ui::Component*, ui::Key& k, ui::ShiftState) { k = 0; };
+    });
 
-    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_Inutilizacoes);
-    DBGrid1->addColumn("SERIE", "Série")->setWidth(40);
-    DBGrid1->addColumn("NUMERO_INICIAL", "Faixa Inicial")->setWidth(80);
-    DBGrid1->addColumn("NUMERO_FINAL", "Faixa Final")->setWidth(80);
-    DBGrid1->addColumn("MOTIVO", "Motivo")->setWidth(170);
-    DBGrid1->addColumn("DATA_CRIACAO", "Data")->setWidth(125);
-    DBGrid1->addColumn("NUMERO_PROTOCOLO", "Protocolo")->setWidth(120);
-    DBGrid1->addColumn("USUARIO_CRIACAO", "Usuário")->setWidth(70);
+    DBGrid1 = inutilizacao::GradeFaixas(this, this, DS_Inutilizacoes);
     DBGrid1->addColumn("INDICADOR_OPERACAO", "Operação")->setWidth(60);
 }
 
-TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() {
-    for (ui::data::DBEdit* e : {DBEdit1, DBEdit2, DBEdit3, DBEdit4})
-        if (e) e->setDataSource(nullptr);
-    if (DBGrid1) DBGrid1->setDataSource(nullptr);
-}
+TF_Inutilizacao_eDoc::~TF_Inutilizacao_eDoc() { inutilizacao::SoltaCampos(*this); }
 
 void TF_Inutilizacao_eDoc::Q_InutilizacaoNewRecord(db::DataSet& d) {
     d.fieldByName("ID_INUTILIZACAO_NFE").setValue(core::Variant(Funcoes::ProximoSequencial("VELTA_MAT.SQ_INUTILIZACAO_NFE")));
@@ -123,14 +99,7 @@ void TF_Inutilizacao_eDoc::abreLista() {
     Q_Inutilizacoes->open();
 }
 
-void TF_Inutilizacao_eDoc::abreEntrada() {
-    if (Q_Inutilizacao->active()) {
-        if (Q_Inutilizacao->isEditing()) Q_Inutilizacao->cancel();
-        Q_Inutilizacao->cancelUpdates();
-        Q_Inutilizacao->close();
-    }
-    Q_Inutilizacao->open();
-}
+void TF_Inutilizacao_eDoc::abreEntrada() { inutilizacao::ReabreEntrada(*Q_Inutilizacao); }
 
 void TF_Inutilizacao_eDoc::FormShow(ui::Component* Sender) {
     TF_DetailGrid5::FormShow(Sender);
@@ -144,51 +113,24 @@ void TF_Inutilizacao_eDoc::FormClose(ui::Component*, ui::CloseAction&) {
 }
 
 void TF_Inutilizacao_eDoc::B_GravaClick(ui::Component*) {
-    if (ui::messageDlg("Deseja realmente Inutilizar essa faixa de numeração?", ui::MsgDlgType::Confirmation,
-                       ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
-        return;
-    inutiliza();
+    if (inutilizacao::Confirma()) inutiliza();
 }
 
 void TF_Inutilizacao_eDoc::inutiliza() {
-    db::Query& d = *Q_Inutilizacao;
-    if (d.isEditing()) d.updateRecord();
-    if (!inutilizacao::validaEntrada(d, DBEdit4->text(), false)) return;
-    std::string serie, inicial, final_, motivo;
-    core::Variant empresa;
-    try {
-        empresa = Funcoes::EmpresaAtual();
-        if (!d.isEditing()) d.edit();
-        d.fieldByName("CODIGO_EMPRESA").setValue(empresa);
-        serie = inutilizacao::textoCampo(d, "SERIE");
-        inicial = inutilizacao::textoCampo(d, "NUMERO_INICIAL");
-        final_ = inutilizacao::textoCampo(d, "NUMERO_FINAL");
-        motivo = DBEdit4->text();
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw core::Exception(std::string("Problemas ao Inutilizar numeração!\r") + e.what());
-    }
-    chamaGateway(serie, inicial, final_, empresa, motivo);
+    if (auto f = inutilizacao::LeFaixa(*Q_Inutilizacao, DBEdit4->text(), false, [] { return Funcoes::EmpresaAtual(); }))
+        chamaGateway(*f);
 }
 
-void TF_Inutilizacao_eDoc::chamaGateway(const std::string& serie, const std::string& inicial,
-                                        const std::string& final_, const core::Variant& empresa,
-                                        const std::string& motivo) {
-    try {
-        cliente_->configurar(empresa, core::Variant());
+void TF_Inutilizacao_eDoc::chamaGateway(const inutilizacao::Faixa& f) {
+    inutilizacao::ChamaGateway(*cliente_, [&] {
+        cliente_->configurar(f.empresa, core::Variant());
         const ClienteEDoc::TipoDocumento tipo =
             modoNFSe != 0 ? ClienteEDoc::TipoDocumento::NFSe : ClienteEDoc::TipoDocumento::NFe;
         const std::string resposta =
-            cliente_->inutiliza(tipo, inutilizacao::anoServidor(), serie, inicial, final_, motivo, true);
+            cliente_->inutiliza(tipo, inutilizacao::anoServidor(), f.serie, f.inicial, f.final_, f.motivo, true);
         validaException(resposta);
         validaRetornoInutilizacao(resposta);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        ui::messageDlg(cliente_->ocultaSenha(std::string("Problemas ao inutilizar faixa de numeração!\r") + e.what()),
-                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-    }
+    });
 }
 
 void TF_Inutilizacao_eDoc::validaException(const std::string& retorno) { inutilizacao::validaException(retorno); }
@@ -197,20 +139,10 @@ void TF_Inutilizacao_eDoc::validaRetornoInutilizacao(const std::string& retorno)
     const inutilizacao::Aceite a = inutilizacao::leAceite(retorno, false);
     setarProtocolo(a.protocolo);
     setarRetorno(a.texto);
-    db::Query& d = *Q_Inutilizacao;
-    {
-        db::Transaction t(db::Database::byName(framework::kConexaoModulo));
-        auto q = framework::ConsultaModulo(kInsere, "Q_InsereInutilizacao");
-        for (const char* c : {"ID_INUTILIZACAO_NFE", "SERIE", "NUMERO_INICIAL", "NUMERO_FINAL", "MOTIVO",
-                              "CODIGO_EMPRESA", "INDICADOR_OPERACAO"})
-            q->paramByName(c).setValue(d.fieldByName(c).value());
-        q->paramByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
-        q->execSQL();
-        t.commit();
-    }
-    if (!d.isEditing()) d.edit();
-    d.fieldByName("NUMERO_PROTOCOLO").setValue(core::Variant(a.protocolo));
-    ui::messageDlg(a.texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    inutilizacao::GravaAceite(*Q_Inutilizacao, kInsere,
+                              {"ID_INUTILIZACAO_NFE", "SERIE", "NUMERO_INICIAL", "NUMERO_FINAL", "MOTIVO",
+                               "CODIGO_EMPRESA", "INDICADOR_OPERACAO"},
+                              {}, a);
     abreLista();
     abreEntrada();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "edoc/operations/U_Inutilizacao_Comum.h"
 #include "framework/C_DetailGrid5.h"
 #include "core/variant.h"
 #include "db/datasource.h"
@@ -68,10 +69,8 @@ public:
 
 private:
     void Q_InutilizacaoNewRecord(db::DataSet& d);
-    void chamaGateway(const std::string& serie, const std::string& inicial, const std::string& final_,
-                      const core::Variant& empresa, const std::string& motivo);
+    void chamaGateway(const inutilizacao::Faixa& faixa);
 
-    std::unique_ptr<db::Query> qEntrada_, qLista_;
-    std::unique_ptr<db::DataSource> dsEntrada_, dsLista_;
+    inutilizacao::Consultas consultas_;
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
 };

@@ -620,6 +620,9 @@ public:
     // The last receipt and stub reports, laid out (for the printer and tests).
     std::shared_ptr<report::Report> ppComprovante;
     std::shared_ptr<report::Report> ppCanhotos;
+    // The company's logo of the traceability page, read once per screen (tag 1 once read).
+    int tagLogoRastreio = 0;
+    std::vector<std::uint8_t> logoRastreio;
     // ---- end of delivery receipts and the stub list ---------------------------------------
 
 private:

@@ -597,6 +597,10 @@ public:
     std::function<void(int imprime)> cancelarSelecaoImpressa;
     std::function<void(report::Report&)> imprimeFormulario;
     void montaFormulario();
+    // Binds the print dialog of the receipts (TF_eDoc_Impressao_Comprovantes)
+    // and the number confirmation of the forms (TF_eDocValidaNumeroNota) to
+    // dialogoComprovantes and confirmarNumeroNota (U_eDoc_formulario_dialogos.cpp).
+    void ligarDialogosImpressao();
     // ---- end of invoices on pre-printed forms ----------------------------------------------
 
     // ---- Delivery receipts and the stub list (U_eDoc_comprovante.cpp) ----------------------

@@ -100,14 +100,14 @@ struct Coluna {
 const Coluna kColunas[] = {
     {"Pedido", &LinhaRastreio::pedido, 0, 12, false},
     {"Documento", &LinhaRastreio::documento, 12, 16, false},
-    {"Data", &LinhaRastreio::data, 29, 15, false},
-    {"Cond. Pagto.", &LinhaRastreio::condicao, 44, 20, false},
-    {"Espécie", &LinhaRastreio::especie, 64, 25, false},
-    {"Seq. Abate", &LinhaRastreio::abate, 89, 12, true},
-    {"Data Abate", &LinhaRastreio::dataAbate, 103, 15, false},
-    {"Produto", &LinhaRastreio::produto, 119, 24, false},
-    {"Qtde.", &LinhaRastreio::quantidade, 143, 9, true},
-    {"Peso", &LinhaRastreio::peso, 152, 13, true},
+    {"Data", &LinhaRastreio::data, 28, 15, false},
+    {"Cond. Pagto.", &LinhaRastreio::condicao, 43, 23, false},
+    {"Espécie", &LinhaRastreio::especie, 66, 23, false},
+    {"Seq. Abate", &LinhaRastreio::abate, 89, 14, true},
+    {"Data Abate", &LinhaRastreio::dataAbate, 104, 15, false},
+    {"Produto", &LinhaRastreio::produto, 120, 26, false},
+    {"Qtde.", &LinhaRastreio::quantidade, 146, 8, true},
+    {"Peso", &LinhaRastreio::peso, 154, 11, true},
     {"Vlr. Unit.", &LinhaRastreio::unitario, 165, 13, true},
     {"Valor", &LinhaRastreio::valor, 178, 14, true},
 };
@@ -140,7 +140,7 @@ std::vector<LinhaRastreio> leRastreabilidade() {
         std::string produto = texto(*q, "CODIGO_PRODUTO");
         if (produto.empty()) produto = texto(*q, "SEQUENCIAL_PRODUTO");
         const std::string descricao = texto(*q, "DESCRICAO_PRODUTO");
-        l.produto = core::copyUtf16(produto + (descricao.empty() ? "" : " " + descricao), 1, 18);
+        l.produto = core::copyUtf16(produto + (descricao.empty() ? "" : " " + descricao), 1, 16);
         l.quantidade = valor(campos::numero(*q, "QUANTIDADE"), "###,##0");
         l.peso = valor(campos::numero(*q, "PESO"), "###,##0.000");
         l.unitario = valor(campos::numero(*q, "VALOR_UNITARIO"), "###,##0.00");
@@ -200,7 +200,7 @@ Ganchos montaRastreabilidade(report::Report& r, report::Band& detalhe, const rep
     auto& documento = rotulo(bloco, "ppCpfCnpjRastreabilidade", "", 112, 2, 40, 5, 8);
     auto& cidade = rotulo(bloco, "ppCidadeRastreabilidade", "", 152, 2, 40, 5, 8);
     for (const Coluna& c : kColunas) {
-        auto& t = rotulo(bloco, std::string("ppTituloRastreio") + c.titulo, c.titulo, c.x, 10, c.w, 5, 7, true);
+        auto& t = rotulo(bloco, std::string("ppTituloRastreio") + c.titulo, c.titulo, c.x, 10, c.w, 5, 6.5, true);
         if (c.direita) t.alignment = report::Alignment::Right;
     }
     auto& linha = bloco.add<report::Shape>("ppLinhaRastreabilidade");
@@ -223,7 +223,7 @@ Ganchos montaRastreabilidade(report::Report& r, report::Band& detalhe, const rep
     for (const auto& p : detalhe.printables()) recibo.push_back(p.get());
     std::vector<std::pair<report::Label*, std::string LinhaRastreio::*>> celulas;
     for (const Coluna& c : kColunas) {
-        auto& l = rotulo(detalhe, std::string("ppRastreio") + c.titulo, "", c.x, 0.3, c.w, 4, 7);
+        auto& l = rotulo(detalhe, std::string("ppRastreio") + c.titulo, "", c.x, 0.3, c.w, 4, 6.5);
         if (c.direita) l.alignment = report::Alignment::Right;
         l.enabled = false;
         celulas.emplace_back(&l, c.campo);

@@ -307,6 +307,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarDocumentosNFSe(owner, g.c, opcoes);
         gerarRomaneios(owner, g.c, opcoes);
         gerarMonitoramentoRotas(owner, g.c, opcoes);
+        gerarComprovantesEntrega(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

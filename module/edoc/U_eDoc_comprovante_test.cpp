@@ -430,4 +430,42 @@ TEST_F(RastreabilidadeTeste, ListaLongaSegueNasPaginasSeguintes) {
     EXPECT_NE(pagina.find(core::formatFloat("###,##0.000", 10 + (caixas - 1) / 100.0)), std::string::npos);
 }
 
+// Through the print dialog the host binds: its boxes choose the reports, its
+// print button the printer, its preview button the viewer, leaving it nothing.
+TEST_F(ComprovanteTeste, EscolhaPeloDialogoDeImpressao) {
+    const struct {
+        const char* nome;
+        bool entrega, canhotos;
+        const char* botao;
+        int impressos;      // on the printer
+        int visualizados;   // in the viewer
+    } casos[] = {
+        {"os dois impressos", true, true, "B_Imprime", 2, 0},
+        {"só canhotos", false, true, "B_Imprime", 1, 0},
+        {"só entrega visualizado", true, false, "B_Visualiza", 0, 1},
+        {"sair", true, true, "B_Sair", 0, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(2);
+        TF_eDoc& t = telaNaNota(n);
+        t.ligarDialogosImpressao();
+        impressos.clear();
+        int visualizados = 0;
+        ui.onModal("F_eDoc_Impressao_Comprovantes")
+            .check("cbxComprovanteEntrega", c.entrega)
+            .check("cbxRelacaoCanhotos", c.canhotos)
+            .click(c.botao);
+        if (c.visualizados > 0) ui.onModal("TF_Preview").verify([&](ui::Form&) { ++visualizados; }).click("B_Sair");
+        t.btnComprovante->click();
+        ASSERT_EQ(static_cast<int>(impressos.size()), c.impressos);
+        EXPECT_EQ(visualizados, c.visualizados);
+        if (c.impressos == 1) {
+            EXPECT_TRUE(recibos(impressos[0]).empty());
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 } // namespace

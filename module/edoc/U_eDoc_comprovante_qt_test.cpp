@@ -95,7 +95,11 @@ TEST_F(ComprovanteDemo, ComprovanteComRastreabilidadeNoVisualizador) {
         })
         .click("B_Sair");
     ui.onModal("F_eDoc")
-        .verify([&](ui::Form&) { t.btnComprovante->click(); })
+        .verify([&](ui::Form& f) {
+            t.btnComprovante->click();
+            // The screen on the demo's note, the dialogs bound, walked after the receipt.
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
         .close();
     t.showModal();
     EXPECT_NE(texto.find("Comprovante de Entrega"), std::string::npos) << texto;
@@ -120,9 +124,11 @@ TEST_F(ComprovanteDemo, NotaEmDigitacaoNoFormularioDaCategoria) {
         .setText("Edit1", "32002")
         .click("SpeedButton2");
     ui.onModal("F_eDoc")
-        .verify([&](ui::Form&) {
+        .verify([&](ui::Form& f) {
             EXPECT_TRUE(t.Pnl_Impressao->visible());
             t.btnImprimeNota->click();
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-ImpressaoDemo"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();
     t.showModal();

@@ -597,6 +597,10 @@ public:
     std::function<void(int imprime)> cancelarSelecaoImpressa;
     std::function<void(report::Report&)> imprimeFormulario;
     void montaFormulario();
+    // Binds the print dialog of the receipts (TF_eDoc_Impressao_Comprovantes)
+    // and the number confirmation of the forms (TF_eDocValidaNumeroNota) to
+    // dialogoComprovantes and confirmarNumeroNota (U_eDoc_formulario_dialogos.cpp).
+    void ligarDialogosImpressao();
     // ---- end of invoices on pre-printed forms ----------------------------------------------
 
     // ---- Delivery receipts and the stub list (U_eDoc_comprovante.cpp) ----------------------
@@ -620,6 +624,9 @@ public:
     // The last receipt and stub reports, laid out (for the printer and tests).
     std::shared_ptr<report::Report> ppComprovante;
     std::shared_ptr<report::Report> ppCanhotos;
+    // The company's logo of the traceability page, read once per screen (tag 1 once read).
+    int tagLogoRastreio = 0;
+    std::vector<std::uint8_t> logoRastreio;
     // ---- end of delivery receipts and the stub list ---------------------------------------
 
 private:

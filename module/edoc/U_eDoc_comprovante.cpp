@@ -4,7 +4,8 @@
 // the note ("Pag." n/m); every receipt is equally high, the space of missing
 // lines kept blank; the totals print on the note's last page only, the
 // continuation dots on the others; each page prints in copies ("1a. Via",
-// "2a. Via").
+// "2a. Via"). A meat sale's receipts end with the traceability page of the
+// carcasses (U_eDoc_comprovante_rastreio.cpp).
 #include <cmath>
 #include <map>
 #include <memory>
@@ -14,9 +15,11 @@
 
 #include "Construcao.h"
 #include "U_eDoc.h"
+#include "U_eDoc_comprovante.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
 #include "report/rowsource.h"
@@ -62,27 +65,6 @@ const char* const kSqlComprovanteTitulos =
     "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_RECEBER";
 
-// The carcass traceability of the orders of key 13, for companies that print it:
-// each shipped box of the order, through its production lot and the boning
-// weighing it came from, to the quarter, the slaughter record and its batch.
-const char* const kSqlComprovanteRastreabilidade =
-    "SELECT DISTINCT IP.SEQUENCIAL_PEDIDO, Q.DESCRICAO ESPECIE, RA.SEQUENCIAL_ABATE, LA.DATA_ABATE,\n"
-    "       IPL.NUMERO_CAIXA, IPL.SEQUENCIAL_PRODUTO, IPL.QUANTIDADE, IPL.PESO\n"
-    "  FROM VELTA_VEN.ITEM_PEDIDO IP\n"
-    "  JOIN VELTA_VEN.ITEM_PEDIDO_LOTE IPL ON IPL.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO\n"
-    "  JOIN VELTA_PCP.LOTE_ENTRADA LE ON LE.NUMERO_CAIXA = IPL.NUMERO_CAIXA\n"
-    "  JOIN VELTA_PCP.ITEM_TABELA_PCP ITP ON ITP.ID_ITEM_TABELA_PCP = LE.ID_ITEM_TABELA_PCP\n"
-    "  JOIN VELTA_PEC.PESAGEM_DESOSSA PD ON PD.ID_ORDEM_PRODUCAO = ITP.ID_ORDEM_PRODUCAO\n"
-    "   AND PD.SEQUENCIAL_PRODUTO = ITP.SEQUENCIAL_PRODUTO\n"
-    "  JOIN VELTA_PCP.QUARTEIO Q ON Q.ID_QUARTEIO = PD.ID_QUARTEIO\n"
-    "  JOIN VELTA_PEC.REGISTRO_ABATE RA ON RA.ID_REGISTRO_ABATE = PD.ID_REGISTRO_ABATE\n"
-    "  JOIN VELTA_PEC.LOTE_ABATE LA ON LA.ID_LOTE_ABATE = RA.ID_LOTE_ABATE\n"
-    " WHERE IP.SEQUENCIAL_PEDIDO IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
-    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL NF\n"
-    "                 JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
-    "                WHERE NF.SEQUENCIAL_PEDIDO = IP.SEQUENCIAL_PEDIDO AND NVL(P.IMP_RASTREAB_COMPROV_ENTREGA, 0) = 1)\n"
-    " ORDER BY IP.SEQUENCIAL_PEDIDO, RA.SEQUENCIAL_ABATE, IPL.NUMERO_CAIXA";
-
 // The stub list of the notes of key 13.
 const char* const kSqlCanhotos =
     "SELECT V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.DEST_NOME, V.DEST_CPF_CNPJ, V.VALOR_TOTAL,\n"
@@ -91,9 +73,10 @@ const char* const kSqlCanhotos =
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
     " ORDER BY V.DATA_EMISSAO, V.NUMERO_DOCUMENTO";
 
-std::string texto(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
+using campos::texto;
+std::string data(const db::DataSet& d, const char* campo) {
+    const auto v = campos::data(d, campo);
+    return v ? core::formatDateTime("dd/mm/yyyy", *v) : std::string();
 }
 std::string valor(double v) { return core::formatFloat("###,##0.00", v); }
 
@@ -154,10 +137,10 @@ void TF_eDoc::btnComprovanteClick(ui::Component*) {
         }
         std::string recusados;
         for (sel->first(); !sel->eof(); sel->next()) {
-            const std::string situacao = texto(*sel, "SITUACAO");
-            const db::Field& forma = sel->fieldByName("FORMA_EMISSAO");
-            if (situacao != "A" && situacao != "C" && (forma.isNull() || forma.asInteger() == 1) &&
-                geraDocSemValidadeFiscal(sel->fieldByName("ID_NOTA_FISCAL").asInteger()) == 0)
+            const std::string situacao = core::trim(texto(*sel, "SITUACAO"));
+            const db::Field* forma = sel->findField("FORMA_EMISSAO");
+            if (situacao != "A" && situacao != "C" && (!forma || forma->isNull() || forma->asInteger() == 1) &&
+                geraDocSemValidadeFiscal(campos::inteiro(sel->findField("ID_NOTA_FISCAL"))) == 0)
                 recusados += (recusados.empty() ? "" : ", ") + texto(*sel, "NUMERO_DOCUMENTO");
         }
         if (!recusados.empty()) {
@@ -186,32 +169,29 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         auto q = framework::ConsultaModulo(kSqlNotas, "Q_ComprovanteNotas");
         q->open();
         for (; !q->eof(); q->next()) {
-            const double id = q->fieldByName("ID_NOTA_FISCAL").asFloat();
+            const double id = campos::numero(*q, "ID_NOTA_FISCAL");
             ordem.push_back(id);
             Nota& n = notas[id];
             for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "EMIT_NOME", "DEST_NOME", "DEST_CPF_CNPJ",
                                   "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA",
                                   "SEQUENCIAL_PEDIDO"})
                 n.campos[c] = texto(*q, c);
-            n.campos["DATA_EMISSAO"] = q->fieldByName("DATA_EMISSAO").isNull()
-                                           ? std::string()
-                                           : core::formatDateTime("dd/mm/yyyy",
-                                                                  q->fieldByName("DATA_EMISSAO").asDateTime());
+            n.campos["DATA_EMISSAO"] = data(*q, "DATA_EMISSAO");
         }
     }
     {
         auto q = framework::ConsultaModulo(kSqlComprovante, "Q_Comprovante");
         q->open();
         for (; !q->eof(); q->next()) {
-            auto it = notas.find(q->fieldByName("ID_NOTA_FISCAL").asFloat());
+            auto it = notas.find(campos::numero(*q, "ID_NOTA_FISCAL"));
             if (it == notas.end()) continue;
             Linha l;
             l.codigo = texto(*q, "CODIGO_PRODUTO");
             l.descricao = core::copyUtf16(texto(*q, "DESCRICAO"), 1, 48);
             l.unidade = texto(*q, "UNIDADE");
-            l.quantidade = core::formatFloat("###,##0.000", q->fieldByName("QUANTIDADE").asFloat());
-            l.unitario = valor(q->fieldByName("VALOR_UNITARIO").asFloat());
-            l.valor = q->fieldByName("TOTAL").asFloat();
+            l.quantidade = core::formatFloat("###,##0.000", campos::numero(*q, "QUANTIDADE"));
+            l.unitario = valor(campos::numero(*q, "VALOR_UNITARIO"));
+            l.valor = campos::numero(*q, "TOTAL");
             l.total = valor(l.valor);
             it->second.linhas.push_back(l);
         }
@@ -223,8 +203,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         std::string t;
         for (; !q->eof(); q->next())
             t += (t.empty() ? "Vencimentos: " : "; ") + texto(*q, "NUMERO_TITULO") + " " +
-                 core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_VENCIMENTO").asDateTime()) + " " +
-                 valor(q->fieldByName("VALOR").asFloat());
+                 data(*q, "DATA_VENCIMENTO") + " " + valor(campos::numero(*q, "VALOR"));
         notas[id].titulos = t;
     }
 
@@ -233,32 +212,15 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
     for (double id : ordem)
         if (!notas[id].campos["SEQUENCIAL_PEDIDO"].empty())
             InsereClausulaIn(13, core::Variant(std::stod(notas[id].campos["SEQUENCIAL_PEDIDO"])));
+    auto rastreio = std::make_shared<const std::vector<comprovante::LinhaRastreio>>(comprovante::leRastreabilidade());
     std::set<std::string> pedidosRastreados;
-    std::string rastreio[7];
-    int linhasRastreio = 0;
-    {
-        auto q = framework::ConsultaModulo(kSqlComprovanteRastreabilidade, "Q_ComprovanteRastreabilidade");
-        q->open();
-        for (; !q->eof(); q->next(), ++linhasRastreio) {
-            const std::string pedido = texto(*q, "SEQUENCIAL_PEDIDO");
-            pedidosRastreados.insert(pedido);
-            const std::string v[7] = {
-                pedido,
-                texto(*q, "ESPECIE"),
-                texto(*q, "SEQUENCIAL_ABATE"),
-                q->fieldByName("DATA_ABATE").isNull()
-                    ? std::string()
-                    : core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_ABATE").asDateTime()),
-                texto(*q, "SEQUENCIAL_PRODUTO"),
-                core::formatFloat("###,##0.000", q->fieldByName("QUANTIDADE").isNull() ? 0 : q->fieldByName("QUANTIDADE").asFloat()),
-                core::formatFloat("###,##0.000", q->fieldByName("PESO").isNull() ? 0 : q->fieldByName("PESO").asFloat())};
-            for (int c = 0; c < 7; ++c) rastreio[c] += (linhasRastreio == 0 ? "" : "\n") + v[c];
-        }
-    }
+    for (const auto& l : *rastreio) pedidosRastreados.insert(l.pedido);
 
-    // One row per note, page and copy (the rows of Q_ComprovanteQuebra).
-    auto linhasRelatorio = std::make_shared<report::MemoryRowSource>(
-        std::vector<std::string>{"ID_NOTA_FISCAL", "QUEBRA", "QUEBRA_FINAL", "INICIO_SELECAO", "FIM_SELECAO", "VIA"});
+    // One row per note, page and copy (the rows of Q_ComprovanteQuebra), then
+    // one per box of the traceability page.
+    auto linhasRelatorio = std::make_shared<report::MemoryRowSource>(std::vector<std::string>{
+        "ID_NOTA_FISCAL", "QUEBRA", "QUEBRA_FINAL", "INICIO_SELECAO", "FIM_SELECAO", "VIA", "TIPO", "RASTREIO",
+        "CLIENTE"});
     for (double id : ordem) {
         const int n = static_cast<int>(notas[id].linhas.size());
         if (n == 0) continue;
@@ -267,8 +229,14 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             for (int via = 1; via <= std::max(1, viasComprovante); ++via)
                 linhasRelatorio->addRow({core::Variant(id), core::Variant(p), core::Variant(paginas),
                                          core::Variant(p * linhas - (linhas - 1)), core::Variant(p * linhas),
-                                         core::Variant(via)});
+                                         core::Variant(via), core::Variant("C"), core::Variant(0),
+                                         core::Variant("")});
     }
+    if (linhasRelatorio->rowCount() > 0)
+        for (std::size_t i = 0; i < rastreio->size(); ++i)
+            linhasRelatorio->addRow({core::Variant(0), core::Variant(0), core::Variant(0), core::Variant(0),
+                                     core::Variant(0), core::Variant(0), core::Variant("R"),
+                                     core::Variant(static_cast<int>(i)), core::Variant((*rastreio)[i].cliente)});
 
     // The report: one receipt per row, always of the same height.
     auto r = std::shared_ptr<report::Report>(new report::Report(), [linhasRelatorio](report::Report* p) {
@@ -320,24 +288,22 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         report::Label* colunas[6];
     } p{&via, &pagina, &emitente, &documento, &cliente, &endereco, &endereco2, &pontos, &itens, &total,
         &vencimentos, &recibo, {colunas[0], colunas[1], colunas[2], colunas[3], colunas[4], colunas[5]}};
-    // The traceability summary on a page of its own, only when there are rows.
-    if (linhasRastreio > 0) {
-        report::Band& sumario = r->summary();
-        sumario.name = "ppSummaryBand5";
-        sumario.forceNewPage = true;
-        sumario.height = mm(20 + linhasRastreio * 4.2);
-        rotulo(sumario, "ppTituloRastreabilidade", "Comprovante de entrega de mercadorias", 2, 0, 120, 6, 12, true);
-        const char* const titulos[7] = {"Pedido", "Espécie", "Seq. Abate", "Data Abate", "Produto", "Quantidade", "Peso"};
-        const double x[7] = {2, 25, 75, 100, 125, 145, 170};
-        const double w[7] = {22, 48, 24, 24, 19, 24, 20};
-        for (int c = 0; c < 7; ++c) {
-            rotulo(sumario, std::string("ppTituloRastreio") + std::to_string(c), titulos[c], x[c], 8, w[c], 4, 8, true);
-            auto& coluna = rotulo(sumario, std::string("ppRastreio") + std::to_string(c), rastreio[c], x[c], 13, w[c],
-                                  linhasRastreio * 4.2, 8);
-            if (c >= 5) coluna.alignment = report::Alignment::Right;
+    // The traceability page after the receipts, the logo read once per screen.
+    const comprovante::Ganchos rastreioGanchos =
+        comprovante::montaRastreabilidade(*r, b, *linhasRelatorio, rastreio, [this] {
+            if (tagLogoRastreio == 0) {
+                tagLogoRastreio = 1;
+                if (auto logo = LogotipoEmpresa()) logoRastreio = logo->data;
+            }
+            return logoRastreio;
+        });
+    b.beforePrint = [p, linhasRelatorio, notas, linhas, pedidosRastreados, rastreioGanchos](report::Band& banda,
+                                                                                              bool&) {
+        if (linhasRelatorio->value("TIPO").toString() == "R") {
+            rastreioGanchos.rastreio(banda);
+            return;
         }
-    }
-    b.beforePrint = [p, linhasRelatorio, notas, linhas, pedidosRastreados](report::Band&, bool&) {
+        rastreioGanchos.recibo(banda);
         const double id = linhasRelatorio->value("ID_NOTA_FISCAL").toDouble();
         const int quebra = linhasRelatorio->value("QUEBRA").toInt();
         const int quebraFinal = linhasRelatorio->value("QUEBRA_FINAL").toInt();
@@ -386,7 +352,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
 void TF_eDoc::imprimirRelacaoCanhotos(bool visualiza) {
     LimpaClausulaIn(13);
     db::Query* sel = selecionarNFe();
-    for (sel->first(); !sel->eof(); sel->next()) InsereClausulaIn(13, sel->fieldByName("ID_NOTA_FISCAL").value());
+    for (sel->first(); !sel->eof(); sel->next()) InsereClausulaIn(13, core::Variant(campos::numero(*sel, "ID_NOTA_FISCAL")));
     auto q = std::shared_ptr<db::Query>(framework::ConsultaModulo(kSqlCanhotos, "Q_Canhotos"));
     q->open();
     if (q->isEmpty()) return;
@@ -394,11 +360,8 @@ void TF_eDoc::imprimirRelacaoCanhotos(bool visualiza) {
         std::vector<std::string>{"NUMERO_TEXTO", "SERIE_TEXTO", "DATA_EMISSAO", "DEST_NOME", "VALOR_TOTAL", "CHAVE_ACESSO"});
     for (; !q->eof(); q->next())
         linhas->addRow({core::Variant(texto(*q, "NUMERO_TEXTO")), core::Variant(texto(*q, "SERIE_TEXTO")),
-                        q->fieldByName("DATA_EMISSAO").isNull()
-                            ? core::Variant()
-                            : core::Variant(core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_EMISSAO").asDateTime())),
-                        core::Variant(texto(*q, "DEST_NOME")),
-                        core::Variant(valor(q->fieldByName("VALOR_TOTAL").isNull() ? 0 : q->fieldByName("VALOR_TOTAL").asFloat())),
+                        core::Variant(data(*q, "DATA_EMISSAO")), core::Variant(texto(*q, "DEST_NOME")),
+                        core::Variant(valor(campos::numero(*q, "VALOR_TOTAL"))),
                         core::Variant(texto(*q, "CHAVE_ACESSO"))});
     auto r = std::shared_ptr<report::Report>(new report::Report(), [linhas](report::Report* p) { delete p; });
     r->title = "Relação de Canhotos";

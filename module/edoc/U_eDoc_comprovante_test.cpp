@@ -9,8 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <iterator>
+
 #include "core/format.h"
 #include "framework/U_Preview.h"
+#include "io/process.h"
+#include "routines/Funcoes.h"
+#include "suitedb/demo/logotipo.h"
+#include "suitedb/test_support.h"
 #include "framework/testing/BancoTeste.h"
 #include "report/output.h"
 #include "suitedb/testing/fixture.h"
@@ -267,6 +274,195 @@ TEST_F(ComprovanteTeste, RastreabilidadeDasCarcacas) {
         EXPECT_EQ(ultima.find("DIANTEIRO BOVINO") != std::string::npos, c.rastreio) << texto;
         EXPECT_EQ(ultima.find("18,500") != std::string::npos, c.rastreio) << texto;
         EXPECT_EQ(texto.find("a importância de R$ 3,00") != std::string::npos, !c.rastreio) << texto;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The traceability page read back from the PDF: a block per customer in the
+// customers' order (not the orders'), each box by slaughter sequence with its
+// weight, unit value and value, the note, date and payment condition of its
+// order, under the company's name and logo; a long list runs over pages.
+class RastreabilidadeTeste : public ComprovanteTeste {
+protected:
+    RastreabilidadeTeste() {
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMP_RASTREAB_COMPROV_ENTREGA = 1, IMPRIME_RECIBO_PGTO_ENTREGA = 1");
+        banco.executa("UPDATE VELTA_FIS.EMPRESA SET RAZAO_SOCIAL = 'FRIGORIFICO MODELO LTDA' WHERE CODIGO_EMPRESA = :1",
+                      {Variant(e)});
+        banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                      "VALUES (55, 'P55', 'PICANHA')");
+        banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (3, 1, 30)");
+        banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (3, 2, 60)");
+        banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (1, 1, 0)");
+    }
+    // A note of `cliente` for order `pedido` (payment condition `condicao`).
+    NotaCriada notaDoCliente(int pedido, int entidade, const char* cliente, const char* cidade, int condicao) {
+        const NotaCriada n = nota(1);
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ, CIDADE, UF) "
+                      "VALUES (:1, :1, :2, :3, :4, 'SP')",
+                      {Variant(entidade), Variant(cliente), Variant("1122233300018" + std::to_string(entidade % 10)),
+                       Variant(cidade)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = :1, ID_ENTIDADE_DEST = :2 "
+                      "WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(pedido), Variant(entidade), Variant(*n.nfe)});
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+                      "CODIGO_CONDICAO) VALUES (:1, :1, :2, :3, :4)",
+                      {Variant(pedido), Variant(e), Variant(entidade), Variant(condicao)});
+        return n;
+    }
+    // One shipped box of `pedido` and the chain it came from; its own ids are the box's number.
+    void caixa(int pedido, int numero, int abate, const char* especie, double peso, double unitario) {
+        const Variant c(numero);
+        banco.executa("INSERT INTO VELTA_PEC.LOTE_ABATE (ID_LOTE_ABATE, CODIGO_EMPRESA, DATA_ABATE) "
+                      "VALUES (:1, :2, TO_DATE('14/03/2026', 'DD/MM/YYYY'))",
+                      {c, Variant(e)});
+        banco.executa("INSERT INTO VELTA_PEC.REGISTRO_ABATE (ID_REGISTRO_ABATE, ID_LOTE_ABATE, SEQUENCIAL_ABATE) "
+                      "VALUES (:1, :1, :2)",
+                      {c, Variant(abate)});
+        banco.executa("INSERT INTO VELTA_PCP.QUARTEIO (ID_QUARTEIO, DESCRICAO, BANDA) VALUES (:1, :2, 1)",
+                      {c, Variant(especie)});
+        banco.executa("INSERT INTO VELTA_PCP.ORDEM_PRODUCAO (ID_ORDEM_PRODUCAO, ID_TABELA_PCP, SEQUENCIAL_PRODUTO) "
+                      "VALUES (:1, 1, 55)",
+                      {c});
+        banco.executa("INSERT INTO VELTA_PCP.ITEM_TABELA_PCP (ID_ITEM_TABELA_PCP, ID_TABELA_PCP, ID_ORDEM_PRODUCAO, "
+                      "SEQUENCIAL_PRODUTO) VALUES (:1, 1, :1, 55)",
+                      {c});
+        banco.executa("INSERT INTO VELTA_PEC.PESAGEM_DESOSSA (ID_PESAGEM_DESOSSA, ID_ORDEM_PRODUCAO, "
+                      "SEQUENCIAL_PRODUTO, ID_REGISTRO_ABATE, ID_QUARTEIO) VALUES (:1, :1, 55, :1, :1)",
+                      {c});
+        banco.executa("INSERT INTO VELTA_PCP.LOTE_ENTRADA (ID_LOTE_ENTRADA, ID_ITEM_TABELA_PCP, NUMERO_CAIXA, PESO) "
+                      "VALUES (:1, :1, :1, :2)",
+                      {c, Variant(peso)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
+                      "SEQUENCIAL_PRODUTO, VALOR_UNITARIO) VALUES (:1, :2, 55, :3)",
+                      {c, Variant(pedido), Variant(unitario)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:1, :1, :1, 55, 1, :2)",
+                      {c, Variant(peso)});
+    }
+    // Prints the receipts of `notas` into a PDF and reads it back.
+    std::string imprimePdf(TF_eDoc& t, const std::vector<NotaCriada>& notas) {
+        Funcoes::LimpaClausulaIn(1);
+        for (const NotaCriada& n : notas) Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(*n.nfe)));
+        impressos.clear();
+        t.imprimeComprovante(13, false);
+        EXPECT_EQ(impressos.size(), 1u);
+        if (impressos.empty()) return {};
+        const std::string pdf = pasta.file("comprovante" + std::to_string(++pdfs) + ".pdf");
+        report::exportPdf(impressos[0], pdf);
+        EXPECT_EQ(io::runProcess("pdftotext", {"-layout", pdf, pdf + ".txt"}), 0);
+        std::ifstream in(pdf + ".txt");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    // The text of the pages from the first one that holds the traceability title.
+    static std::string paginaRastreio(const std::string& texto) {
+        const std::size_t titulo = texto.find("Comprovante de entrega de mercadorias");
+        if (titulo == std::string::npos) return {};
+        const std::size_t inicio = texto.rfind('\f', titulo);
+        return texto.substr(inicio == std::string::npos ? 0 : inicio + 1);
+    }
+    suitedb::testing::TempDir pasta;
+    int pdfs = 0;
+};
+
+TEST_F(RastreabilidadeTeste, BlocosPorClienteComValoresECondicao) {
+    const auto logo = suitedb::demo::logotipoBmp(0x803020, 3);
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET LOGOTIPO = :1", {Variant(core::Bytes(logo.begin(), logo.end()))});
+    banco.executa("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;", {Variant(e)});
+    // The first order is the last customer's; the second customer's boxes come out of slaughter order.
+    const NotaCriada zeta = notaDoCliente(801, 9001, "ZETA CARNES LTDA", "SOROCABA", 1);
+    const NotaCriada alfa = notaDoCliente(802, 9002, "ALFA ACOUGUE ME", "CAMPINAS", 3);
+    caixa(801, 5001, 7301, "TRASEIRO BOVINO", 12.5, 40);
+    caixa(802, 5002, 7420, "DIANTEIRO BOVINO", 10, 25.5);
+    caixa(802, 5003, 7110, "TRASEIRO BOVINO", 20.25, 30);
+    TF_eDoc& t = telaNaNota(zeta);
+    const std::string texto = imprimePdf(t, {zeta, alfa});
+    const std::string pagina = paginaRastreio(texto);
+    ASSERT_FALSE(pagina.empty()) << texto;
+    EXPECT_NE(pagina.find("FRIGORIFICO MODELO LTDA"), std::string::npos) << pagina;
+    for (const char* titulo : {"Pedido", "Documento", "Cond. Pagto.", "Seq. Abate", "Vlr. Unit.", "Valor"})
+        EXPECT_NE(pagina.find(titulo), std::string::npos) << titulo;
+    // Customer ALFA before ZETA; within ALFA slaughter 7110 before 7420.
+    const std::size_t alfaPos = pagina.find("9002 - ALFA ACOUGUE ME"), zetaPos = pagina.find("9001 - ZETA CARNES LTDA");
+    const std::size_t abate110 = pagina.find("7110"), abate420 = pagina.find("7420"), abate300 = pagina.find("7301");
+    ASSERT_NE(alfaPos, std::string::npos) << pagina;
+    ASSERT_NE(zetaPos, std::string::npos) << pagina;
+    EXPECT_LT(alfaPos, abate110);
+    EXPECT_LT(abate110, abate420);
+    EXPECT_LT(abate420, zetaPos);
+    EXPECT_LT(zetaPos, abate300);
+    EXPECT_NE(pagina.find("CAMPINAS - SP"), std::string::npos) << pagina;
+    // Weight x unit value, rounded: 20,25 x 30 = 607,50; 10 x 25,50 = 255,00; 12,5 x 40 = 500,00.
+    for (const char* v : {"20,250", "30,00", "607,50", "10,000", "25,50", "255,00", "12,500", "40,00", "500,00"})
+        EXPECT_NE(pagina.find(v), std::string::npos) << v << "\n" << pagina;
+    EXPECT_NE(pagina.find("3 - 30/60 DIAS"), std::string::npos) << pagina;
+    EXPECT_NE(pagina.find("1 - À VISTA"), std::string::npos) << pagina;
+    EXPECT_NE(pagina.find(numero(alfa)), std::string::npos);
+    EXPECT_NE(pagina.find("P55 PICANHA"), std::string::npos) << pagina;
+    // With traceability the payment receipt gives way.
+    EXPECT_EQ(texto.find("a importância de"), std::string::npos);
+    // The logo on the page's header, read once per screen.
+    bool comLogo = false;
+    for (const report::PageItem& i : impressos[0].pages.back().items)
+        if (i.name == "ppImage1SbrCompRast" && i.picture && !i.picture->empty()) comLogo = true;
+    EXPECT_TRUE(comLogo);
+    EXPECT_EQ(t.tagLogoRastreio, 1);
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET LOGOTIPO = NULL");
+    imprimePdf(t, {zeta, alfa});
+    comLogo = false;
+    for (const report::PageItem& i : impressos[0].pages.back().items)
+        if (i.name == "ppImage1SbrCompRast" && i.picture && !i.picture->empty()) comLogo = true;
+    EXPECT_TRUE(comLogo);
+}
+
+TEST_F(RastreabilidadeTeste, ListaLongaSegueNasPaginasSeguintes) {
+    const NotaCriada n = notaDoCliente(803, 9003, "CLIENTE DE MUITAS CAIXAS", "RIO CLARO", 1);
+    const int caixas = 90;
+    for (int i = 0; i < caixas; ++i) caixa(803, 6000 + i, 8000 + i, "TRASEIRO BOVINO", 10 + i / 100.0, 20);
+    TF_eDoc& t = telaNaNota(n);
+    const std::string pagina = paginaRastreio(imprimePdf(t, {n}));
+    ASSERT_FALSE(pagina.empty());
+    int paginas = 0;
+    for (char c : pagina) paginas += c == '\f';
+    EXPECT_GE(paginas, 2) << pagina;
+    // Every box printed, the last one too.
+    for (int i = 0; i < caixas; ++i) EXPECT_NE(pagina.find(std::to_string(8000 + i)), std::string::npos) << i;
+    EXPECT_NE(pagina.find(core::formatFloat("###,##0.000", 10 + (caixas - 1) / 100.0)), std::string::npos);
+}
+
+// Through the print dialog the host binds: its boxes choose the reports, its
+// print button the printer, its preview button the viewer, leaving it nothing.
+TEST_F(ComprovanteTeste, EscolhaPeloDialogoDeImpressao) {
+    const struct {
+        const char* nome;
+        bool entrega, canhotos;
+        const char* botao;
+        int impressos;      // on the printer
+        int visualizados;   // in the viewer
+    } casos[] = {
+        {"os dois impressos", true, true, "B_Imprime", 2, 0},
+        {"só canhotos", false, true, "B_Imprime", 1, 0},
+        {"só entrega visualizado", true, false, "B_Visualiza", 0, 1},
+        {"sair", true, true, "B_Sair", 0, 0},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(2);
+        TF_eDoc& t = telaNaNota(n);
+        t.ligarDialogosImpressao();
+        impressos.clear();
+        int visualizados = 0;
+        ui.onModal("F_eDoc_Impressao_Comprovantes")
+            .check("cbxComprovanteEntrega", c.entrega)
+            .check("cbxRelacaoCanhotos", c.canhotos)
+            .click(c.botao);
+        if (c.visualizados > 0) ui.onModal("TF_Preview").verify([&](ui::Form&) { ++visualizados; }).click("B_Sair");
+        t.btnComprovante->click();
+        ASSERT_EQ(static_cast<int>(impressos.size()), c.impressos);
+        EXPECT_EQ(visualizados, c.visualizados);
+        if (c.impressos == 1) {
+            EXPECT_TRUE(recibos(impressos[0]).empty());
+        }
         tela->free();
         tela = nullptr;
     }

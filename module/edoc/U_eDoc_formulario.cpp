@@ -14,6 +14,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "report/template.h"
 #include "routines/Funcoes.h"
@@ -59,10 +60,8 @@ const char* const kSqlLayout =
 const char* const kSqlImpressoraPreferida =
     "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
 
-std::string texto(db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? core::trim(f->asString()) : std::string();
-}
+// The text of a field, blanks around it cut.
+std::string texto(const db::DataSet& d, const char* campo) { return core::trim(campos::texto(d, campo)); }
 
 // The rows of a query as a template's source.
 report::MemoryRowSource linhas(db::Query& q) {
@@ -182,7 +181,7 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
             if (!q->isEmpty()) impressora = texto(*q, "IMPRESSORA");
         }
         std::vector<double> ids;
-        for (notas.first(); !notas.eof(); notas.next()) ids.push_back(notas.fieldByName("ID_NOTA_FISCAL").asFloat());
+        for (notas.first(); !notas.eof(); notas.next()) ids.push_back(campos::numero(notas, "ID_NOTA_FISCAL"));
         for (double id : ids) {
             CriaNovoReport();
             liberarDadosNotaFormulario();
@@ -193,14 +192,14 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
                                ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
                 throw core::Abort();
             };
-            const db::Field& idLayout = Q_NotaFiscal->fieldByName("ID_LAYOUT_NOTA_FISCAL");
-            if (Q_NotaFiscal->isEmpty() || idLayout.isNull() || idLayout.asFloat() <= 0) semLayout();
+            const double idLayout = campos::numero(*Q_NotaFiscal, "ID_LAYOUT_NOTA_FISCAL");
+            if (Q_NotaFiscal->isEmpty() || idLayout <= 0) semLayout();
             auto layout = framework::ConsultaModulo(kSqlLayout, "ppQ_Reports");
-            layout->paramByName("ID_LAYOUT_NOTA_FISCAL").setValue(idLayout.value());
+            layout->paramByName("ID_LAYOUT_NOTA_FISCAL").setValue(core::Variant(idLayout));
             layout->open();
             if (layout->isEmpty()) semLayout();
             try {
-                const std::string modelo = layout->fieldByName("LAYOUT").asString();
+                const std::string modelo = campos::texto(*layout, "LAYOUT");
                 CurrentReport = std::shared_ptr<report::TemplateReport>(report::loadReportTemplate(
                     modelo, {{"RBpp_NotaFiscal", ""}, {"RBpp_ItemNota", "RBpp_NotaFiscal"}},
                     [this](const std::string& fonte, const std::map<std::string, core::Variant>&) {

@@ -276,4 +276,35 @@ TEST_F(FormularioTeste, CancelamentoDaNotaImpressa) {
     }
 }
 
+// Through the number-confirmation dialog the host binds: only the number of
+// the form expected lets the note print; a wrong one is told and, the dialog
+// left, nothing prints and the note stays in typing.
+TEST_F(FormularioTeste, ConfirmacaoDoNumeroPeloDialogo) {
+    const struct {
+        const char* nome;
+        bool certo;
+    } casos[] = {{"número certo", true}, {"número errado", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota();
+        TF_eDoc& t = telaNaNota(n);
+        t.ligarDialogosImpressao();
+        impressos.clear();
+        auto& dialogo = ui.onModal("F_eDocValidaNumeroNota");
+        if (c.certo) {
+            dialogo.setText("Edit1", numero(n)).click("SpeedButton2");
+        } else {
+            ui.onMessage("O Número de Documento informado (999999) não corresponde com a Sequencia correta de "
+                         "Numeração das Notas (" + numero(n) + "). Por favor, verifique!")
+                .answer(ui::mrOk);
+            dialogo.setText("Edit1", "999999").click("SpeedButton2").close();
+        }
+        t.btnImprimeNota->click();
+        EXPECT_EQ(impressos.size(), c.certo ? 1u : 0u);
+        EXPECT_EQ(situacao(n), c.certo ? "A" : "D");
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 } // namespace

@@ -308,6 +308,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarRomaneios(owner, g.c, opcoes);
         gerarMonitoramentoRotas(owner, g.c, opcoes);
         gerarRastreabilidade(owner, g.c, opcoes);
+        gerarComprovantesEntrega(owner, g.c, opcoes);
         owner.commit();
     } catch (...) {
         owner.rollback();

@@ -129,6 +129,11 @@ void gerarDocumentosNFSe(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // expedition file of the first customer.
 void gerarRomaneios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The delivery receipt of a meat sale (called by gerar last): an authorised
+// outgoing NF-e of the first company whose order's boxes carry the carcass
+// traceability the company prints on its receipts.
+void gerarComprovantesEntrega(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

@@ -441,6 +441,7 @@ void TF_NotasEntrada::BtneDocClick(ui::Component*) {
     {
         TelaDoComando<TF_eDoc> tela{F_eDoc};
         ui::application().createForm(F_eDoc);
+        F_eDoc->ligarDialogosImpressao();
         const auto operacoes =
             EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
         EDocIntegracoes::ligarOperacoesIntegracoes(*F_eDoc, *operacoes);

@@ -418,7 +418,8 @@ void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::Component*, const ui::data::Rect
                                            ui::data::Column* Column, ui::data::GridDrawState State) {
     ui::data::Canvas& canvas = DBGrid1->canvas();
     db::DataSet& d = *Q_TituloPagar;
-    if (ui::data::has(State, ui::data::GridDrawState::Selected) && DBGrid1->focused()) {
+    // On the highlight (the focused cell, the rows selected) the text is white.
+    if (ui::data::has(State, ui::data::GridDrawState::Selected) && canvas.brush.color == ui::clHighlight) {
         canvas.font.color = ui::clWhite;
     } else if (d.active() && !d.isEmpty()) {
         const bool liquidado = !nulo(d, "DATA_BAIXA");

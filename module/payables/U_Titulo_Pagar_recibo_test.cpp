@@ -325,6 +325,15 @@ TEST_F(ReciboTitulos, CadaConfiguracaoComSeuLayout) {
         int logos = 0;
         const std::string texto = imprime(l, [&](TF_Preview& p) {
             EXPECT_EQ(p.Documento().pageCount(), c.paginas) << c.config;
+            // The payment receipts may go to a file (PDF by default) or the archive; layout A to neither.
+            const bool arquivo = *c.config != '\0';
+            ui.onPrintDialog().cancel();
+            p.B_Imprime->click();
+            const ui::PrintDialogRequest* dialogo = ui.lastPrintDialog();
+            ASSERT_NE(dialogo, nullptr);
+            EXPECT_EQ(dialogo->allowPrintToFile, arquivo) << c.config;
+            EXPECT_EQ(dialogo->allowPrintToArchive, arquivo) << c.config;
+            EXPECT_EQ(dialogo->fileFormat, "PDF") << c.config;
             report::Report& r = F_Titulo_Pagar_DataPagamento->Relatorio(
                 Pagar::LayoutDoRecibo(c.config).layout);
             for (const auto& pr : r.detail().printables())

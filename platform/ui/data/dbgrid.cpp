@@ -424,8 +424,8 @@ db::Bookmark DBGrid::bookmarkOfRow(int row) const {
 
 bool DBGrid::isSelected(const db::Bookmark& b) const {
     if (!b.valid()) return false;
-    return std::any_of(selectedRows_.begin(), selectedRows_.end(),
-                       [&](const db::Bookmark& s) { return s.rowId == b.rowId && s.opening == b.opening; });
+    auto it = selectedRows_.find(b.rowId);
+    return it != selectedRows_.end() && it->second.opening == b.opening;
 }
 
 bool DBGrid::currentRowSelected() const {
@@ -442,12 +442,9 @@ bool DBGrid::rowSelected(int row) const {
 void DBGrid::selectionChanged() { changed(prop::SelectedRows); }
 
 void DBGrid::setRowSelected(const db::Bookmark& b, bool select) {
-    if (!b.valid()) return;
-    auto it = std::find_if(selectedRows_.begin(), selectedRows_.end(),
-                           [&](const db::Bookmark& s) { return s.rowId == b.rowId && s.opening == b.opening; });
-    if (select == (it != selectedRows_.end())) return;
-    if (select) selectedRows_.push_back(b);
-    else selectedRows_.erase(it);
+    if (!b.valid() || select == isSelected(b)) return;
+    if (select) selectedRows_[b.rowId] = b;
+    else selectedRows_.erase(b.rowId);
     selectionChanged();
 }
 
@@ -470,10 +467,9 @@ void DBGrid::selectAll() {
     if (!multiSelect() || !d || !d->active()) return;
     while (canFetchMore() && fetchMore(256) > 0) {
     }
-    std::vector<db::Bookmark> all;
+    selectedRows_.clear();
     for (int row = 1; row <= rowCount(); ++row)
-        if (db::Bookmark b = bookmarkOfRow(row); b.valid()) all.push_back(b);
-    selectedRows_ = std::move(all);
+        if (db::Bookmark b = bookmarkOfRow(row); b.valid()) selectedRows_[b.rowId] = b;
     selectionChanged();
 }
 
@@ -491,8 +487,13 @@ void DBGrid::pruneSelection() {
         selectedRows_.clear();
         return;
     }
-    // Rows deleted or filtered out leave the selection.
-    std::erase_if(selectedRows_, [&](const db::Bookmark& b) { return !d->bookmarkValid(b); });
+    // Rows deleted or filtered out leave the selection: what stays is what the
+    // rows read still hold (a selected row is always one of them).
+    std::unordered_map<std::uint64_t, db::Bookmark> kept;
+    const int n = readDisplayRowCount(*d);
+    for (int row = 1; row <= n && kept.size() < selectedRows_.size(); ++row)
+        if (db::Bookmark b = bookmarkOfRow(row); isSelected(b)) kept[b.rowId] = b;
+    selectedRows_ = std::move(kept);
 }
 
 std::vector<db::Bookmark> DBGrid::selectedRows() const {
@@ -646,7 +647,7 @@ void DBGrid::clickCell(int row, int col, Shift shift) {
         const int now = currentRow();
         if (range) {
             const int from = anchorRow_ > 0 ? anchorRow_ : before;
-            if (!ctrl) {
+            if (!ctrl && !selectedRows_.empty()) {
                 selectedRows_.clear();
                 selectionChanged();
             }

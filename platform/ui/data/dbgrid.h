@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/datasource.h"
@@ -305,7 +306,7 @@ private:
     // shows for rows it cannot read while a row is being edited.
     std::vector<std::vector<std::string>> shown_;
     void remember(int row, int col, const std::string& text);
-    std::vector<db::Bookmark> selectedRows_;
+    std::unordered_map<std::uint64_t, db::Bookmark> selectedRows_;   // by row id
     int anchorRow_ = 0;   // the row a Shift click or key selects from
     bool multiSelect() const { return has(options_, GridOption::MultiSelect); }
     db::Bookmark bookmarkOfRow(int row) const;

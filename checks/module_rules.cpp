@@ -65,7 +65,6 @@ const std::vector<std::string>& connectionNamesOfToday() {
     // helpers; the others are to take their queries from the framework.
     static const std::vector<std::string> list = {
         "module/edoc/U_eDocNFe_test.cpp",
-        "module/payables/U_Titulo_Pagar.cpp",
         "module/routines/Funcoes.h",
         "module/routines/FuncoesInterface_test.cpp",
         "module/routines/Funcoes_test.cpp",

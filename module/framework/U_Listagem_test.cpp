@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -412,6 +413,43 @@ TEST_F(TF_PreviewTeste, ImprimePeloDialogoDeImpressao) {
     ui.onModal("TF_Preview").click("B_Imprime").close();
     VisualizaRelatorio(relatorio);
     EXPECT_EQ(ui.records(ui::testing::Record::Kind::PrintDialog).size(), 1u);
+}
+
+// The report tells what its print dialog offers: a file in the format chosen
+// (PDF by default), a copy in the archive.
+TEST_F(TF_PreviewTeste, OsOferecimentosDoDialogoVemDoRelatorio) {
+    suitedb::testing::TempDir pasta;
+    report::setArchiveFolder(pasta.file("arquivo"));
+    relatorio.title = "Recibo";
+    relatorio.printDialog.allowPrintToArchive = true;
+    const std::string pdf = pasta.file("recibo.pdf");
+    ui.onPrintDialog().toFile(pdf).toArchive();
+    ui.onModal("TF_Preview")
+        .run([](ui::Form& f) { static_cast<TF_Preview&>(f).PrintDialog1->fileFormat.clear(); })
+        .click("B_Imprime")
+        .close();
+    VisualizaRelatorio(relatorio);
+    ASSERT_NE(ui.lastPrintDialog(), nullptr);
+    EXPECT_TRUE(ui.lastPrintDialog()->allowPrintToFile);
+    EXPECT_TRUE(ui.lastPrintDialog()->allowPrintToArchive);
+    EXPECT_EQ(ui.lastPrintDialog()->fileFormat, "PDF") << "each print asks with the report's default format";
+    ASSERT_TRUE(io::exists(pdf));
+    EXPECT_NE(textoPdf(pdf).find("149"), std::string::npos);
+    std::vector<std::string> copias;
+    for (const auto& e : std::filesystem::directory_iterator(pasta.file("arquivo"))) copias.push_back(e.path().string());
+    ASSERT_EQ(copias.size(), 1u);
+    EXPECT_NE(copias[0].find("Recibo_"), std::string::npos);
+    EXPECT_NE(textoPdf(copias[0]).find("149"), std::string::npos);
+
+    // Neither offered.
+    relatorio.printDialog.allowPrintToFile = false;
+    relatorio.printDialog.allowPrintToArchive = false;
+    ui.onPrintDialog().cancel();
+    ui.onModal("TF_Preview").click("B_Imprime").close();
+    VisualizaRelatorio(relatorio);
+    EXPECT_FALSE(ui.lastPrintDialog()->allowPrintToFile);
+    EXPECT_FALSE(ui.lastPrintDialog()->allowPrintToArchive);
+    report::setArchiveFolder({});
 }
 
 TEST_F(TF_PreviewTeste, ImpressaoNaTelaUsaOVisualizador) {

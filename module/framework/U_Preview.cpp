@@ -95,7 +95,10 @@ TF_Preview::~TF_Preview() {
     if (F_Preview == this) F_Preview = nullptr;
 }
 
-void TF_Preview::Execute(report::Report& Report) { Execute(Report.prepare()); }
+void TF_Preview::Execute(report::Report& Report) {
+    OpcoesImpressao = Report.printDialog;
+    Execute(Report.prepare());
+}
 
 void TF_Preview::Execute(report::Document Documento) {
     doc_ = std::move(Documento);
@@ -149,14 +152,26 @@ void TF_Preview::B_ImprimeClick(ui::Component*) {
     PrintDialog1->maxPage = doc_.pageCount();
     PrintDialog1->fromPage = 1;
     PrintDialog1->toPage = doc_.pageCount();
+    PrintDialog1->allowPrintToFile = OpcoesImpressao.allowPrintToFile;
+    PrintDialog1->allowPrintToArchive = OpcoesImpressao.allowPrintToArchive;
+    PrintDialog1->fileFormat = report::fileFormatName(OpcoesImpressao.defaultFileFormat);
+    PrintDialog1->toArchive = false;
     if (!PrintDialog1->execute()) return;
-    report::PrintOptions o;
-    o.printerName = PrintDialog1->printer;
-    o.outputFile = PrintDialog1->outputFile;
-    o.copies = PrintDialog1->copies;
-    o.fromPage = PrintDialog1->fromPage;
-    o.toPage = PrintDialog1->toPage;
-    report::printDocument(doc_, o);
+    report::FileFormat formato = report::FileFormat::Pdf;
+    for (report::FileFormat f : {report::FileFormat::Pdf, report::FileFormat::Png, report::FileFormat::Text})
+        if (report::fileFormatName(f) == PrintDialog1->fileFormat) formato = f;
+    if (!PrintDialog1->outputFile.empty() && formato != report::FileFormat::Pdf) {
+        report::saveDocument(doc_, PrintDialog1->outputFile, formato);
+    } else {
+        report::PrintOptions o;
+        o.printerName = PrintDialog1->printer;
+        o.outputFile = PrintDialog1->outputFile;
+        o.copies = PrintDialog1->copies;
+        o.fromPage = PrintDialog1->fromPage;
+        o.toPage = PrintDialog1->toPage;
+        report::printDocument(doc_, o);
+    }
+    if (PrintDialog1->toArchive) report::archiveDocument(doc_, OpcoesImpressao.archiveFileName);
 }
 
 void TF_Preview::B_PrimeiraClick(ui::Component*) { Viewer.firstPage(); }
@@ -223,16 +238,18 @@ namespace {
 // Creates F_Preview, shows the pages in it and frees it, also when showing fails.
 // A document without pages (an empty report that does not print when empty)
 // opens no viewer.
-void MostraNoVisualizador(report::Document documento) {
+void MostraNoVisualizador(report::Document documento, const report::PrintDialogOptions& opcoes) {
     if (documento.pageCount() == 0) return;
     ui::application().createForm(F_Preview);
     const auto visualizador = DialogoPtr<TF_Preview>::doMembro(F_Preview);
+    visualizador->OpcoesImpressao = opcoes;
     visualizador->Execute(std::move(documento));
 }
 } // namespace
 
-void VisualizaRelatorio(report::Report& Report) { MostraNoVisualizador(Report.prepare()); }
+void VisualizaRelatorio(report::Report& Report) { MostraNoVisualizador(Report.prepare(), Report.printDialog); }
 
 void InstalaVisualizador() {
-    report::setPreviewHandler([](report::Report&, report::Document& d) { MostraNoVisualizador(d); });
+    report::setPreviewHandler(
+        [](report::Report& r, report::Document& d) { MostraNoVisualizador(d, r.printDialog); });
 }

@@ -48,6 +48,9 @@ public:
 
     // The viewer's state.
     report::PreviewModel Viewer;
+    // What the print dialog offers: Execute(Report&) takes the report's; for
+    // pages given, the caller sets them before Execute.
+    report::PrintDialogOptions OpcoesImpressao;
 
     // Lays the report out, binds the viewer to it and shows the dialog modally.
     void Execute(report::Report& Report);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Construcao.h"
+#include "framework/CamposLinha.h"
+#include "framework/ConsultaModulo.h"
 #include "PesquisaTitulos.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -19,29 +21,14 @@ TF_Titulo_Pagar* F_Titulo_Pagar = nullptr;
 
 namespace {
 
-std::unique_ptr<db::Query> consulta(const char* nome, const char* sql) {
-    auto q = std::make_unique<db::Query>(nome);
-    q->setDatabaseName("Data_Base");
-    q->setSql(sql);
-    return q;
-}
-
 // One value of a statement with bound parameters; Null when there is no row.
 core::Variant valor(const std::string& sql, const std::vector<std::pair<const char*, core::Variant>>& binds) {
-    db::Query q("Q_Valor");
-    q.setDatabaseName("Data_Base");
-    q.setSql(sql);
-    for (const auto& [nome, v] : binds) q.paramByName(nome).setValue(v);
-    q.open();
-    if (q.isEmpty()) return {};
-    return q.field(0).value();
+    auto q = framework::ConsultaModulo(sql, "Q_Valor");
+    for (const auto& [nome, v] : binds) q->paramByName(nome).setValue(v);
+    q->open();
+    if (q->isEmpty()) return {};
+    return q->field(0).value();
 }
-
-bool nulo(db::DataSet& d, const char* campo) {
-    db::Field* f = d.findField(campo);
-    return !f || f->isNull();
-}
-double numero(db::DataSet& d, const char* campo) { return nulo(d, campo) ? 0.0 : d.fieldByName(campo).asFloat(); }
 
 struct ColunaGrade {
     const char* campo;
@@ -121,7 +108,7 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     setClientHeight(600);
 
     // ---- data
-    qTitulo_ = consulta("Q_TituloPagar", SQL_TituloPagar);
+    qTitulo_ = framework::ConsultaModulo(SQL_TituloPagar, "Q_TituloPagar");
     Q_TituloPagar = qTitulo_.get();
     Q_TituloPagar->setCachedUpdates(true);
     upd_ = std::make_unique<db::UpdateSql>("UpdateSQL1");
@@ -144,11 +131,11 @@ TF_Titulo_Pagar::TF_Titulo_Pagar(ui::Component* AOwner) : TF_EntryGrid2(AOwner) 
     Q_TituloPagar->paramByName("RETORNO_PAGFOR").setAsInteger(0);
     LimpaPesquisa(*Q_TituloPagar);
 
-    qEmpresa_ = consulta("Q_Empresa", SQL_Empresa_TituloPagar);
+    qEmpresa_ = framework::ConsultaModulo(SQL_Empresa_TituloPagar, "Q_Empresa");
     Q_Empresa = qEmpresa_.get();
     dsEmpresa_ = std::make_unique<db::DataSource>("DS_Empresa", Q_Empresa);
     DS_Empresa = dsEmpresa_.get();
-    qBloqueia_ = consulta("Q_BloqueiaAlteracaoTitulo", SQL_BloqueiaAlteracaoTitulo);
+    qBloqueia_ = framework::ConsultaModulo(SQL_BloqueiaAlteracaoTitulo, "Q_BloqueiaAlteracaoTitulo");
     Q_BloqueiaAlteracaoTitulo = qBloqueia_.get();
 
     // ---- tool bar
@@ -418,19 +405,20 @@ void TF_Titulo_Pagar::DBGrid1DrawColumnCell(ui::Component*, const ui::data::Rect
                                            ui::data::Column* Column, ui::data::GridDrawState State) {
     ui::data::Canvas& canvas = DBGrid1->canvas();
     db::DataSet& d = *Q_TituloPagar;
-    if (ui::data::has(State, ui::data::GridDrawState::Selected) && DBGrid1->focused()) {
+    // On the highlight (the focused cell, the rows selected) the text is white.
+    if (ui::data::has(State, ui::data::GridDrawState::Selected) && canvas.brush.color == ui::clHighlight) {
         canvas.font.color = ui::clWhite;
     } else if (d.active() && !d.isEmpty()) {
-        const bool liquidado = !nulo(d, "DATA_BAIXA");
-        const bool vencido = !nulo(d, "DATA_VENCIMENTO") &&
-                             core::dateOf(d.fieldByName("DATA_VENCIMENTO").asDateTime()) < core::Clock::today();
+        const bool liquidado = campos::data(d, "DATA_BAIXA").has_value();
+        const auto vencimento = campos::data(d, "DATA_VENCIMENTO");
+        const bool vencido = vencimento && *vencimento < core::Clock::today();
         canvas.font.color = CorDaLinha(liquidado, vencido);
     }
     DBGrid1->defaultDrawColumnCell(Rect, DataCol, Column, State);
     if (DataCol == kColunaPagFor && d.active() && !d.isEmpty()) {
         // The mark: green while an electronic payment waits for its return.
         const ui::data::Rect marca{Rect.left + 14, Rect.top + 2, Rect.left + 14 + 10, Rect.top + 2 + 10};
-        canvas.brush.color = numero(d, "RETORNO") != 0 ? ui::clGreen : ui::clSilver;
+        canvas.brush.color = campos::numero(d, "RETORNO") != 0 ? ui::clGreen : ui::clSilver;
         canvas.fillRect(marca);
     }
 }
@@ -451,13 +439,14 @@ void TF_Titulo_Pagar::B_AlteraClick(ui::Component* Sender) {
     db::DataSet& d = *Q_TituloPagar;
     if (!d.active() || d.isEmpty()) return;
     std::optional<double> altera;
-    if (numero(d, "EXISTE_APROVACAO") > 0 || numero(d, "EXISTE_VISTO") > 0) {
-        const core::Variant v = valor(SQL_BloqueiaAlteracaoTitulo, {{"CODIGO_EMPRESA", core::Variant(numero(d, "CODIGO_EMPRESA"))}});
+    if (campos::numero(d, "EXISTE_APROVACAO") > 0 || campos::numero(d, "EXISTE_VISTO") > 0) {
+        const core::Variant empresa(campos::numero(d, "CODIGO_EMPRESA"));
+        const core::Variant v = valor(SQL_BloqueiaAlteracaoTitulo, {{"CODIGO_EMPRESA", empresa}});
         if (!v.isNull()) altera = v.toDouble();
     }
-    const bool editavel = Pagar::TituloEditavel(static_cast<int>(numero(d, "EXISTE_APROVACAO")),
-                                                static_cast<int>(numero(d, "EXISTE_VISTO")), altera);
-    const double chave = numero(d, "SEQUENCIAL_TITULO_PAGAR");
+    const bool editavel = Pagar::TituloEditavel(static_cast<int>(campos::numero(d, "EXISTE_APROVACAO")),
+                                                static_cast<int>(campos::numero(d, "EXISTE_VISTO")), altera);
+    const double chave = campos::numero(d, "SEQUENCIAL_TITULO_PAGAR");
     if (editavel) {
         TF_EntryGrid2::B_AlteraClick(Sender);
         if (detalhe_) {

@@ -139,17 +139,13 @@ public:
     // The company chosen in the combo (0: every company).
     int EmpresaEscolhida() const;
 
-    // The titles marked in the grid for receipts, by key.
-    void SelecionaTitulo(double chave, bool selecionado = true);
-    bool TituloSelecionado(double chave) const;
-    // The marked titles the list shows, in its order.
+    // The keys of the titles selected in the grid (a multi-select grid), in the list's order.
     std::vector<double> TitulosSelecionados();
     // The receipt request of the marked titles.
     void PedeRecibo();
 
 private:
     DetalheTituloPagar* detalhe_ = nullptr;
-    std::vector<double> selecionados_;
     std::unique_ptr<db::Query> qTitulo_, qEmpresa_, qBloqueia_;
     std::unique_ptr<db::UpdateSql> upd_;
     std::unique_ptr<db::DataSource> dsTitulo_, dsEmpresa_;

@@ -129,6 +129,14 @@ void TF_Titulo_Pagar_DataPagamento::ReabreReciboLayoutA() {
 
 report::Report& TF_Titulo_Pagar_DataPagamento::Relatorio(Pagar::LayoutRecibo layout) {
     auto& r = relatorios_[static_cast<int>(layout)];
-    if (!r) r = layout == Pagar::LayoutRecibo::A ? MontaLayoutA() : MontaRecibo(layout);
+    if (!r) {
+        r = layout == Pagar::LayoutRecibo::A ? MontaLayoutA() : MontaRecibo(layout);
+        // The payment receipts may also be printed into a file (PDF unless
+        // chosen otherwise) or kept in the archive; layout A goes to the printer only.
+        const bool arquivo = layout != Pagar::LayoutRecibo::A;
+        r->printDialog.allowPrintToFile = arquivo;
+        r->printDialog.allowPrintToArchive = arquivo;
+        r->printDialog.defaultFileFormat = report::FileFormat::Pdf;
+    }
     return *r;
 }

@@ -1,8 +1,6 @@
 // The receipt request of the payable-title list and the statements the
 // receipts read. Every statement takes the selected titles from VELTA.CLAUSULA_IN
 // key 0; a title's creditor is its customer when it has one, else its supplier.
-#include <algorithm>
-
 #include "framework/ConsultaModulo.h"
 #include "U_Titulo_Pagar.h"
 #include "U_Titulo_Pagar_DataPagamento.h"
@@ -256,48 +254,25 @@ const char* const SQL_Recibo_UltimoPagamento = R"SQL(SELECT MAX(X.DATA) DATA
 
 // ---- the list's side of the request ---------------------------------------------
 
-void TF_Titulo_Pagar::SelecionaTitulo(double chave, bool selecionado) {
-    auto it = std::find(selecionados_.begin(), selecionados_.end(), chave);
-    if (selecionado && it == selecionados_.end()) selecionados_.push_back(chave);
-    if (!selecionado && it != selecionados_.end()) selecionados_.erase(it);
-}
-
-bool TF_Titulo_Pagar::TituloSelecionado(double chave) const {
-    return std::find(selecionados_.begin(), selecionados_.end(), chave) != selecionados_.end();
-}
-
 std::vector<double> TF_Titulo_Pagar::TitulosSelecionados() {
-    // Only the selected titles the list still shows, in the list's order.
+    // The rows selected in the grid, in the list's order.
     std::vector<double> r;
     if (!Q_TituloPagar->active()) return r;
-    const db::Bookmark atual = Q_TituloPagar->bookmark();
-    Q_TituloPagar->disableControls();
-    try {
-        for (Q_TituloPagar->first(); !Q_TituloPagar->eof(); Q_TituloPagar->next()) {
-            const double chave = Q_TituloPagar->fieldByName("SEQUENCIAL_TITULO_PAGAR").asFloat();
-            if (TituloSelecionado(chave)) r.push_back(chave);
-        }
-    } catch (...) {
-        Q_TituloPagar->gotoBookmark(atual);
-        Q_TituloPagar->enableControls();
-        throw;
-    }
-    Q_TituloPagar->gotoBookmark(atual);
-    Q_TituloPagar->enableControls();
+    DBGrid1->forEachSelectedRow(
+        [&] { r.push_back(Q_TituloPagar->fieldByName("SEQUENCIAL_TITULO_PAGAR").asFloat()); });
     return r;
 }
 
 void TF_Titulo_Pagar::PedeRecibo() {
     db::Query& q = *Q_TituloPagar;
-    const std::vector<double> titulos = TitulosSelecionados();
     const bool temLinhas = q.active() && !q.isEmpty();
-    if (!temLinhas || titulos.empty() ||
-        !TituloSelecionado(q.fieldByName("SEQUENCIAL_TITULO_PAGAR").asFloat())) {
+    if (!temLinhas || DBGrid1->selectedRowCount() == 0 || !DBGrid1->currentRowSelected()) {
         ui::messageDlg("ATENÇÃO: É necessário selecionar o(s) Título(s) !", ui::MsgDlgType::Information,
                        ui::MsgDlgBtn::OK);
         if (DBGrid1->canFocus()) DBGrid1->setFocus();
         core::abort();
     }
+    const std::vector<double> titulos = TitulosSelecionados();
     Funcoes::LimpaClausulaIn(0);
     for (double chave : titulos) Funcoes::InsereClausulaIn(0, core::Variant(chave));
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "U_Titulo_Pagar_DataPagamento.h"
+#include "framework/CamposLinha.h"
 #include "core/format.h"
 #include "db/field.h"
 #include "payables/Extenso.h"
@@ -20,18 +21,11 @@ using Pagar::LayoutRecibo;
 constexpr const char* kFormatoValor = "#,0.00;-#,0.00";
 constexpr double kLinha = 14;
 
-std::string texto(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asString() : std::string();
-}
-double numero(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
 std::string valor(double v) { return core::formatFloat(kFormatoValor, v); }
+// A date of the row in Portuguese words; empty without one.
 std::string dataExtenso(const db::DataSet& d, const char* campo) {
-    const db::Field* f = d.findField(campo);
-    return f && !f->isNull() ? Pagar::DataPorExtenso(core::dateOf(f->asDateTime())) : std::string();
+    const auto data = campos::data(d, campo);
+    return data ? Pagar::DataPorExtenso(*data) : std::string();
 }
 
 // The lines of one copy, placed from the top of its block.
@@ -227,13 +221,13 @@ void TF_Titulo_Pagar_DataPagamento::PreencheRecibo(report::Report& r, LayoutReci
             h.first();
             std::optional<core::DateTime> baixa;
             if (!h.fieldByName("DATA_BAIXA").isNull()) baixa = h.fieldByName("DATA_BAIXA").asDateTime();
-            referencia = Pagar::TextoReferenciaRecibo(static_cast<int>(numero(h, "QTD_BAIXAS")), baixa,
+            referencia = Pagar::TextoReferenciaRecibo(static_cast<int>(campos::numero(h, "QTD_BAIXAS")), baixa,
                                                       h.fieldByName("DATA_PAGAMENTO").asDateTime());
             std::vector<Pagar::ObservacaoRecibo> obs;
             for (; !h.eof(); h.next()) {
-                v_valor_titulo += numero(h, "VALOR_LIQUIDO");
-                formas.push_back(texto(h, "DESCRICAO"));
-                obs.push_back({texto(h, "TITULO"), texto(h, "OBSERVACAO")});
+                v_valor_titulo += campos::numero(h, "VALOR_LIQUIDO");
+                formas.push_back(campos::texto(h, "DESCRICAO"));
+                obs.push_back({campos::texto(h, "TITULO"), campos::texto(h, "OBSERVACAO")});
             }
             if (layout == LayoutRecibo::C) {
                 if (formas.size() > 4) formas.resize(4);
@@ -251,29 +245,30 @@ void TF_Titulo_Pagar_DataPagamento::PreencheRecibo(report::Report& r, LayoutReci
     for (int v = 1; v <= n; ++v) {
         const std::string s = "_" + std::to_string(v);
         escreve(r, "rbValor" + s, "R$ " + valor(total));
-        escreve(r, "rbEmpresa" + s, "Empresa " + texto(emp, "RAZAO_SOCIAL"));
-        escreve(r, "rbFilial" + s, "Filial " + texto(emp, "FILIAL"));
-        escreve(r, "rbCidade" + s, texto(emp, "ENDERECO"));
+        escreve(r, "rbEmpresa" + s, "Empresa " + campos::texto(emp, "RAZAO_SOCIAL"));
+        escreve(r, "rbFilial" + s, "Filial " + campos::texto(emp, "FILIAL"));
+        escreve(r, "rbCidade" + s, campos::texto(emp, "ENDERECO"));
         if (f) {
-            escreve(r, "rbInscricao" + s, "Inscrição Estadual " + texto(emp, "INSCRICAO_ESTADUAL_FORMATADO"));
-            escreve(r, "rbCnpj" + s, "CNPJ " + texto(emp, "CGC_FORMATADO"));
+            escreve(r, "rbInscricao" + s, "Inscrição Estadual " + campos::texto(emp, "INSCRICAO_ESTADUAL_FORMATADO"));
+            escreve(r, "rbCnpj" + s, "CNPJ " + campos::texto(emp, "CGC_FORMATADO"));
         } else {
-            escreve(r, "rbInscricao" + s, "Inscr. Est. " + texto(emp, "INSCRICAO_ESTADUAL"));
-            escreve(r, "rbCnpj" + s, "CNPJ " + texto(emp, "CGC"));
+            escreve(r, "rbInscricao" + s, "Inscr. Est. " + campos::texto(emp, "INSCRICAO_ESTADUAL"));
+            escreve(r, "rbCnpj" + s, "CNPJ " + campos::texto(emp, "CGC"));
         }
-        escreve(r, "rbFone" + s, "Fone/Fax " + texto(emp, "FAX"));
+        escreve(r, "rbFone" + s, "Fone/Fax " + campos::texto(emp, "FAX"));
         escreve(r, "rbDeclaro" + s,
                 std::string(f ? "DECLARO, para os devidos fins de direito, ter recebido da empresa "
                               : "DECLARO, para os devidos fins de direito, ter recebido da firma ") +
-                    texto(firma, "RAZAO_SOCIAL"));
+                    campos::texto(firma, "RAZAO_SOCIAL"));
         escreve(r, "rbImportancia" + s, "a importância líquida de R$ " + valor(total));
         // The words spell the amount written before them.
         escreve(r, "rbExtenso" + s, "(" + Pagar::ValorPorExtenso(total) + ")");
         escreve(r, "rbReferente" + s, referencia);
-        escreve(r, "rbTitulos" + s, "Título(s): " + texto(rec, "NUMERO_TITULO"));
-        escreve(r, "rbEmissao" + s, std::string(f ? "Data de Emissão: " : "Emissão(ões): ") + texto(rec, "EMISSAO"));
-        escreve(r, "rbVencimento" + s, "Vencimento(s): " + texto(rec, "VENCIMENTO"));
-        escreve(r, "rbObservacao" + s, "Observação: " + texto(rec, "OBSERVACAO"));
+        escreve(r, "rbTitulos" + s, "Título(s): " + campos::texto(rec, "NUMERO_TITULO"));
+        escreve(r, "rbEmissao" + s,
+                std::string(f ? "Data de Emissão: " : "Emissão(ões): ") + campos::texto(rec, "EMISSAO"));
+        escreve(r, "rbVencimento" + s, "Vencimento(s): " + campos::texto(rec, "VENCIMENTO"));
+        escreve(r, "rbObservacao" + s, "Observação: " + campos::texto(rec, "OBSERVACAO"));
         if (f) {
             Q_FormaPagamento->close();
             Q_FormaPagamento->open();
@@ -282,8 +277,9 @@ void TF_Titulo_Pagar_DataPagamento::PreencheRecibo(report::Report& r, LayoutReci
             for (Q_FormaPagamento->first(); !Q_FormaPagamento->eof() && k < linhasFormas(layout);
                  Q_FormaPagamento->next(), ++k) {
                 if (!linhas.empty()) linhas += '\n';
-                linhas += texto(*Q_FormaPagamento, "TIPO") + "  " + texto(*Q_FormaPagamento, "DOCUMENTO") + "  " +
-                          texto(*Q_FormaPagamento, "DATA") + "  " + texto(*Q_FormaPagamento, "VALOR");
+                linhas += campos::texto(*Q_FormaPagamento, "TIPO") + "  " +
+                          campos::texto(*Q_FormaPagamento, "DOCUMENTO") + "  " +
+                          campos::texto(*Q_FormaPagamento, "DATA") + "  " + campos::texto(*Q_FormaPagamento, "VALOR");
             }
             escreve(r, "rbFormas" + s, linhas);
         } else if (cd) {
@@ -297,13 +293,15 @@ void TF_Titulo_Pagar_DataPagamento::PreencheRecibo(report::Report& r, LayoutReci
         const std::string quitacao = "Por ser verdade, firmo o presente recibo, dando ampla, geral e irrevogável "
                                      "quitação, nada mais tendo a receber. ";
         escreve(r, "rbFechamento" + s,
-                f && numero(rec, "BAIXA_LIQUIDADA") != 1 ? "Por ser verdade, firmo o presente recibo. " : quitacao);
+                f && campos::numero(rec, "BAIXA_LIQUIDADA") != 1 ? "Por ser verdade, firmo o presente recibo. "
+                                                                 : quitacao);
         escreve(r, "rbLocal" + s,
-                (f ? texto(firma, "CIDADE_UF") : texto(firma, "CIDADE")) + ", " + dataExtenso(rec, "ATUAL_EMISSAO"));
-        escreve(r, "rbNome" + s, "Nome " + texto(rec, "RAZAO_SOCIAL_CREDOR"));
-        escreve(r, "rbEndereco" + s, "Endereço " + texto(rec, "ENDERECO_CREDOR"));
-        escreve(r, "rbCidadeCredor" + s, "Cidade " + texto(rec, "CIDADE_CREDOR"));
-        escreve(r, "rbDocumento" + s, "CPF/CNPJ: " + texto(rec, "CGC"));
+                (f ? campos::texto(firma, "CIDADE_UF") : campos::texto(firma, "CIDADE")) + ", " +
+                    dataExtenso(rec, "ATUAL_EMISSAO"));
+        escreve(r, "rbNome" + s, "Nome " + campos::texto(rec, "RAZAO_SOCIAL_CREDOR"));
+        escreve(r, "rbEndereco" + s, "Endereço " + campos::texto(rec, "ENDERECO_CREDOR"));
+        escreve(r, "rbCidadeCredor" + s, "Cidade " + campos::texto(rec, "CIDADE_CREDOR"));
+        escreve(r, "rbDocumento" + s, "CPF/CNPJ: " + campos::texto(rec, "CGC"));
     }
 }
 
@@ -366,20 +364,20 @@ std::unique_ptr<report::Report> TF_Titulo_Pagar_DataPagamento::MontaLayoutA() {
 
 void TF_Titulo_Pagar_DataPagamento::PreencheLayoutA(report::Report& r) {
     const db::DataSet& t = *Q_Recibo_layoutA;
-    escreve(r, "rbValor", "R$ " + valor(numero(t, "VALOR")));
-    escreve(r, "rbAcrescimos", "R$ " + valor(numero(t, "ACRESCIMOS")));
-    escreve(r, "rbDescontos", "R$ " + valor(numero(t, "DESCONTOS")));
-    escreve(r, "rbLiquido", "R$ " + valor(numero(t, "VALOR_LIQUIDO")));
-    escreve(r, "rbRecebemosDe", texto(t, "RECEBEMOS_DE"));
-    escreve(r, "rbImportancia", "A Importância de : (" + Pagar::ValorPorExtenso(numero(t, "VALOR")) + ")");
-    escreve(r, "rbReferente", "Referente a: " + texto(t, "NUMERO_TITULO"));
-    escreve(r, "rbBanco", "BANCO " + texto(t, "BANCO_CREDOR"));
-    escreve(r, "rbAgencia", "AGENCIA " + texto(t, "AGENCIA_CREDOR"));
-    escreve(r, "rbConta", "C/ CORRENTE " + texto(t, "CONTA_CREDOR"));
-    escreve(r, "rbNome", texto(t, "RAZAO_SOCIAL_CREDOR"));
-    escreve(r, "rbEndereco", texto(t, "ENDERECO_CREDOR"));
-    escreve(r, "rbCidadeUf", texto(t, "CIDADE_CREDOR") + " - " + texto(t, "UF_CREDOR"));
-    escreve(r, "rbDocumento", "CNPJ/CPF: " + texto(t, "CGC"));
-    escreve(r, "rbFone", "FONE: " + texto(t, "TELEFONE_CREDOR"));
-    escreve(r, "rbLocal", core::upper(texto(t, "CIDADE_EMPRESA")) + ", " + dataExtenso(t, "DATA_VENCIMENTO"));
+    escreve(r, "rbValor", "R$ " + valor(campos::numero(t, "VALOR")));
+    escreve(r, "rbAcrescimos", "R$ " + valor(campos::numero(t, "ACRESCIMOS")));
+    escreve(r, "rbDescontos", "R$ " + valor(campos::numero(t, "DESCONTOS")));
+    escreve(r, "rbLiquido", "R$ " + valor(campos::numero(t, "VALOR_LIQUIDO")));
+    escreve(r, "rbRecebemosDe", campos::texto(t, "RECEBEMOS_DE"));
+    escreve(r, "rbImportancia", "A Importância de : (" + Pagar::ValorPorExtenso(campos::numero(t, "VALOR")) + ")");
+    escreve(r, "rbReferente", "Referente a: " + campos::texto(t, "NUMERO_TITULO"));
+    escreve(r, "rbBanco", "BANCO " + campos::texto(t, "BANCO_CREDOR"));
+    escreve(r, "rbAgencia", "AGENCIA " + campos::texto(t, "AGENCIA_CREDOR"));
+    escreve(r, "rbConta", "C/ CORRENTE " + campos::texto(t, "CONTA_CREDOR"));
+    escreve(r, "rbNome", campos::texto(t, "RAZAO_SOCIAL_CREDOR"));
+    escreve(r, "rbEndereco", campos::texto(t, "ENDERECO_CREDOR"));
+    escreve(r, "rbCidadeUf", campos::texto(t, "CIDADE_CREDOR") + " - " + campos::texto(t, "UF_CREDOR"));
+    escreve(r, "rbDocumento", "CNPJ/CPF: " + campos::texto(t, "CGC"));
+    escreve(r, "rbFone", "FONE: " + campos::texto(t, "TELEFONE_CREDOR"));
+    escreve(r, "rbLocal", core::upper(campos::texto(t, "CIDADE_EMPRESA")) + ", " + dataExtenso(t, "DATA_VENCIMENTO"));
 }

@@ -84,10 +84,14 @@ protected:
         F_Titulo_Pagar->B_PesquisaClick(nullptr);
         return *F_Titulo_Pagar;
     }
-    // Marks the titles and puts the list on `atual`.
+    // Selects the titles in the grid as the user does (a click with Ctrl on
+    // each) and puts the list on `atual`.
     TF_Titulo_Pagar& seleciona(const std::vector<long long>& titulos, long long atual) {
         TF_Titulo_Pagar& l = lista();
-        for (long long t : titulos) l.SelecionaTitulo(double(t));
+        for (long long t : titulos) {
+            EXPECT_TRUE(l.Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", Variant(double(t))));
+            l.DBGrid1->clickCell(l.DBGrid1->currentRow(), 0, ui::Shift::Ctrl);
+        }
         EXPECT_TRUE(l.Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", Variant(double(atual))));
         return l;
     }
@@ -133,9 +137,11 @@ TEST_F(ReciboTitulos, SelecaoRecusada) {
     struct Caso {
         std::vector<long long> marcados;
         long long atual;
+        bool cliqueSimples;   // a plain click on the current row empties the selection
     };
-    for (const Caso& c : {Caso{{}, a}, Caso{{a}, b}}) {
+    for (const Caso& c : {Caso{{}, a, false}, Caso{{a}, b, false}, Caso{{a, b}, a, true}}) {
         TF_Titulo_Pagar& l = seleciona(c.marcados, c.atual);
+        if (c.cliqueSimples) l.DBGrid1->clickCell(l.DBGrid1->currentRow(), 0);
         ui.onMessage(MsgSelecao).ofType(ui::MsgDlgType::Information);
         EXPECT_TRUE(recusa(l));
         EXPECT_EQ(ui.messages().back(), MsgSelecao);
@@ -319,6 +325,15 @@ TEST_F(ReciboTitulos, CadaConfiguracaoComSeuLayout) {
         int logos = 0;
         const std::string texto = imprime(l, [&](TF_Preview& p) {
             EXPECT_EQ(p.Documento().pageCount(), c.paginas) << c.config;
+            // The payment receipts may go to a file (PDF by default) or the archive; layout A to neither.
+            const bool arquivo = *c.config != '\0';
+            ui.onPrintDialog().cancel();
+            p.B_Imprime->click();
+            const ui::PrintDialogRequest* dialogo = ui.lastPrintDialog();
+            ASSERT_NE(dialogo, nullptr);
+            EXPECT_EQ(dialogo->allowPrintToFile, arquivo) << c.config;
+            EXPECT_EQ(dialogo->allowPrintToArchive, arquivo) << c.config;
+            EXPECT_EQ(dialogo->fileFormat, "PDF") << c.config;
             report::Report& r = F_Titulo_Pagar_DataPagamento->Relatorio(
                 Pagar::LayoutDoRecibo(c.config).layout);
             for (const auto& pr : r.detail().printables())

@@ -878,8 +878,10 @@ void DataSet::setRecNo(int n) {
 
 Bookmark DataSet::bookmark() const {
     checkActive();
-    if (state_ == DataSetState::Insert || cur_ < 0) return {};
-    const Row& r = rows_[static_cast<std::size_t>(cur_)];
+    // While a row is peeked at, the bookmark is that row's, as the fields are.
+    const int at = peeking_ ? peekIndex_ : state_ == DataSetState::Insert ? -1 : cur_;
+    if (at < 0) return {};
+    const Row& r = rows_[static_cast<std::size_t>(at)];
     return {r.id, r.fetchNo, opening_};
 }
 

@@ -138,6 +138,7 @@ public:
     int recNo() const;
     void setRecNo(int n);
 
+    // The current row's bookmark (inside peekRow: the peeked row's).
     Bookmark bookmark() const;
     bool bookmarkValid(const Bookmark& b) const;
     // Throws "Record not found" when the bookmark names no row.

@@ -469,8 +469,16 @@ TEST_F(MemFixture, PeekRowReadsARowInPlace) {
     EXPECT_EQ(scrolls, 0);
     EXPECT_TRUE(link.events.empty());
 
-    // Hidden rows are skipped as recNo skips them.
+    // The bookmark taken while peeking names the peeked row; outside it the current one.
+    db::Bookmark third;
+    t.peekRow(3, [&] { third = t.bookmark(); });
     t.post();
+    EXPECT_EQ(t.recNo(), 2);
+    t.gotoBookmark(third);
+    EXPECT_EQ(t.fieldByName("NOME").asString(), "Caio");
+    t.setRecNo(2);
+
+    // Hidden rows are skipped as recNo skips them.
     t.onFilterRecord = [](db::DataSet& d) { return d.fieldByName("ID").asFloat() != 1; };
     t.setFiltered(true);
     seen.clear();

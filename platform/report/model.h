@@ -256,6 +256,19 @@ private:
 
 enum class OutputDevice { Screen, Printer, PdfFile };
 
+// Formats a report is printed into when it goes to a file.
+enum class FileFormat { Pdf, Png, Text };
+
+// What the print dialog of a report's preview offers besides the printer:
+// printing into a file (in a format, PDF unless told otherwise) and keeping a
+// copy of the pages in the archive (see archiveDocument in output.h).
+struct PrintDialogOptions {
+    bool allowPrintToFile = true;
+    bool allowPrintToArchive = false;
+    FileFormat defaultFileFormat = FileFormat::Pdf;
+    std::string archiveFileName;   // empty: a name of its own in the archive folder
+};
+
 class Report {
 public:
     Report();
@@ -301,6 +314,8 @@ public:
     std::string outputFileName;    // PdfFile: the file; Printer: print into this PDF file instead
     std::string printerName;       // empty: the system's default queue
     int copies = 1;
+    // The preview's print dialog.
+    PrintDialogOptions printDialog;
     // Prints to the chosen device: Printer and PdfFile directly; Screen through the
     // preview handler installed by the user interface (see setPreviewHandler).
     void print();

@@ -13,10 +13,15 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <map>
 
 #include "core/errors.h"
+#include "core/format.h"
 #include "report/qt_internal.h"
 
 namespace report {
@@ -392,6 +397,89 @@ std::string toText(const Document& doc) {
         if (!fragments.empty()) out += '\n';
     }
     return out;
+}
+
+// ---------------------------------------------------------------- files and the archive
+
+std::string fileExtension(FileFormat format) {
+    switch (format) {
+    case FileFormat::Png: return ".png";
+    case FileFormat::Text: return ".txt";
+    case FileFormat::Pdf: break;
+    }
+    return ".pdf";
+}
+
+std::string fileFormatName(FileFormat format) {
+    switch (format) {
+    case FileFormat::Png: return "PNG";
+    case FileFormat::Text: return "TXT";
+    case FileFormat::Pdf: break;
+    }
+    return "PDF";
+}
+
+void saveDocument(const Document& doc, const std::string& path, FileFormat format) {
+    switch (format) {
+    case FileFormat::Pdf: exportPdf(doc, path); return;
+    case FileFormat::Text: {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        if (out) out << toText(doc);
+        if (!out || !out.flush()) throw core::Exception("Cannot write the file \"" + path + "\"");
+        return;
+    }
+    case FileFormat::Png: {
+        if (doc.pageCount() == 1) {
+            exportPng(doc, 0, path);
+            return;
+        }
+        std::filesystem::path p(path);
+        exportPngPages(doc, (p.parent_path() / p.stem()).string());
+        return;
+    }
+    }
+}
+
+namespace {
+std::string& archiveFolderSetting() {
+    static std::string folder;
+    return folder;
+}
+} // namespace
+
+void setArchiveFolder(const std::string& folder) { archiveFolderSetting() = folder; }
+
+std::string archiveFolder() {
+    if (!archiveFolderSetting().empty()) return archiveFolderSetting();
+    std::filesystem::path base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = std::filesystem::path(h) / ".local" / "share";
+    else base = std::filesystem::temp_directory_path();
+    return (base / "velta" / "archive").string();
+}
+
+std::string archiveDocument(const Document& doc, const std::string& fileName) {
+    namespace fs = std::filesystem;
+    const fs::path folder(archiveFolder());
+    fs::path target;
+    if (!fileName.empty()) {
+        target = fs::path(fileName).is_absolute() ? fs::path(fileName) : folder / fileName;
+    } else {
+        // The title's letters and digits, the time printed; a number when that name is taken.
+        std::string stem;
+        for (unsigned char c : doc.title)
+            stem += std::isalnum(c) || c == '-' ? static_cast<char>(c) : '_';
+        if (stem.empty()) stem = "report";
+        const core::DateTime when = doc.printedAt != 0 ? doc.printedAt : core::Clock::now();
+        stem += "_" + core::formatDateTime("yyyymmdd_hhnnss", when);
+        target = folder / (stem + ".pdf");
+        for (int n = 2; fs::exists(target); ++n) target = folder / (stem + "-" + std::to_string(n) + ".pdf");
+    }
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) throw core::Exception("Cannot make the folder \"" + target.parent_path().string() + "\"");
+    exportPdf(doc, target.string());
+    return target.string();
 }
 
 } // namespace report

@@ -34,6 +34,27 @@ void printDocument(const Document& doc, const PrintOptions& options = {});
 std::vector<std::string> printerNames();
 std::string defaultPrinterName();
 
+// Writes the document into a file in a format: a PDF, a text, or PNG pictures
+// (one file per page, named after `path` without its extension and "-N.png";
+// the first is `path` itself when the document has one page). Throws
+// core::Exception when a file cannot be written.
+void saveDocument(const Document& doc, const std::string& path, FileFormat format);
+// The usual file extension of a format, with its dot.
+std::string fileExtension(FileFormat format);
+// The name the print dialogs show for a format ("PDF", "PNG", "TXT").
+std::string fileFormatName(FileFormat format);
+
+// The archive: a folder where copies of printed reports are kept as PDF. The
+// folder is set by the application; unset, it is "velta/archive" under the
+// user's data folder ($XDG_DATA_HOME, else ~/.local/share).
+void setArchiveFolder(const std::string& folder);
+std::string archiveFolder();
+// Writes a copy of the document into the archive (the folder is made when
+// missing): into `fileName` when given (a relative name is taken inside the
+// folder), else into a name of its own from the title and the time printed.
+// Returns the file written.
+std::string archiveDocument(const Document& doc, const std::string& fileName = {});
+
 // One page as a picture: ARGB32 pixels, row by row.
 struct PageBitmap {
     int width = 0, height = 0;

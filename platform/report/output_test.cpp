@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iterator>
 #include <sstream>
 
@@ -136,6 +137,57 @@ TEST_F(Outputs, ReportPrintDispatchesByDevice) {
     l.report.print();
     EXPECT_EQ(shown, 1);
     setPreviewHandler(nullptr);
+}
+
+TEST_F(Outputs, SaveDocumentWritesEachFileFormat) {
+    Listing l(200);
+    Document doc = l.report.prepare();
+    ASSERT_GE(doc.pageCount(), 2);
+    saveDocument(doc, file("arquivo.pdf"), FileFormat::Pdf);
+    EXPECT_THAT(pdfText(file("arquivo.pdf")), HasSubstr("Fornecedor 3"));
+    saveDocument(doc, file("arquivo.txt"), FileFormat::Text);
+    std::ifstream txt(file("arquivo.txt"));
+    const std::string texto((std::istreambuf_iterator<char>(txt)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(texto, toText(doc));
+    // Pictures: one per page, named after the file.
+    saveDocument(doc, file("paginas.png"), FileFormat::Png);
+    for (int i = 1; i <= doc.pageCount(); ++i)
+        EXPECT_FALSE(QImage(QString::fromStdString(file("paginas-" + std::to_string(i) + ".png"))).isNull()) << i;
+    Listing um(1);
+    saveDocument(um.report.prepare(), file("uma.png"), FileFormat::Png);
+    EXPECT_FALSE(QImage(QString::fromStdString(file("uma.png"))).isNull()) << "one page: the file itself";
+    EXPECT_THROW(saveDocument(doc, "/nonexistent-dir/x.txt", FileFormat::Text), core::Exception);
+
+    struct Caso {
+        FileFormat formato;
+        const char* nome;
+        const char* extensao;
+    };
+    for (const Caso& c : {Caso{FileFormat::Pdf, "PDF", ".pdf"}, Caso{FileFormat::Png, "PNG", ".png"},
+                          Caso{FileFormat::Text, "TXT", ".txt"}}) {
+        EXPECT_EQ(fileFormatName(c.formato), c.nome);
+        EXPECT_EQ(fileExtension(c.formato), c.extensao);
+    }
+    EXPECT_EQ(PrintDialogOptions{}.defaultFileFormat, FileFormat::Pdf);
+}
+
+TEST_F(Outputs, TheArchiveKeepsEachCopyUnderANameOfItsOwn) {
+    setArchiveFolder(file("arquivo/relatorios"));
+    Listing l(3);
+    Document doc = l.report.prepare();
+    doc.title = "Recibo/Pagamento 1";
+    doc.printedAt = core::encodeDateTime(2024, 3, 5, 9, 15, 7);
+    const std::string primeiro = archiveDocument(doc);
+    const std::string segundo = archiveDocument(doc);
+    EXPECT_EQ(primeiro, file("arquivo/relatorios/Recibo_Pagamento_1_20240305_091507.pdf"))
+        << "the folder is made, the title's slash does not reach the path";
+    EXPECT_EQ(segundo, file("arquivo/relatorios/Recibo_Pagamento_1_20240305_091507-2.pdf")) << "no copy overwrites another";
+    EXPECT_THAT(pdfText(segundo), HasSubstr("Fornecedor 3"));
+    // A name of the report's own, inside the folder unless it is absolute.
+    EXPECT_EQ(archiveDocument(doc, "recibos/maio.pdf"), file("arquivo/relatorios/recibos/maio.pdf"));
+    EXPECT_EQ(archiveDocument(doc, file("fora.pdf")), file("fora.pdf"));
+    setArchiveFolder({});
+    EXPECT_THAT(archiveFolder(), ::testing::EndsWith("velta/archive"));
 }
 
 TEST_F(Outputs, UnwritablePathIsAClearError) {

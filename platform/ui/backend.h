@@ -76,7 +76,14 @@ struct PrintDialogRequest {
     int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
     bool collate = false;
     std::string printer;             // the chosen printer on the way out
-    std::string outputFile;          // on the way out: print into this PDF file instead ("" : to the printer)
+    std::string outputFile;          // on the way out: print into this file instead ("" : to the printer)
+    // What the dialog offers besides the printer: printing into a file (in
+    // `fileFormat`, "PDF" unless told otherwise; the format chosen on the way
+    // out) and keeping a copy in the archive (`toArchive` on the way out).
+    bool allowPrintToFile = true;
+    bool allowPrintToArchive = false;
+    std::string fileFormat = "PDF";
+    bool toArchive = false;
 };
 
 // Thrown by a backend for a fault of the driver itself (a form or message a

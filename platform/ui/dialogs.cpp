@@ -88,7 +88,15 @@ bool PrintDialog::execute() {
     req.minPage = minPage;
     req.maxPage = maxPage;
     req.collate = collate;
+    req.allowPrintToFile = allowPrintToFile;
+    req.allowPrintToArchive = allowPrintToArchive;
+    req.fileFormat = fileFormat;
     if (!application().backend().printDialog(req)) return false;
+    // A file or an archive copy the dialog did not offer is not taken.
+    if (!allowPrintToFile) req.outputFile.clear();
+    if (!allowPrintToArchive) req.toArchive = false;
+    fileFormat = req.fileFormat;
+    toArchive = req.toArchive;
     copies = req.copies;
     fromPage = req.fromPage;
     toPage = req.toPage;

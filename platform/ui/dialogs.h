@@ -66,7 +66,14 @@ public:
     int fromPage = 0, toPage = 0, minPage = 0, maxPage = 0;
     bool collate = false;
     std::string printer;      // the chosen printer after execute()
-    std::string outputFile;   // after execute(): the PDF file chosen to print into ("" : the printer)
+    std::string outputFile;   // after execute(): the file chosen to print into ("" : the printer)
+    // Whether the dialog offers printing into a file (in `fileFormat`, the
+    // format chosen after execute()) and keeping a copy in the archive
+    // (`toArchive` after execute()).
+    bool allowPrintToFile = true;
+    bool allowPrintToArchive = false;
+    std::string fileFormat = "PDF";
+    bool toArchive = false;
     virtual bool execute();
 };
 

@@ -150,6 +150,7 @@ inline constexpr Property ScrollBars{"ScrollBars"};
 inline constexpr Property ScrollPosition{"ScrollPosition"};
 inline constexpr Property Selected{"Selected"};
 inline constexpr Property SelectedIndex{"SelectedIndex"};
+inline constexpr Property SelectedRows{"SelectedRows"};
 inline constexpr Property Selection{"Selection"};
 inline constexpr Property Shape{"Shape"};
 inline constexpr Property ShortCut{"ShortCut"};

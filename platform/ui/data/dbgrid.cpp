@@ -17,7 +17,11 @@ public:
 
 protected:
     void activeChanged() override {
-        if (!readingRows()) grid_.layoutChanged();
+        if (readingRows()) return;
+        // Bookmarks of another opening would name positions, not the rows selected.
+        grid_.selectedRows_.clear();
+        grid_.anchorRow_ = 0;
+        grid_.layoutChanged();
     }
     void dataSetChanged() override {
         if (!readingRows()) grid_.dataChanged();
@@ -255,6 +259,7 @@ void DBGrid::setOptions(GridOption o) {
     if (o == options_) return;
     options_ = o;
     if (!has(o, GridOption::Editing)) hideEditor();
+    if (!has(o, GridOption::MultiSelect)) clearSelection();
     changed(prop::Options);
 }
 
@@ -378,6 +383,7 @@ void DBGrid::layoutChanged() {
 }
 
 void DBGrid::dataChanged() {
+    pruneSelection();
     db::DataSet* d = dataSet();
     if (!d || !d->active()) editorMode_ = false;
     if (!d || d->state() == db::DataSetState::Browse || !d->active()) shown_.clear();
@@ -406,6 +412,128 @@ void DBGrid::scrolled() {
 }
 
 void DBGrid::editingChanged() { changed(prop::Data); }
+
+// ---------------------------------------------------------------- rows selected
+
+db::Bookmark DBGrid::bookmarkOfRow(int row) const {
+    db::DataSet* d = dataSet();
+    db::Bookmark b;
+    if (d && d->active()) readDisplayRow(*d, row, [&] { b = d->bookmark(); });
+    return b;
+}
+
+bool DBGrid::isSelected(const db::Bookmark& b) const {
+    if (!b.valid()) return false;
+    auto it = selectedRows_.find(b.rowId);
+    return it != selectedRows_.end() && it->second.opening == b.opening;
+}
+
+bool DBGrid::currentRowSelected() const {
+    db::DataSet* d = dataSet();
+    if (!d || !d->active() || selectedRows_.empty()) return false;
+    return isSelected(d->bookmark());
+}
+
+bool DBGrid::rowSelected(int row) const {
+    if (!multiSelect() || selectedRows_.empty()) return false;
+    return isSelected(bookmarkOfRow(row));
+}
+
+void DBGrid::selectionChanged() { changed(prop::SelectedRows); }
+
+void DBGrid::setRowSelected(const db::Bookmark& b, bool select) {
+    if (!b.valid() || select == isSelected(b)) return;
+    if (select) selectedRows_[b.rowId] = b;
+    else selectedRows_.erase(b.rowId);
+    selectionChanged();
+}
+
+bool DBGrid::selectCurrentRow(bool select) {
+    db::DataSet* d = dataSet();
+    if (!multiSelect() || !d || !d->active()) return false;
+    const db::Bookmark b = d->bookmark();
+    if (!b.valid()) return false;
+    setRowSelected(b, select);
+    return true;
+}
+
+void DBGrid::selectRange(int from, int to) {
+    if (from > to) std::swap(from, to);
+    for (int row = std::max(1, from); row <= to; ++row) setRowSelected(bookmarkOfRow(row), true);
+}
+
+void DBGrid::selectAll() {
+    db::DataSet* d = dataSet();
+    if (!multiSelect() || !d || !d->active()) return;
+    while (canFetchMore() && fetchMore(256) > 0) {
+    }
+    selectedRows_.clear();
+    for (int row = 1; row <= rowCount(); ++row)
+        if (db::Bookmark b = bookmarkOfRow(row); b.valid()) selectedRows_[b.rowId] = b;
+    selectionChanged();
+}
+
+void DBGrid::clearSelection() {
+    anchorRow_ = 0;
+    if (selectedRows_.empty()) return;
+    selectedRows_.clear();
+    selectionChanged();
+}
+
+void DBGrid::pruneSelection() {
+    db::DataSet* d = dataSet();
+    if (selectedRows_.empty()) return;
+    if (!d || !d->active()) {
+        selectedRows_.clear();
+        return;
+    }
+    // Rows deleted or filtered out leave the selection: what stays is what the
+    // rows read still hold (a selected row is always one of them).
+    std::unordered_map<std::uint64_t, db::Bookmark> kept;
+    const int n = readDisplayRowCount(*d);
+    for (int row = 1; row <= n && kept.size() < selectedRows_.size(); ++row)
+        if (db::Bookmark b = bookmarkOfRow(row); isSelected(b)) kept[b.rowId] = b;
+    selectedRows_ = std::move(kept);
+}
+
+std::vector<db::Bookmark> DBGrid::selectedRows() const {
+    std::vector<db::Bookmark> r;
+    db::DataSet* d = dataSet();
+    if (!d || !d->active() || selectedRows_.empty()) return r;
+    // The rows read, in order; a selected row is always one of them.
+    const int n = readDisplayRowCount(*d);
+    for (int row = 1; row <= n && r.size() < selectedRows_.size(); ++row)
+        if (db::Bookmark b = bookmarkOfRow(row); isSelected(b)) r.push_back(b);
+    return r;
+}
+
+void DBGrid::forEachSelectedRow(const std::function<void()>& fn) {
+    db::DataSet* d = dataSet();
+    if (!d || !d->active()) return;
+    const std::vector<db::Bookmark> rows = selectedRows();
+    if (rows.empty()) return;
+    commitEditor();
+    const db::Bookmark back = d->bookmark();
+    d->disableControls();
+    auto restore = [&] {
+        if (back.valid() && d->bookmarkValid(back)) d->gotoBookmark(back);
+        d->enableControls();
+    };
+    try {
+        for (const db::Bookmark& b : rows) {
+            if (!d->bookmarkValid(b)) continue;   // gone meanwhile
+            d->gotoBookmark(b);
+            fn();
+        }
+    } catch (...) {
+        try {
+            restore();
+        } catch (...) {
+        }
+        throw;
+    }
+    restore();
+}
 
 // ---------------------------------------------------------------- drawing
 
@@ -446,9 +574,12 @@ CellPaint DBGrid::drawCell(int row, int col) {
         state = state | GridDrawState::Selected;
         if (focused()) state = state | GridDrawState::Focused;
     }
+    // The rows selected show as selected whether or not the grid has the focus.
+    const bool marked = rowSelected(row);
+    if (marked) state = state | GridDrawState::Selected;
     Font font = c->font();
     Color brush = c->color();
-    if (has(state, GridDrawState::Selected) && showSel && !(editorMode_ && col == selected_)) {
+    if (has(state, GridDrawState::Selected) && (showSel || marked) && !(editorMode_ && col == selected_)) {
         brush = clHighlight;
         font.color = clHighlightText;
     }
@@ -502,13 +633,33 @@ void DBGrid::clickTitle(int col) {
     OnTitleClick(this, c);
 }
 
-void DBGrid::clickCell(int row, int col) {
+void DBGrid::clickCell(int row, int col, Shift shift) {
     if (canFocus() && !focused()) setFocus();
     db::DataSet* d = dataSet();
     if (!d || !d->active()) return;
+    const int before = currentRow();
     if (row != currentRow()) {
         commitEditor();
         moveToDisplayRow(*d, row);
+    }
+    if (multiSelect()) {
+        const bool ctrl = has(shift, Shift::Ctrl), range = has(shift, Shift::Shift);
+        const int now = currentRow();
+        if (range) {
+            const int from = anchorRow_ > 0 ? anchorRow_ : before;
+            if (!ctrl && !selectedRows_.empty()) {
+                selectedRows_.clear();
+                selectionChanged();
+            }
+            selectRange(from > 0 ? from : now, now);
+            anchorRow_ = from > 0 ? from : now;
+        } else if (ctrl) {
+            selectCurrentRow(!currentRowSelected());
+            anchorRow_ = now;
+        } else {
+            clearSelection();
+            anchorRow_ = now;
+        }
     }
     setSelectedIndex(col);
     OnCellClick(this, column(selected_));
@@ -633,6 +784,30 @@ void DBGrid::keyDown(Key& key, Shift shift) {
     if (key == 0) return;
     db::DataSet* d = dataSet();
     const bool ctrl = has(shift, Shift::Ctrl);
+    if (multiSelect() && d && d->active()) {
+        if (ctrl && (key == 'A' || key == 'a')) {
+            selectAll();
+            key = 0;
+            return;
+        }
+        if (ctrl && key == VK_SPACE) {
+            selectCurrentRow(!currentRowSelected());
+            anchorRow_ = currentRow();
+            key = 0;
+            return;
+        }
+        if (has(shift, Shift::Shift) && (key == VK_UP || key == VK_DOWN)) {
+            // The row left and the row reached are selected.
+            commitEditor();
+            const int from = currentRow();
+            if (d->state() == db::DataSetState::Insert) d->cancel();
+            else d->moveBy(key == VK_UP ? -1 : 1);
+            if (anchorRow_ == 0) anchorRow_ = from;
+            selectRange(from, currentRow());
+            key = 0;
+            return;
+        }
+    }
     auto moveCol = [&](int step) {
         int n = nextVisibleColumn(selected_, step);
         if (n >= 0) setSelectedIndex(n);

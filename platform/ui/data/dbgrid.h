@@ -9,8 +9,10 @@
 // Rows count from 1 in dataset order (in insert state the new row included);
 // columns count from 0.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/datasource.h"
@@ -190,6 +192,33 @@ public:
     db::Field* selectedField() const;
     void setSelectedField(db::Field* f);
 
+    // --- rows selected (GridOption::MultiSelect) ----------------------------
+    // With MultiSelect a click with Ctrl flips the clicked row's selection, a
+    // click with Shift selects the rows from the last row clicked to this one,
+    // a plain click empties the selection (the current row alone is not a
+    // selected row); Shift with Up/Down selects the rows passed,
+    // Ctrl+Space flips the current row, Ctrl+A selects every row. The selected
+    // rows are kept as bookmarks of the dataset: they follow their rows while
+    // rows are inserted or deleted, rows deleted or filtered out leave the
+    // selection, and the selection is emptied when the dataset closes or
+    // opens again. Selected rows are drawn as selected.
+    int selectedRowCount() const { return static_cast<int>(selectedRows_.size()); }
+    // The selected rows in the dataset's order.
+    std::vector<db::Bookmark> selectedRows() const;
+    bool isSelected(const db::Bookmark& b) const;
+    // Whether the dataset's current row is one of the selected.
+    bool currentRowSelected() const;
+    // Whether display row `row` is one of the selected.
+    bool rowSelected(int row) const;
+    // Selects (or deselects) the current row; false without MultiSelect or a current row.
+    bool selectCurrentRow(bool select = true);
+    void selectAll();
+    void clearSelection();
+    // Runs `fn` with the dataset on each selected row in turn (in the dataset's
+    // order, the controls quiet); the current row is the same afterwards, also
+    // when `fn` throws.
+    void forEachSelectedRow(const std::function<void()>& fn);
+
     // --- cells -------------------------------------------------------------
     // The display text of a cell (the in-place editor's text for the cell being edited).
     std::string cellText(int row, int col);
@@ -204,8 +233,9 @@ public:
 
     // --- user actions --------------------------------------------------------
     void clickTitle(int col);
-    // A click on a cell: the focus comes here, the dataset moves to the row, the column is selected.
-    void clickCell(int row, int col);
+    // A click on a cell: the focus comes here, the dataset moves to the row, the
+    // column is selected; with MultiSelect the shift state changes the selected rows.
+    void clickCell(int row, int col, Shift shift = Shift::None);
     void dblClickCell(int row, int col);
     // Flips a check-box cell (the dataset moves to the row and goes into
     // edit); false when the cell is not a check box or cannot be changed.
@@ -276,6 +306,14 @@ private:
     // shows for rows it cannot read while a row is being edited.
     std::vector<std::vector<std::string>> shown_;
     void remember(int row, int col, const std::string& text);
+    std::unordered_map<std::uint64_t, db::Bookmark> selectedRows_;   // by row id
+    int anchorRow_ = 0;   // the row a Shift click or key selects from
+    bool multiSelect() const { return has(options_, GridOption::MultiSelect); }
+    db::Bookmark bookmarkOfRow(int row) const;
+    void setRowSelected(const db::Bookmark& b, bool select);
+    void selectRange(int from, int to);
+    void pruneSelection();
+    void selectionChanged();
     std::string remembered(int row, int col) const;
 };
 

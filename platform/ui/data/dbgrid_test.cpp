@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors.h"
 #include "db/memtable.h"
 #include "ui/application.h"
 #include "ui/form.h"
@@ -349,4 +350,139 @@ TEST(DBGridRows, TheGridShowsTheRowsReadAndAsksForMoreAsTheViewNeedsThem) {
     EXPECT_EQ(grid->cellText(1001, 0), "");
     grid->setDataSource(nullptr);
     form->free();
+}
+
+// ---------------------------------------------------------------- rows selected
+
+class DBGridSelection : public DBGridCells {
+public:
+    void SetUp() override {
+        DBGridCells::SetUp();
+        notas.close();
+        std::vector<std::vector<Variant>> rows;
+        for (int i = 1; i <= 6; ++i) rows.push_back({Variant(100.0 + i), Variant("F"), Variant(10.0 * i)});
+        notas.setRows(rows);
+        notas.open();
+        grid->setOptions(grid->options() | ui::data::GridOption::MultiSelect);
+    }
+    // The notes of the selected rows, as the grid walks them.
+    std::vector<int> walked() {
+        std::vector<int> r;
+        grid->forEachSelectedRow([&] { r.push_back(notas.fieldByName("NOTA_ENTRADA").asInteger()); });
+        return r;
+    }
+    std::vector<int> selectedRowsShown() {
+        std::vector<int> r;
+        for (int row = 1; row <= grid->rowCount(); ++row)
+            if (grid->rowSelected(row)) r.push_back(row);
+        return r;
+    }
+};
+
+TEST_F(DBGridSelection, CtrlClicksFlipRowsShiftClicksTakeARangeAndAPlainClickEmptiesIt) {
+    using ui::Shift;
+    grid->clickCell(2, 0, Shift::Ctrl);
+    grid->clickCell(4, 0, Shift::Ctrl);
+    EXPECT_EQ(grid->selectedRowCount(), 2);
+    EXPECT_TRUE(grid->currentRowSelected());
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{2, 4}));
+    grid->clickCell(2, 0, Shift::Ctrl);   // flips back
+    EXPECT_FALSE(grid->currentRowSelected());
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{4}));
+    // From the last row clicked (2) to the row clicked with Shift; Ctrl+Shift adds a range.
+    grid->clickCell(5, 0, Shift::Shift);
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{2, 3, 4, 5}));
+    grid->clickCell(1, 0, Shift::Ctrl);
+    grid->clickCell(1, 0, Shift::Ctrl);   // row 1 again off; the anchor is row 1
+    grid->clickCell(6, 0, Shift::Ctrl | Shift::Shift);
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    grid->clickCell(3, 0);
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    EXPECT_FALSE(grid->currentRowSelected()) << "the current row is no selected row by itself";
+    EXPECT_EQ(notas.recNo(), 3);
+
+    // Without the option clicks select nothing, and taking the option away empties the selection.
+    grid->clickCell(2, 0, Shift::Ctrl);
+    grid->setOptions(grid->options() & ~ui::data::GridOption::MultiSelect);
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    grid->clickCell(4, 0, Shift::Ctrl);
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    EXPECT_FALSE(grid->selectCurrentRow());
+}
+
+TEST_F(DBGridSelection, ShiftArrowsCtrlSpaceAndCtrlASelectByKeys) {
+    form->showModeless();
+    grid->setFocus();
+    form->pressKey(ui::VK_DOWN, ui::Shift::Shift);
+    form->pressKey(ui::VK_DOWN, ui::Shift::Shift);
+    EXPECT_EQ(notas.recNo(), 3);
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{1, 2, 3}));
+    form->pressKey(ui::VK_SPACE, ui::Shift::Ctrl);
+    EXPECT_EQ(selectedRowsShown(), (std::vector<int>{1, 2}));
+    EXPECT_FALSE(grid->editorMode()) << "the space flips the row, it types nothing";
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+    form->pressKey(ui::VK_UP);   // a plain move keeps the selection
+    EXPECT_EQ(grid->selectedRowCount(), 2);
+    form->pressKey('A', ui::Shift::Ctrl);
+    EXPECT_EQ(grid->selectedRowCount(), 6);
+    EXPECT_EQ(notas.recNo(), 2);
+    grid->clearSelection();
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+}
+
+TEST_F(DBGridSelection, TheSelectionFollowsItsRowsAndIsWalkedInTheDatasetsOrder) {
+    using ui::Shift;
+    grid->clickCell(5, 0, Shift::Ctrl);
+    grid->clickCell(2, 0, Shift::Ctrl);
+    grid->clickCell(4, 0, Shift::Ctrl);
+    grid->clickCell(3, 0);
+    grid->clickCell(5, 0, Shift::Ctrl);
+    grid->clickCell(2, 0, Shift::Ctrl);
+    grid->clickCell(3, 0, Shift::Ctrl);
+    grid->clickCell(3, 0, Shift::Ctrl);
+    notas.setRecNo(6);
+    const int scrollsBefore = scrolls;
+    EXPECT_EQ(walked(), (std::vector<int>{102, 105})) << "the order of the rows, not of the clicks";
+    EXPECT_EQ(notas.recNo(), 6) << "the current row comes back";
+    EXPECT_EQ(grid->selectedRows().size(), 2u);
+    EXPECT_GT(scrolls, scrollsBefore);
+
+    // A fault inside the walk still brings the current row back.
+    EXPECT_THROW(grid->forEachSelectedRow([] { throw core::Exception("falhou"); }), core::Exception);
+    EXPECT_EQ(notas.recNo(), 6);
+
+    // A row inserted before a selected one: the selection stays on its rows.
+    notas.setRecNo(1);
+    notas.insert();
+    notas.fieldByName("NOTA_ENTRADA").setAsFloat(99);
+    notas.post();
+    EXPECT_EQ(walked(), (std::vector<int>{102, 105}));
+    // A selected row deleted, another filtered out: both leave the selection.
+    ASSERT_TRUE(notas.locate("NOTA_ENTRADA", Variant(102.0)));
+    notas.remove();
+    EXPECT_EQ(grid->selectedRowCount(), 1);
+    EXPECT_EQ(walked(), (std::vector<int>{105}));
+    notas.onFilterRecord = [](db::DataSet& d) { return d.fieldByName("NOTA_ENTRADA").asInteger() != 105; };
+    notas.setFiltered(true);
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    notas.setFiltered(false);
+
+    // Opening the dataset again empties the selection (bookmarks would name positions only).
+    grid->clickCell(2, 0, Shift::Ctrl);
+    ASSERT_EQ(grid->selectedRowCount(), 1);
+    notas.close();
+    notas.open();
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    EXPECT_TRUE(walked().empty());
+}
+
+TEST_F(DBGridSelection, SelectedRowsAreDrawnSelectedWithoutTheFocus) {
+    grid->clickCell(2, 0, ui::Shift::Ctrl);
+    notas.setRecNo(5);
+    ui::data::CellPaint sel = grid->drawCell(2, 1);
+    ui::data::CellPaint other = grid->drawCell(3, 1);
+    EXPECT_TRUE(ui::data::has(sel.state, GridDrawState::Selected));
+    EXPECT_EQ(sel.brush, ui::clHighlight);
+    EXPECT_FALSE(ui::data::has(other.state, GridDrawState::Selected));
+    EXPECT_NE(other.brush, ui::clHighlight);
 }

@@ -1,6 +1,7 @@
 // The backend: forms as Qt windows with real modal loops, and Qt's message
 // boxes, input boxes, file and printer dialogs, clipboard, cursor and timers.
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 #include <cstdio>
 #include <map>
@@ -221,14 +223,31 @@ public:
             dlg.setMinMax(rq.minPage, rq.maxPage);
             if (rq.fromPage > 0) printer.setFromTo(rq.fromPage, rq.toPage);
         }
+        // Printing into a file is Qt's own PDF output, offered only when asked for.
+        dlg.setOption(QAbstractPrintDialog::PrintToFile, rq.allowPrintToFile);
+        QCheckBox* archive = nullptr;
+        if (rq.allowPrintToArchive) {
+            auto* tab = new QWidget;
+            tab->setWindowTitle(QStringLiteral("Arquivo"));
+            auto* box = new QVBoxLayout(tab);
+            archive = new QCheckBox(QStringLiteral("Guardar uma cópia no arquivo"), tab);
+            archive->setObjectName(QStringLiteral("toArchive"));
+            box->addWidget(archive);
+            box->addStretch();
+            dlg.setOptionTabs({tab});
+        }
         if (dlg.exec() != QDialog::Accepted) return false;
+        rq.toArchive = archive && archive->isChecked();
         rq.copies = printer.copyCount();
         rq.collate = printer.collateCopies();
         rq.fromPage = printer.fromPage();
         rq.toPage = printer.toPage();
         rq.printer = fromQString(printer.printerName());
         // "Print to file": Qt's own PDF output, which needs no printer.
-        rq.outputFile = printer.outputFormat() == QPrinter::PdfFormat ? fromQString(printer.outputFileName()) : std::string();
+        rq.outputFile = rq.allowPrintToFile && printer.outputFormat() == QPrinter::PdfFormat
+                            ? fromQString(printer.outputFileName())
+                            : std::string();
+        if (!rq.outputFile.empty()) rq.fileFormat = "PDF";
         return true;
     }
 

@@ -130,10 +130,12 @@ private:
     std::vector<ui::Component*> watched_;
 };
 
-// A table view that tells whether its current index moves by a key.
+// A table view that tells whether its current index moves by a key, and the
+// shift state of the mouse press being handled.
 class GridTable : public QTableView {
 public:
     bool keyMoving() const { return key_; }
+    ui::Shift pressShift() const { return press_; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
@@ -141,9 +143,17 @@ protected:
         QTableView::keyPressEvent(e);
         key_ = false;
     }
+    void mousePressEvent(QMouseEvent* e) override {
+        const Qt::KeyboardModifiers m = e->modifiers();
+        press_ = (m & Qt::ControlModifier ? ui::Shift::Ctrl : ui::Shift::None) |
+                 (m & Qt::ShiftModifier ? ui::Shift::Shift : ui::Shift::None);
+        QTableView::mousePressEvent(e);
+        press_ = ui::Shift::None;
+    }
 
 private:
     bool key_ = false;
+    ui::Shift press_ = ui::Shift::None;
 };
 
 void setUpTable(QTableView* t) {
@@ -368,8 +378,9 @@ public:
             const int row = i.row() + 1, col = model_->modelColumn(i.column());
             data::Column* c = model_->column(i.column());
             const bool box = c && c->isCheckBox();
-            userAction([this, row, col, box] {
-                grid_.clickCell(row, col);
+            const ui::Shift shift = table_->pressShift();
+            userAction([this, row, col, box, shift] {
+                grid_.clickCell(row, col, shift);
                 if (box) grid_.toggleCheck(row, col);
             });
             sync(prop::Row);
@@ -401,7 +412,8 @@ public:
                 model_->reload();
                 applyWidths();
             } else if (p == prop::Data || p == prop::Row || p == prop::EditorMode || p == prop::EditText || p == prop::SelectedIndex ||
-                       p == prop::TopRow || p == prop::ReadOnly || p == prop::DefaultDrawing || p == prop::Color || p == prop::Enabled) {
+                       p == prop::TopRow || p == prop::ReadOnly || p == prop::DefaultDrawing || p == prop::Color || p == prop::Enabled ||
+                       p == prop::SelectedRows) {
                 model_->refresh();
             }
             showCurrent();
@@ -420,6 +432,13 @@ public:
     }
 
     QSize preferredSize(int) const override { return {320, 120}; }
+
+    // Ctrl+A selects every row of a multi-select grid.
+    bool clipboardKey(ui::Key key) override {
+        if (key != 'A' || !data::has(grid_.options(), data::GridOption::MultiSelect)) return false;
+        grid_.selectAll();
+        return true;
+    }
 
 private:
     void refresh() {

@@ -460,6 +460,42 @@ TEST_F(DBGridScreen, KeysTakeTheModelsKeyPath) {
     EXPECT_EQ(notas.fieldByName("FORNECEDOR").asString(), "Borges Ltda");
 }
 
+TEST_F(DBGridScreen, CtrlAndShiftClicksAndCtrlASelectRowsDrawnHighlighted) {
+    grid->setOptions(grid->options() | data::GridOption::MultiSelect);
+    show();
+    QTableView* t = table();
+    ASSERT_NE(t, nullptr);
+    auto click = [&](int row, Qt::KeyboardModifiers m) {
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, m, t->visualRect(t->model()->index(row, 0)).center());
+    };
+    const QColor highlight = ui::qt::toQColor(ui::clHighlight, t);
+    click(1, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedRowCount(), 2);
+    EXPECT_TRUE(grid->currentRowSelected());
+    EXPECT_EQ(notas.recNo(), 4);
+    grid->setFocus();
+    notas.first();   // the current row elsewhere: the selected rows still show
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cellBrush(t, 1, 2), highlight);
+    EXPECT_EQ(cellBrush(t, 3, 1), highlight);
+    EXPECT_NE(cellBrush(t, 2, 2), highlight);
+    EXPECT_TRUE(ui::qt::grab(*form, shotPath("dbgrid_multiselect")));
+
+    click(4, Qt::ShiftModifier);   // from the last row clicked (row 4 of the grid) to row 5
+    EXPECT_EQ(grid->selectedRowCount(), 2);
+    EXPECT_TRUE(grid->rowSelected(4) && grid->rowSelected(5));
+    click(2, {});
+    EXPECT_EQ(grid->selectedRowCount(), 0);
+    EXPECT_NE(cellBrush(t, 3, 1), highlight);
+    QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedRowCount(), 5);
+    QTest::keyClick(t, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(grid->selectedRowCount(), 4);
+    EXPECT_FALSE(grid->currentRowSelected());
+    EXPECT_FALSE(grid->editorMode());
+}
+
 TEST_F(DBGridScreen, TheViewFollowsTheGridsTopRow) {
     std::vector<std::vector<Variant>> rows;
     for (int i = 0; i < 60; ++i)

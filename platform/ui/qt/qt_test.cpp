@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -373,6 +374,35 @@ TEST_F(QtRendererTest, QtsOwnTextsAreInPortuguese) {
     EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), "Imprimir");
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 19), QLocale::ShortFormat), "19/12/2026");
     EXPECT_EQ(QLocale().toString(1234.5, 'f', 2), "1.234,50");
+}
+
+// Qt's print dialog offers printing into a file only when asked to, and the
+// archive as a tab of its own whose box answers the request.
+TEST_F(QtRendererTest, ThePrintDialogOffersFileAndArchiveAsAsked) {
+    struct Caso {
+        bool arquivoPdf, arquivamento;
+    };
+    for (const Caso& c : {Caso{true, true}, Caso{false, false}}) {
+        SCOPED_TRACE(c.arquivamento);
+        ui::PrintDialogRequest rq;
+        rq.allowPrintToFile = c.arquivoPdf;
+        rq.allowPrintToArchive = c.arquivamento;
+        bool visto = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            visto = true;
+            EXPECT_EQ(dlg->testOption(QAbstractPrintDialog::PrintToFile), c.arquivoPdf);
+            auto* caixa = dlg->findChild<QCheckBox*>("toArchive");
+            EXPECT_EQ(caixa != nullptr, c.arquivamento);
+            if (caixa) caixa->setChecked(true);
+            if (c.arquivamento) dlg->accept();
+            else dlg->reject();
+        });
+        EXPECT_EQ(ui::application().backend().printDialog(rq), c.arquivamento);
+        EXPECT_TRUE(visto);
+        EXPECT_EQ(rq.toArchive, c.arquivamento) << "the box ticked in an accepted dialog; nothing in a cancelled one";
+    }
 }
 
 TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCanvas) {

@@ -299,6 +299,12 @@ DialogScript& DialogScript::toFile(const std::string& path) {
     return *this;
 }
 
+DialogScript& DialogScript::toArchive() {
+    ok_ = true;
+    archive_ = true;
+    return *this;
+}
+
 DialogScript& DialogScript::cancel() {
     ok_ = false;
     return *this;
@@ -482,10 +488,15 @@ bool ScriptedBackend::fileDialog(FileDialogRequest& request) {
 bool ScriptedBackend::printDialog(PrintDialogRequest& request) {
     records_.push_back(Record{Record::Kind::PrintDialog, {}, {}, request.setupOnly ? "setup" : "print", {}});
     DialogScript* d = findDialog(DialogScript::Kind::Print, {}, {});
+    if (!request.setupOnly) lastPrint_ = request;
     if (!d) fail(std::string("Unexpected ") + (request.setupOnly ? "printer-setup" : "print") + " dialog");
     if (!d->ok_) return false;
+    // The script chooses only what the dialog offers.
+    if (!d->file_.empty() && !request.allowPrintToFile) fail("The print dialog offers no printing into a file");
+    if (d->archive_ && !request.allowPrintToArchive) fail("The print dialog offers no archive");
     request.printer = d->value_;
     request.outputFile = d->file_;
+    request.toArchive = d->archive_;
     records_.back().answer = mrOk;
     return true;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ public:
     DialogScript& answer(const std::string& value);
     // Print dialog: prints into this PDF file ("Print to file") instead of a printer.
     DialogScript& toFile(const std::string& path);
+    // Print dialog: also keeps a copy in the archive.
+    DialogScript& toArchive();
     DialogScript& cancel();
     DialogScript& times(int n);
     DialogScript& always();
@@ -146,6 +149,7 @@ private:
     bool ok_ = true;
     std::string value_;
     std::string file_;
+    bool archive_ = false;
     int remaining_ = 1;
     bool always_ = false;
     int used_ = 0;
@@ -173,6 +177,8 @@ public:
 
     // What happened.
     const std::vector<Record>& records() const { return records_; }
+    // The last print dialog as it was asked for (what it offered); null before any.
+    const PrintDialogRequest* lastPrintDialog() const { return lastPrint_ ? &*lastPrint_ : nullptr; }
     std::vector<Record> records(Record::Kind k) const;
     std::vector<std::string> messages() const;   // texts of the messages, in order
     std::vector<std::string> formsShown() const; // names of the forms shown (modal or not)
@@ -217,6 +223,7 @@ private:
     std::vector<std::unique_ptr<MessageScript>> messages_;
     std::vector<std::unique_ptr<DialogScript>> dialogs_;
     std::vector<Record> records_;
+    std::optional<PrintDialogRequest> lastPrint_;
     std::vector<Cursor> cursors_;
     std::string clipboard_;
     int processed_ = 0;

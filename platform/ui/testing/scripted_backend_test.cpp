@@ -214,6 +214,48 @@ TEST_F(Scripted, InputFileAndPrintDialogs) {
     EXPECT_EQ(ui::clipboard().asText(), "****** Mensagem Exibida ******\r\n");
 }
 
+TEST_F(Scripted, ThePrintDialogOffersFileAndArchiveOnlyWhenAskedTo) {
+    ui::PrintDialog print;
+    EXPECT_EQ(ui.lastPrintDialog(), nullptr);
+    // The defaults: a file (PDF) yes, the archive no.
+    ui.onPrintDialog().toFile("/tmp/recibo.pdf");
+    ASSERT_TRUE(print.execute());
+    ASSERT_NE(ui.lastPrintDialog(), nullptr);
+    EXPECT_TRUE(ui.lastPrintDialog()->allowPrintToFile);
+    EXPECT_FALSE(ui.lastPrintDialog()->allowPrintToArchive);
+    EXPECT_EQ(ui.lastPrintDialog()->fileFormat, "PDF");
+    EXPECT_EQ(print.outputFile, "/tmp/recibo.pdf");
+    EXPECT_FALSE(print.toArchive);
+
+    print.allowPrintToArchive = true;
+    print.fileFormat = "TXT";
+    ui.onPrintDialog().toFile("/tmp/recibo.txt").toArchive();
+    ASSERT_TRUE(print.execute());
+    EXPECT_TRUE(ui.lastPrintDialog()->allowPrintToArchive);
+    EXPECT_EQ(ui.lastPrintDialog()->fileFormat, "TXT");
+    EXPECT_TRUE(print.toArchive);
+    EXPECT_EQ(print.fileFormat, "TXT");
+
+    // Neither offered: a script choosing them is a fault of the test.
+    print.allowPrintToFile = false;
+    print.allowPrintToArchive = false;
+    std::vector<std::string> faults;
+    ui.setFailureHandler([&](const std::string& m) { faults.push_back(m); });
+    ui.onPrintDialog().toFile("/tmp/x.pdf");
+    EXPECT_THROW(print.execute(), ui::BackendError);
+    ui.onPrintDialog().toArchive();
+    EXPECT_THROW(print.execute(), ui::BackendError);
+    EXPECT_EQ(faults, (std::vector<std::string>{"The print dialog offers no printing into a file",
+                                                "The print dialog offers no archive"}));
+    ui.setFailureHandler([](const std::string& m) { ADD_FAILURE() << m; });
+    ui.onPrintDialog().answer("Fila1");
+    ASSERT_TRUE(print.execute());
+    EXPECT_FALSE(ui.lastPrintDialog()->allowPrintToFile);
+    EXPECT_TRUE(print.outputFile.empty());
+    EXPECT_FALSE(print.toArchive);
+    EXPECT_EQ(print.printer, "Fila1");
+}
+
 TEST_F(Scripted, UnusedScriptsAreReported) {
     ui.onModal("F_Nunca");
     ui.onMessage("nunca");

@@ -9,7 +9,7 @@
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "core/utf.h"
-#include "framework/CamposLinha.h"
+#include "CamposTitulo.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "core/errors.h"
@@ -23,7 +23,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 namespace {
 
 using campos::texto;
-long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
+using campos_titulo::inteiro;
 
 bool editando(db::DataSet& d) { return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert; }
 

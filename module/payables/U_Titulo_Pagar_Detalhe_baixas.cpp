@@ -602,8 +602,8 @@ void TF_Titulo_Pagar_Detalhe::RB_RelatorioBeforePrint() {
     rbCabecalho_[0]->caption = texto(t, "CODIGO_EMPRESA") + " - " + texto(t, "RAZAO_SOCIAL_EMPRESA");
     rbCabecalho_[1]->caption = texto(t, "NUMERO_TITULO");
     rbCabecalho_[2]->caption = texto(t, "CODIGO_FORNECEDOR") + " - " + texto(t, "RAZAO_SOCIAL_FORNECEDOR");
-    const db::Field* venc = t.findField("DATA_VENCIMENTO");
-    rbCabecalho_[3]->caption = venc && !venc->isNull() ? core::formatDateTime("dd/mm/yyyy", venc->asDateTime()) : "";
+    const auto venc = campos_titulo::data(t, "DATA_VENCIMENTO");
+    rbCabecalho_[3]->caption = venc ? core::formatDateTime("dd/mm/yyyy", *venc) : "";
     rbCabecalho_[4]->caption = core::formatFloat(FormatoValor, numero(t, "VALOR"));
     auto valor = [&r](const char* nome, double v) {
         if (auto* l = dynamic_cast<report::Label*>(r.summary().find(nome))) l->caption = core::formatFloat(FormatoValor, v);

@@ -336,10 +336,7 @@ bool TF_Titulo_Pagar_Detalhe::VerificaPermissaoDistribuicao(int operacao) {
     auto q = framework::ConsultaModulo(SQL_Funcionario, "Q_Funcionario");
     q->open();
     if (!q->isEmpty()) {
-        auto flag = [&](const char* c) -> std::optional<int> {
-            const db::Field& f = q->fieldByName(c);
-            return f.isNull() ? std::optional<int>(0) : std::optional<int>(static_cast<int>(f.asFloat()));
-        };
+        auto flag = [&](const char* c) { return std::optional<int>(static_cast<int>(numero(&q->fieldByName(c)))); };
         p.permiteExcluirDistribFin = flag("PERMITE_EXCLUIR_DISTRIB_FIN");
         p.alterarDistribuicao = flag("ALTERAR_DISTRIBUICAO");
     }

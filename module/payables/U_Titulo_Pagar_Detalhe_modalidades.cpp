@@ -149,10 +149,13 @@ const char* const FormatoValor = "##,###,##0.00";
 
 using campos_titulo::numero;
 using campos_titulo::texto;
+// The modality rules tell a value not given from a zero: Null or a missing
+// field reads as none here, where campos:: reads 0; a number is cut to its
+// whole part and a date keeps its time.
 std::optional<int> inteiro(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
     if (!f || f->isNull()) return std::nullopt;
-    return static_cast<int>(f->asFloat());
+    return static_cast<int>(numero(f));
 }
 std::optional<core::DateTime> data(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
@@ -324,7 +327,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
                           "CGC_FORNECEDOR", "CGC_FAVORECIDO", "RAZAO_FAVORECIDO", "CODIGO_BANCO_FAVORECIDO_CCE",
                           "AGENCIA_FAVORECIDO_CCE", "CONTA_FAVORECIDO_CCE", "DIGITO_AGENCIA_CCE",
                           "DIGITO_CONTA_FAVORECIDO_CCE", "CODIGO_EMPRESA_LOCAL", "DATA_EMISSAO", "OBSERVACAO_PAGFOR"})
-        if (const db::Field* f = t.findField(c)) colunas[c] = f->isNull() ? std::string() : f->asString();
+        if (const db::Field* f = t.findField(c)) colunas[c] = texto(f);
     F_Titulo_Pagar_Detalhe_Modalidade->setTituloColunas(colunas);
     return F_Titulo_Pagar_Detalhe_Modalidade;
 }

@@ -155,16 +155,19 @@ void Mostra(const std::vector<NotaEntradaRotinas::Mensagem>& mensagens) {
                                                       : ui::MB_ICONWARNING));
 }
 
+// The return rules tell a value not given from a zero or an empty text: Null
+// or a missing field reads as none here, where campos:: reads 0 or empty; a
+// date keeps its time.
 std::optional<double> Valor(const db::DataSet& d, const char* campo) {
     db::Field* f = d.findField(campo);
     if (f == nullptr || f->isNull()) return std::nullopt;
-    return f->asFloat();
+    return numero(f);
 }
 
 std::optional<std::string> TextoOpcional(const db::DataSet& d, const char* campo) {
     db::Field* f = d.findField(campo);
     if (f == nullptr || f->isNull()) return std::nullopt;
-    return f->asString();
+    return texto(f);
 }
 
 std::optional<core::DateTime> Data(const db::DataSet& d, const char* campo) {

@@ -253,12 +253,10 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaModalidade() {
     pModalidadeTopo->setHeight(40);
     pModalidadeTopo->setCaption("");
     pModalidadeTopo->setBevelOuter(ui::BevelCut::None);
-    auto* rotulo = construcao::Cria<ui::Label>(this, pModalidadeTopo, "lbValorCarteira", "Valor Carteira");
-    rotulo->setBounds(8, 12, 90, 14);
-    DBTextValorCarteira = construcao::Cria<ui::data::DBText>(this, pModalidadeTopo, "DBTextValorCarteira");
-    DBTextValorCarteira->setBounds(100, 12, 110, 14);
-    DBTextValorCarteira->setDataSource(lista_ ? lista_->DS_TituloPagar : nullptr);
-    DBTextValorCarteira->setDataField("VALOR_CARTEIRA");
+    construcao::Rotulo(this, pModalidadeTopo, "lbValorCarteira", "Valor Carteira", 8, 12, 90);
+    DBTextValorCarteira = construcao::TextoLigado(this, pModalidadeTopo, "DBTextValorCarteira",
+                                                  lista_ ? lista_->DS_TituloPagar : nullptr, "VALOR_CARTEIRA", 100,
+                                                  12, 110, 14);
     auto botao = [this](const char* nome, const char* caption, int x) {
         auto* b = construcao::Botao(this, pModalidadeTopo, nome, caption);
         b->setBounds(x, 6, 90, 26);

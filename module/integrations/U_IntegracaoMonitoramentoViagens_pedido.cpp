@@ -227,15 +227,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const std::s
         monitoramento::Membro entrega = data("DATA_ENTREGA"), emissao = data("DATA_EMISSAO");
         entrega.nome = "estimativaEntrega";
         emissao.nome = "dataPedido";
-        c.corpo = monitoramento::CorpoJson({{"numero", Tipo::Texto, textoDaLinha(Q_Pedido, "SEQUENCIAL_PEDIDO")},
-                                            entrega,
-                                            emissao,
-                                            {"pesoBruto", Tipo::Decimal, peso},
-                                            {"pesoLiquido", Tipo::Decimal, peso},
-                                            {"valorPedido", Tipo::Decimal, textoDaLinha(Q_Pedido, "VALOR")},
-                                            {"observacoes", Tipo::Texto, textoDaLinha(Q_Pedido, "OBSERVACAO")},
-                                            {"unidadeId", Tipo::Texto, textoDaLinha(Q_Parametros, "ID_EMPRESA_RAVEX")},
-                                            {"pontoReferenciaId", Tipo::Texto, textoDaLinha(Q_Pedido, "PONTOREFERENCIAID")}});
+        c.corpo =
+            monitoramento::CorpoJson({{"numero", Tipo::Texto, textoDaLinha(Q_Pedido, "SEQUENCIAL_PEDIDO")},
+                                      entrega,
+                                      emissao,
+                                      {"pesoBruto", Tipo::Decimal, peso},
+                                      {"pesoLiquido", Tipo::Decimal, peso},
+                                      {"valorPedido", Tipo::Decimal, textoDaLinha(Q_Pedido, "VALOR")},
+                                      {"observacoes", Tipo::Texto, textoDaLinha(Q_Pedido, "OBSERVACAO")},
+                                      {"unidadeId", Tipo::Texto, textoDaLinha(Q_Parametros, "ID_EMPRESA_RAVEX")},
+                                      {"pontoReferenciaId", Tipo::Texto, textoDaLinha(Q_Pedido, "PONTOREFERENCIAID")}});
     };
     c.pendente = "Envio de Pedido Pendente";
     c.linhaFalha = "Atenção! Falha no Envio do Pedido - ";
@@ -256,9 +257,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const s
     Chamada c;
     c.linhaInicial = "Enviando Item: " + item;
     c.marcadores = {{":id_pedido", textoDaLinha(Q_ItemPedido, "PED_INTEGRACAO_RAVEX")}};
-    c.corpo = monitoramento::CorpoJson({{"quantidade", Tipo::Texto, textoDaLinha(Q_ItemPedido, "QUANTIDADE")},
-                                        {"valorUnitario", Tipo::Decimal, textoDaLinha(Q_ItemPedido, "VALOR_UNITARIO")},
-                                        {"produtoId", Tipo::Texto, textoDaLinha(Q_ItemPedido, "PROD_INTEGRACAO_RAVEX")}});
+    c.corpo =
+        monitoramento::CorpoJson({{"quantidade", Tipo::Texto, textoDaLinha(Q_ItemPedido, "QUANTIDADE")},
+                                  {"valorUnitario", Tipo::Decimal, textoDaLinha(Q_ItemPedido, "VALOR_UNITARIO")},
+                                  {"produtoId", Tipo::Texto, textoDaLinha(Q_ItemPedido, "PROD_INTEGRACAO_RAVEX")}});
     c.pendente = "Envio de Itens do Pedido Pendente";
     c.linhaFalha = "Atenção! Falha no Envio de Itens do Pedido - ";
     c.linhaFalhaFim = ", verifique no console de integração";
@@ -297,16 +299,19 @@ bool TF_IntegracaoMonitoramentoViagens::ObterLocal(double AIdAPI, const std::str
     try {
         const std::string url = monitoramento::ComMarcadores(
             Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
-            estado ? std::vector<std::pair<std::string, std::string>>{{":sigla", textoDaLinha(Q_Pedido, "UF")}, {":pais", "Brasil"}}
-                   : std::vector<std::pair<std::string, std::string>>{{":estadoId", textoDaLinha(Q_Pedido, "ID_UF_RAVEX")},
-                                                                      {":nome", textoDaLinha(Q_Pedido, "CIDADE")}});
+            estado ? std::vector<std::pair<std::string, std::string>>{{":sigla", textoDaLinha(Q_Pedido, "UF")},
+                                                                      {":pais", "Brasil"}}
+                   : std::vector<std::pair<std::string, std::string>>{
+                         {":estadoId", textoDaLinha(Q_Pedido, "ID_UF_RAVEX")},
+                         {":nome", textoDaLinha(Q_Pedido, "CIDADE")}});
         const net::Response r = Envia("GET", url, "{}", "application/json", false);
         status = r.status;
         texto = r.text;
         if (status == 200 && getCamposJsonString(texto, "success") == "true") {
             vStatusCode = 200;
             const std::string achado = getCamposJsonString(texto, "id");
-            const bool local = textoDaLinha(Q_Pedido, "IDENTIFICAUF") == "localEntrega" && !nulo(Q_Pedido, "SEQUENCIAL_LOCAL_ENTREGA");
+            const bool local =
+                textoDaLinha(Q_Pedido, "IDENTIFICAUF") == "localEntrega" && !nulo(Q_Pedido, "SEQUENCIAL_LOCAL_ENTREGA");
             const std::string coluna = estado ? "ID_UF_RAVEX" : "ID_CIDADE_RAVEX";
             auto q = framework::ConsultaModulo(
                 local ? "UPDATE VELTA_FIN.LOCAL_ENTREGA SET " + coluna + " = :ID WHERE ID_LOCAL_ENTREGA = :K"

@@ -457,9 +457,9 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     }
     std::string texto;
     try {
-        const std::string url = monitoramento::ComMarcadores(Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
-                                                             {{":id_viagem_monitoramento",
-                                                               textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO")}});
+        const std::string url = monitoramento::ComMarcadores(
+            Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
+            {{":id_viagem_monitoramento", textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO")}});
         const std::string corpo = R"({"motivoId":20020})";
         const net::Response r = Envia("PUT", url, corpo, "application/json", false);
         texto = r.text;
@@ -543,8 +543,8 @@ bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string& acao, dou
     std::set<double> enviadas;
     Q_NotasFiscais->first();
     while (!Q_NotasFiscais->eof()) {
-        const std::string nota =
-            "Nota Fiscal Documento: " + textoDaLinha(Q_NotasFiscais, "NUMERO") + " Série: " + textoDaLinha(Q_NotasFiscais, "SERIE");
+        const std::string nota = "Nota Fiscal Documento: " + textoDaLinha(Q_NotasFiscais, "NUMERO") +
+                                 " Série: " + textoDaLinha(Q_NotasFiscais, "SERIE");
         vSequencialNota = Q_NotasFiscais->fieldByName("ID_NOTA_FISCAL").asFloat();
         if (Q_NotasFiscais->fieldByName("ID_MONITORAMENTO_NOTA").isNull() && !enviadas.count(vSequencialNota)) {
             exibirLog(nota, ui::clBlack);

@@ -119,5 +119,6 @@ void TF_NotasEntradaDetalheTributacao::DBEdit7Exit(ui::Component*) {
     if (!MainTable || !MainTable->isEditing()) return;
     db::DataSet& d = *MainTable;
     d.fieldByName("IMPOSTO_CREDITADO")
-        .setAsFloat(CalculoItem::ImpostoCreditadoLinha(campos::numero(d, "BASE_CALCULO"), campos::numero(d, "ALIQUOTA")));
+        .setAsFloat(
+            CalculoItem::ImpostoCreditadoLinha(campos::numero(d, "BASE_CALCULO"), campos::numero(d, "ALIQUOTA")));
 }

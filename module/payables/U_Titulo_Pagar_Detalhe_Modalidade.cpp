@@ -116,19 +116,12 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     PanelBanco->setHeight(50);
     PanelBanco->setCaption("");
     PanelBanco->setBevelOuter(ui::BevelCut::None);
-    auto* l = construcao::Cria<ui::Label>(this, PanelBanco, "Label_DBEdit2", "Banco Pagador");
-    l->setBounds(8, 4, 100, 14);
-    DBEdit2 = construcao::Cria<ui::data::DBEdit>(this, PanelBanco, "DBEdit2");
-    DBEdit2->setBounds(8, 20, 50, 21);
-    DBEdit2->setTabStop(true);
-    DBEdit2->setDataSource(modalidade);
-    DBEdit2->setDataField("CODIGO_BANCO_MODALIDADE");
+    DBEdit2 = construcao::CampoLigado(this, PanelBanco, "DBEdit2", "Banco Pagador", modalidade,
+                                      "CODIGO_BANCO_MODALIDADE", 8, 4, 50, 100);
     SpeedButton6 = construcao::Botao(this, PanelBanco, "SpeedButton6", "...");
     SpeedButton6->setBounds(60, 20, 22, 21);
-    DBTextBancoModalidade = construcao::Cria<ui::data::DBText>(this, PanelBanco, "DBTextBancoModalidade");
-    DBTextBancoModalidade->setBounds(86, 23, 220, 16);
-    DBTextBancoModalidade->setDataSource(modalidade);
-    DBTextBancoModalidade->setDataField("BANCO_MODALIDADE");
+    DBTextBancoModalidade = construcao::TextoLigado(this, PanelBanco, "DBTextBancoModalidade", modalidade,
+                                                    "BANCO_MODALIDADE", 86, 23, 220, 16);
     btnCadastraBancoPagador = construcao::Botao(this, PanelBanco, "btnCadastraBancoPagador", "Cadastrar Bancos");
     btnCadastraBancoPagador->setBounds(310, 20, 110, 21);
     B_Leitor = construcao::Cria<ui::Button>(this, PanelBanco, "B_Leitor", "Leitor");

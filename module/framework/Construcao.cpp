@@ -89,14 +89,31 @@ ui::MenuItem* Item(ui::PopupMenu* menu, const std::string& nome, const std::stri
 
 ui::data::DBEdit* CampoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
                               const std::string& rotulo, db::DataSource* fonte, const std::string& campo, int x,
-                              int y, int largura) {
-    if (!rotulo.empty()) Cria<ui::Label>(dono, pai, "Label_" + nome, rotulo)->setBounds(x, y, largura, 14);
+                              int y, int largura, int larguraRotulo) {
+    if (!rotulo.empty()) Rotulo(dono, pai, "Label_" + nome, rotulo, x, y, larguraRotulo > 0 ? larguraRotulo : largura);
     auto* e = Cria<ui::data::DBEdit>(dono, pai, nome);
     e->setBounds(x, y + 16, largura, 21);
     e->setTabStop(true);
     e->setDataSource(fonte);
     e->setDataField(campo);
     return e;
+}
+
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption, int x,
+                  int y, int largura) {
+    auto* l = Cria<ui::Label>(dono, pai, nome, caption);
+    l->setBounds(x, y, largura, 14);
+    return l;
+}
+
+ui::data::DBText* TextoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                              db::DataSource* fonte, const std::string& campo, int x, int y, int largura,
+                              int altura) {
+    auto* t = Cria<ui::data::DBText>(dono, pai, nome);
+    t->setBounds(x, y, largura, altura);
+    t->setDataSource(fonte);
+    t->setDataField(campo);
+    return t;
 }
 
 ui::CheckBox* Caixa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,

@@ -19,6 +19,7 @@ class DBGrid;
 class DBEdit;
 class DBLookupComboBox;
 class DBMemo;
+class DBText;
 }
 namespace db {
 class DataSource;
@@ -66,10 +67,18 @@ ui::data::DBGrid* GradeConsulta(ui::Component* dono, ui::WinControl* pai, const 
 // control with its label.
 
 // A bound edit, 21 high, with its label "Label_<nome>" 16 above it when
-// `rotulo` is not empty; the edit stops the tab.
+// `rotulo` is not empty; the edit stops the tab. The label is as wide as the
+// edit unless `larguraRotulo` is given.
 ui::data::DBEdit* CampoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
                               const std::string& rotulo, db::DataSource* fonte, const std::string& campo, int x,
-                              int y, int largura);
+                              int y, int largura, int larguraRotulo = 0);
+// A label, 14 high.
+ui::Label* Rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption, int x,
+                  int y, int largura);
+// A bound text (the read-only value of a column) at the given bounds.
+ui::data::DBText* TextoLigado(ui::Component* dono, ui::WinControl* pai, const std::string& nome,
+                              db::DataSource* fonte, const std::string& campo, int x, int y, int largura,
+                              int altura);
 // A check box, 17 high.
 ui::CheckBox* Caixa(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
                     int x, int y, int largura);

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/query.h"
+#include "integrations/CamposConsulta.h"
 #include "integrations/VortalixCheckout_API_Conn.h"
 
 namespace {
@@ -202,8 +203,7 @@ bool TCieloCheckout::LePedido(db::Database& conexao, long long pedido, TPedido& 
     p.SITUACAO = q->fieldByName("SITUACAO").asString();
     p.CARTAO_SITUACAO = q->fieldByName("CARTAO_SITUACAO").asString();
     p.PREC_ACRESC_PRE_AUTORIZADO = q->fieldByName("PREC_ACRESC_PRE_AUTORIZADO").asFloat();
-    p.TIPO_INTEGRACAO_API =
-        q->fieldByName("TIPO_INTEGRACAO_API").isNull() ? 0 : q->fieldByName("TIPO_INTEGRACAO_API").asInteger();
+    p.TIPO_INTEGRACAO_API = campos_consulta::inteiro(*q, "TIPO_INTEGRACAO_API");
     p.ID_INTEGRACAO_API = q->fieldByName("ID_INTEGRACAO_API").asString();
     p.ID_AUTO_TEXTO_INTEGRACAO = q->fieldByName("ID_AUTO_TEXTO_INTEGRACAO").asString();
     const double enviado = q->fieldByName("VALOR_ENVIADO").asFloat();

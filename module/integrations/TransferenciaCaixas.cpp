@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/transaction.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 
 namespace integrations {
 
@@ -46,10 +47,7 @@ void Executar(const std::string& sql, std::initializer_list<std::pair<const char
     q->execSQL();
 }
 
-double Num(db::Query& q, const char* campo) {
-    auto& f = q.fieldByName(campo);
-    return f.isNull() ? 0.0 : f.asFloat();
-}
+using campos_consulta::numero;
 
 constexpr const char* kSqlPedido =
     "SELECT 'LUGAR' TIPO, L.ID_ITEM_PEDIDO_LOTE, L.SEQUENCIAL_ITEM_PEDIDO, L.NUMERO_CAIXA, L.SEQUENCIAL_PRODUTO, "
@@ -169,7 +167,7 @@ std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, double codi
         auto q = Abrir(sql, {{"sequencial_pedido", core::Variant(sequencialPedido)},
                              {"codigo_produto", core::Variant(codigoProduto)}});
         if (q->eof()) continue;
-        return ItemEncontrado{lugar, Num(*q, "SEQUENCIAL_ITEM_PEDIDO"), q->fieldByName("DESCRICAO").asString()};
+        return ItemEncontrado{lugar, numero(*q, "SEQUENCIAL_ITEM_PEDIDO"), q->fieldByName("DESCRICAO").asString()};
     }
     return std::nullopt;
 }
@@ -182,16 +180,16 @@ std::vector<CaixaExpedida> CaixasDoPedido(double sequencialPedido, double codigo
     for (; !q->eof(); q->next()) {
         CaixaExpedida c;
         c.tipo = q->fieldByName("TIPO").asString();
-        c.idItemPedidoLote = Num(*q, "ID_ITEM_PEDIDO_LOTE");
-        c.sequencialItemPedido = Num(*q, "SEQUENCIAL_ITEM_PEDIDO");
-        c.numeroCaixa = Num(*q, "NUMERO_CAIXA");
-        c.sequencialProduto = Num(*q, "SEQUENCIAL_PRODUTO");
+        c.idItemPedidoLote = numero(*q, "ID_ITEM_PEDIDO_LOTE");
+        c.sequencialItemPedido = numero(*q, "SEQUENCIAL_ITEM_PEDIDO");
+        c.numeroCaixa = numero(*q, "NUMERO_CAIXA");
+        c.sequencialProduto = numero(*q, "SEQUENCIAL_PRODUTO");
         c.produto = q->fieldByName("PRODUTO").asString();
-        c.peso = Num(*q, "PESO");
+        c.peso = numero(*q, "PESO");
         c.dataProducao = q->fieldByName("DATA_PRODUCAO").value();
-        c.quantidade = Num(*q, "QUANTIDADE");
-        c.produtoPedido = Num(*q, "PRODUTO_PEDIDO");
-        c.produtoExpedido = Num(*q, "PRODUTO_EXPEDIDO");
+        c.quantidade = numero(*q, "QUANTIDADE");
+        c.produtoPedido = numero(*q, "PRODUTO_PEDIDO");
+        c.produtoExpedido = numero(*q, "PRODUTO_EXPEDIDO");
         c.codigoSif = q->fieldByName("CODIGO_SIF").value();
         r.push_back(std::move(c));
     }
@@ -210,7 +208,7 @@ bool PossuiComposto(double sequencialPedido, const std::string& lugar) {
                    {{"sequencial_pedido", core::Variant(sequencialPedido)}},
                    lugar == kRemoto ? "Q_Verifica_Composto_DBLink" : "Q_Verifica_Composto");
     if (q->eof()) return false;
-    return Num(*q, "ROMANEIO_COMPOSICAO") == 1 || Num(*q, "COMPOSICAO_VIRTUAL") == 1;
+    return numero(*q, "ROMANEIO_COMPOSICAO") == 1 || numero(*q, "COMPOSICAO_VIRTUAL") == 1;
 }
 
 bool PossuiSimilar(double sequencialPedido, const std::string& lugar) {
@@ -228,7 +226,7 @@ bool PossuiSimilar(double sequencialPedido, const std::string& lugar) {
 std::string SituacaoPedido(double sequencialPedido) {
     auto q = Abrir("SELECT SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :sequencial_pedido",
                    {{"sequencial_pedido", core::Variant(sequencialPedido)}});
-    return q->eof() || q->fieldByName("SITUACAO").isNull() ? std::string() : q->fieldByName("SITUACAO").asString();
+    return q->eof() ? std::string() : campos_consulta::texto(*q, "SITUACAO");
 }
 
 bool RestamCaixas(double sequencialPedido) {
@@ -244,7 +242,7 @@ std::vector<double> ProdutosDoPedido(double sequencialPedido) {
                    "ORDER BY I.SEQUENCIAL_ITEM_PEDIDO",
                    {{"sequencial_pedido", core::Variant(sequencialPedido)}});
     std::vector<double> r;
-    for (; !q->eof(); q->next()) r.push_back(Num(*q, "CODIGO_PRODUTO"));
+    for (; !q->eof(); q->next()) r.push_back(numero(*q, "CODIGO_PRODUTO"));
     return r;
 }
 
@@ -253,7 +251,7 @@ void DesfazerControleEtiqueta(double numeroCaixa, double pedidoFonte, double ped
                    "FROM VELTA_VEN.CONTROLE_ETIQUETA WHERE NUMERO_CAIXA = :numero_caixa ORDER BY ID_CONTROLE_ETIQUETA",
                    {{"numero_caixa", core::Variant(numeroCaixa)}});
     if (!q->eof()) {
-        const double o = Num(*q, "SEQUENCIAL_PEDIDO_ORIGEM"), d = Num(*q, "SEQUENCIAL_PEDIDO_DESTINO");
+        const double o = numero(*q, "SEQUENCIAL_PEDIDO_ORIGEM"), d = numero(*q, "SEQUENCIAL_PEDIDO_DESTINO");
         if ((o == pedidoFonte && d == pedidoAlvo) || (o == pedidoAlvo && d == pedidoFonte)) {
             Executar("DELETE FROM VELTA_VEN.CONTROLE_ETIQUETA WHERE ID_CONTROLE_ETIQUETA = :id",
                      {{"id", q->fieldByName("ID_CONTROLE_ETIQUETA").value()}});
@@ -299,7 +297,7 @@ ResultadoTransferencia TransferirCaixas(const PedidoTransferencia& t) {
                           "VELTA_VEN.CATEGORIA_PEDIDO C WHERE P.SEQUENCIAL_PEDIDO = :sequencial_pedido "
                           "AND C.SEQUENCIAL_CATEGORIA_PEDIDO = P.SEQUENCIAL_CATEGORIA_PEDIDO",
                           {{"sequencial_pedido", core::Variant(t.fontePedido)}});
-        const bool geraConsistencia = !gera->eof() && Num(*gera, "GERA") == 1;
+        const bool geraConsistencia = !gera->eof() && numero(*gera, "GERA") == 1;
         std::string naoTransferidos, ultimoProduto;
         std::vector<const CaixaExpedida*> movidas;
         for (double id : selecionadas) {
@@ -319,7 +317,7 @@ ResultadoTransferencia TransferirCaixas(const PedidoTransferencia& t) {
                     naoTransferidos += "\r" + caixa.produto;
                 ultimoProduto = caixa.produto;
             } else {
-                const double item = Num(*alvo, "SEQUENCIAL_ITEM_PEDIDO");
+                const double item = numero(*alvo, "SEQUENCIAL_ITEM_PEDIDO");
                 Executar(movimento, {{"id_item_pedido_lote", core::Variant(caixa.idItemPedidoLote)},
                                      {"seq_item_pedido_destino", core::Variant(item)}});
                 Executar("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :n)",

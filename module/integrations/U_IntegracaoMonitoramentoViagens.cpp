@@ -9,6 +9,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 #include "framework/Construcao.h"
 #include "integrations/U_IntegracaoRegistro.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens_sql.h"
@@ -153,10 +154,7 @@ void TF_IntegracaoMonitoramentoViagens::FormShow(ui::Component*) {
     Q_Parametros->paramByName("CODIGO_EMPRESA").setAsInteger(vCodigoEmpresa);
     Q_Parametros->open();
     const std::string layout = Layout();
-    auto id = [&](const char* coluna) {
-        const db::Field& f = Q_Parametros->fieldByName(coluna);
-        return f.isNull() ? 0 : f.asInteger();
-    };
+    auto id = [&](const char* coluna) { return campos_consulta::inteiro(*Q_Parametros, coluna); };
     if (layout == "P") vIdApi = id("ID_API_CARGA_PATHFIND");
     else if (layout == "T") vIdApi = id("ID_API_CARGA_TRAFEGUS");
     else if (layout == "X") vIdApi = id("ID_API_RAVEX");

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 namespace {
@@ -24,9 +25,10 @@ std::string statusDoTopo(const std::string& texto) {
     return j["status"].get<std::string>();
 }
 
+// The load's route; "0" while no load is read.
 std::string rotaDoRomaneio(const db::Query* q) {
     if (!q->active() || q->isEmpty()) return "0";
-    return q->fieldByName("ROTA_MONITORAMENTO_ID").asString();
+    return campos_consulta::texto(*q, "ROTA_MONITORAMENTO_ID");
 }
 
 } // namespace

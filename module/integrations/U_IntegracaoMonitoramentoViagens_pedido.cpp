@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 namespace {
@@ -73,11 +74,7 @@ constexpr const char* kPeso =
     " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO "
     " GROUP BY PR.CODIGO_PRODUTO ORDER BY PR.CODIGO_PRODUTO";
 
-std::string col(const db::Query* q, const char* c) {
-    if (!q || !q->active() || q->isEmpty()) return {};
-    const db::Field& f = q->fieldByName(c);
-    return f.isNull() ? std::string() : f.asString();
-}
+using campos_consulta::textoDaLinha;
 bool nulo(const db::Query* q, const char* c) {
     return !q || !q->active() || q->isEmpty() || q->fieldByName(c).isNull();
 }
@@ -130,7 +127,7 @@ void TF_IntegracaoMonitoramentoViagens::AbreItensPedidoRavex() {
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, const std::string& ARecurso) {
-    const std::string chave = col(Q_ValidaClienteRavex, "TIPO_CLIENTE_INTEGRACAO_RAVEX");
+    const std::string chave = textoDaLinha(Q_ValidaClienteRavex, "TIPO_CLIENTE_INTEGRACAO_RAVEX");
     Chamada c;
     c.linhaInicial = "Enviando Tipo de Cliente...";
     c.corpo = monitoramento::CorpoJson({{"nome", Tipo::Texto, vDescricaoTipoCliente}});
@@ -150,7 +147,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, const std::string& ARecurso) {
-    auto p = [&](const char* c) { return col(Q_Pedido, c); };
+    auto p = [&](const char* c) { return textoDaLinha(Q_Pedido, c); };
     Chamada c;
     c.linhaInicial = "Enviando Ponto de Referencia...";
     c.corpo = monitoramento::CorpoJson({{"codigo", Tipo::Texto, p("CODIGO_CLIENTE")},
@@ -185,7 +182,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const std::string& ARecurso) {
-    auto i = [&](const char* c) { return col(Q_ItemPedido, c); };
+    auto i = [&](const char* c) { return textoDaLinha(Q_ItemPedido, c); };
     const std::string produto = id(vSequencialProduto);
     Chamada c;
     c.linhaInicial = "Enviando Produto: " + produto;
@@ -230,15 +227,16 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPedido(double AIdAPI, const std::s
         monitoramento::Membro entrega = data("DATA_ENTREGA"), emissao = data("DATA_EMISSAO");
         entrega.nome = "estimativaEntrega";
         emissao.nome = "dataPedido";
-        c.corpo = monitoramento::CorpoJson({{"numero", Tipo::Texto, col(Q_Pedido, "SEQUENCIAL_PEDIDO")},
-                                            entrega,
-                                            emissao,
-                                            {"pesoBruto", Tipo::Decimal, peso},
-                                            {"pesoLiquido", Tipo::Decimal, peso},
-                                            {"valorPedido", Tipo::Decimal, col(Q_Pedido, "VALOR")},
-                                            {"observacoes", Tipo::Texto, col(Q_Pedido, "OBSERVACAO")},
-                                            {"unidadeId", Tipo::Texto, col(Q_Parametros, "ID_EMPRESA_RAVEX")},
-                                            {"pontoReferenciaId", Tipo::Texto, col(Q_Pedido, "PONTOREFERENCIAID")}});
+        c.corpo =
+            monitoramento::CorpoJson({{"numero", Tipo::Texto, textoDaLinha(Q_Pedido, "SEQUENCIAL_PEDIDO")},
+                                      entrega,
+                                      emissao,
+                                      {"pesoBruto", Tipo::Decimal, peso},
+                                      {"pesoLiquido", Tipo::Decimal, peso},
+                                      {"valorPedido", Tipo::Decimal, textoDaLinha(Q_Pedido, "VALOR")},
+                                      {"observacoes", Tipo::Texto, textoDaLinha(Q_Pedido, "OBSERVACAO")},
+                                      {"unidadeId", Tipo::Texto, textoDaLinha(Q_Parametros, "ID_EMPRESA_RAVEX")},
+                                      {"pontoReferenciaId", Tipo::Texto, textoDaLinha(Q_Pedido, "PONTOREFERENCIAID")}});
     };
     c.pendente = "Envio de Pedido Pendente";
     c.linhaFalha = "Atenção! Falha no Envio do Pedido - ";
@@ -258,10 +256,11 @@ bool TF_IntegracaoMonitoramentoViagens::enviarItensPedido(double AIdAPI, const s
     const std::string item = id(vSequencialItemPedido);
     Chamada c;
     c.linhaInicial = "Enviando Item: " + item;
-    c.marcadores = {{":id_pedido", col(Q_ItemPedido, "PED_INTEGRACAO_RAVEX")}};
-    c.corpo = monitoramento::CorpoJson({{"quantidade", Tipo::Texto, col(Q_ItemPedido, "QUANTIDADE")},
-                                        {"valorUnitario", Tipo::Decimal, col(Q_ItemPedido, "VALOR_UNITARIO")},
-                                        {"produtoId", Tipo::Texto, col(Q_ItemPedido, "PROD_INTEGRACAO_RAVEX")}});
+    c.marcadores = {{":id_pedido", textoDaLinha(Q_ItemPedido, "PED_INTEGRACAO_RAVEX")}};
+    c.corpo =
+        monitoramento::CorpoJson({{"quantidade", Tipo::Texto, textoDaLinha(Q_ItemPedido, "QUANTIDADE")},
+                                  {"valorUnitario", Tipo::Decimal, textoDaLinha(Q_ItemPedido, "VALOR_UNITARIO")},
+                                  {"produtoId", Tipo::Texto, textoDaLinha(Q_ItemPedido, "PROD_INTEGRACAO_RAVEX")}});
     c.pendente = "Envio de Itens do Pedido Pendente";
     c.linhaFalha = "Atenção! Falha no Envio de Itens do Pedido - ";
     c.linhaFalhaFim = ", verifique no console de integração";
@@ -300,16 +299,19 @@ bool TF_IntegracaoMonitoramentoViagens::ObterLocal(double AIdAPI, const std::str
     try {
         const std::string url = monitoramento::ComMarcadores(
             Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
-            estado ? std::vector<std::pair<std::string, std::string>>{{":sigla", col(Q_Pedido, "UF")}, {":pais", "Brasil"}}
-                   : std::vector<std::pair<std::string, std::string>>{{":estadoId", col(Q_Pedido, "ID_UF_RAVEX")},
-                                                                      {":nome", col(Q_Pedido, "CIDADE")}});
+            estado ? std::vector<std::pair<std::string, std::string>>{{":sigla", textoDaLinha(Q_Pedido, "UF")},
+                                                                      {":pais", "Brasil"}}
+                   : std::vector<std::pair<std::string, std::string>>{
+                         {":estadoId", textoDaLinha(Q_Pedido, "ID_UF_RAVEX")},
+                         {":nome", textoDaLinha(Q_Pedido, "CIDADE")}});
         const net::Response r = Envia("GET", url, "{}", "application/json", false);
         status = r.status;
         texto = r.text;
         if (status == 200 && getCamposJsonString(texto, "success") == "true") {
             vStatusCode = 200;
             const std::string achado = getCamposJsonString(texto, "id");
-            const bool local = col(Q_Pedido, "IDENTIFICAUF") == "localEntrega" && !nulo(Q_Pedido, "SEQUENCIAL_LOCAL_ENTREGA");
+            const bool local =
+                textoDaLinha(Q_Pedido, "IDENTIFICAUF") == "localEntrega" && !nulo(Q_Pedido, "SEQUENCIAL_LOCAL_ENTREGA");
             const std::string coluna = estado ? "ID_UF_RAVEX" : "ID_CIDADE_RAVEX";
             auto q = framework::ConsultaModulo(
                 local ? "UPDATE VELTA_FIN.LOCAL_ENTREGA SET " + coluna + " = :ID WHERE ID_LOCAL_ENTREGA = :K"
@@ -320,7 +322,7 @@ bool TF_IntegracaoMonitoramentoViagens::ObterLocal(double AIdAPI, const std::str
             q->execSQL();
             exibirLog(estado ? "Estado encontrado com sucesso..." : "Cidade encontrado com sucesso...", ui::clGreen);
             GravarLogIntegracao(ARecurso, 0, estado ? "ObterEstado" : "ObterCidade", texto, "{}",
-                                col(Q_Pedido, "SEQUENCIAL_PEDIDO"), 200, AIdAPI);
+                                textoDaLinha(Q_Pedido, "SEQUENCIAL_PEDIDO"), 200, AIdAPI);
         } else {
             exibirLog(estado ? "Estado não encontrada" : "Cidade não encontrada", ui::clHighlight);
         }

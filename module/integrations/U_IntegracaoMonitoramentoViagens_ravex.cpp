@@ -8,6 +8,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "integrations/CamposConsulta.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
@@ -122,11 +123,7 @@ constexpr const char* kChavesNota =
     "  JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
     " WHERE NF.ID_NOTA_FISCAL = :ID";
 
-std::string txt(const db::Query* q, const char* c) {
-    if (!q->active() || q->isEmpty()) return {};
-    const db::Field& f = q->fieldByName(c);
-    return f.isNull() ? std::string() : f.asString();
-}
+using campos_consulta::textoDaLinha;
 
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 
@@ -189,7 +186,7 @@ static Desfecho sucessoRavex(int status, const std::string& texto, const std::st
 
 bool TF_IntegracaoMonitoramentoViagens::localizarViagemFaturadaIdentificador(double AIdApi,
                                                                              const std::string& ARecurso) {
-    const std::string identificador = txt(Q_ViagemFaturada, "IDENTIFICADOR");
+    const std::string identificador = textoDaLinha(Q_ViagemFaturada, "IDENTIFICADOR");
     Chamada c;
     c.linhaInicial = "Localizando Viagem Faturada";
     c.sufixo = identificador;
@@ -219,7 +216,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
     };
     const core::DateTime inicio = agoraServidor();
     const core::DateTime fim = agoraServidor() + 1;
-    auto col = [&](const char* c) { return txt(v, c); };
+    auto col = [&](const char* c) { return textoDaLinha(v, c); };
     Chamada c;
     c.linhaInicial = "Enviando Viagem Faturada";
     c.corpo = monitoramento::CorpoJson({
@@ -273,12 +270,12 @@ bool TF_IntegracaoMonitoramentoViagens::enviarViagemFaturada(double AIdAPI, cons
 
 bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdApi, const std::string& ARecurso) {
     Chamada c;
-    c.marcadores = {{":id_viagem_monitoramento", txt(Q_ViagemFaturada, "ID_MONITORAMENTO")},
-                    {":id_integracao_ravex_pedido", txt(Q_Entregas, "PONTOREFERENCIAID")}};
+    c.marcadores = {{":id_viagem_monitoramento", textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO")},
+                    {":id_integracao_ravex_pedido", textoDaLinha(Q_Entregas, "PONTOREFERENCIAID")}};
     c.pendente = "Localiza Entrega Pendente";
     c.linhaFalha = "Atenção! Falha no Localiza Entrega - ";
     c.linhaFalhaFim = ", verifique no console de integração";
-    const std::string identificador = txt(Q_ViagemFaturada, "IDENTIFICADOR");
+    const std::string identificador = textoDaLinha(Q_ViagemFaturada, "IDENTIFICADOR");
     c.avalia = [&](int status, const std::string& texto) {
         Desfecho d = sucessoRavex(status, texto, "", {});
         if (d.tipo != Desfecho::Sucesso)
@@ -294,9 +291,9 @@ bool TF_IntegracaoMonitoramentoViagens::localizarEntrega(double AIdApi, const st
 
 bool TF_IntegracaoMonitoramentoViagens::enviarEntrega(double AIdAPI, const std::string& ARecurso) {
     const db::Query* e = Q_Entregas;
-    auto col = [&](const char* c) { return txt(e, c); };
+    auto col = [&](const char* c) { return textoDaLinha(e, c); };
     Chamada c;
-    c.marcadores = {{":id_viagem_monitoramento", txt(Q_ViagemFaturada, "ID_MONITORAMENTO")}};
+    c.marcadores = {{":id_viagem_monitoramento", textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO")}};
     c.corpo = monitoramento::CorpoJson({
         {"sequencia", Tipo::Texto, col("SEQUENCIA")},
         {"quantidadeEstimadaNotasFiscais", Tipo::Texto, col("QUANTIDADEESTIMADANOTASFISCAIS")},
@@ -338,14 +335,14 @@ std::vector<std::pair<std::string, std::string>> TF_IntegracaoMonitoramentoViage
     auto q = framework::ConsultaModulo(kChavesNota);
     q->paramByName("ID").setAsFloat(vSequencialNota);
     q->open();
-    return {{":id_viagem_monitoramento", txt(q.get(), "ID_VIAGEM_MONITORAMENTO")},
-            {":id_entrega_monitoramento", txt(q.get(), "ID_ENTREGA_MONITORAMENTO")},
-            {":id_integracao_monitoramento_nota", txt(q.get(), "ID_INTEGRACAO_MONITORAMENTO")}};
+    return {{":id_viagem_monitoramento", textoDaLinha(q.get(), "ID_VIAGEM_MONITORAMENTO")},
+            {":id_entrega_monitoramento", textoDaLinha(q.get(), "ID_ENTREGA_MONITORAMENTO")},
+            {":id_integracao_monitoramento_nota", textoDaLinha(q.get(), "ID_INTEGRACAO_MONITORAMENTO")}};
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const std::string& ARecurso) {
     const db::Query* n = Q_NotasFiscais;
-    auto col = [&](const char* c) { return txt(n, c); };
+    auto col = [&](const char* c) { return textoDaLinha(n, c); };
     std::vector<Membro> corpo = {
         {"sequencia", Tipo::Texto, col("SEQUENCIA")},
         {"numero", Tipo::Texto, col("NUMERO")},
@@ -399,7 +396,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     AbreItensNota();
     exibirLog("Enviando Itens da Nota Fiscal", ui::clBlack);
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
-        const std::string item = txt(Q_ItensNotasFiscais, "ID_ITEM_NOTA");
+        const std::string item = textoDaLinha(Q_ItensNotasFiscais, "ID_ITEM_NOTA");
         if (Q_ItensNotasFiscais->fieldByName("ID_INTEGRACAO_MONITORAMENTO").isNull()) {
             vSequencialItemNota = Q_ItensNotasFiscais->fieldByName("ID_ITEM_NOTA").asFloat();
             exibirLog("Item Nota Fiscal: " + item, ui::clBlack);
@@ -413,7 +410,7 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
 
 bool TF_IntegracaoMonitoramentoViagens::enviarItensNotasFiscais(double AIdAPI, const std::string& ARecurso) {
     const db::Query* i = Q_ItensNotasFiscais;
-    auto col = [&](const char* c) { return txt(i, c); };
+    auto col = [&](const char* c) { return textoDaLinha(i, c); };
     Chamada c;
     c.marcadores = MarcadoresNota();
     c.corpo = monitoramento::CorpoJson({
@@ -460,9 +457,9 @@ bool TF_IntegracaoMonitoramentoViagens::cancelarViagemFaturada(double AIdAPI, co
     }
     std::string texto;
     try {
-        const std::string url = monitoramento::ComMarcadores(Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
-                                                             {{":id_viagem_monitoramento",
-                                                               txt(Q_ViagemFaturada, "ID_MONITORAMENTO")}});
+        const std::string url = monitoramento::ComMarcadores(
+            Q_ParametrosIntegracao->fieldByName("RECURSO").asString(),
+            {{":id_viagem_monitoramento", textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO")}});
         const std::string corpo = R"({"motivoId":20020})";
         const net::Response r = Envia("PUT", url, corpo, "application/json", false);
         texto = r.text;
@@ -516,7 +513,7 @@ bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string& acao, dou
     if (acao != "Envia") return false;
     AbreConsultasRavex("ViagemFaturada");
     if (!localizarViagemFaturadaIdentificador(AIdAPI, "localizarViagemFaturadaIdentificador")) return true;
-    if (txt(Q_ViagemFaturada, "ID_MONITORAMENTO") == "0") {
+    if (textoDaLinha(Q_ViagemFaturada, "ID_MONITORAMENTO") == "0") {
         if (!enviarViagemFaturada(AIdAPI, "enviarViagemFaturada")) return true;
     } else {
         exibirLog("Viagem já está integrado com Ravex", ui::clHighlight);
@@ -546,8 +543,8 @@ bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string& acao, dou
     std::set<double> enviadas;
     Q_NotasFiscais->first();
     while (!Q_NotasFiscais->eof()) {
-        const std::string nota =
-            "Nota Fiscal Documento: " + txt(Q_NotasFiscais, "NUMERO") + " Série: " + txt(Q_NotasFiscais, "SERIE");
+        const std::string nota = "Nota Fiscal Documento: " + textoDaLinha(Q_NotasFiscais, "NUMERO") +
+                                 " Série: " + textoDaLinha(Q_NotasFiscais, "SERIE");
         vSequencialNota = Q_NotasFiscais->fieldByName("ID_NOTA_FISCAL").asFloat();
         if (Q_NotasFiscais->fieldByName("ID_MONITORAMENTO_NOTA").isNull() && !enviadas.count(vSequencialNota)) {
             exibirLog(nota, ui::clBlack);
@@ -562,7 +559,7 @@ bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string& acao, dou
         AbreItensNota();
         exibirLog("Verificando Itens Pendentes de Nota Fiscal Integrada", ui::clBlack);
         for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
-            const std::string item = txt(Q_ItensNotasFiscais, "ID_ITEM_NOTA");
+            const std::string item = textoDaLinha(Q_ItensNotasFiscais, "ID_ITEM_NOTA");
             if (Q_ItensNotasFiscais->fieldByName("ID_INTEGRACAO_MONITORAMENTO").isNull()) {
                 vSequencialItemNota = Q_ItensNotasFiscais->fieldByName("ID_ITEM_NOTA").asFloat();
                 exibirLog("Item Nota Fiscal: " + item, ui::clBlack);

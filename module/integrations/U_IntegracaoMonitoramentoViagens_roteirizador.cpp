@@ -8,6 +8,7 @@
 #include "core/format.h"
 #include "db/database.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 namespace {
@@ -257,11 +258,7 @@ constexpr const char* kVeiculo =
     "  LEFT JOIN VELTA_FRO.PROPRIETARIO PR ON PR.ID_PROPRIETARIO = E.ID_PROPRIETARIO "
     " WHERE E.CODIGO_EQUIPAMENTO = :CODIGO";
 
-std::string col(const db::Query* q, const char* c) {
-    if (!q || !q->active() || q->isEmpty()) return {};
-    const db::Field& f = q->fieldByName(c);
-    return f.isNull() ? std::string() : f.asString();
-}
+using campos_consulta::textoDaLinha;
 
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 
@@ -283,13 +280,13 @@ void TF_IntegracaoMonitoramentoViagens::AbreVeiculoRoteirizacao() {
 
 bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso) {
     using monitoramento::Tipo;
-    const std::string codigo = col(Q_TipoVeiculo, "CODIGO_TIPO");
+    const std::string codigo = textoDaLinha(Q_TipoVeiculo, "CODIGO_TIPO");
     Chamada c;
     c.linhaInicial = "Enviando Tipo Veículo...";
-    c.corpo = monitoramento::CorpoJson({{"nome", Tipo::Texto, col(Q_TipoVeiculo, "NOME")},
-                                        {"peso", Tipo::Texto, col(Q_TipoVeiculo, "PESO")},
-                                        {"cubagem", Tipo::Texto, col(Q_TipoVeiculo, "CUBAGEM")},
-                                        {"tara", Tipo::Texto, col(Q_TipoVeiculo, "TARA")},
+    c.corpo = monitoramento::CorpoJson({{"nome", Tipo::Texto, textoDaLinha(Q_TipoVeiculo, "NOME")},
+                                        {"peso", Tipo::Texto, textoDaLinha(Q_TipoVeiculo, "PESO")},
+                                        {"cubagem", Tipo::Texto, textoDaLinha(Q_TipoVeiculo, "CUBAGEM")},
+                                        {"tara", Tipo::Texto, textoDaLinha(Q_TipoVeiculo, "TARA")},
                                         {"descricao", Tipo::Vazio},
                                         {"ehCavalo", Tipo::Falso}});
     c.pendente = "Envio de Tipo Veículo Pendente";
@@ -310,10 +307,10 @@ bool TF_IntegracaoMonitoramentoViagens::enviarTipoVeiculo(double AIdAPI, const s
 }
 
 bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, const std::string& ARecurso) {
-    const std::string proprietario = col(Q_Veiculo, "CODIGO_PROPRIETARIO");
+    const std::string proprietario = textoDaLinha(Q_Veiculo, "CODIGO_PROPRIETARIO");
     Chamada c;
     c.linhaInicial = "Localizando Transportadora...";
-    c.sufixo = col(Q_TipoVeiculo, "CNPJ_CPF");
+    c.sufixo = textoDaLinha(Q_TipoVeiculo, "CNPJ_CPF");
     c.pendente = "Consulta de Transportadora Pendente";
     c.linhaFalha = "Atenção! Falha na Consulta da Transportadora - ";
     c.linhaFalhaFim = ", verifique no console de integração";
@@ -338,17 +335,17 @@ bool TF_IntegracaoMonitoramentoViagens::localizarTransportadora(double AIdAPI, c
 
 bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso) {
     using monitoramento::Tipo;
-    const std::string equipamento = col(Q_Veiculo, "CODIGO_EQUIPAMENTO");
+    const std::string equipamento = textoDaLinha(Q_Veiculo, "CODIGO_EQUIPAMENTO");
     Chamada c;
     c.linhaInicial = "Enviando Veículo";
-    c.corpo = monitoramento::CorpoJson({{"transportadoraId", Tipo::Texto, col(Q_Veiculo, "TRANSPORTADORID")},
-                                        {"tipoVeiculoId", Tipo::Texto, col(Q_Veiculo, "TIPOVEICULOID")},
-                                        {"frota", Tipo::Texto, col(Q_Veiculo, "FROTA")},
-                                        {"placa", Tipo::Texto, col(Q_Veiculo, "PLACA")},
-                                        {"peso", Tipo::Decimal, col(Q_Veiculo, "PESO")},
-                                        {"cubagem", Tipo::Texto, col(Q_Veiculo, "CUBAGEM")},
-                                        {"tara", Tipo::Decimal, col(Q_Veiculo, "TARA")},
-                                        {"eixos", Tipo::Texto, col(Q_Veiculo, "TIPO_RODADO")},
+    c.corpo = monitoramento::CorpoJson({{"transportadoraId", Tipo::Texto, textoDaLinha(Q_Veiculo, "TRANSPORTADORID")},
+                                        {"tipoVeiculoId", Tipo::Texto, textoDaLinha(Q_Veiculo, "TIPOVEICULOID")},
+                                        {"frota", Tipo::Texto, textoDaLinha(Q_Veiculo, "FROTA")},
+                                        {"placa", Tipo::Texto, textoDaLinha(Q_Veiculo, "PLACA")},
+                                        {"peso", Tipo::Decimal, textoDaLinha(Q_Veiculo, "PESO")},
+                                        {"cubagem", Tipo::Texto, textoDaLinha(Q_Veiculo, "CUBAGEM")},
+                                        {"tara", Tipo::Decimal, textoDaLinha(Q_Veiculo, "TARA")},
+                                        {"eixos", Tipo::Texto, textoDaLinha(Q_Veiculo, "TIPO_RODADO")},
                                         {"spot", Tipo::Falso},
                                         {"estrangeiro", Tipo::Falso}});
     c.pendente = "Envio de Veículo Pendente";
@@ -376,7 +373,7 @@ void TF_IntegracaoMonitoramentoViagens::PassosEnviaCarga(double AIdAPI) {
         AbreVeiculoRoteirizacao();
     }
     vExisteTransportadora = false;
-    if (col(Q_TipoVeiculo, "CNPJ_CPF").empty()) return;
+    if (textoDaLinha(Q_TipoVeiculo, "CNPJ_CPF").empty()) return;
     if (!localizarTransportadora(AIdAPI, "localizarTransportadora")) return;
     // The notice only when the carrier is unknown there; a vehicle without its
     // id is registered under a carrier the provider knows (its id just read).
@@ -385,7 +382,7 @@ void TF_IntegracaoMonitoramentoViagens::PassosEnviaCarga(double AIdAPI) {
         return;
     }
     AbreVeiculoRoteirizacao();
-    if (col(Q_Veiculo, "EQUIPAMENTOID").empty()) enviarVeiculoRavex(AIdAPI, "enviarVeiculo");
+    if (textoDaLinha(Q_Veiculo, "EQUIPAMENTOID").empty()) enviarVeiculoRavex(AIdAPI, "enviarVeiculo");
 }
 
 // ---- the routing's cancellation ----------------------------------------------------------
@@ -413,7 +410,7 @@ bool TF_IntegracaoMonitoramentoViagens::CancelaRoteirizacao(double AIdAPI, const
         const auto j = ordered_json::parse(resposta, nullptr, false);
         const std::string dado =
             j.is_object() && j.contains("data") && !j["data"].is_structured() ? texto(j["data"]) : std::string();
-        const std::string chave = col(Q_Veiculo, "CODIGO_EQUIPAMENTO");
+        const std::string chave = textoDaLinha(Q_Veiculo, "CODIGO_EQUIPAMENTO");
         if (pedidos) {
             exibirLog("Roteirização Cancelada com sucesso...", ui::clGreen);
         } else if (!CancelaRoteirizacao(AIdAPI, "cancelarPedido", true)) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "framework/ConsultaModulo.h"
+#include "integrations/CamposConsulta.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
 
 namespace {
@@ -88,25 +89,22 @@ void abre(db::Query* q, int empresa, double romaneio) {
     q->open();
 }
 
-std::string texto(const db::Query* q, const char* coluna) {
-    const db::Field& f = q->fieldByName(coluna);
-    return f.isNull() ? std::string() : f.asString();
-}
+using campos_consulta::texto;
 
 // A delivery place (or the destination) as the document writes it.
 ordered_json local(const db::Query* q) {
     ordered_json j;
-    j["vloc_descricao"] = texto(q, "NOME_FANTASIA");
-    j["logradouro"] = texto(q, "ENDERECO");
+    j["vloc_descricao"] = texto(*q, "NOME_FANTASIA");
+    j["logradouro"] = texto(*q, "ENDERECO");
     j["complemento"] = "";
-    j["cep"] = texto(q, "CEP");
-    j["numero"] = texto(q, "NUMERO");
-    j["bairro"] = texto(q, "BAIRRO");
-    j["cida_descricao_ibge"] = texto(q, "CODIGO_MUNICIPIO_IBGE");
-    j["sigla_estado"] = texto(q, "ESTADO");
+    j["cep"] = texto(*q, "CEP");
+    j["numero"] = texto(*q, "NUMERO");
+    j["bairro"] = texto(*q, "BAIRRO");
+    j["cida_descricao_ibge"] = texto(*q, "CODIGO_MUNICIPIO_IBGE");
+    j["sigla_estado"] = texto(*q, "ESTADO");
     j["pais"] = "";
-    j["refe_latitude"] = texto(q, "LATITUDE");
-    j["refe_longitude"] = texto(q, "LONGITUDE");
+    j["refe_latitude"] = texto(*q, "LATITUDE");
+    j["refe_longitude"] = texto(*q, "LONGITUDE");
     return j;
 }
 
@@ -146,8 +144,8 @@ std::string TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
         ordered_json lista = ordered_json::array();
         for (q->first(); !q->eof(); q->next()) {
             ordered_json ct;
-            ct["vlco_numero"] = texto(q, "NUMERO_DOCUMENTO");
-            ct["vlco_valor"] = texto(q, "VALOR_PRESTACAO_SERVICO_TOTAL");
+            ct["vlco_numero"] = texto(*q, "NUMERO_DOCUMENTO");
+            ct["vlco_valor"] = texto(*q, "VALOR_PRESTACAO_SERVICO_TOTAL");
             ct["notas_fiscais"] = ordered_json::array();
             db::Query* nf = Q_NFeConhecimentosTrafegus;
             nf->close();
@@ -156,9 +154,9 @@ std::string TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
             nf->paramByName("SEQUENCIAL_ROMANEIO").setAsFloat(romaneio);
             nf->open();
             for (nf->first(); !nf->eof(); nf->next())
-                ct["notas_fiscais"].push_back({{"vnfi_numero", texto(nf, "VNFI_NUMERO")},
-                                               {"vnfi_pedido", texto(nf, "VNFI_PEDIDO")},
-                                               {"vnfi_valor", texto(nf, "VNFI_VALOR")}});
+                ct["notas_fiscais"].push_back({{"vnfi_numero", texto(*nf, "VNFI_NUMERO")},
+                                               {"vnfi_pedido", texto(*nf, "VNFI_PEDIDO")},
+                                               {"vnfi_valor", texto(*nf, "VNFI_VALOR")}});
             lista.push_back(ct);
             if (soPrimeiro) break;
         }
@@ -169,27 +167,27 @@ std::string TF_IntegracaoMonitoramentoViagens::DocumentoViagemTrafegus() {
     ordered_json viagens = ordered_json::array();
     for (Q_InserirViagemTrafegus->first(); !Q_InserirViagemTrafegus->eof(); Q_InserirViagemTrafegus->next()) {
         ordered_json v;
-        v["viag_codigo_externo"] = texto(Q_InserirViagemTrafegus, "VIAG_CODIGO_EXTERNO");
-        v["viag_ttra_codigo"] = texto(Q_InserirViagemTrafegus, "VIAG_TTRA_CODIGO");
-        v["viag_pgpg_codigo"] = texto(Q_InserirViagemTrafegus, "VIAG_PGPG_CODIGO");
-        v["documento_transportador"] = texto(Q_InserirViagemTrafegus, "DOCUMENTO_TRANSPORTADOR");
+        v["viag_codigo_externo"] = texto(*Q_InserirViagemTrafegus, "VIAG_CODIGO_EXTERNO");
+        v["viag_ttra_codigo"] = texto(*Q_InserirViagemTrafegus, "VIAG_TTRA_CODIGO");
+        v["viag_pgpg_codigo"] = texto(*Q_InserirViagemTrafegus, "VIAG_PGPG_CODIGO");
+        v["documento_transportador"] = texto(*Q_InserirViagemTrafegus, "DOCUMENTO_TRANSPORTADOR");
         char valor[64];
         std::snprintf(valor, sizeof valor, "%.2f", Q_InserirViagemTrafegus->fieldByName("VIAG_VALOR_CARGA").asFloat());
         v["viag_valor_carga"] = valor;
         v["veiculos"] = ordered_json::array();
         for (Q_VeiculoTrafegus->first(); !Q_VeiculoTrafegus->eof(); Q_VeiculoTrafegus->next())
-            v["veiculos"].push_back({{"placa", texto(Q_VeiculoTrafegus, "PLACA")}});
+            v["veiculos"].push_back({{"placa", texto(*Q_VeiculoTrafegus, "PLACA")}});
         v["motoristas"] = ordered_json::array();
         for (Q_MotoristaTrafegus->first(); !Q_MotoristaTrafegus->eof(); Q_MotoristaTrafegus->next())
-            v["motoristas"].push_back({{"cpf_moto", texto(Q_MotoristaTrafegus, "CPF_MOTO")}});
+            v["motoristas"].push_back({{"cpf_moto", texto(*Q_MotoristaTrafegus, "CPF_MOTO")}});
         v["viag_previsao_inicio"] = monitoramento::DataHoraIso(agora + 600.0 / 86400.0);
         v["viag_previsao_fim"] = monitoramento::DataHoraIso(agora + 1.0);
         Q_Romaneio->first();
-        v["coordenadas"] = Q_Romaneio->isEmpty() ? std::string() : texto(Q_Romaneio, "POLYLINE_ROTEIRIZADOR");
+        v["coordenadas"] = Q_Romaneio->isEmpty() ? std::string() : texto(*Q_Romaneio, "POLYLINE_ROTEIRIZADOR");
         ordered_json origem;
         const db::Query* o = Q_OrigemEmpresaTrafegus;
         const bool temOrigem = !o->isEmpty();
-        auto oc = [&](const char* c) { return temOrigem ? texto(o, c) : std::string(); };
+        auto oc = [&](const char* c) { return temOrigem ? texto(*o, c) : std::string(); };
         origem["vloc_descricao"] = oc("NOME_FANTASIA");
         origem["logradouro"] = oc("ENDERECO");
         origem["complemento"] = "";

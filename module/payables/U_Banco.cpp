@@ -68,24 +68,9 @@ void PreparaUpdateBanco(db::UpdateSql& upd) {
 
 namespace {
 
-ui::Label* rotulo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
-                  int x, int y, int largura) {
-    auto* l = construcao::Cria<ui::Label>(dono, pai, nome, caption);
-    l->setBounds(x, y, largura, 14);
-    return l;
-}
-
-// A data edit under its label.
-ui::data::DBEdit* campo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
-                        db::DataSource* fonte, const std::string& dataField, int x, int y, int largura) {
-    rotulo(dono, pai, "Label_" + nome, caption, x, y, largura);
-    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
-    e->setBounds(x, y + 16, largura, 21);
-    e->setTabStop(true);
-    e->setDataSource(fonte);
-    e->setDataField(dataField);
-    return e;
-}
+using construcao::CampoLigado;
+using construcao::Rotulo;
+using construcao::TextoLigado;
 
 ui::SpeedButton* botao(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
                        int x, int y, int largura = 80) {
@@ -137,22 +122,17 @@ TF_Banco_Detalhe_Extrato_Bancario::TF_Banco_Detalhe_Extrato_Bancario(ui::Compone
     p->setAlign(ui::Align::Client);
     p->setCaption("");
     p->setBevelOuter(ui::BevelCut::None);
-    DBEdit_Descricao = campo(this, p, "DBEdit_Descricao", "Descrição", fonte, "HISTORICO_CORRESPONDENTE", 8, 6, 450);
+    DBEdit_Descricao =
+        CampoLigado(this, p, "DBEdit_Descricao", "Descrição", fonte, "HISTORICO_CORRESPONDENTE", 8, 6, 450);
     DBEdit_Descricao->setCharCase(ui::CharCase::UpperCase);
-    DBEdit_Credito =
-        campo(this, p, "DBEdit_Credito", "Histórico Bancário Crédito", fonte, "CODIGO_HISTORICO_BANCARIO", 8, 50, 90);
+    DBEdit_Credito = CampoLigado(this, p, "DBEdit_Credito", "Histórico Bancário Crédito", fonte,
+                                 "CODIGO_HISTORICO_BANCARIO", 8, 50, 90);
     B_PesquisaCredito = botao(this, p, "B_PesquisaCredito", "...", 100, 66, 22);
-    DBText_DescCredito = construcao::Cria<ui::data::DBText>(this, p, "DBText_DescCredito");
-    DBText_DescCredito->setBounds(128, 69, 330, 16);
-    DBText_DescCredito->setDataSource(fonte);
-    DBText_DescCredito->setDataField("DESC_HIST_CRE");
-    DBEdit_Debito =
-        campo(this, p, "DBEdit_Debito", "Histórico Bancário Débito", fonte, "CODIGO_HISTORICO_BANCARIO_DEB", 8, 94, 90);
+    DBText_DescCredito = TextoLigado(this, p, "DBText_DescCredito", fonte, "DESC_HIST_CRE", 128, 69, 330, 16);
+    DBEdit_Debito = CampoLigado(this, p, "DBEdit_Debito", "Histórico Bancário Débito", fonte,
+                                "CODIGO_HISTORICO_BANCARIO_DEB", 8, 94, 90);
     B_PesquisaDebito = botao(this, p, "B_PesquisaDebito", "...", 100, 110, 22);
-    DBText_DescDebito = construcao::Cria<ui::data::DBText>(this, p, "DBText_DescDebito");
-    DBText_DescDebito->setBounds(128, 113, 330, 16);
-    DBText_DescDebito->setDataSource(fonte);
-    DBText_DescDebito->setDataField("DESC_HIST_DEB");
+    DBText_DescDebito = TextoLigado(this, p, "DBText_DescDebito", fonte, "DESC_HIST_DEB", 128, 113, 330, 16);
     DBCheckBox_Atualiza = construcao::Cria<ui::data::DBCheckBox>(this, p, "DBCheckBox_Atualiza", "Atualiza Extrato");
     DBCheckBox_Atualiza->setBounds(8, 146, 140, 17);
     DBCheckBox_Atualiza->setValueChecked("1");
@@ -254,8 +234,8 @@ TF_Detalhe_Banco_Cheque::TF_Detalhe_Banco_Cheque(ui::Component* AOwner, db::Data
     corpo_->setAlign(ui::Align::Client);
     corpo_->setCaption("");
     corpo_->setBevelOuter(ui::BevelCut::None);
-    SpinEdit_Linha = campo(this, corpo_, "SpinEdit_Linha", "Linha", fonte, campoLinha, 8, 6, 80);
-    SpinEdit_Coluna = campo(this, corpo_, "SpinEdit_Coluna", "Coluna", fonte, campoColuna, 100, 6, 80);
+    SpinEdit_Linha = CampoLigado(this, corpo_, "SpinEdit_Linha", "Linha", fonte, campoLinha, 8, 6, 80);
+    SpinEdit_Coluna = CampoLigado(this, corpo_, "SpinEdit_Coluna", "Coluna", fonte, campoColuna, 100, 6, 80);
     construcao::Liga(OnShow, this, &TF_Detalhe_Banco_Cheque::FormShow);
 }
 
@@ -281,7 +261,8 @@ VELTA_DIALOGO_CHEQUE_DEF(TF_Detalhe_Banco_Cheque_Data, "Detalhes da Cidade e Dat
 TF_Detalhe_Banco_Cheque_Vencimento::TF_Detalhe_Banco_Cheque_Vencimento(ui::Component* AOwner, db::DataSource* fonte)
     : TF_Detalhe_Banco_Cheque(AOwner, fonte, "F_Detalhe_Banco_Cheque_Vencimento", "Detalhes Vencimento",
                               "LINHA_VENCIMENTO", "COLUNA_VENCIMENTO") {
-    DBEdit_Descricao = campo(this, corpo_, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO_VENCIMENTO", 8, 50, 244);
+    DBEdit_Descricao =
+        CampoLigado(this, corpo_, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO_VENCIMENTO", 8, 50, 244);
 }
 
 TF_Detalhe_Banco_Cheque_Ano::TF_Detalhe_Banco_Cheque_Ano(ui::Component* AOwner, db::DataSource* fonte)
@@ -319,9 +300,9 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     cab->setHeight(48);
     cab->setCaption("");
     cab->setBevelOuter(ui::BevelCut::None);
-    DBEdit_Codigo = campo(this, cab, "DBEdit_Codigo", "Banco", fonte, "CODIGO_BANCO", 8, 4, 70);
-    DBEdit_Nome = campo(this, cab, "DBEdit_Nome", "Nome", fonte, "NOME", 86, 4, 250);
-    DBEdit_HomePage = campo(this, cab, "DBEdit_HomePage", "Página Web", fonte, "HOME_PAGE", 344, 4, 150);
+    DBEdit_Codigo = CampoLigado(this, cab, "DBEdit_Codigo", "Banco", fonte, "CODIGO_BANCO", 8, 4, 70);
+    DBEdit_Nome = CampoLigado(this, cab, "DBEdit_Nome", "Nome", fonte, "NOME", 86, 4, 250);
+    DBEdit_HomePage = CampoLigado(this, cab, "DBEdit_HomePage", "Página Web", fonte, "HOME_PAGE", 344, 4, 150);
     DBCheckBox_Correspondente =
         construcao::Cria<ui::data::DBCheckBox>(this, cab, "DBCheckBox_Correspondente", "Banco Correspondente");
     DBCheckBox_Correspondente->setBounds(500, 22, 156, 17);
@@ -334,45 +315,49 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
-    auto aba = [this](const char* nome, const char* caption) {
-        auto* t = construcao::Cria<ui::TabSheet>(this, PageControl1, nome, caption);
-        t->setPageControl(PageControl1);
-        return t;
+    struct Pagina {
+        ui::TabSheet* TF_Banco_Detalhe::*membro;
+        const char* nome;
+        const char* caption;
     };
-    TS_PagamentoEletronico = aba("TS_PagamentoEletronico", "Pagamento Eletrônico");
-    TS_Cheque = aba("TS_Cheque", "Cheque");
-    TS_TipoCodBar = aba("TS_TipoCodBar", "Tipos de Códigos de Barra");
-    TS_Extrato = aba("TS_Extrato", "Extrato Bancário");
-    TS_Produtos = aba("TS_Produtos", "Produtos Financeiros");
+    static const Pagina paginas[] = {
+        {&TF_Banco_Detalhe::TS_PagamentoEletronico, "TS_PagamentoEletronico", "Pagamento Eletrônico"},
+        {&TF_Banco_Detalhe::TS_Cheque, "TS_Cheque", "Cheque"},
+        {&TF_Banco_Detalhe::TS_TipoCodBar, "TS_TipoCodBar", "Tipos de Códigos de Barra"},
+        {&TF_Banco_Detalhe::TS_Extrato, "TS_Extrato", "Extrato Bancário"},
+        {&TF_Banco_Detalhe::TS_Produtos, "TS_Produtos", "Produtos Financeiros"},
+    };
+    for (const Pagina& g : paginas) this->*g.membro = construcao::Pagina(this, PageControl1, g.nome, g.caption);
 
     // Electronic payment.
     ui::TabSheet* pe = TS_PagamentoEletronico;
-    DBEdit_Remessa = campo(this, pe, "DBEdit_Remessa", "Gera Remessa", fonte, "REMESSA_PAGAMENTO_ELETRONICO", 8, 8, 300);
+    DBEdit_Remessa =
+        CampoLigado(this, pe, "DBEdit_Remessa", "Gera Remessa", fonte, "REMESSA_PAGAMENTO_ELETRONICO", 8, 8, 300);
     DBEdit_Retorno =
-        campo(this, pe, "DBEdit_Retorno", "Processa Retorno", fonte, "RETORNO_PAGAMENTO_ELETRONICO", 8, 52, 300);
+        CampoLigado(this, pe, "DBEdit_Retorno", "Processa Retorno", fonte, "RETORNO_PAGAMENTO_ELETRONICO", 8, 52, 300);
     for (ui::data::DBEdit* e : {DBEdit_Remessa, DBEdit_Retorno}) e->setCharCase(ui::CharCase::LowerCase);
-    rotulo(this, pe, "Label_Leiaute", "Leiaute", 340, 8, 120);
+    Rotulo(this, pe, "Label_Leiaute", "Leiaute", 340, 8, 120);
     DBComboBox_Leiaute = construcao::Cria<ui::data::DBComboBox>(this, pe, "DBComboBox_Leiaute");
     DBComboBox_Leiaute->setBounds(340, 24, 120, 21);
     for (const std::string& l : Pagar::LeiautesPagamentoEletronico()) DBComboBox_Leiaute->items().add(l);
     DBComboBox_Leiaute->setDataSource(fonte);
     DBComboBox_Leiaute->setDataField("LEIAUTE_PAGFOR");
-    DBEdit_Ispb = campo(this, pe, "DBEdit_Ispb", "Codigo ISPB", fonte, "CODIGO_ISPB", 340, 52, 120);
+    DBEdit_Ispb = CampoLigado(this, pe, "DBEdit_Ispb", "Codigo ISPB", fonte, "CODIGO_ISPB", 340, 52, 120);
     DBEdit_Ispb->setMaxLength(8);
     DBEdit_Ispb->OnKeyPress = [this](ui::Component*, ui::KeyChar& k) {
         const char c = k < 128 ? static_cast<char>(k) : '\0';
         if (!Pagar::TeclaIspbAceita(c, DBEdit_Ispb->text().size())) k = 0;
     };
-    DBEdit_Versao =
-        campo(this, pe, "DBEdit_Versao", "Versão Layout Arquivo", fonte, "VERSAO_LEIAUTE_ARQUIVO_PAGFOR", 8, 96, 140);
+    DBEdit_Versao = CampoLigado(this, pe, "DBEdit_Versao", "Versão Layout Arquivo", fonte,
+                                "VERSAO_LEIAUTE_ARQUIVO_PAGFOR", 8, 96, 140);
     DBEdit_Versao->setMaxLength(3);
     DBEdit_Versao->setCharCase(ui::CharCase::LowerCase);
-    DBEdit_Densidade = campo(this, pe, "DBEdit_Densidade", "Densidade Gravação Remessa", fonte,
-                             "DENSIDADE_GRAVACAO_PAGFOR", 156, 96, 176);
+    DBEdit_Densidade = CampoLigado(this, pe, "DBEdit_Densidade", "Densidade Gravação Remessa", fonte,
+                                   "DENSIDADE_GRAVACAO_PAGFOR", 156, 96, 176);
     DBEdit_Densidade->setMaxLength(5);
     DBEdit_Densidade->setCharCase(ui::CharCase::LowerCase);
-    DBEdit_RemessaInicial = campo(this, pe, "DBEdit_RemessaInicial", "Número Inícial Remessa", fonte,
-                                  "NUMERO_INICIAL_REMESSA_PAGFOR", 340, 96, 140);
+    DBEdit_RemessaInicial = CampoLigado(this, pe, "DBEdit_RemessaInicial", "Número Inícial Remessa", fonte,
+                                        "NUMERO_INICIAL_REMESSA_PAGFOR", 340, 96, 140);
     DBEdit_RemessaInicial->setMaxLength(5);
     DBEdit_RemessaInicial->setCharCase(ui::CharCase::UpperCase);
 
@@ -387,22 +372,23 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
         return b;
     };
     B_Valor = elemento("B_Valor", "&R$ 1.234,78", 500, 10, 120);
-    rotulo(this, desenho, "Label_Pague", "Pague por este cheque", 10, 48, 130);
+    Rotulo(this, desenho, "Label_Pague", "Pague por este cheque", 10, 48, 130);
     B_Extenso1 = elemento("B_Extenso1", "Um mil, duzentos e trinta e quatro reais e setenta e oito", 146, 44, 474);
     B_Extenso2 = elemento("B_Extenso2", "centavos", 10, 76, 610);
-    rotulo(this, desenho, "Label_Nominal", "Nominal a", 10, 112, 70);
+    Rotulo(this, desenho, "Label_Nominal", "Nominal a", 10, 112, 70);
     B_Nominal = elemento("B_Nominal", "No&me da Empresa", 86, 108, 534);
     B_Data = elemento("B_Data", "C&idade, Dia de Mês ", 300, 142, 200);
     B_Ano = elemento("B_Ano", "&Ano", 508, 142, 112);
     B_Vencimento = elemento("B_Vencimento", "&Vencimento", 10, 176, 140);
-    rotulo(this, desenho, "Label_Assinatura", "Assinatura", 500, 182, 120);
+    Rotulo(this, desenho, "Label_Assinatura", "Assinatura", 500, 182, 120);
     ui::TabSheet* ch = TS_Cheque;
-    DBEdit_QtdLinhas = campo(this, ch, "DBEdit_QtdLinhas", "Quantidade Linhas", fonte, "QUANTIDADE_LINHAS", 8, 226, 110);
-    DBEdit_Largura = campo(this, ch, "DBEdit_Largura", "Largura", fonte, "LARGURA", 126, 226, 110);
+    DBEdit_QtdLinhas =
+        CampoLigado(this, ch, "DBEdit_QtdLinhas", "Quantidade Linhas", fonte, "QUANTIDADE_LINHAS", 8, 226, 110);
+    DBEdit_Largura = CampoLigado(this, ch, "DBEdit_Largura", "Largura", fonte, "LARGURA", 126, 226, 110);
     DBEdit_Digito =
-        campo(this, ch, "DBEdit_Digito", "Digito Impressora", fonte, "DIGITO_IMPRESSORA_CHEQUE", 244, 226, 110);
+        CampoLigado(this, ch, "DBEdit_Digito", "Digito Impressora", fonte, "DIGITO_IMPRESSORA_CHEQUE", 244, 226, 110);
     DBEdit_QtdCheques =
-        campo(this, ch, "DBEdit_QtdCheques", "Quantidade Cheques", fonte, "QUANTIDADE_CHEQUES", 362, 226, 120);
+        CampoLigado(this, ch, "DBEdit_QtdCheques", "Quantidade Cheques", fonte, "QUANTIDADE_CHEQUES", 362, 226, 120);
     auto dialogo = [this](auto* modelo) {
         using Dialogo = std::remove_pointer_t<decltype(modelo)>;
         return [this](ui::Component*) {
@@ -465,7 +451,7 @@ TF_Banco_Detalhe::TF_Banco_Detalhe(ui::Component* AOwner, db::DataSource* fonte)
     B_ModificaTipo = botao(this, barra, "B_ModificaTipo", "&Modifica", 88, 4);
     B_ExcluiTipo = botao(this, barra, "B_ExcluiTipo", "&Exclui", 172, 4);
     B_CopiaTipo = botao(this, barra, "B_CopiaTipo", "&Copia", 256, 4);
-    auto* legenda = rotulo(this, barra, "Label_Padrao", "Código de Barra Padrão", 350, 9, 160);
+    auto* legenda = Rotulo(this, barra, "Label_Padrao", "Código de Barra Padrão", 350, 9, 160);
     ui::Font azul = legenda->font();
     azul.color = ui::clBlue;
     legenda->setFont(azul);

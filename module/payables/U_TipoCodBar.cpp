@@ -15,17 +15,8 @@ TF_Copia_Config_Boleto* F_Copia_Config_Boleto = nullptr;
 
 namespace {
 
-ui::data::DBEdit* campo(ui::Component* dono, ui::WinControl* pai, const std::string& nome, const std::string& caption,
-                        db::DataSource* fonte, const std::string& dataField, int x, int y, int largura) {
-    auto* l = construcao::Cria<ui::Label>(dono, pai, "Label_" + nome, caption);
-    l->setBounds(x, y, largura, 14);
-    auto* e = construcao::Cria<ui::data::DBEdit>(dono, pai, nome);
-    e->setBounds(x, y + 16, largura, 21);
-    e->setTabStop(true);
-    e->setDataSource(fonte);
-    e->setDataField(dataField);
-    return e;
-}
+using construcao::CampoLigado;
+using construcao::Rotulo;
 
 ui::Panel* painel(ui::Component* dono, ui::WinControl* pai, const std::string& nome, ui::Align a, int altura) {
     auto* p = construcao::Cria<ui::Panel>(dono, pai, nome);
@@ -67,14 +58,14 @@ TF_Config_Boleto::TF_Config_Boleto(ui::Component* AOwner, db::DataSource* fonte)
     setClientWidth(430);
     setClientHeight(200);
     ui::Panel* p = painel(this, this, "Panel_Campos", ui::Align::Client, 0);
-    DBEdit_Ordem = campo(this, p, "DBEdit_Ordem", "Ordem", fonte, "ORDEM", 8, 6, 60);
-    DBEdit_NomeCampo = campo(this, p, "DBEdit_NomeCampo", "Campo", fonte, "NOME_CAMPO", 76, 6, 300);
+    DBEdit_Ordem = CampoLigado(this, p, "DBEdit_Ordem", "Ordem", fonte, "ORDEM", 8, 6, 60);
+    DBEdit_NomeCampo = CampoLigado(this, p, "DBEdit_NomeCampo", "Campo", fonte, "NOME_CAMPO", 76, 6, 300);
     DBEdit_NomeCampo->setCharCase(ui::CharCase::Normal);
     B_PesquisaCampo = construcao::BotaoComDica(this, p, "B_PesquisaCampo", "...", "Pesquisa Proprietário");
     B_PesquisaCampo->setBounds(380, 22, 24, 21);
-    DBEdit_Descricao = campo(this, p, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO", 8, 50, 396);
-    DBEdit_Posicao = campo(this, p, "DBEdit_Posicao", "Posição", fonte, "POSICAO", 8, 94, 80);
-    DBEdit_Tamanho = campo(this, p, "DBEdit_Tamanho", "Tamanho", fonte, "TAMANHO", 96, 94, 80);
+    DBEdit_Descricao = CampoLigado(this, p, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO", 8, 50, 396);
+    DBEdit_Posicao = CampoLigado(this, p, "DBEdit_Posicao", "Posição", fonte, "POSICAO", 8, 94, 80);
+    DBEdit_Tamanho = CampoLigado(this, p, "DBEdit_Tamanho", "Tamanho", fonte, "TAMANHO", 96, 94, 80);
     DBRadioGroup_Tipo = construcao::Cria<ui::data::DBRadioGroup>(this, p, "DBRadioGroup_Tipo", " Tipo ");
     DBRadioGroup_Tipo->setBounds(184, 92, 236, 44);
     DBRadioGroup_Tipo->setColumns(2);
@@ -129,13 +120,9 @@ TF_TipoCodBar::TF_TipoCodBar(ui::Component* AOwner, db::DataSource* fonte) : TF_
     setClientWidth(600);
     setClientHeight(380);
     ui::Panel* cab = painel(this, this, "Panel_Cabecalho", ui::Align::Top, 48);
-    auto* l = construcao::Cria<ui::Label>(this, cab, "Label_Codigo", "Código");
-    l->setBounds(8, 4, 60, 14);
-    DBText_Codigo = construcao::Cria<ui::data::DBText>(this, cab, "DBText_Codigo");
-    DBText_Codigo->setBounds(8, 24, 60, 16);
-    DBText_Codigo->setDataSource(fonte);
-    DBText_Codigo->setDataField("ID_TIPO_CODBAR");
-    DBEdit_Descricao = campo(this, cab, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO", 76, 4, 400);
+    Rotulo(this, cab, "Label_Codigo", "Código", 8, 4, 60);
+    DBText_Codigo = construcao::TextoLigado(this, cab, "DBText_Codigo", fonte, "ID_TIPO_CODBAR", 8, 24, 60, 16);
+    DBEdit_Descricao = CampoLigado(this, cab, "DBEdit_Descricao", "Descrição", fonte, "DESCRICAO", 76, 4, 400);
     DBCheckBox_Padrao = construcao::Cria<ui::data::DBCheckBox>(this, cab, "DBCheckBox_Padrao", "Padrão");
     DBCheckBox_Padrao->setBounds(488, 22, 100, 17);
     DBCheckBox_Padrao->setValueChecked("1");
@@ -301,22 +288,17 @@ TF_Copia_Config_Boleto::TF_Copia_Config_Boleto(ui::Component* AOwner) : ui::Form
     B_OK->OnClick = [this](ui::Component* s) { B_OKClick(s); };
     B_Cancela->OnClick = [this](ui::Component*) { setModalResult(ui::mrCancel); };
     ui::Panel* p = painel(this, this, "Panel_Campos", ui::Align::Client, 0);
-    auto rotulo = [this, p](const char* nome, const char* caption, int x, int y, int largura) {
-        auto* l = construcao::Cria<ui::Label>(this, p, nome, caption);
-        l->setBounds(x, y, largura, 14);
-        return l;
-    };
-    rotulo("Label_Banco", "Banco Origem", 8, 8, 100);
-    Label_BancoOrigem = rotulo("Label_BancoOrigem", "", 112, 8, 340);
-    rotulo("Label_Tipo", "Tipo Origem", 8, 28, 100);
-    Label_TipoOrigem = rotulo("Label_TipoOrigem", "", 112, 28, 340);
-    rotulo("Label_Destino", "Banco Destino", 8, 54, 100);
+    Rotulo(this, p, "Label_Banco", "Banco Origem", 8, 8, 100);
+    Label_BancoOrigem = Rotulo(this, p, "Label_BancoOrigem", "", 112, 8, 340);
+    Rotulo(this, p, "Label_Tipo", "Tipo Origem", 8, 28, 100);
+    Label_TipoOrigem = Rotulo(this, p, "Label_TipoOrigem", "", 112, 28, 340);
+    Rotulo(this, p, "Label_Destino", "Banco Destino", 8, 54, 100);
     E_BancoDestino = construcao::Cria<ui::Edit>(this, p, "E_BancoDestino");
     E_BancoDestino->setBounds(8, 70, 80, 21);
     E_BancoDestino->setTabStop(true);
     B_PesquisaBanco = construcao::Botao(this, p, "B_PesquisaBanco", "...");
     B_PesquisaBanco->setBounds(92, 70, 24, 21);
-    Label_NomeDestino = rotulo("Label_NomeDestino", "", 124, 74, 328);
+    Label_NomeDestino = Rotulo(this, p, "Label_NomeDestino", "", 124, 74, 328);
     E_BancoDestino->OnKeyPress = [](ui::Component*, ui::KeyChar& k) {
         if (k != '\b' && (k < '0' || k > '9')) k = 0;
     };

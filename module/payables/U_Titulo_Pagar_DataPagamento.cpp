@@ -1,5 +1,6 @@
 #include "U_Titulo_Pagar_DataPagamento.h"
 
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "Construcao.h"
 #include "core/errors.h"
@@ -104,8 +105,7 @@ double TF_Titulo_Pagar_DataPagamento::AbrePagamento(const core::Variant& credor)
     Q_Pagamento->close();
     Q_Pagamento->paramByName("CODIGO_CREDOR").setValue(credor);
     Q_Pagamento->open();
-    const db::Field& f = Q_Pagamento->fieldByName("VALOR_PAGO");
-    return f.isNull() ? 0.0 : f.asFloat();
+    return campos::numero(&Q_Pagamento->fieldByName("VALOR_PAGO"));
 }
 
 std::optional<core::DateTime> TF_Titulo_Pagar_DataPagamento::UltimoPagamento(const core::Variant& titulo) {

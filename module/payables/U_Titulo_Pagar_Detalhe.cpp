@@ -118,21 +118,9 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     b_parcela = construcao::BotaoComDica(this, ToolBar1, "b_parcela", "G&erar Parcelas", "Gera as parcelas do Título");
     b_parcela->OnClick = [this](ui::Component* s) { b_parcelaClick(s); };
 
-    auto rotulo = [this](ui::WinControl* pai, const std::string& nome, const char* texto, int x, int y, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, nome, texto);
-        l->setBounds(x, y, w, 14);
-        return l;
-    };
-    auto campo = [this, f, rotulo](ui::WinControl* pai, const char* nome, const char* titulo, const char* campo, int x,
-                                   int y, int w) {
-        if (titulo && *titulo) rotulo(pai, std::string("Label_") + nome, titulo, x, y, w + 24);
-        auto* e = construcao::Cria<ui::data::DBEdit>(this, pai, nome);
-        e->setBounds(x, y + 16, w, 21);
-        e->setTabStop(true);
-        e->setDataSource(f);
-        e->setDataField(campo);
-        return e;
-    };
+    using construcao::CampoLigado;
+    using construcao::Rotulo;
+    using construcao::TextoLigado;
     auto busca = [this](ui::WinControl* pai, const char* nome, ui::data::DBEdit* e) {
         auto* b = construcao::Botao(this, pai, nome, "...");
         b->setBounds(e->left() + e->width() + 2, e->top(), 22, 21);
@@ -144,42 +132,34 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         };
         return b;
     };
-    auto descricao = [this, f](ui::WinControl* pai, const char* nome, const char* campo, int x, int y, int w) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pai, nome);
-        t->setBounds(x, y + 19, w, 16);
-        t->setDataSource(f);
-        t->setDataField(campo);
-        return t;
-    };
-
     PanelCabecalho = construcao::Cria<ui::Panel>(this, this, "PanelCabecalho");
     PanelCabecalho->setAlign(ui::Align::Top);
     PanelCabecalho->setHeight(176);
     PanelCabecalho->setCaption("");
     PanelCabecalho->setBevelOuter(ui::BevelCut::None);
-    rotulo(PanelCabecalho, "Label_Chave", "Chave", 8, 4, 80);
-    DBTextChave = descricao(PanelCabecalho, "DBTextChave", "SEQUENCIAL_TITULO_PAGAR", 8, 2, 80);
-    DBEdit20 = campo(PanelCabecalho, "DBEdit20", "Empresa", "CODIGO_EMPRESA", 96, 4, 60);
+    Rotulo(this, PanelCabecalho, "Label_Chave", "Chave", 8, 4, 80);
+    DBTextChave = TextoLigado(this, PanelCabecalho, "DBTextChave", f, "SEQUENCIAL_TITULO_PAGAR", 8, 21, 80, 16);
+    DBEdit20 = CampoLigado(this, PanelCabecalho, "DBEdit20", "Empresa", f, "CODIGO_EMPRESA", 96, 4, 60, 84);
     b_Empresa = busca(PanelCabecalho, "b_Empresa", DBEdit20);
-    descricao(PanelCabecalho, "DBTextEmpresa", "RAZAO_SOCIAL_EMPRESA", 184, 4, 190);
-    DBEdit15 = campo(PanelCabecalho, "DBEdit15", "Espécie", "CODIGO_ESPECIE", 380, 4, 50);
+    TextoLigado(this, PanelCabecalho, "DBTextEmpresa", f, "RAZAO_SOCIAL_EMPRESA", 184, 23, 190, 16);
+    DBEdit15 = CampoLigado(this, PanelCabecalho, "DBEdit15", "Espécie", f, "CODIGO_ESPECIE", 380, 4, 50, 74);
     B_Especie = busca(PanelCabecalho, "B_Especie", DBEdit15);
-    descricao(PanelCabecalho, "DBTextEspecie", "DESCRICAO_ESPECIE_TITULO", 458, 4, 150);
-    DBEdit1 = campo(PanelCabecalho, "DBEdit1", "Número", "NUMERO_TITULO", 620, 4, 150);
-    DBEdit2 = campo(PanelCabecalho, "DBEdit2", "Fornecedor", "CODIGO_FORNECEDOR", 8, 44, 70);
+    TextoLigado(this, PanelCabecalho, "DBTextEspecie", f, "DESCRICAO_ESPECIE_TITULO", 458, 23, 150, 16);
+    DBEdit1 = CampoLigado(this, PanelCabecalho, "DBEdit1", "Número", f, "NUMERO_TITULO", 620, 4, 150, 174);
+    DBEdit2 = CampoLigado(this, PanelCabecalho, "DBEdit2", "Fornecedor", f, "CODIGO_FORNECEDOR", 8, 44, 70, 94);
     b_Fornecedor = busca(PanelCabecalho, "b_Fornecedor", DBEdit2);
-    descricao(PanelCabecalho, "DBTextFornecedor", "RAZAO_SOCIAL_FORNECEDOR", 104, 44, 250);
-    rotulo(PanelCabecalho, "Label_CNPJ", "CNPJ", 360, 44, 128);
-    descricao(PanelCabecalho, "DBTextCNPJ", "CGC_FORNECEDOR", 360, 44, 128);
-    DBEdit13 = campo(PanelCabecalho, "DBEdit13", "Local", "CODIGO_EMPRESA_LOCAL", 8, 84, 60);
+    TextoLigado(this, PanelCabecalho, "DBTextFornecedor", f, "RAZAO_SOCIAL_FORNECEDOR", 104, 63, 250, 16);
+    Rotulo(this, PanelCabecalho, "Label_CNPJ", "CNPJ", 360, 44, 128);
+    TextoLigado(this, PanelCabecalho, "DBTextCNPJ", f, "CGC_FORNECEDOR", 360, 63, 128, 16);
+    DBEdit13 = CampoLigado(this, PanelCabecalho, "DBEdit13", "Local", f, "CODIGO_EMPRESA_LOCAL", 8, 84, 60, 84);
     B_Local = busca(PanelCabecalho, "B_Local", DBEdit13);
-    descricao(PanelCabecalho, "DBTextLocal", "RAZAO_SOCIAL_LOCAL", 96, 84, 250);
-    LabelEmissaoLocal = rotulo(PanelCabecalho, "LabelEmissaoLocal", "Emissão", 360, 104, 60);
-    LabelContrato = rotulo(PanelCabecalho, "LabelContrato", "Contrato", 8, 124, 80);
-    DBEdit18 = campo(PanelCabecalho, "DBEdit18", "", "ID_CONTRATO", 8, 124, 80);
+    TextoLigado(this, PanelCabecalho, "DBTextLocal", f, "RAZAO_SOCIAL_LOCAL", 96, 103, 250, 16);
+    LabelEmissaoLocal = Rotulo(this, PanelCabecalho, "LabelEmissaoLocal", "Emissão", 360, 104, 60);
+    LabelContrato = Rotulo(this, PanelCabecalho, "LabelContrato", "Contrato", 8, 124, 80);
+    DBEdit18 = CampoLigado(this, PanelCabecalho, "DBEdit18", "", f, "ID_CONTRATO", 8, 124, 80);
     b_Contrato = busca(PanelCabecalho, "b_Contrato", DBEdit18);
-    LabelDocumento = rotulo(PanelCabecalho, "LabelDocumento", "Documento", 130, 124, 90);
-    dbdtDocumento = campo(PanelCabecalho, "dbdtDocumento", "", "DOCUMENTO", 130, 124, 120);
+    LabelDocumento = Rotulo(this, PanelCabecalho, "LabelDocumento", "Documento", 130, 124, 90);
+    dbdtDocumento = CampoLigado(this, PanelCabecalho, "dbdtDocumento", "", f, "DOCUMENTO", 130, 124, 120);
     b_Matricula = busca(PanelCabecalho, "b_Matricula", dbdtDocumento);
 
     RG_Origem = construcao::Cria<ui::data::DBRadioGroup>(this, PanelCabecalho, "RG_Origem", "Origem");
@@ -196,61 +176,68 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
-    auto aba = [this](const char* nome, const char* titulo) {
-        return construcao::Pagina(this, PageControl1, nome, titulo);
+    using Tela = TF_Titulo_Pagar_Detalhe;
+    struct Pagina {
+        ui::TabSheet* Tela::*membro;
+        const char* nome;
+        const char* titulo;
     };
-    TS_Documento = aba("TS_Documento", "Documento");
-    TS_Distribuicao = aba("TS_Distribuicao", "Distribuição Financeira");
-    TS_Favorecido = aba("TS_Favorecido", "Favorecido");
-    TS_Modalidade = aba("TS_Modalidade", "Modalidade Pagamento");
-    TS_HistoricoPagamento = aba("TS_HistoricoPagamento", "Histórico Pagamento");
-    TS_Ocorrencias = aba("TS_Ocorrencias", "Ocorrências");
-    TS_Anexos = aba("TS_Anexos", "Anexos");
-    TS_NotaEntrada = aba("TS_NotaEntrada", "Nota Entrada");
-    TS_CancelamentoPagFor = aba("TS_CancelamentoPagFor", "Histórico Cancelamento PagFor");
-    TS_Conversao = aba("TS_Conversao", "Conversão");
-    TS_Adiantamentos = aba("TS_Adiantamentos", "Títulos de Adiantamento");
-    TS_CancelamentoBaixa = aba("TS_CancelamentoBaixa", "Hist. Cancelamento Baixa");
+    static const Pagina paginas[] = {
+        {&Tela::TS_Documento, "TS_Documento", "Documento"},
+        {&Tela::TS_Distribuicao, "TS_Distribuicao", "Distribuição Financeira"},
+        {&Tela::TS_Favorecido, "TS_Favorecido", "Favorecido"},
+        {&Tela::TS_Modalidade, "TS_Modalidade", "Modalidade Pagamento"},
+        {&Tela::TS_HistoricoPagamento, "TS_HistoricoPagamento", "Histórico Pagamento"},
+        {&Tela::TS_Ocorrencias, "TS_Ocorrencias", "Ocorrências"},
+        {&Tela::TS_Anexos, "TS_Anexos", "Anexos"},
+        {&Tela::TS_NotaEntrada, "TS_NotaEntrada", "Nota Entrada"},
+        {&Tela::TS_CancelamentoPagFor, "TS_CancelamentoPagFor", "Histórico Cancelamento PagFor"},
+        {&Tela::TS_Conversao, "TS_Conversao", "Conversão"},
+        {&Tela::TS_Adiantamentos, "TS_Adiantamentos", "Títulos de Adiantamento"},
+        {&Tela::TS_CancelamentoBaixa, "TS_CancelamentoBaixa", "Hist. Cancelamento Baixa"},
+    };
+    for (const Pagina& p : paginas) this->*p.membro = construcao::Pagina(this, PageControl1, p.nome, p.titulo);
     PageControl1->OnChange = [this](ui::Component* s) { PageControl1Change(s); };
 
     ui::WinControl* d = TS_Documento;
-    LabelEmissao = rotulo(d, "LabelEmissao", "Emissão", 8, 6, 90);
-    DBDateEdit1 = campo(d, "DBDateEdit1", "", "DATA_EMISSAO", 8, 6, 90);
-    DBDateEdit2 = campo(d, "DBDateEdit2", "Vencimento Original", "DATA_VENCIMENTO_ORIGINAL", 106, 6, 110);
-    DBDateEdit3 = campo(d, "DBDateEdit3", "Vencimento", "DATA_VENCIMENTO", 230, 6, 90);
-    DBEdit7 = campo(d, "DBEdit7", "Valor", "VALOR", 330, 6, 100);
-    DBEdit4 = campo(d, "DBEdit4", "Moeda", "CODIGO_INDICE", 440, 6, 40);
+    LabelEmissao = Rotulo(this, d, "LabelEmissao", "Emissão", 8, 6, 90);
+    DBDateEdit1 = CampoLigado(this, d, "DBDateEdit1", "", f, "DATA_EMISSAO", 8, 6, 90);
+    DBDateEdit2 =
+        CampoLigado(this, d, "DBDateEdit2", "Vencimento Original", f, "DATA_VENCIMENTO_ORIGINAL", 106, 6, 110, 134);
+    DBDateEdit3 = CampoLigado(this, d, "DBDateEdit3", "Vencimento", f, "DATA_VENCIMENTO", 230, 6, 90, 114);
+    DBEdit7 = CampoLigado(this, d, "DBEdit7", "Valor", f, "VALOR", 330, 6, 100, 124);
+    DBEdit4 = CampoLigado(this, d, "DBEdit4", "Moeda", f, "CODIGO_INDICE", 440, 6, 40, 64);
     b_indice = busca(d, "b_indice", DBEdit4);
-    descricao(d, "DBTextIndice", "DESCRICAO_INDICE", 508, 6, 120);
-    rotulo(d, "Label_ValorAtualizado", "Valor Atualizado", 640, 6, 120);
-    DBTextValorAtualizado = descricao(d, "DBTextValorAtualizado", "VALOR_ATUALIZADO", 640, 6, 120);
+    TextoLigado(this, d, "DBTextIndice", f, "DESCRICAO_INDICE", 508, 25, 120, 16);
+    Rotulo(this, d, "Label_ValorAtualizado", "Valor Atualizado", 640, 6, 120);
+    DBTextValorAtualizado = TextoLigado(this, d, "DBTextValorAtualizado", f, "VALOR_ATUALIZADO", 640, 25, 120, 16);
 
-    DBEdit8 = campo(d, "DBEdit8", "Multa", "MULTA", 8, 50, 80);
-    dbMultaPerc = campo(d, "dbMultaPerc", "%", "JUROS_MULTA", 94, 50, 50);
-    DBEdit9 = campo(d, "DBEdit9", "Mora Diária", "MORA_DIARIA", 152, 50, 80);
-    dbMoraPerc = campo(d, "dbMoraPerc", "%", "JUROS_MORA", 238, 50, 50);
-    DBEdit12 = campo(d, "DBEdit12", "Valor Juros", "VALOR_JUROS", 296, 50, 80);
-    DBEdit14 = campo(d, "DBEdit14", "Despesas", "DESPESAS", 384, 50, 80);
-    rotulo(d, "Label_Abatimento", "Abatimento", 472, 50, 80);
-    descricao(d, "DBTextAbatimento", "ABATIMENTO", 472, 50, 80);
-    dbEdtTaxaBoleto = campo(d, "dbEdtTaxaBoleto", "Taxa de Boleto", "TAXA_BOLETO", 560, 50, 90);
-    rotulo(d, "Label_Liquido", "Valor Líquido", 660, 50, 100);
-    DBTextLiquido = descricao(d, "DBTextLiquido", "VALOR_LIQUIDO", 660, 50, 100);
+    DBEdit8 = CampoLigado(this, d, "DBEdit8", "Multa", f, "MULTA", 8, 50, 80, 104);
+    dbMultaPerc = CampoLigado(this, d, "dbMultaPerc", "%", f, "JUROS_MULTA", 94, 50, 50, 74);
+    DBEdit9 = CampoLigado(this, d, "DBEdit9", "Mora Diária", f, "MORA_DIARIA", 152, 50, 80, 104);
+    dbMoraPerc = CampoLigado(this, d, "dbMoraPerc", "%", f, "JUROS_MORA", 238, 50, 50, 74);
+    DBEdit12 = CampoLigado(this, d, "DBEdit12", "Valor Juros", f, "VALOR_JUROS", 296, 50, 80, 104);
+    DBEdit14 = CampoLigado(this, d, "DBEdit14", "Despesas", f, "DESPESAS", 384, 50, 80, 104);
+    Rotulo(this, d, "Label_Abatimento", "Abatimento", 472, 50, 80);
+    TextoLigado(this, d, "DBTextAbatimento", f, "ABATIMENTO", 472, 69, 80, 16);
+    dbEdtTaxaBoleto = CampoLigado(this, d, "dbEdtTaxaBoleto", "Taxa de Boleto", f, "TAXA_BOLETO", 560, 50, 90, 114);
+    Rotulo(this, d, "Label_Liquido", "Valor Líquido", 660, 50, 100);
+    DBTextLiquido = TextoLigado(this, d, "DBTextLiquido", f, "VALOR_LIQUIDO", 660, 69, 100, 16);
 
-    DBEdit11 = campo(d, "DBEdit11", "Nº Título Banco", "NUMERO_TITULO_BANCO", 8, 94, 140);
-    DBEdit10 = campo(d, "DBEdit10", "Banco Portador", "CODIGO_BANCO", 156, 94, 50);
+    DBEdit11 = CampoLigado(this, d, "DBEdit11", "Nº Título Banco", f, "NUMERO_TITULO_BANCO", 8, 94, 140, 164);
+    DBEdit10 = CampoLigado(this, d, "DBEdit10", "Banco Portador", f, "CODIGO_BANCO", 156, 94, 50, 74);
     b_Banco = busca(d, "b_Banco", DBEdit10);
-    descricao(d, "DBTextBanco", "NOME_BANCO", 234, 94, 170);
-    DBEditDesconto = campo(d, "DBEditDesconto", "Desconto", "DESCONTO", 412, 94, 80);
+    TextoLigado(this, d, "DBTextBanco", f, "NOME_BANCO", 234, 113, 170, 16);
+    DBEditDesconto = CampoLigado(this, d, "DBEditDesconto", "Desconto", f, "DESCONTO", 412, 94, 80, 104);
     DBComboBox1 = construcao::Cria<ui::data::DBComboBox>(this, d, "DBComboBox1");
     DBComboBox1->setBounds(496, 110, 44, 21);
     DBComboBox1->items().add("%");
     DBComboBox1->items().add("$");
     DBComboBox1->setDataSource(f);
     DBComboBox1->setDataField("DESC_TIPO_DESCONTO");
-    DBDateEdit4 = campo(d, "DBDateEdit4", "Até", "DATA_DESCONTO", 546, 94, 90);
-    DBEdit16 = campo(d, "DBEdit16", "Desconto Diário", "DESCONTO_DIARIO", 644, 94, 80);
-    rotulo(d, "Label_AteVencimento", "Até Vencimento", 644, 136, 110);
+    DBDateEdit4 = CampoLigado(this, d, "DBDateEdit4", "Até", f, "DATA_DESCONTO", 546, 94, 90, 114);
+    DBEdit16 = CampoLigado(this, d, "DBEdit16", "Desconto Diário", f, "DESCONTO_DIARIO", 644, 94, 80, 104);
+    Rotulo(this, d, "Label_AteVencimento", "Até Vencimento", 644, 136, 110);
 
     auto* usuarios = construcao::Cria<ui::GroupBox>(this, d, "GB_Usuarios", "Usuários");
     usuarios->setBounds(8, 156, 370, 110);
@@ -259,48 +246,46 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
          {std::tuple{"Criação", "USUARIO_CRIACAO", "DATA_CRIACAO"}, std::tuple{"Visto", "USUARIO_VISTO", "DATA_VISTO"},
           std::tuple{"Aprovação", "USUARIO_APROVACAO", "DATA_APROVACAO"},
           std::tuple{"Redirecionamento", "USUARIO_REDIRECIONAMENTO", "DATA_HORA_REDIRECIONAMENTO"}}) {
-        rotulo(usuarios, std::string("Label_") + usuario, titulo, 8, y, 110);
-        auto* u = construcao::Cria<ui::data::DBText>(this, usuarios, std::string("DBText_") + usuario);
-        u->setBounds(120, y, 110, 16);
-        u->setDataSource(f);
-        u->setDataField(usuario);
-        auto* q = construcao::Cria<ui::data::DBText>(this, usuarios, std::string("DBText_") + quando);
-        q->setBounds(236, y, 126, 16);
-        q->setDataSource(f);
-        q->setDataField(quando);
+        Rotulo(this, usuarios, std::string("Label_") + usuario, titulo, 8, y, 110);
+        TextoLigado(this, usuarios, std::string("DBText_") + usuario, f, usuario, 120, y, 110, 16);
+        TextoLigado(this, usuarios, std::string("DBText_") + quando, f, quando, 236, y, 126, 16);
         y += 22;
     }
     auto* obs = construcao::Cria<ui::PageControl>(this, d, "PageControlObservacao");
     obs->setBounds(386, 156, 384, 120);
-    auto abaObs = [this, obs](const char* nome, const char* titulo) {
-        auto* t = new ui::TabSheet(this);
-        t->setName(nome);
-        t->setCaption(titulo);
-        t->setPageControl(obs);
-        return t;
+    // The notes, each filling its page.
+    struct Nota {
+        ui::data::DBMemo* Tela::*membro;
+        const char* pagina;
+        const char* titulo;
+        const char* nome;
+        const char* campo;
+        int tamanho;
     };
-    auto memo = [this, f](ui::TabSheet* t, const char* nome, const char* campo, int tamanho) {
-        auto* m = construcao::Cria<ui::data::DBMemo>(this, t, nome);
+    static const Nota notas[] = {
+        {&Tela::edmObservacao, "TS_Observacao", "Observação", "edmObservacao", "OBSERVACAO", 1024},
+        {&Tela::edmObservacaoPagEletronico, "TS_ObservacaoPagFor", "Observação Pagamento Eletrônico",
+         "edmObservacaoPagEletronico", "OBSERVACAO_PAGFOR", 40},
+    };
+    for (const Nota& n : notas) {
+        ui::TabSheet* t = construcao::Pagina(this, obs, n.pagina, n.titulo);
+        ui::data::DBMemo* m = construcao::MemoLigado(this, t, n.nome, f, n.campo, 0, 0, 0, 0);
         m->setAlign(ui::Align::Client);
-        m->setDataSource(f);
-        m->setDataField(campo);
-        m->setMaxLength(tamanho);
-        return m;
-    };
-    edmObservacao = memo(abaObs("TS_Observacao", "Observação"), "edmObservacao", "OBSERVACAO", 1024);
-    edmObservacaoPagEletronico = memo(abaObs("TS_ObservacaoPagFor", "Observação Pagamento Eletrônico"),
-                                      "edmObservacaoPagEletronico", "OBSERVACAO_PAGFOR", 40);
+        m->setMaxLength(n.tamanho);
+        this->*n.membro = m;
+    }
     obs->setActivePageIndex(0);
 
     pnlFechamentoCambio = construcao::Cria<ui::Panel>(this, d, "pnlFechamentoCambio");
     pnlFechamentoCambio->setBounds(8, 268, 370, 42);
     pnlFechamentoCambio->setCaption("");
     pnlFechamentoCambio->setBevelOuter(ui::BevelCut::None);
-    rotulo(pnlFechamentoCambio, "Label_FechamentoCambio", "Fechamento Câmbio", 0, 22, 110);
-    DBEditDataFechamento = campo(pnlFechamentoCambio, "DBEditDataFechamento", "Data", "DATA_FECHAMENTO_CAMBIO", 120, 0, 90);
-    DBEdit3 = campo(pnlFechamentoCambio, "DBEdit3", "Taxa", "VALOR_FECHAMENTO_CAMBIO", 220, 0, 90);
-    LabelCotacaoDia = rotulo(d, "LabelCotacaoDia", "Cotação Dia", 386, 286, 80);
-    DBTextCotacaoDia = descricao(d, "DBTextCotacaoDia", "COTACAO_DIA", 470, 267, 200);
+    Rotulo(this, pnlFechamentoCambio, "Label_FechamentoCambio", "Fechamento Câmbio", 0, 22, 110);
+    DBEditDataFechamento = CampoLigado(this, pnlFechamentoCambio, "DBEditDataFechamento", "Data", f,
+                                       "DATA_FECHAMENTO_CAMBIO", 120, 0, 90, 114);
+    DBEdit3 = CampoLigado(this, pnlFechamentoCambio, "DBEdit3", "Taxa", f, "VALOR_FECHAMENTO_CAMBIO", 220, 0, 90, 114);
+    LabelCotacaoDia = Rotulo(this, d, "LabelCotacaoDia", "Cotação Dia", 386, 286, 80);
+    DBTextCotacaoDia = TextoLigado(this, d, "DBTextCotacaoDia", f, "COTACAO_DIA", 470, 286, 200, 16);
 
     Q_NotaEntrada = new db::Query("Q_NotaEntrada");
     framework::NaConexaoModulo(*Q_NotaEntrada);

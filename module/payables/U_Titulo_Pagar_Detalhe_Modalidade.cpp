@@ -9,7 +9,7 @@
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
 #include "core/utf.h"
-#include "framework/CamposLinha.h"
+#include "CamposTitulo.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "core/errors.h"
@@ -23,7 +23,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 namespace {
 
 using campos::texto;
-long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
+using campos_titulo::inteiro;
 
 bool editando(db::DataSet& d) { return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert; }
 
@@ -116,19 +116,12 @@ TF_Titulo_Pagar_Detalhe_Modalidade::TF_Titulo_Pagar_Detalhe_Modalidade(ui::Compo
     PanelBanco->setHeight(50);
     PanelBanco->setCaption("");
     PanelBanco->setBevelOuter(ui::BevelCut::None);
-    auto* l = construcao::Cria<ui::Label>(this, PanelBanco, "Label_DBEdit2", "Banco Pagador");
-    l->setBounds(8, 4, 100, 14);
-    DBEdit2 = construcao::Cria<ui::data::DBEdit>(this, PanelBanco, "DBEdit2");
-    DBEdit2->setBounds(8, 20, 50, 21);
-    DBEdit2->setTabStop(true);
-    DBEdit2->setDataSource(modalidade);
-    DBEdit2->setDataField("CODIGO_BANCO_MODALIDADE");
+    DBEdit2 = construcao::CampoLigado(this, PanelBanco, "DBEdit2", "Banco Pagador", modalidade,
+                                      "CODIGO_BANCO_MODALIDADE", 8, 4, 50, 100);
     SpeedButton6 = construcao::Botao(this, PanelBanco, "SpeedButton6", "...");
     SpeedButton6->setBounds(60, 20, 22, 21);
-    DBTextBancoModalidade = construcao::Cria<ui::data::DBText>(this, PanelBanco, "DBTextBancoModalidade");
-    DBTextBancoModalidade->setBounds(86, 23, 220, 16);
-    DBTextBancoModalidade->setDataSource(modalidade);
-    DBTextBancoModalidade->setDataField("BANCO_MODALIDADE");
+    DBTextBancoModalidade = construcao::TextoLigado(this, PanelBanco, "DBTextBancoModalidade", modalidade,
+                                                    "BANCO_MODALIDADE", 86, 23, 220, 16);
     btnCadastraBancoPagador = construcao::Botao(this, PanelBanco, "btnCadastraBancoPagador", "Cadastrar Bancos");
     btnCadastraBancoPagador->setBounds(310, 20, 110, 21);
     B_Leitor = construcao::Cria<ui::Button>(this, PanelBanco, "B_Leitor", "Leitor");

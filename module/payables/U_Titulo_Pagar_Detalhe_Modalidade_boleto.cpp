@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
-#include "framework/CamposLinha.h"
+#include "CamposTitulo.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_PesquisaGlobal.h"
 #include "ui/data/dbcontrolgrid.h"
@@ -26,7 +26,7 @@ using campos::texto;
 bool editando(const db::DataSet& d) {
     return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert;
 }
-long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
+using campos_titulo::inteiro;
 
 // One value of a statement on the module's connection, Null when no row.
 core::Variant valor(const std::string& sql, const std::vector<core::Variant>& binds) {
@@ -205,7 +205,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoBoleto() {
         if (edit->canFocus()) edit->setFocus();
     }
     db::Field* tipo = d.findField("ID_TIPO_CODBAR");
-    const double codigo = banco && !banco->isNull() ? banco->asFloat() : 0;
+    const double codigo = campos::numero(banco);
     if (Pagar::PrecisaTipoCodBarPadrao(edit->text(), static_cast<int>(codigo), static_cast<int>(NovoCodBanco),
                                        !tipo || tipo->isNull())) {
         const double padrao = banco && !banco->isNull() ? TipoCodBarPadrao(codigo) : 0;

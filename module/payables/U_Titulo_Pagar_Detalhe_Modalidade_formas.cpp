@@ -10,7 +10,7 @@
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "core/errors.h"
 #include "core/utf.h"
-#include "framework/CamposLinha.h"
+#include "CamposTitulo.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/dialogs.h"
 
@@ -21,7 +21,7 @@ using campos::texto;
 bool editando(const db::DataSet& d) {
     return d.state() == db::DataSetState::Edit || d.state() == db::DataSetState::Insert;
 }
-long long inteiro(const db::Field* f) { return f && !f->isNull() ? static_cast<long long>(f->asFloat()) : 0; }
+using campos_titulo::inteiro;
 
 void limpa(db::DataSet& d, std::initializer_list<const char*> colunas) {
     for (const char* c : colunas)

@@ -233,10 +233,7 @@ public:
         return e;
     }
     ui::data::DBText* texto(ui::WinControl* pai, const std::string& nome, const char* campo, int x, int y, int w) {
-        auto* t = construcao::Cria<ui::data::DBText>(&f_, pai, nome);
-        t->setDataSource(ds_);
-        t->setDataField(campo);
-        t->setBounds(x, y, w, 16);
+        ui::data::DBText* t = construcao::TextoLigado(&f_, pai, nome, ds_, campo, x, y, w, 16);
         f_.controles[nome] = t;
         return t;
     }
@@ -303,9 +300,7 @@ public:
         return p;
     }
     ui::TabSheet* pagina(ui::PageControl* pc, const std::string& nome, const std::string& caption) {
-        auto* t = construcao::Cria<ui::TabSheet>(&f_, nullptr, nome);
-        t->setPageControl(pc);
-        t->setCaption(caption);
+        ui::TabSheet* t = construcao::Pagina(&f_, pc, nome, caption);
         f_.controles[nome] = t;
         return t;
     }
@@ -863,9 +858,7 @@ void Montador::banco(const Banco& b, ui::TabSheet* tab) {
 void TF_Titulo_Pagar_Detalhe_Modalidade::MontaTabs(db::DataSource* ds) {
     Montador m(*this, ds);
     for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
-        auto* tab = construcao::Cria<ui::TabSheet>(this, nullptr, t.nome);
-        tab->setPageControl(PageControl1);
-        tab->setCaption(t.caption);
+        ui::TabSheet* tab = construcao::Pagina(this, PageControl1, t.nome, t.caption);
         tabs[t.nome] = tab;
         for (const Banco& b : Bancos())
             if (std::string(b.tab) == t.nome) m.banco(b, tab);

@@ -52,10 +52,7 @@ TF_Titulo_Pagar_Detalhe_Ocorrencia::TF_Titulo_Pagar_Detalhe_Ocorrencia(ui::Compo
     DBEdit1 = construcao::CampoLigado(this, Panel1, "DBEdit1", "Ocorrência", fonte, "ID_OCORRENCIA_PAGAR", 12, 50, 70);
     b_ocorrencia = construcao::Botao(this, Panel1, "b_ocorrencia", "...");
     b_ocorrencia->setBounds(84, 66, 22, 21);
-    DBText1 = construcao::Cria<ui::data::DBText>(this, Panel1, "DBText1");
-    DBText1->setBounds(112, 69, 396, 16);
-    DBText1->setDataSource(fonte);
-    DBText1->setDataField("DESCRICAO_OCORRENCIA");
+    DBText1 = construcao::TextoLigado(this, Panel1, "DBText1", fonte, "DESCRICAO_OCORRENCIA", 112, 69, 396, 16);
     auto* l = construcao::Cria<ui::Label>(this, Panel1, "Label_Complemento", "Complemento");
     l->setBounds(12, 92, 120, 16);
     edtComplemento = construcao::Cria<ui::MaskEdit>(this, Panel1, "edtComplemento");

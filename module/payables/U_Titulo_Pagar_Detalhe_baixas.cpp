@@ -256,65 +256,59 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaHistorico() {
         p->setCaption("");
         return p;
     };
-    auto rotulo = [this](ui::WinControl* pai, const std::string& nome, const std::string& t, int x, int y, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, nome, t);
-        l->setBounds(x, y, w, 14);
-        return l;
-    };
+    using construcao::Rotulo;
+    // The amounts: bound texts set to the right.
     auto valor = [this](ui::WinControl* pai, const std::string& nome, db::DataSource* ds, const char* campo, int x,
                         int y) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pai, nome);
-        t->setBounds(x, y, 100, 14);
-        t->setDataSource(ds);
-        t->setDataField(campo);
+        ui::data::DBText* t = construcao::TextoLigado(this, pai, nome, ds, campo, x, y, 100, 14);
         t->setAlignment(ui::Alignment::RightJustify);
         return t;
     };
     db::DataSource* titulo = lista_ ? lista_->DS_TituloPagar : nullptr;
 
     pLegenda = painel("pLegenda", 0, 180);
-    negrito(rotulo(pLegenda, "lbLegenda", "Legenda", 8, 6, 100));
-    auto* liquidacao = rotulo(pLegenda, "lbLegendaLiquidacao", "Liquidação", 8, 26, 160);
+    negrito(Rotulo(this, pLegenda, "lbLegenda", "Legenda", 8, 6, 100));
+    auto* liquidacao = Rotulo(this, pLegenda, "lbLegendaLiquidacao", "Liquidação", 8, 26, 160);
     cor(liquidacao, ui::clBlack);
-    auto* estorno = rotulo(pLegenda, "lbLegendaEstorno", "Estorno", 8, 44, 160);
+    auto* estorno = Rotulo(this, pLegenda, "lbLegendaEstorno", "Estorno", 8, 44, 160);
     cor(estorno, ui::clRed);
     b_imprimir = construcao::Botao(this, pLegenda, "b_imprimir", "Im&prime");
     b_imprimir->setBounds(8, 72, 90, 26);
     b_imprimir->OnClick = [this](ui::Component* s) { b_imprimirClick(s); };
 
     pMoedaNacional = painel("pMoedaNacional", 185, 409);
-    lbMoedaNacional = rotulo(pMoedaNacional, "lbMoedaNacional", "Moeda Nacional", 8, 4, 200);
+    lbMoedaNacional = Rotulo(this, pMoedaNacional, "lbMoedaNacional", "Moeda Nacional", 8, 4, 200);
     negrito(lbMoedaNacional);
-    rotulo(pMoedaNacional, "lbOriginal", "Original", 8, 22, 110);
+    Rotulo(this, pMoedaNacional, "lbOriginal", "Original", 8, 22, 110);
     valor(pMoedaNacional, "DBTextOriginal", titulo, "VALOR_TITULO", 120, 22);
-    rotulo(pMoedaNacional, "lbAtualizado", "Atualizado", 8, 38, 110);
+    Rotulo(this, pMoedaNacional, "lbAtualizado", "Atualizado", 8, 38, 110);
     valor(pMoedaNacional, "DBTextAtualizado", titulo, "VALOR_ATUALIZADO", 120, 38);
-    lbLiquidadoN = rotulo(pMoedaNacional, "lbLiquidadoN", "Liquidado", 8, 54, 110);
+    lbLiquidadoN = Rotulo(this, pMoedaNacional, "lbLiquidadoN", "Liquidado", 8, 54, 110);
     DBTextLiquidadoN = valor(pMoedaNacional, "DBTextLiquidadoN", DS_Resumo, "VALOR_LIQUIDADO_N", 120, 54);
-    lbLiquidado1 = rotulo(pMoedaNacional, "lbLiquidado1", "Liquidado", 8, 70, 110);
+    lbLiquidado1 = Rotulo(this, pMoedaNacional, "lbLiquidado1", "Liquidado", 8, 70, 110);
     DBTextLiquidado1 = valor(pMoedaNacional, "DBTextLiquidado1", DS_Resumo, "VALOR_LIQUIDADO1_E", 120, 70);
-    lbLiquidado2 = rotulo(pMoedaNacional, "lbLiquidado2", "Liquidado", 230, 70, 70);
+    lbLiquidado2 = Rotulo(this, pMoedaNacional, "lbLiquidado2", "Liquidado", 230, 70, 70);
     DBTextLiquidado2 = valor(pMoedaNacional, "DBTextLiquidado2", DS_Resumo, "VALOR_LIQUIDADO2_E", 300, 70);
-    lbEmAberto = rotulo(pMoedaNacional, "lbEmAberto", "Em Aberto", 8, 90, 110);
+    lbEmAberto = Rotulo(this, pMoedaNacional, "lbEmAberto", "Em Aberto", 8, 90, 110);
     negrito(lbEmAberto);
-    TextEmAberto = rotulo(pMoedaNacional, "TextEmAberto", "", 120, 90, 100);
+    TextEmAberto = Rotulo(this, pMoedaNacional, "TextEmAberto", "", 120, 90, 100);
     TextEmAberto->setAutoSize(false);
     TextEmAberto->setAlignment(ui::Alignment::RightJustify);
 
     pCotacao = painel("pCotacao", 602, 76);
-    rotulo(pCotacao, "lbCambio", "Câmbio", 4, 4, 68);
+    Rotulo(this, pCotacao, "lbCambio", "Câmbio", 4, 4, 68);
     valor(pCotacao, "DBTextCambio", titulo, "VALOR_CAMBIO", 4, 20)->setWidth(68);
-    rotulo(pCotacao, "lbCotacaoHoje", "Cot. Hoje", 4, 40, 68);
+    Rotulo(this, pCotacao, "lbCotacaoHoje", "Cot. Hoje", 4, 40, 68);
     valor(pCotacao, "DBTextCotacaoHoje", titulo, "COTACAO_HOJE", 4, 56)->setWidth(68);
 
     pMoedaEstrangeira = painel("pMoedaEstrangeira", 680, 96);
-    lbMoedaEstrangeira = rotulo(pMoedaEstrangeira, "lbMoedaEstrangeira", "", 4, 4, 88);
+    lbMoedaEstrangeira = Rotulo(this, pMoedaEstrangeira, "lbMoedaEstrangeira", "", 4, 4, 88);
     negrito(lbMoedaEstrangeira);
-    rotulo(pMoedaEstrangeira, "lbValorTotal", "Valor", 4, 20, 88);
+    Rotulo(this, pMoedaEstrangeira, "lbValorTotal", "Valor", 4, 20, 88);
     valor(pMoedaEstrangeira, "DBTextValorTotal", titulo, "VALOR_TOTAL", 4, 34)->setWidth(88);
-    rotulo(pMoedaEstrangeira, "lbAtualizadoDolar", "Atualizado", 4, 50, 88);
+    Rotulo(this, pMoedaEstrangeira, "lbAtualizadoDolar", "Atualizado", 4, 50, 88);
     valor(pMoedaEstrangeira, "DBTextAtualizadoDolar", titulo, "VALOR_ATUALIZADO_DOLAR", 4, 64)->setWidth(88);
-    rotulo(pMoedaEstrangeira, "lbLiquidoDolar", "Líquido", 4, 80, 88);
+    Rotulo(this, pMoedaEstrangeira, "lbLiquidoDolar", "Líquido", 4, 80, 88);
     valor(pMoedaEstrangeira, "DBTextLiquidoDolar", titulo, "VALOR_LIQUIDO_DOLAR", 4, 94)->setWidth(88);
     ExibePaineisMoeda(false);
     b_imprimir->setEnabled(false);
@@ -602,8 +596,8 @@ void TF_Titulo_Pagar_Detalhe::RB_RelatorioBeforePrint() {
     rbCabecalho_[0]->caption = texto(t, "CODIGO_EMPRESA") + " - " + texto(t, "RAZAO_SOCIAL_EMPRESA");
     rbCabecalho_[1]->caption = texto(t, "NUMERO_TITULO");
     rbCabecalho_[2]->caption = texto(t, "CODIGO_FORNECEDOR") + " - " + texto(t, "RAZAO_SOCIAL_FORNECEDOR");
-    const db::Field* venc = t.findField("DATA_VENCIMENTO");
-    rbCabecalho_[3]->caption = venc && !venc->isNull() ? core::formatDateTime("dd/mm/yyyy", venc->asDateTime()) : "";
+    const auto venc = campos_titulo::data(t, "DATA_VENCIMENTO");
+    rbCabecalho_[3]->caption = venc ? core::formatDateTime("dd/mm/yyyy", *venc) : "";
     rbCabecalho_[4]->caption = core::formatFloat(FormatoValor, numero(t, "VALOR"));
     auto valor = [&r](const char* nome, double v) {
         if (auto* l = dynamic_cast<report::Label*>(r.summary().find(nome))) l->caption = core::formatFloat(FormatoValor, v);

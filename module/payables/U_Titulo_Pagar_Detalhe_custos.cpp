@@ -202,35 +202,27 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaCusto() {
     pCustoTopo->setHeight(72);
     pCustoTopo->setCaption("");
     pCustoTopo->setBevelOuter(ui::BevelCut::None);
-    auto rotulo = [this](const char* nome, const char* caption, int x, int y, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, pCustoTopo, nome, caption);
-        l->setBounds(x, y, w, 14);
-        return l;
-    };
-    auto texto = [this](const char* nome, db::DataSource* fonte, const char* campo, int x, int y) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pCustoTopo, nome);
-        t->setBounds(x, y, 100, 14);
-        t->setDataSource(fonte);
-        t->setDataField(campo);
-        return t;
-    };
-    rotulo("Label_ValorTitulo", "Valor Título", 8, 8, 90);
-    DBTextValorTitulo = texto("DBTextValorTitulo", lista_ ? lista_->DS_TituloPagar : nullptr, "VALOR", 100, 8);
-    rotulo("Label_Distribuido", "Distribuído", 8, 28, 90);
-    DBTextDistribuido = texto("DBTextDistribuido", DS_Total_Custo, "VALOR_DISTRIBUIDO", 100, 28);
-    rotulo("Label_ADistribuir", "A Distribuir", 8, 48, 90);
-    DBTextADistribuir = rotulo("DBTextADistribuir", "", 100, 48, 100);
+    using construcao::Rotulo;
+    using construcao::TextoLigado;
+    Rotulo(this, pCustoTopo, "Label_ValorTitulo", "Valor Título", 8, 8, 90);
+    DBTextValorTitulo = TextoLigado(this, pCustoTopo, "DBTextValorTitulo", lista_ ? lista_->DS_TituloPagar : nullptr,
+                                    "VALOR", 100, 8, 100, 14);
+    Rotulo(this, pCustoTopo, "Label_Distribuido", "Distribuído", 8, 28, 90);
+    DBTextDistribuido =
+        TextoLigado(this, pCustoTopo, "DBTextDistribuido", DS_Total_Custo, "VALOR_DISTRIBUIDO", 100, 28, 100, 14);
+    Rotulo(this, pCustoTopo, "Label_ADistribuir", "A Distribuir", 8, 48, 90);
+    DBTextADistribuir = Rotulo(this, pCustoTopo, "DBTextADistribuir", "", 100, 48, 100);
     ui::Font vermelho = DBTextADistribuir->font();
     vermelho.color = ui::clRed;
     DBTextADistribuir->setFont(vermelho);
 
-    rotulo("Label_Tabela", "Tabela", 220, 8, 50);
+    Rotulo(this, pCustoTopo, "Label_Tabela", "Tabela", 220, 8, 50);
     Edit2 = construcao::Cria<ui::Edit>(this, pCustoTopo, "Edit2");
     Edit2->setBounds(220, 24, 60, 21);
     SpeedButton4 = construcao::Botao(this, pCustoTopo, "SpeedButton4", "...");
     SpeedButton4->setBounds(282, 24, 22, 21);
     SpeedButton4->setHint("F3 - Pesquisa");
-    LabelTabelaRateio = rotulo("LabelTabelaRateio", "", 308, 28, 150);
+    LabelTabelaRateio = Rotulo(this, pCustoTopo, "LabelTabelaRateio", "", 308, 28, 150);
     SpeedButton5 = construcao::Botao(this, pCustoTopo, "SpeedButton5", "Aplicar");
     SpeedButton5->setBounds(220, 46, 84, 22);
     Edit2->OnExit = [this](ui::Component* s) { Edit2Exit(s); };
@@ -336,10 +328,7 @@ bool TF_Titulo_Pagar_Detalhe::VerificaPermissaoDistribuicao(int operacao) {
     auto q = framework::ConsultaModulo(SQL_Funcionario, "Q_Funcionario");
     q->open();
     if (!q->isEmpty()) {
-        auto flag = [&](const char* c) -> std::optional<int> {
-            const db::Field& f = q->fieldByName(c);
-            return f.isNull() ? std::optional<int>(0) : std::optional<int>(static_cast<int>(f.asFloat()));
-        };
+        auto flag = [&](const char* c) { return std::optional<int>(static_cast<int>(numero(&q->fieldByName(c)))); };
         p.permiteExcluirDistribFin = flag("PERMITE_EXCLUIR_DISTRIB_FIN");
         p.alterarDistribuicao = flag("ALTERAR_DISTRIBUICAO");
     }

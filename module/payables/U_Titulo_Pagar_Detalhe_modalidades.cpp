@@ -149,10 +149,13 @@ const char* const FormatoValor = "##,###,##0.00";
 
 using campos_titulo::numero;
 using campos_titulo::texto;
+// The modality rules tell a value not given from a zero: Null or a missing
+// field reads as none here, where campos:: reads 0; a number is cut to its
+// whole part and a date keeps its time.
 std::optional<int> inteiro(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
     if (!f || f->isNull()) return std::nullopt;
-    return static_cast<int>(f->asFloat());
+    return static_cast<int>(numero(f));
 }
 std::optional<core::DateTime> data(const db::DataSet& d, const char* campo) {
     const db::Field* f = d.findField(campo);
@@ -250,12 +253,10 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaModalidade() {
     pModalidadeTopo->setHeight(40);
     pModalidadeTopo->setCaption("");
     pModalidadeTopo->setBevelOuter(ui::BevelCut::None);
-    auto* rotulo = construcao::Cria<ui::Label>(this, pModalidadeTopo, "lbValorCarteira", "Valor Carteira");
-    rotulo->setBounds(8, 12, 90, 14);
-    DBTextValorCarteira = construcao::Cria<ui::data::DBText>(this, pModalidadeTopo, "DBTextValorCarteira");
-    DBTextValorCarteira->setBounds(100, 12, 110, 14);
-    DBTextValorCarteira->setDataSource(lista_ ? lista_->DS_TituloPagar : nullptr);
-    DBTextValorCarteira->setDataField("VALOR_CARTEIRA");
+    construcao::Rotulo(this, pModalidadeTopo, "lbValorCarteira", "Valor Carteira", 8, 12, 90);
+    DBTextValorCarteira = construcao::TextoLigado(this, pModalidadeTopo, "DBTextValorCarteira",
+                                                  lista_ ? lista_->DS_TituloPagar : nullptr, "VALOR_CARTEIRA", 100,
+                                                  12, 110, 14);
     auto botao = [this](const char* nome, const char* caption, int x) {
         auto* b = construcao::Botao(this, pModalidadeTopo, nome, caption);
         b->setBounds(x, 6, 90, 26);
@@ -324,7 +325,7 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
                           "CGC_FORNECEDOR", "CGC_FAVORECIDO", "RAZAO_FAVORECIDO", "CODIGO_BANCO_FAVORECIDO_CCE",
                           "AGENCIA_FAVORECIDO_CCE", "CONTA_FAVORECIDO_CCE", "DIGITO_AGENCIA_CCE",
                           "DIGITO_CONTA_FAVORECIDO_CCE", "CODIGO_EMPRESA_LOCAL", "DATA_EMISSAO", "OBSERVACAO_PAGFOR"})
-        if (const db::Field* f = t.findField(c)) colunas[c] = f->isNull() ? std::string() : f->asString();
+        if (const db::Field* f = t.findField(c)) colunas[c] = texto(f);
     F_Titulo_Pagar_Detalhe_Modalidade->setTituloColunas(colunas);
     return F_Titulo_Pagar_Detalhe_Modalidade;
 }

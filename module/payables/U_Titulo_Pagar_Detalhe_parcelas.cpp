@@ -1,5 +1,6 @@
 // The installments of the title: the dialog that creates them, and the list
 // reopened on the last one stored.
+#include "CamposTitulo.h"
 #include "U_GerarParcelasContasPagar.h"
 #include "U_Titulo_Pagar_Detalhe.h"
 
@@ -27,8 +28,7 @@ void TF_Titulo_Pagar_Detalhe::MostraGerarParcelas() {
     TF_GerarParcelasContasPagar& p = *TelaParcelas();
     const db::DataSet& r = Linha();
     p.Edit1->setText("1");
-    const db::Field* valor = r.findField("VALOR");
-    p.Label7->setCaption(core::formatFloat("##,###,##0.00", valor && !valor->isNull() ? valor->asFloat() : 0.0));
+    p.Label7->setCaption(core::formatFloat("##,###,##0.00", campos_titulo::numero(r, "VALOR")));
     p.cxDateEdit1->setText(DBDateEdit2->text());
     for (ui::Control* c : std::initializer_list<ui::Control*>{p.Label8, p.Label9, p.Label11, p.Label12})
         c->setVisible(false);

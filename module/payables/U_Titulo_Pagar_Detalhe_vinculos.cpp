@@ -201,32 +201,22 @@ void TF_Titulo_Pagar_Detalhe::MontaAbasVinculos() {
 
     // Payee.
     ui::WinControl* fav = TS_Favorecido;
-    auto rotulo = [this](ui::WinControl* pai, const char* nome, const char* caption, int x, int y, int w) {
-        auto* l = construcao::Cria<ui::Label>(this, pai, nome, caption);
-        l->setBounds(x, y, w, 14);
-        return l;
-    };
-    auto texto = [this, f](ui::WinControl* pai, const char* nome, const char* campo, int x, int y, int w) {
-        auto* t = construcao::Cria<ui::data::DBText>(this, pai, nome);
-        t->setBounds(x, y, w, 16);
-        t->setDataSource(f);
-        t->setDataField(campo);
-        return t;
-    };
-    lblFavorecido = rotulo(fav, "lblFavorecido", "Favorecido", 12, 12, 90);
+    using construcao::Rotulo;
+    using construcao::TextoLigado;
+    lblFavorecido = Rotulo(this, fav, "lblFavorecido", "Favorecido", 12, 12, 90);
     edtFavorecido = construcao::CampoLigado(this, fav, "edtFavorecido", "", f, "CODIGO_FAVORECIDO", 12, 12, 80);
     btnFavorecido = construcao::Botao(this, fav, "btnFavorecido", "...");
     btnFavorecido->setBounds(94, 28, 22, 21);
-    DBTextRazaoFavorecido = texto(fav, "DBTextRazaoFavorecido", "RAZAO_FAVORECIDO", 122, 31, 360);
-    lblCNPJ = rotulo(fav, "lblCNPJ", "CNPJ", 12, 56, 90);
+    DBTextRazaoFavorecido = TextoLigado(this, fav, "DBTextRazaoFavorecido", f, "RAZAO_FAVORECIDO", 122, 31, 360, 16);
+    lblCNPJ = Rotulo(this, fav, "lblCNPJ", "CNPJ", 12, 56, 90);
     edtCGCFavorecido = construcao::CampoLigado(this, fav, "edtCGCFavorecido", "", f, "CGC_FAVORECIDO", 12, 56, 160);
     edtCGCFavorecido->setReadOnly(true);
-    rotulo(fav, "Label_BancoFav", "Banco", 12, 100, 90);
-    DBTextBancoFav = texto(fav, "DBTextBancoFav", "BANCO_FAV", 12, 116, 300);
-    rotulo(fav, "Label_AgenciaFav", "Agência", 320, 100, 90);
-    DBTextAgenciaFav = texto(fav, "DBTextAgenciaFav", "CODIGO_AGENCIA_FAV", 320, 116, 120);
-    rotulo(fav, "Label_ContaFav", "Conta", 450, 100, 90);
-    DBTextContaFav = texto(fav, "DBTextContaFav", "CONTA_CORRENTE_FAV", 450, 116, 160);
+    Rotulo(this, fav, "Label_BancoFav", "Banco", 12, 100, 90);
+    DBTextBancoFav = TextoLigado(this, fav, "DBTextBancoFav", f, "BANCO_FAV", 12, 116, 300, 16);
+    Rotulo(this, fav, "Label_AgenciaFav", "Agência", 320, 100, 90);
+    DBTextAgenciaFav = TextoLigado(this, fav, "DBTextAgenciaFav", f, "CODIGO_AGENCIA_FAV", 320, 116, 120, 16);
+    Rotulo(this, fav, "Label_ContaFav", "Conta", 450, 100, 90);
+    DBTextContaFav = TextoLigado(this, fav, "DBTextContaFav", f, "CONTA_CORRENTE_FAV", 450, 116, 160, 16);
     construcao::AoClicar(btnFavorecido, this, &TF_Titulo_Pagar_Detalhe::btnFavorecidoClick);
     construcao::Liga(edtFavorecido->OnExit, this, &TF_Titulo_Pagar_Detalhe::edtFavorecidoExit);
     edtFavorecido->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
@@ -256,9 +246,9 @@ void TF_Titulo_Pagar_Detalhe::MontaAbasVinculos() {
     pConversaoTopo->setHeight(30);
     pConversaoTopo->setCaption("");
     pConversaoTopo->setBevelOuter(ui::BevelCut::None);
-    lblConversaoNumero = rotulo(pConversaoTopo, "lblConversaoNumero", "Conversão", 8, 8, 160);
-    lblConversaoData = rotulo(pConversaoTopo, "lblConversaoData", "Data", 180, 8, 160);
-    lblConversaoValor = rotulo(pConversaoTopo, "lblConversaoValor", "Valor", 350, 8, 200);
+    lblConversaoNumero = Rotulo(this, pConversaoTopo, "lblConversaoNumero", "Conversão", 8, 8, 160);
+    lblConversaoData = Rotulo(this, pConversaoTopo, "lblConversaoData", "Data", 180, 8, 160);
+    lblConversaoValor = Rotulo(this, pConversaoTopo, "lblConversaoValor", "Valor", 350, 8, 200);
     const std::initializer_list<std::tuple<const char*, const char*, int>> colunas = {
         {"SEQUENCIAL_TITULO_PAGAR", "Chave", 55}, {"FORNECEDOR", "Fornecedor", 150},
         {"DATA_EMISSAO", "Emissão", 70},          {"DATA_VENCIMENTO", "Vencimento", 70},
@@ -293,11 +283,8 @@ void TF_Titulo_Pagar_Detalhe::MontaAbasVinculos() {
     int x = 8;
     for (auto [campo, titulo] : {std::pair{"VALOR_ADIANTAMENTO", "Valor Título"}, std::pair{"T_COMPENSADO", "Compensado"},
                                  std::pair{"T_RESARCIDO", "Ressarcido"}, std::pair{"SALDO", "Saldo"}}) {
-        rotulo(p_Total, (std::string("Label_") + campo).c_str(), titulo, x, 4, 110);
-        auto* t = construcao::Cria<ui::data::DBText>(this, p_Total, std::string("DBText_") + campo);
-        t->setBounds(x, 20, 110, 16);
-        t->setDataSource(DS_Total);
-        t->setDataField(campo);
+        Rotulo(this, p_Total, std::string("Label_") + campo, titulo, x, 4, 110);
+        TextoLigado(this, p_Total, std::string("DBText_") + campo, DS_Total, campo, x, 20, 110, 16);
         x += 130;
     }
     gbTipoBaixa = construcao::Cria<ui::GroupBox>(this, TS_NotaEntrada, "gbTipoBaixa", "Tipo Baixa");

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -30,8 +31,8 @@ bool nulo(db::DataSet& d, const char* campo) {
     db::Field* f = d.findField(campo);
     return !f || f->isNull();
 }
-double numero(db::DataSet& d, const char* campo) { return nulo(d, campo) ? 0.0 : d.fieldByName(campo).asFloat(); }
-std::string texto(db::DataSet& d, const char* campo) { return nulo(d, campo) ? std::string() : d.fieldByName(campo).asString(); }
+using campos::numero;
+using campos::texto;
 void poe(db::DataSet& d, const char* campo, const core::Variant& v) {
     if (db::Field* f = d.findField(campo)) f->setValue(v);
 }

@@ -3,6 +3,7 @@
 #include "U_Titulo_Pagar.h"
 
 #include "U_Preview.h"
+#include "framework/CamposLinha.h"
 #include "core/format.h"
 #include "db/field.h"
 #include "report/dataset_source.h"
@@ -147,8 +148,7 @@ void TF_Titulo_Pagar::PreparaRelatorio() {
             int i = 0;
             for (const ColunaListagem& c : kListagem) {
                 if (!c.valor) continue;
-                db::Field* f = q.findField(c.campo);
-                total[i++] += f && !f->isNull() ? f->asFloat() : 0.0;
+                total[i++] += campos::numero(q, c.campo);
             }
         }
         if (q.bookmarkValid(marcaLinha)) q.gotoBookmark(marcaLinha);

@@ -405,10 +405,10 @@ void TF_NotasEntrada::ExecutaConsulta1Click(ui::Component*) { ClicaBotao(b_execu
 
 namespace {
 
+// The e-document of the selected row; 0 also while the list is closed or empty.
 int idNotaFiscal(db::Query& q) {
     if (!q.active() || q.isEmpty()) return 0;
-    db::Field* f = q.findField("ID_NOTA_FISCAL");
-    return f && !f->isNull() ? f->asInteger() : 0;
+    return campos::inteiro(q.findField("ID_NOTA_FISCAL"));
 }
 
 bool semNotaFiscal(db::Query& q) {

@@ -193,12 +193,8 @@ void TF_NotasEntradaDetalhe::criaDatasets() {
     DS_Item_Entrada->onDataChange = [this](db::DataSource&, db::Field* campo) {
         const TelaItemEntrada& item = TelaItemEntradaInstalada();
         if (!campo || campo->fieldName() != "VALOR_ICMS_ST" || !telaItem_ || !item.valorIcmsStAlterado) return;
-        auto textoDe = [this](const char* c) {
-            db::Field* f = Q_Item_Entrada->findField(c);
-            return f && !f->isNull() ? f->asString() : std::string();
-        };
-        item.valorIcmsStAlterado(*telaItem_, textoDe("OPERACAO"), textoDe("TIPO_NATUREZA"),
-                                 campo->isNull() ? 0.0 : campo->asFloat());
+        const db::DataSet& i = *Q_Item_Entrada;
+        item.valorIcmsStAlterado(*telaItem_, texto(i, "OPERACAO"), texto(i, "TIPO_NATUREZA"), campos::numero(campo));
     };
 
     qItemNota_ = consulta("Q_ItemNotaServico", SQL_ItemNotaServico);
@@ -1071,7 +1067,7 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     plano_contas_unificado = inteiro(Funcoes::LeConfiguracao("PLANO_CONTAS_UNIFICADO"));
     if (plano_contas_unificado == 1 && n.state() == db::DataSetState::Edit) {
         db::Field& e = n.fieldByName("CODIGO_EMPENHO");
-        verifica_conta_contabil(e.isNull() ? 0.0 : e.asFloat());
+        verifica_conta_contabil(campos::numero(&e));
     }
     Label_Empenho->setCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
 

@@ -17,7 +17,6 @@ TF_NotasEntradaDetalheOutraTributacao* F_NotasEntradaDetalheOutraTributacao = nu
 
 namespace {
 
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
 using campos::texto;
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
@@ -166,9 +165,9 @@ void TF_NotasEntradaDetalheOutraTributacao::FormShow(ui::Component* Sender) {
     FirstTabField = DBEdit5;
     TF_DetailGrid2::FormShow(Sender);
     db::DataSet& l = Linha();
-    PanelCodigoRetencao->setVisible(valor(l.findField("CODIGO_TIPO_IMPOSTO")) == 5);
+    PanelCodigoRetencao->setVisible(campos::numero(l, "CODIGO_TIPO_IMPOSTO") == 5);
     if (l.state() == db::DataSetState::Insert) DBCheckBoxDestacado->setVisible(false);
-    else DBCheckBoxDestacado->setVisible(valor(l.findField("RETENCAO_FONTE")) == 1);
+    else DBCheckBoxDestacado->setVisible(campos::numero(l, "RETENCAO_FONTE") == 1);
     HabilitaCampos(texto(Nota().findField("DESC_ORIGEM")) != "DEVOLUCAO");
     if (l.state() != db::DataSetState::Insert && texto(l.findField("TIPO_ALIQUOTA_IMP_RETENCAO")) == "F")
         habilita(DBEdit2, false);
@@ -190,7 +189,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit4Exit(ui::Component*) {
                    {tipo.value(), Nota().fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").value()});
     if (q->isEmpty()) return;
     l.fieldByName("NOME_IMPOSTO").setValue(q->fieldByName("DESCRICAO").value());
-    if (valor(q->findField("PERMITIR_TODAS_CATEGORIAS")) != 1 && valor(q->findField("NA_CATEGORIA")) == 0)
+    if (campos::numero(*q, "PERMITIR_TODAS_CATEGORIAS") != 1 && campos::numero(*q, "NA_CATEGORIA") == 0)
         recusa("Atenção! Este tipo de imposto não é permitido para esta operação de entrada! Verifique o cadastro de "
                "Tipo Imposto!",
                ui::MsgDlgType::Warning, DBEdit4);
@@ -202,7 +201,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit4Exit(ui::Component*) {
         habilita(DBEdit2, false);
         l.fieldByName("ALIQUOTA").setValue(q->fieldByName("ALIQUOTA_FIXA_IMP_RETENCAO").value());
     }
-    if (valor(q->findField("INCLUIR_DIRF")) != 1) {
+    if (campos::numero(*q, "INCLUIR_DIRF") != 1) {
         PanelCodigoRetencao->setVisible(false);
         l.fieldByName("CODIGO_RETENCAO").clear();
         if (DBEdit1->canFocus()) DBEdit1->setFocus();
@@ -210,7 +209,7 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit4Exit(ui::Component*) {
         PanelCodigoRetencao->setVisible(true);
         if (DBEdit6->canFocus()) DBEdit6->setFocus();
     }
-    if (valor(q->findField("RETENCAO_FONTE")) != 1) {
+    if (campos::numero(*q, "RETENCAO_FONTE") != 1) {
         DBCheckBoxDestacado->setVisible(false);
     } else {
         if (l.state() == db::DataSetState::Insert || !DBCheckBoxDestacado->visible())
@@ -255,16 +254,16 @@ void TF_NotasEntradaDetalheOutraTributacao::DBEdit1Exit(ui::Component*) {
     db::DataSet& l = Linha();
     if (!l.isEditing()) return;
     l.fieldByName("IMPOSTO_CREDITADO")
-        .setAsFloat(CalculoItem::ImpostoOutraTributacaoPelaBase(valor(l.findField("BASE_CALCULO")),
-                                                                valor(l.findField("ALIQUOTA"))));
+        .setAsFloat(CalculoItem::ImpostoOutraTributacaoPelaBase(campos::numero(l, "BASE_CALCULO"),
+                                                                campos::numero(l, "ALIQUOTA")));
 }
 
 void TF_NotasEntradaDetalheOutraTributacao::DBEdit2Exit(ui::Component*) {
     db::DataSet& l = Linha();
     if (!l.isEditing()) return;
     l.fieldByName("IMPOSTO_CREDITADO")
-        .setAsFloat(CalculoItem::ImpostoOutraTributacaoPelaAliquota(valor(l.findField("BASE_CALCULO")),
-                                                                    valor(l.findField("ALIQUOTA"))));
+        .setAsFloat(CalculoItem::ImpostoOutraTributacaoPelaAliquota(campos::numero(l, "BASE_CALCULO"),
+                                                                    campos::numero(l, "ALIQUOTA")));
     l.fieldByName("IMPOSTO_CREDITADO").setDisplayFormat("###,###,##0.00");
 }
 
@@ -312,7 +311,7 @@ void TF_NotasEntradaDetalheOutraTributacao::btnNaturezaClick(ui::Component*) {
     if (DBEdit5->canFocus()) DBEdit5->setFocus();
     if (!F_PesquisaGlobal2) ui::application().createForm(F_PesquisaGlobal2);
     // The invoice key is a number of the row, never typed text.
-    const long long nota = static_cast<long long>(valor(Nota().findField("SEQUENCIAL_NOTA_ENTRADA")));
+    const long long nota = static_cast<long long>(campos::numero(Nota(), "SEQUENCIAL_NOTA_ENTRADA"));
     const core::Variant v = F_PesquisaGlobal2->Open(
         "SELECT DISTINCT N.CODIGO_NATUREZA_OPERACAO \"Código\", N.NOME \"Descrição\"\n"
         "  FROM VELTA_MAT.NATUREZA_OPERACAO N, VELTA_MAT.ITEM_ENTRADA I\n"

@@ -1,6 +1,7 @@
 #include "U_NotasEntradaDetalheTributacao.h"
 
 #include "incoming/tax/CalculoOutrosItens.h"
+#include "framework/CamposLinha.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
 #include "routines/Funcoes.h"
@@ -10,8 +11,6 @@
 TF_NotasEntradaDetalheTributacao* F_NotasEntradaDetalheTributacao = nullptr;
 
 namespace {
-
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
 
 void habilita(ui::data::DBEdit* e, bool sim) {
     e->setEnabled(sim);
@@ -103,9 +102,9 @@ void TF_NotasEntradaDetalheTributacao::cxDBRadioGroup1Click(ui::Component*) {
     if (!cxDBRadioGroup1->enabled() || !MainTable) return;
     db::DataSet& d = *MainTable;
     const core::Variant recupera = Funcoes::LeConfiguracao("RECUPERA_IPI");
-    const auto estado = CalculoItem::TipoImpostoEscolhido(valor(d.findField("CODIGO_TIPO_IMPOSTO")),
+    const auto estado = CalculoItem::TipoImpostoEscolhido(campos::numero(d, "CODIGO_TIPO_IMPOSTO"),
                                                           recupera.isNull() ? 0.0 : recupera.toDouble(),
-                                                          valor(d.findField("CODIGO_TIPO_TRIBUTACAO")));
+                                                          campos::numero(d, "CODIGO_TIPO_TRIBUTACAO"));
     if (!estado) return;
     habilita(DBEdit7, estado->aliquotaEValorHabilitados);
     habilita(DBEdit8, estado->aliquotaEValorHabilitados);
@@ -120,5 +119,6 @@ void TF_NotasEntradaDetalheTributacao::DBEdit7Exit(ui::Component*) {
     if (!MainTable || !MainTable->isEditing()) return;
     db::DataSet& d = *MainTable;
     d.fieldByName("IMPOSTO_CREDITADO")
-        .setAsFloat(CalculoItem::ImpostoCreditadoLinha(valor(d.findField("BASE_CALCULO")), valor(d.findField("ALIQUOTA"))));
+        .setAsFloat(
+            CalculoItem::ImpostoCreditadoLinha(campos::numero(d, "BASE_CALCULO"), campos::numero(d, "ALIQUOTA")));
 }

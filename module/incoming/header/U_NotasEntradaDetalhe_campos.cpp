@@ -376,8 +376,7 @@ void TF_NotasEntradaDetalhe::b_propriedadeClick(ui::Component*) {
 
 void TF_NotasEntradaDetalhe::b_ordem_compraClick(ui::Component*) {
     if (DBEdit_OrdemCompra->canFocus()) DBEdit_OrdemCompra->setFocus();
-    const db::Field& f = Nota().fieldByName("CODIGO_FORNECEDOR");
-    const long long fornecedor = f.isNull() ? 0 : static_cast<long long>(f.asFloat());
+    const auto fornecedor = static_cast<long long>(campos::numero(&Nota().fieldByName("CODIGO_FORNECEDOR")));
     std::string sql = "SELECT O.ID_ORDEM_COMPRA_GADO \"Ordem\", E.NOME \"Pecuarista\" "
                       "FROM VELTA_PEC.ORDEM_COMPRA_GADO O "
                       "LEFT JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = O.ID_ENTIDADE_PROPRIETARIO "
@@ -465,7 +464,7 @@ void TF_NotasEntradaDetalhe::b_objeto_custoClick(ui::Component*) {
     core::Variant conta;
     if (plano_contas_unificado == 1) {
         db::Field& e = Nota().fieldByName("CODIGO_EMPENHO");
-        verifica_conta_contabil(e.isNull() ? 0.0 : e.asFloat());
+        verifica_conta_contabil(campos::numero(&e));
         if (!Q_ContaContabil->isEmpty() && inteiro(Q_ContaContabil->findField("POSSUI_OBJETO_CUSTO")) > 1) {
             conta = Q_ContaContabil->fieldByName("CODIGO_CONTA_CONTABIL").value();
             sql += " AND O.CODIGO_OBJETO_CUSTO IN (SELECT X.CODIGO_OBJETO_CUSTO FROM "

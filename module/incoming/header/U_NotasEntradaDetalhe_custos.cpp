@@ -2,6 +2,7 @@
 // edited row by row in the cost-row screen and checked here before each post)
 // and its "Rateio de Frete" page (the freight links this invoice carries,
 // edited in the freight-link screen).
+#include "framework/CamposLinha.h"
 #include "framework/C_EntryGrid2.h"
 #include "incoming/costs/ConsultasCustos.h"
 #include "framework/Construcao.h"
@@ -116,7 +117,6 @@ std::unique_ptr<db::UpdateSql> atualizacao(const char* nome, db::Query& q, const
     return u;
 }
 
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
 bool vazio(const db::Field& f) { return f.isNull() || f.asString().empty(); }
 
 std::optional<double> dia(const core::Variant& v) {
@@ -387,8 +387,8 @@ void TF_NotasEntradaDetalhe::b_adiciona_custoClick(ui::Component*) {
     VerificaDataCusto();
     gravaCabecalho();
     if (!Q_Total_Custo->active()) donoDistribuicao_.AtualizaTotais();
-    if (custos::SemSaldo(valor(Q_Total_Custo->findField("A_DISTRIBUIR")),
-                         valor(Q_Total_Custo->findField("VALOR_DISTRIBUIDO"))))
+    if (custos::SemSaldo(campos::numero(*Q_Total_Custo, "A_DISTRIBUIR"),
+                         campos::numero(*Q_Total_Custo, "VALOR_DISTRIBUIDO")))
         recusa("Não há mais Saldo a ser Distribuído!!!", ui::MsgDlgType::Warning, nullptr);
     TelaCusto->NovoRegistro(Q_DistribuicaoCusto);
     donoDistribuicao_.AtualizaTotais();
@@ -399,7 +399,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoNewRecord(db::DataSet& d) {
     d.fieldByName("SEQUENCIAL_NOTA_ENTRADA").setValue(Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());
     d.fieldByName("ORIGEM").setAsString("M");
     donoDistribuicao_.AtualizaTotais();
-    d.fieldByName("VALOR").setAsFloat(valor(Q_Total_Custo->findField("A_DISTRIBUIR")));
+    d.fieldByName("VALOR").setAsFloat(campos::numero(*Q_Total_Custo, "A_DISTRIBUIR"));
 }
 
 void TF_NotasEntradaDetalhe::b_modifica_custoClick(ui::Component*) {
@@ -453,7 +453,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(db::DataSet& d) {
     if (!empenho.isNull() && !objeto.isNull()) {
         if (!custos::Existe(unificado ? SQL_ParUnificado : SQL_ParClassico, par)) {
             const int objetosDaConta = Q_ContaContabil->active() && !Q_ContaContabil->isEmpty()
-                                           ? static_cast<int>(valor(Q_ContaContabil->findField("POSSUI_OBJETO_CUSTO")))
+                                           ? static_cast<int>(campos::numero(*Q_ContaContabil, "POSSUI_OBJETO_CUSTO"))
                                            : 0;
             if (custos::RecusaNaoEncontrado(unificado, objetosDaConta))
                 recusa(unificado ? "Objeto Custo e Conta Contábil não cadastrados ou não permitido para o usuário!"
@@ -475,7 +475,7 @@ void TF_NotasEntradaDetalhe::Q_DistribuicaoCustoBeforePost(db::DataSet& d) {
         q->paramByName("CODIGO_EMPRESA").setValue(empresa);
         q->open();
         if (q->isEmpty()) recusa("Conta Contábil inválida !", ui::MsgDlgType::Error, TelaCusto->DBEdit3);
-        if (valor(q->findField("FILHOS")) != 0)
+        if (campos::numero(*q, "FILHOS") != 0)
             recusa("Conta Contábil não é do último nível !", ui::MsgDlgType::Error, TelaCusto->DBEdit3);
         d.fieldByName("CODIGO_CONTA_CONTABIL").setValue(q->fieldByName("CODIGO_CONTA_CONTABIL").value());
     }

@@ -9,13 +9,12 @@
 #include "U_NotasEntradaDetalheTributacao.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
 namespace {
-
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
 
 std::unique_ptr<db::Query> linha(const std::string& sql, const std::vector<core::Variant>& valores) {
     auto q = std::make_unique<db::Query>("Q_Consulta");
@@ -60,8 +59,8 @@ void TF_NotasEntradaDetalhe::Q_Grid_TributacaoBeforePost(db::DataSet& d) {
     alterou_tributacao = true;
     static const char* const impostos[] = {"ICMS", "IPI", "PIS", "COFINS"};
     static const char* const tipos[] = {"Tributado", "Isentas", "Outras", "Diferença"};
-    const int imposto = static_cast<int>(valor(d.findField("CODIGO_TIPO_IMPOSTO")));
-    const int tipo = static_cast<int>(valor(d.findField("CODIGO_TIPO_TRIBUTACAO")));
+    const int imposto = static_cast<int>(campos::numero(d, "CODIGO_TIPO_IMPOSTO"));
+    const int tipo = static_cast<int>(campos::numero(d, "CODIGO_TIPO_TRIBUTACAO"));
     if (imposto >= 1 && imposto <= 4) d.fieldByName("TIPO_IMPOSTO").setAsString(impostos[imposto - 1]);
     if (tipo >= 1 && tipo <= 4) d.fieldByName("TRIBUTACAO").setAsString(tipos[tipo - 1]);
 }
@@ -101,7 +100,7 @@ void TF_NotasEntradaDetalhe::Q_Outra_TributacaoNewRecord(db::DataSet& d) {
 void TF_NotasEntradaDetalhe::Q_Outra_TributacaoBeforePost(db::DataSet& d) {
     const double pais = Q_Outra_Tributacao->paramByName("CODIGO_PAIS").asFloat();
     const core::Variant tipo = d.fieldByName("CODIGO_TIPO_IMPOSTO").value();
-    const bool frete = valor(Nota().findField("EH_FRETE")) != 0;
+    const bool frete = campos::numero(Nota(), "EH_FRETE") != 0;
     // 1. A tax type of entry that the country and the category allow.
     auto permitido = linha(
         "SELECT COUNT(*) QTDE\n"
@@ -117,7 +116,7 @@ void TF_NotasEntradaDetalhe::Q_Outra_TributacaoBeforePost(db::DataSet& d) {
         "                                AND (T.CODIGO_TIPO_IMPOSTO <> 11 OR :4 = 1)))",
         {core::Variant(pais), tipo, Nota().fieldByName("SEQUENCIAL_CATEGORIA_ENTRADA").value(),
          core::Variant(frete ? 1 : 0)});
-    if (tipo.isNull() || valor(permitido->findField("QTDE")) == 0)
+    if (tipo.isNull() || campos::numero(*permitido, "QTDE") == 0)
         recusaLinha("Tipo imposto inválido !", ui::MsgDlgType::Error);
     // 2.
     TF_NotasEntradaDetalheOutraTributacao* tela = TelaOutraTributacao;
@@ -150,7 +149,7 @@ void TF_NotasEntradaDetalhe::B_GravaClick(ui::Component* Sender) {
     db::DataSet& n = Nota();
     garanteEdicao();
     if (DBEdit_CgcFornecedor->canFocus()) DBEdit_CgcFornecedor->setFocus();
-    const int numero = n.fieldByName("NOTA_ENTRADA").isNull() ? 0 : n.fieldByName("NOTA_ENTRADA").asInteger();
+    const int numero = campos::inteiro(&n.fieldByName("NOTA_ENTRADA"));
     if (numero != numero_antigo) {
         auto q = linha("SELECT USER USUARIO FROM DUAL", {});
         Usuario = q->fieldByName("USUARIO").asString();
@@ -188,8 +187,8 @@ void TF_NotasEntradaDetalhe::FormClose(ui::Component* Sender, ui::CloseAction& A
 
 void TF_NotasEntradaDetalhe::VerificaRateioCusto() {
     if (!Q_Total_Custo->active() || PageControl1->activePage() != TabSheet9 || !TabSheet9->tabVisible()) return;
-    const double distribuido = valor(Q_Total_Custo->findField("VALOR_DISTRIBUIDO"));
-    const double total = valor(Nota().findField("VALOR_TOTAL"));
+    const double distribuido = campos::numero(*Q_Total_Custo, "VALOR_DISTRIBUIDO");
+    const double total = campos::numero(Nota(), "VALOR_TOTAL");
     if (custos::RateioConfere(distribuido, total)) return;
     ui::messageDlg("O total do rateio custo ( " + core::formatFloat("#,###,##0.00", distribuido) + " ) não confere com o " +
                        "\n" + "valor da nota ( " + core::formatFloat("#,###,##0.00", total) + " ) !",
@@ -201,7 +200,7 @@ void TF_NotasEntradaDetalhe::VerificaRateioCusto() {
 }
 
 void TF_NotasEntradaDetalhe::DBEdit_DescontosExit(ui::Component*) {
-    new_descontos = valor(Nota().findField("DESCONTOS"));
+    new_descontos = campos::numero(Nota(), "DESCONTOS");
     Valor_Total();
 }
 
@@ -210,8 +209,8 @@ void TF_NotasEntradaDetalhe::Valor_Total() {
     auto q = linha("SELECT MAX(NVL(TRIBUTACAO_ALTERADA_MANUAL, 0)) MAXIMO, COUNT(TRIBUTACAO_ALTERADA_MANUAL) QTDE\n"
                    "  FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                    {Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value()});
-    if (valor(q->findField("QTDE")) == 0) return;
-    if (valor(q->findField("MAXIMO")) != 1) {
+    if (campos::numero(*q, "QTDE") == 0) return;
+    if (campos::numero(*q, "MAXIMO") != 1) {
         rateioValor();
     } else if (ui::messageDlg("Existem tributações que foram alteradas manualmente, devido a essa alteração as "
                               "tributações serão reprocessadas e as alterações manuais serão perdidas, deseja "

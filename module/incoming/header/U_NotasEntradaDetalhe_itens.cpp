@@ -20,9 +20,10 @@ namespace {
 
 namespace R = NotaEntradaRotinas;
 
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
+// A number the row may not hold: Null or a missing field reads as none where
+// campos::numero reads 0, so the tax rules tell a value not given from a zero.
 std::optional<double> talvez(const db::Field* f) {
-    return f && !f->isNull() ? std::optional<double>(f->asFloat()) : std::nullopt;
+    return f && !f->isNull() ? std::optional<double>(campos::numero(f)) : std::nullopt;
 }
 using campos::texto;
 
@@ -160,7 +161,7 @@ void TF_NotasEntradaDetalhe::b_modifica_itemClick(ui::Component*) {
     bloco.execSQL();
     Q_Grid_Tributacao->close();
     Q_Grid_Tributacao->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());
-    Q_Grid_Tributacao->paramByName("FRETE").setAsFloat(valor(Nota().findField("EH_FRETE")));
+    Q_Grid_Tributacao->paramByName("FRETE").setAsFloat(campos::numero(Nota(), "EH_FRETE"));
     Q_Grid_Tributacao->open();
 }
 
@@ -168,14 +169,14 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
     db::Database* banco = db::Database::find(framework::kConexaoModulo);
     if (!banco) throw core::Exception("Database 'Data_Base' not found");
     R::TabelasTributariasBanco tabelas(*banco);
-    const double cfop = valor(d.findField("CODIGO_NATUREZA_OPERACAO"));
+    const double cfop = campos::numero(d, "CODIGO_NATUREZA_OPERACAO");
 
     // 1.
     d.fieldByName("NCM").setValue(d.fieldByName("NCM_ITEM").value());
     // 2.
     exige(R::ValidaCFOPEntrada(tabelas, cfop));
     // 3.
-    const double diferido = valor(d.findField("ICMS_DIFERIDO"));
+    const double diferido = campos::numero(d, "ICMS_DIFERIDO");
     if (diferido > 100) {
         ui::messageBox("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!", "Atenção",
                        ui::MB_ICONERROR);
@@ -219,7 +220,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
                 "SITUACAO_TRIBUTARIA_PIS");
     // 8.
     exige(R::ValidaPISCofinsPessoaFisica(tabelas, texto(d.findField("SITUACAO_TRIBUTARIA_PIS")),
-                                         valor(Nota().findField("CODIGO_FORNECEDOR"))));
+                                         campos::numero(Nota(), "CODIGO_FORNECEDOR")));
     // 9.
     v_AlterouQuery = Funcoes::DadosAlterados(&d);
     v_ConfirmaAlteracao = false;
@@ -239,7 +240,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
         total.setSql(lotes::SQL_TotalLote);
         total.paramByName("SEQUENCIAL_ITEM_ENTRADA").setValue(d.fieldByName("SEQUENCIAL_ITEM_ENTRADA").value());
         total.open();
-        if (lotes::LoteDivergeDaNota(valor(total.findField("TOTAL_LOTE")), valor(d.findField("QUANTIDADE_UND")))) {
+        if (lotes::LoteDivergeDaNota(campos::numero(total, "TOTAL_LOTE"), campos::numero(d, "QUANTIDADE_UND"))) {
             ui::messageDlg(lotes::MsgLoteDivergente, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
             core::abort();
         }
@@ -254,8 +255,8 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
         auto st = linha("SELECT SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO FROM VELTA_FIS.SITUACAO_TRIBUTARIA\n"
                         " WHERE CODIGO_SITUACAO_TRIBUTARIA = :1",
                         {d.fieldByName("CODIGO_SITUACAO_TRIBUTARIA").value()});
-        const bool creditoST = !st->isEmpty() && valor(st->findField("SUBSTITUICAO_TRIBUTARIA")) == 1;
-        auto zeroOuNulo = [&d](const char* c) { return valor(d.findField(c)) == 0; };
+        const bool creditoST = !st->isEmpty() && campos::numero(*st, "SUBSTITUICAO_TRIBUTARIA") == 1;
+        auto zeroOuNulo = [&d](const char* c) { return campos::numero(d, c) == 0; };
         auto recusaItem = [this](const char* mensagem, const char* campo) {
             ui::messageDlg(mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
             focaCampoItem(telaItem_, campo);
@@ -280,7 +281,7 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
                 }
                 core::abort();
             };
-            if (valor(d.findField("VALOR_ICMS_ST")) > 0 && formato != 1 && formato != 2)
+            if (campos::numero(d, "VALOR_ICMS_ST") > 0 && formato != 1 && formato != 2)
                 recusaST("Quando ICMS ST Sem Aproveitamento de Crédito e for informado o valor de ICMS ST, é "
                          "Obrigatório Informar o Formato!");
             if (formato == 2 && (zeroOuNulo("BASE_CALCULO_ICMS_ST_RETIDO") || zeroOuNulo("ALIQUOTA_ICMS_ST_RETIDO")))
@@ -308,15 +309,15 @@ void TF_NotasEntradaDetalhe::Q_Item_EntradaBeforePost(db::DataSet& d) {
                 ui::messageDlg("Código Situação Tributária ICMS inválido!", ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
                 core::abort();
             }
-            if (valor(st->findField("CODIGO_TIPO_REDUCAO")) > 0 && valor(d.findField("REDUCAO_ICMS")) == 0)
+            if (campos::numero(*st, "CODIGO_TIPO_REDUCAO") > 0 && campos::numero(d, "REDUCAO_ICMS") == 0)
                 recusaItem("Atenção! Para CST de ICMS que utilize Redução da Base de Cálculo, é necessário informar a "
                            "Aliquota de Redução.",
                            "REDUCAO_ICMS");
         }
     }
     // 17.
-    if (texto(Nota().findField("FORMA_CALCULO_DIFAL")) == "D" && valor(d.findField("DIFERENCIAL_ALIQUOTA")) > 0 &&
-        valor(d.findField("ALIQUOTA_ICMS_INTERNO")) <= 0) {
+    if (texto(Nota().findField("FORMA_CALCULO_DIFAL")) == "D" && campos::numero(d, "DIFERENCIAL_ALIQUOTA") > 0 &&
+        campos::numero(d, "ALIQUOTA_ICMS_INTERNO") <= 0) {
         ui::messageDlg("Atenção! Para Forma de Base Calculo Dupla é necessário Informar a Aliquota Interna referente ao "
                        "Diferencial de Alíquota.",
                        ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
@@ -337,5 +338,5 @@ void TF_NotasEntradaDetalhe::SOMAICMSST() {
     auto q = linha("SELECT NVL(SUM(VALOR_ICMS_ST), 0) TOTAL FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                    {Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value()});
     garanteEdicao();
-    Nota().fieldByName("SUBSTITUICAO_ICMS").setAsFloat(valor(q->findField("TOTAL")));
+    Nota().fieldByName("SUBSTITUICAO_ICMS").setAsFloat(campos::numero(*q, "TOTAL"));
 }

@@ -187,9 +187,10 @@ namespace {
 
 namespace R = NotaEntradaRotinas;
 
-double valor(const db::Field* f) { return f && !f->isNull() ? f->asFloat() : 0.0; }
+// A number the row may not hold: Null or a missing field reads as none where
+// campos::numero reads 0, so the tax rules tell a value not given from a zero.
 std::optional<double> talvez(const db::Field* f) {
-    return f && !f->isNull() ? std::optional<double>(f->asFloat()) : std::nullopt;
+    return f && !f->isNull() ? std::optional<double>(campos::numero(f)) : std::nullopt;
 }
 using campos::texto;
 
@@ -213,7 +214,7 @@ void exige(const R::ResultadoCredito& r) {
 
 // The deferred-ICMS percentage lies between 0 and 100.
 void exigeDiferido(const db::DataSet& d) {
-    const double diferido = valor(d.findField("ICMS_DIFERIDO"));
+    const double diferido = campos::numero(d, "ICMS_DIFERIDO");
     if (diferido > 100) {
         ui::messageBox("Atenção! Porcentagem de ICMS Diferido não pode ser maior 100%. Por favor verifique!", "Atenção",
                        ui::MB_ICONERROR);
@@ -280,7 +281,7 @@ void TF_NotasEntradaDetalhe::GeraTributacaoGadoAvulsa(int) {
            {"p_codigo_empresa", Nota().fieldByName("CODIGO_EMPRESA").value()}});
     reabre(Q_Grid_Tributacao, [this](db::Query& q) {
         q.paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(Nota().fieldByName("SEQUENCIAL_NOTA_ENTRADA").value());
-        q.paramByName("FRETE").setAsFloat(valor(Nota().findField("EH_FRETE")));
+        q.paramByName("FRETE").setAsFloat(campos::numero(Nota(), "EH_FRETE"));
     });
 }
 
@@ -361,7 +362,7 @@ void TF_NotasEntradaDetalhe::Q_Item_DevolucaoBeforePost(db::DataSet& d) {
     db::Database* banco = db::Database::find(framework::kConexaoModulo);
     if (!banco) throw core::Exception("Database 'Data_Base' not found");
     R::TabelasTributariasBanco tabelas(*banco);
-    const double cfop = valor(d.findField("CODIGO_NATUREZA_OPERACAO"));
+    const double cfop = campos::numero(d, "CODIGO_NATUREZA_OPERACAO");
 
     exige(R::ValidaCFOPEntrada(tabelas, cfop));
     exigeDiferido(d);
@@ -444,7 +445,7 @@ void TF_NotasEntradaDetalhe::CalculaValores() {
           "end;",
           {{"sequencial_nota_entrada", sequencial}});
     // 7.
-    const double frete = valor(n.findField("EH_FRETE"));
+    const double frete = campos::numero(n, "EH_FRETE");
     reabre(Q_Grid_Tributacao, [&](db::Query& q) {
         q.paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(sequencial);
         q.paramByName("FRETE").setAsFloat(frete);
@@ -471,8 +472,8 @@ void TF_NotasEntradaDetalhe::AtualizaValorNota() {
                      "   AND N.ID_DEVOLUCAO_CLIENTE = :ID_DEVOLUCAO_CLIENTE");
         somas.paramByName("ID_DEVOLUCAO_CLIENTE").setValue(devolucao);
         somas.open();
-        seguro = valor(somas.findField("SEGURO"));
-        frete = valor(somas.findField("FRETE"));
+        seguro = campos::numero(somas, "SEGURO");
+        frete = campos::numero(somas, "FRETE");
     }
     db::DataSet& n = Nota();
     garanteEdicao();

@@ -7,6 +7,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/field.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -70,8 +71,7 @@ double codigoPorCnpj(const char* sql, const std::string& cnpj) {
     auto q = consulta(sql);
     q->paramByName("CGC").setAsString(cnpj);
     q->open();
-    const db::Field& f = q->field(0);
-    return f.isNull() ? 0.0 : f.asFloat();
+    return campos::numero(&q->field(0));
 }
 
 void verificaDocumentoGravado(db::DataSet& d) {
@@ -162,7 +162,7 @@ void verificaContas(db::DataSet& d) {
     if (!h || h->plano_contas_unificado != 1) return;
     db::Field& empenho = d.fieldByName("CODIGO_EMPENHO");
     db::Field& objeto = d.fieldByName("CODIGO_OBJETO_CUSTO");
-    h->verifica_conta_contabil(empenho.isNull() ? 0.0 : empenho.asFloat());
+    h->verifica_conta_contabil(campos::numero(&empenho));
     db::Query& conta = *h->Q_ContaContabil;
     const bool achou = conta.active() && !conta.isEmpty();
     const int objetos = achou && !conta.fieldByName("POSSUI_OBJETO_CUSTO").isNull()
@@ -249,9 +249,11 @@ void verificaCategoria(db::DataSet& d) {
     }
 }
 
-int inteiro(const db::Field& f) {
+// A number typed as text (series, model, number of the key check): read
+// trimmed, and a text that is no number raises, where campos::inteiro reads 0.
+int inteiroDoTexto(const db::Field& f) {
     if (f.isNull()) return 0;
-    const std::string t = core::trim(f.asString());
+    const std::string t = core::trim(campos::texto(&f));
     if (auto n = core::tryStrToInt(t)) return static_cast<int>(*n);
     return static_cast<int>(core::strToFloat(t));
 }
@@ -268,8 +270,7 @@ void verificaDocumentoEletronico(db::DataSet& d) {
         recusa("Para Documento Eletrônico é Permitido Apenas Série Numérica, Por Favor Verifique!",
                ui::MsgDlgType::Warning, Foco::AbaDados, h->DBEdit44);
 
-    const db::Field& uf = d.fieldByName("UF_CLIENTE_FORNECEDOR");
-    const std::string estado = uf.isNull() ? std::string() : uf.asString();
+    const std::string estado = campos::texto(&d.fieldByName("UF_CLIENTE_FORNECEDOR"));
     auto q = consulta(
         "SELECT /*PRG #1754*/ codigo_orgao_sefaz FROM velta_mat.estado\n"
         "WHERE UF = :uf ");
@@ -287,12 +288,12 @@ void verificaDocumentoEletronico(db::DataSet& d) {
                ui::MsgDlgType::Warning);
 
     std::string mensagem;
-    const db::Field& cnpj = d.fieldByName("CGC_FORNECEDOR");
-    Funcoes::ValidaChaveAcesso(chave.asString(), orgao.asInteger(), cnpj.isNull() ? std::string() : cnpj.asString(),
+    const std::string cnpj = campos::texto(&d.fieldByName("CGC_FORNECEDOR"));
+    Funcoes::ValidaChaveAcesso(chave.asString(), orgao.asInteger(), cnpj,
                                d.fieldByName("DATA_EMISSAO").isNull() ? 0.0
                                                                       : d.fieldByName("DATA_EMISSAO").asDateTime(),
-                               inteiro(d.fieldByName("CODIGO_MODELO_DOCUMENTO")), inteiro(serie),
-                               inteiro(d.fieldByName("NOTA_ENTRADA")), std::string(), mensagem);
+                               inteiroDoTexto(d.fieldByName("CODIGO_MODELO_DOCUMENTO")), inteiroDoTexto(serie),
+                               inteiroDoTexto(d.fieldByName("NOTA_ENTRADA")), std::string(), mensagem);
     if (!mensagem.empty())
         recusa(mensagem, ui::MsgDlgType::Warning, Foco::AbaDados, h->DBEdit_ChaveAcessoNFe);
 }

@@ -4,14 +4,9 @@
 #include "framework/U_PesquisaGlobal5.h"
 #include "core/utf.h"
 #include "db/field.h"
-#include "framework/CamposLinha.h"
 #include "ui/application.h"
 
 namespace satelites {
-
-double Num(const db::DataSet& d, std::string_view campo) { return campos::numero(d, campo); }
-
-std::string Texto(const db::DataSet& d, std::string_view campo) { return campos::texto(d, campo); }
 
 void Poe(db::DataSet& d, std::string_view campo, double valor) {
     if (db::Field* f = d.findField(campo)) f->setAsFloat(valor);

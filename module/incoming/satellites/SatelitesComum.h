@@ -1,6 +1,6 @@
 #pragma once
 // What the item screens that edit a row of the invoice header's datasets
-// share: reading and writing the row's numbers, the colours of the tax edits,
+// share: writing the row's numbers, the colours of the tax edits,
 // the error box, the search dialog and the layout of a labelled edit.
 #include <functional>
 #include <initializer_list>
@@ -16,10 +16,8 @@
 
 namespace satelites {
 
-// The field's value as a number, Null (or a missing field) as 0.
-double Num(const db::DataSet& d, std::string_view campo);
-// The field's text, empty for Null or a missing field.
-std::string Texto(const db::DataSet& d, std::string_view campo);
+// The row is read through framework/CamposLinha.h (campos::numero, campos::texto).
+
 // Writes when the row has the field; a missing field is skipped.
 void Poe(db::DataSet& d, std::string_view campo, double valor);
 // Writes only when the value changed, so an unchanged Null stays Null.

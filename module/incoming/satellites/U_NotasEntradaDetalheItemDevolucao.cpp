@@ -6,6 +6,7 @@
 #include "incoming/tax/CalculoDevolucao.h"
 #include "incoming/tax/CfopDevolucao.h"
 #include "core/utf.h"
+#include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "incoming/tax/CalculoOutrosItens.h"
 #include "framework/C_Filter.h"
@@ -19,8 +20,8 @@
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 
-using satelites::Num;
-using satelites::Texto;
+using campos::numero;
+using campos::texto;
 
 TF_NotasEntradaDetalheItemDevolucao* F_NotasEntradaDetalheItemDevolucao = nullptr;
 
@@ -61,46 +62,46 @@ const char* const SQL_BaseCreditoCFOP =
 
 CalculoItem::ItemDevolucao Le(const db::DataSet& d) {
     CalculoItem::ItemDevolucao i;
-    i.quantidade = Num(d, "QUANTIDADE");
-    i.peso = Num(d, "PESO");
-    i.valorUnitario = Num(d, "VALOR_UNITARIO");
-    i.unidade = Texto(d, "CODIGO_UNIDADE_MEDIDA");
-    i.valorTotal = Num(d, "VALOR_TOTAL");
-    i.descontoPromocional = Num(d, "DESCONTO_PROMOCIONAL");
-    i.descontoConcedido = Num(d, "DESCONTO_CONCEDIDO");
-    i.valorSeguro = Num(d, "VALOR_SEGURO");
-    i.valorFrete = Num(d, "VALOR_FRETE");
-    i.valorUnitarioPauta = Num(d, "VALOR_UNITARIO_PAUTA");
-    i.vendaOrgaoPublico = Num(d, "VENDA_ORGAO_PUBLICO");
-    i.agregarIpiIcms = Num(d, "AGREGAR_IPI_ICMS");
+    i.quantidade = numero(d, "QUANTIDADE");
+    i.peso = numero(d, "PESO");
+    i.valorUnitario = numero(d, "VALOR_UNITARIO");
+    i.unidade = texto(d, "CODIGO_UNIDADE_MEDIDA");
+    i.valorTotal = numero(d, "VALOR_TOTAL");
+    i.descontoPromocional = numero(d, "DESCONTO_PROMOCIONAL");
+    i.descontoConcedido = numero(d, "DESCONTO_CONCEDIDO");
+    i.valorSeguro = numero(d, "VALOR_SEGURO");
+    i.valorFrete = numero(d, "VALOR_FRETE");
+    i.valorUnitarioPauta = numero(d, "VALOR_UNITARIO_PAUTA");
+    i.vendaOrgaoPublico = numero(d, "VENDA_ORGAO_PUBLICO");
+    i.agregarIpiIcms = numero(d, "AGREGAR_IPI_ICMS");
     if (db::Field* f = d.findField("MODALIDADE_ICMS"); f && !f->isNull()) i.modalidadeIcms = f->asFloat();
-    i.aliquotaIcmsNfe = Num(d, "ALIQUOTA_ICMS_NFE");
-    i.reducaoBaseIcms = Num(d, "REDUCAO_BASE_ICMS");
-    i.baseCalculoIcms = Num(d, "BASE_CALCULO_ICMS");
-    i.valorIcmsNfe = Num(d, "VALOR_ICMS_NFE");
-    i.icmsDiferido = Num(d, "ICMS_DIFERIDO");
-    i.baseReducao = Num(d, "BASE_REDUCAO");
-    i.tipoTributacaoIcms = static_cast<int>(Num(d, "CODIGO_TIPO_TRIBUTACAO_ICMS"));
-    i.substituicaoTributaria = Num(d, "SUBSTITUICAO_TRIBUTARIA");
-    i.tipoTributacaoIpi = static_cast<int>(Num(d, "CODIGO_TIPO_TRIBUTACAO_IPI"));
-    i.baseIcmsIsentasOutras = Num(d, "BASE_ICMS_ISENTAS_OUTRAS");
-    i.aliquotaDescontoIcmsIsento = Num(d, "ALIQUOTA_DESCONTO_ICMS_ISENTO");
-    i.valorDescontoIcmsIsento = Num(d, "VALOR_DESCONTO_ICMS_ISENTO");
-    i.margemLucro = Num(d, "MARGEM_LUCRO");
-    i.anulacaoProporcional = Num(d, "ANULACAO_PROPORCIONAL");
-    i.aliquotaIcmsSt = Num(d, "ALIQUOTA_ICMS_ST");
-    i.aliquotaReducaoIcmsSt = Num(d, "ALIQUOTA_REDUCAO_ICMS_ST");
-    i.baseCalculoIcmsSt = Num(d, "BASE_CALCULO_ICMS_ST");
-    i.valorIcmsSt = Num(d, "VALOR_ICMS_ST");
-    i.aliquotaIpiNfe = Num(d, "ALIQUOTA_IPI_NFE");
-    i.baseCalculoIpi = Num(d, "BASE_CALCULO_IPI");
-    i.valorIpiNfe = Num(d, "VALOR_IPI_NFE");
-    i.baseCalculoPis = Num(d, "BASE_CALCULO_PIS");
-    i.baseCalculoCofins = Num(d, "BASE_CALCULO_COFINS");
-    i.aliquotaPercentualPis = Num(d, "ALIQUOTA_PERCENTUAL_PIS");
-    i.aliquotaPercentualCofins = Num(d, "ALIQUOTA_PERCENTUAL_COFINS");
-    i.valorPisNfe = Num(d, "VALOR_PIS_NFE");
-    i.valorCofinsNfe = Num(d, "VALOR_COFINS_NFE");
+    i.aliquotaIcmsNfe = numero(d, "ALIQUOTA_ICMS_NFE");
+    i.reducaoBaseIcms = numero(d, "REDUCAO_BASE_ICMS");
+    i.baseCalculoIcms = numero(d, "BASE_CALCULO_ICMS");
+    i.valorIcmsNfe = numero(d, "VALOR_ICMS_NFE");
+    i.icmsDiferido = numero(d, "ICMS_DIFERIDO");
+    i.baseReducao = numero(d, "BASE_REDUCAO");
+    i.tipoTributacaoIcms = static_cast<int>(numero(d, "CODIGO_TIPO_TRIBUTACAO_ICMS"));
+    i.substituicaoTributaria = numero(d, "SUBSTITUICAO_TRIBUTARIA");
+    i.tipoTributacaoIpi = static_cast<int>(numero(d, "CODIGO_TIPO_TRIBUTACAO_IPI"));
+    i.baseIcmsIsentasOutras = numero(d, "BASE_ICMS_ISENTAS_OUTRAS");
+    i.aliquotaDescontoIcmsIsento = numero(d, "ALIQUOTA_DESCONTO_ICMS_ISENTO");
+    i.valorDescontoIcmsIsento = numero(d, "VALOR_DESCONTO_ICMS_ISENTO");
+    i.margemLucro = numero(d, "MARGEM_LUCRO");
+    i.anulacaoProporcional = numero(d, "ANULACAO_PROPORCIONAL");
+    i.aliquotaIcmsSt = numero(d, "ALIQUOTA_ICMS_ST");
+    i.aliquotaReducaoIcmsSt = numero(d, "ALIQUOTA_REDUCAO_ICMS_ST");
+    i.baseCalculoIcmsSt = numero(d, "BASE_CALCULO_ICMS_ST");
+    i.valorIcmsSt = numero(d, "VALOR_ICMS_ST");
+    i.aliquotaIpiNfe = numero(d, "ALIQUOTA_IPI_NFE");
+    i.baseCalculoIpi = numero(d, "BASE_CALCULO_IPI");
+    i.valorIpiNfe = numero(d, "VALOR_IPI_NFE");
+    i.baseCalculoPis = numero(d, "BASE_CALCULO_PIS");
+    i.baseCalculoCofins = numero(d, "BASE_CALCULO_COFINS");
+    i.aliquotaPercentualPis = numero(d, "ALIQUOTA_PERCENTUAL_PIS");
+    i.aliquotaPercentualCofins = numero(d, "ALIQUOTA_PERCENTUAL_COFINS");
+    i.valorPisNfe = numero(d, "VALOR_PIS_NFE");
+    i.valorCofinsNfe = numero(d, "VALOR_COFINS_NFE");
     return i;
 }
 
@@ -154,16 +155,19 @@ void Mostra(const std::vector<NotaEntradaRotinas::Mensagem>& mensagens) {
                                                       : ui::MB_ICONWARNING));
 }
 
+// The return rules tell a value not given from a zero or an empty text: Null
+// or a missing field reads as none here, where campos:: reads 0 or empty; a
+// date keeps its time.
 std::optional<double> Valor(const db::DataSet& d, const char* campo) {
     db::Field* f = d.findField(campo);
     if (f == nullptr || f->isNull()) return std::nullopt;
-    return f->asFloat();
+    return numero(f);
 }
 
 std::optional<std::string> TextoOpcional(const db::DataSet& d, const char* campo) {
     db::Field* f = d.findField(campo);
     if (f == nullptr || f->isNull()) return std::nullopt;
-    return f->asString();
+    return texto(f);
 }
 
 std::optional<core::DateTime> Data(const db::DataSet& d, const char* campo) {
@@ -179,7 +183,7 @@ void Aplica(const std::optional<NotaEntradaRotinas::EstadoAliquota>& estado, db:
     if (!estado) return;
     for (auto* e : edits) {
         satelites::Liga(e, estado->habilitada, ui::clMenu);
-        if (estado->zera) satelites::Atualiza(d, e->dataField(), Num(d, e->dataField()), 0.0);
+        if (estado->zera) satelites::Atualiza(d, e->dataField(), numero(d, e->dataField()), 0.0);
     }
 }
 
@@ -280,7 +284,7 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
 
     using T = TF_NotasEntradaDetalheItemDevolucao;
     auto entra = [this](ui::data::DBEdit* e, std::string* guarda) {
-        e->OnEnter = [this, e, guarda](ui::Component*) { *guarda = Texto(linha(), e->dataField()); };
+        e->OnEnter = [this, e, guarda](ui::Component*) { *guarda = texto(linha(), e->dataField()); };
     };
     entra(DBEdit3, &qtde_Old);
     entra(DBEdit2, &peso_Old);
@@ -294,9 +298,9 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     entra(DBEdtAliquotaIPI, &aliq_IPI_Old);
     entra(DBEdtAliquotaICMSST, &aliq_icms_st_Old);
     entra(DBEdtReducaoICMSST, &aliq_red_icms_st_Old);
-    DBEdtAliquotaICMS->OnEnter = [this](ui::Component*) { aliq_Old = Num(linha(), "ALIQUOTA_ICMS_NFE"); };
-    DBEdtReducaoICMS->OnEnter = [this](ui::Component*) { aliq_red_Old = Num(linha(), "REDUCAO_BASE_ICMS"); };
-    DBEdtBCICMS->OnEnter = [this](ui::Component*) { base_Old = Num(linha(), "BASE_CALCULO_ICMS"); };
+    DBEdtAliquotaICMS->OnEnter = [this](ui::Component*) { aliq_Old = numero(linha(), "ALIQUOTA_ICMS_NFE"); };
+    DBEdtReducaoICMS->OnEnter = [this](ui::Component*) { aliq_red_Old = numero(linha(), "REDUCAO_BASE_ICMS"); };
+    DBEdtBCICMS->OnEnter = [this](ui::Component*) { base_Old = numero(linha(), "BASE_CALCULO_ICMS"); };
 
     construcao::Liga(DBEdit1->OnExit, this, &T::DBEdit1Exit);
     construcao::Liga(DBEdit3->OnExit, this, &T::DBEdit3Exit);
@@ -355,7 +359,7 @@ void TF_NotasEntradaDetalheItemDevolucao::Valor_Total() {
     if (!d.isEditing()) return;
     const auto antes = Le(d);
     auto item = antes;
-    CalculoItem::ValorTotalDevolucao(item, Funcoes::RamoAtividadeEmpresa(Num(*nota_, "CODIGO_EMPRESA")));
+    CalculoItem::ValorTotalDevolucao(item, Funcoes::RamoAtividadeEmpresa(numero(*nota_, "CODIGO_EMPRESA")));
     Escreve(d, antes, item);
 }
 
@@ -386,8 +390,8 @@ void TF_NotasEntradaDetalheItemDevolucao::HabilitaCamposTributacao(const std::st
 
 void TF_NotasEntradaDetalheItemDevolucao::habilita() {
     db::DataSet& d = linha();
-    HabilitaCamposTributacao(Texto(d, "SITUACAO_TRIBUTARIA_ICMS"), Texto(d, "SITUACAO_TRIBUTARIA_IPI"),
-                             Texto(d, "SITUACAO_TRIBUTARIA_PIS"), Texto(d, "SITUACAO_TRIBUTARIA_PIS"), true);
+    HabilitaCamposTributacao(texto(d, "SITUACAO_TRIBUTARIA_ICMS"), texto(d, "SITUACAO_TRIBUTARIA_IPI"),
+                             texto(d, "SITUACAO_TRIBUTARIA_PIS"), texto(d, "SITUACAO_TRIBUTARIA_PIS"), true);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::CalculaImpostos(bool FI, bool FS, bool FP, bool FPI, bool FC) {
@@ -395,9 +399,9 @@ void TF_NotasEntradaDetalheItemDevolucao::CalculaImpostos(bool FI, bool FS, bool
     const db::DataSet& n = *nota_;
     CalculoItem::NotaDevolucao nota;
     nota.ramoAtividade = ramoAtividade;
-    nota.beneficioPisCofins = Num(n, "BENEFICIO_PIS_COFINS");
-    nota.deduzIcmsPis = Num(n, "DEDUZ_ICMS_PIS");
-    nota.deduzIcmsCofins = Num(n, "DEDUZ_ICMS_COFINS");
+    nota.beneficioPisCofins = numero(n, "BENEFICIO_PIS_COFINS");
+    nota.deduzIcmsPis = numero(n, "DEDUZ_ICMS_PIS");
+    nota.deduzIcmsCofins = numero(n, "DEDUZ_ICMS_COFINS");
     const auto suframa = TextoOpcional(n, "SUFRAMA");
     const auto validade = Data(n, "DATA_VALIDADE_SUFRAMA");
     const core::DateTime emissaoNota = Data(n, "DATA_EMISSAO").value_or(0);
@@ -427,10 +431,10 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     PageControl2->setActivePage(TabSheet3);
     for (auto* e : {DBEdit3, DBEdit2, DBEdit4}) satelites::Editavel(e, usuario_autorizado_alterar_notas);
     db::DataSet& d = linha();
-    base_Old = Num(d, "BASE_CALCULO_ICMS");
-    aliq_Old = Num(d, "ALIQUOTA_ICMS_NFE");
-    aliq_red_Old = Num(d, "REDUCAO_BASE_ICMS");
-    sit_trib_Old = Texto(d, "SITUACAO_TRIBUTARIA_ICMS");
+    base_Old = numero(d, "BASE_CALCULO_ICMS");
+    aliq_Old = numero(d, "ALIQUOTA_ICMS_NFE");
+    aliq_red_Old = numero(d, "REDUCAO_BASE_ICMS");
+    sit_trib_Old = texto(d, "SITUACAO_TRIBUTARIA_ICMS");
     PageControl2->setActivePage(TabSheet3);
     const core::Variant empresa = Funcoes::EmpresaAtual();
     ramoAtividade = Funcoes::RamoAtividadeEmpresa(empresa.isNull() ? 0 : empresa.toDouble());
@@ -468,19 +472,19 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Exit(ui::Component*) {
     Valor_Total();
-    if (Texto(linha(), "QUANTIDADE") != qtde_Old) completo();
+    if (texto(linha(), "QUANTIDADE") != qtde_Old) completo();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit2Exit(ui::Component*) {
     Valor_Total();
-    if (Texto(linha(), "PESO") != peso_Old) completo();
+    if (texto(linha(), "PESO") != peso_Old) completo();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit4Exit(ui::Component*) { Valor_Total(); }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string cfop = core::trim(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
+    const std::string cfop = core::trim(texto(d, "CODIGO_NATUREZA_OPERACAO"));
     if (!cfop.empty()) {
         NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
         const auto v = NotaEntradaRotinas::ValidaCFOPEntrada(tabelas, std::atof(cfop.c_str()));
@@ -495,10 +499,10 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
             satelites::Erro("CFOP inexistente !");
             recusa(nullptr, DBEditCFOP);
         }
-        if (auto r = CalculoItem::ValidaCFOPDevolucaoPorUF(Texto(*nota_, "UF_EMPRESA"),
-                                                           Texto(*nota_, "UF_CLIENTE_FORNECEDOR"),
+        if (auto r = CalculoItem::ValidaCFOPDevolucaoPorUF(texto(*nota_, "UF_EMPRESA"),
+                                                           texto(*nota_, "UF_CLIENTE_FORNECEDOR"),
                                                            c->byName("TIPO_NATUREZA").asString(),
-                                                           static_cast<int>(Num(*nota_, "EH_FRETE")))) {
+                                                           static_cast<int>(numero(*nota_, "EH_FRETE")))) {
             satelites::Erro(*r);
             recusa(nullptr, DBEditCFOP);
         }
@@ -521,11 +525,11 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
             throw core::Abort();
         }
         const bool mudou = cfop != core::trim(CFOP_Old);
-        if (mudou || Texto(d, "CODIGO_BASE_CREDITO").empty()) {
+        if (mudou || texto(d, "CODIGO_BASE_CREDITO").empty()) {
             satelites::PoeTexto(d, "CODIGO_BASE_CREDITO", q.fieldByName("CODIGO_BASE_CREDITO").asString());
             satelites::PoeTexto(d, "DESCRICAO_BASE_CREDITO", q.fieldByName("DESCRICAO_BASE_CREDITO").asString());
         }
-        if (mudou || Texto(d, "CODIGO_TIPO_CREDITO").empty()) {
+        if (mudou || texto(d, "CODIGO_TIPO_CREDITO").empty()) {
             satelites::PoeTexto(d, "CODIGO_TIPO_CREDITO", q.fieldByName("CODIGO_TIPO_CREDITO").asString());
             satelites::PoeTexto(d, "DESCRICAO_TIPO_CREDITO", q.fieldByName("DESCRICAO_TIPO_CREDITO").asString());
         }
@@ -536,16 +540,16 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSeguroExit(ui::Component*) {
-    if (Texto(linha(), "VALOR_SEGURO") != valor_seguro_Old) completo();
+    if (texto(linha(), "VALOR_SEGURO") != valor_seguro_Old) completo();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditFreteExit(ui::Component*) {
-    if (Texto(linha(), "VALOR_FRETE") != valor_frete_Old) completo();
+    if (texto(linha(), "VALOR_FRETE") != valor_frete_Old) completo();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtSTributariaICMSExit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_ICMS"));
+    const std::string codigo = core::trim(texto(d, "SITUACAO_TRIBUTARIA_ICMS"));
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
     NotaEntradaRotinas::EntradaValidaICMS e;
     e.codigo = codigo;
@@ -574,13 +578,13 @@ void TF_NotasEntradaDetalheItemDevolucao::edtIcmsDiferidoExit(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaICMSExit(ui::Component*) {
-    if (Num(linha(), "ALIQUOTA_ICMS_NFE") == aliq_Old) return;
+    if (numero(linha(), "ALIQUOTA_ICMS_NFE") == aliq_Old) return;
     habilita();
     parcial();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSExit(ui::Component*) {
-    if (Num(linha(), "REDUCAO_BASE_ICMS") != aliq_red_Old) parcial();
+    if (numero(linha(), "REDUCAO_BASE_ICMS") != aliq_red_Old) parcial();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component*) {
@@ -615,15 +619,15 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEditSTributariaIPIExit(ui::Component
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaIPIExit(ui::Component*) {
-    if (Texto(linha(), "ALIQUOTA_IPI_NFE") != aliq_IPI_Old) parcial();
+    if (texto(linha(), "ALIQUOTA_IPI_NFE") != aliq_IPI_Old) parcial();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtAliquotaICMSSTExit(ui::Component*) {
-    if (Texto(linha(), "ALIQUOTA_ICMS_ST") != aliq_icms_st_Old) parcial();
+    if (texto(linha(), "ALIQUOTA_ICMS_ST") != aliq_icms_st_Old) parcial();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdtReducaoICMSSTExit(ui::Component*) {
-    if (Texto(linha(), "ALIQUOTA_REDUCAO_ICMS_ST") != aliq_red_icms_st_Old) parcial();
+    if (texto(linha(), "ALIQUOTA_REDUCAO_ICMS_ST") != aliq_red_icms_st_Old) parcial();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit49Exit(ui::Component*) {
@@ -631,7 +635,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit49Exit(ui::Component*) {
     const std::string codigo = core::trim(DBEdit49->text());
     if (codigo.empty()) return;
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
-    const auto r = NotaEntradaRotinas::ValidaBaseCreditoCFOP(tabelas, codigo, Num(d, "CODIGO_NATUREZA_OPERACAO"));
+    const auto r = NotaEntradaRotinas::ValidaBaseCreditoCFOP(tabelas, codigo, numero(d, "CODIGO_NATUREZA_OPERACAO"));
     satelites::PoeTexto(d, "DESCRICAO_BASE_CREDITO", r.descricao);
     if (!r.aceito) {
         if (r.mensagem) Mostra({*r.mensagem});
@@ -647,7 +651,7 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit50Exit(ui::Component*) {
         return;
     }
     NotaEntradaRotinas::TabelasTributariasBanco tabelas(db::Database::byName(framework::kConexaoModulo));
-    const auto r = NotaEntradaRotinas::ValidaTipoCreditoCFOP(tabelas, codigo, Num(d, "CODIGO_NATUREZA_OPERACAO"));
+    const auto r = NotaEntradaRotinas::ValidaTipoCreditoCFOP(tabelas, codigo, numero(d, "CODIGO_NATUREZA_OPERACAO"));
     satelites::PoeTexto(d, "DESCRICAO_TIPO_CREDITO", r.descricao);
     if (!r.aceito) {
         if (r.mensagem) Mostra({*r.mensagem});
@@ -694,10 +698,10 @@ void TF_NotasEntradaDetalheItemDevolucao::b_produtoClick(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemDevolucao::btn_cfopClick(ui::Component*) {
     std::string sql = "SELECT NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\" FROM VELTA_MAT.NATUREZA_OPERACAO";
-    if (Num(*nota_, "EH_FRETE") != 1) {
+    if (numero(*nota_, "EH_FRETE") != 1) {
         // One of three fixed kinds chosen from the invoice's states.
         const std::string tipo =
-            CalculoItem::TipoNaturezaEsperado(Texto(*nota_, "UF_EMPRESA"), Texto(*nota_, "UF_CLIENTE_FORNECEDOR"));
+            CalculoItem::TipoNaturezaEsperado(texto(*nota_, "UF_EMPRESA"), texto(*nota_, "UF_CLIENTE_FORNECEDOR"));
         sql += " WHERE TIPO_NATUREZA = '" + tipo + "'";
     }
     busca(DBEditCFOP, sql, 2, 1, "NOME", "CODIGO_NATUREZA_OPERACAO", &TF_NotasEntradaDetalheItemDevolucao::DBEditCFOPExit);
@@ -718,7 +722,7 @@ void TF_NotasEntradaDetalheItemDevolucao::Btn_STributariaIPIClick(ui::Component*
 
 void TF_NotasEntradaDetalheItemDevolucao::b_base_creditoClick(ui::Component*) {
     // The CFOP is a number of the row, written as digits only.
-    const long long cfop = static_cast<long long>(Num(linha(), "CODIGO_NATUREZA_OPERACAO"));
+    const long long cfop = static_cast<long long>(numero(linha(), "CODIGO_NATUREZA_OPERACAO"));
     busca(DBEdit49,
           "SELECT B.CODIGO_CREDITO \"Código\", B.DESCRICAO \"Descrição\" FROM VELTA_FIS.BASE_CREDITO_PIS_COFINS B "
           "WHERE B.CODIGO_CREDITO IN (SELECT C.CODIGO_BASE_CREDITO FROM VELTA_FIS.BASE_CREDITO_CFOP C "
@@ -727,7 +731,7 @@ void TF_NotasEntradaDetalheItemDevolucao::b_base_creditoClick(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::b_tipo_creditoClick(ui::Component*) {
-    const long long cfop = static_cast<long long>(Num(linha(), "CODIGO_NATUREZA_OPERACAO"));
+    const long long cfop = static_cast<long long>(numero(linha(), "CODIGO_NATUREZA_OPERACAO"));
     busca(DBEdit50,
           "SELECT T.CODIGO_CREDITO \"Código\", T.DESCRICAO \"Descrição\" FROM VELTA_FIS.TIPO_CREDITO_PIS_COFINS T "
           "WHERE T.CODIGO_CREDITO IN (SELECT C.CODIGO_TIPO_CREDITO FROM VELTA_FIS.TIPO_CREDITO_CFOP C "

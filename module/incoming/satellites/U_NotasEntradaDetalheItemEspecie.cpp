@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "incoming/tax/CalculoOutrosItens.h"
+#include "framework/CamposLinha.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
 #include "core/utf.h"
@@ -13,8 +14,8 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
-using satelites::Num;
-using satelites::Texto;
+using campos::numero;
+using campos::texto;
 
 TF_NotasEntradaDetalheItemEspecie* F_NotasEntradaDetalheItemEspecie = nullptr;
 
@@ -31,23 +32,23 @@ const char* const SQL_AliquotasPadrao =
 
 CalculoItem::ItemEspecie Le(const db::DataSet& d) {
     CalculoItem::ItemEspecie i;
-    i.quantidade = Num(d, "QUANTIDADE");
-    i.valorUnitario = Num(d, "VALOR_UNITARIO");
-    i.valorTotal = Num(d, "VALOR_TOTAL");
-    i.aliquotaIcms = Num(d, "ALIQUOTA_ICMS");
-    i.reducaoBaseIcms = Num(d, "REDUCAO_BASE_ICMS");
-    i.baseCalculoIcms = Num(d, "BASE_CALCULO_ICMS");
-    i.valorIcmsNfe = Num(d, "VALOR_ICMS_NFE");
-    i.icmsDiferido = Num(d, "ICMS_DIFERIDO");
-    i.aliquotaIpiNfe = Num(d, "ALIQUOTA_IPI_NFE");
-    i.baseCalculoIpi = Num(d, "BASE_CALCULO_IPI");
-    i.valorIpiNfe = Num(d, "VALOR_IPI_NFE");
-    i.baseCalculoPis = Num(d, "BASE_CALCULO_PIS");
-    i.aliquotaPercentualPis = Num(d, "ALIQUOTA_PERCENTUAL_PIS");
-    i.aliquotaPercentualCofins = Num(d, "ALIQUOTA_PERCENTUAL_COFINS");
-    i.credPresumido = Num(d, "CRED_PRESUMIDO_PISCOFINS");
-    i.valorPisNfe = Num(d, "VALOR_PIS_NFE");
-    i.valorCofinsNfe = Num(d, "VALOR_COFINS_NFE");
+    i.quantidade = numero(d, "QUANTIDADE");
+    i.valorUnitario = numero(d, "VALOR_UNITARIO");
+    i.valorTotal = numero(d, "VALOR_TOTAL");
+    i.aliquotaIcms = numero(d, "ALIQUOTA_ICMS");
+    i.reducaoBaseIcms = numero(d, "REDUCAO_BASE_ICMS");
+    i.baseCalculoIcms = numero(d, "BASE_CALCULO_ICMS");
+    i.valorIcmsNfe = numero(d, "VALOR_ICMS_NFE");
+    i.icmsDiferido = numero(d, "ICMS_DIFERIDO");
+    i.aliquotaIpiNfe = numero(d, "ALIQUOTA_IPI_NFE");
+    i.baseCalculoIpi = numero(d, "BASE_CALCULO_IPI");
+    i.valorIpiNfe = numero(d, "VALOR_IPI_NFE");
+    i.baseCalculoPis = numero(d, "BASE_CALCULO_PIS");
+    i.aliquotaPercentualPis = numero(d, "ALIQUOTA_PERCENTUAL_PIS");
+    i.aliquotaPercentualCofins = numero(d, "ALIQUOTA_PERCENTUAL_COFINS");
+    i.credPresumido = numero(d, "CRED_PRESUMIDO_PISCOFINS");
+    i.valorPisNfe = numero(d, "VALOR_PIS_NFE");
+    i.valorCofinsNfe = numero(d, "VALOR_COFINS_NFE");
     return i;
 }
 
@@ -242,8 +243,8 @@ void TF_NotasEntradaDetalheItemEspecie::verifica_situacao(const std::string& sit
 
 void TF_NotasEntradaDetalheItemEspecie::recalcula(bool pergunta, bool atualiza, bool ipiEPis) {
     db::DataSet& d = linha();
-    verifica_situacao(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"), Texto(d, "SITUACAO_TRIBUTARIA_IPI"),
-                      Texto(d, "SITUACAO_TRIBUTARIA_PIS"), pergunta, atualiza, ipiEPis, ipiEPis, ipiEPis);
+    verifica_situacao(texto(d, "CODIGO_SITUACAO_TRIBUTARIA"), texto(d, "SITUACAO_TRIBUTARIA_IPI"),
+                      texto(d, "SITUACAO_TRIBUTARIA_PIS"), pergunta, atualiza, ipiEPis, ipiEPis, ipiEPis);
 }
 
 bool TF_NotasEntradaDetalheItemEspecie::mudouDoGravado(ui::data::DBEdit* e) {
@@ -261,14 +262,14 @@ void TF_NotasEntradaDetalheItemEspecie::FormShow(ui::Component* Sender) {
     for (auto* e : {DBEdit2, DBEdit3}) satelites::Editavel(e, usuario_autorizado_alterar_notas);
     recalcula(false, true);
     db::DataSet& d = linha();
-    sit_trib_pis_cofins_new = sit_trib_pis_cofins_old = Texto(d, "SITUACAO_TRIBUTARIA_PIS");
-    codigo_situacao_tributaria_new = codigo_situacao_tributaria_old = Texto(d, "CODIGO_SITUACAO_TRIBUTARIA");
+    sit_trib_pis_cofins_new = sit_trib_pis_cofins_old = texto(d, "SITUACAO_TRIBUTARIA_PIS");
+    codigo_situacao_tributaria_new = codigo_situacao_tributaria_old = texto(d, "CODIGO_SITUACAO_TRIBUTARIA");
     Funcoes::HabilitaControles(Panel1, false);
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit1Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string chave = Texto(d, "ID_ESPECIE_GADO");
+    const std::string chave = texto(d, "ID_ESPECIE_GADO");
     if (chave.empty()) return;
     const core::Variant v =
         Funcoes::BuscaCampo("VELTA_PEC.ESPECIE_GADO", "DESCRICAO", "ID_ESPECIE_GADO", "", core::Variant(chave));
@@ -288,14 +289,14 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit2Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit5Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Texto(d, "CODIGO_UNIDADE_MEDIDA");
+    const std::string codigo = texto(d, "CODIGO_UNIDADE_MEDIDA");
     if (codigo.empty()) return;
     satelites::PoeTexto(d, "DESC_UNIDADE_MEDIDA", Descricao("VELTA_MAT.UNIDADE_MEDIDA", "CODIGO_UNIDADE_MEDIDA", codigo));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit18Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string cfop = core::trim(Texto(d, "CODIGO_NATUREZA_OPERACAO"));
+    const std::string cfop = core::trim(texto(d, "CODIGO_NATUREZA_OPERACAO"));
     if (cfop.empty()) {
         satelites::Limpa(d, "CODIGO_NATUREZA_OPERACAO");
         satelites::Limpa(d, "DESCRICAO_NATUREZA_OPERACAO");
@@ -305,7 +306,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit18Exit(ui::Component*) {
                                        "", core::Variant(cfop));
     const std::string tipo = campos ? campos->byName("TIPO_NATUREZA").asString() : std::string();
     const std::string nome = campos ? campos->byName("NOME").asString() : std::string();
-    if (auto recusa = CalculoItem::ValidaCFOPPorUF(Texto(*nota_, "UF_EMPRESA"), Texto(*nota_, "UF_CLIENTE_FORNECEDOR"),
+    if (auto recusa = CalculoItem::ValidaCFOPPorUF(texto(*nota_, "UF_EMPRESA"), texto(*nota_, "UF_CLIENTE_FORNECEDOR"),
                                                    tipo)) {
         satelites::Erro(*recusa);
         if (DBEdit18->canFocus()) DBEdit18->setFocus();
@@ -316,7 +317,7 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit18Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit20Exit(ui::Component*) {
     db::DataSet& d = linha();
-    codigo_situacao_tributaria_new = core::trim(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
+    codigo_situacao_tributaria_new = core::trim(texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
     const bool mudou = codigo_situacao_tributaria_new != codigo_situacao_tributaria_old;
     if (mudou && !codigo_situacao_tributaria_new.empty())
         satelites::PoeTexto(d, "DESCRICAO_SITUACAO_TRIBUTARIA",
@@ -340,7 +341,7 @@ void TF_NotasEntradaDetalheItemEspecie::Edt_IcmsDiferidoExit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit38Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
+    const std::string codigo = core::trim(texto(d, "SITUACAO_TRIBUTARIA_IPI"));
     if (codigo.empty()) return;
     const std::string descricao =
         Descricao("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "CODIGO_SITUACAO_IPI", codigo, "OPERACAO = 'E'");
@@ -357,19 +358,19 @@ void TF_NotasEntradaDetalheItemEspecie::DBEdit49Exit(ui::Component*) {
     db::DataSet& d = linha();
     satelites::PoeTexto(d, "DESCRICAO_BASE_CREDITO",
                         Descricao("VELTA_FIS.BASE_CREDITO_PIS_COFINS", "CODIGO_CREDITO",
-                                  Texto(d, "CODIGO_BASE_CREDITO_PISCOFINS")));
+                                  texto(d, "CODIGO_BASE_CREDITO_PISCOFINS")));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit50Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Texto(d, "CODIGO_TIPO_CREDITO_PISCOFINS");
+    const std::string codigo = texto(d, "CODIGO_TIPO_CREDITO_PISCOFINS");
     satelites::PoeTexto(d, "DESCRICAO_TIPO_CREDITO",
                         codigo.empty() ? "" : Descricao("VELTA_FIS.TIPO_CREDITO_PIS_COFINS", "CODIGO_CREDITO", codigo));
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit51Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_PIS"));
+    const std::string codigo = core::trim(texto(d, "SITUACAO_TRIBUTARIA_PIS"));
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_SITUACAO_PIS_COFINS");
         return;
@@ -417,7 +418,7 @@ void TF_NotasEntradaDetalheItemEspecie::SpeedButton3Click(ui::Component*) {
 void TF_NotasEntradaDetalheItemEspecie::b_cfopClick(ui::Component*) {
     // The kind is one of three fixed texts chosen from the invoice's states.
     const std::string tipo =
-        CalculoItem::TipoNaturezaEsperado(Texto(*nota_, "UF_EMPRESA"), Texto(*nota_, "UF_CLIENTE_FORNECEDOR"));
+        CalculoItem::TipoNaturezaEsperado(texto(*nota_, "UF_EMPRESA"), texto(*nota_, "UF_CLIENTE_FORNECEDOR"));
     busca(DBEdit18,
           "SELECT NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\" FROM VELTA_MAT.NATUREZA_OPERACAO "
           "WHERE TIPO_NATUREZA = '" + tipo + "'",

@@ -2,14 +2,15 @@
 #include "core/errors.h"
 
 #include "incoming/tax/CalculoOutrosItens.h"
+#include "framework/CamposLinha.h"
 #include "framework/C_Filter.h"
 #include "framework/Construcao.h"
 #include "core/utf.h"
 #include "db/field.h"
 #include "routines/Funcoes.h"
 
-using satelites::Num;
-using satelites::Texto;
+using campos::numero;
+using campos::texto;
 
 TF_NotasEntradaDetalheItemNota* F_NotasEntradaDetalheItemNota = nullptr;
 
@@ -18,21 +19,21 @@ namespace {
 // The item's values as the tax library takes them.
 CalculoItem::ItemDescricao Le(const db::DataSet& d) {
     CalculoItem::ItemDescricao i;
-    i.unidade = Texto(d, "CODIGO_UNIDADE_MEDIDA");
-    i.quantidade = Num(d, "QUANTIDADE");
-    i.peso = Num(d, "PESO");
-    i.valorUnitario = Num(d, "VALOR_UNITARIO");
-    i.valorTotal = Num(d, "VALOR_TOTAL");
-    i.aliquotaIcms = Num(d, "ALIQUOTA_ICMS");
-    i.icmsDiferido = Num(d, "ICMS_DIFERIDO");
-    i.valorIcmsNfe = Num(d, "VALOR_ICMS_NFE");
-    i.aliquotaIpi = Num(d, "ALIQUOTA_IPI");
-    i.valorIpi = Num(d, "VALOR_IPI");
-    i.aliquotaPis = Num(d, "ALIQUOTA_PERCENTUAL_PIS");
-    i.aliquotaCofins = Num(d, "ALIQUOTA_PERCENTUAL_COFINS");
-    i.credPresumido = Num(d, "CRED_PRESUMIDO_PISCOFINS");
-    i.valorPis = Num(d, "VALOR_PIS_NFE");
-    i.valorCofins = Num(d, "VALOR_COFINS_NFE");
+    i.unidade = texto(d, "CODIGO_UNIDADE_MEDIDA");
+    i.quantidade = numero(d, "QUANTIDADE");
+    i.peso = numero(d, "PESO");
+    i.valorUnitario = numero(d, "VALOR_UNITARIO");
+    i.valorTotal = numero(d, "VALOR_TOTAL");
+    i.aliquotaIcms = numero(d, "ALIQUOTA_ICMS");
+    i.icmsDiferido = numero(d, "ICMS_DIFERIDO");
+    i.valorIcmsNfe = numero(d, "VALOR_ICMS_NFE");
+    i.aliquotaIpi = numero(d, "ALIQUOTA_IPI");
+    i.valorIpi = numero(d, "VALOR_IPI");
+    i.aliquotaPis = numero(d, "ALIQUOTA_PERCENTUAL_PIS");
+    i.aliquotaCofins = numero(d, "ALIQUOTA_PERCENTUAL_COFINS");
+    i.credPresumido = numero(d, "CRED_PRESUMIDO_PISCOFINS");
+    i.valorPis = numero(d, "VALOR_PIS_NFE");
+    i.valorCofins = numero(d, "VALOR_COFINS_NFE");
     return i;
 }
 
@@ -209,7 +210,7 @@ void TF_NotasEntradaDetalheItemNota::FormShow(ui::Component* Sender) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit2Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = Texto(d, "CODIGO_UNIDADE_MEDIDA");
+    const std::string codigo = texto(d, "CODIGO_UNIDADE_MEDIDA");
     if (codigo.empty()) return;
     const core::Variant v = Funcoes::BuscaCampo("VELTA_MAT.UNIDADE_MEDIDA", "DESCRICAO", "CODIGO_UNIDADE_MEDIDA", "",
                                                 core::Variant(codigo));
@@ -227,7 +228,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit3Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "CODIGO_CLASSIFICACAO_FISCAL"));
+    const std::string codigo = core::trim(texto(d, "CODIGO_CLASSIFICACAO_FISCAL"));
     if (codigo.empty()) {
         satelites::Limpa(d, "DESCRICAO_CLASSIFICACAO_FISCAL");
         satelites::Limpa(d, "ID_CLASSIFICACAO_FISCAL");
@@ -246,7 +247,7 @@ void TF_NotasEntradaDetalheItemNota::DBEdit11Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit9Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
+    const std::string codigo = core::trim(texto(d, "CODIGO_SITUACAO_TRIBUTARIA"));
     const core::Variant desc = codigo.empty()
                                    ? core::Variant()
                                    : Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA", "DESCRICAO",
@@ -277,13 +278,13 @@ void TF_NotasEntradaDetalheItemNota::DBEdit6Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemNota::DBEdit10Exit(ui::Component*) {
     db::DataSet& d = linha();
-    const std::string codigo = core::trim(Texto(d, "SITUACAO_TRIBUTARIA_IPI"));
+    const std::string codigo = core::trim(texto(d, "SITUACAO_TRIBUTARIA_IPI"));
     if (!codigo.empty()) {
         const core::Variant v = Funcoes::BuscaCampo("VELTA_FIS.SITUACAO_TRIBUTARIA_IPI", "DESCRICAO",
                                                     "CODIGO_SITUACAO_IPI", "", core::Variant(codigo));
         satelites::PoeTexto(d, "DESCRICAO_SITUACAO_IPI", v.isNull() ? "" : v.toString());
     }
-    if (Texto(d, "DESCRICAO_SITUACAO_IPI").empty()) {
+    if (texto(d, "DESCRICAO_SITUACAO_IPI").empty()) {
         satelites::Erro("Situação Tributária do IPI inválida!");
         if (DBEdit10->canFocus()) DBEdit10->setFocus();
         throw core::Abort();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/database.h"
@@ -74,13 +76,20 @@ TEST_F(Funcoes, RoutinesRunOnTheConnectionTheyAreTold) {
     outro.open();
     outro.execute("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (7, 'Outra Sete', 'SC')");
 
-    // Queries and the masking of the connection's password follow the name.
-    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro"), "senha segredo-do-outro");
+    // Queries and the masking of the connection's password follow the name
+    // (the role's password, set apart, is masked in both).
+    const char* antes = std::getenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
+    const std::string papelAntes = antes ? antes : "";
+    setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", "papel-de-teste", 1);
+    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro papel-de-teste"),
+              "senha segredo-do-outro ********");
     ::Funcoes::DefineConexaoModulo("Banco_Outro");
     EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 7).toString(), "SC");
-    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro"), "senha ********");
+    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro papel-de-teste"), "senha ******** ********");
     ::Funcoes::DefineConexaoModulo(kConexaoTeste);
     EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 7).toString(), "RS");
+    if (antes) setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", papelAntes.c_str(), 1);
+    else unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
 }
 
 // The SQL pieces a screen hands to the lookups: anything that could end the

@@ -1,6 +1,7 @@
 #include "module_rules.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +31,26 @@ bool listed(const std::vector<std::string>& list, const std::string& s) {
 
 bool inTesting(const std::string& rel) { return rel.find("/testing/") != std::string::npos; }
 
+std::string minusculas(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Whether the text names the connection: "Data_Base" as written, or in any
+// other letters where a database is named (connection names are not case
+// sensitive), which a bind parameter "DATA_BASE" is not.
+bool namesConnection(const std::string& text) {
+    if (text.find("\"Data_Base\"") != std::string::npos) return true;
+    const std::string lower = minusculas(text);
+    for (std::size_t at = lower.find("\"data_base\""); at != std::string::npos;
+         at = lower.find("\"data_base\"", at + 1)) {
+        const std::size_t lineStart = lower.rfind('\n', at);
+        const std::size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+        if (lower.substr(from, at - from).find("database") != std::string::npos) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::string> longSources(const fs::path& root, int maxLines, const std::vector<std::string>& exceptions) {
@@ -50,7 +71,7 @@ std::vector<std::string> connectionNamedOutside(const fs::path& root, const std:
         if (listed(exceptions, rel)) continue;
         std::ifstream in(root / rel);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find("\"Data_Base\"") != std::string::npos) out.push_back(rel);
+        if (namesConnection(text)) out.push_back(rel);
     }
     return out;
 }
@@ -61,14 +82,7 @@ const std::vector<std::string>& longSourcesOfToday() {
 }
 
 const std::vector<std::string>& connectionNamesOfToday() {
-    // The routines lie below the framework and keep the name for their own
-    // helpers; the others are to take their queries from the framework.
-    static const std::vector<std::string> list = {
-        "module/edoc/U_eDocNFe_test.cpp",
-        "module/routines/Funcoes.h",
-        "module/routines/FuncoesInterface_test.cpp",
-        "module/routines/Funcoes_test.cpp",
-    };
+    static const std::vector<std::string> list;  // every query takes the framework's connection
     return list;
 }
 

@@ -13,8 +13,9 @@ std::vector<std::string> longSources(const std::filesystem::path& root, int maxL
                                      const std::vector<std::string>& exceptions);
 
 // The module's files under root/module that write the name of the module's
-// connection ("Data_Base" in quotes) outside module/framework, module/entry
-// and the testing/ folders, but those listed in `exceptions`.
+// connection ("Data_Base" in quotes, or in other letters where a database is
+// named) outside module/framework, module/entry and the testing/ folders, but
+// those listed in `exceptions`.
 std::vector<std::string> connectionNamedOutside(const std::filesystem::path& root,
                                                 const std::vector<std::string>& exceptions);
 

@@ -24,13 +24,17 @@ TEST(ModuleRules, OnlyTheFrameworkTheEntryAndTheTestSupportNameTheConnection) {
 
 TEST(ModuleRules, TheFixtureTreesOffendersAreFound) {
     // Tela.cpp alone holds more than ten lines; Consulta.cpp names the
-    // connection in a screen folder, Base.cpp in the framework, Servidor.h in testing/.
+    // connection in a screen folder and Rotina.cpp in the routines (in other
+    // letters), Base.cpp in the framework, Servidor.h in testing/; Vencimento.cpp
+    // only binds a parameter of that spelling.
     EXPECT_EQ(checks::longSources(VELTA_FIXTURE_DIR, 10, {}),
               (std::vector<std::string>{"module/incoming/Tela.cpp: 15 lines"}));
     EXPECT_TRUE(checks::longSources(VELTA_FIXTURE_DIR, 10, {"module/incoming/Tela.cpp"}).empty());
     EXPECT_EQ(checks::connectionNamedOutside(VELTA_FIXTURE_DIR, {}),
-              (std::vector<std::string>{"module/incoming/Consulta.cpp"}));
-    EXPECT_TRUE(checks::connectionNamedOutside(VELTA_FIXTURE_DIR, {"module/incoming/Consulta.cpp"}).empty());
+              (std::vector<std::string>{"module/incoming/Consulta.cpp", "module/routines/Rotina.cpp"}));
+    EXPECT_TRUE(checks::connectionNamedOutside(VELTA_FIXTURE_DIR,
+                                               {"module/incoming/Consulta.cpp", "module/routines/Rotina.cpp"})
+                    .empty());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ constexpr const char* kQuebra = "\r\n";
 
 std::unique_ptr<db::Query> consulta(std::string_view sql) {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName(Funcoes::NomeBanco);
+    q->setDatabaseName(Funcoes::ConexaoModulo());
     q->setSql(sql);
     return q;
 }

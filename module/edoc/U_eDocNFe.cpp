@@ -467,7 +467,7 @@ const char* const kSqlParteYB =
 // ---- Dataset helpers ------------------------------------------------------------------------
 
 void prepara(db::Query& q, std::string_view sql) {
-    q.setDatabaseName(Funcoes::NomeBanco);
+    q.setDatabaseName(Funcoes::ConexaoModulo());
     q.setSql(sql);
 }
 

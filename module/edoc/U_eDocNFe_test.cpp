@@ -20,6 +20,7 @@
 #include "db/database.h"
 #include "edoc/U_TX2.h"
 #include "edoc/U_eDocNFeTela.h"
+#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
@@ -143,7 +144,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{framework::kConexaoModulo};
     bool aberto = abre();
     suitedb::testing::Fixture f{banco};
     TelaFalsa tela;

@@ -9,6 +9,7 @@
 #include "db/database.h"
 #include "db/field.h"
 #include "ui/application.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 
 // ---------------------------------------------------------------- title sorting
@@ -219,7 +220,7 @@ void TF_EntryGrid2::AtualizaValueFields(const std::string& pChaveUnica) {
     db::Field& chave = tabela.fieldByName(pChaveUnica);
 
     auto q = std::make_unique<db::Query>("Q_AtualizaValueFields");
-    q->setDatabaseName(Funcoes::NomeBanco);
+    q->setDatabaseName(framework::kConexaoModulo);
     q->sql().beginUpdate();
     q->sql().setText("SELECT * FROM ( " + SQL_INICIAL_Filtro + " )");
     q->sql().add(" WHERE " + pChaveUnica + " = :pChaveUnica");

@@ -4,6 +4,7 @@
 #include "OrdenacaoSQL.h"
 #include "core/errors.h"
 #include "db/field.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/data/gridview.h"
@@ -79,7 +80,7 @@ TF_EntryGrid5::TF_EntryGrid5(ui::Component* AOwner) : ui::Form(AOwner) {
     // The listed dataset: cached updates through UPD_MainTable.
     mainTable_ = std::make_unique<db::Query>("MainTable");
     MainTable = mainTable_.get();
-    MainTable->setDatabaseName(Funcoes::NomeBanco);
+    MainTable->setDatabaseName(framework::kConexaoModulo);
     MainTable->setCachedUpdates(true);
     updMainTable_ = std::make_unique<db::UpdateSql>("UPD_MainTable");
     UPD_MainTable = updMainTable_.get();
@@ -93,7 +94,7 @@ TF_EntryGrid5::TF_EntryGrid5(ui::Component* AOwner) : ui::Form(AOwner) {
     // The criteria rows of the filter: edited in the cache only.
     criterio_ = std::make_unique<db::Query>("Q_Criterio_Filtro2");
     Q_Criterio_Filtro2 = criterio_.get();
-    Q_Criterio_Filtro2->setDatabaseName("Data_base");
+    Q_Criterio_Filtro2->setDatabaseName(framework::kConexaoModulo);
     updCriterio_ = std::make_unique<db::UpdateSql>("Upd_Criterio");
     Upd_Criterio = updCriterio_.get();
     PreparaCriterio(*Q_Criterio_Filtro2, *Upd_Criterio);

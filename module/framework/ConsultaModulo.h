@@ -1,7 +1,8 @@
 #pragma once
 // Queries on the module's connection. The framework is where the module names
-// its connection: screens and routines ask for a query here instead of naming
-// "Data_Base" themselves.
+// its connection: screens ask for a query here instead of naming "Data_Base"
+// themselves, and the routines below the framework are told the name before
+// main in every program that includes this header.
 //
 //   auto q = framework::ConsultaModulo("SELECT ... WHERE CODIGO = :CODIGO", "Q_Codigo");
 //   q->paramByName("CODIGO").setAsInteger(codigo);
@@ -14,11 +15,18 @@
 #include <string_view>
 
 #include "db/query.h"
+#include "routines/ConexaoModulo.h"
 
 namespace framework {
 
 // The name of the module's connection (the host opens it before any screen).
 inline constexpr const char* kConexaoModulo = "Data_Base";
+
+namespace detalhe {
+// Tells the routines which connection is the module's; it runs once per
+// program, during static initialisation, before any screen or routine.
+inline const bool rotinasNaConexaoModulo = (Funcoes::DefineConexaoModulo(kConexaoModulo), true);
+} // namespace detalhe
 
 // A query on the module's connection with its SQL text set and, when given,
 // its name; it is neither prepared nor opened.

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "db/query.h"
-#include "routines/Funcoes.h"
+#include "framework/ConsultaModulo.h"
 #include "ui/component.h"
 
 const char* const SQL_Direitos =
@@ -12,7 +12,7 @@ const char* const SQL_Direitos =
 
 DireitosTela LeDireitos() {
     auto q = std::make_unique<db::Query>("Q_Direitos");
-    q->setDatabaseName(Funcoes::NomeBanco);
+    q->setDatabaseName(framework::kConexaoModulo);
     q->setSql(SQL_Direitos);
     q->open();
     DireitosTela d;
@@ -24,7 +24,7 @@ DireitosTela LeDireitos() {
 
 std::string ProgramaAtual() {
     db::Query q("Q_Programa");
-    q.setDatabaseName(Funcoes::NomeBanco);
+    q.setDatabaseName(framework::kConexaoModulo);
     q.setSql("SELECT VELTA.PKG_VELTA.GET_PROGRAMA PROGRAMA FROM DUAL");
     q.open();
     return q.field(0).isNull() ? std::string() : q.field(0).asString();
@@ -32,7 +32,7 @@ std::string ProgramaAtual() {
 
 void DefinePrograma(const std::string& programa) {
     db::Query q("Q_Programa");
-    q.setDatabaseName(Funcoes::NomeBanco);
+    q.setDatabaseName(framework::kConexaoModulo);
     q.setSql("BEGIN VELTA.PKG_VELTA.SET_PROGRAMA(:P_PROGRAMA); END;");
     q.paramByName("P_PROGRAMA").setAsString(programa);
     q.execSQL();

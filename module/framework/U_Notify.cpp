@@ -10,6 +10,7 @@
 #include "db/query.h"
 #include "db/transaction.h"
 #include "io/files.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
@@ -19,11 +20,11 @@ namespace {
 
 constexpr const char* kListaAnexo = "<LISTA_ANEXO>";
 
-db::Database& banco() { return db::Database::byName(Funcoes::NomeBanco); }
+db::Database& banco() { return db::Database::byName(framework::kConexaoModulo); }
 
 std::unique_ptr<db::Query> consulta(const std::string& sql) {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName(Funcoes::NomeBanco);
+    q->setDatabaseName(framework::kConexaoModulo);
     q->setSql(sql);
     return q;
 }

@@ -8,28 +8,23 @@
 // row before it is posted.
 #include <memory>
 
-#include "C_DetailGrid2.h"
+#include "framework/DetalheCustoBase.h"
 #include "framework/DonoCustos.h"
 #include "db/query.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
 
-class TF_Titulo_Pagar_Detalhe_Custo : public TF_DetailGrid2 {
-    VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe_Custo", TF_DetailGrid2)
+class TF_Titulo_Pagar_Detalhe_Custo : public TF_DetalheCustoBase {
+    VELTA_UI_CLASS("TF_Titulo_Pagar_Detalhe_Custo", TF_DetalheCustoBase)
 public:
     TF_Titulo_Pagar_Detalhe_Custo(ui::Component* AOwner, custos::DonoCusto* dono);
     ~TF_Titulo_Pagar_Detalhe_Custo() override;
 
-    ui::Panel* Panel1 = nullptr;
     ui::data::DBEdit* DBEdit1 = nullptr;   // VALOR
-    ui::Label* Label_ObjetoCusto = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;   // CODIGO_OBJETO_CUSTO
     ui::SpeedButton* b_ObjetoCusto = nullptr;
-    ui::data::DBText* DBText_ObjetoCusto = nullptr;
-    ui::Label* Label_Empenho = nullptr;
     ui::data::DBEdit* DBEdit3 = nullptr;   // CODIGO_EMPENHO
     ui::SpeedButton* b_Empenho = nullptr;
-    ui::data::DBText* DBText_Empenho = nullptr;
     ui::Label* L_Conta_Contabil = nullptr;
     ui::data::DBMemo* DBMemo1 = nullptr;   // OBSERVACAO
     ui::Panel* PanelHistorico = nullptr;
@@ -39,14 +34,9 @@ public:
     ui::data::DBText* DBText11 = nullptr;  // "Distribuído"
     ui::Label* DBText12 = nullptr;         // "A Distribuir", written by the title screen
 
-    // The account of the row's code under the unified chart.
-    db::Query* Q_ContaContabil = nullptr;
-    // Read at every show: 1 = unified chart of accounts.
-    int plano_contas_unificado = 0;
-
     // Reopens Q_ContaContabil for the code and the title's company and sets
     // the cost-object input (filled and locked, free, or cleared and locked).
-    void verifica_conta_contabil(double codigo_empenho);
+    void verifica_conta_contabil(double codigo_empenho) override;
 
     void FormShow(ui::Component* Sender) override;
     void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
@@ -58,14 +48,13 @@ public:
     void b_EmpenhoClick(ui::Component* Sender);
     void b_HistoricoClick(ui::Component* Sender);
 
+protected:
+    // A row the system wrote (ORIGEM "A") keeps its cost object locked.
+    void TravaObjetoCusto(bool trava) override;
+
 private:
-    db::DataSet& linha();
-    core::Variant empresa();
     bool origemAutomatica();
-    void habilitaObjetoCusto(bool habilita);
     void mostraConta(bool exigeVinculo);
-    custos::DonoCusto* dono_ = nullptr;
-    std::unique_ptr<db::Query> qContaContabil_;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Custo* F_Titulo_Pagar_Detalhe_Custo;

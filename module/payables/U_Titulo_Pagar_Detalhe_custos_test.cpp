@@ -6,6 +6,8 @@
 #include "U_Titulo_Pagar_Detalhe_Custo.h"
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -361,6 +363,54 @@ TEST_F(CustoTitulo, UnifiedAccountWithOneObjectLocksIt) {
         t.b_adicionaClick(t.b_adiciona);
         t.Cancela();
     });
+}
+
+// The account of the typed code sets the cost-object input: its only object
+// filled and locked, several left to the user, none (no cost centre) cleared
+// and locked.
+TEST_F(CustoTitulo, UnifiedAccountSetsTheCostObjectInput) {
+    struct Caso {
+        const char* nome;
+        int possuiCentroCusto;
+        std::vector<int> objetos;
+        std::optional<int> objetoDepois;
+        bool editavel;
+    };
+    const Caso casos[] = {
+        {"one object", 1, {20}, 20, false},
+        {"several objects", 1, {10, 20}, 10, true},
+        {"no cost centre", 0, {}, std::nullopt, false},
+    };
+    criaTitulo({.valor = 1000});
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET PLANO_CONTAS_UNIFICADO = 1");
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        banco.executa("DELETE FROM VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO");
+        banco.executa("DELETE FROM VELTA_FIS.CONTA_CONTABIL");
+        banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL (CODIGO_CONTA_CONTABIL, CODIGO_EMPRESA, CONTA, DESCRICAO, "
+                      "ID_GRUPO_EMPENHO, POSSUI_CENTRO_CUSTO, ATIVA) VALUES (1, :1, 500, 'DESPESAS', 1, :2, 1)",
+                      {core::Variant(empresa), core::Variant(caso.possuiCentroCusto)});
+        for (int objeto : caso.objetos)
+            banco.executa("INSERT INTO VELTA_FIS.CONTA_CONTABIL_OBJETO_CUSTO VALUES (1, :1)", {core::Variant(objeto)});
+        ui.onModal("TF_Titulo_Pagar_Detalhe_Custo").verify([&](ui::Form&) {
+            TF_Titulo_Pagar_Detalhe_Custo& c = *tela->TelaCusto();
+            db::Query& q = *tela->Q_Custo_Titulo_Pagar;
+            q.fieldByName("CODIGO_OBJETO_CUSTO").setAsFloat(10);
+            q.fieldByName("CODIGO_EMPENHO").setAsFloat(500);
+            c.DBEdit3Exit(c.DBEdit3);
+            if (caso.objetoDepois)
+                EXPECT_DOUBLE_EQ(q.fieldByName("CODIGO_OBJETO_CUSTO").asFloat(), *caso.objetoDepois);
+            else
+                EXPECT_TRUE(q.fieldByName("CODIGO_OBJETO_CUSTO").isNull());
+            EXPECT_EQ(c.DBEdit2->enabled(), caso.editavel);
+            EXPECT_EQ(c.b_ObjetoCusto->enabled(), caso.editavel);
+            c.Cancela();
+        }).close();
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            t.b_adicionaClick(t.b_adiciona);
+            t.Cancela();
+        });
+    }
 }
 
 TEST_F(CustoTitulo, RefusalsBeforePostUnderTheUnifiedChart) {

@@ -31,7 +31,7 @@ ui::Ptr<ui::LangDispatcher>& dispatcherGlobal() {
 // A query of a routine on the module's connection.
 std::unique_ptr<db::Query> novaConsulta(std::initializer_list<std::string> linhas) {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName(NomeBanco);
+    q->setDatabaseName(ConexaoModulo());
     q->sql().beginUpdate();
     for (const auto& l : linhas) q->sql().add(l);
     q->sql().endUpdate();
@@ -149,7 +149,7 @@ std::optional<std::string> SenhaPapelAplicacao() {
 
 std::string OcultaSegredos(std::string texto) {
     std::vector<std::string> segredos;
-    if (db::Database* d = db::Database::find(NomeBanco)) segredos.push_back(d->paramValue("PASSWORD"));
+    if (db::Database* d = db::Database::find(ConexaoModulo())) segredos.push_back(d->paramValue("PASSWORD"));
     try {
         if (auto s = SenhaPapelAplicacao()) segredos.push_back(*s);
     } catch (const std::exception&) {
@@ -207,7 +207,7 @@ std::unique_ptr<db::Params> BuscaCampos(std::string_view tabela, std::string_vie
 
 db::Query& AbreConsulta(std::unique_ptr<db::Query>& consulta, std::string_view sql) {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName("data_base");
+    q->setDatabaseName(ConexaoModulo());
     q->setSql(sql);
     q->open();
     consulta = std::move(q);
@@ -307,7 +307,7 @@ bool TemPermissao(std::string_view, std::string_view) { return true; }
 
 std::string LeParametrosSessao() {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName("data_base");
+    q->setDatabaseName(ConexaoModulo());
     q->sql().add("select * from velta.velta_session where name like '*BDE*%' order by n_value");
     q->open();
     std::string texto;

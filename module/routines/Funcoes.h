@@ -6,8 +6,8 @@
 // settings), two rewrites of a query's SQL text, the test whether a dataset
 // row changed and the check of an access key against the typed invoice data.
 //
-// Every routine runs on the module's connection, the database registered as
-// "Data_Base", on a query of its own that it frees before returning. Database
+// Every routine runs on the module's connection (routines/ConexaoModulo.h), on
+// a query of its own that it frees before returning. Database
 // errors reach the caller unless a routine says otherwise. Table, column, key
 // and sequence names that a routine writes into its SQL text must be plain
 // identifiers (optionally qualified by a schema: "VELTA_FIS.EMPRESA"); any
@@ -25,6 +25,7 @@
 #include "db/dataset.h"
 #include "db/params.h"
 #include "db/query.h"
+#include "routines/ConexaoModulo.h"
 #include "ui/graphics.h"
 #include "ui/language.h"
 
@@ -40,9 +41,6 @@ extern bool ListaCriada;
 // link their text components to it; null until the data module exists.
 ui::LangDispatcher* DispatcherIdiomas();
 void DefineDispatcherIdiomas(ui::LangDispatcher* dispatcher);
-
-// The name of the module's connection.
-inline constexpr const char* NomeBanco = "Data_Base";
 
 // ---- Deployment settings -----------------------------------------------------------
 
@@ -92,8 +90,8 @@ std::unique_ptr<db::Params> BuscaCampos(std::string_view tabela, std::string_vie
                                         std::string_view chave, std::string_view condicao,
                                         const core::Variant& valor);
 
-// Creates a query on "Data_Base" without owner, puts the SQL into it, opens it
-// and hands it over (also through `consulta`). The caller frees it.
+// Creates a query on the module's connection without owner, puts the SQL into
+// it, opens it and hands it over (also through `consulta`). The caller frees it.
 db::Query& AbreConsulta(std::unique_ptr<db::Query>& consulta, std::string_view sql);
 std::unique_ptr<db::Query> AbreConsulta(std::string_view sql);
 

@@ -20,6 +20,7 @@
 #include "io/process.h"
 #include "report/model.h"
 #include "report/output.h"
+#include "routines/Funcoes.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "ui/comctrls.h"
@@ -212,9 +213,13 @@ TEST(FuncoesInterfaceControles, FocaControleShowsThePagesOnTheWay) {
 
 // ---- HabilitaDiferimento on the suite database --------------------------------------
 
+// The module's connection of this program (there is no framework to name it).
+constexpr const char* kConexaoTeste = "Banco_Interface";
+
 class FuncoesInterfaceBanco : public ::testing::Test {
 protected:
     FuncoesInterfaceBanco() {
+        ::Funcoes::DefineConexaoModulo(kConexaoTeste);
         suitedb::create(caminho);
         banco.setParams({"SERVER NAME=" + caminho, "USER NAME=TESTE"});
         banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
@@ -234,7 +239,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{kConexaoTeste};
     db::MemTable tabela;
     db::DataSource fonte;
     ui::Form* form = ui::make<ui::Form>(nullptr);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/database.h"
@@ -14,10 +16,15 @@ namespace {
 
 using core::Variant;
 
+// Without the framework the routines' program names the module's connection
+// itself.
+constexpr const char* kConexaoTeste = "Banco_Rotinas";
+
 // A suite database on a temporary file and the module's connection on it.
 class Funcoes : public ::testing::Test {
 protected:
     explicit Funcoes(const std::string& usuario = "TESTE") {
+        ::Funcoes::DefineConexaoModulo(kConexaoTeste);
         suitedb::create(caminho);
         banco.setParams({"SERVER NAME=" + caminho, "USER NAME=" + usuario});
         banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
@@ -34,7 +41,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{"Data_Base"};
+    db::Database banco{kConexaoTeste};
 };
 
 // ---- Identifiers --------------------------------------------------------------------
@@ -57,6 +64,32 @@ TEST_F(Funcoes, BuscaCampoFindsWithAndWithoutCondition) {
     EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = 'RS'", 7).toString(), "RS");
     EXPECT_TRUE(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "UF = 'SC'", 7).isNull());
     EXPECT_TRUE(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 8).isNull());
+}
+
+TEST_F(Funcoes, RoutinesRunOnTheConnectionTheyAreTold) {
+    executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (7, 'Sete Ltda', 'RS')");
+    const std::string outroCaminho = pasta.file("outra.db");
+    suitedb::create(outroCaminho);
+    db::Database outro{"Banco_Outro"};
+    outro.setParams({"SERVER NAME=" + outroCaminho, "USER NAME=TESTE", "PASSWORD=segredo-do-outro"});
+    outro.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    outro.open();
+    outro.execute("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (7, 'Outra Sete', 'SC')");
+
+    // Queries and the masking of the connection's password follow the name
+    // (the role's password, set apart, is masked in both).
+    const char* antes = std::getenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
+    const std::string papelAntes = antes ? antes : "";
+    setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", "papel-de-teste", 1);
+    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro papel-de-teste"),
+              "senha segredo-do-outro ********");
+    ::Funcoes::DefineConexaoModulo("Banco_Outro");
+    EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 7).toString(), "SC");
+    EXPECT_EQ(::Funcoes::OcultaSegredos("senha segredo-do-outro papel-de-teste"), "senha ******** ********");
+    ::Funcoes::DefineConexaoModulo(kConexaoTeste);
+    EXPECT_EQ(::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", 7).toString(), "RS");
+    if (antes) setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", papelAntes.c_str(), 1);
+    else unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
 }
 
 // The SQL pieces a screen hands to the lookups: anything that could end the
@@ -407,7 +440,7 @@ TEST_F(Funcoes, VerificaPermissaoCTe) {
 TEST_F(Funcoes, DadosAlteradosInEachState) {
     EXPECT_FALSE(::Funcoes::DadosAlterados(nullptr));
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    q.setDatabaseName(kConexaoTeste);
     q.setSql("SELECT NAME, VALUE FROM VELTA.PARAMETERS");
     EXPECT_FALSE(::Funcoes::DadosAlterados(&q));   // closed
     q.setCachedUpdates(true);
@@ -433,7 +466,7 @@ TEST_F(Funcoes, DadosAlteradosInEachState) {
 TEST_F(Funcoes, DadosAlteradosCountsLargeObjectsByTheirFlag) {
     executa("INSERT INTO VELTA.LOG_VELTA (USUARIO, OBSERVACAO) VALUES ('A', 'texto')");
     db::Query q;
-    q.setDatabaseName("Data_Base");
+    q.setDatabaseName(kConexaoTeste);
     q.setSql("SELECT USUARIO, OBSERVACAO FROM VELTA.LOG_VELTA");
     q.declareField({"OBSERVACAO", db::FieldType::Memo});
     q.setCachedUpdates(true);

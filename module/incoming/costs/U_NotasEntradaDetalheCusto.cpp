@@ -1,13 +1,10 @@
 #include "U_NotasEntradaDetalheCusto.h"
 
-#include "framework/C_Filter.h"
 #include "ConsultasCustos.h"
 #include "framework/Construcao.h"
 #include "SqlCustos.h"
 #include "core/errors.h"
 #include "db/field.h"
-#include "routines/Funcoes.h"
-#include "ui/graphics.h"
 
 TF_NotasEntradaDetalheCusto* F_NotasEntradaDetalheCusto = nullptr;
 
@@ -104,53 +101,30 @@ const char* const SQL_PesquisaConta =
 } // namespace
 
 TF_NotasEntradaDetalheCusto::TF_NotasEntradaDetalheCusto(ui::Component* AOwner, custos::DonoCusto* dono)
-    : TF_DetailGrid2(AOwner), dono_(dono) {
-    filtro::NomeUnico(*this, "F_NotasEntradaDetalheCusto");
-    setCaption("Detalhes Distribuição Financeira");
-    setBorderStyle(ui::BorderStyle::Single);
-    setClientWidth(500);
-    setClientHeight(218);
-
-    qContaContabil_ = custos::NovaConsulta("Q_ContaContabil", custos::SQL_ContaContabil);
-    Q_ContaContabil = qContaContabil_.get();
+    : TF_DetalheCustoBase(AOwner, dono,
+                          {"F_NotasEntradaDetalheCusto", "Detalhes Distribuição Financeira", 500, 218, 0,
+                           "A distribuição financeira não está ligada aos dados da nota."}) {
     qConsultaConta_ = custos::NovaConsulta("Q_ConsultaConta", SQL_ConsultaConta);
     Q_ConsultaConta = qConsultaConta_.get();
 
-    db::DataSource* linhas = dono_ ? dono_->FonteLinhas() : nullptr;
-    db::DataSource* totais = dono_ ? dono_->FonteTotais() : nullptr;
-
-    Panel1 = construcao::Cria<ui::Panel>(this, this, "Panel1");
-    Panel1->setAlign(ui::Align::Client);
-    Panel1->setBevelOuter(ui::BevelCut::None);
-    Panel1->setCaption("");
-
-    Label_Valor = custos::Rotulo(this, Panel1, "Label_Valor", "Valor", 12, 15, 90);
-    DBEdit4 = custos::Edit(this, Panel1, "DBEdit4", linhas, "VALOR", 110, 12, 110);
-    Label_Empenho = custos::Rotulo(this, Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
-    DBEdit2 = custos::Edit(this, Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
-    b_empenho = custos::BotaoPesquisa(this, Panel1, "b_empenho", 202, 41);
-    DBText_Empenho = custos::Texto(this, Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 260);
-    Label_ObjetoCusto = custos::Rotulo(this, Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
-    DBEdit1 = custos::Edit(this, Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
-    b_ObjetoCusto = custos::BotaoPesquisa(this, Panel1, "b_ObjetoCusto", 202, 70);
-    DBText_ObjetoCusto = custos::Texto(this, Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 260);
+    std::tie(Label_Valor, DBEdit4) = CriaValor("DBEdit4");
+    std::tie(Label_Empenho, DBEdit2, b_empenho, DBText_Empenho) =
+        CriaPesquisa(Panel1, {"Label_Empenho", "DBEdit2", "b_empenho", "DBText_Empenho"}, "Empenho", "CODIGO_EMPENHO",
+                     "DESCRICAO_EMPENHO", 41, 260);
+    std::tie(Label_ObjetoCusto, DBEdit1, b_ObjetoCusto, DBText_ObjetoCusto) =
+        CriaPesquisa(Panel1, {"Label_ObjetoCusto", "DBEdit1", "b_ObjetoCusto", "DBText_ObjetoCusto"}, "Objeto Custo",
+                     "CODIGO_OBJETO_CUSTO", "DESCRICAO_OBJETO_CUSTO", 70, 260);
+    UsaObjetoCusto(DBEdit1, b_ObjetoCusto);
 
     Panel_Conta = construcao::Cria<ui::Panel>(this, Panel1, "Panel_Conta");
     Panel_Conta->setBounds(0, 96, 500, 32);
     Panel_Conta->setBevelOuter(ui::BevelCut::None);
     Panel_Conta->setCaption("");
-    Label_Conta = custos::Rotulo(this, Panel_Conta, "Label_Conta", "Conta Contábil", 12, 6, 96);
-    DBEdit3 = custos::Edit(this, Panel_Conta, "DBEdit3", linhas, "CONTA", 110, 3, 90);
-    b_ContaContabil = custos::BotaoPesquisa(this, Panel_Conta, "b_ContaContabil", 202, 3);
-    DBText_Conta = custos::Texto(this, Panel_Conta, "DBText_Conta", linhas, "DESCRICAO_CONTA_CONTABIL", 230, 6, 260);
+    std::tie(Label_Conta, DBEdit3, b_ContaContabil, DBText_Conta) =
+        CriaPesquisa(Panel_Conta, {"Label_Conta", "DBEdit3", "b_ContaContabil", "DBText_Conta"}, "Conta Contábil",
+                     "CONTA", "DESCRICAO_CONTA_CONTABIL", 3, 260, 96);
 
-    Label_Distribuido = custos::Rotulo(this, Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 142, 90);
-    DBText_Distribuido = custos::Texto(this, Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 142, 110);
-    Label_ADistribuir = custos::Rotulo(this, Panel1, "Label_ADistribuir", "A Distribuir R$ ", 250, 142, 90);
-    DBText_ADistribuir = custos::Texto(this, Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 348, 142, 110);
-    ui::Font vermelho = DBText_ADistribuir->font();
-    vermelho.color = ui::clRed;
-    DBText_ADistribuir->setFont(vermelho);
+    std::tie(Label_Distribuido, DBText_Distribuido, Label_ADistribuir, DBText_ADistribuir) = CriaTotais(142, 250);
 
     construcao::Liga(DBEdit2->OnExit, this, &TF_NotasEntradaDetalheCusto::DBEdit2Exit);
     construcao::Liga(DBEdit1->OnExit, this, &TF_NotasEntradaDetalheCusto::DBEdit1Exit);
@@ -169,41 +143,12 @@ TF_NotasEntradaDetalheCusto::~TF_NotasEntradaDetalheCusto() {
     if (F_NotasEntradaDetalheCusto == this) F_NotasEntradaDetalheCusto = nullptr;
 }
 
-db::DataSet& TF_NotasEntradaDetalheCusto::linha() {
-    if (MainTable) return *MainTable;
-    db::DataSet* d = dono_ && dono_->FonteLinhas() ? dono_->FonteLinhas()->dataSet() : nullptr;
-    if (!d) throw core::Exception("A distribuição financeira não está ligada aos dados da nota.");
-    return *d;
-}
-
-core::Variant TF_NotasEntradaDetalheCusto::empresa() { return dono_ ? dono_->EmpresaDocumento() : core::Variant(); }
-
-void TF_NotasEntradaDetalheCusto::habilitaObjetoCusto(bool habilita) {
-    DBEdit1->setEnabled(habilita);
-    b_ObjetoCusto->setEnabled(habilita);
-    DBEdit1->setColor(habilita ? ui::clWindow : ui::clMenu);
-}
-
 void TF_NotasEntradaDetalheCusto::verifica_conta_contabil(double codigo_empenho) {
     db::DataSet& l = linha();
     const custos::ContaDoEmpenho conta = custos::AbreConta(*Q_ContaContabil, codigo_empenho, empresa());
     if (!l.isEditing()) l.edit();
     PoeCampo(l, "CONTA", l.fieldByName("CODIGO_EMPENHO").value());
-    switch (conta.entrada()) {
-    case custos::EntradaObjetoCusto::Fixa:
-        PoeCampo(l, "CODIGO_OBJETO_CUSTO", conta.codigoObjetoCusto);
-        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", conta.descricaoObjetoCusto);
-        habilitaObjetoCusto(false);
-        break;
-    case custos::EntradaObjetoCusto::Livre:
-        habilitaObjetoCusto(true);
-        break;
-    case custos::EntradaObjetoCusto::Fechada:
-        PoeCampo(l, "CODIGO_OBJETO_CUSTO", {});
-        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", {});
-        habilitaObjetoCusto(false);
-        break;
-    }
+    AplicaEntrada(conta);
 }
 
 void TF_NotasEntradaDetalheCusto::FormShow(ui::Component* Sender) {
@@ -212,14 +157,12 @@ void TF_NotasEntradaDetalheCusto::FormShow(ui::Component* Sender) {
         if (DBEdit4->canFocus()) setActiveControl(DBEdit4);
         vchecaFormShow = true;
     }
-    TF_DetailGrid2::FormShow(Sender);
-    plano_contas_unificado = Inteiro(Funcoes::LeConfiguracao("PLANO_CONTAS_UNIFICADO"));
+    TF_DetalheCustoBase::FormShow(Sender);
+    LePlanoContas();
     // An input disabled for another row's account does not carry over.
-    habilitaObjetoCusto(true);
-    if (MainTable && MainTable->state() == db::DataSetState::Edit && plano_contas_unificado == 1)
-        verifica_conta_contabil(MainTable->fieldByName("CODIGO_EMPENHO").asFloat());
-    Label_Empenho->setCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
-    Panel_Conta->setVisible(plano_contas_unificado != 1);
+    TravaObjetoCusto(false);
+    AjustaAoPlano();
+    Panel_Conta->setVisible(!unificado());
 }
 
 void TF_NotasEntradaDetalheCusto::contaDoEmpenho() {
@@ -238,44 +181,23 @@ void TF_NotasEntradaDetalheCusto::contaDoEmpenho() {
 void TF_NotasEntradaDetalheCusto::DBEdit2Exit(ui::Component*) {
     if (!vchecaFormShow || Vazio(DBEdit2)) return;
     db::DataSet& l = linha();
-    const bool unificado = plano_contas_unificado == 1;
-    if (unificado) verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
+    if (unificado()) verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
     else contaDoEmpenho();
-
-    const core::Variant descricao =
-        custos::PrimeiroValor(unificado ? SQL_EmpenhoUnificado : SQL_EmpenhoClassico,
-                              {{"CODIGO_EMPENHO", l.fieldByName("CODIGO_EMPENHO").value()}, {"CODIGO_EMPRESA", empresa()}},
-                              "DESCRICAO");
-    if (descricao.isNull()) {
-        Recusa(DBEdit2, unificado ? "Esta conta contábil pode não estar cadastrada, pode não estar ativa ou não estar "
-                                    "marcada como visível para o módulo financeiro! Verifique o cadastro de Conta "
-                                    "Contábil!"
-                                  : "Este empenho pode não estar cadastrado ou então não permitido para o usuário, "
-                                    "pode não estar ativo ou não ser um empenho financeiro! Verifique no cadastro de "
-                                    "empenho!");
-    }
-    PoeCampo(l, "DESCRICAO_EMPENHO", descricao);
+    PoeCampo(l, "DESCRICAO_EMPENHO", DescricaoEmpenho(DBEdit2, SQL_EmpenhoUnificado, SQL_EmpenhoClassico));
 }
 
 void TF_NotasEntradaDetalheCusto::DBEdit1Exit(ui::Component*) {
     if (!vchecaFormShow || Vazio(DBEdit1)) return;
     db::DataSet& l = linha();
-    const bool unificado = plano_contas_unificado == 1;
-    const char* sql = SQL_ObjetoClassico;
-    if (unificado) {
-        verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
-        sql = custos::LeConta(*Q_ContaContabil).possuiObjetoCusto > 1 ? SQL_ObjetoDaConta : SQL_ObjetoUnificado;
-    }
+    const char* sql = SqlObjeto(SQL_ObjetoClassico, SQL_ObjetoUnificado, SQL_ObjetoDaConta);
     // The account check may have cleared the cost object.
     if (l.fieldByName("CODIGO_OBJETO_CUSTO").isNull()) return;
-    const Vinculos valores = {{"CODIGO_OBJETO_CUSTO", l.fieldByName("CODIGO_OBJETO_CUSTO").value()},
-                              {"CODIGO_EMPENHO", l.fieldByName("CODIGO_EMPENHO").value()},
-                              {"CODIGO_EMPRESA", empresa()}};
+    const Vinculos valores = VinculosDaLinha();
     const core::Variant ativo = custos::PrimeiroValor(sql, valores, "ATIVO");
     if (ativo.isNull()) Recusa(DBEdit1, custos::MsgObjetoNaoPermitido);
     if (Inteiro(ativo) == 0) Recusa(DBEdit1, custos::MsgObjetoInativo);
     PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", custos::PrimeiroValor(sql, valores, "DESCRICAO"));
-    if (!unificado) contaDoEmpenho();
+    if (!unificado()) contaDoEmpenho();
 }
 
 void TF_NotasEntradaDetalheCusto::DBEdit3Exit(ui::Component*) {
@@ -290,49 +212,29 @@ void TF_NotasEntradaDetalheCusto::DBEdit3Exit(ui::Component*) {
 }
 
 void TF_NotasEntradaDetalheCusto::b_empenhoClick(ui::Component*) {
-    const core::Variant escolhido = custos::PesquisaPalavra2(
-        plano_contas_unificado == 1 ? SQL_PesquisaEmpenhoUnificado : SQL_PesquisaEmpenhoClassico,
-        {{"CODIGO_EMPRESA", empresa()}}, 2, 1, 1);
-    if (escolhido.isNull()) return;
-    db::DataSet& l = linha();
-    if (!l.isEditing()) l.edit();
-    l.fieldByName("CODIGO_EMPENHO").setValue(escolhido);
-    DBEdit2Exit(DBEdit2);
+    const core::Variant escolhido = PesquisaEmpenho(SQL_PesquisaEmpenhoUnificado, SQL_PesquisaEmpenhoClassico);
+    if (PoeEscolhido(escolhido, "CODIGO_EMPENHO")) DBEdit2Exit(DBEdit2);
 }
 
 void TF_NotasEntradaDetalheCusto::b_ObjetoCustoClick(ui::Component*) {
-    db::DataSet& l = linha();
-    const char* sql = SQL_PesquisaObjetoClassico;
-    if (plano_contas_unificado == 1) {
-        verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
-        sql = custos::LeConta(*Q_ContaContabil).possuiObjetoCusto > 1 ? SQL_PesquisaObjetoDaConta
-                                                                      : SQL_PesquisaObjetoUnificado;
-    }
-    const core::Variant escolhido = custos::PesquisaPalavra2(
-        sql, {{"CODIGO_EMPRESA", empresa()}, {"CODIGO_EMPENHO", l.fieldByName("CODIGO_EMPENHO").value()}}, 2, 1, 1);
-    if (escolhido.isNull()) return;
-    if (!l.isEditing()) l.edit();
-    l.fieldByName("CODIGO_OBJETO_CUSTO").setValue(escolhido);
-    DBEdit1Exit(DBEdit1);
+    const core::Variant escolhido =
+        PesquisaObjeto(SQL_PesquisaObjetoClassico, SQL_PesquisaObjetoUnificado, SQL_PesquisaObjetoDaConta);
+    if (PoeEscolhido(escolhido, "CODIGO_OBJETO_CUSTO")) DBEdit1Exit(DBEdit1);
 }
 
 void TF_NotasEntradaDetalheCusto::b_ContaContabilClick(ui::Component*) {
     const core::Variant escolhido = custos::PesquisaPalavra2(SQL_PesquisaConta, {{"CODIGO_EMPRESA", empresa()}}, 1, 3, 1);
-    if (escolhido.isNull()) return;
-    db::DataSet& l = linha();
-    if (!l.isEditing()) l.edit();
-    PoeCampo(l, "CONTA", escolhido);
-    DBEdit3Exit(DBEdit3);
+    if (PoeEscolhido(escolhido, "CONTA", true)) DBEdit3Exit(DBEdit3);
 }
 
 void TF_NotasEntradaDetalheCusto::DBEdit2KeyDown(ui::Component*, ui::Key& Key, ui::ShiftState) {
-    if (Key == ui::VK_F3 && b_empenho->enabled()) b_empenho->click();
+    PesquisaComF3(Key, b_empenho);
 }
 
 void TF_NotasEntradaDetalheCusto::DBEdit1KeyDown(ui::Component*, ui::Key& Key, ui::ShiftState) {
-    if (Key == ui::VK_F3 && b_ObjetoCusto->enabled()) b_ObjetoCusto->click();
+    PesquisaComF3(Key, b_ObjetoCusto);
 }
 
 void TF_NotasEntradaDetalheCusto::DBEdit3KeyDown(ui::Component*, ui::Key& Key, ui::ShiftState) {
-    if (Key == ui::VK_F3 && b_ContaContabil->enabled()) b_ContaContabil->click();
+    PesquisaComF3(Key, b_ContaContabil);
 }

@@ -8,29 +8,24 @@
 // the descriptions and the account.
 #include <memory>
 
-#include "framework/C_DetailGrid2.h"
+#include "framework/DetalheCustoBase.h"
 #include "DonoCustos.h"
 #include "db/query.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
 
-class TF_NotasEntradaDetalheCusto : public TF_DetailGrid2 {
-    VELTA_UI_CLASS("TF_NotasEntradaDetalheCusto", TF_DetailGrid2)
+class TF_NotasEntradaDetalheCusto : public TF_DetalheCustoBase {
+    VELTA_UI_CLASS("TF_NotasEntradaDetalheCusto", TF_DetalheCustoBase)
 public:
     TF_NotasEntradaDetalheCusto(ui::Component* AOwner, custos::DonoCusto* dono);
     ~TF_NotasEntradaDetalheCusto() override;
 
-    ui::Panel* Panel1 = nullptr;
     ui::Label* Label_Valor = nullptr;
     ui::data::DBEdit* DBEdit4 = nullptr;   // VALOR
-    ui::Label* Label_Empenho = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;   // CODIGO_EMPENHO
     ui::SpeedButton* b_empenho = nullptr;
-    ui::data::DBText* DBText_Empenho = nullptr;
-    ui::Label* Label_ObjetoCusto = nullptr;
     ui::data::DBEdit* DBEdit1 = nullptr;   // CODIGO_OBJETO_CUSTO
     ui::SpeedButton* b_ObjetoCusto = nullptr;
-    ui::data::DBText* DBText_ObjetoCusto = nullptr;
     ui::Panel* Panel_Conta = nullptr;
     ui::Label* Label_Conta = nullptr;
     ui::data::DBEdit* DBEdit3 = nullptr;   // CONTA
@@ -41,14 +36,10 @@ public:
     ui::Label* Label_ADistribuir = nullptr;
     ui::data::DBText* DBText_ADistribuir = nullptr;
 
-    // The account of the row's code under the unified chart (first row counts).
-    db::Query* Q_ContaContabil = nullptr;
     // The ledger account of a budget account under the classic chart: the one
     // the budget account names, else its link's for the company and cost
     // object, else the account numbered like it.
     db::Query* Q_ConsultaConta = nullptr;
-    // Read at every show: 1 = unified chart of accounts.
-    int plano_contas_unificado = 0;
     // False until a show has run; the owner clears it before AlteraRegistro.
     // The exit checks do nothing while it is false.
     bool vchecaFormShow = false;
@@ -56,7 +47,7 @@ public:
     // Reopens Q_ContaContabil, sets the row's CONTA to the code, puts the row
     // in edit and sets the cost-object input (filled and disabled, enabled, or
     // cleared and disabled).
-    void verifica_conta_contabil(double codigo_empenho);
+    void verifica_conta_contabil(double codigo_empenho) override;
 
     void FormShow(ui::Component* Sender) override;
     void DBEdit2Exit(ui::Component* Sender);
@@ -70,13 +61,9 @@ public:
     void DBEdit3KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 
 private:
-    db::DataSet& linha();
-    core::Variant empresa();
-    void habilitaObjetoCusto(bool habilita);
     // Q_ConsultaConta for the row; a found account goes to CONTA and is checked.
     void contaDoEmpenho();
-    custos::DonoCusto* dono_ = nullptr;
-    std::unique_ptr<db::Query> qContaContabil_, qConsultaConta_;
+    std::unique_ptr<db::Query> qConsultaConta_;
 };
 
 extern TF_NotasEntradaDetalheCusto* F_NotasEntradaDetalheCusto;

@@ -1,6 +1,5 @@
 #include "U_NotasEntradaDetalheItemObjetoCustoDetalhe.h"
 
-#include "framework/C_Filter.h"
 #include "ConsultasCustos.h"
 #include "SqlCustos.h"
 #include "framework/Construcao.h"
@@ -9,7 +8,6 @@
 #include "db/field.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
-#include "ui/graphics.h"
 
 TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
 
@@ -117,43 +115,21 @@ using custos::Vazio;
 
 TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TF_NotasEntradaDetalheItemObjetoCustoDetalhe(ui::Component* AOwner,
                                                                                            custos::DonoCusto* dono)
-    : TF_DetailGrid2(AOwner), dono_(dono) {
-    filtro::NomeUnico(*this, "F_NotasEntradaDetalheItemObjetoCustoDetalhe");
-    setCaption("Detalhes da Distribuição Financeira");
-    setBorderStyle(ui::BorderStyle::Single);
-    setClientWidth(470);
-    setHeight(custos::AlturaComFrotas);
-    setClientHeight(custos::AlturaComFrotas - custos::MolduraTela);
+    : TF_DetalheCustoBase(AOwner, dono,
+                          {"F_NotasEntradaDetalheItemObjetoCustoDetalhe", "Detalhes da Distribuição Financeira", 470,
+                           custos::AlturaComFrotas - custos::MolduraTela, custos::AlturaComFrotas,
+                           "A distribuição financeira não está ligada aos dados do item."}) {
+    db::DataSource* linhas = fonteLinhas();
 
-    qContaContabil_ = custos::NovaConsulta("Q_ContaContabil", custos::SQL_ContaContabil);
-    Q_ContaContabil = qContaContabil_.get();
+    std::tie(Label_Valor, DBEdit3) = CriaValor("DBEdit3");
+    std::tie(Label_Empenho, DBEdit2, b_empenho, DBText_Empenho) =
+        CriaPesquisa(Panel1, {"Label_Empenho", "DBEdit2", "b_empenho", "DBText_Empenho"}, "Empenho", "CODIGO_EMPENHO",
+                     "DESCRICAO_EMPENHO", 41, 230);
+    std::tie(Label_ObjetoCusto, DBEdit1, b_objeto_custo, DBText_ObjetoCusto) =
+        CriaPesquisa(Panel1, {"Label_ObjetoCusto", "DBEdit1", "b_objeto_custo", "DBText_ObjetoCusto"}, "Objeto Custo",
+                     "CODIGO_OBJETO_CUSTO", "DESCRICAO_OBJETO_CUSTO", 70, 230);
 
-    db::DataSource* linhas = dono_ ? dono_->FonteLinhas() : nullptr;
-    db::DataSource* totais = dono_ ? dono_->FonteTotais() : nullptr;
-
-    Panel1 = construcao::Cria<ui::Panel>(this, this, "Panel1");
-    Panel1->setAlign(ui::Align::Client);
-    Panel1->setBevelOuter(ui::BevelCut::None);
-    Panel1->setCaption("");
-
-    Label_Valor = custos::Rotulo(this, Panel1, "Label_Valor", "Valor", 12, 15, 90);
-    DBEdit3 = custos::Edit(this, Panel1, "DBEdit3", linhas, "VALOR", 110, 12, 110);
-    Label_Empenho = custos::Rotulo(this, Panel1, "Label_Empenho", "Empenho", 12, 44, 90);
-    DBEdit2 = custos::Edit(this, Panel1, "DBEdit2", linhas, "CODIGO_EMPENHO", 110, 41, 90);
-    b_empenho = custos::BotaoPesquisa(this, Panel1, "b_empenho", 202, 41);
-    DBText_Empenho = custos::Texto(this, Panel1, "DBText_Empenho", linhas, "DESCRICAO_EMPENHO", 230, 44, 230);
-    Label_ObjetoCusto = custos::Rotulo(this, Panel1, "Label_ObjetoCusto", "Objeto Custo", 12, 73, 90);
-    DBEdit1 = custos::Edit(this, Panel1, "DBEdit1", linhas, "CODIGO_OBJETO_CUSTO", 110, 70, 90);
-    b_objeto_custo = custos::BotaoPesquisa(this, Panel1, "b_objeto_custo", 202, 70);
-    DBText_ObjetoCusto = custos::Texto(this, Panel1, "DBText_ObjetoCusto", linhas, "DESCRICAO_OBJETO_CUSTO", 230, 73, 230);
-
-    Label_Distribuido = custos::Rotulo(this, Panel1, "Label_Distribuido", "Distribuído R$ ", 12, 110, 90);
-    DBText_Distribuido = custos::Texto(this, Panel1, "DBText_Distribuido", totais, "VALOR_DISTRIBUIDO", 110, 110, 110);
-    Label_ADistribuir = custos::Rotulo(this, Panel1, "Label_ADistribuir", "A Distribuir R$ ", 240, 110, 90);
-    DBText_ADistribuir = custos::Texto(this, Panel1, "DBText_ADistribuir", totais, "A_DISTRIBUIR", 338, 110, 110);
-    ui::Font vermelho = DBText_ADistribuir->font();
-    vermelho.color = ui::clRed;
-    DBText_ADistribuir->setFont(vermelho);
+    std::tie(Label_Distribuido, DBText_Distribuido, Label_ADistribuir, DBText_ADistribuir) = CriaTotais(110, 240);
 
     GroupBox_Frotas = construcao::Cria<ui::GroupBox>(this, Panel1, "GroupBox_Frotas", "Frotas");
     GroupBox_Frotas->setBounds(8, 138, 454, 76);
@@ -179,62 +155,37 @@ TF_NotasEntradaDetalheItemObjetoCustoDetalhe::~TF_NotasEntradaDetalheItemObjetoC
     if (F_NotasEntradaDetalheItemObjetoCustoDetalhe == this) F_NotasEntradaDetalheItemObjetoCustoDetalhe = nullptr;
 }
 
-db::DataSet& TF_NotasEntradaDetalheItemObjetoCustoDetalhe::linha() {
-    if (MainTable) return *MainTable;
-    db::DataSet* d = dono_ && dono_->FonteLinhas() ? dono_->FonteLinhas()->dataSet() : nullptr;
-    if (!d) throw core::Exception("A distribuição financeira não está ligada aos dados do item.");
-    return *d;
-}
-
-void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::travaObjetoCusto(bool trava) {
+void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::TravaObjetoCusto(bool trava) {
     DBEdit1->setReadOnly(trava);
     b_objeto_custo->setEnabled(!trava);
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::verifica_conta_contabil(double codigo_empenho) {
     db::DataSet& l = linha();
-    const custos::ContaDoEmpenho conta =
-        custos::AbreConta(*Q_ContaContabil, codigo_empenho, dono_ ? dono_->EmpresaDocumento() : core::Variant());
+    const custos::ContaDoEmpenho conta = custos::AbreConta(*Q_ContaContabil, codigo_empenho, empresa());
     if (!l.isEditing()) l.edit();
-    switch (conta.entrada()) {
-    case custos::EntradaObjetoCusto::Fixa:
-        PoeCampo(l, "CODIGO_OBJETO_CUSTO", conta.codigoObjetoCusto);
-        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", conta.descricaoObjetoCusto);
-        travaObjetoCusto(true);
-        break;
-    case custos::EntradaObjetoCusto::Livre:
-        travaObjetoCusto(false);
-        break;
-    case custos::EntradaObjetoCusto::Fechada:
-        PoeCampo(l, "CODIGO_OBJETO_CUSTO", {});
-        PoeCampo(l, "DESCRICAO_OBJETO_CUSTO", {});
-        travaObjetoCusto(true);
-        break;
-    }
+    AplicaEntrada(conta);
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::Atualiza_Valores() {
-    if (dono_) dono_->AtualizaTotais();
+    if (dono()) dono()->AtualizaTotais();
 }
 
 bool TF_NotasEntradaDetalheItemObjetoCustoDetalhe::MaterialCombustivel() {
     db::Field* material = linha().findField("CODIGO_MATERIAL");
     if (!material || material->isNull()) return false;
-    return custos::Existe(SQL_MaterialCombustivel, {{"CODIGO_MATERIAL", material->value()},
-                                                    {"CODIGO_EMPRESA", dono_ ? dono_->EmpresaDocumento() : core::Variant()}});
+    return custos::Existe(SQL_MaterialCombustivel, {{"CODIGO_MATERIAL", material->value()}, {"CODIGO_EMPRESA", empresa()}});
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::FormShow(ui::Component* Sender) {
     FirstTabField = DBEdit3;
-    TF_DetailGrid2::FormShow(Sender);
+    TF_DetalheCustoBase::FormShow(Sender);
     Atualiza_Valores();
 
-    plano_contas_unificado = Inteiro(Funcoes::LeConfiguracao("PLANO_CONTAS_UNIFICADO"));
+    LePlanoContas();
     // A lock left by another row's account does not carry over.
-    travaObjetoCusto(false);
-    if (MainTable && MainTable->state() == db::DataSetState::Edit && plano_contas_unificado == 1)
-        verifica_conta_contabil(MainTable->fieldByName("CODIGO_EMPENHO").asFloat());
-    Label_Empenho->setCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
+    TravaObjetoCusto(false);
+    AjustaAoPlano();
 
     const bool combustivel = MaterialCombustivel();
     GroupBox_Frotas->setVisible(combustivel);
@@ -245,15 +196,14 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::FormShow(ui::Component* Sende
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit(ui::Component*) {
     if (Vazio(DBEdit2)) return;
     db::DataSet& l = linha();
-    const bool unificado = plano_contas_unificado == 1;
+    const bool unificado = this->unificado();
     const core::Variant empenho = l.fieldByName("CODIGO_EMPENHO").value();
     custos::ContaDoEmpenho conta;
     if (unificado) {
         verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
         conta = custos::LeConta(*Q_ContaContabil);
     }
-    const core::Variant empresa = dono_ ? dono_->EmpresaDocumento() : core::Variant();
-    const Vinculos valores = {{"CODIGO_EMPENHO", empenho}, {"CODIGO_EMPRESA", empresa}};
+    const Vinculos valores = {{"CODIGO_EMPENHO", empenho}, {"CODIGO_EMPRESA", empresa()}};
     const std::string calculo = Funcoes::LeConfiguracao("CALCULO_FATURAMENTO").toString();
     const char* const naoPermitido = "Empenho não cadastrado ou não permitido para o usuário!";
     if (calculo != "METODO_C") {
@@ -275,11 +225,8 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2Exit(ui::Component*) {
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1Exit(ui::Component*) {
     if (Vazio(DBEdit1)) return;
     db::DataSet& l = linha();
-    const bool unificado = plano_contas_unificado == 1;
-    const core::Variant objeto = l.fieldByName("CODIGO_OBJETO_CUSTO").value();
-    const Vinculos valores = {{"CODIGO_OBJETO_CUSTO", objeto},
-                              {"CODIGO_EMPENHO", l.fieldByName("CODIGO_EMPENHO").value()},
-                              {"CODIGO_EMPRESA", dono_ ? dono_->EmpresaDocumento() : core::Variant()}};
+    const bool unificado = this->unificado();
+    const Vinculos valores = VinculosDaLinha();
     const std::string calculo = Funcoes::LeConfiguracao("CALCULO_FATURAMENTO").toString();
     if (calculo != "METODO_C") {
         bool achou = custos::Existe(unificado ? SQL_ObjetoUnificado1 : SQL_ObjetoClassico1, valores);
@@ -298,33 +245,20 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit3Exit(ui::Component*) {
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_empenhoClick(ui::Component*) {
     const core::Variant escolhido = custos::PesquisaPalavra(
-        plano_contas_unificado == 1 ? SQL_PesquisaEmpenhoUnificado : SQL_PesquisaEmpenhoClassico,
-        {{"CODIGO_EMPRESA", dono_ ? dono_->EmpresaDocumento() : core::Variant()}}, 2);
-    if (escolhido.isNull()) return;
-    db::DataSet& l = linha();
-    if (!l.isEditing()) l.edit();
-    l.fieldByName("CODIGO_EMPENHO").setValue(escolhido);
-    DBEdit2Exit(DBEdit2);
+        unificado() ? SQL_PesquisaEmpenhoUnificado : SQL_PesquisaEmpenhoClassico, {{"CODIGO_EMPRESA", empresa()}}, 2);
+    if (PoeEscolhido(escolhido, "CODIGO_EMPENHO")) DBEdit2Exit(DBEdit2);
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::b_objeto_custoClick(ui::Component*) {
     db::DataSet& l = linha();
-    const char* sql = SQL_PesquisaObjetoClassico;
-    if (plano_contas_unificado == 1) {
-        verifica_conta_contabil(l.fieldByName("CODIGO_EMPENHO").asFloat());
-        sql = custos::LeConta(*Q_ContaContabil).possuiObjetoCusto > 1 ? SQL_PesquisaObjetoDaConta
-                                                                      : SQL_PesquisaObjetoUnificado;
-    }
+    const char* sql = SqlObjeto(SQL_PesquisaObjetoClassico, SQL_PesquisaObjetoUnificado, SQL_PesquisaObjetoDaConta);
     const core::Variant escolhido =
         custos::PesquisaPalavra(sql,
-                                {{"CODIGO_EMPRESA", dono_ ? dono_->EmpresaDocumento() : core::Variant()},
+                                {{"CODIGO_EMPRESA", empresa()},
                                  {"CODIGO_EMPENHO", l.fieldByName("CODIGO_EMPENHO").value()},
                                  {"CODIGO_CONTA_CONTABIL", custos::LeConta(*Q_ContaContabil).codigoContaContabil}},
                                 2);
-    if (escolhido.isNull()) return;
-    if (!l.isEditing()) l.edit();
-    l.fieldByName("CODIGO_OBJETO_CUSTO").setValue(escolhido);
-    DBEdit1Exit(DBEdit1);
+    if (PoeEscolhido(escolhido, "CODIGO_OBJETO_CUSTO")) DBEdit1Exit(DBEdit1);
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2KeyDown(ui::Component*, ui::Key& Key, ui::ShiftState) {
@@ -332,5 +266,5 @@ void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit2KeyDown(ui::Component*
 }
 
 void TF_NotasEntradaDetalheItemObjetoCustoDetalhe::DBEdit1KeyDown(ui::Component*, ui::Key& Key, ui::ShiftState) {
-    if (Key == ui::VK_F3 && b_objeto_custo->enabled()) b_objeto_custo->click();
+    PesquisaComF3(Key, b_objeto_custo);
 }

@@ -8,29 +8,24 @@
 // and keeps the owner's totals on display.
 #include <memory>
 
-#include "framework/C_DetailGrid2.h"
+#include "framework/DetalheCustoBase.h"
 #include "DonoCustos.h"
 #include "db/query.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
 
-class TF_NotasEntradaDetalheItemObjetoCustoDetalhe : public TF_DetailGrid2 {
-    VELTA_UI_CLASS("TF_NotasEntradaDetalheItemObjetoCustoDetalhe", TF_DetailGrid2)
+class TF_NotasEntradaDetalheItemObjetoCustoDetalhe : public TF_DetalheCustoBase {
+    VELTA_UI_CLASS("TF_NotasEntradaDetalheItemObjetoCustoDetalhe", TF_DetalheCustoBase)
 public:
     TF_NotasEntradaDetalheItemObjetoCustoDetalhe(ui::Component* AOwner, custos::DonoCusto* dono);
     ~TF_NotasEntradaDetalheItemObjetoCustoDetalhe() override;
 
-    ui::Panel* Panel1 = nullptr;
     ui::Label* Label_Valor = nullptr;
     ui::data::DBEdit* DBEdit3 = nullptr;   // VALOR
-    ui::Label* Label_Empenho = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;   // CODIGO_EMPENHO
     ui::SpeedButton* b_empenho = nullptr;
-    ui::data::DBText* DBText_Empenho = nullptr;
-    ui::Label* Label_ObjetoCusto = nullptr;
     ui::data::DBEdit* DBEdit1 = nullptr;   // CODIGO_OBJETO_CUSTO
     ui::SpeedButton* b_objeto_custo = nullptr;
-    ui::data::DBText* DBText_ObjetoCusto = nullptr;
     ui::Label* Label_Distribuido = nullptr;
     ui::data::DBText* DBText_Distribuido = nullptr;
     ui::Label* Label_ADistribuir = nullptr;
@@ -41,15 +36,10 @@ public:
     ui::Label* Label_Km = nullptr;
     ui::data::DBEdit* DBEdit4 = nullptr;   // KM_ATUAL
 
-    // The account of the row's code under the unified chart (first row counts).
-    db::Query* Q_ContaContabil = nullptr;
-    // Read at every show: 1 = unified chart of accounts.
-    int plano_contas_unificado = 0;
-
     // Reopens Q_ContaContabil for the code and the owner's company, puts the
     // row in edit and sets the cost-object input: the account's only cost
     // object filled and locked, free, or cleared and locked.
-    void verifica_conta_contabil(double codigo_empenho);
+    void verifica_conta_contabil(double codigo_empenho) override;
     // Reopens the owner's totals.
     void Atualiza_Valores();
     // True when the row's material is fuel for the owner's company.
@@ -64,11 +54,9 @@ public:
     void DBEdit2KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
     void DBEdit1KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 
-private:
-    db::DataSet& linha();
-    void travaObjetoCusto(bool trava);
-    custos::DonoCusto* dono_ = nullptr;
-    std::unique_ptr<db::Query> qContaContabil_;
+protected:
+    // The cost-object edit turns read-only and its button disabled.
+    void TravaObjetoCusto(bool trava) override;
 };
 
 extern TF_NotasEntradaDetalheItemObjetoCustoDetalhe* F_NotasEntradaDetalheItemObjetoCustoDetalhe;

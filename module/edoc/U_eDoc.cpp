@@ -953,15 +953,15 @@ void TF_eDoc::consultarStatusServicoNFe() {
     }
 }
 
-void TF_eDoc::atualizarStatusServicoCTe() {
+void TF_eDoc::atualizarStatusServico(TipoDocumento tipo, void (TF_eDoc::*validar)(const std::string&)) {
     if (!btnAtualizaStatus->enabled()) return;
     try {
         btnAtualizaStatus->setEnabled(false);
         exibirLog("Consultando Status do Serviço...", ui::clBlack);
-        const std::string retorno = cliente_->status(TipoDocumento::CTe);
+        const std::string retorno = cliente_->status(tipo);
         if (verificarCertificadoVencido(retorno)) return;
         cliente_->validaException(retorno);
-        validarStatusCTe(retorno);
+        (this->*validar)(retorno);
         RichProgresso->clearLog();
         reinicia(TimerAtualizaStatus);
     } catch (const std::exception& e) {
@@ -969,21 +969,9 @@ void TF_eDoc::atualizarStatusServicoCTe() {
     }
 }
 
-void TF_eDoc::atualizarStatusServicoMDFe() {
-    if (!btnAtualizaStatus->enabled()) return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog("Consultando Status do Serviço...", ui::clBlack);
-        const std::string retorno = cliente_->status(TipoDocumento::MDFe);
-        if (verificarCertificadoVencido(retorno)) return;
-        cliente_->validaException(retorno);
-        validarStatusMDFe(retorno);
-        RichProgresso->clearLog();
-        reinicia(TimerAtualizaStatus);
-    } catch (const std::exception& e) {
-        throw core::Exception(e.what());
-    }
-}
+void TF_eDoc::atualizarStatusServicoCTe() { atualizarStatusServico(TipoDocumento::CTe, &TF_eDoc::validarStatusCTe); }
+
+void TF_eDoc::atualizarStatusServicoMDFe() { atualizarStatusServico(TipoDocumento::MDFe, &TF_eDoc::validarStatusMDFe); }
 
 void TF_eDoc::atualizarStatusServicoNFSe() {
     if (!btnAtualizaStatus->enabled()) return;

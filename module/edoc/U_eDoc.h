@@ -291,6 +291,8 @@ public:
     void atualizarStatusServicoCTe();
     void atualizarStatusServicoMDFe();
     void atualizarStatusServicoNFSe();
+    // The status query of the CT-e and MDF-e pages; `validar` reads the reply into the box.
+    void atualizarStatusServico(ClienteEDoc::TipoDocumento tipo, void (TF_eDoc::*validar)(const std::string&));
     // The readers applied to the labels, the mode selector and the reason box.
     std::string validarStatus(const std::string& retorno);
     void validarStatusCTe(const std::string& retorno);

@@ -254,11 +254,35 @@ void ExcluiTransacao(db::Query& tabela, const std::function<void(int)>& onCommit
     tabela.commitUpdates();
 }
 
+// ---------------------------------------------------------------- the shared screen part
+
+void TelaDetalhe::AlteraRegistro(db::Query*& MTable) { Protocolo::alteraRegistro(*this, MTable); }
+
+void TelaDetalhe::Altera() {
+    if (MainTable) MainTable->edit();
+}
+
+void TelaDetalhe::Cancela() {
+    if (MainTable) MainTable->cancelUpdates();
+}
+
+void TelaDetalhe::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
+
+void TelaDetalhe::FormActivate(ui::Component*) { Protocolo::ativa(*this); }
+
+void TelaDetalhe::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
+
+void TelaDetalhe::B_SairClick(ui::Component*) { close(); }
+
+void TelaDetalhe::Novo1Click(ui::Component*) { ClicaBotao(B_Novo); }
+void TelaDetalhe::Grava1Click(ui::Component*) { ClicaBotao(B_Grava); }
+void TelaDetalhe::Sair1Click(ui::Component*) { ClicaBotao(B_Sair); }
+
 } // namespace detalhe
 
 // ---------------------------------------------------------------- the screen
 
-TF_DetailGrid2::TF_DetailGrid2(ui::Component* AOwner) : ui::Form(AOwner) {
+TF_DetailGrid2::TF_DetailGrid2(ui::Component* AOwner) : detalhe::TelaDetalhe(AOwner) {
     construcao::Tela(*this, "F_DetailGrid2", "<Inserir um Título>", 640, 420);
     setKeyPreview(true);
 
@@ -283,7 +307,6 @@ void TF_DetailGrid2::NovoRegistro(db::Query*& MTable) {
     detalhe::Protocolo::novoRegistro(*this);
 }
 
-void TF_DetailGrid2::AlteraRegistro(db::Query*& MTable) { detalhe::Protocolo::alteraRegistro(*this, MTable); }
 void TF_DetailGrid2::MostraCongelado(db::Query*& MTable) { detalhe::Protocolo::mostraCongelado(*this, MTable); }
 
 void TF_DetailGrid2::ConsultaRegistro(db::Query*& MTable) { detalhe::Protocolo::consultaRegistro(*this, MTable, false); }
@@ -296,16 +319,6 @@ void TF_DetailGrid2::ExcluiRegistro(db::Query*& MTable) {
 void TF_DetailGrid2::Novo() {
     if (MainTable) MainTable->insert();
 }
-
-void TF_DetailGrid2::Altera() {
-    if (MainTable) MainTable->edit();
-}
-
-void TF_DetailGrid2::Cancela() {
-    if (MainTable) MainTable->cancelUpdates();
-}
-
-void TF_DetailGrid2::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
 
 void TF_DetailGrid2::Grava() {
     ExecutaOnExit();
@@ -324,14 +337,10 @@ void TF_DetailGrid2::FormShow(ui::Component*) {
     }
 }
 
-void TF_DetailGrid2::FormActivate(ui::Component*) { detalhe::Protocolo::ativa(*this); }
-
 void TF_DetailGrid2::FormClose(ui::Component*, ui::CloseAction& Action) {
     if (!detalhe::Protocolo::fechaComRegistro(*this) || !MainTable->cachedUpdates()) return;
     detalhe::Protocolo::perguntaAoFechar(*this, "Dados alterados. Deseja gravar o registro?", Action);
 }
-
-void TF_DetailGrid2::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
 
 void TF_DetailGrid2::B_NovoClick(ui::Component* Sender) {
     Grava();
@@ -343,9 +352,3 @@ void TF_DetailGrid2::B_GravaClick(ui::Component*) {
     Grava();
     close();
 }
-
-void TF_DetailGrid2::B_SairClick(ui::Component*) { close(); }
-
-void TF_DetailGrid2::Novo1Click(ui::Component*) { ClicaBotao(B_Novo); }
-void TF_DetailGrid2::Grava1Click(ui::Component*) { ClicaBotao(B_Grava); }
-void TF_DetailGrid2::Sair1Click(ui::Component*) { ClicaBotao(B_Sair); }

@@ -99,13 +99,14 @@ struct EstadoDetalhe {
     std::function<void()> OnCancel;
 };
 
-} // namespace detalhe
-
-class TF_DetailGrid2 : public ui::Form, public detalhe::EstadoDetalhe {
-    VELTA_UI_CLASS("TF_DetailGrid2", ui::Form)
+// What TF_DetailGrid2 and TF_DetailGrid5 are alike: the tool bar with its
+// Novo, Grava and Sair buttons, the screen's menu and the grid menu, the
+// operations and handlers whose bodies are the same, and the consultation
+// flag the protocol reads. Each screen adds its own entry points, save and
+// close behaviour.
+class TelaDetalhe : public ui::Form, public EstadoDetalhe {
 public:
-    explicit TF_DetailGrid2(ui::Component* AOwner = nullptr);
-    ~TF_DetailGrid2() override;
+    explicit TelaDetalhe(ui::Component* AOwner) : ui::Form(AOwner) {}
 
     ui::Panel* Panel_ToolBar = nullptr;
     ui::ToolBar* ToolBar1 = nullptr;
@@ -121,42 +122,56 @@ public:
     ui::MenuItem* Adiciona1 = nullptr;
     ui::MenuItem* Modifica1 = nullptr;
     ui::MenuItem* Exclui1 = nullptr;
+
+    void AlteraRegistro(db::Query*& MTable);
+
+    void Altera();
+    void Cancela();
+    void ExecutaOnExit();
+
+    virtual void FormActivate(ui::Component* Sender);
+    virtual void FormKeyPress(ui::Component* Sender, ui::KeyChar& Key);
+    virtual void B_SairClick(ui::Component* Sender);
+    virtual void Novo1Click(ui::Component* Sender);
+    virtual void Grava1Click(ui::Component* Sender);
+    virtual void Sair1Click(ui::Component* Sender);
+
+protected:
+    friend struct Protocolo;
+    Congelamento congelamento() { return {SavedObjects, SavedObjectsCount, *this}; }
+    bool consultando_ = false;
+};
+
+} // namespace detalhe
+
+class TF_DetailGrid2 : public detalhe::TelaDetalhe {
+    VELTA_UI_CLASS("TF_DetailGrid2", detalhe::TelaDetalhe)
+public:
+    explicit TF_DetailGrid2(ui::Component* AOwner = nullptr);
+    ~TF_DetailGrid2() override;
+
+    // Controls: those of detalhe::TelaDetalhe and the texts.
     ui::LangTexts* siLang_F_DetailGrid2 = nullptr;
 
     // Fields (the others in detalhe::EstadoDetalhe).
     ui::WinControl* CurrentComponent = nullptr;
 
-    // Entry points of the dataset's owner.
+    // Entry points of the dataset's owner (AlteraRegistro in detalhe::TelaDetalhe).
     void NovoRegistro(db::Query*& MTable);
-    void AlteraRegistro(db::Query*& MTable);
     void ConsultaRegistro(db::Query*& MTable);
     void ExcluiRegistro(db::Query*& MTable);
     // The current row shown as it is, not put in edit, with the commands
     // frozen at activation as for a user without the update right.
     void MostraCongelado(db::Query*& MTable);
 
-    // Operations.
+    // Operations (Altera, Cancela and ExecutaOnExit in detalhe::TelaDetalhe).
     virtual void Novo();
     virtual void Grava();
-    void Altera();
-    void Cancela();
-    void ExecutaOnExit();
 
-    // Published handlers.
+    // Published handlers (the others in detalhe::TelaDetalhe).
     virtual void FormCreate(ui::Component* Sender);
     virtual void FormShow(ui::Component* Sender);
-    virtual void FormActivate(ui::Component* Sender);
     virtual void FormClose(ui::Component* Sender, ui::CloseAction& Action);
-    virtual void FormKeyPress(ui::Component* Sender, ui::KeyChar& Key);
     virtual void B_NovoClick(ui::Component* Sender);
     virtual void B_GravaClick(ui::Component* Sender);
-    virtual void B_SairClick(ui::Component* Sender);
-    virtual void Novo1Click(ui::Component* Sender);
-    virtual void Grava1Click(ui::Component* Sender);
-    virtual void Sair1Click(ui::Component* Sender);
-
-private:
-    friend struct detalhe::Protocolo;
-    detalhe::Congelamento congelamento() { return {SavedObjects, SavedObjectsCount, *this}; }
-    bool consultando_ = false;
 };

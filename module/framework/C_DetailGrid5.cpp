@@ -12,7 +12,7 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
-TF_DetailGrid5::TF_DetailGrid5(ui::Component* AOwner) : ui::Form(AOwner) {
+TF_DetailGrid5::TF_DetailGrid5(ui::Component* AOwner) : detalhe::TelaDetalhe(AOwner) {
     construcao::Tela(*this, "F_DetailGrid5", "<Inserir um Título>", 640, 420);
     setBorderStyle(ui::BorderStyle::Single);
     setKeyPreview(true);
@@ -43,8 +43,6 @@ void TF_DetailGrid5::NovoRegistro(db::Query*& MTable) {
     detalhe::Protocolo::novoRegistro(*this);
 }
 
-void TF_DetailGrid5::AlteraRegistro(db::Query*& MTable) { detalhe::Protocolo::alteraRegistro(*this, MTable); }
-
 void TF_DetailGrid5::ConsultaRegistro(db::Query*& MTable) { detalhe::Protocolo::consultaRegistro(*this, MTable, true); }
 
 void TF_DetailGrid5::ExcluiRegistro(db::Query*& MTable, bool Pergunta, int Retorno) {
@@ -56,16 +54,6 @@ void TF_DetailGrid5::ExcluiRegistro(db::Query*& MTable, bool Pergunta, int Retor
 void TF_DetailGrid5::Novo() {
     if (MainTable) MainTable->insert();
 }
-
-void TF_DetailGrid5::Altera() {
-    if (MainTable) MainTable->edit();
-}
-
-void TF_DetailGrid5::Cancela() {
-    if (MainTable) MainTable->cancelUpdates();
-}
-
-void TF_DetailGrid5::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
 
 void TF_DetailGrid5::Grava() { detalhe::Protocolo::grava(*this); }
 
@@ -79,16 +67,12 @@ void TF_DetailGrid5::FormShow(ui::Component*) {
     if (FirstTabField && FirstTabField->enabled() && FirstTabField->canFocus()) FirstTabField->setFocus();
 }
 
-void TF_DetailGrid5::FormActivate(ui::Component*) { detalhe::Protocolo::ativa(*this); }
-
 void TF_DetailGrid5::FormClose(ui::Component*, ui::CloseAction& Action) {
     if (!detalhe::Protocolo::fechaComRegistro(*this)) return;
     if (MainTable->isEditing()) ExecutaOnExit();
     if (!MainTable->cachedUpdates()) return;
     detalhe::Protocolo::perguntaAoFechar(*this, siLang_F_DetailGrid5->text("IDS_1"), Action);
 }
-
-void TF_DetailGrid5::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
 
 void TF_DetailGrid5::B_NovoClick(ui::Component* Sender) {
     ExecutaOnExit();
@@ -102,12 +86,6 @@ void TF_DetailGrid5::B_GravaClick(ui::Component*) {
     Grava();
     close();
 }
-
-void TF_DetailGrid5::B_SairClick(ui::Component*) { close(); }
-
-void TF_DetailGrid5::Novo1Click(ui::Component*) { ClicaBotao(B_Novo); }
-void TF_DetailGrid5::Grava1Click(ui::Component*) { ClicaBotao(B_Grava); }
-void TF_DetailGrid5::Sair1Click(ui::Component*) { ClicaBotao(B_Sair); }
 
 void TF_DetailGrid5::CliqueTitulo(ui::data::Column* Column) {
     OrdenaColunaPorLinhas(Column, ordenacao::MarcadorWhereQuando::OrderBySemCorte);

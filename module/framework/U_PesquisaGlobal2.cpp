@@ -86,19 +86,50 @@ db::Field* CampoDaConsulta(db::Query& query, const std::string& nome) {
     return nullptr;
 }
 
-} // namespace pesquisa
+// ---------------------------------------------------------------- the shared dialog part
 
-// ---------------------------------------------------------------- TF_PesquisaGlobal2
-
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* AOwner) : ui::Form(AOwner) {
-    construcao::Tela(*this, "F_PesquisaGlobal2", "Pesquisa ", 640, 420);
-    setBorderStyle(ui::BorderStyle::Sizeable);
-
+DialogoPesquisa::DialogoPesquisa(ui::Component* AOwner) : ui::Form(AOwner) {
     query_ = std::make_unique<db::Query>("Query1");
     Query1 = query_.get();
     Query1->setDatabaseName("Data_Base");
     dataSource_ = std::make_unique<db::DataSource>("DataSource1", Query1);
     DataSource1 = dataSource_.get();
+}
+
+DialogoPesquisa::~DialogoPesquisa() {
+    if (DBGrid1) DBGrid1->setDataSource(nullptr);
+}
+
+std::string DialogoPesquisa::Predicado(const std::string& operador, const std::string& valor) {
+    return MontaPredicado(operador, valor).condicao;
+}
+
+void DialogoPesquisa::criaGrade() {
+    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DataSource1);
+    DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { DBGrid1TitleClick(c); };
+    construcao::Liga(DBGrid1->OnDblClick, this, &DialogoPesquisa::DBGrid1DblClick);
+}
+
+void DialogoPesquisa::aplicaPesquisa() {
+    Aplica(*Query1, LeSelecao(*CB_Campo, *CB_Operador, *RB_Minusculas, *RB_Identico), E_Pesquisa->text());
+    Query1->open();
+}
+
+void DialogoPesquisa::B_OKClick(ui::Component*) { setModalResult(ui::mrOk); }
+
+void DialogoPesquisa::B_CancelaClick(ui::Component*) { setModalResult(ui::mrCancel); }
+
+void DialogoPesquisa::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
+
+void DialogoPesquisa::DBGrid1TitleClick(ui::data::Column* Column) { OrdenaPeloTitulo(*Query1, Column); }
+
+} // namespace pesquisa
+
+// ---------------------------------------------------------------- TF_PesquisaGlobal2
+
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* AOwner) : pesquisa::DialogoPesquisa(AOwner) {
+    construcao::Tela(*this, "F_PesquisaGlobal2", "Pesquisa ", 640, 420);
+    setBorderStyle(ui::BorderStyle::Sizeable);
 
     pesquisa::CriaBarra(*this);
     std::tie(Panel_Pesquisa, Label_Campo, CB_Campo, Label_Operador, CB_Operador, Label_Valor, E_Pesquisa) =
@@ -110,9 +141,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* AOwner) : ui::Form(AOwner)
 
     std::tie(RB_Maiusculas, RB_Minusculas, RB_Identico) = pesquisa::CriaModos(*this, Panel_Pesquisa);
 
-    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DataSource1);
-    DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { DBGrid1TitleClick(c); };
-    construcao::Liga(DBGrid1->OnDblClick, this, &TF_PesquisaGlobal2::DBGrid1DblClick);
+    criaGrade();
     DBGrid1->OnKeyDown = [this](ui::Component* s, ui::Key& k, ui::ShiftState sh) { DBGrid1KeyDown(s, k, sh); };
 
     Pesquisar1 = pesquisa::CriaMenuGrade(*this, "Pesquisar1", "&Pesquisar", &TF_PesquisaGlobal2::B_PesquisarClick);
@@ -124,13 +153,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(ui::Component* AOwner) : ui::Form(AOwner)
 }
 
 TF_PesquisaGlobal2::~TF_PesquisaGlobal2() {
-    // The grid goes with the form's components; it must let go of the source first.
-    if (DBGrid1) DBGrid1->setDataSource(nullptr);
     if (F_PesquisaGlobal2 == this) F_PesquisaGlobal2 = nullptr;
-}
-
-std::string TF_PesquisaGlobal2::Predicado(const std::string& operador, const std::string& valor) {
-    return pesquisa::MontaPredicado(operador, valor).condicao;
 }
 
 core::Variant TF_PesquisaGlobal2::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
@@ -152,15 +175,9 @@ void TF_PesquisaGlobal2::FormShow(ui::Component*) {
     if (E_Pesquisa->canFocus()) setActiveControl(E_Pesquisa);
 }
 
-void TF_PesquisaGlobal2::B_OKClick(ui::Component*) { setModalResult(ui::mrOk); }
-
-void TF_PesquisaGlobal2::B_CancelaClick(ui::Component*) { setModalResult(ui::mrCancel); }
-
 void TF_PesquisaGlobal2::B_PesquisarClick(ui::Component*) {
     ui::CursorScope ampulheta;
-    pesquisa::Aplica(*Query1, pesquisa::LeSelecao(*CB_Campo, *CB_Operador, *RB_Minusculas, *RB_Identico),
-                     E_Pesquisa->text());
-    Query1->open();
+    aplicaPesquisa();
 }
 
 void TF_PesquisaGlobal2::Localizar1Click(ui::Component* Sender) {
@@ -168,10 +185,6 @@ void TF_PesquisaGlobal2::Localizar1Click(ui::Component* Sender) {
     if (DBGrid1->canFocus()) setActiveControl(DBGrid1);
 }
 
-void TF_PesquisaGlobal2::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
-
 void TF_PesquisaGlobal2::DBGrid1KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState) {
     if (Key == ui::VK_RETURN) B_OKClick(Sender);
 }
-
-void TF_PesquisaGlobal2::DBGrid1TitleClick(ui::data::Column* Column) { pesquisa::OrdenaPeloTitulo(*Query1, Column); }

@@ -3,7 +3,8 @@
 // argument of Open. The caller's text is wrapped ("SELECT * FROM (" ... ")")
 // with a WHERE marker and an ORDER BY marker; a search rewrites the lines from
 // the WHERE marker on, a title click the lines from the ORDER BY marker on.
-// Also the building blocks shared with TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report.
+// Also the building blocks shared with TF_PesquisaGlobal5 and TF_PesquisaGlobal5Report,
+// and pesquisa::DialogoPesquisa, the part of the dialog shared with TF_PesquisaGlobal5.
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,13 +60,15 @@ void OrdenaPorCampo(db::SqlLines& sql, const std::string& campo);
 // The field of `query` whose name is `nome` (letter case ignored), or null.
 db::Field* CampoDaConsulta(db::Query& query, const std::string& nome);
 
-} // namespace pesquisa
-
-class TF_PesquisaGlobal2 : public ui::Form {
-    VELTA_UI_CLASS("TF_PesquisaGlobal2", ui::Form)
+// What TF_PesquisaGlobal2 and TF_PesquisaGlobal5 are alike: the public
+// fields, the tool bar, search panel, grid and menu controls, the dialog's own
+// query on the module's connection and its source, and the handlers whose
+// bodies are the same. Each dialog builds its controls in its own order.
+class DialogoPesquisa : public ui::Form {
 public:
-    explicit TF_PesquisaGlobal2(ui::Component* AOwner = nullptr);
-    ~TF_PesquisaGlobal2() override;
+    explicit DialogoPesquisa(ui::Component* AOwner);
+    // The grid lets go of the source before it goes with the form's components.
+    ~DialogoPesquisa() override;
 
     // Public fields (Open reads none of them).
     int ResultField = 1;
@@ -84,7 +87,6 @@ public:
     ui::ComboBox* CB_Operador = nullptr;
     ui::Label* Label_Valor = nullptr;
     ui::Edit* E_Pesquisa = nullptr;
-    ui::SpeedButton* B_Pesquisar = nullptr;
     ui::RadioButton* RB_Maiusculas = nullptr;
     ui::RadioButton* RB_Minusculas = nullptr;
     ui::RadioButton* RB_Identico = nullptr;
@@ -92,34 +94,54 @@ public:
     ui::PopupMenu* PopupMenu1 = nullptr;   // of the grid
     ui::MenuItem* OK1 = nullptr;
     ui::MenuItem* Cancela1 = nullptr;
-    ui::MenuItem* Pesquisar1 = nullptr;
-    ui::PopupMenu* PopupMenu2 = nullptr;   // of the search panel
-    ui::MenuItem* Localizar1 = nullptr;
+    ui::PopupMenu* PopupMenu2 = nullptr;   // of the search panel or edit
     db::Query* Query1 = nullptr;
     db::DataSource* DataSource1 = nullptr;
 
-    // The value of column ResultField (1-based over the caller's columns) of
-    // the accepted row; Null when the user cancels.
-    core::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
-    // The condition after the column expression; the value goes to the
-    // search parameter.
     // The condition that follows the column expression for the operator; the
-    // value always travels as the search parameter (pesquisa::MontaPredicado).
+    // value always travels as the search parameter (MontaPredicado).
     std::string Predicado(const std::string& operador, const std::string& valor);
 
     // Handlers.
-    virtual void FormShow(ui::Component* Sender);
     virtual void B_OKClick(ui::Component* Sender);
     virtual void B_CancelaClick(ui::Component* Sender);
-    virtual void B_PesquisarClick(ui::Component* Sender);
-    virtual void Localizar1Click(ui::Component* Sender);
     virtual void DBGrid1DblClick(ui::Component* Sender);
-    virtual void DBGrid1KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
     virtual void DBGrid1TitleClick(ui::data::Column* Column);
+
+protected:
+    // DBGrid1 over DataSource1, its title click and double click bound.
+    void criaGrade();
+    // The search the panel asks for, with the value typed, applied to Query1
+    // and Query1 opened.
+    void aplicaPesquisa();
 
 private:
     std::unique_ptr<db::Query> query_;
     std::unique_ptr<db::DataSource> dataSource_;
+};
+
+} // namespace pesquisa
+
+class TF_PesquisaGlobal2 : public pesquisa::DialogoPesquisa {
+    VELTA_UI_CLASS("TF_PesquisaGlobal2", pesquisa::DialogoPesquisa)
+public:
+    explicit TF_PesquisaGlobal2(ui::Component* AOwner = nullptr);
+    ~TF_PesquisaGlobal2() override;
+
+    // Components (the others in pesquisa::DialogoPesquisa).
+    ui::SpeedButton* B_Pesquisar = nullptr;
+    ui::MenuItem* Pesquisar1 = nullptr;
+    ui::MenuItem* Localizar1 = nullptr;
+
+    // The value of column ResultField (1-based over the caller's columns) of
+    // the accepted row; Null when the user cancels.
+    core::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style);
+
+    // Handlers (the others in pesquisa::DialogoPesquisa).
+    virtual void FormShow(ui::Component* Sender);
+    virtual void B_PesquisarClick(ui::Component* Sender);
+    virtual void Localizar1Click(ui::Component* Sender);
+    virtual void DBGrid1KeyDown(ui::Component* Sender, ui::Key& Key, ui::ShiftState Shift);
 };
 
 // The global instance (created at load, freed by LibExit; cleared when the

@@ -110,16 +110,11 @@ std::string colunaDeOrdenacao(const std::string& sql, std::string ordem) {
 
 } // namespace
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* AOwner) : ui::Form(AOwner) {
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* AOwner) : pesquisa::DialogoPesquisa(AOwner) {
     construcao::Tela(*this, "F_PesquisaGlobal5", "Pesquisa ", 640, 420);
     setBorderStyle(ui::BorderStyle::Sizeable);
 
-    query_ = std::make_unique<db::Query>("Query1");
-    Query1 = query_.get();
-    Query1->setDatabaseName("Data_Base");
     Query1->afterOpen = [this](db::DataSet& d) { Query1AfterOpen(d); };
-    dataSource_ = std::make_unique<db::DataSource>("DataSource1", Query1);
-    DataSource1 = dataSource_.get();
 
     pesquisa::CriaBarra(*this);
     B_Localizar = construcao::Botao(this, ToolBar1, "B_Localizar", "&Localizar");
@@ -131,9 +126,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* AOwner) : ui::Form(AOwner)
     construcao::Liga(E_Pesquisa->OnChange, this, &TF_PesquisaGlobal5::E_PesquisaChange);
     std::tie(RB_Maiusculas, RB_Minusculas, RB_Identico) = pesquisa::CriaModos(*this, Panel_Pesquisa);
 
-    DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DataSource1);
-    DBGrid1->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { DBGrid1TitleClick(c); };
-    construcao::Liga(DBGrid1->OnDblClick, this, &TF_PesquisaGlobal5::DBGrid1DblClick);
+    criaGrade();
 
     Localizar1 = pesquisa::CriaMenuGrade(*this, "Localizar1", "&Localizar", &TF_PesquisaGlobal5::B_LocalizarClick);
     DBGrid1->setPopupMenu(PopupMenu1);
@@ -144,13 +137,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(ui::Component* AOwner) : ui::Form(AOwner)
 }
 
 TF_PesquisaGlobal5::~TF_PesquisaGlobal5() {
-    if (DBGrid1) DBGrid1->setDataSource(nullptr);
     Query1->afterOpen = nullptr;
     if (F_PesquisaGlobal5 == this) F_PesquisaGlobal5 = nullptr;
-}
-
-std::string TF_PesquisaGlobal5::Predicado(const std::string& operador, const std::string& valor) {
-    return pesquisa::MontaPredicado(operador, valor).condicao;
 }
 
 core::Variant TF_PesquisaGlobal5::Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator,
@@ -204,15 +192,9 @@ void TF_PesquisaGlobal5::FormShow(ui::Component*) {
 
 void TF_PesquisaGlobal5::E_PesquisaChange(ui::Component*) { B_Localizar->setEnabled(!E_Pesquisa->text().empty()); }
 
-void TF_PesquisaGlobal5::B_OKClick(ui::Component*) { setModalResult(ui::mrOk); }
-
-void TF_PesquisaGlobal5::B_CancelaClick(ui::Component*) { setModalResult(ui::mrCancel); }
-
 void TF_PesquisaGlobal5::B_LocalizarClick(ui::Component*) {
     ui::CursorScope ampulheta;
-    pesquisa::Aplica(*Query1, pesquisa::LeSelecao(*CB_Campo, *CB_Operador, *RB_Minusculas, *RB_Identico),
-                     E_Pesquisa->text());
-    Query1->open();
+    aplicaPesquisa();
     const int linhas = Query1->recordCount();
     if (linhas == 1) setModalResult(ui::mrOk);
     else if (linhas > 1) Query1->first();
@@ -222,10 +204,6 @@ void TF_PesquisaGlobal5::Localizar2Click(ui::Component* Sender) {
     B_LocalizarClick(Sender);
     if (modalResult() == ui::mrNone && DBGrid1->canFocus()) setActiveControl(DBGrid1);
 }
-
-void TF_PesquisaGlobal5::DBGrid1DblClick(ui::Component* Sender) { B_OKClick(Sender); }
-
-void TF_PesquisaGlobal5::DBGrid1TitleClick(ui::data::Column* Column) { pesquisa::OrdenaPeloTitulo(*Query1, Column); }
 
 core::Variant PesquisaGlobal5Unica(ui::Component* dono, const std::string& sql, int resultado, int campo,
                                    int operador, pgStyle estilo, const std::string& ordem,

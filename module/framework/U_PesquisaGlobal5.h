@@ -16,42 +16,16 @@
 #include "ui/menus.h"
 #include "ui/stdctrls.h"
 
-class TF_PesquisaGlobal5 : public ui::Form {
-    VELTA_UI_CLASS("TF_PesquisaGlobal5", ui::Form)
+class TF_PesquisaGlobal5 : public pesquisa::DialogoPesquisa {
+    VELTA_UI_CLASS("TF_PesquisaGlobal5", pesquisa::DialogoPesquisa)
 public:
     explicit TF_PesquisaGlobal5(ui::Component* AOwner = nullptr);
     ~TF_PesquisaGlobal5() override;
 
-    // Public fields (Open reads none of them).
-    int ResultField = 1;
-    bool WordSearch = false;
-    ui::Form* TableForm = nullptr;
-
-    // Components.
-    ui::Panel* Panel_ToolBar = nullptr;
-    ui::ToolBar* ToolBar1 = nullptr;
-    ui::SpeedButton* B_OK = nullptr;
-    ui::SpeedButton* B_Cancela = nullptr;
+    // Components (the others in pesquisa::DialogoPesquisa).
     ui::SpeedButton* B_Localizar = nullptr;
-    ui::Panel* Panel_Pesquisa = nullptr;
-    ui::Label* Label_Campo = nullptr;
-    ui::ComboBox* CB_Campo = nullptr;
-    ui::Label* Label_Operador = nullptr;
-    ui::ComboBox* CB_Operador = nullptr;
-    ui::Label* Label_Valor = nullptr;
-    ui::Edit* E_Pesquisa = nullptr;
-    ui::RadioButton* RB_Maiusculas = nullptr;
-    ui::RadioButton* RB_Minusculas = nullptr;
-    ui::RadioButton* RB_Identico = nullptr;
-    ui::data::DBGrid* DBGrid1 = nullptr;
-    ui::PopupMenu* PopupMenu1 = nullptr;   // of the grid
-    ui::MenuItem* OK1 = nullptr;
-    ui::MenuItem* Cancela1 = nullptr;
     ui::MenuItem* Localizar1 = nullptr;
-    ui::PopupMenu* PopupMenu2 = nullptr;   // of the search edit
     ui::MenuItem* Localizar2 = nullptr;
-    db::Query* Query1 = nullptr;
-    db::DataSource* DataSource1 = nullptr;
 
     // The value of column ResultField (1-based over every column of the
     // caller's statement, ROWID included) of the accepted row; Null when the
@@ -61,24 +35,13 @@ public:
     core::Variant Open(const std::string& SQL, int ResultField, int DefaultField, int DefaultOperator, pgStyle Style,
                        const std::string& OrderField,
                        const std::vector<std::pair<std::string, core::Variant>>& parametros = {});
-    // The condition that follows the column expression for the operator; the
-    // value always travels as the search parameter (pesquisa::MontaPredicado).
-    std::string Predicado(const std::string& operador, const std::string& valor);
 
-    // Handlers.
+    // Handlers (the others in pesquisa::DialogoPesquisa).
     virtual void FormShow(ui::Component* Sender);
-    virtual void B_OKClick(ui::Component* Sender);
-    virtual void B_CancelaClick(ui::Component* Sender);
     virtual void B_LocalizarClick(ui::Component* Sender);
     virtual void Localizar2Click(ui::Component* Sender);
     virtual void E_PesquisaChange(ui::Component* Sender);
-    virtual void DBGrid1DblClick(ui::Component* Sender);
-    virtual void DBGrid1TitleClick(ui::data::Column* Column);
     virtual void Query1AfterOpen(db::DataSet& DataSet);
-
-private:
-    std::unique_ptr<db::Query> query_;
-    std::unique_ptr<db::DataSource> dataSource_;
 };
 
 // The global instance; cleared when the form it points to is freed.

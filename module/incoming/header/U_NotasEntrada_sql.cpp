@@ -5,7 +5,10 @@
 // the user may see) whose book date falls in the period. Two selections over
 // the invoice view, one for invoices that are not customer returns and one
 // for those that are, each completed with the columns the screens read; around
-// them the NF-e's correction letters, status texts and creation stamp.
+// them the NF-e's correction letters, status texts and creation stamp. Both
+// selections are written out whole, so that the statement reads as the server
+// runs it; they differ in the return's join, the rural property's state, the
+// origin text, the return's key and the origin and status filters.
 const char* const SQL_Nota_Entrada = R"SQL(SELECT /*PRG# 6773*/ X.*,
        NVL((SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE CC WHERE CC.ID_NOTA_FISCAL = X.ID_NOTA_FISCAL), 0) CCE,
        SUBSTR(CASE WHEN NF.ID_NOTA_FISCAL IS NOT NULL AND NF.EMITENTE = 0

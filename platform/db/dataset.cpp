@@ -191,9 +191,15 @@ bool DataSet::NameEq::operator()(std::string_view a, std::string_view b) const n
 
 Field* DataSet::findField(std::string_view name) const {
     if (!fields_.empty()) {
+        NameSeen& seen = namesSeen_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) & 15];
+        if (seen.text == name.data() && seen.size == name.size() && seen.version == fieldsVersion_ &&
+            NameEq{}(seen.field->fieldName(), name))
+            return seen.field;
         const auto it = byName_.find(name);
-        if (it != byName_.end()) return fields_[static_cast<std::size_t>(it->second)];
-        return nullptr;
+        if (it == byName_.end()) return nullptr;
+        Field* f = fields_[static_cast<std::size_t>(it->second)];
+        seen = {name.data(), name.size(), fieldsVersion_, f};
+        return f;
     }
     for (const auto& f : declared_)
         if (sameName(f->fieldName(), name)) return f.get();

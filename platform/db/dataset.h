@@ -392,6 +392,15 @@ private:
         bool operator()(std::string_view a, std::string_view b) const noexcept;
     };
     std::unordered_map<std::string, int, NameHash, NameEq> byName_;   // upper-case name -> index
+    // The last names looked up, by the address of their text (code asks for the
+    // same literal names over and over): a hit still compares the name itself.
+    struct NameSeen {
+        const char* text = nullptr;
+        std::size_t size = 0;
+        std::uint64_t version = 0;
+        Field* field = nullptr;
+    };
+    mutable NameSeen namesSeen_[16];
     int dataFieldCount_ = 0;
     std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;

@@ -89,11 +89,15 @@ Tela& tela() {
     return *t;
 }
 
-void BM_RecalculaItens990(benchmark::State& state) {
+// Every item recomputed in edit and posted, as code runs over the items: the
+// controls are disabled meanwhile (they show the row once it is over), so the
+// recomputation pays for its lookups and field writes, not for showing each row.
+void recalculaTodos(benchmark::State& state, bool controlesDesligados) {
     Tela& t = tela();
     int itens = 0;
     for (auto _ : state) {
         itens = 0;
+        if (controlesDesligados) t.itens->disableControls();
         for (t.itens->first(); !t.itens->eof(); t.itens->next()) {
             t.itens->edit();
             t.tela->Recalcula({});
@@ -101,10 +105,17 @@ void BM_RecalculaItens990(benchmark::State& state) {
             ++itens;
         }
         t.itens->cancelUpdates();
+        if (controlesDesligados) t.itens->enableControls();
     }
     state.counters["items"] = itens;
     state.SetItemsProcessed(state.iterations() * itens);
 }
+
+void BM_RecalculaItens990(benchmark::State& state) { recalculaTodos(state, true); }
+
+// The same with every control of the screen showing each row as the loop
+// moves and posts (about 160 data-aware controls rewritten twice an item).
+void BM_RecalculaItens990ControlesVisiveis(benchmark::State& state) { recalculaTodos(state, false); }
 
 // The limit: the code tables each item reads, as raw prepared statements.
 void BM_ConsultasCruasItens990(benchmark::State& state) {
@@ -160,4 +171,5 @@ void BM_ConsultasCruasItens990(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RecalculaItens990)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalculaItens990ControlesVisiveis)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConsultasCruasItens990)->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,6 +73,12 @@ core::DateTime inicioVigencias() { return core::encodeDate(2021, 1, 1); }
 // ---- The writer ----------------------------------------------------------------------
 
 std::string ValorTX2(std::string_view valor) {
+    // Most values hold no control character and no line separator: one line, trimmed.
+    const auto especial = [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
+    };
+    if (std::none_of(valor.begin(), valor.end(), especial)) return core::trim(valor);
     std::string t;
     t.reserve(valor.size());
     const auto byte = [&](std::size_t i) { return i < valor.size() ? static_cast<unsigned char>(valor[i]) : 0u; };

@@ -69,6 +69,8 @@ TEST_F(TX2Teste, WriterJoinsLinesTrimsAndSkipsNulls) {
         {"LF and CR alone, blanks around each line", std::string("  a  \n  b\r c "), "xProd_I04=a b c"},
         {"line breaks at the ends", std::string("\r\nmeio\r\n"), "xProd_I04=meio"},
         {"blank after trimming", std::string("  \r\n "), "xProd_I04="},
+        {"blanks only, no break", std::string("    "), "xProd_I04="},
+        {"line separator between words", std::string("um\xE2\x80\xA8" "dois \xC2\x85 tr\xC3\xAA" "s"), "xProd_I04=um dois três"},
         {"equals, ampersand, percent and plus stay", std::string("a=b&c%d+e"), "xProd_I04=a=b&c%d+e"},
         {"accented letters stay", std::string("Ação ÚNICA ç"), "xProd_I04=Ação ÚNICA ç"},
         {"integer", Variant(55), "xProd_I04=55"},

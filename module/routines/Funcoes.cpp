@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "core/errors.h"
@@ -178,10 +179,51 @@ void ValidaIdentificador(std::string_view nome, std::string_view papel) {
 
 // ---- Lookups and session values --------------------------------------------------------
 
+namespace {
+
+// The lookups of BuscaCampo, each prepared once per text and run again with the
+// next value (a screen looks the same tables up for every row it computes).
+// Each is closed once read; one still open is in use further up the stack and
+// the nested call makes its own.
+class ConsultasPorChave {
+public:
+    db::Query* consulta(std::string_view tabela, std::string_view campo, std::string_view chave,
+                        std::string_view condicao) {
+        // The connection is part of the key: a query keeps the connection it was made on.
+        chave_.clear();
+        for (std::string_view parte : {std::string_view(ConexaoModulo()), tabela, campo, chave, condicao})
+            (chave_ += std::to_string(parte.size())) += ':', chave_ += parte;
+        auto it = consultas_.find(chave_);
+        if (it != consultas_.end()) return it->second->active() ? nullptr : it->second.get();
+        validaTrechoSql(campo, "campo");
+        auto q = consultaPorChave(tabela, campo, chave, condicao);
+        // The texts come from the code; a bound keeps a caller that builds them from growing this.
+        if (consultas_.size() >= kMaximo) consultas_.clear();
+        return consultas_.emplace(chave_, std::move(q)).first->second.get();
+    }
+
+private:
+    static constexpr std::size_t kMaximo = 64;
+    std::string chave_;
+    std::unordered_map<std::string, std::unique_ptr<db::Query>> consultas_;
+};
+
+} // namespace
+
 core::Variant BuscaCampo(std::string_view tabela, std::string_view campo, std::string_view chave,
                          std::string_view condicao, const core::Variant& valor) {
-    validaTrechoSql(campo, "campo");
-    auto q = consultaPorChave(tabela, campo, chave, condicao);
+    thread_local ConsultasPorChave consultas;
+    std::unique_ptr<db::Query> propria;
+    db::Query* q = consultas.consulta(tabela, campo, chave, condicao);
+    if (!q) {
+        validaTrechoSql(campo, "campo");
+        propria = consultaPorChave(tabela, campo, chave, condicao);
+        q = propria.get();
+    }
+    struct Fecha {
+        db::Query& q;
+        ~Fecha() { q.close(); }
+    } fecha{*q};
     q->paramByName("1").setAsString(valor.toString());
     q->open();
     if (q->isEmpty()) return {};

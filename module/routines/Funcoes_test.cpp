@@ -92,6 +92,27 @@ TEST_F(Funcoes, RoutinesRunOnTheConnectionTheyAreTold) {
     else unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
 }
 
+// A lookup run again (as a screen does for every row) answers for the value
+// given, for the rows as they are now, and after the connection is reopened.
+TEST_F(Funcoes, BuscaCampoRunAgainAnswersForTheValueAndTheRowsOfNow) {
+    executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (7, 'Sete', 'RS')");
+    executa("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, UF) VALUES (8, 'Oito', 'SC')");
+    auto uf = [](const Variant& codigo) {
+        const Variant v = ::Funcoes::BuscaCampo("VELTA_FIS.EMPRESA", "UF", "CODIGO_EMPRESA", "", codigo);
+        return v.isNull() ? std::string("<nulo>") : v.toString();
+    };
+    const std::pair<Variant, std::string> casos[] = {{7, "RS"}, {8, "SC"}, {9, "<nulo>"}, {7, "RS"}, {8.0, "SC"}};
+    for (const auto& [codigo, esperado] : casos) EXPECT_EQ(uf(codigo), esperado) << codigo.toString();
+    executa("UPDATE VELTA_FIS.EMPRESA SET UF = 'PR' WHERE CODIGO_EMPRESA = 8");
+    EXPECT_EQ(uf(8), "PR");
+    // The lookup leaves nothing open that would hold a write back.
+    executa("DELETE FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 7");
+    EXPECT_EQ(uf(7), "<nulo>");
+    banco.close();
+    banco.open();
+    EXPECT_EQ(uf(8), "PR");
+}
+
 // The SQL pieces a screen hands to the lookups: anything that could end the
 // statement or hide text in it is refused before the database sees it.
 TEST_F(Funcoes, LookupPiecesThatCouldEndTheStatementAreRefused) {

@@ -153,11 +153,53 @@ void DataSet::fieldIndexError(int index) {
     throw core::Exception("Field index out of range (" + std::to_string(index) + ")");
 }
 
+namespace {
+constexpr unsigned char foldAscii(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - ('a' - 'A')) : u;
+}
+} // namespace
+
+std::size_t DataSet::NameHash::operator()(std::string_view s) const {
+    // Eight bytes at a time, each letter folded by its 0x20 bit (other bytes
+    // that fold together only share a bucket: NameEq tells them apart).
+    constexpr std::uint64_t kFold = 0x2020202020202020ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ (w | kFold)) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    if (i < s.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, s.data() + i, s.size() - i);
+        h = (h ^ (w | kFold)) * 0xC4CEB9FE1A85EC53ull;
+        h ^= h >> 29;
+    }
+    return static_cast<std::size_t>(h);
+}
+
+bool DataSet::NameEq::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
 Field* DataSet::findField(std::string_view name) const {
     if (!fields_.empty()) {
-        const auto it = byName_.find(upperName(name));
-        if (it != byName_.end()) return fields_[static_cast<std::size_t>(it->second)];
-        return nullptr;
+        NameSeen& seen = namesSeen_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) & 15];
+        if (seen.text == name.data() && seen.size == name.size() && seen.version == fieldsVersion_ &&
+            NameEq{}(seen.field->fieldName(), name))
+            return seen.field;
+        const auto it = byName_.find(name);
+        if (it == byName_.end()) return nullptr;
+        Field* f = fields_[static_cast<std::size_t>(it->second)];
+        seen = {name.data(), name.size(), fieldsVersion_, f};
+        return f;
     }
     for (const auto& f : declared_)
         if (sameName(f->fieldName(), name)) return f.get();

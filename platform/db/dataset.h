@@ -382,7 +382,26 @@ private:
     std::vector<Field*> fields_;                     // in order: data fields, then calculated
     std::vector<std::unique_ptr<Field>> dynamic_;    // fields made from the result
     std::vector<std::unique_ptr<Field>> declared_;   // declared fields (kept across openings)
-    std::unordered_map<std::string, int> byName_;    // upper-case name -> index
+    // Field names compared as the database does (ASCII case folded), found
+    // from a string_view without making an upper-case copy.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const;   // not noexcept: the map keeps each hash
+    };
+    struct NameEq {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const noexcept;
+    };
+    std::unordered_map<std::string, int, NameHash, NameEq> byName_;   // upper-case name -> index
+    // The last names looked up, by the address of their text (code asks for the
+    // same literal names over and over): a hit still compares the name itself.
+    struct NameSeen {
+        const char* text = nullptr;
+        std::size_t size = 0;
+        std::uint64_t version = 0;
+        Field* field = nullptr;
+    };
+    mutable NameSeen namesSeen_[16];
     int dataFieldCount_ = 0;
     std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;

@@ -2,6 +2,8 @@
 // states and events, calculated fields, the update log and data sources.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <memory>
 
@@ -58,6 +60,30 @@ TEST_F(MemFixture, NavigatesWithBofEofAndRecordNumbers) {
     EXPECT_TRUE(t.bof());
     EXPECT_THROW(t.fieldByName("NADA"), core::Exception);
     EXPECT_EQ(t.findField("nada"), nullptr);
+}
+
+// Names are found in any case, from one buffer written over with other names,
+// and again after a reopening.
+TEST_F(MemFixture, FindFieldFollowsTheNameNotWhereItIsWritten) {
+    char nome[8] = {};
+    const std::pair<const char*, const char*> casos[] = {
+        {"NOME", "NOME"}, {"VALOR", "VALOR"}, {"nome", "NOME"}, {"Valor", "VALOR"}, {"DATA", "DATA"},
+        {"NOMEX", nullptr}, {"ID", "ID"}, {"IE", nullptr}, {"NOME", "NOME"},
+    };
+    for (int vez = 0; vez < 2; ++vez) {
+        for (const auto& [procura, acha] : casos) {
+            std::snprintf(nome, sizeof nome, "%s", procura);
+            db::Field* f = t.findField(std::string_view(nome));
+            if (!acha) {
+                EXPECT_EQ(f, nullptr) << procura;
+                continue;
+            }
+            ASSERT_NE(f, nullptr) << procura;
+            EXPECT_EQ(f->fieldName(), acha);
+        }
+        t.close();
+        t.open();
+    }
 }
 
 TEST_F(MemFixture, BookmarksFollowTheRowAndSurviveAReopen) {

@@ -33,6 +33,10 @@ bool DataLink::editing() const {
     return d && d->isEditing();
 }
 
+void DataLink::heardFieldsChanged() {
+    if (source_) source_->hearingValid_ = false;
+}
+
 bool DataLink::edit() {
     if (readOnly_ || !source_) return false;
     return source_->edit();
@@ -87,6 +91,7 @@ void DataSource::setDataSet(DataSet* d) {
     if (d == dataSet_) return;
     if (dataSet_) dataSet_->detachSource(this);
     dataSet_ = d;
+    hearingValid_ = false;
     if (dataSet_) dataSet_->attachSource(this);
     dataEvent(DataEvent::ActiveChanged, nullptr);
     dataEvent(DataEvent::StateChanged, nullptr);
@@ -127,22 +132,41 @@ void DataSource::removeObserver(int id) {
 
 void DataSource::addLink(DataLink* l) {
     if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
+    hearingValid_ = false;
 }
 
 void DataSource::removeLink(DataLink* l) {
     std::erase(links_, l);
     ++linksRemoved_;
+    hearingValid_ = false;
+}
+
+const std::vector<DataLink*>& DataSource::linksHearing(Field* f) {
+    const std::uint64_t version = dataSet_ ? dataSet_->fieldsVersion() : 0;
+    if (!hearingValid_ || hearingSet_ != dataSet_ || hearingVersion_ != version) {
+        hearing_.clear();
+        hearingSet_ = dataSet_;
+        hearingVersion_ = version;
+        hearingValid_ = true;
+    }
+    auto it = hearing_.find(f);
+    if (it == hearing_.end()) {
+        std::vector<DataLink*> heard;
+        for (DataLink* l : links_)
+            if (l->hearsField(f)) heard.push_back(l);
+        it = hearing_.emplace(f, std::move(heard)).first;
+    }
+    return it->second;
 }
 
 void DataSource::dataEvent(DataEvent e, Field* f) {
     if (!enabled_ && e != DataEvent::ActiveChanged) return;
-    const auto links = links_;
+    // A change of one field goes to the links of that field only.
+    const auto links = e == DataEvent::RecordChanged && f ? linksHearing(f) : links_;
     const std::uint64_t removed = linksRemoved_;
-    const bool oneField = e == DataEvent::RecordChanged && f;
     for (DataLink* l : links) {
         // A link removed by an earlier one's handler hears nothing more.
         if (linksRemoved_ != removed && std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
-        if (oneField && !l->hearsField(f)) continue;
         l->dispatch(e, f);
     }
     const auto observers = observers_;

@@ -8,6 +8,7 @@
 // a control starts changing a field.
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "db/dataset.h"
@@ -38,8 +39,12 @@ public:
 
 protected:
     // Whether a change of the field `f` of the current row concerns this link
-    // (a link of one field hears only its own field's changes).
+    // (a link of one field hears only its own field's changes). The source
+    // keeps the answers until the dataset's fields change (fieldsVersion) or
+    // the link calls heardFieldsChanged.
     virtual bool hearsField(const Field* /*f*/) const { return true; }
+    // The answers of hearsField may differ from now on (another field name).
+    void heardFieldsChanged();
     virtual void activeChanged() {}
     virtual void dataSetChanged() {}
     // A field of the current row changed; nullptr: the whole row.
@@ -105,6 +110,8 @@ private:
     void dataEvent(DataEvent e, Field* f);
     void addLink(DataLink* l);
     void removeLink(DataLink* l);
+    // The links that hear a change of the field `f`, in link order.
+    const std::vector<DataLink*>& linksHearing(Field* f);
 
     std::string name_;
     DataSet* dataSet_ = nullptr;
@@ -112,6 +119,12 @@ private:
     bool enabled_ = true;
     std::vector<DataLink*> links_;
     std::uint64_t linksRemoved_ = 0;   // counts removals, so a dispatch skips its checks while none happen
+    // linksHearing's lists, good for the dataset, its fields' version and the
+    // links as they were when they were made.
+    std::unordered_map<const Field*, std::vector<DataLink*>> hearing_;
+    const DataSet* hearingSet_ = nullptr;
+    std::uint64_t hearingVersion_ = 0;
+    bool hearingValid_ = false;
     std::vector<std::pair<int, Observer>> observers_;
     std::vector<std::pair<int, std::function<void()>>> destroyedObservers_;
     int nextObserver_ = 1;

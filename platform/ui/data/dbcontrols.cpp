@@ -46,6 +46,7 @@ void FieldDataLink::setFieldName(const std::string& name) {
     if (name == fieldName_) return;
     fieldName_ = name;
     foundIn_ = nullptr;
+    heardFieldsChanged();
     dataChange();
 }
 

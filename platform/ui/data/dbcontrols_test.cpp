@@ -517,4 +517,50 @@ TEST(FieldLinks, KeepTheirFieldUntilTheFieldsChangeAndHearOnlyTheirOwnField) {
     valor.setDataSource(nullptr);
 }
 
+// The source remembers which links hear a field: a link bound later, a link
+// given another field name, one gone and a reopening (new fields) are heard
+// as they are now.
+TEST(FieldLinks, WritesReachTheLinksOfTheFieldAsTheyAreNow) {
+    db::MemTable t{"Q_Itens"};
+    t.addFieldDef("CODIGO", db::FieldType::Float);
+    t.addFieldDef("VALOR", db::FieldType::Float);
+    t.setRows({{core::Variant(1.0), core::Variant(10.0)}});
+    t.open();
+    db::DataSource ds("DS_Itens", &t);
+    std::vector<std::string> ouviram;
+    auto liga = [&](ui::data::FieldDataLink& l, const char* nome, const char* campo) {
+        l.onDataChange = [&ouviram, nome] { ouviram.push_back(nome); };
+        l.setFieldName(campo);
+        l.setDataSource(&ds);
+    };
+    auto escreve = [&](const char* campo) {
+        ouviram.clear();
+        if (!t.isEditing()) t.edit();
+        t.fieldByName(campo).setAsFloat(t.fieldByName(campo).asFloat() + 1);
+        return ouviram;
+    };
+    using Nomes = std::vector<std::string>;
+    ui::data::FieldDataLink a, b;
+    liga(a, "a", "VALOR");
+    EXPECT_EQ(escreve("VALOR"), Nomes{"a"});
+    {
+        ui::data::FieldDataLink c;
+        liga(c, "c", "VALOR");
+        EXPECT_EQ(escreve("VALOR"), (Nomes{"a", "c"}));
+    }
+    EXPECT_EQ(escreve("VALOR"), Nomes{"a"});   // c is gone
+    liga(b, "b", "CODIGO");
+    EXPECT_EQ(escreve("CODIGO"), Nomes{"b"});
+    b.setFieldName("VALOR");
+    EXPECT_EQ(escreve("VALOR"), (Nomes{"a", "b"}));
+    EXPECT_EQ(escreve("CODIGO"), Nomes{});
+    t.post();
+    t.close();
+    t.open();
+    EXPECT_EQ(escreve("VALOR"), (Nomes{"a", "b"}));
+    t.cancel();
+    a.setDataSource(nullptr);
+    b.setDataSource(nullptr);
+}
+
 } // namespace

@@ -192,8 +192,9 @@ void TF_eDoc::FormShow(ui::Component*) {
     // 1. The contingency banner starts hidden.
     pnlAlerta->setVisible(false);
     pnlAlerta->setEnabled(false);
-    // 2. The gateway probe.
-    verificarComunicacaoManager();
+    // 2. The gateway probe, unless the NF-e page prints on pre-printed forms
+    // for a company that uses no gateway.
+    if (!(FNFeSemGateway && PageControl1->activePage() == TabSheetNFe)) verificarComunicacaoManager();
     // 3, 4. The buttons of the page.
     ui::TabSheet* ativa = PageControl1->activePage();
     BtnCertificados->setVisible(ativa == TabSheetNFe && textoDe(*Q_NFe, "ORIGEM") == "A" &&
@@ -270,6 +271,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     // 5. Printing layout for a company that issues no NF-e, else the gateway.
     const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
                             Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
+    FNFeSemGateway = !utilizaNFe;
     if (!utilizaNFe) {
         Panel1->setVisible(false);
         pnlVerificaCertificado->setVisible(false);

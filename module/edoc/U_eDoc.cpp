@@ -18,6 +18,7 @@
 #include "operations/U_eDocContingenciaEPEC.h"
 #include "operations/U_eDocObservacao.h"
 #include "U_StatusEDoc.h"
+#include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
 #include "ui/data/canvas.h"
 
@@ -771,18 +772,7 @@ void TF_eDoc::observacoes() {
         return;
     }
     sel->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_NOTA_FISCAL").value());
-    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("NF"));
-    Q_Observacoes->open();
-    auto* dlg = new TF_eDocObservacao(this);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_NOTA_FISCAL").value(), "NF");
 }
 
 void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
@@ -1100,6 +1090,16 @@ void falhaModo(TF_eDoc& t, const std::exception& e) {
     ui::messageDlg(std::string(kErroModo) + "\n" + m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
 }
 
+// The mode-change request of a kind, its reply checked and shown in the log.
+void pedeAlteracaoModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra) {
+    t.RichProgresso->clearLog();
+    t.exibirLog("Solicitando alteração de modo ...", ui::clBlack);
+    const std::string retorno = t.cliente().modo(tipo, palavra);
+    t.exibirLog("recuperando retorno ...", ui::clBlack);
+    t.cliente().validaException(retorno);
+    t.validarModo(retorno);
+}
+
 void informaModo(TF_eDoc& t, bool contingencia, const std::string& texto) {
     t.GroupBoxMotivoContingencia->setVisible(contingencia);
     ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
@@ -1110,12 +1110,7 @@ void informaModo(TF_eDoc& t, bool contingencia, const std::string& texto) {
 void TF_eDoc::alterarModoNFe(const std::string& descricao) {
     try {
         const std::string palavra = StatusEDoc::palavraModoNFe(descricao);
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::NFe, palavra);
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
+        pedeAlteracaoModo(*this, TipoDocumento::NFe, palavra);
         if (core::upper(descricao) != "NORMAL")
             informaModo(*this, true,
                         "Modo de Emissão alterado com sucesso para Contingência " + descricao +
@@ -1137,12 +1132,7 @@ void TF_eDoc::alterarModoNFe(const std::string& descricao) {
 
 void TF_eDoc::alterarModoCTe(const std::string& descricao) {
     try {
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao));
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
+        pedeAlteracaoModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao));
         if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
         if (core::upper(descricao) == "FS-DA")
             informaModo(*this, true,
@@ -1159,12 +1149,7 @@ void TF_eDoc::alterarModoCTe(const std::string& descricao) {
 
 void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
     try {
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::MDFe, descricao);
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
+        pedeAlteracaoModo(*this, TipoDocumento::MDFe, descricao);
         if (core::upper(descricao) != "NORMAL")
             informaModo(*this, true,
                         "Modo de Emissão alterado com sucesso para Contingência \nInforme o Motivo da Contingência.");

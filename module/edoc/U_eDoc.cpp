@@ -1100,71 +1100,60 @@ void pedeAlteracaoModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavr
     t.validarModo(retorno);
 }
 
-void informaModo(TF_eDoc& t, bool contingencia, const std::string& texto) {
-    t.GroupBoxMotivoContingencia->setVisible(contingencia);
-    ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+// The mode change of a kind: the request, `depois` (nothing when empty), then
+// the notice `texto`, the reason box shown for a contingency. A failure is
+// written in red and in a box, then `aoFalhar` (nothing when empty) puts the
+// selector back on the mode in force; its own failure goes to the log.
+void alteraModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra, bool contingencia,
+                const std::string& texto, const std::function<void()>& depois,
+                const std::function<void()>& aoFalhar) {
+    try {
+        pedeAlteracaoModo(t, tipo, palavra);
+        if (depois) depois();
+        t.GroupBoxMotivoContingencia->setVisible(contingencia);
+        ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaModo(t, e);
+        if (!aoFalhar) return;
+        try {
+            aoFalhar();
+        } catch (const std::exception& s) {
+            t.exibirLog(t.cliente().ocultaSenha(s.what()), ui::clRed);
+        }
+    }
+}
+
+std::string textoModo(bool contingencia, const std::string& descricao) {
+    return contingencia ? "Modo de Emissão alterado com sucesso para Contingência " + descricao +
+                              "\nInforme o Motivo da Contingência."
+                        : "Modo de Emissão alterado com sucesso para " + descricao;
 }
 
 } // namespace
 
 void TF_eDoc::alterarModoNFe(const std::string& descricao) {
-    try {
-        const std::string palavra = StatusEDoc::palavraModoNFe(descricao);
-        pedeAlteracaoModo(*this, TipoDocumento::NFe, palavra);
-        if (core::upper(descricao) != "NORMAL")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
-                            "\nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-        // The selector shows the mode actually in force.
-        try {
-            consultarStatusServicoNFe();
-        } catch (const std::exception& s) {
-            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
-        }
-    }
+    const bool contingencia = core::upper(descricao) != "NORMAL";
+    // On a failure the selector shows the mode actually in force.
+    alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
+               textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
 }
 
 void TF_eDoc::alterarModoCTe(const std::string& descricao) {
-    try {
-        pedeAlteracaoModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao));
-        if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
-        if (core::upper(descricao) == "FS-DA")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
-                            "\nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-    }
+    const bool contingencia = core::upper(descricao) == "FS-DA";
+    alteraModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
+               textoModo(contingencia, descricao),
+               [this] {
+                   if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
+               },
+               {});
 }
 
 void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
-    try {
-        pedeAlteracaoModo(*this, TipoDocumento::MDFe, descricao);
-        if (core::upper(descricao) != "NORMAL")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência \nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para Normal");
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-        try {
-            atualizarStatusServicoMDFe();
-        } catch (const std::exception& s) {
-            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
-        }
-    }
+    const bool contingencia = core::upper(descricao) != "NORMAL";
+    alteraModo(*this, TipoDocumento::MDFe, descricao, contingencia,
+               textoModo(contingencia, contingencia ? "" : "Normal"), {}, [this] { atualizarStatusServicoMDFe(); });
 }
 
 // ---- Certificate --------------------------------------------------------------------------------
@@ -1297,11 +1286,5 @@ void TF_eDoc::btnContingenciaClick(ui::Component*) {
     }
     auto* dlg = new TF_eDocContingenciaEPEC(this);
     if (resolucaoNFe) dlg->resolver = [this](db::Query* lista) { resolverNFeFacade(lista); };
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::mostraELibera(dlg);
 }

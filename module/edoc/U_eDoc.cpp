@@ -18,6 +18,7 @@
 #include "operations/U_eDocContingenciaEPEC.h"
 #include "operations/U_eDocObservacao.h"
 #include "U_StatusEDoc.h"
+#include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
 #include "ui/data/canvas.h"
 
@@ -192,8 +193,9 @@ void TF_eDoc::FormShow(ui::Component*) {
     // 1. The contingency banner starts hidden.
     pnlAlerta->setVisible(false);
     pnlAlerta->setEnabled(false);
-    // 2. The gateway probe.
-    verificarComunicacaoManager();
+    // 2. The gateway probe, unless the NF-e page prints on pre-printed forms
+    // for a company that uses no gateway.
+    if (!(FNFeSemGateway && PageControl1->activePage() == TabSheetNFe)) verificarComunicacaoManager();
     // 3, 4. The buttons of the page.
     ui::TabSheet* ativa = PageControl1->activePage();
     BtnCertificados->setVisible(ativa == TabSheetNFe && textoDe(*Q_NFe, "ORIGEM") == "A" &&
@@ -270,6 +272,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     // 5. Printing layout for a company that issues no NF-e, else the gateway.
     const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
                             Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
+    FNFeSemGateway = !utilizaNFe;
     if (!utilizaNFe) {
         Panel1->setVisible(false);
         pnlVerificaCertificado->setVisible(false);
@@ -769,18 +772,7 @@ void TF_eDoc::observacoes() {
         return;
     }
     sel->first();
-    Q_Observacoes->close();
-    Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(sel->fieldByName("ID_NOTA_FISCAL").value());
-    Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant("NF"));
-    Q_Observacoes->open();
-    auto* dlg = new TF_eDocObservacao(this);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_NOTA_FISCAL").value(), "NF");
 }
 
 void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
@@ -1098,86 +1090,70 @@ void falhaModo(TF_eDoc& t, const std::exception& e) {
     ui::messageDlg(std::string(kErroModo) + "\n" + m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
 }
 
-void informaModo(TF_eDoc& t, bool contingencia, const std::string& texto) {
-    t.GroupBoxMotivoContingencia->setVisible(contingencia);
-    ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+// The mode-change request of a kind, its reply checked and shown in the log.
+void pedeAlteracaoModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra) {
+    t.RichProgresso->clearLog();
+    t.exibirLog("Solicitando alteração de modo ...", ui::clBlack);
+    const std::string retorno = t.cliente().modo(tipo, palavra);
+    t.exibirLog("recuperando retorno ...", ui::clBlack);
+    t.cliente().validaException(retorno);
+    t.validarModo(retorno);
+}
+
+// The mode change of a kind: the request, `depois` (nothing when empty), then
+// the notice `texto`, the reason box shown for a contingency. A failure is
+// written in red and in a box, then `aoFalhar` (nothing when empty) puts the
+// selector back on the mode in force; its own failure goes to the log.
+void alteraModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra, bool contingencia,
+                const std::string& texto, const std::function<void()>& depois,
+                const std::function<void()>& aoFalhar) {
+    try {
+        pedeAlteracaoModo(t, tipo, palavra);
+        if (depois) depois();
+        t.GroupBoxMotivoContingencia->setVisible(contingencia);
+        ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    } catch (const core::Abort&) {
+        throw;
+    } catch (const std::exception& e) {
+        falhaModo(t, e);
+        if (!aoFalhar) return;
+        try {
+            aoFalhar();
+        } catch (const std::exception& s) {
+            t.exibirLog(t.cliente().ocultaSenha(s.what()), ui::clRed);
+        }
+    }
+}
+
+std::string textoModo(bool contingencia, const std::string& descricao) {
+    return contingencia ? "Modo de Emissão alterado com sucesso para Contingência " + descricao +
+                              "\nInforme o Motivo da Contingência."
+                        : "Modo de Emissão alterado com sucesso para " + descricao;
 }
 
 } // namespace
 
 void TF_eDoc::alterarModoNFe(const std::string& descricao) {
-    try {
-        const std::string palavra = StatusEDoc::palavraModoNFe(descricao);
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::NFe, palavra);
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
-        if (core::upper(descricao) != "NORMAL")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
-                            "\nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-        // The selector shows the mode actually in force.
-        try {
-            consultarStatusServicoNFe();
-        } catch (const std::exception& s) {
-            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
-        }
-    }
+    const bool contingencia = core::upper(descricao) != "NORMAL";
+    // On a failure the selector shows the mode actually in force.
+    alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
+               textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
 }
 
 void TF_eDoc::alterarModoCTe(const std::string& descricao) {
-    try {
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao));
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
-        if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
-        if (core::upper(descricao) == "FS-DA")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência " + descricao +
-                            "\nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para " + descricao);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-    }
+    const bool contingencia = core::upper(descricao) == "FS-DA";
+    alteraModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
+               textoModo(contingencia, descricao),
+               [this] {
+                   if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
+               },
+               {});
 }
 
 void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
-    try {
-        RichProgresso->clearLog();
-        exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-        const std::string retorno = cliente_->modo(TipoDocumento::MDFe, descricao);
-        exibirLog("recuperando retorno ...", ui::clBlack);
-        cliente_->validaException(retorno);
-        validarModo(retorno);
-        if (core::upper(descricao) != "NORMAL")
-            informaModo(*this, true,
-                        "Modo de Emissão alterado com sucesso para Contingência \nInforme o Motivo da Contingência.");
-        else
-            informaModo(*this, false, "Modo de Emissão alterado com sucesso para Normal");
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(*this, e);
-        try {
-            atualizarStatusServicoMDFe();
-        } catch (const std::exception& s) {
-            exibirLog(cliente_->ocultaSenha(s.what()), ui::clRed);
-        }
-    }
+    const bool contingencia = core::upper(descricao) != "NORMAL";
+    alteraModo(*this, TipoDocumento::MDFe, descricao, contingencia,
+               textoModo(contingencia, contingencia ? "" : "Normal"), {}, [this] { atualizarStatusServicoMDFe(); });
 }
 
 // ---- Certificate --------------------------------------------------------------------------------
@@ -1310,11 +1286,5 @@ void TF_eDoc::btnContingenciaClick(ui::Component*) {
     }
     auto* dlg = new TF_eDocContingenciaEPEC(this);
     if (resolucaoNFe) dlg->resolver = [this](db::Query* lista) { resolverNFeFacade(lista); };
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::mostraELibera(dlg);
 }

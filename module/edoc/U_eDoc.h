@@ -347,6 +347,9 @@ public:
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;
+    // The note's company issues no NF-e: its page prints on pre-printed
+    // forms and the gateway is never asked (set by preparaNFe).
+    bool FNFeSemGateway = false;
     // The sender of the send button.
     std::function<void()> envio;
     bool utilizaSistemaMonitoramento = false;

@@ -16,6 +16,7 @@
 #include "Construcao.h"
 #include "U_eDoc.h"
 #include "U_eDoc_comprovante.h"
+#include "U_eDoc_relatorio.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -30,7 +31,7 @@ using namespace Funcoes;
 
 namespace {
 
-double mm(double v) { return report::mmToUnits(v); }
+using EDocRelatorio::mm;
 
 const char* const kSqlCategoria =
     "SELECT NVL(CP.GERA_DOC_SEM_VALIDADE_FISCAL, 0) GERA FROM VELTA_NFE.NOTA_FISCAL NF\n"
@@ -80,17 +81,10 @@ std::string data(const db::DataSet& d, const char* campo) {
 }
 std::string valor(double v) { return core::formatFloat("###,##0.00", v); }
 
+// A caption on one line.
 report::Label& rotulo(report::Band& b, const std::string& nome, const std::string& caption, double x, double y,
                       double w, double h = 4, double tamanho = 8, bool negrito = false) {
-    auto& l = b.add<report::Label>(nome);
-    l.caption = caption;
-    l.left = mm(x);
-    l.top = mm(y);
-    l.width = mm(w);
-    l.height = mm(h);
-    l.font.size = tamanho;
-    l.font.bold = negrito;
-    return l;
+    return EDocRelatorio::rotulo(b, nome, caption, x, y, w, h, tamanho, negrito, false);
 }
 
 struct Linha {
@@ -376,15 +370,7 @@ void TF_eDoc::imprimirRelacaoCanhotos(bool visualiza) {
         double x, w;
     } campos[] = {{"NUMERO_TEXTO", 0, 24}, {"SERIE_TEXTO", 25, 20}, {"DATA_EMISSAO", 46, 20},
                   {"DEST_NOME", 67, 60},   {"VALOR_TOTAL", 128, 24}};
-    for (const auto& c : campos) {
-        auto& f = d.add<report::DBText>();
-        f.field = c.campo;
-        f.left = mm(c.x);
-        f.top = 0;
-        f.width = mm(c.w);
-        f.height = mm(5);
-        f.font.size = 8;
-    }
+    for (const auto& c : campos) EDocRelatorio::campo(d, "", nullptr, c.campo, c.x, 0, c.w, 5, 8, "");
     ppCanhotos = r;
     if (visualiza) {
         r->device = report::OutputDevice::Screen;

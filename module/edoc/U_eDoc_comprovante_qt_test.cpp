@@ -126,6 +126,8 @@ TEST_F(ComprovanteDemo, NotaEmDigitacaoNoFormularioDaCategoria) {
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_TRUE(t.Pnl_Impressao->visible());
+            // No gateway for this company: no word of a failed communication.
+            EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
             t.btnImprimeNota->click();
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-ImpressaoDemo"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));

@@ -1,5 +1,6 @@
 // The carcass traceability page of the delivery receipts (see U_eDoc_comprovante.h).
 #include "U_eDoc_comprovante.h"
+#include "U_eDoc_relatorio.h"
 
 #include <map>
 
@@ -12,7 +13,7 @@ namespace comprovante {
 
 namespace {
 
-double mm(double v) { return report::mmToUnits(v); }
+using EDocRelatorio::mm;
 
 // Each shipped box of the orders of key 13, through its production lot and the
 // boning weighing it came from, to the quarter, the slaughter record and its
@@ -77,17 +78,10 @@ std::string condicao(const db::DataSet& d, std::map<std::string, std::string>& l
     return lidas[codigo] = t;
 }
 
+// A caption on one line.
 report::Label& rotulo(report::Band& b, const std::string& nome, const std::string& caption, double x, double y,
                       double w, double h, double tamanho, bool negrito = false) {
-    auto& l = b.add<report::Label>(nome);
-    l.caption = caption;
-    l.left = mm(x);
-    l.top = mm(y);
-    l.width = mm(w);
-    l.height = mm(h);
-    l.font.size = tamanho;
-    l.font.bold = negrito;
-    return l;
+    return EDocRelatorio::rotulo(b, nome, caption, x, y, w, h, tamanho, negrito, false);
 }
 
 // The columns of a box's line.

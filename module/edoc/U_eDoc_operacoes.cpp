@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDoc_nfse.h"
+#include "edoc/U_eDoc_pagina.h"
 #include "edoc/operations/U_Inutilizacao_CTe.h"
 #include "edoc/operations/U_Averbacao.h"
 #include "edoc/operations/U_eDocCancelamento.h"
@@ -43,9 +44,7 @@ const char* const SQL_eDoc_MDFeDocumentos =
 
 namespace {
 
-void aviso(const std::string& mensagem) {
-    ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-}
+using EDocPagina::aviso;
 
 bool contem(const std::string& t, const std::string& parte) { return t.find(parte) != std::string::npos; }
 
@@ -96,14 +95,7 @@ void OperacoesNFe::btnResolveClick() {
         aviso("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle.");
         return;
     }
-    tela_.habilitarBotoes(false, false);
-    try {
-        resolverFacade();
-    } catch (...) {
-        tela_.habilitarBotoes(true, false);
-        throw;
-    }
-    tela_.habilitarBotoes(true, false);
+    EDocPagina::comBotoesDesligados(tela_, [this] { resolverFacade(); });
 }
 
 void OperacoesNFe::resolverFacade() {
@@ -126,7 +118,7 @@ void OperacoesNFe::resolverNFeFacade(db::Query* Q_Notas) {
         aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
         return;
     }
-    try {
+    EDocPagina::registraFalha(tela_, [&] {
         if (!envio_.validarSelecaoEnvio("R")) return;
         if (!Q_Notas->active()) Q_Notas->open();
         if (!Q_Notas->isEmpty()) tela_.consultarStatusServicoNFe();
@@ -148,15 +140,12 @@ void OperacoesNFe::resolverNFeFacade(db::Query* Q_Notas) {
         if (ganchos.cancelamentoIntegracao)
             for (Q_Notas->first(); !Q_Notas->eof(); Q_Notas->next())
                 ganchos.cancelamentoIntegracao(campos::inteiro(*Q_Notas, "ID_NOTA_FISCAL"));
-    } catch (const std::exception& e) {
-        tela_.reselecionarNFe(Q_Notas);
-        tela_.exibirLog(e.what(), ui::clRed);
-    }
+    }, [&] { tela_.reselecionarNFe(Q_Notas); });
 }
 
 void OperacoesNFe::resolverNFe(int id_nota, const std::string& chave, TRetornoManager& r) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
-    try {
+    EDocPagina::registraFalha(tela_, [&] {
         tela_.exibirLog("Consultando NFe ...", ui::clBlack);
         // A document the gateway does not hold (the note was left in
         // processing before any request reached it) has no state: it goes
@@ -204,9 +193,7 @@ void OperacoesNFe::resolverNFe(int id_nota, const std::string& chave, TRetornoMa
         tela_.exibirLog("Processando retorno...", ui::clBlack);
         envio_.atualizarSituacaoNFe(r, true);
         envio_.exibirRetornoNFe(r, "NFe");
-    } catch (const std::exception& e) {
-        tela_.exibirLog(e.what(), ui::clRed);
-    }
+    });
 }
 
 // ---- Cancellation ------------------------------------------------------------------------
@@ -554,14 +541,7 @@ void OperacoesNFe::inutilizarFacade() {
             ganchos.inutilizarCTe(tela_);
             return;
         }
-        auto* dlg = new TF_Inutilizacao_CTe(&tela_);
-        try {
-            dlg->showModal();
-        } catch (...) {
-            dlg->free();
-            throw;
-        }
-        dlg->free();
+        EDocPagina::mostraELibera(new TF_Inutilizacao_CTe(&tela_));
         return;
     }
     const int tipo = tela_.abaNFSeAtiva() ? 1 : 0;
@@ -570,14 +550,7 @@ void OperacoesNFe::inutilizarFacade() {
         return;
     }
     TF_Inutilizacao_eDoc::setarTipoInutilizacao(tipo);
-    auto* dlg = new TF_Inutilizacao_eDoc(&tela_);
-    try {
-        dlg->showModal();
-    } catch (...) {
-        dlg->free();
-        throw;
-    }
-    dlg->free();
+    EDocPagina::mostraELibera(new TF_Inutilizacao_eDoc(&tela_));
 }
 
 // ---- Binding ---------------------------------------------------------------------------------

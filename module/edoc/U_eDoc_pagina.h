@@ -242,14 +242,9 @@ inline bool selecaoEmDigitacao(db::Query* selecao, std::string_view campoSituaca
     return true;
 }
 
-// The observation dialog on the document `id` of origin `origem`.
-template <class Dialogo, class Tela>
-void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
-    t.Q_Observacoes->close();
-    t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
-    t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
-    t.Q_Observacoes->open();
-    auto* dlg = new Dialogo(&t);
+// The dialog `dlg` shown modally and released however it ends.
+template <class Dialogo>
+void mostraELibera(Dialogo* dlg) {
     try {
         dlg->showModal();
     } catch (...) {
@@ -257,6 +252,16 @@ void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
         throw;
     }
     dlg->free();
+}
+
+// The observation dialog on the document `id` of origin `origem`.
+template <class Dialogo, class Tela>
+void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
+    t.Q_Observacoes->close();
+    t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
+    t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
+    t.Q_Observacoes->open();
+    mostraELibera(new Dialogo(&t));
 }
 
 // The cancellation of the page's selection: checked (a refusal aborts),

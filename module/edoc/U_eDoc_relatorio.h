@@ -1,6 +1,7 @@
 #pragma once
-// What the CT-e reports of the e-document screen (the DACTE and the freight
-// letter) share: a caption and a data field placed in millimetres.
+// What the reports of the e-document screen (the DACTE, the freight letter
+// and the delivery receipts) share: a caption and a data field placed in
+// millimetres.
 #include <string>
 
 #include "report/model.h"
@@ -9,9 +10,9 @@ namespace EDocRelatorio {
 
 inline double mm(double v) { return report::mmToUnits(v); }
 
-// A caption at (x, y), w by h millimetres, wrapping its words.
+// A caption at (x, y), w by h millimetres, wrapping its words unless told.
 inline report::Label& rotulo(report::Band& b, const std::string& nome, const std::string& texto, double x, double y,
-                             double w, double h, double tamanho, bool negrito) {
+                             double w, double h, double tamanho, bool negrito, bool quebra = true) {
     auto& l = b.add<report::Label>(nome);
     l.caption = texto;
     l.left = mm(x);
@@ -20,7 +21,7 @@ inline report::Label& rotulo(report::Band& b, const std::string& nome, const std
     l.height = mm(h);
     l.font.size = tamanho;
     l.font.bold = negrito;
-    l.wordWrap = true;
+    l.wordWrap = quebra;
     return l;
 }
 

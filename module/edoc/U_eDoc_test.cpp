@@ -147,6 +147,9 @@ TEST_F(EDocTeste, EntradaEscolheOLayoutPeloUtilizaNFe) {
             for (ui::TabSheet* p : t.PaginasOutrosDocumentos()) EXPECT_FALSE(p->tabVisible()) << p->name();
             EXPECT_FALSE(t.btnExportaRomaneioExcel->visible());
             EXPECT_TRUE(t.btnComprovante->visible());
+            // The probe found the gateway, or was never run for a company that uses none.
+            EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
+            EXPECT_FALSE(t.FSemControle);
         }).close();
         const TNFe r = t.gerenciarNFe(static_cast<int>(*n.nfe));
         EXPECT_EQ(r.id_nota, *n.nfe);
@@ -202,20 +205,34 @@ TEST_F(EDocTeste, ConfiguracaoIncompletaMostraOErroESegue) {
 }
 
 // A gateway that does not answer: the probe's panel says it cannot be
-// reached; the certificate check adds no box of its own.
+// reached; the certificate check adds no box of its own. A company that
+// issues no NF-e prints on forms and never asks the gateway: no panel.
 TEST_F(EDocTeste, SemGatewayDizUmaVezQueNaoHaComunicacao) {
-    const int e = empresa();
-    const NotaCriada n = nota(e);
-    TF_eDoc& t = novaTela();
     gateway.parar();
-    ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
-    ui.onModal("F_eDoc").verify([&](ui::Form&) {
-        EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
-        EXPECT_NE(t.MemoMensagemFalhaComunicacao->text().find("Falha de comunicação com o Manager eDoc"),
-                  std::string::npos);
-    }).close();
-    t.showModal();
-    EXPECT_TRUE(ui.records(ui::testing::Record::Kind::Message).empty());
+    struct {
+        const char* nome;
+        int utilizaNfe;
+        bool painel;
+    } casos[] = {{"emite NF-e", 1, true}, {"não emite NF-e", 0, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ui.clearRecords();
+        const NotaCriada n = nota(empresa(c.utilizaNfe));
+        TF_eDoc& t = novaTela();
+        ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
+        ui.onModal("F_eDoc").verify([&](ui::Form&) {
+            EXPECT_EQ(t.pnlStatusComunicacaoManager->visible(), c.painel);
+            EXPECT_EQ(t.FSemControle, c.painel);
+            if (c.painel) {
+                EXPECT_NE(t.MemoMensagemFalhaComunicacao->text().find("Falha de comunicação com o Manager eDoc"),
+                          std::string::npos);
+            }
+        }).close();
+        t.showModal();
+        EXPECT_TRUE(ui.records(ui::testing::Record::Kind::Message).empty());
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 TEST_F(EDocTeste, SondaQueFalhaDeixaATelaSemControle) {

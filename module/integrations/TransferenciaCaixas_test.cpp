@@ -369,7 +369,10 @@ TEST_F(TransferenciaCaixas, LookupsFallBackToTheMaster) {
 } // namespace
 
 // ---- the screen, with the scripted backend ---------------------------------
+#include <sstream>
+
 #include "integrations/U_ExportacaoProdutosExpedidos.h"
+#include "ui/data/dbgrid.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace {
@@ -472,6 +475,70 @@ TEST_F(TelaTransferencia, FieldAndButtonMessages) {
     EXPECT_EQ(vezes, 4);
     EXPECT_EQ(caixasDe(false, 1), "501");
     EXPECT_EQ(caixasDe(false, 2), "502");
+}
+
+// A transfer moves the boxes picked by Ctrl+click in the source's grid, or
+// its current row when none is picked, either way.
+TEST_F(TelaTransferencia, TransferMovesThePickedBoxesElseTheCurrentOne) {
+    struct Caso {
+        const char* nome;
+        bool paraDestino;
+        std::vector<int> picadas;
+        int atual;
+        const char* ficam;
+        const char* chegam;
+    };
+    const Caso casos[] = {
+        {"two picked in the origin", true, {1, 3}, 2, "2", "1,3,9"},
+        {"none picked in the origin", true, {}, 2, "1,3", "2,9"},
+        {"one picked in the destination", false, {3}, 1, "1,2", "3,9"},
+    };
+    ui.onMessageContaining("Deseja transferir").answer(ui::mrYes).always();
+    int k = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Orders 10k+1 (origin) and 10k+2 (destination), one item of product 1
+        // each; the source holds boxes n*100+1..3 (shown as 1..3), the target 9.
+        ++k;
+        const int origem = 10 * k + 1, destino = 10 * k + 2;
+        const int fonte = c.paraDestino ? origem : destino, alvo = c.paraDestino ? destino : origem;
+        pedido(false, origem, {1});
+        pedido(false, destino, {1});
+        for (int n = 1; n <= 3; ++n) caixa(false, 100 * k + n, fonte * 10 + 1, 1, 100 * k + n);
+        caixa(false, 100 * k + 9, alvo * 10 + 1, 1, 100 * k + 9);
+        tela->nedtPedOrigem->setText(std::to_string(origem));
+        tela->nedtPedOrigemExit(nullptr);
+        tela->Edt_ItemOrigem->setText("10");
+        tela->Edt_ItemOrigemExit(nullptr);
+        tela->nedtPedDestino->setText(std::to_string(destino));
+        tela->nedtPedDestinoExit(nullptr);
+        tela->Edt_ItemDestino->setText("10");
+        tela->Edt_ItemDestinoExit(nullptr);
+        db::Query* q = c.paraDestino ? tela->Q_Origem : tela->Q_Destino;
+        ui::data::DBGrid* grade = c.paraDestino ? tela->cxGridOrigem : tela->cxGridDestino;
+        for (int n : c.picadas) {
+            ASSERT_TRUE(q->locate("NUMERO_CAIXA", Variant(double(100 * k + n))));
+            grade->clickCell(grade->currentRow(), 0, ui::Shift::Ctrl);
+        }
+        EXPECT_EQ(grade->selectedRowCount(), static_cast<int>(c.picadas.size()));
+        ASSERT_TRUE(q->locate("NUMERO_CAIXA", Variant(double(100 * k + c.atual))));
+        if (c.paraDestino)
+            tela->btnOrigemDestinoClick(nullptr);
+        else
+            tela->btnDestinoOrigemClick(nullptr);
+        // Shown without the hundreds of the case.
+        const auto curtas = [&](int pedido) {
+            std::string r, n;
+            std::istringstream numeros(caixasDe(false, pedido));
+            while (std::getline(numeros, n, ','))
+                r += (r.empty() ? "" : ",") + std::to_string(std::stoi(n) - 100 * k);
+            return r;
+        };
+        EXPECT_EQ(curtas(fonte), c.ficam);
+        EXPECT_EQ(curtas(alvo), c.chegam);
+        // The lists are read again: nothing stays picked.
+        EXPECT_EQ(grade->selectedRowCount(), 0);
+    }
 }
 
 } // namespace

@@ -95,6 +95,8 @@ TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(ui::Component* AO
         auto* grade = construcao::GradeConsulta(this, g, origem ? "cxGridOrigem" : "cxGridDestino",
                                                 origem ? DS_Origem : DS_Destino);
         grade->setAlign(ui::Align::Client);
+        // Boxes are picked by Ctrl/Shift+click; none picked means the current row.
+        grade->setOptions(grade->options() | ui::data::GridOption::MultiSelect);
         struct Coluna {
             const char* campo;
             const char* titulo;
@@ -179,7 +181,6 @@ void TF_ExportacaoProdutosExpedidos::AbreLista(bool origem, const std::string& l
         if (q->param(i).name() == "codigo_produto") q->param(i).setAsFloat(codigoProduto);
     q->open();
     q->fieldByName("PESO").setDisplayFormat("##,###,##0.0");
-    (origem ? SelecaoOrigem : SelecaoDestino).clear();
     HabilitarBotoesTransferencia();
 }
 
@@ -326,7 +327,10 @@ void TF_ExportacaoProdutosExpedidos::Transferir(bool paraDestino, bool todas) {
     t.desfazer = vDesfazerTransferenciaPedido;
     if (fonte->active()) {
         t.fonte = CaixasDoPedido(t.fontePedido, Numero(paraDestino ? Edt_ItemOrigem : Edt_ItemDestino), t.fonteLugar);
-        t.selecionadas = paraDestino ? SelecaoOrigem : SelecaoDestino;
+        // The boxes picked in the source's grid, else its current row.
+        (paraDestino ? cxGridOrigem : cxGridDestino)->forEachSelectedRow([&] {
+            t.selecionadas.push_back(fonte->fieldByName("ID_ITEM_PEDIDO_LOTE").asFloat());
+        });
         if (t.selecionadas.empty() && !fonte->isEmpty())
             t.selecionadas.push_back(fonte->fieldByName("ID_ITEM_PEDIDO_LOTE").asFloat());
     }
@@ -344,8 +348,6 @@ void TF_ExportacaoProdutosExpedidos::Transferir(bool paraDestino, bool todas) {
                 } catch (const std::exception&) {
                 }
             }
-            tela.SelecaoOrigem.clear();
-            tela.SelecaoDestino.clear();
             tela.HabilitarBotoesTransferencia();
         }
     } releitura{*this};

@@ -46,8 +46,6 @@ public:
     bool vDesfazerTransferenciaPedido = false;
     bool executandoCancelamentoNFe = false;
     bool vFinalizadaTransferencia = false;
-    // The boxes selected in each list (ids); none selected means the current row.
-    std::vector<double> SelecaoOrigem, SelecaoDestino;
 
     void SetarPedidoOrigemDestino(double AOrigem, double ADestino);
     bool DesfazerTransferenciaPedidoOrigemDestino(double AOrigem, double ADestino);

@@ -88,6 +88,14 @@ void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // receivables per outgoing invoice (every fifth invoice collected through its
 // sales order) and stored slips for some. Draws from a generator of its own.
 void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// A receivable of an outgoing note, collected like the demo's other
+// receivables (the bank, account and kind of collection of the first one that
+// has them), tied to the note and, when given, to its order. Without such a
+// receivable to copy nothing is written; the sequences advance all the same.
+long long gravarTituloDaNota(db::sqlite::Session& s, const core::Variant& empresa, const core::Variant& cliente,
+                             const std::string& numero, const core::Variant& emissao,
+                             const core::Variant& vencimento, double valor, long long notaSaida,
+                             const core::Variant& pedido = {});
 // The integrations of the demo (called by gerar last): the registry row of
 // the reclassification webhook and one reclassification of each kind.
 void gerarIntegracoes(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

@@ -179,23 +179,8 @@ void gerarRastreabilidade(db::sqlite::Session& s, Contexto& c, const Opcoes& opc
         s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
                   {Variant(notaSaida), Variant(id)});
         // Its receivable, collected like the demo's others.
-        const long long titulo = s.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
-        s.execute("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
-                  "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, CODIGO_BANCO, SEQUENCIAL_CONTA_CORRENTE, "
-                  "ID_ESPECIE_COBRANCA) "
-                  "SELECT :1, :2, :3, :4, :5, :6, :7, T.CODIGO_BANCO, T.SEQUENCIAL_CONTA_CORRENTE, "
-                  "T.ID_ESPECIE_COBRANCA FROM VELTA_FIN.TITULO_RECEBER T "
-                  "WHERE T.SEQUENCIAL_TITULO_RECEBER = (SELECT MIN(X.SEQUENCIAL_TITULO_RECEBER) "
-                  "FROM VELTA_FIN.TITULO_RECEBER X WHERE X.CODIGO_BANCO IS NOT NULL "
-                  "AND X.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND X.ID_ESPECIE_COBRANCA IS NOT NULL)",
-                  {Variant(titulo), Variant(empresa), Variant(cliente), Variant(std::to_string(numero) + "/1"),
-                   Variant::dateTime(dia), Variant::dateTime(dia + 28), Variant(valor)});
-        s.execute("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
-                  "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
-                  "SELECT :1, :2, :3, :4 FROM DUAL WHERE EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_RECEBER "
-                  "WHERE SEQUENCIAL_TITULO_RECEBER = :2)",
-                  {Variant(s.nextVal("VELTA_FIN.SQ_RELACIONAMENTO_TITULO")), Variant(titulo), Variant(notaSaida),
-                   Variant(pedido)});
+        gravarTituloDaNota(s, Variant(empresa), Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
+                           Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
     }
 }
 

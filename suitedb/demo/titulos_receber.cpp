@@ -282,4 +282,25 @@ void prepararTitulosPlugBoleto(Session& s) {
               {registrado});
 }
 
+long long gravarTituloDaNota(Session& s, const Variant& empresa, const Variant& cliente, const std::string& numero,
+                             const Variant& emissao, const Variant& vencimento, double valor, long long notaSaida,
+                             const Variant& pedido) {
+    const long long titulo = s.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
+    s.execute("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+              "NUMERO_TITULO, DATA_EMISSAO, DATA_VENCIMENTO, VALOR, CODIGO_BANCO, SEQUENCIAL_CONTA_CORRENTE, "
+              "ID_ESPECIE_COBRANCA) "
+              "SELECT :1, :2, :3, :4, :5, :6, :7, T.CODIGO_BANCO, T.SEQUENCIAL_CONTA_CORRENTE, "
+              "T.ID_ESPECIE_COBRANCA FROM VELTA_FIN.TITULO_RECEBER T "
+              "WHERE T.SEQUENCIAL_TITULO_RECEBER = (SELECT MIN(X.SEQUENCIAL_TITULO_RECEBER) "
+              "FROM VELTA_FIN.TITULO_RECEBER X WHERE X.CODIGO_BANCO IS NOT NULL "
+              "AND X.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND X.ID_ESPECIE_COBRANCA IS NOT NULL)",
+              {Variant(titulo), empresa, cliente, Variant(numero), emissao, vencimento, Variant(valor)});
+    s.execute("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+              "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PEDIDO) "
+              "SELECT :1, :2, :3, :4 FROM DUAL WHERE EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_RECEBER "
+              "WHERE SEQUENCIAL_TITULO_RECEBER = :2)",
+              {Variant(s.nextVal("VELTA_FIN.SQ_RELACIONAMENTO_TITULO")), Variant(titulo), Variant(notaSaida), pedido});
+    return titulo;
+}
+
 } // namespace suitedb::demo

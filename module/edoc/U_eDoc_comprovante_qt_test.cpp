@@ -11,15 +11,12 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"
 #include "framework/testing/RoboTelas.h"
 #include "report/output.h"
 #include "routines/Funcoes.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -28,23 +25,8 @@ namespace {
 
 using core::Variant;
 
-class ComprovanteDemo : public ::testing::Test {
+class ComprovanteDemo : public ClienteEDoc::testing::TesteDemoComGateway {
 protected:
-    void SetUp() override {
-        const std::string caminho = pasta.file("demo.db");
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "galeria-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
-        gateway.credenciais("DEMO", "demo", "demo-edoc");
-        gateway.vencimentoCertificado("30/06/2027 23:59:59");
-        gateway.iniciar();
-        banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
-    }
     void TearDown() override {
         if (F_eDoc) {
             F_eDoc->free();
@@ -66,9 +48,6 @@ protected:
         return *F_eDoc;
     }
 
-    suitedb::testing::TempDir pasta;
-    db::Database banco{framework::kConexaoModulo};
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
 };
 

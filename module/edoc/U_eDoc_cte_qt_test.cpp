@@ -11,13 +11,10 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDoc_cte_carta.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -26,22 +23,10 @@ namespace {
 
 using core::Variant;
 
-class PaginasCTeDemo : public ::testing::Test {
+class PaginasCTeDemo : public ClienteEDoc::testing::TesteDemoComGateway {
 protected:
     void SetUp() override {
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "galeria-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
-        gateway.credenciais("DEMO", "demo", "demo-edoc");
-        gateway.vencimentoCertificado("30/06/2027 23:59:59");
         gateway.status("cte", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("Normal", "\r\n", "Homologação"));
-        gateway.iniciar();
-        banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
     }
     void chaves(int chave, const std::string& sql) {
         Funcoes::LimpaClausulaIn(chave);
@@ -52,10 +37,6 @@ protected:
         for (; !q.eof(); q.next()) Funcoes::InsereClausulaIn(chave, Variant(q.field(0).asFloat()));
     }
 
-    suitedb::testing::TempDir pasta;
-    std::string caminho = pasta.file("demo.db");
-    db::Database banco{framework::kConexaoModulo};
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
 };
 

@@ -99,24 +99,15 @@ TEST_F(PainelImpressaoTeste, GeradorDeRelatoriosNaGaleria) {
 #include "db/query.h"
 #include "report/template.h"
 #include "suitedb/suitedb.h"
-#include "suitedb/demo/generator.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 
 namespace {
 
 // The demo's invoice layout is a template of this system that reads.
 TEST(LayoutDoDemo, LeComoModelo) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "galeria-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{"Demo_Layout"};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
+    suitedb::testing::DemoAberta demo("Demo_Layout");
+    db::Database& banco = demo.banco();
     db::Query q("Q_Layout");
     q.setDatabaseName("Demo_Layout");
     q.setSql("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL");

@@ -9,15 +9,13 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "payables/Extenso.h"
 #include "routines/Funcoes.h"
-#include "suitedb/demo/generator.h"
 #include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -27,23 +25,9 @@ namespace {
 using core::Variant;
 
 TEST(PaginaNFSeDemo, NotasDeServicoDoDemoEnviadas) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "galeria-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{framework::kConexaoModulo};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
+    ClienteEDoc::testing::DemoComGateway ambiente;
+    db::Database& banco = ambiente.banco;
     suitedb::packages::defineEscritaPorExtenso(&Pagar::ValorPorExtenso);
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
-    gateway.credenciais("DEMO", "demo", "demo-edoc");
-    gateway.vencimentoCertificado("30/06/2027 23:59:59");
-    gateway.iniciar();
-    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
 
     // The caller lists the demo's service notes under a key of its own.
     constexpr int kChave = 500;

@@ -12,13 +12,11 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/operations/U_eDocObservacao.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "edoc/testing/ProcessoGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -27,23 +25,11 @@ namespace {
 
 using core::Variant;
 
-class TelaEDocDemo : public ::testing::Test {
+// The demo's gateway row names a gateway of this machine: the stand-in answers for it.
+class TelaEDocDemo : public ClienteEDoc::testing::TesteDemoComGateway {
 protected:
     void SetUp() override {
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "galeria-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
-        // The demo's gateway row names a gateway of this machine: the stand-in answers for it.
-        gateway.credenciais("DEMO", "demo", "demo-edoc");
-        gateway.vencimentoCertificado("30/06/2027 23:59:59");
         gateway.status("nfe", ClienteEDoc::testing::ManagerEDocFalso::textoStatus("Normal", "\r\n", "Homologação"));
-        gateway.iniciar();
-        banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
     }
     Variant valor(const std::string& sql) {
         db::Query q("Q_Valor");
@@ -59,10 +45,6 @@ protected:
         q->open();
     }
 
-    suitedb::testing::TempDir pasta;
-    std::string caminho = pasta.file("demo.db");
-    db::Database banco{framework::kConexaoModulo};
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
 };
 
@@ -207,21 +189,11 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
 // stand-in: the probe answers and the status panel shows its environment and
 // mode.
 TEST(TelaEDocGatewayDemo, StatusDoProgramaSemPainelDeFalha) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "galeria-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{framework::kConexaoModulo};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
-    ClienteEDoc::testing::Processo gateway({VELTA_GATEWAY_PROGRAM, "--db", caminho, "--port", "0"});
+    suitedb::testing::DemoAberta demo(framework::kConexaoModulo);
+    db::Database& banco = demo.banco();
+    ClienteEDoc::testing::Processo gateway({VELTA_GATEWAY_PROGRAM, "--db", demo.caminho(), "--port", "0"});
     ASSERT_TRUE(gateway.esperaTexto("listening on")) << gateway.saida();
-    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1",
-                  {Variant(ClienteEDoc::testing::portaEscutada(gateway.saida()))});
+    ClienteEDoc::testing::apontaGatewayDoDemo(banco, ClienteEDoc::testing::portaEscutada(gateway.saida()));
     const Variant id =
         banco.session().query("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'A'").rows.at(0).at(0);
     ASSERT_FALSE(id.isNull());

@@ -10,13 +10,10 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
@@ -26,22 +23,8 @@ namespace {
 using core::Variant;
 
 TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "galeria-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{framework::kConexaoModulo};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
-    gateway.credenciais("DEMO", "demo", "demo-edoc");
-    gateway.vencimentoCertificado("30/06/2027 23:59:59");
-    gateway.iniciar();
-    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ClienteEDoc::testing::DemoComGateway ambiente;
+    db::Database& banco = ambiente.banco;
 
     // The caller lists the demo's two shipping lists.
     Funcoes::InsereClausulaIn(14, Variant(9101.0));
@@ -93,22 +76,7 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
 // The purchase-order page on the demo's livestock order: its notes, the
 // layout check and the robot walk.
 TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "galeria-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{framework::kConexaoModulo};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
-    ClienteEDoc::testing::ManagerEDocFalso gateway;
-    gateway.credenciais("DEMO", "demo", "demo-edoc");
-    gateway.vencimentoCertificado("30/06/2027 23:59:59");
-    gateway.iniciar();
-    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ClienteEDoc::testing::DemoComGateway ambiente;
     ui::testing::ScriptedBackend ui;
     // The demo's slip account is not homologated: the slips after the send stop with the warning.
     ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning).always();

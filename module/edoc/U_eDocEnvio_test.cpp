@@ -14,12 +14,10 @@
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
-#include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -587,22 +585,9 @@ TEST_F(EnvioNFeRetornoComoDado, ConsultaPelaChaveConcluiADeixadaEmProcessamento)
 // with the screen's send button: the gateway receives every group a real one
 // requires, and (strict as it is) authorises it.
 TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "envio-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database banco{framework::kConexaoModulo};
-    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco.open();
-    ManagerEDocFalso gateway;
-    gateway.credenciais("DEMO", "demo", "demo-edoc");
-    gateway.vencimentoCertificado("30/06/2099 23:59:59");
-    gateway.iniciar();
-    banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(gateway.porta())});
+    ClienteEDoc::testing::DemoComGateway ambiente("30/06/2099 23:59:59",
+                                                  suitedb::testing::opcoesDemoPequena("envio-demo"));
+    ManagerEDocFalso& gateway = ambiente.gateway;
     ui::testing::ScriptedBackend ui;
     auto valor = [&](const std::string& sql) {
         auto q = framework::ConsultaModulo(sql);

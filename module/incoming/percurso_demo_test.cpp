@@ -17,9 +17,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "framework/ConsultaModulo.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "ui/application.h"
 #include "ui/testing/scripted_backend.h"
 
@@ -28,14 +26,6 @@ namespace {
 class PercursoDemo : public ::testing::Test {
 protected:
     void SetUp() override {
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "percurso-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
         InstalaTelaItemEntradaSuprimentos();
         // Every message is answered and kept with the place it showed.
         ui.onMessageContaining("").always().then([this](const ui::MessageRequest& m) {
@@ -80,9 +70,8 @@ protected:
         }
     }
 
-    suitedb::testing::TempDir pasta;
-    std::string caminho = pasta.file("demo.db");
-    db::Database banco{framework::kConexaoModulo};
+    suitedb::testing::DemoAberta demo{framework::kConexaoModulo, suitedb::testing::opcoesDemoPequena("percurso-demo")};
+    db::Database& banco = demo.banco();
     ui::testing::ScriptedBackend ui;
     std::string onde;
     std::vector<std::string> recusas;

@@ -18,9 +18,7 @@
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 #include "ui/testing/screen_check.h"
@@ -681,19 +679,8 @@ TEST_F(Modalidade, PasseioDoRoboPelaTela) {
 // company's bank is accepted when the user tabs out of it, and its tab shows.
 class ModalidadeDemo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "modalidade-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
-    }
-    suitedb::testing::TempDir pasta;
-    std::string caminho = pasta.file("demo.db");
-    db::Database banco{framework::kConexaoModulo};
+    suitedb::testing::DemoAberta demo{framework::kConexaoModulo, suitedb::testing::opcoesDemoPequena("modalidade-demo")};
+    db::Database& banco = demo.banco();
     ui::testing::ScriptedBackend ui;
 };
 

@@ -12,9 +12,7 @@
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 #include "report/document.h"
@@ -526,22 +524,11 @@ TEST_F(ListaTitulos, ListagemComTotais) {
 // the screens gallery.
 class ListaDemo : public ::testing::Test {
 protected:
-    void SetUp() override {
-        suitedb::demo::Opcoes o;
-        o.tamanho = suitedb::demo::tamanhoPorNome("small");
-        o.senhaUsuarios = "galeria-demo";
-        o.iteracoesSenha = 1000;
-        suitedb::demo::criarDemo(caminho, o);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
-    }
     void TearDown() override {
         if (F_Titulo_Pagar) F_Titulo_Pagar->free();
     }
-    suitedb::testing::TempDir pasta;
-    std::string caminho = pasta.file("demo.db");
-    db::Database banco{framework::kConexaoModulo};
+    suitedb::testing::DemoAberta demo{framework::kConexaoModulo};
+    db::Database& banco = demo.banco();
     ui::testing::ScriptedBackend ui;
 };
 

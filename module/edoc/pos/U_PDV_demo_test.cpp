@@ -9,9 +9,7 @@
 #include "edoc/pos/U_PDV.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace {
@@ -20,21 +18,10 @@ using ClienteEDoc::testing::ManagerEDocFalso;
 using core::Variant;
 
 TEST(PDVDemo, TheDemoCountersCouponsGoThroughTheGateway) {
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "pdv-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
-    db::Database modulo{framework::kConexaoModulo};
-    modulo.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    modulo.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    modulo.open();
-    db::Database caixa{"ConexaoCaixa"};
-    caixa.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-    caixa.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    caixa.open();
+    // The module's connection and the point of sale's own, on one demo.
+    suitedb::testing::DemoAberta demo(framework::kConexaoModulo, suitedb::testing::opcoesDemoPequena("pdv-demo"));
+    const auto conexaoCaixa = demo.abreConexao("ConexaoCaixa");
+    db::Database& caixa = *conexaoCaixa;
     ui::testing::ScriptedBackend ui;
 
     ManagerEDocFalso gateway;

@@ -14,9 +14,9 @@
 #include "integrations/Cielo_API_Checkout.h"
 #include "integrations/VortalixCheckout_API_Conn.h"
 #include "net/testing/ServicoFalso.h"
-#include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "suitedb/users.h"
 
@@ -645,21 +645,16 @@ TEST_F(Checkout, WithoutTheModulesConnection) {
 // captured through the checkout (a token asked for first).
 TEST(CheckoutDemo, OrdersInEachCardSituationAndACapture) {
     ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = kSenhaAna;
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
-    o.dataBase = core::Clock::today();
-    suitedb::demo::criarDemo(caminho, o);
+    auto opcoes = suitedb::testing::opcoesDemoPequena(kSenhaAna);
+    opcoes.dataBase = core::Clock::today();
+    suitedb::testing::DemoPequena demo(opcoes);
     net::testing::ServicoFalso servico;
     {
-        db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+        db::sqlite::Session dono = demo.dono();
         dono.execute("UPDATE VELTA_MAT.INTEGRACAO_API SET URL = :1 WHERE NOME = 'CieloCheckout'",
                      {Variant(servico.url("/checkout/"))});
     }
-    auto sessao = suitedb::connect(caminho, "DEMO", kSenhaAna, suitedb::testing::withRolePassword(kPapel));
+    auto sessao = demo.entra("DEMO", kPapel);
     db::Database modulo(framework::kConexaoModulo);
     modulo.adopt(sessao.handle());
     std::string situacoes;

@@ -13,9 +13,8 @@
 #include "db/sqlite/session.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/U_Rastreabilidade.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace {
@@ -40,17 +39,12 @@ std::string bibliotecaDemo(const suitedb::testing::TempDir& pasta) {
 
 TEST(RastreabilidadeDemo, OsPedidosDoRomaneio9401SaoEnviadosComCaixasECarcacas) {
     ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = kSenha;
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
-    o.dataBase = core::encodeDate(2026, 3, 2);
-    suitedb::demo::criarDemo(caminho, o);
-    ::setenv(rastreabilidade::kConfiguracaoBiblioteca, bibliotecaDemo(pasta).c_str(), 1);
+    auto opcoes = suitedb::testing::opcoesDemoPequena(kSenha);
+    opcoes.dataBase = core::encodeDate(2026, 3, 2);
+    suitedb::testing::DemoPequena demo(opcoes);
+    ::setenv(rastreabilidade::kConfiguracaoBiblioteca, bibliotecaDemo(demo.pasta()).c_str(), 1);
 
-    auto sessao = suitedb::connect(caminho, "DEMO", kSenha, suitedb::testing::withRolePassword(kPapel));
+    auto sessao = demo.entra("DEMO", kPapel);
     db::Database modulo(framework::kConexaoModulo);
     modulo.adopt(sessao.handle());
     ui::testing::ScriptedBackend ui;

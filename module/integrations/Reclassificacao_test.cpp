@@ -12,9 +12,9 @@
 #include "framework/ConsultaModulo.h"
 #include "integrations/Webhooks_API_Reclassificacao.h"
 #include "net/testing/ServicoFalso.h"
-#include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "suitedb/users.h"
 
@@ -303,21 +303,16 @@ TEST_F(Reclassificacao, AnUnregisteredResourceSendsNothing) {
 // The demo database holds one reclassification of each kind; each is sent.
 TEST(ReclassificacaoDemo, EachKindOfTheDemoIsSent) {
     ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = kSenhaAna;
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
-    o.dataBase = core::encodeDate(2026, 3, 2);
-    suitedb::demo::criarDemo(caminho, o);
+    auto opcoes = suitedb::testing::opcoesDemoPequena(kSenhaAna);
+    opcoes.dataBase = core::encodeDate(2026, 3, 2);
+    suitedb::testing::DemoPequena demo(opcoes);
     net::testing::ServicoFalso servico;
     servico.rota("POST", "/webhooks/reclassificacao", {.corpo = R"({"status":"OK","message":""})"});
     {
-        db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+        db::sqlite::Session dono = demo.dono();
         dono.execute("UPDATE VELTA_MAT.INTEGRACAO_API SET URL = :1", {Variant(servico.url("/webhooks/"))});
     }
-    auto sessao = suitedb::connect(caminho, "DEMO", kSenhaAna, suitedb::testing::withRolePassword(kPapel));
+    auto sessao = demo.entra("DEMO", kPapel);
     db::Database modulo(framework::kConexaoModulo);
     modulo.adopt(sessao.handle());
     const std::string op =

@@ -14,9 +14,7 @@
 #include "integrations/Soap.h"
 #include "integrations/U_IntegracaoMonitoramento.h"
 #include "net/testing/ServicoFalso.h"
-#include "suitedb/demo/generator.h"
-#include "suitedb/suitedb.h"
-#include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 
 namespace {
 
@@ -27,14 +25,9 @@ constexpr const char* kSenha = "Senha-Demo-Rotas-7";
 
 TEST(RotasDemo, ORomaneioDoDemoEnviaAViagem) {
     ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
-    suitedb::testing::TempDir pasta;
-    const std::string caminho = pasta.file("demo.db");
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = kSenha;
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
-    o.dataBase = core::encodeDate(2026, 3, 2);
-    suitedb::demo::criarDemo(caminho, o);
+    auto opcoes = suitedb::testing::opcoesDemoPequena(kSenha);
+    opcoes.dataBase = core::encodeDate(2026, 3, 2);
+    suitedb::testing::DemoPequena demo(opcoes);
 
     net::testing::ServicoFalso servico;
     const std::string url = servico.url("/monitoramento/R/Service.asmx");
@@ -46,14 +39,14 @@ TEST(RotasDemo, ORomaneioDoDemoEnviaAViagem) {
                   .tipo = "text/xml"});
     int empresa = 0;
     {
-        db::sqlite::Session dono = suitedb::openOwner(caminho, {});
+        db::sqlite::Session dono = demo.dono();
         empresa = dono.selectValue("SELECT CODIGO_EMPRESA FROM VELTA_VEN.PARAMETROS WHERE LAYOUT_INTEGRACAO = 'R'")
                       .toInt();
         dono.execute("UPDATE VELTA_VEN.PARAMETROS SET WEB_SERVICE_URL = :1 WHERE LAYOUT_INTEGRACAO = 'R'",
                      {Variant(url)});
     }
     ASSERT_GT(empresa, 0);
-    auto sessao = suitedb::connect(caminho, "DEMO", kSenha, suitedb::testing::withRolePassword(kPapel));
+    auto sessao = demo.entra("DEMO", kPapel);
     db::Database modulo(framework::kConexaoModulo);
     modulo.adopt(sessao.handle());
 

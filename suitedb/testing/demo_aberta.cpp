@@ -16,6 +16,12 @@ DemoPequena::DemoPequena(const demo::Opcoes& opcoes) : caminho_(pasta_.file("dem
     demo::criarDemo(caminho_, opcoes_);
 }
 
+db::sqlite::Session DemoPequena::entra(const std::string& usuario, const std::string& senhaPapel) const {
+    return suitedb::connect(caminho_, usuario, opcoes_.senhaUsuarios, withRolePassword(senhaPapel));
+}
+
+db::sqlite::Session DemoPequena::dono() const { return suitedb::openOwner(caminho_, {}); }
+
 DemoAberta::DemoAberta(const std::string& conexao, const demo::Opcoes& opcoes, const std::string& usuario)
     : DemoPequena(opcoes), banco_(abreConexao(conexao, usuario)) {}
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db/database.h"
+#include "db/sqlite/session.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/test_support.h"
 
@@ -24,6 +25,12 @@ public:
     const TempDir& pasta() const { return pasta_; }
     const std::string& caminho() const { return caminho_; }
     const demo::Opcoes& opcoes() const { return opcoes_; }
+
+    // `usuario` logged in with the demo users' password, the role opened with
+    // `senhaPapel` (the suite's packages attached).
+    db::sqlite::Session entra(const std::string& usuario, const std::string& senhaPapel) const;
+    // The schema owner's session, for the settings a test points at its stand-ins.
+    db::sqlite::Session dono() const;
 
 private:
     TempDir pasta_;

@@ -7,6 +7,7 @@
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 
 namespace {
 
@@ -15,11 +16,8 @@ using suitedb::testing::TempDir;
 namespace demo = suitedb::demo;
 
 demo::Opcoes opcoes(std::uint64_t seed) {
-    demo::Opcoes o;
-    o.tamanho = demo::tamanhoPorNome("small");
+    demo::Opcoes o = suitedb::testing::opcoesDemoPequena("senhaDemoTeste");
     o.semente = seed;
-    o.senhaUsuarios = "senhaDemoTeste";
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
     o.dataBase = core::encodeDate(2026, 3, 10);
     return o;
 }

@@ -6,6 +6,7 @@
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ namespace demo = suitedb::demo;
 
 TEST(DemoMaster, OrdersWithBoxesOnBothSidesOfTheLink) {
     suitedb::testing::TempDir dir;
-    demo::Opcoes o;
-    o.tamanho = demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "senhaDemoTeste";
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
+    const demo::Opcoes o = suitedb::testing::opcoesDemoPequena("senhaDemoTeste");
     const std::string local = dir.file("demo.db"), master = dir.file("demo-master.db");
     demo::criarDemo(local, o);
     demo::criarMasterDemo(local, master);

@@ -8,6 +8,7 @@
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ namespace demo = suitedb::demo;
 
 TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
     suitedb::testing::TempDir dir;
-    demo::Opcoes o;
-    o.tamanho = demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "senhaDemoTeste";
-    o.iteracoesSenha = suitedb::testing::kTestIterations;
+    demo::Opcoes o = suitedb::testing::opcoesDemoPequena("senhaDemoTeste");
     o.dataBase = core::encodeDate(2026, 3, 10);
     demo::criarDemo(dir.file("receber.db"), o);
     Session s = suitedb::openOwner(dir.file("receber.db"), {});

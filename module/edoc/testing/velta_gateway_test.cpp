@@ -23,6 +23,7 @@
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace {
@@ -65,11 +66,7 @@ private:
 int portaLivre() { return Ocupante().porta(); }
 
 void demo(const std::string& caminho) {
-    suitedb::demo::Opcoes o;
-    o.tamanho = suitedb::demo::tamanhoPorNome("small");
-    o.senhaUsuarios = "gateway-demo";
-    o.iteracoesSenha = 1000;
-    suitedb::demo::criarDemo(caminho, o);
+    suitedb::demo::criarDemo(caminho, suitedb::testing::opcoesDemoPequena("gateway-demo"));
 }
 
 class GatewayPrograma : public ::testing::Test {

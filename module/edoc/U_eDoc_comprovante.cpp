@@ -74,7 +74,8 @@ const char* const kSqlCanhotos =
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
     " ORDER BY V.DATA_EMISSAO, V.NUMERO_DOCUMENTO";
 
-using campos::texto;
+// The report's texts are written without their blanks.
+std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
 std::string data(const db::DataSet& d, const char* campo) {
     const auto v = campos::data(d, campo);
     return v ? core::formatDateTime("dd/mm/yyyy", *v) : std::string();
@@ -131,7 +132,7 @@ void TF_eDoc::btnComprovanteClick(ui::Component*) {
         }
         std::string recusados;
         for (sel->first(); !sel->eof(); sel->next()) {
-            const std::string situacao = core::trim(texto(*sel, "SITUACAO"));
+            const std::string situacao = texto(*sel, "SITUACAO");
             const db::Field* forma = sel->findField("FORMA_EMISSAO");
             if (situacao != "A" && situacao != "C" && (!forma || forma->isNull() || forma->asInteger() == 1) &&
                 geraDocSemValidadeFiscal(campos::inteiro(sel->findField("ID_NOTA_FISCAL"))) == 0)

@@ -52,7 +52,7 @@ std::string data(const db::DataSet& d, const char* campo) {
     const auto v = campos::data(d, campo);
     return v ? core::formatDateTime("dd/mm/yyyy", *v) : std::string();
 }
-std::string texto(const db::DataSet& d, const char* campo) { return core::trim(campos::texto(d, campo)); }
+std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
 
 // The payment condition as its code and its terms: "3 - 30/60/90 DIAS",
 // "1 - À VISTA" (a single installment on the day); the code alone when it has

@@ -80,7 +80,7 @@ const char* const kSqlNotaExportacao =
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
 // A text column of the row, trimmed.
-std::string texto(const db::DataSet& d, const char* campo) { return core::trim(campos::texto(d, campo)); }
+std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
 
 // The screen's buttons on again when the operation ends, however it ends.
 struct ReligaBotoes {

@@ -61,7 +61,7 @@ const char* const kSqlImpressoraPreferida =
     "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
 
 // The text of a field, blanks around it cut.
-std::string texto(const db::DataSet& d, const char* campo) { return core::trim(campos::texto(d, campo)); }
+std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
 
 // The rows of a query as a template's source.
 report::MemoryRowSource linhas(db::Query& q) {

@@ -490,6 +490,22 @@ TEST_F(RastreabilidadeLink, EntriesThroughTheSupplyingPlantsLinkAndOfSecondStage
     EXPECT_EQ(situacao(), "E");
 }
 
+TEST_F(RastreabilidadeLink, ARecordNumberBothDatabasesHoldIsReadOnlyWhereItsBoxCameFrom) {
+    // The plant numbers its own slaughter records: its record 1 and our record
+    // 40 are other animals than our 1 and its 40.
+    {
+        db::sqlite::Session s = suitedb::openOwner(sul, suitedb::Settings{});
+        carcaca(s, 1, "OUTRA FAZENDA DO SUL", 9, "BOVINO SUL");
+    }
+    carcaca(*sessao, 40, "OUTRA FAZENDA LOCAL", 1, "BOVINO");
+    sessao->addDatabaseLink("UNIDADE_SUL", sul);
+    const auto r = rastreabilidade::GerarRomaneioRastreabilidade(123, 900);
+    ASSERT_EQ(r.pedidos.size(), 1u);
+    EXPECT_EQ(resumo(r.pedidos[0]), "1|3001|2026-03-02 07:01:00 UTC|FAZENDA LOCAL|FRIGO|91\n"
+                                    "1|3002|2026-03-02 07:02:00 UTC|FAZENDA DO SUL|FRIGO SUL|92\n"
+                                    "5|5005|2026-03-02 07:05:00 UTC|FAZENDA LOCAL|FRIGO|96\n");
+}
+
 TEST_F(RastreabilidadeLink, APlantsLinkNotConfiguredOrNotANameFailsTheReport) {
     // The link is named by the plant but no file is attached under it; then
     // names that are not plain identifiers never reach the statement.

@@ -431,6 +431,16 @@ std::string linkFornecedor(const std::vector<double>& tabelas) {
     return q->isEmpty() ? std::string() : sufixoLink(campos::texto(*q, "DBLINK"));
 }
 
+// Whether a weighing cut a box received from a plant with a database link:
+// its slaughter record is then one of that plant's, never a local one, and a
+// local record of the same number is another animal.
+constexpr const char* kCaixaDeUnidadeComLink =
+    "EXISTS (SELECT 1 FROM VELTA_PCP.LOTE_ENTRADA LX "
+    "JOIN VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO CX ON CX.NUMERO_CAIXA = LX.NUMERO_CAIXA "
+    "JOIN VELTA.UNIDADE UX ON UX.CODIGO_EMPRESA = CX.CODIGO_EMPRESA_ORIGEM "
+    "WHERE LX.ID_LOTE_ENTRADA = PD.ID_LOTE_ENTRADA AND LX.ID_ITEM_RECEPCAO_PRODUTO IS NOT NULL "
+    "AND UX.DBLINK IS NOT NULL)";
+
 std::string parteEntradas(const std::string& link, bool segundoCorte, const char* prefixo, std::size_t n) {
     std::string sql = trocar(kSqlParteEntradas, "{L}", link);
     sql = trocar(sql, "{NP}", segundoCorte ? "OA.ID_TABELA_PCP" : "T.ID_TABELA_PCP");
@@ -440,11 +450,13 @@ std::string parteEntradas(const std::string& link, bool segundoCorte, const char
     sql = trocar(sql, "{ORIGEM}", segundoCorte ? kOrigemSegundoCorte : "");
     sql = trocar(sql, "{IN}", binds(prefixo, n));
     if (segundoCorte) sql += " AND PD.ID_REGISTRO_ABATE IS NULL";
+    else sql += std::string(link.empty() ? " AND NOT " : " AND ") + kCaixaDeUnidadeComLink;
     return sql;
 }
 
 // The entries of the order's production tables, distinct: the direct cutting
-// read locally, again through the supplying plant's link when there is one,
+// read locally, the cuttings of boxes from the supplying plant through its link
+// when there is one,
 // and the second-stage cutting (all local).
 std::vector<entrada> lerEntradas(const std::vector<double>& tabelas, std::string& tipoProteina) {
     const std::string link = linkFornecedor(tabelas);

@@ -515,9 +515,14 @@ void DBGrid::forEachSelectedRow(const std::function<void()>& fn) {
     commitEditor();
     const db::Bookmark back = d->bookmark();
     d->disableControls();
-    auto restore = [&] {
+    // The controls come back on however the walk ends, even when the way back
+    // to the row fails (a pending edit refused on leaving it).
+    struct Religa {
+        db::DataSet* d;
+        ~Religa() { d->enableControls(); }
+    } religa{d};
+    auto volta = [&] {
         if (back.valid() && d->bookmarkValid(back)) d->gotoBookmark(back);
-        d->enableControls();
     };
     try {
         for (const db::Bookmark& b : rows) {
@@ -527,12 +532,12 @@ void DBGrid::forEachSelectedRow(const std::function<void()>& fn) {
         }
     } catch (...) {
         try {
-            restore();
+            volta();
         } catch (...) {
         }
         throw;
     }
-    restore();
+    volta();
 }
 
 // ---------------------------------------------------------------- drawing
@@ -800,7 +805,9 @@ void DBGrid::keyDown(Key& key, Shift shift) {
             // The row left and the row reached are selected.
             commitEditor();
             const int from = currentRow();
-            if (d->state() == db::DataSetState::Insert) d->cancel();
+            // A new row nothing was typed in goes away, as on a plain Up; a
+            // typed one is posted by the move.
+            if (d->state() == db::DataSetState::Insert && !d->modified()) d->cancel();
             else d->moveBy(key == VK_UP ? -1 : 1);
             if (anchorRow_ == 0) anchorRow_ = from;
             selectRange(from, currentRow());

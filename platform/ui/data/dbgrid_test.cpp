@@ -430,6 +430,29 @@ TEST_F(DBGridSelection, ShiftArrowsCtrlSpaceAndCtrlASelectByKeys) {
     EXPECT_EQ(grid->selectedRowCount(), 0);
 }
 
+TEST_F(DBGridSelection, ShiftUpPostsANewRowTypedInAndDropsAnEmptyOne) {
+    form->showModeless();
+    grid->setFocus();
+    notas.last();
+    notas.append();
+    notas.fieldByName("NOTA_ENTRADA").setAsInteger(107);
+    form->pressKey(ui::VK_UP, ui::Shift::Shift);
+    EXPECT_EQ(notas.state(), db::DataSetState::Browse);
+    EXPECT_EQ(notas.recordCount(), 7) << "the typed row is kept";
+    notas.last();
+    notas.append();
+    form->pressKey(ui::VK_UP, ui::Shift::Shift);
+    EXPECT_EQ(notas.recordCount(), 7) << "an empty new row goes away";
+}
+
+TEST_F(DBGridSelection, AWalkThatFailsGivesTheControlsBack) {
+    grid->clickCell(2, 0, ui::Shift::Ctrl);
+    grid->clickCell(4, 0, ui::Shift::Ctrl);
+    EXPECT_THROW(grid->forEachSelectedRow([] { throw std::runtime_error("recusada"); }), std::runtime_error);
+    EXPECT_FALSE(notas.controlsDisabled());
+    EXPECT_EQ(notas.recNo(), 4);
+}
+
 TEST_F(DBGridSelection, TheSelectionFollowsItsRowsAndIsWalkedInTheDatasetsOrder) {
     using ui::Shift;
     grid->clickCell(5, 0, Shift::Ctrl);

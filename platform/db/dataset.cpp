@@ -160,9 +160,9 @@ constexpr unsigned char foldAscii(char c) {
 }
 } // namespace
 
-std::size_t DataSet::NameHash::operator()(std::string_view s) const {
+std::size_t DataSet::NameHash::operator()(std::string_view s) const noexcept {
     // Eight bytes at a time, each letter folded by its 0x20 bit (other bytes
-    // that fold together only share a bucket: NameEq tells them apart).
+    // that fold together only share a slot: NameEq tells them apart).
     constexpr std::uint64_t kFold = 0x2020202020202020ull;
     std::uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
     std::size_t i = 0;
@@ -189,16 +189,51 @@ bool DataSet::NameEq::operator()(std::string_view a, std::string_view b) const n
     return true;
 }
 
+void DataSet::indexNames() {
+    std::size_t size = 16;
+    while (size < fields_.size() * 2) size *= 2;
+    byName_.assign(size, NameSlot{});
+    const std::size_t mask = size - 1;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const std::string& name = fields_[i]->fieldName();
+        const auto h = static_cast<std::uint32_t>(NameHash{}(name));
+        std::size_t at = h & mask;
+        bool taken = false;
+        for (; byName_[at].index >= 0; at = (at + 1) & mask)
+            if (byName_[at].hash == h &&
+                NameEq{}(fields_[static_cast<std::size_t>(byName_[at].index)]->fieldName(), name)) {
+                taken = true;   // an earlier field of this name keeps it
+                break;
+            }
+        if (!taken) byName_[at] = {h, static_cast<int>(i)};
+    }
+}
+
+Field* DataSet::findIndexed(std::string_view name) const {
+    if (byName_.empty()) return nullptr;
+    const auto h = static_cast<std::uint32_t>(NameHash{}(name));
+    const std::size_t mask = byName_.size() - 1;
+    for (std::size_t at = h & mask; byName_[at].index >= 0; at = (at + 1) & mask) {
+        const NameSlot& s = byName_[at];
+        if (s.hash != h) continue;
+        Field* f = fields_[static_cast<std::size_t>(s.index)];
+        if (NameEq{}(f->fieldName(), name)) return f;
+    }
+    return nullptr;
+}
+
 Field* DataSet::findField(std::string_view name) const {
     if (!fields_.empty()) {
-        NameSeen& seen = namesSeen_[((reinterpret_cast<std::uintptr_t>(name.data()) >> 3) ^ name.size()) & 15];
+        if (!namesSeen_) namesSeen_ = std::make_unique<NameSeen[]>(kNamesSeen);
+        // Fibonacci hashing of the address: literals lie close together.
+        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.data()) ^ (name.size() << 56);
+        NameSeen& seen = namesSeen_[(key * 0x9E3779B97F4A7C15ull) >> (64 - 7)];
+        static_assert(kNamesSeen == 1u << 7);
         if (seen.text == name.data() && seen.size == name.size() && seen.version == fieldsVersion_ &&
             NameEq{}(seen.field->fieldName(), name))
             return seen.field;
-        const auto it = byName_.find(name);
-        if (it == byName_.end()) return nullptr;
-        Field* f = fields_[static_cast<std::size_t>(it->second)];
-        seen = {name.data(), name.size(), fieldsVersion_, f};
+        Field* f = findIndexed(name);
+        if (f) seen = {name.data(), name.size(), fieldsVersion_, f};
         return f;
     }
     for (const auto& f : declared_)
@@ -255,8 +290,8 @@ bool sameColumn(const FieldDef& a, const FieldDef& b) {
 } // namespace
 
 void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
-    ++fieldsVersion_;
-    // The same columns as the last opening (a reopen): the fields stay as they are.
+    // The same columns as the last opening (a reopen): the fields stay as they
+    // are, and so does fieldsVersion_ (a field found by name is still the one).
     if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
         bool same = true;
         for (std::size_t i = 0; i < columns.size() && same; ++i)
@@ -271,6 +306,20 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
             return;
         }
     }
+    ++fieldsVersion_;
+    try {
+        makeFields(columns);
+    } catch (...) {
+        // Fields already taken from dynamic_ went with the failed list: none is kept.
+        fields_.clear();
+        dynamic_.clear();
+        byName_.clear();
+        dataFieldCount_ = 0;
+        throw;
+    }
+}
+
+void DataSet::makeFields(const std::vector<FieldDef>& columns) {
     std::vector<Field*> next;
     std::vector<std::unique_ptr<Field>> dynamic;
     next.reserve(columns.size() + declared_.size());
@@ -314,11 +363,8 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         if (d->kind() == FieldKind::Calculated) next.push_back(d.get());
     fields_ = std::move(next);
     dynamic_ = std::move(dynamic);
-    byName_.clear();
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        fields_[i]->index_ = static_cast<int>(i);
-        byName_.emplace(upperName(fields_[i]->fieldName()), static_cast<int>(i));
-    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) fields_[i]->index_ = static_cast<int>(i);
+    indexNames();
     compactOk_ = dataFieldCount_ == static_cast<int>(fields_.size()) && !(filtered_ && onFilterRecord);
     loadTypeKnown_.assign(fields_.size(), 1);
     for (int i = 0; i < dataFieldCount_; ++i)
@@ -541,7 +587,6 @@ void DataSet::close() {
         modified_ = false;
     }
     closeCursor();
-    ++fieldsVersion_;
     moreRows_ = false;
     typePending_.clear();
     rows_.clear();
@@ -790,12 +835,17 @@ void DataSet::writeValue(Field& f, const core::Variant& v) {
     notify(DataEvent::RecordChanged, &f);
 }
 
-std::vector<core::Variant> DataSet::normalizedValues(const std::vector<core::Variant>& v) const {
-    std::vector<core::Variant> r;
-    r.reserve(fields_.size());
+const std::vector<core::Variant>& DataSet::normalizedValues(const std::vector<core::Variant>& v,
+                                                             std::vector<core::Variant>& scratch) const {
+    // Rows are stored normalized nearly always: then they go as they are.
+    bool asTheyAre = v.size() == fields_.size();
+    for (std::size_t i = 0; i < v.size() && asTheyAre; ++i) asTheyAre = fields_[i]->isNormalized(v[i]);
+    if (asTheyAre) return v;
+    scratch.clear();
+    scratch.reserve(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i)
-        r.push_back(i < v.size() ? fields_[i]->normalize(v[i]) : core::Variant());
-    return r;
+        scratch.push_back(i < v.size() ? fields_[i]->normalize(v[i]) : core::Variant());
+    return scratch;
 }
 
 // ---------------------------------------------------------------------------
@@ -1050,7 +1100,16 @@ void DataSet::edit() {
     }
     if (!canModify()) refuseReadOnly(name_);
     if (beforeEdit) beforeEdit(*this);
-    buffer_ = valuesOf(rows_[static_cast<std::size_t>(cur_)]);
+    const Row& row = rows_[static_cast<std::size_t>(cur_)];
+    if (row.cells) {
+        // A compact row stays compact until a post changes it.
+        buffer_.clear();
+        buffer_.reserve(fields_.size());
+        for (int i = 0; i < dataFieldCount_; ++i) buffer_.push_back(cellValue(row.cells[i]));
+        buffer_.resize(fields_.size());
+    } else {
+        buffer_ = row.values;   // into the buffer's memory of the last edit
+    }
     resetFieldFlags();
     modified_ = false;
     setState(DataSetState::Edit);
@@ -1128,18 +1187,25 @@ void DataSet::post() {
         Row& r = rows_[static_cast<std::size_t>(cur_)];
         valuesOf(r);
         if (!cachedUpdates_) {
-            const auto original = normalizedValues(r.values);
-            writeThrough(UpdateKind::Modify, normalizedValues(buffer_), original);
-        } else if (r.status == UpdateStatus::Unmodified) {
-            r.original = r.values;
-            r.status = UpdateStatus::Modified;
+            std::vector<core::Variant> s1, s2;
+            writeThrough(UpdateKind::Modify, normalizedValues(buffer_, s1), normalizedValues(r.values, s2));
         }
-        r.values = std::move(buffer_);
+        if (cachedUpdates_ && r.status == UpdateStatus::Unmodified) {
+            // The values as read become the original ones: moved, not copied.
+            r.original = std::move(r.values);
+            r.status = UpdateStatus::Modified;
+            r.values = std::move(buffer_);
+        } else {
+            // The replaced values leave their memory to the next edit's buffer.
+            r.values.swap(buffer_);
+        }
         calculate(r.values, cur_);
     } else {
-        if (!cachedUpdates_)
-            writeThrough(UpdateKind::Insert, normalizedValues(buffer_),
+        if (!cachedUpdates_) {
+            std::vector<core::Variant> s1;
+            writeThrough(UpdateKind::Insert, normalizedValues(buffer_, s1),
                          std::vector<core::Variant>(fields_.size()));
+        }
         Row r;
         r.id = nextRowId_++;
         r.values = std::move(buffer_);
@@ -1189,7 +1255,8 @@ void DataSet::remove() {
     valuesOf(r);
     int at = cur_;
     if (!cachedUpdates_) {
-        const auto values = normalizedValues(r.values);
+        std::vector<core::Variant> scratch;
+        const auto& values = normalizedValues(r.values, scratch);
         writeThrough(UpdateKind::Delete, values, values);
         rows_.erase(rows_.begin() + at);
         --at;
@@ -1242,12 +1309,15 @@ UpdateStatus DataSet::updateStatus() const {
     return rows_[static_cast<std::size_t>(cur_)].status;
 }
 
-void DataSet::applyRow(Row& r, UpdateKind kind) {
-    const std::vector<core::Variant> current = normalizedValues(valuesOf(r));
-    const std::vector<core::Variant> original =
-        r.status == UpdateStatus::Inserted ? std::vector<core::Variant>(fields_.size())
-                                           : normalizedValues(r.original.empty() ? r.values : r.original);
-    updateObject_->apply(*this, kind, current, original);
+void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scratch1,
+                       std::vector<core::Variant>& scratch2) {
+    const std::vector<core::Variant>& current = normalizedValues(valuesOf(r), scratch1);
+    if (r.status == UpdateStatus::Inserted) {
+        scratch2.assign(fields_.size(), core::Variant());
+        updateObject_->apply(*this, kind, current, scratch2);
+        return;
+    }
+    updateObject_->apply(*this, kind, current, normalizedValues(r.original.empty() ? r.values : r.original, scratch2));
 }
 
 void DataSet::applyUpdates() {
@@ -1267,11 +1337,12 @@ void DataSet::applyUpdates() {
         try {
             // Deletions first, so that a key freed by a deleted row can be taken
             // by a changed or inserted one.
+            std::vector<core::Variant> s1, s2;   // for rows that need normalizing
             for (Row& r : rows_)
-                if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete);
+                if (r.status == UpdateStatus::Deleted) applyRow(r, UpdateKind::Delete, s1, s2);
             for (Row& r : rows_) {
-                if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify);
-                else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert);
+                if (r.status == UpdateStatus::Modified) applyRow(r, UpdateKind::Modify, s1, s2);
+                else if (r.status == UpdateStatus::Inserted) applyRow(r, UpdateKind::Insert, s1, s2);
             }
         } catch (...) {
             updateObject_->endApply(*this);

@@ -108,9 +108,9 @@ public:
     Field& addCalculatedField(std::string name, FieldType type, int size = 0);
     void clearDeclaredFields();
     std::vector<std::string> fieldNames() const;
-    // Changes whenever the fields may have been made anew (an opening, a
-    // close, declared fields cleared): a field found by name stays valid
-    // while this stays the same.
+    // Changes whenever the fields may have been made anew (an opening with
+    // other columns than the last one, declared fields cleared): a field found
+    // by name stays valid, and at the same index, while this stays the same.
     std::uint64_t fieldsVersion() const { return fieldsVersion_; }
 
     // --- Navigation --------------------------------------------------------
@@ -369,10 +369,15 @@ private:
                  LocateOptions o) const;
     int findRow(std::string_view fieldNames, const std::vector<core::Variant>& values, LocateOptions o,
                 std::vector<int>* idxOut) const;
-    void applyRow(Row& r, UpdateKind kind);
+    // The scratch rows hold normalized values when the row's own are not (kept between rows).
+    void applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scratch1,
+                  std::vector<core::Variant>& scratch2);
     void writeThrough(UpdateKind kind, const std::vector<core::Variant>& current,
                       const std::vector<core::Variant>& original);
-    std::vector<core::Variant> normalizedValues(const std::vector<core::Variant>& v) const;
+    // `v` itself when every value is already in its field's form, else the
+    // normalized values, made in `scratch`.
+    const std::vector<core::Variant>& normalizedValues(const std::vector<core::Variant>& v,
+                                                       std::vector<core::Variant>& scratch) const;
     void beginInsert(bool atEnd);
     void attachSource(DataSource* s);
     void detachSource(DataSource* s);
@@ -385,23 +390,34 @@ private:
     // Field names compared as the database does (ASCII case folded), found
     // from a string_view without making an upper-case copy.
     struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const;   // not noexcept: the map keeps each hash
+        std::size_t operator()(std::string_view s) const noexcept;
     };
     struct NameEq {
-        using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const noexcept;
     };
-    std::unordered_map<std::string, int, NameHash, NameEq> byName_;   // upper-case name -> index
-    // The last names looked up, by the address of their text (code asks for the
-    // same literal names over and over): a hit still compares the name itself.
+    // The fields by name: an open-addressing table (a power of two in size,
+    // at most half full) of the name's hash and the field's index; the first
+    // field of a name wins. Rebuilt whenever fields_ is made anew.
+    struct NameSlot {
+        std::uint32_t hash = 0;
+        int index = -1;              // -1: empty
+    };
+    std::vector<NameSlot> byName_;
+    void makeFields(const std::vector<FieldDef>& columns);
+    void indexNames();
+    Field* findIndexed(std::string_view name) const;
+    // The last names looked up, by the address and length of their text (code
+    // asks for the same literal names over and over): a hit still compares the
+    // name itself, so a temporary text at a reused address is not mistaken.
+    // Made on the first lookup; good while fieldsVersion_ stays the same.
     struct NameSeen {
         const char* text = nullptr;
         std::size_t size = 0;
         std::uint64_t version = 0;
         Field* field = nullptr;
     };
-    mutable NameSeen namesSeen_[16];
+    static constexpr std::size_t kNamesSeen = 128;
+    mutable std::unique_ptr<NameSeen[]> namesSeen_;
     int dataFieldCount_ = 0;
     std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;

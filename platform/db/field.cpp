@@ -63,6 +63,22 @@ core::Variant Field::normalize(const core::Variant& v) const {
     return v;
 }
 
+bool Field::isNormalized(const core::Variant& v) const {
+    if (def_.type == FieldType::Unknown) return true;
+    switch (v.kind()) {
+    case core::Variant::Kind::Null: return true;
+    case core::Variant::Kind::Text:
+        return (def_.type == FieldType::String || def_.type == FieldType::Memo) && !v.text().empty();
+    case core::Variant::Kind::Float: return def_.type == FieldType::Float;
+    case core::Variant::Kind::DateTime: return def_.type == FieldType::DateTime;
+    case core::Variant::Kind::Integer: return def_.type == FieldType::Integer;
+    case core::Variant::Kind::Int64: return def_.type == FieldType::LargeInt;
+    case core::Variant::Kind::Boolean: return def_.type == FieldType::Boolean;
+    case core::Variant::Kind::Bytes: return def_.type == FieldType::Blob;
+    default: return false;
+    }
+}
+
 core::Variant Field::value() const {
     if (const DataSet::Cell* c = owner_.currentCell(index_)) {
         // A row stored compactly: the value is made straight from it.

@@ -109,6 +109,8 @@ public:
     // Converts a value to this field's type (numbers to double for floats,
     // numbers and texts to day numbers for dates, ...). Empty text becomes Null.
     core::Variant normalize(const core::Variant& v) const;
+    // Whether normalize would give `v` back as it is (so it need not be called).
+    bool isNormalized(const core::Variant& v) const;
 
     // Events. onValidate runs before a new value is stored (it may throw to
     // refuse it); onChange after. onGetText replaces the text and display text.

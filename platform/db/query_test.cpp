@@ -142,6 +142,94 @@ TEST_F(QueryFixture, DeclaredFieldsOverrideTheResultType) {
     q.declareField(missing);
     EXPECT_THROW(q.open(), core::Exception);
     EXPECT_FALSE(q.active());
+    // The failed opening left no field of the result behind (only the declared ones).
+    EXPECT_EQ(q.findField("NOME"), nullptr);
+    ASSERT_NE(q.findField("NAO_EXISTE"), nullptr);
+    q.clearDeclaredFields();
+    q.open();
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Ana");
+}
+
+// A closed query opened again with the same statement keeps its fields (the
+// same objects, found by the same names); what it reads is always the
+// database as it is now, and a change of SQL, database or columns makes the
+// fields and the names found anew.
+TEST_F(QueryFixture, AReopenKeepsItsFieldsOnlyWhileItsColumnsStay) {
+    q.setCachedUpdates(false);
+    q.open();
+    db::Field* nome = &q.fieldByName("NOME");
+    const std::uint64_t version = q.fieldsVersion();
+    q.close();
+    database.session().execute("UPDATE VELTA_MAT.NOTA SET NOME = 'Ana Maria', VALOR = NULL WHERE ID = 1");
+    q.open();
+    EXPECT_EQ(&q.fieldByName("NOME"), nome);
+    EXPECT_EQ(q.fieldsVersion(), version);
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "Ana Maria");
+    EXPECT_TRUE(q.fieldByName("VALOR").isNull());
+    q.close();
+
+    struct Caso {
+        const char* what;
+        std::function<void()> change;
+        const char* first;      // name of field 0 afterwards
+        const char* gone;       // a name no longer found ("" for none)
+        std::string firstValue;
+        bool newFields = true;   // the fields are made anew
+    };
+    db::Database other{"Outra_Base"};
+    const std::string otherPath = (dir / "outra.db").string();
+    const Caso casos[] = {
+        {"other columns", [&] { q.sql().setText("SELECT NOME, ID FROM VELTA_MAT.NOTA ORDER BY ID"); }, "NOME",
+         "VALOR", "Ana Maria"},
+        {"same columns, other SQL",
+         [&] { q.sql().setText("SELECT NOME, ID FROM VELTA_MAT.NOTA WHERE ID > 1 ORDER BY ID"); }, "NOME", "VALOR",
+         "Bia", false},
+        {"a column added to the table",
+         [&] {
+             q.sql().setText("SELECT * FROM VELTA_MAT.HISTORICO");
+             database.session().execute("INSERT INTO VELTA_MAT.HISTORICO (ID, TEXTO) VALUES (7, 'primeiro')");
+             q.open();
+             q.close();
+             database.session().runScript("ALTER TABLE VELTA_MAT.HISTORICO ADD (EXTRA VARCHAR2(10));\n");
+             database.session().execute("UPDATE VELTA_MAT.HISTORICO SET EXTRA = 'novo'");
+         },
+         "ID", "NOME", "7"},
+        {"another database",
+         [&] {
+             other.setParams({"SERVER NAME=" + otherPath});
+             other.open();
+             other.session().runScript("CREATE TABLE VELTA_MAT.HISTORICO (CODIGO VARCHAR2(5), TEXTO VARCHAR2(60));\n"
+                                       "INSERT INTO VELTA_MAT.HISTORICO (CODIGO, TEXTO) VALUES ('X1', 'outra');\n");
+             q.setDatabase(&other);
+         },
+         "CODIGO", "EXTRA", "X1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t before = q.fieldsVersion();
+        c.change();
+        q.open();
+        ASSERT_GT(q.fieldCount(), 0);
+        EXPECT_EQ(q.field(0).fieldName(), c.first);
+        EXPECT_EQ(q.findField(c.gone), nullptr);
+        EXPECT_EQ(q.field(0).asString(), c.firstValue);
+        for (int i = 0; i < q.fieldCount(); ++i) {
+            EXPECT_EQ(q.findField(q.field(i).fieldName()), &q.field(i));
+            EXPECT_EQ(q.field(i).index(), i);
+        }
+        if (c.newFields) {
+            EXPECT_NE(q.fieldsVersion(), before);
+        }
+        q.close();
+    }
+    // The added column is read with its value.
+    q.setDatabase(&database);
+    q.sql().setText("SELECT * FROM VELTA_MAT.HISTORICO");
+    q.open();
+    ASSERT_NE(q.findField("EXTRA"), nullptr);
+    EXPECT_EQ(q.fieldByName("EXTRA").asString(), "novo");
+    q.close();
+    other.close();
 }
 
 TEST_F(QueryFixture, ParametersAreOnePerNameAndSurviveSqlSurgery) {

@@ -222,23 +222,54 @@ Field* DataSet::findIndexed(std::string_view name) const {
     return nullptr;
 }
 
+namespace {
+constexpr unsigned kNamesSeenFirstBits = 2;   // 4 sets
+constexpr unsigned kNamesSeenMaxBits = 8;     // 256 sets
+} // namespace
+
 Field* DataSet::findField(std::string_view name) const {
-    if (!fields_.empty()) {
-        if (!namesSeen_) namesSeen_ = std::make_unique<NameSeen[]>(kNamesSeen);
-        // Fibonacci hashing of the address: literals lie close together.
-        const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.data()) ^ (name.size() << 56);
-        NameSeen& seen = namesSeen_[(key * 0x9E3779B97F4A7C15ull) >> (64 - 7)];
-        static_assert(kNamesSeen == 1u << 7);
-        if (seen.text == name.data() && seen.size == name.size() && seen.version == fieldsVersion_ &&
-            NameEq{}(seen.field->fieldName(), name))
-            return seen.field;
-        Field* f = findIndexed(name);
-        if (f) seen = {name.data(), name.size(), fieldsVersion_, f};
-        return f;
+    if (fields_.empty()) {
+        for (const auto& f : declared_)
+            if (sameName(f->fieldName(), name)) return f.get();
+        return nullptr;
     }
-    for (const auto& f : declared_)
-        if (sameName(f->fieldName(), name)) return f.get();
-    return nullptr;
+    if (!namesSeen_) {
+        namesSeenBits_ = kNamesSeenFirstBits;
+        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+    }
+    // Fibonacci hashing of the address: literals lie close together.
+    const std::uint64_t key = reinterpret_cast<std::uintptr_t>(name.data()) ^ (std::uint64_t{name.size()} << 56);
+    NameSeen* set = &namesSeen_[((key * 0x9E3779B97F4A7C15ull) >> (64 - namesSeenBits_)) * 2];
+    const std::size_t kept = std::min(name.size(), NameSeen::kKept);
+    for (int i = 0; i < 2; ++i) {
+        const NameSeen& e = set[i];
+        if (e.text != name.data() || e.size != name.size() || e.version != fieldsVersion_ ||
+            std::memcmp(e.kept, name.data(), kept) != 0)
+            continue;
+        // A longer name is compared in full with the field's.
+        if (name.size() > NameSeen::kKept && !NameEq{}(e.field->fieldName(), name)) continue;
+        if (i == 1) std::swap(set[0], set[1]);
+        return set[0].field;
+    }
+    Field* f = findIndexed(name);
+    if (!f) return nullptr;
+    // Only misses that pushed out a name still good count toward growing.
+    const bool full = set[0].version == fieldsVersion_ && set[1].version == fieldsVersion_;
+    if (full && ++namesMissed_ > (8u << namesSeenBits_) && namesSeenBits_ < kNamesSeenMaxBits) {
+        // More names in use than the sets hold: twice the sets, found again as they come.
+        ++namesSeenBits_;
+        namesSeen_ = std::make_unique<NameSeen[]>(std::size_t{2} << namesSeenBits_);
+        namesMissed_ = 0;
+        set = &namesSeen_[((key * 0x9E3779B97F4A7C15ull) >> (64 - namesSeenBits_)) * 2];
+    }
+    set[1] = set[0];
+    NameSeen& e = set[0];
+    e.text = name.data();
+    e.field = f;
+    e.version = fieldsVersion_;
+    e.size = static_cast<std::uint32_t>(name.size());
+    std::memcpy(e.kept, name.data(), kept);
+    return f;
 }
 
 Field& DataSet::fieldByName(std::string_view name) const {

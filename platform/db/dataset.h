@@ -407,17 +407,23 @@ private:
     void indexNames();
     Field* findIndexed(std::string_view name) const;
     // The last names looked up, by the address and length of their text (code
-    // asks for the same literal names over and over): a hit still compares the
-    // name itself, so a temporary text at a reused address is not mistaken.
-    // Made on the first lookup; good while fieldsVersion_ stays the same.
-    struct NameSeen {
+    // asks for the same literal names over and over). A hit also compares the
+    // text with a copy of it kept in the entry, so a temporary text at a
+    // reused address is not mistaken, and a hit reads one cache line only.
+    // Two entries a set, the one found last first. Made on the first lookup
+    // with a few sets and grown while lookups keep missing; an entry is good
+    // while fieldsVersion_ stays the same.
+    struct alignas(64) NameSeen {
         const char* text = nullptr;
-        std::size_t size = 0;
-        std::uint64_t version = 0;
         Field* field = nullptr;
+        std::uint64_t version = 0;
+        std::uint32_t size = 0;
+        static constexpr std::size_t kKept = 36;
+        char kept[kKept] = {};             // the text's first bytes
     };
-    static constexpr std::size_t kNamesSeen = 128;
     mutable std::unique_ptr<NameSeen[]> namesSeen_;
+    mutable unsigned namesSeenBits_ = 0;   // log2 of the sets
+    mutable unsigned namesMissed_ = 0;     // misses since the last growth
     int dataFieldCount_ = 0;
     std::uint64_t fieldsVersion_ = 1;
     std::vector<Row> rows_;

@@ -86,6 +86,57 @@ TEST_F(MemFixture, FindFieldFollowsTheNameNotWhereItIsWritten) {
     }
 }
 
+// A wide table looked up by many names at once, from texts that stay where
+// they are (as literals do) and from temporaries, across reopenings with the
+// same columns and with other ones.
+TEST(DataSetNames, ManyNamesFromStableAndTemporaryTextsFindTheirFields) {
+    db::MemTable w{"W"};
+    constexpr int kCampos = 300;
+    std::vector<std::string> nomes;
+    std::vector<Variant> linha;
+    for (int i = 0; i < kCampos; ++i) {
+        // Every third name longer than what a lookup keeps of a text, differing only at its end.
+        nomes.push_back((i % 3 == 0 ? "CAMPO_DE_NOME_LONGO_QUE_VAI_ALEM_DO_COMUM_" : "CAMPO_") + std::to_string(i));
+        w.addFieldDef(nomes.back(), FieldType::Float);
+        linha.emplace_back(double(i));
+    }
+    w.setRows({linha});
+    auto confere = [&](const char* quando) {
+        SCOPED_TRACE(quando);
+        for (int vez = 0; vez < 3; ++vez)
+            for (int i = 0; i < kCampos; ++i) {
+                const std::string& estavel = nomes[static_cast<std::size_t>(i)];
+                db::Field* f = w.findField(estavel);
+                ASSERT_NE(f, nullptr) << estavel;
+                EXPECT_EQ(f->index(), i);
+                EXPECT_EQ(f->asInteger(), i);
+                const int j = (i * 7) % kCampos;
+                const std::string temporario =
+                    (j % 3 == 0 ? "campo_de_nome_longo_que_vai_alem_do_comum_" : "campo_") + std::to_string(j);
+                db::Field* g = w.findField(temporario);
+                ASSERT_NE(g, nullptr) << temporario;
+                EXPECT_EQ(g->index(), j);
+                EXPECT_EQ(w.findField("CAMPO_" + std::to_string(kCampos + i)), nullptr);
+            }
+    };
+    w.open();
+    confere("first opening");
+    w.close();
+    w.open();
+    confere("the same columns again");
+    w.close();
+    // Another column: the fields are made anew and found again by name.
+    const std::uint64_t antes = w.fieldsVersion();
+    w.addFieldDef("EXTRA", FieldType::String, 5);
+    linha.emplace_back("x");
+    w.setRows({linha});
+    w.open();
+    EXPECT_NE(w.fieldsVersion(), antes);
+    confere("a column added");
+    ASSERT_NE(w.findField("EXTRA"), nullptr);
+    EXPECT_EQ(w.findField("EXTRA")->index(), kCampos);
+}
+
 TEST_F(MemFixture, BookmarksFollowTheRowAndSurviveAReopen) {
     t.setRecNo(2);
     const db::Bookmark b = t.bookmark();

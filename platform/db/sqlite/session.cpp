@@ -38,8 +38,18 @@ const char* columnTypeName(ColumnType t) {
 namespace detail {
 
 Translation::~Translation() {
+    // (The idle statements of a live translation hold it: only its variants' can be left here.)
+    for (auto& [mask, v] : variants) v->idle.clear();
     idle.clear();
     for (sqlite3_stmt* s : pool) sqlite3_finalize(s);
+}
+
+void retire(Translation& t) {
+    t.retired = true;
+    t.idle.clear();
+    for (sqlite3_stmt* s : t.pool) sqlite3_finalize(s);
+    t.pool.clear();
+    for (auto& [mask, v] : t.variants) retire(*v);
 }
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
@@ -47,7 +57,7 @@ void recycle(std::unique_ptr<StatementImpl>& impl) {
     // (A statement of a date variant waits in the variant's list, at most four.)
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
     impl->unlist();
-    impl->finish = nullptr;
+    if (impl->finish) impl->finish = nullptr;
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -59,8 +69,8 @@ void recycle(std::unique_ptr<StatementImpl>& impl) {
     }
     impl->done = impl->hasRow = false;
     impl->changes = 0;
-    // A translation that is not retired is still held by the cache.
-    impl->tr.reset();
+    // The idle statement keeps its translation (no count to change on the
+    // next prepare); retire() breaks that cycle when the cache lets it go.
     tr->idle.push_back(std::move(impl));
 }
 
@@ -83,19 +93,7 @@ Connection::~Connection() {
 
 void Connection::retireAll() {
     for (TranslationMap* m : {&translations, &rawTranslations}) {
-        for (auto& [k, t] : *m) {
-            for (Translation* x : {t.get()}) {
-                x->retired = true;
-                x->idle.clear();
-                for (sqlite3_stmt* s : x->pool) sqlite3_finalize(s);
-                x->pool.clear();
-            }
-            for (auto& [mask, v] : t->variants) {
-                v->retired = true;
-                for (sqlite3_stmt* s : v->pool) sqlite3_finalize(s);
-                v->pool.clear();
-            }
-        }
+        for (auto& [k, t] : *m) retire(*t);
         m->clear();
     }
     lastOracle.reset();
@@ -588,7 +586,7 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
             last = it->second;
             return last;
         }
-        t.retired = true;
+        retire(t);
         map.erase(it);
     }
     auto tr = std::make_shared<Translation>();
@@ -652,7 +650,7 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         return c.uncached;
     }
     if (map.size() >= c.options.statementCacheSize) {
-        for (auto& [k, t] : map) t->retired = true;
+        for (auto& [k, t] : map) retire(*t);
         map.clear();
     }
     map.emplace(tr->text, tr);
@@ -932,6 +930,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     if (mask != 0) {
         TranslationPtr& v = base->variants[mask];
         if (!v || v->retired || !current(c, *v)) {
+            if (v) retire(*v);
             auto t = std::make_shared<Translation>();
             t->text = base->text;
             t->kind = base->kind;
@@ -1005,7 +1004,7 @@ bool Statement::step() {
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
         c.nlsValid = false;   // the settings may have changed since the last run
-        if (im.tr->kind != StatementKind::Transaction && transactionLost(c)) raiseTransactionLost();
+        if (im.tr->kind != StatementKind::Transaction && transactionLostNow(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();
             runCommand(*c.facade, c, im);
@@ -1263,23 +1262,22 @@ void Session::close() {
 
 bool Session::isOpen() const { return conn_ != nullptr && conn_->db != nullptr; }
 
-detail::Connection& Session::c() const {
-    if (!conn_) throw core::Exception("The database session is not open");
-    return *conn_;
-}
+void Session::notOpen() { throw core::Exception("The database session is not open"); }
 
 const std::string& Session::path() const { return c().path; }
 
 Statement Session::prepare(std::string_view oracleSql) {
     Connection& cn = c();
-    TranslationPtr t = translateText(cn, oracleSql, false);
-    cn.uncached.reset();
-    if (!t->idle.empty()) {
-        std::unique_ptr<StatementImpl> impl = std::move(t->idle.back());
-        t->idle.pop_back();
-        impl->tr = std::move(t);
+    const TranslationPtr& found = translateText(cn, oracleSql, false);
+    if (!found->idle.empty()) {
+        // (Never the uncached one: it is retired and keeps no idle statements.)
+        cn.uncached.reset();
+        std::unique_ptr<StatementImpl> impl = std::move(found->idle.back());
+        found->idle.pop_back();
         return Statement(std::move(impl));
     }
+    TranslationPtr t = found;
+    cn.uncached.reset();
     auto impl = std::make_unique<StatementImpl>();
     impl->conn = &cn;
     impl->tr = std::move(t);
@@ -1697,8 +1695,7 @@ void Statement::viewRow(ValueView* out) const {
 
 namespace detail {
 
-void StatementImpl::unlist() {
-    if (!listed) return;
+void StatementImpl::unlistNow() {
     listed = false;
     std::erase(conn->openReaders, this);
 }

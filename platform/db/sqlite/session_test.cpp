@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/errors.h"
+#include "db/sqlite/testing/statements.h"
 
 using db::sqlite::ColumnType;
 using db::sqlite::Session;
@@ -81,6 +82,66 @@ TEST_F(SessionTest, StatementsAreReusedFromTheCache) {
     ASSERT_TRUE(d.step());
     EXPECT_EQ(c.value(0).toInt(), 3);
     EXPECT_EQ(d.value(0).toInt(), 0);
+}
+
+// Statements given back wait for the next prepare of their text; whenever the
+// cache lets a translation go (DDL, clearCaches, a routine added, the cache
+// full) its waiting statements and those of its date variants are finalized,
+// while a statement still in use keeps working.
+TEST_F(SessionTest, StatementsTheCacheLetsGoAreFinalized) {
+    using db::sqlite::testing::preparedStatements;
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (1, 'um')");
+    s.clearCaches();
+    ASSERT_EQ(preparedStatements(s), 0);
+    const char* trunc = "SELECT TRUNC(:d) FROM DUAL";
+    auto runOnce = [&](const char* sql, const Variant& v) {
+        auto st = s.prepare(sql);
+        st.bind(1, v);
+        EXPECT_TRUE(st.step()) << sql;
+        return st.value(0);
+    };
+    const Variant date = Variant::dateTime(core::encodeDateTime(2024, 3, 16, 13, 30, 0));
+    EXPECT_EQ(runOnce("SELECT nome FROM velta.t WHERE id = :1", 1).toString(), "um");
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());   // printed again with :d as a date
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    EXPECT_GE(preparedStatements(s), 3);
+
+    auto live = s.prepare("SELECT id FROM velta.t");
+    ASSERT_TRUE(live.step());
+    s.clearCaches();
+    EXPECT_EQ(preparedStatements(s), 1);
+    EXPECT_EQ(live.value(0).toInt(), 1);
+    EXPECT_FALSE(live.step());
+    live = {};
+    EXPECT_EQ(preparedStatements(s), 0);
+
+    // A routine added makes every translation stale: the old forms go as each text is prepared again.
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    const int before = preparedStatements(s);
+    s.registry().addFunction("VELTA.F_TESTE", [](Session&, const std::vector<Variant>&) { return Variant(7); });
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    EXPECT_EQ(preparedStatements(s), before);
+    EXPECT_EQ(runOnce("SELECT VELTA.F_TESTE() + :1 FROM DUAL", 1).toInt(), 8);
+
+    // DDL run through the session.
+    s.execute("CREATE TABLE VELTA.U (ID NUMBER(10))");
+    EXPECT_EQ(preparedStatements(s), 0);
+
+    // A full cache starts again empty.
+    Session small(":memory:", [] {
+        db::sqlite::SessionOptions o;
+        o.statementCacheSize = 2;
+        return o;
+    }());
+    for (const char* sql : {"SELECT 1 FROM DUAL", "SELECT 2 FROM DUAL", "SELECT 3 FROM DUAL"}) {
+        auto st = small.prepare(sql);
+        EXPECT_TRUE(st.step());
+    }
+    EXPECT_EQ(preparedStatements(small), 1);
+    small.clearCaches();
+    EXPECT_EQ(preparedStatements(small), 0);
 }
 
 TEST_F(SessionTest, ReadRowGivesWhatValueGives) {

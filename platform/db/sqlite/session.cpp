@@ -78,8 +78,8 @@ void clearStaleBinds(StatementImpl& impl) {
     const std::size_t n = impl.values.size();
     for (std::size_t i = 0; i < n; ++i)
         if (!(impl.boundSinceIdle & (std::uint64_t{1} << i))) {
+            sqlite3_bind_null(impl.stmt, static_cast<int>(i + 1));   // before the text it may point at goes
             impl.values[i] = core::Variant();
-            sqlite3_bind_null(impl.stmt, static_cast<int>(i + 1));
         }
     impl.staleBinds = false;
 }
@@ -202,15 +202,19 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
 }
 
 namespace {
-[[gnu::always_inline]] inline void bindOne(sqlite3_stmt* st, int index, const core::Variant& v);
+// `kept`: the value stays where it is, unchanged, for as long as SQLite holds
+// it (a statement's own list of values): texts and bytes are read in place
+// instead of being copied by SQLite.
+[[gnu::always_inline]] inline void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept = false);
 }
 
 void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) { bindOne(st, index, v); }
 
 namespace {
 
-void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
+void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept) {
     using K = core::Variant::Kind;
+    const sqlite3_destructor_type keep = kept ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
     switch (v.kind()) {
     case K::Null: rc = sqlite3_bind_null(st, index); break;
@@ -230,17 +234,26 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Text: {
         const std::string& s = v.text();
         rc = s.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), keep);
         break;
     }
     case K::Bytes: {
         const core::Bytes& b = v.bytes();
         rc = b.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                       : sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), keep);
         break;
     }
     }
     if (rc != SQLITE_OK && rc != SQLITE_RANGE) raiseOra(ora::Internal, "cannot bind parameter", sqlite3_errstr(rc));
+}
+
+// What bindOne refuses, checked before a statement's value is replaced (SQLite
+// may still read the old one in place until the new one is bound).
+inline void checkBindable(const core::Variant& v) {
+    using K = core::Variant::Kind;
+    const K k = v.kind();
+    if ((k == K::Float || k == K::Currency || k == K::DateTime) && std::isinf(v.toDouble()))
+        raiseOra(ora::NumericOverflow, "numeric overflow");
 }
 
 } // namespace
@@ -762,11 +775,17 @@ void Statement::bind(int position, const core::Variant& value) {
     if (position < 1 || static_cast<std::size_t>(position) > count)
         raiseOra(1006, "bind variable does not exist (position " + std::to_string(position) + ")");
     if (im.done || im.hasRow) reset();
+    checkBindable(value);
     const auto idx = static_cast<std::size_t>(position - 1);
-    if (im.values.size() <= idx) im.values.resize(count);
+    if (im.values.size() <= idx) {
+        im.values.resize(count);
+        // The values moved: SQLite reads the bound texts where they are now.
+        if (im.stmt)
+            for (std::size_t i = 0; i < idx; ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
+    }
     im.values[idx] = value;
     if (im.stmt) {
-        bindOne(im.stmt, position, value);
+        bindOne(im.stmt, position, im.values[idx], true);
         if (im.staleBinds) im.boundSinceIdle |= std::uint64_t{1} << idx;
     }
 }
@@ -784,8 +803,8 @@ void Statement::bindAll(const std::vector<core::Variant>& values) {
 void Statement::clearBindings() {
     if (!impl_) return;
     reset();
+    if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);   // before the texts it may point at go
     impl_->values.assign(impl_->values.size(), core::Variant());
-    if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);
     impl_->staleBinds = false;
 }
 
@@ -960,7 +979,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     else sqlite3_finalize(im.stmt);
     im.stmt = fresh;
     im.tr = std::move(target);
-    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i]);
+    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
 }
 
 [[gnu::cold, gnu::noinline]] void prelude(Connection& c, StatementImpl& im) {

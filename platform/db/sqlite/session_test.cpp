@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core/errors.h"
 #include "db/sqlite/testing/statements.h"
@@ -186,6 +187,47 @@ TEST_F(SessionTest, AReusedStatementForgetsItsEarlierBinds) {
     ASSERT_TRUE(b.step());
     EXPECT_EQ(b.value(0).toInt(), 2);
     EXPECT_EQ(b.param(1).toInt(), 2);
+}
+
+// Bound texts are read from the statement's own copy of the values: the
+// caller's strings may go at once, a value bound again replaces the old one,
+// a bind refused keeps the earlier value, and a statement printed again for
+// a date bind takes the texts along.
+TEST_F(SessionTest, BoundTextsOutliveTheCallersStrings) {
+    const std::string longA(40, 'a'), longB = std::string(39, 'b') + "c";
+    const Variant day = Variant::dateTime(core::encodeDate(2024, 3, 15));
+    s.execute("INSERT INTO velta.t (id, nome, data) VALUES (1, :1, :2)", {longA, day});
+    s.execute("INSERT INTO velta.t (id, nome, data) VALUES (2, :1, :2)", {longB, day});
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (3, 'x')");
+    auto q = s.prepare("SELECT MAX(id) FROM velta.t WHERE nome = :n AND NVL(data, SYSDATE) >= TRUNC(:d)");
+    auto run = [&q] {
+        const bool row = q.step();
+        const Variant v = row ? q.value(0) : Variant();
+        q.reset();
+        return v.isNull() ? 0 : v.toInt();
+    };
+    q.bind(2, 0);
+    q.bind(1, std::string(longA));   // a temporary: gone before the step
+    EXPECT_EQ(run(), 1);
+    q.bind(1, std::string(longB));
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(oraCode([&] { q.bind(1, Variant(std::numeric_limits<double>::infinity())); }), 1426);
+    EXPECT_EQ(q.param(1).text(), longB);
+    EXPECT_EQ(run(), 2);
+    q.bind(2, day);                  // printed again with :d as a date
+    EXPECT_EQ(run(), 2);
+    q.bind(1, "x");
+    EXPECT_EQ(run(), 3);
+    q.clearBindings();
+    EXPECT_EQ(run(), 0);
+    q.bind(1, std::string(longA));
+    q.bind(2, day);
+    EXPECT_EQ(run(), 1);
+    q = {};
+    auto again = s.prepare("SELECT MAX(id) FROM velta.t WHERE nome = :n AND NVL(data, SYSDATE) >= TRUNC(:d)");
+    again.bind(2, day);              // :n not bound again: Null
+    ASSERT_TRUE(again.step());
+    EXPECT_TRUE(again.value(0).isNull());
 }
 
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {

@@ -23,22 +23,23 @@ struct SessionState {
     std::string program;               // program context (screen being shown)
     std::string role;                  // role enabled by the last SET ROLE
     // NLS parameters by upper-case name: NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS, ...
-    std::map<std::string, std::string> nls = {
+    // (Both maps are searched by a name as it stands, without making a key.)
+    std::map<std::string, std::string, std::less<>> nls = {
         {"NLS_DATE_FORMAT", "DD/MM/RRRR"},
         {"NLS_NUMERIC_CHARACTERS", ",."},
         {"NLS_LANGUAGE", "BRAZILIAN PORTUGUESE"},
         {"NLS_TERRITORY", "BRAZIL"},
     };
     // Free named flags (replication mode, ...), upper-case names.
-    std::map<std::string, core::Variant> flags;
+    std::map<std::string, core::Variant, std::less<>> flags;
     // Opens a second session of the same user on the same database for the
     // holder of this one, without a password: set by the server side when it
     // authenticated this session; empty when the session grants none.
     std::function<std::unique_ptr<Session>()> grantSession;
 
-    core::Variant flag(const std::string& name) const;
+    core::Variant flag(std::string_view name) const;
     void setFlag(const std::string& name, core::Variant value);
-    std::string nlsValue(const std::string& name) const;
+    std::string nlsValue(std::string_view name) const;
 };
 
 enum class ParamMode { In, Out, InOut };

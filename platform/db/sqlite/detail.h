@@ -140,10 +140,13 @@ struct Connection {
     // The link whose routine is running ("" for the local database): state
     // then holds that link's state and the local one waits in linkStates[""].
     std::string routineLink;
-    // The NLS settings as the SQL functions read them: read again at the start
-    // of every statement run, after ALTER SESSION and after a routine call.
+    // The NLS settings as the SQL functions read them: read again after
+    // ALTER SESSION, after a routine call and, at the start of a statement
+    // run, when the state's parameters have a new stamp (nlsStamp: the one
+    // seen last).
     oraformat::Nls nls;
     bool nlsValid = false;
+    std::uint64_t nlsStamp = 0;
 
     ~Connection();
     // Lets every open reader finish before a statement that is not a plain read.

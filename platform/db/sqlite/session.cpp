@@ -1022,7 +1022,10 @@ bool Statement::step() {
     // What a run does before its first row (commands and scripts never have a
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
-        c.nlsValid = false;   // the settings may have changed since the last run
+        if (c.nlsStamp != c.state.nls.stamp()) {   // the settings changed since the last run
+            c.nlsStamp = c.state.nls.stamp();
+            c.nlsValid = false;
+        }
         if (im.tr->kind != StatementKind::Transaction && transactionLostNow(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();

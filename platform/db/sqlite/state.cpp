@@ -1,5 +1,7 @@
 #include "db/sqlite/state.h"
 
+#include <atomic>
+
 #include "core/utf.h"
 #include "db/sqlite/errors.h"
 #include "db/sqlite/session.h"
@@ -37,6 +39,11 @@ void SessionState::setFlag(const std::string& name, core::Variant value) {
 std::string SessionState::nlsValue(std::string_view name) const {
     auto it = findKey(nls, name);
     return it == nls.end() ? std::string() : it->second;
+}
+
+std::uint64_t NlsParameters::nextStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 SessionState& CallContext::state() { return session_.state(); }

@@ -143,6 +143,83 @@ void BM_RawBinaryTotals(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// Code-table lookups as screens run them, one row each: a statement kept
+// prepared, bound again and read per lookup (a text key, and a number key
+// bound as text, which the session converts with its NLS settings).
+const char* kLookupText = "SELECT DESCRICAO, TIPO FROM VELTA.SIT WHERE CODIGO = :codigo";
+const char* kLookupNumber = "SELECT DESCRICAO FROM VELTA.NAT WHERE CODIGO = :codigo";
+const char* const kCodes[] = {"00", "10", "20", "40", "51", "60", "70", "90"};
+const char* const kNumbers[] = {"1102", "1403", "2102", "5102", "5405", "6102", "1556", "2556"};
+
+db::sqlite::Session& lookupSession() {
+    static db::sqlite::Session* s = [] {
+        auto* ss = new db::sqlite::Session(":memory:");
+        ss->execute("CREATE TABLE VELTA.SIT (CODIGO VARCHAR2(3) PRIMARY KEY, DESCRICAO VARCHAR2(60), TIPO NUMBER(2))");
+        ss->execute("CREATE TABLE VELTA.NAT (CODIGO NUMBER(6) PRIMARY KEY, DESCRICAO VARCHAR2(60))");
+        for (int i = 0; i < 8; ++i) {
+            ss->execute("INSERT INTO velta.sit VALUES (:1, :2, :3)",
+                        {kCodes[i], "Situacao tributaria " + std::string(kCodes[i]), i});
+            ss->execute("INSERT INTO velta.nat VALUES (:1, :2)",
+                        {std::stoi(kNumbers[i]), "Natureza de operacao " + std::string(kNumbers[i])});
+        }
+        return ss;
+    }();
+    return *s;
+}
+
+void BM_SessionLookups(benchmark::State& state) {
+    auto& s = lookupSession();
+    auto text = s.prepare(kLookupText);
+    auto number = s.prepare(kLookupNumber);
+    db::sqlite::Statement::ValueView views[2];
+    std::size_t chars = 0, i = 0;
+    for (auto _ : state) {
+        text.bind(1, kCodes[i % 8]);
+        while (text.step()) {
+            text.viewRow(views);
+            chars += views[0].size + static_cast<std::size_t>(views[1].i);
+        }
+        number.bind(1, kNumbers[i % 8]);
+        while (number.step()) {
+            number.viewRow(views);
+            chars += views[0].size;
+        }
+        ++i;
+    }
+    benchmark::DoNotOptimize(chars);
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
+void BM_RawLookups(benchmark::State& state) {
+    auto& s = lookupSession();
+    auto* db = static_cast<sqlite3*>(s.nativeSqlite());
+    const std::string textSql = s.translate(kLookupText), numberSql = s.translate(kLookupNumber);
+    sqlite3_stmt* text = nullptr;
+    sqlite3_stmt* number = nullptr;
+    sqlite3_prepare_v3(db, textSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &text, nullptr);
+    sqlite3_prepare_v3(db, numberSql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &number, nullptr);
+    std::size_t chars = 0, i = 0;
+    for (auto _ : state) {
+        sqlite3_reset(text);
+        sqlite3_bind_text(text, 1, kCodes[i % 8], -1, SQLITE_STATIC);
+        while (sqlite3_step(text) == SQLITE_ROW) {
+            sqlite3_column_text(text, 0);
+            chars += static_cast<std::size_t>(sqlite3_column_bytes(text, 0) + sqlite3_column_int(text, 1));
+        }
+        sqlite3_reset(number);
+        sqlite3_bind_text(number, 1, kNumbers[i % 8], -1, SQLITE_STATIC);
+        while (sqlite3_step(number) == SQLITE_ROW) {
+            sqlite3_column_text(number, 0);
+            chars += static_cast<std::size_t>(sqlite3_column_bytes(number, 0));
+        }
+        ++i;
+    }
+    sqlite3_finalize(text);
+    sqlite3_finalize(number);
+    benchmark::DoNotOptimize(chars);
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 } // namespace
 
 BENCHMARK(BM_DecimalTotals);
@@ -151,3 +228,5 @@ BENCHMARK(BM_SessionCachedSelect)->Arg(1)->Arg(50);
 BENCHMARK(BM_SessionReusedSelect)->Arg(1)->Arg(50);
 BENCHMARK(BM_RawSqliteSelect)->Arg(1)->Arg(50);
 BENCHMARK(BM_Translate);
+BENCHMARK(BM_SessionLookups);
+BENCHMARK(BM_RawLookups);

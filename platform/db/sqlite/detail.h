@@ -40,7 +40,8 @@ struct Translation {
     std::vector<ColumnInfo> columns;
     std::vector<ColumnType> valueTypes;   // columns[i].type, kept together for reading rows
     std::vector<sqlite3_stmt*> pool;
-    std::vector<std::unique_ptr<struct StatementImpl>> idle;   // ready to run again, statement kept
+    // Ready to run again, statement kept; each holds this translation until retire().
+    std::vector<std::unique_ptr<struct StatementImpl>> idle;
     bool retired = false;
     // Translations of the statements and expressions inside a block, by node.
     std::map<const void*, dialect::Printed> inner;
@@ -139,10 +140,13 @@ struct Connection {
     // The link whose routine is running ("" for the local database): state
     // then holds that link's state and the local one waits in linkStates[""].
     std::string routineLink;
-    // The NLS settings as the SQL functions read them: read again at the start
-    // of every statement run, after ALTER SESSION and after a routine call.
+    // The NLS settings as the SQL functions read them: read again after
+    // ALTER SESSION, after a routine call and, at the start of a statement
+    // run, when the state's parameters have a new stamp (nlsStamp: the one
+    // seen last).
     oraformat::Nls nls;
     bool nlsValid = false;
+    std::uint64_t nlsStamp = 0;
 
     ~Connection();
     // Lets every open reader finish before a statement that is not a plain read.
@@ -170,9 +174,16 @@ struct StatementImpl {
     bool stepping = false;
 
     ~StatementImpl();
-    void unlist();
+    // Takes the statement off conn->openReaders (a check inline: most never are on it).
+    void unlist() {
+        if (listed) unlistNow();
+    }
+    void unlistNow();
 };
 
+// Takes a translation (and its date variants) out of use: its idle
+// statements and pooled prepared forms are finalized.
+void retire(Translation& t);
 // Gives a finished statement back to its translation for the next prepare of the
 // same text; `impl` is left empty then (otherwise the caller destroys it).
 void recycle(std::unique_ptr<StatementImpl>& impl);
@@ -227,6 +238,10 @@ void openSavepoint(Connection& c, const std::string& name);
 // True when SQLite ended the session's transaction (or a running block's) by
 // itself, after a failed statement; stays true until a rollback ends it.
 bool transactionLost(Connection& c);
+// The same, read inline first: nothing can be lost outside a transaction or a block.
+inline bool transactionLostNow(Connection& c) {
+    return (c.lost || c.explicitTx || !c.blockSavepoints.empty()) && transactionLost(c);
+}
 [[noreturn]] void raiseTransactionLost();
 
 } // namespace db::sqlite::detail

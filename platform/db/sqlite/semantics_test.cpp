@@ -642,6 +642,15 @@ TEST_F(Semantics, NumberModelsKeptByTextFollowTheSessionsSettings) {
         return Variant(1);
     });
     check({{"SELECT VELTA.VIRGULA(), TO_CHAR(0.5, 'FM0D0') FROM DUAL", "1|0,5"}});
+    // Settings written straight into the session's state show in the next
+    // run, also through a reference kept from before.
+    auto& nls = s.state().nls;
+    const char* half = "SELECT TO_CHAR(0.5, 'FM0D0'), TO_CHAR(1250.5, 'FM9G999D0') FROM DUAL";
+    check({{half, "0,5|1.250,5"}});
+    nls["NLS_NUMERIC_CHARACTERS"] = ".,";
+    check({{half, "0.5|1,250.5"}, {half, "0.5|1,250.5"}});
+    nls["NLS_NUMERIC_CHARACTERS"] = ",.";
+    check({{half, "0,5|1.250,5"}});
 }
 
 } // namespace

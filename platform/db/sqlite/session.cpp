@@ -38,8 +38,18 @@ const char* columnTypeName(ColumnType t) {
 namespace detail {
 
 Translation::~Translation() {
+    // (The idle statements of a live translation hold it: only its variants' can be left here.)
+    for (auto& [mask, v] : variants) v->idle.clear();
     idle.clear();
     for (sqlite3_stmt* s : pool) sqlite3_finalize(s);
+}
+
+void retire(Translation& t) {
+    t.retired = true;
+    t.idle.clear();
+    for (sqlite3_stmt* s : t.pool) sqlite3_finalize(s);
+    t.pool.clear();
+    for (auto& [mask, v] : t.variants) retire(*v);
 }
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
@@ -47,7 +57,7 @@ void recycle(std::unique_ptr<StatementImpl>& impl) {
     // (A statement of a date variant waits in the variant's list, at most four.)
     if (!impl->stmt || !tr || tr->retired || tr->idle.size() >= 4) return;  // destroyed normally
     impl->unlist();
-    impl->finish = nullptr;
+    if (impl->finish) impl->finish = nullptr;
     sqlite3_reset(impl->stmt);
     if (impl->values.size() <= 64) {
         // The old values stay until the statement runs again (see clearStaleBinds).
@@ -59,8 +69,8 @@ void recycle(std::unique_ptr<StatementImpl>& impl) {
     }
     impl->done = impl->hasRow = false;
     impl->changes = 0;
-    // A translation that is not retired is still held by the cache.
-    impl->tr.reset();
+    // The idle statement keeps its translation (no count to change on the
+    // next prepare); retire() breaks that cycle when the cache lets it go.
     tr->idle.push_back(std::move(impl));
 }
 
@@ -68,8 +78,8 @@ void clearStaleBinds(StatementImpl& impl) {
     const std::size_t n = impl.values.size();
     for (std::size_t i = 0; i < n; ++i)
         if (!(impl.boundSinceIdle & (std::uint64_t{1} << i))) {
+            sqlite3_bind_null(impl.stmt, static_cast<int>(i + 1));   // before the text it may point at goes
             impl.values[i] = core::Variant();
-            sqlite3_bind_null(impl.stmt, static_cast<int>(i + 1));
         }
     impl.staleBinds = false;
 }
@@ -83,19 +93,7 @@ Connection::~Connection() {
 
 void Connection::retireAll() {
     for (TranslationMap* m : {&translations, &rawTranslations}) {
-        for (auto& [k, t] : *m) {
-            for (Translation* x : {t.get()}) {
-                x->retired = true;
-                x->idle.clear();
-                for (sqlite3_stmt* s : x->pool) sqlite3_finalize(s);
-                x->pool.clear();
-            }
-            for (auto& [mask, v] : t->variants) {
-                v->retired = true;
-                for (sqlite3_stmt* s : v->pool) sqlite3_finalize(s);
-                v->pool.clear();
-            }
-        }
+        for (auto& [k, t] : *m) retire(*t);
         m->clear();
     }
     lastOracle.reset();
@@ -204,15 +202,19 @@ void raiseFromSqlite(Connection& c, int rc, const std::string& sql) {
 }
 
 namespace {
-[[gnu::always_inline]] inline void bindOne(sqlite3_stmt* st, int index, const core::Variant& v);
+// `kept`: the value stays where it is, unchanged, for as long as SQLite holds
+// it (a statement's own list of values): texts and bytes are read in place
+// instead of being copied by SQLite.
+[[gnu::always_inline]] inline void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept = false);
 }
 
 void bindValue(sqlite3_stmt* st, int index, const core::Variant& v) { bindOne(st, index, v); }
 
 namespace {
 
-void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
+void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept) {
     using K = core::Variant::Kind;
+    const sqlite3_destructor_type keep = kept ? SQLITE_STATIC : SQLITE_TRANSIENT;
     int rc = SQLITE_OK;
     switch (v.kind()) {
     case K::Null: rc = sqlite3_bind_null(st, index); break;
@@ -232,17 +234,26 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v) {
     case K::Text: {
         const std::string& s = v.text();
         rc = s.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), keep);
         break;
     }
     case K::Bytes: {
         const core::Bytes& b = v.bytes();
         rc = b.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+                       : sqlite3_bind_blob(st, index, b.data(), static_cast<int>(b.size()), keep);
         break;
     }
     }
     if (rc != SQLITE_OK && rc != SQLITE_RANGE) raiseOra(ora::Internal, "cannot bind parameter", sqlite3_errstr(rc));
+}
+
+// What bindOne refuses, checked before a statement's value is replaced (SQLite
+// may still read the old one in place until the new one is bound).
+inline void checkBindable(const core::Variant& v) {
+    using K = core::Variant::Kind;
+    const K k = v.kind();
+    if ((k == K::Float || k == K::Currency || k == K::DateTime) && std::isinf(v.toDouble()))
+        raiseOra(ora::NumericOverflow, "numeric overflow");
 }
 
 } // namespace
@@ -588,7 +599,7 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
             last = it->second;
             return last;
         }
-        t.retired = true;
+        retire(t);
         map.erase(it);
     }
     auto tr = std::make_shared<Translation>();
@@ -652,7 +663,7 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
         return c.uncached;
     }
     if (map.size() >= c.options.statementCacheSize) {
-        for (auto& [k, t] : map) t->retired = true;
+        for (auto& [k, t] : map) retire(*t);
         map.clear();
     }
     map.emplace(tr->text, tr);
@@ -764,11 +775,17 @@ void Statement::bind(int position, const core::Variant& value) {
     if (position < 1 || static_cast<std::size_t>(position) > count)
         raiseOra(1006, "bind variable does not exist (position " + std::to_string(position) + ")");
     if (im.done || im.hasRow) reset();
+    checkBindable(value);
     const auto idx = static_cast<std::size_t>(position - 1);
-    if (im.values.size() <= idx) im.values.resize(count);
+    if (im.values.size() <= idx) {
+        im.values.resize(count);
+        // The values moved: SQLite reads the bound texts where they are now.
+        if (im.stmt)
+            for (std::size_t i = 0; i < idx; ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
+    }
     im.values[idx] = value;
     if (im.stmt) {
-        bindOne(im.stmt, position, value);
+        bindOne(im.stmt, position, im.values[idx], true);
         if (im.staleBinds) im.boundSinceIdle |= std::uint64_t{1} << idx;
     }
 }
@@ -786,8 +803,8 @@ void Statement::bindAll(const std::vector<core::Variant>& values) {
 void Statement::clearBindings() {
     if (!impl_) return;
     reset();
+    if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);   // before the texts it may point at go
     impl_->values.assign(impl_->values.size(), core::Variant());
-    if (impl_->stmt) sqlite3_clear_bindings(impl_->stmt);
     impl_->staleBinds = false;
 }
 
@@ -932,6 +949,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     if (mask != 0) {
         TranslationPtr& v = base->variants[mask];
         if (!v || v->retired || !current(c, *v)) {
+            if (v) retire(*v);
             auto t = std::make_shared<Translation>();
             t->text = base->text;
             t->kind = base->kind;
@@ -961,7 +979,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     else sqlite3_finalize(im.stmt);
     im.stmt = fresh;
     im.tr = std::move(target);
-    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i]);
+    for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
 }
 
 [[gnu::cold, gnu::noinline]] void prelude(Connection& c, StatementImpl& im) {
@@ -1004,8 +1022,11 @@ bool Statement::step() {
     // What a run does before its first row (commands and scripts never have a
     // row; a bind or reset ends the current one): the next rows only step.
     if (!im.hasRow) {
-        c.nlsValid = false;   // the settings may have changed since the last run
-        if (im.tr->kind != StatementKind::Transaction && transactionLost(c)) raiseTransactionLost();
+        if (c.nlsStamp != c.state.nls.stamp()) {   // the settings changed since the last run
+            c.nlsStamp = c.state.nls.stamp();
+            c.nlsValid = false;
+        }
+        if (im.tr->kind != StatementKind::Transaction && transactionLostNow(c)) raiseTransactionLost();
         if (im.tr->command != Command::None) {
             c.finishOpenReaders();
             runCommand(*c.facade, c, im);
@@ -1263,23 +1284,22 @@ void Session::close() {
 
 bool Session::isOpen() const { return conn_ != nullptr && conn_->db != nullptr; }
 
-detail::Connection& Session::c() const {
-    if (!conn_) throw core::Exception("The database session is not open");
-    return *conn_;
-}
+void Session::notOpen() { throw core::Exception("The database session is not open"); }
 
 const std::string& Session::path() const { return c().path; }
 
 Statement Session::prepare(std::string_view oracleSql) {
     Connection& cn = c();
-    TranslationPtr t = translateText(cn, oracleSql, false);
-    cn.uncached.reset();
-    if (!t->idle.empty()) {
-        std::unique_ptr<StatementImpl> impl = std::move(t->idle.back());
-        t->idle.pop_back();
-        impl->tr = std::move(t);
+    const TranslationPtr& found = translateText(cn, oracleSql, false);
+    if (!found->idle.empty()) {
+        // (Never the uncached one: it is retired and keeps no idle statements.)
+        cn.uncached.reset();
+        std::unique_ptr<StatementImpl> impl = std::move(found->idle.back());
+        found->idle.pop_back();
         return Statement(std::move(impl));
     }
+    TranslationPtr t = found;
+    cn.uncached.reset();
     auto impl = std::make_unique<StatementImpl>();
     impl->conn = &cn;
     impl->tr = std::move(t);
@@ -1697,8 +1717,7 @@ void Statement::viewRow(ValueView* out) const {
 
 namespace detail {
 
-void StatementImpl::unlist() {
-    if (!listed) return;
+void StatementImpl::unlistNow() {
     listed = false;
     std::erase(conn->openReaders, this);
 }

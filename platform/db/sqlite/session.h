@@ -258,7 +258,11 @@ public:
 private:
     detail::Connection* conn_ = nullptr;
     bool owns_ = false;
-    detail::Connection& c() const;
+    detail::Connection& c() const {
+        if (!conn_) notOpen();
+        return *conn_;
+    }
+    [[noreturn, gnu::cold]] static void notOpen();
 };
 
 } // namespace db::sqlite

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core/errors.h"
+#include "db/sqlite/testing/statements.h"
 
 using db::sqlite::ColumnType;
 using db::sqlite::Session;
@@ -83,6 +85,66 @@ TEST_F(SessionTest, StatementsAreReusedFromTheCache) {
     EXPECT_EQ(d.value(0).toInt(), 0);
 }
 
+// Statements given back wait for the next prepare of their text; whenever the
+// cache lets a translation go (DDL, clearCaches, a routine added, the cache
+// full) its waiting statements and those of its date variants are finalized,
+// while a statement still in use keeps working.
+TEST_F(SessionTest, StatementsTheCacheLetsGoAreFinalized) {
+    using db::sqlite::testing::preparedStatements;
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (1, 'um')");
+    s.clearCaches();
+    ASSERT_EQ(preparedStatements(s), 0);
+    const char* trunc = "SELECT TRUNC(:d) FROM DUAL";
+    auto runOnce = [&](const char* sql, const Variant& v) {
+        auto st = s.prepare(sql);
+        st.bind(1, v);
+        EXPECT_TRUE(st.step()) << sql;
+        return st.value(0);
+    };
+    const Variant date = Variant::dateTime(core::encodeDateTime(2024, 3, 16, 13, 30, 0));
+    EXPECT_EQ(runOnce("SELECT nome FROM velta.t WHERE id = :1", 1).toString(), "um");
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());   // printed again with :d as a date
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    EXPECT_GE(preparedStatements(s), 3);
+
+    auto live = s.prepare("SELECT id FROM velta.t");
+    ASSERT_TRUE(live.step());
+    s.clearCaches();
+    EXPECT_EQ(preparedStatements(s), 1);
+    EXPECT_EQ(live.value(0).toInt(), 1);
+    EXPECT_FALSE(live.step());
+    live = {};
+    EXPECT_EQ(preparedStatements(s), 0);
+
+    // A routine added makes every translation stale: the old forms go as each text is prepared again.
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    const int before = preparedStatements(s);
+    s.registry().addFunction("VELTA.F_TESTE", [](Session&, const std::vector<Variant>&) { return Variant(7); });
+    EXPECT_TRUE(runOnce(trunc, date).isDateTime());
+    EXPECT_EQ(runOnce(trunc, Variant(2.7)).toInt(), 2);
+    EXPECT_EQ(preparedStatements(s), before);
+    EXPECT_EQ(runOnce("SELECT VELTA.F_TESTE() + :1 FROM DUAL", 1).toInt(), 8);
+
+    // DDL run through the session.
+    s.execute("CREATE TABLE VELTA.U (ID NUMBER(10))");
+    EXPECT_EQ(preparedStatements(s), 0);
+
+    // A full cache starts again empty.
+    Session small(":memory:", [] {
+        db::sqlite::SessionOptions o;
+        o.statementCacheSize = 2;
+        return o;
+    }());
+    for (const char* sql : {"SELECT 1 FROM DUAL", "SELECT 2 FROM DUAL", "SELECT 3 FROM DUAL"}) {
+        auto st = small.prepare(sql);
+        EXPECT_TRUE(st.step());
+    }
+    EXPECT_EQ(preparedStatements(small), 1);
+    small.clearCaches();
+    EXPECT_EQ(preparedStatements(small), 0);
+}
+
 TEST_F(SessionTest, ReadRowGivesWhatValueGives) {
     s.execute("INSERT INTO velta.t (id, nome, valor, data, foto) VALUES (1, 'Ação', 2.5, :d, :f)",
               {Variant::dateTime(core::encodeDate(2024, 3, 15)), Variant(core::Bytes{7, 8})});
@@ -125,6 +187,47 @@ TEST_F(SessionTest, AReusedStatementForgetsItsEarlierBinds) {
     ASSERT_TRUE(b.step());
     EXPECT_EQ(b.value(0).toInt(), 2);
     EXPECT_EQ(b.param(1).toInt(), 2);
+}
+
+// Bound texts are read from the statement's own copy of the values: the
+// caller's strings may go at once, a value bound again replaces the old one,
+// a bind refused keeps the earlier value, and a statement printed again for
+// a date bind takes the texts along.
+TEST_F(SessionTest, BoundTextsOutliveTheCallersStrings) {
+    const std::string longA(40, 'a'), longB = std::string(39, 'b') + "c";
+    const Variant day = Variant::dateTime(core::encodeDate(2024, 3, 15));
+    s.execute("INSERT INTO velta.t (id, nome, data) VALUES (1, :1, :2)", {longA, day});
+    s.execute("INSERT INTO velta.t (id, nome, data) VALUES (2, :1, :2)", {longB, day});
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (3, 'x')");
+    auto q = s.prepare("SELECT MAX(id) FROM velta.t WHERE nome = :n AND NVL(data, SYSDATE) >= TRUNC(:d)");
+    auto run = [&q] {
+        const bool row = q.step();
+        const Variant v = row ? q.value(0) : Variant();
+        q.reset();
+        return v.isNull() ? 0 : v.toInt();
+    };
+    q.bind(2, 0);
+    q.bind(1, std::string(longA));   // a temporary: gone before the step
+    EXPECT_EQ(run(), 1);
+    q.bind(1, std::string(longB));
+    EXPECT_EQ(run(), 2);
+    EXPECT_EQ(oraCode([&] { q.bind(1, Variant(std::numeric_limits<double>::infinity())); }), 1426);
+    EXPECT_EQ(q.param(1).text(), longB);
+    EXPECT_EQ(run(), 2);
+    q.bind(2, day);                  // printed again with :d as a date
+    EXPECT_EQ(run(), 2);
+    q.bind(1, "x");
+    EXPECT_EQ(run(), 3);
+    q.clearBindings();
+    EXPECT_EQ(run(), 0);
+    q.bind(1, std::string(longA));
+    q.bind(2, day);
+    EXPECT_EQ(run(), 1);
+    q = {};
+    auto again = s.prepare("SELECT MAX(id) FROM velta.t WHERE nome = :n AND NVL(data, SYSDATE) >= TRUNC(:d)");
+    again.bind(2, day);              // :n not bound again: Null
+    ASSERT_TRUE(again.step());
+    EXPECT_TRUE(again.value(0).isNull());
 }
 
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {

@@ -1,5 +1,7 @@
 #include "db/sqlite/state.h"
 
+#include <atomic>
+
 #include "core/utf.h"
 #include "db/sqlite/errors.h"
 #include "db/sqlite/session.h"
@@ -8,10 +10,25 @@ namespace db::sqlite {
 
 namespace {
 std::string key(std::string_view name) { return core::upper(core::trim(name)); }
+
+// A name already as the maps keep it (upper case, nothing to trim), as the
+// engine and the packages write them: looked up without making a key.
+bool asKept(std::string_view name) {
+    if (name.empty()) return false;
+    for (char ch : name)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_' || ch == '$' || ch == '#' || ch == '.'))
+            return false;
+    return true;
 }
 
-core::Variant SessionState::flag(const std::string& name) const {
-    auto it = flags.find(key(name));
+template <class Map>
+typename Map::const_iterator findKey(const Map& map, std::string_view name) {
+    return asKept(name) ? map.find(name) : map.find(key(name));
+}
+} // namespace
+
+core::Variant SessionState::flag(std::string_view name) const {
+    auto it = findKey(flags, name);
     return it == flags.end() ? core::Variant() : it->second;
 }
 
@@ -19,9 +36,14 @@ void SessionState::setFlag(const std::string& name, core::Variant value) {
     flags[key(name)] = std::move(value);
 }
 
-std::string SessionState::nlsValue(const std::string& name) const {
-    auto it = nls.find(key(name));
+std::string SessionState::nlsValue(std::string_view name) const {
+    auto it = findKey(nls, name);
     return it == nls.end() ? std::string() : it->second;
+}
+
+std::uint64_t NlsParameters::nextStamp() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 SessionState& CallContext::state() { return session_.state(); }

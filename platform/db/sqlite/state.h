@@ -2,6 +2,7 @@
 // Per-session state of the database server and the registry of database-side
 // routines (package procedures and functions) implemented in C++.
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,42 @@ namespace db::sqlite {
 
 class Session;
 
+// NLS parameters by upper-case name: NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS, ...
+// Every access that may change them gives them a new stamp, unique in the
+// process, so that what the engine derives from them (the decimal and group
+// characters, the date format) is read again only after they may have changed.
+class NlsParameters {
+public:
+    // (Searched by a name as it stands, without making a key.)
+    using Map = std::map<std::string, std::string, std::less<>>;
+    using const_iterator = Map::const_iterator;
+    NlsParameters(std::initializer_list<Map::value_type> values) : values_(values), stamp_(nextStamp()) {}
+
+    std::string& operator[](const std::string& name) {
+        stamp_ = nextStamp();
+        return values_[name];
+    }
+    std::size_t erase(std::string_view name) {
+        stamp_ = nextStamp();
+        auto it = values_.find(name);
+        if (it == values_.end()) return 0;
+        values_.erase(it);
+        return 1;
+    }
+    Map::const_iterator find(std::string_view name) const { return values_.find(name); }
+    Map::const_iterator begin() const { return values_.begin(); }
+    Map::const_iterator end() const { return values_.end(); }
+    std::size_t size() const { return values_.size(); }
+    const Map& values() const { return values_; }
+    // Changes with every operator[] or erase (a copy keeps the stamp of its equal values).
+    std::uint64_t stamp() const { return stamp_; }
+
+private:
+    static std::uint64_t nextStamp();
+    Map values_;
+    std::uint64_t stamp_;
+};
+
 // What the server keeps for one connection. Routines read and change it.
 struct SessionState {
     std::string user = "VELTA";        // database user, upper case (USER)
@@ -22,23 +59,22 @@ struct SessionState {
     core::Variant company;             // session company (set by the suite's package)
     std::string program;               // program context (screen being shown)
     std::string role;                  // role enabled by the last SET ROLE
-    // NLS parameters by upper-case name: NLS_DATE_FORMAT, NLS_NUMERIC_CHARACTERS, ...
-    std::map<std::string, std::string> nls = {
+    NlsParameters nls = {
         {"NLS_DATE_FORMAT", "DD/MM/RRRR"},
         {"NLS_NUMERIC_CHARACTERS", ",."},
         {"NLS_LANGUAGE", "BRAZILIAN PORTUGUESE"},
         {"NLS_TERRITORY", "BRAZIL"},
     };
-    // Free named flags (replication mode, ...), upper-case names.
-    std::map<std::string, core::Variant> flags;
+    // Free named flags (replication mode, ...), upper-case names (searched as they stand).
+    std::map<std::string, core::Variant, std::less<>> flags;
     // Opens a second session of the same user on the same database for the
     // holder of this one, without a password: set by the server side when it
     // authenticated this session; empty when the session grants none.
     std::function<std::unique_ptr<Session>()> grantSession;
 
-    core::Variant flag(const std::string& name) const;
+    core::Variant flag(std::string_view name) const;
     void setFlag(const std::string& name, core::Variant value);
-    std::string nlsValue(const std::string& name) const;
+    std::string nlsValue(std::string_view name) const;
 };
 
 enum class ParamMode { In, Out, InOut };

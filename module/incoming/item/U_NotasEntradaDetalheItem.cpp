@@ -891,7 +891,17 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
         ~Nivel() { --n; }
     } nivel{++recalculando_};
     CalculoItem::ItemTributos item;
-    for (const auto& c : ColunasTributos) item.*c.membro = valor(c.campo);
+    // The table's fields, found once per opening of the item rows.
+    db::DataSet* linha = Item();
+    static const std::vector<db::Field*> nenhum(std::size(ColunasTributos), nullptr);
+    const std::vector<db::Field*>& campos =
+        linha ? lembrancas().tributos.campos(*linha, std::size(ColunasTributos),
+                                             [](std::size_t i) { return ColunasTributos[i].campo; })
+              : nenhum;
+    for (std::size_t i = 0; i < campos.size(); ++i) {
+        const db::Field* f = campos[i];
+        item.*ColunasTributos[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
+    }
     if (!nulo("FORMATO_ICMS_ST_RETIDO")) item.formatoIcmsStRetido = valor("FORMATO_ICMS_ST_RETIDO");
     const CalculoItem::ItemTributos antes = item;
 
@@ -945,8 +955,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
 
     // Only what the recomputation changed is written, so an unchanged row
     // stays unchanged.
-    for (const auto& c : ColunasTributos)
-        if (item.*c.membro != antes.*c.membro) poe(c.campo, item.*c.membro);
+    for (std::size_t i = 0; i < std::size(ColunasTributos); ++i) {
+        const auto membro = ColunasTributos[i].membro;
+        if (item.*membro != antes.*membro) poe(ColunasTributos[i].campo, item.*membro);
+    }
     if (item.formatoIcmsStRetido != antes.formatoIcmsStRetido)
         poe("FORMATO_ICMS_ST_RETIDO",
             item.formatoIcmsStRetido ? core::Variant(*item.formatoIcmsStRetido) : core::Variant());

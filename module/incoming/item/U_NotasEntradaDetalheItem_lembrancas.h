@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/variant.h"
 #include "incoming/tax/CalculoValoresItem.h"
@@ -30,8 +31,10 @@ namespace item_lembrancas {
 // cleared all change it) and the dataset is the same one.
 //
 // The screen asks with names written in its code, so the text's address is
-// the key; the name kept beside the answer is compared on every hit, so an
-// address used again for another name is found again, not mistaken.
+// the key (an open-addressing table, probed linearly: a recomputation asks
+// about a hundred names per item and a lookup must cost next to nothing). The
+// name kept beside the answer is compared on every hit, so an address used
+// again for another name is found again, not mistaken.
 class CamposPorNome {
 public:
     // findField of the dataset; null when absent (or no dataset).
@@ -40,14 +43,45 @@ public:
 
 private:
     struct Achado {
+        const char* chave = nullptr;
+        std::uint64_t geracao = 0;  // the slot is empty unless this is geracao_
         std::string nome;
         db::Field* campo = nullptr;
     };
-    // Names built at run time could grow the table: it starts over past this.
-    static constexpr std::size_t kMaximo = 512;
+    static constexpr std::size_t kPosicoes = 512;  // a power of two
+    void recomeca();
     const db::DataSet* conjunto_ = nullptr;
     std::uint64_t versao_ = 0;
-    std::unordered_map<const char*, Achado> achados_;
+    std::uint64_t geracao_ = 1;
+    std::size_t ocupadas_ = 0;
+    std::vector<Achado> achados_;
+};
+
+// The fields of a fixed list of names (a table in the screen's code, read
+// and written as a whole), found once per opening of the dataset, with the
+// same rule as CamposPorNome.
+class CamposDaLista {
+public:
+    // The fields of the `n` names `nome(0)`..`nome(n - 1)`, in that order
+    // (null for an absent one). The list is the same on every call.
+    template <class Nome>
+    const std::vector<db::Field*>& campos(const db::DataSet& d, std::size_t n, Nome nome) {
+        if (!valida(d) || campos_.size() != n) {
+            campos_.clear();
+            for (std::size_t i = 0; i < n; ++i) campos_.push_back(acha(d, nome(i)));
+            guarda(d);
+        }
+        return campos_;
+    }
+    void esquece() { conjunto_ = nullptr; }
+
+private:
+    bool valida(const db::DataSet& d) const;
+    void guarda(const db::DataSet& d);
+    static db::Field* acha(const db::DataSet& d, const char* nome);
+    const db::DataSet* conjunto_ = nullptr;
+    std::uint64_t versao_ = 0;
+    std::vector<db::Field*> campos_;
 };
 
 // The complement chain over the screen's three queries, each answer kept by
@@ -100,6 +134,7 @@ public:
     void esquece();
 
     CamposPorNome item, nota;
+    CamposDaLista tributos;  // the item's columns of the tax recomputation
 
 private:
     std::optional<double> categoria_;

@@ -1048,43 +1048,70 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario_Item() {
     if (p) poe("VALOR_UNITARIO_ITEM", *p);
 }
 
+namespace {
+
+// The item's columns of its cost row.
+struct ColunaCusto {
+    const char* campo;
+    double CalculoItem::LinhaCusto::*membro;
+};
+const ColunaCusto ColunasCusto[] = {
+    {"VALOR_MERCADORIA", &CalculoItem::LinhaCusto::valorMercadoria},
+    {"QUANTIDADE_UND", &CalculoItem::LinhaCusto::quantidadeUnd},
+    {"PERCENTUAL_DESCONTO", &CalculoItem::LinhaCusto::percentualDesconto},
+    {"VALOR_DESCONTO", &CalculoItem::LinhaCusto::valorDesconto},
+    {"PERCENTUAL_ACRESCIMO", &CalculoItem::LinhaCusto::percentualAcrescimo},
+    {"VALOR_ACRESCIMO", &CalculoItem::LinhaCusto::valorAcrescimo},
+    {"IPI", &CalculoItem::LinhaCusto::ipi},
+    {"VALOR_IPI", &CalculoItem::LinhaCusto::valorIpi},
+    {"ICMS", &CalculoItem::LinhaCusto::icms},
+    {"REDUCAO_ICMS", &CalculoItem::LinhaCusto::reducaoIcms},
+    {"VALOR_PIS_NFE", &CalculoItem::LinhaCusto::valorPisNfe},
+    {"VALOR_COFINS_NFE", &CalculoItem::LinhaCusto::valorCofinsNfe},
+    {"VALOR_ICMS_ST", &CalculoItem::LinhaCusto::valorIcmsSt},
+    {"VALOR_DIFERENCIAL_ALIQUOTA", &CalculoItem::LinhaCusto::valorDiferencialAliquota},
+    {"CREDITA_ICMS", &CalculoItem::LinhaCusto::creditaIcms},
+    {"CREDITA_IPI", &CalculoItem::LinhaCusto::creditaIpi},
+    {"CREDITA_PIS", &CalculoItem::LinhaCusto::creditaPis},
+    {"CREDITA_COFINS", &CalculoItem::LinhaCusto::creditaCofins},
+    {"CREDITA_DIFERENCIAL_ALIQUOTA", &CalculoItem::LinhaCusto::creditaDiferencialAliquota},
+};
+
+} // namespace
+
 void TF_NotasEntradaDetalheItem::Valor_Unitario() {
     if (!editando()) return;
     const double devolucao = valorCategoria("NVL(DEVOLUCAO, 0)");
-    CalculoItem::NotaCadeia editada{valorNota("SEQUENCIAL_NOTA_ENTRADA"), valorNota("CODIGO_EMPRESA"), devolucao,
+    // The note's values, read once: nothing below writes the note.
+    const double empresa = valorNota("CODIGO_EMPRESA");
+    const double totalProdutos = valorNota("TOTAL_PRODUTOS");
+    const double descontos = valorNota("DESCONTOS");
+    const double despesasAcessorias = valorNota("DESPESAS_ACESSORIAS");
+    const double frete = valorNota("FRETE");
+    CalculoItem::NotaCadeia editada{valorNota("SEQUENCIAL_NOTA_ENTRADA"), empresa, devolucao,
                                     devolucao != 0 ? valorNota("CODIGO_CLIENTE") : valorNota("CODIGO_FORNECEDOR")};
     // The item carries its invoice's amounts.
-    poe("CODIGO_EMPRESA", valorNota("CODIGO_EMPRESA"));
-    poe("TOTAL_PRODUTOS_NOTA", valorNota("TOTAL_PRODUTOS"));
-    poe("DESCONTOS_NOTA", valorNota("DESCONTOS"));
-    poe("DESPESAS_ACESSORIAS_NOTA", valorNota("DESPESAS_ACESSORIAS"));
-    poe("FRETE_NOTA", valorNota("FRETE"));
+    poe("CODIGO_EMPRESA", empresa);
+    poe("TOTAL_PRODUTOS_NOTA", totalProdutos);
+    poe("DESCONTOS_NOTA", descontos);
+    poe("DESPESAS_ACESSORIAS_NOTA", despesasAcessorias);
+    poe("FRETE_NOTA", frete);
     if (valor("CREDITA_DIFERENCIAL_ALIQUOTA") == 1) CalculaDiferencialAliquotaItem();
 
     CalculoItem::LinhaCusto l;
-    l.valorMercadoria = valor("VALOR_MERCADORIA");
-    l.quantidadeUnd = valor("QUANTIDADE_UND");
-    l.totalProdutosNota = valorNota("TOTAL_PRODUTOS");
-    l.descontosNota = valorNota("DESCONTOS");
-    l.despesasAcessoriasNota = valorNota("DESPESAS_ACESSORIAS");
-    l.freteNota = valorNota("FRETE");
-    l.percentualDesconto = valor("PERCENTUAL_DESCONTO");
-    l.valorDesconto = valor("VALOR_DESCONTO");
-    l.percentualAcrescimo = valor("PERCENTUAL_ACRESCIMO");
-    l.valorAcrescimo = valor("VALOR_ACRESCIMO");
-    l.ipi = valor("IPI");
-    l.valorIpi = valor("VALOR_IPI");
-    l.icms = valor("ICMS");
-    l.reducaoIcms = valor("REDUCAO_ICMS");
-    l.valorPisNfe = valor("VALOR_PIS_NFE");
-    l.valorCofinsNfe = valor("VALOR_COFINS_NFE");
-    l.valorIcmsSt = valor("VALOR_ICMS_ST");
-    l.valorDiferencialAliquota = valor("VALOR_DIFERENCIAL_ALIQUOTA");
-    l.creditaIcms = valor("CREDITA_ICMS");
-    l.creditaIpi = valor("CREDITA_IPI");
-    l.creditaPis = valor("CREDITA_PIS");
-    l.creditaCofins = valor("CREDITA_COFINS");
-    l.creditaDiferencialAliquota = valor("CREDITA_DIFERENCIAL_ALIQUOTA");
+    l.totalProdutosNota = totalProdutos;
+    l.descontosNota = descontos;
+    l.despesasAcessoriasNota = despesasAcessorias;
+    l.freteNota = frete;
+    // The table's fields, found once per opening of the item rows.
+    if (db::DataSet* linha = Item()) {
+        const std::vector<db::Field*>& campos = lembrancas().custo.campos(
+            *linha, std::size(ColunasCusto), [](std::size_t i) { return ColunasCusto[i].campo; });
+        for (std::size_t i = 0; i < campos.size(); ++i) {
+            const db::Field* f = campos[i];
+            l.*ColunasCusto[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
+        }
+    }
 
     try {
         poe("VALOR_UNITARIO", CalculoItem::CustoUnitario(cadeia(), editada, l, texto("CODIGO_MATERIAL")));

@@ -150,6 +150,7 @@ void Lembrancas::esquece() {
     item.esquece();
     nota.esquece();
     tributos.esquece();
+    custo.esquece();
     categoria_.reset();
     colunas_.clear();
     tiposNatureza_.clear();

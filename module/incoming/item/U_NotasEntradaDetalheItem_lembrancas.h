@@ -135,6 +135,7 @@ public:
 
     CamposPorNome item, nota;
     CamposDaLista tributos;  // the item's columns of the tax recomputation
+    CamposDaLista custo;     // the item's columns of its cost row
 
 private:
     std::optional<double> categoria_;

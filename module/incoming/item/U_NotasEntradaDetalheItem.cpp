@@ -252,6 +252,14 @@ std::string TF_NotasEntradaDetalheItem::texto(const char* campo) const {
     return f && !f->isNull() ? core::trim(f->asString()) : std::string();
 }
 
+bool TF_NotasEntradaDetalheItem::semTexto(const char* campo) const {
+    db::Field* f = lembrancas().item.campo(Item(), campo);
+    if (!f || f->isNull()) return true;
+    // A number's text is never blank.
+    if (db::isNumericType(f->dataType()) && f->value().isNumeric()) return false;
+    return core::trim(f->asString()).empty();
+}
+
 double TF_NotasEntradaDetalheItem::valorNota(const char* campo) const {
     db::Field* f = lembrancas().nota.campo(NotaEntrada(), campo);
     return f && !f->isNull() ? f->asFloat() : 0.0;

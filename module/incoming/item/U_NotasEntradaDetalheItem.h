@@ -463,6 +463,7 @@ private:
     double valor(const char* campo) const;            // the item's field, 0 when null or absent
     bool nulo(const char* campo) const;
     std::string texto(const char* campo) const;       // the item's field as text, trimmed
+    bool semTexto(const char* campo) const;           // texto(campo).empty(), without the text of a number
     double valorNota(const char* campo) const;
     std::string textoNota(const char* campo) const;
     void poe(const char* campo, const core::Variant& v);

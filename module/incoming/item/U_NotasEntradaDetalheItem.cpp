@@ -1122,7 +1122,8 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario() {
     }
 
     try {
-        poe("VALOR_UNITARIO", CalculoItem::CustoUnitario(cadeia(), editada, l, texto("CODIGO_MATERIAL")));
+        poe("VALOR_UNITARIO", CalculoItem::CustoUnitario(cadeia(), editada, l,
+                                                         [this] { return texto("CODIGO_MATERIAL"); }));
     } catch (const CalculoItem::ErroCadeiaComplemento&) {
         // A chain that comes back to an invoice leaves the cost as it was.
         ui::messageDlg("As notas complementares desta nota formam um ciclo; o custo unitário não foi recalculado.",

@@ -71,6 +71,16 @@ namespace {
 
 double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
                      const std::string& material) {
+    return CustoUnitario(cadeia, notaEditada, itemEditado, [&material] { return material; });
+}
+
+double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
+                     const std::function<std::string()>& lerMaterial) {
+    std::optional<std::string> material;
+    auto codigoMaterial = [&]() -> const std::string& {
+        if (!material) material = lerMaterial();
+        return *material;
+    };
     NotaCadeia atual = notaEditada;
     // The invoices walked so far. A chain holds a few invoices (most often
     // one): a short list searched in turn costs less than a tree per item.
@@ -96,7 +106,7 @@ double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, c
         if (atual.sequencial == notaEditada.sequencial) {
             total += CustoItem(itemEditado);
             quantidade += itemEditado.quantidadeUnd;
-        } else if (auto linha = cadeia.ItemDaNota(atual.sequencial, material)) {
+        } else if (auto linha = cadeia.ItemDaNota(atual.sequencial, codigoMaterial())) {
             total += CustoItem(*linha);
             quantidade += linha->quantidadeUnd;
         }

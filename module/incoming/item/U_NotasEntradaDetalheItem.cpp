@@ -1,5 +1,7 @@
 #include "U_NotasEntradaDetalheItem.h"
 
+#include "U_NotasEntradaDetalheItem_lembrancas.h"
+
 #include <cmath>
 
 #include "framework/C_Filter.h"
@@ -28,75 +30,6 @@ namespace {
 
 // Colours of the computed edits.
 constexpr ui::Color CorLiberada = 0xFFFFAE;  // $AEFFFF
-
-// The complement chain over the screen's three queries.
-class CadeiaDaTela : public CalculoItem::CadeiaComplemento {
-public:
-    CadeiaDaTela(db::Query& complementar, db::Query& origem, db::Query& item)
-        : complementar_(complementar), origem_(origem), item_(item) {}
-    std::optional<CalculoItem::NotaCadeia> NotaComplementar(const CalculoItem::NotaCadeia& n) override {
-        return le(complementar_, n);
-    }
-    std::optional<CalculoItem::NotaCadeia> NotaOrigem(const CalculoItem::NotaCadeia& n) override {
-        return le(origem_, n);
-    }
-    std::optional<CalculoItem::LinhaCusto> ItemDaNota(double sequencial, const std::string& material) override {
-        item_.close();
-        item_.paramByName("sequencial_nota_entrada").setValue(core::Variant(sequencial));
-        item_.paramByName("codigo_material").setValue(core::Variant(material));
-        item_.open();
-        if (item_.isEmpty()) return std::nullopt;
-        auto f = [this](const char* c) { return campos::numero(item_.fieldByName(c).value()); };
-        CalculoItem::LinhaCusto l;
-        l.valorMercadoria = f("VALOR_MERCADORIA");
-        l.quantidadeUnd = f("QUANTIDADE_UND");
-        l.totalProdutosNota = f("TOTAL_PRODUTOS_NOTA");
-        l.descontosNota = f("DESCONTOS_NOTA");
-        l.despesasAcessoriasNota = f("DESPESAS_ACESSORIAS_NOTA");
-        l.freteNota = f("FRETE_NOTA");
-        l.percentualDesconto = f("PERCENTUAL_DESCONTO");
-        l.valorDesconto = f("VALOR_DESCONTO");
-        l.percentualAcrescimo = f("PERCENTUAL_ACRESCIMO");
-        l.valorAcrescimo = f("VALOR_ACRESCIMO");
-        l.ipi = f("IPI");
-        l.valorIpi = f("VALOR_IPI");
-        l.icms = f("ICMS");
-        l.reducaoIcms = f("REDUCAO_ICMS");
-        l.valorPisNfe = f("VALOR_PIS_NFE");
-        l.valorCofinsNfe = f("VALOR_COFINS_NFE");
-        l.valorIcmsSt = f("VALOR_ICMS_ST");
-        l.valorDiferencialAliquota = f("VALOR_DIFERENCIAL_ALIQUOTA");
-        l.creditaIcms = f("CREDITA_ICMS");
-        l.creditaIpi = f("CREDITA_IPI");
-        l.creditaPis = f("CREDITA_PIS");
-        l.creditaCofins = f("CREDITA_COFINS");
-        l.creditaDiferencialAliquota = f("CREDITA_DIFERENCIAL_ALIQUOTA");
-        item_.close();
-        return l;
-    }
-
-private:
-    static std::optional<CalculoItem::NotaCadeia> le(db::Query& q, const CalculoItem::NotaCadeia& n) {
-        q.close();
-        q.paramByName("sequencial_nota_entrada").setValue(core::Variant(n.sequencial));
-        q.paramByName("empresa").setValue(core::Variant(n.empresa));
-        q.paramByName("devolucao").setValue(core::Variant(n.devolucao));
-        q.paramByName("cli_for").setValue(core::Variant(n.cliFor));
-        q.open();
-        std::optional<CalculoItem::NotaCadeia> r;
-        if (!q.isEmpty()) {
-            r = CalculoItem::NotaCadeia{campos::numero(q.fieldByName("SEQUENCIAL_NOTA_ENTRADA").value()),
-                                        campos::numero(q.fieldByName("CODIGO_EMPRESA").value()),
-                                        campos::numero(q.fieldByName("DEVOLUCAO").value()),
-                                        campos::numero(q.fieldByName("COD_CLI_FOR").value())};
-        }
-        q.close();
-        return r;
-    }
-    db::Query& complementar_;
-    db::Query& origem_;
-    db::Query& item_;
-};
 
 } // namespace
 
@@ -259,6 +192,22 @@ TF_NotasEntradaDetalheItem::~TF_NotasEntradaDetalheItem() {
     if (F_NotasEntradaDetalheItem == this) F_NotasEntradaDetalheItem = nullptr;
 }
 
+item_lembrancas::Lembrancas& TF_NotasEntradaDetalheItem::lembrancas() const {
+    if (!lembrancas_) lembrancas_ = std::make_unique<item_lembrancas::Lembrancas>();
+    return *lembrancas_;
+}
+
+item_lembrancas::CadeiaLembrada& TF_NotasEntradaDetalheItem::cadeia() {
+    if (!cadeia_) cadeia_ = std::make_unique<item_lembrancas::CadeiaLembrada>(*Q_NF_Complementar, *Q_NF_Origem, *Q_NF_Item);
+    return *cadeia_;
+}
+
+void TF_NotasEntradaDetalheItem::esqueceLembrancas() {
+    if (lembrancas_) lembrancas_->esquece();
+    if (cadeia_) cadeia_->esquece();
+    tabelas_.reset();
+}
+
 // ---------------------------------------------------------------- helpers
 
 core::Variant TF_NotasEntradaDetalheItem::valorSql(const std::string& sql,
@@ -289,38 +238,40 @@ NotaEntradaRotinas::TabelasTributarias& TF_NotasEntradaDetalheItem::tabelas() {
 }
 
 bool TF_NotasEntradaDetalheItem::nulo(const char* campo) const {
-    db::DataSet* d = Item();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().item.campo(Item(), campo);
     return !f || f->isNull();
 }
 
 double TF_NotasEntradaDetalheItem::valor(const char* campo) const {
-    db::DataSet* d = Item();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().item.campo(Item(), campo);
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
 std::string TF_NotasEntradaDetalheItem::texto(const char* campo) const {
-    db::DataSet* d = Item();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().item.campo(Item(), campo);
     return f && !f->isNull() ? core::trim(f->asString()) : std::string();
 }
 
+bool TF_NotasEntradaDetalheItem::semTexto(const char* campo) const {
+    db::Field* f = lembrancas().item.campo(Item(), campo);
+    if (!f || f->isNull()) return true;
+    // A number's text is never blank.
+    if (db::isNumericType(f->dataType()) && f->value().isNumeric()) return false;
+    return core::trim(f->asString()).empty();
+}
+
 double TF_NotasEntradaDetalheItem::valorNota(const char* campo) const {
-    db::DataSet* d = NotaEntrada();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().nota.campo(NotaEntrada(), campo);
     return f && !f->isNull() ? f->asFloat() : 0.0;
 }
 
 std::string TF_NotasEntradaDetalheItem::textoNota(const char* campo) const {
-    db::DataSet* d = NotaEntrada();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().nota.campo(NotaEntrada(), campo);
     return f && !f->isNull() ? core::trim(f->asString()) : std::string();
 }
 
 void TF_NotasEntradaDetalheItem::poe(const char* campo, const core::Variant& v) {
-    db::DataSet* d = Item();
-    db::Field* f = d ? d->findField(campo) : nullptr;
+    db::Field* f = lembrancas().item.campo(Item(), campo);
     if (!f) return;
     emEdicao();
     f->setValue(v);
@@ -341,8 +292,11 @@ double TF_NotasEntradaDetalheItem::valorConfig(const char* coluna) const {
 }
 
 double TF_NotasEntradaDetalheItem::valorCategoria(const char* coluna) const {
-    return campos::numero(Funcoes::BuscaCampo("VELTA_MAT.CATEGORIA_NOTA_ENTRADA", coluna, "SEQUENCIAL_CATEGORIA_ENTRADA", "",
-                                      core::Variant(valorNota("SEQUENCIAL_CATEGORIA_ENTRADA"))));
+    const double categoria = valorNota("SEQUENCIAL_CATEGORIA_ENTRADA");
+    return campos::numero(lembrancas().colunaCategoria(categoria, coluna, [&] {
+        return Funcoes::BuscaCampo("VELTA_MAT.CATEGORIA_NOTA_ENTRADA", coluna, "SEQUENCIAL_CATEGORIA_ENTRADA", "",
+                                   core::Variant(categoria));
+    }));
 }
 
 std::string TF_NotasEntradaDetalheItem::ufEmpresa() const {
@@ -493,6 +447,8 @@ void TF_NotasEntradaDetalheItem::LigaFonte(db::DataSource* fonte) {
 }
 
 void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
+    // Each showing reads the note's and the code tables' answers afresh.
+    esqueceLembrancas();
     // Made through the header's hook: the header's item source and flags.
     if (TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe) {
         if (!fonte_) LigaFonte(cabecalho->DS_Item_Entrada);
@@ -943,7 +899,17 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
         ~Nivel() { --n; }
     } nivel{++recalculando_};
     CalculoItem::ItemTributos item;
-    for (const auto& c : ColunasTributos) item.*c.membro = valor(c.campo);
+    // The table's fields, found once per opening of the item rows.
+    db::DataSet* linha = Item();
+    static const std::vector<db::Field*> nenhum(std::size(ColunasTributos), nullptr);
+    const std::vector<db::Field*>& campos =
+        linha ? lembrancas().tributos.campos(*linha, std::size(ColunasTributos),
+                                             [](std::size_t i) { return ColunasTributos[i].campo; })
+              : nenhum;
+    for (std::size_t i = 0; i < campos.size(); ++i) {
+        const db::Field* f = campos[i];
+        item.*ColunasTributos[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
+    }
     if (!nulo("FORMATO_ICMS_ST_RETIDO")) item.formatoIcmsStRetido = valor("FORMATO_ICMS_ST_RETIDO");
     const CalculoItem::ItemTributos antes = item;
 
@@ -972,10 +938,12 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
     if (!situacao_pis_cofins.empty())
         if (auto s = tabelas().BuscaSituacaoPISCofins(situacao_pis_cofins)) codigos.tipoPisCofins = s->tipoTributacao;
     if (!nulo("CODIGO_NATUREZA_OPERACAO")) {
-        const core::Variant t = Funcoes::BuscaCampo("VELTA_MAT.NATUREZA_OPERACAO", "TIPO_NATUREZA",
-                                                    "CODIGO_NATUREZA_OPERACAO", "",
-                                                    core::Variant(valor("CODIGO_NATUREZA_OPERACAO")));
-        codigos.tipoNatureza = t.isNull() ? std::string() : core::trim(t.toString());
+        const double cfop = valor("CODIGO_NATUREZA_OPERACAO");
+        codigos.tipoNatureza = lembrancas().tipoNatureza(cfop, [&] {
+            const core::Variant t = Funcoes::BuscaCampo("VELTA_MAT.NATUREZA_OPERACAO", "TIPO_NATUREZA",
+                                                        "CODIGO_NATUREZA_OPERACAO", "", core::Variant(cfop));
+            return t.isNull() ? std::string() : core::trim(t.toString());
+        });
     }
     V_Codigo_TipoTributacao = codigos.tipoIcms;
     V_Diferimento = codigos.diferimento;
@@ -995,8 +963,10 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
 
     // Only what the recomputation changed is written, so an unchanged row
     // stays unchanged.
-    for (const auto& c : ColunasTributos)
-        if (item.*c.membro != antes.*c.membro) poe(c.campo, item.*c.membro);
+    for (std::size_t i = 0; i < std::size(ColunasTributos); ++i) {
+        const auto membro = ColunasTributos[i].membro;
+        if (item.*membro != antes.*membro) poe(ColunasTributos[i].campo, item.*membro);
+    }
     if (item.formatoIcmsStRetido != antes.formatoIcmsStRetido)
         poe("FORMATO_ICMS_ST_RETIDO",
             item.formatoIcmsStRetido ? core::Variant(*item.formatoIcmsStRetido) : core::Variant());
@@ -1086,47 +1056,74 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario_Item() {
     if (p) poe("VALOR_UNITARIO_ITEM", *p);
 }
 
+namespace {
+
+// The item's columns of its cost row.
+struct ColunaCusto {
+    const char* campo;
+    double CalculoItem::LinhaCusto::*membro;
+};
+const ColunaCusto ColunasCusto[] = {
+    {"VALOR_MERCADORIA", &CalculoItem::LinhaCusto::valorMercadoria},
+    {"QUANTIDADE_UND", &CalculoItem::LinhaCusto::quantidadeUnd},
+    {"PERCENTUAL_DESCONTO", &CalculoItem::LinhaCusto::percentualDesconto},
+    {"VALOR_DESCONTO", &CalculoItem::LinhaCusto::valorDesconto},
+    {"PERCENTUAL_ACRESCIMO", &CalculoItem::LinhaCusto::percentualAcrescimo},
+    {"VALOR_ACRESCIMO", &CalculoItem::LinhaCusto::valorAcrescimo},
+    {"IPI", &CalculoItem::LinhaCusto::ipi},
+    {"VALOR_IPI", &CalculoItem::LinhaCusto::valorIpi},
+    {"ICMS", &CalculoItem::LinhaCusto::icms},
+    {"REDUCAO_ICMS", &CalculoItem::LinhaCusto::reducaoIcms},
+    {"VALOR_PIS_NFE", &CalculoItem::LinhaCusto::valorPisNfe},
+    {"VALOR_COFINS_NFE", &CalculoItem::LinhaCusto::valorCofinsNfe},
+    {"VALOR_ICMS_ST", &CalculoItem::LinhaCusto::valorIcmsSt},
+    {"VALOR_DIFERENCIAL_ALIQUOTA", &CalculoItem::LinhaCusto::valorDiferencialAliquota},
+    {"CREDITA_ICMS", &CalculoItem::LinhaCusto::creditaIcms},
+    {"CREDITA_IPI", &CalculoItem::LinhaCusto::creditaIpi},
+    {"CREDITA_PIS", &CalculoItem::LinhaCusto::creditaPis},
+    {"CREDITA_COFINS", &CalculoItem::LinhaCusto::creditaCofins},
+    {"CREDITA_DIFERENCIAL_ALIQUOTA", &CalculoItem::LinhaCusto::creditaDiferencialAliquota},
+};
+
+} // namespace
+
 void TF_NotasEntradaDetalheItem::Valor_Unitario() {
     if (!editando()) return;
     const double devolucao = valorCategoria("NVL(DEVOLUCAO, 0)");
-    CalculoItem::NotaCadeia editada{valorNota("SEQUENCIAL_NOTA_ENTRADA"), valorNota("CODIGO_EMPRESA"), devolucao,
+    // The note's values, read once: nothing below writes the note.
+    const double empresa = valorNota("CODIGO_EMPRESA");
+    const double totalProdutos = valorNota("TOTAL_PRODUTOS");
+    const double descontos = valorNota("DESCONTOS");
+    const double despesasAcessorias = valorNota("DESPESAS_ACESSORIAS");
+    const double frete = valorNota("FRETE");
+    CalculoItem::NotaCadeia editada{valorNota("SEQUENCIAL_NOTA_ENTRADA"), empresa, devolucao,
                                     devolucao != 0 ? valorNota("CODIGO_CLIENTE") : valorNota("CODIGO_FORNECEDOR")};
     // The item carries its invoice's amounts.
-    poe("CODIGO_EMPRESA", valorNota("CODIGO_EMPRESA"));
-    poe("TOTAL_PRODUTOS_NOTA", valorNota("TOTAL_PRODUTOS"));
-    poe("DESCONTOS_NOTA", valorNota("DESCONTOS"));
-    poe("DESPESAS_ACESSORIAS_NOTA", valorNota("DESPESAS_ACESSORIAS"));
-    poe("FRETE_NOTA", valorNota("FRETE"));
+    poe("CODIGO_EMPRESA", empresa);
+    poe("TOTAL_PRODUTOS_NOTA", totalProdutos);
+    poe("DESCONTOS_NOTA", descontos);
+    poe("DESPESAS_ACESSORIAS_NOTA", despesasAcessorias);
+    poe("FRETE_NOTA", frete);
     if (valor("CREDITA_DIFERENCIAL_ALIQUOTA") == 1) CalculaDiferencialAliquotaItem();
 
     CalculoItem::LinhaCusto l;
-    l.valorMercadoria = valor("VALOR_MERCADORIA");
-    l.quantidadeUnd = valor("QUANTIDADE_UND");
-    l.totalProdutosNota = valorNota("TOTAL_PRODUTOS");
-    l.descontosNota = valorNota("DESCONTOS");
-    l.despesasAcessoriasNota = valorNota("DESPESAS_ACESSORIAS");
-    l.freteNota = valorNota("FRETE");
-    l.percentualDesconto = valor("PERCENTUAL_DESCONTO");
-    l.valorDesconto = valor("VALOR_DESCONTO");
-    l.percentualAcrescimo = valor("PERCENTUAL_ACRESCIMO");
-    l.valorAcrescimo = valor("VALOR_ACRESCIMO");
-    l.ipi = valor("IPI");
-    l.valorIpi = valor("VALOR_IPI");
-    l.icms = valor("ICMS");
-    l.reducaoIcms = valor("REDUCAO_ICMS");
-    l.valorPisNfe = valor("VALOR_PIS_NFE");
-    l.valorCofinsNfe = valor("VALOR_COFINS_NFE");
-    l.valorIcmsSt = valor("VALOR_ICMS_ST");
-    l.valorDiferencialAliquota = valor("VALOR_DIFERENCIAL_ALIQUOTA");
-    l.creditaIcms = valor("CREDITA_ICMS");
-    l.creditaIpi = valor("CREDITA_IPI");
-    l.creditaPis = valor("CREDITA_PIS");
-    l.creditaCofins = valor("CREDITA_COFINS");
-    l.creditaDiferencialAliquota = valor("CREDITA_DIFERENCIAL_ALIQUOTA");
+    l.totalProdutosNota = totalProdutos;
+    l.descontosNota = descontos;
+    l.despesasAcessoriasNota = despesasAcessorias;
+    l.freteNota = frete;
+    // The table's fields, found once per opening of the item rows.
+    if (db::DataSet* linha = Item()) {
+        const std::vector<db::Field*>& campos = lembrancas().custo.campos(
+            *linha, std::size(ColunasCusto), [](std::size_t i) { return ColunasCusto[i].campo; });
+        for (std::size_t i = 0; i < campos.size(); ++i) {
+            const db::Field* f = campos[i];
+            l.*ColunasCusto[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
+        }
+    }
 
-    CadeiaDaTela cadeia(*Q_NF_Complementar, *Q_NF_Origem, *Q_NF_Item);
     try {
-        poe("VALOR_UNITARIO", CalculoItem::CustoUnitario(cadeia, editada, l, texto("CODIGO_MATERIAL")));
+        poe("VALOR_UNITARIO", CalculoItem::CustoUnitario(cadeia(), editada, l,
+                                                         [this] { return texto("CODIGO_MATERIAL"); }));
     } catch (const CalculoItem::ErroCadeiaComplemento&) {
         // A chain that comes back to an invoice leaves the cost as it was.
         ui::messageDlg("As notas complementares desta nota formam um ciclo; o custo unitário não foi recalculado.",

@@ -27,6 +27,10 @@
 #include "ui/stdctrls.h"
 
 class TF_NotasEntradaDetalheItemObjetoCustoDetalhe;
+namespace item_lembrancas {
+class CadeiaLembrada;
+class Lembrancas;
+} // namespace item_lembrancas
 
 class TF_NotasEntradaDetalheItem : public TF_DetailGrid2 {
     VELTA_UI_CLASS("TF_NotasEntradaDetalheItem", TF_DetailGrid2)
@@ -459,6 +463,7 @@ private:
     double valor(const char* campo) const;            // the item's field, 0 when null or absent
     bool nulo(const char* campo) const;
     std::string texto(const char* campo) const;       // the item's field as text, trimmed
+    bool semTexto(const char* campo) const;           // texto(campo).empty(), without the text of a number
     double valorNota(const char* campo) const;
     std::string textoNota(const char* campo) const;
     void poe(const char* campo, const core::Variant& v);
@@ -497,6 +502,16 @@ private:
     db::DataSource* fonte_ = nullptr;
     db::DataSet* nota_ = nullptr;
     std::unique_ptr<NotaEntradaRotinas::TabelasTributarias> tabelas_;
+    // What the recomputations ask again while the screen shows an item
+    // (U_NotasEntradaDetalheItem_lembrancas.h): the fields found by name, the
+    // note category's columns, the CFOPs' kinds and the complement chain's
+    // answers. esqueceLembrancas drops them with the code tables' answers;
+    // FormShow calls it first.
+    mutable std::unique_ptr<item_lembrancas::Lembrancas> lembrancas_;
+    std::unique_ptr<item_lembrancas::CadeiaLembrada> cadeia_;
+    item_lembrancas::Lembrancas& lembrancas() const;
+    item_lembrancas::CadeiaLembrada& cadeia();
+    void esqueceLembrancas();
     std::unique_ptr<db::Query> qUnidade_, qUndEquivalente_, qFormato_, qDief_, qBaseCredito_, qNfItem_, qNfOrigem_,
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;

@@ -122,8 +122,8 @@ void TF_NotasEntradaDetalheItem::CalculaDiferencialAliquotaItem() {
 
 void TF_NotasEntradaDetalheItem::RecalculaDifalSeCompleto() {
     if (!editando()) return;
-    if (texto("CODIGO_MATERIAL").empty() || texto("ID_CLASSIFICACAO_FISCAL").empty() ||
-        texto("CODIGO_NATUREZA_OPERACAO").empty() || texto("CODIGO_SITUACAO_TRIBUTARIA").empty())
+    if (semTexto("CODIGO_MATERIAL") || semTexto("ID_CLASSIFICACAO_FISCAL") || semTexto("CODIGO_NATUREZA_OPERACAO") ||
+        semTexto("CODIGO_SITUACAO_TRIBUTARIA"))
         return;
     CalculaDiferencialAliquotaItem();
 }

@@ -1,6 +1,7 @@
 #include "incoming/tax/CalculoValoresItem.h"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include "core/format.h"
 #include "incoming/tax/Arredondamento.h"
@@ -70,22 +71,42 @@ namespace {
 
 double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
                      const std::string& material) {
+    return CustoUnitario(cadeia, notaEditada, itemEditado, [&material] { return material; });
+}
+
+double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
+                     const std::function<std::string()>& lerMaterial) {
+    std::optional<std::string> material;
+    auto codigoMaterial = [&]() -> const std::string& {
+        if (!material) material = lerMaterial();
+        return *material;
+    };
     NotaCadeia atual = notaEditada;
-    std::set<double> vistas{atual.sequencial};
+    // The invoices walked so far. A chain holds a few invoices (most often
+    // one): a short list searched in turn costs less than a tree per item.
+    std::vector<double> vistas;
+    vistas.reserve(4);
+    auto visita = [&vistas](double sequencial) {
+        // Equivalence as an ordered set has it (a NaN matches anything, so a chain of them stops).
+        auto igual = [sequencial](double v) { return !(v < sequencial) && !(sequencial < v); };
+        if (std::find_if(vistas.begin(), vistas.end(), igual) != vistas.end()) Laco(sequencial);
+        vistas.push_back(sequencial);
+    };
+    visita(atual.sequencial);
     while (auto seguinte = cadeia.NotaComplementar(atual)) {
         atual = *seguinte;
-        if (!vistas.insert(atual.sequencial).second) Laco(atual.sequencial);
+        visita(atual.sequencial);
     }
 
     double total = 0;
     double quantidade = 0;
     vistas.clear();
     for (;;) {
-        if (!vistas.insert(atual.sequencial).second) Laco(atual.sequencial);
+        visita(atual.sequencial);
         if (atual.sequencial == notaEditada.sequencial) {
             total += CustoItem(itemEditado);
             quantidade += itemEditado.quantidadeUnd;
-        } else if (auto linha = cadeia.ItemDaNota(atual.sequencial, material)) {
+        } else if (auto linha = cadeia.ItemDaNota(atual.sequencial, codigoMaterial())) {
             total += CustoItem(*linha);
             quantidade += linha->quantidadeUnd;
         }

@@ -2,6 +2,7 @@
 // Values of an invoice item: goods value, item total, price from value, the
 // cost of one item row and the unit cost over the item's complement chain.
 // Intermediate values are not rounded.
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -92,6 +93,10 @@ public:
 // raises ErroCadeiaComplemento instead of walking forever.
 double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
                      const std::string& material);
+// The same with the material's code asked for only when an item of another
+// invoice is read (most chains hold the edited invoice alone).
+double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, const LinhaCusto& itemEditado,
+                     const std::function<std::string()>& material);
 
 // The refusal of a stock quantity of 0 or less, unless the material is of type
 // "S" (a service); none when the quantity is accepted.

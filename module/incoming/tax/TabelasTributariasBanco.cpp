@@ -53,50 +53,57 @@ TabelasTributariasBanco::TabelasTributariasBanco(db::Database& banco) : banco_(b
 
 TabelasTributariasBanco::~TabelasTributariasBanco() = default;
 
-db::Query& TabelasTributariasBanco::Consulta(std::initializer_list<const char*> linhas) {
-    std::string texto;
-    for (const char* l : linhas) (texto += l) += '\n';
-    auto& q = consultas_[texto];
+db::Query& TabelasTributariasBanco::Consulta(Slot slot, std::initializer_list<const char*> linhas) {
+    auto& q = consultas_[slot];
     if (!q) q = NotaEntradaRotinas::Consulta(banco_, linhas);
     else q->close();
     return *q;
 }
 
+void TabelasTributariasBanco::Esquece() {
+    icms_.clear();
+    ipi_.clear();
+    pisCofins_.clear();
+}
+
 std::optional<SituacaoICMS> TabelasTributariasBanco::BuscaSituacaoICMS(const std::string& codigo) {
-    db::Query* q = &Consulta({"SELECT CODIGO_TIPO_TRIBUTACAO, DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO,",
+    if (auto lembrada = icms_.find(codigo); lembrada != icms_.end()) return lembrada->second;
+    db::Query* q = &Consulta(kIcms, {"SELECT CODIGO_TIPO_TRIBUTACAO, DIFERIMENTO, CODIGO_TIPO_DIFERIMENTO,",
                                "       SUBSTITUICAO_TRIBUTARIA, CODIGO_TIPO_REDUCAO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA",
                                " WHERE CODIGO_SITUACAO_TRIBUTARIA = :codigo"});
     q->paramByName("codigo").setAsString(codigo);
     q->open();
-    if (q->isEmpty()) return std::nullopt;
+    if (q->isEmpty()) return icms_[codigo] = std::nullopt;
     SituacaoICMS s;
     s.tipoTributacao = Inteiro(*q, "CODIGO_TIPO_TRIBUTACAO");
     s.diferimento = Inteiro(*q, "DIFERIMENTO");
     s.tipoDiferimento = Inteiro(*q, "CODIGO_TIPO_DIFERIMENTO");
     s.substituicaoTributaria = Inteiro(*q, "SUBSTITUICAO_TRIBUTARIA");
     s.tipoReducao = Inteiro(*q, "CODIGO_TIPO_REDUCAO");
-    return s;
+    return icms_[codigo] = s;
 }
 
 std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoIPI(const std::string& codigo) {
-    db::Query* q = &Consulta({"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+    if (auto lembrada = ipi_.find(codigo); lembrada != ipi_.end()) return lembrada->second;
+    db::Query* q = &Consulta(kIpi, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_IPI",
                                " WHERE CODIGO_SITUACAO_IPI = :codigo"});
     q->paramByName("codigo").setAsString(codigo);
-    return Situacao(*q);
+    return ipi_[codigo] = Situacao(*q);
 }
 
 std::optional<SituacaoIPIouPISCofins> TabelasTributariasBanco::BuscaSituacaoPISCofins(const std::string& codigo) {
-    db::Query* q = &Consulta({"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
+    if (auto lembrada = pisCofins_.find(codigo); lembrada != pisCofins_.end()) return lembrada->second;
+    db::Query* q = &Consulta(kPisCofins, {"SELECT OPERACAO, CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO",
                                "  FROM VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS",
                                " WHERE CODIGO_SITUACAO_PIS_COFINS = :codigo"});
     q->paramByName("codigo").setAsString(codigo);
-    return Situacao(*q);
+    return pisCofins_[codigo] = Situacao(*q);
 }
 
 double TabelasTributariasBanco::RessarcimentoSTCategoria(double categoria) {
-    db::Query* q = &Consulta({"SELECT RESSARCIMENTO_ST FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA",
+    db::Query* q = &Consulta(kRessarcimento, {"SELECT RESSARCIMENTO_ST FROM VELTA_MAT.CATEGORIA_NOTA_ENTRADA",
                                " WHERE SEQUENCIAL_CATEGORIA_ENTRADA = :categoria"});
     q->paramByName("categoria").setAsFloat(categoria);
     q->open();
@@ -106,7 +113,7 @@ double TabelasTributariasBanco::RessarcimentoSTCategoria(double categoria) {
 }
 
 std::optional<std::string> TabelasTributariasBanco::OperacaoCFOP(double cfop) {
-    db::Query* q = &Consulta({"SELECT OPERACAO FROM VELTA_MAT.NATUREZA_OPERACAO",
+    db::Query* q = &Consulta(kOperacaoCfop, {"SELECT OPERACAO FROM VELTA_MAT.NATUREZA_OPERACAO",
                                " WHERE CODIGO_NATUREZA_OPERACAO = :cfop"});
     q->paramByName("cfop").setAsFloat(cfop);
     q->open();
@@ -115,7 +122,7 @@ std::optional<std::string> TabelasTributariasBanco::OperacaoCFOP(double cfop) {
 }
 
 std::optional<std::string> TabelasTributariasBanco::TipoCreditoPermitido(double cfop, const std::string& codigo) {
-    db::Query* q = &Consulta({"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+    db::Query* q = &Consulta(kTipoCredito, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
                                "  FROM VELTA_FIS.TIPO_CREDITO_PIS_COFINS t",
                                "  JOIN VELTA_FIS.TIPO_CREDITO_CFOP c ON c.CODIGO_TIPO_CREDITO = t.CODIGO_CREDITO",
                                " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
@@ -124,7 +131,7 @@ std::optional<std::string> TabelasTributariasBanco::TipoCreditoPermitido(double 
 }
 
 std::optional<std::string> TabelasTributariasBanco::BaseCreditoPermitida(double cfop, const std::string& codigo) {
-    db::Query* q = &Consulta({"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
+    db::Query* q = &Consulta(kBaseCredito, {"SELECT t.CODIGO_CREDITO \"Código\", t.DESCRICAO \"Descrição\"",
                                "  FROM VELTA_FIS.BASE_CREDITO_PIS_COFINS t",
                                "  JOIN VELTA_FIS.BASE_CREDITO_CFOP c ON c.CODIGO_BASE_CREDITO = t.CODIGO_CREDITO",
                                " WHERE c.CODIGO_NATUREZA_OPERACAO = :cfop",
@@ -134,7 +141,7 @@ std::optional<std::string> TabelasTributariasBanco::BaseCreditoPermitida(double 
 
 std::optional<PessoaFisicaPISCofins> TabelasTributariasBanco::PessoaFisica(const std::string& codigoPISCofins,
                                                                           double codigoFornecedor) {
-    db::Query* q = &Consulta({"SELECT e.TIPO_ENTIDADE, s.PERMITE_PESSOA_FISICA",
+    db::Query* q = &Consulta(kPessoaFisica, {"SELECT e.TIPO_ENTIDADE, s.PERMITE_PESSOA_FISICA",
                                "  FROM VELTA_MAT.FORNECEDOR f",
                                "  JOIN VELTA_VEN.ENTIDADE e ON e.ID_ENTIDADE = f.ID_ENTIDADE",
                                "  JOIN VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS s",

@@ -1,6 +1,7 @@
 #pragma once
 // The code tables of the tax-code validators, read from the database by key
 // with bound parameters.
+#include <array>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -15,10 +16,17 @@ class Query;
 
 namespace NotaEntradaRotinas {
 
+// The answers of the three situation tables (ICMS, IPI, PIS/COFINS) are
+// remembered by code for the object's life, or until Esquece: they are code
+// tables a screen reads again for every item it computes. The other lookups
+// go to the database on every call.
 class TabelasTributariasBanco : public TabelasTributarias {
 public:
     explicit TabelasTributariasBanco(db::Database& banco);
     ~TabelasTributariasBanco() override;
+
+    // Forgets the remembered situations: the next lookups read the database.
+    void Esquece();
 
     std::optional<SituacaoICMS> BuscaSituacaoICMS(const std::string& codigo) override;
     std::optional<SituacaoIPIouPISCofins> BuscaSituacaoIPI(const std::string& codigo) override;
@@ -31,10 +39,16 @@ public:
                                                       double codigoFornecedor) override;
 
 private:
-    // Each code-table query is prepared once and run again with new values.
-    db::Query& Consulta(std::initializer_list<const char*> linhas);
+    // Each code-table query is made once, in its own slot, and run again with
+    // new values.
+    enum Slot : std::size_t {
+        kIcms, kIpi, kPisCofins, kRessarcimento, kOperacaoCfop, kTipoCredito, kBaseCredito, kPessoaFisica, kSlots
+    };
+    db::Query& Consulta(Slot slot, std::initializer_list<const char*> linhas);
     db::Database& banco_;
-    std::unordered_map<std::string, std::unique_ptr<db::Query>> consultas_;
+    std::array<std::unique_ptr<db::Query>, kSlots> consultas_;
+    std::unordered_map<std::string, std::optional<SituacaoICMS>> icms_;
+    std::unordered_map<std::string, std::optional<SituacaoIPIouPISCofins>> ipi_, pisCofins_;
 };
 
 // The candidate sources of the DIFAL calculation form for an item: the

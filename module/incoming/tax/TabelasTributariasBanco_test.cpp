@@ -85,6 +85,31 @@ TEST_F(TabelasBanco, CodigosDeSituacao) {
     EXPECT_EQ(pis->tributadoAliquotaZero, 1);
 }
 
+// The situation tables' answers (found or not) are kept until Esquece.
+TEST_F(TabelasBanco, SituacoesLembradasAteEsquecer) {
+    TabelasTributariasBanco t(banco);
+    ASSERT_TRUE(t.BuscaSituacaoICMS("051"));
+    ASSERT_TRUE(t.BuscaSituacaoIPI("00"));
+    ASSERT_TRUE(t.BuscaSituacaoPISCofins("73"));
+    EXPECT_FALSE(t.BuscaSituacaoIPI("99"));
+    banco.execute("UPDATE VELTA_FIS.SITUACAO_TRIBUTARIA SET CODIGO_TIPO_TRIBUTACAO = 2 WHERE CODIGO_SITUACAO_TRIBUTARIA = '051'");
+    banco.execute("UPDATE VELTA_FIS.SITUACAO_TRIBUTARIA_IPI SET CODIGO_TIPO_TRIBUTACAO = 3");
+    banco.execute("UPDATE VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SET CODIGO_TIPO_TRIBUTACAO = 4");
+    banco.execute("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA_IPI (CODIGO_SITUACAO_IPI, DESCRICAO, OPERACAO, "
+                  "CODIGO_TIPO_TRIBUTACAO, TRIBUTADO_ALIQUOTA_ZERO) VALUES ('99', 'Outras', 'E', 5, 0)");
+    EXPECT_EQ(t.BuscaSituacaoICMS("051")->tipoTributacao, 1);
+    EXPECT_EQ(t.BuscaSituacaoIPI("00")->tipoTributacao, 1);
+    EXPECT_EQ(t.BuscaSituacaoPISCofins("73")->tipoTributacao, 1);
+    EXPECT_FALSE(t.BuscaSituacaoIPI("99"));
+
+    t.Esquece();
+    EXPECT_EQ(t.BuscaSituacaoICMS("051")->tipoTributacao, 2);
+    EXPECT_EQ(t.BuscaSituacaoIPI("00")->tipoTributacao, 3);
+    EXPECT_EQ(t.BuscaSituacaoPISCofins("73")->tipoTributacao, 4);
+    ASSERT_TRUE(t.BuscaSituacaoIPI("99"));
+    EXPECT_EQ(t.BuscaSituacaoIPI("99")->tipoTributacao, 5);
+}
+
 TEST_F(TabelasBanco, CategoriaCFOPECreditos) {
     TabelasTributariasBanco t(banco);
     EXPECT_DOUBLE_EQ(t.RessarcimentoSTCategoria(907), 1);

@@ -100,10 +100,14 @@ std::string ValorTX2(std::string_view valor) {
 }
 
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
+    gerarLinhasTX2(lista, tagQuery, 1);
+}
+
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave) {
     const int colunas = tagQuery.fieldCount();
-    if (colunas < 2 || !tagQuery.active() || tagQuery.isEmpty()) return;
-    // The last column is the row's key and is never written.
-    for (int i = 0; i < colunas - 1; ++i) {
+    if (colunas <= colunasChave || !tagQuery.active() || tagQuery.isEmpty()) return;
+    // The key columns close the row and are never written.
+    for (int i = 0; i < colunas - colunasChave; ++i) {
         const db::Field& campo = tagQuery.field(i);
         if (campo.isNull()) continue;
         lista.push_back(campo.fieldName() + "=" + ValorTX2(campo.asString()));

@@ -371,6 +371,12 @@ const std::string& sqlTagsNFeItem() {
     return sql;
 }
 
+// The item parts are read for the whole note, one query each, and handed to
+// the items by their key, the last column (ID_ITEM_NOTA); a column before it
+// that is a key of its own is not written either. Each query gives an item
+// the rows, in the order, that the same query on the item alone would give.
+
+// The import declarations of the note's items; an item writes its first.
 const char* const kSqlItemDI =
     "SELECT D.NUMERO_DI \"nDI_I19\",\n"
     "       TO_CHAR(D.DATA_DI, 'YYYY-MM-DD') \"dDI_I20\",\n"
@@ -382,11 +388,13 @@ const char* const kSqlItemDI =
     "\"vAFRMM_I23b\",\n"
     "       TO_CHAR(NVL(D.TIPO_INTERMEDIO, 1)) \"tpIntermedio_I23c\",\n"
     "       D.CODIGO_EXPORTADOR \"cExportador_I24\",\n"
-    "       D.ID_ITEM_NOTA_DI\n"
+    "       D.ID_ITEM_NOTA_DI, D.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA_DI D\n"
-    " WHERE D.ID_ITEM_NOTA = :id_item_nota\n"
+    "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = D.ID_ITEM_NOTA\n"
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
     " ORDER BY D.ID_ITEM_NOTA_DI";
 
+// The additions of one import declaration.
 const char* const kSqlItemDIAdicoes =
     "SELECT TO_CHAR(A.NUMERO_ADICAO) \"nAdicao_I26\", TO_CHAR(A.SEQUENCIA) \"nSeqAdic_I27\",\n"
     "       A.CODIGO_FABRICANTE \"cFabricante_I28\",\n"
@@ -397,25 +405,29 @@ const char* const kSqlItemDIAdicoes =
     " WHERE A.ID_ITEM_NOTA_DI = :id_item_nota_di\n"
     " ORDER BY A.NUMERO_ADICAO, A.SEQUENCIA";
 
-// The buyer's order of an exported item (CFOP 7xxx), which the item lines
+// The buyer's order of each exported item (CFOP 7xxx), which the item lines
 // leave out.
 const char* const kSqlItemExportacao =
     "SELECT I.PEDIDO_COMPRA \"xPed_I60\", TO_CHAR(I.ITEM_PEDIDO_COMPRA) \"nItemPed_I61\", I.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA I\n"
-    " WHERE I.ID_ITEM_NOTA = :id_item_nota AND I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL";
+    " WHERE I.ID_NOTA_FISCAL = :id_nota AND I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL";
 
+// The indirect exports of the note's items.
 const char* const kSqlDetExportIndireta =
     "SELECT E.NUMERO_REGISTRO \"nRE_I53\", E.CHAVE_ACESSO \"chNFe_I54\",\n"
-    "       TO_CHAR(E.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", E.ID_ITEM_NOTA_EXPORTACAO_IND\n"
+    "       TO_CHAR(E.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", E.ID_ITEM_NOTA_EXPORTACAO_IND,\n"
+    "       E.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
-    " WHERE E.ID_ITEM_NOTA = :id_item_nota\n"
+    "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA\n"
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
     " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
 
+// The drawback number of each item that has one: its own, else its order item's.
 const char* const kSqlBuscaDrawBack =
-    "SELECT NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK\n"
+    "SELECT NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK, I.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA I\n"
     "  LEFT JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
-    " WHERE I.ID_ITEM_NOTA = :id_item_nota";
+    " WHERE I.ID_NOTA_FISCAL = :id_nota AND NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) IS NOT NULL";
 
 // The card brands of the layout (tBand).
 const char* const kBandeira =
@@ -852,25 +864,77 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
     Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(obterEmpresaNota(id_nota));
     Q_TagsNFeItem.open();
+    if (Q_TagsNFeItem.isEmpty()) return;
+    // Read here, for this note only, and dropped when its items are written.
+    const PartesItens partes = lerPartesItens(id_nota);
+    const PartesItem nenhuma;
     for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
         const int id_item = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA").asInteger();
+        const auto p = partes.find(id_item);
+        const PartesItem& doItem = p == partes.end() ? nenhuma : p->second;
         lista.push_back("INCLUIRITEM");
         TX2::gerarLinhasTX2(lista, Q_TagsNFeItem);
-        gerarTagsDINFe(lista, id_item);
-        gerarTagsExportacaoItemNFe(lista, id_item);
-        gerarTagsDetExport(lista, id_item);
+        gerarTagsDINFe(lista, doItem);
+        gerarTagsExportacaoItemNFe(lista, doItem);
+        gerarTagsDetExport(lista, doItem);
         lista.push_back("SALVARITEM");
     }
 }
 
-void TGeradorNFe::gerarTagsDINFe(Linhas& lista, int id_item) {
-    Fecha f(Q_TagsNFeItemDI);
-    Q_TagsNFeItemDI.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_TagsNFeItemDI.open();
-    if (Q_TagsNFeItemDI.isEmpty()) return;
+TGeradorNFe::PartesItens TGeradorNFe::lerPartesItens(int id_nota) {
+    PartesItens partes;
+    // Each query's key, the item, is its last column.
+    const auto abre = [id_nota](db::Query& q) {
+        q.paramByName("id_nota").setAsInteger(id_nota);
+        q.open();
+        return q.fieldCount() - 1;
+    };
+    {
+        Fecha f(Q_TagsNFeItemDI);
+        const int chave = abre(Q_TagsNFeItemDI);
+        // In the order of the declarations: an item keeps the first it meets.
+        for (Q_TagsNFeItemDI.first(); !Q_TagsNFeItemDI.eof(); Q_TagsNFeItemDI.next()) {
+            PartesItem& p = partes[Q_TagsNFeItemDI.field(chave).asInteger()];
+            if (p.temDI) continue;
+            p.temDI = true;
+            p.id_di = Q_TagsNFeItemDI.field(chave - 1).asInteger();
+            TX2::gerarLinhasTX2(p.di, Q_TagsNFeItemDI, 2);
+        }
+    }
+    {
+        Fecha f(Q_TagsNFeItemExportacao);
+        const int chave = abre(Q_TagsNFeItemExportacao);
+        for (Q_TagsNFeItemExportacao.first(); !Q_TagsNFeItemExportacao.eof(); Q_TagsNFeItemExportacao.next()) {
+            PartesItem& p = partes[Q_TagsNFeItemExportacao.field(chave).asInteger()];
+            if (p.temExportacao) continue;
+            p.temExportacao = true;
+            TX2::gerarLinhasTX2(p.exportacao, Q_TagsNFeItemExportacao);
+        }
+    }
+    {
+        Fecha f(Q_buscaDrawBack);
+        const int chave = abre(Q_buscaDrawBack);
+        for (Q_buscaDrawBack.first(); !Q_buscaDrawBack.eof(); Q_buscaDrawBack.next()) {
+            std::string drawback = core::trim(Q_buscaDrawBack.field(0).asString());
+            if (!drawback.empty()) partes[Q_buscaDrawBack.field(chave).asInteger()].drawback = std::move(drawback);
+        }
+    }
+    {
+        Fecha f(Q_DetExportIndireta);
+        const int chave = abre(Q_DetExportIndireta);
+        for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
+            Linhas& linhas = partes[Q_DetExportIndireta.field(chave).asInteger()].exportacoesIndiretas.emplace_back();
+            TX2::gerarLinhasTX2(linhas, Q_DetExportIndireta, 2);
+        }
+    }
+    return partes;
+}
+
+void TGeradorNFe::gerarTagsDINFe(Linhas& lista, const PartesItem& item) {
+    if (!item.temDI) return;
     lista.push_back("INCLUIRPARTE=DI");
-    TX2::gerarLinhasTX2(lista, Q_TagsNFeItemDI);
-    gerarTagsAdicoesDINFe(lista, Q_TagsNFeItemDI.fieldByName("ID_ITEM_NOTA_DI").asInteger());
+    lista.insert(lista.end(), item.di.begin(), item.di.end());
+    gerarTagsAdicoesDINFe(lista, item.id_di);
     lista.push_back("SALVARPARTE=DI");
 }
 
@@ -881,36 +945,24 @@ void TGeradorNFe::gerarTagsAdicoesDINFe(Linhas& lista, int id_item_di) {
     parte(lista, Q_TagsNFeItemDIAdicoes, "ADI");
 }
 
-void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, int id_item) {
-    Fecha f(Q_TagsNFeItemExportacao);
-    Q_TagsNFeItemExportacao.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_TagsNFeItemExportacao.open();
-    if (!Q_TagsNFeItemExportacao.isEmpty()) TX2::gerarLinhasTX2(lista, Q_TagsNFeItemExportacao);
+void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, const PartesItem& item) {
+    lista.insert(lista.end(), item.exportacao.begin(), item.exportacao.end());
 }
 
-void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
-    std::string drawback;
-    {
-        Fecha f(Q_buscaDrawBack);
-        Q_buscaDrawBack.paramByName("id_item_nota").setAsInteger(id_item);
-        Q_buscaDrawBack.open();
-        if (!Q_buscaDrawBack.isEmpty()) drawback = core::trim(Q_buscaDrawBack.field(0).asString());
-    }
-    Fecha f(Q_DetExportIndireta);
-    Q_DetExportIndireta.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_DetExportIndireta.open();
-    if (Q_DetExportIndireta.isEmpty()) {
+void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
+    const std::string& drawback = item.drawback;
+    if (item.exportacoesIndiretas.empty()) {
         if (drawback.empty()) return;
         lista.push_back("INCLUIRPARTE=detExport");
         lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("SALVARPARTE=detExport");
         return;
     }
-    for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
+    for (const Linhas& exportacao : item.exportacoesIndiretas) {
         lista.push_back("INCLUIRPARTE=detExport");
         if (!drawback.empty()) lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("INCLUIRPARTE=ExportInd");
-        TX2::gerarLinhasTX2(lista, Q_DetExportIndireta);
+        lista.insert(lista.end(), exportacao.begin(), exportacao.end());
         lista.push_back("SALVARPARTE=ExportInd");
         lista.push_back("SALVARPARTE=detExport");
     }

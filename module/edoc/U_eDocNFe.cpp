@@ -143,7 +143,7 @@ const std::string& sqlTagsNFe() {
         "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB\n"
-        "               FROM VELTA_NFE.ITEM_NOTA I GROUP BY I.ID_NOTA_FISCAL) T\n"
+        "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota GROUP BY I.ID_NOTA_FISCAL) T\n"
         "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
         " WHERE V.ID_NOTA_FISCAL = :id_nota\n"
         // The deferral flag (an item in situation 51) is taken as the header's parameter; no header line

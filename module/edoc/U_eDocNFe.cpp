@@ -971,7 +971,11 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
 void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     const std::string modelo = obterModeloDocumento(id_nota);
     const double empresa = obterEmpresaNota(id_nota);
-    std::string flag = std::find(lista.begin(), lista.end(), "indIntermed_B25c=1") != lista.end() ? "1" : "0";
+    // The intermediary indicator is a line of the header, and the header's
+    // lines are the ones before the first item: the items are not searched.
+    const auto cabecalho = std::find(lista.begin(), lista.end(), "INCLUIRITEM") - lista.begin();
+    const auto fimCabecalho = [&] { return lista.begin() + cabecalho; };
+    std::string flag = std::find(lista.begin(), fimCabecalho(), "indIntermed_B25c=1") != fimCabecalho() ? "1" : "0";
 
     // The environment: the label, else the gateway's NFC-e status, else production.
     std::string ambiente = tela_.rotuloAmbiente();
@@ -1031,9 +1035,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     // No card payment: the intermediary indicator stays only with note 2020.006 in force.
     vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
     if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
-        lista.erase(std::remove_if(lista.begin(), lista.end(),
+        lista.erase(std::remove_if(lista.begin(), fimCabecalho(),
                                    [](const std::string& l) { return l.rfind("indIntermed_B25c=", 0) == 0; }),
-                    lista.end());
+                    fimCabecalho());
         flag = "0";
     }
     Fecha fp(Q_ParteNFe);

@@ -230,8 +230,10 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
         }
     }
     // A separator shows when a digit shows on its left.
-    std::string out;
-    out.reserve(n + m.decEls.size() + 4);
+    // Built in a buffer of the thread's that keeps its room from call to call
+    // (a statement formats every row): only the result is a string of its own.
+    thread_local std::string out;
+    out.clear();
     bool digitSeen = false;
     for (char c : cells) {
         if (c == '\x01' || c == '\x02') {
@@ -275,8 +277,7 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
         while (fim > 0 && branco(out[fim - 1])) --fim;
         std::size_t inicio = 0;
         while (inicio < fim && branco(out[inicio])) ++inicio;
-        out.erase(fim);
-        out.erase(0, inicio);
+        return out.substr(inicio, fim - inicio);
     }
     return out;
 }

@@ -406,11 +406,22 @@ const char* const kSqlItemDIAdicoes =
     " ORDER BY A.NUMERO_ADICAO, A.SEQUENCIA";
 
 // The buyer's order of each exported item (CFOP 7xxx), which the item lines
-// leave out.
+// leave out, and the drawback number of each item that has one (its own,
+// else its order item's): one reading of the note's items for both. The
+// order's two fields come first, NUMERO_DRAWNBACK and EXPORTADO (1 for an
+// item with the order) are read by the builder and not written.
 const char* const kSqlItemExportacao =
-    "SELECT I.PEDIDO_COMPRA \"xPed_I60\", TO_CHAR(I.ITEM_PEDIDO_COMPRA) \"nItemPed_I61\", I.ID_ITEM_NOTA\n"
+    "SELECT CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN I.PEDIDO_COMPRA END \"xPed_I60\",\n"
+    "       CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN TO_CHAR(I.ITEM_PEDIDO_COMPRA) END "
+    "\"nItemPed_I61\",\n"
+    "       NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK,\n"
+    "       CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN 1 ELSE 0 END EXPORTADO,\n"
+    "       I.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA I\n"
-    " WHERE I.ID_NOTA_FISCAL = :id_nota AND I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL";
+    "  LEFT JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
+    "   AND ((I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL) OR I.NUMERO_DRAWNBACK IS NOT NULL\n"
+    "        OR IP.NUMERO_DRAWNBACK IS NOT NULL)";
 
 // The indirect exports of the note's items.
 const char* const kSqlDetExportIndireta =
@@ -421,13 +432,6 @@ const char* const kSqlDetExportIndireta =
     "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA\n"
     " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
     " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
-
-// The drawback number of each item that has one: its own, else its order item's.
-const char* const kSqlBuscaDrawBack =
-    "SELECT NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK, I.ID_ITEM_NOTA\n"
-    "  FROM VELTA_NFE.ITEM_NOTA I\n"
-    "  LEFT JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
-    " WHERE I.ID_NOTA_FISCAL = :id_nota AND NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) IS NOT NULL";
 
 // The card brands of the layout (tBand).
 const char* const kBandeira =
@@ -640,7 +644,6 @@ TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
     prepara(Q_TagsNFeItemDIAdicoes, kSqlItemDIAdicoes);
     prepara(Q_TagsNFeItemExportacao, kSqlItemExportacao);
     prepara(Q_DetExportIndireta, kSqlDetExportIndireta);
-    prepara(Q_buscaDrawBack, kSqlBuscaDrawBack);
     prepara(Q_TagsNFePagamentoCartao, sqlPagamentoCartao());
     prepara(Q_Parte_YB, kSqlParteYB);
     prepara(Q_ParteNFe, sqlParteNFe());
@@ -674,7 +677,6 @@ std::vector<const db::Query*> TGeradorNFe::datasets() const {
             &Q_TagsNFeItemDIAdicoes,
             &Q_TagsNFeItemExportacao,
             &Q_DetExportIndireta,
-            &Q_buscaDrawBack,
             &Q_TagsNFePagamentoCartao,
             &Q_Parte_YB,
             &Q_ParteNFe};
@@ -906,21 +908,13 @@ TGeradorNFe::PartesItens TGeradorNFe::lerPartesItens(int id_nota) {
         }
     }
     {
-        Fecha f(Q_TagsNFeItemExportacao);
-        const int chave = abre(Q_TagsNFeItemExportacao);
-        for (Q_TagsNFeItemExportacao.first(); !Q_TagsNFeItemExportacao.eof(); Q_TagsNFeItemExportacao.next()) {
-            PartesItem& p = partes[Q_TagsNFeItemExportacao.field(chave).asInteger()];
-            if (p.temExportacao) continue;
-            p.temExportacao = true;
-            TX2::gerarLinhasTX2(p.exportacao, Q_TagsNFeItemExportacao);
-        }
-    }
-    {
-        Fecha f(Q_buscaDrawBack);
-        const int chave = abre(Q_buscaDrawBack);
-        for (Q_buscaDrawBack.first(); !Q_buscaDrawBack.eof(); Q_buscaDrawBack.next()) {
-            std::string drawback = core::trim(Q_buscaDrawBack.field(0).asString());
-            if (!drawback.empty()) partes[Q_buscaDrawBack.field(chave).asInteger()].drawback = std::move(drawback);
+        db::Query& q = Q_TagsNFeItemExportacao;
+        Fecha f(q);
+        const int chave = abre(q);
+        for (q.first(); !q.eof(); q.next()) {
+            PartesItem& p = partes[q.field(chave).asInteger()];
+            if (q.field(chave - 1).asInteger() == 1) TX2::gerarLinhasTX2(p.exportacao, q, 3);
+            p.drawback = core::trim(q.field(chave - 2).asString());
         }
     }
     {

@@ -107,11 +107,10 @@ public:
     db::Query Q_CategoriaNotaEntrada;
     // Billing, export, observations, readers.
     db::Query Q_TagsNFeFatura, Q_TagsNFeDuplicatas, Q_TagsNFeExportacao, Q_ObsCont, Q_TagsNFeAutorizaXML;
-    // Items; the import declarations, the export orders, the indirect
-    // exports and the drawback numbers are read for all items of the note at
+    // Items; the import declarations, the export orders with the drawback
+    // numbers, and the indirect exports are read for all items of the note at
     // once (parameter id_nota), the additions per declaration.
-    db::Query Q_TagsNFeItem, Q_TagsNFeItemDI, Q_TagsNFeItemDIAdicoes, Q_TagsNFeItemExportacao, Q_DetExportIndireta,
-        Q_buscaDrawBack;
+    db::Query Q_TagsNFeItem, Q_TagsNFeItemDI, Q_TagsNFeItemDIAdicoes, Q_TagsNFeItemExportacao, Q_DetExportIndireta;
     // Payments.
     db::Query Q_TagsNFePagamentoCartao, Q_Parte_YB, Q_ParteNFe;
 
@@ -121,7 +120,6 @@ private:
         bool temDI = false;
         int id_di = 0;        // the first import declaration, whose additions follow its lines
         Linhas di;
-        bool temExportacao = false;
         Linhas exportacao;    // the buyer's order of an exported item
         std::string drawback; // trimmed, "" when none
         std::vector<Linhas> exportacoesIndiretas;

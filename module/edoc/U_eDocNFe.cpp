@@ -372,9 +372,10 @@ const std::string& sqlTagsNFeItem() {
 }
 
 // The item parts are read for the whole note, one query each, and handed to
-// the items by their key, the last column (ID_ITEM_NOTA); a column before it
-// that is a key of its own is not written either. Each query gives an item
-// the rows, in the order, that the same query on the item alone would give.
+// the items by their key, the last column (ID_ITEM_NOTA); the columns between
+// the written fields and it (a key of the part's own, values the builder
+// reads) are not written either. Each query gives an item the rows, in the
+// order, that the same query on the item alone would give.
 
 // The import declarations of the note's items; an item writes its first.
 const char* const kSqlItemDI =

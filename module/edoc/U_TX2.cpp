@@ -72,13 +72,30 @@ core::DateTime inicioVigencias() { return core::encodeDate(2021, 1, 1); }
 
 // ---- The writer ----------------------------------------------------------------------
 
-std::string ValorTX2(std::string_view valor) {
-    // Most values hold no control character and no line separator: one line, trimmed.
-    const auto especial = [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
-    };
-    if (std::none_of(valor.begin(), valor.end(), especial)) return core::trim(valor);
+namespace {
+
+// A character that may end a line, or a control character, starts a
+// multi-byte candidate (NEL, U+2028, U+2029 all begin with 0xC2 or 0xE2).
+bool especialTX2(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
+}
+
+// The value with its blanks (as core::trim takes them) cut at both ends.
+std::string_view aparado(std::string_view s) {
+    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!s.empty() && branco(s.front())) s.remove_prefix(1);
+    while (!s.empty() && branco(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Appends ValorTX2(valor) to `destino`: most values hold no control character
+// and no line separator, and are appended trimmed without a copy of their own.
+void acrescentaValorTX2(std::string& destino, std::string_view valor) {
+    if (std::none_of(valor.begin(), valor.end(), especialTX2)) {
+        destino.append(aparado(valor));
+        return;
+    }
     std::string t;
     t.reserve(valor.size());
     const auto byte = [&](std::size_t i) { return i < valor.size() ? static_cast<unsigned char>(valor[i]) : 0u; };
@@ -96,17 +113,35 @@ std::string ValorTX2(std::string_view valor) {
             t += static_cast<char>(c);
         }
     }
-    return Funcoes::UneLinhas(t);
+    destino.append(Funcoes::UneLinhas(t));
+}
+
+} // namespace
+
+std::string ValorTX2(std::string_view valor) {
+    std::string t;
+    acrescentaValorTX2(t, valor);
+    return t;
 }
 
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
+    gerarLinhasTX2(lista, tagQuery, 1);
+}
+
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave) {
     const int colunas = tagQuery.fieldCount();
-    if (colunas < 2 || !tagQuery.active() || tagQuery.isEmpty()) return;
-    // The last column is the row's key and is never written.
-    for (int i = 0; i < colunas - 1; ++i) {
+    if (colunas <= colunasChave || !tagQuery.active() || tagQuery.isEmpty()) return;
+    // The key columns close the row and are never written.
+    for (int i = 0; i < colunas - colunasChave; ++i) {
         const db::Field& campo = tagQuery.field(i);
         if (campo.isNull()) continue;
-        lista.push_back(campo.fieldName() + "=" + ValorTX2(campo.asString()));
+        const std::string valor = campo.asString();
+        const std::string& nome = campo.fieldName();
+        // The line is made in place, in one piece.
+        std::string& linha = lista.emplace_back();
+        linha.reserve(nome.size() + 1 + valor.size());
+        linha.append(nome).push_back('=');
+        acrescentaValorTX2(linha, valor);
     }
 }
 
@@ -163,7 +198,10 @@ std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt,
 }
 
 std::string TextoTX2(const std::vector<std::string>& linhas) {
+    std::size_t tamanho = 0;
+    for (const auto& l : linhas) tamanho += l.size() + 2;
     std::string texto;
+    texto.reserve(tamanho);
     for (const auto& l : linhas) texto.append(l).append(kQuebra);
     return texto;
 }

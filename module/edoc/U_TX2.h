@@ -47,6 +47,9 @@ std::string ValorTX2(std::string_view valor);
 // "NAME="). NAME is the column's name as the dataset reports it. A query with
 // fewer than two columns, or without a current row, writes nothing.
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery);
+// The same for a query whose last `colunasChave` columns are keys, none of
+// them written.
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave);
 
 // Takes the next value of VELTA_NFE.SQ_NUMERO_LOTE, appends "NumLote=" + the
 // number (no decimals) and returns the number. A missing sequence raises

@@ -143,7 +143,7 @@ const std::string& sqlTagsNFe() {
         "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB\n"
-        "               FROM VELTA_NFE.ITEM_NOTA I GROUP BY I.ID_NOTA_FISCAL) T\n"
+        "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota GROUP BY I.ID_NOTA_FISCAL) T\n"
         "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
         " WHERE V.ID_NOTA_FISCAL = :id_nota\n"
         // The deferral flag (an item in situation 51) is taken as the header's parameter; no header line
@@ -371,6 +371,13 @@ const std::string& sqlTagsNFeItem() {
     return sql;
 }
 
+// The item parts are read for the whole note, one query each, and handed to
+// the items by their key, the last column (ID_ITEM_NOTA); the columns between
+// the written fields and it (a key of the part's own, values the builder
+// reads) are not written either. Each query gives an item the rows, in the
+// order, that the same query on the item alone would give.
+
+// The import declarations of the note's items; an item writes its first.
 const char* const kSqlItemDI =
     "SELECT D.NUMERO_DI \"nDI_I19\",\n"
     "       TO_CHAR(D.DATA_DI, 'YYYY-MM-DD') \"dDI_I20\",\n"
@@ -382,11 +389,13 @@ const char* const kSqlItemDI =
     "\"vAFRMM_I23b\",\n"
     "       TO_CHAR(NVL(D.TIPO_INTERMEDIO, 1)) \"tpIntermedio_I23c\",\n"
     "       D.CODIGO_EXPORTADOR \"cExportador_I24\",\n"
-    "       D.ID_ITEM_NOTA_DI\n"
+    "       D.ID_ITEM_NOTA_DI, D.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA_DI D\n"
-    " WHERE D.ID_ITEM_NOTA = :id_item_nota\n"
+    "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = D.ID_ITEM_NOTA\n"
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
     " ORDER BY D.ID_ITEM_NOTA_DI";
 
+// The additions of one import declaration.
 const char* const kSqlItemDIAdicoes =
     "SELECT TO_CHAR(A.NUMERO_ADICAO) \"nAdicao_I26\", TO_CHAR(A.SEQUENCIA) \"nSeqAdic_I27\",\n"
     "       A.CODIGO_FABRICANTE \"cFabricante_I28\",\n"
@@ -397,25 +406,33 @@ const char* const kSqlItemDIAdicoes =
     " WHERE A.ID_ITEM_NOTA_DI = :id_item_nota_di\n"
     " ORDER BY A.NUMERO_ADICAO, A.SEQUENCIA";
 
-// The buyer's order of an exported item (CFOP 7xxx), which the item lines
-// leave out.
+// The buyer's order of each exported item (CFOP 7xxx), which the item lines
+// leave out, and the drawback number of each item that has one (its own,
+// else its order item's): one reading of the note's items for both. The
+// order's two fields come first, NUMERO_DRAWNBACK and EXPORTADO (1 for an
+// item with the order) are read by the builder and not written.
 const char* const kSqlItemExportacao =
-    "SELECT I.PEDIDO_COMPRA \"xPed_I60\", TO_CHAR(I.ITEM_PEDIDO_COMPRA) \"nItemPed_I61\", I.ID_ITEM_NOTA\n"
-    "  FROM VELTA_NFE.ITEM_NOTA I\n"
-    " WHERE I.ID_ITEM_NOTA = :id_item_nota AND I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL";
-
-const char* const kSqlDetExportIndireta =
-    "SELECT E.NUMERO_REGISTRO \"nRE_I53\", E.CHAVE_ACESSO \"chNFe_I54\",\n"
-    "       TO_CHAR(E.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", E.ID_ITEM_NOTA_EXPORTACAO_IND\n"
-    "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
-    " WHERE E.ID_ITEM_NOTA = :id_item_nota\n"
-    " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
-
-const char* const kSqlBuscaDrawBack =
-    "SELECT NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK\n"
+    "SELECT CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN I.PEDIDO_COMPRA END \"xPed_I60\",\n"
+    "       CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN TO_CHAR(I.ITEM_PEDIDO_COMPRA) END "
+    "\"nItemPed_I61\",\n"
+    "       NVL(I.NUMERO_DRAWNBACK, IP.NUMERO_DRAWNBACK) NUMERO_DRAWNBACK,\n"
+    "       CASE WHEN I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL THEN 1 ELSE 0 END EXPORTADO,\n"
+    "       I.ID_ITEM_NOTA\n"
     "  FROM VELTA_NFE.ITEM_NOTA I\n"
     "  LEFT JOIN VELTA_VEN.ITEM_PEDIDO IP ON IP.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO\n"
-    " WHERE I.ID_ITEM_NOTA = :id_item_nota";
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
+    "   AND ((I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL) OR I.NUMERO_DRAWNBACK IS NOT NULL\n"
+    "        OR IP.NUMERO_DRAWNBACK IS NOT NULL)";
+
+// The indirect exports of the note's items.
+const char* const kSqlDetExportIndireta =
+    "SELECT E.NUMERO_REGISTRO \"nRE_I53\", E.CHAVE_ACESSO \"chNFe_I54\",\n"
+    "       TO_CHAR(E.QUANTIDADE, 'FM99999999990.0000') \"qExport_I55\", E.ID_ITEM_NOTA_EXPORTACAO_IND,\n"
+    "       E.ID_ITEM_NOTA\n"
+    "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
+    "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA\n"
+    " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
+    " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
 
 // The card brands of the layout (tBand).
 const char* const kBandeira =
@@ -628,7 +645,6 @@ TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
     prepara(Q_TagsNFeItemDIAdicoes, kSqlItemDIAdicoes);
     prepara(Q_TagsNFeItemExportacao, kSqlItemExportacao);
     prepara(Q_DetExportIndireta, kSqlDetExportIndireta);
-    prepara(Q_buscaDrawBack, kSqlBuscaDrawBack);
     prepara(Q_TagsNFePagamentoCartao, sqlPagamentoCartao());
     prepara(Q_Parte_YB, kSqlParteYB);
     prepara(Q_ParteNFe, sqlParteNFe());
@@ -662,7 +678,6 @@ std::vector<const db::Query*> TGeradorNFe::datasets() const {
             &Q_TagsNFeItemDIAdicoes,
             &Q_TagsNFeItemExportacao,
             &Q_DetExportIndireta,
-            &Q_buscaDrawBack,
             &Q_TagsNFePagamentoCartao,
             &Q_Parte_YB,
             &Q_ParteNFe};
@@ -852,25 +867,73 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
     Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(obterEmpresaNota(id_nota));
     Q_TagsNFeItem.open();
+    if (Q_TagsNFeItem.isEmpty()) return;
+    // Room for every item's lines at most (its fields and markers) at once,
+    // rather than the list growing and moving its lines again and again.
+    lista.reserve(lista.size() + static_cast<std::size_t>(Q_TagsNFeItem.recordCount()) *
+                                     static_cast<std::size_t>(Q_TagsNFeItem.fieldCount() + 2));
+    // Read here, for this note only, and dropped when its items are written.
+    const PartesItens partes = lerPartesItens(id_nota);
+    const PartesItem nenhuma;
     for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
         const int id_item = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA").asInteger();
+        const auto p = partes.find(id_item);
+        const PartesItem& doItem = p == partes.end() ? nenhuma : p->second;
         lista.push_back("INCLUIRITEM");
         TX2::gerarLinhasTX2(lista, Q_TagsNFeItem);
-        gerarTagsDINFe(lista, id_item);
-        gerarTagsExportacaoItemNFe(lista, id_item);
-        gerarTagsDetExport(lista, id_item);
+        gerarTagsDINFe(lista, doItem);
+        gerarTagsExportacaoItemNFe(lista, doItem);
+        gerarTagsDetExport(lista, doItem);
         lista.push_back("SALVARITEM");
     }
 }
 
-void TGeradorNFe::gerarTagsDINFe(Linhas& lista, int id_item) {
-    Fecha f(Q_TagsNFeItemDI);
-    Q_TagsNFeItemDI.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_TagsNFeItemDI.open();
-    if (Q_TagsNFeItemDI.isEmpty()) return;
+TGeradorNFe::PartesItens TGeradorNFe::lerPartesItens(int id_nota) {
+    PartesItens partes;
+    // Each query's key, the item, is its last column.
+    const auto abre = [id_nota](db::Query& q) {
+        q.paramByName("id_nota").setAsInteger(id_nota);
+        q.open();
+        return q.fieldCount() - 1;
+    };
+    {
+        Fecha f(Q_TagsNFeItemDI);
+        const int chave = abre(Q_TagsNFeItemDI);
+        // In the order of the declarations: an item keeps the first it meets.
+        for (Q_TagsNFeItemDI.first(); !Q_TagsNFeItemDI.eof(); Q_TagsNFeItemDI.next()) {
+            PartesItem& p = partes[Q_TagsNFeItemDI.field(chave).asInteger()];
+            if (p.temDI) continue;
+            p.temDI = true;
+            p.id_di = Q_TagsNFeItemDI.field(chave - 1).asInteger();
+            TX2::gerarLinhasTX2(p.di, Q_TagsNFeItemDI, 2);
+        }
+    }
+    {
+        db::Query& q = Q_TagsNFeItemExportacao;
+        Fecha f(q);
+        const int chave = abre(q);
+        for (q.first(); !q.eof(); q.next()) {
+            PartesItem& p = partes[q.field(chave).asInteger()];
+            if (q.field(chave - 1).asInteger() == 1) TX2::gerarLinhasTX2(p.exportacao, q, 3);
+            p.drawback = core::trim(q.field(chave - 2).asString());
+        }
+    }
+    {
+        Fecha f(Q_DetExportIndireta);
+        const int chave = abre(Q_DetExportIndireta);
+        for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
+            Linhas& linhas = partes[Q_DetExportIndireta.field(chave).asInteger()].exportacoesIndiretas.emplace_back();
+            TX2::gerarLinhasTX2(linhas, Q_DetExportIndireta, 2);
+        }
+    }
+    return partes;
+}
+
+void TGeradorNFe::gerarTagsDINFe(Linhas& lista, const PartesItem& item) {
+    if (!item.temDI) return;
     lista.push_back("INCLUIRPARTE=DI");
-    TX2::gerarLinhasTX2(lista, Q_TagsNFeItemDI);
-    gerarTagsAdicoesDINFe(lista, Q_TagsNFeItemDI.fieldByName("ID_ITEM_NOTA_DI").asInteger());
+    lista.insert(lista.end(), item.di.begin(), item.di.end());
+    gerarTagsAdicoesDINFe(lista, item.id_di);
     lista.push_back("SALVARPARTE=DI");
 }
 
@@ -881,36 +944,24 @@ void TGeradorNFe::gerarTagsAdicoesDINFe(Linhas& lista, int id_item_di) {
     parte(lista, Q_TagsNFeItemDIAdicoes, "ADI");
 }
 
-void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, int id_item) {
-    Fecha f(Q_TagsNFeItemExportacao);
-    Q_TagsNFeItemExportacao.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_TagsNFeItemExportacao.open();
-    if (!Q_TagsNFeItemExportacao.isEmpty()) TX2::gerarLinhasTX2(lista, Q_TagsNFeItemExportacao);
+void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, const PartesItem& item) {
+    lista.insert(lista.end(), item.exportacao.begin(), item.exportacao.end());
 }
 
-void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
-    std::string drawback;
-    {
-        Fecha f(Q_buscaDrawBack);
-        Q_buscaDrawBack.paramByName("id_item_nota").setAsInteger(id_item);
-        Q_buscaDrawBack.open();
-        if (!Q_buscaDrawBack.isEmpty()) drawback = core::trim(Q_buscaDrawBack.field(0).asString());
-    }
-    Fecha f(Q_DetExportIndireta);
-    Q_DetExportIndireta.paramByName("id_item_nota").setAsInteger(id_item);
-    Q_DetExportIndireta.open();
-    if (Q_DetExportIndireta.isEmpty()) {
+void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
+    const std::string& drawback = item.drawback;
+    if (item.exportacoesIndiretas.empty()) {
         if (drawback.empty()) return;
         lista.push_back("INCLUIRPARTE=detExport");
         lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("SALVARPARTE=detExport");
         return;
     }
-    for (Q_DetExportIndireta.first(); !Q_DetExportIndireta.eof(); Q_DetExportIndireta.next()) {
+    for (const Linhas& exportacao : item.exportacoesIndiretas) {
         lista.push_back("INCLUIRPARTE=detExport");
         if (!drawback.empty()) lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("INCLUIRPARTE=ExportInd");
-        TX2::gerarLinhasTX2(lista, Q_DetExportIndireta);
+        lista.insert(lista.end(), exportacao.begin(), exportacao.end());
         lista.push_back("SALVARPARTE=ExportInd");
         lista.push_back("SALVARPARTE=detExport");
     }
@@ -919,7 +970,11 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, int id_item) {
 void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     const std::string modelo = obterModeloDocumento(id_nota);
     const double empresa = obterEmpresaNota(id_nota);
-    std::string flag = std::find(lista.begin(), lista.end(), "indIntermed_B25c=1") != lista.end() ? "1" : "0";
+    // The intermediary indicator is a line of the header, and the header's
+    // lines are the ones before the first item: the items are not searched.
+    const auto cabecalho = std::find(lista.begin(), lista.end(), "INCLUIRITEM") - lista.begin();
+    const auto fimCabecalho = [&] { return lista.begin() + cabecalho; };
+    std::string flag = std::find(lista.begin(), fimCabecalho(), "indIntermed_B25c=1") != fimCabecalho() ? "1" : "0";
 
     // The environment: the label, else the gateway's NFC-e status, else production.
     std::string ambiente = tela_.rotuloAmbiente();
@@ -979,9 +1034,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     // No card payment: the intermediary indicator stays only with note 2020.006 in force.
     vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
     if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
-        lista.erase(std::remove_if(lista.begin(), lista.end(),
+        lista.erase(std::remove_if(lista.begin(), fimCabecalho(),
                                    [](const std::string& l) { return l.rfind("indIntermed_B25c=", 0) == 0; }),
-                    lista.end());
+                    fimCabecalho());
         flag = "0";
     }
     Fecha fp(Q_ParteNFe);

@@ -16,6 +16,7 @@
 // Every tag query is a member dataset of TGeradorNFe and is closed when its
 // block is done, also when the block fails.
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/datetime.h"
@@ -90,10 +91,7 @@ public:
     void gerarTagsObsContNFe(Linhas& lista, int id_nota);
     void gerarTagsAutXML(Linhas& lista, int id_nota);
     void gerarTagsItensNFe(Linhas& lista, int id_nota);
-    void gerarTagsDINFe(Linhas& lista, int id_item);
     void gerarTagsAdicoesDINFe(Linhas& lista, int id_item_di);
-    void gerarTagsExportacaoItemNFe(Linhas& lista, int id_item);
-    void gerarTagsDetExport(Linhas& lista, int id_item);
     void gerarTagsPagamentoNFe(Linhas& lista, int id_nota);
 
     // Every dataset of the builder, for the check that none stays open.
@@ -109,13 +107,29 @@ public:
     db::Query Q_CategoriaNotaEntrada;
     // Billing, export, observations, readers.
     db::Query Q_TagsNFeFatura, Q_TagsNFeDuplicatas, Q_TagsNFeExportacao, Q_ObsCont, Q_TagsNFeAutorizaXML;
-    // Items.
-    db::Query Q_TagsNFeItem, Q_TagsNFeItemDI, Q_TagsNFeItemDIAdicoes, Q_TagsNFeItemExportacao, Q_DetExportIndireta,
-        Q_buscaDrawBack;
+    // Items; the import declarations, the export orders with the drawback
+    // numbers, and the indirect exports are read for all items of the note at
+    // once (parameter id_nota), the additions per declaration.
+    db::Query Q_TagsNFeItem, Q_TagsNFeItemDI, Q_TagsNFeItemDIAdicoes, Q_TagsNFeItemExportacao, Q_DetExportIndireta;
     // Payments.
     db::Query Q_TagsNFePagamentoCartao, Q_Parte_YB, Q_ParteNFe;
 
 private:
+    // What the note-wide item queries found for one item, as TX2 lines.
+    struct PartesItem {
+        bool temDI = false;
+        int id_di = 0;        // the first import declaration, whose additions follow its lines
+        Linhas di;
+        Linhas exportacao;    // the buyer's order of an exported item
+        std::string drawback; // trimmed, "" when none
+        std::vector<Linhas> exportacoesIndiretas;
+    };
+    using PartesItens = std::unordered_map<int, PartesItem>;
+    PartesItens lerPartesItens(int id_nota);
+    void gerarTagsDINFe(Linhas& lista, const PartesItem& item);
+    void gerarTagsExportacaoItemNFe(Linhas& lista, const PartesItem& item);
+    void gerarTagsDetExport(Linhas& lista, const PartesItem& item);
+
     TelaNFe& tela_;
     int id_nota_ = 0;
     std::string modelo_;

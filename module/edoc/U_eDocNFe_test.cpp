@@ -254,6 +254,76 @@ TEST_F(NFeTeste, IndirectExportWithAndWithoutDrawbackAndDrawbackAlone) {
               (Linhas{"INCLUIRPARTE=detExport", "nDraw_I51=20240000011", "SALVARPARTE=detExport", "SALVARITEM"}));
 }
 
+// The import declarations, export orders, indirect exports and drawback
+// numbers are read for the whole note at once: each item still gets only its
+// own rows in their order, an item with two declarations its first (by key)
+// with that one's additions, an item without any none, and the rows of
+// another note's items stay with that note.
+TEST_F(NFeTeste, ItemPartsOfTheWholeNoteGoToTheirItems) {
+    f.vigenciasNotasTecnicasNFe();
+    auto n = f.nfe({.numero = 91,
+                    .itens = {{.codigo = "A", .cfop = 3102},
+                              {.codigo = "B"},
+                              {.codigo = "C", .cfop = 7101, .numeroDrawnback = "20241111111"}}});
+    auto outra = f.nfe({.numero = 92, .itens = {{.codigo = "Z", .cfop = 3102}}});
+    executa("UPDATE VELTA_NFE.ITEM_NOTA SET PEDIDO_COMPRA = 'PC-9', ITEM_PEDIDO_COMPRA = 3 WHERE ID_ITEM_NOTA = :1",
+            {Variant(n.itens[2])});
+    const auto di = [&](int id, long long item, const std::string& numero) {
+        f.linha("VELTA_NFE.ITEM_NOTA_DI",
+                {"ID_ITEM_NOTA_DI", "ID_ITEM_NOTA", "NUMERO_DI", "DATA_DI", "VIA_TRANSPORTE", "TIPO_INTERMEDIO"},
+                {Variant(id), Variant(item), Variant(numero), Variant::dateTime(core::encodeDate(2024, 3, 1)),
+                 Variant(4), Variant(1)});
+        f.linha("VELTA_NFE.ITEM_NOTA_DI_ADICAO",
+                {"ID_ITEM_NOTA_DI_ADICAO", "ID_ITEM_NOTA_DI", "NUMERO_ADICAO", "SEQUENCIA", "CODIGO_FABRICANTE"},
+                {Variant(id), Variant(id), Variant(1), Variant(1), Variant("FAB" + std::to_string(id))});
+    };
+    // The lower key comes second, and the other note's declaration has the lowest of all.
+    di(12, n.itens[0], "DI-SEGUNDA");
+    di(11, n.itens[0], "DI-PRIMEIRA");
+    di(10, outra.itens[0], "DI-OUTRA");
+    // Indirect exports of the first and third items, their keys interleaved.
+    for (const auto& [id, item] : {std::pair{1, n.itens[0]}, {2, n.itens[2]}, {3, n.itens[0]}, {4, outra.itens[0]}})
+        f.linha("VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND",
+                {"ID_ITEM_NOTA_EXPORTACAO_IND", "ID_ITEM_NOTA", "NUMERO_REGISTRO", "CHAVE_ACESSO", "QUANTIDADE"},
+                {Variant(id), Variant(item), Variant("RE" + std::to_string(id)), Variant(std::string(44, '0' + id)),
+                 Variant(id)});
+    const auto declaracao = [](const std::string& numero, const std::string& fabricante) {
+        return Linhas{"INCLUIRPARTE=DI",       "nDI_I19=" + numero,   "dDI_I20=2024-03-01",
+                      "tpViaTransp_I23a=4",    "tpIntermedio_I23c=1", "INCLUIRPARTE=ADI",
+                      "nAdicao_I26=1",         "nSeqAdic_I27=1",      "cFabricante_I28=" + fabricante,
+                      "SALVARPARTE=ADI",       "SALVARPARTE=DI"};
+    };
+    const auto exportacao = [](int id, const std::string& drawback) {
+        Linhas l{"INCLUIRPARTE=detExport"};
+        if (!drawback.empty()) l.push_back("nDraw_I51=" + drawback);
+        l.insert(l.end(), {"INCLUIRPARTE=ExportInd", "nRE_I53=RE" + std::to_string(id),
+                           "chNFe_I54=" + std::string(44, static_cast<char>('0' + id)),
+                           "qExport_I55=" + std::to_string(id) + ".0000", "SALVARPARTE=ExportInd",
+                           "SALVARPARTE=detExport"});
+        return l;
+    };
+    const auto junto = [](std::initializer_list<Linhas> partes) {
+        Linhas l;
+        for (const Linhas& p : partes) l.insert(l.end(), p.begin(), p.end());
+        l.push_back("SALVARITEM");
+        return l;
+    };
+    // What an item writes after its own lines (the last of which is vCOFINS_S11).
+    const auto partesDoItem = [](const Linhas& l, const std::string& codigo) {
+        const Linhas item = bloco(l, "cProd_I02=" + codigo, "SALVARITEM");
+        auto fim = std::find_if(item.begin(), item.end(),
+                                [](const std::string& s) { return s.rfind("vCOFINS_S11=", 0) == 0; });
+        return fim == item.end() ? Linhas{} : Linhas(fim + 1, item.end());
+    };
+
+    const Linhas l = gera(n.id).NFe;
+    EXPECT_EQ(partesDoItem(l, "A"), junto({declaracao("DI-PRIMEIRA", "FAB11"), exportacao(1, ""), exportacao(3, "")}))
+        << junta(l);
+    EXPECT_EQ(partesDoItem(l, "B"), junto({}));
+    EXPECT_EQ(partesDoItem(l, "C"), junto({{"xPed_I60=PC-9", "nItemPed_I61=3"}, exportacao(2, "20241111111")}));
+    EXPECT_EQ(partesDoItem(gera(outra.id).NFe, "Z"), junto({declaracao("DI-OUTRA", "FAB10"), exportacao(4, "")}));
+}
+
 TEST_F(NFeTeste, ThreeKindsOfReferenceInTheirOrder) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.numero = 99});

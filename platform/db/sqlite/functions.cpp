@@ -86,7 +86,7 @@ struct Args {
         switch (type(i)) {
         case SQLITE_INTEGER: return static_cast<double>(sqlite3_value_int64(argv[i]));
         case SQLITE_FLOAT: return sqlite3_value_double(argv[i]);
-        case SQLITE_TEXT: return oraformat::parseNumber(text(i), nls());
+        case SQLITE_TEXT: return oraformat::parseNumber(view(i), nls());
         default: raiseOra(ora::InvalidNumber, "invalid number");
         }
     }
@@ -285,7 +285,7 @@ ModelEntry& modelEntry(std::string_view text) {
 void fToChar(Args& a) {
     argCount(a, 1, 3, "TO_CHAR");
     if (a.null(0)) return sqlite3_result_null(a.ctx);
-    std::string kind = a.argc > 2 && !a.null(2) ? a.text(2) : "";
+    const std::string_view kind = a.argc > 2 && !a.null(2) ? a.view(2) : std::string_view();
     bool hasModel = a.argc > 1 && !a.null(1);
     if (!hasModel) {
         if (kind == "D") return resultText(a.ctx, oraformat::formatDate(a.date(0), a.nls().dateFormat));
@@ -318,10 +318,12 @@ void fAsDate(Args& a) {
     sqlite3_result_double(a.ctx, a.date(0));
 }
 
-void numberFromText(Args& a, const std::string& model) {
+void numberFromText(Args& a, std::string_view model) {
     if (a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT) return sqlite3_result_value(a.ctx, a.argv[0]);
-    std::string t = a.text(0);
-    if (core::trim(t).empty()) return sqlite3_result_null(a.ctx);
+    const std::string_view t = a.view(0);
+    // Blank text (as core::trim takes blanks) is Null.
+    if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
+        return sqlite3_result_null(a.ctx);
     resultNumber(a.ctx, oraformat::parseNumber(t, a.nls(), model));
 }
 
@@ -333,7 +335,7 @@ void fAsNumber(Args& a) {
 void fToNumber(Args& a) {
     argCount(a, 1, 3, "TO_NUMBER");
     if (a.null(0)) return sqlite3_result_null(a.ctx);
-    numberFromText(a, a.argc > 1 && !a.null(1) ? a.text(1) : "");
+    numberFromText(a, a.argc > 1 && !a.null(1) ? a.view(1) : std::string_view());
 }
 
 void fRound(Args& a) {
@@ -402,6 +404,28 @@ void fNextDay(Args& a) {
 
 constexpr long kMaxText = 4000;
 
+// Whether every byte is ASCII: then characters, UTF-16 units and bytes are one.
+bool ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// LPAD/RPAD of ASCII texts, on the bytes: the same result as on UTF-16 units
+// without the conversions. False (nothing done) when a text is not ASCII.
+bool padAscii(Args& a, bool left, std::size_t len) {
+    const std::string s = a.asText(0);
+    const std::string p = a.argc > 2 ? a.asText(2) : std::string(" ");
+    if (!ascii(s) || !ascii(p)) return false;
+    if (p.empty()) { sqlite3_result_null(a.ctx); return true; }
+    if (s.size() >= len) { resultText(a.ctx, s.substr(0, len)); return true; }
+    std::string r;
+    r.reserve(len);
+    if (!left) r.append(s);
+    for (std::size_t k = 0; k < len - s.size(); ++k) r += p[k % p.size()];
+    if (left) r.append(s);
+    resultText(a.ctx, r);
+    return true;
+}
+
 void padImpl(Args& a, bool left) {
     argCount(a, 2, 3, left ? "LPAD" : "RPAD");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
@@ -409,6 +433,7 @@ void padImpl(Args& a, bool left) {
     if (n <= 0) return sqlite3_result_null(a.ctx);
     // The longest text a SQL expression returns.
     n = std::min(n, kMaxText);
+    if (padAscii(a, left, static_cast<std::size_t>(n))) return;
     std::u16string s = u16(a.asText(0));
     std::u16string p = a.argc > 2 ? u16(a.asText(2)) : std::u16string(1, u' ');
     if (p.empty()) return sqlite3_result_null(a.ctx);
@@ -429,8 +454,11 @@ void fRpad(Args& a) { padImpl(a, false); }
 void fSubstr(Args& a) {
     argCount(a, 2, 3, "SUBSTR");
     if (a.anyNull()) return sqlite3_result_null(a.ctx);
-    std::u16string s = u16(a.asText(0));
-    long len = static_cast<long>(s.size());
+    const std::string texto = a.asText(0);
+    // ASCII text is cut on its bytes; other text on its UTF-16 units.
+    const bool bytes = ascii(texto);
+    const std::u16string s = bytes ? std::u16string() : u16(texto);
+    long len = static_cast<long>(bytes ? texto.size() : s.size());
     long pos = a.integer(1);
     if (pos == 0) pos = 1;
     if (pos < 0) pos = len + pos + 1;
@@ -441,7 +469,9 @@ void fSubstr(Args& a) {
         if (want < 1) return sqlite3_result_null(a.ctx);
         count = std::min(count, want);
     }
-    resultText(a.ctx, u8(s.substr(static_cast<std::size_t>(pos - 1), static_cast<std::size_t>(count))));
+    const auto from = static_cast<std::size_t>(pos - 1), n = static_cast<std::size_t>(count);
+    if (bytes) return resultText(a.ctx, texto.substr(from, n));
+    resultText(a.ctx, u8(s.substr(from, n)));
 }
 
 void fInstr(Args& a) {

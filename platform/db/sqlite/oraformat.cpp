@@ -1,6 +1,7 @@
 #include "db/sqlite/oraformat.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -152,11 +153,56 @@ std::string formatNumber(double value, std::string_view modelText, const Nls& nl
     return formatNumber(value, compileNumberModel(modelText), nls);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The digits of `a` with `decimals` places ("1234.50") when `a` already is
+// the double nearest to such a number below 10^15 / 10^decimals, as most
+// stored amounts are: then rounding keeps it and its shortest text is that
+// number, so the general way (roundTo, then fixedDigits) gives these same
+// digits. False otherwise (the caller goes the general way).
+bool exactDigits(double a, int decimals, std::string& out) {
+    if (decimals < 0 || decimals > 15 || !(a < 1e15 / kPow10[decimals])) return false;
+    const double scaled = std::nearbyint(a * kPow10[decimals]);
+    if (scaled >= 1e15) return false;
+    // The scaled integer divided back by the exact power of ten is correctly
+    // rounded: equal to `a` only when `a` is the double nearest to it.
+    if (scaled / kPow10[decimals] != a) return false;
+    const auto n = static_cast<long long>(scaled);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, n);
+    std::string_view d(buf, static_cast<std::size_t>(r.ptr - buf));
+    const auto places = static_cast<std::size_t>(decimals);
+    out.clear();
+    if (d.size() <= places) {
+        out += '0';
+        if (places > 0) {
+            out += '.';
+            out.append(places - d.size(), '0');
+            out += d;
+        }
+    } else {
+        out.append(d.substr(0, d.size() - places));
+        if (places > 0) {
+            out += '.';
+            out.append(d.substr(d.size() - places));
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     bool neg = value < 0;
-    double a = core::roundTo(std::fabs(value), m.decimals);
+    std::string digits;
+    double a = std::fabs(value);
+    if (!exactDigits(a, m.decimals, digits)) {
+        a = core::roundTo(a, m.decimals);
+        digits = fixedDigits(a, m.decimals);
+    }
     if (a == 0) neg = false;
-    const std::string digits = fixedDigits(a, m.decimals);
     const std::size_t dot = digits.find('.');
     std::string_view ip(digits.data(), dot == std::string::npos ? digits.size() : dot);
     std::string_view fp;
@@ -184,8 +230,10 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
         }
     }
     // A separator shows when a digit shows on its left.
-    std::string out;
-    out.reserve(n + m.decEls.size() + 4);
+    // Built in a buffer of the thread's that keeps its room from call to call
+    // (a statement formats every row): only the result is a string of its own.
+    thread_local std::string out;
+    out.clear();
     bool digitSeen = false;
     for (char c : cells) {
         if (c == '\x01' || c == '\x02') {
@@ -222,7 +270,15 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     if (!ins.empty()) out.insert(first, ins);
     if (m.miSuffix) out += neg ? "-" : (m.fm ? "" : " ");
     if (m.signSuffix) out += neg ? "-" : "+";
-    if (m.fm) out = core::trim(out);
+    if (m.fm) {
+        // core::trim in place: blanks and control characters at both ends.
+        const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+        std::size_t fim = out.size();
+        while (fim > 0 && branco(out[fim - 1])) --fim;
+        std::size_t inicio = 0;
+        while (inicio < fim && branco(out[inicio])) ++inicio;
+        return out.substr(inicio, fim - inicio);
+    }
     return out;
 }
 
@@ -436,8 +492,11 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
 }
 
 double parseNumber(std::string_view textIn, const Nls& nls, std::string_view modelText) {
-    std::string text = core::trim(textIn);
-    std::string model = up(modelText);
+    // The text trimmed as core::trim does, read in place.
+    std::string_view text = textIn;
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    const std::string model = modelText.empty() ? std::string() : up(modelText);
     char decimal = nls.decimal;
     std::string groups;
     if (!model.empty()) {
@@ -447,6 +506,7 @@ double parseNumber(std::string_view textIn, const Nls& nls, std::string_view mod
         if (model.find(',') != std::string::npos) groups += ',';
     }
     std::string norm;
+    norm.reserve(text.size());
     bool neg = false;
     std::size_t i = 0;
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) { neg = text[0] == '-'; i = 1; }
@@ -457,14 +517,15 @@ double parseNumber(std::string_view textIn, const Nls& nls, std::string_view mod
     if (!model.empty() && model.size() >= 2 && model.compare(model.size() - 2, 2, "MI") == 0 && !text.empty() &&
         text.back() == '-') {
         neg = true;
-        text.pop_back();
+        text.remove_suffix(1);
     }
+    const bool decimalInText = text.find(decimal) != std::string_view::npos;
     bool point = false, digit = false;
     for (; i < text.size(); ++i) {
         char c = text[i];
-        if (std::isdigit(static_cast<unsigned char>(c))) { norm += c; digit = true; continue; }
+        if (c >= '0' && c <= '9') { norm += c; digit = true; continue; }
         if (!groups.empty() && groups.find(c) != std::string::npos && c != decimal) continue;
-        if ((c == decimal || (model.empty() && c == '.' && text.find(decimal) == std::string::npos)) && !point) {
+        if ((c == decimal || (model.empty() && c == '.' && !decimalInText)) && !point) {
             norm += '.';
             point = true;
             continue;

@@ -83,14 +83,29 @@ TF_NotasEntrada& lista() {
     return *l;
 }
 
+// Peak resident memory of the process since the last reset (kB), and the reset.
+void zeraPicoDeMemoria() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double picoDeMemoriaMB() {
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+    return 0;
+}
+
+// "Executar" and every row read (what End or Ctrl+End costs), with the peak
+// memory of holding them.
 void BM_ListaExecuta(benchmark::State& state) {
     TF_NotasEntrada& l = lista();
     int linhas = 0;
+    l.b_executa->click();
+    zeraPicoDeMemoria();
     for (auto _ : state) {
         l.b_executa->click();
         linhas = l.Q_Nota_Entrada->recordCount();
         benchmark::DoNotOptimize(linhas);
     }
+    state.counters["peak_MB"] = picoDeMemoriaMB();
     state.counters["rows"] = linhas;
     state.SetItemsProcessed(state.iterations() * linhas);
 }
@@ -138,16 +153,6 @@ void BM_ConsultaCrua(benchmark::State& state) {
     sqlite3_finalize(st);
     state.counters["rows"] = linhas;
     state.SetItemsProcessed(state.iterations() * linhas);
-}
-
-// Peak resident memory of the process since the last reset (kB), and the reset.
-void zeraPicoDeMemoria() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double picoDeMemoriaMB() {
-    std::ifstream f("/proc/self/status");
-    std::string linha;
-    while (std::getline(f, linha))
-        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
-    return 0;
 }
 
 constexpr int kPrimeiraTela = 50;

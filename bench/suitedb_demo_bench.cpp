@@ -46,15 +46,14 @@ demo::Opcoes opcoes() {
     return o;
 }
 
-// A database with the demo's companies, parties and materials but no invoices.
+// A database with the demo's companies, parties and materials but no
+// invoices: what gerar has written when it starts on the invoices.
 struct Base {
     Session s{":memory:"};
     demo::Contexto c;
     Base() {
         suitedb::createSchema(s);
-        auto o = opcoes();
-        o.tamanho.notasEntrada = 0;
-        c = demo::gerar(s, o);
+        c = demo::gerarCadastros(s, opcoes());
     }
 };
 
@@ -68,9 +67,8 @@ const std::vector<Copia>& linhasGeradas(long long* total) {
     static long long n = 0;
     static const std::vector<Copia> copias = [] {
         Base b;
-        // Only the rows the invoice step adds: the base has rows of its own in
-        // some of these tables (the payables' titles), which a fresh base
-        // holds again.
+        // Only the rows the invoice step adds: a fresh base holds the base's
+        // own rows (reference rows in some of these tables) again.
         std::vector<long long> antes;
         for (const auto& t : tabelas()) {
             const auto v = b.s.queryRaw("SELECT COALESCE(MAX(rowid), 0) FROM \"" + t + "\"").rows.at(0).at(0);

@@ -115,32 +115,44 @@ void notas(Session& s) {
 }
 
 void itens(Session& s) {
-    // Materials: their description; the ICMS situation of the invoice's
-    // item, or of the returned item, after the origin digit.
-    s.execute(
-        "UPDATE VELTA_NFE.ITEM_NOTA I SET "
-        "  DESCRICAO = NVL(I.DESCRICAO, (SELECT M.DESCRICAO FROM VELTA_MAT.MATERIAL M "
-        "                                 WHERE M.CODIGO_MATERIAL = I.CODIGO_PRODUTO)), "
-        "  CST_ICMS = NVL(I.CST_ICMS, "
-        "    (SELECT CASE WHEN MAX(X.CST) IS NOT NULL "
-        "                 THEN TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) || LPAD(MAX(X.CST), 2, '0') END FROM ("
-        "       SELECT E.ID_ITEM_NOTA, E.CODIGO_SITUACAO_TRIBUTARIA CST FROM VELTA_MAT.ITEM_ENTRADA E "
-        "       UNION ALL SELECT D.ID_ITEM_NOTA, D.SITUACAO_TRIBUTARIA_ICMS FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM D"
-        "     ) X WHERE X.ID_ITEM_NOTA = I.ID_ITEM_NOTA AND X.CST IS NOT NULL)) "
-        "WHERE I.DESCRICAO IS NULL OR I.CST_ICMS IS NULL");
+    // Each item is read and written once by its key (the items' sources have
+    // no index on ID_ITEM_NOTA, so a subquery per item would read them all).
+    // Materials: their description; the ICMS situation of the invoice's item,
+    // or of the returned item, after the origin digit.
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET DESCRICAO = (SELECT M.DESCRICAO FROM VELTA_MAT.MATERIAL M "
+              "WHERE M.CODIGO_MATERIAL = I.CODIGO_PRODUTO) WHERE I.DESCRICAO IS NULL");
+    {
+        auto upd = s.prepare("UPDATE VELTA_NFE.ITEM_NOTA I SET CST_ICMS = "
+                             "TO_CHAR(NVL(I.ORIGEM_MERCADORIA, 0)) || LPAD(:1, 2, '0') "
+                             "WHERE I.ID_ITEM_NOTA = :2 AND I.CST_ICMS IS NULL");
+        const auto situacoes = s.query(
+            "SELECT X.ID_ITEM_NOTA, MAX(X.CST) FROM ("
+            "  SELECT E.ID_ITEM_NOTA, E.CODIGO_SITUACAO_TRIBUTARIA CST FROM VELTA_MAT.ITEM_ENTRADA E "
+            "  UNION ALL SELECT D.ID_ITEM_NOTA, D.SITUACAO_TRIBUTARIA_ICMS FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM D"
+            ") X WHERE X.ID_ITEM_NOTA IS NOT NULL AND X.CST IS NOT NULL GROUP BY X.ID_ITEM_NOTA").rows;
+        for (const auto& row : situacoes) {
+            upd.reset();
+            upd.bindAll({row[1], row[0]});
+            upd.execute();
+        }
+    }
     // Cattle: the species, live bovines' NCM, the species' own situation.
-    s.execute(
-        "UPDATE VELTA_NFE.ITEM_NOTA I SET "
-        "  CODIGO_PRODUTO = NVL(I.CODIGO_PRODUTO, (SELECT 'GADO' || MAX(E.ID_ESPECIE_GADO) "
-        "    FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)), "
-        "  DESCRICAO = NVL(I.DESCRICAO, (SELECT MAX(G.DESCRICAO) FROM VELTA_PEC.ITEM_ESPECIE_NOTA E "
-        "    JOIN VELTA_PEC.ESPECIE_GADO G ON G.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO "
-        "   WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)), "
-        "  NCM = NVL(I.NCM, '01022990'), "
-        "  CST_ICMS = NVL(I.CST_ICMS, (SELECT CASE WHEN MAX(E.SITUACAO_TRIBUTARIA_ICMS) IS NOT NULL "
-        "    THEN '0' || LPAD(MAX(E.SITUACAO_TRIBUTARIA_ICMS), 2, '0') END "
-        "    FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)) "
-        "WHERE EXISTS (SELECT 1 FROM VELTA_PEC.ITEM_ESPECIE_NOTA E WHERE E.ID_ITEM_NOTA = I.ID_ITEM_NOTA)");
+    {
+        auto upd = s.prepare(
+            "UPDATE VELTA_NFE.ITEM_NOTA I SET CODIGO_PRODUTO = NVL(I.CODIGO_PRODUTO, 'GADO' || :1), "
+            "  DESCRICAO = NVL(I.DESCRICAO, :2), NCM = NVL(I.NCM, '01022990'), "
+            "  CST_ICMS = NVL(I.CST_ICMS, CASE WHEN :3 IS NOT NULL THEN '0' || LPAD(:3, 2, '0') END) "
+            "WHERE I.ID_ITEM_NOTA = :4");
+        const auto especies = s.query(
+            "SELECT E.ID_ITEM_NOTA, MAX(E.ID_ESPECIE_GADO), MAX(G.DESCRICAO), MAX(E.SITUACAO_TRIBUTARIA_ICMS) "
+            "FROM VELTA_PEC.ITEM_ESPECIE_NOTA E LEFT JOIN VELTA_PEC.ESPECIE_GADO G ON G.ID_ESPECIE_GADO = E.ID_ESPECIE_GADO "
+            "WHERE E.ID_ITEM_NOTA IS NOT NULL GROUP BY E.ID_ITEM_NOTA").rows;
+        for (const auto& row : especies) {
+            upd.reset();
+            upd.bindAll({row[1], row[2], row[3], row[0]});
+            upd.execute();
+        }
+    }
     // Anything still without them.
     s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'PRODUTO ' || NVL(CODIGO_PRODUTO, TO_CHAR(NUMERO_ITEM)) "
               "WHERE DESCRICAO IS NULL");

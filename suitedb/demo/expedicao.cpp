@@ -65,10 +65,12 @@ void criarMasterDemo(const std::string& demo, const std::string& master) {
         m.execute("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (:1, :2, :3)",
                   {d[3], d[4], d[5]});
         pedidosComCaixas(m, empresa, d[0], d[3], 3, 900001);
+        acertarSequencias(m);
         m.commit();
     }
     local.begin();
     pedidosComCaixas(local, empresa, d[0], d[3], 3, 800001);
+    acertarSequencias(local);
     local.commit();
 }
 

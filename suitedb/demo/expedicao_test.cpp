@@ -2,6 +2,9 @@
 // MASTER, and a second run refused without touching the file.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "core/errors.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -35,6 +38,15 @@ TEST(DemoMaster, OrdersWithBoxesOnBothSidesOfTheLink) {
                   .toInt(),
               2);
     EXPECT_THROW(demo::criarMasterDemo(local, master), core::Exception);
+    // The orders written on both sides leave the sequences past them: the next
+    // order a user adds takes a key of its own.
+    for (const std::string& banco : {local, master}) {
+        Session b = suitedb::openOwner(banco, {});
+        for (const auto& [seq, sql] :
+             {std::pair{"VELTA_VEN.SQ_PEDIDO", "SELECT MAX(SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO"},
+              std::pair{"VELTA_VEN.SQ_ITEM_PEDIDO", "SELECT MAX(SEQUENCIAL_ITEM_PEDIDO) FROM VELTA_VEN.ITEM_PEDIDO"}})
+            EXPECT_GT(b.nextVal(seq), b.selectValue(sql).toInt64()) << banco << " " << seq;
+    }
 }
 
 } // namespace

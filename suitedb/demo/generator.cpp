@@ -277,21 +277,77 @@ Tamanho tamanhoPorNome(const std::string& nome) {
     return t;
 }
 
-Contexto gerar(Session& owner, const Opcoes& opcoes) {
+namespace {
+
+void confereVazio(Session& owner, const Opcoes& opcoes) {
     if (opcoes.senhaUsuarios.empty()) throw core::Exception("A senha dos usuários de demonstração não foi informada.");
     if (!owner.selectValue("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA").isNull() &&
         owner.selectValue("SELECT COUNT(*) FROM VELTA_FIS.EMPRESA").toInt() > 0)
         throw core::Exception("O banco de dados já contém empresas; os dados de demonstração não foram gerados.");
+}
+
+void cadastros(Gerador& g) {
+    g.referencia();
+    g.empresas();
+    g.usuarios();
+    g.fornecedores();
+    g.clientes();
+    g.transportadoras();
+    g.materiais();
+}
+
+} // namespace
+
+Contexto gerarCadastros(Session& owner, const Opcoes& opcoes) {
+    confereVazio(owner, opcoes);
     Gerador g(owner, opcoes);
     owner.begin();
     try {
-        g.referencia();
-        g.empresas();
-        g.usuarios();
-        g.fornecedores();
-        g.clientes();
-        g.transportadoras();
-        g.materiais();
+        cadastros(g);
+        acertarSequencias(owner);
+        owner.commit();
+    } catch (...) {
+        owner.rollback();
+        throw;
+    }
+    return std::move(g.c);
+}
+
+void acertarSequencias(Session& owner) {
+    // The stand-in server keeps its sequences in a table of its own; each is
+    // re-created (as a DBA would) starting past its table's rows.
+    if (!owner.tableExists("__SEQUENCES")) return;
+    const auto sequencias = owner.queryRaw("SELECT NAME, LAST_VALUE, START_WITH, INCREMENT_BY FROM \"__SEQUENCES\" "
+                                           "ORDER BY NAME");
+    for (const auto& seq : sequencias.rows) {
+        const std::string nome = seq.at(0).toString();
+        const long long passo = seq.at(3).toInt64();
+        const auto sq = nome.find(".SQ_");
+        if (sq == std::string::npos || passo <= 0 || nome.find('@') != std::string::npos) continue;
+        const std::string tabela = nome.substr(0, sq) + "." + nome.substr(sq + 4);
+        if (!owner.tableExists(tabela)) continue;
+        std::vector<std::string> chave;
+        for (const auto& col : owner.queryRaw("PRAGMA table_info(\"" + tabela + "\")").rows)
+            if (col.at(5).toInt() > 0) chave.push_back(col.at(1).toString());
+        if (chave.size() != 1) continue;
+        const std::string coluna = "\"" + chave.front() + "\"";
+        const Variant maior = owner.queryRaw("SELECT MAX(" + coluna + ") FROM \"" + tabela + "\" WHERE typeof(" +
+                                             coluna + ") IN ('integer', 'real')").rows.at(0).at(0);
+        if (maior.isNull()) continue;
+        const long long proxima = seq.at(1).isNull() ? seq.at(2).toInt64() : seq.at(1).toInt64() + passo;
+        if (proxima > maior.toInt64()) continue;
+        owner.execute("DROP SEQUENCE " + nome);
+        owner.execute("CREATE SEQUENCE " + nome + " START WITH " + std::to_string(maior.toInt64() + 1) +
+                      " INCREMENT BY " + std::to_string(passo) + " NOCACHE");
+    }
+}
+
+Contexto gerar(Session& owner, const Opcoes& opcoes) {
+    confereVazio(owner, opcoes);
+    Gerador g(owner, opcoes);
+    owner.begin();
+    try {
+        cadastros(g);
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         gerarContasPagar(owner, g.c, opcoes);
         completarDocumentosNFe(owner, g.c, opcoes);
@@ -309,6 +365,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarMonitoramentoRotas(owner, g.c, opcoes);
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
+        acertarSequencias(owner);
         owner.commit();
     } catch (...) {
         owner.rollback();

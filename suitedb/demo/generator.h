@@ -60,6 +60,18 @@ const std::vector<std::string>& programasDemo();
 // in one transaction. Throws core::Exception when the database is not empty.
 Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
 
+// What gerar writes before the invoices (reference rows, companies, users,
+// suppliers, customers, carriers, materials), in one transaction: the
+// database gerarNotasEntrada starts from. Refuses a database that is not empty.
+Contexto gerarCadastros(db::sqlite::Session& owner, const Opcoes& opcoes);
+
+// Moves every sequence SQ_<TABLE> past the highest key of <TABLE> (a table of
+// the same schema with a one-column numeric key), so that rows added later
+// with the sequence do not take a key the demo wrote by hand (the highest
+// plus one, or a fixed number the demo walks name). gerar and criarMasterDemo
+// end with it.
+void acertarSequencias(db::sqlite::Session& owner);
+
 // The incoming invoices of the demo (called by gerar after the parties and
 // materials): categories, cities, rural properties, invoices in every status
 // with items, tax lines, NF-e rows and access keys, customer returns, producer

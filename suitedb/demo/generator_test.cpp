@@ -203,6 +203,53 @@ TEST_F(DemoNotas, AccessKeysAgreeWithTheirInvoices) {
     }
 }
 
+// Keys the steps write by hand (the highest plus one, fixed numbers) must not
+// be handed out again by the table's sequence, which the screens and the
+// server's packages draw from when a user adds a row.
+std::vector<std::string> sequenciasAtrasadas(Session& s) {
+    std::vector<std::string> atrasadas;
+    for (const auto& seq : s.queryRaw("SELECT NAME FROM \"__SEQUENCES\" ORDER BY NAME").rows) {
+        const std::string nome = seq.at(0).toString();
+        const auto ponto = nome.find(".SQ_");
+        if (ponto == std::string::npos) continue;
+        const std::string tabela = nome.substr(0, ponto) + "." + nome.substr(ponto + 4);
+        if (!s.tableExists(tabela)) continue;
+        std::vector<std::string> chave;
+        for (const auto& col : s.queryRaw("PRAGMA table_info(\"" + tabela + "\")").rows)
+            if (col.at(5).toInt() > 0) chave.push_back(col.at(1).toString());
+        if (chave.size() != 1) continue;
+        const auto maior = s.queryRaw("SELECT MAX(\"" + chave[0] + "\") FROM \"" + tabela + "\" WHERE typeof(\"" +
+                                      chave[0] + "\") = 'integer'").rows.at(0).at(0);
+        if (maior.isNull()) continue;
+        const long long proxima = s.nextVal(nome);
+        if (proxima <= maior.toInt64())
+            atrasadas.push_back(nome + " " + std::to_string(proxima) + " <= " + std::to_string(maior.toInt64()));
+    }
+    return atrasadas;
+}
+
+TEST_F(DemoNotas, EverySequenceHandsOutKeysAboveTheRowsOfItsTable) {
+    Session s = abre();
+    EXPECT_EQ(sequenciasAtrasadas(s), std::vector<std::string>{});
+}
+
+// The invoice step on the database gerar gives it (the generator's bench
+// builds it so); the registries alone refuse a database that has them.
+TEST(DemoGenerator, TheInvoiceStepRunsOnTheRegistriesGerarWritesFirst) {
+    Session s(":memory:");
+    suitedb::createSchema(s);
+    auto o = opcoes(5);
+    o.tamanho.notasEntrada = 25;
+    auto c = demo::gerarCadastros(s, o);
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA").toInt(), 0);
+    EXPECT_EQ(sequenciasAtrasadas(s), std::vector<std::string>{});
+    s.begin();
+    ASSERT_NO_THROW(demo::gerarNotasEntrada(s, c, o));
+    s.commit();
+    EXPECT_EQ(s.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA").toInt(), 25);
+    EXPECT_THROW(demo::gerarCadastros(s, o), core::Exception);
+}
+
 TEST_F(DemoNotas, TotalsItemsAndTaxLinesAgreeAsTheRoutinesComputeThem) {
     Session s = abre();
     auto count = [&](const std::string& sql) { return s.selectValue(sql).toInt(); };

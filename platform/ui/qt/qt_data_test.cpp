@@ -563,6 +563,40 @@ TEST_F(DataScreen, TheGridModelFetchesRowsAsTheViewScrollsAndEndReadsTheRest) {
     grid->setDataSource(nullptr);
 }
 
+// What the user does: the scroll bar dragged to its end reads the next rows
+// (and grows), Ctrl+End reads the rest and shows the last row.
+TEST_F(DataScreen, ScrollingToTheEndReadsMoreRowsAndCtrlEndReadsTheRest) {
+    RowsOnDemand itens(3000);
+    db::DataSource itensSource("DS_Itens", &itens);
+    itens.open();
+    data::DBGrid* grid = makeDBGrid(*form, itensSource);
+    show();
+    grid->setFocus();
+    QCoreApplication::processEvents();
+    QTableView* t = tableOf(*grid);
+    ASSERT_NE(t, nullptr);
+    QScrollBar* bar = t->verticalScrollBar();
+    const int first = t->model()->rowCount();
+    ASSERT_LT(first, 3000);
+    const int maximum = bar->maximum();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_GT(t->model()->rowCount(), first);
+    EXPECT_EQ(itens.delivered, t->model()->rowCount());
+    EXPECT_GT(bar->maximum(), maximum) << "the scroll bar grows with the rows read";
+    EXPECT_EQ(itens.recNo(), 1) << "reading rows does not move the dataset";
+
+    QTest::keyClick(t, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(itens.recNo(), 3000);
+    EXPECT_EQ(t->model()->rowCount(), 3000);
+    EXPECT_FALSE(t->model()->canFetchMore({}));
+    EXPECT_EQ(t->currentIndex().row(), 2999);
+    EXPECT_EQ(cellText(t, 2999, 0), "3000");
+    EXPECT_TRUE(t->viewport()->rect().contains(t->visualRect(t->model()->index(2999, 0)).center()));
+    grid->setDataSource(nullptr);
+}
+
 // ---------------------------------------------------------------- toolkit grid
 
 class ToolkitScreen : public DataScreen {

@@ -31,6 +31,18 @@ namespace {
 // Colours of the computed edits.
 constexpr ui::Color CorLiberada = 0xFFFFAE;  // $AEFFFF
 
+// The field's number, 0 when absent or null: `isNull() ? 0 : asFloat()`. A
+// number field (the usual kind) is read once instead of twice: its value is
+// null exactly when isNull says so.
+double numeroDe(const db::Field* f) {
+    if (!f) return 0.0;
+    if (f->dataType() == db::FieldType::Float) {
+        const core::Variant v = f->value();
+        return v.isNull() ? 0.0 : v.toDouble();
+    }
+    return f->isNull() ? 0.0 : f->asFloat();
+}
+
 } // namespace
 
 TF_NotasEntradaDetalheItem::TF_NotasEntradaDetalheItem(ui::Component* AOwner, db::DataSource* DS_Item_Entrada,
@@ -243,8 +255,7 @@ bool TF_NotasEntradaDetalheItem::nulo(const char* campo) const {
 }
 
 double TF_NotasEntradaDetalheItem::valor(const char* campo) const {
-    db::Field* f = lembrancas().item.campo(Item(), campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return numeroDe(lembrancas().item.campo(Item(), campo));
 }
 
 std::string TF_NotasEntradaDetalheItem::texto(const char* campo) const {
@@ -261,8 +272,7 @@ bool TF_NotasEntradaDetalheItem::semTexto(const char* campo) const {
 }
 
 double TF_NotasEntradaDetalheItem::valorNota(const char* campo) const {
-    db::Field* f = lembrancas().nota.campo(NotaEntrada(), campo);
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return numeroDe(lembrancas().nota.campo(NotaEntrada(), campo));
 }
 
 std::string TF_NotasEntradaDetalheItem::textoNota(const char* campo) const {
@@ -906,10 +916,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
         linha ? lembrancas().tributos.campos(*linha, std::size(ColunasTributos),
                                              [](std::size_t i) { return ColunasTributos[i].campo; })
               : nenhum;
-    for (std::size_t i = 0; i < campos.size(); ++i) {
-        const db::Field* f = campos[i];
-        item.*ColunasTributos[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
-    }
+    for (std::size_t i = 0; i < campos.size(); ++i) item.*ColunasTributos[i].membro = numeroDe(campos[i]);
     if (!nulo("FORMATO_ICMS_ST_RETIDO")) item.formatoIcmsStRetido = valor("FORMATO_ICMS_ST_RETIDO");
     const CalculoItem::ItemTributos antes = item;
 
@@ -1115,10 +1122,7 @@ void TF_NotasEntradaDetalheItem::Valor_Unitario() {
     if (db::DataSet* linha = Item()) {
         const std::vector<db::Field*>& campos = lembrancas().custo.campos(
             *linha, std::size(ColunasCusto), [](std::size_t i) { return ColunasCusto[i].campo; });
-        for (std::size_t i = 0; i < campos.size(); ++i) {
-            const db::Field* f = campos[i];
-            l.*ColunasCusto[i].membro = f && !f->isNull() ? f->asFloat() : 0.0;
-        }
+        for (std::size_t i = 0; i < campos.size(); ++i) l.*ColunasCusto[i].membro = numeroDe(campos[i]);
     }
 
     try {

@@ -182,6 +182,51 @@ TEST(CustoUnitario, CadeiaQueVoltaParaUmaNotaParaComErro) {
     }
 }
 
+// Chains longer than the walk keeps on the stack: twelve invoices, each
+// complementing the one before, summed whole; the same twelve closed into a
+// loop are refused.
+TEST(CustoUnitario, CadeiaLonga) {
+    CadeiaEmMemoria cadeia;
+    cadeia.itens[1] = Linha(100, 1);
+    for (double n = 2; n <= 12; ++n) {
+        cadeia.complementa[n] = n - 1;
+        cadeia.itens[n] = Linha(100 * n, 1);
+    }
+    // 100 × (1 + 2 + ... + 12) over 12 units.
+    EXPECT_DOUBLE_EQ(CustoUnitario(cadeia, NotaCadeia{1, 1, 0, 55}, Linha(100, 1), "MAT-1"), 100.0 * 78 / 12);
+    EXPECT_DOUBLE_EQ(CustoUnitario(cadeia, NotaCadeia{7, 1, 0, 55}, Linha(700, 1), "MAT-1"), 100.0 * 78 / 12);
+
+    cadeia.complementa[1] = 12;
+    cadeia.consultas = 0;
+    EXPECT_THROW(CustoUnitario(cadeia, NotaCadeia{1, 1, 0, 55}, Linha(100, 1), "MAT-1"), ErroCadeiaComplemento);
+    EXPECT_LT(cadeia.consultas, 30);
+}
+
+// The material's code is asked for once, and only when an item of another
+// invoice is read.
+TEST(CustoUnitario, CodigoDoMaterialSoQuandoPrecisa) {
+    struct Caso {
+        const char* nome;
+        std::map<double, double> complementa;
+        int pedidos;
+    };
+    const Caso casos[] = {
+        {"the edited invoice alone", {}, 0},
+        {"two other invoices", {{2, 1}, {3, 2}}, 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        CadeiaEmMemoria cadeia;
+        cadeia.complementa = c.complementa;
+        int pedidos = 0;
+        CustoUnitario(cadeia, NotaCadeia{1, 1, 0, 55}, Linha(100, 1), [&] {
+            ++pedidos;
+            return std::string("MAT-1");
+        });
+        EXPECT_EQ(pedidos, c.pedidos);
+    }
+}
+
 // A chain whose backward walk loops although the forward walk ends.
 TEST(CustoUnitario, OrigemQueVoltaParaComErro) {
     class Torta : public CadeiaEmMemoria {

@@ -96,7 +96,8 @@ double statusMB(const char* chave) {
 // which returns the resident memory the peak starts from. The heap a case
 // before this one freed may still be resident (the allocator keeps it), so
 // peak_MB depends on what ran before; peak_rise_MB, the peak over the start,
-// is the case's own.
+// leaves that out (and the part of it this case reuses). A case's own peak is
+// read with it run alone (--benchmark_filter).
 double zeraPicoDeMemoria() {
     std::ofstream("/proc/self/clear_refs") << "5";
     return statusMB("VmRSS:");

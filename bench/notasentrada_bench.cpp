@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -83,15 +84,25 @@ TF_NotasEntrada& lista() {
     return *l;
 }
 
-// Peak resident memory of the process since the last reset (kB), and the reset.
-void zeraPicoDeMemoria() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double picoDeMemoriaMB() {
+// A line of /proc/self/status in MB ("VmHWM:", "VmRSS:").
+double statusMB(const char* chave) {
     std::ifstream f("/proc/self/status");
     std::string linha;
     while (std::getline(f, linha))
-        if (linha.rfind("VmHWM:", 0) == 0) return std::stod(linha.substr(6)) / 1024.0;
+        if (linha.rfind(chave, 0) == 0) return std::stod(linha.substr(std::strlen(chave))) / 1024.0;
     return 0;
 }
+// Peak resident memory of the process since the last reset, and the reset,
+// which returns the resident memory the peak starts from. The heap a case
+// before this one freed may still be resident (the allocator keeps it), so
+// peak_MB depends on what ran before; peak_rise_MB, the peak over the start,
+// leaves that out (and the part of it this case reuses). A case's own peak is
+// read with it run alone (--benchmark_filter).
+double zeraPicoDeMemoria() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return statusMB("VmRSS:");
+}
+double picoDeMemoriaMB() { return statusMB("VmHWM:"); }
 
 // "Executar" and every row read (what End or Ctrl+End costs), with the peak
 // memory of holding them.
@@ -99,13 +110,14 @@ void BM_ListaExecuta(benchmark::State& state) {
     TF_NotasEntrada& l = lista();
     int linhas = 0;
     l.b_executa->click();
-    zeraPicoDeMemoria();
+    const double inicioMB = zeraPicoDeMemoria();
     for (auto _ : state) {
         l.b_executa->click();
         linhas = l.Q_Nota_Entrada->recordCount();
         benchmark::DoNotOptimize(linhas);
     }
     state.counters["peak_MB"] = picoDeMemoriaMB();
+    state.counters["peak_rise_MB"] = picoDeMemoriaMB() - inicioMB;
     state.counters["rows"] = linhas;
     state.SetItemsProcessed(state.iterations() * linhas);
 }
@@ -163,7 +175,7 @@ void BM_ListaPrimeiraTela(benchmark::State& state) {
     ui::data::DBGrid& g = *l.DBGrid1;
     std::size_t letras = 0;
     l.b_executa->click();   // the caches warm, as for the raw read
-    zeraPicoDeMemoria();
+    const double inicioMB = zeraPicoDeMemoria();
     for (auto _ : state) {
         l.b_executa->click();
         const int linhas = std::min(kPrimeiraTela, g.rowCount());
@@ -172,6 +184,7 @@ void BM_ListaPrimeiraTela(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(letras);
     state.counters["peak_MB"] = picoDeMemoriaMB();
+    state.counters["peak_rise_MB"] = picoDeMemoriaMB() - inicioMB;
     state.counters["rows_read"] = g.rowCount();
 }
 
@@ -184,7 +197,7 @@ void BM_ConsultaCruaPrimeiraTela(benchmark::State& state) {
     sqlite3* raw = static_cast<sqlite3*>(s.nativeSqlite());
     db::Query& q = *l.Q_Nota_Entrada;
     if (!q.active()) l.b_executa->click();
-    zeraPicoDeMemoria();
+    const double inicioMB = zeraPicoDeMemoria();
     std::size_t letras = 0;
     double soma = 0;
     for (auto _ : state) {
@@ -214,6 +227,7 @@ void BM_ConsultaCruaPrimeiraTela(benchmark::State& state) {
     benchmark::DoNotOptimize(soma);
     benchmark::DoNotOptimize(letras);
     state.counters["peak_MB"] = picoDeMemoriaMB();
+    state.counters["peak_rise_MB"] = picoDeMemoriaMB() - inicioMB;
 }
 
 void BM_AberturaDaTela(benchmark::State& state) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -86,6 +87,7 @@ const char* dataSetStateName(DataSetState s) {
 DataSet::DataSet(std::string name) : name_(std::move(name)) {}
 
 DataSet::~DataSet() {
+    leaveSpares();
     disabled_ = 1;   // nobody is told anything any more
     if (updateObject_) updateObject_->dataSetDestroyed(*this);
     const auto sources = sources_;
@@ -420,7 +422,7 @@ void DataSet::startRow() {
             cellBlocks_.push_back(std::move(spareCells_.back()));
             spareCells_.pop_back();
         } else {
-            cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+            cellBlocks_.push_back(sharedCellBlock(n));
         }
         cellBlockSize_ = n;
         loadCells_ = cellBlocks_.back().get();
@@ -433,6 +435,7 @@ void DataSet::endRow() {
     const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
     // Columns not given read as Null.
     for (; loadColumn_ < dataFieldCount_; ++loadColumn_) loadCells_[loadColumn_].kind = core::Variant::Kind::Null;
+    if (rows_.size() == rows_.capacity()) growRowsFromShared();
     Row& r = rows_.emplace_back();
     r.id = nextRowId_++;
     r.fetchNo = ++fetchCount_;
@@ -453,7 +456,7 @@ char* DataSet::textSpace(std::size_t n) {
             textBlocks_.push_back(std::move(spareTexts_.back()));
             spareTexts_.pop_back();
         } else {
-            textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+            textBlocks_.push_back(sharedTextBlock());
         }
         textNext_ = textBlocks_.back().get();
         textLeft_ = kTextBlock;
@@ -504,6 +507,97 @@ void DataSet::releaseBlocks() {
     loadCells_ = nullptr;
     textNext_ = nullptr;
     textLeft_ = 0;
+}
+
+// The shared spares: one size of cell blocks at a time (the last given),
+// text blocks, and the largest empty row array given; kSharedBytes at most.
+// A dataset takes from them only once its own spares are used up, and gives
+// its spares back when it is destroyed.
+namespace {
+constexpr std::size_t kSharedBytes = 64 * 1024 * 1024;
+constexpr std::size_t kSharedRowsFrom = 4096;   // rows read before a row array is taken
+} // namespace
+
+struct DataSet::SharedSpares {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Cell[]>> cells;
+    std::size_t cellSize = 0;
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<Row> rows;   // empty, with its capacity
+    std::size_t bytes() const {
+        return cells.size() * cellSize * sizeof(Cell) + texts.size() * kTextBlock + rows.capacity() * sizeof(Row);
+    }
+};
+
+DataSet::SharedSpares& DataSet::sharedSpares() {
+    // Never destroyed: datasets may go away during the program's own exit.
+    static SharedSpares* spares = new SharedSpares;
+    return *spares;
+}
+
+std::unique_ptr<DataSet::Cell[]> DataSet::sharedCellBlock(std::size_t cells) {
+    SharedSpares& sp = sharedSpares();
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (sp.cellSize == cells && !sp.cells.empty()) {
+            auto b = std::move(sp.cells.back());
+            sp.cells.pop_back();
+            return b;
+        }
+    }
+    return std::make_unique_for_overwrite<Cell[]>(cells);
+}
+
+std::unique_ptr<char[]> DataSet::sharedTextBlock() {
+    SharedSpares& sp = sharedSpares();
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (!sp.texts.empty()) {
+            auto b = std::move(sp.texts.back());
+            sp.texts.pop_back();
+            return b;
+        }
+    }
+    return std::make_unique_for_overwrite<char[]>(kTextBlock);
+}
+
+void DataSet::growRowsFromShared() {
+    // Small results grow their own array; a large one takes a larger array
+    // left by another dataset instead of growing into fresh memory.
+    if (rows_.size() < kSharedRowsFrom) return;
+    SharedSpares& sp = sharedSpares();
+    std::vector<Row> larger;
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (sp.rows.capacity() <= rows_.capacity()) return;
+        larger.swap(sp.rows);
+    }
+    larger.insert(larger.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
+    rows_.swap(larger);
+}
+
+void DataSet::leaveSpares() {
+    if (active()) return;   // the blocks still hold rows
+    rows_.clear();
+    SharedSpares& sp = sharedSpares();
+    std::lock_guard<std::mutex> g(sp.lock);
+    if (rows_.capacity() > sp.rows.capacity() &&
+        sp.bytes() - sp.rows.capacity() * sizeof(Row) + rows_.capacity() * sizeof(Row) <= kSharedBytes)
+        sp.rows.swap(rows_);
+    if (!spareCells_.empty() && spareCellSize_ != sp.cellSize) {
+        sp.cells.clear();
+        sp.cellSize = spareCellSize_;
+    }
+    for (auto& b : spareCells_) {
+        if (sp.bytes() + spareCellSize_ * sizeof(Cell) > kSharedBytes) break;
+        sp.cells.push_back(std::move(b));
+    }
+    for (auto& b : spareTexts_) {
+        if (sp.bytes() + kTextBlock > kSharedBytes) break;
+        sp.texts.push_back(std::move(b));
+    }
+    spareCells_.clear();
+    spareTexts_.clear();
 }
 
 core::Variant DataSet::cellValue(const Cell& c) {

@@ -333,6 +333,15 @@ private:
     void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
     char* textSpace(std::size_t n);
     void releaseBlocks();
+    // Blocks and row arrays left by datasets that went away, for any dataset
+    // of the process to read into (a new query reading a large result does not
+    // fault in fresh memory). Bounded; see dataset.cpp.
+    struct SharedSpares;
+    static SharedSpares& sharedSpares();
+    std::unique_ptr<Cell[]> sharedCellBlock(std::size_t cells);
+    std::unique_ptr<char[]> sharedTextBlock();
+    void growRowsFromShared();
+    void leaveSpares();
     [[noreturn]] static void fieldIndexError(int index);
     void writeValue(Field& f, const core::Variant& v);
     core::Variant oldValueOf(int index) const;

@@ -316,22 +316,37 @@ std::vector<std::string> DataSet::fieldNames() const {
 // Loading
 
 namespace {
-bool sameColumn(const FieldDef& a, const FieldDef& b) {
-    return a.type == b.type && a.size == b.size && a.precision == b.precision && a.scale == b.scale &&
-           a.kind == b.kind && a.name == b.name && a.origin == b.origin;
+// `b` a column of the result, `a` the def of the field made for it (whose
+// type the values may have told since).
+bool sameColumn(const FieldDef& a, bool typeFromValues, const FieldDef& b) {
+    return (a.type == b.type || (typeFromValues && b.type == FieldType::Unknown)) && a.size == b.size &&
+           a.precision == b.precision && a.scale == b.scale && a.kind == b.kind && a.name == b.name &&
+           a.origin == b.origin;
 }
 } // namespace
 
-void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+void DataSet::beginLoad(const std::vector<FieldDef>& columns) { beginLoad(columns, 0); }
+
+void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t columnsId) {
     // The same columns as the last opening (a reopen): the fields stay as they
     // are, and so does fieldsVersion_ (a field found by name is still the one).
     if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
-        bool same = true;
-        for (std::size_t i = 0; i < columns.size() && same; ++i)
-            same = fields_[i] == dynamic_[i].get() && sameColumn(fields_[i]->def_, columns[i]);
+        bool same = columnsId != 0 && columnsId == loadedColumnsId_ && fieldsVersion_ == loadedVersion_;
+        if (!same) {
+            same = true;
+            for (std::size_t i = 0; i < columns.size() && same; ++i)
+                same = fields_[i] == dynamic_[i].get() &&
+                       sameColumn(fields_[i]->def_, fields_[i]->typeFromValues_, columns[i]);
+        }
         if (same) {
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].required) fields_[i]->def_.required = true;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                Field& f = *fields_[i];
+                if (columns[i].required) f.def_.required = true;
+                // A type the values told is told again by this opening's values.
+                if (f.typeFromValues_) f.def_.type = FieldType::Unknown;
+            }
+            loadedColumnsId_ = columnsId;
+            loadedVersion_ = fieldsVersion_;
             compactOk_ = !(filtered_ && onFilterRecord);
             loadTypeKnown_.assign(fields_.size(), 1);
             for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -340,6 +355,7 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         }
     }
     ++fieldsVersion_;
+    loadedColumnsId_ = 0;
     try {
         makeFields(columns);
     } catch (...) {
@@ -350,6 +366,12 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         dataFieldCount_ = 0;
         throw;
     }
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        Field& f = *fields_[static_cast<std::size_t>(i)];
+        f.typeFromValues_ = f.def_.type == FieldType::Unknown;
+    }
+    loadedColumnsId_ = columnsId;
+    loadedVersion_ = fieldsVersion_;
 }
 
 void DataSet::makeFields(const std::vector<FieldDef>& columns) {

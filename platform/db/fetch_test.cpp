@@ -372,6 +372,19 @@ TEST_F(FetchFixture, ColumnsTypedByTheirValuesTakeTheirTypeFromTheFirstValueRead
     EXPECT_EQ(q.fieldByName("NADA").dataType(), db::FieldType::String);
     EXPECT_EQ(q.recordCount(), kRows);
     EXPECT_FALSE(q.canFetchMore());
+
+    // Opened again, the same fields are typed again by this opening's values.
+    const db::Field* marca = &q.fieldByName("MARCA");
+    const std::uint64_t version = q.fieldsVersion();
+    q.close();
+    q.open();
+    EXPECT_EQ(&q.fieldByName("MARCA"), marca);
+    EXPECT_EQ(q.fieldsVersion(), version);
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::String);
+    EXPECT_EQ(q.fieldByName("CEDO").dataType(), db::FieldType::String);
+    EXPECT_TRUE(q.locate("ID", Variant(250)));
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::Float);
+    EXPECT_DOUBLE_EQ(q.fieldByName("MARCA").asFloat(), 375.0);
 }
 
 TEST_F(FetchFixture, FetchMoreReadsAboutAPacketAndStopsAtTheEnd) {

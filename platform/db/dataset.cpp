@@ -885,6 +885,11 @@ bool DataSet::fetchPacket(int count) {
 
 void DataSet::prepareFetched(std::size_t before) {
     const bool calc = onCalcFields && dataFieldCount_ != fieldCount();
+    if (!calc && !(filtered_ && onFilterRecord)) {
+        // Nothing to calculate or filter: rows just read are all visible as they are.
+        visibleCount_ += static_cast<int>(rows_.size() - before);
+        return;
+    }
     int visible = 0;
     for (std::size_t i = before; i < rows_.size(); ++i) {
         Row& r = rows_[i];
@@ -1456,6 +1461,8 @@ UpdateStatus DataSet::updateStatus() const {
     return rows_[static_cast<std::size_t>(cur_)].status;
 }
 
+// The update object reads the row's own vectors (or the scratch ones) for the
+// length of the call; writing a row changes no row of this dataset.
 void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scratch1,
                        std::vector<core::Variant>& scratch2) {
     const std::vector<core::Variant>& current = normalizedValues(valuesOf(r), scratch1);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -86,6 +87,7 @@ const char* dataSetStateName(DataSetState s) {
 DataSet::DataSet(std::string name) : name_(std::move(name)) {}
 
 DataSet::~DataSet() {
+    leaveSpares();
     disabled_ = 1;   // nobody is told anything any more
     if (updateObject_) updateObject_->dataSetDestroyed(*this);
     const auto sources = sources_;
@@ -314,22 +316,37 @@ std::vector<std::string> DataSet::fieldNames() const {
 // Loading
 
 namespace {
-bool sameColumn(const FieldDef& a, const FieldDef& b) {
-    return a.type == b.type && a.size == b.size && a.precision == b.precision && a.scale == b.scale &&
-           a.kind == b.kind && a.name == b.name && a.origin == b.origin;
+// `b` a column of the result, `a` the def of the field made for it (whose
+// type the values may have told since).
+bool sameColumn(const FieldDef& a, bool typeFromValues, const FieldDef& b) {
+    return (a.type == b.type || (typeFromValues && b.type == FieldType::Unknown)) && a.size == b.size &&
+           a.precision == b.precision && a.scale == b.scale && a.kind == b.kind && a.name == b.name &&
+           a.origin == b.origin;
 }
 } // namespace
 
-void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
+void DataSet::beginLoad(const std::vector<FieldDef>& columns) { beginLoad(columns, 0); }
+
+void DataSet::beginLoad(const std::vector<FieldDef>& columns, std::uint64_t columnsId) {
     // The same columns as the last opening (a reopen): the fields stay as they
     // are, and so does fieldsVersion_ (a field found by name is still the one).
     if (declared_.empty() && !fields_.empty() && fields_.size() == columns.size() && dynamic_.size() == columns.size()) {
-        bool same = true;
-        for (std::size_t i = 0; i < columns.size() && same; ++i)
-            same = fields_[i] == dynamic_[i].get() && sameColumn(fields_[i]->def_, columns[i]);
+        bool same = columnsId != 0 && columnsId == loadedColumnsId_ && fieldsVersion_ == loadedVersion_;
+        if (!same) {
+            same = true;
+            for (std::size_t i = 0; i < columns.size() && same; ++i)
+                same = fields_[i] == dynamic_[i].get() &&
+                       sameColumn(fields_[i]->def_, fields_[i]->typeFromValues_, columns[i]);
+        }
         if (same) {
-            for (std::size_t i = 0; i < columns.size(); ++i)
-                if (columns[i].required) fields_[i]->def_.required = true;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                Field& f = *fields_[i];
+                if (columns[i].required) f.def_.required = true;
+                // A type the values told is told again by this opening's values.
+                if (f.typeFromValues_) f.def_.type = FieldType::Unknown;
+            }
+            loadedColumnsId_ = columnsId;
+            loadedVersion_ = fieldsVersion_;
             compactOk_ = !(filtered_ && onFilterRecord);
             loadTypeKnown_.assign(fields_.size(), 1);
             for (std::size_t i = 0; i < fields_.size(); ++i)
@@ -338,6 +355,7 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         }
     }
     ++fieldsVersion_;
+    loadedColumnsId_ = 0;
     try {
         makeFields(columns);
     } catch (...) {
@@ -348,6 +366,12 @@ void DataSet::beginLoad(const std::vector<FieldDef>& columns) {
         dataFieldCount_ = 0;
         throw;
     }
+    for (int i = 0; i < dataFieldCount_; ++i) {
+        Field& f = *fields_[static_cast<std::size_t>(i)];
+        f.typeFromValues_ = f.def_.type == FieldType::Unknown;
+    }
+    loadedColumnsId_ = columnsId;
+    loadedVersion_ = fieldsVersion_;
 }
 
 void DataSet::makeFields(const std::vector<FieldDef>& columns) {
@@ -420,7 +444,7 @@ void DataSet::startRow() {
             cellBlocks_.push_back(std::move(spareCells_.back()));
             spareCells_.pop_back();
         } else {
-            cellBlocks_.push_back(std::make_unique_for_overwrite<Cell[]>(n));
+            cellBlocks_.push_back(sharedCellBlock(n));
         }
         cellBlockSize_ = n;
         loadCells_ = cellBlocks_.back().get();
@@ -433,6 +457,7 @@ void DataSet::endRow() {
     const std::size_t width = static_cast<std::size_t>(dataFieldCount_);
     // Columns not given read as Null.
     for (; loadColumn_ < dataFieldCount_; ++loadColumn_) loadCells_[loadColumn_].kind = core::Variant::Kind::Null;
+    if (rows_.size() == rows_.capacity()) growRowsFromShared();
     Row& r = rows_.emplace_back();
     r.id = nextRowId_++;
     r.fetchNo = ++fetchCount_;
@@ -453,7 +478,7 @@ char* DataSet::textSpace(std::size_t n) {
             textBlocks_.push_back(std::move(spareTexts_.back()));
             spareTexts_.pop_back();
         } else {
-            textBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+            textBlocks_.push_back(sharedTextBlock());
         }
         textNext_ = textBlocks_.back().get();
         textLeft_ = kTextBlock;
@@ -504,6 +529,97 @@ void DataSet::releaseBlocks() {
     loadCells_ = nullptr;
     textNext_ = nullptr;
     textLeft_ = 0;
+}
+
+// The shared spares: one size of cell blocks at a time (the last given),
+// text blocks, and the largest empty row array given; kSharedBytes at most.
+// A dataset takes from them only once its own spares are used up, and gives
+// its spares back when it is destroyed.
+namespace {
+constexpr std::size_t kSharedBytes = 64 * 1024 * 1024;
+constexpr std::size_t kSharedRowsFrom = 4096;   // rows read before a row array is taken
+} // namespace
+
+struct DataSet::SharedSpares {
+    std::mutex lock;
+    std::vector<std::unique_ptr<Cell[]>> cells;
+    std::size_t cellSize = 0;
+    std::vector<std::unique_ptr<char[]>> texts;
+    std::vector<Row> rows;   // empty, with its capacity
+    std::size_t bytes() const {
+        return cells.size() * cellSize * sizeof(Cell) + texts.size() * kTextBlock + rows.capacity() * sizeof(Row);
+    }
+};
+
+DataSet::SharedSpares& DataSet::sharedSpares() {
+    // Never destroyed: datasets may go away during the program's own exit.
+    static SharedSpares* spares = new SharedSpares;
+    return *spares;
+}
+
+std::unique_ptr<DataSet::Cell[]> DataSet::sharedCellBlock(std::size_t cells) {
+    SharedSpares& sp = sharedSpares();
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (sp.cellSize == cells && !sp.cells.empty()) {
+            auto b = std::move(sp.cells.back());
+            sp.cells.pop_back();
+            return b;
+        }
+    }
+    return std::make_unique_for_overwrite<Cell[]>(cells);
+}
+
+std::unique_ptr<char[]> DataSet::sharedTextBlock() {
+    SharedSpares& sp = sharedSpares();
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (!sp.texts.empty()) {
+            auto b = std::move(sp.texts.back());
+            sp.texts.pop_back();
+            return b;
+        }
+    }
+    return std::make_unique_for_overwrite<char[]>(kTextBlock);
+}
+
+void DataSet::growRowsFromShared() {
+    // Small results grow their own array; a large one takes a larger array
+    // left by another dataset instead of growing into fresh memory.
+    if (rows_.size() < kSharedRowsFrom) return;
+    SharedSpares& sp = sharedSpares();
+    std::vector<Row> larger;
+    {
+        std::lock_guard<std::mutex> g(sp.lock);
+        if (sp.rows.capacity() <= rows_.capacity()) return;
+        larger.swap(sp.rows);
+    }
+    larger.insert(larger.end(), std::make_move_iterator(rows_.begin()), std::make_move_iterator(rows_.end()));
+    rows_.swap(larger);
+}
+
+void DataSet::leaveSpares() {
+    if (active()) return;   // the blocks still hold rows
+    rows_.clear();
+    SharedSpares& sp = sharedSpares();
+    std::lock_guard<std::mutex> g(sp.lock);
+    if (rows_.capacity() > sp.rows.capacity() &&
+        sp.bytes() - sp.rows.capacity() * sizeof(Row) + rows_.capacity() * sizeof(Row) <= kSharedBytes)
+        sp.rows.swap(rows_);
+    if (!spareCells_.empty() && spareCellSize_ != sp.cellSize) {
+        sp.cells.clear();
+        sp.cellSize = spareCellSize_;
+    }
+    for (auto& b : spareCells_) {
+        if (sp.bytes() + spareCellSize_ * sizeof(Cell) > kSharedBytes) break;
+        sp.cells.push_back(std::move(b));
+    }
+    for (auto& b : spareTexts_) {
+        if (sp.bytes() + kTextBlock > kSharedBytes) break;
+        sp.texts.push_back(std::move(b));
+    }
+    spareCells_.clear();
+    spareTexts_.clear();
 }
 
 core::Variant DataSet::cellValue(const Cell& c) {
@@ -769,6 +885,11 @@ bool DataSet::fetchPacket(int count) {
 
 void DataSet::prepareFetched(std::size_t before) {
     const bool calc = onCalcFields && dataFieldCount_ != fieldCount();
+    if (!calc && !(filtered_ && onFilterRecord)) {
+        // Nothing to calculate or filter: rows just read are all visible as they are.
+        visibleCount_ += static_cast<int>(rows_.size() - before);
+        return;
+    }
     int visible = 0;
     for (std::size_t i = before; i < rows_.size(); ++i) {
         Row& r = rows_[i];
@@ -1340,6 +1461,8 @@ UpdateStatus DataSet::updateStatus() const {
     return rows_[static_cast<std::size_t>(cur_)].status;
 }
 
+// The update object reads the row's own vectors (or the scratch ones) for the
+// length of the call; writing a row changes no row of this dataset.
 void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scratch1,
                        std::vector<core::Variant>& scratch2) {
     const std::vector<core::Variant>& current = normalizedValues(valuesOf(r), scratch1);

@@ -230,6 +230,11 @@ protected:
     virtual void openCursor() = 0;
     virtual void closeCursor() {}
     void beginLoad(const std::vector<FieldDef>& columns);
+    // The same with an id of the column list: a subclass that gives the same
+    // non-zero id again vouches that the columns are those of its last load
+    // (they are not compared again); it gives another id whenever they may
+    // differ.
+    void beginLoad(const std::vector<FieldDef>& columns, std::uint64_t columnsId);
     void loadRow(std::vector<core::Variant>&& values);
     // Reading on demand: an openCursor that leaves rows unread calls
     // setMoreRows(true); the dataset then calls fetchRows whenever it needs
@@ -333,6 +338,15 @@ private:
     void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
     char* textSpace(std::size_t n);
     void releaseBlocks();
+    // Blocks and row arrays left by datasets that went away, for any dataset
+    // of the process to read into (a new query reading a large result does not
+    // fault in fresh memory). Bounded; see dataset.cpp.
+    struct SharedSpares;
+    static SharedSpares& sharedSpares();
+    std::unique_ptr<Cell[]> sharedCellBlock(std::size_t cells);
+    std::unique_ptr<char[]> sharedTextBlock();
+    void growRowsFromShared();
+    void leaveSpares();
     [[noreturn]] static void fieldIndexError(int index);
     void writeValue(Field& f, const core::Variant& v);
     core::Variant oldValueOf(int index) const;
@@ -426,6 +440,8 @@ private:
     mutable unsigned namesMissed_ = 0;     // misses since the last growth
     int dataFieldCount_ = 0;
     std::uint64_t fieldsVersion_ = 1;
+    std::uint64_t loadedColumnsId_ = 0;   // of the last load (0: none given)
+    std::uint64_t loadedVersion_ = 0;     // fieldsVersion_ after that load
     std::vector<Row> rows_;
     int cur_ = -1;                 // index in rows_ of the current row, -1 when none
     int visibleCount_ = 0;

@@ -372,6 +372,19 @@ TEST_F(FetchFixture, ColumnsTypedByTheirValuesTakeTheirTypeFromTheFirstValueRead
     EXPECT_EQ(q.fieldByName("NADA").dataType(), db::FieldType::String);
     EXPECT_EQ(q.recordCount(), kRows);
     EXPECT_FALSE(q.canFetchMore());
+
+    // Opened again, the same fields are typed again by this opening's values.
+    const db::Field* marca = &q.fieldByName("MARCA");
+    const std::uint64_t version = q.fieldsVersion();
+    q.close();
+    q.open();
+    EXPECT_EQ(&q.fieldByName("MARCA"), marca);
+    EXPECT_EQ(q.fieldsVersion(), version);
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::String);
+    EXPECT_EQ(q.fieldByName("CEDO").dataType(), db::FieldType::String);
+    EXPECT_TRUE(q.locate("ID", Variant(250)));
+    EXPECT_EQ(q.fieldByName("MARCA").dataType(), db::FieldType::Float);
+    EXPECT_DOUBLE_EQ(q.fieldByName("MARCA").asFloat(), 375.0);
 }
 
 TEST_F(FetchFixture, FetchMoreReadsAboutAPacketAndStopsAtTheEnd) {
@@ -473,3 +486,52 @@ TEST_F(FetchFixture, AFailingRowFailsTheMoveThatReachesItNotTheWrite) {
 }
 
 } // namespace
+
+// Queries that went away leave their memory to the next ones: what a later
+// query reads is its own result, whatever shape it has.
+TEST_F(FetchFixture, AQueryReadsItsOwnRowsIntoMemoryLeftByOthers) {
+    constexpr int kMany = 6000;   // enough for the row array to be taken from others
+    auto& s = database.session();
+    s.begin();
+    auto ins = s.prepare("INSERT INTO VELTA_MAT.NOTA (ID, NOME, VALOR) VALUES (:1, :2, :3)");
+    for (int i = kRows + 1; i <= kMany; ++i) {
+        ins.reset();
+        ins.bindAll({i, "Fornecedor de materiais numero " + std::to_string(i), i * 0.5});
+        ins.execute();
+    }
+    s.commit();
+    struct Caso {
+        const char* sql;
+        std::function<std::string(int)> text;   // of the second column for an id
+        bool third;                             // VALOR read as the third column
+        int rows = kMany;
+    };
+    const Caso casos[] = {
+        {"SELECT ID, NOME FROM VELTA_MAT.NOTA ORDER BY ID DESC",
+         [](int id) { return "Fornecedor de materiais numero " + std::to_string(id); }, false},
+        {"SELECT ID, NOME, VALOR FROM VELTA_MAT.NOTA ORDER BY ID DESC",
+         [](int id) { return "Fornecedor de materiais numero " + std::to_string(id); }, true},
+        {"SELECT ID, 'outro ' || ID FROM VELTA_MAT.NOTA ORDER BY ID DESC",
+         [](int id) { return "outro " + std::to_string(id); }, false},
+        {"SELECT ID, NOME FROM VELTA_MAT.NOTA WHERE ID <= 10 ORDER BY ID DESC",
+         [](int id) { return "Fornecedor de materiais numero " + std::to_string(id); }, false, 10},
+    };
+    for (int vez = 0; vez < 2; ++vez)
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.sql);
+            db::Query other;
+            other.setDatabase(&database);
+            other.setSql(c.sql);
+            other.open();
+            int expected = c.rows;
+            int seen = 0;
+            for (; !other.eof(); other.next(), --expected, ++seen) {
+                ASSERT_EQ(other.field(0).asInteger(), expected);
+                ASSERT_EQ(other.field(1).asString(), c.text(expected));
+                if (c.third) {
+                    ASSERT_DOUBLE_EQ(other.field(2).asFloat(), expected * 0.5);
+                }
+            }
+            EXPECT_EQ(seen, c.rows);
+        }
+}

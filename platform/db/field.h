@@ -131,6 +131,7 @@ private:
     bool visible_ = true;
     bool readOnly_ = false;
     bool blobModified_ = false;
+    bool typeFromValues_ = false;   // a result field whose type the values tell
 };
 
 } // namespace db

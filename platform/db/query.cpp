@@ -190,8 +190,9 @@ void Query::openCursor() {
         defs_.reserve(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) defs_.push_back(fieldDefOf(st.column(i)));
         defsValid_ = true;
+        ++defsId_;
     }
-    beginLoad(defs_);
+    beginLoad(defs_, defsId_);
     // Numbers of float fields are stored as floats, so that reading them needs no conversion.
     floatColumns_.clear();
     for (int i = 0; i < n && i < fieldCount(); ++i)

@@ -96,6 +96,7 @@ private:
     std::vector<std::uint8_t> floatColumn_;           // by column: 1 for float fields
     std::vector<FieldDef> defs_;                       // of the prepared statement's columns
     bool defsValid_ = false;
+    std::uint64_t defsId_ = 0;                         // changes whenever defs_ is made anew
     std::vector<std::vector<core::Variant>> spill_;    // rows read ahead before a write
     std::size_t spillPos_ = 0;
     std::exception_ptr fetchError_;                    // a read ahead that failed

@@ -116,12 +116,14 @@ void UpdateSql::apply(DataSet& d, UpdateKind kind, const std::vector<core::Varia
             sqlite::Statement& st = p.statement;
             st.reset();
             sqlite::ResetOnExit resetAfter(st);
+            static const core::Variant kNull;
             for (std::size_t i = 0; i < p.binds.size(); ++i) {
                 const auto [index, old] = p.binds[i];
                 const auto& values = old ? original : current;
-                st.bind(static_cast<int>(i + 1), static_cast<std::size_t>(index) < values.size()
-                                                     ? values[static_cast<std::size_t>(index)]
-                                                     : core::Variant());
+                // Both branches are references: the value is bound without a copy.
+                const core::Variant& v =
+                    static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)] : kNull;
+                st.bind(static_cast<int>(i + 1), v);
             }
             const std::int64_t changed = st.execute();
             if (checkRows_ && st.kind() == sqlite::StatementKind::Dml && changed == 0)

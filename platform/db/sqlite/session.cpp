@@ -979,6 +979,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     else sqlite3_finalize(im.stmt);
     im.stmt = fresh;
     im.tr = std::move(target);
+    im.useColumns();
     for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
 }
 
@@ -1104,10 +1105,9 @@ int Statement::columnIndex(std::string_view name) const {
 }
 
 core::Variant Statement::value(int index) const {
-    if (!impl_ || !impl_->hasRow) return {};
-    const auto& types = impl_->tr->valueTypes;
-    if (static_cast<std::size_t>(index) >= types.size()) return {};
-    return decodeValue(sqlite3_column_value(impl_->stmt, index), types[static_cast<std::size_t>(index)]);
+    const StatementImpl* im = impl_.get();
+    if (!im || !im->hasRow || static_cast<std::size_t>(index) >= im->columns) return {};
+    return decodeValue(sqlite3_column_value(im->stmt, index), im->types[index]);
 }
 
 void Statement::readRow(std::vector<core::Variant>& row) const {
@@ -1305,6 +1305,7 @@ Statement Session::prepare(std::string_view oracleSql) {
     impl->tr = std::move(t);
     Translation& tr = *impl->tr;
     if (tr.command == Command::None && !tr.printed.script) impl->stmt = takeStatement(cn, tr);
+    impl->useColumns();
     impl->values.resize(tr.printed.params.size());
     return Statement(std::move(impl));
 }
@@ -1315,6 +1316,7 @@ Statement Session::prepareRaw(std::string_view sqliteSql) {
     impl->conn = &cn;
     impl->tr = translateText(cn, sqliteSql, true);
     impl->stmt = takeStatement(cn, *impl->tr);
+    impl->useColumns();
     impl->values.resize(impl->tr->printed.params.size());
     return Statement(std::move(impl));
 }

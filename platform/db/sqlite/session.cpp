@@ -233,8 +233,11 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept) {
         break;
     case K::Text: {
         const std::string& s = v.text();
-        rc = s.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), keep);
+        // A text kept in place is given without its length when it holds no NUL
+        // of its own: SQLite then knows it ends at the NUL a std::string always
+        // has, and never copies it to add one (as a function reading it would).
+        const int n = kept && !std::memchr(s.data(), 0, s.size()) ? -1 : static_cast<int>(s.size());
+        rc = s.empty() ? sqlite3_bind_null(st, index) : sqlite3_bind_text(st, index, s.data(), n, keep);
         break;
     }
     case K::Bytes: {

@@ -159,6 +159,10 @@ struct StatementImpl {
     Connection* conn = nullptr;
     TranslationPtr tr;
     sqlite3_stmt* stmt = nullptr;
+    // tr->valueTypes, read for every value of every row (set by useColumns
+    // whenever tr is set; a translation's columns never change once read).
+    const ColumnType* types = nullptr;
+    std::size_t columns = 0;
     std::vector<core::Variant> values;    // parameter values (by position - 1)
     bool done = false;
     bool hasRow = false;
@@ -174,6 +178,10 @@ struct StatementImpl {
     bool stepping = false;
 
     ~StatementImpl();
+    void useColumns() {
+        types = tr->valueTypes.data();
+        columns = tr->valueTypes.size();
+    }
     // Takes the statement off conn->openReaders (a check inline: most never are on it).
     void unlist() {
         if (listed) unlistNow();

@@ -233,8 +233,11 @@ void bindOne(sqlite3_stmt* st, int index, const core::Variant& v, bool kept) {
         break;
     case K::Text: {
         const std::string& s = v.text();
-        rc = s.empty() ? sqlite3_bind_null(st, index)
-                       : sqlite3_bind_text(st, index, s.data(), static_cast<int>(s.size()), keep);
+        // A text kept in place is given without its length when it holds no NUL
+        // of its own: SQLite then knows it ends at the NUL a std::string always
+        // has, and never copies it to add one (as a function reading it would).
+        const int n = kept && !std::memchr(s.data(), 0, s.size()) ? -1 : static_cast<int>(s.size());
+        rc = s.empty() ? sqlite3_bind_null(st, index) : sqlite3_bind_text(st, index, s.data(), n, keep);
         break;
     }
     case K::Bytes: {
@@ -979,6 +982,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     else sqlite3_finalize(im.stmt);
     im.stmt = fresh;
     im.tr = std::move(target);
+    im.useColumns();
     for (std::size_t i = 0; i < im.values.size(); ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
 }
 
@@ -1104,10 +1108,9 @@ int Statement::columnIndex(std::string_view name) const {
 }
 
 core::Variant Statement::value(int index) const {
-    if (!impl_ || !impl_->hasRow) return {};
-    const auto& types = impl_->tr->valueTypes;
-    if (static_cast<std::size_t>(index) >= types.size()) return {};
-    return decodeValue(sqlite3_column_value(impl_->stmt, index), types[static_cast<std::size_t>(index)]);
+    const StatementImpl* im = impl_.get();
+    if (!im || !im->hasRow || static_cast<std::size_t>(index) >= im->columns) return {};
+    return decodeValue(sqlite3_column_value(im->stmt, index), im->types[index]);
 }
 
 void Statement::readRow(std::vector<core::Variant>& row) const {
@@ -1305,6 +1308,7 @@ Statement Session::prepare(std::string_view oracleSql) {
     impl->tr = std::move(t);
     Translation& tr = *impl->tr;
     if (tr.command == Command::None && !tr.printed.script) impl->stmt = takeStatement(cn, tr);
+    impl->useColumns();
     impl->values.resize(tr.printed.params.size());
     return Statement(std::move(impl));
 }
@@ -1315,6 +1319,7 @@ Statement Session::prepareRaw(std::string_view sqliteSql) {
     impl->conn = &cn;
     impl->tr = translateText(cn, sqliteSql, true);
     impl->stmt = takeStatement(cn, *impl->tr);
+    impl->useColumns();
     impl->values.resize(impl->tr->printed.params.size());
     return Statement(std::move(impl));
 }

@@ -228,6 +228,14 @@ TEST_F(SessionTest, BoundTextsOutliveTheCallersStrings) {
     again.bind(2, day);              // :n not bound again: Null
     ASSERT_TRUE(again.step());
     EXPECT_TRUE(again.value(0).isNull());
+    // A text holding a NUL of its own is bound whole.
+    const std::string withNul("a\0b", 3);
+    s.execute("INSERT INTO velta.t (id, nome) VALUES (4, :1)", {withNul});
+    auto nul = s.prepare("SELECT nome, LENGTH(nome) FROM velta.t WHERE nome = :1");
+    nul.bind(1, withNul);
+    ASSERT_TRUE(nul.step());
+    EXPECT_EQ(nul.value(0).text(), withNul);
+    EXPECT_EQ(nul.value(1).toInt(), 3);
 }
 
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {

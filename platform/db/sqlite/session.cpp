@@ -39,7 +39,8 @@ namespace detail {
 
 Translation::~Translation() {
     // (The idle statements of a live translation hold it: only its variants' can be left here.)
-    for (auto& [mask, v] : variants) v->idle.clear();
+    for (auto& [mask, v] : variants)
+        if (v) v->idle.clear();
     idle.clear();
     for (sqlite3_stmt* s : pool) sqlite3_finalize(s);
 }
@@ -49,7 +50,8 @@ void retire(Translation& t) {
     t.idle.clear();
     for (sqlite3_stmt* s : t.pool) sqlite3_finalize(s);
     t.pool.clear();
-    for (auto& [mask, v] : t.variants) retire(*v);
+    for (auto& [mask, v] : t.variants)
+        if (v) retire(*v);
 }
 
 void recycle(std::unique_ptr<StatementImpl>& impl) {
@@ -950,7 +952,9 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
     if (!base) return;
     TranslationPtr target = base;
     if (mask != 0) {
-        TranslationPtr& v = base->variants[mask];
+        // (The variant is entered only once printed: a print that raises leaves no empty entry behind.)
+        auto found = base->variants.find(mask);
+        TranslationPtr v = found == base->variants.end() ? nullptr : found->second;
         if (!v || v->retired || !current(c, *v)) {
             if (v) retire(*v);
             auto t = std::make_shared<Translation>();
@@ -970,6 +974,7 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
             t->isVariant = true;
             t->prelude = true;
             t->origin = base;
+            base->variants[mask] = t;
             v = std::move(t);
         }
         target = v;

@@ -454,6 +454,8 @@ void TF_NotasEntradaDetalheItem::LigaFonte(db::DataSource* fonte) {
         if (d && d->dataSource() == fonte_) d->setDataSource(fonte);
     }
     fonte_ = fonte;
+    // Fields found in the earlier source's dataset may belong to a dataset that is gone.
+    esqueceLembrancas();
 }
 
 void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {

@@ -27,8 +27,9 @@ class Query;
 namespace item_lembrancas {
 
 // The fields of one dataset found by name, kept while the dataset's fields
-// stay the same (DataSet::fieldsVersion: a close, an opening, declared fields
-// cleared all change it) and the dataset is the same one.
+// stay the same (DataSet::fieldsVersion: an opening with other columns and
+// declared fields cleared change it) and the dataset is the same one; the
+// screen drops them when it is shown or given another source.
 //
 // The screen asks with names written in its code, so the text's address is
 // the key (an open-addressing table, probed linearly: a recomputation asks

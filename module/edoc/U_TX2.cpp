@@ -76,9 +76,17 @@ namespace {
 
 // A character that may end a line, or a control character, starts a
 // multi-byte candidate (NEL, U+2028, U+2029 all begin with 0xC2 or 0xE2).
-bool especialTX2(char ch) {
+inline bool especialTX2(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
+}
+
+// Whether the value holds such a character (a plain loop the compiler
+// inlines, rather than a call through a function pointer per character).
+bool temEspecialTX2(std::string_view valor) {
+    for (const char c : valor)
+        if (especialTX2(c)) return true;
+    return false;
 }
 
 // The value with its blanks (as core::trim takes them) cut at both ends.
@@ -92,7 +100,7 @@ std::string_view aparado(std::string_view s) {
 // Appends ValorTX2(valor) to `destino`: most values hold no control character
 // and no line separator, and are appended trimmed without a copy of their own.
 void acrescentaValorTX2(std::string& destino, std::string_view valor) {
-    if (std::none_of(valor.begin(), valor.end(), especialTX2)) {
+    if (!temEspecialTX2(valor)) {
         destino.append(aparado(valor));
         return;
     }
@@ -134,8 +142,10 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
     // The key columns close the row and are never written.
     for (int i = 0; i < colunas - colunasChave; ++i) {
         const db::Field& campo = tagQuery.field(i);
-        if (campo.isNull()) continue;
+        // Each value is read once: a value with text is never Null, and only
+        // an empty text asks whether the field is Null (an empty text is).
         const std::string valor = campo.asString();
+        if (valor.empty() && campo.isNull()) continue;
         const std::string& nome = campo.fieldName();
         // The line is made in place, in one piece.
         std::string& linha = lista.emplace_back();

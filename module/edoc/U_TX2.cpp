@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -210,9 +211,16 @@ std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt,
 std::string TextoTX2(const std::vector<std::string>& linhas) {
     std::size_t tamanho = 0;
     for (const auto& l : linhas) tamanho += l.size() + 2;
-    std::string texto;
-    texto.reserve(tamanho);
-    for (const auto& l : linhas) texto.append(l).append(kQuebra);
+    // Sized once and filled in place: a text of tens of thousands of lines
+    // is copied line by line without the checks of two appends per line.
+    std::string texto(tamanho, '\0');
+    char* p = texto.data();
+    for (const auto& l : linhas) {
+        std::memcpy(p, l.data(), l.size());
+        p += l.size();
+        *p++ = kQuebra[0];
+        *p++ = kQuebra[1];
+    }
     return texto;
 }
 

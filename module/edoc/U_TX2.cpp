@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -76,9 +77,17 @@ namespace {
 
 // A character that may end a line, or a control character, starts a
 // multi-byte candidate (NEL, U+2028, U+2029 all begin with 0xC2 or 0xE2).
-bool especialTX2(char ch) {
+inline bool especialTX2(char ch) {
     const auto c = static_cast<unsigned char>(ch);
     return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
+}
+
+// Whether the value holds such a character (a plain loop the compiler
+// inlines, rather than a call through a function pointer per character).
+bool temEspecialTX2(std::string_view valor) {
+    for (const char c : valor)
+        if (especialTX2(c)) return true;
+    return false;
 }
 
 // The value with its blanks (as core::trim takes them) cut at both ends.
@@ -92,7 +101,7 @@ std::string_view aparado(std::string_view s) {
 // Appends ValorTX2(valor) to `destino`: most values hold no control character
 // and no line separator, and are appended trimmed without a copy of their own.
 void acrescentaValorTX2(std::string& destino, std::string_view valor) {
-    if (std::none_of(valor.begin(), valor.end(), especialTX2)) {
+    if (!temEspecialTX2(valor)) {
         destino.append(aparado(valor));
         return;
     }
@@ -134,8 +143,10 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
     // The key columns close the row and are never written.
     for (int i = 0; i < colunas - colunasChave; ++i) {
         const db::Field& campo = tagQuery.field(i);
-        if (campo.isNull()) continue;
+        // Each value is read once: a value with text is never Null, and only
+        // an empty text asks whether the field is Null (an empty text is).
         const std::string valor = campo.asString();
+        if (valor.empty() && campo.isNull()) continue;
         const std::string& nome = campo.fieldName();
         // The line is made in place, in one piece.
         std::string& linha = lista.emplace_back();
@@ -200,9 +211,16 @@ std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt,
 std::string TextoTX2(const std::vector<std::string>& linhas) {
     std::size_t tamanho = 0;
     for (const auto& l : linhas) tamanho += l.size() + 2;
-    std::string texto;
-    texto.reserve(tamanho);
-    for (const auto& l : linhas) texto.append(l).append(kQuebra);
+    // Sized once and filled in place: a text of tens of thousands of lines
+    // is copied line by line without the checks of two appends per line.
+    std::string texto(tamanho, '\0');
+    char* p = texto.data();
+    for (const auto& l : linhas) {
+        std::memcpy(p, l.data(), l.size());
+        p += l.size();
+        *p++ = kQuebra[0];
+        *p++ = kQuebra[1];
+    }
     return texto;
 }
 

@@ -99,9 +99,9 @@ const std::string& sqlTagsNFe() {
         "       V.DEST_EMAIL \"email_E19\",\n"
         // Totals.
         // An emitter of the Simples Nacional has ICMS totals only with an item in CSOSN 900.
-        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VBC, 0)") +
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND T.CST900 IS NULL THEN '0.00' ELSE " + dinheiro("NVL(T.VBC, 0)") +
         " END \"vBC_W03\",\n"
-        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND :existeCST900 = 0 THEN '0.00' ELSE " + dinheiro("NVL(T.VICMS, 0)") +
+        "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND T.CST900 IS NULL THEN '0.00' ELSE " + dinheiro("NVL(T.VICMS, 0)") +
         " END \"vICMS_W04\",\n"
         "       '0.00' \"vBCST_W05\",\n"
         "       '0.00' \"vST_W06\",\n"
@@ -140,15 +140,15 @@ const std::string& sqlTagsNFe() {
         "  LEFT JOIN VELTA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
         "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
         "         ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = V.CATEGORIA AND V.TIPO_DOCUMENTO = 1\n"
+        // The totals and whether an item is in CSOSN 900, in one reading of the note's items.
         "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
-        "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB\n"
+        "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB,\n"
+        "                    MAX(CASE WHEN I.CST_ICMS = '900' THEN 1 END) CST900\n"
         "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota GROUP BY I.ID_NOTA_FISCAL) T\n"
         "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
-        " WHERE V.ID_NOTA_FISCAL = :id_nota\n"
-        // The deferral flag (an item in situation 51) is taken as the header's parameter; no header line
-        // depends on it, the deferral being written by the items.
-        "   AND :existeCST51 IN (0, 1)";
+        // No header line depends on the deferral (an item in situation 51): the items write it.
+        " WHERE V.ID_NOTA_FISCAL = :id_nota";
     return sql;
 }
 
@@ -604,10 +604,6 @@ void validarSeriePessoaFisica(const std::string& tipoPessoa, const std::string& 
 // ---- The builder -------------------------------------------------------------------
 
 TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
-    prepara(Q_existeCST900,
-            "SELECT MAX(ID_ITEM_NOTA) ID FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :id_nota AND CST_ICMS = '900'");
-    prepara(Q_ExisteCST51, "SELECT MAX(ID_ITEM_NOTA) ID FROM VELTA_NFE.ITEM_NOTA\n"
-                           " WHERE ID_NOTA_FISCAL = :id_nota AND CST_ICMS IN ('051', '151', '251')");
     prepara(Q_UsuarioPreferencias, "SELECT IMPRESSORA, UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS\n"
                                    " WHERE UPPER(USUARIO) = UPPER(USER)");
     prepara(Q_ParametrosVendas,
@@ -651,9 +647,7 @@ TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
 }
 
 std::vector<const db::Query*> TGeradorNFe::datasets() const {
-    return {&Q_existeCST900,
-            &Q_ExisteCST51,
-            &Q_UsuarioPreferencias,
+    return {&Q_UsuarioPreferencias,
             &Q_ParametrosVendas,
             &Q_ParametrosNFe,
             &Q_ChaveNota,
@@ -683,28 +677,30 @@ std::vector<const db::Query*> TGeradorNFe::datasets() const {
             &Q_ParteNFe};
 }
 
+std::string TGeradorNFe::modeloDe(int id_nota) const {
+    return emCurso_ && id_nota == id_nota_ ? modelo_ : obterModeloDocumento(id_nota);
+}
+
+double TGeradorNFe::empresaDe(int id_nota) const {
+    return emCurso_ && id_nota == id_nota_ ? empresa_ : obterEmpresaNota(id_nota);
+}
+
 void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
     modelo_ = obterModeloDocumento(id_nota_);
     empresa_ = obterEmpresaNota(id_nota_);
+    // The blocks take the note's model and company read above until the
+    // note is done, also when a block fails.
+    struct EmCurso {
+        bool& b;
+        explicit EmCurso(bool& f) : b(f) { b = true; }
+        ~EmCurso() { b = false; }
+    } emCurso(emCurso_);
     nfe.NFe.clear();
     Linhas& lista = nfe.NFe;
     lista.push_back("INCLUIR");
 
     // Header parameters.
-    int existeCST900 = 0, existeCST51 = 0;
-    {
-        Fecha f(Q_existeCST900);
-        Q_existeCST900.paramByName("id_nota").setAsInteger(id_nota_);
-        Q_existeCST900.open();
-        existeCST900 = Q_existeCST900.field(0).isNull() ? 0 : 1;
-    }
-    {
-        Fecha f(Q_ExisteCST51);
-        Q_ExisteCST51.paramByName("id_nota").setAsInteger(id_nota_);
-        Q_ExisteCST51.open();
-        existeCST51 = Q_ExisteCST51.field(0).isNull() ? 0 : 1;
-    }
     std::string impressora;
     {
         Fecha f(Q_UsuarioPreferencias);
@@ -753,8 +749,6 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     {
         Fecha f(Q_TagsNFe);
         Q_TagsNFe.paramByName("id_nota").setAsInteger(id_nota_);
-        Q_TagsNFe.paramByName("existeCST900").setAsInteger(existeCST900);
-        Q_TagsNFe.paramByName("existeCST51").setAsInteger(existeCST51);
         Q_TagsNFe.paramByName("impressora_edoc").setAsString(impressora);
         Q_TagsNFe.paramByName("NAO_ENVIA_TRANSP").setAsInteger(naoEnviaTransp);
         Q_TagsNFe.paramByName("AMBIENTE").setAsString(ambiente);
@@ -814,7 +808,7 @@ void TGeradorNFe::gerarTagsCobrancaNFe(Linhas& lista, int id_nota) {
     int ambienteNFe = 1;
     {
         Fecha f(Q_ParametrosNFe);
-        Q_ParametrosNFe.paramByName("empresa").setAsFloat(obterEmpresaNota(id_nota));
+        Q_ParametrosNFe.paramByName("empresa").setAsFloat(empresaDe(id_nota));
         Q_ParametrosNFe.open();
         if (!Q_ParametrosNFe.isEmpty() && !Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").isNull())
             ambienteNFe = Q_ParametrosNFe.fieldByName("IDENTIFICACAO_AMBIENTE_NFE").asInteger();
@@ -862,10 +856,10 @@ void TGeradorNFe::gerarTagsAutXML(Linhas& lista, int id_nota) {
 void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Fecha f(Q_TagsNFeItem);
     Q_TagsNFeItem.paramByName("id_nota_fiscal").setAsInteger(id_nota);
-    Q_TagsNFeItem.paramByName("MODELO_DOC").setAsString(obterModeloDocumento(id_nota));
+    Q_TagsNFeItem.paramByName("MODELO_DOC").setAsString(modeloDe(id_nota));
     // The items always ask the production environment.
     Q_TagsNFeItem.paramByName("AMBIENTE").setAsString("P");
-    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(obterEmpresaNota(id_nota));
+    Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresaDe(id_nota));
     Q_TagsNFeItem.open();
     if (Q_TagsNFeItem.isEmpty()) return;
     // Room for every item's lines at most (its fields and markers) at once,
@@ -968,8 +962,8 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
 }
 
 void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
-    const std::string modelo = obterModeloDocumento(id_nota);
-    const double empresa = obterEmpresaNota(id_nota);
+    const std::string modelo = modeloDe(id_nota);
+    const double empresa = empresaDe(id_nota);
     // The intermediary indicator is a line of the header, and the header's
     // lines are the ones before the first item: the items are not searched.
     const auto cabecalho = std::find(lista.begin(), lista.end(), "INCLUIRITEM") - lista.begin();
@@ -982,7 +976,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (core::trim(ambiente).empty()) ambiente = "P";
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
-    core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
+    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
     const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota);
     const bool saida = obterTipoDocumentoNota(id_nota) == 1;
 
@@ -1031,8 +1025,8 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         return;
     }
 
-    // No card payment: the intermediary indicator stays only with note 2020.006 in force.
-    vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
+    // No card payment: the intermediary indicator stays only with note 2020.006 in force (its date
+    // as read above: nothing has been written since).
     if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
         lista.erase(std::remove_if(lista.begin(), fimCabecalho(),
                                    [](const std::string& l) { return l.rfind("indIntermed_B25c=", 0) == 0; }),

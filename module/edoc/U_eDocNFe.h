@@ -98,7 +98,7 @@ public:
     std::vector<const db::Query*> datasets() const;
 
     // Header parameters.
-    db::Query Q_existeCST900, Q_ExisteCST51, Q_UsuarioPreferencias, Q_ParametrosVendas, Q_ParametrosNFe, Q_ChaveNota;
+    db::Query Q_UsuarioPreferencias, Q_ParametrosVendas, Q_ParametrosNFe, Q_ChaveNota;
     // Header and references.
     db::Query Q_TagsNFe;
     db::Query Q_TagsNFeRefComplementoEntrada, Q_nfRef_Exportacao_indireta, Q_TagsNFeRefDevolucao,
@@ -130,8 +130,14 @@ private:
     void gerarTagsExportacaoItemNFe(Linhas& lista, const PartesItem& item);
     void gerarTagsDetExport(Linhas& lista, const PartesItem& item);
 
+    // The note's document model and company: those read when the note's
+    // build began while it runs (emCurso_), else read for `id_nota`.
+    std::string modeloDe(int id_nota) const;
+    double empresaDe(int id_nota) const;
+
     TelaNFe& tela_;
     int id_nota_ = 0;
+    bool emCurso_ = false;
     std::string modelo_;
     double empresa_ = 0;
 };

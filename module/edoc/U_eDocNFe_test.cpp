@@ -832,6 +832,26 @@ TEST_F(NFeTeste, EveryDatasetClosedAfterABuild) {
     for (const db::Query* q : gerador.datasets()) EXPECT_FALSE(q->active());
 }
 
+// The builder keeps the note's company only while it builds the note: a
+// block written afterwards reads it again (the item query asks for the
+// items of the note's company).
+TEST_F(NFeTeste, ABlockWrittenAfterTheBuildReadsTheNotesCompanyAgain) {
+    f.vigenciasNotasTecnicasNFe();
+    auto n = f.nfe({.itens = {{}, {}}});
+    EDocNFe::TGeradorNFe gerador(tela);
+    ClienteEDoc::TNFe nfe;
+    nfe.id_nota = static_cast<int>(n.id);
+    gerador.gerarTX2NFe(nfe);
+    const auto itens = [](const Linhas& l) { return std::count(l.begin(), l.end(), "INCLUIRITEM"); };
+    EXPECT_EQ(itens(nfe.NFe), 2);
+    const int outra = f.empresa({.codigo = 42});
+    executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = :1 WHERE ID_NOTA_FISCAL = :2",
+            {Variant(outra), Variant(n.id)});
+    Linhas depois;
+    gerador.gerarTagsItensNFe(depois, nfe.id_nota);
+    EXPECT_EQ(itens(depois), 2);
+}
+
 // ---- Lookups ------------------------------------------------------------------------------
 
 TEST_F(NFeTeste, Lookups) {

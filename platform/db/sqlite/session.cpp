@@ -773,13 +773,16 @@ int Statement::paramPosition(std::string_view name) const {
     return 0;
 }
 
-void Statement::bind(int position, const core::Variant& value) {
-    if (!impl_) noStatement();
-    StatementImpl& im = *impl_;
+namespace {
+
+// The statement keeps its own copy of each bound value (SQLite reads the
+// texts where they are kept); `store` puts the value in its place.
+template <typename Store>
+void bindKept(Statement& self, StatementImpl& im, int position, const core::Variant& value, Store store) {
     const std::size_t count = im.tr->printed.params.size();
     if (position < 1 || static_cast<std::size_t>(position) > count)
         raiseOra(1006, "bind variable does not exist (position " + std::to_string(position) + ")");
-    if (im.done || im.hasRow) reset();
+    if (im.done || im.hasRow) self.reset();
     checkBindable(value);
     const auto idx = static_cast<std::size_t>(position - 1);
     if (im.values.size() <= idx) {
@@ -788,11 +791,23 @@ void Statement::bind(int position, const core::Variant& value) {
         if (im.stmt)
             for (std::size_t i = 0; i < idx; ++i) bindOne(im.stmt, static_cast<int>(i + 1), im.values[i], true);
     }
-    im.values[idx] = value;
+    store(im.values[idx]);
     if (im.stmt) {
         bindOne(im.stmt, position, im.values[idx], true);
         if (im.staleBinds) im.boundSinceIdle |= std::uint64_t{1} << idx;
     }
+}
+
+} // namespace
+
+void Statement::bind(int position, const core::Variant& value) {
+    if (!impl_) noStatement();
+    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = value; });
+}
+
+void Statement::bind(int position, core::Variant&& value) {
+    if (!impl_) noStatement();
+    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = std::move(value); });
 }
 
 void Statement::bind(std::string_view name, const core::Variant& value) {

@@ -73,6 +73,8 @@ public:
     const std::string& paramName(int position) const;          // 1-based
     int paramPosition(std::string_view name) const;            // 1-based, 0 when absent
     void bind(int position, const core::Variant& value);       // 1-based
+    // The same, taking the value over: a long text is kept without a copy.
+    void bind(int position, core::Variant&& value);
     void bind(std::string_view name, const core::Variant& value);  // ":x" or "x", case-insensitive
     void bindAll(const std::vector<core::Variant>& values);    // positions 1..n
     void clearBindings();

@@ -236,6 +236,15 @@ TEST_F(SessionTest, BoundTextsOutliveTheCallersStrings) {
     ASSERT_TRUE(nul.step());
     EXPECT_EQ(nul.value(0).text(), withNul);
     EXPECT_EQ(nul.value(1).toInt(), 3);
+    // A value handed over is kept by the statement: the caller's variable
+    // takes another text at once and the statement still writes the first.
+    auto ins = s.prepare("INSERT INTO velta.t (id, nome, valor) VALUES (5, :1, :2)");
+    Variant handed{longB};
+    ins.bind(1, std::move(handed));
+    handed = Variant(longA);
+    ins.bind(2, Variant(1.5));
+    EXPECT_EQ(ins.execute(), 1);
+    EXPECT_EQ(s.selectValue("SELECT nome FROM velta.t WHERE id = 5").text(), longB);
 }
 
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {

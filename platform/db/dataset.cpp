@@ -1465,6 +1465,16 @@ UpdateStatus DataSet::updateStatus() const {
 // length of the call; writing a row changes no row of this dataset.
 void DataSet::applyRow(Row& r, UpdateKind kind, std::vector<core::Variant>& scratch1,
                        std::vector<core::Variant>& scratch2) {
+    if (updateObject_->normalizesValues()) {
+        const std::vector<core::Variant>& stored = valuesOf(r);
+        if (r.status == UpdateStatus::Inserted) {
+            scratch2.clear();   // an inserted row has no original values: all Null
+            updateObject_->apply(*this, kind, stored, scratch2);
+        } else {
+            updateObject_->apply(*this, kind, stored, r.original.empty() ? r.values : r.original);
+        }
+        return;
+    }
     const std::vector<core::Variant>& current = normalizedValues(valuesOf(r), scratch1);
     if (r.status == UpdateStatus::Inserted) {
         scratch2.assign(fields_.size(), core::Variant());

@@ -38,6 +38,11 @@ public:
     // by field index, normalized to the field types).
     virtual void apply(DataSet& dataSet, UpdateKind kind, const std::vector<core::Variant>& current,
                        const std::vector<core::Variant>& original) = 0;
+    // True when apply normalizes each value it reads itself (Field::isNormalized /
+    // normalize): the dataset then passes the row's stored values as they are
+    // (possibly shorter than the fields: missing ones are Null), which spares a
+    // pass over every value of both rows when only some are read.
+    virtual bool normalizesValues() const { return false; }
     // The dataset that used this object is being destroyed.
     virtual void dataSetDestroyed(DataSet&) {}
 };

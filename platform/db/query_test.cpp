@@ -125,6 +125,34 @@ TEST_F(QueryFixture, FieldsAreTypedFromTheTableAndFoundByAnyCase) {
     EXPECT_EQ(q.recordCount(), 3);
 }
 
+// The update statement gets each value as its field has it (normalized to the
+// field's type), also where the row is stored in another type: here VALOR is
+// declared Integer over a NUMBER(15,2) column, so a row applied writes the
+// field's value, not the 10.5 read; an untouched empty key still finds its row.
+TEST_F(QueryFixture, AppliedRowsBindTheValuesAsTheirFieldsHaveThem) {
+    db::FieldDef valor;
+    valor.name = "VALOR";
+    valor.type = FieldType::Integer;
+    q.declareField(valor);
+    q.open();
+    ASSERT_EQ(q.fieldByName("VALOR").value().kind(), Variant::Kind::Integer);
+    const std::int64_t asField = q.fieldByName("VALOR").asInteger();
+    q.edit();
+    q.fieldByName("NOME").setAsString("Ana Maria");
+    q.post();
+    q.append();
+    q.fieldByName("ID").setAsInteger(4);
+    q.fieldByName("NOME").setAsString("Duda");
+    q.fieldByName("VALOR").setAsFloat(7.0);
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(stored("SELECT NOME FROM VELTA_MAT.NOTA WHERE ID = 1").toString(), "Ana Maria");
+    EXPECT_EQ(stored("SELECT VALOR FROM VELTA_MAT.NOTA WHERE ID = 1").toDouble(), static_cast<double>(asField));
+    EXPECT_EQ(stored("SELECT VALOR FROM VELTA_MAT.NOTA WHERE ID = 4").toDouble(), 7.0);
+    EXPECT_TRUE(stored("SELECT DATA FROM VELTA_MAT.NOTA WHERE ID = 4").isNull());
+}
+
 TEST_F(QueryFixture, DeclaredFieldsOverrideTheResultType) {
     db::FieldDef id;
     id.name = "id";

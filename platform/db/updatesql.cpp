@@ -123,7 +123,11 @@ void UpdateSql::apply(DataSet& d, UpdateKind kind, const std::vector<core::Varia
                 // Both branches are references: the value is bound without a copy.
                 const core::Variant& v =
                     static_cast<std::size_t>(index) < values.size() ? values[static_cast<std::size_t>(index)] : kNull;
-                st.bind(static_cast<int>(i + 1), v);
+                // The values may come as stored (normalizesValues): only a value
+                // not yet of its field's type is converted, into a temporary.
+                const Field& f = d.field(index);
+                if (f.isNormalized(v)) st.bind(static_cast<int>(i + 1), v);
+                else st.bind(static_cast<int>(i + 1), f.normalize(v));
             }
             const std::int64_t changed = st.execute();
             if (checkRows_ && st.kind() == sqlite::StatementKind::Dml && changed == 0)

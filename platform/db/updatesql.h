@@ -50,6 +50,7 @@ public:
     void endApply(DataSet& d) override;
     void apply(DataSet& d, UpdateKind kind, const std::vector<core::Variant>& current,
                const std::vector<core::Variant>& original) override;
+    bool normalizesValues() const override { return true; }   // each bound value, as it binds it
 
 private:
     void dataSetDestroyed(DataSet& d) override;

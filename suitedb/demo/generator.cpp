@@ -296,20 +296,28 @@ void cadastros(Gerador& g) {
     g.materiais();
 }
 
-} // namespace
-
-Contexto gerarCadastros(Session& owner, const Opcoes& opcoes) {
-    confereVazio(owner, opcoes);
-    Gerador g(owner, opcoes);
+// Runs a whole generation step in one transaction: all of it or nothing.
+template <class Passo>
+void numaTransacao(Session& owner, Passo&& passo) {
     owner.begin();
     try {
-        cadastros(g);
-        acertarSequencias(owner);
+        passo();
         owner.commit();
     } catch (...) {
         owner.rollback();
         throw;
     }
+}
+
+} // namespace
+
+Contexto gerarCadastros(Session& owner, const Opcoes& opcoes) {
+    confereVazio(owner, opcoes);
+    Gerador g(owner, opcoes);
+    numaTransacao(owner, [&] {
+        cadastros(g);
+        acertarSequencias(owner);
+    });
     return std::move(g.c);
 }
 
@@ -345,8 +353,7 @@ void acertarSequencias(Session& owner) {
 Contexto gerar(Session& owner, const Opcoes& opcoes) {
     confereVazio(owner, opcoes);
     Gerador g(owner, opcoes);
-    owner.begin();
-    try {
+    numaTransacao(owner, [&] {
         cadastros(g);
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
         gerarContasPagar(owner, g.c, opcoes);
@@ -366,11 +373,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
         acertarSequencias(owner);
-        owner.commit();
-    } catch (...) {
-        owner.rollback();
-        throw;
-    }
+    });
     return std::move(g.c);
 }
 

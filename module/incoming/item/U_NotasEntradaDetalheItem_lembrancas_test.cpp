@@ -15,59 +15,18 @@
 
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
-#include "incoming/testing/BancoNotas.h"
+#include "incoming/testing/TelaItemTeste.h"
 #include "ui/application.h"
 
 namespace {
 
-const char* const SQL_NotaItem =
-    "SELECT N.*, 0 LIMINAR_EXCLUIR_ICMS_BASE_PIS FROM VELTA_MAT.NOTA_ENTRADA N "
-    "WHERE N.SEQUENCIAL_NOTA_ENTRADA = :sequencial_nota_entrada";
-
-class LembrancasItem : public incoming::testing::NotasTeste {
+class LembrancasItem : public incoming::testing::TelaItemTeste {
 public:
-    LembrancasItem() {
-        banco.executa("INSERT INTO VELTA_FIS.SITUACAO_TRIBUTARIA (CODIGO_SITUACAO_TRIBUTARIA, DESCRICAO, "
-                      "CODIGO_TIPO_TRIBUTACAO) VALUES ('00', 'Tributada integralmente', 1)");
-    }
-    ~LembrancasItem() override {
-        if (tela) tela->free();
-    }
-    // The invoice and its items as the header holds them, the first item in
-    // edit, and the screen over them.
-    void abre(long long sequencial) {
-        nota = std::make_unique<db::Query>("Q_Nota_Entrada");
-        framework::NaConexaoModulo(*nota);
-        nota->setSql(SQL_NotaItem);
-        nota->paramByName("sequencial_nota_entrada").setValue(core::Variant(double(sequencial)));
-        nota->open();
-        itens = std::make_unique<db::Query>("Q_Item_Entrada");
-        framework::NaConexaoModulo(*itens);
-        itens->setSql(SQL_Item_Entrada);
-        itens->setCachedUpdates(true);
-        itens->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(core::Variant(double(sequencial)));
-        itens->open();
-        fonte = std::make_unique<db::DataSource>();
-        fonte->setDataSet(itens.get());
-        tela = ui::make<TF_NotasEntradaDetalheItem>(&ui::application(), fonte.get(), nota.get());
-        tela->MainTable = itens.get();
-        itens->edit();
-    }
-    void mostra() { tela->FormShow(tela); }
-    double v(const char* campo) const {
-        db::Field& f = itens->fieldByName(campo);
-        return f.isNull() ? 0.0 : f.asFloat();
-    }
-    void sql(const std::string& texto, std::vector<core::Variant> p = {}) { banco.executa(texto, p); }
     double valorMercadoria(long long nota) {
         return banco.valor("SELECT VALOR_MERCADORIA FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                            {core::Variant(double(nota))})
             .toDouble();
     }
-
-    std::unique_ptr<db::Query> nota, itens;
-    std::unique_ptr<db::DataSource> fonte;
-    TF_NotasEntradaDetalheItem* tela = nullptr;
 };
 
 // The box count edit shows by the category's UTILIZA_QUANTIDADE_CAIXA: the

@@ -154,6 +154,33 @@ std::string Field::asString() const {
     }
 }
 
+bool Field::textView(std::string_view& out, std::string& scratch) const {
+    const bool texto = def_.type == FieldType::String || def_.type == FieldType::Memo;
+    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+        if (c->kind == core::Variant::Kind::Null) {
+            out = {};
+            return false;
+        }
+        if (c->kind == core::Variant::Kind::Text && texto) {
+            out = std::string_view(c->p, c->size);
+            return c->size > 0;
+        }
+    } else if (texto) {
+        const core::Variant& raw = owner_.rawValue(index_);
+        if (raw.isNull()) {
+            out = {};
+            return false;
+        }
+        if (raw.isText()) {
+            out = raw.text();
+            return !out.empty();
+        }
+    }
+    scratch = asString();
+    out = scratch;
+    return !(scratch.empty() && isNull());
+}
+
 void Field::setAsString(std::string_view s) {
     if (s.empty() && def_.type != FieldType::Unknown) {
         setValue(core::Variant());

@@ -1,6 +1,8 @@
 #include "db/query.h"
 
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -34,6 +36,38 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
     case sqlite::ColumnType::Unknown: d.type = FieldType::Unknown; break;
     }
     return d;
+}
+
+// The parsed form of the statements met so far, by their text: the same
+// statements are set on the queries of each new form or builder, and a long
+// one costs far more to parse than to find. Bounded: forgotten all at once
+// when full.
+class ParsedCache {
+public:
+    ParsedSql parsed(const std::string& text) {
+        if (text.size() > kMaxText) return parseSql(text);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = entries_.find(text);
+            if (it != entries_.end()) return it->second;
+        }
+        ParsedSql p = parseSql(text);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (entries_.size() >= kMaxEntries) entries_.clear();
+        entries_.emplace(text, p);
+        return p;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 512;
+    static constexpr std::size_t kMaxText = 64 * 1024;
+    std::mutex mutex_;
+    std::unordered_map<std::string, ParsedSql> entries_;
+};
+
+ParsedSql parsedOnce(const std::string& text) {
+    static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
+    return cache->parsed(text);
 }
 
 } // namespace
@@ -111,7 +145,7 @@ void Query::sqlChanged() {
 
 void Query::ensureParsed() const {
     if (parsedValid_) return;
-    parsed_ = parseSql(sql_.text());
+    parsed_ = parsedOnce(sql_.text());
     params_.rebuild(parsed_.params);
     parsedValid_ = true;
 }

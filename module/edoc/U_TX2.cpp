@@ -101,13 +101,8 @@ std::string_view aparado(std::string_view s) {
     return s;
 }
 
-// Appends ValorTX2(valor) to `destino`: most values hold no control character
-// and no line separator, and are appended trimmed without a copy of their own.
-void acrescentaValorTX2(std::string& destino, std::string_view valor) {
-    if (!temEspecialTX2(valor)) {
-        destino.append(aparado(valor));
-        return;
-    }
+// Appends ValorTX2(valor) to `destino` for a value with a special character.
+[[gnu::noinline]] void acrescentaEspecialTX2(std::string& destino, std::string_view valor) {
     std::string t;
     t.reserve(valor.size());
     const auto byte = [&](std::size_t i) { return i < valor.size() ? static_cast<unsigned char>(valor[i]) : 0u; };
@@ -126,6 +121,16 @@ void acrescentaValorTX2(std::string& destino, std::string_view valor) {
         }
     }
     destino.append(Funcoes::UneLinhas(t));
+}
+
+// Appends ValorTX2(valor) to `destino`: most values hold no control character
+// and no line separator, and are appended trimmed without a copy of their own.
+inline void acrescentaValorTX2(std::string& destino, std::string_view valor) {
+    if (!temEspecialTX2(valor)) {
+        destino.append(aparado(valor));
+        return;
+    }
+    acrescentaEspecialTX2(destino, valor);
 }
 
 } // namespace

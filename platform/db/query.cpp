@@ -52,17 +52,25 @@ public:
             if (it != entries_.end()) return it->second;
         }
         ParsedSql p = parseSql(text);
+        // The text kept twice (as the key and as the statement), and its parameters.
+        std::size_t bytes = text.size() + p.text.size();
+        for (const std::string& name : p.params) bytes += name.size();
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (entries_.size() >= kMaxEntries) entries_.clear();
-        entries_.emplace(text, p);
+        if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
+            entries_.clear();
+            bytes_ = 0;
+        }
+        if (entries_.emplace(text, p).second) bytes_ += bytes;
         return p;
     }
 
 private:
     static constexpr std::size_t kMaxEntries = 512;
     static constexpr std::size_t kMaxText = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
     std::mutex mutex_;
     std::unordered_map<std::string, ParsedSql> entries_;
+    std::size_t bytes_ = 0;
 };
 
 ParsedSql parsedOnce(const std::string& text) {

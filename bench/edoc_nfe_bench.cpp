@@ -5,6 +5,8 @@
 #include <sqlite3.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,15 @@ void BM_TX2Nota990(benchmark::State& state) {
         nfe.id_nota = static_cast<int>(n.id);
         EDocNFe::gerarTX2NFe(nfe, n.tela);
         linhas = nfe.NFe.size();
+    }
+    // With EDOC_NFE_BENCH_TX2 set, the note's text goes to that file, so that
+    // two builds can be compared byte for byte.
+    if (const char* arquivo = std::getenv("EDOC_NFE_BENCH_TX2")) {
+        ClienteEDoc::TNFe nfe;
+        nfe.id_nota = static_cast<int>(n.id);
+        EDocNFe::gerarTX2NFe(nfe, n.tela);
+        std::ofstream out(arquivo, std::ios::binary);
+        for (const std::string& l : nfe.NFe) out << l << "\r\n";
     }
     state.counters["lines"] = static_cast<double>(linhas);
 }

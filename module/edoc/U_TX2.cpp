@@ -77,16 +77,19 @@ namespace {
 
 // A character that may end a line, or a control character, starts a
 // multi-byte candidate (NEL, U+2028, U+2029 all begin with 0xC2 or 0xE2).
-inline bool especialTX2(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2;
-}
+constexpr bool especialTX2(unsigned char c) { return c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xE2; }
 
-// Whether the value holds such a character (a plain loop the compiler
-// inlines, rather than a call through a function pointer per character).
+// The same by a table of the 256 bytes: one load per character.
+constexpr std::array<bool, 256> kEspeciaisTX2 = [] {
+    std::array<bool, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = especialTX2(static_cast<unsigned char>(c));
+    return t;
+}();
+
+// Whether the value holds such a character.
 bool temEspecialTX2(std::string_view valor) {
     for (const char c : valor)
-        if (especialTX2(c)) return true;
+        if (kEspeciaisTX2[static_cast<unsigned char>(c)]) return true;
     return false;
 }
 
@@ -98,13 +101,8 @@ std::string_view aparado(std::string_view s) {
     return s;
 }
 
-// Appends ValorTX2(valor) to `destino`: most values hold no control character
-// and no line separator, and are appended trimmed without a copy of their own.
-void acrescentaValorTX2(std::string& destino, std::string_view valor) {
-    if (!temEspecialTX2(valor)) {
-        destino.append(aparado(valor));
-        return;
-    }
+// Appends ValorTX2(valor) to `destino` for a value with a special character.
+[[gnu::noinline]] void acrescentaEspecialTX2(std::string& destino, std::string_view valor) {
     std::string t;
     t.reserve(valor.size());
     const auto byte = [&](std::size_t i) { return i < valor.size() ? static_cast<unsigned char>(valor[i]) : 0u; };
@@ -125,6 +123,16 @@ void acrescentaValorTX2(std::string& destino, std::string_view valor) {
     destino.append(Funcoes::UneLinhas(t));
 }
 
+// Appends ValorTX2(valor) to `destino`: most values hold no control character
+// and no line separator, and are appended trimmed without a copy of their own.
+inline void acrescentaValorTX2(std::string& destino, std::string_view valor) {
+    if (!temEspecialTX2(valor)) {
+        destino.append(aparado(valor));
+        return;
+    }
+    acrescentaEspecialTX2(destino, valor);
+}
+
 } // namespace
 
 std::string ValorTX2(std::string_view valor) {
@@ -140,13 +148,14 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave) {
     const int colunas = tagQuery.fieldCount();
     if (colunas <= colunasChave || !tagQuery.active() || tagQuery.isEmpty()) return;
+    // A value that is not text in the row is made here, once per writer call.
+    std::string feito;
     // The key columns close the row and are never written.
     for (int i = 0; i < colunas - colunasChave; ++i) {
         const db::Field& campo = tagQuery.field(i);
-        // Each value is read once: a value with text is never Null, and only
-        // an empty text asks whether the field is Null (an empty text is).
-        const std::string valor = campo.asString();
-        if (valor.empty() && campo.isNull()) continue;
+        // Each value is read once, in place when the row holds it as text.
+        std::string_view valor;
+        if (!campo.textView(valor, feito)) continue;
         const std::string& nome = campo.fieldName();
         // The line is made in place, in one piece.
         std::string& linha = lista.emplace_back();

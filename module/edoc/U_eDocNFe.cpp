@@ -141,12 +141,12 @@ const std::string& sqlTagsNFe() {
         "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
         "         ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = V.CATEGORIA AND V.TIPO_DOCUMENTO = 1\n"
         // The totals and whether an item is in CSOSN 900, in one reading of the note's items.
-        "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
+        "  LEFT JOIN (SELECT SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB,\n"
         "                    MAX(CASE WHEN I.CST_ICMS = '900' THEN 1 END) CST900\n"
-        "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota GROUP BY I.ID_NOTA_FISCAL) T\n"
-        "         ON T.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+        "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
+        "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
         " WHERE V.ID_NOTA_FISCAL = :id_nota";
     return sql;
@@ -393,6 +393,8 @@ const char* const kSqlItemDI =
     "  FROM VELTA_NFE.ITEM_NOTA_DI D\n"
     "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = D.ID_ITEM_NOTA\n"
     " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
+    // Where nothing is imported at all the note's items are not read.
+    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA_DI)\n"
     " ORDER BY D.ID_ITEM_NOTA_DI";
 
 // The additions of one import declaration.
@@ -432,6 +434,7 @@ const char* const kSqlDetExportIndireta =
     "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
     "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA\n"
     " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
+    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND)\n"
     " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
 
 // The card brands of the layout (tBand).
@@ -869,8 +872,9 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     // Read here, for this note only, and dropped when its items are written.
     const PartesItens partes = lerPartesItens(id_nota);
     const PartesItem nenhuma;
+    const db::Field& idItem = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA");
     for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
-        const int id_item = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA").asInteger();
+        const int id_item = idItem.asInteger();
         const auto p = partes.find(id_item);
         const PartesItem& doItem = p == partes.end() ? nenhuma : p->second;
         lista.push_back("INCLUIRITEM");

@@ -57,6 +57,13 @@ public:
     void clear() { setValue(core::Variant()); }
 
     std::string asString() const;
+    // The text asString gives, without a copy where the row as read holds it
+    // as text (a text field of a browsed row): then a view into the row, valid
+    // while the dataset stays on that row unchanged. Other values (and those
+    // of an edit) are made into `scratch` and viewed there. Returns false when
+    // the field is Null and its text empty, so that a reader of many fields
+    // tells a Null from a value by one call each.
+    bool textView(std::string_view& out, std::string& scratch) const;
     void setAsString(std::string_view v);
     double asFloat() const;
     void setAsFloat(double v);

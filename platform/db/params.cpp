@@ -1,5 +1,7 @@
 #include "db/params.h"
 
+#include <utility>
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "db/sqltext.h"
@@ -40,6 +42,12 @@ void Param::setAsString(std::string_view v) {
 void Param::setAsMemo(std::string_view v) {
     dataType_ = FieldType::Memo;
     value_ = core::Variant(v);
+    bound_ = true;
+}
+
+void Param::setAsMemo(std::string&& v) {
+    dataType_ = FieldType::Memo;
+    value_ = core::Variant(std::move(v));
     bound_ = true;
 }
 

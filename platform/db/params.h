@@ -43,6 +43,9 @@ public:
     void setAsDate(core::DateTime v);
     void setAsDateTime(core::DateTime v);
     void setAsMemo(std::string_view v);
+    // A text handed over is kept as it is, not copied (a large document).
+    void setAsMemo(std::string&& v);
+    void setAsMemo(const char* v) { setAsMemo(std::string_view(v)); }
     void setAsBlob(core::Bytes v);
 
     std::string asString() const { return value_.toString(); }

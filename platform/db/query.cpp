@@ -1,6 +1,8 @@
 #include "db/query.h"
 
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "core/errors.h"
 #include "core/utf.h"
@@ -34,6 +36,46 @@ FieldDef fieldDefOf(const sqlite::ColumnInfo& c) {
     case sqlite::ColumnType::Unknown: d.type = FieldType::Unknown; break;
     }
     return d;
+}
+
+// The parsed form of the statements met so far, by their text: the same
+// statements are set on the queries of each new form or builder, and a long
+// one costs far more to parse than to find. Bounded: forgotten all at once
+// when full.
+class ParsedCache {
+public:
+    ParsedSql parsed(const std::string& text) {
+        if (text.size() > kMaxText) return parseSql(text);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto it = entries_.find(text);
+            if (it != entries_.end()) return it->second;
+        }
+        ParsedSql p = parseSql(text);
+        // The text kept twice (as the key and as the statement), and its parameters.
+        std::size_t bytes = text.size() + p.text.size();
+        for (const std::string& name : p.params) bytes += name.size();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (entries_.size() >= kMaxEntries || bytes_ + bytes > kMaxBytes) {
+            entries_.clear();
+            bytes_ = 0;
+        }
+        if (entries_.emplace(text, p).second) bytes_ += bytes;
+        return p;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 512;
+    static constexpr std::size_t kMaxText = 64 * 1024;
+    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
+    std::mutex mutex_;
+    std::unordered_map<std::string, ParsedSql> entries_;
+    std::size_t bytes_ = 0;
+};
+
+ParsedSql parsedOnce(const std::string& text) {
+    static ParsedCache* cache = new ParsedCache();   // never destroyed: queries may outlive statics
+    return cache->parsed(text);
 }
 
 } // namespace
@@ -111,7 +153,7 @@ void Query::sqlChanged() {
 
 void Query::ensureParsed() const {
     if (parsedValid_) return;
-    parsed_ = parseSql(sql_.text());
+    parsed_ = parsedOnce(sql_.text());
     params_.rebuild(parsed_.params);
     parsedValid_ = true;
 }

@@ -635,3 +635,115 @@ TEST_F(QueryFixture, StoredProceduresAndFunctions) {
 }
 
 } // namespace
+
+namespace {
+
+// What a reader of field texts must see through textView: asString's text,
+// and false exactly for a Null with no text.
+void esperaTextosComoAsString(const db::Query& t, const std::string& onde) {
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        const db::Field& f = t.field(i);
+        std::string scratch;
+        std::string_view v;
+        const bool temValor = f.textView(v, scratch);
+        const std::string esperado = f.asString();
+        EXPECT_EQ(std::string(v), esperado) << onde << ", " << f.fieldName();
+        EXPECT_EQ(temValor, !(esperado.empty() && f.isNull())) << onde << ", " << f.fieldName();
+    }
+}
+
+} // namespace
+
+TEST_F(QueryFixture, TextViewsReadEachFieldAsItsTextInEveryState) {
+    q.open();
+    for (q.first(); !q.eof(); q.next()) esperaTextosComoAsString(q, "row " + q.fieldByName("ID").asString());
+
+    // A text field of a row as read is viewed in place, not copied.
+    q.first();
+    std::string scratch;
+    std::string_view nome;
+    ASSERT_TRUE(q.fieldByName("NOME").textView(nome, scratch));
+    EXPECT_EQ(nome, "Ana");
+    EXPECT_TRUE(scratch.empty());
+
+    // The edit buffer, with a text made empty (Null) and a number cleared.
+    q.edit();
+    q.fieldByName("NOME").setAsString("Nova");
+    q.fieldByName("VALOR").clear();
+    esperaTextosComoAsString(q, "editing");
+    q.fieldByName("NOME").setAsString("");
+    esperaTextosComoAsString(q, "emptied");
+    q.fieldByName("NOME").setAsString("Ana Maria");
+    q.post();
+    // The changed row now holds variants.
+    esperaTextosComoAsString(q, "posted");
+    EXPECT_TRUE(q.fieldByName("NOME").textView(nome, scratch));
+    EXPECT_EQ(nome, "Ana Maria");
+    q.cancelUpdates();
+}
+
+// Statements are parsed once per text and the form kept: every text keeps
+// its own parameters and statement text, also beyond the number kept.
+TEST_F(QueryFixture, EachStatementTextKeepsItsOwnParametersAcrossQueries) {
+    const auto texto = [](int i) {
+        return "SELECT ID FROM VELTA_MAT.NOTA WHERE ID >= :P" + std::to_string(i) +
+               " AND (:Q IS NULL OR NOME = 'a::b') -- :" + std::to_string(i % 7 == 0 ? 1 : 2);
+    };
+    for (int volta = 0; volta < 2; ++volta) {
+        for (int i = 0; i < 700; i += (volta == 0 ? 1 : 97)) {
+            db::Query t;
+            t.setDatabaseName("data_base");
+            t.setSql(texto(i));
+            ASSERT_EQ(t.paramCount(), 3) << i;
+            EXPECT_EQ(t.param(0).name(), "P" + std::to_string(i));
+            EXPECT_EQ(t.param(1).name(), "Q");
+            EXPECT_EQ(t.param(2).name(), i % 7 == 0 ? "1" : "2");
+            // The escaped colon inside the literal stays as written there.
+            EXPECT_NE(t.statementText().find("'a::b'"), std::string::npos);
+        }
+    }
+    // The same text on a query that had other SQL reads it anew.
+    db::Query t;
+    t.setDatabaseName("data_base");
+    t.setSql("SELECT ID FROM VELTA_MAT.NOTA WHERE ID = :A");
+    t.paramByName("A").setAsInteger(2);
+    t.open();
+    EXPECT_EQ(t.recordCount(), 1);
+    t.setSql(texto(3));
+    EXPECT_EQ(t.paramCount(), 3);
+    EXPECT_EQ(t.statementText().find(":A"), std::string::npos);
+    t.setSql("SELECT ID FROM VELTA_MAT.NOTA WHERE ID = :A");
+    EXPECT_EQ(t.paramCount(), 1);
+}
+
+TEST_F(QueryFixture, AMemoHandedOverIsStoredWhole) {
+    database.session().runScript("CREATE TABLE VELTA_MAT.TEXTO (ID NUMBER(10), CORPO CLOB);\n");
+    std::string corpo;
+    for (int i = 0; corpo.size() < 300000; ++i) corpo += "linha " + std::to_string(i) + "\r\n";
+    const std::string copia = corpo;
+    db::Query ins;
+    ins.setDatabaseName("data_base");
+    ins.setSql("INSERT INTO VELTA_MAT.TEXTO (ID, CORPO) VALUES (:ID, :CORPO)");
+    ins.paramByName("ID").setAsInteger(1);
+    ins.paramByName("CORPO").setAsMemo(std::move(corpo));
+    ins.execSQL();
+    // Run again from the value the parameter kept.
+    ins.paramByName("ID").setAsInteger(2);
+    ins.execSQL();
+    ins.paramByName("ID").setAsInteger(3);
+    ins.paramByName("CORPO").setAsMemo("curto");
+    ins.execSQL();
+    EXPECT_EQ(ins.paramByName("CORPO").value().text(), "curto");
+
+    db::Query sel;
+    sel.setDatabaseName("data_base");
+    sel.setSql("SELECT ID, CORPO FROM VELTA_MAT.TEXTO ORDER BY ID");
+    sel.open();
+    ASSERT_EQ(sel.recordCount(), 3);
+    EXPECT_EQ(sel.fieldByName("CORPO").dataType(), FieldType::Memo);
+    EXPECT_TRUE(sel.fieldByName("CORPO").asString() == copia);
+    sel.next();
+    EXPECT_TRUE(sel.fieldByName("CORPO").asString() == copia);
+    sel.next();
+    EXPECT_EQ(sel.fieldByName("CORPO").asString(), "curto");
+}

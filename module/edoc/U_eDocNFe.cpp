@@ -393,8 +393,6 @@ const char* const kSqlItemDI =
     "  FROM VELTA_NFE.ITEM_NOTA_DI D\n"
     "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = D.ID_ITEM_NOTA\n"
     " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
-    // Where nothing is imported at all the note's items are not read.
-    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA_DI)\n"
     " ORDER BY D.ID_ITEM_NOTA_DI";
 
 // The additions of one import declaration.
@@ -434,7 +432,6 @@ const char* const kSqlDetExportIndireta =
     "  FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E\n"
     "  JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_ITEM_NOTA = E.ID_ITEM_NOTA\n"
     " WHERE I.ID_NOTA_FISCAL = :id_nota\n"
-    "   AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND)\n"
     " ORDER BY E.ID_ITEM_NOTA_EXPORTACAO_IND";
 
 // The card brands of the layout (tBand).

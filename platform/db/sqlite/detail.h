@@ -166,6 +166,8 @@ struct StatementImpl {
     std::vector<core::Variant> values;    // parameter values (by position - 1)
     bool done = false;
     bool hasRow = false;
+    // `columns` while a row is current, 0 otherwise: what value() may read.
+    std::size_t readable = 0;
     // Back from the idle list: the parameters not bound again since are set to
     // Null before the next run (at most 64 are tracked; beyond that the
     // bindings are cleared when the statement goes idle).

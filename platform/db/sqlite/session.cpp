@@ -9,6 +9,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -288,8 +290,8 @@ namespace {
 }
 
 // Date arithmetic done by SQLite can leave the calendar (years 1 to 9999):
-// the day numbers of 0001-01-01 and 10000-01-01 (the tests read both edges).
-constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
+// the day numbers of 0001-01-01 and 10000-01-01 (kFirstDay, kEndDay; the
+// tests read both edges).
 
 [[noreturn, gnu::noinline, gnu::cold]] void outsideCalendar() {
     raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
@@ -322,6 +324,14 @@ inline core::Variant checkedDateValue(double d) {
 }
 
 } // namespace
+
+static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT);
+static_assert(std::is_same_v<sqlite3_int64, long long>);
+
+core::Variant valueOf(sqlite3_value* v, int kind, ColumnType type) {
+    if (kind == SQLITE_TEXT) return decodeText(v);
+    return decodeValue(v, type);
+}
 
 core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     // One look at the column; the connection is used by one thread at a time.
@@ -744,9 +754,15 @@ Statement::Statement() = default;
 Statement::~Statement() {
     if (impl_) recycle(impl_);
 }
-Statement::Statement(Statement&&) noexcept = default;
-Statement& Statement::operator=(Statement&&) noexcept = default;
-Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)) {}
+Statement::Statement(Statement&& o) noexcept : impl_(std::move(o.impl_)), row_(std::exchange(o.row_, nullptr)) {}
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        impl_ = std::move(o.impl_);
+        row_ = std::exchange(o.row_, nullptr);
+    }
+    return *this;
+}
+Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)), row_(impl_.get()) {}
 
 namespace {
 const std::string kEmpty;
@@ -1178,11 +1194,6 @@ int Statement::columnIndex(std::string_view name) const {
     return -1;
 }
 
-core::Variant Statement::value(int index) const {
-    const StatementImpl* im = impl_.get();
-    if (!im || static_cast<std::size_t>(index) >= im->readable) return {};
-    return decodeValue(sqlite3_column_value(im->stmt, index), im->types[index]);
-}
 
 void Statement::readRow(std::vector<core::Variant>& row) const {
     row.clear();

@@ -850,16 +850,29 @@ namespace {
 
 } // namespace
 
-void Statement::bind(int position, const core::Variant& value) {
-    if (bindInteger(impl_.get(), position, value)) return;
-    if (!impl_) noStatement();
-    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = value; });
+namespace {
+
+[[gnu::noinline]] void bindCopied(Statement& self, StatementImpl* im, int position, const core::Variant& value) {
+    if (!im) noStatement();
+    bindKept(self, *im, position, value, [&](core::Variant& kept) { kept = value; });
 }
 
-void Statement::bind(int position, core::Variant&& value) {
+[[gnu::noinline]] void bindMoved(Statement& self, StatementImpl* im, int position, core::Variant& value) {
+    if (!im) noStatement();
+    bindKept(self, *im, position, value, [&](core::Variant& kept) { kept = std::move(value); });
+}
+
+} // namespace
+
+// (Flattened: the few steps of an integer bind are all made here.)
+[[gnu::flatten]] void Statement::bind(int position, const core::Variant& value) {
     if (bindInteger(impl_.get(), position, value)) return;
-    if (!impl_) noStatement();
-    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = std::move(value); });
+    bindCopied(*this, impl_.get(), position, value);
+}
+
+[[gnu::flatten]] void Statement::bind(int position, core::Variant&& value) {
+    if (bindInteger(impl_.get(), position, value)) return;
+    bindMoved(*this, impl_.get(), position, value);
 }
 
 void Statement::bind(std::string_view name, const core::Variant& value) {
@@ -1095,7 +1108,7 @@ namespace {
 // What a run does before its first row (commands and scripts never have a
 // row; a bind or reset ends the current one): the next rows only step.
 // False: the statement ran as a command or a script, and has no row.
-[[gnu::noinline]] bool startRun(Connection& c, StatementImpl& im) {
+[[gnu::always_inline]] inline bool startRun(Connection& c, StatementImpl& im) {
     if (c.nlsStamp != c.state.nls.stamp()) {   // the settings changed since the last run
         c.nlsStamp = c.state.nls.stamp();
         c.nlsValid = false;

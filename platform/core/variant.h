@@ -60,7 +60,7 @@ public:
         return *this;
     }
     ~Variant() {
-        if (owns()) release();
+        if (owns()) destroyOwned();
     }
 
     static Variant null() { return {}; }
@@ -90,6 +90,7 @@ public:
     }
     double toDouble() const {
         if (kind_ == Kind::Float || kind_ == Kind::DateTime || kind_ == Kind::Currency) return d_;
+        if (kind_ == Kind::Int64 || kind_ == Kind::Integer) return static_cast<double>(i_);
         return toDoubleSlow();
     }
     DateTime toDateTime() const;
@@ -109,6 +110,12 @@ private:
     void copyOwned(const Variant& o);
     void moveOwned(Variant&& o) noexcept;
     void release() noexcept;
+    // The destructor's part for texts and bytes, visible to the compiler (a
+    // short text frees nothing).
+    void destroyOwned() noexcept {
+        if (kind_ == Kind::Text) s_.~basic_string();
+        else bytes_.~vector();
+    }
     static const std::string& emptyText();
     static const Bytes& emptyBytes();
     std::int64_t toInt64Slow() const;

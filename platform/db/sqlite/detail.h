@@ -155,13 +155,13 @@ struct Connection {
     void retireAll();
 };
 
-struct StatementImpl {
+// The cursor (see Statement::value): stmt; types, tr->valueTypes, read for
+// every value of every row (set by useColumns whenever tr is set; a
+// translation's columns never change once read); readable, `columns` while a
+// row is current, 0 otherwise.
+struct StatementImpl : RowCursor {
     Connection* conn = nullptr;
     TranslationPtr tr;
-    sqlite3_stmt* stmt = nullptr;
-    // tr->valueTypes, read for every value of every row (set by useColumns
-    // whenever tr is set; a translation's columns never change once read).
-    const ColumnType* types = nullptr;
     std::size_t columns = 0;
     std::vector<core::Variant> values;    // parameter values (by position - 1)
     bool done = false;

@@ -6,8 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <type_traits>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -70,6 +73,7 @@ void recycle(std::unique_ptr<StatementImpl>& impl) {
         for (auto& v : impl->values) v = core::Variant();
     }
     impl->done = impl->hasRow = false;
+    impl->readable = 0;
     impl->changes = 0;
     // The idle statement keeps its translation (no count to change on the
     // next prepare); retire() breaks that cycle when the cache lets it go.
@@ -286,8 +290,8 @@ namespace {
 }
 
 // Date arithmetic done by SQLite can leave the calendar (years 1 to 9999):
-// the day numbers of 0001-01-01 and 10000-01-01 (the tests read both edges).
-constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
+// the day numbers of 0001-01-01 and 10000-01-01 (kFirstDay, kEndDay; the
+// tests read both edges).
 
 [[noreturn, gnu::noinline, gnu::cold]] void outsideCalendar() {
     raiseOra(1841, "(full) year must be between -4713 and +9999, and not be 0");
@@ -320,6 +324,14 @@ inline core::Variant checkedDateValue(double d) {
 }
 
 } // namespace
+
+static_assert(kSqliteInteger == SQLITE_INTEGER && kSqliteFloat == SQLITE_FLOAT);
+static_assert(std::is_same_v<sqlite3_int64, long long>);
+
+core::Variant valueOf(sqlite3_value* v, int kind, ColumnType type) {
+    if (kind == SQLITE_TEXT) return decodeText(v);
+    return decodeValue(v, type);
+}
 
 core::Variant readValue(sqlite3_stmt* st, int i, ColumnType type) {
     // One look at the column; the connection is used by one thread at a time.
@@ -593,9 +605,9 @@ bool holdsNumber(const core::Variant& v) {
     return k == K::Integer || k == K::Int64 || k == K::Float || k == K::Currency;
 }
 
-const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
+// The translation of a text not found last: from the cache, or made and cached.
+[[gnu::noinline]] const TranslationPtr& translateAnew(Connection& c, std::string_view text, bool raw) {
     TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
-    if (last && last->text == text && current(c, *last)) return last;
     TranslationMap& map = raw ? c.rawTranslations : c.translations;
     auto it = map.find(text);
     if (it != map.end()) {
@@ -676,6 +688,12 @@ const TranslationPtr& translateText(Connection& c, std::string_view text, bool r
     return last;
 }
 
+inline const TranslationPtr& translateText(Connection& c, std::string_view text, bool raw) {
+    const TranslationPtr& last = raw ? c.lastRaw : c.lastOracle;
+    if (last && last->text == text && current(c, *last)) return last;
+    return translateAnew(c, text, raw);
+}
+
 void prepareColumns(Translation& tr, sqlite3_stmt* st) {
     int n = sqlite3_column_count(st);
     tr.columns.clear();
@@ -736,9 +754,15 @@ Statement::Statement() = default;
 Statement::~Statement() {
     if (impl_) recycle(impl_);
 }
-Statement::Statement(Statement&&) noexcept = default;
-Statement& Statement::operator=(Statement&&) noexcept = default;
-Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)) {}
+Statement::Statement(Statement&& o) noexcept : impl_(std::move(o.impl_)), row_(std::exchange(o.row_, nullptr)) {}
+Statement& Statement::operator=(Statement&& o) noexcept {
+    if (this != &o) {
+        impl_ = std::move(o.impl_);
+        row_ = std::exchange(o.row_, nullptr);
+    }
+    return *this;
+}
+Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)), row_(impl_.get()) {}
 
 namespace {
 const std::string kEmpty;
@@ -800,14 +824,55 @@ void bindKept(Statement& self, StatementImpl& im, int position, const core::Vari
 
 } // namespace
 
-void Statement::bind(int position, const core::Variant& value) {
-    if (!impl_) noStatement();
-    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = value; });
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void bindFailed(int rc) {
+    raiseOra(ora::Internal, "cannot bind parameter", sqlite3_errstr(rc));
 }
 
-void Statement::bind(int position, core::Variant&& value) {
-    if (!impl_) noStatement();
-    bindKept(*this, *impl_, position, value, [&](core::Variant& kept) { kept = std::move(value); });
+// The common bind, an integer to a statement at rest, done as bindKept does it
+// without its general steps; false: not such a bind (bindKept then does it).
+[[gnu::always_inline]] inline bool bindInteger(StatementImpl* im, int position, const core::Variant& value) {
+    using K = core::Variant::Kind;
+    if (!im || (value.kind() != K::Integer && value.kind() != K::Int64) || !im->stmt || im->done || im->hasRow)
+        return false;
+    const auto idx = static_cast<std::size_t>(position) - 1;   // position 0 wraps round: out of range
+    if (idx >= im->values.size() || idx >= im->tr->printed.params.size()) return false;
+    const std::int64_t n = value.toInt64();
+    core::Variant& kept = im->values[idx];
+    std::destroy_at(&kept);           // (inline, where an assignment is a call)
+    std::construct_at(&kept, value);
+    const int rc = sqlite3_bind_int64(im->stmt, position, n);
+    if (rc != SQLITE_OK && rc != SQLITE_RANGE) bindFailed(rc);
+    if (im->staleBinds) im->boundSinceIdle |= std::uint64_t{1} << idx;
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+[[gnu::noinline]] void bindCopied(Statement& self, StatementImpl* im, int position, const core::Variant& value) {
+    if (!im) noStatement();
+    bindKept(self, *im, position, value, [&](core::Variant& kept) { kept = value; });
+}
+
+[[gnu::noinline]] void bindMoved(Statement& self, StatementImpl* im, int position, core::Variant& value) {
+    if (!im) noStatement();
+    bindKept(self, *im, position, value, [&](core::Variant& kept) { kept = std::move(value); });
+}
+
+} // namespace
+
+// (Flattened: the few steps of an integer bind are all made here.)
+[[gnu::flatten]] void Statement::bind(int position, const core::Variant& value) {
+    if (bindInteger(impl_.get(), position, value)) return;
+    bindCopied(*this, impl_.get(), position, value);
+}
+
+[[gnu::flatten]] void Statement::bind(int position, core::Variant&& value) {
+    if (bindInteger(impl_.get(), position, value)) return;
+    bindMoved(*this, impl_.get(), position, value);
 }
 
 void Statement::bind(std::string_view name, const core::Variant& value) {
@@ -1038,46 +1103,45 @@ void switchVariant(Connection& c, StatementImpl& im, std::uint64_t mask) {
 
 } // namespace
 
-bool Statement::step() {
-    if (!impl_) noStatement();
-    StatementImpl& im = *impl_;
-    if (im.done) return false;
-    Connection& c = *im.conn;
-    // What a run does before its first row (commands and scripts never have a
-    // row; a bind or reset ends the current one): the next rows only step.
-    if (!im.hasRow) {
-        if (c.nlsStamp != c.state.nls.stamp()) {   // the settings changed since the last run
-            c.nlsStamp = c.state.nls.stamp();
-            c.nlsValid = false;
-        }
-        if (im.tr->kind != StatementKind::Transaction && transactionLostNow(c)) raiseTransactionLost();
-        if (im.tr->command != Command::None) {
-            c.finishOpenReaders();
-            runCommand(*c.facade, c, im);
-            im.done = true;
-            return false;
-        }
-        if (im.tr->printed.script) {
-            c.exec(im.tr->printed.sql);
-            im.done = true;
-            if (im.tr->ddl) c.retireAll();
-            return false;
-        }
-        if (im.staleBinds) {
-            const std::size_t n = im.values.size();
-            const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-            if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
-            else clearStaleBinds(im);
-        }
-        if (im.tr->prelude) prelude(c, im);
+namespace {
+
+// What a run does before its first row (commands and scripts never have a
+// row; a bind or reset ends the current one): the next rows only step.
+// False: the statement ran as a command or a script, and has no row.
+[[gnu::always_inline]] inline bool startRun(Connection& c, StatementImpl& im) {
+    if (c.nlsStamp != c.state.nls.stamp()) {   // the settings changed since the last run
+        c.nlsStamp = c.state.nls.stamp();
+        c.nlsValid = false;
     }
-    const int rc = im.finish || !c.openReaders.empty() ? stepReader(c, im) : sqlite3_step(im.stmt);
-    if (rc == SQLITE_ROW) {
-        im.hasRow = true;
-        return true;
+    if (im.tr->kind != StatementKind::Transaction && transactionLostNow(c)) raiseTransactionLost();
+    if (im.tr->command != Command::None) {
+        c.finishOpenReaders();
+        runCommand(*c.facade, c, im);
+        im.done = true;
+        return false;
     }
+    if (im.tr->printed.script) {
+        c.exec(im.tr->printed.sql);
+        im.done = true;
+        if (im.tr->ddl) c.retireAll();
+        return false;
+    }
+    if (im.staleBinds) {
+        const std::size_t n = im.values.size();
+        const std::uint64_t all = n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+        if (im.boundSinceIdle == all) im.staleBinds = false;   // every parameter bound again
+        else clearStaleBinds(im);
+    }
+    if (im.tr->prelude) prelude(c, im);
+    return true;
+}
+
+// The end of a run, by the step that returned no row: its changes kept, the
+// caches dropped after DDL, a failure raised.
+[[gnu::noinline]] bool endRun(Connection& c, StatementImpl& im, int rc) {
     im.unlist();
     im.hasRow = false;
+    im.readable = 0;
     im.done = true;
     if (rc == SQLITE_DONE) {
         im.changes = im.tr->kind == StatementKind::Dml ? sqlite3_changes64(c.db) : 0;
@@ -1089,6 +1153,21 @@ bool Statement::step() {
     }
     sqlite3_reset(im.stmt);
     raiseFromSqlite(c, rc, im.tr->printed.sql);
+}
+
+} // namespace
+
+bool Statement::step() {
+    if (!impl_) noStatement();
+    StatementImpl& im = *impl_;
+    if (im.done) return false;
+    Connection& c = *im.conn;
+    if (!im.hasRow && !startRun(c, im)) return false;
+    const int rc = im.finish || !c.openReaders.empty() ? stepReader(c, im) : sqlite3_step(im.stmt);
+    if (rc != SQLITE_ROW) return endRun(c, im, rc);
+    im.hasRow = true;
+    im.readable = im.columns;
+    return true;
 }
 
 std::int64_t Statement::execute() {
@@ -1104,6 +1183,7 @@ void Statement::reset() {
     if (impl_->stmt) sqlite3_reset(impl_->stmt);
     impl_->done = false;
     impl_->hasRow = false;
+    impl_->readable = 0;
 }
 
 int Statement::columnCount() const {
@@ -1127,11 +1207,6 @@ int Statement::columnIndex(std::string_view name) const {
     return -1;
 }
 
-core::Variant Statement::value(int index) const {
-    const StatementImpl* im = impl_.get();
-    if (!im || !im->hasRow || static_cast<std::size_t>(index) >= im->columns) return {};
-    return decodeValue(sqlite3_column_value(im->stmt, index), im->types[index]);
-}
 
 void Statement::readRow(std::vector<core::Variant>& row) const {
     row.clear();

@@ -9,6 +9,8 @@
 // process (`handle()`) and adopted there (`Session::adopt`) without ownership:
 // both sessions then share the connection, its transaction, state, registry,
 // clock and caches.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -20,6 +22,17 @@
 #include "core/datetime.h"
 #include "core/variant.h"
 #include "db/sqlite/state.h"
+
+// The SQLite calls Statement::value makes inline, declared as sqlite3.h
+// declares them (the header does not bring SQLite in).
+extern "C" {
+typedef struct sqlite3_stmt sqlite3_stmt;
+typedef struct sqlite3_value sqlite3_value;
+sqlite3_value* sqlite3_column_value(sqlite3_stmt*, int iCol);
+int sqlite3_value_type(sqlite3_value*);
+long long sqlite3_value_int64(sqlite3_value*);
+double sqlite3_value_double(sqlite3_value*);
+}
 
 namespace db::sqlite {
 
@@ -33,6 +46,24 @@ using SessionHandle = detail::Connection*;
 
 // The type of a result column or parameter.
 enum class ColumnType { Unknown, Integer, Float, Text, DateTime, Bytes };
+
+namespace detail {
+// What Statement::value reads of a statement, kept up to date by the engine:
+// the prepared form, the column types, and the number of columns a current
+// row has (0 without one).
+struct RowCursor {
+    sqlite3_stmt* stmt = nullptr;
+    const ColumnType* types = nullptr;
+    std::size_t readable = 0;
+};
+// SQLite's fundamental types (sqlite3_value_type).
+constexpr int kSqliteInteger = 1, kSqliteFloat = 2;
+// The days of 0001-01-01 and 10000-01-01: a date read must lie between.
+constexpr double kFirstDay = -693593.0, kEndDay = 2958466.0;
+// Any value as value() hands it out (texts, bytes, Null, what is refused);
+// `kind`: its sqlite3_value_type.
+core::Variant valueOf(sqlite3_value* v, int kind, ColumnType type);
+}
 const char* columnTypeName(ColumnType t);
 
 struct ColumnInfo {
@@ -92,7 +123,28 @@ public:
     int columnCount() const;
     const ColumnInfo& column(int index) const;                 // 0-based
     int columnIndex(std::string_view name) const;              // -1 when absent
-    core::Variant value(int index) const;                      // of the current row
+    // Of the current row: numbers and dates are read inline, the rest by valueOf.
+    core::Variant value(int index) const {
+        const detail::RowCursor* row = row_;
+        if (!row || static_cast<std::size_t>(index) >= row->readable) return {};
+        sqlite3_value* v = sqlite3_column_value(row->stmt, index);
+        const int kind = sqlite3_value_type(v);
+        const ColumnType type = row->types[index];
+        double d;
+        if (kind == detail::kSqliteInteger) {
+            const long long n = sqlite3_value_int64(v);
+            if (type != ColumnType::DateTime) return core::Variant(n);
+            d = static_cast<double>(n);
+        } else if (kind == detail::kSqliteFloat) {
+            d = sqlite3_value_double(v);
+            if (type != ColumnType::DateTime && std::isfinite(d)) return core::Variant(d);
+        } else {
+            return detail::valueOf(v, kind, type);
+        }
+        if (type == ColumnType::DateTime && d >= detail::kFirstDay && d < detail::kEndDay)
+            return core::Variant::dateTime(d);
+        return detail::valueOf(v, kind, type);   // NaN, or what is refused
+    }
     // Every value of the current row, as value(0), value(1), ... would read them
     // (all Null without a current row). `row` is cleared first; its capacity is
     // kept, so one vector can serve a whole result.
@@ -129,6 +181,7 @@ private:
     friend class Session;
     explicit Statement(std::unique_ptr<detail::StatementImpl> impl);
     std::unique_ptr<detail::StatementImpl> impl_;
+    detail::RowCursor* row_ = nullptr;   // impl_'s, or null with it
 };
 
 using Row = std::vector<core::Variant>;

@@ -247,6 +247,83 @@ TEST_F(SessionTest, BoundTextsOutliveTheCallersStrings) {
     EXPECT_EQ(s.selectValue("SELECT nome FROM velta.t WHERE id = 5").text(), longB);
 }
 
+// value() reads every kind of value as readRow reads it (dates stored as
+// integers or with a time, the calendar's edges) and refuses what readRow
+// refuses: infinities and dates outside the calendar.
+TEST_F(SessionTest, ValueReadsAndRefusesWhatReadRowDoes) {
+    const struct {
+        const char* sql;
+        int code;
+    } cases[] = {
+        {"SELECT 7 FROM DUAL", 0},
+        {"SELECT 2.5 FROM DUAL", 0},
+        {"SELECT 'x' FROM DUAL", 0},
+        {"SELECT '' FROM DUAL", 0},
+        {"SELECT NULL FROM DUAL", 0},
+        {"SELECT DATE '2024-03-15' FROM DUAL", 0},
+        {"SELECT DATE '2024-03-15' + 0.5 FROM DUAL", 0},
+        {"SELECT DATE '0001-01-01' FROM DUAL", 0},
+        {"SELECT DATE '9999-12-31' + 0.5 FROM DUAL", 0},
+        {"SELECT 1e308 * 10 FROM DUAL", 1426},
+        {"SELECT -1e308 - 1e308 FROM DUAL", 1426},
+        {"SELECT SYSDATE + 1e300 FROM DUAL", 1841},
+        {"SELECT DATE '0001-01-01' - 1 FROM DUAL", 1841},
+    };
+    for (const auto& c : cases) {
+        auto read = [&](bool wholeRow, Variant& out) {
+            return oraCode([&] {
+                auto st = s.prepare(c.sql);
+                ASSERT_TRUE(st.step());
+                if (!wholeRow) {
+                    out = st.value(0);
+                    return;
+                }
+                std::vector<Variant> row;
+                st.readRow(row);
+                out = row.at(0);
+            });
+        };
+        Variant byValue, byRow;
+        EXPECT_EQ(read(false, byValue), c.code) << c.sql;
+        EXPECT_EQ(read(true, byRow), c.code) << c.sql;
+        EXPECT_EQ(byValue.kind(), byRow.kind()) << c.sql;
+        EXPECT_EQ(byValue, byRow) << c.sql;
+    }
+}
+
+// A number bound where a text was, or while a row is pending, replaces the
+// value and starts the run again; bad positions are refused and leave the
+// values as they were; values are read only from a current row.
+TEST_F(SessionTest, NumberBindsReplaceEarlierValuesAndRestartTheRun) {
+    for (int i = 1; i <= 3; ++i) s.execute("INSERT INTO velta.t (id) VALUES (:1)", {i});
+    auto q = s.prepare("SELECT id, :v FROM velta.t WHERE id >= :lo ORDER BY id");
+    const std::string text(40, 'x');
+    q.bind(1, text);
+    q.bind(2, 2);
+    EXPECT_TRUE(q.value(0).isNull());   // before the first step
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.value(1).text(), text);
+    q.bind(1, 7);                      // over the text, a row pending: from the first row again
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.value(0).toInt(), 2);
+    EXPECT_EQ(q.value(1).kind(), Variant::Kind::Int64);
+    EXPECT_EQ(q.value(1).toInt(), 7);
+    EXPECT_EQ(q.param(1).kind(), Variant::Kind::Integer);   // echoed as given
+    q.bind(2, 3LL);
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.value(0).toInt(), 3);
+    for (int bad : {-1, 2, 99}) EXPECT_TRUE(q.value(bad).isNull()) << bad;
+    for (int bad : {0, 3, -1}) EXPECT_EQ(oraCode([&] { q.bind(bad, 1); }), 1006) << bad;
+    EXPECT_EQ(q.param(2).toInt(), 3);
+    EXPECT_FALSE(q.step());
+    EXPECT_TRUE(q.value(0).isNull());   // after the last row
+    q.reset();
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.value(1).toInt(), 7);
+    q.reset();
+    EXPECT_TRUE(q.value(0).isNull());   // after a reset
+}
+
 TEST_F(SessionTest, TransactionsCommitAndRollBack) {
     EXPECT_FALSE(s.inTransaction());
     s.begin();

@@ -93,14 +93,6 @@ bool temEspecialTX2(std::string_view valor) {
     return false;
 }
 
-// The value with its blanks (as core::trim takes them) cut at both ends.
-std::string_view aparado(std::string_view s) {
-    const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-    while (!s.empty() && branco(s.front())) s.remove_prefix(1);
-    while (!s.empty() && branco(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // Appends ValorTX2(valor) to `destino` for a value with a special character.
 [[gnu::noinline]] void acrescentaEspecialTX2(std::string& destino, std::string_view valor) {
     std::string t;
@@ -127,7 +119,7 @@ std::string_view aparado(std::string_view s) {
 // and no line separator, and are appended trimmed without a copy of their own.
 inline void acrescentaValorTX2(std::string& destino, std::string_view valor) {
     if (!temEspecialTX2(valor)) {
-        destino.append(aparado(valor));
+        destino.append(core::trimmedView(valor));
         return;
     }
     acrescentaEspecialTX2(destino, valor);

@@ -26,6 +26,12 @@ std::string lower(std::string_view utf8);
 
 // Trim of blanks and control characters (<= ' ') at both ends / left / right.
 std::string trim(std::string_view s);
+// The part of `s` that trim keeps, without a copy.
+inline std::string_view trimmedView(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
 std::string trimLeft(std::string_view s);
 std::string trimRight(std::string_view s);
 

@@ -31,6 +31,10 @@ namespace {
 // Colours of the computed edits.
 constexpr ui::Color CorLiberada = 0xFFFFAE;  // $AEFFFF
 
+// The dataset's field of that name (its own lookup remembers the names the
+// screen's code asks for); null when absent or without a dataset.
+db::Field* campoDe(const db::DataSet* d, const char* nome) { return d ? d->findField(nome) : nullptr; }
+
 // The field's number, 0 when absent or null: `isNull() ? 0 : asFloat()`. A
 // number field (the usual kind) is read once instead of twice: its value is
 // null exactly when isNull says so.
@@ -250,21 +254,21 @@ NotaEntradaRotinas::TabelasTributarias& TF_NotasEntradaDetalheItem::tabelas() {
 }
 
 bool TF_NotasEntradaDetalheItem::nulo(const char* campo) const {
-    db::Field* f = lembrancas().item.campo(Item(), campo);
+    db::Field* f = campoDe(Item(), campo);
     return !f || f->isNull();
 }
 
 double TF_NotasEntradaDetalheItem::valor(const char* campo) const {
-    return numeroDe(lembrancas().item.campo(Item(), campo));
+    return numeroDe(campoDe(Item(), campo));
 }
 
 std::string TF_NotasEntradaDetalheItem::texto(const char* campo) const {
-    db::Field* f = lembrancas().item.campo(Item(), campo);
+    db::Field* f = campoDe(Item(), campo);
     return f && !f->isNull() ? core::trim(f->asString()) : std::string();
 }
 
 bool TF_NotasEntradaDetalheItem::semTexto(const char* campo) const {
-    db::Field* f = lembrancas().item.campo(Item(), campo);
+    db::Field* f = campoDe(Item(), campo);
     if (!f || f->isNull()) return true;
     // A number's text is never blank.
     if (db::isNumericType(f->dataType()) && f->value().isNumeric()) return false;
@@ -272,16 +276,16 @@ bool TF_NotasEntradaDetalheItem::semTexto(const char* campo) const {
 }
 
 double TF_NotasEntradaDetalheItem::valorNota(const char* campo) const {
-    return numeroDe(lembrancas().nota.campo(NotaEntrada(), campo));
+    return numeroDe(campoDe(NotaEntrada(), campo));
 }
 
 std::string TF_NotasEntradaDetalheItem::textoNota(const char* campo) const {
-    db::Field* f = lembrancas().nota.campo(NotaEntrada(), campo);
+    db::Field* f = campoDe(NotaEntrada(), campo);
     return f && !f->isNull() ? core::trim(f->asString()) : std::string();
 }
 
 void TF_NotasEntradaDetalheItem::poe(const char* campo, const core::Variant& v) {
-    db::Field* f = lembrancas().item.campo(Item(), campo);
+    db::Field* f = campoDe(Item(), campo);
     if (!f) return;
     emEdicao();
     f->setValue(v);

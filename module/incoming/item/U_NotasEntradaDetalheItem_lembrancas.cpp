@@ -1,6 +1,5 @@
 #include "U_NotasEntradaDetalheItem_lembrancas.h"
 
-#include <bit>
 #include <cstring>
 
 #include "db/dataset.h"
@@ -9,51 +8,8 @@
 
 namespace item_lembrancas {
 
-void CamposPorNome::recomeca() {
-    ++geracao_;  // every slot of an older generation reads as empty
-    ocupadas_ = 0;
-}
-
-db::Field* CamposPorNome::campo(const db::DataSet* d, const char* nome) {
-    if (!d) return nullptr;
-    // A closed dataset answers from its declared fields, which change without a new version.
-    if (!d->active()) return d->findField(nome);
-    if (d != conjunto_ || d->fieldsVersion() != versao_ || ocupadas_ >= kPosicoes / 2) {
-        recomeca();
-        conjunto_ = d;
-        versao_ = d->fieldsVersion();
-    }
-    if (achados_.empty()) achados_.resize(kPosicoes);
-    // Fibonacci hashing of the address, then the next slots in turn.
-    std::size_t i = static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(nome) * 0x9E3779B97F4A7C15ull) >>
-                                            (64 - std::countr_zero(kPosicoes)));
-    for (;; i = (i + 1) & (kPosicoes - 1)) {
-        Achado& a = achados_[i];
-        if (a.geracao != geracao_) {
-            a.chave = nome;
-            a.geracao = geracao_;
-            a.nome = nome;
-            a.campo = d->findField(nome);
-            ++ocupadas_;
-            return a.campo;
-        }
-        if (a.chave != nome) continue;
-        if (std::strcmp(a.nome.c_str(), nome) != 0) {
-            a.nome = nome;
-            a.campo = d->findField(nome);
-        }
-        return a.campo;
-    }
-}
-
-void CamposPorNome::esquece() {
-    recomeca();
-    conjunto_ = nullptr;
-    versao_ = 0;
-}
-
 bool CamposDaLista::valida(const db::DataSet& d) const {
-    // A closed dataset is asked every time (see CamposPorNome::campo).
+    // A closed dataset answers from its declared fields, which change without a new version.
     return conjunto_ == &d && d.active() && d.fieldsVersion() == versao_;
 }
 
@@ -147,8 +103,6 @@ void CadeiaLembrada::esquece() {
 }
 
 void Lembrancas::esquece() {
-    item.esquece();
-    nota.esquece();
     tributos.esquece();
     custo.esquece();
     categoria_.reset();

@@ -2,7 +2,7 @@
 // What the item screen remembers while it shows one item: the answers its
 // recomputations ask again and again for the same note and the same codes
 // (the note's category, the CFOP's kind, the complement chain of the note)
-// and the fields it finds by name. The screen drops all of it each time it is
+// and the fields of its tables of columns. The screen drops all of it each time it is
 // shown (FormShow), so every showing reads the database afresh; an answer
 // kept by key is asked again as soon as the note's values in its key differ.
 #include <array>
@@ -26,41 +26,10 @@ class Query;
 
 namespace item_lembrancas {
 
-// The fields of one dataset found by name, kept while the dataset's fields
-// stay the same (DataSet::fieldsVersion: an opening with other columns and
-// declared fields cleared change it) and the dataset is the same one; the
-// screen drops them when it is shown or given another source.
-//
-// The screen asks with names written in its code, so the text's address is
-// the key (an open-addressing table, probed linearly: a recomputation asks
-// about a hundred names per item and a lookup must cost next to nothing). The
-// name kept beside the answer is compared on every hit, so an address used
-// again for another name is found again, not mistaken.
-class CamposPorNome {
-public:
-    // findField of the dataset; null when absent (or no dataset).
-    db::Field* campo(const db::DataSet* d, const char* nome);
-    void esquece();
-
-private:
-    struct Achado {
-        const char* chave = nullptr;
-        std::uint64_t geracao = 0;  // the slot is empty unless this is geracao_
-        std::string nome;
-        db::Field* campo = nullptr;
-    };
-    static constexpr std::size_t kPosicoes = 512;  // a power of two
-    void recomeca();
-    const db::DataSet* conjunto_ = nullptr;
-    std::uint64_t versao_ = 0;
-    std::uint64_t geracao_ = 1;
-    std::size_t ocupadas_ = 0;
-    std::vector<Achado> achados_;
-};
-
 // The fields of a fixed list of names (a table in the screen's code, read
-// and written as a whole), found once per opening of the dataset, with the
-// same rule as CamposPorNome.
+// and written as a whole), found once per opening of the dataset: kept while
+// the dataset is the same one and its fields stay the same
+// (DataSet::fieldsVersion); a closed dataset is asked every time.
 class CamposDaLista {
 public:
     // The fields of the `n` names `nome(0)`..`nome(n - 1)`, in that order
@@ -134,7 +103,6 @@ public:
     }
     void esquece();
 
-    CamposPorNome item, nota;
     CamposDaLista tributos;  // the item's columns of the tax recomputation
     CamposDaLista custo;     // the item's columns of its cost row
 

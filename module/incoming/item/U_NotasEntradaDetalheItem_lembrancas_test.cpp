@@ -136,37 +136,35 @@ public:
 
 TEST_F(CamposLembrados, DataSetReabertoComOutrasColunas) {
     auto q = consulta("SELECT 1 A, 2 B FROM DUAL");
-    item_lembrancas::CamposPorNome porNome;
     item_lembrancas::CamposDaLista lista;
     const char* const nomes[] = {"A", "B"};
     auto daLista = [&](std::size_t i) { return nomes[i]; };
-    ASSERT_NE(porNome.campo(q.get(), "A"), nullptr);
-    EXPECT_EQ(porNome.campo(q.get(), "A")->asFloat(), 1);
+    ASSERT_NE(q->findField("A"), nullptr);
+    EXPECT_EQ(q->findField("A")->asFloat(), 1);
     EXPECT_EQ(lista.campos(*q, 2, daLista)[1]->asFloat(), 2);
-    EXPECT_EQ(porNome.campo(q.get(), "C"), nullptr);
+    EXPECT_EQ(q->findField("C"), nullptr);
 
     q->close();
     q->setSql("SELECT 3 B, 4 A, 5 C FROM DUAL");
     q->open();
-    EXPECT_EQ(porNome.campo(q.get(), "A")->asFloat(), 4);
-    ASSERT_NE(porNome.campo(q.get(), "C"), nullptr);
-    EXPECT_EQ(porNome.campo(q.get(), "C")->asFloat(), 5);
+    EXPECT_EQ(q->findField("A")->asFloat(), 4);
+    ASSERT_NE(q->findField("C"), nullptr);
+    EXPECT_EQ(q->findField("C")->asFloat(), 5);
     EXPECT_EQ(lista.campos(*q, 2, daLista)[0]->asFloat(), 4);
     EXPECT_EQ(lista.campos(*q, 2, daLista)[1]->asFloat(), 3);
 
     // Another dataset with the same names.
     auto outra = consulta("SELECT 7 A FROM DUAL");
-    EXPECT_EQ(porNome.campo(outra.get(), "A")->asFloat(), 7);
+    EXPECT_EQ(outra->findField("A")->asFloat(), 7);
     EXPECT_EQ(lista.campos(*outra, 2, daLista)[1], nullptr);
 }
 
 TEST_F(CamposLembrados, MesmoEnderecoComOutroNome) {
     auto q = consulta("SELECT 1 A, 2 B FROM DUAL");
-    item_lembrancas::CamposPorNome porNome;
     char nome[2] = "A";
-    EXPECT_EQ(porNome.campo(q.get(), nome)->asFloat(), 1);
+    EXPECT_EQ(q->findField(nome)->asFloat(), 1);
     std::strcpy(nome, "B");
-    EXPECT_EQ(porNome.campo(q.get(), nome)->asFloat(), 2);
+    EXPECT_EQ(q->findField(nome)->asFloat(), 2);
 }
 
 } // namespace

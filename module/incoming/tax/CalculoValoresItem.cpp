@@ -1,7 +1,6 @@
 #include "incoming/tax/CalculoValoresItem.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "core/format.h"
@@ -83,24 +82,13 @@ double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, c
         return *material;
     };
     NotaCadeia atual = notaEditada;
-    // The invoices walked so far. A chain holds a few invoices (most often
-    // one): a short list searched in turn, on the stack while it fits,
-    // costs less than a tree per item.
-    std::array<double, 8> primeiras{};
-    std::size_t nPrimeiras = 0;
-    std::vector<double> demais;
+    // The invoices walked so far: a chain holds a few (most often one), searched in turn.
+    std::vector<double> vistas;
     auto visita = [&](double sequencial) {
         // Equivalence as an ordered set has it (a NaN matches anything, so a chain of them stops).
         auto igual = [sequencial](double v) { return !(v < sequencial) && !(sequencial < v); };
-        if (std::find_if(primeiras.begin(), primeiras.begin() + nPrimeiras, igual) != primeiras.begin() + nPrimeiras ||
-            std::find_if(demais.begin(), demais.end(), igual) != demais.end())
-            Laco(sequencial);
-        if (nPrimeiras < primeiras.size()) primeiras[nPrimeiras++] = sequencial;
-        else demais.push_back(sequencial);
-    };
-    auto esqueceVistas = [&] {
-        nPrimeiras = 0;
-        demais.clear();
+        if (std::find_if(vistas.begin(), vistas.end(), igual) != vistas.end()) Laco(sequencial);
+        vistas.push_back(sequencial);
     };
     visita(atual.sequencial);
     while (auto seguinte = cadeia.NotaComplementar(atual)) {
@@ -110,7 +98,7 @@ double CustoUnitario(CadeiaComplemento& cadeia, const NotaCadeia& notaEditada, c
 
     double total = 0;
     double quantidade = 0;
-    esqueceVistas();
+    vistas.clear();
     for (;;) {
         visita(atual.sequencial);
         if (atual.sequencial == notaEditada.sequencial) {

@@ -321,9 +321,7 @@ void fAsDate(Args& a) {
 void numberFromText(Args& a, std::string_view model) {
     if (a.type(0) == SQLITE_INTEGER || a.type(0) == SQLITE_FLOAT) return sqlite3_result_value(a.ctx, a.argv[0]);
     const std::string_view t = a.view(0);
-    // Blank text (as core::trim takes blanks) is Null.
-    if (std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; }))
-        return sqlite3_result_null(a.ctx);
+    if (core::trimmedView(t).empty()) return sqlite3_result_null(a.ctx);
     resultNumber(a.ctx, oraformat::parseNumber(t, a.nls(), model));
 }
 

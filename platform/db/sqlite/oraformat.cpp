@@ -270,15 +270,7 @@ std::string formatNumber(double value, const NumberModel& m, const Nls& nls) {
     if (!ins.empty()) out.insert(first, ins);
     if (m.miSuffix) out += neg ? "-" : (m.fm ? "" : " ");
     if (m.signSuffix) out += neg ? "-" : "+";
-    if (m.fm) {
-        // core::trim in place: blanks and control characters at both ends.
-        const auto branco = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-        std::size_t fim = out.size();
-        while (fim > 0 && branco(out[fim - 1])) --fim;
-        std::size_t inicio = 0;
-        while (inicio < fim && branco(out[inicio])) ++inicio;
-        return out.substr(inicio, fim - inicio);
-    }
+    if (m.fm) return std::string(core::trimmedView(out));
     return out;
 }
 
@@ -492,10 +484,7 @@ core::DateTime parseDate(std::string_view text, std::string_view model, core::Da
 }
 
 double parseNumber(std::string_view textIn, const Nls& nls, std::string_view modelText) {
-    // The text trimmed as core::trim does, read in place.
-    std::string_view text = textIn;
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+    std::string_view text = core::trimmedView(textIn);
     const std::string model = modelText.empty() ? std::string() : up(modelText);
     char decimal = nls.decimal;
     std::string groups;

@@ -1,5 +1,6 @@
 // The send of a correction letter, its XML e-mail, the re-send and the PDF.
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -289,10 +290,11 @@ std::string TF_CartaCorrecaoEletronica::baixaPdf() {
     const std::string url = core::trim(r);
     if (origem(url) != ServerURL)
         throw core::Exception("O endereço do PDF não pertence ao Manager eDoc: " + url);
-    const std::filesystem::path pasta = std::filesystem::temp_directory_path() / ("velta-cce-" + digitos(chave));
-    std::filesystem::create_directories(pasta);
-    std::filesystem::permissions(pasta, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
-    const std::filesystem::path arquivo = pasta / (digitos(chave) + ".pdf");
+    // A folder of this download's own: mkdtemp makes it for this user alone (0700), so two downloads of the
+    // same letter (two screens, two processes) never write one file, and nobody else's folder is taken.
+    std::string pasta = (std::filesystem::temp_directory_path() / ("velta-cce-" + digitos(chave) + "-XXXXXX")).string();
+    if (!::mkdtemp(pasta.data())) throw core::Exception("Não foi possível criar a pasta temporária.");
+    const std::filesystem::path arquivo = std::filesystem::path(pasta) / (digitos(chave) + ".pdf");
     cliente_->baixar(url, arquivo);
     std::ifstream in(arquivo, std::ios::binary);
     char cabeca[5] = {};

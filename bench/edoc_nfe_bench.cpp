@@ -83,7 +83,7 @@ void BM_TX2Nota990(benchmark::State& state) {
         nfe.id_nota = static_cast<int>(n.id);
         EDocNFe::gerarTX2NFe(nfe, n.tela);
         std::ofstream out(arquivo, std::ios::binary);
-        for (const std::string& l : nfe.NFe) out << l << "\r\n";
+        out << nfe.NFe.texto();
     }
     state.counters["lines"] = static_cast<double>(linhas);
 }

@@ -25,6 +25,7 @@
 #include "core/errors.h"
 #include "core/variant.h"
 #include "db/query.h"
+#include "edoc/U_LinhasTX2.h"
 #include "framework/ConsultaModulo.h"
 #include "net/http.h"
 
@@ -69,7 +70,7 @@ struct TFormaEmissao {
 // The work record of one NF-e: its TX2 lines (kept by the record's user) and state.
 struct TNFe {
     int id_nota = 0;
-    std::vector<std::string> NFe;
+    LinhasTX2 NFe;
     std::string chave_acesso;
     std::string descricaoFormaEmissao;
     std::string situacao;

@@ -42,7 +42,7 @@ bool vazia(const std::string& lista) { return core::trim(ValorTX2(lista)).empty(
 
 // The recipient lines shared by the NF-e and the NFS-e; false when there is
 // nobody to mail.
-bool linhasDestinatarios(std::vector<std::string>& nfe, const std::string& destinatarios,
+bool linhasDestinatarios(ClienteEDoc::LinhasTX2& nfe, const std::string& destinatarios,
                          const std::string& transportadora) {
     const bool temDestinatario = !vazia(destinatarios);
     const bool temTransportadora = !vazia(transportadora);
@@ -133,11 +133,29 @@ std::string ValorTX2(std::string_view valor) {
     return t;
 }
 
-void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
-    gerarLinhasTX2(lista, tagQuery, 1);
+namespace {
+
+// One field line NAME=value at the end of the list, made in place in one piece.
+void acrescentaCampo(std::vector<std::string>& lista, std::string_view nome, std::string_view valor) {
+    std::string& linha = lista.emplace_back();
+    linha.reserve(nome.size() + 1 + valor.size());
+    linha.append(nome).push_back('=');
+    acrescentaValorTX2(linha, valor);
 }
 
-void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave) {
+void acrescentaCampo(ClienteEDoc::LinhasTX2& lista, std::string_view nome, std::string_view valor) {
+    if (!temEspecialTX2(valor)) {
+        lista.acrescentaCampo(nome, core::trimmedView(valor));
+        return;
+    }
+    lista.acrescentaLinha([&](std::string& texto) {
+        texto.append(nome).push_back('=');
+        acrescentaEspecialTX2(texto, valor);
+    });
+}
+
+template <class Lista>
+void escreveLinhas(Lista& lista, const db::DataSet& tagQuery, int colunasChave) {
     const int colunas = tagQuery.fieldCount();
     if (colunas <= colunasChave || !tagQuery.active() || tagQuery.isEmpty()) return;
     // A value that is not text in the row is made here, once per writer call.
@@ -148,16 +166,24 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
         // Each value is read once, in place when the row holds it as text.
         std::string_view valor;
         if (!campo.textView(valor, feito)) continue;
-        const std::string& nome = campo.fieldName();
-        // The line is made in place, in one piece.
-        std::string& linha = lista.emplace_back();
-        linha.reserve(nome.size() + 1 + valor.size());
-        linha.append(nome).push_back('=');
-        acrescentaValorTX2(linha, valor);
+        acrescentaCampo(lista, campo.fieldName(), valor);
     }
 }
 
-double gerarNumeroLote(std::vector<std::string>& lista) {
+} // namespace
+
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery) {
+    escreveLinhas(lista, tagQuery, 1);
+}
+void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave) {
+    escreveLinhas(lista, tagQuery, colunasChave);
+}
+void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery) { escreveLinhas(lista, tagQuery, 1); }
+void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery, int colunasChave) {
+    escreveLinhas(lista, tagQuery, colunasChave);
+}
+
+double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista) {
     const double numero = Funcoes::ProximoSequencial("velta_nfe.sq_numero_lote");
     lista.push_back("NumLote=" + std::to_string(std::llround(numero)));
     return numero;
@@ -225,6 +251,8 @@ std::string TextoTX2(const std::vector<std::string>& linhas) {
     return texto;
 }
 
+const std::string& TextoTX2(const ClienteEDoc::LinhasTX2& linhas) { return linhas.texto(); }
+
 // ---- E-mail lines --------------------------------------------------------------------
 
 void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string& numero_documento,
@@ -281,7 +309,7 @@ bool gravarArquivoTX2(const TNFe& nfe) {
     try {
         auto q = consulta(
             "UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_NOTA_FISCAL = :id_nota_fiscal");
-        q->paramByName("arquivo_tx2").setAsMemo(TextoTX2(nfe.NFe));
+        q->paramByName("arquivo_tx2").setAsMemo(std::string(nfe.NFe.texto()));
         q->paramByName("id_nota_fiscal").setAsInteger(nfe.id_nota);
         q->execSQL();
         return q->rowsAffected() > 0;

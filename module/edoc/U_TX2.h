@@ -50,11 +50,14 @@ void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery
 // The same for a query whose last `colunasChave` columns are keys, none of
 // them written.
 void gerarLinhasTX2(std::vector<std::string>& lista, const db::DataSet& tagQuery, int colunasChave);
+// The same into a TX2 text being built.
+void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery);
+void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery, int colunasChave);
 
 // Takes the next value of VELTA_NFE.SQ_NUMERO_LOTE, appends "NumLote=" + the
 // number (no decimals) and returns the number. A missing sequence raises
 // "Sequence velta_nfe.sq_numero_lote não existe!".
-double gerarNumeroLote(std::vector<std::string>& lista);
+double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista);
 
 // The hash of the technical responsible (hashCSRT): the Base64 form of the
 // SHA-1 digest of the CSRT code followed by the document's 44-digit access
@@ -80,6 +83,8 @@ std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt,
 
 // The lines as one text, each followed by CR LF.
 std::string TextoTX2(const std::vector<std::string>& linhas);
+// A text being built is that text already.
+const std::string& TextoTX2(const ClienteEDoc::LinhasTX2& linhas);
 
 // ---- E-mail lines --------------------------------------------------------------------
 

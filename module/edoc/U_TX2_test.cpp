@@ -123,29 +123,88 @@ TEST_F(TX2Teste, WriterWritesNothingWithoutTwoColumnsOrARow) {
 }
 
 TEST(TX2Texto, LinesBecomeOneTextWithCrLfAfterEachLine) {
-    EXPECT_EQ(TX2::TextoTX2({}), "");
-    EXPECT_EQ(TX2::TextoTX2({"INCLUIR", "", "SALVAR"}), "INCLUIR\r\n\r\nSALVAR\r\n");
+    EXPECT_EQ(TX2::TextoTX2(Linhas{}), "");
+    EXPECT_EQ(TX2::TextoTX2(Linhas{"INCLUIR", "", "SALVAR"}), "INCLUIR\r\n\r\nSALVAR\r\n");
+    EXPECT_EQ(TX2::TextoTX2(ClienteEDoc::LinhasTX2{"INCLUIR", "", "SALVAR"}), "INCLUIR\r\n\r\nSALVAR\r\n");
+}
+
+// A text being built: each line stands in the text followed by CR LF, and
+// reading, inserting and removing lines keep the two in step.
+TEST(TX2Texto, LinesBeingBuiltAreTheTextItself) {
+    using ClienteEDoc::LinhasTX2;
+    LinhasTX2 l{"INCLUIR", "a=1"};
+    l.acrescentaCampo("b", "2");
+    l.push_back("");
+    EXPECT_EQ(l.texto(), "INCLUIR\r\na=1\r\nb=2\r\n\r\n");
+    EXPECT_EQ(std::vector<std::string>(l), (Linhas{"INCLUIR", "a=1", "b=2", ""}));
+    EXPECT_EQ(l.back(), "");
+    EXPECT_EQ(std::find(l.begin(), l.end(), "b=2") - l.begin(), 2);
+
+    // A line added as one stays one, whatever it holds.
+    LinhasTX2 crua;
+    crua.push_back("x\r\ny");
+    EXPECT_EQ(crua.size(), 1u);
+    EXPECT_EQ(crua[0], "x\r\ny");
+
+    struct Caso {
+        const char* nome;
+        void (*muda)(LinhasTX2&);
+        Linhas depois;
+    };
+    const Caso casos[] = {
+        {"insert in the middle",
+         [](LinhasTX2& t) {
+             const std::string novas[] = {"m", "n"};
+             t.insert(t.begin() + 1, std::begin(novas), std::end(novas));
+         },
+         {"INCLUIR", "m", "n", "a=1", "b=2", ""}},
+        {"insert at the end", [](LinhasTX2& t) { const LinhasTX2 o{"z"}; t.insert(t.end(), o.begin(), o.end()); },
+         {"INCLUIR", "a=1", "b=2", "", "z"}},
+        {"append itself", [](LinhasTX2& t) { t.acrescenta(t); },
+         {"INCLUIR", "a=1", "b=2", "", "INCLUIR", "a=1", "b=2", ""}},
+        {"remove in a range", [](LinhasTX2& t) {
+             t.apagaSe(t.begin(), t.begin() + 3, [](std::string_view x) { return x.find('=') != x.npos; });
+         },
+         {"INCLUIR", ""}},
+        {"remove nothing", [](LinhasTX2& t) { t.apagaSe(t.begin(), t.end(), [](std::string_view) { return false; }); },
+         {"INCLUIR", "a=1", "b=2", ""}},
+    };
+    for (const Caso& c : casos) {
+        LinhasTX2 t = l;
+        c.muda(t);
+        EXPECT_EQ(t, LinhasTX2(c.depois)) << c.nome;
+        EXPECT_EQ(t.texto(), TX2::TextoTX2(c.depois)) << c.nome;
+    }
+
+    // A line whose making fails leaves the text as it was.
+    LinhasTX2 t = l;
+    EXPECT_THROW(t.acrescentaLinha([](std::string& texto) {
+        texto += "meia";
+        throw core::Exception("falha");
+    }),
+                 core::Exception);
+    EXPECT_EQ(t, l);
 }
 
 // ---- Batch numbers -------------------------------------------------------------------
 
 TEST_F(TX2Teste, BatchHeaderTakesTheNextNumberWithoutDecimals) {
-    Linhas lista{"Formato=tx2"};
+    ClienteEDoc::LinhasTX2 lista{"Formato=tx2"};
     EXPECT_EQ(TX2::gerarNumeroLote(lista), 1);
     EXPECT_EQ(TX2::gerarNumeroLote(lista), 2);
-    EXPECT_EQ(lista, (Linhas{"Formato=tx2", "NumLote=1", "NumLote=2"}));
+    EXPECT_EQ(lista, (ClienteEDoc::LinhasTX2{"Formato=tx2", "NumLote=1", "NumLote=2"}));
 
     // Large numbers are written in full, never in exponent form.
     executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
     executa("CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 9876543210 INCREMENT BY 1 NOCACHE");
-    Linhas grande;
+    ClienteEDoc::LinhasTX2 grande;
     EXPECT_EQ(TX2::gerarNumeroLote(grande), 9876543210.0);
-    EXPECT_EQ(grande, Linhas{"NumLote=9876543210"});
+    EXPECT_EQ(grande, ClienteEDoc::LinhasTX2{"NumLote=9876543210"});
 }
 
 TEST_F(TX2Teste, BatchHeaderWithoutTheSequenceRaisesAndWritesNothing) {
     executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
-    Linhas lista;
+    ClienteEDoc::LinhasTX2 lista;
     try {
         TX2::gerarNumeroLote(lista);
         FAIL() << "no error";
@@ -449,8 +508,9 @@ TEST_F(TX2Teste, StoredTextIsTheWholeListAndIsOverwritten) {
     EXPECT_EQ(texto(7).toString(), "INCLUIR\r\nxNome_C03=Frigorífico Ação\r\nSALVAR\r\n");
 
     // A long text is kept whole.
-    nfe.NFe.assign(3000, std::string(60, 'x'));
-    nfe.NFe.front() = "INCLUIR";
+    nfe.NFe.clear();
+    nfe.NFe.push_back("INCLUIR");
+    for (int i = 1; i < 3000; ++i) nfe.NFe.push_back(std::string(60, 'x'));
     EXPECT_TRUE(TX2::gravarArquivoTX2(nfe));
     EXPECT_EQ(texto(7).toString(), TX2::TextoTX2(nfe.NFe));
     EXPECT_GT(texto(7).toString().size(), 180000u);

@@ -169,7 +169,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         }
     }
     tela_.exibirLog("Montando lote de envio NFe...", ui::clBlack);
-    std::vector<std::string> lote;
+    ClienteEDoc::LinhasTX2 lote;
     const double numeroLote = TX2::gerarNumeroLote(lote);
     lote.push_back("Formato=tx2");
     for (selecao.first(); !selecao.eof(); selecao.next()) {
@@ -185,7 +185,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
             EDocNFe::TelaNFeEDoc tela(tela_);
             EDocNFe::gerarTX2NFe(nfe, tela);
         }
-        lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
+        lote.acrescenta(nfe.NFe);
         tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
     }
     tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
@@ -268,7 +268,7 @@ std::string EnvioNFe::conferirAutorizacao(int id_nota, TRetornoManager& r) {
 void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoManager& retorno) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     tela_.exibirLog("Envio NFe...", ui::clBlack);
-    std::vector<std::string> lote;
+    ClienteEDoc::LinhasTX2 lote;
     const double numeroLote = TX2::gerarNumeroLote(lote);
     lote.push_back("Formato=tx2");
     setarSituacaoNFeProcessamento(id_nota);
@@ -280,7 +280,7 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
         EDocNFe::TelaNFeEDoc tela(tela_);
         EDocNFe::gerarTX2NFe(nfe, tela);
     }
-    lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
+    lote.acrescenta(nfe.NFe);
     lote.push_back("ignorarmodo=true");
     tela_.exibirLog("Enviando NFe...aguardando retorno da SEFAZ", ui::clBlack);
     cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));

@@ -864,8 +864,8 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     if (Q_TagsNFeItem.isEmpty()) return;
     // Room for every item's lines at most (its fields and markers) at once,
     // rather than the list growing and moving its lines again and again.
-    lista.reserve(lista.size() + static_cast<std::size_t>(Q_TagsNFeItem.recordCount()) *
-                                     static_cast<std::size_t>(Q_TagsNFeItem.fieldCount() + 2));
+    lista.reserve(static_cast<std::size_t>(Q_TagsNFeItem.recordCount()) *
+                  static_cast<std::size_t>(Q_TagsNFeItem.fieldCount() + 2));
     // Read here, for this note only, and dropped when its items are written.
     const PartesItens partes = lerPartesItens(id_nota);
     const PartesItem nenhuma;
@@ -927,7 +927,7 @@ TGeradorNFe::PartesItens TGeradorNFe::lerPartesItens(int id_nota) {
 void TGeradorNFe::gerarTagsDINFe(Linhas& lista, const PartesItem& item) {
     if (!item.temDI) return;
     lista.push_back("INCLUIRPARTE=DI");
-    lista.insert(lista.end(), item.di.begin(), item.di.end());
+    lista.acrescenta(item.di);
     gerarTagsAdicoesDINFe(lista, item.id_di);
     lista.push_back("SALVARPARTE=DI");
 }
@@ -940,7 +940,7 @@ void TGeradorNFe::gerarTagsAdicoesDINFe(Linhas& lista, int id_item_di) {
 }
 
 void TGeradorNFe::gerarTagsExportacaoItemNFe(Linhas& lista, const PartesItem& item) {
-    lista.insert(lista.end(), item.exportacao.begin(), item.exportacao.end());
+    lista.acrescenta(item.exportacao);
 }
 
 void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
@@ -956,7 +956,7 @@ void TGeradorNFe::gerarTagsDetExport(Linhas& lista, const PartesItem& item) {
         lista.push_back("INCLUIRPARTE=detExport");
         if (!drawback.empty()) lista.push_back("nDraw_I51=" + TX2::ValorTX2(drawback));
         lista.push_back("INCLUIRPARTE=ExportInd");
-        lista.insert(lista.end(), exportacao.begin(), exportacao.end());
+        lista.acrescenta(exportacao);
         lista.push_back("SALVARPARTE=ExportInd");
         lista.push_back("SALVARPARTE=detExport");
     }
@@ -1029,9 +1029,8 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     // No card payment: the intermediary indicator stays only with note 2020.006 in force (its date
     // as read above: nothing has been written since).
     if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
-        lista.erase(std::remove_if(lista.begin(), fimCabecalho(),
-                                   [](const std::string& l) { return l.rfind("indIntermed_B25c=", 0) == 0; }),
-                    fimCabecalho());
+        lista.apagaSe(lista.begin(), fimCabecalho(),
+                      [](std::string_view l) { return l.rfind("indIntermed_B25c=", 0) == 0; });
         flag = "0";
     }
     Fecha fp(Q_ParteNFe);

@@ -27,7 +27,7 @@
 namespace EDocNFe {
 
 using ClienteEDoc::TNFe;
-using Linhas = std::vector<std::string>;
+using Linhas = ClienteEDoc::LinhasTX2;
 
 // What the builder takes from the screen.
 class TelaNFe {

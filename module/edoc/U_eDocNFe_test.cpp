@@ -670,7 +670,7 @@ TEST_F(NFeTeste, CsrtHashOnlyWithTheSwitchOnAndTheNoteInForce) {
         EXPECT_EQ(contem(nfe.NFe, "idCSRT_ZD08=07"), c.linhas);
         // The hash is formed over the key that ID_A03 carries.
         const auto id = std::find_if(nfe.NFe.begin(), nfe.NFe.end(),
-                                     [](const std::string& l) { return l.rfind("ID_A03=NFe", 0) == 0; });
+                                     [](std::string_view l) { return l.rfind("ID_A03=NFe", 0) == 0; });
         ASSERT_NE(id, nfe.NFe.end());
         EXPECT_EQ(id->substr(10), nfe.chave_acesso);
         EXPECT_EQ(contem(nfe.NFe, "hashCSRT_ZD09=" + TX2::gerarHashCSRT(codigo, id->substr(10))), c.linhas);
@@ -847,7 +847,7 @@ TEST_F(NFeTeste, ABlockWrittenAfterTheBuildReadsTheNotesCompanyAgain) {
     const int outra = f.empresa({.codigo = 42});
     executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = :1 WHERE ID_NOTA_FISCAL = :2",
             {Variant(outra), Variant(n.id)});
-    Linhas depois;
+    EDocNFe::Linhas depois;
     gerador.gerarTagsItensNFe(depois, nfe.id_nota);
     EXPECT_EQ(itens(depois), 2);
 }

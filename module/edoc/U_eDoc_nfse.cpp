@@ -133,7 +133,7 @@ void GerenciadorNFSe::enviarLoteNFSe(db::DataSet& selecao) {
     ClienteEDoc::ClienteManagerEDoc& c = cliente();
     tela_.exibirLog("Montando lote de envio NFSe...", ui::clBlack);
     const std::string nomeCidade = cidade();
-    std::vector<std::string> lote{"formato=tx2"};
+    ClienteEDoc::LinhasTX2 lote{"formato=tx2"};
     if (!TX2::layoutBiriguiNFSe(nomeCidade)) lote.push_back("padrao=TecnoNFSe");
     lote.push_back("nomecidade=" + TX2::ValorTX2(nomeCidade));
     std::string ultimoNumero;
@@ -143,7 +143,7 @@ void GerenciadorNFSe::enviarLoteNFSe(db::DataSet& selecao) {
         envio_.setarSituacaoNFeProcessamento(nfe.id_nota);
         envio_.atualizarNumeracaoSelecao(selecao);
         gerarNFSe(nfe);
-        lote.insert(lote.end(), nfe.NFe.begin(), nfe.NFe.end());
+        lote.acrescenta(nfe.NFe);
         ultimoNumero = campos::texto(selecao, "NUMERO_DOCUMENTO");
         tela_.exibirLog("NFSe " + ultimoNumero + " adicionada ao lote.", ui::clBlack);
     }

@@ -1,5 +1,6 @@
 #include "db/sqltext.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/ascii.h"
@@ -51,6 +52,10 @@ std::string SqlLines::text() const {
 
 void SqlLines::setText(std::string_view text) {
     lines_.clear();
+    // Room for every line at once (a CR LF pair counts twice: a little more room).
+    lines_.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
+                                                          [](char c) { return c == '\n' || c == '\r'; })) +
+                   1);
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\n' || text[i] == '\r') {

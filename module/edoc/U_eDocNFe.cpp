@@ -862,10 +862,8 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresaDe(id_nota));
     Q_TagsNFeItem.open();
     if (Q_TagsNFeItem.isEmpty()) return;
-    // Room for every item's lines at most (its fields and markers) at once,
-    // rather than the list growing and moving its lines again and again.
-    lista.reserve(static_cast<std::size_t>(Q_TagsNFeItem.recordCount()) *
-                  static_cast<std::size_t>(Q_TagsNFeItem.fieldCount() + 2));
+    // The items are written as their rows are read, a packet at a time: the
+    // rows are not all read first, and each is written while it is at hand.
     // Read here, for this note only, and dropped when its items are written.
     const PartesItens partes = lerPartesItens(id_nota);
     const PartesItem nenhuma;

@@ -112,6 +112,9 @@ namespace {
 
 double roundWith(double value, int decimals, detail::RoundMode mode) {
     if (value == 0.0 || !std::isfinite(value)) return value;
+    // A whole number keeps its value at any number of decimals (ids and counts
+    // read from number columns), without the trip through its digits.
+    if (decimals >= 0 && std::trunc(value) == value) return value;
     // Beyond these every double is already whole / rounds to zero.
     if (decimals > 400) return value;
     if (decimals < -400) decimals = -400;

@@ -862,12 +862,12 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     Q_TagsNFeItem.paramByName("EMPRESA").setAsFloat(empresaDe(id_nota));
     Q_TagsNFeItem.open();
     if (Q_TagsNFeItem.isEmpty()) return;
-    // The items are written as their rows are read, a packet at a time: the
-    // rows are not all read first, and each is written while it is at hand.
     // Read here, for this note only, and dropped when its items are written.
     const PartesItens partes = lerPartesItens(id_nota);
     const PartesItem nenhuma;
     const db::Field& idItem = Q_TagsNFeItem.fieldByName("ID_ITEM_NOTA");
+    // The items are written as their rows are read, a packet at a time: the
+    // rows are not all read first, and each is written while it is at hand.
     for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
         const int id_item = idItem.asInteger();
         const auto p = partes.find(id_item);

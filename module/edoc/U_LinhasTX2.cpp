@@ -40,12 +40,6 @@ void LinhasTX2::acrescenta(const LinhasTX2& outras) {
     texto_.append(outras.texto_);
 }
 
-void LinhasTX2::insert(const_iterator pos, const_iterator primeira, const_iterator ultima) {
-    LinhasTX2 novas;
-    for (; primeira != ultima; ++primeira) novas.push_back(*primeira);
-    insereEm(pos.indice(), novas);
-}
-
 void LinhasTX2::insereEm(std::size_t indice, const LinhasTX2& novas) {
     if (indice >= size()) {
         acrescenta(novas);

@@ -133,7 +133,6 @@ public:
         for (; primeira != ultima; ++primeira) novas.push_back(std::string_view(*primeira));
         insereEm(pos.indice(), novas);
     }
-    void insert(const_iterator pos, const_iterator primeira, const_iterator ultima);
     // Removes the lines of [primeira, ultima) for which `apaga(linha)` holds;
     // the lines kept keep their order.
     template <class Pred>

@@ -309,7 +309,7 @@ bool gravarArquivoTX2(const TNFe& nfe) {
     try {
         auto q = consulta(
             "UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_NOTA_FISCAL = :id_nota_fiscal");
-        q->paramByName("arquivo_tx2").setAsMemo(std::string(nfe.NFe.texto()));
+        q->paramByName("arquivo_tx2").setAsMemo(nfe.NFe.texto());
         q->paramByName("id_nota_fiscal").setAsInteger(nfe.id_nota);
         q->execSQL();
         return q->rowsAffected() > 0;

@@ -135,16 +135,27 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
+        // Read by the builder, not written: whether the items have parts, and the key.
+        "       NVL(T.COM_PARTES, 0) COM_PARTES,\n"
         "       V.ID_NOTA_FISCAL\n"
         "  FROM VELTA_NFE.VW_NFE2 V\n"
         "  LEFT JOIN VELTA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
         "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
         "         ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = V.CATEGORIA AND V.TIPO_DOCUMENTO = 1\n"
-        // The totals and whether an item is in CSOSN 900, in one reading of the note's items.
+        // The totals, whether an item is in CSOSN 900 and whether an item can have
+        // parts (an import declaration, an export order or drawback number, for which
+        // an item from an order counts too, an indirect export), in one reading of the
+        // note's items: the part queries run only for a note whose items can have them.
         "  LEFT JOIN (SELECT SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB,\n"
-        "                    MAX(CASE WHEN I.CST_ICMS = '900' THEN 1 END) CST900\n"
+        "                    MAX(CASE WHEN I.CST_ICMS = '900' THEN 1 END) CST900,\n"
+        "                    MAX(CASE WHEN (I.CFOP >= 7000 AND I.PEDIDO_COMPRA IS NOT NULL)\n"
+        "                               OR I.NUMERO_DRAWNBACK IS NOT NULL OR I.SEQUENCIAL_ITEM_PEDIDO IS NOT NULL\n"
+        "                               OR I.ID_ITEM_NOTA IN (SELECT D.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_DI D)\n"
+        "                               OR I.ID_ITEM_NOTA IN\n"
+        "                                  (SELECT E.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E)\n"
+        "                             THEN 1 END) COM_PARTES\n"
         "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
         "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
@@ -697,6 +708,8 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         ~EmCurso() { b = false; }
     } emCurso(emCurso_);
     nfe.NFe.clear();
+    // Until the header tells whether the items can have parts, they are read.
+    comPartes_ = true;
     Linhas& lista = nfe.NFe;
     lista.push_back("INCLUIR");
 
@@ -762,7 +775,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe);
+            // The last two columns are the builder's (whether items have parts, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 2);
+            comPartes_ = Q_TagsNFe.fieldByName("COM_PARTES").asInteger() != 0;
             gerarTagsReferenciasNFe(lista, id_nota_);
             gerarTagsCobrancaNFe(lista, id_nota_);
             gerarTagsExportacaoNFe(lista, id_nota_);
@@ -883,6 +898,7 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
 
 TGeradorNFe::PartesItens TGeradorNFe::lerPartesItens(int id_nota) {
     PartesItens partes;
+    if (!comPartes_) return partes;
     // Each query's key, the item, is its last column.
     const auto abre = [id_nota](db::Query& q) {
         q.paramByName("id_nota").setAsInteger(id_nota);

@@ -138,6 +138,8 @@ private:
     TelaNFe& tela_;
     int id_nota_ = 0;
     bool emCurso_ = false;
+    // Whether the items of the note being built can have parts (its header tells).
+    bool comPartes_ = true;
     std::string modelo_;
     double empresa_ = 0;
 };

@@ -495,7 +495,15 @@ void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
         c.kind = core::Variant::Kind::Null;
         return;
     }
-    char* to = textSpace(n);
+    char* to;
+    if (n <= textLeft_ && n <= kTextBlock / 4) {
+        // Room in the current block: the common case, taken here.
+        to = textNext_;
+        textNext_ += n;
+        textLeft_ -= n;
+    } else {
+        to = textSpace(n);
+    }
     if (n > 0) std::memcpy(to, p, n);
     c.kind = kind;
     c.size = static_cast<std::uint32_t>(n);

@@ -496,4 +496,19 @@ private:
     bool quiet_ = false;
 };
 
+inline bool Field::textView(std::string_view& out, std::string& scratch) const {
+    // Only the plain cases here; the others make the text out of line.
+    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
+        if (c->kind == core::Variant::Kind::Null) {
+            out = {};
+            return false;
+        }
+        if (c->kind == core::Variant::Kind::Text && (def_.type == FieldType::String || def_.type == FieldType::Memo)) {
+            out = std::string_view(c->p, c->size);
+            return c->size > 0;
+        }
+    }
+    return textViewMade(out, scratch);
+}
+
 } // namespace db

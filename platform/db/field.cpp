@@ -154,30 +154,11 @@ std::string Field::asString() const {
     }
 }
 
-namespace {
-
 // textView for the values not held as text in place: made by asString.
-[[gnu::noinline]] bool textMade(const Field& f, std::string_view& out, std::string& scratch) {
-    scratch = f.asString();
+bool Field::textViewMade(std::string_view& out, std::string& scratch) const {
+    scratch = asString();
     out = scratch;
-    return !(scratch.empty() && f.isNull());
-}
-
-} // namespace
-
-bool Field::textView(std::string_view& out, std::string& scratch) const {
-    // Only the plain cases here, so that reading a row of texts costs no more than a look at each cell.
-    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
-        if (c->kind == core::Variant::Kind::Null) {
-            out = {};
-            return false;
-        }
-        if (c->kind == core::Variant::Kind::Text && (def_.type == FieldType::String || def_.type == FieldType::Memo)) {
-            out = std::string_view(c->p, c->size);
-            return c->size > 0;
-        }
-    }
-    return textMade(*this, out, scratch);
+    return !(scratch.empty() && isNull());
 }
 
 void Field::setAsString(std::string_view s) {

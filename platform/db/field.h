@@ -63,7 +63,8 @@ public:
     // of an edit) are made into `scratch` and viewed there. Returns false when
     // the field is Null and its text empty, so that a reader of many fields
     // tells a Null from a value by one call each.
-    bool textView(std::string_view& out, std::string& scratch) const;
+    // (Inline, in dataset.h: a row of texts read by it costs a look at each cell.)
+    inline bool textView(std::string_view& out, std::string& scratch) const;
     void setAsString(std::string_view v);
     double asFloat() const;
     void setAsFloat(double v);
@@ -128,6 +129,8 @@ public:
 
 private:
     friend class DataSet;
+    // textView for the cases that make the text (a value that is not text, an edit, ...).
+    bool textViewMade(std::string_view& out, std::string& scratch) const;
     std::string formatText(bool display) const;
     void layoutChanged();
     DataSet& owner_;

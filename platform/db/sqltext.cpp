@@ -33,12 +33,33 @@ SqlLines::SqlLines(std::initializer_list<std::string> lines) : lines_(lines) {}
 SqlLines& SqlLines::operator=(const SqlLines& other) {
     if (this != &other) {
         lines_ = other.lines_;
+        given_ = other.given_;
+        unsplit_ = other.unsplit_;
         changed();
     }
     return *this;
 }
 
 std::string SqlLines::text() const {
+    if (unsplit_) {
+        // The text set, with each line break made "\n" and one after the last line.
+        std::string r;
+        r.reserve(given_.size() + 1);
+        if (given_.find('\r') == std::string::npos) {
+            r = given_;
+        } else {
+            for (std::size_t i = 0; i < given_.size(); ++i) {
+                if (given_[i] != '\r') {
+                    r += given_[i];
+                    continue;
+                }
+                r += '\n';
+                if (i + 1 < given_.size() && given_[i + 1] == '\n') ++i;
+            }
+        }
+        if (!r.empty() && r.back() != '\n') r += '\n';
+        return r;
+    }
     std::size_t n = 0;
     for (const auto& l : lines_) n += l.size() + 1;
     std::string r;
@@ -51,6 +72,14 @@ std::string SqlLines::text() const {
 }
 
 void SqlLines::setText(std::string_view text) {
+    lines_.clear();
+    given_.assign(text);
+    unsplit_ = true;
+    changed();
+}
+
+void SqlLines::splitGiven() const {
+    const std::string_view text = given_;
     lines_.clear();
     // Room for every line at once (a CR LF pair counts twice: a little more room).
     lines_.reserve(static_cast<std::size_t>(std::count_if(text.begin(), text.end(),
@@ -65,9 +94,12 @@ void SqlLines::setText(std::string_view text) {
         }
     }
     if (start < text.size()) lines_.emplace_back(text.substr(start));
-    changed();
+    given_.clear();
+    given_.shrink_to_fit();
+    unsplit_ = false;
 }
 
+// (Counting the lines splits the text set: every use of a line checks its index first.)
 void SqlLines::checkIndex(int index, bool allowEnd) const {
     const int limit = allowEnd ? count() : count() - 1;
     if (index < 0 || index > limit)
@@ -86,7 +118,7 @@ void SqlLines::setLine(int index, std::string text) {
 }
 
 void SqlLines::add(std::string line) {
-    lines_.push_back(std::move(line));
+    split().push_back(std::move(line));
     changed();
 }
 
@@ -110,6 +142,8 @@ void SqlLines::truncate(int index) {
 
 void SqlLines::clear() {
     lines_.clear();
+    given_.clear();
+    unsplit_ = false;
     changed();
 }
 

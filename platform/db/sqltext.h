@@ -13,21 +13,23 @@ class SqlLines {
 public:
     SqlLines() = default;
     SqlLines(std::initializer_list<std::string> lines);
-    SqlLines(const SqlLines& other) : lines_(other.lines_) {}
+    SqlLines(const SqlLines& other) : lines_(other.lines_), given_(other.given_), unsplit_(other.unsplit_) {}
     SqlLines& operator=(const SqlLines& other);
 
     // Lines joined, each followed by a line break.
     std::string text() const;
-    // Replaces every line; "\r\n", "\n" and "\r" end a line.
+    // Replaces every line; "\r\n", "\n" and "\r" end a line. (The text is kept
+    // as given and split into lines only when a line is asked for: a query's
+    // text is usually set and read whole.)
     void setText(std::string_view text);
     void assign(const SqlLines& other) { *this = other; }
 
-    int count() const { return static_cast<int>(lines_.size()); }
-    bool empty() const { return lines_.empty(); }
+    int count() const { return static_cast<int>(split().size()); }
+    bool empty() const { return split().empty(); }
     const std::string& operator[](int index) const { return line(index); }
     const std::string& line(int index) const;          // 0-based
     void setLine(int index, std::string text);
-    const std::vector<std::string>& lines() const { return lines_; }
+    const std::vector<std::string>& lines() const { return split(); }
 
     void add(std::string line);
     void insert(int index, std::string line);          // index == count() appends
@@ -51,7 +53,15 @@ public:
 private:
     void changed();
     void checkIndex(int index, bool allowEnd) const;
-    std::vector<std::string> lines_;
+    // The lines, split from the text set when first needed.
+    std::vector<std::string>& split() const {
+        if (unsplit_) splitGiven();
+        return lines_;
+    }
+    void splitGiven() const;
+    mutable std::vector<std::string> lines_;
+    mutable std::string given_;      // the text set, while it is not split yet
+    mutable bool unsplit_ = false;
     int updating_ = 0;
     bool pending_ = false;
 };

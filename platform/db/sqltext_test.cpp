@@ -38,6 +38,43 @@ TEST(SqlLines, EditsLinesAndReportsEveryChange) {
     EXPECT_THROW(s.remove(-1), core::Exception);
 }
 
+// A text set is read whole as it is or split into lines when a line is used:
+// both ways give the same lines and the same text.
+TEST(SqlLines, TextSetReadsTheSameWholeAndSplit) {
+    const struct {
+        const char* set;
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"", "", 0},
+        {"A", "A\n", 1},
+        {"A\n", "A\n", 1},
+        {"A\n\n", "A\n\n", 2},
+        {"\n", "\n", 1},
+        {"A\r\nB\rC\n\rD", "A\nB\nC\n\nD\n", 5},
+        {"A\r", "A\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        SqlLines whole;
+        whole.setText(c.set);
+        EXPECT_EQ(whole.text(), c.text);
+        SqlLines split;
+        split.setText(c.set);
+        EXPECT_EQ(split.count(), c.lines);
+        EXPECT_EQ(split.text(), c.text);
+        const SqlLines copy = whole;   // a copy of a text not split yet
+        EXPECT_EQ(copy.count(), c.lines);
+        EXPECT_EQ(copy.text(), c.text);
+    }
+    SqlLines s;
+    s.setText("SELECT 1\nFROM DUAL");
+    s.add("WHERE 1 = 1");
+    EXPECT_EQ(s.text(), "SELECT 1\nFROM DUAL\nWHERE 1 = 1\n");
+    s.setText("X");
+    EXPECT_EQ(s.lines(), std::vector<std::string>{"X"});
+}
+
 struct ParseCase {
     const char* sql;
     const char* text;

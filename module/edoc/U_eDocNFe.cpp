@@ -135,17 +135,18 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
-        // Read by the builder, not written: whether the items have parts, and the key.
-        "       NVL(T.COM_PARTES, 0) COM_PARTES,\n"
+        // Read by the builder, not written: whether the items have parts, their count, the key.
+        "       NVL(T.COM_PARTES, 0) COM_PARTES, NVL(T.ITENS, 0) ITENS,\n"
         "       V.ID_NOTA_FISCAL\n"
         "  FROM VELTA_NFE.VW_NFE2 V\n"
         "  LEFT JOIN VELTA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = V.CODIGO_EMPRESA\n"
         "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
         "         ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = V.CATEGORIA AND V.TIPO_DOCUMENTO = 1\n"
-        // The totals, whether an item is in CSOSN 900 and whether an item can have
-        // parts (an import declaration, an export order or drawback number, for which
-        // an item from an order counts too, an indirect export), in one reading of the
-        // note's items: the part queries run only for a note whose items can have them.
+        // The totals, whether an item is in CSOSN 900, whether an item can have parts
+        // (an import declaration, an export order or drawback number, for which an
+        // item from an order counts too, an indirect export) and the count of items,
+        // in one reading of the note's items: the part queries run only for a note
+        // whose items can have them.
         "  LEFT JOIN (SELECT SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB,\n"
@@ -155,7 +156,8 @@ const std::string& sqlTagsNFe() {
         "                               OR I.ID_ITEM_NOTA IN (SELECT D.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_DI D)\n"
         "                               OR I.ID_ITEM_NOTA IN\n"
         "                                  (SELECT E.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E)\n"
-        "                             THEN 1 END) COM_PARTES\n"
+        "                             THEN 1 END) COM_PARTES,\n"
+        "                    COUNT(*) ITENS\n"
         "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
         "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
@@ -775,9 +777,13 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            // The last two columns are the builder's (whether items have parts, the key).
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 2);
+            // The last three columns are the builder's (whether items have parts, their count, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 3);
             comPartes_ = Q_TagsNFe.fieldByName("COM_PARTES").asInteger() != 0;
+            // Room for the items' lines at once (an item writes some 30 lines, 500
+            // characters), so that the text is not copied as it grows.
+            const auto itens = static_cast<std::size_t>(std::max(0, Q_TagsNFe.fieldByName("ITENS").asInteger()));
+            lista.reserve(itens * 40, itens * 640);
             gerarTagsReferenciasNFe(lista, id_nota_);
             gerarTagsCobrancaNFe(lista, id_nota_);
             gerarTagsExportacaoNFe(lista, id_nota_);
@@ -884,8 +890,7 @@ void TGeradorNFe::gerarTagsItensNFe(Linhas& lista, int id_nota) {
     // The items are written as their rows are read, a packet at a time: the
     // rows are not all read first, and each is written while it is at hand.
     for (Q_TagsNFeItem.first(); !Q_TagsNFeItem.eof(); Q_TagsNFeItem.next()) {
-        const int id_item = idItem.asInteger();
-        const auto p = partes.find(id_item);
+        const auto p = partes.empty() ? partes.end() : partes.find(idItem.asInteger());
         const PartesItem& doItem = p == partes.end() ? nenhuma : p->second;
         lista.push_back("INCLUIRITEM");
         TX2::gerarLinhasTX2(lista, Q_TagsNFeItem);

@@ -160,13 +160,13 @@ void escreveLinhas(Lista& lista, const db::DataSet& tagQuery, int colunasChave) 
     if (colunas <= colunasChave || !tagQuery.active() || tagQuery.isEmpty()) return;
     // A value that is not text in the row is made here, once per writer call.
     std::string feito;
+    const db::DataSet::RowReader linha = tagQuery.currentRow();
     // The key columns close the row and are never written.
     for (int i = 0; i < colunas - colunasChave; ++i) {
-        const db::Field& campo = tagQuery.field(i);
         // Each value is read once, in place when the row holds it as text.
         std::string_view valor;
-        if (!campo.textView(valor, feito)) continue;
-        acrescentaCampo(lista, campo.fieldName(), valor);
+        if (!linha.textView(i, valor, feito)) continue;
+        acrescentaCampo(lista, linha.field(i).fieldName(), valor);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 
+#include "core/bytes.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
@@ -504,7 +505,7 @@ void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
     } else {
         to = textSpace(n);
     }
-    if (n > 0) std::memcpy(to, p, n);
+    core::copyBytes(to, p, n);
     c.kind = kind;
     c.size = static_cast<std::uint32_t>(n);
     c.p = to;

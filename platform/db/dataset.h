@@ -105,6 +105,25 @@ public:
         return *fields_[static_cast<std::size_t>(index)];
     }
     Field* findField(std::string_view name) const;
+    // The current row for a reader of its fields in turn (a writer of every
+    // column of a row): the row is found once, and each field's text is then
+    // read as Field::textView reads it, without finding the row again. Valid
+    // while the dataset stays on that row unchanged.
+    class RowReader {
+    public:
+        int fieldCount() const { return count_; }
+        const Field& field(int index) const { return *fields_[index]; }
+        // Field::textView of field(index), 0 <= index < fieldCount().
+        inline bool textView(int index, std::string_view& out, std::string& scratch) const;
+
+    private:
+        friend class DataSet;
+        Field* const* fields_ = nullptr;
+        const void* cells_ = nullptr;   // the row's compact cells, or nullptr
+        int count_ = 0;
+        int cellCount_ = 0;             // the fields read from cells_
+    };
+    RowReader currentRow() const;
     // Throws "Field 'X' not found".
     Field& fieldByName(std::string_view name) const;
     // Declares a field before opening: a data field overrides the type the
@@ -495,6 +514,34 @@ private:
     bool pendingChange_ = false;
     bool quiet_ = false;
 };
+
+inline DataSet::RowReader DataSet::currentRow() const {
+    RowReader r;
+    r.fields_ = fields_.data();
+    r.count_ = fieldCount();
+    if (const Cell* c = currentCell(0)) {
+        r.cells_ = c;
+        r.cellCount_ = dataFieldCount_;
+    }
+    return r;
+}
+
+inline bool DataSet::RowReader::textView(int index, std::string_view& out, std::string& scratch) const {
+    const Field& f = *fields_[index];
+    if (index < cellCount_) {
+        const Cell& c = static_cast<const Cell*>(cells_)[index];
+        if (c.kind == core::Variant::Kind::Null) {
+            out = {};
+            return false;
+        }
+        if (c.kind == core::Variant::Kind::Text &&
+            (f.def_.type == FieldType::String || f.def_.type == FieldType::Memo)) {
+            out = std::string_view(c.p, c.size);
+            return c.size > 0;
+        }
+    }
+    return f.textViewMade(out, scratch);
+}
 
 inline bool Field::textView(std::string_view& out, std::string& scratch) const {
     // Only the plain cases here; the others make the text out of line.

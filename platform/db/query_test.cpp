@@ -638,17 +638,24 @@ TEST_F(QueryFixture, StoredProceduresAndFunctions) {
 
 namespace {
 
-// What a reader of field texts must see through textView: asString's text,
-// and false exactly for a Null with no text.
+// What a reader of field texts must see through textView, and through the
+// current row read field by field: asString's text, and false exactly for a
+// Null with no text.
 void esperaTextosComoAsString(const db::Query& t, const std::string& onde) {
+    const db::DataSet::RowReader linha = t.currentRow();
+    ASSERT_EQ(linha.fieldCount(), t.fieldCount()) << onde;
     for (int i = 0; i < t.fieldCount(); ++i) {
         const db::Field& f = t.field(i);
-        std::string scratch;
-        std::string_view v;
+        EXPECT_EQ(&linha.field(i), &f) << onde;
+        std::string scratch, scratchLinha;
+        std::string_view v, vLinha;
         const bool temValor = f.textView(v, scratch);
+        const bool temValorLinha = linha.textView(i, vLinha, scratchLinha);
         const std::string esperado = f.asString();
         EXPECT_EQ(std::string(v), esperado) << onde << ", " << f.fieldName();
         EXPECT_EQ(temValor, !(esperado.empty() && f.isNull())) << onde << ", " << f.fieldName();
+        EXPECT_EQ(std::string(vLinha), esperado) << onde << ", row reader, " << f.fieldName();
+        EXPECT_EQ(temValorLinha, temValor) << onde << ", row reader, " << f.fieldName();
     }
 }
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/bytes.h"
+
 namespace ClienteEDoc {
 
 class LinhasTX2 {
@@ -102,10 +104,10 @@ public:
         const std::size_t inicio = texto_.size();
         texto_.resize(inicio + nome.size() + 1 + valor.size() + kQuebra.size());
         char* p = texto_.data() + inicio;
-        if (!nome.empty()) std::memcpy(p, nome.data(), nome.size());
+        core::copyBytes(p, nome.data(), nome.size());
         p += nome.size();
         *p++ = '=';
-        if (!valor.empty()) std::memcpy(p, valor.data(), valor.size());
+        core::copyBytes(p, valor.data(), valor.size());
         p += valor.size();
         std::memcpy(p, kQuebra.data(), kQuebra.size());
         inicios_.push_back(inicio);

@@ -122,6 +122,36 @@ TEST_F(TX2Teste, WriterWritesNothingWithoutTwoColumnsOrARow) {
     EXPECT_EQ(lista, Linhas{"INCLUIR"});
 }
 
+// Every byte value at every place of values of every length around the
+// writer's word tests: a control character or line separator anywhere ends
+// a line (it becomes one blank between the two halves); any other byte stays.
+TEST(TX2Texto, EveryBreakingCharacterIsFoundWhereverItStands) {
+    const auto aparado = [](std::string t) {
+        const std::size_t a = t.find_first_not_of(' ');
+        if (a == std::string::npos) return std::string();
+        return t.substr(a, t.find_last_not_of(' ') - a + 1);
+    };
+    for (std::size_t n = 1; n <= 20; ++n) {
+        for (std::size_t p = 0; p < n; ++p) {
+            for (int b = 0; b < 256; ++b) {
+                std::string v(n, 'a');
+                v[p] = static_cast<char>(b);
+                std::string esperado = v;
+                if (b < 0x20 || b == 0x7F) esperado[p] = ' ';
+                ASSERT_EQ(TX2::ValorTX2(v), aparado(esperado)) << "length " << n << ", byte " << b << " at " << p;
+            }
+            for (const std::string_view separador : {"\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+                if (p + separador.size() > n) continue;
+                std::string v(n, 'a');
+                v.replace(p, separador.size(), separador);
+                const std::string esperado =
+                    std::string(p, 'a') + ' ' + std::string(n - p - separador.size(), 'a');
+                ASSERT_EQ(TX2::ValorTX2(v), aparado(esperado)) << "length " << n << ", separator at " << p;
+            }
+        }
+    }
+}
+
 TEST(TX2Texto, LinesBecomeOneTextWithCrLfAfterEachLine) {
     EXPECT_EQ(TX2::TextoTX2(Linhas{}), "");
     EXPECT_EQ(TX2::TextoTX2(Linhas{"INCLUIR", "", "SALVAR"}), "INCLUIR\r\n\r\nSALVAR\r\n");

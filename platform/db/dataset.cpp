@@ -468,26 +468,32 @@ void DataSet::endRow() {
     loadColumn_ = 0;
 }
 
-char* DataSet::textSpace(std::size_t n) {
+inline char* DataSet::textSpace(std::size_t n) {
+    if (n <= textLeft_ && n <= kTextBlock / 4) {
+        char* p = textNext_;
+        textNext_ += n;
+        textLeft_ -= n;
+        return p;
+    }
+    return textSpaceElsewhere(n);
+}
+
+char* DataSet::textSpaceElsewhere(std::size_t n) {
     if (n > kTextBlock / 4) {
         // Long texts get a block of their own (the current one stays in use).
         longTexts_.push_back(std::make_unique_for_overwrite<char[]>(n));
         return longTexts_.back().get();
     }
-    if (textLeft_ < n) {
-        if (!spareTexts_.empty()) {
-            textBlocks_.push_back(std::move(spareTexts_.back()));
-            spareTexts_.pop_back();
-        } else {
-            textBlocks_.push_back(sharedTextBlock());
-        }
-        textNext_ = textBlocks_.back().get();
-        textLeft_ = kTextBlock;
+    // The current block is full: the next one.
+    if (!spareTexts_.empty()) {
+        textBlocks_.push_back(std::move(spareTexts_.back()));
+        spareTexts_.pop_back();
+    } else {
+        textBlocks_.push_back(sharedTextBlock());
     }
-    char* p = textNext_;
-    textNext_ += n;
-    textLeft_ -= n;
-    return p;
+    textNext_ = textBlocks_.back().get();
+    textLeft_ = kTextBlock;
+    return textSpace(n);
 }
 
 void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
@@ -496,15 +502,7 @@ void DataSet::putChars(core::Variant::Kind kind, const char* p, std::size_t n) {
         c.kind = core::Variant::Kind::Null;
         return;
     }
-    char* to;
-    if (n <= textLeft_ && n <= kTextBlock / 4) {
-        // Room in the current block: the common case, taken here.
-        to = textNext_;
-        textNext_ += n;
-        textLeft_ -= n;
-    } else {
-        to = textSpace(n);
-    }
+    char* const to = textSpace(n);
     core::copyBytes(to, p, n);
     c.kind = kind;
     c.size = static_cast<std::uint32_t>(n);

@@ -352,6 +352,9 @@ private:
         return rows_[static_cast<std::size_t>(at)].cells ? &rows_[static_cast<std::size_t>(at)].cells[index] : nullptr;
     }
     static core::Variant cellValue(const Cell& c);
+    // Field::textView of field `f` whose compact cell is `c` (nullptr when the
+    // value is not read from a cell).
+    static bool cellTextView(const Cell* c, const Field& f, std::string_view& out, std::string& scratch);
     // The row's values as variants (a compact row is converted once).
     std::vector<core::Variant>& valuesOf(const Row& r) const;
     core::Variant valueAt(const Row& r, std::size_t index) const {
@@ -360,7 +363,10 @@ private:
     }
     Cell& nextCell() { return loadCells_[loadColumn_++]; }
     void putChars(core::Variant::Kind kind, const char* p, std::size_t n);
+    // Room for `n` characters of a text: in the current block when it has
+    // room (inline, where texts are stored), else out of line.
     char* textSpace(std::size_t n);
+    char* textSpaceElsewhere(std::size_t n);
     void releaseBlocks();
     // Blocks and row arrays left by datasets that went away, for any dataset
     // of the process to read into (a new query reading a large result does not
@@ -526,36 +532,29 @@ inline DataSet::RowReader DataSet::currentRow() const {
     return r;
 }
 
-inline bool DataSet::RowReader::textView(int index, std::string_view& out, std::string& scratch) const {
-    const Field& f = *fields_[index];
-    if (index < cellCount_) {
-        const Cell& c = static_cast<const Cell*>(cells_)[index];
-        if (c.kind == core::Variant::Kind::Null) {
+inline bool DataSet::cellTextView(const Cell* c, const Field& f, std::string_view& out, std::string& scratch) {
+    // Only the plain cases here; the others make the text out of line.
+    if (c) {
+        if (c->kind == core::Variant::Kind::Null) {
             out = {};
             return false;
         }
-        if (c.kind == core::Variant::Kind::Text &&
+        if (c->kind == core::Variant::Kind::Text &&
             (f.def_.type == FieldType::String || f.def_.type == FieldType::Memo)) {
-            out = std::string_view(c.p, c.size);
-            return c.size > 0;
+            out = std::string_view(c->p, c->size);
+            return c->size > 0;
         }
     }
     return f.textViewMade(out, scratch);
 }
 
+inline bool DataSet::RowReader::textView(int index, std::string_view& out, std::string& scratch) const {
+    const Cell* c = index < cellCount_ ? static_cast<const Cell*>(cells_) + index : nullptr;
+    return cellTextView(c, *fields_[index], out, scratch);
+}
+
 inline bool Field::textView(std::string_view& out, std::string& scratch) const {
-    // Only the plain cases here; the others make the text out of line.
-    if (const DataSet::Cell* c = owner_.currentCell(index_)) {
-        if (c->kind == core::Variant::Kind::Null) {
-            out = {};
-            return false;
-        }
-        if (c->kind == core::Variant::Kind::Text && (def_.type == FieldType::String || def_.type == FieldType::Memo)) {
-            out = std::string_view(c->p, c->size);
-            return c->size > 0;
-        }
-    }
-    return textViewMade(out, scratch);
+    return DataSet::cellTextView(owner_.currentCell(index_), *this, out, scratch);
 }
 
 } // namespace db

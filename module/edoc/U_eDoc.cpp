@@ -38,11 +38,6 @@ using ClienteEDoc::TipoDocumento;
 
 using campos::texto;
 
-// The text of a field of the current row; empty without the field or a row.
-std::string textoDe(const db::DataSet& d, const std::string& campo) {
-    return campos::temLinha(d) ? campos::texto(d, campo) : std::string();
-}
-
 bool paisSemControle() {
     const core::Variant pais = LeConfiguracao("CODIGO_PAIS_EMPRESA");
     return !pais.isNull() && pais.toDouble() == 5860;
@@ -198,8 +193,8 @@ void TF_eDoc::FormShow(ui::Component*) {
     if (!(FNFeSemGateway && PageControl1->activePage() == TabSheetNFe)) verificarComunicacaoManager();
     // 3, 4. The buttons of the page.
     ui::TabSheet* ativa = PageControl1->activePage();
-    BtnCertificados->setVisible(ativa == TabSheetNFe && textoDe(*Q_NFe, "ORIGEM") == "A" &&
-                                textoDe(*Q_NFe, "SITUACAO") == "A");
+    BtnCertificados->setVisible(ativa == TabSheetNFe && campos::textoLinha(*Q_NFe, "ORIGEM") == "A" &&
+                                campos::textoLinha(*Q_NFe, "SITUACAO") == "A");
     btnDocumentos->setVisible(ativa == TabSheetNFe || ativa == TabSheetRomaneio || ativa == TabSheetViagem ||
                               ativa == TabSheetCTe || ativa == TabSheetNFSe);
     btnTermoCompromisso->setVisible(ativa == TabSheetRomaneio);
@@ -267,7 +262,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     }
 
     // 4. The cancellation group of a cancelled note.
-    GroupCancelamento->setVisible(textoDe(*Q_NFe, "SITUACAO") == "C");
+    GroupCancelamento->setVisible(campos::textoLinha(*Q_NFe, "SITUACAO") == "C");
 
     // 5. Printing layout for a company that issues no NF-e, else the gateway.
     const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
@@ -294,7 +289,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
 
     // 6. The collection guides of a livestock purchase note's order.
     V_ExistGuiaRecolhimento = false;
-    if (textoDe(*Q_NFe, "ORIGEM") == "FE") {
+    if (campos::textoLinha(*Q_NFe, "ORIGEM") == "FE") {
         db::Query q("Q_OrdemGado");
         framework::NaConexaoModulo(q);
         q.setSql("SELECT A.ID_ORDEM_COMPRA_GADO\n"
@@ -655,8 +650,6 @@ std::vector<core::Variant> selecionados(ui::data::GridDBTableView* grade, const 
     return r;
 }
 
-double numero(const core::Variant& v) { return v.isNull() ? 0 : v.toDouble(); }
-
 } // namespace
 
 db::Query* TF_eDoc::selecionarNFe() {
@@ -665,22 +658,22 @@ db::Query* TF_eDoc::selecionarNFe() {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetNFe) {
         if (Q_NFe->active() && !Q_NFe->isEmpty())
-            InsereClausulaIn(1, core::Variant(numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
+            InsereClausulaIn(1, core::Variant(campos::numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
     } else if (a == TabSheetNFSe) {
         if (Q_NFSe->active() && !Q_NFSe->isEmpty()) {
-            InsereClausulaIn(1, core::Variant(numero(Q_NFSe->fieldByName("ID_NOTA_FISCAL").value())));
+            InsereClausulaIn(1, core::Variant(campos::numero(Q_NFSe->fieldByName("ID_NOTA_FISCAL").value())));
             const db::Field* titulo = Q_NFSe->findField("SEQUENCIAL_TITULO_RECEBER");
-            if (titulo && !titulo->isNull()) InsereClausulaIn(10, core::Variant(numero(titulo->value())));
+            if (titulo && !titulo->isNull()) InsereClausulaIn(10, core::Variant(campos::numero(titulo->value())));
         }
     } else if (a == TabSheetOrdemCompra) {
         for (const core::Variant& id : selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
-            InsereClausulaIn(1, core::Variant(numero(id)));
+            InsereClausulaIn(1, core::Variant(campos::numero(id)));
     } else if (a == TabSheetRomaneio) {
         V_QtdeReentradaSelecionado = 0;
         std::vector<std::string> reentrega;
         const std::vector<core::Variant> ids = selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            InsereClausulaIn(1, core::Variant(numero(ids[i])));
+            InsereClausulaIn(1, core::Variant(campos::numero(ids[i])));
             if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
         }
     }
@@ -692,7 +685,7 @@ db::Query* TF_eDoc::selecionarNFe() {
 db::Query* TF_eDoc::selecionarNFSe() {
     LimpaClausulaIn(1);
     for (const core::Variant& id : selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
-        InsereClausulaIn(1, core::Variant(numero(id)));
+        InsereClausulaIn(1, core::Variant(campos::numero(id)));
     Q_NFeSelecionada->close();
     Q_NFeSelecionada->open();
     return Q_NFeSelecionada;
@@ -701,7 +694,7 @@ db::Query* TF_eDoc::selecionarNFSe() {
 db::Query* TF_eDoc::selecionarCTe() {
     LimpaClausulaIn(1);
     ui::data::GridDBTableView* grade = PageControl1->activePage() == TabSheetViagem ? DBTVViagem : DBTVCTe;
-    for (const core::Variant& id : selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(numero(id)));
+    for (const core::Variant& id : selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(campos::numero(id)));
     Q_CTeSelecionado->close();
     Q_CTeSelecionado->open();
     return Q_CTeSelecionado;
@@ -721,7 +714,7 @@ void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
         for (const core::Variant& id : ids) {
             if (!lista->locate("ID_NOTA_FISCAL", id)) continue;
             defineSel(*lista, 1);
-            if (lista == Q_NFe && textoDe(*lista, "SITUACAO") == "C") GroupCancelamento->setVisible(true);
+            if (lista == Q_NFe && campos::textoLinha(*lista, "SITUACAO") == "C") GroupCancelamento->setVisible(true);
         }
     } catch (const std::exception& e) {
         exibirLog(e.what(), ui::clBlack);
@@ -780,7 +773,7 @@ void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
 // ---- Small handlers --------------------------------------------------------------------------
 
 void TF_eDoc::CopiarChaveAcesso1Click(ui::Component*) {
-    ui::application().backend().setClipboardText(textoDe(*Q_NFe, "CHAVE_ACESSO"));
+    ui::application().backend().setClipboardText(campos::textoLinha(*Q_NFe, "CHAVE_ACESSO"));
 }
 
 void TF_eDoc::DBText4Click(ui::Component*) { PopupMenuChave->popup(mouseX_, mouseY_, DBText4); }
@@ -818,7 +811,7 @@ void TF_eDoc::Visi(db::DataSet&) {
         LimpaClausulaIn(9);
         if (Q_NotasPlugBoleto->active())
             for (Q_NotasPlugBoleto->first(); !Q_NotasPlugBoleto->eof(); Q_NotasPlugBoleto->next())
-                InsereClausulaIn(9, core::Variant(numero(Q_NotasPlugBoleto->fieldByName("SEQUENCIAL_NOTA_SAIDA").value())));
+                InsereClausulaIn(9, core::Variant(campos::numero(Q_NotasPlugBoleto->fieldByName("SEQUENCIAL_NOTA_SAIDA").value())));
         AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00", "CRITERIO-01"}, false);
         AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-01"}, true);
     } else if (TabSheetNFe->tabVisible()) {
@@ -826,7 +819,7 @@ void TF_eDoc::Visi(db::DataSet&) {
         if (Q_NotaSaidaPlugBoleto->active())
             for (Q_NotaSaidaPlugBoleto->first(); !Q_NotaSaidaPlugBoleto->eof(); Q_NotaSaidaPlugBoleto->next())
                 InsereClausulaIn(
-                    10, core::Variant(numero(Q_NotaSaidaPlugBoleto->fieldByName("SEQUENCIAL_TITULO_RECEBER").value())));
+                    10, core::Variant(campos::numero(Q_NotaSaidaPlugBoleto->fieldByName("SEQUENCIAL_TITULO_RECEBER").value())));
         AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00", "CRITERIO-01"}, false);
         AlternaBlocosSQL(*Q_ParametrosPlugBoleto, {"CRITERIO-00"}, true);
     }
@@ -1228,21 +1221,15 @@ void abreParametros(TF_eDoc& t) {
     t.Q_Parametros->open();
 }
 
-// A settings column that must be there (a missing one raises), cut to an
-// integer; 0 while the settings are not open on a row.
-int inteiro(const db::DataSet& d, const char* campo) {
-    return campos::temLinha(d) ? static_cast<int>(campos::numero(d.fieldByName(campo))) : 0;
-}
-
 } // namespace
 
 void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar) {
     abreParametros(*this);
-    if (inteiro(*Q_Parametros, "ativa_controle_epec") != 1) {
+    if (campos::inteiroLinhaExigida(*Q_Parametros, "ativa_controle_epec") != 1) {
         TimerStandBy->setEnabled(false);
         return;
     }
-    const int intervalo = inteiro(*Q_Parametros, "controle_epec_intervalo");
+    const int intervalo = campos::inteiroLinhaExigida(*Q_Parametros, "controle_epec_intervalo");
     if (intervalo == 0) {
         TimerStandBy->setEnabled(false);
         ui::messageDlg("Intervalo para o Controle de Contingência EPEC não configurado nos Parametros da NFe. Por "
@@ -1257,7 +1244,7 @@ void TF_eDoc::HabilitarControleContingenciaEPEC(bool Habilitar) {
 
 void TF_eDoc::TrataIndicadoresContingencia(const TFormaEmissao& forma) {
     abreParametros(*this);
-    if (forma.codigo != 1 || inteiro(*Q_Parametros, "ativa_controle_epec") != 1) return;
+    if (forma.codigo != 1 || campos::inteiroLinhaExigida(*Q_Parametros, "ativa_controle_epec") != 1) return;
     db::Query q("Q_ContingenciaEPEC");
     framework::NaConexaoModulo(q);
     q.setSql("SELECT COUNT(*) QTD FROM VELTA_NFE.NOTA_FISCAL\n"

@@ -74,8 +74,6 @@ const char* const kSqlCanhotos =
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
     " ORDER BY V.DATA_EMISSAO, V.NUMERO_DOCUMENTO";
 
-// The report's texts are written without their blanks.
-std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
 std::string data(const db::DataSet& d, const char* campo) {
     const auto v = campos::data(d, campo);
     return v ? core::formatDateTime("dd/mm/yyyy", *v) : std::string();
@@ -132,11 +130,11 @@ void TF_eDoc::btnComprovanteClick(ui::Component*) {
         }
         std::string recusados;
         for (sel->first(); !sel->eof(); sel->next()) {
-            const std::string situacao = texto(*sel, "SITUACAO");
+            const std::string situacao = campos::textoAparado(*sel, "SITUACAO");
             const db::Field* forma = sel->findField("FORMA_EMISSAO");
             if (situacao != "A" && situacao != "C" && (!forma || forma->isNull() || forma->asInteger() == 1) &&
                 geraDocSemValidadeFiscal(campos::inteiro(sel->findField("ID_NOTA_FISCAL"))) == 0)
-                recusados += (recusados.empty() ? "" : ", ") + texto(*sel, "NUMERO_DOCUMENTO");
+                recusados += (recusados.empty() ? "" : ", ") + campos::textoAparado(*sel, "NUMERO_DOCUMENTO");
         }
         if (!recusados.empty()) {
             // Nothing is printed: no sentence tells of other notes printed.
@@ -170,7 +168,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             for (const char* c : {"NUMERO_DOCUMENTO", "SERIE", "EMIT_NOME", "DEST_NOME", "DEST_CPF_CNPJ",
                                   "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA",
                                   "SEQUENCIAL_PEDIDO"})
-                n.campos[c] = texto(*q, c);
+                n.campos[c] = campos::textoAparado(*q, c);
             n.campos["DATA_EMISSAO"] = data(*q, "DATA_EMISSAO");
         }
     }
@@ -181,9 +179,9 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             auto it = notas.find(campos::numero(*q, "ID_NOTA_FISCAL"));
             if (it == notas.end()) continue;
             Linha l;
-            l.codigo = texto(*q, "CODIGO_PRODUTO");
-            l.descricao = core::copyUtf16(texto(*q, "DESCRICAO"), 1, 48);
-            l.unidade = texto(*q, "UNIDADE");
+            l.codigo = campos::textoAparado(*q, "CODIGO_PRODUTO");
+            l.descricao = core::copyUtf16(campos::textoAparado(*q, "DESCRICAO"), 1, 48);
+            l.unidade = campos::textoAparado(*q, "UNIDADE");
             l.quantidade = core::formatFloat("###,##0.000", campos::numero(*q, "QUANTIDADE"));
             l.unitario = valor(campos::numero(*q, "VALOR_UNITARIO"));
             l.valor = campos::numero(*q, "TOTAL");
@@ -197,7 +195,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         q->open();
         std::string t;
         for (; !q->eof(); q->next())
-            t += (t.empty() ? "Vencimentos: " : "; ") + texto(*q, "NUMERO_TITULO") + " " +
+            t += (t.empty() ? "Vencimentos: " : "; ") + campos::textoAparado(*q, "NUMERO_TITULO") + " " +
                  data(*q, "DATA_VENCIMENTO") + " " + valor(campos::numero(*q, "VALOR"));
         notas[id].titulos = t;
     }
@@ -354,10 +352,10 @@ void TF_eDoc::imprimirRelacaoCanhotos(bool visualiza) {
     auto linhas = std::make_shared<report::MemoryRowSource>(
         std::vector<std::string>{"NUMERO_TEXTO", "SERIE_TEXTO", "DATA_EMISSAO", "DEST_NOME", "VALOR_TOTAL", "CHAVE_ACESSO"});
     for (; !q->eof(); q->next())
-        linhas->addRow({core::Variant(texto(*q, "NUMERO_TEXTO")), core::Variant(texto(*q, "SERIE_TEXTO")),
-                        core::Variant(data(*q, "DATA_EMISSAO")), core::Variant(texto(*q, "DEST_NOME")),
+        linhas->addRow({core::Variant(campos::textoAparado(*q, "NUMERO_TEXTO")), core::Variant(campos::textoAparado(*q, "SERIE_TEXTO")),
+                        core::Variant(data(*q, "DATA_EMISSAO")), core::Variant(campos::textoAparado(*q, "DEST_NOME")),
                         core::Variant(valor(campos::numero(*q, "VALOR_TOTAL"))),
-                        core::Variant(texto(*q, "CHAVE_ACESSO"))});
+                        core::Variant(campos::textoAparado(*q, "CHAVE_ACESSO"))});
     auto r = std::shared_ptr<report::Report>(new report::Report(), [linhas](report::Report* p) { delete p; });
     r->title = "Relação de Canhotos";
     r->page.leftMargin = r->page.rightMargin = r->page.topMargin = r->page.bottomMargin = 10;

@@ -52,13 +52,11 @@ std::string data(const db::DataSet& d, const char* campo) {
     const auto v = campos::data(d, campo);
     return v ? core::formatDateTime("dd/mm/yyyy", *v) : std::string();
 }
-std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
-
 // The payment condition as its code and its terms: "3 - 30/60/90 DIAS",
 // "1 - À VISTA" (a single installment on the day); the code alone when it has
 // no installments; empty when the order has none.
 std::string condicao(const db::DataSet& d, std::map<std::string, std::string>& lidas) {
-    const std::string codigo = texto(d, "CODIGO_CONDICAO");
+    const std::string codigo = campos::textoAparado(d, "CODIGO_CONDICAO");
     if (codigo.empty()) return {};
     auto it = lidas.find(codigo);
     if (it != lidas.end()) return it->second;
@@ -118,22 +116,22 @@ std::vector<LinhaRastreio> leRastreabilidade() {
     const auto valor = [](double v, const char* mascara) { return core::formatFloat(mascara, v); };
     for (; !q->eof(); q->next()) {
         LinhaRastreio l;
-        const std::string codigo = texto(*q, "CODIGO_CLIENTE");
-        l.cliente = (codigo.empty() ? "" : codigo + " - ") + texto(*q, "CLIENTE");
-        l.documentoCliente = texto(*q, "CPF_CNPJ_CLIENTE");
-        const std::string cidade = texto(*q, "DEST_CIDADE"), uf = texto(*q, "DEST_UF");
+        const std::string codigo = campos::textoAparado(*q, "CODIGO_CLIENTE");
+        l.cliente = (codigo.empty() ? "" : codigo + " - ") + campos::textoAparado(*q, "CLIENTE");
+        l.documentoCliente = campos::textoAparado(*q, "CPF_CNPJ_CLIENTE");
+        const std::string cidade = campos::textoAparado(*q, "DEST_CIDADE"), uf = campos::textoAparado(*q, "DEST_UF");
         l.cidade = cidade + (cidade.empty() || uf.empty() ? "" : " - ") + uf;
         l.condicao = condicao(*q, condicoes);
-        l.empresa = texto(*q, "EMPRESA");
-        l.pedido = texto(*q, "SEQUENCIAL_PEDIDO");
-        l.documento = texto(*q, "NUMERO_DOCUMENTO");
+        l.empresa = campos::textoAparado(*q, "EMPRESA");
+        l.pedido = campos::textoAparado(*q, "SEQUENCIAL_PEDIDO");
+        l.documento = campos::textoAparado(*q, "NUMERO_DOCUMENTO");
         l.data = data(*q, "DATA_EMISSAO");
-        l.especie = texto(*q, "ESPECIE");
-        l.abate = texto(*q, "SEQUENCIAL_ABATE");
+        l.especie = campos::textoAparado(*q, "ESPECIE");
+        l.abate = campos::textoAparado(*q, "SEQUENCIAL_ABATE");
         l.dataAbate = data(*q, "DATA_ABATE");
-        std::string produto = texto(*q, "CODIGO_PRODUTO");
-        if (produto.empty()) produto = texto(*q, "SEQUENCIAL_PRODUTO");
-        const std::string descricao = texto(*q, "DESCRICAO_PRODUTO");
+        std::string produto = campos::textoAparado(*q, "CODIGO_PRODUTO");
+        if (produto.empty()) produto = campos::textoAparado(*q, "SEQUENCIAL_PRODUTO");
+        const std::string descricao = campos::textoAparado(*q, "DESCRICAO_PRODUTO");
         l.produto = core::copyUtf16(produto + (descricao.empty() ? "" : " " + descricao), 1, 16);
         l.quantidade = valor(campos::numero(*q, "QUANTIDADE"), "###,##0");
         l.peso = valor(campos::numero(*q, "PESO"), "###,##0.000");

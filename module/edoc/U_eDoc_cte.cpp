@@ -23,8 +23,8 @@
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
-using EDocPagina::textoLinha;
-using EDocPagina::inteiroLinha;
+using campos::textoLinha;
+using campos::inteiroLinha;
 using EDocPagina::aviso;
 using EDocPagina::naReplicacao;
 using EDocPagina::comCommit;

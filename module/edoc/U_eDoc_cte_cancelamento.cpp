@@ -19,8 +19,8 @@ using ClienteEDoc::TipoDocumento;
 using EDocAverbacao::TTipoRetorno;
 using EDocAverbacao::TXMLAverbacao;
 
-using EDocPagina::textoLinha;
-using EDocPagina::numeroLinha;
+using campos::textoLinha;
+using campos::numeroLinha;
 using EDocPagina::aviso;
 using EDocPagina::recusa;
 
@@ -41,7 +41,7 @@ double numeroDoCTe(const char* nome, const char* sql, double id_cte, const char*
     q.setSql(sql);
     q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
     q.open();
-    return EDocPagina::numeroLinha(q, campo);
+    return campos::numeroLinha(q, campo);
 }
 
 // The CT-e's insurance row with the insurer's reply: its XML, the

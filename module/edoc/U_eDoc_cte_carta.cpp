@@ -22,7 +22,7 @@
 
 using namespace Funcoes;
 
-using EDocPagina::textoLinha;
+using campos::textoLinha;
 
 namespace {
 

@@ -79,9 +79,6 @@ const char* const kSqlNotaExportacao =
     "SELECT NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
-// A text column of the row, trimmed.
-std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
-
 // The screen's buttons on again when the operation ends, however it ends.
 struct ReligaBotoes {
     TF_eDoc& t;
@@ -253,9 +250,9 @@ bool TF_eDoc::verificaSelecao(ChecagemSelecao c, db::DataSet& selecao) {
     std::string recusados;
     int contados = 0;
     for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        const std::string s = texto(selecao, k.situacao);
+        const std::string s = campos::textoAparado(selecao, k.situacao);
         if (s.empty() || (s[0] != 'A' && s[0] != 'C'))
-            recusados += (recusados.empty() ? "" : ",") + texto(selecao, k.numero);
+            recusados += (recusados.empty() ? "" : ",") + campos::textoAparado(selecao, k.numero);
         ++contados;
     }
     if (!recusados.empty()) {
@@ -307,7 +304,7 @@ void TF_eDoc::reenviarEmailFacade() {
 
 void TF_eDoc::gerenciaReenvioemails(db::DataSet& s) {
     for (s.first(); !s.eof(); s.next())
-        enviarEmailNFe(texto(s, "CHAVE_ACESSO"), texto(s, "NOME_DEST"), texto(s, "NUMERO_DOCUMENTO"),
+        enviarEmailNFe(campos::textoAparado(s, "CHAVE_ACESSO"), campos::textoAparado(s, "NOME_DEST"), campos::textoAparado(s, "NUMERO_DOCUMENTO"),
                        campos::numero(s, "ID_ENTIDADE_DEST"));
 }
 
@@ -323,9 +320,9 @@ void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
         std::string nome;
         if (papel >= 0 && papel <= 4) {
             entidade = campos::numero(s, papeis[papel][0]);
-            nome = texto(s, papeis[papel][1]);
+            nome = campos::textoAparado(s, papeis[papel][1]);
         }
-        enviarEmailCTe(texto(s, "CHAVE_ACESSO"), nome, texto(s, "NUMERO_DOCUMENTO"), entidade);
+        enviarEmailCTe(campos::textoAparado(s, "CHAVE_ACESSO"), nome, campos::textoAparado(s, "NUMERO_DOCUMENTO"), entidade);
     }
 }
 
@@ -340,14 +337,14 @@ void TF_eDoc::gerenciaReenvioemailsNFSe(db::DataSet& s) {
 void TF_eDoc::gerenciaEnvioemailsNFSe(db::DataSet& s) {
     habilitarBotoes(false, false);
     for (s.first(); !s.eof(); s.next())
-        enviarEmailNFSe(static_cast<int>(campos::numero(s, "ID_NOTA_FISCAL")), texto(s, "NOME_DEST"),
-                        texto(s, "NUMERO_DOCUMENTO"), campos::numero(s, "ID_ENTIDADE_DEST"));
+        enviarEmailNFSe(static_cast<int>(campos::numero(s, "ID_NOTA_FISCAL")), campos::textoAparado(s, "NOME_DEST"),
+                        campos::textoAparado(s, "NUMERO_DOCUMENTO"), campos::numero(s, "ID_ENTIDADE_DEST"));
     habilitarBotoes(true, false);
 }
 
 void TF_eDoc::gerenciaReenvioEmailsMDFe(db::DataSet& s) {
     for (s.first(); !s.eof(); s.next())
-        enviarEmailMDFe(texto(s, "CHAVE_ACESSO"), static_cast<int>(campos::numero(s, "ID_MDFE")), texto(s, "NUMERO_MDFE"));
+        enviarEmailMDFe(campos::textoAparado(s, "CHAVE_ACESSO"), static_cast<int>(campos::numero(s, "ID_MDFE")), campos::textoAparado(s, "NUMERO_MDFE"));
 }
 
 namespace {
@@ -393,7 +390,7 @@ std::vector<std::string> enderecos(const char* sql, const char* parametro, const
     std::vector<std::string> r;
     for (; !q->eof(); q->next()) {
         // Ordered by address: one an MDF-e's issuer and recipient share is mailed once.
-        const std::string e = texto(*q, "EMAIL");
+        const std::string e = campos::textoAparado(*q, "EMAIL");
         if (!e.empty() && (r.empty() || r.back() != e)) r.push_back(e);
     }
     return r;
@@ -449,8 +446,8 @@ void TF_eDoc::enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const
                         std::vector<std::string> r = daEntidade(id_entidade)();
                         if (!r.empty()) {
                             db::Query& p = cliente().Q_Parametros;
-                            cnpj = p.active() && !p.isEmpty() ? texto(p, "CNPJ") : cliente().cnpj();
-                            cidade = p.active() && !p.isEmpty() ? texto(p, "CIDADE") : std::string();
+                            cnpj = p.active() && !p.isEmpty() ? campos::textoAparado(p, "CNPJ") : cliente().cnpj();
+                            cidade = p.active() && !p.isEmpty() ? campos::textoAparado(p, "CIDADE") : std::string();
                             handle = cliente().consultarHandleNFSe(cnpj, std::to_string(id_nota_fiscal));
                         }
                         return r;
@@ -529,11 +526,11 @@ void TF_eDoc::exportarXmlFacade() {
 void TF_eDoc::gerenciaExportacao(db::DataSet& s, const std::string& caminho) {
     for (s.first(); !s.eof(); s.next()) {
         if (abaMDFeAtiva())
-            exportarXmlMDFe(texto(s, "CHAVE_ACESSO"), caminho);
+            exportarXmlMDFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho);
         else if (abaCTeAtiva())
-            exportarXmlCTe(texto(s, "CHAVE_ACESSO"), caminho);
+            exportarXmlCTe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho);
         else
-            exportarXmlNFe(texto(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
+            exportarXmlNFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
     }
 }
 
@@ -572,11 +569,11 @@ void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& caminh
         q->paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
         q->open();
         if (q->isEmpty()) throw core::Exception("Nota não encontrada.");
-        const std::string numero = texto(*q, "NUMERO_DOCUMENTO");
+        const std::string numero = campos::textoAparado(*q, "NUMERO_DOCUMENTO");
         const std::string data = core::formatDateTime("dd/mm/yyyy", q->fieldByName("DATA_EMISSAO").asDateTime());
         const fs::path destino = arquivoXml(caminho, numero, false);
         db::Query& p = cliente().Q_Parametros;
-        std::string cidade = p.active() && !p.isEmpty() ? texto(p, "CIDADE") : std::string();
+        std::string cidade = p.active() && !p.isEmpty() ? campos::textoAparado(p, "CIDADE") : std::string();
         if (cidade.empty()) cidade = "BIRIGUI";
         const std::string url = cliente().exportaXmlNFSe(data, data, numero, numero, cidade);
         if (url.rfind(cliente().ServerURL() + "/", 0) != 0)

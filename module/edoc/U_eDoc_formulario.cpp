@@ -60,9 +60,6 @@ const char* const kSqlLayout =
 const char* const kSqlImpressoraPreferida =
     "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
 
-// The text of a field, blanks around it cut.
-std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
-
 // The rows of a query as a template's source.
 report::MemoryRowSource linhas(db::Query& q) {
     std::vector<std::string> colunas;
@@ -115,7 +112,7 @@ bool TF_eDoc::validarSelecaoImpressao(db::DataSet& s) {
     bool foraDeDigitacao = false;
     for (s.first(); !s.eof(); s.next()) {
         ++n;
-        if (texto(s, "SITUACAO") != "D") foraDeDigitacao = true;
+        if (campos::textoAparado(s, "SITUACAO") != "D") foraDeDigitacao = true;
     }
     if (n == 0)
         aviso = "Atenção! Selecione uma nota para prosseguir! ";
@@ -172,13 +169,13 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
         if (!validarSelecaoImpressao(notas)) return;
         AtribuiPropriedadesImpressora();
         notas.first();
-        if (confirmarNumeroNota && !confirmarNumeroNota(texto(notas, "NUMERO_DOCUMENTO"))) return;
+        if (confirmarNumeroNota && !confirmarNumeroNota(campos::textoAparado(notas, "NUMERO_DOCUMENTO"))) return;
         Reseleciona reseleciona{*this, notas};
         std::string impressora;
         {
             auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
             q->open();
-            if (!q->isEmpty()) impressora = texto(*q, "IMPRESSORA");
+            if (!q->isEmpty()) impressora = campos::textoAparado(*q, "IMPRESSORA");
         }
         std::vector<double> ids;
         for (notas.first(); !notas.eof(); notas.next()) ids.push_back(campos::numero(notas, "ID_NOTA_FISCAL"));
@@ -186,7 +183,7 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
             CriaNovoReport();
             liberarDadosNotaFormulario();
             prepararDadosNotaFormulario(id);
-            const std::string categoria = texto(*Q_NotaFiscal, "DESC_CATEGORIA");
+            const std::string categoria = campos::textoAparado(*Q_NotaFiscal, "DESC_CATEGORIA");
             const auto semLayout = [&] {
                 ui::messageDlg("Layout não cadastrado na Categoria " + categoria + "! Por favor, verifique!",
                                ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
@@ -209,7 +206,7 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
                 semLayout();
             }
             report::Report& r = CurrentReport->report;
-            r.title = texto(*layout, "DESCRICAO");
+            r.title = campos::textoAparado(*layout, "DESCRICAO");
             r.page.paper = report::PaperSize::Custom;
             r.page.orientation = report::Orientation::Portrait;
             r.page.paperWidth = papelFormulario.larguraCm * 10;
@@ -244,7 +241,7 @@ void TF_eDoc::cancelarNotaImpressa(int id_nota_fiscal, db::Query& cancelamento,
     cancelamento.close();
     cancelamento.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
     cancelamento.open();
-    if (texto(cancelamento, "SITUACAO") != "A") {
+    if (campos::textoAparado(cancelamento, "SITUACAO") != "A") {
         ui::messageDlg("Atenção! Somente é permitido cancelar uma nota fiscal eletrônica na situação \"Impressa\"!",
                        ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         return;

@@ -21,8 +21,8 @@
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
-using EDocPagina::textoLinha;
-using EDocPagina::numeroLinha;
+using campos::textoLinha;
+using campos::numeroLinha;
 using EDocPagina::aviso;
 using EDocPagina::naReplicacao;
 using EDocPagina::comCommit;

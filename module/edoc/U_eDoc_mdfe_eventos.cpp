@@ -19,8 +19,8 @@
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
 
-using EDocPagina::textoLinha;
-using EDocPagina::numeroLinha;
+using campos::textoLinha;
+using campos::numeroLinha;
 using EDocPagina::aviso;
 using EDocPagina::recusa;
 

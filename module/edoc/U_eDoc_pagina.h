@@ -23,21 +23,6 @@
 
 namespace EDocPagina {
 
-// The column of the current row: empty (0) for a closed or empty dataset, a
-// missing column or Null. The text is the value's own (a date-time column
-// keeps its time, which the field's display text of a date column drops).
-inline std::string textoLinha(const db::DataSet& d, std::string_view campo) {
-    if (!campos::temLinha(d)) return {};
-    const db::Field* f = d.findField(campo);
-    return f && !f->value().isNull() ? f->value().toString() : std::string();
-}
-inline double numeroLinha(const db::DataSet& d, std::string_view campo) {
-    return campos::temLinha(d) ? campos::numero(d, campo) : 0;
-}
-inline int inteiroLinha(const db::DataSet& d, std::string_view campo) {
-    return static_cast<int>(numeroLinha(d, campo));
-}
-
 inline void aviso(const std::string& mensagem) {
     ui::messageDlg(mensagem, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
 }
@@ -233,7 +218,7 @@ inline bool selecaoEmDigitacao(db::Query* selecao, std::string_view campoSituaca
         return false;
     }
     for (selecao->first(); !selecao->eof(); selecao->next())
-        if (textoLinha(*selecao, campoSituacao) != "D") {
+        if (campos::textoLinha(*selecao, campoSituacao) != "D") {
             selecao->first();
             aviso(soEmDigitacao);
             return false;

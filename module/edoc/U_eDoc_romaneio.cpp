@@ -81,9 +81,6 @@ const char* const SQL_eDoc_Romaneio =
 
 namespace {
 
-// A number of the list's current row; 0 while the list is closed or empty.
-double numero(const db::DataSet& d, const char* campo) { return campos::temLinha(d) ? campos::numero(d, campo) : 0; }
-
 // The commitment term through the document print form, without showing it.
 void imprimeTermo(TF_eDoc& tela, double id_documento, const std::string& romaneios) {
     auto* form = new TF_ImprimeDocumento(&ui::application());
@@ -170,7 +167,7 @@ bool TF_eDoc::preparaRomaneio() {
         setClientHeight(600);
     }
     Q_Romaneio->first();
-    const double primeiro = numero(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
+    const double primeiro = campos::numeroLinha(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(primeiro);
     if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(primeiro, 0);
     else verificarMDFeViagem(static_cast<int>(primeiro), 0);
@@ -195,12 +192,12 @@ void TF_eDoc::gerenciarRomaneio() {
 void TF_eDoc::Q_RomaneioAfterOpen(db::DataSet& DataSet) {
     if (db::Field* f = DataSet.findField("VALOR_TOTAL")) f->setDisplayFormat("#,0.00");
     if (db::Field* f = DataSet.findField("PESO_BRUTO")) f->setDisplayFormat("#,0.000");
-    v_sequencial_romaneio_selecionado = numero(DataSet, "SEQUENCIAL_ROMANEIO");
+    v_sequencial_romaneio_selecionado = campos::numeroLinha(DataSet, "SEQUENCIAL_ROMANEIO");
 }
 
 void TF_eDoc::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
     // Moving inside one shipping list looks nothing up again.
-    const double romaneio = numero(DataSet, "SEQUENCIAL_ROMANEIO");
+    const double romaneio = campos::numeroLinha(DataSet, "SEQUENCIAL_ROMANEIO");
     if (romaneio == v_sequencial_romaneio_selecionado) return;
     v_sequencial_romaneio_selecionado = romaneio;
     verificarViagemRomaneio(romaneio);

@@ -59,6 +59,24 @@ inline std::string textoAparado(const db::DataSet& d, std::string_view campo) { 
 // dataset; a screen whose list may not be open yet asks this first.
 inline bool temLinha(const db::DataSet& d) { return d.active() && !d.isEmpty(); }
 
+// The column of the current row: empty (0) for a closed or empty dataset, a
+// missing column or Null. The text is the value's own (a date-time column
+// keeps its time, which the field's display text of a date column drops).
+inline std::string textoLinha(const db::DataSet& d, std::string_view campo) {
+    if (!temLinha(d)) return {};
+    const db::Field* f = d.findField(campo);
+    return f && !f->value().isNull() ? f->value().toString() : std::string();
+}
+inline double numeroLinha(const db::DataSet& d, std::string_view campo) { return temLinha(d) ? numero(d, campo) : 0; }
+inline int inteiroLinha(const db::DataSet& d, std::string_view campo) {
+    return static_cast<int>(numeroLinha(d, campo));
+}
+// A column that must be there (a missing one raises), cut to an integer; 0
+// while the dataset is not open on a row.
+inline int inteiroLinhaExigida(const db::DataSet& d, std::string_view campo) {
+    return temLinha(d) ? static_cast<int>(numero(d.fieldByName(campo))) : 0;
+}
+
 // The date part of a date-time field.
 inline std::optional<core::DateTime> data(const db::DataSet& d, std::string_view campo) {
     const db::Field* f = d.findField(campo);

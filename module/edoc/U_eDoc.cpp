@@ -900,6 +900,28 @@ void TF_eDoc::btnEnviaClick(ui::Component*) {
     if (envio) envio();
 }
 
+TFormaEmissao TF_eDoc::formaEmissao() const {
+    switch (tipoDocumentoAba()) {
+        case TipoDocumento::CTe:
+            return obterFormaEmissaoCTe();
+        case TipoDocumento::MDFe:
+            return obterFormaEmissaoMDFe();
+        default:
+            return obterFormaEmissao();
+    }
+}
+
+std::string TF_eDoc::motivoContingencia() const {
+    return ComboBoxMotivoContingencia ? core::trim(ComboBoxMotivoContingencia->text()) : std::string();
+}
+
+void TF_eDoc::atualizarStatusServico() {
+    if (abaMDFeAtiva()) atualizarStatusServicoMDFe();
+    else if (abaCTeAtiva()) atualizarStatusServicoCTe();
+    else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
+    else consultarStatusServicoNFe();
+}
+
 void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;
     try {
@@ -1271,7 +1293,7 @@ void TF_eDoc::btnContingenciaClick(ui::Component*) {
                        ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         return;
     }
-    auto* dlg = new TF_eDocContingenciaEPEC(this);
+    auto* dlg = new TF_eDocContingenciaEPEC(*this);
     if (resolucaoNFe) dlg->resolver = [this](db::Query* lista) { resolverNFeFacade(lista); };
     EDocPagina::mostraELibera(dlg);
 }

@@ -49,6 +49,7 @@ class GridDBTableView;
 // The document records belong to the gateway client's unit.
 #include "U_ClienteManagerEDoc.h"
 #include "U_eDocAverbacao.h"
+#include "edoc/TelaEDoc.h"
 
 using ClienteEDoc::TCTe;
 using ClienteEDoc::TFormaEmissao;
@@ -57,14 +58,13 @@ using ClienteEDoc::TNFe;
 using ClienteEDoc::TRetornoManager;
 using ClienteEDoc::TTipoConexao;
 
-class TF_eDoc : public TF_Single_Form5 {
+class TF_eDoc : public TF_Single_Form5, public EDoc::TelaEDoc, public EDoc::BarraEDoc {
     VELTA_UI_CLASS("TF_eDoc", TF_Single_Form5)
 public:
     explicit TF_eDoc(ui::Component* AOwner = nullptr);
     ~TF_eDoc() override;
 
     // ---- Pages -----------------------------------------------------------------------
-    ui::PageControl* PageControl1 = nullptr;
     ui::TabSheet* TabSheetNFe = nullptr;
     ui::TabSheet* TabSheetCTe = nullptr;
     ui::TabSheet* TabSheetNFSe = nullptr;
@@ -109,7 +109,6 @@ public:
 
     // ---- Panels ------------------------------------------------------------------------
     // Certificate warning across the top.
-    ui::Panel* pnlVerificaCertificado = nullptr;
     ui::Label* lblInfoCertificado = nullptr;
     ui::Label* LblDataCertificado = nullptr;
     ui::Label* lblInfoDataCertificado = nullptr;
@@ -119,58 +118,25 @@ public:
     ui::Label* lblTextoDocumentosPendentes = nullptr;
     ui::SpeedButton* btnContingencia = nullptr;
     // Selection buttons of the lists.
-    ui::Panel* PanelSelecao = nullptr;
     ui::Button* b_SelecionarTodos = nullptr;
     ui::Button* b_DesmarcarTodos = nullptr;
     ui::Button* b_InverterSelecao = nullptr;
     // Progress log and the gateway's state.
     ui::Panel* PanelCentro = nullptr;
     ui::GroupBox* GroupBoxProgresso = nullptr;
-    ui::ProgressLog* RichProgresso = nullptr;
     ui::GroupBox* GroupBoxEdoc = nullptr;
     ui::Label* LblTituloAmbiente = nullptr;
-    ui::Label* lblAmbiente = nullptr;
     ui::Label* LblTituloModo = nullptr;
-    ui::ComboBox* comboModo = nullptr;
     ui::Label* LblTituloSefaz = nullptr;
-    ui::Label* lblSefaz = nullptr;
     ui::Label* LblTituloScan = nullptr;
-    ui::Label* lblScan = nullptr;
-    ui::Button* btnAtualizaStatus = nullptr;
-    ui::GroupBox* GroupBoxMotivoContingencia = nullptr;
-    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
     ui::Panel* pnlStatusComunicacaoManager = nullptr;
     ui::Memo* MemoMensagemFalhaComunicacao = nullptr;
     // The action panel.
-    ui::Panel* Panel1 = nullptr;
     ui::Label* LblDocumento = nullptr;
-    ui::Label* LblDanfeDacte = nullptr;
     ui::Label* LblOutros = nullptr;
-    ui::Button* btnEnvia = nullptr;
-    ui::Button* btnResolve = nullptr;
-    ui::Button* btnCancela = nullptr;
-    ui::Button* btnImprime = nullptr;
-    ui::Button* btnPreview = nullptr;
-    ui::Button* btnReenvia = nullptr;
-    ui::Button* btnExporta = nullptr;
-    ui::Button* btnInutiliza = nullptr;
-    ui::Button* btnEncerra = nullptr;
-    ui::Button* btnInserirCondutor = nullptr;
-    ui::Button* btnDocumentos = nullptr;
-    ui::Button* btnComprovante = nullptr;
-    ui::Button* btnTermoCompromisso = nullptr;
-    ui::Button* btnObservacoesRomaneio = nullptr;
-    ui::Button* btnObservacoesCompraGado = nullptr;
-    ui::Button* BtnCertificados = nullptr;
-    ui::Button* BtnMonitoramento = nullptr;
-    ui::Button* btnExportaRomaneioExcel = nullptr;
     // The printing panel of a company that issues no NF-e.
-    ui::Panel* Pnl_Impressao = nullptr;
     ui::Label* LblImpressao = nullptr;
-    ui::Button* btnImprimeNota = nullptr;
-    ui::Button* BtnCancelaFormulario = nullptr;
 
-    ui::Timer* TimerAtualizaStatus = nullptr;
     ui::Timer* TimerStandBy = nullptr;
 
     // ---- Datasets ----------------------------------------------------------------------
@@ -207,8 +173,22 @@ public:
     db::DataSource* DS_NFeSelecionada = nullptr;
     db::DataSource* DS_Observacoes = nullptr;
 
+    // ---- What the pages and the dialogs take from the screen (edoc/TelaEDoc.h) ---------
+    ui::Form& formulario() override { return *this; }
+    EDoc::BarraEDoc& barra() override { return *this; }
     // The gateway client of this opening.
-    ClienteEDoc::ClienteManagerEDoc& cliente() { return *cliente_; }
+    ClienteEDoc::ClienteManagerEDoc& cliente() override { return *cliente_; }
+    db::Query& notasSelecionadas() override { return *Q_NFeSelecionada; }
+    ClienteEDoc::TFormaEmissao formaEmissao() const override;
+    std::string motivoContingencia() const override;
+    void atualizarStatusServico() override;
+    bool semControle() const override { return FSemControle; }
+    db::Query& parametrosVendas() override { return *Q_ParametrosVendas; }
+    db::Query& consultaObservacoes() override { return *Q_Observacoes; }
+    db::DataSource& fonteObservacoes() override { return *DS_Observacoes; }
+    db::Query& consultaNotaFiscal() override { return *Q_NotaFiscal; }
+    db::Query& consultaItensNota() override { return *Q_ItemNota; }
+    bool notasDeFaturamento() const override { return TabSheetRomaneio && TabSheetRomaneio->tabVisible(); }
 
     // ---- Public entries -----------------------------------------------------------------
 
@@ -244,19 +224,19 @@ public:
 
     // ---- Selection ---------------------------------------------------------------------
 
-    db::Query* selecionarNFe();
+    db::Query* selecionarNFe() override;
     db::Query* selecionarNFSe();
     // Key 1 with the selected CT-e of the CT-e or the trip page.
-    db::Query* selecionarCTe();
+    db::Query* selecionarCTe() override;
     // Reopens the active page's list and marks again the notes of `selecao`.
-    void reselecionarNFe(db::DataSet* selecao);
+    void reselecionarNFe(db::DataSet* selecao) override;
 
     // ---- Log, buttons, answers -----------------------------------------------------------
 
-    void exibirLog(const std::string& texto, ui::Color cor);
-    void habilitarBotoes(bool habilitar, bool manterAuxiliares);
+    void exibirLog(const std::string& texto, ui::Color cor) override;
+    void habilitarBotoes(bool habilitar, bool manterAuxiliares) override;
     void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
-                           int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota);
+                           int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) override;
     void observacoes();
     void gerenciaObservacoes() {}
     void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
@@ -279,7 +259,7 @@ public:
     void exibirFalhaComunicacao(bool mostrar, const std::string& texto = {});
     // True (and the notice on the failure panel) when the reply reports an
     // expired certificate; false hides the panel.
-    bool verificarCertificadoVencido(const std::string& retorno);
+    bool verificarCertificadoVencido(const std::string& retorno) override;
     // "CONTINGENCIA" or "NORMAL" from the CT-e gateway's configuration.
     std::string retornaModoCTe();
     void VerificaVencimentoCertificado(const std::string& tipo);

@@ -496,7 +496,7 @@ TEST_F(EDocStatus, ListaEPECTransmiteAsNotasPeloResolveDaTela) {
     epec(e_, 2);
     // Notes of another company stay out.
     epec(empresa(), 1);
-    auto* d = new TF_eDocContingenciaEPEC(&t);
+    auto* d = new TF_eDocContingenciaEPEC(t);
     std::vector<double> entregues;
     d->resolver = [&](db::Query*) {
         db::Query q("Q_Chave");

@@ -404,7 +404,7 @@ void TF_eDoc::montaBoletos() {
             saida.isNull() ? core::Variant()
                            : BuscaCampo("VELTA_MAT.NOTA_SAIDA", "NOTA_SAIDA", "SEQUENCIAL_NOTA_SAIDA", "", saida);
         auto* dlg = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(
-            this, static_cast<int>(campos::numero(selecao, "CODIGO_EMPRESA")),
+            *this, static_cast<int>(campos::numero(selecao, "CODIGO_EMPRESA")),
             campos::numero(selecao, "SEQUENCIAL_NOTA"), numeroNota.isNull() ? 0.0 : numeroNota.toDouble());
         try {
             dlg->showModal();

@@ -52,7 +52,8 @@ TEST_F(PainelImpressaoTeste, TelasDeLayoutNaGaleria) {
                   "VALUES (1, 'NOTA MODELO 1')");
     banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO) "
                   "VALUES (2, 'NOTA DE EXPORTAÇÃO')");
-    auto* lista = ui::make<TF_LayoutNotaFiscal>(&ui::application());
+    auto* tela = new TF_eDoc(nullptr);
+    auto* lista = ui::make<TF_LayoutNotaFiscal>(&ui::application(), *tela);
     ui.onModal("F_LayoutNotaFiscal")
         .verify([&](ui::Form& f) {
             EXPECT_TRUE(ui::testing::screenLooksRight(f));
@@ -68,6 +69,7 @@ TEST_F(PainelImpressaoTeste, TelasDeLayoutNaGaleria) {
         .close();
     lista->showModal();
     lista->free();
+    tela->free();
 }
 
 } // namespace

@@ -60,7 +60,7 @@ void limparDadosCancelamento() {
 // cancellation and released after it.
 class DialogoTela : public DialogoCancelamento {
 public:
-    explicit DialogoTela(TF_eDoc& tela) : d_(new TF_eDocCancelamento(&tela)) {}
+    explicit DialogoTela(TF_eDoc& tela) : d_(new TF_eDocCancelamento(tela)) {}
     ~DialogoTela() override { d_->free(); }
     void limparJustificativa() override { d_->MemoJustificativaCancelamento->setText(""); }
     void executar() override {

@@ -544,7 +544,7 @@ protected:
         // The screen's own selection: the notes of key 1.
         tela->Q_NFeSelecionada->close();
         tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
-        auto* d = new TF_eDocContingenciaEPEC(tela);
+        auto* d = new TF_eDocContingenciaEPEC(*tela);
         listas.emplace_back(d);
         if (comResolve) d->resolver = [this](db::Query* q) { ops->resolverNFeFacade(q); };
         d->FormShow(d);

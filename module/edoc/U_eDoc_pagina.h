@@ -246,7 +246,7 @@ void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
     t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
     t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
     t.Q_Observacoes->open();
-    mostraELibera(new Dialogo(&t));
+    mostraELibera(new Dialogo(t));
 }
 
 // The cancellation of the page's selection: checked (a refusal aborts),

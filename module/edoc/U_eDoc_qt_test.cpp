@@ -149,7 +149,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.TrataIndicadoresContingencia(t.obterFormaEmissao());
             EXPECT_TRUE(t.pnlAlerta->visible());
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-EPEC"));
-            auto* epec = new TF_eDocContingenciaEPEC(&t);
+            auto* epec = new TF_eDocContingenciaEPEC(t);
             epec->FormShow(epec);
             // Those three and the demo's own notes in processing or rejected under EPEC.
             EXPECT_EQ(epec->lblTransmQTD->caption(),
@@ -173,7 +173,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
             t.Q_Observacoes->paramByName("ORIGEM").setValue(Variant("NF"));
             t.Q_Observacoes->open();
-            auto* dlg = new TF_eDocObservacao(&t);
+            auto* dlg = new TF_eDocObservacao(t);
             EXPECT_TRUE(ui::testing::screenLooksRight(*dlg));
             EXPECT_TRUE(framework::testing::PasseioDaTela(*dlg));
             dlg->free();

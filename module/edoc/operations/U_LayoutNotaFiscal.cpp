@@ -12,7 +12,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
-#include "edoc/U_eDoc.h"
+#include "edoc/TelaEDoc.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -54,8 +54,8 @@ report::MemoryRowSource linhasDe(db::Query& q) {
 // ---- Detail ------------------------------------------------------------------------------------
 
 TF_LayoutNotaFiscalDetalhe::TF_LayoutNotaFiscalDetalhe(ui::Component* AOwner, db::DataSource* fonte,
-                                                       db::Query* mainTable)
-    : TF_DetailGrid5(AOwner), mainTable_(mainTable) {
+                                                       db::Query* mainTable, EDoc::TelaEDoc& tela)
+    : TF_DetailGrid5(AOwner), mainTable_(mainTable), tela_(tela) {
     setName("F_LayoutNotaFiscalDetalhe");
     setCaption("Detalhes Layout Nota Fiscal");
     setClientWidth(420);
@@ -145,22 +145,15 @@ void TF_LayoutNotaFiscalDetalhe::DestroiFonteDados() {
 }
 
 void TF_LayoutNotaFiscalDetalhe::AtualizaQuerysReport() {
-    // A screen of its own, the shared one left as it is; only its texts are taken.
-    auto* tela = new TF_eDoc(this);
+    // Only the e-document screen's texts and parameter types are taken; its queries stay as they are.
     const auto copia = [](db::Query& origem, db::Query& destino) {
         destino.close();
         destino.setSql(origem.sql().text());
         for (int i = 0; i < destino.params().count() && i < origem.params().count(); ++i)
             destino.param(i).setDataType(origem.param(i).dataType());
     };
-    try {
-        copia(*tela->Q_NotaFiscal, *Q_NotaFiscal);
-        copia(*tela->Q_ItemNota, *Q_ItemNota);
-    } catch (...) {
-        tela->free();
-        throw;
-    }
-    tela->free();
+    copia(tela_.consultaNotaFiscal(), *Q_NotaFiscal);
+    copia(tela_.consultaItensNota(), *Q_ItemNota);
 }
 
 void TF_LayoutNotaFiscalDetalhe::LoadReport() {
@@ -239,7 +232,7 @@ void TF_LayoutNotaFiscalDetalhe::SalvarLayout() {
 
 // ---- List --------------------------------------------------------------------------------------
 
-TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(ui::Component* AOwner) : TF_EntryGrid5(AOwner) {
+TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(ui::Component* AOwner, EDoc::TelaEDoc& tela) : TF_EntryGrid5(AOwner) {
     setName("F_LayoutNotaFiscal");
     setCaption("Layout Nota Fiscal");
     setClientWidth(520);
@@ -265,7 +258,7 @@ TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(ui::Component* AOwner) : TF_EntryGrid5(
         ui::data::Column* col = DBGrid1->addColumn(campo, titulo);
         col->setWidth(largura);
     }
-    F_LayoutNotaFiscalDetalhe = ui::make<TF_LayoutNotaFiscalDetalhe>(this, DS_MainTable, MainTable);
+    F_LayoutNotaFiscalDetalhe = ui::make<TF_LayoutNotaFiscalDetalhe>(this, DS_MainTable, MainTable, tela);
     B_Novo->OnClick = [this](ui::Component*) { F_LayoutNotaFiscalDetalhe->NovoRegistro(MainTable); };
     B_Altera->OnClick = [this](ui::Component* s) {
         B_AlteraClick(s);

@@ -18,10 +18,16 @@
 #include "report/template.h"
 #include "ui/data/dbcontrols.h"
 
+namespace EDoc {
+class TelaEDoc;
+}
+
 class TF_LayoutNotaFiscalDetalhe : public TF_DetailGrid5 {
     VELTA_UI_CLASS("TF_LayoutNotaFiscalDetalhe", TF_DetailGrid5)
 public:
-    TF_LayoutNotaFiscalDetalhe(ui::Component* AOwner, db::DataSource* fonte, db::Query* mainTable);
+    // The data a layout is designed over take the texts of `tela`'s invoice queries.
+    TF_LayoutNotaFiscalDetalhe(ui::Component* AOwner, db::DataSource* fonte, db::Query* mainTable,
+                               EDoc::TelaEDoc& tela);
     ~TF_LayoutNotaFiscalDetalhe() override;
 
     ui::Label* Label_Codigo = nullptr;
@@ -64,12 +70,14 @@ public:
 
 private:
     db::Query* mainTable_;
+    EDoc::TelaEDoc& tela_;
 };
 
 class TF_LayoutNotaFiscal : public TF_EntryGrid5 {
     VELTA_UI_CLASS("TF_LayoutNotaFiscal", TF_EntryGrid5)
 public:
-    explicit TF_LayoutNotaFiscal(ui::Component* AOwner = nullptr);
+    // `tela`: the e-document screen whose invoice queries the layouts print.
+    TF_LayoutNotaFiscal(ui::Component* AOwner, EDoc::TelaEDoc& tela);
     ~TF_LayoutNotaFiscal() override;
 
     ui::data::DBGrid* DBGrid1 = nullptr;

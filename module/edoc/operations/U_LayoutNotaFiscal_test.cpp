@@ -1,14 +1,15 @@
 // The invoice print layouts: the list's new, change and delete, the detail's
 // description check, a layout designed by a scripted designer, saved, read
 // back and equal, the designer's close question, the data copied from the
-// e-document screen, and a layout of another format refused.
+// e-document screen's invoice queries, and a layout of another format refused.
 #include "edoc/operations/U_LayoutNotaFiscal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "edoc/U_eDoc.h"
+#include "core/utf.h"
+#include "edoc/operations/testing/TelaEDocTeste.h"
 #include "framework/testing/BancoTeste.h"
 #include "db/database.h"
 #include "report/template.h"
@@ -21,7 +22,14 @@ using core::Variant;
 
 class LayoutTeste : public framework::testing::TelaTeste {
 protected:
-    void SetUp() override { lista = ui::make<TF_LayoutNotaFiscal>(&ui::application()); }
+    void SetUp() override {
+        // The screen's invoice and items, with the columns the layouts print.
+        tela.notaFiscal.setSql("SELECT V.ID_NOTA_FISCAL, V.NUMERO_DOCUMENTO, V.SERIE, V.CHAVE_ACESSO\n"
+                               "  FROM VELTA_NFE.VW_NFE2 V WHERE V.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+        tela.itensNota.setSql("SELECT I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.DESCRICAO\n"
+                              "  FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL");
+        lista = ui::make<TF_LayoutNotaFiscal>(&ui::application(), tela);
+    }
     void TearDown() override {
         if (lista) lista->free();
     }
@@ -36,6 +44,8 @@ protected:
         ui.onModal("F_LayoutNotaFiscal").verify([&](ui::Form&) { passos(*lista); }).close();
         lista->showModal();
     }
+    // The e-document screen whose invoice queries the layouts are designed over.
+    EDoc::testing::TelaEDocTeste tela;
     TF_LayoutNotaFiscal* lista = nullptr;
 };
 
@@ -147,15 +157,24 @@ TEST_F(LayoutTeste, DesenhadoSalvoELidoDeVolta) {
 }
 
 TEST_F(LayoutTeste, ConsultasCopiadasDaTelaEDoc) {
+    const std::string nota =
+        "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"
+        " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL AND NF.DATA_EMISSAO >= :DATA_EMISSAO";
+    const std::string itens = "SELECT I.ID_NOTA_FISCAL, I.DESCRICAO FROM VELTA_NFE.ITEM_NOTA I\n"
+                              " WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
+    tela.notaFiscal.setSql(nota);
+    tela.notaFiscal.paramByName("ID_NOTA_FISCAL").setDataType(db::FieldType::Integer);
+    tela.notaFiscal.paramByName("DATA_EMISSAO").setDataType(db::FieldType::DateTime);
+    tela.itensNota.setSql(itens);
+    tela.itensNota.paramByName("ID_NOTA_FISCAL").setDataType(db::FieldType::Float);
     layout(1, "LAYOUT 1");
     TF_LayoutNotaFiscalDetalhe& d = *lista->F_LayoutNotaFiscalDetalhe;
     lista->MainTable->open();
     d.LoadReport();
-    TF_eDoc* referencia = new TF_eDoc(nullptr);
-    EXPECT_EQ(d.Q_NotaFiscal->sql().text(), referencia->Q_NotaFiscal->sql().text());
-    EXPECT_EQ(d.Q_ItemNota->sql().text(), referencia->Q_ItemNota->sql().text());
-    for (auto [copia, origem] : {std::pair{d.Q_NotaFiscal.get(), referencia->Q_NotaFiscal},
-                                 std::pair{d.Q_ItemNota.get(), referencia->Q_ItemNota}}) {
+    EXPECT_EQ(d.Q_NotaFiscal->sql().text(), tela.notaFiscal.sql().text());
+    EXPECT_EQ(d.Q_ItemNota->sql().text(), tela.itensNota.sql().text());
+    for (auto [copia, origem] :
+         {std::pair{d.Q_NotaFiscal.get(), &tela.notaFiscal}, std::pair{d.Q_ItemNota.get(), &tela.itensNota}}) {
         ASSERT_EQ(copia->params().count(), origem->params().count());
         ASSERT_GT(copia->params().count(), 0);
         for (int i = 0; i < copia->params().count(); ++i) {
@@ -163,9 +182,10 @@ TEST_F(LayoutTeste, ConsultasCopiadasDaTelaEDoc) {
             EXPECT_EQ(copia->param(i).dataType(), origem->param(i).dataType());
         }
     }
-    referencia->free();
-    // The shared screen is not made by the copy.
-    EXPECT_EQ(F_eDoc, nullptr);
+    // The screen's queries are only read: their texts stay and they stay closed.
+    EXPECT_EQ(core::trim(tela.notaFiscal.sql().text()), nota);
+    EXPECT_FALSE(tela.notaFiscal.active());
+    EXPECT_FALSE(tela.itensNota.active());
 }
 
 TEST_F(LayoutTeste, LayoutDeOutroFormatoRecusado) {

@@ -10,7 +10,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
-#include "edoc/U_eDoc.h"
+#include "edoc/TelaEDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "io/office.h"
@@ -431,11 +431,12 @@ const char* const SQL_Certificado_RelatorioTavelu =
     "SELECT PR.CODIGO_PRODUTO || '/' || EM.SIF CODIGO_PRODUTO_SIF,\n" CERT_COLUNAS CERT_GRUPO_INTERNO CERT_AGRUPAMENTO
     " ORDER BY 2";
 
-TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao(ui::Component* AOwner,
+TF_Rel_Nota_Avulsa_Certificado_Inspecao::TF_Rel_Nota_Avulsa_Certificado_Inspecao(EDoc::TelaEDoc& tela,
                                                                                  int codigoEmpresa,
                                                                                  double sequencialNotaSaida,
                                                                                  double notaSaida)
-    : TF_Print_Form(AOwner), empresa_(codigoEmpresa), sequencial_(sequencialNotaSaida), numero_(notaSaida) {
+    : TF_Print_Form(&tela.formulario()), tela_(tela), empresa_(codigoEmpresa), sequencial_(sequencialNotaSaida),
+      numero_(notaSaida) {
     setName("F_Rel_Nota_Avulsa_Certificado_Inspecao");
     setCaption("Parâmetros de Impressão do Certificado / Guia");
     setPosition(ui::Position::ScreenCenter);
@@ -659,9 +660,10 @@ certificado::DadosTotais TF_Rel_Nota_Avulsa_Certificado_Inspecao::dadosTotais() 
     db::Query& v = *Q_Verifica_Imprime_Dados;
     d.dadosEmpresa = v.active() && !v.isEmpty() && !v.fieldByName("IMPRIME_DADOS_CERTIFICADO").isNull() &&
                      v.fieldByName("IMPRIME_DADOS_CERTIFICADO").asInteger() == 1;
-    if (F_eDoc && F_eDoc->Q_NFeSelecionada->active() && !F_eDoc->Q_NFeSelecionada->isEmpty()) {
-        d.cidadeEmpresa = F_eDoc->Q_NFeSelecionada->fieldByName("CIDADE").asString();
-        d.nomeEmpresa = F_eDoc->Q_NFeSelecionada->fieldByName("NOME_EMPRESA").asString();
+    const db::Query& selecionada = tela_.notasSelecionadas();
+    if (selecionada.active() && !selecionada.isEmpty()) {
+        d.cidadeEmpresa = selecionada.fieldByName("CIDADE").asString();
+        d.nomeEmpresa = selecionada.fieldByName("NOME_EMPRESA").asString();
     }
     const core::DateParts partes = core::decodeDate(core::Clock::today());
     d.dia = partes.day;

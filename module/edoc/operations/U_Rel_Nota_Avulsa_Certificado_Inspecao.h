@@ -94,6 +94,10 @@ void ImprimeTotaisGuiaTransitoCastelmor(PaginaTexto& p, int Col, const DadosTota
 
 } // namespace certificado
 
+namespace EDoc {
+class TelaEDoc;
+}
+
 class TF_Rel_Nota_Avulsa_Certificado_Inspecao;
 // The print routines by name; none is registered by the system.
 using RotinaImpressao = std::function<void(TF_Rel_Nota_Avulsa_Certificado_Inspecao&)>;
@@ -102,8 +106,9 @@ std::map<std::string, RotinaImpressao>& RotinaImpressaoExterna();
 class TF_Rel_Nota_Avulsa_Certificado_Inspecao : public TF_Print_Form {
     VELTA_UI_CLASS("TF_Rel_Nota_Avulsa_Certificado_Inspecao", TF_Print_Form)
 public:
-    // The note: its company, SEQUENCIAL_NOTA_SAIDA and number NOTA_SAIDA.
-    TF_Rel_Nota_Avulsa_Certificado_Inspecao(ui::Component* AOwner, int codigoEmpresa, double sequencialNotaSaida,
+    // The note: its company, SEQUENCIAL_NOTA_SAIDA and number NOTA_SAIDA, on the
+    // e-document screen `tela`, whose selected note gives the issuer's name and city.
+    TF_Rel_Nota_Avulsa_Certificado_Inspecao(EDoc::TelaEDoc& tela, int codigoEmpresa, double sequencialNotaSaida,
                                             double notaSaida);
     ~TF_Rel_Nota_Avulsa_Certificado_Inspecao() override;
 
@@ -158,6 +163,7 @@ public:
 private:
     void executaRotina(const std::string& coluna, const std::string& falha);
     void termina(bool visualiza);
+    EDoc::TelaEDoc& tela_;
     int empresa_;
     double sequencial_, numero_;
     std::vector<std::unique_ptr<db::Query>> consultas_;

@@ -8,6 +8,7 @@
 
 #include "U_Rel_Nota_Avulsa_Certificado_Inspecao.h"
 #include "core/errors.h"
+#include "edoc/operations/testing/TelaEDocTeste.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "suitedb/testing/fixture.h"
@@ -211,11 +212,13 @@ protected:
                       {Variant(e_), Variant(cliente)});
     }
     suitedb::testing::Fixture fx;
+    // The e-document screen the dialog is opened from, with no note selected.
+    EDoc::testing::TelaEDocTeste tela;
     int e_ = 0;
 };
 
 TEST_F(CertificadoTela, SemRotinaTerminaNaMensagemESemProdutoRecusa) {
-    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(nullptr, e_, 77, 1234);
+    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(tela, e_, 77, 1234);
     t->FormShow(t);
     EXPECT_EQ(t->edSerie->text(), "2");
     EXPECT_EQ(t->edVias->text(), "4");
@@ -253,7 +256,7 @@ TEST_F(CertificadoTela, SemRotinaTerminaNaMensagemESemProdutoRecusa) {
 }
 
 TEST_F(CertificadoTela, VerificaDiversosDecideNaPrimeiraLinha) {
-    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(nullptr, e_, 77, 1234);
+    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(tela, e_, 77, 1234);
     banco.executa("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
                   "DESCRICAO, QUANTIDADE, PESO) VALUES (1, 77, 'CARNE', 2, 50)");
     t->Q_Relatorio->paramByName("NOTA_SAIDA").setValue(Variant(77));
@@ -281,7 +284,7 @@ TEST_F(CertificadoTela, VerificaDiversosDecideNaPrimeiraLinha) {
 }
 
 TEST_F(CertificadoTela, TelaNaGaleria) {
-    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(nullptr, e_, 77, 1234);
+    auto* t = new TF_Rel_Nota_Avulsa_Certificado_Inspecao(tela, e_, 77, 1234);
     ui.onModal("F_Rel_Nota_Avulsa_Certificado_Inspecao")
         .verify([](ui::Form& f) {
             EXPECT_TRUE(ui::testing::screenLooksRight(f));

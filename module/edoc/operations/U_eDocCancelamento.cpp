@@ -3,7 +3,7 @@
 #include "Construcao.h"
 #include "core/errors.h"
 #include "core/utf.h"
-#include "edoc/U_eDoc.h"
+#include "edoc/TelaEDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/U_ExportacaoProdutosExpedidos.h"
@@ -54,7 +54,8 @@ const char* const kTransferenciaIncompleta =
 
 } // namespace
 
-TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela), tela_(tela) {
+TF_eDocCancelamento::TF_eDocCancelamento(EDoc::TelaEDoc& tela)
+    : TF_Single_Form5(&tela.formulario()), tela_(tela) {
     setName("F_eDocCancelamento");
     setCaption("Cancelamento");
     setPosition(ui::Position::ScreenCenter);
@@ -68,7 +69,7 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
     SpeedButton3 = construcao::BotaoComDica(this, ToolBar1, "SpeedButton3", "&Sair", "Fecha a tela");
     construcao::AoClicar(SpeedButton3, this, &TF_eDocCancelamento::B_SairClick);
 
-    fonte_ = std::make_unique<db::DataSource>("dtsDocumentosComLeitor", tela_->Q_NFeSelecionada);
+    fonte_ = std::make_unique<db::DataSource>("dtsDocumentosComLeitor", &tela_.notasSelecionadas());
     dtsDocumentosComLeitor = fonte_.get();
 
     using construcao::Cria;
@@ -174,7 +175,7 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
         k = 0;
         if (desistencia ? !ValidarRecepcaoFisica() : !ValidaPedidoDestino()) {
             // The refused destination goes from the row.
-            db::Query& sel = *tela_->Q_NFeSelecionada;
+            db::Query& sel = tela_.notasSelecionadas();
             if (!desistencia && sel.active() && !sel.isEmpty()) {
                 sel.edit();
                 sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
@@ -182,7 +183,7 @@ TF_eDocCancelamento::TF_eDocCancelamento(TF_eDoc* tela) : TF_Single_Form5(tela),
             }
             return;
         }
-        tela_->Q_NFeSelecionada->next();
+        tela_.notasSelecionadas().next();
     };
     cxGrid2Level1NotasFat->OnEditButtonClick = [this](ui::Component*) {
         if (rdbDesistenciaVenda->checked())
@@ -201,7 +202,7 @@ TF_eDocCancelamento::~TF_eDocCancelamento() {
 }
 
 double TF_eDocCancelamento::origem() const {
-    db::Query* q = tela_->Q_NFeSelecionada;
+    db::Query* q = &tela_.notasSelecionadas();
     return q->active() && !q->isEmpty() ? campos::inteiro(*q, "SEQUENCIAL_PEDIDO") : 0;
 }
 
@@ -214,7 +215,7 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
     edtRecepcaoFisica->setText("");
     edtPedidoDestino->setText("");
     ckbRealizaTransferencia->setChecked(false);
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     vExistePedidoItensLeitor = false;
     vQtdNfeSelecComLeitor = 0;
     vExigeRecepcaoFisicaDesistencia = vNotaFaturamento = vRecepcaoAutomatica = false;
@@ -237,7 +238,7 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
         const db::Field* empresa = sel.isEmpty() ? nullptr : sel.findField("CODIGO_EMPRESA");
         p->paramByName("CODIGO_EMPRESA").setValue(empresa ? empresa->value() : core::Variant());
         p->open();
-        vNotaFaturamento = tela_->TabSheetRomaneio && tela_->TabSheetRomaneio->tabVisible();
+        vNotaFaturamento = tela_.notasDeFaturamento();
         vExigeRecepcaoFisicaDesistencia = campos::inteiro(*p, "EXIGE") == 1;
         vRecepcaoAutomatica = campos::inteiro(*p, "AUTOMATICA") == 1;
     }
@@ -329,7 +330,7 @@ bool TF_eDocCancelamento::validaJustificativa(const std::string& justificativa) 
 }
 
 bool TF_eDocCancelamento::ValidarRecepcaoFisica() {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return true;
     const bool unico = edtRecepcaoFisica->visible() && pnlRecepcaoFisica->visible() && !vVariosDocumentosComLeitor;
     const int numero = unico && !core::trim(edtRecepcaoFisica->text()).empty()
@@ -428,7 +429,7 @@ bool TF_eDocCancelamento::ValidaPedido(double vOrigem, double vDestino, double v
 }
 
 bool TF_eDocCancelamento::ValidaPedidoDestino() {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return true;
     const bool unico = pnlPedidoDestino->visible() && !vVariosDocumentosComLeitor;
     const int destino = unico && !core::trim(edtPedidoDestino->text()).empty()
@@ -501,7 +502,7 @@ static core::Variant buscaPadrao(ui::Component* dono, const std::string& sql,
 }
 
 void TF_eDocCancelamento::spBtnPesquisaRecepFisicaClick(ui::Component*) {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return;
     const std::string sql =
         "SELECT R.ID_RECEPCAO_PRODUTO \"Nº Recepção Física\", R.DATA_RECEPCAO \"Data Recepção\"\n"
@@ -530,7 +531,7 @@ void TF_eDocCancelamento::spBtnPesquisaRecepFisicaClick(ui::Component*) {
 }
 
 void TF_eDocCancelamento::spBtnPesquisaPedidoDestinoClick(ui::Component*) {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return;
     const std::string sql =
         "SELECT P.SEQUENCIAL_PEDIDO \"Nº Pedido Destino\", P.CODIGO_CLIENTE \"Cliente\",\n"
@@ -591,7 +592,7 @@ void TF_eDocCancelamento::edtPedidoDestinoExit(ui::Component*) {
 
 void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
     calculaRetorno();
-    if (vPedidoDestino < 1 || !tela_->Q_NFeSelecionada->active()) return;
+    if (vPedidoDestino < 1 || !tela_.notasSelecionadas().active()) return;
     const double o = origem();
     const double d = vPedidoDestino;
     const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
@@ -607,7 +608,7 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
 }
 
 void TF_eDocCancelamento::transferirLinha() {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return;
     vPedidoDestino = rdbNovoFaturamento->checked() ? campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
     if (vPedidoDestino <= 0) return;
@@ -624,7 +625,7 @@ void TF_eDocCancelamento::transferirLinha() {
 }
 
 bool TF_eDocCancelamento::desfazerTransferencias() {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (!vNotaFaturamento || !sel.active() || vConfirma) return true;
     auto volta = [this](double o, double d) {
         if (desfazer) return desfazer(o, d);
@@ -663,7 +664,7 @@ void TF_eDocCancelamento::calculaRetorno() {
 }
 
 void TF_eDocCancelamento::removeFiltro() {
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     sel.setFiltered(false);
     sel.onFilterRecord = nullptr;
 }
@@ -671,7 +672,7 @@ void TF_eDocCancelamento::removeFiltro() {
 void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
     const std::string justificativa = MemoJustificativaCancelamento->text();
     if (!validaJustificativa(justificativa)) throw core::Abort();
-    db::Query& sel = *tela_->Q_NFeSelecionada;
+    db::Query& sel = tela_.notasSelecionadas();
     if (vNotaFaturamento) {
         const bool desistencia = rdbDesistenciaVenda->checked();
         if (!desistencia && !rdbNovoFaturamento->checked()) {
@@ -726,9 +727,9 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
         }
     }
     removeFiltro();
-    if (campos::inteiro(*tela_->Q_ParametrosVendas, "UTILIZA_NFE") == 1) imprime = 0;
+    if (campos::inteiro(tela_.parametrosVendas(), "UTILIZA_NFE") == 1) imprime = 0;
     calculaRetorno();
-    tela_->dadosCancelamento(justificativa, vMotivoCancelamento, imprime, vRecepcaoFisica, vPedidoDestino, true);
+    tela_.dadosCancelamento(justificativa, vMotivoCancelamento, imprime, vRecepcaoFisica, vPedidoDestino, true);
     vConfirma = true;
     saindo_ = true;
     close();
@@ -736,7 +737,7 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
 
 void TF_eDocCancelamento::B_SairClick(ui::Component*) {
     calculaRetorno();
-    tela_->dadosCancelamento(MemoJustificativaCancelamento->text(), vMotivoCancelamento, 0, vRecepcaoFisica,
+    tela_.dadosCancelamento(MemoJustificativaCancelamento->text(), vMotivoCancelamento, 0, vRecepcaoFisica,
                              vPedidoDestino, false);
     removeFiltro();
     close();

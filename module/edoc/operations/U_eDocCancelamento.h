@@ -24,12 +24,14 @@ namespace ui::data {
 class DBGrid;
 }
 
-class TF_eDoc;
+namespace EDoc {
+class TelaEDoc;
+}
 
 class TF_eDocCancelamento : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_eDocCancelamento", TF_Single_Form5)
 public:
-    explicit TF_eDocCancelamento(TF_eDoc* tela);
+    explicit TF_eDocCancelamento(EDoc::TelaEDoc& tela);
     ~TF_eDocCancelamento() override;
 
     // ---- Public fields -----------------------------------------------------------------
@@ -120,7 +122,7 @@ private:
     void calculaRetorno();
     void removeFiltro();
     double origem() const;
-    TF_eDoc* tela_;
+    EDoc::TelaEDoc& tela_;
     bool saindo_ = false;
     std::unique_ptr<db::DataSource> fonte_;
 };

@@ -51,7 +51,7 @@ protected:
         tela->Q_NFeSelecionada->open();
     }
     void mostra(const std::string& nome) {
-        auto* dlg = new TF_eDocCancelamento(tela);
+        auto* dlg = new TF_eDocCancelamento(*tela);
         dlg->transferir = [](double, double) { return true; };
         dlg->desfazer = [](double, double) { return true; };
         ui.onModal("F_eDocCancelamento")

@@ -61,7 +61,7 @@ protected:
         tela->Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
         tela->Q_ParametrosVendas->open();
         vDadosCancelamento = {};
-        dlg = new TF_eDocCancelamento(tela);
+        dlg = new TF_eDocCancelamento(*tela);
         dlg->transferir = [this](double o, double d) {
             transferencias.push_back({o, d});
             return transferenciaCompleta;

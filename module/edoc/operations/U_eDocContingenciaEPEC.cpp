@@ -2,7 +2,7 @@
 
 #include "Construcao.h"
 #include "core/errors.h"
-#include "edoc/U_eDoc.h"
+#include "edoc/TelaEDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
@@ -107,7 +107,8 @@ const ColunaEPEC kColunas[] = {
 
 } // namespace
 
-TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(TF_eDoc* tela) : TF_DetailGrid5(tela), tela_(tela) {
+TF_eDocContingenciaEPEC::TF_eDocContingenciaEPEC(EDoc::TelaEDoc& tela)
+    : TF_DetailGrid5(&tela.formulario()), tela_(tela) {
     setName("F_eDocContingenciaEPEC");
     setCaption("Documentos em Contingência EPEC não Autorizados");
     setPosition(ui::Position::ScreenCenter);
@@ -235,7 +236,7 @@ void TF_eDocContingenciaEPEC::FormShow(ui::Component* Sender) {
 void TF_eDocContingenciaEPEC::abreLista() {
     Q_Nota->close();
     core::Variant empresa;
-    db::Query* p = tela_->Q_Parametros;
+    db::Query* p = &tela_.cliente().Q_Parametros;
     if (p->active() && !p->isEmpty()) empresa = p->fieldByName("codigo_empresa").value();
     Q_Nota->paramByName("CODIGO_EMPRESA").setValue(empresa);
     Q_Nota->open();
@@ -315,8 +316,8 @@ void TF_eDocContingenciaEPEC::ProcessarSelecionadas(bool resolverNotas) {
         RichProgresso->clearLog();
         EscreverLogEPEC("Aguarde o processamento em vermelho", ui::clRed);
         if (RichProgresso->canFocus()) RichProgresso->setFocus();
-        tela_->Q_NFeSelecionada->close();
-        tela_->Q_NFeSelecionada->open();
+        tela_.notasSelecionadas().close();
+        tela_.notasSelecionadas().open();
         Q_Nota->first();
         if (resolver) resolver(Q_Nota);
         CopiarLogEDoc();
@@ -357,7 +358,7 @@ void TF_eDocContingenciaEPEC::EscreverLogEPEC(const std::string& texto, ui::Colo
 
 void TF_eDocContingenciaEPEC::CopiarLogEDoc() {
     RichProgresso->clearLog();
-    const auto& linhas = tela_->RichProgresso->logLines();
+    const auto& linhas = tela_.barra().RichProgresso->logLines();
     const ui::Color cor = linhas.empty() ? ui::clBlack : linhas.back().color;
     const ui::FontStyle estilo = linhas.empty() ? ui::FontStyle::None : linhas.back().style;
     for (const auto& l : linhas) RichProgresso->addLine(l.text, cor, estilo);

@@ -25,13 +25,15 @@ class Grid;
 class GridDBTableView;
 }
 
-class TF_eDoc;
+namespace EDoc {
+class TelaEDoc;
+}
 
 class TF_eDocContingenciaEPEC : public TF_DetailGrid5 {
     VELTA_UI_CLASS("TF_eDocContingenciaEPEC", TF_DetailGrid5)
 public:
     // Owned by the screen.
-    explicit TF_eDocContingenciaEPEC(TF_eDoc* tela);
+    explicit TF_eDocContingenciaEPEC(EDoc::TelaEDoc& tela);
     ~TF_eDocContingenciaEPEC() override;
 
     bool vEnviandoSefaz = false;
@@ -81,7 +83,7 @@ public:
 
 private:
     void abreLista();
-    TF_eDoc* tela_;
+    EDoc::TelaEDoc& tela_;
     std::unique_ptr<db::Query> consulta_;
     std::unique_ptr<db::DataSource> fonte_;
 };

@@ -5,14 +5,14 @@
 #include "db/query.h"
 #include "db/transaction.h"
 #include "core/utf.h"
-#include "edoc/U_eDoc.h"
+#include "edoc/TelaEDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/dialogs.h"
 
 
-TF_eDocObservacao::TF_eDocObservacao(TF_eDoc* tela) : TF_Single_Form5(tela), tela_(tela) {
+TF_eDocObservacao::TF_eDocObservacao(EDoc::TelaEDoc& tela) : TF_Single_Form5(&tela.formulario()), tela_(tela) {
     setName("F_eDocObservacao");
     setCaption("Observações");
     setPosition(ui::Position::ScreenCenter);
@@ -38,12 +38,12 @@ TF_eDocObservacao::TF_eDocObservacao(TF_eDoc* tela) : TF_Single_Form5(tela), tel
     LblTipo->setBounds(8, 5, 70, 14);
     DBTextTipo = construcao::Cria<ui::data::DBText>(this, topo, "DBTextTipo");
     DBTextTipo->setBounds(82, 5, 200, 14);
-    DBTextTipo->setDataSource(tela_->DS_Observacoes);
+    DBTextTipo->setDataSource(&tela_.fonteObservacoes());
     DBTextTipo->setDataField("ID_DOCUMENTO");
 
     DBMemoObservacoes = construcao::Cria<ui::data::DBMemo>(this, this, "DBMemoObservacoes");
     DBMemoObservacoes->setAlign(ui::Align::Client);
-    DBMemoObservacoes->setDataSource(tela_->DS_Observacoes);
+    DBMemoObservacoes->setDataSource(&tela_.fonteObservacoes());
     DBMemoObservacoes->setDataField("OBSERVACOES");
     construcao::Liga(OnShow, this, &TF_eDocObservacao::FormShow);
 }
@@ -55,7 +55,7 @@ TF_eDocObservacao::~TF_eDocObservacao() {
 
 void TF_eDocObservacao::FormShow(ui::Component*) {
     // A cancelled note first in the selection: its observations are only shown.
-    db::Query* sel = tela_->selecionarNFe();
+    db::Query* sel = tela_.selecionarNFe();
     bool cancelada = false;
     if (sel && sel->active() && !sel->isEmpty()) {
         sel->first();
@@ -66,7 +66,7 @@ void TF_eDocObservacao::FormShow(ui::Component*) {
 }
 
 bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
-    const db::Query* obs = tela_->Q_Observacoes;
+    const db::Query* obs = &tela_.consultaObservacoes();
     const std::string tipo = obs->active() && !obs->isEmpty() ? obs->fieldByName("TIPO").asString() : std::string();
     // The documents written and their statement: the CT-e of the CT-e
     // selection, the MDF-e of key 1, else the notes of the NF-e selection.
@@ -74,7 +74,7 @@ bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
     const char* sql = nullptr;
     std::string pergunta;
     if (tipo == "ct") {
-        db::Query* sel = tela_->selecionarCTe();
+        db::Query* sel = tela_.selecionarCTe();
         for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_CTE").value());
         sql = "UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = :OBSERVACOES WHERE ID_CTE = :ID";
         pergunta = "Atenção! Existe mais de uma CTe selecionada. Esta observação será aplicada em todas CTe´s "
@@ -85,7 +85,7 @@ bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
         for (; !q->eof(); q->next()) ids.push_back(q->field(0).value());
         sql = "UPDATE VELTA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = :OBSERVACOES WHERE ID_MDFE = :ID";
     } else {
-        db::Query* sel = tela_->selecionarNFe();
+        db::Query* sel = tela_.selecionarNFe();
         for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_NOTA_FISCAL").value());
         sql = tipo == "ne" ? "UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :OBSERVACOES\n"
                              " WHERE ID_NOTA_FISCAL = :ID"
@@ -120,7 +120,7 @@ bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
 }
 
 void TF_eDocObservacao::B_GravaClick(ui::Component*) {
-    db::Query* obs = tela_->Q_Observacoes;
+    db::Query* obs = &tela_.consultaObservacoes();
     if (!obs->active() || obs->isEmpty()) {
         close();
         return;
@@ -134,7 +134,7 @@ void TF_eDocObservacao::B_GravaClick(ui::Component*) {
 }
 
 void TF_eDocObservacao::B_CancelaClick(ui::Component*) {
-    tela_->Q_Observacoes->cancel();
-    tela_->Q_Observacoes->cancelUpdates();
+    tela_.consultaObservacoes().cancel();
+    tela_.consultaObservacoes().cancelUpdates();
     close();
 }

@@ -17,13 +17,15 @@ class DBMemo;
 class DBText;
 } // namespace ui::data
 
-class TF_eDoc;
+namespace EDoc {
+class TelaEDoc;
+}
 
 class TF_eDocObservacao : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_eDocObservacao", TF_Single_Form5)
 public:
     // `tela` is the electronic-document screen whose Q_Observacoes it edits.
-    explicit TF_eDocObservacao(TF_eDoc* tela);
+    explicit TF_eDocObservacao(EDoc::TelaEDoc& tela);
     ~TF_eDocObservacao() override;
 
     ui::Label* LblTipo = nullptr;
@@ -42,5 +44,5 @@ public:
     virtual void B_CancelaClick(ui::Component* Sender);
 
 private:
-    TF_eDoc* tela_;
+    EDoc::TelaEDoc& tela_;
 };

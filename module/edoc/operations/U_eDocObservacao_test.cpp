@@ -51,7 +51,7 @@ protected:
         tela->Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
         tela->Q_Observacoes->paramByName("ORIGEM").setValue(Variant(std::string(origem)));
         tela->Q_Observacoes->open();
-        auto* d = new TF_eDocObservacao(tela);
+        auto* d = new TF_eDocObservacao(*tela);
         ui.onModal("F_eDocObservacao").run([&](ui::Form& f) { passos(dynamic_cast<TF_eDocObservacao&>(f)); });
         d->showModal();
         d->free();

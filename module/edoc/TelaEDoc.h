@@ -1,0 +1,117 @@
+#pragma once
+// What the pages of the e-document screen and the dialogs it opens take from
+// the screen: the controls of its frame that a page switches (BarraEDoc) and
+// the operations they call back (TelaEDoc). The screen TF_eDoc implements
+// both; a page or a dialog never reaches into the screen otherwise, so that
+// neither includes the screen's header.
+#include <string>
+
+#include "core/variant.h"
+#include "db/datasource.h"
+#include "db/query.h"
+#include "edoc/U_ClienteManagerEDoc.h"
+#include "ui/comctrls.h"
+#include "ui/form.h"
+#include "ui/graphics.h"
+#include "ui/stdctrls.h"
+
+namespace EDoc {
+
+class SaidaEDoc;
+
+// The frame's controls: the page control, the action and printing panels
+// with their buttons and the print group's label, the certificate panel, the
+// gateway's state box (mode selector, reason box, labels, status button and
+// its timer) and the progress log. The screen builds them; the page in front
+// shows, enables and places them.
+struct BarraEDoc {
+    ui::PageControl* PageControl1 = nullptr;
+    ui::Panel* PanelSelecao = nullptr;
+    ui::Panel* pnlVerificaCertificado = nullptr;
+    // The action panel: the document row, the outputs under the print group's
+    // label, and the auxiliary row.
+    ui::Panel* Panel1 = nullptr;
+    ui::Label* LblDanfeDacte = nullptr;
+    ui::Button* btnEnvia = nullptr;
+    ui::Button* btnResolve = nullptr;
+    ui::Button* btnCancela = nullptr;
+    ui::Button* btnImprime = nullptr;
+    ui::Button* btnPreview = nullptr;
+    ui::Button* btnReenvia = nullptr;
+    ui::Button* btnExporta = nullptr;
+    ui::Button* btnInutiliza = nullptr;
+    ui::Button* btnEncerra = nullptr;
+    ui::Button* btnInserirCondutor = nullptr;
+    ui::Button* btnDocumentos = nullptr;
+    ui::Button* btnComprovante = nullptr;
+    ui::Button* btnTermoCompromisso = nullptr;
+    ui::Button* btnObservacoesRomaneio = nullptr;
+    ui::Button* btnObservacoesCompraGado = nullptr;
+    ui::Button* BtnCertificados = nullptr;
+    ui::Button* BtnMonitoramento = nullptr;
+    ui::Button* btnExportaRomaneioExcel = nullptr;
+    // The printing panel of a company that issues no NF-e.
+    ui::Panel* Pnl_Impressao = nullptr;
+    ui::Button* btnImprimeNota = nullptr;
+    ui::Button* BtnCancelaFormulario = nullptr;
+    // The gateway's state.
+    ui::Label* lblAmbiente = nullptr;
+    ui::ComboBox* comboModo = nullptr;
+    ui::Label* lblSefaz = nullptr;
+    ui::Label* lblScan = nullptr;
+    ui::Button* btnAtualizaStatus = nullptr;
+    ui::Timer* TimerAtualizaStatus = nullptr;
+    ui::GroupBox* GroupBoxMotivoContingencia = nullptr;
+    ui::ComboBox* ComboBoxMotivoContingencia = nullptr;
+    ui::ProgressLog* RichProgresso = nullptr;
+};
+
+class TelaEDoc {
+public:
+    virtual ~TelaEDoc() = default;
+
+    // The screen's form (the owner of its dialogs) and its frame.
+    virtual ui::Form& formulario() = 0;
+    virtual BarraEDoc& barra() = 0;
+    // The gateway client of this opening (its Q_Parametros holds the company's settings).
+    virtual ClienteEDoc::ClienteManagerEDoc& cliente() = 0;
+
+    // ---- Selection -------------------------------------------------------------------
+    // Key 1 with the notes (CT-e) marked on the page in front, read back.
+    virtual db::Query* selecionarNFe() = 0;
+    virtual db::Query* selecionarCTe() = 0;
+    // The page's list reopened with the notes of `selecao` marked again.
+    virtual void reselecionarNFe(db::DataSet* selecao) = 0;
+    // The selected notes as the last selection left them (Q_NFeSelecionada).
+    virtual db::Query& notasSelecionadas() = 0;
+
+    // ---- Buttons, log, answers --------------------------------------------------------
+    virtual void habilitarBotoes(bool habilitar, bool manterAuxiliares) = 0;
+    virtual void exibirLog(const std::string& texto, ui::Color cor) = 0;
+    virtual void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
+                                   int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) = 0;
+
+    // ---- Emission mode, reasons and the gateway's watches -----------------------------
+    // The emission form the mode selector stands on, read as the page in front reads it.
+    virtual ClienteEDoc::TFormaEmissao formaEmissao() const = 0;
+    // The contingency reason chosen, without the blanks around it.
+    virtual std::string motivoContingencia() const = 0;
+    // True (with the notice on the failure panel) when the reply says the certificate expired.
+    virtual bool verificarCertificadoVencido(const std::string& retorno) = 0;
+    // The service status of the page in front; a failure raises.
+    virtual void atualizarStatusServico() = 0;
+    // The probe at show failed: send, resolve and cancel refuse.
+    virtual bool semControle() const = 0;
+
+    // ---- The screen's datasets the dialogs read ----------------------------------------
+    virtual db::Query& parametrosVendas() = 0;
+    virtual db::Query& consultaObservacoes() = 0;
+    virtual db::DataSource& fonteObservacoes() = 0;
+    // The invoice and its items as the pre-printed forms read them.
+    virtual db::Query& consultaNotaFiscal() = 0;
+    virtual db::Query& consultaItensNota() = 0;
+    // The shipping-list page is shown: the notes are shipment invoices.
+    virtual bool notasDeFaturamento() const = 0;
+};
+
+} // namespace EDoc

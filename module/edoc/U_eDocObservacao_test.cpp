@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "U_eDocObservacao.h"
+#include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/U_eDoc.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"

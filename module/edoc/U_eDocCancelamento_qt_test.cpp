@@ -5,7 +5,7 @@
 // the screen robot.
 #include <gtest/gtest.h>
 
-#include "U_eDocCancelamento.h"
+#include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/U_eDoc.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"

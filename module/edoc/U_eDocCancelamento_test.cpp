@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "U_eDocCancelamento.h"
+#include "edoc/operations/U_eDocCancelamento.h"
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
 #include "framework/testing/BancoTeste.h"

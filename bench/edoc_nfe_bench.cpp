@@ -12,7 +12,7 @@
 
 #include "core/datetime.h"
 #include "db/database.h"
-#include "edoc/U_eDocNFe.h"
+#include "edoc/tx2/U_eDocNFe.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"

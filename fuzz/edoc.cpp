@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 namespace {
 

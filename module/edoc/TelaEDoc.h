@@ -9,7 +9,7 @@
 #include "core/variant.h"
 #include "db/datasource.h"
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/comctrls.h"
 #include "ui/form.h"
 #include "ui/graphics.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 namespace StatusEDoc {
 

@@ -47,7 +47,7 @@ class GridDBTableView;
 } // namespace ui::data
 
 // The document records belong to the gateway client's unit.
-#include "U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "U_eDocAverbacao.h"
 #include "edoc/TelaEDoc.h"
 

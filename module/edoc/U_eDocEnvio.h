@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "db/query.h"
 
 class TF_eDoc;

@@ -4,7 +4,7 @@
 // the printer choice and the progress log.
 #include <string>
 
-#include "edoc/U_eDocNFe.h"
+#include "edoc/tx2/U_eDocNFe.h"
 
 class TF_eDoc;
 

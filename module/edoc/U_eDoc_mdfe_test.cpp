@@ -3,7 +3,7 @@
 // the stand-in gateway.
 #include "U_eDoc_cte_test_fixture.h"
 
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 
 #include <filesystem>
 

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 
 class TF_eDoc;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 
 class TF_eDoc;

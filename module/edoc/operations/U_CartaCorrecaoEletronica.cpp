@@ -9,7 +9,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/datasource.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"

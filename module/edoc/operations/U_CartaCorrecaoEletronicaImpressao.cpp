@@ -3,7 +3,7 @@
 #include "Construcao.h"
 #include "U_CartaCorrecaoEletronica.h"
 #include "core/utf.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/dialogs.h"
 
 TF_CartaCorrecaoEletronicaImpressao* F_CartaCorrecaoEletronicaImpressao = nullptr;

@@ -12,7 +12,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 

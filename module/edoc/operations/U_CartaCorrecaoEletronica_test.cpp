@@ -12,7 +12,7 @@
 #include "U_CartaCorrecaoEletronicaDetalhe.h"
 #include "U_CartaCorrecaoEletronicaImpressao.h"
 #include "core/errors.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
 #include "ui/application.h"

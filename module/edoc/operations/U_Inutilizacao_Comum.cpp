@@ -10,7 +10,7 @@
 #include "db/dataset.h"
 #include "db/field.h"
 #include "db/transaction.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/data/dbgrid.h"
 #include "ui/dialogs.h"
 

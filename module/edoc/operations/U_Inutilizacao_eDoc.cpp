@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/field.h"
 #include "db/transaction.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 

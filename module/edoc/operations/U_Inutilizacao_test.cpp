@@ -13,7 +13,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/sqlite/session.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConexaoPropria.h"
 #include "framework/ConsultaModulo.h"

@@ -19,7 +19,7 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/pos/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 

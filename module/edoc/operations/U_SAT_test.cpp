@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/operations/U_SAT.h"
 #include "edoc/pos/testing/FixturePDV.h"
 #include "edoc/testing/ManagerEDocFalso.h"

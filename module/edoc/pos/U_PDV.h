@@ -28,7 +28,7 @@
 #include "core/datetime.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
 #include "edoc/operations/U_SAT.h"
 #include "edoc/pos/U_PDV_tipos.h"

@@ -3,7 +3,7 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/operations/U_SAT.h"
 #include "edoc/pos/U_PDV.h"
 #include "ui/application.h"

@@ -6,8 +6,8 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
-#include "edoc/U_eDocNFe.h"
+#include "edoc/tx2/U_TX2.h"
+#include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/pos/U_PDV.h"
 #include "edoc/pos/U_PDV_tx2_sql.h"
 #include "framework/ConsultaModulo.h"

@@ -15,7 +15,7 @@
 #include "core/format.h"
 #include "core/round.h"
 #include "edoc/U_StatusEDoc.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/pos/U_PDV.h"
 #include "edoc/pos/testing/FixturePDV.h"
 #include "edoc/testing/ManagerEDocFalso.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/datetime.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "net/http.h"
 
 namespace {

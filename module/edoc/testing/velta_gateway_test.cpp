@@ -17,7 +17,7 @@
 #include "core/datetime.h"
 #include "core/format.h"
 #include "db/database.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "edoc/testing/ProcessoGateway.h"
 #include "suitedb/demo/generator.h"

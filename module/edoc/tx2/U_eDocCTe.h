@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/graphics.h"
 
 namespace EDocCTe {

@@ -1,4 +1,4 @@
-#include "edoc/U_eDocCTe.h"
+#include "edoc/tx2/U_eDocCTe.h"
 
 #include <cmath>
 #include <functional>
@@ -6,7 +6,7 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"

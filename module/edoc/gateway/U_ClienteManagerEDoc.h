@@ -25,7 +25,7 @@
 #include "core/errors.h"
 #include "core/variant.h"
 #include "db/query.h"
-#include "edoc/U_LinhasTX2.h"
+#include "edoc/gateway/U_LinhasTX2.h"
 #include "framework/ConsultaModulo.h"
 #include "net/http.h"
 

@@ -5,7 +5,7 @@
 //
 // The golden files live in testdata/ (VELTA_CTE_TESTDATA); with
 // VELTA_CTE_ATUALIZAR=1 a run writes them anew instead of comparing.
-#include "edoc/U_eDocCTe.h"
+#include "edoc/tx2/U_eDocCTe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"

@@ -4,7 +4,7 @@
 //
 // The golden files live in testdata/ (VELTA_NFE_TESTDATA); with
 // VELTA_NFE_ATUALIZAR=1 a run writes them anew instead of comparing.
-#include "edoc/U_eDocNFe.h"
+#include "edoc/tx2/U_eDocNFe.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include "core/errors.h"
 #include "db/database.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDocNFeTela.h"
 #include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"

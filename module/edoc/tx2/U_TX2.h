@@ -25,7 +25,7 @@
 
 #include "core/datetime.h"
 #include "db/dataset.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 namespace TX2 {
 

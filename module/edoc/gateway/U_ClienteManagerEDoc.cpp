@@ -1,4 +1,4 @@
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // The e-document gateway client against a suite database and the stand-in
 // gateway on 127.0.0.1.
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 #include <gtest/gtest.h>
 

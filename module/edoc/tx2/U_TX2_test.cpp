@@ -1,6 +1,6 @@
 // The TX2 writer, batch numbers, CSRT hash, e-mail lines, stored text and the
 // technical notes in force, against a suite database.
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "edoc/U_LinhasTX2.h"
+#include "edoc/gateway/U_LinhasTX2.h"
 
 namespace ClienteEDoc {
 

@@ -1,4 +1,4 @@
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "db/database.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "edoc/testing/NotaServicoTeste.h"
 #include "framework/ConsultaModulo.h"
 #include "payables/Extenso.h"

@@ -4,7 +4,7 @@
 
 #include "core/utf.h"
 #include "db/query.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "framework/ConsultaModulo.h"
 
 namespace TX2 {

@@ -21,7 +21,7 @@
 
 #include "core/datetime.h"
 #include "db/query.h"
-#include "edoc/U_ClienteManagerEDoc.h"
+#include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/graphics.h"
 
 namespace EDocNFe {

@@ -1,4 +1,4 @@
-#include "edoc/U_eDocNFe.h"
+#include "edoc/tx2/U_eDocNFe.h"
 
 #include <algorithm>
 #include <utility>
@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
-#include "edoc/U_TX2.h"
+#include "edoc/tx2/U_TX2.h"
 #include "routines/Funcoes.h"
 
 namespace EDocNFe {

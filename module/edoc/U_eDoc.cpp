@@ -56,7 +56,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     setPosition(ui::Position::ScreenCenter);
     setClientWidth(1000);
     setClientHeight(605);
-    cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>();
+    cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>(framework::kConexaoModulo);
     Q_Parametros = &cliente_->Q_Parametros;
 
     auto consulta = [this](const char* nome, const char* sql, bool cache) {
@@ -464,7 +464,9 @@ void TF_eDoc::setarParametrosEDoc(const core::Variant& cnpj) {
     db::Query* lista = queryAbaAtiva(nullptr);
     core::Variant empresa;
     if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
-    cliente_->setarParametrosEDoc(empresa, cnpj, caption());
+    cliente_->setarParametrosEDoc(empresa, cnpj, [this](const std::string& texto) {
+        ui::messageBox(texto, caption(), ui::MB_OK | ui::MB_ICONERROR);
+    });
 }
 
 // ---- Tab change ----------------------------------------------------------------------------

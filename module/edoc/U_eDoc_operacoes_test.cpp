@@ -16,6 +16,7 @@
 #include "edoc/U_eDoc_operacoes.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"

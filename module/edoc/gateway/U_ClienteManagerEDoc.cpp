@@ -4,10 +4,7 @@
 #include <cctype>
 
 #include "core/utf.h"
-#include "framework/CamposLinha.h"
 #include "net/url.h"
-#include "ui/application.h"
-#include "ui/dialogs.h"
 
 namespace ClienteEDoc {
 
@@ -44,11 +41,13 @@ std::string problemaDocumento(const std::string& causa) {
 }
 
 std::string variantTexto(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
+// A settings column's text; Null reads as empty.
+std::string textoCampo(const db::Field& f) { return f.isNull() ? std::string() : f.asString(); }
 
 // A time in milliseconds from the settings: the default for a missing column,
 // Null or a value that is not above 0 and under a day.
 int tempoOuPadrao(const db::Field* f, int padrao) {
-    const double v = campos::numero(f);
+    const double v = f && !f->isNull() ? f->asFloat() : 0.0;
     return v > 0 && v < 24.0 * 3600 * 1000 ? static_cast<int>(v) : padrao;
 }
 
@@ -527,15 +526,15 @@ void ClienteManagerEDoc::configurar(const core::Variant& codigoEmpresa, const co
         if (Q_Parametros.isEmpty() || Q_Parametros.fieldByName(e.coluna).isNull())
             throw core::Exception(e.mensagem);
 
-    const std::string cnpjCookie = cnpj.isNull() ? campos::texto(Q_Parametros.fieldByName("cnpj")) : variantTexto(cnpj);
+    const std::string cnpjCookie = cnpj.isNull() ? textoCampo(Q_Parametros.fieldByName("cnpj")) : variantTexto(cnpj);
     aplica(Q_Parametros, cnpjCookie);
 }
 
 void ClienteManagerEDoc::configurarDe(const db::DataSet& linha) {
     for (const auto& e : exigidos)
-        if (linha.isEmpty() || core::trim(campos::texto(linha.fieldByName(e.coluna))).empty())
+        if (linha.isEmpty() || core::trim(textoCampo(linha.fieldByName(e.coluna))).empty())
             throw core::Exception(e.mensagem);
-    aplica(linha, campos::texto(linha.fieldByName("cnpj")));
+    aplica(linha, textoCampo(linha.fieldByName("cnpj")));
 }
 
 void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnpjCookie) {
@@ -563,7 +562,7 @@ void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnp
 }
 
 bool ClienteManagerEDoc::setarParametrosEDoc(const core::Variant& codigoEmpresa, const core::Variant& cnpj,
-                                             const std::string& legenda) {
+                                             const std::function<void(const std::string&)>& avisar) {
     try {
         configurar(codigoEmpresa, cnpj);
         return true;
@@ -572,7 +571,7 @@ bool ClienteManagerEDoc::setarParametrosEDoc(const core::Variant& codigoEmpresa,
             std::string("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.") +
             kQuebra + e.what());
         log(texto);
-        ui::messageBox(texto, legenda, ui::MB_OK | ui::MB_ICONERROR);
+        if (avisar) avisar(texto);
         return false;
     }
 }

@@ -26,7 +26,6 @@
 #include "core/variant.h"
 #include "db/query.h"
 #include "edoc/gateway/U_LinhasTX2.h"
-#include "framework/ConsultaModulo.h"
 #include "net/http.h"
 
 namespace ClienteEDoc {
@@ -283,8 +282,8 @@ public:
     static constexpr int TempoConexaoPadrao = 10000;
     static constexpr int TempoLeituraPadrao = 120000;
 
-    // On the module's connection unless another is named.
-    explicit ClienteManagerEDoc(std::string nomeBanco = framework::kConexaoModulo);
+    // Reads the company's settings on the connection `nomeBanco`.
+    explicit ClienteManagerEDoc(std::string nomeBanco);
     ~ClienteManagerEDoc();
     ClienteManagerEDoc(const ClienteManagerEDoc&) = delete;
     ClienteManagerEDoc& operator=(const ClienteManagerEDoc&) = delete;
@@ -297,11 +296,11 @@ public:
     // Raises core::Exception with "Atenção! Host não configurado!" and its
     // siblings; the client keeps its earlier settings then.
     void configurar(const core::Variant& codigoEmpresa, const core::Variant& cnpj);
-    // The same, showing a failure in an error box captioned `legenda`
-    // ("Ocorreu um erro ao configurar os Parâmetros do eDoc. ..."); answers
-    // whether the set-up succeeded and never raises.
+    // The same, handing a failure's text ("Ocorreu um erro ao configurar os
+    // Parâmetros do eDoc. ..." and the reason, without the password) to
+    // `avisar`; answers whether the set-up succeeded and never raises.
     bool setarParametrosEDoc(const core::Variant& codigoEmpresa, const core::Variant& cnpj,
-                             const std::string& legenda);
+                             const std::function<void(const std::string& texto)>& avisar);
     // Configures the client from the current row of a settings query of the
     // caller's (the same columns as Q_Parametros's gateway columns and cnpj):
     // the same checks in the same order, a value blank after trimming counting

@@ -10,9 +10,9 @@
 
 #include "db/database.h"
 #include "edoc/testing/ManagerEDocFalso.h"
-#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
+#include "ui/dialogs.h"
 #include "ui/testing/scripted_backend.h"
 
 namespace {
@@ -24,6 +24,14 @@ using ClienteEDoc::TipoDocumento;
 using ClienteEDoc::TRetornoManager;
 using ClienteEDoc::testing::Falha;
 using ClienteEDoc::testing::ManagerEDocFalso;
+
+// The client names the connection it reads the company's settings on.
+const char* const kBanco = "GatewayTeste";
+
+// How the e-document screen shows a failed set-up: an error box under its caption.
+std::function<void(const std::string&)> caixa(const std::string& legenda) {
+    return [legenda](const std::string& texto) { ui::messageBox(texto, legenda, ui::MB_OK | ui::MB_ICONERROR); };
+}
 using ClienteEDoc::testing::Resposta;
 using ClienteEDoc::testing::Resultado;
 using ClienteEDoc::testing::Roteiro;
@@ -73,10 +81,10 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{framework::kConexaoModulo};
+    db::Database banco{kBanco};
     ManagerEDocFalso gateway;
     ui::testing::ScriptedBackend ui;
-    ClienteManagerEDoc cliente;
+    ClienteManagerEDoc cliente{kBanco};
     std::vector<std::string> registros;
 };
 
@@ -104,9 +112,9 @@ TEST_F(ClienteEDocTeste, SetUpRefusesEachMissingSettingInOrderAndKeepsTheScreenU
                 "SELECT 3, 'Tres' FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 3)");
         for (const char* col : c.nulas)
             executa(std::string("UPDATE VELTA_NFE.PARAMETROS SET ") + col + " = NULL WHERE CODIGO_EMPRESA = 3");
-        ClienteManagerEDoc novo;
+        ClienteManagerEDoc novo{kBanco};
         ui.onMessageContaining("Ocorreu um erro ao configurar");
-        EXPECT_FALSE(novo.setarParametrosEDoc(3, Variant(), "Gerenciador eDoc"));
+        EXPECT_FALSE(novo.setarParametrosEDoc(3, Variant(), caixa("Gerenciador eDoc")));
         const auto msgs = ui.records(ui::testing::Record::Kind::Message);
         ASSERT_FALSE(msgs.empty());
         EXPECT_EQ(msgs.back().text, std::string("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o "
@@ -122,11 +130,11 @@ TEST_F(ClienteEDocTeste, SetUpRefusesEachMissingSettingInOrderAndKeepsTheScreenU
 TEST_F(ClienteEDocTeste, ACompanyWithoutARowFailsOnTheHost) {
     ui.onMessage("Ocorreu um erro ao configurar os Parâmetros do eDoc. Segue abaixo o erro retornado.\r\n"
                  "Atenção! Host não configurado!");
-    EXPECT_FALSE(cliente.setarParametrosEDoc(99, Variant(), "eDoc"));
+    EXPECT_FALSE(cliente.setarParametrosEDoc(99, Variant(), caixa("eDoc")));
 }
 
 TEST_F(ClienteEDocTeste, SetUpBuildsAddressDelimiterAndCookie) {
-    ASSERT_TRUE(cliente.setarParametrosEDoc(1, Variant(), "eDoc"));
+    ASSERT_TRUE(cliente.setarParametrosEDoc(1, Variant(), caixa("eDoc")));
     EXPECT_EQ(cliente.ServerURL(), "http://127.0.0.1:" + std::to_string(gateway.porta()));
     EXPECT_EQ(cliente.delimitador(), "|");
     EXPECT_EQ(cliente.tempos().connectMs, 1000);
@@ -149,7 +157,7 @@ TEST_F(ClienteEDocTeste, AFailedLaterSetUpKeepsTheEarlierSettings) {
     configura(1);
     executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_GRUPO = NULL WHERE CODIGO_EMPRESA = 2");
     ui.onMessageContaining("Grupo não configurado");
-    EXPECT_FALSE(cliente.setarParametrosEDoc(2, Variant(), "eDoc"));
+    EXPECT_FALSE(cliente.setarParametrosEDoc(2, Variant(), caixa("eDoc")));
     EXPECT_EQ(cliente.delimitador(), "|");
     EXPECT_NO_THROW(cliente.status(TipoDocumento::NFe));
     EXPECT_NE(gateway.ultima()->cookie.find("cnpj=12345678000190"), std::string::npos);
@@ -183,7 +191,7 @@ TEST_F(ClienteEDocTeste, ASettingWithALineBreakCannotAddAHeader) {
     executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = 1",
             {std::string(kSenha) + "\r\nX-Injetado: 1"});
     ui.onMessageContaining("Ocorreu um erro ao configurar");
-    EXPECT_FALSE(cliente.setarParametrosEDoc(1, Variant(), "eDoc"));
+    EXPECT_FALSE(cliente.setarParametrosEDoc(1, Variant(), caixa("eDoc")));
     for (const auto& m : ui.messages()) EXPECT_EQ(m.find(kSenha), std::string::npos) << m;
 }
 
@@ -934,7 +942,7 @@ TEST_F(ClienteEDocTeste, NoTextOfAFailingRunCarriesThePassword) {
     // A failed set-up.
     executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_DELIMITADOR = NULL WHERE CODIGO_EMPRESA = 1");
     ui.onMessageContaining("Ocorreu um erro");
-    cliente.setarParametrosEDoc(1, Variant(), "eDoc");
+    cliente.setarParametrosEDoc(1, Variant(), caixa("eDoc"));
     gateway.parar();
     guarda([&] { cliente.status(TipoDocumento::MDFe); });
 

@@ -381,7 +381,7 @@ void TSAT::configura(const db::DataSet& q) {
     FDelimitador = campos::texto(q, "SAT_DELIMITADOR");
     FNomeImpressora = campos::textoAparado(q, "NFCE_IMPRESSORA");
     FFormaImpressao = campos::textoAparado(q, "FORMA_IMPRESSAO");
-    cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>();
+    cliente_ = std::make_unique<ClienteEDoc::ClienteManagerEDoc>(framework::kConexaoModulo);
     cliente_->configurarDe(q);
 }
 

@@ -99,7 +99,7 @@ TEST_F(GatewayPrograma, ServesADemoCompanyStatusAndAuthorisesItsBatch) {
     auto gateway = inicia(caminho);
     ASSERT_GT(porta, 0);
 
-    ClienteManagerEDoc cliente;
+    ClienteManagerEDoc cliente{"Data_Base"};
     cliente.configurar(valor("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_NFE.PARAMETROS"), Variant());
     const std::string status = cliente.status(TipoDocumento::NFe);
     EXPECT_NE(status.find("AMBIENTE=Homologação"), std::string::npos) << status;
@@ -140,7 +140,7 @@ TEST_F(GatewayPrograma, KnowsTheDemosSentCTeAndMDFe) {
     auto gateway = inicia(caminho);
     ASSERT_GT(porta, 0);
     EXPECT_NE(gateway->saida().find("CT-e and MDF-e of the database known at start"), std::string::npos);
-    ClienteManagerEDoc cliente;
+    ClienteManagerEDoc cliente{"Data_Base"};
     cliente.configurar(valor("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_NFE.PARAMETROS"), Variant());
     struct Caso {
         const char* situacao;
@@ -177,12 +177,12 @@ TEST_F(GatewayPrograma, EachCompanyOnlyWithItsOwnPasswordAndNoPasswordInItsOutpu
 
     // Each company with its own row; then company 1's cookie with company 2's password.
     for (int empresa : {1, 2}) {
-        ClienteManagerEDoc cliente;
+        ClienteManagerEDoc cliente{"Data_Base"};
         cliente.configurar(empresa, Variant());
         EXPECT_NO_THROW(cliente.validaException(cliente.status(TipoDocumento::NFe))) << empresa;
     }
     banco.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_SENHA = 'Segunda#Senha2' WHERE CODIGO_EMPRESA = 1");
-    ClienteManagerEDoc cliente;
+    ClienteManagerEDoc cliente{"Data_Base"};
     cliente.configurar(1, Variant());
     EXPECT_THROW(cliente.validaException(cliente.status(TipoDocumento::NFe)), ErroManagerEDoc);
 

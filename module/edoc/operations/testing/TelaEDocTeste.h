@@ -33,7 +33,7 @@ public:
     db::DataSource fonte{"DS_Observacoes", &observacoes};
     db::Query notaFiscal{"Q_NotaFiscal"};
     db::Query itensNota{"Q_ItemNota"};
-    ClienteEDoc::ClienteManagerEDoc gateway;
+    ClienteEDoc::ClienteManagerEDoc gateway{framework::kConexaoModulo};
     BarraEDoc controles;
     bool faturamento = false;
     struct Linha {

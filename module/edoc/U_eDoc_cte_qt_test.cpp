@@ -10,7 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
-#include "edoc/U_eDoc_cte_carta.h"
+#include "edoc/pages/cte/CTeEDoc_carta.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"

@@ -19,7 +19,7 @@
 
 #include "core/errors.h"
 #include "edoc/U_eDocNFeTela.h"
-#include "edoc/U_eDoc_conferencia.h"
+#include "edoc/pages/nfe/ConferenciaEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/U_Preview.h"

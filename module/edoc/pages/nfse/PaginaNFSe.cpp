@@ -1,6 +1,6 @@
 // The NFS-e page of the electronic-document screen: its opening, its list and
 // its mode selector.
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 
 #include "core/errors.h"
 #include "db/field.h"

@@ -1,7 +1,7 @@
 // The controls of the CT-e and trip pages: the trip page's observations
 // button and the id column the marking reads, hidden.
-#include "Construcao.h"
-#include "U_eDoc.h"
+#include "framework/Construcao.h"
+#include "edoc/U_eDoc.h"
 #include "ui/data/gridview.h"
 
 void TF_eDoc::montaCTeLayout() {

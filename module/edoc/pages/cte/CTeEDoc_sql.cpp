@@ -1,5 +1,5 @@
 // SQL texts of the CT-e and trip pages of the e-document screen.
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 
 // The CT-e of key 15 that are closed. SEL starts ticked for a CT-e in typing
 // or processing unless its category is a manual document. The insurance

@@ -1,4 +1,4 @@
-#include "U_eDoc_conferencia.h"
+#include "edoc/pages/nfe/ConferenciaEDoc.h"
 
 #include <exception>
 

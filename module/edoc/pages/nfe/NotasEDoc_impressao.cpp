@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "Construcao.h"
-#include "U_eDoc.h"
-#include "U_eDoc_conferencia.h"
+#include "framework/Construcao.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/ConferenciaEDoc.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"

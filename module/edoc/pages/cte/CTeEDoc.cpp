@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <set>
 
-#include "U_eDoc.h"
-#include "Construcao.h"
+#include "edoc/U_eDoc.h"
+#include "framework/Construcao.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/tx2/U_eDocCTe.h"
 #include "framework/ConsultaModulo.h"
-#include "operations/U_eDocObservacao.h"
+#include "edoc/operations/U_eDocObservacao.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/data/gridview.h"

@@ -2,15 +2,15 @@
 // inclusion of a driver and the observations of the MDF-e page.
 #include <set>
 
-#include "U_eDoc.h"
-#include "Construcao.h"
+#include "edoc/U_eDoc.h"
+#include "framework/Construcao.h"
 #include "framework/U_PesquisaGlobal5.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "framework/ConsultaModulo.h"
-#include "operations/U_eDocObservacao.h"
+#include "edoc/operations/U_eDocObservacao.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"

@@ -1,12 +1,12 @@
 // The trip documents of the selected CT-e: the freight letter (three copies a
 // page, with its print records and reprint control) with the incoming
 // invoices it gives rise to, and the fuelling order of the CT-e's trips.
-#include "U_eDoc.h"
-#include "U_eDoc_cte_carta.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc_carta.h"
 
 #include <iterator>
 
-#include "Construcao.h"
+#include "framework/Construcao.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"

@@ -1,14 +1,14 @@
 // The shipping-list page of the electronic-document screen: its opening on
 // the notes of the listed shipping lists, its list's events and its buttons.
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 
-#include "Construcao.h"
+#include "framework/Construcao.h"
 #include "core/errors.h"
 #include "db/field.h"
 #include "db/params.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
-#include "operations/U_ImprimeDocumento.h"
+#include "edoc/operations/U_ImprimeDocumento.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"

@@ -4,7 +4,7 @@
 // CT-e branches of the print and preview buttons.
 #include <filesystem>
 
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"

@@ -2,11 +2,11 @@
 // taken back, each in a transaction of its own that holds the database undo,
 // the retained ICMS-ST units given back and the control rows removed, so that
 // a failure leaves the row as it was.
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 
 #include <cstdlib>
 
-#include "Construcao.h"
+#include "framework/Construcao.h"
 #include "core/errors.h"
 #include "db/database.h"
 #include "framework/CamposLinha.h"

@@ -1,6 +1,6 @@
 // The purchase-order page of the electronic-document screen: the notes of the
 // settlements of one livestock purchase order.
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 
 #include "core/errors.h"
 #include "db/field.h"

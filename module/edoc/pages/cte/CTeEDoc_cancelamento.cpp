@@ -1,8 +1,8 @@
 // The CT-e cancellation of the e-document screen, the trip page's billing
 // undo and the cargo-insurance registration that follows every send, resolve
 // and cancellation of CT-e.
-#include "U_eDoc.h"
-#include "Construcao.h"
+#include "edoc/U_eDoc.h"
+#include "framework/Construcao.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "U_eDoc.h"
+#include "edoc/U_eDoc.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"

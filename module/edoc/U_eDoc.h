@@ -794,22 +794,9 @@ public:
     // files (the hand-typed ones' report in arquivo + ".1.pdf" when both print).
     // False when none of the selection needs it.
     bool conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo);
-    // Preview of the selected CT-e: the gateway's PDF of the others into the
-    // temporary folder (pdfsBaixadosCTe), joined into "Dactes.pdf" and opened,
-    // then the conference.
-    void previewCTe(db::Query* selecao);
-    std::vector<std::string> pdfsBaixadosCTe;
-    // The print of the selected CT-e and MDF-e by the gateway's printer (a
-    // Normal-form document not authorised nor cancelled refused and named),
-    // and the MDF-e preview (the PDFs joined into "MDFe.pdf" and opened).
-    void imprimirCTe(db::Query* selecao);
-    void imprimirMDFe(db::Query* selecao);
-    void previewMDFe(db::Query* selecao);
-    std::vector<std::string> pdfsBaixadosMDFe;
-    // Opens a file on the desktop (Funcoes::AbreArquivo when empty).
-    std::function<bool(const std::string&)> abrirArquivoEDoc;
-    // The closing message of a print: refused documents and whether anything went out.
-    void mensagemImpressaoEDoc(bool saida, const std::string& recusados);
+    // The conference step of the CT-e preview: the report of the CT-e under
+    // key `chave` (5 typed, 25 typed by hand) on the screen, when there are any.
+    void mostrarConferenciaCTe(int chave);
 
     // Freight letters and fuelling orders of the selected CT-e (U_eDoc_cte_carta.cpp).
     void imprimeCartaFrete(bool p_imprimir);
@@ -864,7 +851,6 @@ private:
     std::shared_ptr<db::UpdateSql> updImpressaoCartaFrete_;
     bool semValorCartaFrete_ = false;
     bool logoAbastecimento_ = false;
-    void avisoDacte(const std::string& mensagem);
     std::shared_ptr<report::DataSetSource> fonteDacte_;
     bool logoDacte_ = false, logoRCT_ = false;
     std::string reimpressaoCancelamentoMDFe_ = "0";

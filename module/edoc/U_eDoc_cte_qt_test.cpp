@@ -45,7 +45,7 @@ TEST_F(PaginasCTeDemo, PaginaCTeComOsConhecimentosDoDemo) {
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     // The walk presses the preview button: the joined PDFs are not handed to the desktop.
-    t.abrirArquivoEDoc = [](const std::string&) { return true; };
+    t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_Cte->recordCount(), 6);
@@ -63,7 +63,7 @@ TEST_F(PaginasCTeDemo, PaginaViagemComOsConhecimentosDasViagensDoDemo) {
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     // The walk presses the preview button: the joined PDFs are not handed to the desktop.
-    t.abrirArquivoEDoc = [](const std::string&) { return true; };
+    t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_Viagem->recordCount(), 6);
@@ -82,7 +82,7 @@ TEST_F(PaginasCTeDemo, PaginaMDFeComOManifestoDoDemo) {
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
     // The walk presses the preview button: the joined PDFs are not handed to the desktop.
-    t.abrirArquivoEDoc = [](const std::string&) { return true; };
+    t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_GE(t.Q_MDFe->recordCount(), 1);

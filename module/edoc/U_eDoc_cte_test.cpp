@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "framework/CamposLinha.h"
+#include "io/pdf.h"
 #include "io/process.h"
 #include "suitedb/test_support.h"
 
@@ -456,16 +458,49 @@ TEST_F(PaginasCTe, PreviewBaixaOPdfDoGatewayDoCTeEmFSDA) {
                                      .serie = "1", .situacao = "AUTORIZADA"});
     abrirCTe({fsda});
     std::vector<std::string> abertos;
-    tela->abrirArquivoEDoc = [&abertos](const std::string& f) {
+    tela->abreArquivo = [&abertos](const std::string& f) {
         abertos.push_back(f);
         return true;
     };
-    tela->previewCTe(tela->selecionarCTe());
+    tela->btnPreview->click();
     ASSERT_EQ(abertos.size(), 1u);   // the joined "Dactes" file
     EXPECT_TRUE(std::filesystem::exists(abertos.front()));
-    ASSERT_EQ(tela->pdfsBaixadosCTe.size(), 1u);
-    EXPECT_TRUE(std::filesystem::exists(tela->pdfsBaixadosCTe.front()));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(tela->GetNomeDiretorioTemp()) / (chave(fsda) + ".pdf")));
     EXPECT_GE(pedidos("cte/imprime"), 1);
+}
+
+// Two previews, one CT-e each: each opens a file of its own CT-e alone, in
+// the user's private folder, whatever the preview before it downloaded.
+TEST_F(PaginasCTe, CadaPreviewJuntaSoOsSeusCTe) {
+    const long long primeiro = cte(), segundo = cte();
+    for (long long id : {primeiro, segundo}) {
+        muda(id, "SITUACAO = 'A'");
+        gateway.documento(DocumentoFalso{.tipo = "cte", .chave = chave(id), .numero = valor(id, "NUMERO_DOCUMENTO"),
+                                         .serie = "1", .situacao = "AUTORIZADA"});
+    }
+    abrirCTe({primeiro, segundo});
+    std::vector<std::string> abertos;
+    tela->abreArquivo = [&abertos](const std::string& f) {
+        abertos.push_back(f);
+        return true;
+    };
+    const auto soEste = [&](long long id) {
+        for (tela->Q_Cte->first(); !tela->Q_Cte->eof(); tela->Q_Cte->next()) {
+            tela->Q_Cte->edit();
+            tela->Q_Cte->fieldByName("SEL").setValue(Variant(campos::numero(*tela->Q_Cte, "ID_CTE") == id ? 1 : 0));
+            tela->Q_Cte->post();
+        }
+    };
+    soEste(primeiro);
+    tela->btnPreview->click();
+    soEste(segundo);
+    tela->btnPreview->click();
+    ASSERT_EQ(abertos.size(), 2u);
+    for (const std::string& f : abertos) {
+        EXPECT_EQ(io::pdfPageCount(f), 1) << f;
+        EXPECT_EQ(std::filesystem::path(f).parent_path(), std::filesystem::path(tela->GetNomeDiretorioTemp()));
+        EXPECT_EQ(std::filesystem::path(f).filename().string().rfind("Dactes", 0), 0u) << f;
+    }
 }
 
 TEST_F(PaginasCTe, ImpressaoPeloGatewayRecusaONormalNaoAutorizado) {
@@ -476,7 +511,7 @@ TEST_F(PaginasCTe, ImpressaoPeloGatewayRecusaONormalNaoAutorizado) {
                                      .situacao = "AUTORIZADA"});
     abrirCTe({autorizado, digitacao});
     ui.onMessage("Os Documentos " + valor(digitacao, "NUMERO_DOCUMENTO") +
-                 " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+                 " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\r"
                  "OS outros Documentos Selecionados foram impressos!")
         .answer(ui::mrOk);
     tela->btnImprime->click();

@@ -561,22 +561,45 @@ TEST_F(EventosMDFe, ImpressaoEVisualizacao) {
     const long long a = autorizada(), d = mdfe();
     abrirMDFe({a, d});
     std::vector<std::string> abertos;
-    tela->abrirArquivoEDoc = [&abertos](const std::string& f) {
+    tela->abreArquivo = [&abertos](const std::string& f) {
         abertos.push_back(f);
         return true;
     };
     const std::string recusa = "Os Documentos " + valorM(d, "NUMERO_DOCUMENTO") +
-                               " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\n"
+                               " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!\r"
                                "OS outros Documentos Selecionados foram impressos!";
     ui.onMessage(recusa).answer(ui::mrOk);
     tela->btnImprime->click();
     EXPECT_EQ(pedidos("mdfe/imprime"), 1);
     ui.onMessage(recusa).answer(ui::mrOk);
     tela->btnPreview->click();
-    ASSERT_EQ(tela->pdfsBaixadosMDFe.size(), 1u);
-    EXPECT_NE(tela->pdfsBaixadosMDFe.front().find(valorM(a, "CHAVE_ACESSO")), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(tela->GetNomeDiretorioTemp()) /
+                                        (valorM(a, "CHAVE_ACESSO") + ".pdf")));
     ASSERT_EQ(abertos.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(abertos.front()));
+    EXPECT_EQ(std::filesystem::path(abertos.front()).filename().string().rfind("MDFe", 0), 0u);
+}
+
+// The printer the user chose among the gateway's is the one the MDF-e is
+// printed on; an MDF-e in typing under contingency has its image too.
+TEST_F(EventosMDFe, ImpressaoNaImpressoraEscolhida) {
+    const long long a = autorizada(), contingencia = mdfe();
+    banco.executa("UPDATE VELTA_FIS.MDFE SET FORMA_EMISSAO = 2 WHERE ID_MDFE = :1", {Variant(contingencia)});
+    pendente(contingencia, "CONTINGENCIA", "Emitido em contingência");
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = 'A;B'");
+    abrirMDFe({a, contingencia});
+    tela->CheckUtilizaImpressaoEdoc->setChecked(true);
+    tela->CheckUtilizaImpressaoEdocClick(tela->CheckUtilizaImpressaoEdoc);
+    ASSERT_EQ(tela->ComboBoxImpressoras->items().count(), 2);
+    tela->ComboBoxImpressoras->selectItem(1);
+    ui.onMessage("Documentos impressos na impressora padrão!").answer(ui::mrOk);
+    tela->btnImprime->click();
+    ASSERT_EQ(pedidos("mdfe/imprime"), 2);
+    for (const auto& q : gateway.requisicoes()) {
+        if (q.caminho == "mdfe/imprime") {
+            EXPECT_EQ(q.campo("Impressora"), "B");
+        }
+    }
 }
 
 } // namespace

@@ -151,18 +151,6 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     // The send and resolve buttons work on the CT-e of these pages.
     if (!envio)
         envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarCTe(selecionarCTe()); }); };
-    btnImprime->OnClick = [this](ui::Component*) {
-        EDocPagina::registraFalha(*this, [this] {
-            if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
-            else if (abaCTeAtiva()) imprimirCTe(selecionarCTe());
-        });
-    };
-    btnPreview->OnClick = [this](ui::Component*) {
-        EDocPagina::registraFalha(*this, [this] {
-            if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
-            else if (abaCTeAtiva()) previewCTe(selecionarCTe());
-        });
-    };
     btnCancela->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) cancelarMDFeFacade();
         else if (abaCTeAtiva()) cancelarCTeFacade();

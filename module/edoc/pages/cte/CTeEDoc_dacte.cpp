@@ -286,72 +286,16 @@ bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::str
     return true;
 }
 
-void TF_eDoc::previewCTe(db::Query* selecao) {
-    if (!selecao || selecao->isEmpty()) {
-        avisoDacte("Nenhum Documento Selecionado para ser Impresso!");
-        return;
-    }
-    // The gateway's PDF of each authorised, cancelled or FS-DA CT-e, into the temporary folder.
-    const std::filesystem::path pasta = std::filesystem::temp_directory_path();
-    for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const std::string s = textoLinha(*selecao, "SITUACAO");
-        const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
-        if (s != "A" && s != "C" && forma != 5) continue;
-        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
-        EDocPagina::registraFalha(*this, [&] {
-            const std::string endereco = cliente_->enderecoPdf(TipoDocumento::CTe, chave);
-            cliente_->validaException(endereco);
-            const std::filesystem::path destino = pasta / (chave + ".pdf");
-            cliente_->baixar(ClienteEDoc::LeEndereco(endereco, cliente_->delimitador()), destino);
-            pdfsBaixadosCTe.push_back(destino.string());
-        });
-    }
-    selecao->first();
-    if (!pdfsBaixadosCTe.empty()) {
-        std::string junto;
-        JuntaPDFs(pdfsBaixadosCTe, "Dactes.pdf", junto);
-        if (abrirArquivoEDoc) abrirArquivoEDoc(junto);
-        else AbreArquivo(junto);
-    }
+void TF_eDoc::mostrarConferenciaCTe(int chave) {
+    // Key 25 holds the CT-e typed by hand, whose report is ppRCT.
+    const int manual = chave == 25 ? 1 : 0;
+    Q_DacteConferencia->close();
+    Q_DacteConferencia->paramByName("MANUAL").setValue(core::Variant(manual));
+    Q_DacteConferencia->open();
+    if (Q_DacteConferencia->isEmpty()) return;
+    report::Report& r = manual ? *ppRCT : *DacteConferencia;
     contadorPaginasDacte = 0;
-    conferenciaCTe(*selecao, false, {});
+    r.device = report::OutputDevice::Screen;
+    r.outputFileName.clear();
+    r.print();
 }
-
-void TF_eDoc::mensagemImpressaoEDoc(bool saida, const std::string& recusados) {
-    if (!recusados.empty()) {
-        const std::string texto = "Os Documentos " + recusados +
-                                  " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!";
-        ui::messageDlg(saida ? texto + "\nOS outros Documentos Selecionados foram impressos!" : texto,
-                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-    } else if (saida) {
-        ui::messageDlg("Documentos impressos na impressora padrão!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
-    }
-}
-
-void TF_eDoc::imprimirCTe(db::Query* selecao) {
-    if (!selecao || selecao->isEmpty()) {
-        avisoDacte("Nenhum Documento Selecionado para ser Impresso!");
-        return;
-    }
-    std::string recusados;
-    bool saida = false;
-    for (selecao->first(); !selecao->eof(); selecao->next()) {
-        const std::string s = textoLinha(*selecao, "SITUACAO");
-        const int forma = static_cast<int>(selecao->fieldByName("FORMA_EMISSAO").asFloat());
-        if (s != "A" && s != "C" && forma == 1) {
-            if (!recusados.empty()) recusados += ", ";
-            recusados += textoLinha(*selecao, "NUMERO_DOCUMENTO");
-            continue;
-        }
-        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
-        cliente_->validaException(cliente_->imprime(
-            TipoDocumento::CTe, ClienteEDoc::ParametrosURL("?ChaveNota=")
-                                    .valor(chave)
-                                    .literal("&Url=2&Impressora=&ModoImpressao=impressora&quantidade=1")));
-        saida = true;
-    }
-    selecao->first();
-    mensagemImpressaoEDoc(saida, recusados);
-}
-
-void TF_eDoc::avisoDacte(const std::string& m) { ui::messageDlg(m, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }

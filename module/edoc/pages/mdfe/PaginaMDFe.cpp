@@ -104,16 +104,6 @@ bool TF_eDoc::preparaMDFe() {
                                     ? textoLinha(*Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosMDFe();
-    btnImprime->OnClick = [this](ui::Component*) {
-        EDocPagina::registraFalha(*this, [this] {
-            if (abaMDFeAtiva()) imprimirMDFe(selecionarMDFe());
-        });
-    };
-    btnPreview->OnClick = [this](ui::Component*) {
-        EDocPagina::registraFalha(*this, [this] {
-            if (abaMDFeAtiva()) previewMDFe(selecionarMDFe());
-        });
-    };
     btnResolve->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
     };
@@ -427,68 +417,3 @@ void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r) {
     else if (r.situacao == "A" || r.situacao == "E") exibirLog(linha, ui::clGreen);
     else exibirLog(linha, ui::clBlack);
 }
-
-// ---- Print and preview ------------------------------------------------------------------
-
-namespace {
-bool mdfeSemImagem(const db::DataSet& s) {
-    const std::string situacao = textoLinha(s, "SITUACAO_MDFE");
-    return situacao != "E" && situacao != "A" && situacao != "C" && numeroLinha(s, "FORMA_EMISSAO") == 1;
-}
-} // namespace
-
-void TF_eDoc::imprimirMDFe(db::Query* selecao) {
-    if (!selecao || selecao->isEmpty()) {
-        aviso("Nenhum Documento Selecionado para ser Impresso!");
-        return;
-    }
-    std::string recusados;
-    bool saida = false;
-    for (selecao->first(); !selecao->eof(); selecao->next()) {
-        if (mdfeSemImagem(*selecao)) {
-            if (!recusados.empty()) recusados += ", ";
-            recusados += textoLinha(*selecao, "NUMERO_MDFE");
-            continue;
-        }
-        cliente_->validaException(cliente_->imprime(
-            TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=")
-                                     .valor(core::trim(textoLinha(*selecao, "CHAVE_ACESSO")))
-                                     .literal("&Impressora=&ModoImpressao=Impressora&quantidade=1&Url=0")));
-        saida = true;
-    }
-    selecao->first();
-    mensagemImpressaoEDoc(saida, recusados);
-}
-
-void TF_eDoc::previewMDFe(db::Query* selecao) {
-    if (!selecao || selecao->isEmpty()) {
-        aviso("Nenhum Documento Selecionado para ser Impresso!");
-        return;
-    }
-    const std::filesystem::path pasta = std::filesystem::temp_directory_path();
-    std::string recusados;
-    pdfsBaixadosMDFe.clear();
-    for (selecao->first(); !selecao->eof(); selecao->next()) {
-        if (mdfeSemImagem(*selecao)) {
-            if (!recusados.empty()) recusados += ", ";
-            recusados += textoLinha(*selecao, "NUMERO_MDFE");
-            continue;
-        }
-        const std::string chave = core::trim(textoLinha(*selecao, "CHAVE_ACESSO"));
-        const std::string endereco = cliente_->imprime(
-            TipoDocumento::MDFe, ClienteEDoc::ParametrosURL("?ChaveNota=").valor(chave).literal("&Url=1"));
-        const std::filesystem::path destino = pasta / (chave + ".pdf");
-        cliente_->baixar(ClienteEDoc::LeEndereco(endereco, cliente_->delimitador()), destino);
-        cliente_->validaException(endereco);
-        pdfsBaixadosMDFe.push_back(destino.string());
-    }
-    selecao->first();
-    if (!recusados.empty()) mensagemImpressaoEDoc(!pdfsBaixadosMDFe.empty(), recusados);
-    if (!pdfsBaixadosMDFe.empty()) {
-        std::string junto;
-        JuntaPDFs(pdfsBaixadosMDFe, "MDFe.pdf", junto);
-        if (abrirArquivoEDoc) abrirArquivoEDoc(junto);
-        else AbreArquivo(junto);
-    }
-}
-

@@ -56,9 +56,9 @@ const char* const kSqlPreferencias =
 const char* const kSqlEntidadeUsuario =
     "SELECT F.ID_ENTIDADE FROM VELTA_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = UPPER(TRIM(USER))";
 
-// The MDF-e of key 1 as the printing reads them.
+// The MDF-e of key 1 as the printing reads them, with their own emission form.
 const char* const kSqlMDFeSelecionado =
-    "SELECT M.ID_MDFE, M.SITUACAO SITUACAO_MDFE, 1 FORMA_EMISSAO, M.NUMERO_DOCUMENTO NUMERO_MDFE, M.CHAVE_ACESSO\n"
+    "SELECT M.ID_MDFE, M.SITUACAO SITUACAO_MDFE, M.FORMA_EMISSAO, M.NUMERO_DOCUMENTO NUMERO_MDFE, M.CHAVE_ACESSO\n"
     "  FROM VELTA_FIS.MDFE M\n"
     " WHERE M.ID_MDFE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY M.ID_MDFE";
@@ -186,7 +186,11 @@ db::Query* TF_eDoc::selecionarMDFeSaida() {
 }
 
 ConferenciaEDoc& TF_eDoc::conferencia() {
-    if (!conferencia_) conferencia_ = std::make_shared<ConferenciaEDoc>();
+    if (!conferencia_) {
+        conferencia_ = std::make_shared<ConferenciaEDoc>();
+        // The CT-e pages' own conference reports.
+        conferencia_->conferenciaCTe = [this](int chave) { mostrarConferenciaCTe(chave); };
+    }
     return *conferencia_;
 }
 

@@ -15,9 +15,24 @@
 #include "ui/graphics.h"
 #include "ui/stdctrls.h"
 
+namespace report {
+class Report;
+}
+
 namespace EDoc {
 
-class SaidaEDoc;
+// The answers of the last cancellation dialog, kept by the screen until the
+// next dialog: the justification, the motive, the reprint switch, the
+// reception and destination order of the shipped boxes and whether the user
+// confirmed.
+struct DadosCancelamento {
+    std::string justificativa;
+    std::string motivo;
+    int reimprime = 0;
+    int id_recepcao_produto = 0;
+    int sequencial_pedido_destino = 0;
+    bool cancelamento_nota = false;
+};
 
 // The frame's controls: the page control, the action and printing panels
 // with their buttons and the print group's label, the certificate panel, the
@@ -90,6 +105,11 @@ public:
     virtual void exibirLog(const std::string& texto, ui::Color cor) = 0;
     virtual void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
                                    int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) = 0;
+    // The answers as the dialog left them (a cancellation clears the justification first).
+    virtual DadosCancelamento& respostasCancelamento() = 0;
+    // The cancellation dialog, shown modally with the reprint value; true when
+    // the user confirmed (the answers are then in respostasCancelamento).
+    virtual bool confirmarCancelamento(const std::string& reimprime) = 0;
 
     // ---- Emission mode, reasons and the gateway's watches -----------------------------
     // The emission form the mode selector stands on, read as the page in front reads it.
@@ -100,8 +120,46 @@ public:
     virtual bool verificarCertificadoVencido(const std::string& retorno) = 0;
     // The service status of the page in front; a failure raises.
     virtual void atualizarStatusServico() = 0;
+    // The status button: the service status of the page in front, a failure
+    // written in red (nothing where the configuration's country is 5860).
+    virtual void atualizarStatusFacade() = 0;
     // The probe at show failed: send, resolve and cancel refuse.
     virtual bool semControle() const = 0;
+    // The failure panel shown (the action buttons off, the auxiliaries kept) or hidden.
+    virtual void exibirFalhaComunicacao(bool mostrar, const std::string& texto = {}) = 0;
+
+    // ---- The gateway of the page's documents -----------------------------------------
+    // Configures the client from the settings of the company of the page's
+    // current row (`cnpj` replaces the company's when not Null); a failure
+    // shows its error box.
+    virtual void setarParametrosEDoc(const core::Variant& cnpj) = 0;
+    // The certificate's expiry warning for the kind ("nfe", "cte", "mdfe", "nfse").
+    virtual void VerificaVencimentoCertificado(const std::string& tipo) = 0;
+    // The contingency reasons of the settings text (";"-separated).
+    virtual void carregarMotivosContingencia(const std::string& lista) = 0;
+    // The FS-DA entry of the mode selector marked disabled when the company does not allow it.
+    virtual void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) = 0;
+
+    // ---- The frame -------------------------------------------------------------------
+    // The page control shows this tab alone, in front.
+    virtual void mostrarSomente(ui::TabSheet* aba) = 0;
+    // The print group's label (and the print button beside it) at `esquerda`,
+    // the outputs following it.
+    virtual void posicionaImpressao(const std::string& rotulo, int esquerda) = 0;
+
+    // ---- Outputs -----------------------------------------------------------------------
+    // The printer sent to the gateway: the chosen entry other than the first while
+    // the gateway-printer switch is on; else empty.
+    virtual std::string impressoraSelecionada() const = 0;
+    // The user's private folder of downloaded and merged files ("" when it cannot be made private).
+    virtual std::string GetNomeDiretorioTemp() const = 0;
+    // A document's PDF downloaded from the gateway into the private folder (checked to be a PDF).
+    virtual std::string baixarPdfDocumento(ClienteEDoc::TipoDocumento tipo, const std::string& nome,
+                                           const ClienteEDoc::ParametrosURL& consulta) = 0;
+    // The desktop's opener and spooler (false when they fail) and a report on the screen's viewer.
+    virtual bool abrirArquivo(const std::string& arquivo) = 0;
+    virtual bool imprimirArquivo(const std::string& arquivo) = 0;
+    virtual void mostrarRelatorio(report::Report& relatorio) = 0;
 
     // ---- The screen's datasets the dialogs read ----------------------------------------
     virtual db::Query& parametrosVendas() = 0;

@@ -18,6 +18,7 @@
 #include "operations/U_eDocContingenciaEPEC.h"
 #include "operations/U_eDocObservacao.h"
 #include "U_StatusEDoc.h"
+#include "edoc/pages/KitEstado.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
 #include "ui/data/canvas.h"
@@ -750,6 +751,18 @@ void TF_eDoc::dadosCancelamento(const std::string& justificativa, const std::str
                           cancelamento_nota};
 }
 
+EDoc::DadosCancelamento& TF_eDoc::respostasCancelamento() { return vDadosCancelamento; }
+
+bool TF_eDoc::confirmarCancelamento(const std::string& reimprime) {
+    return ganchosCTe.dialogoCancelamento && ganchosCTe.dialogoCancelamento(*this, reimprime);
+}
+
+void TF_eDoc::mostrarSomente(ui::TabSheet* aba) {
+    TabSheetNFe->setTabVisible(aba == TabSheetNFe);
+    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(t == aba);
+    PageControl1->setActivePage(aba);
+}
+
 void TF_eDoc::observacoes() {
     db::Query* sel = selecionarNFe();
     if (sel->isEmpty()) {
@@ -832,17 +845,6 @@ void TF_eDoc::Visi(db::DataSet&) {
 
 // ---- Watches of the gateway ------------------------------------------------------------------
 
-namespace {
-
-const char* const kErroModo = "Problemas ao alterar Modo! Verifique a mensagem em vermelho no campo Progresso!";
-
-// Starts a timer's count again.
-void reinicia(ui::Timer* t) {
-    t->setEnabled(false);
-    t->setEnabled(true);
-}
-
-} // namespace
 
 void TF_eDoc::exibirFalhaComunicacao(bool mostrar, const std::string& texto) {
     const StatusEDoc::ApresentacaoFalha a = StatusEDoc::apresentacaoFalha(texto);
@@ -949,9 +951,11 @@ void TF_eDoc::consultarStatusServicoNFe() {
         // The notice stays on the failure panel; the button waits for the timer.
         if (verificarCertificadoVencido(retorno)) return;
         carregarModosEmissao();
-        if (validarStatus(retorno) != "EPEC") {
+        const StatusEDoc::LeituraStatus leitura = StatusEDoc::validarStatus(retorno, comboModo->itemIndex());
+        EDocPagina::aplicaStatus(*this, leitura);
+        if (leitura.modo != "EPEC") {
             cliente_->validaException(retorno);
-            reinicia(TimerAtualizaStatus);
+            EDocPagina::reinicia(TimerAtualizaStatus);
         } else {
             // In EPEC the button stays disabled.
             TimerAtualizaStatus->setEnabled(false);
@@ -962,25 +966,13 @@ void TF_eDoc::consultarStatusServicoNFe() {
     }
 }
 
-void TF_eDoc::atualizarStatusServico(TipoDocumento tipo, void (TF_eDoc::*validar)(const std::string&)) {
-    if (!btnAtualizaStatus->enabled()) return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog("Consultando Status do Serviço...", ui::clBlack);
-        const std::string retorno = cliente_->status(tipo);
-        if (verificarCertificadoVencido(retorno)) return;
-        cliente_->validaException(retorno);
-        (this->*validar)(retorno);
-        RichProgresso->clearLog();
-        reinicia(TimerAtualizaStatus);
-    } catch (const std::exception& e) {
-        throw core::Exception(e.what());
-    }
+void TF_eDoc::atualizarStatusServicoCTe() {
+    EDocPagina::consultaStatusServico(*this, TipoDocumento::CTe, StatusEDoc::validarStatusCTe);
 }
 
-void TF_eDoc::atualizarStatusServicoCTe() { atualizarStatusServico(TipoDocumento::CTe, &TF_eDoc::validarStatusCTe); }
-
-void TF_eDoc::atualizarStatusServicoMDFe() { atualizarStatusServico(TipoDocumento::MDFe, &TF_eDoc::validarStatusMDFe); }
+void TF_eDoc::atualizarStatusServicoMDFe() {
+    EDocPagina::consultaStatusServico(*this, TipoDocumento::MDFe, StatusEDoc::validarStatusMDFe);
+}
 
 void TF_eDoc::atualizarStatusServicoNFSe() {
     if (!btnAtualizaStatus->enabled()) return;
@@ -994,32 +986,6 @@ void TF_eDoc::atualizarStatusServicoNFSe() {
     lblSefaz->setCaption("-");
     lblScan->setCaption("-");
     TimerAtualizaStatus->setEnabled(false);
-}
-
-namespace {
-
-void aplica(TF_eDoc& t, const StatusEDoc::LeituraStatus& l) {
-    t.lblAmbiente->setCaption(l.ambiente);
-    if (t.comboModo->itemIndex() != l.selecao) t.comboModo->setItemIndex(l.selecao);
-    t.GroupBoxMotivoContingencia->setVisible(l.motivoVisivel);
-    if (l.scan) t.lblScan->setCaption(*l.scan);
-    t.lblSefaz->setCaption(l.sefaz);
-}
-
-} // namespace
-
-std::string TF_eDoc::validarStatus(const std::string& retorno) {
-    const StatusEDoc::LeituraStatus l = StatusEDoc::validarStatus(retorno, comboModo->itemIndex());
-    aplica(*this, l);
-    return l.modo;
-}
-
-void TF_eDoc::validarStatusCTe(const std::string& retorno) {
-    aplica(*this, StatusEDoc::validarStatusCTe(retorno, comboModo->itemIndex()));
-}
-
-void TF_eDoc::validarStatusMDFe(const std::string& retorno) {
-    aplica(*this, StatusEDoc::validarStatusMDFe(retorno, comboModo->itemIndex()));
 }
 
 // ---- Emission modes ----------------------------------------------------------------------------
@@ -1093,74 +1059,17 @@ void TF_eDoc::alterarModoFacade() {
     }
 }
 
-void TF_eDoc::validarModo(const std::string& retorno) {
-    exibirLog(StatusEDoc::textoModo(retorno, cliente_->delimitador()), ui::clBlack);
-}
-
-namespace {
-
-// The failure of a mode change: in red in the log (which the box points
-// at) and in the box.
-void falhaModo(TF_eDoc& t, const std::exception& e) {
-    const std::string m = t.cliente().ocultaSenha(e.what());
-    t.exibirLog(m, ui::clRed);
-    ui::messageDlg(std::string(kErroModo) + "\n" + m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-}
-
-// The mode-change request of a kind, its reply checked and shown in the log.
-void pedeAlteracaoModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra) {
-    t.RichProgresso->clearLog();
-    t.exibirLog("Solicitando alteração de modo ...", ui::clBlack);
-    const std::string retorno = t.cliente().modo(tipo, palavra);
-    t.exibirLog("recuperando retorno ...", ui::clBlack);
-    t.cliente().validaException(retorno);
-    t.validarModo(retorno);
-}
-
-// The mode change of a kind: the request, `depois` (nothing when empty), then
-// the notice `texto`, the reason box shown for a contingency. A failure is
-// written in red and in a box, then `aoFalhar` (nothing when empty) puts the
-// selector back on the mode in force; its own failure goes to the log.
-void alteraModo(TF_eDoc& t, TipoDocumento tipo, const std::string& palavra, bool contingencia,
-                const std::string& texto, const std::function<void()>& depois,
-                const std::function<void()>& aoFalhar) {
-    try {
-        pedeAlteracaoModo(t, tipo, palavra);
-        if (depois) depois();
-        t.GroupBoxMotivoContingencia->setVisible(contingencia);
-        ui::messageDlg(texto, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
-    } catch (const core::Abort&) {
-        throw;
-    } catch (const std::exception& e) {
-        falhaModo(t, e);
-        if (!aoFalhar) return;
-        try {
-            aoFalhar();
-        } catch (const std::exception& s) {
-            t.exibirLog(t.cliente().ocultaSenha(s.what()), ui::clRed);
-        }
-    }
-}
-
-std::string textoModo(bool contingencia, const std::string& descricao) {
-    return contingencia ? "Modo de Emissão alterado com sucesso para Contingência " + descricao +
-                              "\nInforme o Motivo da Contingência."
-                        : "Modo de Emissão alterado com sucesso para " + descricao;
-}
-
-} // namespace
-
 void TF_eDoc::alterarModoNFe(const std::string& descricao) {
     const bool contingencia = core::upper(descricao) != "NORMAL";
     // On a failure the selector shows the mode actually in force.
-    alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
-               textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
+    EDocPagina::alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
+               EDocPagina::textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
 }
 
 void TF_eDoc::alterarModoCTe(const std::string& descricao) {
     const bool contingencia = core::upper(descricao) == "FS-DA";
-    alteraModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
-               textoModo(contingencia, descricao),
+    EDocPagina::alteraModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
+               EDocPagina::textoModo(contingencia, descricao),
                [this] {
                    if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
                },
@@ -1169,8 +1078,8 @@ void TF_eDoc::alterarModoCTe(const std::string& descricao) {
 
 void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
     const bool contingencia = core::upper(descricao) != "NORMAL";
-    alteraModo(*this, TipoDocumento::MDFe, descricao, contingencia,
-               textoModo(contingencia, contingencia ? "" : "Normal"), {}, [this] { atualizarStatusServicoMDFe(); });
+    EDocPagina::alteraModo(*this, TipoDocumento::MDFe, descricao, contingencia,
+               EDocPagina::textoModo(contingencia, contingencia ? "" : "Normal"), {}, [this] { atualizarStatusServicoMDFe(); });
 }
 
 // ---- Certificate --------------------------------------------------------------------------------

@@ -189,6 +189,10 @@ public:
     db::Query& consultaNotaFiscal() override { return *Q_NotaFiscal; }
     db::Query& consultaItensNota() override { return *Q_ItemNota; }
     bool notasDeFaturamento() const override { return TabSheetRomaneio && TabSheetRomaneio->tabVisible(); }
+    EDoc::DadosCancelamento& respostasCancelamento() override;
+    bool confirmarCancelamento(const std::string& reimprime) override;
+    void mostrarSomente(ui::TabSheet* aba) override;
+    void posicionaImpressao(const std::string& rotulo, int esquerda) override;
 
     // ---- Public entries -----------------------------------------------------------------
 
@@ -220,7 +224,7 @@ public:
 
     // Reads the settings of the company of the active page's current row and
     // configures the client; a failure shows its error box and returns.
-    void setarParametrosEDoc(const core::Variant& cnpj);
+    void setarParametrosEDoc(const core::Variant& cnpj) override;
 
     // ---- Selection ---------------------------------------------------------------------
 
@@ -246,7 +250,7 @@ public:
     bool existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa);
     bool apuracaoAbateFechada(double id_ordem_compra_gado);
     bool permiteContingenciaFSDA(double codigo_empresa);
-    void carregarMotivosContingencia(const std::string& lista);
+    void carregarMotivosContingencia(const std::string& lista) override;
 
     // ---- Watches of the gateway ----------------------------------------------------------
 
@@ -256,39 +260,31 @@ public:
     void verificarComunicacaoManager();
     // The failure panel shown (the action buttons off, the auxiliaries kept)
     // or hidden, with the text laid out by its length.
-    void exibirFalhaComunicacao(bool mostrar, const std::string& texto = {});
+    void exibirFalhaComunicacao(bool mostrar, const std::string& texto = {}) override;
     // True (and the notice on the failure panel) when the reply reports an
     // expired certificate; false hides the panel.
     bool verificarCertificadoVencido(const std::string& retorno) override;
     // "CONTINGENCIA" or "NORMAL" from the CT-e gateway's configuration.
     std::string retornaModoCTe();
-    void VerificaVencimentoCertificado(const std::string& tipo);
+    void VerificaVencimentoCertificado(const std::string& tipo) override;
 
     // Service status: the dispatcher of the active page (nothing for country
     // 5860; errors in red in the log) and the queries of each kind.
-    void atualizarStatusFacade();
+    void atualizarStatusFacade() override;
     void consultarStatusServicoNFe();
     void atualizarStatusServicoCTe();
     void atualizarStatusServicoMDFe();
     void atualizarStatusServicoNFSe();
-    // The status query of the CT-e and MDF-e pages; `validar` reads the reply into the box.
-    void atualizarStatusServico(ClienteEDoc::TipoDocumento tipo, void (TF_eDoc::*validar)(const std::string&));
-    // The readers applied to the labels, the mode selector and the reason box.
-    std::string validarStatus(const std::string& retorno);
-    void validarStatusCTe(const std::string& retorno);
-    void validarStatusMDFe(const std::string& retorno);
-
     // Emission modes: the entries of each kind, the change of each kind and
     // the gateway's answer to it.
     void carregarModosEmissao();
     void carregarModosCTe();
     void carregarModosMDFe();
-    void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar);
+    void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) override;
     void alterarModoFacade();
     void alterarModoNFe(const std::string& descricao);
     void alterarModoCTe(const std::string& descricao);
     void alterarModoMDFe(const std::string& descricao);
-    void validarModo(const std::string& retorno);
     TFormaEmissao obterFormaEmissao() const;
     TFormaEmissao obterFormaEmissaoCTe() const;
     TFormaEmissao obterFormaEmissaoMDFe() const;
@@ -373,7 +369,7 @@ public:
     void previewMDFe();
     // The printer sent to the gateway: the chosen entry other than the first
     // while the switch is on; else empty.
-    std::string impressoraSelecionada() const;
+    std::string impressoraSelecionada() const override;
     // True unless the switch is on with an entry other than the first chosen.
     bool impressoraPadraoEDoc() const;
     // Tells the gateway whether the tributary unit is printed (the notes of key 1).
@@ -383,12 +379,15 @@ public:
     void carregarImpressoras(const std::string& lista, const std::string& preferida);
     // The user's private folder for downloaded and merged files ("" when it
     // cannot be made private).
-    std::string GetNomeDiretorioTemp() const;
+    std::string GetNomeDiretorioTemp() const override;
     // Downloads a document's PDF into the private folder: `nome` is the key
     // (44 digits) or the NFS-e number (digits); only a file that starts as a
     // PDF is kept. The path of the file.
     std::string baixarPdfDocumento(ClienteEDoc::TipoDocumento tipo, const std::string& nome,
-                                   const ClienteEDoc::ParametrosURL& consulta);
+                                   const ClienteEDoc::ParametrosURL& consulta) override;
+    bool abrirArquivo(const std::string& arquivo) override { return abreArquivo && abreArquivo(arquivo); }
+    bool imprimirArquivo(const std::string& arquivo) override { return !imprimeArquivo || imprimeArquivo(arquivo); }
+    void mostrarRelatorio(report::Report& relatorio) override;
     // The desktop's opener and spooler and the printer output of the
     // conference reports (tests replace them).
     std::function<bool(const std::string&)> abreArquivo;
@@ -417,14 +416,6 @@ public:
     void reenviarEmailFacade();
     // Saves the XML of the selected documents of the active page into a chosen folder.
     void exportarXmlFacade();
-    // The checks of a selection before an e-mail or an export: only documents
-    // whose state begins with A or C; the refused numbers, or an empty
-    // selection, in a warning, and false.
-    enum class ChecagemSelecao {
-        ReenviarEmail, ReenviarEmailCTe, ReenviarEmailNFSe, ReenviarEmailMDFe,
-        ExportaXml, ExportaXMLCTe, ExportaXMLMDFe
-    };
-    bool verificaSelecao(ChecagemSelecao checagem, db::DataSet& selecao);
     // The loops over a selection and the member of one document; a failing
     // document is a red line and the next goes on.
     void gerenciaReenvioemails(db::DataSet& selecao);
@@ -624,7 +615,6 @@ private:
                         const std::string& campo, Marca m, bool reabrir);
     void marcarRomaneio(Marca m);
     void defineSel(db::DataSet& lista, int valor);
-    void posicionaImpressao(const std::string& rotulo, int esquerda);
     // Closes the gaps that hidden buttons leave on the action panel.
     void arrumaBotoes();
     TNFe nfeAtual() const;
@@ -861,14 +851,7 @@ private:
 extern TF_eDoc* F_eDoc;
 
 // The cancellation answers of the last cancellation dialog.
-struct DadosCancelamentoEDoc {
-    std::string justificativa;
-    std::string motivo;
-    int reimprime = 0;
-    int id_recepcao_produto = 0;
-    int sequencial_pedido_destino = 0;
-    bool cancelamento_nota = false;
-};
+using DadosCancelamentoEDoc = EDoc::DadosCancelamento;
 extern DadosCancelamentoEDoc vDadosCancelamento;
 
 // SQL texts of the screen.
@@ -880,11 +863,6 @@ extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
 
-// ---- E-mail resend and XML export (U_eDoc_email.cpp) ------------------------------------------
-// The folder dialog of the export: the chosen folder without a trailing
-// separator; false when cancelled.
-bool siSelecionaPasta(const std::string& titulo, std::string& pasta);
-// ---- end of e-mail resend and XML export --------------------------------------------------------
 // ---- CT-e and trip pages: SQL texts (U_eDoc_cte_sql.cpp) ----
 extern const char* const SQL_eDoc_Cte;
 extern const char* const SQL_eDoc_Viagem;

@@ -3,6 +3,7 @@
 // reply and failure lines, the addressee of a CT-e, the export that stops at
 // the first failing document, the NFS-e export request and its file.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/KitSaida.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +148,7 @@ protected:
 // ---- Selection checks ---------------------------------------------------------------------------
 
 TEST_F(EmailTeste, ChecagensDaSelecao) {
-    using C = TF_eDoc::ChecagemSelecao;
+    using C = EDocPagina::ChecagemSelecao;
     const NotaCriada a = nota("A");
     const NotaCriada d = nota("D");
     const NotaCriada c = nota("C");
@@ -188,7 +189,7 @@ TEST_F(EmailTeste, ChecagensDaSelecao) {
         ui.clearRecords();
         db::DataSet& s = k.selecao();
         if (!k.aviso.empty()) ui.onMessage(k.aviso).answer(ui::mrOk);
-        EXPECT_EQ(t.verificaSelecao(k.checagem, s), k.aviso.empty());
+        EXPECT_EQ(EDocPagina::verificaSelecao(k.checagem, s), k.aviso.empty());
         EXPECT_EQ(ui.messages().size(), k.aviso.empty() ? 0u : 1u);
     }
 }

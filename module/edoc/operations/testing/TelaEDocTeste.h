@@ -41,11 +41,7 @@ public:
         ui::Color cor;
     };
     std::vector<Linha> log;
-    struct Cancelamento {
-        std::string justificativa, motivo;
-        int reimprime = 0, id_recepcao_produto = 0, sequencial_pedido_destino = 0;
-        bool cancelamento_nota = false;
-    } cancelamento;
+    DadosCancelamento cancelamento;
 
     ui::Form& formulario() override { return *form_; }
     BarraEDoc& barra() override { return controles; }
@@ -61,11 +57,30 @@ public:
         cancelamento = {justificativa, motivo, reimprime, id_recepcao_produto, sequencial_pedido_destino,
                         cancelamento_nota};
     }
+    DadosCancelamento& respostasCancelamento() override { return cancelamento; }
+    bool confirmarCancelamento(const std::string&) override { return false; }
     ClienteEDoc::TFormaEmissao formaEmissao() const override { return {}; }
     std::string motivoContingencia() const override { return {}; }
     bool verificarCertificadoVencido(const std::string&) override { return false; }
     void atualizarStatusServico() override {}
+    void atualizarStatusFacade() override {}
     bool semControle() const override { return false; }
+    void exibirFalhaComunicacao(bool, const std::string&) override {}
+    void setarParametrosEDoc(const core::Variant&) override {}
+    void VerificaVencimentoCertificado(const std::string&) override {}
+    void carregarMotivosContingencia(const std::string&) override {}
+    void desabilitarItemModo(ui::ComboBox*, int, bool) override {}
+    void mostrarSomente(ui::TabSheet*) override {}
+    void posicionaImpressao(const std::string&, int) override {}
+    std::string impressoraSelecionada() const override { return {}; }
+    std::string GetNomeDiretorioTemp() const override { return {}; }
+    std::string baixarPdfDocumento(ClienteEDoc::TipoDocumento, const std::string&,
+                                   const ClienteEDoc::ParametrosURL&) override {
+        return {};
+    }
+    bool abrirArquivo(const std::string&) override { return true; }
+    bool imprimirArquivo(const std::string&) override { return true; }
+    void mostrarRelatorio(report::Report&) override {}
     db::Query& parametrosVendas() override { return vendas; }
     db::Query& consultaObservacoes() override { return observacoes; }
     db::DataSource& fonteObservacoes() override { return fonte; }

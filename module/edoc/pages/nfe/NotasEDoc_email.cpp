@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/KitSaida.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -21,17 +22,12 @@
 #include "ui/dialogs.h"
 
 using ClienteEDoc::TipoDocumento;
+using namespace EDocPagina;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Campos = std::vector<std::pair<std::string, std::string>>;
-
-// The billing addresses of an entity.
-const char* const kSqlEmail =
-    "SELECT DISTINCT E.ID_ENTIDADE, E.EMAIL, E.TIPO_MAIL FROM VELTA_VEN.ENTIDADE_EMAIL E\n"
-    " WHERE E.ID_ENTIDADE = :ID_ENTIDADE AND E.TIPO_MAIL = 'FA'\n"
-    " ORDER BY E.EMAIL";
 
 // The billing addresses of the entities an MDF-e concerns: the recipients of
 // its CT-e, of its NF-e (by id, or by key when the document has no id) and of
@@ -79,157 +75,9 @@ const char* const kSqlNotaExportacao =
     "SELECT NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
-// The screen's buttons on again when the operation ends, however it ends.
-struct ReligaBotoes {
-    TF_eDoc& t;
-    ~ReligaBotoes() { t.habilitarBotoes(true, false); }
-};
-
 // ---- Selection checks -------------------------------------------------------------------
 
-struct Checagem {
-    const char* situacao;
-    const char* numero;
-    const char* prefixo;
-    const char* sufixo;
-    const char* selecioneUm;
-};
-
-Checagem checagem(TF_eDoc::ChecagemSelecao c) {
-    using C = TF_eDoc::ChecagemSelecao;
-    switch (c) {
-        case C::ReenviarEmail:
-            return {"SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) nota(s) ",
-                    " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de notas "
-                    "fiscais Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma nota para prosseguir! "};
-        case C::ReenviarEmailCTe:
-            return {"SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) cte(s) ",
-                    " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de CTes "
-                    "Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma CTe para prosseguir! "};
-        case C::ReenviarEmailNFSe:
-            return {"SITUACAO", "NUMERO_DOCUMENTO", "Para a(s) NFSe(s) ",
-                    " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de NFSes "
-                    "Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma NFS-e para prosseguir! "};
-        case C::ReenviarEmailMDFe:
-            return {"SITUACAO_MDFE", "NUMERO_MDFE", "Para a(s) mdfe(s) ",
-                    " selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de MDFes "
-                    "Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma MDFe para prosseguir! "};
-        case C::ExportaXml:
-            return {"SITUACAO", "NUMERO_DOCUMENTO", "A(s) nota(s) ",
-                    " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de notas fiscais "
-                    "Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma nota para prosseguir! "};
-        case C::ExportaXMLCTe:
-            return {"SITUACAO", "NUMERO_DOCUMENTO", "A(s) CTe(s) ",
-                    " selecionada(s) não podem ser exportadas! Somente é permitido exportar XML de CTes "
-                    "Autorizadas ou Canceladas! ",
-                    "Atenção! Selecione uma CTe para prosseguir! "};
-        case C::ExportaXMLMDFe:
-            return {"SITUACAO_MDFE", "NUMERO_MDFE", "O(s) MDFe(s) ",
-                    " selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
-                    "Autorizados ou Cancelados! ",
-                    "Atenção! Selecione uma MDFe para prosseguir! "};
-    }
-    return {};
-}
-
-// The reply without its first "OK,".
-std::string semOK(std::string r) {
-    const std::size_t p = r.find("OK,");
-    if (p != std::string::npos) r.erase(p, 3);
-    return r;
-}
-
-// ---- Files ---------------------------------------------------------------------------------
-
-bool soDigitos(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// The file of a document in the chosen folder: named from the key's 44 digits
-// or the number's digits, anything else refused.
-fs::path arquivoXml(const std::string& caminho, const std::string& nome, bool chave) {
-    if (chave ? (nome.size() != 44 || !soDigitos(nome)) : !soDigitos(nome))
-        throw core::Exception(std::string(chave ? "Chave de acesso inválida" : "Número inválido") +
-                              " para o nome do arquivo: \"" + nome + "\"");
-    if (!fs::is_directory(caminho)) throw core::Exception("A pasta " + caminho + " não existe.");
-    return fs::path(caminho) / (nome + ".xml");
-}
-
-// Writes through a temporary name in the same folder, renamed into place, so
-// that a failure leaves no half file.
-void gravaArquivo(const fs::path& destino, const std::string& conteudo) {
-    const fs::path temporario = destino.parent_path() / ("." + destino.filename().string() + ".tmp");
-    {
-        std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
-        out.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporario, ec);
-            throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporario, destino, ec);
-    if (ec) {
-        fs::remove(temporario, ec);
-        throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
-    }
-}
-
-bool utf8Valido(const std::string& s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        int n = 0;
-        unsigned int cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        for (int k = 1; k <= n; ++k) {
-            if (i + static_cast<std::size_t>(k) >= s.size()) return false;
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
-}
-
-void avisa(const std::string& texto) { ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); }
-
-bool pergunta(const std::string& texto) {
-    return ui::messageDlg(texto, ui::MsgDlgType::Confirmation, ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) == ui::mrYes;
-}
-
 } // namespace
-
-bool siSelecionaPasta(const std::string& titulo, std::string& pasta) { return ui::selectFolder(titulo, pasta); }
 
 // ---- Buttons -----------------------------------------------------------------------------------
 
@@ -245,32 +93,11 @@ void TF_eDoc::btnExportaClick(ui::Component*) { exportarXmlFacade(); }
 
 // ---- Checks ------------------------------------------------------------------------------------
 
-bool TF_eDoc::verificaSelecao(ChecagemSelecao c, db::DataSet& selecao) {
-    const Checagem k = checagem(c);
-    std::string recusados;
-    int contados = 0;
-    for (; selecao.active() && !selecao.eof(); selecao.next()) {
-        const std::string s = campos::textoAparado(selecao, k.situacao);
-        if (s.empty() || (s[0] != 'A' && s[0] != 'C'))
-            recusados += (recusados.empty() ? "" : ",") + campos::textoAparado(selecao, k.numero);
-        ++contados;
-    }
-    if (!recusados.empty()) {
-        avisa(k.prefixo + recusados + k.sufixo);
-        return false;
-    }
-    if (contados == 0) {
-        avisa(k.selecioneUm);
-        return false;
-    }
-    return true;
-}
-
 // ---- Resend ------------------------------------------------------------------------------------
 
 void TF_eDoc::reenviarEmailFacade() {
     ReligaBotoes religa{*this};
-    const auto roda = [this](ChecagemSelecao c, db::Query* (TF_eDoc::*seleciona)(), const char* questao,
+    const auto roda = [this](EDocPagina::ChecagemSelecao c, db::Query* (TF_eDoc::*seleciona)(), const char* questao,
                              void (TF_eDoc::*laco)(db::DataSet&)) -> int {
         db::Query* sel = (this->*seleciona)();
         if (!verificaSelecao(c, *sel)) return -1;
@@ -281,15 +108,15 @@ void TF_eDoc::reenviarEmailFacade() {
         return 1;
     };
     if (abaMDFeAtiva()) {
-        roda(ChecagemSelecao::ReenviarEmailMDFe, &TF_eDoc::selecionarMDFeSaida, "Deseja reenviar o email da MDFe?",
+        roda(EDocPagina::ChecagemSelecao::ReenviarEmailMDFe, &TF_eDoc::selecionarMDFeSaida, "Deseja reenviar o email da MDFe?",
              &TF_eDoc::gerenciaReenvioEmailsMDFe);
     } else if (abaCTeAtiva()) {
-        roda(ChecagemSelecao::ReenviarEmailCTe, &TF_eDoc::selecionarCTeEmail, "Deseja reenviar o email da CTe?",
+        roda(EDocPagina::ChecagemSelecao::ReenviarEmailCTe, &TF_eDoc::selecionarCTeEmail, "Deseja reenviar o email da CTe?",
              &TF_eDoc::gerenciaReenvioEmailsCte);
     } else if (abaNFSeAtiva()) {
         gerenciaReenvioemailsNFSe(*selecionarNFSe());
     } else {
-        if (roda(ChecagemSelecao::ReenviarEmail, &TF_eDoc::selecionarNFe,
+        if (roda(EDocPagina::ChecagemSelecao::ReenviarEmail, &TF_eDoc::selecionarNFe,
                  "Deseja reenviar o email da nota Fiscal eletrônica?", &TF_eDoc::gerenciaReenvioemails) < 0)
             return;
         db::Query& p = cliente().Q_Parametros;
@@ -328,7 +155,7 @@ void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
 
 void TF_eDoc::gerenciaReenvioemailsNFSe(db::DataSet& s) {
     ReligaBotoes religa{*this};
-    if (!verificaSelecao(ChecagemSelecao::ReenviarEmailNFSe, s)) return;
+    if (!verificaSelecao(EDocPagina::ChecagemSelecao::ReenviarEmailNFSe, s)) return;
     if (!pergunta("Deseja reenviar o email da NFS-e?")) return;
     RichProgresso->clearLog();
     gerenciaEnvioemailsNFSe(s);
@@ -348,65 +175,6 @@ void TF_eDoc::gerenciaReenvioEmailsMDFe(db::DataSet& s) {
 }
 
 namespace {
-
-// One document to every address: the addresses looked up, the kind's fields
-// per address, the red line when it has none (when the kind writes one), the
-// reply in green. A failure, of the lookup or of a send, is written in red
-// with the buttons on again.
-struct EnvioEmail {
-    TipoDocumento tipo;
-    std::function<std::vector<std::string>()> enderecos;
-    std::function<Campos(const std::string&)> campos;
-    std::string semEndereco;
-    std::function<std::string(const std::string&)> resultado;
-};
-
-void enviaEmail(TF_eDoc& t, const EnvioEmail& e) {
-    t.exibirLog("Configurando envio de email...", ui::clBlack);
-    t.exibirLog("Carregando parâmetros...", ui::clBlack);
-    try {
-        const std::vector<std::string> enderecos = e.enderecos();
-        if (enderecos.empty()) {
-            if (!e.semEndereco.empty()) t.exibirLog(e.semEndereco, ui::clRed);
-            return;
-        }
-        for (const std::string& endereco : enderecos) {
-            t.exibirLog("Enviando email...", ui::clBlack);
-            const std::string r = t.cliente().email(e.tipo, e.campos(endereco));
-            t.exibirLog("Recuperando retorno...", ui::clBlack);
-            t.cliente().validaException(r);
-            t.exibirLog(semOK(core::trim(r)) + e.resultado(endereco), ui::clGreen);
-        }
-    } catch (const std::exception& x) {
-        t.habilitarBotoes(true, false);
-        t.exibirLog(x.what(), ui::clRed);
-    }
-}
-
-std::vector<std::string> enderecos(const char* sql, const char* parametro, const core::Variant& valor) {
-    auto q = framework::ConsultaModulo(sql, "Q_email");
-    q->paramByName(parametro).setValue(valor);
-    q->open();
-    std::vector<std::string> r;
-    for (; !q->eof(); q->next()) {
-        // Ordered by address: one an MDF-e's issuer and recipient share is mailed once.
-        const std::string e = campos::textoAparado(*q, "EMAIL");
-        if (!e.empty() && (r.empty() || r.back() != e)) r.push_back(e);
-    }
-    return r;
-}
-
-// The billing addresses of an entity.
-std::function<std::vector<std::string>()> daEntidade(double id_entidade) {
-    return [id_entidade] { return enderecos(kSqlEmail, "ID_ENTIDADE", core::Variant(id_entidade)); };
-}
-
-// The fields of a document the gateway finds by its key, with its PDF.
-Campos porChave(const std::string& endereco, const std::string& chave, const std::string& assunto,
-                const char* corpo) {
-    return Campos{{"EmailDestinatario", endereco}, {"ChaveNota", chave}, {"EmailCCo", ""},       {"EmailCC", ""},
-                  {"Assunto", assunto},            {"Texto", corpo},     {"AnexaPDF", "1"}};
-}
 
 } // namespace
 
@@ -504,9 +272,9 @@ void TF_eDoc::exportarXmlFacade() {
             if (abaCTeAtiva()) return selecionarCTe();
             return selecionarNFe();
         };
-        const ChecagemSelecao c = abaMDFeAtiva() ? ChecagemSelecao::ExportaXMLMDFe
-                                  : abaCTeAtiva() ? ChecagemSelecao::ExportaXMLCTe
-                                                  : ChecagemSelecao::ExportaXml;
+        const EDocPagina::ChecagemSelecao c = abaMDFeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLMDFe
+                                  : abaCTeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLCTe
+                                                  : EDocPagina::ChecagemSelecao::ExportaXml;
         if (!verificaSelecao(c, *seleciona())) throw core::Abort();
         if (!pergunta("Deseja realmente Exportar o XML?")) return;
         habilitarBotoes(false, false);
@@ -535,26 +303,6 @@ void TF_eDoc::gerenciaExportacao(db::DataSet& s, const std::string& caminho) {
 }
 
 namespace {
-
-// The export of one document: a failure shows its box, turns the buttons on
-// again and is raised.
-void exporta(TF_eDoc& t, const std::function<void()>& corpo) {
-    t.exibirLog("Recuperando XML", ui::clBlack);
-    try {
-        corpo();
-    } catch (const std::exception& e) {
-        const std::string m = "Problemas ao exportar XML!\r" + std::string(e.what());
-        ui::messageDlg(m, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-        t.habilitarBotoes(true, false);
-        throw core::Exception(m);
-    }
-}
-
-// The gateway's XML reply saved into its file once it is known not to be a refusal.
-void gravaXml(TF_eDoc& t, const fs::path& destino, const std::string& resposta) {
-    t.cliente().validaException(resposta);
-    gravaArquivo(destino, resposta);
-}
 
 } // namespace
 

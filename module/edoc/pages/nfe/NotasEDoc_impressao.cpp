@@ -18,6 +18,7 @@
 
 #include "framework/Construcao.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/KitSaida.h"
 #include "edoc/pages/nfe/ConferenciaEDoc.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -36,12 +37,11 @@
 
 using ClienteEDoc::ParametrosURL;
 using ClienteEDoc::TipoDocumento;
+using namespace EDocPagina;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const char* const kNenhumSelecionado = "Nenhum Documento Selecionado para ser Impresso!";
 
 const char* const kSqlUnidadeTributada =
     "SELECT DISTINCT 1 FROM VELTA_NFE.NOTA_FISCAL N\n"
@@ -62,66 +62,6 @@ const char* const kSqlMDFeSelecionado =
     "  FROM VELTA_FIS.MDFE M\n"
     " WHERE M.ID_MDFE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY M.ID_MDFE";
-
-bool soDigitos(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
-// The file name of a document: its key of 44 digits, or (NFS-e) its number's
-// digits. Anything else is refused, so that no value can reach another folder.
-std::string nomeDaChave(const std::string& chave) {
-    if (chave.size() != 44 || !soDigitos(chave))
-        throw core::Exception("Chave de acesso inválida para o nome do arquivo: \"" + chave + "\"");
-    return chave;
-}
-std::string nomeDoNumero(const std::string& numero) {
-    if (!soDigitos(numero)) throw core::Exception("Número inválido para o nome do arquivo: \"" + numero + "\"");
-    return numero;
-}
-
-std::string carimbo() { return core::formatDateTime("ddmmyyyyhhnnss", core::Clock::now()); }
-
-// What an output run did: the numbers refused and whether something went out.
-struct Saida {
-    std::vector<std::string> recusados;
-    bool impresso = false;
-
-    std::string lista() const {
-        std::string r;
-        for (const std::string& n : recusados) r += (r.empty() ? "" : ", ") + n;
-        return r;
-    }
-};
-
-void mensagemRecusados(const Saida& s) {
-    const std::string recusa =
-        "Os Documentos " + s.lista() + " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!";
-    if (!s.impresso)
-        ui::messageDlg(recusa, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-    else if (!s.recusados.empty())
-        ui::messageDlg(recusa + "\rOS outros Documentos Selecionados foram impressos!", ui::MsgDlgType::Warning,
-                       ui::MsgDlgBtn::OK);
-}
-
-// Nothing printed and nothing refused (every document failed, each with its
-// red line): no message says otherwise.
-void mensagemFinal(const Saida& s) {
-    if (!s.impresso && s.recusados.empty()) return;
-    if (s.impresso && s.recusados.empty())
-        ui::messageDlg("Documentos impressos na impressora padrão!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
-    else
-        mensagemRecusados(s);
-}
-
-// The action buttons off while an output runs, on again when it ends.
-struct BotoesDesligados {
-    TF_eDoc& t;
-    explicit BotoesDesligados(TF_eDoc& tela) : t(tela) { t.habilitarBotoes(false, false); }
-    ~BotoesDesligados() { t.habilitarBotoes(true, false); }
-};
 
 // The text of a gateway failure for the log (the reply's message, or the error).
 std::string falhaDoDocumento(const std::string& numero, const std::string& motivo) {
@@ -196,56 +136,13 @@ ConferenciaEDoc& TF_eDoc::conferencia() {
 
 // ---- Files -----------------------------------------------------------------------------------
 
-std::string TF_eDoc::GetNomeDiretorioTemp() const {
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    if (ec) return {};
-    const fs::path pasta = base / ("velta-edoc-" + std::to_string(static_cast<unsigned long>(::getuid())));
-    struct stat st {};
-    if (::lstat(pasta.c_str(), &st) != 0) {
-        if (::mkdir(pasta.c_str(), 0700) != 0) return {};
-        if (::lstat(pasta.c_str(), &st) != 0) return {};
-    }
-    // Only a real folder of this user, readable by nobody else.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
-    if ((st.st_mode & 0777) != 0700 && ::chmod(pasta.c_str(), 0700) != 0) return {};
-    return pasta.string();
-}
+std::string TF_eDoc::GetNomeDiretorioTemp() const { return EDocPagina::pastaPrivada(); }
 
 std::string TF_eDoc::baixarPdfDocumento(TipoDocumento tipo, const std::string& nome, const ParametrosURL& consulta) {
-    const std::string pasta = GetNomeDiretorioTemp();
-    if (pasta.empty()) throw core::Exception("Não foi possível preparar a pasta temporária do usuário.");
-    const fs::path arquivo = fs::path(pasta) / (nome + ".pdf");
-    const std::string retorno = cliente().imprime(tipo, consulta);
-    cliente().validaException(retorno);
-    const std::string url = ClienteEDoc::LeEndereco(retorno, cliente().delimitador());
-    // Files come from the gateway's own host and port only.
-    if (url.rfind(cliente().ServerURL() + "/", 0) != 0)
-        throw core::Exception("O endereço do PDF não pertence ao Manager eDoc: " + cliente().ocultaSenha(url));
-    cliente().baixar(url, arquivo);
-    std::ifstream in(arquivo, std::ios::binary);
-    char cabeca[5] = {};
-    in.read(cabeca, 5);
-    const bool pdf = in.gcount() == 5 && std::string(cabeca, 5) == "%PDF-";
-    in.close();
-    if (!pdf) {
-        std::error_code ec;
-        fs::remove(arquivo, ec);
-        throw core::Exception("O arquivo recebido do Manager eDoc não é um PDF: " + nome);
-    }
-    return arquivo.string();
+    return EDocPagina::baixarPdf(cliente(), tipo, nome, consulta);
 }
 
 namespace {
-
-// The downloaded files merged into the private folder as prefixo + time stamp.
-std::string juntaArquivos(TF_eDoc& t, const std::vector<std::string>& arquivos, const std::string& prefixo) {
-    const std::string pasta = t.GetNomeDiretorioTemp();
-    if (pasta.empty()) throw core::Exception("Não foi possível preparar a pasta temporária do usuário.");
-    const std::string saida = (fs::path(pasta) / (prefixo + carimbo() + ".pdf")).string();
-    io::mergePdfs(arquivos, saida);
-    return saida;
-}
 
 ParametrosURL consultaPdfNFe(const std::string& chave) {
     ParametrosURL q("?ChaveNota=");
@@ -267,12 +164,6 @@ ParametrosURL consultaPdfNFSe(TF_eDoc& t, const std::string& numero, const std::
     return q;
 }
 
-ParametrosURL consultaPdfChave(const std::string& chave, const char* resto) {
-    ParametrosURL q("?ChaveNota=");
-    q.valor(chave).literal(resto);
-    return q;
-}
-
 // The PDF of a note of the NF-e page (key) or the NFS-e page (number).
 std::string baixaNota(TF_eDoc& t, db::DataSet& sel, bool nfse) {
     const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
@@ -283,10 +174,13 @@ std::string baixaNota(TF_eDoc& t, db::DataSet& sel, bool nfse) {
     return t.baixarPdfDocumento(TipoDocumento::NFe, nomeDaChave(chave), consultaPdfNFe(chave));
 }
 
+
+} // namespace
+
 // Shows a conference report in a viewer of its own.
-void mostraRelatorio(TF_eDoc& t, report::Report& r) {
+void TF_eDoc::mostrarRelatorio(report::Report& r) {
     r.device = report::OutputDevice::Screen;
-    auto* v = new TF_Preview(&t);
+    auto* v = new TF_Preview(this);
     try {
         v->Execute(r);
     } catch (...) {
@@ -295,8 +189,6 @@ void mostraRelatorio(TF_eDoc& t, report::Report& r) {
     }
     v->free();
 }
-
-} // namespace
 
 // ---- Printer and tributary unit ----------------------------------------------------------------
 
@@ -505,13 +397,13 @@ void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
             return;
         }
         if (nfse) {
-            mostraRelatorio(t, c.RelatorioNFSe);
+            t.mostrarRelatorio(c.RelatorioNFSe);
         } else {
             if (situacao == "C")
                 c.titulos("Documento", " ", "Cancelado");
             else
                 c.titulos("Documento", "para", "Conferência");
-            mostraRelatorio(t, c.Relatorio);
+            t.mostrarRelatorio(c.Relatorio);
         }
     };
     try {

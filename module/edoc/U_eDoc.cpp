@@ -19,6 +19,8 @@
 #include "operations/U_eDocObservacao.h"
 #include "U_StatusEDoc.h"
 #include "edoc/pages/KitEstado.h"
+#include "edoc/pages/KitSelecao.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
 #include "ui/data/canvas.h"
@@ -79,7 +81,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_OrdemCompra = consulta("Q_OrdemCompra", nullptr, true);
     Q_Viagem = consulta("Q_Viagem", nullptr, true);
     Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", nullptr, false);
-    Q_MDFe = consulta("Q_MDFe", nullptr, true);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
     Q_CTeSelecionado = consulta("Q_CTeSelecionado", SQL_eDoc_CTeSelecionado, true);
     Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
@@ -98,12 +99,11 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
     DS_OrdemCompra = fonte("DS_OrdemCompra", Q_OrdemCompra);
     DS_Viagem = fonte("DS_Viagem", Q_Viagem);
-    DS_MDFe = fonte("DS_MDFe", Q_MDFe);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
     // Every list shows its money in the Brazilian format.
-    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe, Q_Cte, Q_Viagem, Q_MDFe})
+    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe, Q_Cte, Q_Viagem})
         lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
@@ -111,6 +111,10 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     montaPaineis();
     montaTela();
     montaBotoes();
+    // The pages of the kinds, their tabs after the screen's own.
+    mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
+    mdfe_->montar();
+    TabSheetMDFe = tabMDFe = mdfe_->aba();
     montaImpressao();
     montaCTe();
 
@@ -159,7 +163,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
-    for (ui::data::GridDBTableView* v : {DBTVCTe, DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra, DBTVViagem, DBTVMDFe})
+    for (ui::data::GridDBTableView* v : {DBTVCTe, DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra, DBTVViagem})
         if (v) v->setDataSource(nullptr);
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
@@ -316,6 +320,12 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
     return nfeAtual();
 }
 
+bool TF_eDoc::preparaMDFe() { return mdfe_->preparaMDFe(); }
+
+void TF_eDoc::gerenciarMDFe() {
+    if (preparaMDFe()) showModal();
+}
+
 TNFe TF_eDoc::nfeAtual() const {
     TNFe r;
     if (!Q_NFe->active() || Q_NFe->isEmpty()) return r;
@@ -429,7 +439,7 @@ db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
     if (a == TabSheetCTe) return Q_Cte;
     if (a == TabSheetViagem) return Q_Viagem;
     if (a == TabSheetNFSe) return Q_NFSe;
-    if (a == TabSheetMDFe) return Q_MDFe;
+    if (a == TabSheetMDFe) return mdfe_->lista();
     return padrao;
 }
 
@@ -525,25 +535,7 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
         carregarModosEmissao();
         atualizarStatusFacade();
     } else if (a == TabSheetMDFe) {
-        if (!Q_MDFe->sql().empty()) {
-            Q_MDFe->close();
-            Q_MDFe->open();
-        }
-        for (ui::Button* b : {btnInserirCondutor, btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview,
-                              btnInutiliza, BtnCertificados})
-            b->setVisible(false);
-        btnEncerra->setVisible(true);
-        btnExporta->setVisible(true);
-        posicionaImpressao("DAMDFE", 350);
-        if (Q_MDFe->active() && !Q_MDFe->isEmpty()) {
-            const db::Field* cnpj = Q_MDFe->findField("EMITENTE_CNPJ");
-            setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
-            carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
-                                            ? texto(Q_Parametros->fieldByName("edoc_motivos_contingencia"))
-                                            : std::string());
-            carregarModosMDFe();
-            atualizarStatusFacade();
-        }
+        mdfe_->aoMostrar();
     }
 }
 
@@ -557,34 +549,6 @@ void TF_eDoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
 }
 
 // ---- Selection -----------------------------------------------------------------------------
-
-void TF_eDoc::defineSel(db::DataSet& lista, int valor) {
-    lista.edit();
-    lista.fieldByName("SEL").setValue(core::Variant(valor));
-    lista.post();
-}
-
-void TF_eDoc::marcarPorGrade(db::Query* lista, ui::data::GridDBTableView* grade, const std::string& coluna,
-                             const std::string& campo, Marca m, bool reabrir) {
-    if (!lista->active()) return;
-    if (reabrir) {
-        lista->close();
-        lista->open();
-    }
-    grade->fullExpand();
-    ui::data::GridColumn* col = grade->columnByFieldName(coluna);
-    if (!col) return;
-    const std::vector<ui::data::ViewRow> linhas = grade->expandedRows();
-    std::vector<core::Variant> chaves;
-    for (const ui::data::ViewRow& r : linhas)
-        if (r.kind == ui::data::ViewRow::Kind::Data) chaves.push_back(grade->value(r.record, col));
-    for (const core::Variant& chave : chaves) {
-        if (!lista->locate(campo, chave)) continue;
-        int valor = m == Marca::Todos ? 1 : 0;
-        if (m == Marca::Inverter) valor = lista->fieldByName("SEL").asString() == "1" ? 0 : 1;
-        defineSel(*lista, valor);
-    }
-}
 
 void TF_eDoc::marcarRomaneio(Marca m) {
     db::Query* lista = Q_Romaneio;
@@ -603,29 +567,29 @@ void TF_eDoc::marcarRomaneio(Marca m) {
     if (m == Marca::Todos && chaves.size() > 50 &&
         ui::messageDlgCaption("Atenção", "Deseja selecionar apenas as 50 primeiras NFe´s ?",
                               ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes) {
-        for (lista->first(); !lista->eof(); lista->next()) defineSel(*lista, 0);
+        for (lista->first(); !lista->eof(); lista->next()) EDocPagina::defineSel(*lista, 0);
         limite = 50;
     }
     for (std::size_t i = 0; i < limite; ++i) {
         if (!lista->locate("ID_NOTA_FISCAL", chaves[i])) continue;
         int valor = m == Marca::Todos ? 1 : 0;
         if (m == Marca::Inverter) valor = lista->fieldByName("SEL").asString() == "1" ? 0 : 1;
-        defineSel(*lista, valor);
+        EDocPagina::defineSel(*lista, valor);
     }
 }
 
 void TF_eDoc::marcar(Marca m) {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetOrdemCompra)
-        marcarPorGrade(Q_OrdemCompra, DBTVOrdemCompra, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+        EDocPagina::marcarPorGrade(Q_OrdemCompra, DBTVOrdemCompra, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
     else if (a == TabSheetRomaneio)
         marcarRomaneio(m);
     else if (a == TabSheetViagem)
-        marcarPorGrade(Q_Viagem, DBTVViagem, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+        EDocPagina::marcarPorGrade(Q_Viagem, DBTVViagem, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
     else if (a == TabSheetCTe)
-        marcarPorGrade(Q_Cte, DBTVCTe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
+        EDocPagina::marcarPorGrade(Q_Cte, DBTVCTe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
     else if (a == TabSheetMDFe)
-        m == Marca::Inverter ? inverterSelecaoMDFe() : marcarTodosMDFe(m == Marca::Todos ? 1 : 0);
+        mdfe_->marcar(m);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }
@@ -633,25 +597,6 @@ void TF_eDoc::b_DesmarcarTodosClick(ui::Component*) { marcar(Marca::Nenhum); }
 void TF_eDoc::b_InverterSelecaoClick(ui::Component*) { marcar(Marca::Inverter); }
 
 namespace {
-
-// The values of a grid column on the records whose SEL reads "1", in display order.
-std::vector<core::Variant> selecionados(ui::data::GridDBTableView* grade, const std::string& coluna,
-                                        const std::string& outraColuna = {},
-                                        std::vector<std::string>* outros = nullptr) {
-    std::vector<core::Variant> r;
-    ui::data::GridColumn* sel = grade->columnByFieldName("SEL");
-    ui::data::GridColumn* col = grade->columnByFieldName(coluna);
-    ui::data::GridColumn* outra = outraColuna.empty() ? nullptr : grade->columnByFieldName(outraColuna);
-    if (!sel || !col) return r;
-    grade->refresh();
-    for (const ui::data::ViewRow& v : grade->expandedRows()) {
-        if (v.kind != ui::data::ViewRow::Kind::Data) continue;
-        if (grade->displayText(v.record, sel) != "1" && grade->value(v.record, sel).toString() != "1") continue;
-        r.push_back(grade->value(v.record, col));
-        if (outros) outros->push_back(outra ? grade->displayText(v.record, outra) : std::string());
-    }
-    return r;
-}
 
 } // namespace
 
@@ -669,12 +614,12 @@ db::Query* TF_eDoc::selecionarNFe() {
             if (titulo && !titulo->isNull()) InsereClausulaIn(10, core::Variant(campos::numero(titulo->value())));
         }
     } else if (a == TabSheetOrdemCompra) {
-        for (const core::Variant& id : selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
+        for (const core::Variant& id : EDocPagina::selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
             InsereClausulaIn(1, core::Variant(campos::numero(id)));
     } else if (a == TabSheetRomaneio) {
         V_QtdeReentradaSelecionado = 0;
         std::vector<std::string> reentrega;
-        const std::vector<core::Variant> ids = selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
+        const std::vector<core::Variant> ids = EDocPagina::selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
         for (std::size_t i = 0; i < ids.size(); ++i) {
             InsereClausulaIn(1, core::Variant(campos::numero(ids[i])));
             if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
@@ -687,7 +632,7 @@ db::Query* TF_eDoc::selecionarNFe() {
 
 db::Query* TF_eDoc::selecionarNFSe() {
     LimpaClausulaIn(1);
-    for (const core::Variant& id : selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
+    for (const core::Variant& id : EDocPagina::selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
         InsereClausulaIn(1, core::Variant(campos::numero(id)));
     Q_NFeSelecionada->close();
     Q_NFeSelecionada->open();
@@ -697,7 +642,7 @@ db::Query* TF_eDoc::selecionarNFSe() {
 db::Query* TF_eDoc::selecionarCTe() {
     LimpaClausulaIn(1);
     ui::data::GridDBTableView* grade = PageControl1->activePage() == TabSheetViagem ? DBTVViagem : DBTVCTe;
-    for (const core::Variant& id : selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(campos::numero(id)));
+    for (const core::Variant& id : EDocPagina::selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(campos::numero(id)));
     Q_CTeSelecionado->close();
     Q_CTeSelecionado->open();
     return Q_CTeSelecionado;
@@ -716,7 +661,7 @@ void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
         lista->open();
         for (const core::Variant& id : ids) {
             if (!lista->locate("ID_NOTA_FISCAL", id)) continue;
-            defineSel(*lista, 1);
+            EDocPagina::defineSel(*lista, 1);
             if (lista == Q_NFe && campos::textoLinha(*lista, "SITUACAO") == "C") GroupCancelamento->setVisible(true);
         }
     } catch (const std::exception& e) {
@@ -900,8 +845,30 @@ void TF_eDoc::verificarComunicacaoManager() {
 
 void TF_eDoc::btnAtualizaStatusClick(ui::Component*) { atualizarStatusFacade(); }
 
+EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
+    ui::TabSheet* a = PageControl1->activePage();
+    if (a == TabSheetMDFe) return mdfe_.get();
+    return nullptr;
+}
+
 void TF_eDoc::btnEnviaClick(ui::Component*) {
-    if (envio) envio();
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->enviar();
+    else if (envio) envio();
+}
+
+void TF_eDoc::btnResolveClick(ui::Component*) {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->resolver();
+    else if (resolucao) resolucao();
+}
+
+void TF_eDoc::btnCancelaClick(ui::Component*) {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->cancelar();
+    else if (cancelamento) cancelamento();
+}
+
+void TF_eDoc::btnInutilizaClick(ui::Component*) {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->inutilizar();
+    else if (inutilizacao) inutilizacao();
 }
 
 TFormaEmissao TF_eDoc::formaEmissao() const {
@@ -909,7 +876,7 @@ TFormaEmissao TF_eDoc::formaEmissao() const {
         case TipoDocumento::CTe:
             return obterFormaEmissaoCTe();
         case TipoDocumento::MDFe:
-            return obterFormaEmissaoMDFe();
+            return mdfe_->formaEmissao();
         default:
             return obterFormaEmissao();
     }
@@ -920,7 +887,7 @@ std::string TF_eDoc::motivoContingencia() const {
 }
 
 void TF_eDoc::atualizarStatusServico() {
-    if (abaMDFeAtiva()) atualizarStatusServicoMDFe();
+    if (abaMDFeAtiva()) mdfe_->atualizarStatusServico();
     else if (abaCTeAtiva()) atualizarStatusServicoCTe();
     else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
     else consultarStatusServicoNFe();
@@ -929,7 +896,7 @@ void TF_eDoc::atualizarStatusServico() {
 void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;
     try {
-        if (abaMDFeAtiva()) atualizarStatusServicoMDFe();
+        if (abaMDFeAtiva()) mdfe_->atualizarStatusServico();
         else if (abaCTeAtiva()) atualizarStatusServicoCTe();
         else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
         else consultarStatusServicoNFe();
@@ -970,10 +937,6 @@ void TF_eDoc::atualizarStatusServicoCTe() {
     EDocPagina::consultaStatusServico(*this, TipoDocumento::CTe, StatusEDoc::validarStatusCTe);
 }
 
-void TF_eDoc::atualizarStatusServicoMDFe() {
-    EDocPagina::consultaStatusServico(*this, TipoDocumento::MDFe, StatusEDoc::validarStatusMDFe);
-}
-
 void TF_eDoc::atualizarStatusServicoNFSe() {
     if (!btnAtualizaStatus->enabled()) return;
     // The gateway has no NFS-e status: the box shows a fixed state.
@@ -1004,14 +967,6 @@ void TF_eDoc::carregarModosCTe() {
     for (const char* m : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"}) comboModo->items().add(m);
     comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
     desabilitarItemModo(comboModo, 1, true);
-}
-
-void TF_eDoc::carregarModosMDFe() {
-    const int anterior = comboModo->itemIndex();
-    comboModo->items().clear();
-    comboModo->items().add("Normal");
-    comboModo->items().add("Contingência");
-    comboModo->setItemIndex(anterior == 1 ? 1 : 0);
 }
 
 void TF_eDoc::comboModoChange(ui::Component*) {
@@ -1052,7 +1007,7 @@ void TF_eDoc::alterarModoFacade() {
     if (abaCTeAtiva()) {
         alterarModoCTe(obterFormaEmissaoCTe().descricao);
     } else if (abaMDFeAtiva()) {
-        alterarModoMDFe(obterFormaEmissaoMDFe().descricao);
+        mdfe_->alterarModo();
     } else {
         alterarModoNFe(obterFormaEmissao().descricao);
         HabilitarControleContingenciaEPEC(true);
@@ -1074,12 +1029,6 @@ void TF_eDoc::alterarModoCTe(const std::string& descricao) {
                    if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
                },
                {});
-}
-
-void TF_eDoc::alterarModoMDFe(const std::string& descricao) {
-    const bool contingencia = core::upper(descricao) != "NORMAL";
-    EDocPagina::alteraModo(*this, TipoDocumento::MDFe, descricao, contingencia,
-               EDocPagina::textoModo(contingencia, contingencia ? "" : "Normal"), {}, [this] { atualizarStatusServicoMDFe(); });
 }
 
 // ---- Certificate --------------------------------------------------------------------------------
@@ -1137,10 +1086,6 @@ TFormaEmissao TF_eDoc::obterFormaEmissao() const {
 }
 
 TFormaEmissao TF_eDoc::obterFormaEmissaoCTe() const { return StatusEDoc::formaEmissaoCTe(comboModo->itemIndex()); }
-
-TFormaEmissao TF_eDoc::obterFormaEmissaoMDFe() const {
-    return StatusEDoc::formaEmissaoMDFe(comboModo->itemIndex());
-}
 
 namespace {
 

@@ -25,6 +25,9 @@ namespace report {
 class Report;
 class TemplateReport;
 }
+namespace EDoc {
+class PaginaMDFe;
+}
 class ConferenciaEDoc;
 namespace db {
 class UpdateSql;
@@ -49,6 +52,7 @@ class GridDBTableView;
 // The document records belong to the gateway client's unit.
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "U_eDocAverbacao.h"
+#include "edoc/PaginaEDoc.h"
 #include "edoc/TelaEDoc.h"
 
 using ClienteEDoc::TCTe;
@@ -99,13 +103,11 @@ public:
     ui::data::Grid* GridRomaneio = nullptr;
     ui::data::Grid* GridOrdemCompra = nullptr;
     ui::data::Grid* GridViagem = nullptr;
-    ui::data::Grid* GridMDFe = nullptr;
     ui::data::GridDBTableView* DBTVCTe = nullptr;
     ui::data::GridDBTableView* DBTVNFSe = nullptr;
     ui::data::GridDBTableView* DBTVRomaneio = nullptr;
     ui::data::GridDBTableView* DBTVOrdemCompra = nullptr;
     ui::data::GridDBTableView* DBTVViagem = nullptr;
-    ui::data::GridDBTableView* DBTVMDFe = nullptr;
 
     // ---- Panels ------------------------------------------------------------------------
     // Certificate warning across the top.
@@ -147,7 +149,6 @@ public:
     db::Query* Q_OrdemCompra = nullptr;
     db::Query* Q_Viagem = nullptr;
     db::Query* Q_ViagemCteNfe = nullptr;
-    db::Query* Q_MDFe = nullptr;
     db::Query* Q_NFeSelecionada = nullptr;
     db::Query* Q_CTeSelecionado = nullptr;
     db::Query* Q_Observacoes = nullptr;
@@ -169,7 +170,6 @@ public:
     db::DataSource* DS_Romaneio = nullptr;
     db::DataSource* DS_OrdemCompra = nullptr;
     db::DataSource* DS_Viagem = nullptr;
-    db::DataSource* DS_MDFe = nullptr;
     db::DataSource* DS_NFeSelecionada = nullptr;
     db::DataSource* DS_Observacoes = nullptr;
 
@@ -273,21 +273,17 @@ public:
     void atualizarStatusFacade() override;
     void consultarStatusServicoNFe();
     void atualizarStatusServicoCTe();
-    void atualizarStatusServicoMDFe();
     void atualizarStatusServicoNFSe();
     // Emission modes: the entries of each kind, the change of each kind and
     // the gateway's answer to it.
     void carregarModosEmissao();
     void carregarModosCTe();
-    void carregarModosMDFe();
     void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) override;
     void alterarModoFacade();
     void alterarModoNFe(const std::string& descricao);
     void alterarModoCTe(const std::string& descricao);
-    void alterarModoMDFe(const std::string& descricao);
     TFormaEmissao obterFormaEmissao() const;
     TFormaEmissao obterFormaEmissaoCTe() const;
-    TFormaEmissao obterFormaEmissaoMDFe() const;
 
     // The EPEC monitor and its banner.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
@@ -343,9 +339,9 @@ public:
     // unbound the buttons do nothing and the EPEC list cannot transmit.
     std::function<void()> resolucao, cancelamento, inutilizacao;
     std::function<void(db::Query*)> resolucaoNFe;
-    virtual void btnResolveClick(ui::Component*) { if (resolucao) resolucao(); }
-    virtual void btnCancelaClick(ui::Component*) { if (cancelamento) cancelamento(); }
-    virtual void btnInutilizaClick(ui::Component*) { if (inutilizacao) inutilizacao(); }
+    virtual void btnResolveClick(ui::Component* Sender);
+    virtual void btnCancelaClick(ui::Component* Sender);
+    virtual void btnInutilizaClick(ui::Component* Sender);
     // Resolves the notes of the selection from its current row on.
     void resolverNFeFacade(db::Query* Q_Notas) { if (resolucaoNFe) resolucaoNFe(Q_Notas); }
     // ---- end of the NF-e operations ----------------------------------------------------
@@ -366,7 +362,6 @@ public:
     void previewNFe();
     void previewNFSe();
     void previewCTe();
-    void previewMDFe();
     // The printer sent to the gateway: the chosen entry other than the first
     // while the switch is on; else empty.
     std::string impressoraSelecionada() const override;
@@ -405,7 +400,6 @@ public:
         core::Variant entidade;
     } preferenciaImpressao;
     std::shared_ptr<ConferenciaEDoc> conferencia_;
-    db::Query* mdfeSaida_ = nullptr;
     db::Query* cteEmail_ = nullptr;
     // ---- end of printing and previews -----------------------------------------------------
 
@@ -422,22 +416,18 @@ public:
     void gerenciaReenvioEmailsCte(db::DataSet& selecao);
     void gerenciaReenvioemailsNFSe(db::DataSet& selecao);
     void gerenciaEnvioemailsNFSe(db::DataSet& selecao);
-    void gerenciaReenvioEmailsMDFe(db::DataSet& selecao);
     void enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
                         double id_entidade);
     void enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
                         double id_entidade);
     void enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero, double id_entidade);
-    void enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero);
     // The export loop (stops at the first failing document) and its members,
     // which show "Problemas ao exportar XML!" and raise.
     void gerenciaExportacao(db::DataSet& selecao, const std::string& caminho);
     void exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal);
     void exportarXmlCTe(const std::string& chave, const std::string& caminho);
-    void exportarXmlMDFe(const std::string& chave, const std::string& caminho);
-    // The selections these read: the CT-e with their addressee, the MDF-e of the page.
+    // The selection these read: the CT-e with their addressee.
     db::Query* selecionarCTeEmail();
-    db::Query* selecionarMDFeSaida();
     // What the resend also runs on the shipping-list page (the carrier's
     // e-mail and the expedition file) and the re-send of the notes' bank slips.
     std::function<void(db::DataSet& selecao)> enviarEmailTransportadora;
@@ -607,14 +597,9 @@ public:
 
 private:
     // What the selection buttons do to a row's SEL.
-    enum class Marca { Todos, Nenhum, Inverter };
+    using Marca = EDoc::Marca;
     void marcar(Marca m);
-    // Selects by the grid's records in display order: `coluna` is the grid
-    // column read, `campo` the list's field located.
-    void marcarPorGrade(db::Query* lista, ui::data::GridDBTableView* grade, const std::string& coluna,
-                        const std::string& campo, Marca m, bool reabrir);
     void marcarRomaneio(Marca m);
-    void defineSel(db::DataSet& lista, int valor);
     // Closes the gaps that hidden buttons leave on the action panel.
     void arrumaBotoes();
     TNFe nfeAtual() const;
@@ -623,6 +608,10 @@ private:
     void montaBotoes();
 
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
+    // The pages of the kinds (edoc/pages).
+    std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
+    // The page of the tab in front, once its kind is a page of its own.
+    EDoc::PaginaEDoc* paginaConvertida() const;
     std::vector<std::unique_ptr<db::Query>> consultas_;
     std::vector<std::unique_ptr<db::DataSource>> fontes_;
     int mouseX_ = 0, mouseY_ = 0;
@@ -636,9 +625,6 @@ public:
     void gerenciarCTe();
     bool preparaViagem();
     bool preparaCTe();
-    // The MDF-e of a shipping list or trip on the MDF-e page.
-    void verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem);
-    void habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem);
     virtual void Q_ViagemAfterOpen(db::DataSet& DataSet);
     virtual void Q_ViagemAfterScroll(db::DataSet& DataSet);
     virtual void Q_CteAfterOpen(db::DataSet& DataSet);
@@ -707,62 +693,10 @@ public:
     db::Query* selecionarCTeAverbacaoPendente();
     void processarAverbacaoCTe(db::DataSet& selecao);
     void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
-    // ---- MDF-e page (U_eDoc_mdfe.cpp) ----
+    // ---- MDF-e page (edoc/pages/mdfe) ----
+    EDoc::PaginaMDFe& paginaMDFe() { return *mdfe_; }
     void gerenciarMDFe();
     bool preparaMDFe();
-    db::Query* selecionarMDFe();
-    void reselecionarMDFe(db::DataSet* selecao);
-    void marcarTodosMDFe(int valor);
-    void inverterSelecaoMDFe();
-    void enviarMDFe(db::Query* selecao);
-    bool validarSelecaoMDFe(const std::string& operacao);
-    void enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno);
-    double gerarNumeroLoteMDFe();
-    void setarFormaEmissaoMDFe(TMDFe& mdfe);
-    void setarSituacaoMDFeProcessamento(double id_mdfe);
-    void atualizarSituacaoMDFe(TRetornoManager& retorno, bool resolvendo);
-    void salvarXmlMDFe(const TRetornoManager& retorno);
-    void setarSituacaoMDFeAutorizado(const TRetornoManager& retorno);
-    void setarSituacaoMDFeEncerrado(const TRetornoManager& retorno);
-    void setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave_acesso);
-    void setarSituacaoMDFeDenegado(double id_mdfe);
-    void setarSituacaoMDFeDigitacao(double id_mdfe);
-    void consultarMDFePorChave(const std::string& chave, TRetornoManager& retorno, double id_mdfe);
-    std::string consultarXmlCancelamentoMDFe(const std::string& chave);
-    void descartarMDFe(const std::string& chave);
-    void exibirRetornoMDFe(const TRetornoManager& retorno);
-    db::Query* Q_MDFeSelecionado = nullptr;
-    // The TX2 text of one MDF-e for a batch (the MDF-e builder when empty)
-    // and the choice of a driver (the employee search when empty).
-    struct GanchosMDFe {
-        std::function<void(TMDFe&, double lote)> gerarTX2;
-        std::function<core::Variant()> escolherCondutor;
-    } ganchosMDFe;
-
-    // Resolve, cancellation, closing, drivers and observations of MDF-e (U_eDoc_mdfe_eventos.cpp).
-    void resolverMDFeSelecionados(db::Query* selecao);
-    void resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& retorno);
-    void cancelarMDFeFacade();
-    // Refuses the selection (warning, then a silent abort).
-    void validarSelecaoCancelamentoMDFe(db::Query* selecao);
-    void cancelarMDFeSelecionados(db::Query* selecao);
-    void cancelarMDFe(double id_mdfe);
-    std::string validaRetornoCancelamentoMDFe(const std::string& retorno, double id_mdfe);
-    virtual void btnEncerraClick(ui::Component* Sender);
-    void encerrarFacade();
-    void encerrarMDFeSelecionados(db::Query* selecao);
-    void encerrarMDFe(double id_mdfe);
-    virtual void btnInserirCondutorClick(ui::Component* Sender);
-    core::Variant escolherCondutor();
-    void inserirCondutorMDFe();
-    void gravarCondutorMDFe(db::Query& condutor, double id_mdfe);
-    virtual void btnObservacaoMDFeClick(ui::Component* Sender);
-    bool validarSelecaoObservacaoMDFe(db::Query* selecao);
-    ui::Button* btnObservacaoMDFe = nullptr;
-    db::Query* Q_CancelamentoMDFe = nullptr;
-    db::Query* Q_EncerramentoMDFe = nullptr;
-    db::Query* Q_DadosCondutorMDFe = nullptr;
-    std::string vMensagemRetornoCancelamentoMDFe;
 
     // The CT-e conference reports (U_eDoc_cte_dacte.cpp): DacteConferencia for
     // the CT-e of key 5, ppRCT for the hand-typed ones of key 25, one page per
@@ -816,8 +750,6 @@ public:
     std::string vMensagemRetornoCancelamentoCTe;
 
     ui::Button* btnObservacoesViagem = nullptr;
-    db::Query* Q_VerificaFatVia_MDFe = nullptr;
-    db::Query* Q_MDFeRomaneioViagem = nullptr;
     // The shipping-list page's CT-e (opened there); while it has rows the
     // send checks the NF-e of each CT-e.
     db::Query* Q_VerificaFat_NFe_CTe = nullptr;
@@ -828,8 +760,6 @@ private:
     void montaCTe();
     void montaCTeLayout();
     void montaCTeCancelamento();
-    void montaMDFe();
-    void montaMDFeEventos();
     void montaDacte();
     void montaCartaFrete();
     void imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir);
@@ -843,7 +773,6 @@ private:
     bool logoAbastecimento_ = false;
     std::shared_ptr<report::DataSetSource> fonteDacte_;
     bool logoDacte_ = false, logoRCT_ = false;
-    std::string reimpressaoCancelamentoMDFe_ = "0";
     bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
     bool tratandoSelecaoCTe_ = false;
 };
@@ -866,17 +795,9 @@ extern const char* const SQL_eDoc_VerificaControle;
 // ---- CT-e and trip pages: SQL texts (U_eDoc_cte_sql.cpp) ----
 extern const char* const SQL_eDoc_Cte;
 extern const char* const SQL_eDoc_Viagem;
-extern const char* const SQL_eDoc_VerificaFatVia_MDFe;
-extern const char* const SQL_eDoc_MDFeRomaneioViagem;
 extern const char* const SQL_eDoc_buscaNotaporCte;
 extern const char* const SQL_eDoc_ValidaSelecaoCTe;
 extern const char* const SQL_eDoc_CancelamentoCTe;
-extern const char* const SQL_eDoc_MDFe;
-extern const char* const SQL_eDoc_MDFeSelecionado;
-extern const char* const SQL_eDoc_VerificaNotasMDFe;
-extern const char* const SQL_eDoc_CancelamentoMDFe;
-extern const char* const SQL_eDoc_EncerramentoMDFe;
-extern const char* const SQL_eDoc_DadosCondutorMDFe;
 extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 
 // The billing-undo check of a selection: a row may be undone in typing, with

@@ -79,9 +79,7 @@ void EnvioNFe::btnEnviaClick() {
 }
 
 void EnvioNFe::enviarFacade() {
-    if (tela_.abaMDFeAtiva()) {
-        if (ganchos.enviarMDFe) ganchos.enviarMDFe();
-    } else if (tela_.abaCTeAtiva()) {
+    if (tela_.abaCTeAtiva()) {
         if (ganchos.enviarCTe) ganchos.enviarCTe();
     } else if (tela_.abaNFSeAtiva()) {
         if (ganchos.enviarNFSe) ganchos.enviarNFSe();
@@ -474,7 +472,6 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
     EDocTransportadora::ligarEmailTransportadora(tela, *envio);
-    envio->ganchos.enviarMDFe = [t] { t->enviarMDFe(t->selecionarMDFe()); };
     envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
     if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };

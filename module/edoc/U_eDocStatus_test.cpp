@@ -11,6 +11,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/ConsultaModulo.h"
@@ -87,10 +88,10 @@ protected:
         banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
                       "VALUES (1, :1, 701, '1', 'D')",
                       {Variant(e_)});
-        pagina(tela->TabSheetMDFe, tela->Q_MDFe,
+        pagina(tela->TabSheetMDFe, tela->paginaMDFe().Q_MDFe,
                "SELECT M.ID_MDFE, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
                "WHERE M.CODIGO_EMPRESA = :CODIGO_EMPRESA");
-        tela->carregarModosMDFe();
+        tela->paginaMDFe().carregarModos();
     }
     // The paths the gateway received since the last clear, with their queries.
     std::vector<std::string> caminhos() {

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/pages/cte/CTeEDoc_carta.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
@@ -85,7 +86,7 @@ TEST_F(PaginasCTeDemo, PaginaMDFeComOManifestoDoDemo) {
     t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
-            EXPECT_GE(t.Q_MDFe->recordCount(), 1);
+            EXPECT_GE(t.paginaMDFe().Q_MDFe->recordCount(), 1);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-MDFe"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })

@@ -92,7 +92,7 @@ TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
                   {Variant(e_), Variant(via2)});
     abrirViagem({via1, via2});
     int consultas = 0;
-    tela->Q_VerificaFatVia_MDFe->beforeOpen = [&](db::DataSet&) { ++consultas; };
+    tela->paginaMDFe().Q_VerificaFatVia_MDFe->beforeOpen = [&](db::DataSet&) { ++consultas; };
     EXPECT_FALSE(tela->TabSheetMDFe->tabVisible());
     tela->Q_Viagem->first();
     tela->Q_Viagem->next();   // the second CT-e of the first trip
@@ -100,7 +100,7 @@ TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
     tela->Q_Viagem->next();   // the second trip
     EXPECT_EQ(consultas, 1);
     EXPECT_TRUE(tela->TabSheetMDFe->tabVisible());
-    EXPECT_EQ(tela->Q_MDFe->recordCount(), 1);
+    EXPECT_EQ(tela->paginaMDFe().Q_MDFe->recordCount(), 1);
 }
 
 // Ticking a row rewrites key 1 and switches the buttons by the last marked CT-e.

@@ -13,6 +13,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
 #include "routines/Funcoes.h"

@@ -3,6 +3,7 @@
 // reply and failure lines, the addressee of a CT-e, the export that stops at
 // the first failing document, the NFS-e export request and its file.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/pages/KitSaida.h"
 
 #include <gtest/gtest.h>
@@ -130,10 +131,10 @@ protected:
         return id;
     }
     void listaMDFe(TF_eDoc& t, const std::string& ids) {
-        t.Q_MDFe->close();
-        t.Q_MDFe->setSql("SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
+        t.paginaMDFe().Q_MDFe->close();
+        t.paginaMDFe().Q_MDFe->setSql("SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
                          "WHERE M.ID_MDFE IN (" + ids + ")");
-        t.Q_MDFe->open();
+        t.paginaMDFe().Q_MDFe->open();
         t.TabSheetMDFe->setTabVisible(true);
         t.PageControl1->setActivePage(t.TabSheetMDFe);
     }
@@ -171,18 +172,18 @@ TEST_F(EmailTeste, ChecagensDaSelecao) {
          "Atenção! Selecione uma nota para prosseguir! "},
         {"nenhum CT-e", C::ReenviarEmailCTe, [&]() -> db::DataSet& { return *t.selecionarCTeEmail(); },
          "Atenção! Selecione uma CTe para prosseguir! "},
-        {"nenhum MDF-e", C::ExportaXMLMDFe, [&]() -> db::DataSet& { listaMDFe(t, "0"); return *t.selecionarMDFeSaida(); },
+        {"nenhum MDF-e", C::ExportaXMLMDFe, [&]() -> db::DataSet& { listaMDFe(t, "0"); return *t.paginaMDFe().selecionarMDFeSaida(); },
          "Atenção! Selecione uma MDFe para prosseguir! "},
         {"MDF-e encerrado", C::ReenviarEmailMDFe,
-         [&]() -> db::DataSet& { listaMDFe(t, "1"); return *t.selecionarMDFeSaida(); },
+         [&]() -> db::DataSet& { listaMDFe(t, "1"); return *t.paginaMDFe().selecionarMDFeSaida(); },
          "Para a(s) mdfe(s) 701 selecionada(s) não é permitido envio de email! Somente é permitido enviar e-mail de "
          "MDFes Autorizadas ou Canceladas! "},
         {"MDF-e encerrado exportado", C::ExportaXMLMDFe,
-         [&]() -> db::DataSet& { listaMDFe(t, "1"); return *t.selecionarMDFeSaida(); },
+         [&]() -> db::DataSet& { listaMDFe(t, "1"); return *t.paginaMDFe().selecionarMDFeSaida(); },
          "O(s) MDFe(s) 701 selecionado(s) não podem ser exportados! Somente é permitido exportar XML de MDFes "
          "Autorizados ou Cancelados! "},
         {"MDF-e cancelado", C::ReenviarEmailMDFe,
-         [&]() -> db::DataSet& { listaMDFe(t, "2"); return *t.selecionarMDFeSaida(); }, ""},
+         [&]() -> db::DataSet& { listaMDFe(t, "2"); return *t.paginaMDFe().selecionarMDFeSaida(); }, ""},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -309,7 +310,7 @@ TEST_F(EmailTeste, MDFeSemEnderecoNadaDiz) {
     TF_eDoc& t = telaNaNota(a);
     mdfe(3, "A");
     gateway.limpaRequisicoes();
-    t.enviarEmailMDFe("35261212345678000190580010000007131000000000", 3, "703");
+    t.paginaMDFe().enviarEmailMDFe("35261212345678000190580010000007131000000000", 3, "703");
     EXPECT_TRUE(pedidos("mdfe/email").empty());
     EXPECT_TRUE(linhas(t, ui::clRed).empty());
 }
@@ -421,7 +422,7 @@ TEST_F(EmailTeste, DestinatariosDoMDFe) {
         mdfe(id, "A");
         c.monta(id);
         gateway.limpaRequisicoes();
-        t.enviarEmailMDFe("35261212345678000190580010000007131000000000", id, std::to_string(700 + id));
+        t.paginaMDFe().enviarEmailMDFe("35261212345678000190580010000007131000000000", id, std::to_string(700 + id));
         std::vector<std::string> enviados;
         for (const RequisicaoRecebida& r : pedidos("mdfe/email")) enviados.push_back(r.campo("EmailDestinatario"));
         EXPECT_EQ(enviados, c.enderecos);

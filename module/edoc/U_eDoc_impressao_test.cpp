@@ -4,6 +4,7 @@
 // gateway's refusals and bad downloads, the conference report, the tributary
 // unit and the user's gateway printer.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include <gtest/gtest.h>
 
@@ -497,10 +498,10 @@ TEST_F(ImpressaoTeste, PreviewDoMDFeRecusaEmDigitacao) {
         gateway.documento(d);
     }
     gateway.arquivo(chaveA + ".pdf", pdfCom("DAMDFE 701"));
-    t.Q_MDFe->close();
-    t.Q_MDFe->setSql("SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
+    t.paginaMDFe().Q_MDFe->close();
+    t.paginaMDFe().Q_MDFe->setSql("SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.MDFE M "
                      "ORDER BY M.ID_MDFE");
-    t.Q_MDFe->open();
+    t.paginaMDFe().Q_MDFe->open();
     t.TabSheetMDFe->setTabVisible(true);
     t.PageControl1->setActivePage(t.TabSheetMDFe);
     gateway.limpaRequisicoes();

@@ -28,7 +28,6 @@ const Pagina kPaginas[] = {
     {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
     {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::tabOrdemCompra, "TabSheetOrdemCompra", "Ordem de Compra"},
     {&TF_eDoc::TabSheetViagem, &TF_eDoc::tabViagem, "TabSheetViagem", "Viagem"},
-    {&TF_eDoc::TabSheetMDFe, &TF_eDoc::tabMDFe, "TabSheetMDFe", "MDFe"},
 };
 
 // A column of a list: field, title, width.
@@ -74,17 +73,6 @@ const std::initializer_list<Coluna> kColunasCTe = {
     {"SITUACAO_AVERBACAO", "Sit", 36},
     {"CHAVE_ACESSO", "Chave Acesso", 300},
 };
-const std::initializer_list<Coluna> kColunasMDFe = {
-    {"ID_MDFE", "ID", 50},
-    {"NUMERO_MDFE", "Número", 70},
-    {"SERIE", "Série", 40},
-    {"DESCRICAO_SITUACAO", "Situação", 120},
-    {"MODO", "Modo", 90},
-    {"DESCRICAO_TIPO_EMITENTE", "Emitente", 150},
-    {"TOTAL_QUANTIDADE_DOC", "Docs", 45},
-    {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90},
-    {"CHAVE_ACESSO", "Chave de Acesso", 300},
-};
 
 // The toolkit list of a page, with the selection column before its columns.
 struct Grade {
@@ -107,8 +95,6 @@ const Grade kGrades[] = {
      "GridOrdemCompra", "DBTVOrdemCompra", &kColunasNota},
     {&TF_eDoc::GridViagem, &TF_eDoc::DBTVViagem, &TF_eDoc::TabSheetViagem, &TF_eDoc::DS_Viagem, "GridViagem",
      "DBTVViagem", &kColunasCTe},
-    {&TF_eDoc::GridMDFe, &TF_eDoc::DBTVMDFe, &TF_eDoc::TabSheetMDFe, &TF_eDoc::DS_MDFe, "GridMDFe", "DBTVMDFe",
-     &kColunasMDFe},
 };
 
 // A label: member, name, caption, left, top, width (14 high).

@@ -68,12 +68,12 @@ protected:
         criaTela();
         ASSERT_TRUE(tela->preparaMDFe());
         // The text from the builder, the batch as the gateway reads it.
-        tela->ganchosMDFe.gerarTX2 = [this](ClienteEDoc::TMDFe& r, double lote) {
+        tela->paginaMDFe().ganchosMDFe.gerarTX2 = [this](ClienteEDoc::TMDFe& r, double lote) {
             TX2::gerarTX2MDFe(r, lote, {}, {});
             ++composicoes;
         };
     }
-    void enviar() { tela->enviarMDFe(tela->selecionarMDFe()); }
+    void enviar() { tela->paginaMDFe().enviarMDFe(tela->paginaMDFe().selecionarMDFe()); }
 
     std::string chaveComposta;
     int composicoes = 0;
@@ -228,14 +228,14 @@ TEST_F(PaginaMDFe, PaginaListaAsFechadasTodasMarcadas) {
     const long long a = mdfe(), b = mdfe(), aberta = mdfe();
     banco.executa("UPDATE VELTA_FIS.MDFE SET SITUACAO_FECHAMENTO = 'A' WHERE ID_MDFE = :1", {Variant(aberta)});
     abrirMDFe({a, b, aberta});
-    EXPECT_EQ(tela->Q_MDFe->recordCount(), 2);
-    EXPECT_EQ(tela->selecionarMDFe()->recordCount(), 2);
+    EXPECT_EQ(tela->paginaMDFe().Q_MDFe->recordCount(), 2);
+    EXPECT_EQ(tela->paginaMDFe().selecionarMDFe()->recordCount(), 2);
     EXPECT_EQ(tela->LblDanfeDacte->caption(), "DAMDFE");
     EXPECT_EQ(tela->comboModo->items().count(), 2);
-    tela->marcarTodosMDFe(0);
-    EXPECT_EQ(tela->selecionarMDFe()->recordCount(), 0);
-    tela->inverterSelecaoMDFe();
-    EXPECT_EQ(tela->selecionarMDFe()->recordCount(), 2);
+    tela->paginaMDFe().marcarTodosMDFe(0);
+    EXPECT_EQ(tela->paginaMDFe().selecionarMDFe()->recordCount(), 0);
+    tela->paginaMDFe().inverterSelecaoMDFe();
+    EXPECT_EQ(tela->paginaMDFe().selecionarMDFe()->recordCount(), 2);
 }
 
 TEST_F(PaginaMDFe, LoteAutorizadoPorChave) {
@@ -384,11 +384,11 @@ protected:
     }
     void cancelar() {
         ui.onMessage("Deseja realmente Cancelar esta(s) MDFe(s)?").answer(ui::mrYes);
-        tela->cancelarMDFeFacade();
+        tela->paginaMDFe().cancelarMDFeFacade();
     }
     void encerrar() {
         ui.onMessage("Deseja realmente Encerrar esta(s) MDFe(s)?").answer(ui::mrYes);
-        tela->encerrarFacade();
+        tela->paginaMDFe().encerrarFacade();
     }
     std::string campo(const std::string& caminho, const char* nome) {
         for (const auto& q : gateway.requisicoes())
@@ -436,7 +436,7 @@ TEST_F(EventosMDFe, Resolve) {
         tela->btnAtualizaStatus->setEnabled(false);
         tela->comboModo->setItemIndex(c.forma);
         if (c.forma != 0) ui.onMessage("Atenção! Somente é possível utilizar o Resolve no modo Normal!").answer(ui::mrOk);
-        tela->resolverMDFeSelecionados(tela->selecionarMDFe());
+        tela->paginaMDFe().resolverMDFeSelecionados(tela->paginaMDFe().selecionarMDFe());
         EXPECT_EQ(valorM(id, "SITUACAO"), c.situacao) << c.nome;
         EXPECT_EQ(pedidos("mdfe/resolve"), c.resolves) << c.nome;
         EXPECT_EQ(pedidos("mdfe/descarta"), c.descartes) << c.nome;
@@ -533,10 +533,10 @@ TEST_F(EventosMDFe, CondutorIncluidoAteAPrimeiraNaoAutorizada) {
     const long long a = autorizada(), e = mdfe("E");
     const long long codigo = motorista("A&B=C", "123.456.789-09");
     abrirMDFe({a, e});
-    tela->ganchosMDFe.escolherCondutor = [codigo] { return Variant(static_cast<double>(codigo)); };
+    tela->paginaMDFe().ganchosMDFe.escolherCondutor = [codigo] { return Variant(static_cast<double>(codigo)); };
     ui.onMessage("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!")
         .answer(ui::mrOk);
-    tela->btnInserirCondutorClick(tela->btnInserirCondutor);
+    tela->paginaMDFe().btnInserirCondutorClick(tela->btnInserirCondutor);
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(a)}), 1);
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(e)}), 0);
     EXPECT_EQ(banco.valor("SELECT NOME FROM VELTA_FIS.MDFE_MOTORISTA WHERE ID_MDFE = :1", {Variant(a)}).toString(),
@@ -550,9 +550,9 @@ TEST_F(EventosMDFe, CondutorIncluidoAteAPrimeiraNaoAutorizada) {
 TEST_F(EventosMDFe, ObservacoesSoEmDigitacao) {
     const long long id = autorizada();
     abrirMDFe({id});
-    EXPECT_TRUE(tela->btnObservacaoMDFe->visible());
+    EXPECT_TRUE(tela->paginaMDFe().btnObservacaoMDFe->visible());
     ui.onMessage("Somente é permitido alterar observações de MDFe em digitaçao!").answer(ui::mrOk);
-    tela->btnObservacaoMDFeClick(tela->btnObservacaoMDFe);
+    tela->paginaMDFe().btnObservacaoMDFeClick(tela->paginaMDFe().btnObservacaoMDFe);
 }
 
 // Print and preview: the one in typing with form 1 is refused, the authorised

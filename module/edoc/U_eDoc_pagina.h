@@ -186,7 +186,7 @@ void comBotoesDesligados(Tela& t, F&& passo) {
 // else `envia` with the buttons off.
 template <class Tela, class F>
 void enviaComControle(Tela& t, F&& envia) {
-    if (t.FSemControle) {
+    if (t.semControle()) {
         aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
         return;
     }
@@ -242,10 +242,11 @@ void mostraELibera(Dialogo* dlg) {
 // The observation dialog on the document `id` of origin `origem`.
 template <class Dialogo, class Tela>
 void abreObservacoes(Tela& t, const core::Variant& id, const char* origem) {
-    t.Q_Observacoes->close();
-    t.Q_Observacoes->paramByName("ID_DOCUMENTO").setValue(id);
-    t.Q_Observacoes->paramByName("ORIGEM").setValue(core::Variant(origem));
-    t.Q_Observacoes->open();
+    db::Query& observacoes = t.consultaObservacoes();
+    observacoes.close();
+    observacoes.paramByName("ID_DOCUMENTO").setValue(id);
+    observacoes.paramByName("ORIGEM").setValue(core::Variant(origem));
+    observacoes.open();
     mostraELibera(new Dialogo(t));
 }
 
@@ -260,7 +261,7 @@ void cancelaSelecao(Tela& t, const std::string& pergunta, const std::function<vo
     try {
         valida();
         if (ui::messageDlg(pergunta, ui::MsgDlgType::Confirmation, ui::mbYesNo) != ui::mrYes) return;
-        t.RichProgresso->clearLog();
+        t.barra().RichProgresso->clearLog();
         t.dadosCancelamento("", "", 0, 0, 0, false);
         t.habilitarBotoes(false, false);
         registraFalha(t, cancela, reseleciona);

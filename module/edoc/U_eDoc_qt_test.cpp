@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/testing/DemoComGateway.h"
@@ -112,7 +113,7 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_NFSe->open();
             lista(t.Q_Cte, cte, empresa);
             lista(t.Q_Viagem, cte, empresa);
-            lista(t.Q_MDFe,
+            lista(t.paginaMDFe().Q_MDFe,
                   "SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.SERIE, M.CODIGO_EMPRESA, M.CHAVE_ACESSO,\n"
                   "       VELTA_NFE.DESCRICAO_SITUACAO(M.SITUACAO, 'NF') SITUACAO_MDFE, 1 SEL\n"
                   "  FROM VELTA_FIS.MDFE M WHERE M.CODIGO_EMPRESA = :CODIGO_EMPRESA",

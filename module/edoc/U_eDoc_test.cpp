@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include <gtest/gtest.h>
 
@@ -447,20 +448,23 @@ TEST_F(EDocTeste, LogPintaNegritoForaDoPretoEProcessaMensagensACadaLinha) {
 
 // ---- Selection -------------------------------------------------------------------------------
 
+// A page's list as the screen holds it.
+using ListaDaPagina = db::Query* (*)(TF_eDoc&);
+
 struct CasoPagina {
     const char* nome;
     ui::TabSheet* TF_eDoc::*pagina;
-    db::Query* TF_eDoc::*lista;
+    ListaDaPagina lista;
     bool cte;
 };
 
 TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     const CasoPagina casos[] = {
-        {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::Q_OrdemCompra, false},
-        {"romaneio", &TF_eDoc::TabSheetRomaneio, &TF_eDoc::Q_Romaneio, false},
-        {"CT-e", &TF_eDoc::TabSheetCTe, &TF_eDoc::Q_Cte, true},
-        {"viagem", &TF_eDoc::TabSheetViagem, &TF_eDoc::Q_Viagem, true},
-        {"MDF-e", &TF_eDoc::TabSheetMDFe, &TF_eDoc::Q_MDFe, true},
+        {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, false},
+        {"romaneio", &TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, false},
+        {"CT-e", &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.Q_Cte; }, true},
+        {"viagem", &TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.Q_Viagem; }, true},
+        {"MDF-e", &TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, true},
     };
     const int e = empresa(0);
     nota(e, "A");
@@ -472,7 +476,7 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     for (const CasoPagina& c : casos) {
         SCOPED_TRACE(c.nome);
         TF_eDoc& t = novaTela();
-        db::Query* q = t.*c.lista;
+        db::Query* q = c.lista(t);
         if (c.cte) listaDeCTe(q, e);
         else listaDeNotas(q, e);
         mostraPagina(t.*c.pagina);
@@ -498,16 +502,16 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
 // Every list of the screen shows its money in the Brazilian format, as the
 // NF-e page does; other numbers stay as they are.
 TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
-    const std::pair<const char*, db::Query* TF_eDoc::*> listas[] = {
-        {"NF-e", &TF_eDoc::Q_NFe},       {"ordem de compra", &TF_eDoc::Q_OrdemCompra},
-        {"romaneio", &TF_eDoc::Q_Romaneio}, {"NFS-e", &TF_eDoc::Q_NFSe},
-        {"CT-e", &TF_eDoc::Q_Cte},       {"viagem", &TF_eDoc::Q_Viagem},
-        {"MDF-e", &TF_eDoc::Q_MDFe},
+    const std::pair<const char*, ListaDaPagina> listas[] = {
+        {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.Q_OrdemCompra; }},
+        {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.Q_NFSe; }},
+        {"CT-e", [](TF_eDoc& t) { return t.Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.Q_Viagem; }},
+        {"MDF-e", [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }},
     };
     TF_eDoc& t = novaTela();
     for (const auto& [nome, membro] : listas) {
         SCOPED_TRACE(nome);
-        db::Query* q = t.*membro;
+        db::Query* q = membro(t);
         q->close();
         q->setSql("SELECT 127265.7 VALOR_TOTAL, 1234.5 VL_ICMS, 99.1 TOTAL_NOTA, 12 QUANTIDADE FROM DUAL");
         q->open();
@@ -662,23 +666,23 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
     TF_eDoc& t = novaTela();
     struct {
         ui::TabSheet* TF_eDoc::*pagina;
-        db::Query* TF_eDoc::*lista;
+        ListaDaPagina lista;
         TipoDocumento tipo;
         bool cte, mdfe, nfse;
     } casos[] = {
-        {&TF_eDoc::TabSheetNFe, &TF_eDoc::Q_NFe, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::Q_Romaneio, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::Q_OrdemCompra, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetCTe, &TF_eDoc::Q_Cte, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetViagem, &TF_eDoc::Q_Viagem, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetNFSe, &TF_eDoc::Q_NFSe, TipoDocumento::NFSe, false, false, true},
-        {&TF_eDoc::TabSheetMDFe, &TF_eDoc::Q_MDFe, TipoDocumento::MDFe, false, true, false},
+        {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe, false, false, false},
+        {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
+        {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
+        {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.Q_Cte; }, TipoDocumento::CTe, true, false, false},
+        {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.Q_Viagem; }, TipoDocumento::CTe, true, false, false},
+        {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
+        {&TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe, false, true, false},
     };
     for (const auto& c : casos) {
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
         mostraPagina(p);
-        EXPECT_EQ(t.queryAbaAtiva(nullptr), t.*c.lista);
+        EXPECT_EQ(t.queryAbaAtiva(nullptr), c.lista(t));
         EXPECT_EQ(t.tipoDocumentoAba(), c.tipo);
         EXPECT_EQ(t.abaCTeAtiva(), c.cte);
         EXPECT_EQ(t.abaMDFeAtiva(), c.mdfe);
@@ -986,9 +990,9 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         SCOPED_TRACE(p->name());
         listaDeNotas(t.Q_Romaneio, e);
         listaDeCTe(t.Q_Viagem, e);
-        t.Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
+        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
                          "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
-        t.Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
+        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
         mostraPagina(p);
         t.PageControl1Change(t.PageControl1);
         EXPECT_EQ(t.LblDanfeDacte->caption(), c.rotulo);

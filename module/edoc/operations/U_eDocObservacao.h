@@ -7,7 +7,7 @@
 // notes for "ne", outgoing for the others) inside one transaction, after a
 // question when there are several. Read-only when the first note of the
 // NF-e selection is cancelled.
-#include "C_Single_Form5.h"
+#include "framework/C_Single_Form5.h"
 #include <string>
 
 #include "ui/stdctrls.h"

@@ -367,4 +367,36 @@ void gravaXml(EDoc::TelaEDoc& t, const fs::path& destino, const std::string& res
 }
 
 
+int reenviaEmails(EDoc::TelaEDoc& tela, ChecagemSelecao checagem, const std::function<db::Query*()>& seleciona,
+                  const std::string& questao, const std::function<void(db::DataSet&)>& laco) {
+    db::Query* sel = seleciona();
+    if (!verificaSelecao(checagem, *sel)) return -1;
+    if (!pergunta(questao)) return 0;
+    tela.barra().RichProgresso->clearLog();
+    tela.habilitarBotoes(false, false);
+    laco(*seleciona());
+    return 1;
+}
+
+void exportaXml(EDoc::TelaEDoc& tela, ChecagemSelecao checagem, const std::function<db::Query*()>& seleciona,
+                const std::function<void(db::DataSet&, const std::string& caminho)>& umDocumento) {
+    ReligaBotoes religa{tela};
+    try {
+        if (!verificaSelecao(checagem, *seleciona())) throw core::Abort();
+        if (!pergunta("Deseja realmente Exportar o XML?")) return;
+        tela.habilitarBotoes(false, false);
+        std::string caminho;
+        if (!siSelecionaPasta("Selecione a pasta", caminho)) return;
+        tela.barra().RichProgresso->clearLog();
+        db::Query* sel = seleciona();
+        for (sel->first(); !sel->eof(); sel->next()) umDocumento(*sel, caminho);
+        tela.exibirLog("", ui::clGreen);
+        tela.exibirLog("Xml gerado com Sucesso no caminho: " + caminho, ui::clGreen);
+    } catch (const core::Abort&) {
+        // The check has told why.
+    } catch (const std::exception& e) {
+        tela.barra().RichProgresso->addLine(" " + std::string(e.what()), ui::clRed, ui::FontStyle::Bold);
+    }
+}
+
 } // namespace EDocPagina

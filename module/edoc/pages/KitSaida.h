@@ -120,4 +120,16 @@ struct ReligaBotoes {
     ~ReligaBotoes() { t.habilitarBotoes(true, false); }
 };
 
+// The resend of a page's documents: the selection checked (-1 refused), the
+// question asked (0 on No), then the log cleared, the buttons off and `laco`
+// over the selection read again (1).
+int reenviaEmails(EDoc::TelaEDoc& tela, ChecagemSelecao checagem, const std::function<db::Query*()>& seleciona,
+                  const std::string& questao, const std::function<void(db::DataSet&)>& laco);
+// The XML export of a page's documents: the selection checked, the question,
+// the folder chosen, then `umDocumento` for each document of the selection
+// read again (the first failure stops it) and the closing lines; a failure is
+// a red line. The buttons are on again however it ends.
+void exportaXml(EDoc::TelaEDoc& tela, ChecagemSelecao checagem, const std::function<db::Query*()>& seleciona,
+                const std::function<void(db::DataSet&, const std::string& caminho)>& umDocumento);
+
 } // namespace EDocPagina

@@ -6,6 +6,8 @@
 #include <set>
 
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/KitSelecao.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "framework/Construcao.h"
 #include "core/errors.h"
 #include "core/format.h"
@@ -74,8 +76,6 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
 
 void TF_eDoc::montaCTe() {
     auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
-    Q_VerificaFatVia_MDFe = consulta("Q_VerificaFatVia_MDFe", SQL_eDoc_VerificaFatVia_MDFe);
-    Q_MDFeRomaneioViagem = consulta("Q_MDFeRomaneioViagem", SQL_eDoc_MDFeRomaneioViagem);
     Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
     Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
     if (Q_Cte->sql().empty()) Q_Cte->setSql(SQL_eDoc_Cte);
@@ -91,7 +91,6 @@ void TF_eDoc::montaCTe() {
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
     montaCTeLayout();
     montaCTeCancelamento();
-    montaMDFe();
     montaDacte();
     montaCartaFrete();
     construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
@@ -152,12 +151,12 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     if (!envio)
         envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarCTe(selecionarCTe()); }); };
     btnCancela->OnClick = [this](ui::Component*) {
-        if (abaMDFeAtiva()) cancelarMDFeFacade();
+        if (abaMDFeAtiva()) mdfe_->cancelar();
         else if (abaCTeAtiva()) cancelarCTeFacade();
     };
     btnResolve->OnClick = [this](ui::Component*) {
         if (abaMDFeAtiva()) {
-            resolverMDFeSelecionados(selecionarMDFe());
+            mdfe_->resolver();
             return;
         }
         if (!abaCTeAtiva()) return;
@@ -172,7 +171,7 @@ bool TF_eDoc::preparaViagem() {
     Q_Viagem->first();
     const int viagem = inteiroLinha(*Q_Viagem, "ID_CTE_VIAGEM");
     v_sequencial_viagem_selecionada = viagem;
-    verificarMDFeViagem(0, viagem);
+    mdfe_->verificarMDFeViagem(0, viagem);
     return true;
 }
 
@@ -190,30 +189,13 @@ void TF_eDoc::gerenciarCTe() {
 
 // ---- The trip's MDF-e ----------------------------------------------------------------------
 
-void TF_eDoc::verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
-    Q_VerificaFatVia_MDFe->close();
-    Q_VerificaFatVia_MDFe->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
-    Q_VerificaFatVia_MDFe->paramByName("ID_CTE_VIAGEM").setValue(core::Variant(id_cte_viagem));
-    Q_VerificaFatVia_MDFe->open();
-    if (!Q_VerificaFatVia_MDFe->isEmpty()) habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
-}
-
-void TF_eDoc::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
-    Q_MDFe->close();
-    Q_MDFe->setSql(Q_MDFeRomaneioViagem->sql().text());
-    Q_MDFe->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
-    Q_MDFe->paramByName("ID_CTE_VIAGEM").setValue(core::Variant(id_cte_viagem));
-    Q_MDFe->open();
-    if (!Q_MDFe->isEmpty()) TabSheetMDFe->setTabVisible(true);
-}
-
 void TF_eDoc::Q_ViagemAfterScroll(db::DataSet& d) {
     if (TabSheetRomaneio->tabVisible()) return;
     if (!d.active() || d.isEmpty()) return;
     const int viagem = inteiroLinha(d, "ID_CTE_VIAGEM");
     if (viagem == v_sequencial_viagem_selecionada) return;
     v_sequencial_viagem_selecionada = viagem;
-    verificarMDFeViagem(0, viagem);
+    mdfe_->verificarMDFeViagem(0, viagem);
 }
 
 namespace {
@@ -602,7 +584,7 @@ void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r) {
 void TF_eDoc::reselecionarCTe(db::DataSet* selecao) {
     EDocPagina::reseleciona(
         *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_CTE",
-        [this](db::DataSet& lista) { defineSel(lista, 1); });
+        [](db::DataSet& lista) { EDocPagina::defineSel(lista, 1); });
 }
 
 void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_cte) {
@@ -610,7 +592,7 @@ void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r,
 }
 
 void TF_eDoc::consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& r, double id) {
-    if (abaMDFeAtiva()) consultarMDFePorChave(chave, r, id);
+    if (abaMDFeAtiva()) mdfe_->consultarMDFePorChave(chave, r, id);
     else if (abaCTeAtiva()) consultarCTePorChave(chave, r, id);
     else cliente_->consultarNFePorChave(chave, r, id);
 }

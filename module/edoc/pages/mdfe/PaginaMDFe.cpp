@@ -1,10 +1,11 @@
-// The MDF-e page of the e-document screen: the entry on the MDF-e of key 16,
-// the selection, the batch send with its per-key results and the MDF-e's
-// state setters.
-#include <algorithm>
-#include <filesystem>
+// The MDF-e page of the e-document screen: its tab, the entry on the MDF-e of
+// key 16, the MDF-e of a shipping list or trip, the selection, the batch send
+// with its per-key results and the MDF-e's state setters, the service status
+// and the emission modes.
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 
-#include "edoc/U_eDoc.h"
+#include <algorithm>
+
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -17,9 +18,16 @@
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "edoc/U_StatusEDoc.h"
+#include "edoc/pages/KitEstado.h"
+#include "edoc/pages/KitSelecao.h"
+#include "framework/CamposLinha.h"
+#include "framework/Construcao.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
+using ClienteEDoc::TMDFe;
+using ClienteEDoc::TRetornoManager;
 
 using campos::textoLinha;
 using campos::numeroLinha;
@@ -30,13 +38,14 @@ using EDocPagina::executaBloco;
 
 namespace {
 
+// The CT-e builder's log (of the MDF-e's CT-e groups) is the screen's.
 class TelaCTeDoMDFe : public EDocCTe::TelaCTe {
 public:
-    explicit TelaCTeDoMDFe(TF_eDoc& t) : t_(t) {}
+    explicit TelaCTeDoMDFe(EDoc::TelaEDoc& t) : t_(t) {}
     void exibirLog(const std::string& texto, ui::Color cor) override { t_.exibirLog(texto, cor); }
 
 private:
-    TF_eDoc& t_;
+    EDoc::TelaEDoc& t_;
 };
 
 struct MDFeSelecionado {
@@ -58,34 +67,71 @@ std::vector<MDFeSelecionado> lerMDFe(db::DataSet& s) {
 
 } // namespace
 
-void TF_eDoc::montaMDFe() {
-    consultas_.push_back(std::make_unique<db::Query>("Q_MDFeSelecionado"));
-    Q_MDFeSelecionado = consultas_.back().get();
-    framework::NaConexaoModulo(*Q_MDFeSelecionado);
-    Q_MDFeSelecionado->setSql(SQL_eDoc_MDFeSelecionado);
-    Q_MDFeSelecionado->setCachedUpdates(true);
-    if (Q_MDFe->sql().empty()) Q_MDFe->setSql(SQL_eDoc_MDFe);
-    montaMDFeEventos();
-    Q_MDFe->afterOpen = [this](db::DataSet& d) {
-        Q_NFeAfterOpen(d);
+namespace EDoc {
+
+PaginaMDFe::PaginaMDFe(TelaEDoc& t) : PaginaEDoc(t) {
+    Q_MDFe = consulta("Q_MDFe", SQL_eDoc_MDFe);
+    Q_MDFe->setCachedUpdates(true);
+    fonte_ = std::make_unique<db::DataSource>("DS_MDFe", Q_MDFe);
+    DS_MDFe = fonte_.get();
+    Q_MDFe->afterOpen = [](db::DataSet& d) {
+        EDocPagina::formataValores(d);
         if (db::Field* f = d.findField("TOTAL_VALOR_MERCADORIA_TRANSP")) f->setDisplayFormat("#,0.00");
         if (db::Field* f = d.findField("TOTAL_QUANTIDADE_DOC")) f->setDisplayFormat("#,0");
     };
+    Q_MDFeSelecionado = consulta("Q_MDFeSelecionado", SQL_eDoc_MDFeSelecionado);
+    Q_MDFeSelecionado->setCachedUpdates(true);
+    Q_VerificaFatVia_MDFe = consulta("Q_VerificaFatVia_MDFe", SQL_eDoc_VerificaFatVia_MDFe);
+    Q_MDFeRomaneioViagem = consulta("Q_MDFeRomaneioViagem", SQL_eDoc_MDFeRomaneioViagem);
+    Q_CancelamentoMDFe = consulta("Q_CancelamentoMDFe", SQL_eDoc_CancelamentoMDFe);
+    Q_EncerramentoMDFe = consulta("Q_EncerramentoMDFe", SQL_eDoc_EncerramentoMDFe);
+    Q_DadosCondutorMDFe = consulta("Q_DadosCondutorMDFe", SQL_eDoc_DadosCondutorMDFe);
+}
+
+PaginaMDFe::~PaginaMDFe() {
+    if (DBTVMDFe) DBTVMDFe->setDataSource(nullptr);
+}
+
+db::Query* PaginaMDFe::consulta(const char* nome, const std::string& sql) {
+    return EDocPagina::novaConsulta(consultas_, nome, sql);
+}
+
+// The columns of the list.
+const std::initializer_list<EDocPagina::Coluna> kColunasMDFe = {
+    {"ID_MDFE", "ID", 50},
+    {"NUMERO_MDFE", "Número", 70},
+    {"SERIE", "Série", 40},
+    {"DESCRICAO_SITUACAO", "Situação", 120},
+    {"MODO", "Modo", 90},
+    {"DESCRICAO_TIPO_EMITENTE", "Emitente", 150},
+    {"TOTAL_QUANTIDADE_DOC", "Docs", 45},
+    {"TOTAL_VALOR_MERCADORIA_TRANSP", "Valor Carga", 90},
+    {"CHAVE_ACESSO", "Chave de Acesso", 300},
+};
+
+void PaginaMDFe::montar() {
+    TabSheetMDFe = EDocPagina::criaAba(tela, "TabSheetMDFe", "MDFe");
+    GridMDFe = EDocPagina::criaGrade(tela, TabSheetMDFe, "GridMDFe", "DBTVMDFe", DS_MDFe, kColunasMDFe, DBTVMDFe);
+    ui::Form* dono = &tela.formulario();
+    btnObservacaoMDFe = construcao::Cria<ui::Button>(dono, barra.Panel1, "btnObservacaoMDFe", "Observações");
+    btnObservacaoMDFe->setBounds(8, 54, 90, 25);
+    btnObservacaoMDFe->setVisible(false);
+    construcao::AoClicar(btnObservacaoMDFe, this, &PaginaMDFe::btnObservacaoMDFeClick);
+    construcao::AoClicar(barra.btnEncerra, this, &PaginaMDFe::btnEncerraClick);
+    construcao::AoClicar(barra.btnInserirCondutor, this, &PaginaMDFe::btnInserirCondutorClick);
 }
 
 // ---- Entry --------------------------------------------------------------------------------
 
-bool TF_eDoc::preparaMDFe() {
+bool PaginaMDFe::preparaMDFe() {
     // 1. The MDF-e page alone.
-    TabSheetNFe->setTabVisible(false);
-    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(t == TabSheetMDFe);
-    PageControl1->setActivePage(TabSheetMDFe);
-    Panel1->setVisible(true);
-    for (ui::Button* b : {btnEncerra, btnPreview, btnExporta}) b->setVisible(true);
-    for (ui::Button* b : {btnInserirCondutor, btnComprovante, btnInutiliza, btnDocumentos, btnTermoCompromisso,
-                          BtnCertificados, btnExportaRomaneioExcel, btnObservacoesRomaneio, btnObservacoesCompraGado})
+    tela.mostrarSomente(TabSheetMDFe);
+    barra.Panel1->setVisible(true);
+    for (ui::Button* b : {barra.btnEncerra, barra.btnPreview, barra.btnExporta}) b->setVisible(true);
+    for (ui::Button* b : {barra.btnInserirCondutor, barra.btnComprovante, barra.btnInutiliza, barra.btnDocumentos, barra.btnTermoCompromisso,
+                          barra.BtnCertificados, barra.btnExportaRomaneioExcel, barra.btnObservacoesRomaneio, barra.btnObservacoesCompraGado})
         b->setVisible(false);
-    posicionaImpressao("DAMDFE", 350);
+    tela.posicionaImpressao("DAMDFE", 350);
     btnObservacaoMDFe->setVisible(true);
     btnObservacaoMDFe->setLeft(8);
     // 2. The list.
@@ -98,69 +144,45 @@ bool TF_eDoc::preparaMDFe() {
     }
     // 3. The gateway of the first MDF-e's issuer.
     Q_MDFe->first();
-    setarParametrosEDoc(Q_MDFe->fieldByName("EMITENTE_CNPJ").value());
-    VerificaVencimentoCertificado("mdfe");
-    carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
-                                    ? textoLinha(*Q_Parametros, "edoc_motivos_contingencia")
+    tela.setarParametrosEDoc(Q_MDFe->fieldByName("EMITENTE_CNPJ").value());
+    tela.VerificaVencimentoCertificado("mdfe");
+    tela.carregarMotivosContingencia(campos::temLinha(tela.cliente().Q_Parametros)
+                                    ? textoLinha(tela.cliente().Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
-    carregarModosMDFe();
-    btnResolve->OnClick = [this](ui::Component*) {
-        if (abaMDFeAtiva()) resolverMDFeSelecionados(selecionarMDFe());
-    };
-    btnCancela->OnClick = [this](ui::Component*) {
-        if (abaMDFeAtiva()) cancelarMDFeFacade();
-    };
-    if (!envio)
-        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarMDFe(selecionarMDFe()); }); };
+    carregarModos();
     return true;
-}
-
-void TF_eDoc::gerenciarMDFe() {
-    if (preparaMDFe()) showModal();
 }
 
 // ---- Selection ----------------------------------------------------------------------------
 
-db::Query* TF_eDoc::selecionarMDFe() {
-    LimpaClausulaIn(1);
-    ui::data::GridColumn* sel = DBTVMDFe->columnByFieldName("SEL");
-    ui::data::GridColumn* id = DBTVMDFe->columnByFieldName("ID_MDFE");
-    if (sel && id) {
-        DBTVMDFe->refresh();
-        for (const ui::data::ViewRow& v : DBTVMDFe->expandedRows()) {
-            if (v.kind != ui::data::ViewRow::Kind::Data) continue;
-            const core::Variant s = DBTVMDFe->value(v.record, sel);
-            if (s.isNull() || s.toString() != "1") continue;
-            const core::Variant i = DBTVMDFe->value(v.record, id);
-            if (!i.isNull()) InsereClausulaIn(1, core::Variant(i.toDouble()));
-        }
-    }
+db::Query* PaginaMDFe::selecionarMDFe() {
+    EDocPagina::selecionarPorGrade(DBTVMDFe, "ID_MDFE");
     Q_MDFeSelecionado->close();
     Q_MDFeSelecionado->open();
     return Q_MDFeSelecionado;
 }
 
-void TF_eDoc::marcarTodosMDFe(int valor) {
+void PaginaMDFe::marcarTodosMDFe(int valor) {
     if (!Q_MDFe->active()) return;
     Q_MDFe->close();
     Q_MDFe->open();
-    marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_MDFE", "NUMERO_MDFE", valor == 1 ? Marca::Todos : Marca::Nenhum, false);
+    EDocPagina::marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_MDFE", "NUMERO_MDFE", valor == 1 ? Marca::Todos : Marca::Nenhum,
+                               false);
 }
 
-void TF_eDoc::inverterSelecaoMDFe() {
+void PaginaMDFe::inverterSelecaoMDFe() {
     if (!Q_MDFe->active()) return;
-    marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_MDFE", "NUMERO_MDFE", Marca::Inverter, false);
+    EDocPagina::marcarPorGrade(Q_MDFe, DBTVMDFe, "NUMERO_MDFE", "NUMERO_MDFE", Marca::Inverter, false);
 }
 
-void TF_eDoc::reselecionarMDFe(db::DataSet* selecao) {
+void PaginaMDFe::reselecionarMDFe(db::DataSet* selecao) {
     EDocPagina::reseleciona(
-        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_MDFE",
-        [this](db::DataSet& lista) { defineSel(lista, 1); });
+        tela, [this] { return Q_MDFe; }, selecao, "ID_MDFE", [](db::DataSet& lista) { EDocPagina::defineSel(lista, 1); });
 }
 
 // ---- Send ---------------------------------------------------------------------------------
 
-bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
+bool PaginaMDFe::validarSelecaoMDFe(const std::string& operacao) {
     bool ok = EDocPagina::temSelecao(*Q_MDFeSelecionado, "Atenção! Selecione um MDFe para prosseguir! ");
     db::Query v("Q_ValidaSelecaoMDFe");
     framework::NaConexaoModulo(v);
@@ -174,12 +196,12 @@ bool TF_eDoc::validarSelecaoMDFe(const std::string& operacao) {
                                                : "Atenção! Somente é permitido resolver MDFe em Processamento!\n"
                                                  "Utilize o botão enviar caso tenha MDFe em Digitação."))
         ok = false;
-    if (!EDocPagina::motivoInformado(operacao == "E" && obterFormaEmissaoMDFe().codigo == 2, motivoContingenciaCTe()))
+    if (!EDocPagina::motivoInformado(operacao == "E" && formaEmissao().codigo == 2, tela.motivoContingencia()))
         ok = false;
     return ok;
 }
 
-void TF_eDoc::enviarMDFe(db::Query* selecao) {
+void PaginaMDFe::enviarMDFe(db::Query* selecao) {
     if (!selecao) return;
     // 1. The NF-e of each MDF-e's shipping list must be settled.
     for (const MDFeSelecionado& m : lerMDFe(*selecao)) {
@@ -196,23 +218,23 @@ void TF_eDoc::enviarMDFe(db::Query* selecao) {
         }
     }
     EDocPagina::registraFalha(
-        *this,
+        tela,
         [&] {
             if (!validarSelecaoMDFe("E")) return;
-            if (!selecao->isEmpty()) atualizarStatusServicoMDFe();
-            RichProgresso->clearLog();
+            if (!selecao->isEmpty()) atualizarStatusServico();
+            barra.RichProgresso->clearLog();
             TRetornoManager ultimo;
             enviarLoteMDFe(selecao, ultimo);
-            exibirLog("", ui::clBlack);
+            tela.exibirLog("", ui::clBlack);
             reselecionarMDFe(selecao);
         },
         [&] { reselecionarMDFe(selecao); });
 }
 
-double TF_eDoc::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(); }
+double PaginaMDFe::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(); }
 
-void TF_eDoc::setarFormaEmissaoMDFe(TMDFe& mdfe) {
-    const TFormaEmissao forma = obterFormaEmissaoMDFe();
+void PaginaMDFe::setarFormaEmissaoMDFe(TMDFe& mdfe) {
+    const ClienteEDoc::TFormaEmissao forma = formaEmissao();
     mdfe.descricaoFormaEmissao = forma.descricao;
     const bool contingencia = forma.codigo == 2;
     executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET FORMA_EMISSAO = :P_FORMA_EMISSAO,\n"
@@ -221,24 +243,24 @@ void TF_eDoc::setarFormaEmissaoMDFe(TMDFe& mdfe) {
                               " WHERE ID_MDFE = :P_ID_MDFE"),
                 {{"P_FORMA_EMISSAO", core::Variant(static_cast<int>(forma.codigo))},
                  {"P_DATA_CONTINGENCIA", contingencia ? core::Variant::dateTime(DataHoraServidor()) : core::Variant()},
-                 {"P_JUSTIFICATIVA", contingencia ? core::Variant(motivoContingenciaCTe()) : core::Variant()},
+                 {"P_JUSTIFICATIVA", contingencia ? core::Variant(tela.motivoContingencia()) : core::Variant()},
                  {"P_ID_MDFE", core::Variant(mdfe.id_mdfe)}},
                 "Problemas ao setar a forma de Emissão do MDFe! ");
 }
 
-void TF_eDoc::setarSituacaoMDFeProcessamento(double id_mdfe) {
+void PaginaMDFe::setarSituacaoMDFeProcessamento(double id_mdfe) {
     executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
                               "WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "Problemas ao setar a MDFe em processamento\n");
 }
 
-void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
-    ClienteEDoc::ClienteManagerEDoc& cliente = *cliente_;
+void PaginaMDFe::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela.cliente();
     if (cliente.consultarNumeracaoAutomatica("MDFE") == "1")
         throw core::Exception("Atenção! Operação não permitida!\n    O ducumento MDF-e está com numeração\n"
                               "      automática ativa no ManagerEdoc.");
     const std::vector<MDFeSelecionado> mdfe = lerMDFe(*selecao);
-    exibirLog("Montando lote de envio MDFe...", ui::clBlack);
+    tela.exibirLog("Montando lote de envio MDFe...", ui::clBlack);
     const double lote = gerarNumeroLoteMDFe();
     TX2::Linhas texto{"Formato=tx2"};
     TMDFe registro;
@@ -250,15 +272,15 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
         if (ganchosMDFe.gerarTX2) {
             ganchosMDFe.gerarTX2(registro, lote);
         } else {
-            TelaCTeDoMDFe log(*this);
+            TelaCTeDoMDFe log(tela);
             EDocCTe::TGeradorCTe cte(log, m.empresa);
-            TX2::gerarTX2MDFe(registro, lote, TX2::parametrosNTMDFe(m.id, lblAmbiente->caption()),
+            TX2::gerarTX2MDFe(registro, lote, TX2::parametrosNTMDFe(m.id, barra.lblAmbiente->caption()),
                               [&cte](TX2::Linhas& l, int id, int ibge) { cte.gerarTagsMDFeCTe(l, id, ibge); });
         }
         texto.insert(texto.end(), registro.MDFe.begin(), registro.MDFe.end());
-        exibirLog("MDFe " + m.numero + " adicionado ao lote.", ui::clBlack);
+        tela.exibirLog("MDFe " + m.numero + " adicionado ao lote.", ui::clBlack);
     }
-    exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
+    tela.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
     const std::string resposta = cliente.envia(TipoDocumento::MDFe, TX2::TextoTX2(texto));
     cliente.validaException(resposta);
     // The keys of the reply; each read back by its own query.
@@ -281,9 +303,9 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
         for (const std::string& x : ClienteEDoc::Linhas(lido))
             if (!core::trim(x).empty()) linhas.push_back(x);
     }
-    const std::string forma = obterFormaEmissaoMDFe().descricao;
+    const std::string forma = formaEmissao().descricao;
     for (const std::string& linha : linhas) {
-        EDocPagina::registraFalha(*this, [&] {
+        EDocPagina::registraFalha(tela, [&] {
             const auto campos = ClienteEDoc::SeparaCampos(linha, d);
             if (campos.size() < 2) return;
             const std::string chave = core::trim(campos[1]);
@@ -300,7 +322,7 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
 
 // ---- Results ------------------------------------------------------------------------------
 
-void TF_eDoc::atualizarSituacaoMDFe(TRetornoManager& r, bool resolvendo) {
+void PaginaMDFe::atualizarSituacaoMDFe(TRetornoManager& r, bool resolvendo) {
     salvarXmlMDFe(r);
     if (r.situacao == "E") setarSituacaoMDFeEncerrado(r);
     else if (r.situacao == "A") setarSituacaoMDFeAutorizado(r);
@@ -313,9 +335,9 @@ void TF_eDoc::atualizarSituacaoMDFe(TRetornoManager& r, bool resolvendo) {
     }
 }
 
-void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
-    const std::string xml = EDocPagina::xmlDoDocumento(*cliente_, r.xmlDestinatario,
-                                                       [&] { return cliente_->consultarXmlMDFe(r.chaveAcesso); });
+void PaginaMDFe::salvarXmlMDFe(const TRetornoManager& r) {
+    const std::string xml = EDocPagina::xmlDoDocumento(tela.cliente(), r.xmlDestinatario,
+                                                       [&] { return tela.cliente().consultarXmlMDFe(r.chaveAcesso); });
     if (xml.empty()) return;
     db::Query q("Q_XmlMDFe");
     framework::NaConexaoModulo(q);
@@ -330,7 +352,7 @@ void TF_eDoc::salvarXmlMDFe(const TRetornoManager& r) {
     }
 }
 
-void TF_eDoc::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
+void PaginaMDFe::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
     if (r.situacao != "A") return;
     executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'A',\n"
                               "       DATA_AUTORIZACAO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
@@ -341,7 +363,7 @@ void TF_eDoc::setarSituacaoMDFeAutorizado(const TRetornoManager& r) {
                 "Problemas ao setar a MDFe para Autorizada\n");
 }
 
-void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
+void PaginaMDFe::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
     if (r.situacao != "E") return;
     executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'E',\n"
                               "       DATA_ENCERRAMENTO = TO_DATE(:DATA, 'dd/MM/YYYY HH24:MI:ss'),\n"
@@ -353,7 +375,7 @@ void TF_eDoc::setarSituacaoMDFeEncerrado(const TRetornoManager& r) {
                 "Problemas ao setar a MDFe para Encerrada\n");
 }
 
-void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave) {
+void PaginaMDFe::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chave) {
     const std::string prefixo = "Problemas ao setar a MDFe Cancelado\n";
     TRetornoManager lido;
     const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
@@ -370,25 +392,25 @@ void TF_eDoc::setarSituacaoMDFeCancelado(double id_mdfe, const std::string& chav
                 prefixo);
 }
 
-void TF_eDoc::setarSituacaoMDFeDenegado(double id_mdfe) {
+void PaginaMDFe::setarSituacaoMDFeDenegado(double id_mdfe) {
     executaBloco("Q_AtualizaMDFe", naReplicacao("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'G' WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "");
 }
 
-void TF_eDoc::setarSituacaoMDFeDigitacao(double id_mdfe) {
+void PaginaMDFe::setarSituacaoMDFeDigitacao(double id_mdfe) {
     executaBloco("Q_AtualizaMDFe", comCommit("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_MDFE = :ID_MDFE"),
                 {{"ID_MDFE", core::Variant(id_mdfe)}}, "Problemas ao setar a MDFe em digitação\n");
 }
 
-void TF_eDoc::consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_mdfe) {
+void PaginaMDFe::consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_mdfe) {
     // The company's own CNPJ, as the set-up by Null gives it.
-    setarParametrosEDoc(core::Variant());
-    cliente_->consultarMDFePorChave(chave, r, id_mdfe);
+    tela.setarParametrosEDoc(core::Variant());
+    tela.cliente().consultarMDFePorChave(chave, r, id_mdfe);
 }
 
-std::string TF_eDoc::consultarXmlCancelamentoMDFe(const std::string& chave) {
+std::string PaginaMDFe::consultarXmlCancelamentoMDFe(const std::string& chave) {
     try {
-        return cliente_->consultarXmlCancelamento(TipoDocumento::MDFe, chave);
+        return tela.cliente().consultarXmlCancelamento(TipoDocumento::MDFe, chave);
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception&) {
@@ -396,9 +418,9 @@ std::string TF_eDoc::consultarXmlCancelamentoMDFe(const std::string& chave) {
     }
 }
 
-void TF_eDoc::descartarMDFe(const std::string& chave) {
+void PaginaMDFe::descartarMDFe(const std::string& chave) {
     try {
-        cliente_->validaException(cliente_->descarta(TipoDocumento::MDFe, chave));
+        tela.cliente().validaException(tela.cliente().descarta(TipoDocumento::MDFe, chave));
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -406,14 +428,105 @@ void TF_eDoc::descartarMDFe(const std::string& chave) {
     }
 }
 
-void TF_eDoc::exibirRetornoMDFe(const TRetornoManager& r) {
+void PaginaMDFe::exibirRetornoMDFe(const TRetornoManager& r) {
     const std::string inicio = "MDFe: " + r.numero_documento + " : Resultado: ";
     if (r.situacao == "C" || (r.situacao == "P" && r.descricaoFormaEmissao == "CONTINGENCIA")) {
-        exibirLog(inicio + r.descricaoRetorno, ui::clGreen);
+        tela.exibirLog(inicio + r.descricaoRetorno, ui::clGreen);
         return;
     }
     const std::string linha = inicio + core::trim(r.codigoRetorno) + "  " + r.descricaoRetorno;
-    if (r.situacao == "P" || r.situacao == "D" || r.situacao == "G") exibirLog(linha, ui::clRed);
-    else if (r.situacao == "A" || r.situacao == "E") exibirLog(linha, ui::clGreen);
-    else exibirLog(linha, ui::clBlack);
+    if (r.situacao == "P" || r.situacao == "D" || r.situacao == "G") tela.exibirLog(linha, ui::clRed);
+    else if (r.situacao == "A" || r.situacao == "E") tela.exibirLog(linha, ui::clGreen);
+    else tela.exibirLog(linha, ui::clBlack);
 }
+
+// ---- The MDF-e of a shipping list or trip -------------------------------------------------
+
+void PaginaMDFe::verificarMDFeViagem(int sequencial_romaneio, int id_cte_viagem) {
+    Q_VerificaFatVia_MDFe->close();
+    Q_VerificaFatVia_MDFe->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
+    Q_VerificaFatVia_MDFe->paramByName("ID_CTE_VIAGEM").setValue(core::Variant(id_cte_viagem));
+    Q_VerificaFatVia_MDFe->open();
+    if (!Q_VerificaFatVia_MDFe->isEmpty()) habilitaEdocViagem(sequencial_romaneio, id_cte_viagem);
+}
+
+void PaginaMDFe::habilitaEdocViagem(int sequencial_romaneio, int id_cte_viagem) {
+    Q_MDFe->close();
+    Q_MDFe->setSql(Q_MDFeRomaneioViagem->sql().text());
+    Q_MDFe->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
+    Q_MDFe->paramByName("ID_CTE_VIAGEM").setValue(core::Variant(id_cte_viagem));
+    Q_MDFe->open();
+    if (!Q_MDFe->isEmpty()) TabSheetMDFe->setTabVisible(true);
+}
+
+// ---- The page's steps -------------------------------------------------------------------------
+
+void PaginaMDFe::marcar(Marca m) {
+    if (m == Marca::Inverter) inverterSelecaoMDFe();
+    else marcarTodosMDFe(m == Marca::Todos ? 1 : 0);
+}
+
+void PaginaMDFe::enviar() {
+    EDocPagina::enviaComControle(tela, [this] { enviarMDFe(selecionarMDFe()); });
+}
+
+void PaginaMDFe::resolver() { resolverMDFeSelecionados(selecionarMDFe()); }
+
+void PaginaMDFe::cancelar() { cancelarMDFeFacade(); }
+
+void PaginaMDFe::inutilizar() {
+    barra.RichProgresso->clearLog();
+    aviso("Falta Desenvolver!");
+}
+
+bool PaginaMDFe::sondarGateway() {
+    tela.cliente().verificarManagerAtivo(TipoDocumento::NFe);
+    return true;
+}
+
+void PaginaMDFe::atualizarStatusServico() {
+    EDocPagina::consultaStatusServico(tela, TipoDocumento::MDFe, StatusEDoc::validarStatusMDFe);
+}
+
+void PaginaMDFe::carregarModos() {
+    ui::ComboBox* combo = barra.comboModo;
+    const int anterior = combo->itemIndex();
+    combo->items().clear();
+    combo->items().add("Normal");
+    combo->items().add("Contingência");
+    combo->setItemIndex(anterior == 1 ? 1 : 0);
+}
+
+ClienteEDoc::TFormaEmissao PaginaMDFe::formaEmissao() const {
+    return StatusEDoc::formaEmissaoMDFe(barra.comboModo->itemIndex());
+}
+
+void PaginaMDFe::alterarModo() {
+    const std::string descricao = formaEmissao().descricao;
+    const bool contingencia = core::upper(descricao) != "NORMAL";
+    EDocPagina::alteraModo(tela, TipoDocumento::MDFe, descricao, contingencia,
+                           EDocPagina::textoModo(contingencia, contingencia ? "" : "Normal"), {},
+                           [this] { atualizarStatusServico(); });
+}
+
+void PaginaMDFe::aoMostrar() {
+    if (!Q_MDFe->sql().empty()) {
+        Q_MDFe->close();
+        Q_MDFe->open();
+    }
+    for (ui::Button* b : {barra.btnInserirCondutor, barra.btnComprovante, barra.btnDocumentos,
+                          barra.btnTermoCompromisso, barra.btnPreview, barra.btnInutiliza, barra.BtnCertificados})
+        b->setVisible(false);
+    barra.btnEncerra->setVisible(true);
+    barra.btnExporta->setVisible(true);
+    tela.posicionaImpressao("DAMDFE", 350);
+    if (Q_MDFe->active() && !Q_MDFe->isEmpty()) {
+        const db::Field* cnpj = Q_MDFe->findField("EMITENTE_CNPJ");
+        tela.setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+        tela.carregarMotivosContingencia(textoLinha(tela.cliente().Q_Parametros, "edoc_motivos_contingencia"));
+        carregarModos();
+        tela.atualizarStatusFacade();
+    }
+}
+
+} // namespace EDoc

@@ -2,7 +2,8 @@
 // inclusion of a driver and the observations of the MDF-e page.
 #include <set>
 
-#include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
+
 #include "framework/Construcao.h"
 #include "framework/U_PesquisaGlobal5.h"
 #include "core/errors.h"
@@ -15,9 +16,11 @@
 #include "ui/application.h"
 #include "ui/dialogs.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "framework/CamposLinha.h"
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
+using ClienteEDoc::TRetornoManager;
 
 using campos::textoLinha;
 using campos::numeroLinha;
@@ -34,28 +37,17 @@ void reabre(db::Query& q, double id_mdfe) {
 
 } // namespace
 
-void TF_eDoc::montaMDFeEventos() {
-    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
-    Q_CancelamentoMDFe = consulta("Q_CancelamentoMDFe", SQL_eDoc_CancelamentoMDFe);
-    Q_EncerramentoMDFe = consulta("Q_EncerramentoMDFe", SQL_eDoc_EncerramentoMDFe);
-    Q_DadosCondutorMDFe = consulta("Q_DadosCondutorMDFe", SQL_eDoc_DadosCondutorMDFe);
-    btnObservacaoMDFe = construcao::Cria<ui::Button>(this, Panel1, "btnObservacaoMDFe", "Observações");
-    btnObservacaoMDFe->setBounds(8, 54, 90, 25);
-    btnObservacaoMDFe->setVisible(false);
-    construcao::AoClicar(btnObservacaoMDFe, this, &TF_eDoc::btnObservacaoMDFeClick);
-    construcao::AoClicar(btnEncerra, this, &TF_eDoc::btnEncerraClick);
-    construcao::AoClicar(btnInserirCondutor, this, &TF_eDoc::btnInserirCondutorClick);
-}
+namespace EDoc {
 
 // ---- Resolve ------------------------------------------------------------------------------
 
-void TF_eDoc::resolverMDFeSelecionados(db::Query* selecao) {
+void PaginaMDFe::resolverMDFeSelecionados(db::Query* selecao) {
     if (!selecao) return;
-    RichProgresso->clearLog();
+    barra.RichProgresso->clearLog();
     EDocPagina::registraFalha(
-        *this,
+        tela,
         [&] {
-            if (obterFormaEmissaoMDFe().codigo != 1) {
+            if (formaEmissao().codigo != 1) {
                 aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
                 return;
             }
@@ -63,27 +55,27 @@ void TF_eDoc::resolverMDFeSelecionados(db::Query* selecao) {
             std::vector<std::pair<double, std::string>> mdfe;
             for (selecao->first(); !selecao->eof(); selecao->next())
                 mdfe.emplace_back(numeroLinha(*selecao, "ID_MDFE"), core::trim(textoLinha(*selecao, "CHAVE_ACESSO")));
-            if (!mdfe.empty()) atualizarStatusServicoMDFe();
+            if (!mdfe.empty()) atualizarStatusServico();
             for (const auto& [id, chave] : mdfe) {
                 TRetornoManager r;
                 resolverMDFe(static_cast<int>(id), chave, r);
-                exibirLog("", ui::clBlack);
+                tela.exibirLog("", ui::clBlack);
             }
             reselecionarMDFe(selecao);
         },
         [&] { reselecionarMDFe(selecao); });
 }
 
-void TF_eDoc::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& r) {
+void PaginaMDFe::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManager& r) {
     static const std::set<std::string> pendentes = {"P", "", "REGISTRADA", "ENVIADA", "REJEITADA"};
     try {
-        exibirLog("Consultando MDFe ...", ui::clBlack);
+        tela.exibirLog("Consultando MDFe ...", ui::clBlack);
         consultarMDFePorChave(chave, r, id_mdfe);
         if (pendentes.count(r.situacao)) {
-            exibirLog("Setando parâmetros ...", ui::clBlack);
-            exibirLog("Resolvendo MDFe...", ui::clBlack);
+            tela.exibirLog("Setando parâmetros ...", ui::clBlack);
+            tela.exibirLog("Resolvendo MDFe...", ui::clBlack);
             try {
-                cliente_->validaException(cliente_->resolve(TipoDocumento::MDFe, chave));
+                tela.cliente().validaException(tela.cliente().resolve(TipoDocumento::MDFe, chave));
             } catch (const core::Abort&) {
                 throw;
             } catch (const std::exception& e) {
@@ -92,23 +84,23 @@ void TF_eDoc::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoManage
                     descartarMDFe(chave);
                 throw;
             }
-            cliente_->tratarRetornoManager(id_mdfe, chave, r, true, "", "", TipoDocumento::MDFe);
+            tela.cliente().tratarRetornoManager(id_mdfe, chave, r, true, "", "", TipoDocumento::MDFe);
         } else if (r.descricaoRetorno.empty()) {
             r.descricaoRetorno = "MDFe Resolvido, faça as correções e transmita novamente";
         }
-        exibirLog("Processando retorno...", ui::clBlack);
+        tela.exibirLog("Processando retorno...", ui::clBlack);
         atualizarSituacaoMDFe(r, true);
         exibirRetornoMDFe(r);
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        tela.exibirLog(tela.cliente().ocultaSenha(e.what()), ui::clRed);
     }
 }
 
 // ---- Cancellation -------------------------------------------------------------------------
 
-void TF_eDoc::validarSelecaoCancelamentoMDFe(db::Query* selecao) {
+void PaginaMDFe::validarSelecaoCancelamentoMDFe(db::Query* selecao) {
     reimpressaoCancelamentoMDFe_ = "0";
     std::string lista;
     int linhas = 0;
@@ -127,26 +119,26 @@ void TF_eDoc::validarSelecaoCancelamentoMDFe(db::Query* selecao) {
     if (linhas == 0) recusa("Atenção! Selecione uma MDFe para prosseguir! ");
 }
 
-void TF_eDoc::cancelarMDFeFacade() {
+void PaginaMDFe::cancelarMDFeFacade() {
     db::Query* selecao = selecionarMDFe();
     EDocPagina::cancelaSelecao(
-        *this, "Deseja realmente Cancelar esta(s) MDFe(s)?", [&] { validarSelecaoCancelamentoMDFe(selecao); },
+        tela, "Deseja realmente Cancelar esta(s) MDFe(s)?", [&] { validarSelecaoCancelamentoMDFe(selecao); },
         [&] { cancelarMDFeSelecionados(selecao); }, [&] { reselecionarMDFe(selecao); });
 }
 
-void TF_eDoc::cancelarMDFeSelecionados(db::Query* selecao) {
-    vDadosCancelamento.justificativa.clear();
-    const bool confirmado =
-        ganchosCTe.dialogoCancelamento && ganchosCTe.dialogoCancelamento(*this, reimpressaoCancelamentoMDFe_);
-    if (!confirmado || !vDadosCancelamento.cancelamento_nota) return;
-    atualizarStatusServicoMDFe();
+void PaginaMDFe::cancelarMDFeSelecionados(db::Query* selecao) {
+    DadosCancelamento& respostas = tela.respostasCancelamento();
+    respostas.justificativa.clear();
+    const bool confirmado = tela.confirmarCancelamento(reimpressaoCancelamentoMDFe_);
+    if (!confirmado || !respostas.cancelamento_nota) return;
+    atualizarStatusServico();
     std::vector<double> ids;
     for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroLinha(*selecao, "ID_MDFE"));
     for (double id : ids) cancelarMDFe(id);
     reselecionarMDFe(selecao);
 }
 
-void TF_eDoc::cancelarMDFe(double id_mdfe) {
+void PaginaMDFe::cancelarMDFe(double id_mdfe) {
     reabre(*Q_CancelamentoMDFe, id_mdfe);
     if (textoLinha(*Q_CancelamentoMDFe, "SITUACAO_MDFE") != "A") {
         aviso("Atenção! Somente é permitido cancelar uma MDFe na situação \"Autorizada\"!");
@@ -156,26 +148,27 @@ void TF_eDoc::cancelarMDFe(double id_mdfe) {
     const std::string dhEvento = textoLinha(*Q_CancelamentoMDFe, "DATA_HORA_EVENTO");
     setarSituacaoMDFeProcessamento(id_mdfe);
     vMensagemRetornoCancelamentoMDFe.clear();
-    if (!vDadosCancelamento.cancelamento_nota) return;
-    exibirLog("Configurando Cancelamento...", ui::clBlack);
+    const DadosCancelamento& respostas = tela.respostasCancelamento();
+    if (!respostas.cancelamento_nota) return;
+    tela.exibirLog("Configurando Cancelamento...", ui::clBlack);
     db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
     try {
-        exibirLog("Carregando dados Cancelamento...", ui::clBlack);
-        exibirLog("Recebendo Retorno...", ui::clBlack);
-        const std::string retorno = cliente_->cancelaMDFe(chave, vDadosCancelamento.justificativa, dhEvento);
-        cliente_->validaException(retorno);
+        tela.exibirLog("Carregando dados Cancelamento...", ui::clBlack);
+        tela.exibirLog("Recebendo Retorno...", ui::clBlack);
+        const std::string retorno = tela.cliente().cancelaMDFe(chave, respostas.justificativa, dhEvento);
+        tela.cliente().validaException(retorno);
         validaRetornoCancelamentoMDFe(retorno, id_mdfe);
         transacao.commit();
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
         transacao.rollback();
-        throw core::Exception(cliente_->ocultaSenha(e.what()));
+        throw core::Exception(tela.cliente().ocultaSenha(e.what()));
     }
 }
 
-std::string TF_eDoc::validaRetornoCancelamentoMDFe(const std::string& retorno, double id_mdfe) {
-    const ClienteEDoc::RetornoEvento ev = cliente_->lerRetornoEvento(retorno);
+std::string PaginaMDFe::validaRetornoCancelamentoMDFe(const std::string& retorno, double id_mdfe) {
+    const ClienteEDoc::RetornoEvento ev = tela.cliente().lerRetornoEvento(retorno);
     vMensagemRetornoCancelamentoMDFe = ev.mensagem;
     const std::string codigo = core::trim(ev.codigo);
     if (codigo != "135") throw core::Exception(ev.mensagem.empty() ? retorno : ev.mensagem);
@@ -187,65 +180,66 @@ std::string TF_eDoc::validaRetornoCancelamentoMDFe(const std::string& retorno, d
              "   WHERE ID_MDFE = :ID_MDFE;\n"
              "END;");
     q.paramByName("PROTOCOLO").setValue(core::Variant(core::trim(ev.protocolo)));
-    q.paramByName("JUSTIFICATIVA").setValue(core::Variant(vDadosCancelamento.justificativa));
+    q.paramByName("JUSTIFICATIVA").setValue(core::Variant(tela.respostasCancelamento().justificativa));
     q.paramByName("ID_MDFE").setValue(core::Variant(id_mdfe));
     q.execSQL();
-    exibirLog("", ui::clGreen);
-    exibirLog(ev.mensagem, ui::clGreen);
+    tela.exibirLog("", ui::clGreen);
+    tela.exibirLog(ev.mensagem, ui::clGreen);
     return codigo;
 }
 
 // ---- Closing ------------------------------------------------------------------------------
 
-void TF_eDoc::btnEncerraClick(ui::Component*) { encerrarFacade(); }
+void PaginaMDFe::btnEncerraClick(ui::Component*) { encerrarFacade(); }
 
-void TF_eDoc::encerrarFacade() {
-    if (!abaMDFeAtiva()) return;
+void PaginaMDFe::encerrarFacade() {
+    // The button closes the MDF-e of this page only.
+    if (barra.PageControl1->activePage() != TabSheetMDFe) return;
     if (ui::messageDlg("Deseja realmente Encerrar esta(s) MDFe(s)?", ui::MsgDlgType::Confirmation, ui::mbYesNo) !=
         ui::mrYes)
         return;
-    RichProgresso->clearLog();
-    habilitarBotoes(false, false);
+    barra.RichProgresso->clearLog();
+    tela.habilitarBotoes(false, false);
     try {
         encerrarMDFeSelecionados(selecionarMDFe());
     } catch (const core::Abort&) {
-        habilitarBotoes(true, false);
+        tela.habilitarBotoes(true, false);
         throw;
     } catch (const std::exception& e) {
         reselecionarMDFe(selecionarMDFe());
-        exibirLog("", ui::clRed);
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        tela.exibirLog("", ui::clRed);
+        tela.exibirLog(tela.cliente().ocultaSenha(e.what()), ui::clRed);
     }
-    habilitarBotoes(true, false);
+    tela.habilitarBotoes(true, false);
 }
 
-void TF_eDoc::encerrarMDFeSelecionados(db::Query* selecao) {
-    atualizarStatusServicoMDFe();
+void PaginaMDFe::encerrarMDFeSelecionados(db::Query* selecao) {
+    atualizarStatusServico();
     std::vector<double> ids;
     for (selecao->first(); !selecao->eof(); selecao->next()) ids.push_back(numeroLinha(*selecao, "ID_MDFE"));
     for (double id : ids) encerrarMDFe(id);
     reselecionarMDFe(selecao);
 }
 
-void TF_eDoc::encerrarMDFe(double id_mdfe) {
+void PaginaMDFe::encerrarMDFe(double id_mdfe) {
     reabre(*Q_EncerramentoMDFe, id_mdfe);
     if (textoLinha(*Q_EncerramentoMDFe, "SITUACAO_MDFE") != "A") {
         aviso("Atenção! Somente é permitido encerrar uma MDFe na situação \"Autorizada\"!");
         return;
     }
     const std::string chave = core::trim(textoLinha(*Q_EncerramentoMDFe, "CHAVE_ACESSO"));
-    exibirLog("Configurando Encerramento...", ui::clBlack);
+    tela.exibirLog("Configurando Encerramento...", ui::clBlack);
     db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
     try {
-        exibirLog("Carregando dados Encerramento...", ui::clBlack);
-        exibirLog("Recebendo Retorno...", ui::clBlack);
-        const std::string retorno = cliente_->encerraMDFe(
+        tela.exibirLog("Carregando dados Encerramento...", ui::clBlack);
+        tela.exibirLog("Recebendo Retorno...", ui::clBlack);
+        const std::string retorno = tela.cliente().encerraMDFe(
             chave, textoLinha(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"), textoLinha(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"),
             textoLinha(*Q_EncerramentoMDFe, "DATA_ENCERRAMENTO_MDFE"),
             textoLinha(*Q_EncerramentoMDFe, "EMITENTE_UF_CODIGO_IBGE"),
             textoLinha(*Q_EncerramentoMDFe, "EMITENTE_MUNICIPIO_CODIGO"));
-        cliente_->validaException(retorno);
-        exibirLog("Processando retorno...", ui::clBlack);
+        tela.cliente().validaException(retorno);
+        tela.exibirLog("Processando retorno...", ui::clBlack);
         transacao.commit();
         TRetornoManager r;
         consultarMDFePorChave(chave, r, id_mdfe);
@@ -258,13 +252,13 @@ void TF_eDoc::encerrarMDFe(double id_mdfe) {
                        "no campo \"Progresso\" !",
                        ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
         transacao.rollback();
-        throw core::Exception(cliente_->ocultaSenha(e.what()));
+        throw core::Exception(tela.cliente().ocultaSenha(e.what()));
     }
 }
 
 // ---- Driver inclusion -----------------------------------------------------------------------
 
-core::Variant TF_eDoc::escolherCondutor() {
+core::Variant PaginaMDFe::escolherCondutor() {
     if (ganchosMDFe.escolherCondutor) return ganchosMDFe.escolherCondutor();
     if (!F_PesquisaGlobal5) ui::application().createForm(F_PesquisaGlobal5);
     return F_PesquisaGlobal5->Open(
@@ -275,20 +269,20 @@ core::Variant TF_eDoc::escolherCondutor() {
         1, 3, 0, pgWordSearch, "\"Código\"");
 }
 
-void TF_eDoc::btnInserirCondutorClick(ui::Component*) {
+void PaginaMDFe::btnInserirCondutorClick(ui::Component*) {
     selecionarMDFe();
     inserirCondutorMDFe();
 }
 
-void TF_eDoc::inserirCondutorMDFe() {
+void PaginaMDFe::inserirCondutorMDFe() {
     const core::Variant codigo = escolherCondutor();
     if (codigo.isNull()) return;
     Q_DadosCondutorMDFe->close();
     Q_DadosCondutorMDFe->paramByName("CODIGO").setValue(codigo);
     Q_DadosCondutorMDFe->open();
-    exibirLog("Configurando a Inserção do Condutor...", ui::clBlack);
+    tela.exibirLog("Configurando a Inserção do Condutor...", ui::clBlack);
     if (Q_DadosCondutorMDFe->isEmpty()) {
-        exibirLog("Condutor " + codigo.toString() + " não localizado...", ui::clRed);
+        tela.exibirLog("Condutor " + codigo.toString() + " não localizado...", ui::clRed);
         return;
     }
     const std::string nome = textoLinha(*Q_DadosCondutorMDFe, "NOME");
@@ -304,20 +298,20 @@ void TF_eDoc::inserirCondutorMDFe() {
     for (std::size_t i = 0; i < mdfe.size(); ++i) {
         if (situacoes[i] != "A") {
             aviso("Atenção! Somente é permitido inserir um novo condutor para uma MDFe na situação \"Autorizada\"!");
-            RichProgresso->clearLog();
+            barra.RichProgresso->clearLog();
             return;
         }
         const auto& [id, chave] = mdfe[i];
-        exibirLog("Configurando a Inserção do Condutor...", ui::clBlack);
+        tela.exibirLog("Configurando a Inserção do Condutor...", ui::clBlack);
         db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
         try {
             reabre(*Q_EncerramentoMDFe, id);
-            exibirLog("Carregando dados Condutor...", ui::clBlack);
-            exibirLog("Recebendo Retorno...", ui::clBlack);
+            tela.exibirLog("Carregando dados Condutor...", ui::clBlack);
+            tela.exibirLog("Recebendo Retorno...", ui::clBlack);
             const std::string retorno =
-                cliente_->incluiCondutorMDFe(chave, textoLinha(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"),
+                tela.cliente().incluiCondutorMDFe(chave, textoLinha(*Q_EncerramentoMDFe, "DATA_HORA_EVENTO"),
                                              textoLinha(*Q_EncerramentoMDFe, "NUMERO_PROTOCOLO"), nome, cpf);
-            cliente_->validaException(retorno);
+            tela.cliente().validaException(retorno);
             gravarCondutorMDFe(*Q_DadosCondutorMDFe, id);
             transacao.commit();
         } catch (const core::Abort&) {
@@ -326,14 +320,14 @@ void TF_eDoc::inserirCondutorMDFe() {
             ui::messageDlg("Ocorreu um erro durante a Inserção do Condutor na MDFe.\nVerifique a mensagem destacada em "
                            "vermelho no campo \"Progresso\" !",
                            ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
-            exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+            tela.exibirLog(tela.cliente().ocultaSenha(e.what()), ui::clRed);
             transacao.rollback();
-            throw core::Exception(cliente_->ocultaSenha(e.what()));
+            throw core::Exception(tela.cliente().ocultaSenha(e.what()));
         }
     }
 }
 
-void TF_eDoc::gravarCondutorMDFe(db::Query& condutor, double id_mdfe) {
+void PaginaMDFe::gravarCondutorMDFe(db::Query& condutor, double id_mdfe) {
     db::Query q("Q_GravaCondutor");
     framework::NaConexaoModulo(q);
     q.setSql("INSERT INTO VELTA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, ID_ENTIDADE, NOME, CPF)\n"
@@ -347,14 +341,16 @@ void TF_eDoc::gravarCondutorMDFe(db::Query& condutor, double id_mdfe) {
 
 // ---- Observations -------------------------------------------------------------------------
 
-bool TF_eDoc::validarSelecaoObservacaoMDFe(db::Query* selecao) {
+bool PaginaMDFe::validarSelecaoObservacaoMDFe(db::Query* selecao) {
     return EDocPagina::selecaoEmDigitacao(selecao, "SITUACAO_MDFE", "Selecione um mdfe para prosseguir!",
                                           "Somente é permitido alterar observações de MDFe em digitaçao!");
 }
 
-void TF_eDoc::btnObservacaoMDFeClick(ui::Component*) {
+void PaginaMDFe::btnObservacaoMDFeClick(ui::Component*) {
     db::Query* sel = selecionarMDFe();
     if (!validarSelecaoObservacaoMDFe(sel)) return;
     sel->first();
-    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_MDFE").value(), "MDF");
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(tela, sel->fieldByName("ID_MDFE").value(), "MDF");
 }
+
+} // namespace EDoc

@@ -29,30 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Campos = std::vector<std::pair<std::string, std::string>>;
 
-// The billing addresses of the entities an MDF-e concerns: the recipients of
-// its CT-e, of its NF-e (by id, or by key when the document has no id) and of
-// its other documents, and the MDF-e's issuer.
-const char* const kSqlMDFeEmail =
-    "SELECT DISTINCT E.ID_ENTIDADE, E.EMAIL, E.TIPO_MAIL FROM VELTA_VEN.ENTIDADE_EMAIL E\n"
-    " WHERE E.TIPO_MAIL = 'FA'\n"
-    "   AND E.ID_ENTIDADE IN (SELECT C.ID_DESTINATARIO FROM VELTA_FIS.MDFE_DOCUMENTO D\n"
-    "                           JOIN VELTA_FIS.CTE C ON C.ID_CTE = D.ID_CTE\n"
-    "                          WHERE D.ID_MDFE = :ID_MDFE\n"
-    "                         UNION\n"
-    "                         SELECT N.ID_ENTIDADE_DEST FROM VELTA_FIS.MDFE_DOCUMENTO D\n"
-    "                           JOIN VELTA_NFE.NOTA_FISCAL N\n"
-    "                             ON N.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL\n"
-    "                             OR (D.ID_NOTA_FISCAL IS NULL AND N.CHAVE_ACESSO = D.CHAVE_ACESSO)\n"
-    "                          WHERE D.ID_MDFE = :ID_MDFE AND D.ID_CTE IS NULL\n"
-    "                         UNION\n"
-    "                         SELECT D.DESTINATARIO_ID_ENTIDADE FROM VELTA_FIS.MDFE_DOCUMENTO D\n"
-    "                          WHERE D.ID_MDFE = :ID_MDFE AND D.ID_CTE IS NULL AND D.ID_NOTA_FISCAL IS NULL\n"
-    "                            AND D.DESTINATARIO_ID_ENTIDADE IS NOT NULL\n"
-    "                         UNION\n"
-    "                         SELECT M.EMITENTE_ID_ENTIDADE FROM VELTA_FIS.MDFE M\n"
-    "                          WHERE M.ID_MDFE = :ID_MDFE AND M.EMITENTE_ID_ENTIDADE IS NOT NULL)\n"
-    " ORDER BY E.EMAIL";
-
 // The CT-e of key 1 with each party's entity and name.
 const char* const kSqlCTeEmail =
     "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, NVL(C.TOMADOR_PAPEL, 0) TOMADOR_PAPEL,\n"
@@ -96,6 +72,10 @@ void TF_eDoc::btnExportaClick(ui::Component*) { exportarXmlFacade(); }
 // ---- Resend ------------------------------------------------------------------------------------
 
 void TF_eDoc::reenviarEmailFacade() {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->reenviarEmail();
+        return;
+    }
     ReligaBotoes religa{*this};
     const auto roda = [this](EDocPagina::ChecagemSelecao c, db::Query* (TF_eDoc::*seleciona)(), const char* questao,
                              void (TF_eDoc::*laco)(db::DataSet&)) -> int {
@@ -107,10 +87,7 @@ void TF_eDoc::reenviarEmailFacade() {
         (this->*laco)(*(this->*seleciona)());
         return 1;
     };
-    if (abaMDFeAtiva()) {
-        roda(EDocPagina::ChecagemSelecao::ReenviarEmailMDFe, &TF_eDoc::selecionarMDFeSaida, "Deseja reenviar o email da MDFe?",
-             &TF_eDoc::gerenciaReenvioEmailsMDFe);
-    } else if (abaCTeAtiva()) {
+    if (abaCTeAtiva()) {
         roda(EDocPagina::ChecagemSelecao::ReenviarEmailCTe, &TF_eDoc::selecionarCTeEmail, "Deseja reenviar o email da CTe?",
              &TF_eDoc::gerenciaReenvioEmailsCte);
     } else if (abaNFSeAtiva()) {
@@ -167,11 +144,6 @@ void TF_eDoc::gerenciaEnvioemailsNFSe(db::DataSet& s) {
         enviarEmailNFSe(static_cast<int>(campos::numero(s, "ID_NOTA_FISCAL")), campos::textoAparado(s, "NOME_DEST"),
                         campos::textoAparado(s, "NUMERO_DOCUMENTO"), campos::numero(s, "ID_ENTIDADE_DEST"));
     habilitarBotoes(true, false);
-}
-
-void TF_eDoc::gerenciaReenvioEmailsMDFe(db::DataSet& s) {
-    for (s.first(); !s.eof(); s.next())
-        enviarEmailMDFe(campos::textoAparado(s, "CHAVE_ACESSO"), static_cast<int>(campos::numero(s, "ID_MDFE")), campos::textoAparado(s, "NUMERO_MDFE"));
 }
 
 namespace {
@@ -237,20 +209,6 @@ void TF_eDoc::enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const
                 .resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; }});
 }
 
-void TF_eDoc::enviarEmailMDFe(const std::string& chave, int id_mdfe, const std::string& numero) {
-    enviaEmail(*this,
-               {.tipo = TipoDocumento::MDFe,
-                .enderecos = [id_mdfe] { return enderecos(kSqlMDFeEmail, "ID_MDFE", core::Variant(id_mdfe)); },
-                .campos =
-                    [&](const std::string& endereco) {
-                        return porChave(endereco, chave, "Envio de Manifesto Eletrônico de Documentos Fiscais",
-                                        "Segue em anexo o XML e o PDF do Manifesto Eletrônico de Documentos Fiscais");
-                    },
-                .resultado = [&](const std::string& endereco) {
-                    return "! MDFe: " + numero + " ! Destinatário :" + endereco;
-                }});
-}
-
 db::Query* TF_eDoc::selecionarCTeEmail() {
     selecionarCTe();
     if (!cteEmail_) {
@@ -265,15 +223,17 @@ db::Query* TF_eDoc::selecionarCTeEmail() {
 // ---- Export ------------------------------------------------------------------------------------
 
 void TF_eDoc::exportarXmlFacade() {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->exportarXml();
+        return;
+    }
     ReligaBotoes religa{*this};
     try {
         const auto seleciona = [this]() -> db::Query* {
-            if (abaMDFeAtiva()) return selecionarMDFeSaida();
             if (abaCTeAtiva()) return selecionarCTe();
             return selecionarNFe();
         };
-        const EDocPagina::ChecagemSelecao c = abaMDFeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLMDFe
-                                  : abaCTeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLCTe
+        const EDocPagina::ChecagemSelecao c = abaCTeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLCTe
                                                   : EDocPagina::ChecagemSelecao::ExportaXml;
         if (!verificaSelecao(c, *seleciona())) throw core::Abort();
         if (!pergunta("Deseja realmente Exportar o XML?")) return;
@@ -293,9 +253,7 @@ void TF_eDoc::exportarXmlFacade() {
 
 void TF_eDoc::gerenciaExportacao(db::DataSet& s, const std::string& caminho) {
     for (s.first(); !s.eof(); s.next()) {
-        if (abaMDFeAtiva())
-            exportarXmlMDFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho);
-        else if (abaCTeAtiva())
+        if (abaCTeAtiva())
             exportarXmlCTe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho);
         else
             exportarXmlNFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
@@ -354,12 +312,5 @@ void TF_eDoc::exportarXmlCTe(const std::string& chave, const std::string& caminh
             p.open();
         }
         gravaXml(*this, destino, cliente().xmlCTeExportacao(chave));
-    });
-}
-
-void TF_eDoc::exportarXmlMDFe(const std::string& chave, const std::string& caminho) {
-    exporta(*this, [&] {
-        const fs::path destino = arquivoXml(caminho, chave, true);
-        gravaXml(*this, destino, cliente().xml(TipoDocumento::MDFe, chave));
     });
 }

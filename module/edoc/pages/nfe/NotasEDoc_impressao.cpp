@@ -56,12 +56,7 @@ const char* const kSqlPreferencias =
 const char* const kSqlEntidadeUsuario =
     "SELECT F.ID_ENTIDADE FROM VELTA_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = UPPER(TRIM(USER))";
 
-// The MDF-e of key 1 as the printing reads them, with their own emission form.
-const char* const kSqlMDFeSelecionado =
-    "SELECT M.ID_MDFE, M.SITUACAO SITUACAO_MDFE, M.FORMA_EMISSAO, M.NUMERO_DOCUMENTO NUMERO_MDFE, M.CHAVE_ACESSO\n"
-    "  FROM VELTA_FIS.MDFE M\n"
-    " WHERE M.ID_MDFE IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-    " ORDER BY M.ID_MDFE";
+
 
 // The text of a gateway failure for the log (the reply's message, or the error).
 std::string falhaDoDocumento(const std::string& numero, const std::string& motivo) {
@@ -107,22 +102,6 @@ void TF_eDoc::montaImpressao() {
         r.device = report::OutputDevice::Printer;
         r.print();
     };
-}
-
-// The marked MDF-e of the page into key 1, read back with what the outputs need.
-db::Query* TF_eDoc::selecionarMDFeSaida() {
-    Funcoes::LimpaClausulaIn(1);
-    if (Q_MDFe->active())
-        for (Q_MDFe->first(); !Q_MDFe->eof(); Q_MDFe->next())
-            if (campos::inteiro(*Q_MDFe, "SEL", 0) == 1)
-                Funcoes::InsereClausulaIn(1, Q_MDFe->fieldByName("ID_MDFE").value());
-    if (!mdfeSaida_) {
-        consultas_.push_back(framework::ConsultaModulo(kSqlMDFeSelecionado, "Q_MDFeSelecionado"));
-        mdfeSaida_ = consultas_.back().get();
-    }
-    mdfeSaida_->close();
-    mdfeSaida_->open();
-    return mdfeSaida_;
 }
 
 ConferenciaEDoc& TF_eDoc::conferencia() {
@@ -214,21 +193,6 @@ void TF_eDoc::btnImprimeClick(ui::Component*) { imprimeFacade(); }
 void TF_eDoc::btnPreviewClick(ui::Component*) { previewFacade(); }
 
 namespace {
-
-void imprimeMDFe(TF_eDoc& t, db::DataSet& sel) {
-    Saida s;
-    for (sel.first(); !sel.eof(); sel.next()) {
-        const std::string situacao = campos::textoAparado(sel, "SITUACAO_MDFE");
-        if (situacao != "E" && situacao != "A" && situacao != "C" && campos::inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(campos::textoAparado(sel, "NUMERO_MDFE"));
-            continue;
-        }
-        t.cliente().validaException(t.cliente().imprimeNaImpressora(
-            TipoDocumento::MDFe, campos::textoAparado(sel, "CHAVE_ACESSO"), t.impressoraSelecionada()));
-        s.impresso = true;
-    }
-    mensagemFinal(s);
-}
 
 void imprimeCTe(TF_eDoc& t, db::DataSet& sel) {
     Saida s;
@@ -331,16 +295,11 @@ void imprimeNotas(TF_eDoc& t) {
 } // namespace
 
 void TF_eDoc::imprimeFacade() {
-    BotoesDesligados b(*this);
-    if (abaMDFeAtiva()) {
-        db::Query* sel = selecionarMDFeSaida();
-        if (sel->isEmpty()) {
-            ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-            return;
-        }
-        imprimeMDFe(*this, *sel);
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->imprimir();
         return;
     }
+    BotoesDesligados b(*this);
     if (abaCTeAtiva()) {
         db::Query* sel = selecionarCTe();
         if (sel->isEmpty()) {
@@ -361,12 +320,14 @@ void TF_eDoc::imprimeFacade() {
 // ---- Previews ----------------------------------------------------------------------------------
 
 void TF_eDoc::previewFacade() {
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->preview();
+        return;
+    }
     BotoesDesligados b(*this);
     try {
         if (abaCTeAtiva())
             previewCTe();
-        else if (abaMDFeAtiva())
-            previewMDFe();
         else if (abaNFSeAtiva())
             previewNFSe();
         else
@@ -488,31 +449,6 @@ void TF_eDoc::previewCTe() {
         conferencia().conferenciaCTe(5);
         conferencia().conferenciaCTe(25);
     }
-}
-
-void TF_eDoc::previewMDFe() {
-    db::Query* sel = selecionarMDFeSaida();
-    if (sel->isEmpty()) {
-        ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    Saida s;
-    std::vector<std::string> arquivos;
-    for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = campos::textoAparado(*sel, "SITUACAO_MDFE");
-        if (situacao != "E" && situacao != "A" && situacao != "C" && campos::inteiro(*sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(campos::textoAparado(*sel, "NUMERO_MDFE"));
-            continue;
-        }
-        const std::string chave = campos::textoAparado(*sel, "CHAVE_ACESSO");
-        arquivos.push_back(
-            baixarPdfDocumento(TipoDocumento::MDFe, nomeDaChave(chave), consultaPdfChave(chave, "&Url=1")));
-        s.impresso = true;
-    }
-    // A preview tells of refused documents only.
-    if (!s.recusados.empty()) mensagemRecusados(s);
-    if (!arquivos.empty())
-        if (abreArquivo) abreArquivo(juntaArquivos(*this, arquivos, "MDFe"));
 }
 
 // ---- Preferences -------------------------------------------------------------------------------

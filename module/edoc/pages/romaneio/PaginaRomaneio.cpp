@@ -1,6 +1,7 @@
 // The shipping-list page of the electronic-document screen: its opening on
 // the notes of the listed shipping lists, its list's events and its buttons.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include "framework/Construcao.h"
 #include "core/errors.h"
@@ -170,7 +171,7 @@ bool TF_eDoc::preparaRomaneio() {
     const double primeiro = campos::numeroLinha(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(primeiro);
     if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(primeiro, 0);
-    else verificarMDFeViagem(static_cast<int>(primeiro), 0);
+    else mdfe_->verificarMDFeViagem(static_cast<int>(primeiro), 0);
     return true;
 }
 
@@ -202,7 +203,7 @@ void TF_eDoc::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
     v_sequencial_romaneio_selecionado = romaneio;
     verificarViagemRomaneio(romaneio);
     if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(romaneio, 0);
-    else verificarMDFeViagem(static_cast<int>(romaneio), 0);
+    else mdfe_->verificarMDFeViagem(static_cast<int>(romaneio), 0);
 }
 
 void TF_eDoc::verificarViagemRomaneio(double sequencial_romaneio) {

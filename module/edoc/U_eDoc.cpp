@@ -20,6 +20,7 @@
 #include "U_StatusEDoc.h"
 #include "edoc/pages/KitEstado.h"
 #include "edoc/pages/KitSelecao.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -75,14 +76,10 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         return fontes_.back().get();
     };
     Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
-    Q_Cte = consulta("Q_Cte", nullptr, true);
     Q_NFSe = consulta("Q_NFSe", nullptr, true);
     Q_Romaneio = consulta("Q_Romaneio", nullptr, true);
     Q_OrdemCompra = consulta("Q_OrdemCompra", nullptr, true);
-    Q_Viagem = consulta("Q_Viagem", nullptr, true);
-    Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", nullptr, false);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
-    Q_CTeSelecionado = consulta("Q_CTeSelecionado", SQL_eDoc_CTeSelecionado, true);
     Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
     Q_ParametrosVendas = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas, false);
     Q_VerificaControle = consulta("Q_VerificaControle", SQL_eDoc_VerificaControle, false);
@@ -94,29 +91,30 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
     Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
     DS_NFe = fonte("DS_NFe", Q_NFe);
-    DS_Cte = fonte("DS_Cte", Q_Cte);
     DS_NFSe = fonte("DS_NFSe", Q_NFSe);
     DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
     DS_OrdemCompra = fonte("DS_OrdemCompra", Q_OrdemCompra);
-    DS_Viagem = fonte("DS_Viagem", Q_Viagem);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
     // Every list shows its money in the Brazilian format.
-    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe, Q_Cte, Q_Viagem})
+    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe})
         lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
+    // The pages of the kinds (their tabs are built with the screen's own).
+    mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
+    cte_ = std::make_unique<EDoc::CTeEDoc>(*this, *mdfe_);
+    paginaCTe_ = std::make_unique<EDoc::PaginaCTe>(*this, *cte_);
+    paginaViagem_ = std::make_unique<EDoc::PaginaViagem>(*this, *cte_);
     montaPaineis();
     montaTela();
     montaBotoes();
-    // The pages of the kinds, their tabs after the screen's own.
-    mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
     mdfe_->montar();
     TabSheetMDFe = tabMDFe = mdfe_->aba();
     montaImpressao();
-    montaCTe();
+    cte_->montar();
 
     construcao::AoClicar(b_SelecionarTodos, this, &TF_eDoc::b_SelecionarTodosClick);
     construcao::AoClicar(b_DesmarcarTodos, this, &TF_eDoc::b_DesmarcarTodosClick);
@@ -163,7 +161,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
-    for (ui::data::GridDBTableView* v : {DBTVCTe, DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra, DBTVViagem})
+    for (ui::data::GridDBTableView* v : {DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra})
         if (v) v->setDataSource(nullptr);
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
@@ -322,6 +320,18 @@ TNFe TF_eDoc::gerenciarNFe(int id_nota_fiscal) {
 
 bool TF_eDoc::preparaMDFe() { return mdfe_->preparaMDFe(); }
 
+bool TF_eDoc::preparaCTe() { return cte_->preparaCTe(); }
+
+bool TF_eDoc::preparaViagem() { return cte_->preparaViagem(); }
+
+void TF_eDoc::gerenciarCTe() {
+    if (preparaCTe()) showModal();
+}
+
+void TF_eDoc::gerenciarViagem() {
+    if (preparaViagem()) showModal();
+}
+
 void TF_eDoc::gerenciarMDFe() {
     if (preparaMDFe()) showModal();
 }
@@ -436,8 +446,8 @@ db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
     if (a == TabSheetNFe) return Q_NFe;
     if (a == TabSheetRomaneio) return Q_Romaneio;
     if (a == TabSheetOrdemCompra) return Q_OrdemCompra;
-    if (a == TabSheetCTe) return Q_Cte;
-    if (a == TabSheetViagem) return Q_Viagem;
+    if (a == TabSheetCTe) return paginaCTe_->lista();
+    if (a == TabSheetViagem) return paginaViagem_->lista();
     if (a == TabSheetNFSe) return Q_NFSe;
     if (a == TabSheetMDFe) return mdfe_->lista();
     return padrao;
@@ -509,22 +519,7 @@ void TF_eDoc::arrumaBotoes() {
 void TF_eDoc::PageControl1Change(ui::Component*) {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetViagem) {
-        if (v_sequencial_romaneio_viagem != 0) {
-            Q_Viagem->close();
-            if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
-                Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(v_sequencial_romaneio_viagem));
-            Q_Viagem->open();
-        }
-        if (Q_Viagem->active() && !Q_Viagem->isEmpty()) {
-            for (ui::Button* b : {btnComprovante, btnTermoCompromisso, btnEncerra, BtnCertificados})
-                b->setVisible(false);
-            for (ui::Button* b : {btnDocumentos, btnPreview, btnExporta, btnInutiliza}) b->setVisible(true);
-            posicionaImpressao("DACTE", 273);
-            const db::Field* cnpj = Q_Viagem->findField("CNPJ");
-            setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
-            carregarModosCTe();
-            atualizarStatusFacade();
-        }
+        paginaViagem_->aoMostrar();
     } else if (a == TabSheetRomaneio) {
         for (ui::Button* b : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
             b->setVisible(true);
@@ -537,15 +532,6 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
     } else if (a == TabSheetMDFe) {
         mdfe_->aoMostrar();
     }
-}
-
-void TF_eDoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
-    Q_Viagem->close();
-    Q_Viagem->sql() = Q_ViagemCteNfe->sql();
-    if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
-        Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
-    Q_Viagem->open();
-    if (!Q_Viagem->isEmpty()) TabSheetViagem->setTabVisible(true);
 }
 
 // ---- Selection -----------------------------------------------------------------------------
@@ -584,12 +570,8 @@ void TF_eDoc::marcar(Marca m) {
         EDocPagina::marcarPorGrade(Q_OrdemCompra, DBTVOrdemCompra, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
     else if (a == TabSheetRomaneio)
         marcarRomaneio(m);
-    else if (a == TabSheetViagem)
-        EDocPagina::marcarPorGrade(Q_Viagem, DBTVViagem, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
-    else if (a == TabSheetCTe)
-        EDocPagina::marcarPorGrade(Q_Cte, DBTVCTe, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
-    else if (a == TabSheetMDFe)
-        mdfe_->marcar(m);
+    else if (EDoc::PaginaEDoc* p = paginaConvertida())
+        p->marcar(m);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }
@@ -639,14 +621,7 @@ db::Query* TF_eDoc::selecionarNFSe() {
     return Q_NFeSelecionada;
 }
 
-db::Query* TF_eDoc::selecionarCTe() {
-    LimpaClausulaIn(1);
-    ui::data::GridDBTableView* grade = PageControl1->activePage() == TabSheetViagem ? DBTVViagem : DBTVCTe;
-    for (const core::Variant& id : EDocPagina::selecionados(grade, "ID_CTE")) InsereClausulaIn(1, core::Variant(campos::numero(id)));
-    Q_CTeSelecionado->close();
-    Q_CTeSelecionado->open();
-    return Q_CTeSelecionado;
-}
+db::Query* TF_eDoc::selecionarCTe() { return cte_->selecionarCTe(); }
 
 void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
     try {
@@ -699,7 +674,7 @@ void TF_eDoc::dadosCancelamento(const std::string& justificativa, const std::str
 EDoc::DadosCancelamento& TF_eDoc::respostasCancelamento() { return vDadosCancelamento; }
 
 bool TF_eDoc::confirmarCancelamento(const std::string& reimprime) {
-    return ganchosCTe.dialogoCancelamento && ganchosCTe.dialogoCancelamento(*this, reimprime);
+    return dialogoCancelamento && dialogoCancelamento(*this, reimprime);
 }
 
 void TF_eDoc::mostrarSomente(ui::TabSheet* aba) {
@@ -815,26 +790,13 @@ bool TF_eDoc::verificarCertificadoVencido(const std::string& retorno) {
     return aviso.has_value();
 }
 
-std::string TF_eDoc::retornaModoCTe() {
-    const std::string retorno = cliente_->obter("cte/modo", ClienteEDoc::ParametrosURL("?getconfig"));
-    cliente_->validaException(retorno);
-    const StatusEDoc::ModoCTe m = StatusEDoc::lerModoCTe(retorno);
-    if (m.modo != "NORMAL") {
-        lblAmbiente->setCaption(m.ambiente);
-        comboModo->setItemIndex(1);
-        GroupBoxMotivoContingencia->setVisible(true);
-    }
-    return m.modo;
-}
-
 void TF_eDoc::verificarComunicacaoManager() {
     try {
-        const bool cte = abaCTeAtiva();
-        std::string modoCTe = "NORMAL";
-        cliente_->verificarManagerAtivo(cte ? TipoDocumento::CTe : TipoDocumento::NFe);
-        if (cte) modoCTe = retornaModoCTe();
+        bool status = true;
+        if (EDoc::PaginaEDoc* p = paginaConvertida()) status = p->sondarGateway();
+        else cliente_->verificarManagerAtivo(TipoDocumento::NFe);
         exibirFalhaComunicacao(false);
-        if (!cte || modoCTe == "NORMAL") atualizarStatusFacade();
+        if (status) atualizarStatusFacade();
     } catch (const std::exception&) {
         FSemControle = true;
         exibirFalhaComunicacao(true, kFalhaComunicacao);
@@ -848,6 +810,8 @@ void TF_eDoc::btnAtualizaStatusClick(ui::Component*) { atualizarStatusFacade(); 
 EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetMDFe) return mdfe_.get();
+    if (a == TabSheetCTe) return paginaCTe_.get();
+    if (a == TabSheetViagem) return paginaViagem_.get();
     return nullptr;
 }
 
@@ -872,14 +836,8 @@ void TF_eDoc::btnInutilizaClick(ui::Component*) {
 }
 
 TFormaEmissao TF_eDoc::formaEmissao() const {
-    switch (tipoDocumentoAba()) {
-        case TipoDocumento::CTe:
-            return obterFormaEmissaoCTe();
-        case TipoDocumento::MDFe:
-            return mdfe_->formaEmissao();
-        default:
-            return obterFormaEmissao();
-    }
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) return p->formaEmissao();
+    return obterFormaEmissao();
 }
 
 std::string TF_eDoc::motivoContingencia() const {
@@ -887,8 +845,7 @@ std::string TF_eDoc::motivoContingencia() const {
 }
 
 void TF_eDoc::atualizarStatusServico() {
-    if (abaMDFeAtiva()) mdfe_->atualizarStatusServico();
-    else if (abaCTeAtiva()) atualizarStatusServicoCTe();
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
     else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
     else consultarStatusServicoNFe();
 }
@@ -896,8 +853,7 @@ void TF_eDoc::atualizarStatusServico() {
 void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;
     try {
-        if (abaMDFeAtiva()) mdfe_->atualizarStatusServico();
-        else if (abaCTeAtiva()) atualizarStatusServicoCTe();
+        if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
         else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
         else consultarStatusServicoNFe();
     } catch (const core::Abort&) {
@@ -933,10 +889,6 @@ void TF_eDoc::consultarStatusServicoNFe() {
     }
 }
 
-void TF_eDoc::atualizarStatusServicoCTe() {
-    EDocPagina::consultaStatusServico(*this, TipoDocumento::CTe, StatusEDoc::validarStatusCTe);
-}
-
 void TF_eDoc::atualizarStatusServicoNFSe() {
     if (!btnAtualizaStatus->enabled()) return;
     // The gateway has no NFS-e status: the box shows a fixed state.
@@ -959,14 +911,6 @@ void TF_eDoc::desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabili
     if (combo->itemIndex() == indice) combo->setTag(-1);
     combo->items().setObject(indice, 1);
     combo->items().set(indice, combo->items()[indice] + " (Desabilitado)");
-}
-
-void TF_eDoc::carregarModosCTe() {
-    const int anterior = comboModo->itemIndex();
-    comboModo->items().clear();
-    for (const char* m : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"}) comboModo->items().add(m);
-    comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
-    desabilitarItemModo(comboModo, 1, true);
 }
 
 void TF_eDoc::comboModoChange(ui::Component*) {
@@ -1004,10 +948,8 @@ void TF_eDoc::comboModoCloseUp(ui::Component*) {
 }
 
 void TF_eDoc::alterarModoFacade() {
-    if (abaCTeAtiva()) {
-        alterarModoCTe(obterFormaEmissaoCTe().descricao);
-    } else if (abaMDFeAtiva()) {
-        mdfe_->alterarModo();
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->alterarModo();
     } else {
         alterarModoNFe(obterFormaEmissao().descricao);
         HabilitarControleContingenciaEPEC(true);
@@ -1019,16 +961,6 @@ void TF_eDoc::alterarModoNFe(const std::string& descricao) {
     // On a failure the selector shows the mode actually in force.
     EDocPagina::alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
                EDocPagina::textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
-}
-
-void TF_eDoc::alterarModoCTe(const std::string& descricao) {
-    const bool contingencia = core::upper(descricao) == "FS-DA";
-    EDocPagina::alteraModo(*this, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
-               EDocPagina::textoModo(contingencia, descricao),
-               [this] {
-                   if (comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
-               },
-               {});
 }
 
 // ---- Certificate --------------------------------------------------------------------------------
@@ -1085,7 +1017,6 @@ TFormaEmissao TF_eDoc::obterFormaEmissao() const {
                                                                                    : std::string());
 }
 
-TFormaEmissao TF_eDoc::obterFormaEmissaoCTe() const { return StatusEDoc::formaEmissaoCTe(comboModo->itemIndex()); }
 
 namespace {
 

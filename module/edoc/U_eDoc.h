@@ -26,8 +26,11 @@ class Report;
 class TemplateReport;
 }
 namespace EDoc {
+class CTeEDoc;
+class PaginaCTe;
 class PaginaMDFe;
-}
+class PaginaViagem;
+} // namespace EDoc
 class ConferenciaEDoc;
 namespace db {
 class UpdateSql;
@@ -98,16 +101,12 @@ public:
     ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
 
     // The grids of the other pages.
-    ui::data::Grid* GridCTe = nullptr;
     ui::data::Grid* GridNFSe = nullptr;
     ui::data::Grid* GridRomaneio = nullptr;
     ui::data::Grid* GridOrdemCompra = nullptr;
-    ui::data::Grid* GridViagem = nullptr;
-    ui::data::GridDBTableView* DBTVCTe = nullptr;
     ui::data::GridDBTableView* DBTVNFSe = nullptr;
     ui::data::GridDBTableView* DBTVRomaneio = nullptr;
     ui::data::GridDBTableView* DBTVOrdemCompra = nullptr;
-    ui::data::GridDBTableView* DBTVViagem = nullptr;
 
     // ---- Panels ------------------------------------------------------------------------
     // Certificate warning across the top.
@@ -143,14 +142,10 @@ public:
 
     // ---- Datasets ----------------------------------------------------------------------
     db::Query* Q_NFe = nullptr;
-    db::Query* Q_Cte = nullptr;
     db::Query* Q_NFSe = nullptr;
     db::Query* Q_Romaneio = nullptr;
     db::Query* Q_OrdemCompra = nullptr;
-    db::Query* Q_Viagem = nullptr;
-    db::Query* Q_ViagemCteNfe = nullptr;
     db::Query* Q_NFeSelecionada = nullptr;
-    db::Query* Q_CTeSelecionado = nullptr;
     db::Query* Q_Observacoes = nullptr;
     db::Query* Q_ParametrosVendas = nullptr;
     db::Query* Q_VerificaControle = nullptr;
@@ -165,11 +160,9 @@ public:
     // The company's gateway settings (the client's query).
     db::Query* Q_Parametros = nullptr;
     db::DataSource* DS_NFe = nullptr;
-    db::DataSource* DS_Cte = nullptr;
     db::DataSource* DS_NFSe = nullptr;
     db::DataSource* DS_Romaneio = nullptr;
     db::DataSource* DS_OrdemCompra = nullptr;
-    db::DataSource* DS_Viagem = nullptr;
     db::DataSource* DS_NFeSelecionada = nullptr;
     db::DataSource* DS_Observacoes = nullptr;
 
@@ -191,6 +184,10 @@ public:
     bool notasDeFaturamento() const override { return TabSheetRomaneio && TabSheetRomaneio->tabVisible(); }
     EDoc::DadosCancelamento& respostasCancelamento() override;
     bool confirmarCancelamento(const std::string& reimprime) override;
+    // The cancellation dialog of the CT-e and MDF-e pages: shown modally with
+    // the reprint value, it hands its answers back through dadosCancelamento;
+    // true when the user confirmed (bound with the NF-e operations).
+    std::function<bool(EDoc::TelaEDoc&, const std::string& reimprime)> dialogoCancelamento;
     void mostrarSomente(ui::TabSheet* aba) override;
     void posicionaImpressao(const std::string& rotulo, int esquerda) override;
 
@@ -243,7 +240,6 @@ public:
                            int id_recepcao_produto, int sequencial_pedido_destino, bool cancelamento_nota) override;
     void observacoes();
     void gerenciaObservacoes() {}
-    void habilitaEdoc_Nfe_Cte(int sequencial_romaneio);
 
     // ---- Lookups on opening -------------------------------------------------------------
 
@@ -264,26 +260,20 @@ public:
     // True (and the notice on the failure panel) when the reply reports an
     // expired certificate; false hides the panel.
     bool verificarCertificadoVencido(const std::string& retorno) override;
-    // "CONTINGENCIA" or "NORMAL" from the CT-e gateway's configuration.
-    std::string retornaModoCTe();
     void VerificaVencimentoCertificado(const std::string& tipo) override;
 
     // Service status: the dispatcher of the active page (nothing for country
     // 5860; errors in red in the log) and the queries of each kind.
     void atualizarStatusFacade() override;
     void consultarStatusServicoNFe();
-    void atualizarStatusServicoCTe();
     void atualizarStatusServicoNFSe();
     // Emission modes: the entries of each kind, the change of each kind and
     // the gateway's answer to it.
     void carregarModosEmissao();
-    void carregarModosCTe();
     void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) override;
     void alterarModoFacade();
     void alterarModoNFe(const std::string& descricao);
-    void alterarModoCTe(const std::string& descricao);
     TFormaEmissao obterFormaEmissao() const;
-    TFormaEmissao obterFormaEmissaoCTe() const;
 
     // The EPEC monitor and its banner.
     void HabilitarControleContingenciaEPEC(bool Habilitar);
@@ -331,8 +321,6 @@ public:
     bool vPermiteContigenciaFSDA = true;
     int V_QtdeReentradaSelecionado = 0;
     std::string FSQLPlugBoleto;
-    double v_sequencial_romaneio_viagem = 0;
-    double FEmitente_CTe = 0;
 
     // ---- NF-e operations: resolve, cancellation, voiding --------------------------------
     // Bound by EDocOperacoes::ligarOperacoes (U_eDoc_operacoes.h); while
@@ -361,7 +349,6 @@ public:
     void previewFacade();
     void previewNFe();
     void previewNFSe();
-    void previewCTe();
     // The printer sent to the gateway: the chosen entry other than the first
     // while the switch is on; else empty.
     std::string impressoraSelecionada() const override;
@@ -400,7 +387,6 @@ public:
         core::Variant entidade;
     } preferenciaImpressao;
     std::shared_ptr<ConferenciaEDoc> conferencia_;
-    db::Query* cteEmail_ = nullptr;
     // ---- end of printing and previews -----------------------------------------------------
 
     // ---- E-mail resend and XML export (U_eDoc_email.cpp) ----------------------------------
@@ -413,21 +399,15 @@ public:
     // The loops over a selection and the member of one document; a failing
     // document is a red line and the next goes on.
     void gerenciaReenvioemails(db::DataSet& selecao);
-    void gerenciaReenvioEmailsCte(db::DataSet& selecao);
     void gerenciaReenvioemailsNFSe(db::DataSet& selecao);
     void gerenciaEnvioemailsNFSe(db::DataSet& selecao);
     void enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
-                        double id_entidade);
-    void enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
                         double id_entidade);
     void enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero, double id_entidade);
     // The export loop (stops at the first failing document) and its members,
     // which show "Problemas ao exportar XML!" and raise.
     void gerenciaExportacao(db::DataSet& selecao, const std::string& caminho);
     void exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal);
-    void exportarXmlCTe(const std::string& chave, const std::string& caminho);
-    // The selection these read: the CT-e with their addressee.
-    db::Query* selecionarCTeEmail();
     // What the resend also runs on the shipping-list page (the carrier's
     // e-mail and the expedition file) and the re-send of the notes' bank slips.
     std::function<void(db::DataSet& selecao)> enviarEmailTransportadora;
@@ -474,8 +454,6 @@ public:
     // transaction per marked row.
     ui::Button* btnDesfazer = nullptr;
     virtual void btnDesfazerClick(ui::Component* Sender);
-    // Accepts the selection, or shows its warning and aborts.
-    void verificaSelecaoFaturamento(db::DataSet& notas);
     void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);
     void recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida);
     void excluirControleICMSSTRetido(double sequencial_nota_saida);
@@ -610,6 +588,9 @@ private:
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
     // The pages of the kinds (edoc/pages).
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
+    std::unique_ptr<EDoc::CTeEDoc> cte_;
+    std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
+    std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
     // The page of the tab in front, once its kind is a page of its own.
     EDoc::PaginaEDoc* paginaConvertida() const;
     std::vector<std::unique_ptr<db::Query>> consultas_;
@@ -617,7 +598,7 @@ private:
     int mouseX_ = 0, mouseY_ = 0;
 
 public:
-    // ---- CT-e and trip pages (U_eDoc_cte.cpp) ----------------------------------------
+    // ---- CT-e and trip pages (edoc/pages/cte) ----
     // The entries on the trips of key 14 and on the CT-e of key 15; the
     // prepara... steps are the entries without the modal run (false after the
     // warning when nothing is listed).
@@ -625,156 +606,11 @@ public:
     void gerenciarCTe();
     bool preparaViagem();
     bool preparaCTe();
-    virtual void Q_ViagemAfterOpen(db::DataSet& DataSet);
-    virtual void Q_ViagemAfterScroll(db::DataSet& DataSet);
-    virtual void Q_CteAfterOpen(db::DataSet& DataSet);
-    virtual void btnObservacoesViagemClick(ui::Component* Sender);
-    bool validarSelecaoObservacaoCTe(db::Query* selecao);
-    // A SEL ticked on the trip grid or the CT-e grid: key 1 rewritten and the
-    // buttons by the last marked CT-e's kind.
-    virtual void cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component* Sender);
-    virtual void cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component* Sender);
-    void selecionarCTeViagemGrade();
-    void selecionarCTeAvulsoGrade();
-    void habilitarBotoesPorEspecieCTe();
-
-    // Send, results and resolve of the selected CT-e.
-    void enviarCTe(db::Query* selecao);
-    bool validarSelecaoCTe(const std::string& operacao);
-    void enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno);
-    void setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo);
-    void atualizarSituacaoCTe(TRetornoManager& retorno, bool descartar);
-    void salvarXmlCTe(const TRetornoManager& retorno);
-    void setarSituacaoCTeProcessamento(int id_cte);
-    void setarSituacaoCTeDigitacao(int id_cte);
-    void setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& retorno);
-    void setarSituacaoCTeDenegado(int id_cte);
-    void setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte);
-    std::string consultarXmlCancelamentoCTe(const std::string& chave);
-    void descartarCTe(const std::string& chave);
-    void exibirRetornoCTe(const TRetornoManager& retorno);
-    void reselecionarCTe(db::DataSet* selecao);
-    void consultarCTePorChave(const std::string& chave, TRetornoManager& retorno, double id_cte);
-    void consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& retorno, double id);
-    void resolverCTeSelecionados(db::Query* selecao);
-    void resolverCTe(int id_cte, const std::string& chave, TRetornoManager& retorno);
-    bool verificarServicoParalisado(const std::string& resposta);
-    // The text of the contingency reason box, trimmed.
-    std::string motivoContingenciaCTe() const;
-
-    // What the CT-e pages take from elsewhere: the cargo-insurance
-    // registration after a send, resolve or cancellation, and the TX2 text
-    // of one CT-e (the CT-e builder when empty).
-    struct GanchosCTe {
-        std::function<void(db::DataSet&)> averbarSeguro;
-        std::function<void(TCTe&)> gerarTX2;
-        // The cancellation dialog: shown modally with the reprint value, it
-        // hands its answers back through dadosCancelamento; true when the
-        // user confirmed.
-        std::function<bool(TF_eDoc&, const std::string& reimprime)> dialogoCancelamento;
-        // The insurer's registration service (operation 0 register, 1 cancel).
-        std::function<void(int operacao, EDocAverbacao::TXMLAverbacao&, double id_cte)> averbarCTe;
-    } ganchosCTe;
-
-    // Cancellation, billing undo and cargo insurance of CT-e (U_eDoc_cte_cancelamento.cpp).
-    void cancelarCTeFacade();
-    // Refuses the selection (warning, then a silent abort).
-    void validarCancelamentoCTe(db::Query* selecao);
-    void cancelarCTeSelecionados(db::Query* selecao);
-    void cancelarCTe(double id_cte);
-    std::string validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte);
-    void cancelarCTeBanco(int id_cte, const std::string& data_cancelamento);
-    bool existeTituloReceberBaixadoCTe(double id_cte);
-    double documentoEmitidoForaSistema(double id_cte);
-    virtual void btnDesfazerFaturamentoCTeClick(ui::Component* Sender);
-    void desfaturarCTe(int id_viagem, int id_cte);
-    virtual void btnAverbarSeguroClick(ui::Component* Sender);
-    void averbarSeguroCTe(db::DataSet& selecao);
-    db::Query* selecionarCTeAverbacaoPendente();
-    void processarAverbacaoCTe(db::DataSet& selecao);
-    void gravarRetornoAverbacao(const EDocAverbacao::TXMLAverbacao& retorno, bool cancelamento, double id_cte);
+    EDoc::CTeEDoc& cte() { return *cte_; }
     // ---- MDF-e page (edoc/pages/mdfe) ----
     EDoc::PaginaMDFe& paginaMDFe() { return *mdfe_; }
     void gerenciarMDFe();
     bool preparaMDFe();
-
-    // The CT-e conference reports (U_eDoc_cte_dacte.cpp): DacteConferencia for
-    // the CT-e of key 5, ppRCT for the hand-typed ones of key 25, one page per
-    // CT-e; the header band counts the pages from contadorPaginasDacte.
-    std::shared_ptr<report::Report> DacteConferencia, ppRCT;
-    db::Query* Q_DacteConferencia = nullptr;
-    db::Query* Q_DocDacte = nullptr;
-    db::Query* Q_ServicoDacte = nullptr;
-    db::Query* Q_DacteTransportador = nullptr;
-    int contadorPaginasDacte = 0;
-    virtual void Q_DacteConferenciaAfterOpen(db::DataSet& DataSet);
-    void DacteConferenciaBeforePrint();
-    void ppRCTBeforePrint();
-    void ppHeaderBand1BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
-    void ppDetailBand4BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
-    void ppDetailBand6BeforePrint(report::Report& relatorio, report::Band& banda, bool& imprime);
-    // The conference of the selected CT-e that the gateway has no image of (not
-    // A nor C, not FS-DA): to the screen, the printer or, with `arquivo`, PDF
-    // files (the hand-typed ones' report in arquivo + ".1.pdf" when both print).
-    // False when none of the selection needs it.
-    bool conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo);
-    // The conference step of the CT-e preview: the report of the CT-e under
-    // key `chave` (5 typed, 25 typed by hand) on the screen, when there are any.
-    void mostrarConferenciaCTe(int chave);
-
-    // Freight letters and fuelling orders of the selected CT-e (U_eDoc_cte_carta.cpp).
-    void imprimeCartaFrete(bool p_imprimir);
-    void previewAbastecimentoViagem(bool p_imprimir);
-    void geraNotaEntradaCartaFrete();
-    void reimprimirCartaFrete(bool p_imprimir);
-    void registrarImpressaoCartaFrete(double sequencial_carta_frete);
-    virtual void qryImpressaocartaFreteAfterInsert(db::DataSet& DataSet);
-    virtual void qryImpressaocartaFreteAfterPost(db::DataSet& DataSet);
-    void ppCartaFreteBeforePrint(report::Band& banda, bool& imprime);
-    void ppRViagemAbastecimentoBeforePrint(report::Report& relatorio);
-    db::Query* Q_CartaFrete = nullptr;
-    db::Query* Q_CartaFreteImpressa = nullptr;
-    db::Query* Q_CTE_Viagem_Abastecimento = nullptr;
-    db::Query* qryImpressaocartaFrete = nullptr;
-    std::shared_ptr<report::Report> ppCartaFrete, ppRViagemAbastecimento;
-    // When set, the reports go to PDF files named after it instead of the
-    // printer or the viewer (the letters, ".reimpressa.pdf", ".abastecimento.pdf").
-    std::string arquivoCartaFrete;
-
-    ui::Button* btnDesfazerFaturamentoCTe = nullptr;
-    ui::Button* btnAverbarSeguroManual = nullptr;
-    ui::Button* btnAverbarSeguro = nullptr;
-    db::Query* Q_CancelamentoCTe = nullptr;
-    db::Query* Q_CtePendenteAverbacaoSeguro = nullptr;
-    // The message of the last cancellation reply.
-    std::string vMensagemRetornoCancelamentoCTe;
-
-    ui::Button* btnObservacoesViagem = nullptr;
-    // The shipping-list page's CT-e (opened there); while it has rows the
-    // send checks the NF-e of each CT-e.
-    db::Query* Q_VerificaFat_NFe_CTe = nullptr;
-    db::Query* Q_buscaNotaporCte = nullptr;
-    double v_sequencial_viagem_selecionada = 0;
-
-private:
-    void montaCTe();
-    void montaCTeLayout();
-    void montaCTeCancelamento();
-    void montaDacte();
-    void montaCartaFrete();
-    void imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir);
-    void verificarCabecalhoCartaFrete();
-    void exibirEmitenteCartaFrete(report::Band& banda, bool ciot);
-    bool retirarCabecalhoCartaFrete_ = false;
-    std::shared_ptr<report::DataSetSource> fonteCartaFrete_, fonteCartaFreteImpressa_, fonteAbastecimento_;
-    report::DataSetSource* fonteCartaFreteAtual_ = nullptr;
-    std::shared_ptr<db::UpdateSql> updImpressaoCartaFrete_;
-    bool semValorCartaFrete_ = false;
-    bool logoAbastecimento_ = false;
-    std::shared_ptr<report::DataSetSource> fonteDacte_;
-    bool logoDacte_ = false, logoRCT_ = false;
-    bool prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio);
-    bool tratandoSelecaoCTe_ = false;
 };
 
 extern TF_eDoc* F_eDoc;
@@ -786,24 +622,12 @@ extern DadosCancelamentoEDoc vDadosCancelamento;
 // SQL texts of the screen.
 extern const char* const SQL_eDoc_NFe;
 extern const char* const SQL_eDoc_NFeSelecionada;
-extern const char* const SQL_eDoc_CTeSelecionado;
 extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
 
-// ---- CT-e and trip pages: SQL texts (U_eDoc_cte_sql.cpp) ----
-extern const char* const SQL_eDoc_Cte;
-extern const char* const SQL_eDoc_Viagem;
-extern const char* const SQL_eDoc_buscaNotaporCte;
-extern const char* const SQL_eDoc_ValidaSelecaoCTe;
-extern const char* const SQL_eDoc_CancelamentoCTe;
-extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;
 
-// The billing-undo check of a selection: a row may be undone in typing, with
-// a billed order on its outgoing note, imported from a third party or a
-// redelivery; otherwise (or with no row) the page's warning and an abort.
-void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas);
 // NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
 extern const char* const SQL_eDoc_NFSe;
 

@@ -79,9 +79,7 @@ void EnvioNFe::btnEnviaClick() {
 }
 
 void EnvioNFe::enviarFacade() {
-    if (tela_.abaCTeAtiva()) {
-        if (ganchos.enviarCTe) ganchos.enviarCTe();
-    } else if (tela_.abaNFSeAtiva()) {
+    if (tela_.abaNFSeAtiva()) {
         if (ganchos.enviarNFSe) ganchos.enviarNFSe();
     } else {
         enviarNFeFacade(tela_.selecionarNFe());
@@ -467,8 +465,6 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
 
 std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar) {
     auto envio = std::make_shared<EnvioNFe>(tela);
-    TF_eDoc* t = &tela;
-    envio->ganchos.enviarCTe = [t] { t->enviarCTe(t->selecionarCTe()); };
     EDocNFSe::ligarNFSe(tela, *envio);
     EDocExpedicao::ligarExpedicao(tela, *envio);
     EDocTransportadora::ligarEmailTransportadora(tela, *envio);

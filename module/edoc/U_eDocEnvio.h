@@ -23,7 +23,7 @@ using ClienteEDoc::TRetornoManager;
 
 struct Ganchos {
     // The sends of the other pages, with their selection.
-    std::function<void()> enviarCTe, enviarNFSe;
+    std::function<void()> enviarNFSe;
     // Shipping-list tab: carrier e-mail and expedition files after the send.
     std::function<void(db::DataSet&)> emailTransportadoras, arquivosExpedicao;
     // Shipping-list tab: the integration steps before and after the batch.

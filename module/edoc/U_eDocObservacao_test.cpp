@@ -7,6 +7,7 @@
 
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -136,7 +137,7 @@ TEST_F(Observacao, TresCTeComAPerguntaDeCTe) {
         banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
                       "VALUES (:1, :2, :3, '1', 'D')",
                       {Variant(id), Variant(e_), Variant(500 + id)});
-    db::Query* q = tela->Q_Cte;
+    db::Query* q = tela->cte().Q_Cte;
     q->close();
     q->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL\n"
               "  FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY C.ID_CTE");

@@ -11,6 +11,7 @@
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/testing/ManagerEDocFalso.h"
@@ -80,9 +81,9 @@ protected:
         banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
                       "VALUES (1, :1, 501, '1', 'D')",
                       {Variant(e_)});
-        pagina(tela->TabSheetCTe, tela->Q_Cte,
+        pagina(tela->TabSheetCTe, tela->cte().Q_Cte,
                "SELECT C.ID_CTE, C.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.CTE C WHERE C.CODIGO_EMPRESA = :CODIGO_EMPRESA");
-        tela->carregarModosCTe();
+        tela->cte().carregarModosCTe();
     }
     void paginaMDFe() {
         banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
@@ -354,7 +355,7 @@ TEST_F(EDocStatus, MudancaDeModoDoCTeNaoRelendoNaRecusa) {
         SCOPED_TRACE(c.pedido);
         t.comboModo->setItemIndex(c.entrada);
         t.btnAtualizaStatus->setEnabled(true);
-        gateway.status("cte", ManagerEDocFalso::textoStatus(t.obterFormaEmissaoCTe().descricao == "SVC-SP" ? "SVCSP"
+        gateway.status("cte", ManagerEDocFalso::textoStatus(t.cte().obterFormaEmissaoCTe().descricao == "SVC-SP" ? "SVCSP"
                                                                                                             : "Normal"));
         ui.onMessage(c.aviso).ofType(ui::MsgDlgType::Information);
         gateway.limpaRequisicoes();
@@ -436,7 +437,7 @@ TEST_F(EDocStatus, FSDADesabilitadoVoltaEPintaCinza) {
 TEST_F(EDocStatus, ModosDoCTeComFSDADesabilitado) {
     TF_eDoc& t = telaNFe(Variant(0));
     paginaCTe();
-    t.carregarModosCTe();
+    t.cte().carregarModosCTe();
     EXPECT_EQ(t.comboModo->items().count(), 4);
     EXPECT_EQ(t.comboModo->items()[1], "FS-DA (Desabilitado)");
     EXPECT_EQ(t.comboModo->items()[3], "SVC-SP");

@@ -14,6 +14,7 @@
 
 #include "Construcao.h"
 #include "U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "U_eDoc_boletos.h"
 #include "boleto/PlugBoleto.h"
 #include "core/errors.h"
@@ -387,8 +388,8 @@ void TF_eDoc::montaBoletos() {
     // letters and the fuelling report through this screen.
     imprimirDocumentosCTe = [this] {
         auto* dlg = new TF_eDocImpressaoDocumentos(this);
-        dlg->imprimeCartaFrete = [this](bool imprimir) { imprimeCartaFrete(imprimir); };
-        dlg->previewAbastecimentoViagem = [this](bool imprimir) { previewAbastecimentoViagem(imprimir); };
+        dlg->imprimeCartaFrete = [this](bool imprimir) { cte().imprimeCartaFrete(imprimir); };
+        dlg->previewAbastecimentoViagem = [this](bool imprimir) { cte().previewAbastecimentoViagem(imprimir); };
         try {
             dlg->showModal();
         } catch (...) {
@@ -641,7 +642,7 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
             }
             if (imprimirDocumentosCTe) imprimirDocumentosCTe();
             // The incoming notes of the freight letters the dialog printed.
-            geraNotaEntradaCartaFrete();
+            cte().geraNotaEntradaCartaFrete();
             return;
         }
         LimpaClausulaIn(7);

@@ -4,6 +4,7 @@
 // check, the nosso-número renumbering, the duplicata layouts and the refusal
 // of notes that are neither authorised nor of a contingency form.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -659,10 +660,10 @@ TEST_F(BoletosTeste, DocumentosDoCTeAbremODialogoDeDocumentos) {
         banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
                       "VALUES (:1, :2, :3, '1', 'A')",
                       {Variant(id), Variant(e), Variant(500 + id)});
-    t.Q_Cte->close();
-    t.Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
+    t.cte().Q_Cte->close();
+    t.cte().Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
                     "FROM VELTA_FIS.CTE C ORDER BY C.ID_CTE");
-    t.Q_Cte->open();
+    t.cte().Q_Cte->open();
     t.TabSheetCTe->setTabVisible(true);
     t.PageControl1->setActivePage(t.TabSheetCTe);
     std::vector<double> naChave16;

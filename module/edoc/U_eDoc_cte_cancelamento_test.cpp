@@ -2,6 +2,7 @@
 // registration on the fixture database against the stand-in gateway, with a
 // recording cancellation dialog and a scripted registration service.
 #include "U_eDoc_cte_test_fixture.h"
+#include "edoc/pages/KitSelecao.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ protected:
     }
     // The recording dialog: confirms with this justification.
     void dialogo(const std::string& justificativa) {
-        tela->ganchosCTe.dialogoCancelamento = [this, justificativa](TF_eDoc& t, const std::string& reimprime) {
+        tela->dialogoCancelamento = [this, justificativa](EDoc::TelaEDoc& t, const std::string& reimprime) {
             reimpressoes.push_back(reimprime);
             t.dadosCancelamento(justificativa, "", 0, 0, 0, true);
             return true;
@@ -38,7 +39,7 @@ protected:
     }
     void cancelar() {
         ui.onMessage("Deseja realmente Cancelar esta(s) CTe(s)?").answer(ui::mrYes);
-        tela->cancelarCTeFacade();
+        tela->cte().cancelarCTeFacade();
     }
     std::string campoCancela(const char* nome) {
         for (const auto& q : gateway.requisicoes())
@@ -63,10 +64,10 @@ TEST_F(CancelamentoCTe, SelecaoRecusadaInteira) {
     for (const Caso& c : casos) {
         Funcoes::LimpaClausulaIn(1);
         for (long long id : c.ids) Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(id)));
-        tela->Q_CTeSelecionado->close();
-        tela->Q_CTeSelecionado->open();
+        tela->cte().Q_CTeSelecionado->close();
+        tela->cte().Q_CTeSelecionado->open();
         ui.onMessage(c.aviso).answer(ui::mrOk);
-        EXPECT_THROW(tela->validarCancelamentoCTe(tela->Q_CTeSelecionado), core::Abort);
+        EXPECT_THROW(tela->cte().validarCancelamentoCTe(tela->cte().Q_CTeSelecionado), core::Abort);
     }
     EXPECT_EQ(valor(a, "SITUACAO"), "A");
 }
@@ -199,7 +200,7 @@ TEST_F(CancelamentoCTe, EmitidoForaDoSistemaSoNoBanco) {
 TEST_F(CancelamentoCTe, DialogoNaoConfirmadoNadaMuda) {
     const long long id = autorizado();
     abrirCTe({id});
-    tela->ganchosCTe.dialogoCancelamento = [](TF_eDoc&, const std::string&) { return false; };
+    tela->dialogoCancelamento = [](EDoc::TelaEDoc&, const std::string&) { return false; };
     cancelar();
     EXPECT_EQ(valor(id, "SITUACAO"), "A");
     EXPECT_EQ(pedidos("cte/cancela"), 0);
@@ -222,18 +223,18 @@ TEST_F(CancelamentoCTe, DesfazerManifestacao) {
     abrirViagem({via});
     // Without the right.
     ui.onMessageContaining("não tem Permissão para Manifestar um CTe").answer(ui::mrOk);
-    EXPECT_THROW(tela->btnDesfazerFaturamentoCTeClick(tela->btnDesfazerFaturamentoCTe), core::Abort);
+    EXPECT_THROW(tela->cte().btnDesfazerFaturamentoCTeClick(tela->cte().btnDesfazerFaturamentoCTe), core::Abort);
     banco.executa("UPDATE VELTA_RH.FUNCIONARIO SET CTE_PERMITIR_FATURAR = 1");
     // An authorised CT-e is not undone.
     muda(id, "SITUACAO = 'A'");
     ui.onMessage("Somente é permitido Desfazer o faturamento de CTe´s em digitaçao!").answer(ui::mrOk);
-    EXPECT_THROW(tela->btnDesfazerFaturamentoCTeClick(tela->btnDesfazerFaturamentoCTe), core::Abort);
+    EXPECT_THROW(tela->cte().btnDesfazerFaturamentoCTeClick(tela->cte().btnDesfazerFaturamentoCTe), core::Abort);
     EXPECT_EQ(valor(id, "FATURADO"), "1");
     // In typing: undone.
     muda(id, "SITUACAO = 'D'");
     ui.onMessage("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?").answer(ui::mrYes);
     ui.onMessage("Processamento Concluído!").answer(ui::mrOk);
-    tela->btnDesfazerFaturamentoCTeClick(tela->btnDesfazerFaturamentoCTe);
+    tela->cte().btnDesfazerFaturamentoCTeClick(tela->cte().btnDesfazerFaturamentoCTe);
     EXPECT_EQ(valor(id, "FATURADO"), "0");
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 990"), 0);
     EXPECT_TRUE(tela->btnEnvia->enabled());
@@ -245,14 +246,14 @@ TEST_F(CancelamentoCTe, VerificaSelecaoFaturamentoPorPagina) {
     abrirCTe({importado});
     Funcoes::LimpaClausulaIn(1);
     Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(importado)));
-    tela->Q_CTeSelecionado->close();
-    tela->Q_CTeSelecionado->open();
-    EXPECT_NO_THROW(verificaSelecaoFaturamento(*tela, *tela->Q_CTeSelecionado));   // imported from a third party
+    tela->cte().Q_CTeSelecionado->close();
+    tela->cte().Q_CTeSelecionado->open();
+    EXPECT_NO_THROW(EDocPagina::verificaSelecaoFaturamento(*tela->cte().Q_CTeSelecionado, "CTe"));   // imported from a third party
     Funcoes::LimpaClausulaIn(1);
-    tela->Q_CTeSelecionado->close();
-    tela->Q_CTeSelecionado->open();
+    tela->cte().Q_CTeSelecionado->close();
+    tela->cte().Q_CTeSelecionado->open();
     ui.onMessage("Selecione um CTe para prosseguir!").answer(ui::mrOk);
-    EXPECT_THROW(verificaSelecaoFaturamento(*tela, *tela->Q_CTeSelecionado), core::Abort);
+    EXPECT_THROW(EDocPagina::verificaSelecaoFaturamento(*tela->cte().Q_CTeSelecionado, "CTe"), core::Abort);
 }
 
 // ---- Cargo insurance ----------------------------------------------------------------------
@@ -266,7 +267,7 @@ protected:
                       {Variant(id), situacao ? Variant(situacao) : Variant(),
                        situacao ? Variant("<retorno/>") : Variant()});
     }
-    void servico(std::function<void(int, TXMLAverbacao&, double)> f) { tela->ganchosCTe.averbarCTe = std::move(f); }
+    void servico(std::function<void(int, TXMLAverbacao&, double)> f) { tela->cte().ganchosCTe.averbarCTe = std::move(f); }
     std::string seguroDe(long long id, const char* coluna) {
         const Variant v = banco.valor(std::string("SELECT ") + coluna + " FROM VELTA_FIS.CTE_SEGURO WHERE ID_CTE = :1",
                                       {Variant(id)});
@@ -311,7 +312,7 @@ TEST_F(AverbacaoCTe, CadaTipoDeResposta) {
             r.DataAverbacao = "10/03/2024";
             r.HoraAverbacao = "08:15:00";
         });
-        tela->processarAverbacaoCTe(*tela->selecionarCTe());
+        tela->cte().processarAverbacaoCTe(*tela->selecionarCTe());
         EXPECT_EQ(seguroDe(id, "SITUACAO_AVERBACAO"), c.situacao) << c.nome;
         if (c.situacao == "A") {
             EXPECT_EQ(seguroDe(id, "NUMERO_AVERBACAO"), "0608AB") << c.nome;
@@ -340,18 +341,18 @@ TEST_F(AverbacaoCTe, CancelamentoPendenteTentadoAteOLimiteDeDias) {
         r.tipoRetorno = TTipoRetorno::trErroAverbacao;
         r.CodigoErro = "500";
     });
-    EXPECT_EQ(tela->selecionarCTeAverbacaoPendente()->recordCount(), 1);
+    EXPECT_EQ(tela->cte().selecionarCTeAverbacaoPendente()->recordCount(), 1);
     TF_eDoc& t = *tela;
     db::Query* vazia = t.selecionarCTe();   // nothing marked on the page
     Funcoes::LimpaClausulaIn(1);
     vazia->close();
     vazia->open();
-    t.averbarSeguroCTe(*vazia);
+    t.cte().averbarSeguroCTe(*vazia);
     EXPECT_EQ(tentativas, 1);
     EXPECT_EQ(seguroDe(id, "SITUACAO_AVERBACAO"), "P");
     // Past the insurer's day limit it is dropped.
     muda(id, "DATA_EMISSAO = TRUNC(SYSDATE) - 31");
-    EXPECT_EQ(tela->selecionarCTeAverbacaoPendente()->recordCount(), 0);
+    EXPECT_EQ(tela->cte().selecionarCTeAverbacaoPendente()->recordCount(), 0);
 }
 
 TEST_F(AverbacaoCTe, MDFeRecebeUmaAverbacaoPorNumeroESaiNoCancelamento) {
@@ -370,10 +371,10 @@ TEST_F(AverbacaoCTe, MDFeRecebeUmaAverbacaoPorNumeroESaiNoCancelamento) {
     r.tipoRetorno = TTipoRetorno::trAverbado;
     r.ProtocoloAverbacao = "0608XY";
     r.XML = "<averbacao/>";
-    for (int i = 0; i < 2; ++i) tela->gravarRetornoAverbacao(r, false, static_cast<double>(id));
+    for (int i = 0; i < 2; ++i) tela->cte().gravarRetornoAverbacao(r, false, static_cast<double>(id));
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO WHERE NUMERO_AVERBACAO = '0608XY'"), 1);
     EXPECT_FALSE(seguroDe(id, "DATA_AVERBACAO").empty());   // the server's time without a date in the answer
-    tela->gravarRetornoAverbacao(r, true, static_cast<double>(id));
+    tela->cte().gravarRetornoAverbacao(r, true, static_cast<double>(id));
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO"), 0);
     EXPECT_EQ(seguroDe(id, "SITUACAO_AVERBACAO"), "C");
 }

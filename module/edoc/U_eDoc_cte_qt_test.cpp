@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/pages/cte/CTeEDoc_carta.h"
 #include "edoc/testing/DemoComGateway.h"
@@ -49,7 +50,7 @@ TEST_F(PaginasCTeDemo, PaginaCTeComOsConhecimentosDoDemo) {
     t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
-            EXPECT_GE(t.Q_Cte->recordCount(), 6);
+            EXPECT_GE(t.cte().Q_Cte->recordCount(), 6);
             EXPECT_FALSE(t.FSemControle);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-CTe"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
@@ -67,8 +68,8 @@ TEST_F(PaginasCTeDemo, PaginaViagemComOsConhecimentosDasViagensDoDemo) {
     t.abreArquivo = [](const std::string&) { return true; };
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
-            EXPECT_GE(t.Q_Viagem->recordCount(), 6);
-            EXPECT_TRUE(t.btnObservacoesViagem->visible());
+            EXPECT_GE(t.cte().Q_Viagem->recordCount(), 6);
+            EXPECT_TRUE(t.cte().btnObservacoesViagem->visible());
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-Viagem"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })

@@ -31,18 +31,18 @@ TEST_F(PaginasCTe, ListaDaPaginaCTeMarcaDigitacaoEProcessamentoSalvoManual) {
         Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(id)));
     criaTela();
     ASSERT_TRUE(tela->preparaCTe());
-    EXPECT_EQ(tela->Q_Cte->recordCount(), 4);   // the open one is not listed
+    EXPECT_EQ(tela->cte().Q_Cte->recordCount(), 4);   // the open one is not listed
     struct Caso {
         long long id;
         int sel;
     };
     for (const Caso& c : {Caso{digitacao, 1}, Caso{processamento, 1}, Caso{autorizado, 0}, Caso{manual, 0}})
-        EXPECT_EQ(sel(tela->Q_Cte, c.id).toInt(), c.sel) << c.id;
-    EXPECT_FALSE(tela->Q_Cte->locate("ID_CTE", Variant(static_cast<double>(aberto))));
+        EXPECT_EQ(sel(tela->cte().Q_Cte, c.id).toInt(), c.sel) << c.id;
+    EXPECT_FALSE(tela->cte().Q_Cte->locate("ID_CTE", Variant(static_cast<double>(aberto))));
     EXPECT_EQ(tela->PageControl1->activePage(), tela->TabSheetCTe);
     EXPECT_FALSE(tela->TabSheetViagem->tabVisible());
     EXPECT_EQ(tela->LblDanfeDacte->caption(), "DACTE");
-    EXPECT_EQ(tela->Q_Cte->fieldByName("VALOR_PRESTACAO_SERVICO_TOTAL").displayFormat(), "#,0.00");
+    EXPECT_EQ(tela->cte().Q_Cte->fieldByName("VALOR_PRESTACAO_SERVICO_TOTAL").displayFormat(), "#,0.00");
 }
 
 TEST_F(PaginasCTe, SemDocumentoAvisaENaoMostra) {
@@ -74,12 +74,12 @@ TEST_F(PaginasCTe, ViagemListaSoOsCTeDoMesmoEmitente) {
                   "ID_CTE_VIAGEM) VALUES (:1, :1, :1, :2)",
                   {Variant(semPedido), Variant(via)});
     abrirViagem({via});
-    EXPECT_EQ(tela->Q_Viagem->recordCount(), 2);
-    EXPECT_TRUE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(proprio))));
-    EXPECT_TRUE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(semPedido))));
-    EXPECT_FALSE(tela->Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(outro))));
-    EXPECT_EQ(tela->Q_Viagem->fieldByName("SITUACAO").asString(), "EM DIGITAÇÃO");
-    EXPECT_TRUE(tela->btnObservacoesViagem->visible());
+    EXPECT_EQ(tela->cte().Q_Viagem->recordCount(), 2);
+    EXPECT_TRUE(tela->cte().Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(proprio))));
+    EXPECT_TRUE(tela->cte().Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(semPedido))));
+    EXPECT_FALSE(tela->cte().Q_Viagem->locate("ID_CTE", Variant(static_cast<double>(outro))));
+    EXPECT_EQ(tela->cte().Q_Viagem->fieldByName("SITUACAO").asString(), "EM DIGITAÇÃO");
+    EXPECT_TRUE(tela->cte().btnObservacoesViagem->visible());
 }
 
 TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
@@ -94,10 +94,10 @@ TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
     int consultas = 0;
     tela->paginaMDFe().Q_VerificaFatVia_MDFe->beforeOpen = [&](db::DataSet&) { ++consultas; };
     EXPECT_FALSE(tela->TabSheetMDFe->tabVisible());
-    tela->Q_Viagem->first();
-    tela->Q_Viagem->next();   // the second CT-e of the first trip
+    tela->cte().Q_Viagem->first();
+    tela->cte().Q_Viagem->next();   // the second CT-e of the first trip
     EXPECT_EQ(consultas, 0);
-    tela->Q_Viagem->next();   // the second trip
+    tela->cte().Q_Viagem->next();   // the second trip
     EXPECT_EQ(consultas, 1);
     EXPECT_TRUE(tela->TabSheetMDFe->tabVisible());
     EXPECT_EQ(tela->paginaMDFe().Q_MDFe->recordCount(), 1);
@@ -114,7 +114,7 @@ TEST_F(PaginasCTe, MarcarNaGradeSegueAEspecieDoUltimo) {
     for (long long id : {eletronico, papel, fora}) Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(id)));
     criaTela();
     ASSERT_TRUE(tela->preparaCTe());
-    ui::data::GridDBTableView* v = tela->DBTVCTe;
+    ui::data::GridDBTableView* v = tela->cte().DBTVCTe;
     ui::data::GridColumn* colSel = v->columnByFieldName("SEL");
     ASSERT_NE(colSel, nullptr);
     v->refresh();
@@ -146,7 +146,7 @@ TEST_F(PaginasCTe, ObservacoesSoParaCTeEmDigitacao) {
     abrirCTe({id});
     ui.onMessage("Somente é permitido alterar observações de conhecimento de transporte em digitaçao!")
         .answer(ui::mrOk);
-    tela->btnObservacoesViagemClick(tela->btnObservacoesViagem);
+    tela->cte().btnObservacoesViagemClick(tela->cte().btnObservacoesViagem);
     EXPECT_EQ(avisos(), std::vector<std::string>{
                             "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!"});
 }
@@ -248,11 +248,11 @@ TEST_F(PaginasCTe, SelecaoRecusada) {
         Funcoes::LimpaClausulaIn(1);
         for (long long id : ids) Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(id)));
         if (!tela) criaTela();
-        tela->Q_CTeSelecionado->close();
-        tela->Q_CTeSelecionado->open();
+        tela->cte().Q_CTeSelecionado->close();
+        tela->cte().Q_CTeSelecionado->open();
         ui.clearRecords();
         for (const std::string& m : c.avisos) ui.onMessage(m).answer(ui::mrOk);
-        EXPECT_FALSE(tela->validarSelecaoCTe(c.operacao)) << c.nome;
+        EXPECT_FALSE(tela->cte().validarSelecaoCTe(c.operacao)) << c.nome;
         EXPECT_EQ(avisos(), c.avisos) << c.nome;
     }
     EXPECT_EQ(pedidos("cte/envia"), 0);
@@ -303,7 +303,7 @@ TEST_F(PaginasCTe, ResultadoCanceladoGravaXmlEDataECancelaNoBanco) {
     r.chaveAcesso = chave(id);
     r.situacao = "C";
     r.xmlDestinatario = "<cteProc/>";
-    tela->atualizarSituacaoCTe(r, false);
+    tela->cte().atualizarSituacaoCTe(r, false);
     EXPECT_EQ(valor(id, "SITUACAO"), "C");
     EXPECT_FALSE(valor(id, "DATA_CANCELAMENTO").empty());
     EXPECT_EQ(valor(id, "CANCELAMENTO_BANCO_TIPO"), "C");
@@ -319,16 +319,16 @@ TEST_F(PaginasCTe, XmlPorChaveComErroDoGatewayGravaDoisBrancos) {
     r.id_documento = static_cast<double>(id);
     r.chaveAcesso = chave(id);
     r.situacao = "P";
-    tela->salvarXmlCTe(r);
+    tela->cte().salvarXmlCTe(r);
     EXPECT_EQ(valor(id, "ARQUIVO_CTE"), "  ");
 }
 
 TEST_F(PaginasCTe, DescarteNaoEncontradoContaComoFeito) {
     const long long id = cte();
     abrirCTe({id});
-    EXPECT_NO_THROW(tela->descartarCTe(chave(id)));   // the gateway never had it
+    EXPECT_NO_THROW(tela->cte().descartarCTe(chave(id)));   // the gateway never had it
     gateway.falha("cte/descarta", Falha{.texto = "Erro interno"});
-    EXPECT_THROW(tela->descartarCTe(chave(id)), core::Exception);
+    EXPECT_THROW(tela->cte().descartarCTe(chave(id)), core::Exception);
 }
 
 TEST_F(PaginasCTe, DenegadoPassaPeloCancelamentoDoBanco) {
@@ -384,7 +384,7 @@ TEST_F(PaginasCTe, ResolveEmProcessamentoAplicaOResultado) {
     gateway.roteiro(chave(id), Roteiro{.resultado = Resultado::EmProcessamento});
     enviar();
     ASSERT_EQ(valor(id, "SITUACAO"), "P");
-    tela->reselecionarCTe(tela->Q_CTeSelecionado);
+    tela->cte().reselecionarCTe(tela->cte().Q_CTeSelecionado);
     resolver();
     EXPECT_EQ(valor(id, "SITUACAO"), "A");
     EXPECT_EQ(pedidos("cte/resolve"), 1);
@@ -433,7 +433,7 @@ TEST_F(PaginasCTe, ConferenciaEmPdf) {
     abrirCTe({normal, normal2, manual, fsda});
     suitedb::testing::TempDir pasta;
     const std::string pdf = pasta.file("dacte.pdf");
-    ASSERT_TRUE(tela->conferenciaCTe(*tela->selecionarCTe(), false, pdf));
+    ASSERT_TRUE(tela->cte().conferenciaCTe(*tela->selecionarCTe(), false, pdf));
     const std::string dacte = textoPdf(pdf);
     EXPECT_NE(dacte.find("Documento para Conferência"), std::string::npos);
     EXPECT_NE(dacte.find("NF 000001234"), std::string::npos);     // characters 26 to 34 of the NF-e key
@@ -485,10 +485,10 @@ TEST_F(PaginasCTe, CadaPreviewJuntaSoOsSeusCTe) {
         return true;
     };
     const auto soEste = [&](long long id) {
-        for (tela->Q_Cte->first(); !tela->Q_Cte->eof(); tela->Q_Cte->next()) {
-            tela->Q_Cte->edit();
-            tela->Q_Cte->fieldByName("SEL").setValue(Variant(campos::numero(*tela->Q_Cte, "ID_CTE") == id ? 1 : 0));
-            tela->Q_Cte->post();
+        for (tela->cte().Q_Cte->first(); !tela->cte().Q_Cte->eof(); tela->cte().Q_Cte->next()) {
+            tela->cte().Q_Cte->edit();
+            tela->cte().Q_Cte->fieldByName("SEL").setValue(Variant(campos::numero(*tela->cte().Q_Cte, "ID_CTE") == id ? 1 : 0));
+            tela->cte().Q_Cte->post();
         }
     };
     soEste(primeiro);

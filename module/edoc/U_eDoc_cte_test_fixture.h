@@ -13,6 +13,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
@@ -96,7 +97,7 @@ protected:
         for (long long id : ids) Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(id)));
         criaTela();
         ASSERT_TRUE(tela->preparaCTe());
-        marcaTodos(tela->Q_Cte);
+        marcaTodos(tela->cte().Q_Cte);
     }
     void abrirViagem(const std::vector<long long>& viagens) {
         Funcoes::LimpaClausulaIn(14);
@@ -134,8 +135,8 @@ protected:
         return n;
     }
     std::string chave(long long id) { return valor(id, "CHAVE_ACESSO"); }
-    void enviar() { tela->enviarCTe(tela->selecionarCTe()); }
-    void resolver() { tela->resolverCTeSelecionados(tela->selecionarCTe()); }
+    void enviar() { tela->cte().enviarCTe(tela->selecionarCTe()); }
+    void resolver() { tela->cte().resolverCTeSelecionados(tela->selecionarCTe()); }
     // A row of the list by id.
     Variant sel(db::Query* lista, long long id) {
         EXPECT_TRUE(lista->locate("ID_CTE", Variant(static_cast<double>(id))));

@@ -3,6 +3,7 @@
 // reply and failure lines, the addressee of a CT-e, the export that stops at
 // the first failing document, the NFS-e export request and its file.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/pages/KitSaida.h"
 
@@ -170,7 +171,7 @@ TEST_F(EmailTeste, ChecagensDaSelecao) {
         {"A e C", C::ExportaXml, [&]() -> db::DataSet& { naLista(t, {a, c}); return *t.selecionarNFe(); }, ""},
         {"nenhuma nota", C::ReenviarEmail, [&]() -> db::DataSet& { naLista(t, {}); return *t.selecionarNFe(); },
          "Atenção! Selecione uma nota para prosseguir! "},
-        {"nenhum CT-e", C::ReenviarEmailCTe, [&]() -> db::DataSet& { return *t.selecionarCTeEmail(); },
+        {"nenhum CT-e", C::ReenviarEmailCTe, [&]() -> db::DataSet& { return *t.cte().selecionarCTeEmail(); },
          "Atenção! Selecione uma CTe para prosseguir! "},
         {"nenhum MDF-e", C::ExportaXMLMDFe, [&]() -> db::DataSet& { listaMDFe(t, "0"); return *t.paginaMDFe().selecionarMDFeSaida(); },
          "Atenção! Selecione uma MDFe para prosseguir! "},
@@ -289,13 +290,13 @@ TEST_F(EmailTeste, CTeVaiAoPapelDoTomador) {
     d.situacao = "AUTORIZADA";
     gateway.documento(d);
     TF_eDoc& t = telaNaNota(a);
-    db::Query* s = t.selecionarCTeEmail();
+    db::Query* s = t.cte().selecionarCTeEmail();
     // The page's grid marks nothing here: key 1 as the test writes it.
     banco.executa("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 51)");
     s->close();
     s->open();
     gateway.limpaRequisicoes();
-    t.gerenciaReenvioEmailsCte(*s);
+    t.cte().gerenciaReenvioEmailsCte(*s);
     const auto r = pedidos("cte/email");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].campo("EmailDestinatario"), "recebedor@x.com.br");

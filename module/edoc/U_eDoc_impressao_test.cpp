@@ -4,6 +4,7 @@
 // gateway's refusals and bad downloads, the conference report, the tributary
 // unit and the user's gateway printer.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include <gtest/gtest.h>
@@ -540,11 +541,11 @@ TEST_F(ImpressaoTeste, PreviewDoCTePorFormaEManual) {
         gateway.documento(d);
     }
     std::vector<int> conferencias;
-    t.conferencia().conferenciaCTe = [&](int k) { conferencias.push_back(k); };
-    t.Q_Cte->close();
-    t.Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
+    t.cte().ganchosCTe.conferencia = [&](int k) { conferencias.push_back(k); };
+    t.cte().Q_Cte->close();
+    t.cte().Q_Cte->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SERIE, C.SITUACAO, C.CODIGO_EMPRESA, 1 SEL "
                     "FROM VELTA_FIS.CTE C ORDER BY C.ID_CTE");
-    t.Q_Cte->open();
+    t.cte().Q_Cte->open();
     t.TabSheetCTe->setTabVisible(true);
     t.PageControl1->setActivePage(t.TabSheetCTe);
     gateway.limpaRequisicoes();

@@ -4,10 +4,12 @@
 // the rows of action buttons. Every control is named, placed and captioned
 // here; what the controls do is the screen's (U_eDoc.cpp).
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "Construcao.h"
 #include "U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/data/gridview.h"
@@ -23,11 +25,9 @@ struct Pagina {
 };
 const Pagina kPaginas[] = {
     {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
-    {&TF_eDoc::TabSheetCTe, &TF_eDoc::tabCTe, "TabSheetCTe", "CTe"},
     {&TF_eDoc::TabSheetNFSe, &TF_eDoc::tabNFSe, "TabSheetNFSe", "NFSe"},
     {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
     {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::tabOrdemCompra, "TabSheetOrdemCompra", "Ordem de Compra"},
-    {&TF_eDoc::TabSheetViagem, &TF_eDoc::tabViagem, "TabSheetViagem", "Viagem"},
 };
 
 // A column of a list: field, title, width.
@@ -60,20 +60,6 @@ const std::initializer_list<Coluna> kColunasRomaneio = {
     {"DISTRIBUIR", "Distribuir", 65},   {"MARCHANT", "Marchant", 65},
     {"DUPLICATA", "Duplicata", 65},
 };
-const std::initializer_list<Coluna> kColunasCTe = {
-    {"ID_CTE", "ID", 60},
-    {"ESPECIE", "Esp.", 40},
-    {"SERIE", "Série", 40},
-    {"NUMERO_DOCUMENTO", "Documento", 70},
-    {"SITUACAO_CTE", "Situação", 120},
-    {"MODO", "Modo", 60},
-    {"DESTINATARIO", "Destinatário", 170},
-    {"VALOR_PRESTACAO_SERVICO_TOTAL", "Valor Serviço", 85},
-    {"NUMERO_AVERBACAO", "Averbação", 90},
-    {"SITUACAO_AVERBACAO", "Sit", 36},
-    {"CHAVE_ACESSO", "Chave Acesso", 300},
-};
-
 // The toolkit list of a page, with the selection column before its columns.
 struct Grade {
     ui::data::Grid* TF_eDoc::*membro;
@@ -85,16 +71,12 @@ struct Grade {
     const std::initializer_list<Coluna>* colunas;
 };
 const Grade kGrades[] = {
-    {&TF_eDoc::GridCTe, &TF_eDoc::DBTVCTe, &TF_eDoc::TabSheetCTe, &TF_eDoc::DS_Cte, "GridCTe", "DBTVCTe",
-     &kColunasCTe},
     {&TF_eDoc::GridNFSe, &TF_eDoc::DBTVNFSe, &TF_eDoc::TabSheetNFSe, &TF_eDoc::DS_NFSe, "GridNFSe", "DBTVNFSe",
      &kColunasNota},
     {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
      "GridRomaneio", "DBTVRomaneio", &kColunasRomaneio},
     {&TF_eDoc::GridOrdemCompra, &TF_eDoc::DBTVOrdemCompra, &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::DS_OrdemCompra,
      "GridOrdemCompra", "DBTVOrdemCompra", &kColunasNota},
-    {&TF_eDoc::GridViagem, &TF_eDoc::DBTVViagem, &TF_eDoc::TabSheetViagem, &TF_eDoc::DS_Viagem, "GridViagem",
-     "DBTVViagem", &kColunasCTe},
 };
 
 // A label: member, name, caption, left, top, width (14 high).
@@ -228,11 +210,18 @@ void TF_eDoc::montaTela() {
     PageControl1 = Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Top);
     PageControl1->setHeight(210);
-    for (const Pagina& p : kPaginas) {
+    // The tabs in their order: the screen's own and those of the pages.
+    const auto aba = [this](const Pagina& p) {
         auto* t = construcao::Pagina(this, PageControl1, p.nome, p.caption);
         this->*(p.membro) = t;
         this->*(p.apelido) = t;
-    }
+    };
+    aba(kPaginas[0]);
+    paginaCTe_->montar();
+    TabSheetCTe = tabCTe = paginaCTe_->aba();
+    for (std::size_t i = 1; i < std::size(kPaginas); ++i) aba(kPaginas[i]);
+    paginaViagem_->montar();
+    TabSheetViagem = tabViagem = paginaViagem_->aba();
 
     // NF-e page: the access key with its menu, the note, the cancellation.
     Panel4 = Cria<ui::Panel>(this, TabSheetNFe, "Panel4");

@@ -377,7 +377,7 @@ protected:
                                          .situacao = situacao, .cstat = "105", .motivo = motivo});
     }
     void dialogo(const std::string& justificativa) {
-        tela->ganchosCTe.dialogoCancelamento = [justificativa](TF_eDoc& t, const std::string&) {
+        tela->dialogoCancelamento = [justificativa](EDoc::TelaEDoc& t, const std::string&) {
             t.dadosCancelamento(justificativa, "", 0, 0, 0, true);
             return true;
         };

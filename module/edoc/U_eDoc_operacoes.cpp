@@ -9,7 +9,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
-#include "edoc/operations/U_Inutilizacao_CTe.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/operations/U_Averbacao.h"
 #include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
@@ -99,11 +99,7 @@ void OperacoesNFe::btnResolveClick() {
 }
 
 void OperacoesNFe::resolverFacade() {
-    if (tela_.abaMDFeAtiva()) {
-        if (ganchos.resolverMDFe) ganchos.resolverMDFe();
-    } else if (tela_.abaCTeAtiva()) {
-        if (ganchos.resolverCTe) ganchos.resolverCTe();
-    } else if (tela_.abaNFSeAtiva()) {
+    if (tela_.abaNFSeAtiva()) {
         if (ganchos.resolverNFSe) ganchos.resolverNFSe();
     } else {
         resolverNFeFacade(tela_.selecionarNFe());
@@ -207,14 +203,6 @@ void OperacoesNFe::btnCancelaClick() {
 }
 
 void OperacoesNFe::cancelarFacade() {
-    if (tela_.abaMDFeAtiva()) {
-        if (ganchos.cancelarMDFe) ganchos.cancelarMDFe();
-        return;
-    }
-    if (tela_.abaCTeAtiva()) {
-        if (ganchos.cancelarCTe) ganchos.cancelarCTe();
-        return;
-    }
     try {
         if (!verificaSelecaoCancelamento(tela_.selecionarNFe())) return;
         if (ui::messageDlg("Deseja realmente Cancelar esta(s) NFe(s)?", ui::MsgDlgType::Confirmation,
@@ -532,18 +520,6 @@ void OperacoesNFe::btnInutilizaClick() {
 }
 
 void OperacoesNFe::inutilizarFacade() {
-    if (tela_.abaMDFeAtiva()) {
-        aviso("Falta Desenvolver!");
-        return;
-    }
-    if (tela_.abaCTeAtiva()) {
-        if (ganchos.inutilizarCTe) {
-            ganchos.inutilizarCTe(tela_);
-            return;
-        }
-        EDocPagina::mostraELibera(new TF_Inutilizacao_CTe(&tela_));
-        return;
-    }
     const int tipo = tela_.abaNFSeAtiva() ? 1 : 0;
     if (ganchos.inutilizarEDoc) {
         ganchos.inutilizarEDoc(tela_, tipo);
@@ -564,8 +540,6 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     };
     ops->ganchos.resolverNFSe = EDocNFSe::resolvedorNFSe(tela, *envio);
     TF_eDoc* t = &tela;
-    ops->ganchos.resolverCTe = [t] { t->resolverCTeSelecionados(t->selecionarCTe()); };
-    ops->ganchos.cancelarCTe = [t] { t->cancelarCTeFacade(); };
     // A company without NF-e cancels its printed notes in the database only.
     ops->ganchos.cancelarNotaImpressa = [t, o](int id) {
         t->cancelarNotaImpressa(id, o->Q_cancelamento,
@@ -573,14 +547,14 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     };
     // The CT-e and MDF-e cancellations ask the same dialog; the insurer's
     // service registers and cancels the cargo insurance of CT-e.
-    tela.ganchosCTe.dialogoCancelamento = [](TF_eDoc& alvo, const std::string&) {
+    tela.dialogoCancelamento = [t](EDoc::TelaEDoc&, const std::string&) {
         vDadosCancelamento.cancelamento_nota = false;
-        DialogoTela dialogo(alvo);
+        DialogoTela dialogo(*t);
         dialogo.limparJustificativa();
         dialogo.executar();
         return vDadosCancelamento.cancelamento_nota;
     };
-    tela.ganchosCTe.averbarCTe = [](int operacao, EDocAverbacao::TXMLAverbacao& retorno, double id_cte) {
+    tela.cte().ganchosCTe.averbarCTe = [](int operacao, EDocAverbacao::TXMLAverbacao& retorno, double id_cte) {
         Averbacao::AverbarCTeEm(operacao, retorno, id_cte);
     };
     // The screen keeps both alive through its bindings.

@@ -39,9 +39,8 @@ public:
 };
 
 struct Ganchos {
-    // The resolve and cancel of the other pages.
-    std::function<void()> resolverMDFe, resolverCTe, resolverNFSe;
-    std::function<void()> cancelarMDFe, cancelarCTe;
+    // The resolve of the NFS-e page.
+    std::function<void()> resolverNFSe;
     // After a resolve: billing, bank slips and card capture of the selection;
     // then, per note, the billing integration's cancellation follow-up
     // (also run after each accepted cancellation).
@@ -54,10 +53,9 @@ struct Ganchos {
     // Makes the cancellation dialog of one cancellation (TF_eDocCancelamento
     // unless replaced); none means the cancellation cannot be confirmed.
     std::function<std::unique_ptr<DialogoCancelamento>(TF_eDoc&)> criarDialogoCancelamento;
-    // The voiding dialogs, shown modally and released: the CT-e one, and the
-    // NF-e/NFS-e one with its kind (1 NFS-e, 0 NF-e). Unset: the screens of
-    // the voiding library.
-    std::function<void(TF_eDoc&)> inutilizarCTe;
+    // The voiding dialog of NF-e and NFS-e numbers, shown modally and
+    // released, with its kind (1 NFS-e, 0 NF-e). Unset: the screen of the
+    // voiding library.
     std::function<void(TF_eDoc&, int tipo)> inutilizarEDoc;
 };
 

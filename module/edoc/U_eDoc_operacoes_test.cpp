@@ -12,6 +12,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_operacoes.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
@@ -443,7 +444,9 @@ TEST_F(Operacoes, NotaEmMDFeAutorizadoRecusadaEmCanceladoPermitida) {
 TEST_F(Operacoes, InutilizacaoAbreODialogoDeCadaAba) {
     abrir(1);
     std::vector<std::string> abertos;
-    ops->ganchos.inutilizarCTe = [&](TF_eDoc&) { abertos.push_back("CTe"); };
+    tela->cte().ganchosCTe.inutilizarCTe = [&] { abertos.push_back("CTe"); };
+    // The screen's button as production binds it: the notes' voiding by these operations.
+    tela->inutilizacao = [this] { ops->btnInutilizaClick(); };
     struct Caso {
         ui::TabSheet* aba;
         const char* esperado;
@@ -463,7 +466,7 @@ TEST_F(Operacoes, InutilizacaoAbreODialogoDeCadaAba) {
                 abertos.push_back(std::string(TF_Inutilizacao_eDoc::tipoInutilizacao() == 1 ? "NFSe 1" : "NFe 0"));
             }).close();
         }
-        ops->btnInutilizaClick();
+        tela->btnInutilizaClick(tela->btnInutiliza);
         if (c.esperado) {
             ASSERT_EQ(abertos.size(), 1u);
             EXPECT_EQ(abertos[0], c.esperado);

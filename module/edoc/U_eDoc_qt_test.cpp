@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
 #include "edoc/operations/U_eDocObservacao.h"
@@ -111,8 +112,8 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_NFSe->setSql(SQL_eDoc_NFSe);
             t.Q_NFSe->paramByName("ID_NOTA_FISCAL").setAsInteger(500);
             t.Q_NFSe->open();
-            lista(t.Q_Cte, cte, empresa);
-            lista(t.Q_Viagem, cte, empresa);
+            lista(t.cte().Q_Cte, cte, empresa);
+            lista(t.cte().Q_Viagem, cte, empresa);
             lista(t.paginaMDFe().Q_MDFe,
                   "SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.SERIE, M.CODIGO_EMPRESA, M.CHAVE_ACESSO,\n"
                   "       VELTA_NFE.DESCRICAO_SITUACAO(M.SITUACAO, 'NF') SITUACAO_MDFE, 1 SEL\n"

@@ -1,6 +1,6 @@
 // The SQL texts of the e-document screen: its lists of notes, the selected
-// notes and transports, the observations, the sales parameters, the
-// receivables for the bank-slip service and the retained ICMS ST control.
+// notes, the observations, the sales parameters, the receivables for the
+// bank-slip service and the retained ICMS ST control.
 #include "U_eDoc.h"
 
 // The one note of the NF-e page. The block VISUALIZAR keeps the notes the
@@ -46,24 +46,6 @@ const char* const SQL_eDoc_NFeSelecionada =
     "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO\n"
     " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY NF.DATA_CRIACAO, NF.SERIE, NF.ESPECIE, NF.NUMERO_DOCUMENTO";
-
-const char* const SQL_eDoc_CTeSelecionado =
-    "SELECT C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,\n"
-    "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
-    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(C.FORMA_EMISSAO, 1)) MODO,\n"
-    "       C.CODIGO_EMPRESA, C.EMITENTE_CNPJ, NVL(C.CTE_MANUAL, 0) CTE_MANUAL,\n"
-    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE,\n"
-    "       NVL(C.ESPECIE, 'CTe') ESPECIE, NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,\n"
-    "       C.FECHADO, C.EMITENTE_ID_ENTIDADE, NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO,\n"
-    "       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,\n"
-    "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_FIS.CTE_CARTA_FRETE F JOIN VELTA_FIS.CTE_CARTA_FRETE_EMISSAO FE\n"
-    "                           ON FE.ID_CTE_CARTA_FRETE = F.ID_CTE_CARTA_FRETE WHERE F.ID_CTE = C.ID_CTE)\n"
-    "            THEN 1 ELSE 0 END IMPRESSA\n"
-    "  FROM VELTA_FIS.CTE C\n"
-    "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
-    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY C.DATA_CRIACAO, C.SERIE, C.NUMERO_DOCUMENTO";
 
 // One row per kind of document found for the id. The ids of NF-e, CT-e and
 // MDF-e come from different sequences, so :ORIGEM ('NF', 'CT' or 'MDF')

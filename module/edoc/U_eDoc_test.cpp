@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include <gtest/gtest.h>
@@ -462,8 +463,8 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     const CasoPagina casos[] = {
         {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, false},
         {"romaneio", &TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, false},
-        {"CT-e", &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.Q_Cte; }, true},
-        {"viagem", &TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.Q_Viagem; }, true},
+        {"CT-e", &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, true},
+        {"viagem", &TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, true},
         {"MDF-e", &TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, true},
     };
     const int e = empresa(0);
@@ -505,7 +506,7 @@ TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
     const std::pair<const char*, ListaDaPagina> listas[] = {
         {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.Q_OrdemCompra; }},
         {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.Q_NFSe; }},
-        {"CT-e", [](TF_eDoc& t) { return t.Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.Q_Viagem; }},
+        {"CT-e", [](TF_eDoc& t) { return t.cte().Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.cte().Q_Viagem; }},
         {"MDF-e", [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }},
     };
     TF_eDoc& t = novaTela();
@@ -625,7 +626,7 @@ TEST_F(EDocTeste, SelecionarCTeDaPaginaOuDaViagem) {
     cte(e, 13, "P");
     for (ui::TabSheet* TF_eDoc::*p : {&TF_eDoc::TabSheetCTe, &TF_eDoc::TabSheetViagem}) {
         TF_eDoc& t = novaTela();
-        listaDeCTe(p == &TF_eDoc::TabSheetCTe ? t.Q_Cte : t.Q_Viagem, e);
+        listaDeCTe(p == &TF_eDoc::TabSheetCTe ? t.cte().Q_Cte : t.cte().Q_Viagem, e);
         mostraPagina(t.*p);
         db::Query* s = t.selecionarCTe();
         EXPECT_EQ(chave(1), (std::vector<double>{11, 13}));
@@ -673,8 +674,8 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
         {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.Q_Cte; }, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.Q_Viagem; }, TipoDocumento::CTe, true, false, false},
+        {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe, true, false, false},
+        {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, true, false, false},
         {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
         {&TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe, false, true, false},
     };
@@ -692,11 +693,11 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
     mostraPagina(t.TabSheetViagem);
     t.TabSheetViagem->setTabVisible(false);
     EXPECT_FALSE(t.abaCTeAtiva());
-    EXPECT_EQ(t.gridAtiva(t.DBTVCTe), t.DBTVCTe);
+    EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.cte().DBTVCTe);
     mostraPagina(t.TabSheetNFe);
-    EXPECT_EQ(t.gridAtiva(t.DBTVCTe), nullptr);
+    EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), nullptr);
     mostraPagina(t.TabSheetRomaneio);
-    EXPECT_EQ(t.gridAtiva(t.DBTVCTe), t.DBTVRomaneio);
+    EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.DBTVRomaneio);
 }
 
 // ---- Emission modes and contingency reasons ------------------------------------------------
@@ -989,7 +990,7 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
         listaDeNotas(t.Q_Romaneio, e);
-        listaDeCTe(t.Q_Viagem, e);
+        listaDeCTe(t.cte().Q_Viagem, e);
         t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
                          "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
         t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
@@ -1017,13 +1018,13 @@ TEST_F(EDocPaginas, ViagemDoRomaneioSoApareceComCTe) {
     cte(e, 5, "D");
     TF_eDoc& t = novaTela();
     t.TabSheetViagem->setTabVisible(false);
-    t.Q_ViagemCteNfe->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.CTE C "
+    t.cte().Q_ViagemCteNfe->setSql("SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.CODIGO_EMPRESA, 1 SEL FROM VELTA_FIS.CTE C "
                              "WHERE C.ID_CTE = :SEQUENCIAL_ROMANEIO");
-    t.habilitaEdoc_Nfe_Cte(99);
+    t.cte().habilitaEdoc_Nfe_Cte(99);
     EXPECT_FALSE(t.TabSheetViagem->tabVisible());
-    t.habilitaEdoc_Nfe_Cte(5);
+    t.cte().habilitaEdoc_Nfe_Cte(5);
     EXPECT_TRUE(t.TabSheetViagem->tabVisible());
-    EXPECT_EQ(t.Q_Viagem->recordCount(), 1);
+    EXPECT_EQ(t.cte().Q_Viagem->recordCount(), 1);
 }
 
 TEST_F(EDocPaginas, ContingenciaEPECContaAsNotasPendentes) {

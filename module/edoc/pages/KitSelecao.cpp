@@ -1,11 +1,18 @@
 // What the pages of the e-document screen share about their lists: the
 // toolkit grid of a tab with its selection column, the money format of a
-// list, the SEL of a row and the selection read from a grid.
+// list, the SEL of a row, the selection read from a grid and the check of a
+// selection before its billing is undone.
 #include "edoc/pages/KitSelecao.h"
 
+#include <string>
+
+#include "core/errors.h"
 #include "db/field.h"
+#include "framework/CamposLinha.h"
 #include "framework/Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
+#include "ui/dialogs.h"
 
 namespace EDocPagina {
 
@@ -119,6 +126,49 @@ void selecionarPorGrade(ui::data::GridDBTableView* grade, const std::string& col
         const core::Variant i = grade->value(v.record, id);
         if (!i.isNull()) Funcoes::InsereClausulaIn(1, core::Variant(i.toDouble()));
     }
+}
+
+void verificaSelecaoFaturamento(db::DataSet& notas, const char* tipo) {
+    auto faturado = framework::ConsultaModulo(
+        "SELECT SEQUENCIAL_PEDIDO_FATURADO FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL",
+        "Q_PedidoFaturado");
+    int linhas = 0;
+    bool bloqueia = false;
+    if (notas.active()) {
+        for (notas.first(); !notas.eof(); notas.next()) {
+            ++linhas;
+            if (campos::texto(notas, "SITUACAO") == "D") continue;
+            bool pedido = false;
+            try {
+                faturado->close();
+                faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
+                faturado->open();
+                pedido = !faturado->isEmpty() && campos::numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
+            } catch (const std::exception&) {
+                pedido = false;   // a failed lookup counts as no
+            }
+            if (pedido || campos::numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 ||
+                campos::texto(notas, "REENTREGA") == "Sim")
+                continue;
+            bloqueia = true;
+        }
+    }
+    const std::string documentos = tipo ? tipo : "";
+    if (linhas == 0) {
+        ui::messageDlg(documentos == "MDFe"  ? "Selecione um MDFe para processeguir!"
+                       : documentos == "CTe" ? "Selecione um CTe para prosseguir!"
+                                             : "Selecione uma nota para prosseguir!",
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+    if (bloqueia) {
+        ui::messageDlg(!documentos.empty()
+                           ? "Somente é permitido Desfazer o faturamento de " + documentos + "´s em digitaçao!"
+                           : std::string("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"),
+                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        throw core::Abort();
+    }
+    if (notas.active()) notas.first();
 }
 
 } // namespace EDocPagina

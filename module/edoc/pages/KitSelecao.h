@@ -1,7 +1,8 @@
 #pragma once
 // What the pages of the e-document screen share about their lists: the
 // toolkit grid of a tab with its selection column, the money format of a
-// list, the SEL of a row and the selection read from a grid.
+// list, the SEL of a row, the selection read from a grid and the check of a
+// selection before its billing is undone.
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -55,5 +56,12 @@ std::vector<core::Variant> selecionados(ui::data::GridDBTableView* grade, const 
 // VELTA.CLAUSULA_IN key 1 emptied and filled with the `coluna` of the grid's
 // records whose SEL reads "1".
 void selecionarPorGrade(ui::data::GridDBTableView* grade, const std::string& coluna);
+
+// The billing-undo check of a selection: a row may be undone in typing, with
+// a billed order on its outgoing note, imported from a third party or a
+// redelivery; otherwise (or with no row) the warning, which names the page's
+// documents by `tipo` ("CTe", "MDFe", or none for notes), and an abort. The
+// selection is left on its first row.
+void verificaSelecaoFaturamento(db::DataSet& notas, const char* tipo);
 
 } // namespace EDocPagina

@@ -1,11 +1,12 @@
-// The CT-e and trip pages of the e-document screen: the two entries, the
-// marking of CT-e in their grids with the buttons that follow the marked
-// kind, the trip's MDF-e, the observations, the send in batches or one by one,
-// the results applied to VELTA_FIS.CTE and the resolve.
+// The CT-e and trip pages of the e-document screen: the two tabs, the two
+// entries, the marking of CT-e in their grids with the buttons that follow the
+// marked kind, the trip's MDF-e, the observations, the send in batches or one
+// by one, the results applied to VELTA_FIS.CTE and the resolve.
+#include "edoc/pages/cte/CTeEDoc.h"
+
 #include <algorithm>
 #include <set>
 
-#include "edoc/U_eDoc.h"
 #include "edoc/pages/KitSelecao.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "framework/Construcao.h"
@@ -21,9 +22,16 @@
 #include "ui/data/gridview.h"
 #include "ui/dialogs.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "edoc/U_StatusEDoc.h"
+#include "edoc/pages/KitEstado.h"
+#include "framework/CamposLinha.h"
 
 using namespace Funcoes;
+using ClienteEDoc::TCTe;
+using ClienteEDoc::TFormaEmissao;
 using ClienteEDoc::TipoDocumento;
+using ClienteEDoc::TRetornoManager;
+using EDoc::CTeEDoc;
 
 using campos::textoLinha;
 using campos::inteiroLinha;
@@ -39,11 +47,11 @@ bool contem(const std::string& texto, const std::string& parte) { return texto.f
 // The CT-e builder's log is the screen's.
 class TelaCTeEDoc : public EDocCTe::TelaCTe {
 public:
-    explicit TelaCTeEDoc(TF_eDoc& t) : t_(t) {}
+    explicit TelaCTeEDoc(EDoc::TelaEDoc& t) : t_(t) {}
     void exibirLog(const std::string& texto, ui::Color cor) override { t_.exibirLog(texto, cor); }
 
 private:
-    TF_eDoc& t_;
+    EDoc::TelaEDoc& t_;
 };
 
 // The lines of a reply, blank ones dropped.
@@ -74,56 +82,63 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
 
 // ---- Set-up -----------------------------------------------------------------------------
 
-void TF_eDoc::montaCTe() {
-    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
-    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
-    Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
-    if (Q_Cte->sql().empty()) Q_Cte->setSql(SQL_eDoc_Cte);
-    if (Q_Viagem->sql().empty()) Q_Viagem->setSql(SQL_eDoc_Viagem);
+CTeEDoc::CTeEDoc(EDoc::TelaEDoc& t, EDoc::PaginaMDFe& m) : tela(t), barra(t.barra()), mdfe(m) {
+    Q_Cte = consulta("Q_Cte", SQL_eDoc_Cte);
+    Q_Viagem = consulta("Q_Viagem", SQL_eDoc_Viagem);
+    Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", "");
+    Q_CTeSelecionado = consulta("Q_CTeSelecionado", SQL_eDoc_CTeSelecionado);
+    for (db::Query* q : {Q_Cte, Q_Viagem, Q_CTeSelecionado}) q->setCachedUpdates(true);
+    fontes_.push_back(std::make_unique<db::DataSource>("DS_Cte", Q_Cte));
+    DS_Cte = fontes_.back().get();
+    fontes_.push_back(std::make_unique<db::DataSource>("DS_Viagem", Q_Viagem));
+    DS_Viagem = fontes_.back().get();
     Q_Cte->afterOpen = [this](db::DataSet& d) {
-        Q_NFeAfterOpen(d);
+        EDocPagina::formataValores(d);
         Q_CteAfterOpen(d);
     };
     Q_Viagem->afterOpen = [this](db::DataSet& d) {
-        Q_NFeAfterOpen(d);
+        EDocPagina::formataValores(d);
         Q_ViagemAfterOpen(d);
     };
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
-    montaCTeLayout();
-    montaCTeCancelamento();
-    montaDacte();
-    montaCartaFrete();
-    construcao::AoClicar(btnObservacoesViagem, this, &TF_eDoc::btnObservacoesViagemClick);
-    DBTVViagem->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
-        if (c && c->fieldName() == "SEL") cxGridDBTViagemSelPropertiesEditValueChanged(c);
-    };
-    DBTVCTe->OnEditValueChanged = [this](ui::data::GridDBTableView*, ui::data::GridColumn* c) {
-        if (c && c->fieldName() == "SEL") cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(c);
-    };
+    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
+    Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
 }
+
+CTeEDoc::~CTeEDoc() {
+    for (ui::data::GridDBTableView* v : {DBTVCTe, DBTVViagem})
+        if (v) v->setDataSource(nullptr);
+}
+
+db::Query* CTeEDoc::consulta(const char* nome, const std::string& sql) {
+    return EDocPagina::novaConsulta(consultas_, nome, sql);
+}
+
+bool CTeEDoc::naViagem() const { return barra.PageControl1->activePage() == TabSheetViagem; }
+
+db::Query* CTeEDoc::listaAtiva() const { return naViagem() ? Q_Viagem : Q_Cte; }
+
+ui::data::GridDBTableView* CTeEDoc::gradeAtiva() const { return naViagem() ? DBTVViagem : DBTVCTe; }
 
 // ---- Entries ------------------------------------------------------------------------------
 
-bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio) {
+bool CTeEDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const char* vazio) {
     // 1. The page alone, with the selection buttons and the documents button.
-    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(false);
-    TabSheetNFe->setTabVisible(false);
-    for (ui::Button* b : {btnExportaRomaneioExcel, BtnCertificados, btnTermoCompromisso, btnComprovante,
-                          btnObservacoesRomaneio, btnObservacoesCompraGado})
+    tela.mostrarSomente(pagina);
+    for (ui::Button* b : {barra.btnExportaRomaneioExcel, barra.BtnCertificados, barra.btnTermoCompromisso, barra.btnComprovante,
+                          barra.btnObservacoesRomaneio, barra.btnObservacoesCompraGado})
         b->setVisible(false);
-    PanelSelecao->setVisible(true);
-    btnDocumentos->setVisible(true);
+    barra.PanelSelecao->setVisible(true);
+    barra.btnDocumentos->setVisible(true);
     btnObservacoesViagem->setVisible(pagina == TabSheetViagem);
     btnDesfazerFaturamentoCTe->setVisible(pagina == TabSheetViagem);
     btnAverbarSeguro->setVisible(pagina == TabSheetViagem);
     btnAverbarSeguroManual->setVisible(pagina == TabSheetCTe);
-    pagina->setTabVisible(true);
-    PageControl1->setActivePage(pagina);
-    posicionaImpressao("DACTE", 273);
+    tela.posicionaImpressao("DACTE", 273);
     // The observations button after the auxiliary buttons the page shows.
     int x = 8;
-    for (ui::Button* b : {btnDocumentos, btnComprovante, btnTermoCompromisso, btnObservacoesRomaneio,
-                          btnObservacoesCompraGado, BtnCertificados, BtnMonitoramento, btnExportaRomaneioExcel})
+    for (ui::Button* b : {barra.btnDocumentos, barra.btnComprovante, barra.btnTermoCompromisso, barra.btnObservacoesRomaneio,
+                          barra.btnObservacoesCompraGado, barra.BtnCertificados, barra.BtnMonitoramento, barra.btnExportaRomaneioExcel})
         if (b->visible()) x += b->width() + 4;
     for (ui::Button* b : {btnObservacoesViagem, btnDesfazerFaturamentoCTe, btnAverbarSeguro, btnAverbarSeguroManual})
         if (b->visible()) {
@@ -141,139 +156,133 @@ bool TF_eDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     // 3. The gateway of the first row's emitter.
     lista->first();
     const db::Field* cnpj = lista->findField("CNPJ");
-    setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
-    VerificaVencimentoCertificado("cte");
-    carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty()
-                                    ? textoLinha(*Q_Parametros, "edoc_motivos_contingencia")
+    tela.setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+    tela.VerificaVencimentoCertificado("cte");
+    tela.carregarMotivosContingencia(tela.cliente().Q_Parametros.active() && !tela.cliente().Q_Parametros.isEmpty()
+                                    ? textoLinha(tela.cliente().Q_Parametros, "edoc_motivos_contingencia")
                                     : std::string());
     carregarModosCTe();
-    // The send and resolve buttons work on the CT-e of these pages.
-    if (!envio)
-        envio = [this] { EDocPagina::enviaComControle(*this, [this] { enviarCTe(selecionarCTe()); }); };
-    btnCancela->OnClick = [this](ui::Component*) {
-        if (abaMDFeAtiva()) mdfe_->cancelar();
-        else if (abaCTeAtiva()) cancelarCTeFacade();
-    };
-    btnResolve->OnClick = [this](ui::Component*) {
-        if (abaMDFeAtiva()) {
-            mdfe_->resolver();
-            return;
-        }
-        if (!abaCTeAtiva()) return;
-        EDocPagina::comBotoesDesligados(*this, [this] { resolverCTeSelecionados(selecionarCTe()); });
-    };
     return true;
 }
 
-bool TF_eDoc::preparaViagem() {
+bool CTeEDoc::preparaViagem() {
     v_sequencial_viagem_selecionada = 0;
     if (!prepararPaginaCTe(TabSheetViagem, Q_Viagem, "Nenhum documento eletrônico a ser gerenciado")) return false;
     Q_Viagem->first();
     const int viagem = inteiroLinha(*Q_Viagem, "ID_CTE_VIAGEM");
     v_sequencial_viagem_selecionada = viagem;
-    mdfe_->verificarMDFeViagem(0, viagem);
+    mdfe.verificarMDFeViagem(0, viagem);
     return true;
 }
 
-bool TF_eDoc::preparaCTe() {
+bool CTeEDoc::preparaCTe() {
     return prepararPaginaCTe(TabSheetCTe, Q_Cte, "Nenhum documento eletrônico (Próprio) a ser gerenciado");
 }
 
-void TF_eDoc::gerenciarViagem() {
-    if (preparaViagem()) showModal();
+void CTeEDoc::habilitaEdoc_Nfe_Cte(int sequencial_romaneio) {
+    Q_Viagem->close();
+    Q_Viagem->sql() = Q_ViagemCteNfe->sql();
+    if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
+        Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
+    Q_Viagem->open();
+    if (!Q_Viagem->isEmpty()) TabSheetViagem->setTabVisible(true);
 }
 
-void TF_eDoc::gerenciarCTe() {
-    if (preparaCTe()) showModal();
+void CTeEDoc::aoMostrarViagem() {
+    if (v_sequencial_romaneio_viagem != 0) {
+        Q_Viagem->close();
+        if (Q_Viagem->params().find("SEQUENCIAL_ROMANEIO"))
+            Q_Viagem->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(v_sequencial_romaneio_viagem));
+        Q_Viagem->open();
+    }
+    if (!Q_Viagem->active() || Q_Viagem->isEmpty()) return;
+    for (ui::Button* b : {barra.btnComprovante, barra.btnTermoCompromisso, barra.btnEncerra, barra.BtnCertificados})
+        b->setVisible(false);
+    for (ui::Button* b : {barra.btnDocumentos, barra.btnPreview, barra.btnExporta, barra.btnInutiliza}) b->setVisible(true);
+    tela.posicionaImpressao("DACTE", 273);
+    const db::Field* cnpj = Q_Viagem->findField("CNPJ");
+    tela.setarParametrosEDoc(cnpj ? cnpj->value() : core::Variant());
+    carregarModosCTe();
+    tela.atualizarStatusFacade();
 }
 
 // ---- The trip's MDF-e ----------------------------------------------------------------------
 
-void TF_eDoc::Q_ViagemAfterScroll(db::DataSet& d) {
-    if (TabSheetRomaneio->tabVisible()) return;
+void CTeEDoc::Q_ViagemAfterScroll(db::DataSet& d) {
+    // On the shipping-list page the list's own scroll looks the MDF-e up.
+    if (tela.notasDeFaturamento()) return;
     if (!d.active() || d.isEmpty()) return;
     const int viagem = inteiroLinha(d, "ID_CTE_VIAGEM");
     if (viagem == v_sequencial_viagem_selecionada) return;
     v_sequencial_viagem_selecionada = viagem;
-    mdfe_->verificarMDFeViagem(0, viagem);
+    mdfe.verificarMDFeViagem(0, viagem);
 }
 
-namespace {
-void formataValores(db::DataSet& d, std::initializer_list<const char*> campos) {
-    for (const char* c : campos)
-        if (db::Field* f = d.findField(c)) f->setDisplayFormat("#,0.00");
-}
-} // namespace
-
-void TF_eDoc::Q_CteAfterOpen(db::DataSet& d) {
-    formataValores(d, {"VALOR_PREST_SERVICO_TOTAL", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"});
+void CTeEDoc::Q_CteAfterOpen(db::DataSet& d) {
+    EDocPagina::formataValores(d, {"VALOR_PREST_SERVICO_TOTAL", "VALOR_PRESTACAO_SERVICO_TOTAL", "VALOR_TOTAL_CARGA"});
 }
 
-void TF_eDoc::Q_ViagemAfterOpen(db::DataSet& d) {
-    formataValores(d, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
+void CTeEDoc::Q_ViagemAfterOpen(db::DataSet& d) {
+    EDocPagina::formataValores(d, {"VALOR_TOTAL_CARGA", "VALOR_PRESTACAO_SERVICO_TOTAL"});
 }
 
 // ---- Observations -------------------------------------------------------------------------
 
-bool TF_eDoc::validarSelecaoObservacaoCTe(db::Query* selecao) {
+bool CTeEDoc::validarSelecaoObservacaoCTe(db::Query* selecao) {
     return EDocPagina::selecaoEmDigitacao(
         selecao, "SITUACAO", "Selecione um conhecimento para prosseguir!",
         "Somente é permitido alterar observações de conhecimento de transporte em digitaçao!");
 }
 
-void TF_eDoc::btnObservacoesViagemClick(ui::Component*) {
+void CTeEDoc::btnObservacoesViagemClick(ui::Component*) {
     db::Query* sel = selecionarCTe();
     if (!validarSelecaoObservacaoCTe(sel)) return;
     sel->first();
-    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_CTE").value(), "CT");
+    EDocPagina::abreObservacoes<TF_eDocObservacao>(tela, sel->fieldByName("ID_CTE").value(), "CT");
 }
 
 // ---- Marking in the grids -------------------------------------------------------------------
 
-namespace {
-// Key 1 with the ID_CTE of the grid's records whose SEL reads "1".
-void selecionarPorGrade(ui::data::GridDBTableView* grade) {
-    LimpaClausulaIn(1);
-    ui::data::GridColumn* sel = grade->columnByFieldName("SEL");
-    ui::data::GridColumn* id = grade->columnByFieldName("ID_CTE");
-    if (!sel || !id) return;
-    grade->refresh();
-    for (const ui::data::ViewRow& v : grade->expandedRows()) {
-        if (v.kind != ui::data::ViewRow::Kind::Data) continue;
-        const core::Variant s = grade->value(v.record, sel);
-        if (s.isNull() || s.toString() != "1") continue;
-        const core::Variant i = grade->value(v.record, id);
-        if (!i.isNull()) InsereClausulaIn(1, core::Variant(i.toDouble()));
-    }
+void CTeEDoc::marcar(EDoc::Marca m) {
+    EDocPagina::marcarPorGrade(listaAtiva(), gradeAtiva(), "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m,
+                               m != EDoc::Marca::Inverter);
 }
-} // namespace
 
-void TF_eDoc::selecionarCTeViagemGrade() { selecionarPorGrade(DBTVViagem); }
-void TF_eDoc::selecionarCTeAvulsoGrade() { selecionarPorGrade(DBTVCTe); }
+db::Query* CTeEDoc::selecionarCTe() {
+    LimpaClausulaIn(1);
+    for (const core::Variant& id : EDocPagina::selecionados(gradeAtiva(), "ID_CTE"))
+        InsereClausulaIn(1, core::Variant(campos::numero(id)));
+    Q_CTeSelecionado->close();
+    Q_CTeSelecionado->open();
+    return Q_CTeSelecionado;
+}
 
-void TF_eDoc::habilitarBotoesPorEspecieCTe() {
+void CTeEDoc::selecionarCTeViagemGrade() { EDocPagina::selecionarPorGrade(DBTVViagem, "ID_CTE"); }
+void CTeEDoc::selecionarCTeAvulsoGrade() { EDocPagina::selecionarPorGrade(DBTVCTe, "ID_CTE"); }
+
+void CTeEDoc::habilitarBotoesPorEspecieCTe() {
     Q_CTeSelecionado->close();
     Q_CTeSelecionado->open();
     Q_CTeSelecionado->last();
     const std::string especie = textoLinha(*Q_CTeSelecionado, "ESPECIE");
     if (especie == "CTe") {
-        habilitarBotoes(true, false);
+        tela.habilitarBotoes(true, false);
         btnObservacoesViagem->setEnabled(true);
-        btnDocumentos->setEnabled(true);
+        barra.btnDocumentos->setEnabled(true);
     } else if (especie == "CT") {
-        for (ui::Button* b : {btnEnvia, btnResolve, btnCancela, btnEncerra, btnReenvia, btnExporta, btnInutiliza,
-                              btnDocumentos, BtnCertificados})
+        for (ui::Button* b : {barra.btnEnvia, barra.btnResolve, barra.btnCancela, barra.btnEncerra, barra.btnReenvia, barra.btnExporta, barra.btnInutiliza,
+                              barra.btnDocumentos, barra.BtnCertificados})
             b->setEnabled(false);
-        btnImprime->setEnabled(true);
-        btnPreview->setEnabled(true);
-        btnTermoCompromisso->setVisible(false);
+        barra.btnImprime->setEnabled(true);
+        barra.btnPreview->setEnabled(true);
+        barra.btnTermoCompromisso->setVisible(false);
     } else {
-        habilitarBotoes(false, true);
+        tela.habilitarBotoes(false, true);
     }
-    if (inteiroLinha(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) btnCancela->setEnabled(true);
+    if (inteiroLinha(*Q_CTeSelecionado, "DOCUMENTO_EMITIDO_FORA_SISTEMA") == 1) barra.btnCancela->setEnabled(true);
 }
 
-void TF_eDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
+void CTeEDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
     EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Viagem->active() && Q_Viagem->isEditing()) Q_Viagem->post();
         selecionarCTeViagemGrade();
@@ -281,7 +290,7 @@ void TF_eDoc::cxGridDBTViagemSelPropertiesEditValueChanged(ui::Component*) {
     });
 }
 
-void TF_eDoc::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component*) {
+void CTeEDoc::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component*) {
     EDocPagina::semReentrar(tratandoSelecaoCTe_, [this] {
         if (Q_Cte->active() && Q_Cte->isEditing()) Q_Cte->post();
         selecionarCTeAvulsoGrade();
@@ -291,11 +300,11 @@ void TF_eDoc::cxGridDBTCTeAvulsoSelPropertiesEditValueChanged(ui::Component*) {
 
 // ---- Send ---------------------------------------------------------------------------------
 
-std::string TF_eDoc::motivoContingenciaCTe() const {
-    return ComboBoxMotivoContingencia ? core::trim(ComboBoxMotivoContingencia->text()) : std::string();
+std::string CTeEDoc::motivoContingenciaCTe() const {
+    return barra.ComboBoxMotivoContingencia ? core::trim(barra.ComboBoxMotivoContingencia->text()) : std::string();
 }
 
-bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
+bool CTeEDoc::validarSelecaoCTe(const std::string& operacao) {
     db::Query& q = *Q_CTeSelecionado;
     // 1. Something selected.
     bool ok = EDocPagina::temSelecao(q, "Atenção! Selecione um CTe para prosseguir! ");
@@ -336,23 +345,23 @@ bool TF_eDoc::validarSelecaoCTe(const std::string& operacao) {
     return ok;
 }
 
-void TF_eDoc::enviarCTe(db::Query* selecao) {
+void CTeEDoc::enviarCTe(db::Query* selecao) {
     if (!selecao) return;
     EDocPagina::registraFalha(
-        *this,
+        tela,
         [&] {
             if (!validarSelecaoCTe("E")) return;
             if (!selecao->isEmpty()) atualizarStatusServicoCTe();
-            RichProgresso->clearLog();
+            barra.RichProgresso->clearLog();
             TRetornoManager ultimo;
             enviarLoteCTe(selecao, ultimo);
-            exibirLog("", ui::clBlack);
+            tela.exibirLog("", ui::clBlack);
             if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
         },
         [&] { reselecionarCTe(selecao); });
 }
 
-void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
+void CTeEDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
     const TFormaEmissao forma = obterFormaEmissaoCTe();
     cte.descricaoFormaEmissao = forma.descricao;
     executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET FORMA_EMISSAO = :FORMA_EMISSAO,\n"
@@ -365,14 +374,14 @@ void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
                "Problemas ao setar a forma de Emissão do CTe! ");
 }
 
-void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
-    ClienteEDoc::ClienteManagerEDoc& cliente = *cliente_;
+void CTeEDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela.cliente();
     if (cliente.consultarNumeracaoAutomatica("CTE") == "1")
         throw core::Exception("Atenção! Operação não permitida!\n    O ducumento CT-e está com numeração\n"
                               "      automática ativa no ManagerEdoc.");
     const std::vector<CTeSelecionado> cte = lerSelecao(*selecao);
     if (cte.empty()) return;
-    TelaCTeEDoc log(*this);
+    TelaCTeEDoc log(tela);
     EDocCTe::TGeradorCTe gerador(log, cte.front().empresa);
     if (!gerador.Q_Parametros.active()) {
         gerador.Q_Parametros.paramByName("codigo_empresa").setValue(core::Variant(cte.front().empresa));
@@ -390,7 +399,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
     };
 
     if (versao != "4.00") {
-        exibirLog("Montando lote de envio CTe...", ui::clBlack);
+        tela.exibirLog("Montando lote de envio CTe...", ui::clBlack);
         EDocCTe::Linhas lote;
         const double numeroLote = gerador.gerarCabecalhoLoteCTe(lote);
         int adicionados = 0;
@@ -401,9 +410,9 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
             preparar(doc);
             lote.insert(lote.end(), doc.CTe.begin(), doc.CTe.end());
             ++adicionados;
-            exibirLog("CTe " + c.numero + " adicionado ao lote.", ui::clBlack);
+            tela.exibirLog("CTe " + c.numero + " adicionado ao lote.", ui::clBlack);
         }
-        if (adicionados > 0) exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
+        if (adicionados > 0) tela.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
         cliente.validaException(cliente.envia(TipoDocumento::CTe, TX2::TextoTX2(lote)));
         const std::string resposta =
             cliente.consultarLote(TipoDocumento::CTe, ClienteEDoc::CamposCTeLote, core::formatFloat("0", numeroLote));
@@ -412,7 +421,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         selecao->open();
         const std::string forma = obterFormaEmissaoCTe().descricao;
         for (const std::string& linha : linhasRetorno(resposta)) {
-            EDocPagina::registraFalha(*this, [&] {
+            EDocPagina::registraFalha(tela, [&] {
                 const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
                 if (campos.size() < 2) return;
                 const std::string chave = core::trim(campos[1]);
@@ -429,7 +438,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
     }
 
     // One request per CT-e, in the grid's display order.
-    ui::data::GridDBTableView* grade = PageControl1->activePage() == TabSheetViagem ? DBTVViagem : DBTVCTe;
+    ui::data::GridDBTableView* grade = gradeAtiva();
     std::vector<CTeSelecionado> ordem;
     if (ui::data::GridColumn* col = grade->columnByFieldName("NUMERO_DOCUMENTO")) {
         grade->refresh();
@@ -451,18 +460,18 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         if (gerador.validarTagsCTe(c.chave, c.id)) {
             preparar(doc);
             texto.insert(texto.end(), doc.CTe.begin(), doc.CTe.end());
-            exibirLog("CTe " + c.numero + " enviado a SEFAZ.", ui::clBlack);
-            exibirLog("CTe " + c.numero + " aguardando retorno da SEFAZ", ui::clBlack);
+            tela.exibirLog("CTe " + c.numero + " enviado a SEFAZ.", ui::clBlack);
+            tela.exibirLog("CTe " + c.numero + " aguardando retorno da SEFAZ", ui::clBlack);
         }
         cliente.validaException(cliente.envia(TipoDocumento::CTe, TX2::TextoTX2(texto)));
         const std::string chave = doc.chave_acesso.empty() ? c.chave : doc.chave_acesso;
         TRetornoManager r;
         consultarCTePorChave(chave, r, c.id);
         if (r.situacao != "A") continue;
-        EDocPagina::registraFalha(*this, [&] {
+        EDocPagina::registraFalha(tela, [&] {
             atualizarSituacaoCTe(r, false);
             exibirRetornoCTe(r);
-            exibirLog("", ui::clBlack);
+            tela.exibirLog("", ui::clBlack);
             retorno = r;
         });
     }
@@ -470,7 +479,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
 
 // ---- Results ------------------------------------------------------------------------------
 
-void TF_eDoc::atualizarSituacaoCTe(TRetornoManager& r, bool descartar) {
+void CTeEDoc::atualizarSituacaoCTe(TRetornoManager& r, bool descartar) {
     salvarXmlCTe(r);
     const int id = static_cast<int>(r.id_documento);
     if (r.situacao == "A") setarSituacaoCTeAutorizado(id, r);
@@ -483,10 +492,10 @@ void TF_eDoc::atualizarSituacaoCTe(TRetornoManager& r, bool descartar) {
     }
 }
 
-void TF_eDoc::salvarXmlCTe(const TRetornoManager& r) {
+void CTeEDoc::salvarXmlCTe(const TRetornoManager& r) {
     try {
         const std::string xml = EDocPagina::xmlDoDocumento(
-            *cliente_, r.xmlDestinatario, [&] { return cliente_->xml(TipoDocumento::CTe, r.chaveAcesso); });
+            tela.cliente(), r.xmlDestinatario, [&] { return tela.cliente().xml(TipoDocumento::CTe, r.chaveAcesso); });
         if (xml.empty()) return;
         db::Query q("Q_XmlCTe");
         framework::NaConexaoModulo(q);
@@ -502,18 +511,18 @@ void TF_eDoc::salvarXmlCTe(const TRetornoManager& r) {
     }
 }
 
-void TF_eDoc::setarSituacaoCTeProcessamento(int id_cte) {
+void CTeEDoc::setarSituacaoCTeProcessamento(int id_cte) {
     executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
                          "WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "Problemas ao setar a CTe em processamento\n");
 }
 
-void TF_eDoc::setarSituacaoCTeDigitacao(int id_cte) {
+void CTeEDoc::setarSituacaoCTeDigitacao(int id_cte) {
     executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'D', FORMA_EMISSAO = 1 WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "Problemas ao setar a CTe em digitação\n");
 }
 
-void TF_eDoc::setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& r) {
+void CTeEDoc::setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& r) {
     if (r.situacao != "A") return;
     executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET SITUACAO = 'A',\n"
                          "       DATA_AUTORIZACAO = TO_DATE(:DATA_AUTORIZACAO, 'dd/MM/YYYY HH24:MI:ss'),\n"
@@ -525,14 +534,14 @@ void TF_eDoc::setarSituacaoCTeAutorizado(int id_cte, const TRetornoManager& r) {
                "Problemas ao setar a CTe para Autorizada\n");
 }
 
-void TF_eDoc::setarSituacaoCTeDenegado(int id_cte) {
+void CTeEDoc::setarSituacaoCTeDenegado(int id_cte) {
     executaBloco("Q_AtualizaCTe", naReplicacao("UPDATE VELTA_FIS.CTE SET SITUACAO = 'G' WHERE ID_CTE = :ID_CTE"),
                {{"ID_CTE", core::Variant(id_cte)}}, "");
     executaBloco("Q_AtualizaCTe", comCommit("VELTA_FIS.PKG_CTE.CANCELAR_CTE(:ID_CTE, SYSDATE, 'G')"), {{"ID_CTE", core::Variant(id_cte)}},
                "");
 }
 
-void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte) {
+void CTeEDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const std::string& tipo, double id_cte) {
     const std::string prefixo = "Problemas ao setar a CTe Cancelado\n";
     TRetornoManager lido;
     const std::string xml = EDocPagina::comPrefixo(prefixo, [&] {
@@ -551,13 +560,13 @@ void TF_eDoc::setarSituacaoCTeCancelado(const std::string& chave_acesso, const s
                    {{"ID_CTE", core::Variant(id_cte)}}, prefixo);
 }
 
-std::string TF_eDoc::consultarXmlCancelamentoCTe(const std::string& chave) {
-    return cliente_->consultarXmlCancelamento(TipoDocumento::CTe, chave);
+std::string CTeEDoc::consultarXmlCancelamentoCTe(const std::string& chave) {
+    return tela.cliente().consultarXmlCancelamento(TipoDocumento::CTe, chave);
 }
 
-void TF_eDoc::descartarCTe(const std::string& chave) {
+void CTeEDoc::descartarCTe(const std::string& chave) {
     try {
-        cliente_->validaException(cliente_->descarta(TipoDocumento::CTe, chave));
+        tela.cliente().validaException(tela.cliente().descarta(TipoDocumento::CTe, chave));
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -568,88 +577,82 @@ void TF_eDoc::descartarCTe(const std::string& chave) {
     }
 }
 
-void TF_eDoc::exibirRetornoCTe(const TRetornoManager& r) {
+void CTeEDoc::exibirRetornoCTe(const TRetornoManager& r) {
     const std::string inicio = "CTe: " + r.numero_documento + " : Resultado: ";
     const std::string comCodigo = inicio + core::trim(r.codigoRetorno) + "  " + r.descricaoRetorno;
     if (r.situacao == "C" || (r.situacao == "P" && r.descricaoFormaEmissao == "FS-DA"))
-        exibirLog(inicio + r.descricaoRetorno, ui::clGreen);
+        tela.exibirLog(inicio + r.descricaoRetorno, ui::clGreen);
     else if (r.situacao == "P" || r.situacao == "D" || r.situacao == "G")
-        exibirLog(comCodigo, ui::clRed);
+        tela.exibirLog(comCodigo, ui::clRed);
     else if (r.situacao == "A")
-        exibirLog(comCodigo, ui::clGreen);
+        tela.exibirLog(comCodigo, ui::clGreen);
     else
-        exibirLog(comCodigo, ui::clBlack);
+        tela.exibirLog(comCodigo, ui::clBlack);
 }
 
-void TF_eDoc::reselecionarCTe(db::DataSet* selecao) {
+void CTeEDoc::reselecionarCTe(db::DataSet* selecao) {
     EDocPagina::reseleciona(
-        *this, [this] { return queryAbaAtiva(nullptr); }, selecao, "ID_CTE",
+        tela, [this] { return listaAtiva(); }, selecao, "ID_CTE",
         [](db::DataSet& lista) { EDocPagina::defineSel(lista, 1); });
 }
 
-void TF_eDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_cte) {
-    cliente_->consultarCTePorChave(chave, r, id_cte);
-}
-
-void TF_eDoc::consultarPorChaveAbaAtiva(const std::string& chave, TRetornoManager& r, double id) {
-    if (abaMDFeAtiva()) mdfe_->consultarMDFePorChave(chave, r, id);
-    else if (abaCTeAtiva()) consultarCTePorChave(chave, r, id);
-    else cliente_->consultarNFePorChave(chave, r, id);
+void CTeEDoc::consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_cte) {
+    tela.cliente().consultarCTePorChave(chave, r, id_cte);
 }
 
 // ---- Resolve -------------------------------------------------------------------------------
 
-bool TF_eDoc::verificarServicoParalisado(const std::string& resposta) {
+bool CTeEDoc::verificarServicoParalisado(const std::string& resposta) {
     const std::string m = core::upper(resposta);
     if (contem(resposta, "108") && contem(m, "PARALISADO")) {
-        exibirLog("SEFAZ: Serviço paralizado Momentaneamente", ui::clRed);
+        tela.exibirLog("SEFAZ: Serviço paralizado Momentaneamente", ui::clRed);
         return true;
     }
     if (contem(resposta, "109") && contem(m, "PARALISADO")) {
-        exibirLog("SEFAZ: Serviço paralizado sem Previsão", ui::clRed);
+        tela.exibirLog("SEFAZ: Serviço paralizado sem Previsão", ui::clRed);
         return true;
     }
     return false;
 }
 
-void TF_eDoc::resolverCTeSelecionados(db::Query* selecao) {
+void CTeEDoc::resolverCTeSelecionados(db::Query* selecao) {
     if (!selecao) return;
-    RichProgresso->clearLog();
+    barra.RichProgresso->clearLog();
     if (obterFormaEmissaoCTe().codigo != 1) {
         aviso("Atenção! Somente é possível utilizar o Resolve no modo Normal!");
         return;
     }
     EDocPagina::registraFalha(
-        *this,
+        tela,
         [&] {
             if (!validarSelecaoCTe("R")) return;
             if (!selecao->isEmpty()) atualizarStatusServicoCTe();
             for (const CTeSelecionado& c : lerSelecao(*selecao)) {
                 TRetornoManager r;
                 resolverCTe(c.id, c.chave, r);
-                exibirLog("", ui::clBlack);
+                tela.exibirLog("", ui::clBlack);
             }
             if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
         },
         [&] { reselecionarCTe(selecao); });
 }
 
-void TF_eDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager& r) {
+void CTeEDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager& r) {
     static const std::set<std::string> pendentes = {"P", "", "REGISTRADA", "ENVIADA", "REJEITADA"};
     try {
-        exibirLog("Consultando CTe ...", ui::clBlack);
+        tela.exibirLog("Consultando CTe ...", ui::clBlack);
         consultarCTePorChave(chave, r, id_cte);
         if (pendentes.count(r.situacao) == 0) {
             // The gateway has its final answer.
             if (r.descricaoRetorno.empty()) r.descricaoRetorno = "CTe Resolvido, faça as correções e transmita novamente";
         } else {
-            exibirLog("Setando parâmetros ...", ui::clBlack);
-            exibirLog("Resolvendo CTe...", ui::clBlack);
+            tela.exibirLog("Setando parâmetros ...", ui::clBlack);
+            tela.exibirLog("Resolvendo CTe...", ui::clBlack);
             try {
-                const std::string resposta = cliente_->resolve(TipoDocumento::CTe, chave);
+                const std::string resposta = tela.cliente().resolve(TipoDocumento::CTe, chave);
                 if (verificarServicoParalisado(resposta))
                     throw core::Exception("Resolve do CTe não realizado: serviço da SEFAZ paralisado.");
-                cliente_->validaException(resposta);
+                tela.cliente().validaException(resposta);
             } catch (const core::Abort&) {
                 throw;
             } catch (const std::exception& e) {
@@ -657,14 +660,62 @@ void TF_eDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager&
                 setarSituacaoCTeDigitacao(id_cte);
                 throw;
             }
-            cliente_->tratarRetornoManager(id_cte, chave, r, true, "", "", TipoDocumento::CTe);
+            tela.cliente().tratarRetornoManager(id_cte, chave, r, true, "", "", TipoDocumento::CTe);
         }
-        exibirLog("Processando retorno...", ui::clBlack);
+        tela.exibirLog("Processando retorno...", ui::clBlack);
         atualizarSituacaoCTe(r, true);
         exibirRetornoCTe(r);
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
-        exibirLog(cliente_->ocultaSenha(e.what()), ui::clRed);
+        tela.exibirLog(tela.cliente().ocultaSenha(e.what()), ui::clRed);
     }
+}
+
+// ---- Service status and emission modes ----------------------------------------------------------
+
+std::string CTeEDoc::retornaModoCTe() {
+    ClienteEDoc::ClienteManagerEDoc& cliente = tela.cliente();
+    const std::string retorno = cliente.obter("cte/modo", ClienteEDoc::ParametrosURL("?getconfig"));
+    cliente.validaException(retorno);
+    const StatusEDoc::ModoCTe m = StatusEDoc::lerModoCTe(retorno);
+    if (m.modo != "NORMAL") {
+        barra.lblAmbiente->setCaption(m.ambiente);
+        barra.comboModo->setItemIndex(1);
+        barra.GroupBoxMotivoContingencia->setVisible(true);
+    }
+    return m.modo;
+}
+
+void CTeEDoc::atualizarStatusServicoCTe() {
+    EDocPagina::consultaStatusServico(tela, TipoDocumento::CTe, StatusEDoc::validarStatusCTe);
+}
+
+void CTeEDoc::carregarModosCTe() {
+    ui::ComboBox* combo = barra.comboModo;
+    const int anterior = combo->itemIndex();
+    combo->items().clear();
+    for (const char* m : {"Normal", "FS-DA", "SVC-RS", "SVC-SP"}) combo->items().add(m);
+    combo->setItemIndex(anterior >= 0 && anterior < combo->items().count() ? anterior : 0);
+    tela.desabilitarItemModo(combo, 1, true);
+}
+
+TFormaEmissao CTeEDoc::obterFormaEmissaoCTe() const {
+    return StatusEDoc::formaEmissaoCTe(barra.comboModo->itemIndex());
+}
+
+TFormaEmissao CTeEDoc::formaEmissaoNotas() const {
+    const int i = barra.comboModo->itemIndex();
+    return StatusEDoc::formaEmissaoNFe(i, i >= 0 && i < barra.comboModo->items().count() ? barra.comboModo->items()[i]
+                                                                                         : std::string());
+}
+
+void CTeEDoc::alterarModoCTe(const std::string& descricao) {
+    const bool contingencia = core::upper(descricao) == "FS-DA";
+    EDocPagina::alteraModo(tela, TipoDocumento::CTe, StatusEDoc::palavraModoCTe(descricao), contingencia,
+                           EDocPagina::textoModo(contingencia, descricao),
+                           [this] {
+                               if (barra.comboModo->itemIndex() != 1) atualizarStatusServicoCTe();
+                           },
+                           {});
 }

@@ -1,7 +1,10 @@
 // The CT-e cancellation of the e-document screen, the trip page's billing
 // undo and the cargo-insurance registration that follows every send, resolve
 // and cancellation of CT-e.
-#include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
+
+#include "edoc/operations/U_Inutilizacao_CTe.h"
+#include "edoc/pages/KitSelecao.h"
 #include "framework/Construcao.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -16,6 +19,7 @@
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
+using EDoc::CTeEDoc;
 using EDocAverbacao::TTipoRetorno;
 using EDocAverbacao::TXMLAverbacao;
 
@@ -74,13 +78,12 @@ core::Variant primeiroDoMDFe(const char* nome, const char* sql, const char* camp
 
 } // namespace
 
-void TF_eDoc::montaCTeCancelamento() {
-    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
+void CTeEDoc::montaCTeCancelamento() {
     Q_CancelamentoCTe = consulta("Q_CancelamentoCTe", SQL_eDoc_CancelamentoCTe);
     Q_CtePendenteAverbacaoSeguro = consulta("Q_CtePendenteAverbacaoSeguro", SQL_eDoc_CtePendenteAverbacaoSeguro);
-    construcao::AoClicar(btnDesfazerFaturamentoCTe, this, &TF_eDoc::btnDesfazerFaturamentoCTeClick);
-    construcao::AoClicar(btnAverbarSeguro, this, &TF_eDoc::btnAverbarSeguroClick);
-    construcao::AoClicar(btnAverbarSeguroManual, this, &TF_eDoc::btnAverbarSeguroClick);
+    construcao::AoClicar(btnDesfazerFaturamentoCTe, this, &CTeEDoc::btnDesfazerFaturamentoCTeClick);
+    construcao::AoClicar(btnAverbarSeguro, this, &CTeEDoc::btnAverbarSeguroClick);
+    construcao::AoClicar(btnAverbarSeguroManual, this, &CTeEDoc::btnAverbarSeguroClick);
     // The insurance step of the send and the resolve, while a registration service is bound.
     ganchosCTe.averbarSeguro = [this](db::DataSet& d) {
         if (ganchosCTe.averbarCTe) averbarSeguroCTe(d);
@@ -89,7 +92,7 @@ void TF_eDoc::montaCTeCancelamento() {
 
 // ---- Cancellation -------------------------------------------------------------------------
 
-void TF_eDoc::validarCancelamentoCTe(db::Query* selecao) {
+void CTeEDoc::validarCancelamentoCTe(db::Query* selecao) {
     std::string naoAutorizadas;
     int linhas = 0, scan = 0;
     for (selecao->first(); !selecao->eof(); selecao->next()) {
@@ -105,26 +108,26 @@ void TF_eDoc::validarCancelamentoCTe(db::Query* selecao) {
         recusa("Não é permitido o cancelamento da(s) CTe(s) " + naoAutorizadas +
                " pois somente é permitido o cancelamento de CTe Autorizadas! ");
     if (linhas == 0) recusa("Atenção! Selecione uma CTe para prosseguir! ");
-    if (obterFormaEmissao().codigo != 3 && scan > 0)
+    if (formaEmissaoNotas().codigo != 3 && scan > 0)
         recusa("Atenção! Para prosseguir altere o modo de emissão para SCAN, pois existe CTe selecionada "
                "transmitida em Contigência SCAN ");
 }
 
-void TF_eDoc::cancelarCTeFacade() {
+void CTeEDoc::cancelarCTeFacade() {
     db::Query* selecao = selecionarCTe();
     EDocPagina::cancelaSelecao(
-        *this, "Deseja realmente Cancelar esta(s) CTe(s)?", [&] { validarCancelamentoCTe(selecao); },
+        tela, "Deseja realmente Cancelar esta(s) CTe(s)?", [&] { validarCancelamentoCTe(selecao); },
         [&] { cancelarCTeSelecionados(selecao); }, [&] { reselecionarCTe(selecao); },
         [&] {
             if (ganchosCTe.averbarSeguro) ganchosCTe.averbarSeguro(*selecao);
         });
 }
 
-void TF_eDoc::cancelarCTeSelecionados(db::Query* selecao) {
+void CTeEDoc::cancelarCTeSelecionados(db::Query* selecao) {
     // 1, 2. The dialog, with the reprint value "0".
-    vDadosCancelamento.justificativa.clear();
-    const bool confirmado = ganchosCTe.dialogoCancelamento && ganchosCTe.dialogoCancelamento(*this, "0");
-    if (!confirmado || !vDadosCancelamento.cancelamento_nota) return;
+    tela.respostasCancelamento().justificativa.clear();
+    const bool confirmado = tela.confirmarCancelamento("0");
+    if (!confirmado || !tela.respostasCancelamento().cancelamento_nota) return;
     // 3, 4. The service status, then each CT-e.
     atualizarStatusServicoCTe();
     std::vector<double> ids;
@@ -134,7 +137,7 @@ void TF_eDoc::cancelarCTeSelecionados(db::Query* selecao) {
     reselecionarCTe(selecao);
 }
 
-void TF_eDoc::cancelarCTe(double id_cte) {
+void CTeEDoc::cancelarCTe(double id_cte) {
     Q_CancelamentoCTe->close();
     Q_CancelamentoCTe->paramByName("ID_CTE").setValue(core::Variant(id_cte));
     Q_CancelamentoCTe->open();
@@ -174,9 +177,9 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     // 4, 5. In processing from here on.
     setarSituacaoCTeProcessamento(id);
     vMensagemRetornoCancelamentoCTe.clear();
-    if (!vDadosCancelamento.cancelamento_nota) return;
+    if (!tela.respostasCancelamento().cancelamento_nota) return;
     // 6. The database cancellation and the request in one transaction.
-    exibirLog("Configurando Cancelamento...", ui::clBlack);
+    tela.exibirLog("Configurando Cancelamento...", ui::clBlack);
     db::Transaction transacao(db::Database::byName(framework::kConexaoModulo));
     cancelarCTeBanco(id, data);
     if (documentoEmitidoForaSistema(id_cte) != 0) {
@@ -185,10 +188,10 @@ void TF_eDoc::cancelarCTe(double id_cte) {
         return;
     }
     try {
-        exibirLog("Carregando dados Cancelamento...", ui::clBlack);
-        exibirLog("Recebendo Retorno...", ui::clBlack);
-        const std::string retorno = cliente_->cancelaCTe(chave, vDadosCancelamento.justificativa, fuso);
-        cliente_->validaException(retorno);
+        tela.exibirLog("Carregando dados Cancelamento...", ui::clBlack);
+        tela.exibirLog("Recebendo Retorno...", ui::clBlack);
+        const std::string retorno = tela.cliente().cancelaCTe(chave, tela.respostasCancelamento().justificativa, fuso);
+        tela.cliente().validaException(retorno);
         std::string codigo;
         validaRetornoCancelamentoCTe(retorno, codigo, id_cte);
         transacao.commit();
@@ -199,15 +202,15 @@ void TF_eDoc::cancelarCTe(double id_cte) {
                        "campo \"Progresso\" !",
                        ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
         transacao.rollback();
-        throw core::Exception(cliente_->ocultaSenha(e.what()));
+        throw core::Exception(tela.cliente().ocultaSenha(e.what()));
     }
     setarSituacaoCTeCancelado(chave, "N", id_cte);
 }
 
-void TF_eDoc::cancelarCTeBanco(int id_cte, const std::string& data_cancelamento) {
-    if (core::trim(vDadosCancelamento.justificativa).empty()) {
+void CTeEDoc::cancelarCTeBanco(int id_cte, const std::string& data_cancelamento) {
+    if (core::trim(tela.respostasCancelamento().justificativa).empty()) {
         const std::string guardada = core::trim(textoLinha(*Q_CancelamentoCTe, "JUSTIFICATIVA_CANCELAMENTO"));
-        vDadosCancelamento.justificativa = guardada.empty() ? "Erro na Digitação da Nota Fiscal" : guardada;
+        tela.respostasCancelamento().justificativa = guardada.empty() ? "Erro na Digitação da Nota Fiscal" : guardada;
     }
     executa("BEGIN\n"
             "  VELTA.PKG_VELTA.SET_USUARIO(USER);\n"
@@ -216,8 +219,8 @@ void TF_eDoc::cancelarCTeBanco(int id_cte, const std::string& data_cancelamento)
             {{"ID_CTE", core::Variant(id_cte)}, {"DATA_CANCELAMENTO", core::Variant(data_cancelamento)}});
 }
 
-std::string TF_eDoc::validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte) {
-    const ClienteEDoc::RetornoEvento ev = cliente_->lerRetornoEvento(retorno);
+std::string CTeEDoc::validaRetornoCancelamentoCTe(const std::string& retorno, std::string& codigo, double id_cte) {
+    const ClienteEDoc::RetornoEvento ev = tela.cliente().lerRetornoEvento(retorno);
     vMensagemRetornoCancelamentoCTe = ev.mensagem;
     codigo = core::trim(ev.codigo);
     if (codigo != "101" && codigo != "135") throw core::Exception(ev.mensagem.empty() ? retorno : ev.mensagem);
@@ -225,14 +228,14 @@ std::string TF_eDoc::validaRetornoCancelamentoCTe(const std::string& retorno, st
             "       JUSTIFICATIVA_CANCELAMENTO = :JUSTIFICATIVA, USUARIO_CANCELAMENTO = TRIM(USER), SITUACAO = 'C'\n"
             " WHERE ID_CTE = :ID_CTE",
             {{"PROTOCOLO", core::Variant(core::trim(ev.protocolo))},
-             {"JUSTIFICATIVA", core::Variant(vDadosCancelamento.justificativa)},
+             {"JUSTIFICATIVA", core::Variant(tela.respostasCancelamento().justificativa)},
              {"ID_CTE", core::Variant(id_cte)}});
-    exibirLog("", ui::clGreen);
-    exibirLog(ev.mensagem, ui::clGreen);
+    tela.exibirLog("", ui::clGreen);
+    tela.exibirLog(ev.mensagem, ui::clGreen);
     return codigo;
 }
 
-bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
+bool CTeEDoc::existeTituloReceberBaixadoCTe(double id_cte) {
     return numeroDoCTe("Q_TituloBaixadoCTe",
                        "SELECT COUNT(*) N FROM VELTA_FIS.CTE_TITULO_RECEBER T\n"
                        " WHERE T.ID_CTE = :ID_CTE\n"
@@ -240,7 +243,7 @@ bool TF_eDoc::existeTituloReceberBaixadoCTe(double id_cte) {
                        id_cte, "N") > 0;
 }
 
-double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
+double CTeEDoc::documentoEmitidoForaSistema(double id_cte) {
     return numeroDoCTe("Q_ForaSistema",
                        "SELECT NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) FORA FROM VELTA_FIS.CTE C\n"
                        "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
@@ -250,20 +253,15 @@ double TF_eDoc::documentoEmitidoForaSistema(double id_cte) {
 
 // ---- Billing undo -------------------------------------------------------------------------
 
-void verificaSelecaoFaturamento(TF_eDoc& tela, db::DataSet& notas) {
-    tela.verificaSelecaoFaturamento(notas);
-    if (notas.active()) notas.first();
-}
-
-void TF_eDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
+void CTeEDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
     VerificaPermissaoCTe();
     db::Query* selecao = selecionarCTe();
-    ::verificaSelecaoFaturamento(*this, *selecao);
+    EDocPagina::verificaSelecaoFaturamento(*selecao, "CTe");
     if (ui::messageDlg("Deseja desfazer o faturamento do(s) CTe(s) selecionado(s)?", ui::MsgDlgType::Confirmation,
                        ui::mbYesNo) != ui::mrYes)
         core::abort();
-    habilitarBotoes(false, false);
-    db::Query* lista = queryAbaAtiva(Q_Viagem);
+    tela.habilitarBotoes(false, false);
+    db::Query* lista = listaAtiva();
     const int viagem = static_cast<int>(numeroLinha(*Q_Viagem, "ID_CTE_VIAGEM"));
     try {
         std::vector<int> ids;
@@ -271,16 +269,16 @@ void TF_eDoc::btnDesfazerFaturamentoCTeClick(ui::Component*) {
             if (textoLinha(*lista, "SEL") == "1") ids.push_back(static_cast<int>(numeroLinha(*lista, "ID_CTE")));
         for (int id : ids) desfaturarCTe(viagem, id);
     } catch (...) {
-        habilitarBotoes(true, false);
+        tela.habilitarBotoes(true, false);
         reselecionarCTe(selecionarCTe());
         throw;
     }
     ui::messageDlg("Processamento Concluído!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
     reselecionarCTe(selecionarCTe());
-    habilitarBotoes(true, false);
+    tela.habilitarBotoes(true, false);
 }
 
-void TF_eDoc::desfaturarCTe(int id_viagem, int id_cte) {
+void CTeEDoc::desfaturarCTe(int id_viagem, int id_cte) {
     if (Q_VerificaFat_NFe_CTe->active() && !Q_VerificaFat_NFe_CTe->isEmpty())
         executa("BEGIN\n  VELTA_FIS.PKG_CTE.DESFATURAR_CTE_ROMANEIO(0, :P_ID_CTE);\n  COMMIT;\nEND;",
                 {{"P_ID_CTE", core::Variant(id_cte)}});
@@ -291,11 +289,11 @@ void TF_eDoc::desfaturarCTe(int id_viagem, int id_cte) {
 
 // ---- Cargo insurance ------------------------------------------------------------------------
 
-void TF_eDoc::btnAverbarSeguroClick(ui::Component*) {
-    if (FSemControle)
+void CTeEDoc::btnAverbarSeguroClick(ui::Component*) {
+    if (tela.semControle())
         recusa("Atenção! \"Não poder ser efetuada a Averbação do Documento Fiscal\"! Processo sem Controle.");
-    RichProgresso->clearLog();
-    exibirLog("Iniciando processo de Averbação Seguro CTe...", ui::clBlack);
+    barra.RichProgresso->clearLog();
+    tela.exibirLog("Iniciando processo de Averbação Seguro CTe...", ui::clBlack);
     try {
         averbarSeguroCTe(*selecionarCTe());
     } catch (const core::Abort&) {
@@ -303,9 +301,9 @@ void TF_eDoc::btnAverbarSeguroClick(ui::Component*) {
     }
 }
 
-void TF_eDoc::averbarSeguroCTe(db::DataSet& selecao) {
+void CTeEDoc::averbarSeguroCTe(db::DataSet& selecao) {
     EDocPagina::registraFalha(
-        *this,
+        tela,
         [&] {
             if (selecao.active() && !selecao.isEmpty()) atualizarStatusServicoCTe();
             processarAverbacaoCTe(selecao);
@@ -315,7 +313,7 @@ void TF_eDoc::averbarSeguroCTe(db::DataSet& selecao) {
         [&] { reselecionarCTe(selecionarCTe()); });
 }
 
-db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {
+db::Query* CTeEDoc::selecionarCTeAverbacaoPendente() {
     LimpaClausulaIn(1);
     Q_CtePendenteAverbacaoSeguro->close();
     Q_CtePendenteAverbacaoSeguro->open();
@@ -326,7 +324,7 @@ db::Query* TF_eDoc::selecionarCTeAverbacaoPendente() {
     return Q_CTeSelecionado;
 }
 
-void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
+void CTeEDoc::processarAverbacaoCTe(db::DataSet& selecao) {
     if (!ganchosCTe.averbarCTe || !selecao.active()) return;
     struct Linha {
         double id;
@@ -343,29 +341,29 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
         ganchosCTe.averbarCTe(cancelamento ? EDocAverbacao::kCancelarAverbacao : EDocAverbacao::kAverbar, r, l.id);
         switch (r.tipoRetorno) {
             case TTipoRetorno::trAverbado:
-                exibirLog("", ui::clGreen);
+                tela.exibirLog("", ui::clGreen);
                 gravarRetornoAverbacao(r, cancelamento, l.id);
-                exibirLog("Averbação Seguro. CTe " + r.NumDoc + " " + rotulo +
+                tela.exibirLog("Averbação Seguro. CTe " + r.NumDoc + " " + rotulo +
                               " com Sucesso! Protocolo Averbação: " + r.ProtocoloAverbacao,
                           ui::clGreen);
                 break;
             case TTipoRetorno::trErroAverbacao:
-                exibirLog("", ui::clRed);
+                tela.exibirLog("", ui::clRed);
                 if (r.CodigoErro != "001") {
                     gravarRetornoAverbacao(r, cancelamento, l.id);
-                    exibirLog("Averbação Seguro. CTe " + l.numero + ". Erro: " + r.CodigoErro + " | " +
+                    tela.exibirLog("Averbação Seguro. CTe " + l.numero + ". Erro: " + r.CodigoErro + " | " +
                                   r.DescCompletaErro,
                               ui::clRed);
                 } else {
-                    exibirLog("Averbação Seguro. CTe " + r.NumDoc + ". Erro: " + r.CodigoErro + " | " +
+                    tela.exibirLog("Averbação Seguro. CTe " + r.NumDoc + ". Erro: " + r.CodigoErro + " | " +
                                   r.DescCompletaErro,
                               ui::clRed);
                 }
                 break;
             case TTipoRetorno::trTeste:
-                exibirLog("", ui::clGreen);
+                tela.exibirLog("", ui::clGreen);
                 gravarRetornoAverbacao(r, cancelamento, l.id);
-                exibirLog("Averbação Seguro. CTe " + r.NumDoc +
+                tela.exibirLog("Averbação Seguro. CTe " + r.NumDoc +
                               " Averbado com Sucesso! Protocolo Averbação: " + r.ProtocoloAverbacao,
                           ui::clGreen);
                 break;
@@ -376,7 +374,7 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
     }
 }
 
-void TF_eDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
+void CTeEDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
     const bool sucesso = r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste;
     const std::string situacao = !sucesso ? "P" : cancelamento ? "C" : "A";
     const std::string data = !core::trim(r.DataAverbacao).empty()
@@ -437,4 +435,14 @@ void TF_eDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, 
     } else {
         executa("UPDATE VELTA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P' WHERE ID_CTE = :ID_CTE", {{"ID_CTE", id}});
     }
+}
+
+// ---- Voiding ------------------------------------------------------------------------------------
+
+void CTeEDoc::inutilizarCTe() {
+    if (ganchosCTe.inutilizarCTe) {
+        ganchosCTe.inutilizarCTe();
+        return;
+    }
+    EDocPagina::mostraELibera(new TF_Inutilizacao_CTe(&tela.formulario()));
 }

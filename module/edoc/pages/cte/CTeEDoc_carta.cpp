@@ -1,7 +1,7 @@
 // The trip documents of the selected CT-e: the freight letter (three copies a
 // page, with its print records and reprint control) with the incoming
 // invoices it gives rise to, and the fuelling order of the CT-e's trips.
-#include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/cte/CTeEDoc_carta.h"
 
 #include <iterator>
@@ -19,8 +19,10 @@
 #include "ui/dialogs.h"
 #include "ui/stdctrls.h"
 #include "edoc/U_eDoc_pagina.h"
+#include "edoc/pages/KitSaida.h"
 
 using namespace Funcoes;
+using EDoc::CTeEDoc;
 
 using campos::textoLinha;
 
@@ -170,8 +172,7 @@ TF_ReimpressaoCartaFrete::TF_ReimpressaoCartaFrete(ui::Component* dono, const st
     btnNao->setModalResult(ui::mrNo);
 }
 
-void TF_eDoc::montaCartaFrete() {
-    auto consulta = [this](const char* nome, const std::string& sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
+void CTeEDoc::montaCartaFrete() {
     Q_CartaFrete = consulta("Q_CartaFrete", sqlCartaFrete(6));
     Q_CartaFreteImpressa = consulta("Q_CartaFreteImpressa", sqlCartaFrete(5));
     Q_CTE_Viagem_Abastecimento = consulta("Q_CTE_Viagem_Abastecimento", kSqlAbastecimento);
@@ -345,14 +346,14 @@ void TF_eDoc::montaCartaFrete() {
     ppRViagemAbastecimento->beforePrint = [this](report::Report& r, bool&) { ppRViagemAbastecimentoBeforePrint(r); };
 }
 
-void TF_eDoc::qryImpressaocartaFreteAfterInsert(db::DataSet& d) {
+void CTeEDoc::qryImpressaocartaFreteAfterInsert(db::DataSet& d) {
     d.fieldByName("USUARIO").setValue(core::Variant(UsuarioAtual()));
     d.fieldByName("DATA").setValue(core::Variant::dateTime(DataHoraServidor()));
 }
 
-void TF_eDoc::qryImpressaocartaFreteAfterPost(db::DataSet&) { qryImpressaocartaFrete->applyUpdates(); }
+void CTeEDoc::qryImpressaocartaFreteAfterPost(db::DataSet&) { qryImpressaocartaFrete->applyUpdates(); }
 
-void TF_eDoc::registrarImpressaoCartaFrete(double sequencial_carta_frete) {
+void CTeEDoc::registrarImpressaoCartaFrete(double sequencial_carta_frete) {
     qryImpressaocartaFrete->close();
     qryImpressaocartaFrete->paramByName("SEQUENCIAL_CARTA_FRETE").setValue(core::Variant(sequencial_carta_frete));
     qryImpressaocartaFrete->open();
@@ -364,7 +365,7 @@ void TF_eDoc::registrarImpressaoCartaFrete(double sequencial_carta_frete) {
     qryImpressaocartaFrete->post();
 }
 
-void TF_eDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
+void CTeEDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
     db::Query& q = fonteCartaFreteAtual_ == fonteCartaFreteImpressa_.get() ? *Q_CartaFreteImpressa : *Q_CartaFrete;
     const std::string ciot = textoLinha(q, "REGISTRO_CIOT");
     for (int v = 1; v <= 3; ++v) {
@@ -409,7 +410,7 @@ void TF_eDoc::ppCartaFreteBeforePrint(report::Band& b, bool&) {
     if (retirarCabecalhoCartaFrete_) exibirEmitenteCartaFrete(b, !ciot.empty());
 }
 
-void TF_eDoc::verificarCabecalhoCartaFrete() {
+void CTeEDoc::verificarCabecalhoCartaFrete() {
     // The carrier parameters of the selected CT-e's emitter.
     auto q = framework::ConsultaModulo(
         "SELECT NVL(MAX(RETIRAR_CABECALHO_CARTA_FRETE), 0) RETIRAR FROM VELTA_VEN.PARAMETROS\n"
@@ -422,7 +423,7 @@ void TF_eDoc::verificarCabecalhoCartaFrete() {
     retirarCabecalhoCartaFrete_ = q->fieldByName("RETIRAR").asInteger() == 1;
 }
 
-void TF_eDoc::exibirEmitenteCartaFrete(report::Band& b, bool ciot) {
+void CTeEDoc::exibirEmitenteCartaFrete(report::Band& b, bool ciot) {
     const char* vias[] = {"ADIANTAMENTO DE FRETE", "MOTORISTA", "RODOVIARIO DE BENS"};
     for (int v = 1; v <= 3; ++v) {
         const std::string s = std::to_string(v);
@@ -436,7 +437,7 @@ void TF_eDoc::exibirEmitenteCartaFrete(report::Band& b, bool ciot) {
     }
 }
 
-void TF_eDoc::imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir) {
+void CTeEDoc::imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir) {
     verificarCabecalhoCartaFrete();
     fonteCartaFreteAtual_ = &fonte == Q_CartaFreteImpressa ? fonteCartaFreteImpressa_.get() : fonteCartaFrete_.get();
     ppCartaFrete->dataSet = fonteCartaFreteAtual_;
@@ -452,14 +453,11 @@ void TF_eDoc::imprimirRelatorioCartaFrete(db::Query& fonte, bool p_imprimir) {
     ppCartaFrete->print();
 }
 
-void TF_eDoc::imprimeCartaFrete(bool p_imprimir) {
+void CTeEDoc::imprimeCartaFrete(bool p_imprimir) {
     LimpaClausulaIn(5);
     LimpaClausulaIn(6);
-    habilitarBotoes(false, false);
-    struct Religa {
-        TF_eDoc& t;
-        ~Religa() { t.habilitarBotoes(true, false); }
-    } religa{*this};
+    tela.habilitarBotoes(false, false);
+    EDocPagina::ReligaBotoes religa{tela};
     db::Query* sel = selecionarCTe();
     if (sel->isEmpty()) {
         ui::messageDlg("Nenhum Documento Selecionado para ser Impresso!", ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
@@ -492,7 +490,7 @@ void TF_eDoc::imprimeCartaFrete(bool p_imprimir) {
     if (!Q_CartaFreteImpressa->isEmpty()) reimprimirCartaFrete(p_imprimir);
 }
 
-void TF_eDoc::reimprimirCartaFrete(bool p_imprimir) {
+void CTeEDoc::reimprimirCartaFrete(bool p_imprimir) {
     // The second-copy right of the database user.
     auto direitos = framework::ConsultaModulo(
         "SELECT COUNT(*) N FROM VELTA_FIS.PARAMETROS_USUARIO_2VIA WHERE TRIM(USUARIO) = TRIM(USER)", "Q_SegundaVia");
@@ -511,7 +509,7 @@ void TF_eDoc::reimprimirCartaFrete(bool p_imprimir) {
         lista += core::formatFloat("0", Q_CartaFreteImpressa->fieldByName("NUMERO_CARTA_FRETE").asFloat());
         cartas.push_back(Q_CartaFreteImpressa->fieldByName("SEQUENCIAL_CARTA_FRETE").asFloat());
     }
-    auto* dlg = new TF_ReimpressaoCartaFrete(this, lista);
+    auto* dlg = new TF_ReimpressaoCartaFrete(&tela.formulario(), lista);
     ui::ModalResult r = ui::mrNo;
     bool rascunho = true;
     try {
@@ -530,7 +528,7 @@ void TF_eDoc::reimprimirCartaFrete(bool p_imprimir) {
     imprimirRelatorioCartaFrete(*Q_CartaFreteImpressa, p_imprimir);
 }
 
-void TF_eDoc::geraNotaEntradaCartaFrete() {
+void CTeEDoc::geraNotaEntradaCartaFrete() {
     auto gera = [](const core::Variant& id) {
         auto q = framework::ConsultaModulo("BEGIN\n  VELTA_FIS.PKG_CTE.GERAR_NOTA_ENTRADA_CARTA_FRETE(:ID_CTE);\nEND;",
                                            "Q_GeraNotaCarta");
@@ -548,7 +546,7 @@ void TF_eDoc::geraNotaEntradaCartaFrete() {
         }
 }
 
-void TF_eDoc::ppRViagemAbastecimentoBeforePrint(report::Report& r) {
+void CTeEDoc::ppRViagemAbastecimentoBeforePrint(report::Report& r) {
     if (logoAbastecimento_) return;
     auto* img = dynamic_cast<report::Image*>(r.find("ppImageAbastecimento"));
     if (!img) return;
@@ -563,7 +561,7 @@ void TF_eDoc::ppRViagemAbastecimentoBeforePrint(report::Report& r) {
     }
 }
 
-void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) {
+void CTeEDoc::previewAbastecimentoViagem(bool p_imprimir) {
     LimpaClausulaIn(5);
     try {
         db::Query* sel = selecionarCTe();
@@ -586,7 +584,7 @@ void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) {
         ppRViagemAbastecimento->device = report::OutputDevice::Printer;
         ppRViagemAbastecimento->print();
     } else {
-        EDocPagina::comBotoesDesligados(*this, [this] {
+        EDocPagina::comBotoesDesligados(tela, [this] {
             ppRViagemAbastecimento->device = report::OutputDevice::Screen;
             ppRViagemAbastecimento->print();
         });

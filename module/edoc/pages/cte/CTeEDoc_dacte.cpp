@@ -1,10 +1,10 @@
 // The CT-e conference reports of the e-document screen: DacteConferencia for
 // the CT-e of key 5 and its twin ppRCT for the hand-typed CT-e of key 25, one
-// page per CT-e with its documents, service components and vehicles, and the
-// CT-e branches of the print and preview buttons.
+// page per CT-e with its documents, service components and vehicles.
+#include "edoc/pages/cte/CTeEDoc.h"
+
 #include <filesystem>
 
-#include "edoc/U_eDoc.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -21,6 +21,7 @@
 
 using namespace Funcoes;
 using ClienteEDoc::TipoDocumento;
+using EDoc::CTeEDoc;
 
 using campos::textoLinha;
 
@@ -83,8 +84,7 @@ report::DBText& campo(report::Band& b, report::RowSource* fonte, const std::stri
 
 } // namespace
 
-void TF_eDoc::montaDacte() {
-    auto consulta = [this](const char* nome, const char* sql) { return EDocPagina::novaConsulta(consultas_, nome, sql); };
+void CTeEDoc::montaDacte() {
     Q_DacteConferencia = consulta("Q_DacteConferencia", kSqlDacteConferencia);
     Q_DacteConferencia->afterOpen = [this](db::DataSet& d) { Q_DacteConferenciaAfterOpen(d); };
     Q_DocDacte = consulta("Q_DocDacte", kSqlDocDacte);
@@ -170,7 +170,7 @@ void TF_eDoc::montaDacte() {
     }
 }
 
-void TF_eDoc::Q_DacteConferenciaAfterOpen(db::DataSet& d) {
+void CTeEDoc::Q_DacteConferenciaAfterOpen(db::DataSet& d) {
     for (const char* c : {"ICMS_BASE_CALCULO", "ICMS_ALIQUOTA", "ICMS_ALIQUOTA_REDUCAO", "ICMS_VALOR",
                           "VALOR_TOTAL_CARGA", "CTESUB_VALOR_DOCUMENTO", "VALOR_PRESTACAO_SERV_RECEBER",
                           "VALOR_PREST_SERVICO_TOTAL"})
@@ -195,11 +195,11 @@ void carregaLogo(report::Report& r, const char* nome, bool& carregado) {
 }
 } // namespace
 
-void TF_eDoc::DacteConferenciaBeforePrint() { carregaLogo(*DacteConferencia, "ppImageDacte", logoDacte_); }
+void CTeEDoc::DacteConferenciaBeforePrint() { carregaLogo(*DacteConferencia, "ppImageDacte", logoDacte_); }
 
-void TF_eDoc::ppRCTBeforePrint() { carregaLogo(*ppRCT, "ppImage4", logoRCT_); }
+void CTeEDoc::ppRCTBeforePrint() { carregaLogo(*ppRCT, "ppImage4", logoRCT_); }
 
-void TF_eDoc::ppHeaderBand1BeforePrint(report::Report& r, report::Band& b, bool&) {
+void CTeEDoc::ppHeaderBand1BeforePrint(report::Report& r, report::Band& b, bool&) {
     carregaLogo(r, &r == ppRCT.get() ? "ppImage4" : "ppImageDacte", &r == ppRCT.get() ? logoRCT_ : logoDacte_);
     const core::Variant id = Q_DacteConferencia->active() && !Q_DacteConferencia->isEmpty()
                                  ? Q_DacteConferencia->fieldByName("ID_CTE").value()
@@ -214,7 +214,7 @@ void TF_eDoc::ppHeaderBand1BeforePrint(report::Report& r, report::Band& b, bool&
         l->caption = "1/" + std::to_string(contadorPaginasDacte);
 }
 
-void TF_eDoc::ppDetailBand4BeforePrint(report::Report&, report::Band& b, bool&) {
+void CTeEDoc::ppDetailBand4BeforePrint(report::Report&, report::Band& b, bool&) {
     Q_DacteTransportador->close();
     Q_DacteTransportador->paramByName("ID_CTE").setValue(Q_DacteConferencia->fieldByName("ID_CTE").value());
     Q_DacteTransportador->open();
@@ -234,7 +234,7 @@ void TF_eDoc::ppDetailBand4BeforePrint(report::Report&, report::Band& b, bool&) 
     if (auto* l = dynamic_cast<report::Label*>(b.find("ppLabelServicos"))) l->caption = servicos;
 }
 
-void TF_eDoc::ppDetailBand6BeforePrint(report::Report&, report::Band& b, bool&) {
+void CTeEDoc::ppDetailBand6BeforePrint(report::Report&, report::Band& b, bool&) {
     std::string documentos;
     bool semChave = false;
     if (Q_DocDacte->active())
@@ -250,7 +250,7 @@ void TF_eDoc::ppDetailBand6BeforePrint(report::Report&, report::Band& b, bool&) 
     }
 }
 
-bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo) {
+bool CTeEDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::string& arquivo) {
     // The CT-e without an authorised image of the gateway: hand-typed ones to 25, the others to 5.
     LimpaClausulaIn(5);
     LimpaClausulaIn(25);
@@ -286,7 +286,7 @@ bool TF_eDoc::conferenciaCTe(db::DataSet& selecao, bool imprimir, const std::str
     return true;
 }
 
-void TF_eDoc::mostrarConferenciaCTe(int chave) {
+void CTeEDoc::mostrarConferenciaCTe(int chave) {
     // Key 25 holds the CT-e typed by hand, whose report is ppRCT.
     const int manual = chave == 25 ? 1 : 0;
     Q_DacteConferencia->close();

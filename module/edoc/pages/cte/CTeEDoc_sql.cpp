@@ -1,5 +1,5 @@
 // SQL texts of the CT-e and trip pages of the e-document screen.
-#include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 
 // The CT-e of key 15 that are closed. SEL starts ticked for a CT-e in typing
 // or processing unless its category is a manual document. The insurance
@@ -67,6 +67,25 @@ const char* const SQL_eDoc_Viagem =
     "   AND C.FECHADO = 1\n"
     "   AND NVL(EE.CPF_CNPJ, C.EMITENTE_CNPJ) = EV.CPF_CNPJ\n"
     " ORDER BY 3, 4, 5";
+
+// The CT-e of key 1 as the steps of the pages read them.
+const char* const SQL_eDoc_CTeSelecionado =
+    "SELECT C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,\n"
+    "       VELTA_NFE.DESCRICAO_SITUACAO(C.SITUACAO, 'NF') SITUACAO_CTE,\n"
+    "       VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(C.FORMA_EMISSAO, 1)) MODO,\n"
+    "       C.CODIGO_EMPRESA, C.EMITENTE_CNPJ, NVL(C.CTE_MANUAL, 0) CTE_MANUAL,\n"
+    "       EM.RAZAO_SOCIAL NOME_EMPRESA, EM.CIDADE || ' - ' || EM.UF CIDADE,\n"
+    "       NVL(C.ESPECIE, 'CTe') ESPECIE, NVL(CAT.DOCUMENTO_EMITIDO_FORA_SISTEMA, 0) DOCUMENTO_EMITIDO_FORA_SISTEMA,\n"
+    "       C.FECHADO, C.EMITENTE_ID_ENTIDADE, NVL(C.CTE_IMPORTADO_TERCEIRO, 0) CTE_IMPORTADO_TERCEIRO,\n"
+    "       NVL(CAT.DOCUMENTO_MANUAL, 0) DOCUMENTO_MANUAL,\n"
+    "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_FIS.CTE_CARTA_FRETE F JOIN VELTA_FIS.CTE_CARTA_FRETE_EMISSAO FE\n"
+    "                           ON FE.ID_CTE_CARTA_FRETE = F.ID_CTE_CARTA_FRETE WHERE F.ID_CTE = C.ID_CTE)\n"
+    "            THEN 1 ELSE 0 END IMPRESSA\n"
+    "  FROM VELTA_FIS.CTE C\n"
+    "  LEFT JOIN VELTA_FIS.CATEGORIA_CTE CAT ON CAT.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE\n"
+    "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
+    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
+    " ORDER BY C.DATA_CRIACAO, C.SERIE, C.NUMERO_DOCUMENTO";
 
 // The NF-e of the outgoing invoice of a CT-e's trip order.
 const char* const SQL_eDoc_buscaNotaporCte =

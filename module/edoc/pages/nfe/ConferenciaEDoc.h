@@ -6,7 +6,6 @@
 // the three title labels ("Documento", "para", "Conferência" or "Documento",
 // " ", "Cancelado" for a cancelled note). The company logo is loaded once per
 // screen.
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,10 +47,6 @@ public:
     void ppDetailBand2BeforePrint();
     void ppGroupHeaderBand9BeforePrint();
     void ppDetailBand19BeforePrint();
-
-    // The conference step of the CT-e page (its reports come with that page):
-    // called with the key of the documents (5 typed, 25 typed by hand).
-    std::function<void(int chave)> conferenciaCTe;
 
 private:
     void monta(report::Report& r, db::Query& notas, report::RowSource& fonte, report::Image*& logo,

@@ -29,23 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Campos = std::vector<std::pair<std::string, std::string>>;
 
-// The CT-e of key 1 with each party's entity and name.
-const char* const kSqlCTeEmail =
-    "SELECT C.ID_CTE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, NVL(C.TOMADOR_PAPEL, 0) TOMADOR_PAPEL,\n"
-    "       C.ID_REMETENTE REMETENTE_ID_ENTIDADE, R.NOME REMETENTE_RAZAO_SOCIAL,\n"
-    "       C.ID_EXPEDIDOR EXPEDIDOR_ID_ENTIDADE, X.NOME EXPEDIDOR_RAZAO_SOCIAL,\n"
-    "       C.ID_RECEBEDOR RECEBEDOR_ID_ENTIDADE, B.NOME RECEBEDOR_RAZAO_SOCIAL,\n"
-    "       C.ID_DESTINATARIO DESTINATARIO_ID_ENTIDADE, D.NOME DESTINATARIO_RAZAO_SOCIAL,\n"
-    "       C.ID_TOMADOR TOMADOR_ID_ENTIDADE, T.NOME TOMADOR_RAZAO_SOCIAL\n"
-    "  FROM VELTA_FIS.CTE C\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE R ON R.ID_ENTIDADE = C.ID_REMETENTE\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE X ON X.ID_ENTIDADE = C.ID_EXPEDIDOR\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE B ON B.ID_ENTIDADE = C.ID_RECEBEDOR\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE D ON D.ID_ENTIDADE = C.ID_DESTINATARIO\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE T ON T.ID_ENTIDADE = C.ID_TOMADOR\n"
-    " WHERE C.ID_CTE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
-    " ORDER BY C.ID_CTE";
-
 // The note's own issue date and number (the NFS-e export asks for that range).
 const char* const kSqlNotaExportacao =
     "SELECT NF.DATA_EMISSAO, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"
@@ -87,10 +70,7 @@ void TF_eDoc::reenviarEmailFacade() {
         (this->*laco)(*(this->*seleciona)());
         return 1;
     };
-    if (abaCTeAtiva()) {
-        roda(EDocPagina::ChecagemSelecao::ReenviarEmailCTe, &TF_eDoc::selecionarCTeEmail, "Deseja reenviar o email da CTe?",
-             &TF_eDoc::gerenciaReenvioEmailsCte);
-    } else if (abaNFSeAtiva()) {
+    if (abaNFSeAtiva()) {
         gerenciaReenvioemailsNFSe(*selecionarNFSe());
     } else {
         if (roda(EDocPagina::ChecagemSelecao::ReenviarEmail, &TF_eDoc::selecionarNFe,
@@ -110,24 +90,6 @@ void TF_eDoc::gerenciaReenvioemails(db::DataSet& s) {
     for (s.first(); !s.eof(); s.next())
         enviarEmailNFe(campos::textoAparado(s, "CHAVE_ACESSO"), campos::textoAparado(s, "NOME_DEST"), campos::textoAparado(s, "NUMERO_DOCUMENTO"),
                        campos::numero(s, "ID_ENTIDADE_DEST"));
-}
-
-void TF_eDoc::gerenciaReenvioEmailsCte(db::DataSet& s) {
-    static const char* const papeis[][2] = {{"REMETENTE_ID_ENTIDADE", "REMETENTE_RAZAO_SOCIAL"},
-                                            {"EXPEDIDOR_ID_ENTIDADE", "EXPEDIDOR_RAZAO_SOCIAL"},
-                                            {"RECEBEDOR_ID_ENTIDADE", "RECEBEDOR_RAZAO_SOCIAL"},
-                                            {"DESTINATARIO_ID_ENTIDADE", "DESTINATARIO_RAZAO_SOCIAL"},
-                                            {"TOMADOR_ID_ENTIDADE", "TOMADOR_RAZAO_SOCIAL"}};
-    for (s.first(); !s.eof(); s.next()) {
-        const int papel = static_cast<int>(campos::numero(s, "TOMADOR_PAPEL"));
-        double entidade = 0;
-        std::string nome;
-        if (papel >= 0 && papel <= 4) {
-            entidade = campos::numero(s, papeis[papel][0]);
-            nome = campos::textoAparado(s, papeis[papel][1]);
-        }
-        enviarEmailCTe(campos::textoAparado(s, "CHAVE_ACESSO"), nome, campos::textoAparado(s, "NUMERO_DOCUMENTO"), entidade);
-    }
 }
 
 void TF_eDoc::gerenciaReenvioemailsNFSe(db::DataSet& s) {
@@ -163,19 +125,6 @@ void TF_eDoc::enviarEmailNFe(const std::string& chave, const std::string& nome, 
                        .resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; }});
 }
 
-void TF_eDoc::enviarEmailCTe(const std::string& chave, const std::string& nome, const std::string& numero,
-                             double id_entidade) {
-    enviaEmail(*this, {.tipo = TipoDocumento::CTe,
-                       .enderecos = daEntidade(id_entidade),
-                       .campos =
-                           [&](const std::string& endereco) {
-                               return porChave(endereco, chave, "Envio de Conhecimento Transporte Eletrônico CT-e: " + numero,
-                                               "Segue em anexo o XML e o PDF do Conhecimento Transporte Eletrônico");
-                           },
-                       .semEndereco = "Não existe email cadastrado para destinatário: " + nome + ", cte :" + numero,
-                       .resultado = [&](const std::string&) { return "! CTe: " + numero + " ! Destinatário :" + nome; }});
-}
-
 void TF_eDoc::enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero,
                               double id_entidade) {
     std::string handle, cnpj, cidade;
@@ -209,17 +158,6 @@ void TF_eDoc::enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const
                 .resultado = [&](const std::string&) { return "! Nota: " + numero + " ! Destinatário :" + nome; }});
 }
 
-db::Query* TF_eDoc::selecionarCTeEmail() {
-    selecionarCTe();
-    if (!cteEmail_) {
-        consultas_.push_back(framework::ConsultaModulo(kSqlCTeEmail, "Q_CTeEmail"));
-        cteEmail_ = consultas_.back().get();
-    }
-    cteEmail_->close();
-    cteEmail_->open();
-    return cteEmail_;
-}
-
 // ---- Export ------------------------------------------------------------------------------------
 
 void TF_eDoc::exportarXmlFacade() {
@@ -229,12 +167,8 @@ void TF_eDoc::exportarXmlFacade() {
     }
     ReligaBotoes religa{*this};
     try {
-        const auto seleciona = [this]() -> db::Query* {
-            if (abaCTeAtiva()) return selecionarCTe();
-            return selecionarNFe();
-        };
-        const EDocPagina::ChecagemSelecao c = abaCTeAtiva() ? EDocPagina::ChecagemSelecao::ExportaXMLCTe
-                                                  : EDocPagina::ChecagemSelecao::ExportaXml;
+        const auto seleciona = [this]() -> db::Query* { return selecionarNFe(); };
+        const EDocPagina::ChecagemSelecao c = EDocPagina::ChecagemSelecao::ExportaXml;
         if (!verificaSelecao(c, *seleciona())) throw core::Abort();
         if (!pergunta("Deseja realmente Exportar o XML?")) return;
         habilitarBotoes(false, false);
@@ -252,12 +186,8 @@ void TF_eDoc::exportarXmlFacade() {
 }
 
 void TF_eDoc::gerenciaExportacao(db::DataSet& s, const std::string& caminho) {
-    for (s.first(); !s.eof(); s.next()) {
-        if (abaCTeAtiva())
-            exportarXmlCTe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho);
-        else
-            exportarXmlNFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
-    }
+    for (s.first(); !s.eof(); s.next())
+        exportarXmlNFe(campos::textoAparado(s, "CHAVE_ACESSO"), caminho, campos::numero(s, "ID_NOTA_FISCAL"));
 }
 
 namespace {
@@ -300,17 +230,5 @@ void TF_eDoc::exportarXmlNFe(const std::string& chave, const std::string& caminh
             fs::remove(baixado, ec);
             throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
         }
-    });
-}
-
-void TF_eDoc::exportarXmlCTe(const std::string& chave, const std::string& caminho) {
-    exporta(*this, [&] {
-        const fs::path destino = arquivoXml(caminho, chave, true);
-        db::Query& p = cliente().Q_Parametros;
-        if (p.active()) {
-            p.close();
-            p.open();
-        }
-        gravaXml(*this, destino, cliente().xmlCTeExportacao(chave));
     });
 }

@@ -105,11 +105,7 @@ void TF_eDoc::montaImpressao() {
 }
 
 ConferenciaEDoc& TF_eDoc::conferencia() {
-    if (!conferencia_) {
-        conferencia_ = std::make_shared<ConferenciaEDoc>();
-        // The CT-e pages' own conference reports.
-        conferencia_->conferenciaCTe = [this](int chave) { mostrarConferenciaCTe(chave); };
-    }
+    if (!conferencia_) conferencia_ = std::make_shared<ConferenciaEDoc>();
     return *conferencia_;
 }
 
@@ -193,21 +189,6 @@ void TF_eDoc::btnImprimeClick(ui::Component*) { imprimeFacade(); }
 void TF_eDoc::btnPreviewClick(ui::Component*) { previewFacade(); }
 
 namespace {
-
-void imprimeCTe(TF_eDoc& t, db::DataSet& sel) {
-    Saida s;
-    for (sel.first(); !sel.eof(); sel.next()) {
-        const std::string situacao = campos::textoAparado(sel, "SITUACAO");
-        if (situacao != "A" && situacao != "C" && campos::inteiro(sel, "FORMA_EMISSAO", 1) == 1) {
-            s.recusados.push_back(campos::textoAparado(sel, "NUMERO_DOCUMENTO"));
-            continue;
-        }
-        t.cliente().validaException(t.cliente().imprimeNaImpressora(
-            TipoDocumento::CTe, campos::textoAparado(sel, "CHAVE_ACESSO"), std::string()));
-        s.impresso = true;
-    }
-    mensagemFinal(s);
-}
 
 // One note on the gateway's printer; false (and a red line) when the gateway refuses it.
 bool imprimeNotaNaImpressora(TF_eDoc& t, db::DataSet& sel, bool nfse) {
@@ -300,15 +281,6 @@ void TF_eDoc::imprimeFacade() {
         return;
     }
     BotoesDesligados b(*this);
-    if (abaCTeAtiva()) {
-        db::Query* sel = selecionarCTe();
-        if (sel->isEmpty()) {
-            ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-            return;
-        }
-        imprimeCTe(*this, *sel);
-        return;
-    }
     // A failure of the note branch ends it with its reason in the log.
     try {
         imprimeNotas(*this);
@@ -326,9 +298,7 @@ void TF_eDoc::previewFacade() {
     }
     BotoesDesligados b(*this);
     try {
-        if (abaCTeAtiva())
-            previewCTe();
-        else if (abaNFSeAtiva())
+        if (abaNFSeAtiva())
             previewNFSe();
         else
             previewNFe();
@@ -421,34 +391,6 @@ void TF_eDoc::previewNFSe() {
         return;
     }
     previewNotas(*this, *sel, true);
-}
-
-void TF_eDoc::previewCTe() {
-    Funcoes::LimpaClausulaIn(5);
-    Funcoes::LimpaClausulaIn(25);
-    db::Query* sel = selecionarCTe();
-    if (sel->isEmpty()) {
-        ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    std::vector<std::string> arquivos;
-    for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string situacao = campos::textoAparado(*sel, "SITUACAO");
-        if (situacao != "A" && situacao != "C" && campos::inteiro(*sel, "FORMA_EMISSAO", 1) != 5) {
-            Funcoes::InsereClausulaIn(campos::inteiro(*sel, "CTE_MANUAL", 0) != 0 ? 25 : 5,
-                                      sel->fieldByName("ID_CTE").value());
-            continue;
-        }
-        const std::string chave = campos::textoAparado(*sel, "CHAVE_ACESSO");
-        arquivos.push_back(
-            baixarPdfDocumento(TipoDocumento::CTe, nomeDaChave(chave), consultaPdfChave(chave, "&url=1")));
-    }
-    if (!arquivos.empty())
-        if (abreArquivo) abreArquivo(juntaArquivos(*this, arquivos, "Dactes"));
-    if (conferencia().conferenciaCTe) {
-        conferencia().conferenciaCTe(5);
-        conferencia().conferenciaCTe(25);
-    }
 }
 
 // ---- Preferences -------------------------------------------------------------------------------

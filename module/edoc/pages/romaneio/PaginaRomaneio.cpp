@@ -1,6 +1,7 @@
 // The shipping-list page of the electronic-document screen: its opening on
 // the notes of the listed shipping lists, its list's events and its buttons.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include "framework/Construcao.h"
@@ -221,7 +222,7 @@ void TF_eDoc::verificarViagemRomaneio(double sequencial_romaneio) {
     q->open();
     if (!q->isEmpty() && !q->field(0).isNull()) {
         v_id_viagem_romaneio = q->field(0).asFloat();
-        v_sequencial_romaneio_viagem = sequencial_romaneio;
+        cte_->v_sequencial_romaneio_viagem = sequencial_romaneio;
     }
 }
 

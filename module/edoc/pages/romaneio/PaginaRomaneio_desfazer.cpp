@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "edoc/pages/KitSelecao.h"
 #include "framework/Construcao.h"
 #include "core/errors.h"
 #include "db/database.h"
@@ -24,48 +25,6 @@ void executa(const char* sql, const std::vector<std::pair<const char*, core::Var
 }
 
 } // namespace
-
-void TF_eDoc::verificaSelecaoFaturamento(db::DataSet& notas) {
-    auto faturado = framework::ConsultaModulo(
-        "SELECT SEQUENCIAL_PEDIDO_FATURADO FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :ID_NOTA_FISCAL",
-        "Q_PedidoFaturado");
-    int linhas = 0;
-    bool bloqueia = false;
-    if (notas.active()) {
-        for (notas.first(); !notas.eof(); notas.next()) {
-            ++linhas;
-            if (campos::texto(notas, "SITUACAO") == "D") continue;
-            bool pedido = false;
-            try {
-                faturado->close();
-                faturado->paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
-                faturado->open();
-                pedido = !faturado->isEmpty() && campos::numero(*faturado, "SEQUENCIAL_PEDIDO_FATURADO") > 0;
-            } catch (const std::exception&) {
-                pedido = false;   // a failed lookup counts as no
-            }
-            if (pedido || campos::numero(notas, "CTE_IMPORTADO_TERCEIRO") == 1 ||
-                campos::texto(notas, "REENTREGA") == "Sim")
-                continue;
-            bloqueia = true;
-        }
-    }
-    const char* tipo = abaMDFeAtiva() ? "MDFe" : abaCTeAtiva() ? "CTe" : nullptr;
-    if (linhas == 0) {
-        ui::messageDlg(abaMDFeAtiva()  ? "Selecione um MDFe para processeguir!"
-                       : abaCTeAtiva() ? "Selecione um CTe para prosseguir!"
-                                       : "Selecione uma nota para prosseguir!",
-                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        throw core::Abort();
-    }
-    if (bloqueia) {
-        ui::messageDlg(tipo ? std::string("Somente é permitido Desfazer o faturamento de ") + tipo +
-                                  "´s em digitaçao!"
-                            : std::string("Somente é permitido Desfazer o faturamento de notas fiscais em digitaçao!"),
-                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        throw core::Abort();
-    }
-}
 
 void TF_eDoc::enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao) {
     char* fim = nullptr;
@@ -139,7 +98,7 @@ void TF_eDoc::excluirControleICMSSTRetido(double sequencial_nota_saida) {
 void TF_eDoc::btnDesfazerClick(ui::Component*) {
     // 1 to 3. The selection, the confirmation, the re-deliveries left out.
     db::Query* selecao = selecionarNFe();
-    verificaSelecaoFaturamento(*selecao);
+    EDocPagina::verificaSelecaoFaturamento(*selecao, nullptr);
     if (ui::messageDlg("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", ui::MsgDlgType::Confirmation,
                        ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
         throw core::Abort();

@@ -99,6 +99,8 @@ public:
     virtual void reselecionarNFe(db::DataSet* selecao) = 0;
     // The selected notes as the last selection left them (Q_NFeSelecionada).
     virtual db::Query& notasSelecionadas() = 0;
+    // The list of the page in front (null when it has none).
+    virtual db::Query* listaAtiva() const = 0;
 
     // ---- Buttons, log, answers --------------------------------------------------------
     virtual void habilitarBotoes(bool habilitar, bool manterAuxiliares) = 0;
@@ -139,6 +141,10 @@ public:
     virtual void carregarMotivosContingencia(const std::string& lista) = 0;
     // The FS-DA entry of the mode selector marked disabled when the company does not allow it.
     virtual void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) = 0;
+    // Whether the company (Null: none) allows the FS-DA mode, read for the mode selector.
+    virtual void verificarPermissaoFSDA(const core::Variant& empresa) = 0;
+    // The EPEC monitor armed (its interval from the company's settings) or stopped.
+    virtual void HabilitarControleContingenciaEPEC(bool habilitar) = 0;
 
     // ---- The frame -------------------------------------------------------------------
     // The page control shows this tab alone, in front.
@@ -160,6 +166,8 @@ public:
     virtual bool abrirArquivo(const std::string& arquivo) = 0;
     virtual bool imprimirArquivo(const std::string& arquivo) = 0;
     virtual void mostrarRelatorio(report::Report& relatorio) = 0;
+    // A report on the printer, without a preview.
+    virtual void imprimirRelatorio(report::Report& relatorio) = 0;
 
     // ---- The screen's datasets the dialogs read ----------------------------------------
     virtual db::Query& parametrosVendas() = 0;

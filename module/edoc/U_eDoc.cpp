@@ -21,6 +21,7 @@
 #include "edoc/pages/KitEstado.h"
 #include "edoc/pages/KitSelecao.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -104,6 +105,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
     // The pages of the kinds (their tabs are built with the screen's own).
+    notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
     mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
     cte_ = std::make_unique<EDoc::CTeEDoc>(*this, *mdfe_);
     paginaCTe_ = std::make_unique<EDoc::PaginaCTe>(*this, *cte_);
@@ -183,8 +185,8 @@ void TF_eDoc::FormCreate(ui::Component* Sender) {
     TF_Single_Form5::FormCreate(Sender);
     FSQLPlugBoleto = Q_ParametrosPlugBoleto->sql().text();
     FSemControle = false;
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    notas_->V_ExistGuiaRecolhimento = false;
 }
 
 void TF_eDoc::FormShow(ui::Component*) {
@@ -204,7 +206,7 @@ void TF_eDoc::FormShow(ui::Component*) {
     // 5. Printing preferences.
     carregarPreferenciasImpressao();
     btnImprimeNota->setEnabled(true);
-    BtnMonitoramento->setVisible(utilizaSistemaMonitoramento);
+    BtnMonitoramento->setVisible(notas_->utilizaSistemaMonitoramento);
     arrumaBotoes();
     // A monitor without interval ends the set-up here, after its warning;
     // the screen stays open.
@@ -217,7 +219,7 @@ void TF_eDoc::FormShow(ui::Component*) {
         const core::Variant empresa = lista && lista->active() && !lista->isEmpty()
                                           ? lista->fieldByName("CODIGO_EMPRESA").value()
                                           : core::Variant();
-        vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
+        verificarPermissaoFSDA(empresa);
         comboModo->setStyle(vPermiteContigenciaFSDA ? ui::ComboBox::Style::DropDownList
                                                     : ui::ComboBox::Style::OwnerDrawFixed);
     } catch (const core::Abort&) {
@@ -244,18 +246,12 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     Q_NFe->open();
     const core::Variant empresa =
         Q_NFe->isEmpty() ? core::Variant() : Q_NFe->fieldByName("CODIGO_EMPRESA").value();
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(empresa);
-    Q_ParametrosVendas->open();
+    const bool utilizaNFe = notas_->lerParametrosVendas(empresa);
     if (!empresa.isNull()) {
         Q_Parametros->close();
         Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
         Q_Parametros->open();
     }
-    const bool comVendas = !Q_ParametrosVendas->isEmpty();
-    utilizaSistemaMonitoramento =
-        comVendas && Q_ParametrosVendas->fieldByName("UTILIZA_MONITORAMENTO_VIAGEM").asInteger() == 1;
-    utilizaIntegracaoSafeTrace = comVendas && Q_ParametrosVendas->fieldByName("INTEGRA_SAFE_TRACE").asInteger() == 1;
 
     // 3. Nothing to manage.
     if (Q_NFe->isEmpty()) {
@@ -268,8 +264,6 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     GroupCancelamento->setVisible(campos::textoLinha(*Q_NFe, "SITUACAO") == "C");
 
     // 5. Printing layout for a company that issues no NF-e, else the gateway.
-    const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
-                            Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
     FNFeSemGateway = !utilizaNFe;
     if (!utilizaNFe) {
         Panel1->setVisible(false);
@@ -291,7 +285,7 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
     }
 
     // 6. The collection guides of a livestock purchase note's order.
-    V_ExistGuiaRecolhimento = false;
+    notas_->V_ExistGuiaRecolhimento = false;
     if (campos::textoLinha(*Q_NFe, "ORIGEM") == "FE") {
         db::Query q("Q_OrdemGado");
         framework::NaConexaoModulo(q);
@@ -303,8 +297,8 @@ bool TF_eDoc::preparaNFe(int id_nota_fiscal) {
         q.paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(Q_NFe->fieldByName("SEQUENCIAL_NOTA").value());
         q.open();
         if (!q.isEmpty())
-            V_ExistGuiaRecolhimento = existeGuiaRecolhimento(q.fieldByName("ID_ORDEM_COMPRA_GADO").asFloat(),
-                                                             Q_NFe->fieldByName("CODIGO_EMPRESA").asFloat());
+            notas_->V_ExistGuiaRecolhimento = notas_->existeGuiaRecolhimento(
+                q.fieldByName("ID_ORDEM_COMPRA_GADO").asFloat(), Q_NFe->fieldByName("CODIGO_EMPRESA").asFloat());
     }
     return true;
 }
@@ -331,6 +325,10 @@ void TF_eDoc::gerenciarCTe() {
 void TF_eDoc::gerenciarViagem() {
     if (preparaViagem()) showModal();
 }
+
+void TF_eDoc::imprimeCartaFrete(bool p_imprimir) { cte_->imprimeCartaFrete(p_imprimir); }
+
+void TF_eDoc::previewAbastecimentoViagem(bool p_imprimir) { cte_->previewAbastecimentoViagem(p_imprimir); }
 
 void TF_eDoc::gerenciarMDFe() {
     if (preparaMDFe()) showModal();
@@ -364,35 +362,8 @@ core::Variant valorDe(const char* sql, const char* parametro, const core::Varian
 
 } // namespace
 
-bool TF_eDoc::existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa) {
-    const core::Variant informa =
-        valorDe("SELECT NVL(INFORMAR_GUIA_RECOLHIMENTO, 0) FROM VELTA_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
-                " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
-                "CODIGO_EMPRESA", core::Variant(codigo_empresa));
-    if (informa.isNull() || informa.toDouble() != 1) return false;
-    const core::Variant guias = valorDe("SELECT COUNT(NUMERO_GUIA) FROM VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS\n"
-                                        " WHERE ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO",
-                                        "ID_ORDEM_COMPRA_GADO", core::Variant(id_ordem_compra_gado));
-    return !guias.isNull() && guias.toDouble() > 0;
-}
-
-bool TF_eDoc::apuracaoAbateFechada(double id_ordem_compra_gado) {
-    db::Query q("Q_ApuracaoAbate");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT COUNT(*) QTD\n"
-             "  FROM VELTA_PEC.ACERTO A\n"
-             "  JOIN VELTA_PEC.ACERTO_LOTE AL ON AL.ID_ACERTO = A.ID_ACERTO\n"
-             "  JOIN VELTA_PEC.LOTE_ABATE L ON L.ID_LOTE_ABATE = AL.ID_LOTE_ABATE\n"
-             "  JOIN velta_pcp.sigsif_apuracao_abate_lote SL ON SL.ID_LOTE_ABATE = L.ID_LOTE_ABATE\n"
-             "  JOIN velta_pcp.sigsif_apuracao_abate S ON S.ID_SIGSIF_APURACAO_ABATE = SL.ID_SIGSIF_APURACAO_ABATE\n"
-             "       AND S.DATA_ABATE = L.DATA_ABATE\n"
-             " WHERE A.ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO\n"
-             "   AND S.FECHAMENTO_DATA IS NOT NULL\n"
-             "   AND NVL(S.SITUACAO, 'A') <> 'A'");
-    q.paramByName("ID_ORDEM_COMPRA_GADO").setValue(core::Variant(id_ordem_compra_gado));
-    q.open();
-    V_ValidaSigSifApuracaoFechamentoAbate = q.fieldByName("QTD").asInteger() > 0;
-    return V_ValidaSigSifApuracaoFechamentoAbate;
+void TF_eDoc::verificarPermissaoFSDA(const core::Variant& empresa) {
+    vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
 }
 
 bool TF_eDoc::permiteContingenciaFSDA(double codigo_empresa) {
@@ -415,28 +386,6 @@ void TF_eDoc::carregarMotivosContingencia(const std::string& lista) {
         inicio = fim + 1;
     }
     ComboBoxMotivoContingencia->setItemIndex(-1);
-}
-
-void TF_eDoc::carregarModosEmissao() {
-    const int anterior = comboModo->itemIndex();
-    comboModo->items().clear();
-    comboModo->items().add("Normal");
-    comboModo->items().add("FS-DA");
-    db::Query* lista = queryAbaAtiva(nullptr);
-    core::Variant empresa;
-    if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
-    Q_Parametros->close();
-    Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
-    Q_Parametros->open();
-    if (!Q_Parametros->isEmpty()) {
-        const std::string svc = texto(Q_Parametros->fieldByName("svc"));
-        if (!svc.empty()) comboModo->items().add(svc);
-    }
-    comboModo->items().add("EPEC");
-    comboModo->setItemIndex(anterior >= 0 && anterior < comboModo->items().count() ? anterior : 0);
-    vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
-    // The FS-DA entry stays, marked disabled (its object 1).
-    desabilitarItemModo(comboModo, 1, true);
 }
 
 // ---- The active page ---------------------------------------------------------------------
@@ -683,25 +632,7 @@ void TF_eDoc::mostrarSomente(ui::TabSheet* aba) {
     PageControl1->setActivePage(aba);
 }
 
-void TF_eDoc::observacoes() {
-    db::Query* sel = selecionarNFe();
-    if (sel->isEmpty()) {
-        ui::messageDlg("Selecione uma nota para prosseguir!", ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    bool permitida = false;
-    for (sel->first(); !sel->eof(); sel->next()) {
-        const std::string s = texto(sel->fieldByName("SITUACAO"));
-        if (s == "D" || s == "C") permitida = true;
-    }
-    if (!permitida) {
-        ui::messageDlg("Somente é permitido alterar observações de notas fiscais em digitaçao!",
-                       ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    sel->first();
-    EDocPagina::abreObservacoes<TF_eDocObservacao>(*this, sel->fieldByName("ID_NOTA_FISCAL").value(), "NF");
-}
+void TF_eDoc::observacoes() { notas_->observacoes(); }
 
 void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
 
@@ -863,31 +794,11 @@ void TF_eDoc::atualizarStatusFacade() {
     }
 }
 
-void TF_eDoc::consultarStatusServicoNFe() {
-    if (paisSemControle() || !btnAtualizaStatus->enabled()) return;
-    const std::string forma = obterFormaEmissao().descricao;
-    if (forma == "FS-DA" || forma == "EPEC") return;
-    try {
-        btnAtualizaStatus->setEnabled(false);
-        exibirLog("Consultando Status do Serviço...", ui::clBlack);
-        const std::string retorno = cliente_->status(TipoDocumento::NFe);
-        // The notice stays on the failure panel; the button waits for the timer.
-        if (verificarCertificadoVencido(retorno)) return;
-        carregarModosEmissao();
-        const StatusEDoc::LeituraStatus leitura = StatusEDoc::validarStatus(retorno, comboModo->itemIndex());
-        EDocPagina::aplicaStatus(*this, leitura);
-        if (leitura.modo != "EPEC") {
-            cliente_->validaException(retorno);
-            EDocPagina::reinicia(TimerAtualizaStatus);
-        } else {
-            // In EPEC the button stays disabled.
-            TimerAtualizaStatus->setEnabled(false);
-        }
-        RichProgresso->clearLog();
-    } catch (const std::exception& e) {
-        throw core::Exception(e.what());
-    }
-}
+void TF_eDoc::consultarStatusServicoNFe() { notas_->consultarStatusServicoNFe(); }
+
+TFormaEmissao TF_eDoc::obterFormaEmissao() const { return notas_->obterFormaEmissao(); }
+
+void TF_eDoc::carregarModosEmissao() { notas_->carregarModosEmissao(); }
 
 void TF_eDoc::atualizarStatusServicoNFSe() {
     if (!btnAtualizaStatus->enabled()) return;
@@ -951,16 +862,8 @@ void TF_eDoc::alterarModoFacade() {
     if (EDoc::PaginaEDoc* p = paginaConvertida()) {
         p->alterarModo();
     } else {
-        alterarModoNFe(obterFormaEmissao().descricao);
-        HabilitarControleContingenciaEPEC(true);
+        notas_->alterarModo();
     }
-}
-
-void TF_eDoc::alterarModoNFe(const std::string& descricao) {
-    const bool contingencia = core::upper(descricao) != "NORMAL";
-    // On a failure the selector shows the mode actually in force.
-    EDocPagina::alteraModo(*this, TipoDocumento::NFe, StatusEDoc::palavraModoNFe(descricao), contingencia,
-               EDocPagina::textoModo(contingencia, descricao), {}, [this] { consultarStatusServicoNFe(); });
 }
 
 // ---- Certificate --------------------------------------------------------------------------------
@@ -1010,13 +913,6 @@ void TF_eDoc::VerificaVencimentoCertificado(const std::string& tipo) {
                        ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
     }
 }
-
-TFormaEmissao TF_eDoc::obterFormaEmissao() const {
-    const int i = comboModo->itemIndex();
-    return StatusEDoc::formaEmissaoNFe(i, i >= 0 && i < comboModo->items().count() ? comboModo->items()[i]
-                                                                                   : std::string());
-}
-
 
 namespace {
 

@@ -27,11 +27,11 @@ class TemplateReport;
 }
 namespace EDoc {
 class CTeEDoc;
+class NotasEDoc;
 class PaginaCTe;
 class PaginaMDFe;
 class PaginaViagem;
 } // namespace EDoc
-class ConferenciaEDoc;
 namespace db {
 class UpdateSql;
 }
@@ -172,6 +172,7 @@ public:
     // The gateway client of this opening.
     ClienteEDoc::ClienteManagerEDoc& cliente() override { return *cliente_; }
     db::Query& notasSelecionadas() override { return *Q_NFeSelecionada; }
+    db::Query* listaAtiva() const override { return queryAbaAtiva(nullptr); }
     ClienteEDoc::TFormaEmissao formaEmissao() const override;
     std::string motivoContingencia() const override;
     void atualizarStatusServico() override;
@@ -243,9 +244,8 @@ public:
 
     // ---- Lookups on opening -------------------------------------------------------------
 
-    bool existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa);
-    bool apuracaoAbateFechada(double id_ordem_compra_gado);
     bool permiteContingenciaFSDA(double codigo_empresa);
+    void verificarPermissaoFSDA(const core::Variant& empresa) override;
     void carregarMotivosContingencia(const std::string& lista) override;
 
     // ---- Watches of the gateway ----------------------------------------------------------
@@ -265,6 +265,7 @@ public:
     // Service status: the dispatcher of the active page (nothing for country
     // 5860; errors in red in the log) and the queries of each kind.
     void atualizarStatusFacade() override;
+    // The NF-e status of the notes' pages (EDoc::NotasEDoc).
     void consultarStatusServicoNFe();
     void atualizarStatusServicoNFSe();
     // Emission modes: the entries of each kind, the change of each kind and
@@ -272,11 +273,11 @@ public:
     void carregarModosEmissao();
     void desabilitarItemModo(ui::ComboBox* combo, int indice, bool desabilitar) override;
     void alterarModoFacade();
-    void alterarModoNFe(const std::string& descricao);
+    // The mode selector read as the note pages read it (EDoc::NotasEDoc).
     TFormaEmissao obterFormaEmissao() const;
 
     // The EPEC monitor and its banner.
-    void HabilitarControleContingenciaEPEC(bool Habilitar);
+    void HabilitarControleContingenciaEPEC(bool Habilitar) override;
     void TrataIndicadoresContingencia(const TFormaEmissao& forma);
     // The printing preferences (loaded on show, saved on close).
     void carregarPreferenciasImpressao();
@@ -314,10 +315,6 @@ public:
     bool FNFeSemGateway = false;
     // The sender of the send button.
     std::function<void()> envio;
-    bool utilizaSistemaMonitoramento = false;
-    bool utilizaIntegracaoSafeTrace = false;
-    bool V_ExistGuiaRecolhimento = false;
-    bool V_ValidaSigSifApuracaoFechamentoAbate = false;
     bool vPermiteContigenciaFSDA = true;
     int V_QtdeReentradaSelecionado = 0;
     std::string FSQLPlugBoleto;
@@ -333,7 +330,7 @@ public:
     // Resolves the notes of the selection from its current row on.
     void resolverNFeFacade(db::Query* Q_Notas) { if (resolucaoNFe) resolucaoNFe(Q_Notas); }
     // ---- end of the NF-e operations ----------------------------------------------------
-    // ---- Printing and previews (U_eDoc_impressao.cpp, U_eDoc_conferencia.cpp) ----------
+    // ---- Printing and previews (U_eDoc_saida.cpp) ------------------------------------------
     // The user's gateway printer: the switch and the printers of the gateway
     // (the first entry is the gateway's default printer).
     ui::CheckBox* CheckUtilizaImpressaoEdoc = nullptr;
@@ -347,15 +344,11 @@ public:
     void imprimeFacade();
     // Shows the selection of the active page; a failure is a red log line.
     void previewFacade();
-    void previewNFe();
-    void previewNFSe();
     // The printer sent to the gateway: the chosen entry other than the first
     // while the switch is on; else empty.
     std::string impressoraSelecionada() const override;
     // True unless the switch is on with an entry other than the first chosen.
     bool impressoraPadraoEDoc() const;
-    // Tells the gateway whether the tributary unit is printed (the notes of key 1).
-    void configurarUnidadeTributada();
     // The entries of `lista` (";"-separated, trimmed, empty ones left out),
     // `preferida` chosen (the first entry when absent).
     void carregarImpressoras(const std::string& lista, const std::string& preferida);
@@ -370,13 +363,12 @@ public:
     bool abrirArquivo(const std::string& arquivo) override { return abreArquivo && abreArquivo(arquivo); }
     bool imprimirArquivo(const std::string& arquivo) override { return !imprimeArquivo || imprimeArquivo(arquivo); }
     void mostrarRelatorio(report::Report& relatorio) override;
+    void imprimirRelatorio(report::Report& relatorio) override;
     // The desktop's opener and spooler and the printer output of the
     // conference reports (tests replace them).
     std::function<bool(const std::string&)> abreArquivo;
     std::function<bool(const std::string&)> imprimeArquivo;
     std::function<void(report::Report&)> imprimeRelatorio;
-    // The conference reports of the screen, built on first use.
-    ConferenciaEDoc& conferencia();
     // Builds the printing controls and binds the output buttons.
     void montaImpressao();
     // The preference row as read on show and changed by the controls.
@@ -386,33 +378,19 @@ public:
         std::string impressora;
         core::Variant entidade;
     } preferenciaImpressao;
-    std::shared_ptr<ConferenciaEDoc> conferencia_;
     // ---- end of printing and previews -----------------------------------------------------
 
-    // ---- E-mail resend and XML export (U_eDoc_email.cpp) ----------------------------------
+    // ---- E-mail resend and XML export (U_eDoc_saida.cpp) ----------------------------------
     virtual void btnReenviaClick(ui::Component* Sender);
     virtual void btnExportaClick(ui::Component* Sender);
     // Resends the selected documents of the active page to their billing addresses.
     void reenviarEmailFacade();
     // Saves the XML of the selected documents of the active page into a chosen folder.
     void exportarXmlFacade();
-    // The loops over a selection and the member of one document; a failing
-    // document is a red line and the next goes on.
-    void gerenciaReenvioemails(db::DataSet& selecao);
-    void gerenciaReenvioemailsNFSe(db::DataSet& selecao);
-    void gerenciaEnvioemailsNFSe(db::DataSet& selecao);
-    void enviarEmailNFe(const std::string& chave, const std::string& nome, const std::string& numero,
-                        double id_entidade);
-    void enviarEmailNFSe(int id_nota_fiscal, const std::string& nome, const std::string& numero, double id_entidade);
-    // The export loop (stops at the first failing document) and its members,
-    // which show "Problemas ao exportar XML!" and raise.
-    void gerenciaExportacao(db::DataSet& selecao, const std::string& caminho);
-    void exportarXmlNFe(const std::string& chave, const std::string& caminho, double id_nota_fiscal);
     // What the resend also runs on the shipping-list page (the carrier's
-    // e-mail and the expedition file) and the re-send of the notes' bank slips.
+    // e-mail and the expedition file).
     std::function<void(db::DataSet& selecao)> enviarEmailTransportadora;
     std::function<void(db::DataSet& selecao)> enviarLayoutExpedicao;
-    std::function<void(db::DataSet& selecao)> reenviarBoletos;
     // ---- end of e-mail resend and XML export ------------------------------------------------
     // ---- NFS-e page ----------------------------------------------------------------------
     // Shows the NFS-e page alone on the notes another module listed under
@@ -588,6 +566,7 @@ private:
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
     // The pages of the kinds (edoc/pages).
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
+    std::unique_ptr<EDoc::NotasEDoc> notas_;
     std::unique_ptr<EDoc::CTeEDoc> cte_;
     std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
     std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
@@ -607,6 +586,14 @@ public:
     bool preparaViagem();
     bool preparaCTe();
     EDoc::CTeEDoc& cte() { return *cte_; }
+    // What the note pages share (edoc/pages/nfe).
+    EDoc::NotasEDoc& notas() { return *notas_; }
+    // The freight letters (printed, or previewed) and the fuelling report (printed
+    // without a dialog, or previewed) of the CT-e selected on the screen.
+    void imprimeCartaFrete(bool p_imprimir);
+    void previewAbastecimentoViagem(bool p_imprimir);
+    // Read by the CT-e voiding screen; nothing writes it.
+    double FEmitente_CTe = 0;
     // ---- MDF-e page (edoc/pages/mdfe) ----
     EDoc::PaginaMDFe& paginaMDFe() { return *mdfe_; }
     void gerenciarMDFe();

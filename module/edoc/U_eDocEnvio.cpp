@@ -10,6 +10,7 @@
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
 #include "edoc/U_eDoc_expedicao.h"
@@ -137,10 +138,10 @@ void EnvioNFe::enviarNFeFacade(db::Query* selecao) {
         tela_.exibirLog("", ui::clBlack);
         if (ganchos.boletosAposEnvio) ganchos.boletosAposEnvio(*selecao);
         tela_.reselecionarNFe(selecao);
-        if (tela_.utilizaSistemaMonitoramento && ganchos.exportarViagem) ganchos.exportarViagem(*selecao);
-        if (tela_.utilizaIntegracaoSafeTrace && ganchos.exportarRastreabilidade)
+        if (tela_.notas().utilizaSistemaMonitoramento && ganchos.exportarViagem) ganchos.exportarViagem(*selecao);
+        if (tela_.notas().utilizaIntegracaoSafeTrace && ganchos.exportarRastreabilidade)
             ganchos.exportarRastreabilidade(*selecao);
-        if (tela_.utilizaSistemaMonitoramento && ganchos.verificarLogMonitoramento)
+        if (tela_.notas().utilizaSistemaMonitoramento && ganchos.verificarLogMonitoramento)
             ganchos.verificarLogMonitoramento(*selecao);
     } catch (const std::exception& e) {
         tela_.reselecionarNFe(selecao);

@@ -15,6 +15,7 @@
 #include "Construcao.h"
 #include "U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "U_eDoc_boletos.h"
 #include "boleto/PlugBoleto.h"
 #include "core/errors.h"
@@ -383,13 +384,13 @@ void TF_eDoc::montaBoletos() {
     consultas_.push_back(framework::ConsultaModulo(kSqlVerificaMarchant, "Q_VerificaMarchant"));
     Q_VerificaMarchant = consultas_.back().get();
     // The e-mail resend re-sends the notes' slips through the own-slips route.
-    reenviarBoletos = [this](db::DataSet& notas) { gerarBoletos(notas, TOperacaoBoleto::opReenviar); };
+    notas().reenviarBoletos = [this](db::DataSet& notas) { gerarBoletos(notas, TOperacaoBoleto::opReenviar); };
     // The documents dialog of the selected CT-e (key 16) prints the freight
     // letters and the fuelling report through this screen.
     imprimirDocumentosCTe = [this] {
         auto* dlg = new TF_eDocImpressaoDocumentos(this);
-        dlg->imprimeCartaFrete = [this](bool imprimir) { cte().imprimeCartaFrete(imprimir); };
-        dlg->previewAbastecimentoViagem = [this](bool imprimir) { cte().previewAbastecimentoViagem(imprimir); };
+        dlg->imprimeCartaFrete = [this](bool imprimir) { imprimeCartaFrete(imprimir); };
+        dlg->previewAbastecimentoViagem = [this](bool imprimir) { previewAbastecimentoViagem(imprimir); };
         try {
             dlg->showModal();
         } catch (...) {

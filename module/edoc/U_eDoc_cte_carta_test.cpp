@@ -69,7 +69,7 @@ TEST_F(CartaFrete, AutorizadoImprimeENormalEmDigitacaoAvisa) {
     ui.onMessage("O CT-e " + valor(digitacao, "NUMERO_DOCUMENTO") +
                  " Não esta com situação Autorizada! Por favor Verifique.")
         .answer(ui::mrOk);
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     const std::string t = carta();
     EXPECT_EQ(paginasPdf(t), 2);   // the authorised one and the FS-DA one in P
     EXPECT_NE(t.find("CARTA FRETE"), std::string::npos);
@@ -94,7 +94,7 @@ TEST_F(CartaFrete, NadaSelecionadoAborta) {
         tela->cte().Q_Cte->post();
     }
     ui.onMessage("Nenhum Documento Selecionado para ser Impresso!").answer(ui::mrOk);
-    EXPECT_THROW(tela->cte().imprimeCartaFrete(true), core::Abort);
+    EXPECT_THROW(tela->imprimeCartaFrete(true), core::Abort);
     EXPECT_TRUE(tela->btnEnvia->enabled());
 }
 
@@ -106,7 +106,7 @@ TEST_F(CartaFrete, CIOTEDoisMotoristas) {
                   "VALUES (:1, :2, 'PEDRO SEGUNDO', '98765432100')",
                   {Variant(id * 10 + 1), Variant(id)});
     abrir({id});
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     const std::string t = carta();
     EXPECT_EQ(paginasPdf(t), 2);
     EXPECT_NE(t.find("CONTRATO DE TRANSPORTES"), std::string::npos);
@@ -149,7 +149,7 @@ TEST_F(CartaFrete, MotoristaVeiculosEComposicao) {
     banco.executa("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, DESCRICAO, PLACA) "
                   "VALUES (71, 'SCANIA R450 CAVALO MECANICO 6X2 ANO 2020', 'ABC1D23')");
     abrir({id});
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     const std::string t = carta();
     EXPECT_EQ(paginasPdf(t), 1);   // one letter for its driver, however many vehicles
     const struct {
@@ -205,11 +205,11 @@ TEST_F(CartaFrete, Reimpressoes) {
         const long long id = comCarta();
         if (c.direito) segundaVia();
         abrir({id});
-        tela->cte().imprimeCartaFrete(true);   // the first print
+        tela->imprimeCartaFrete(true);   // the first print
         ASSERT_EQ(registros(id), 1) << c.nome;
         if (c.rascunho)
             ui.onModal("F_ReimpressaoCartaFrete").check("chkRascunho", *c.rascunho).modalResult(ui::mrYes);
-        tela->cte().imprimeCartaFrete(true);
+        tela->imprimeCartaFrete(true);
         EXPECT_EQ(reimpressa().find("Sem Valor") != std::string::npos, c.semValor) << c.nome;
         EXPECT_EQ(registros(id), c.registrosDepois) << c.nome;
         tela->free();
@@ -222,23 +222,23 @@ TEST_F(CartaFrete, RascunhoSeguidoDePrimeiraImpressaoSemMarca) {
     const long long velha = comCarta(), nova = comCarta();
     segundaVia();
     abrir({velha});
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     ui.onModal("F_ReimpressaoCartaFrete").modalResult(ui::mrYes);   // draft, as the box starts
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     EXPECT_NE(reimpressa().find("Sem Valor"), std::string::npos);
     Funcoes::LimpaClausulaIn(15);
     Funcoes::InsereClausulaIn(15, Variant(static_cast<double>(nova)));
     tela->cte().Q_Cte->close();
     tela->cte().Q_Cte->open();
     marcaTodos(tela->cte().Q_Cte);
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     EXPECT_EQ(carta().find("Sem Valor"), std::string::npos);
 }
 
 TEST_F(CartaFrete, NotasDeEntradaUmaVezPorCarta) {
     const long long nova = comCarta(), velha = comCarta();
     abrir({velha});
-    tela->cte().imprimeCartaFrete(true);
+    tela->imprimeCartaFrete(true);
     tela->cte().geraNotaEntradaCartaFrete();   // the new letter of that run
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1",
                           {Variant(velha)}),
@@ -248,7 +248,7 @@ TEST_F(CartaFrete, NotasDeEntradaUmaVezPorCarta) {
     tela->cte().Q_Cte->close();
     tela->cte().Q_Cte->open();
     marcaTodos(tela->cte().Q_Cte);
-    tela->cte().imprimeCartaFrete(true);   // a first print and a reprint without the right
+    tela->imprimeCartaFrete(true);   // a first print and a reprint without the right
     tela->cte().geraNotaEntradaCartaFrete();
     for (long long id : {nova, velha})
         EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_CARTA_FRETE = :1",
@@ -265,7 +265,7 @@ TEST_F(CartaFrete, OrdemDeAbastecimento) {
     const long long id = comCarta();
     abrir({id});
     ui.onMessage("Não foi Encontrado Dados para a Impressão!").answer(ui::mrOk);
-    tela->cte().previewAbastecimentoViagem(true);
+    tela->previewAbastecimentoViagem(true);
     const Variant viagem = banco.valor(
         "SELECT ID_CTE_VIAGEM FROM VELTA_FIS.CTE_VIAGEM_PEDIDO WHERE ID_CTE = :1", {Variant(id)});
     banco.executa("INSERT INTO VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (ID_CTE_VIAGEM_ABASTECIMENTO, ID_CTE_VIAGEM, POSTO, "
@@ -275,7 +275,7 @@ TEST_F(CartaFrete, OrdemDeAbastecimento) {
     banco.executa("INSERT INTO VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (ID_CTE_VIAGEM_ABASTECIMENTO, ID_CTE_VIAGEM, POSTO, "
                   "CODIGO_ORDEM_ABASTECIMENTO, LITROS, DATA_CANCELAMENTO) VALUES (2, :1, 'POSTO X', 502, 100, SYSDATE)",
                   {viagem});
-    tela->cte().previewAbastecimentoViagem(true);
+    tela->previewAbastecimentoViagem(true);
     const std::string t = textoPdfCF(tela->cte().arquivoCartaFrete + ".abastecimento.pdf");
     EXPECT_NE(t.find("ORDEM DE ABASTECIMENTO"), std::string::npos);
     EXPECT_NE(t.find("COMPLETAR O TANQUE"), std::string::npos);
@@ -306,7 +306,7 @@ TEST_F(CartaFrete, CabecalhoRetiradoPelaTransportadora) {
             banco.executa("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO SET REGISTRO_CIOT = '99887766' WHERE ID_CTE = :1",
                           {Variant(id)});
         abrir({id});
-        tela->cte().imprimeCartaFrete(true);
+        tela->imprimeCartaFrete(true);
         const std::string t = carta();
         for (const std::string& p : c.presentes) EXPECT_NE(t.find(p), std::string::npos) << c.ciot << " " << p;
         for (const std::string& a : c.ausentes) EXPECT_EQ(t.find(a), std::string::npos) << c.ciot << " " << a;

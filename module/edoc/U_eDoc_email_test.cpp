@@ -3,6 +3,7 @@
 // reply and failure lines, the addressee of a CT-e, the export that stops at
 // the first failing document, the NFS-e export request and its file.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/pages/KitSaida.h"
@@ -262,7 +263,7 @@ TEST_F(EmailTeste, FalhaDeUmEnderecoNaoParaOProximoDocumento) {
     TF_eDoc& t = telaNaNota(n1);
     naLista(t, {n1, n2, n3});
     gateway.limpaRequisicoes();
-    t.gerenciaReenvioemails(*t.selecionarNFe());
+    t.notas().gerenciaReenvioemails(*t.selecionarNFe());
     const auto r = pedidos("nfe/email");
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[0].campo("ChaveNota"), n1.chaveAcesso);
@@ -481,7 +482,7 @@ TEST_F(EmailTeste, ChaveQueNaoEhDeDigitosRecusada) {
     fs::create_directory(fs::path(pasta) / "sub");
     ui.onMessageContaining("Problemas ao exportar XML!").answer(ui::mrOk);
     gateway.limpaRequisicoes();
-    EXPECT_THROW(t.exportarXmlNFe("../" + a.chaveAcesso.substr(3), (fs::path(pasta) / "sub").string(), 0),
+    EXPECT_THROW(t.notas().exportarXmlNFe("../" + a.chaveAcesso.substr(3), (fs::path(pasta) / "sub").string(), 0, false),
                  core::Exception);
     EXPECT_TRUE(pedidos("nfe/xml").empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(pasta), fs::directory_iterator()), 1);
@@ -495,7 +496,7 @@ TEST_F(EmailTeste, ExportacaoDaNFSe) {
     t.TabSheetNFSe->setTabVisible(true);
     t.PageControl1->setActivePage(t.TabSheetNFSe);
     gateway.limpaRequisicoes();
-    t.exportarXmlNFe(a.chaveAcesso, pasta, double(*a.nfe));
+    t.notas().exportarXmlNFe(a.chaveAcesso, pasta, double(*a.nfe), true);
     const auto r = pedidos("nfse/exportaxml");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].campo("DtInicial"), "05/03/2026");
@@ -516,7 +517,7 @@ TEST_F(EmailTeste, ExportacaoDaNFSe) {
     f.texto = gateway.url("/arquivos/latino.xml");
     gateway.falha("nfse/exportaxml", f);
     ui.onMessageContaining("não é um texto UTF-8 válido").answer(ui::mrOk);
-    EXPECT_THROW(t.exportarXmlNFe(a.chaveAcesso, pasta, double(*a.nfe)), core::Exception);
+    EXPECT_THROW(t.notas().exportarXmlNFe(a.chaveAcesso, pasta, double(*a.nfe), true), core::Exception);
     EXPECT_TRUE(fs::is_empty(pasta));
 }
 

@@ -4,6 +4,7 @@
 // gateway's refusals and bad downloads, the conference report, the tributary
 // unit and the user's gateway printer.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
@@ -435,7 +436,7 @@ TEST_F(ImpressaoTeste, UnidadeTributada) {
         TF_eDoc& t = telaNaNota(n);
         t.selecionarNFe();
         gateway.limpaRequisicoes();
-        t.configurarUnidadeTributada();
+        t.notas().configurarUnidadeTributada();
         const auto modo = pedidos("nfe/modo");
         ASSERT_EQ(modo.size(), 1u);
         EXPECT_EQ(modo[0].campo("ImprimirUnidadeTributada"), c.esperado);

@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "edoc/pages/cte/CTeEDoc.h"
@@ -213,7 +214,7 @@ void OperacoesNFe::cancelarFacade() {
             try {
                 db::Query* selecao = tela_.selecionarNFe();
                 gerenciaCancelamento(selecao);
-                if (tela_.utilizaSistemaMonitoramento && ganchos.cancelamentoViagem)
+                if (tela_.notas().utilizaSistemaMonitoramento && ganchos.cancelamentoViagem)
                     ganchos.cancelamentoViagem(*selecao);
             } catch (...) {
                 tela_.habilitarBotoes(true, false);
@@ -265,12 +266,12 @@ bool OperacoesNFe::verificaSelecaoCancelamento(db::Query* selecao) {
               "transmitida em Contigência SCAN ");
         return false;
     }
-    if (tela_.V_ValidaSigSifApuracaoFechamentoAbate) {
+    if (tela_.notas().V_ValidaSigSifApuracaoFechamentoAbate) {
         aviso("Atenção! Operação não permitida, Data de Abate está fechada na Apuração do Mapa de Abate SIGSIF. "
               "Caso seja necessário reabra a apuração.!");
         return false;
     }
-    if (tela_.V_ExistGuiaRecolhimento) {
+    if (tela_.notas().V_ExistGuiaRecolhimento) {
         aviso("Atenção! Operação não permitida, Nota(s) de Entrada de Acerto selecionada(s) possui(em) Guia(s) de "
               "Recolhimento de ICMS vinculada(s). Deverá excluir todas as Guia Recolhimento ICMS Antes de prosseguir "
               "com o cancelamento.");

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_transportadora.h"
@@ -564,11 +565,11 @@ TEST_F(PaginaOrdemCompra, GuiasDaOrdemLigadasELimpasAoVoltar) {
     ui::application().createForm(F_eDoc);
     tela = F_eDoc;
     bool guiaNaTela = false;
-    ui.onModal("F_eDoc").verify([&](ui::Form&) { guiaNaTela = tela->V_ExistGuiaRecolhimento; }).close();
+    ui.onModal("F_eDoc").verify([&](ui::Form&) { guiaNaTela = tela->notas().V_ExistGuiaRecolhimento; }).close();
     tela->gerenciarOrdemCompra(302);
     EXPECT_TRUE(guiaNaTela);
-    EXPECT_FALSE(tela->V_ExistGuiaRecolhimento);
-    EXPECT_FALSE(tela->V_ValidaSigSifApuracaoFechamentoAbate);
+    EXPECT_FALSE(tela->notas().V_ExistGuiaRecolhimento);
+    EXPECT_FALSE(tela->notas().V_ValidaSigSifApuracaoFechamentoAbate);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
@@ -356,9 +357,9 @@ TEST_F(EDocTeste, NotaDeGadoProcuraAsGuiasDaOrdem) {
                               {Variant(ordem), Variant("G" + std::to_string(g))});
         }
         TF_eDoc& t = novaTela();
-        t.V_ExistGuiaRecolhimento = !c.esperado;
+        t.notas().V_ExistGuiaRecolhimento = !c.esperado;
         ASSERT_TRUE(t.preparaNFe(static_cast<int>(*n.nfe)));
-        EXPECT_EQ(t.V_ExistGuiaRecolhimento, c.esperado);
+        EXPECT_EQ(t.notas().V_ExistGuiaRecolhimento, c.esperado);
         tela->free();
         tela = nullptr;
     }
@@ -391,8 +392,8 @@ TEST_F(EDocTeste, ApuracaoDeAbateFechadaSoComFechamentoESituacaoFechada) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         banco.executa(c.update);
-        EXPECT_EQ(t.apuracaoAbateFechada(7), c.esperado);
-        EXPECT_EQ(t.V_ValidaSigSifApuracaoFechamentoAbate, c.esperado);
+        EXPECT_EQ(t.notas().apuracaoAbateFechada(7), c.esperado);
+        EXPECT_EQ(t.notas().V_ValidaSigSifApuracaoFechamentoAbate, c.esperado);
     }
 }
 

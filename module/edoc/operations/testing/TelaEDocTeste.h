@@ -50,6 +50,7 @@ public:
     db::Query* selecionarCTe() override { return reabre(ctes); }
     void reselecionarNFe(db::DataSet*) override {}
     db::Query& notasSelecionadas() override { return notas; }
+    db::Query* listaAtiva() const override { return nullptr; }
     void habilitarBotoes(bool, bool) override {}
     void exibirLog(const std::string& texto, ui::Color cor) override { log.push_back({texto, cor}); }
     void dadosCancelamento(const std::string& justificativa, const std::string& motivo, int reimprime,
@@ -70,6 +71,8 @@ public:
     void VerificaVencimentoCertificado(const std::string&) override {}
     void carregarMotivosContingencia(const std::string&) override {}
     void desabilitarItemModo(ui::ComboBox*, int, bool) override {}
+    void verificarPermissaoFSDA(const core::Variant&) override {}
+    void HabilitarControleContingenciaEPEC(bool) override {}
     void mostrarSomente(ui::TabSheet*) override {}
     void posicionaImpressao(const std::string&, int) override {}
     std::string impressoraSelecionada() const override { return {}; }
@@ -81,6 +84,7 @@ public:
     bool abrirArquivo(const std::string&) override { return true; }
     bool imprimirArquivo(const std::string&) override { return true; }
     void mostrarRelatorio(report::Report&) override {}
+    void imprimirRelatorio(report::Report&) override {}
     db::Query& parametrosVendas() override { return vendas; }
     db::Query& consultaObservacoes() override { return observacoes; }
     db::DataSource& fonteObservacoes() override { return fonte; }

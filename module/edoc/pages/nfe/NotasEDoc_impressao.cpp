@@ -1,47 +1,32 @@
-// The output buttons of the e-document screen: print ("Imprimir") and
-// preview ("Visualizar") of the selection of the active page, the gateway's
-// tributary-unit switch, the user's gateway printer, and the private folder
-// the downloaded and merged PDFs go to.
+// What the note pages of the e-document screen share about their outputs:
+// the print ("Imprimir") and preview ("Visualizar") of the selected NF-e or
+// NFS-e and the gateway's tributary-unit switch.
 //
-// Authorised documents (and documents of a contingency form) are rendered by
-// the gateway: printed on a printer it manages, or answered as the address of
-// a PDF that is downloaded, checked and merged. The others are shown in the
-// conference reports of U_eDoc_conferencia.cpp.
-#include <sys/stat.h>
-#include <unistd.h>
+// Authorised notes (and notes of a contingency form) are rendered by the
+// gateway: printed on a printer it manages, or answered as the address of a
+// PDF that is downloaded, checked and merged. The others are shown in the
+// conference reports of ConferenciaEDoc.
+#include "edoc/pages/nfe/NotasEDoc.h"
 
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "framework/Construcao.h"
-#include "edoc/U_eDoc.h"
 #include "edoc/pages/KitSaida.h"
 #include "edoc/pages/nfe/ConferenciaEDoc.h"
-#include "core/datetime.h"
-#include "core/errors.h"
-#include "core/format.h"
-#include "core/utf.h"
-#include "db/database.h"
-#include "db/transaction.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
-#include "framework/U_Preview.h"
-#include "io/pdf.h"
 #include "routines/Funcoes.h"
-#include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
 using ClienteEDoc::ParametrosURL;
 using ClienteEDoc::TipoDocumento;
+using EDoc::NotasEDoc;
 using namespace EDocPagina;
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kSqlUnidadeTributada =
     "SELECT DISTINCT 1 FROM VELTA_NFE.NOTA_FISCAL N\n"
@@ -49,75 +34,29 @@ const char* const kSqlUnidadeTributada =
     " WHERE I.UNIDADE_TRIBUTAVEL IS NOT NULL AND I.UNIDADE_TRIBUTAVEL <> NVL(I.UNIDADE, ' ')\n"
     "   AND N.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)";
 
-const char* const kSqlPreferencias =
-    "SELECT P.ID_USUARIO_PREFERENCIAS, P.UTILIZA_IMPRESSAO_EDOC, P.IMPRESSORA, P.ID_ENTIDADE\n"
-    "  FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
-
-const char* const kSqlEntidadeUsuario =
-    "SELECT F.ID_ENTIDADE FROM VELTA_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = UPPER(TRIM(USER))";
-
-
-
 // The text of a gateway failure for the log (the reply's message, or the error).
 std::string falhaDoDocumento(const std::string& numero, const std::string& motivo) {
     return "Documento " + numero + " não impresso: " + motivo;
 }
 
-} // namespace
+// What the note outputs take: the screen's port (its log, viewer, opener and
+// the gateway) and the notes' conference reports.
+struct SaidaNotas {
+    explicit SaidaNotas(NotasEDoc& n)
+        : notas(n), tela(n.tela), abreArquivo([&t = n.tela](const std::string& a) { return t.abrirArquivo(a); }) {}
+    NotasEDoc& notas;
+    EDoc::TelaEDoc& tela;
+    std::function<bool(const std::string&)> abreArquivo;
+    ConferenciaEDoc& conferencia() { return notas.conferencia(); }
+    void mostrarRelatorio(report::Report& r) { tela.mostrarRelatorio(r); }
+    void exibirLog(const std::string& texto, ui::Color cor) { tela.exibirLog(texto, cor); }
+    ClienteEDoc::ClienteManagerEDoc& cliente() { return tela.cliente(); }
+    std::string impressoraSelecionada() const { return tela.impressoraSelecionada(); }
+};
 
-// ---- Controls --------------------------------------------------------------------------------
-
-void TF_eDoc::montaImpressao() {
-    // A row under the progress log.
-    auto* linha = construcao::Cria<ui::Panel>(this, GroupBoxProgresso, "pnlImpressoraEdoc");
-    linha->setAlign(ui::Align::Bottom);
-    linha->setHeight(27);
-    linha->setBevelOuter(ui::BevelCut::None);
-    CheckUtilizaImpressaoEdoc =
-        construcao::Cria<ui::CheckBox>(this, linha, "CheckUtilizaImpressaoEdoc", "Utilizar Gerenciador eDoc");
-    CheckUtilizaImpressaoEdoc->setBounds(4, 5, 170, 17);
-    ComboBoxImpressoras = construcao::Cria<ui::ComboBox>(this, linha, "ComboBoxImpressoras");
-    ComboBoxImpressoras->setBounds(180, 3, 180, 21);
-    ComboBoxImpressoras->setStyle(ui::ComboBox::Style::DropDownList);
-    ComboBoxImpressoras->setVisible(false);
-
-    consultas_.push_back(framework::ConsultaModulo(kSqlPreferencias, "Q_UsuarioPreferencias"));
-    Q_UsuarioPreferencias = consultas_.back().get();
-
-    construcao::AoClicar(btnImprime, this, &TF_eDoc::btnImprimeClick);
-    construcao::AoClicar(btnPreview, this, &TF_eDoc::btnPreviewClick);
-    construcao::AoClicar(btnReenvia, this, &TF_eDoc::btnReenviaClick);
-    construcao::AoClicar(btnExporta, this, &TF_eDoc::btnExportaClick);
-    construcao::AoClicar(CheckUtilizaImpressaoEdoc, this, &TF_eDoc::CheckUtilizaImpressaoEdocClick);
-    construcao::Liga(ComboBoxImpressoras->OnCloseUp, this, &TF_eDoc::ComboBoxImpressorasCloseUp);
-
-    montaBoletos();
-    montaFormulario();
-    construcao::AoClicar(btnComprovante, this, &TF_eDoc::btnComprovanteClick);
-    construcao::AoClicar(btnComprovantePy, this, &TF_eDoc::btnComprovanteClick);
-
-    abreArquivo = [](const std::string& a) { return Funcoes::AbreArquivo(a); };
-    imprimeArquivo = [](const std::string& a) { return Funcoes::ImprimeArquivo(a); };
-    imprimeRelatorio = [](report::Report& r) {
-        r.device = report::OutputDevice::Printer;
-        r.print();
-    };
+std::string juntaArquivos(SaidaNotas& t, const std::vector<std::string>& arquivos, const std::string& prefixo) {
+    return EDocPagina::juntaArquivos(t.tela, arquivos, prefixo);
 }
-
-ConferenciaEDoc& TF_eDoc::conferencia() {
-    if (!conferencia_) conferencia_ = std::make_shared<ConferenciaEDoc>();
-    return *conferencia_;
-}
-
-// ---- Files -----------------------------------------------------------------------------------
-
-std::string TF_eDoc::GetNomeDiretorioTemp() const { return EDocPagina::pastaPrivada(); }
-
-std::string TF_eDoc::baixarPdfDocumento(TipoDocumento tipo, const std::string& nome, const ParametrosURL& consulta) {
-    return EDocPagina::baixarPdf(cliente(), tipo, nome, consulta);
-}
-
-namespace {
 
 ParametrosURL consultaPdfNFe(const std::string& chave) {
     ParametrosURL q("?ChaveNota=");
@@ -125,7 +64,7 @@ ParametrosURL consultaPdfNFe(const std::string& chave) {
     return q;
 }
 
-ParametrosURL consultaPdfNFSe(TF_eDoc& t, const std::string& numero, const std::string& serie,
+ParametrosURL consultaPdfNFSe(SaidaNotas& t, const std::string& numero, const std::string& serie,
                               const std::string& chave) {
     ParametrosURL q("?NomeCidade=");
     q.valor(campos::textoAparado(t.cliente().Q_Parametros, "CIDADE"))
@@ -140,58 +79,17 @@ ParametrosURL consultaPdfNFSe(TF_eDoc& t, const std::string& numero, const std::
 }
 
 // The PDF of a note of the NF-e page (key) or the NFS-e page (number).
-std::string baixaNota(TF_eDoc& t, db::DataSet& sel, bool nfse) {
+std::string baixaNota(SaidaNotas& t, db::DataSet& sel, bool nfse) {
     const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
     const std::string chave = campos::textoAparado(sel, "CHAVE_ACESSO");
     if (nfse)
-        return t.baixarPdfDocumento(TipoDocumento::NFSe, nomeDoNumero(numero),
-                                    consultaPdfNFSe(t, numero, campos::textoAparado(sel, "SERIE"), chave));
-    return t.baixarPdfDocumento(TipoDocumento::NFe, nomeDaChave(chave), consultaPdfNFe(chave));
+        return t.tela.baixarPdfDocumento(TipoDocumento::NFSe, nomeDoNumero(numero),
+                                         consultaPdfNFSe(t, numero, campos::textoAparado(sel, "SERIE"), chave));
+    return t.tela.baixarPdfDocumento(TipoDocumento::NFe, nomeDaChave(chave), consultaPdfNFe(chave));
 }
-
-
-} // namespace
-
-// Shows a conference report in a viewer of its own.
-void TF_eDoc::mostrarRelatorio(report::Report& r) {
-    r.device = report::OutputDevice::Screen;
-    auto* v = new TF_Preview(this);
-    try {
-        v->Execute(r);
-    } catch (...) {
-        v->free();
-        throw;
-    }
-    v->free();
-}
-
-// ---- Printer and tributary unit ----------------------------------------------------------------
-
-std::string TF_eDoc::impressoraSelecionada() const {
-    if (!CheckUtilizaImpressaoEdoc || !CheckUtilizaImpressaoEdoc->checked()) return {};
-    if (ComboBoxImpressoras->itemIndex() <= 0) return {};
-    return ComboBoxImpressoras->text();
-}
-
-bool TF_eDoc::impressoraPadraoEDoc() const { return impressoraSelecionada().empty(); }
-
-void TF_eDoc::configurarUnidadeTributada() {
-    auto q = framework::ConsultaModulo(kSqlUnidadeTributada, "Q_UnidadeTributada");
-    q->open();
-    const bool imprimir = !q->isEmpty() || Funcoes::NomeParametros() == "KMLNORD";
-    q->close();
-    cliente().validaException(cliente().imprimirUnidadeTributada(imprimir));
-}
-
-// ---- Print -------------------------------------------------------------------------------------
-
-void TF_eDoc::btnImprimeClick(ui::Component*) { imprimeFacade(); }
-void TF_eDoc::btnPreviewClick(ui::Component*) { previewFacade(); }
-
-namespace {
 
 // One note on the gateway's printer; false (and a red line) when the gateway refuses it.
-bool imprimeNotaNaImpressora(TF_eDoc& t, db::DataSet& sel, bool nfse) {
+bool imprimeNotaNaImpressora(SaidaNotas& t, db::DataSet& sel, bool nfse) {
     const std::string numero = campos::textoAparado(sel, "NUMERO_DOCUMENTO");
     const std::string chave = campos::textoAparado(sel, "CHAVE_ACESSO");
     try {
@@ -225,15 +123,14 @@ bool imprimeNotaNaImpressora(TF_eDoc& t, db::DataSet& sel, bool nfse) {
     }
 }
 
-void imprimeNotas(TF_eDoc& t) {
-    const bool nfse = t.PageControl1->activePage() == t.TabSheetNFSe;
+void imprimeNotas(SaidaNotas& t, const std::function<db::Query*()>& seleciona, bool nfse) {
     Funcoes::LimpaClausulaIn(5);
-    db::Query* sel = nfse ? t.selecionarNFSe() : t.selecionarNFe();
+    db::Query* sel = seleciona();
     if (sel->isEmpty()) {
         ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         return;
     }
-    t.configurarUnidadeTributada();
+    t.notas.configurarUnidadeTributada();
     Saida s;
     std::vector<std::string> arquivos;
     bool tarjados = false;
@@ -261,7 +158,7 @@ void imprimeNotas(TF_eDoc& t) {
     }
     if (!arquivos.empty()) {
         const std::string junto = juntaArquivos(t, arquivos, "Danfe");
-        if (t.imprimeArquivo && !t.imprimeArquivo(junto))
+        if (!t.tela.imprimirArquivo(junto))
             t.exibirLog("Não foi possível enviar o arquivo " + junto + " para a impressora padrão.", ui::clRed);
         else
             s.impresso = true;
@@ -269,50 +166,14 @@ void imprimeNotas(TF_eDoc& t) {
     mensagemFinal(s);
     if (tarjados && t.conferencia().reabreNFe()) {
         t.conferencia().titulos("Documento", " ", "Cancelado");
-        t.imprimeRelatorio(t.conferencia().Relatorio);
+        t.tela.imprimirRelatorio(t.conferencia().Relatorio);
     }
 }
-
-} // namespace
-
-void TF_eDoc::imprimeFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->imprimir();
-        return;
-    }
-    BotoesDesligados b(*this);
-    // A failure of the note branch ends it with its reason in the log.
-    try {
-        imprimeNotas(*this);
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clRed);
-    }
-}
-
-// ---- Previews ----------------------------------------------------------------------------------
-
-void TF_eDoc::previewFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->preview();
-        return;
-    }
-    BotoesDesligados b(*this);
-    try {
-        if (abaNFSeAtiva())
-            previewNFSe();
-        else
-            previewNFe();
-    } catch (const std::exception& e) {
-        exibirLog(e.what(), ui::clRed);
-    }
-}
-
-namespace {
 
 // The notes of the selection: those without an authorised image go to key 5,
 // the others are downloaded and merged into "Danfe", which is opened; then the
 // conference step (also after a failure of the downloads).
-void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
+void previewNotas(SaidaNotas& t, db::Query& sel, bool nfse) {
     std::vector<std::string> arquivos;
     std::string ultimaSituacao;
     int ultimaTarja = 0;
@@ -370,118 +231,48 @@ void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
 
 } // namespace
 
-void TF_eDoc::previewNFe() {
-    exibirLog("Buscando documentos eletrônicos...", ui::clBlack);
-    Funcoes::LimpaClausulaIn(5);
-    db::Query* sel = selecionarNFe();
-    if (sel->isEmpty()) {
-        ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    configurarUnidadeTributada();
-    previewNotas(*this, *sel, false);
+namespace EDoc {
+
+ConferenciaEDoc& NotasEDoc::conferencia() {
+    if (!conferencia_) conferencia_ = std::make_shared<ConferenciaEDoc>();
+    return *conferencia_;
 }
 
-void TF_eDoc::previewNFSe() {
-    exibirLog("Buscando documentos eletrônicos...", ui::clBlack);
-    Funcoes::LimpaClausulaIn(5);
-    db::Query* sel = selecionarNFSe();
-    if (sel->isEmpty()) {
-        ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
-        return;
-    }
-    previewNotas(*this, *sel, true);
+void NotasEDoc::configurarUnidadeTributada() {
+    auto q = framework::ConsultaModulo(kSqlUnidadeTributada, "Q_UnidadeTributada");
+    q->open();
+    const bool imprimir = !q->isEmpty() || Funcoes::NomeParametros() == "KMLNORD";
+    q->close();
+    tela.cliente().validaException(tela.cliente().imprimirUnidadeTributada(imprimir));
 }
 
-// ---- Preferences -------------------------------------------------------------------------------
-
-void TF_eDoc::carregarImpressoras(const std::string& lista, const std::string& preferida) {
-    ui::Strings& itens = ComboBoxImpressoras->items();
-    itens.clear();
-    std::size_t inicio = 0;
-    while (inicio <= lista.size()) {
-        std::size_t fim = lista.find(';', inicio);
-        if (fim == std::string::npos) fim = lista.size();
-        const std::string nome = core::trim(lista.substr(inicio, fim - inicio));
-        if (!nome.empty()) itens.add(nome);
-        inicio = fim + 1;
-    }
-    int escolhida = itens.count() > 0 ? 0 : -1;
-    for (int i = 0; i < itens.count(); ++i)
-        if (itens[i] == core::trim(preferida)) escolhida = i;
-    ComboBoxImpressoras->setItemIndex(escolhida);
-}
-
-void TF_eDoc::carregarPreferenciasImpressao() {
-    ComboBoxImpressoras->items().clear();
-    preferenciaImpressao = {};
+void NotasEDoc::imprimir(const std::function<db::Query*()>& seleciona, bool nfse) {
+    BotoesDesligados b(tela);
+    // A failure ends the print with its reason in the log.
     try {
-        auto entidade = framework::ConsultaModulo(kSqlEntidadeUsuario, "Q_EntidadeUsuario");
-        entidade->open();
-        if (!entidade->isEmpty()) preferenciaImpressao.entidade = entidade->field(0).value();
-        Q_UsuarioPreferencias->close();
-        Q_UsuarioPreferencias->open();
-        if (!Q_UsuarioPreferencias->isEmpty()) {
-            preferenciaImpressao.existe = true;
-            preferenciaImpressao.utiliza = campos::inteiro(*Q_UsuarioPreferencias, "UTILIZA_IMPRESSAO_EDOC", 0);
-            preferenciaImpressao.impressora = campos::textoAparado(*Q_UsuarioPreferencias, "IMPRESSORA");
+        SaidaNotas t(*this);
+        imprimeNotas(t, seleciona, nfse);
+    } catch (const std::exception& e) {
+        tela.exibirLog(e.what(), ui::clRed);
+    }
+}
+
+void NotasEDoc::preview(const std::function<db::Query*()>& seleciona, bool nfse) {
+    BotoesDesligados b(tela);
+    try {
+        tela.exibirLog("Buscando documentos eletrônicos...", ui::clBlack);
+        Funcoes::LimpaClausulaIn(5);
+        db::Query* sel = seleciona();
+        if (sel->isEmpty()) {
+            ui::messageDlg(kNenhumSelecionado, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+            return;
         }
-        Q_UsuarioPreferencias->close();
+        if (!nfse) configurarUnidadeTributada();
+        SaidaNotas t(*this);
+        previewNotas(t, *sel, nfse);
     } catch (const std::exception& e) {
-        exibirLog("Não foi possível ler as preferências de impressão: " + std::string(e.what()), ui::clRed);
-    }
-    // Without a row, or with the switch off, the list stays hidden.
-    const int utiliza = preferenciaImpressao.utiliza;
-    CheckUtilizaImpressaoEdoc->setChecked(utiliza != 0);
-    preferenciaImpressao.utiliza = utiliza;
-    CheckUtilizaImpressaoEdocClick(CheckUtilizaImpressaoEdoc);
-}
-
-void TF_eDoc::CheckUtilizaImpressaoEdocClick(ui::Component*) {
-    if (CheckUtilizaImpressaoEdoc->checked()) {
-        ComboBoxImpressoras->setVisible(true);
-        if (preferenciaImpressao.utiliza == 0) preferenciaImpressao.utiliza = 1;
-        db::Query& p = cliente().Q_Parametros;
-        carregarImpressoras(p.active() && !p.isEmpty() ? campos::textoAparado(p, "IMPRESSORAS_EDOC") : std::string(),
-                            preferenciaImpressao.impressora);
-    } else {
-        ComboBoxImpressoras->items().clear();
-        ComboBoxImpressoras->setVisible(false);
-        preferenciaImpressao.utiliza = 0;
+        tela.exibirLog(e.what(), ui::clRed);
     }
 }
 
-void TF_eDoc::ComboBoxImpressorasCloseUp(ui::Component*) {
-    preferenciaImpressao.impressora = ComboBoxImpressoras->text();
-}
-
-void TF_eDoc::gravarPreferenciasImpressao() {
-    PreferenciaImpressao& p = preferenciaImpressao;
-    if (CheckUtilizaImpressaoEdoc->checked()) {
-        if (p.utiliza == 0) p.utiliza = 1;
-        if (!ComboBoxImpressoras->text().empty()) p.impressora = ComboBoxImpressoras->text();
-    } else {
-        p.utiliza = 0;
-        p.impressora.clear();
-    }
-    try {
-        db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Take);
-        auto q = framework::ConsultaModulo(
-            p.existe ? "UPDATE VELTA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :UTILIZA,\n"
-                       "       IMPRESSORA = :IMPRESSORA, ID_ENTIDADE = :ID_ENTIDADE\n"
-                       " WHERE UPPER(USUARIO) = UPPER(TRIM(USER))"
-                     : "INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, USUARIO,\n"
-                       "       UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE)\n"
-                       "VALUES (VELTA.SQ_USUARIO_PREFERENCIAS.NEXTVAL, UPPER(TRIM(USER)), :UTILIZA, :IMPRESSORA,\n"
-                       "        :ID_ENTIDADE)",
-            "UPD_UsuarioPreferencias");
-        q->paramByName("UTILIZA").setValue(core::Variant(p.utiliza));
-        q->paramByName("IMPRESSORA").setValue(p.impressora.empty() ? core::Variant() : core::Variant(p.impressora));
-        q->paramByName("ID_ENTIDADE").setValue(p.entidade);
-        q->execSQL();
-        t.commit();
-        p.existe = true;
-    } catch (const std::exception& e) {
-        exibirLog("Não foi possível gravar as preferências de impressão: " + std::string(e.what()), ui::clRed);
-    }
-}
+} // namespace EDoc

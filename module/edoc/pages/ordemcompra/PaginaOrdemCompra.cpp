@@ -1,6 +1,7 @@
 // The purchase-order page of the electronic-document screen: the notes of the
 // settlements of one livestock purchase order.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 
 #include "core/errors.h"
 #include "db/field.h"
@@ -68,8 +69,8 @@ bool TF_eDoc::preparaOrdemCompra(int id_ordem_compra) {
     if (Q_OrdemCompra->sql().text().empty()) Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);
     Q_OrdemCompra->paramByName("ID_ORDEM_COMPRA_GADO").setAsInteger(id_ordem_compra);
     Q_OrdemCompra->open();
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    notas_->V_ExistGuiaRecolhimento = false;
     Panel4->setVisible(true);
     if (Q_OrdemCompra->isEmpty()) {
         ui::messageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", ui::MsgDlgType::Warning,
@@ -84,9 +85,9 @@ bool TF_eDoc::preparaOrdemCompra(int id_ordem_compra) {
                                         !Q_Parametros->fieldByName("edoc_motivos_contingencia").isNull()
                                     ? Q_Parametros->fieldByName("edoc_motivos_contingencia").asString()
                                     : std::string());
-    apuracaoAbateFechada(id_ordem_compra);
-    V_ExistGuiaRecolhimento =
-        existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra->fieldByName("CODIGO_EMPRESA").asFloat());
+    notas_->apuracaoAbateFechada(id_ordem_compra);
+    notas_->V_ExistGuiaRecolhimento =
+        notas_->existeGuiaRecolhimento(id_ordem_compra, Q_OrdemCompra->fieldByName("CODIGO_EMPRESA").asFloat());
     return true;
 }
 
@@ -98,11 +99,11 @@ void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
             carregarModosEmissao();
         }
     } catch (...) {
-        V_ValidaSigSifApuracaoFechamentoAbate = false;
-        V_ExistGuiaRecolhimento = false;
+        notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+        notas_->V_ExistGuiaRecolhimento = false;
         throw;
     }
     // 5. The flags belong to this opening.
-    V_ValidaSigSifApuracaoFechamentoAbate = false;
-    V_ExistGuiaRecolhimento = false;
+    notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    notas_->V_ExistGuiaRecolhimento = false;
 }

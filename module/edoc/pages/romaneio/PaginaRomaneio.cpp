@@ -2,6 +2,7 @@
 // the notes of the listed shipping lists, its list's events and its buttons.
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
 #include "framework/Construcao.h"
@@ -138,18 +139,10 @@ bool TF_eDoc::preparaRomaneio() {
     Q_Parametros->close();
     Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
     Q_Parametros->open();
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(empresa);
-    Q_ParametrosVendas->open();
-    const bool comVendas = !Q_ParametrosVendas->isEmpty();
-    utilizaSistemaMonitoramento =
-        comVendas && Q_ParametrosVendas->fieldByName("UTILIZA_MONITORAMENTO_VIAGEM").asInteger() == 1;
-    utilizaIntegracaoSafeTrace = comVendas && Q_ParametrosVendas->fieldByName("INTEGRA_SAFE_TRACE").asInteger() == 1;
+    const bool utilizaNFe = notas_->lerParametrosVendas(empresa);
     if (Q_Romaneio->isEmpty()) return false;
 
     // 3. The gateway's panel for a company that issues NF-e, else the printing panel.
-    const bool utilizaNFe = comVendas && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
-                            Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
     if (!utilizaNFe) {
         Panel1->setVisible(false);
         pnlVerificaCertificado->setVisible(false);

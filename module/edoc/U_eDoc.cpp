@@ -22,6 +22,7 @@
 #include "edoc/pages/KitSelecao.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -77,7 +78,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         return fontes_.back().get();
     };
     Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
-    Q_NFSe = consulta("Q_NFSe", nullptr, true);
     Q_Romaneio = consulta("Q_Romaneio", nullptr, true);
     Q_OrdemCompra = consulta("Q_OrdemCompra", nullptr, true);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
@@ -92,20 +92,20 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
     Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
     DS_NFe = fonte("DS_NFe", Q_NFe);
-    DS_NFSe = fonte("DS_NFSe", Q_NFSe);
     DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
     DS_OrdemCompra = fonte("DS_OrdemCompra", Q_OrdemCompra);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
     // Every list shows its money in the Brazilian format.
-    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio, Q_NFSe})
+    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio})
         lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
     // The pages of the kinds (their tabs are built with the screen's own).
     notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
+    nfse_ = std::make_unique<EDoc::PaginaNFSe>(*this, *notas_);
     mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
     cte_ = std::make_unique<EDoc::CTeEDoc>(*this, *mdfe_);
     paginaCTe_ = std::make_unique<EDoc::PaginaCTe>(*this, *cte_);
@@ -163,7 +163,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
-    for (ui::data::GridDBTableView* v : {DBTVNFSe, DBTVRomaneio, DBTVOrdemCompra})
+    for (ui::data::GridDBTableView* v : {DBTVRomaneio, DBTVOrdemCompra})
         if (v) v->setDataSource(nullptr);
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
@@ -316,6 +316,14 @@ bool TF_eDoc::preparaMDFe() { return mdfe_->preparaMDFe(); }
 
 bool TF_eDoc::preparaCTe() { return cte_->preparaCTe(); }
 
+bool TF_eDoc::preparaNFSe(int id_nota_fiscal) { return nfse_->preparaNFSe(id_nota_fiscal); }
+
+void TF_eDoc::gerenciarNFSe(int id_nota_fiscal) {
+    if (!preparaNFSe(id_nota_fiscal)) return;
+    showModal();
+    nfse_->aposGerenciar();
+}
+
 bool TF_eDoc::preparaViagem() { return cte_->preparaViagem(); }
 
 void TF_eDoc::gerenciarCTe() {
@@ -397,7 +405,7 @@ db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
     if (a == TabSheetOrdemCompra) return Q_OrdemCompra;
     if (a == TabSheetCTe) return paginaCTe_->lista();
     if (a == TabSheetViagem) return paginaViagem_->lista();
-    if (a == TabSheetNFSe) return Q_NFSe;
+    if (a == TabSheetNFSe) return nfse_->lista();
     if (a == TabSheetMDFe) return mdfe_->lista();
     return padrao;
 }
@@ -538,12 +546,6 @@ db::Query* TF_eDoc::selecionarNFe() {
     if (a == TabSheetNFe) {
         if (Q_NFe->active() && !Q_NFe->isEmpty())
             InsereClausulaIn(1, core::Variant(campos::numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
-    } else if (a == TabSheetNFSe) {
-        if (Q_NFSe->active() && !Q_NFSe->isEmpty()) {
-            InsereClausulaIn(1, core::Variant(campos::numero(Q_NFSe->fieldByName("ID_NOTA_FISCAL").value())));
-            const db::Field* titulo = Q_NFSe->findField("SEQUENCIAL_TITULO_RECEBER");
-            if (titulo && !titulo->isNull()) InsereClausulaIn(10, core::Variant(campos::numero(titulo->value())));
-        }
     } else if (a == TabSheetOrdemCompra) {
         for (const core::Variant& id : EDocPagina::selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
             InsereClausulaIn(1, core::Variant(campos::numero(id)));
@@ -555,16 +557,9 @@ db::Query* TF_eDoc::selecionarNFe() {
             InsereClausulaIn(1, core::Variant(campos::numero(ids[i])));
             if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
         }
+    } else if (EDoc::PaginaEDoc* p = paginaConvertida()) {
+        p->inserirNotasSelecionadas();
     }
-    Q_NFeSelecionada->close();
-    Q_NFeSelecionada->open();
-    return Q_NFeSelecionada;
-}
-
-db::Query* TF_eDoc::selecionarNFSe() {
-    LimpaClausulaIn(1);
-    for (const core::Variant& id : EDocPagina::selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
-        InsereClausulaIn(1, core::Variant(campos::numero(id)));
     Q_NFeSelecionada->close();
     Q_NFeSelecionada->open();
     return Q_NFeSelecionada;
@@ -742,6 +737,7 @@ EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetMDFe) return mdfe_.get();
     if (a == TabSheetCTe) return paginaCTe_.get();
+    if (a == TabSheetNFSe) return nfse_.get();
     if (a == TabSheetViagem) return paginaViagem_.get();
     return nullptr;
 }
@@ -777,7 +773,6 @@ std::string TF_eDoc::motivoContingencia() const {
 
 void TF_eDoc::atualizarStatusServico() {
     if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
-    else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
     else consultarStatusServicoNFe();
 }
 
@@ -785,7 +780,6 @@ void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;
     try {
         if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
-        else if (abaNFSeAtiva()) atualizarStatusServicoNFSe();
         else consultarStatusServicoNFe();
     } catch (const core::Abort&) {
         throw;
@@ -799,20 +793,6 @@ void TF_eDoc::consultarStatusServicoNFe() { notas_->consultarStatusServicoNFe();
 TFormaEmissao TF_eDoc::obterFormaEmissao() const { return notas_->obterFormaEmissao(); }
 
 void TF_eDoc::carregarModosEmissao() { notas_->carregarModosEmissao(); }
-
-void TF_eDoc::atualizarStatusServicoNFSe() {
-    if (!btnAtualizaStatus->enabled()) return;
-    // The gateway has no NFS-e status: the box shows a fixed state.
-    exibirFalhaComunicacao(false);
-    btnAtualizaStatus->setEnabled(false);
-    lblAmbiente->setCaption("Produção");
-    comboModo->setItemIndex(0);
-    comboModo->setEnabled(false);
-    GroupBoxMotivoContingencia->setVisible(false);
-    lblSefaz->setCaption("-");
-    lblScan->setCaption("-");
-    TimerAtualizaStatus->setEnabled(false);
-}
 
 // ---- Emission modes ----------------------------------------------------------------------------
 

@@ -30,6 +30,7 @@ class CTeEDoc;
 class NotasEDoc;
 class PaginaCTe;
 class PaginaMDFe;
+class PaginaNFSe;
 class PaginaViagem;
 } // namespace EDoc
 namespace db {
@@ -101,10 +102,8 @@ public:
     ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
 
     // The grids of the other pages.
-    ui::data::Grid* GridNFSe = nullptr;
     ui::data::Grid* GridRomaneio = nullptr;
     ui::data::Grid* GridOrdemCompra = nullptr;
-    ui::data::GridDBTableView* DBTVNFSe = nullptr;
     ui::data::GridDBTableView* DBTVRomaneio = nullptr;
     ui::data::GridDBTableView* DBTVOrdemCompra = nullptr;
 
@@ -142,7 +141,6 @@ public:
 
     // ---- Datasets ----------------------------------------------------------------------
     db::Query* Q_NFe = nullptr;
-    db::Query* Q_NFSe = nullptr;
     db::Query* Q_Romaneio = nullptr;
     db::Query* Q_OrdemCompra = nullptr;
     db::Query* Q_NFeSelecionada = nullptr;
@@ -160,7 +158,6 @@ public:
     // The company's gateway settings (the client's query).
     db::Query* Q_Parametros = nullptr;
     db::DataSource* DS_NFe = nullptr;
-    db::DataSource* DS_NFSe = nullptr;
     db::DataSource* DS_Romaneio = nullptr;
     db::DataSource* DS_OrdemCompra = nullptr;
     db::DataSource* DS_NFeSelecionada = nullptr;
@@ -227,7 +224,6 @@ public:
     // ---- Selection ---------------------------------------------------------------------
 
     db::Query* selecionarNFe() override;
-    db::Query* selecionarNFSe();
     // Key 1 with the selected CT-e of the CT-e or the trip page.
     db::Query* selecionarCTe() override;
     // Reopens the active page's list and marks again the notes of `selecao`.
@@ -267,7 +263,6 @@ public:
     void atualizarStatusFacade() override;
     // The NF-e status of the notes' pages (EDoc::NotasEDoc).
     void consultarStatusServicoNFe();
-    void atualizarStatusServicoNFSe();
     // Emission modes: the entries of each kind, the change of each kind and
     // the gateway's answer to it.
     void carregarModosEmissao();
@@ -399,9 +394,7 @@ public:
     // Steps 1 to 4 of gerenciarNFSe without showing the screen; false (after
     // the warning) when no note is listed.
     bool preparaNFSe(int id_nota_fiscal);
-    // The mode selector holds "Normal" alone.
-    void carregarModosNFSe();
-    virtual void Q_NFSeAfterOpen(db::DataSet& DataSet);
+    EDoc::PaginaNFSe& paginaNFSe() { return *nfse_; }
 
     // ---- Shipping-list page ----------------------------------------------------------------
     // Shows the shipping-list page alone on the notes of the shipping lists the
@@ -567,6 +560,7 @@ private:
     // The pages of the kinds (edoc/pages).
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
     std::unique_ptr<EDoc::NotasEDoc> notas_;
+    std::unique_ptr<EDoc::PaginaNFSe> nfse_;
     std::unique_ptr<EDoc::CTeEDoc> cte_;
     std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
     std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
@@ -615,8 +609,6 @@ extern const char* const SQL_eDoc_ParametrosPlugBoleto;
 extern const char* const SQL_eDoc_VerificaControle;
 
 
-// NFS-e page: the list of the notes under a VELTA.CLAUSULA_IN key (parameter ID_NOTA_FISCAL).
-extern const char* const SQL_eDoc_NFSe;
 
 // Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
 extern const char* const SQL_eDoc_Romaneio;

@@ -10,6 +10,7 @@
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
@@ -60,13 +61,17 @@ std::string EnvioNFe::obterMotivoContingencia() const {
 // ---- Send button -------------------------------------------------------------------------
 
 void EnvioNFe::btnEnviaClick() {
+    enviaComControle([this] { enviarNFeFacade(tela_.selecionarNFe()); });
+}
+
+void EnvioNFe::enviaComControle(const std::function<void()>& envia) {
     if (tela_.FSemControle) {
         aviso("Atenção! \"Não poder ser efetuado o Envio do Documento Fiscal\"! Processo sem Controle.");
         return;
     }
     tela_.habilitarBotoes(false, false);
     try {
-        enviarFacade();
+        envia();
         if (tela_.TabSheetRomaneio && tela_.TabSheetRomaneio->tabVisible() && tela_.Q_NFeSelecionada &&
             tela_.Q_NFeSelecionada->active()) {
             if (ganchos.emailTransportadoras) ganchos.emailTransportadoras(*tela_.Q_NFeSelecionada);
@@ -77,14 +82,6 @@ void EnvioNFe::btnEnviaClick() {
         throw;
     }
     tela_.habilitarBotoes(true, false);
-}
-
-void EnvioNFe::enviarFacade() {
-    if (tela_.abaNFSeAtiva()) {
-        if (ganchos.enviarNFSe) ganchos.enviarNFSe();
-    } else {
-        enviarNFeFacade(tela_.selecionarNFe());
-    }
 }
 
 // ---- Selection check ---------------------------------------------------------------------
@@ -472,6 +469,11 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
     if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
+    tela.paginaNFSe().operacoes.enviar = [envio] {
+        envio->enviaComControle([e = envio.get()] {
+            if (e->ganchos.enviarNFSe) e->ganchos.enviarNFSe();
+        });
+    };
     return envio;
 }
 

@@ -45,8 +45,12 @@ public:
 
     Ganchos ganchos;
 
+    // The send of the NF-e of the page in front.
     void btnEnviaClick();
-    void enviarFacade();
+    // A send of the page's notes: refused in a process without control, else
+    // `envia` with the buttons off, followed on the shipping-list page by the
+    // carriers' e-mails and the expedition files of the selection.
+    void enviaComControle(const std::function<void()>& envia);
     // "E" send, "R" resolve.
     bool validarSelecaoEnvio(const std::string& operacao);
     void enviarNFeFacade(db::Query* selecao);

@@ -4,6 +4,7 @@
 // gateway's refusals and bad downloads, the conference report, the tributary
 // unit and the user's gateway printer.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
@@ -451,11 +452,11 @@ TEST_F(ImpressaoTeste, PreviewDaNFSe) {
     const NotaCriada a = nota("A");
     const NotaCriada d = nota("D", 1, 0, 0, false);
     TF_eDoc& t = telaNaNota(a);
-    t.Q_NFSe->close();
-    t.Q_NFSe->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+    t.paginaNFSe().Q_NFSe->close();
+    t.paginaNFSe().Q_NFSe->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, "
                      "1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL IN (" +
                      std::to_string(*a.nfe) + ", " + std::to_string(*d.nfe) + ") ORDER BY NF.ID_NOTA_FISCAL");
-    t.Q_NFSe->open();
+    t.paginaNFSe().Q_NFSe->open();
     t.TabSheetNFSe->setTabVisible(true);
     t.PageControl1->setActivePage(t.TabSheetNFSe);
     gateway.limpaRequisicoes();

@@ -10,6 +10,7 @@
 #include "Construcao.h"
 #include "U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/data/gridview.h"
@@ -25,7 +26,6 @@ struct Pagina {
 };
 const Pagina kPaginas[] = {
     {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
-    {&TF_eDoc::TabSheetNFSe, &TF_eDoc::tabNFSe, "TabSheetNFSe", "NFSe"},
     {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
     {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::tabOrdemCompra, "TabSheetOrdemCompra", "Ordem de Compra"},
 };
@@ -71,8 +71,6 @@ struct Grade {
     const std::initializer_list<Coluna>* colunas;
 };
 const Grade kGrades[] = {
-    {&TF_eDoc::GridNFSe, &TF_eDoc::DBTVNFSe, &TF_eDoc::TabSheetNFSe, &TF_eDoc::DS_NFSe, "GridNFSe", "DBTVNFSe",
-     &kColunasNota},
     {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
      "GridRomaneio", "DBTVRomaneio", &kColunasRomaneio},
     {&TF_eDoc::GridOrdemCompra, &TF_eDoc::DBTVOrdemCompra, &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::DS_OrdemCompra,
@@ -219,6 +217,8 @@ void TF_eDoc::montaTela() {
     aba(kPaginas[0]);
     paginaCTe_->montar();
     TabSheetCTe = tabCTe = paginaCTe_->aba();
+    nfse_->montar();
+    TabSheetNFSe = tabNFSe = nfse_->aba();
     for (std::size_t i = 1; i < std::size(kPaginas); ++i) aba(kPaginas[i]);
     paginaViagem_->montar();
     TabSheetViagem = tabViagem = paginaViagem_->aba();

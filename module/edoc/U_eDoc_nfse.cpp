@@ -14,6 +14,7 @@
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
@@ -98,7 +99,7 @@ void GerenciadorNFSe::enviarNFSe(db::Query* selecao) {
     if (!selecao) return;
     try {
         if (!envio_.validarSelecaoEnvio("E")) return;
-        if (!selecao->isEmpty()) tela_.atualizarStatusServicoNFSe();
+        if (!selecao->isEmpty()) tela_.paginaNFSe().atualizarStatusServico();
         tela_.RichProgresso->clearLog();
         enviarLoteNFSe(*selecao);
         tela_.exibirLog("", ui::clBlack);
@@ -238,7 +239,7 @@ void GerenciadorNFSe::resolverNFSeSelecionadas(db::Query* selecao) {
     if (!selecao) return;
     try {
         if (!envio_.validarSelecaoEnvio("R")) return;
-        if (!selecao->isEmpty()) tela_.atualizarStatusServicoNFSe();
+        if (!selecao->isEmpty()) tela_.paginaNFSe().atualizarStatusServico();
         tela_.RichProgresso->clearLog();
         resolverNFSe(*selecao);
         tela_.exibirLog("", ui::clBlack);
@@ -294,13 +295,13 @@ void GerenciadorNFSe::resolverNFSe(db::DataSet& selecao) {
 std::function<void()> resolvedorNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
     TF_eDoc* t = &tela;
-    return [nfse, t] { nfse->resolverNFSeSelecionadas(t->selecionarNFSe()); };
+    return [nfse, t] { nfse->resolverNFSeSelecionadas(t->paginaNFSe().selecionarNFSe()); };
 }
 
 void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     auto nfse = std::make_shared<GerenciadorNFSe>(tela, envio);
     TF_eDoc* t = &tela;
-    envio.ganchos.enviarNFSe = [nfse, t] { nfse->enviarNFSe(t->selecionarNFSe()); };
+    envio.ganchos.enviarNFSe = [nfse, t] { nfse->enviarNFSe(t->paginaNFSe().selecionarNFSe()); };
     // A handle in the reply: the user types the key of the batch's last RPS.
     nfse->informarChaveNFSe = [](const std::string& numero) {
         TF_eDocSetaChaveNFSe* dialogo = nullptr;
@@ -314,15 +315,15 @@ void ligarNFSe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
         }
         dialogo->free();
     };
-    // The resolve button's own dispatcher (the NF-e operations) replaces this
-    // when it is bound; until then the button resolves the NFS-e page.
-    if (!tela.resolucao)
-        tela.resolucao = [nfse, t] {
-            if (!t->abaNFSeAtiva()) return;
+    // The NF-e operations bind the page's resolve when they are bound; until
+    // then the page's button resolves its notes.
+    EDoc::OperacoesNotas& operacoes = tela.paginaNFSe().operacoes;
+    if (!operacoes.resolver)
+        operacoes.resolver = [nfse, t] {
             // Without the gateway the failure panel keeps the buttons off.
             if (t->FSemControle) return;
             t->habilitarBotoes(false, false);
-            nfse->resolverNFSeSelecionadas(t->selecionarNFSe());
+            nfse->resolverNFSeSelecionadas(t->paginaNFSe().selecionarNFSe());
             t->habilitarBotoes(true, false);
         };
 }

@@ -8,6 +8,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
@@ -45,15 +46,15 @@ TEST(PaginaNFSeDemo, NotasDeServicoDoDemoEnviadas) {
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_TRUE(t.TabSheetNFSe->tabVisible());
-            EXPECT_EQ(t.Q_NFSe->recordCount(), static_cast<int>(ids.rows.size()));
+            EXPECT_EQ(t.paginaNFSe().Q_NFSe->recordCount(), static_cast<int>(ids.rows.size()));
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-NFSeDemo"));
             // The notes in typing and processing are checked; the one in
             // processing is unchecked, and the send authorises the others.
-            for (t.Q_NFSe->first(); !t.Q_NFSe->eof(); t.Q_NFSe->next())
-                if (t.Q_NFSe->fieldByName("SITUACAO").asString() == "P") {
-                    t.Q_NFSe->edit();
-                    t.Q_NFSe->fieldByName("SEL").setValue(Variant(0));
-                    t.Q_NFSe->post();
+            for (t.paginaNFSe().Q_NFSe->first(); !t.paginaNFSe().Q_NFSe->eof(); t.paginaNFSe().Q_NFSe->next())
+                if (t.paginaNFSe().Q_NFSe->fieldByName("SITUACAO").asString() == "P") {
+                    t.paginaNFSe().Q_NFSe->edit();
+                    t.paginaNFSe().Q_NFSe->fieldByName("SEL").setValue(Variant(0));
+                    t.paginaNFSe().Q_NFSe->post();
                 }
             t.btnEnvia->click();
             int autorizadas = 0;

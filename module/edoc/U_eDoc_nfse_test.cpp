@@ -13,6 +13,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/testing/ManagerEDocFalso.h"
@@ -127,7 +128,7 @@ protected:
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
         EXPECT_TRUE(tela->preparaNFSe(kChave));
-        tela->carregarModosNFSe();
+        tela->paginaNFSe().carregarModos();
         envio = std::make_unique<EDocEnvio::EnvioNFe>(*tela);
         envio->ganchos.boletosAposEnvio = [this](db::DataSet&) {
             titulosNaChave10 = banco.conta("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 10");
@@ -186,16 +187,16 @@ protected:
 
 TEST_F(PaginaNFSe, ListaAsNotasDaChaveComSeusTitulos) {
     const auto notas = abrir(2);
-    EXPECT_EQ(tela->Q_NFSe->recordCount(), 2);
+    EXPECT_EQ(tela->paginaNFSe().Q_NFSe->recordCount(), 2);
     EXPECT_TRUE(tela->TabSheetNFSe->tabVisible());
     EXPECT_FALSE(tela->TabSheetNFe->tabVisible());
-    EXPECT_EQ(tela->Q_NFSe->fieldByName("SEL").asInteger(), 1);
-    EXPECT_EQ(tela->Q_NFSe->fieldByName("SEQUENCIAL_TITULO_RECEBER").asFloat(),
+    EXPECT_EQ(tela->paginaNFSe().Q_NFSe->fieldByName("SEL").asInteger(), 1);
+    EXPECT_EQ(tela->paginaNFSe().Q_NFSe->fieldByName("SEQUENCIAL_TITULO_RECEBER").asFloat(),
               static_cast<double>(notas[0].titulos[0]));
-    EXPECT_EQ(tela->Q_NFSe->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
+    EXPECT_EQ(tela->paginaNFSe().Q_NFSe->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
     ASSERT_EQ(tela->comboModo->items().count(), 1);
     EXPECT_EQ(tela->comboModo->items()[0], "Normal");
-    db::Query* sel = tela->selecionarNFSe();
+    db::Query* sel = tela->paginaNFSe().selecionarNFSe();
     EXPECT_EQ(sel->recordCount(), 2);
 }
 
@@ -223,7 +224,7 @@ TEST_F(PaginaNFSe, LoteComHandleERpsJaExistente) {
     const auto notas = abrir(2);
     // The gateway already holds the second note's RPS (124, series 1).
     noGateway(notas[1], "124", "AUTORIZADA", "5005");
-    nfse->enviarNFSe(tela->selecionarNFSe());
+    nfse->enviarNFSe(tela->paginaNFSe().selecionarNFSe());
 
     const auto envios = pedidos("nfse/envia");
     ASSERT_EQ(envios.size(), 1u);
@@ -256,7 +257,7 @@ TEST_F(PaginaNFSe, HandleVazioEncerraALeituraENotasFicamEmProcessamento) {
     gateway.falha("nfse/envia",
                   Falha{.resposta = Resposta::ComoDada, .texto = "|" + std::to_string(notas[0].id) + "|RECEBIDA|\r\n"
                                                                  "5006|" + std::to_string(notas[1].id) + "|RECEBIDA|\r\n"});
-    nfse->enviarNFSe(tela->selecionarNFSe());
+    nfse->enviarNFSe(tela->paginaNFSe().selecionarNFSe());
     EXPECT_TRUE(dialogos.empty());
     EXPECT_TRUE(pedidos("nfse/resolve").empty());
     EXPECT_EQ(situacao(notas[0].id), "P");
@@ -265,7 +266,7 @@ TEST_F(PaginaNFSe, HandleVazioEncerraALeituraENotasFicamEmProcessamento) {
 
 TEST_F(PaginaNFSe, BiriguiSemPadraoNoLote) {
     const auto notas = abrir(1, "D", "BIRIGUI");
-    nfse->enviarNFSe(tela->selecionarNFSe());
+    nfse->enviarNFSe(tela->paginaNFSe().selecionarNFSe());
     const auto envios = pedidos("nfse/envia");
     ASSERT_EQ(envios.size(), 1u);
     const std::string lote = envios[0].campo("arquivo");
@@ -277,7 +278,7 @@ TEST_F(PaginaNFSe, EnvioRecusaNotaQueNaoEstaEmDigitacao) {
     // A note in processing is listed checked, and the send refuses it.
     abrir(1, "P");
     ui.onMessageContaining("Somente é permitido enviar NFe em Digitação");
-    nfse->enviarNFSe(tela->selecionarNFSe());
+    nfse->enviarNFSe(tela->paginaNFSe().selecionarNFSe());
     EXPECT_TRUE(pedidos("nfse/envia").empty());
     EXPECT_EQ(ui.messages().size(), 1u);
 }
@@ -298,7 +299,7 @@ TEST_P(ResolveNFSe, ResultadoDaNota) {
     const auto notas = abrir(1, "P");
     if (*c.estadoPorIntegracao) noGateway(notas[0], "123", c.estadoPorIntegracao);
     else if (*c.estadoPorRps) noGateway(notas[0], "123", c.estadoPorRps, "9001", false);
-    nfse->resolverNFSeSelecionadas(tela->selecionarNFSe());
+    nfse->resolverNFSeSelecionadas(tela->paginaNFSe().selecionarNFSe());
     EXPECT_EQ(situacao(notas[0].id), c.situacaoFinal);
     EXPECT_EQ(pedidos("nfse/descarta").size(), c.descarta ? 1u : 0u);
     EXPECT_TRUE(noLog(c.linha)) << ::testing::PrintToString(log());
@@ -316,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PaginaNFSe, DescarteSemHandleFalhaEmVermelhoENotaFica) {
     const auto notas = abrir(1, "P");
     noGateway(notas[0], "123", "PENDENTE", "");
-    nfse->resolverNFSeSelecionadas(tela->selecionarNFSe());
+    nfse->resolverNFSeSelecionadas(tela->paginaNFSe().selecionarNFSe());
     EXPECT_EQ(situacao(notas[0].id), "P");
     EXPECT_TRUE(pedidos("nfse/descarta").empty());
     EXPECT_TRUE(noLog("Problemas ao descartar NFse do Manager e-Doc! NFSe não encontrada no Manager e-Doc!"))

@@ -7,6 +7,7 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
@@ -92,19 +93,15 @@ OperacoesNFe::~OperacoesNFe() = default;
 // ---- Resolve -----------------------------------------------------------------------------
 
 void OperacoesNFe::btnResolveClick() {
+    resolveComControle([this] { resolverNFeFacade(tela_.selecionarNFe()); });
+}
+
+void OperacoesNFe::resolveComControle(const std::function<void()>& resolve) {
     if (tela_.FSemControle) {
         aviso("Atenção! \"Não poder ser efetuado o Evento de Resolver\"! Processo sem Controle.");
         return;
     }
-    EDocPagina::comBotoesDesligados(tela_, [this] { resolverFacade(); });
-}
-
-void OperacoesNFe::resolverFacade() {
-    if (tela_.abaNFSeAtiva()) {
-        if (ganchos.resolverNFSe) ganchos.resolverNFSe();
-    } else {
-        resolverNFeFacade(tela_.selecionarNFe());
-    }
+    EDocPagina::comBotoesDesligados(tela_, resolve);
 }
 
 void OperacoesNFe::resolverNFeFacade(db::Query* Q_Notas) {
@@ -195,7 +192,8 @@ void OperacoesNFe::resolverNFe(int id_nota, const std::string& chave, TRetornoMa
 
 // ---- Cancellation ------------------------------------------------------------------------
 
-void OperacoesNFe::btnCancelaClick() {
+void OperacoesNFe::btnCancelaClick(bool nfse) {
+    nfse_ = nfse;
     if (tela_.FSemControle) {
         aviso("Atenção! \"Não poder ser efetuado o Cancelamento do Documento Fiscal\"! Processo sem Controle.");
         return;
@@ -357,7 +355,7 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
         if (base && !base->inTransaction()) base->startTransaction();
         cancelarNFeBanco(id, Q_cancelamento.fieldByName("DATA_CANCELAMENTO_NFE").value());
         TRetornoManager r;
-        const bool nfse = tela_.abaNFSeAtiva();
+        const bool nfse = nfse_;
         tela_.exibirLog("Carregando dados Cancelamento...", ui::clBlack);
         tela_.exibirLog("Recebendo Retorno...", ui::clBlack);
         if (nfse) {
@@ -408,7 +406,7 @@ void OperacoesNFe::validaRetornoCancelamento(const std::string& retorno, const s
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     const auto campos = ClienteEDoc::SeparaCampos(retorno, cliente.delimitador(), 3);
     mensagemRetorno_ = campos.size() > 2 ? core::trim(campos[2]) : std::string();
-    if (!tela_.abaNFSeAtiva() || !core::trim(chave).empty()) cliente.consultarNFePorChave(chave, r, id_nota);
+    if (!nfse_ || !core::trim(chave).empty()) cliente.consultarNFePorChave(chave, r, id_nota);
 }
 
 void OperacoesNFe::cancelarNFeBanco(int id_nota, const core::Variant& data_cancelamento) {
@@ -515,13 +513,12 @@ bool OperacoesNFe::verificarVinculoMDFe(double id_cte, double id_nota_fiscal) {
 
 // ---- Voiding ---------------------------------------------------------------------------------
 
-void OperacoesNFe::btnInutilizaClick() {
+void OperacoesNFe::btnInutilizaClick(int tipo) {
     tela_.RichProgresso->clearLog();
-    inutilizarFacade();
+    inutilizarFacade(tipo);
 }
 
-void OperacoesNFe::inutilizarFacade() {
-    const int tipo = tela_.abaNFSeAtiva() ? 1 : 0;
+void OperacoesNFe::inutilizarFacade(int tipo) {
     if (ganchos.inutilizarEDoc) {
         ganchos.inutilizarEDoc(tela_, tipo);
         return;
@@ -563,6 +560,14 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };
     tela.inutilizacao = [ops] { ops->btnInutilizaClick(); };
     tela.resolucaoNFe = [ops](db::Query* q) { ops->resolverNFeFacade(q); };
+    EDoc::OperacoesNotas& nfse = tela.paginaNFSe().operacoes;
+    nfse.resolver = [ops] {
+        ops->resolveComControle([o = ops.get()] {
+            if (o->ganchos.resolverNFSe) o->ganchos.resolverNFSe();
+        });
+    };
+    nfse.cancelar = [ops] { ops->btnCancelaClick(true); };
+    nfse.inutilizar = [ops] { ops->btnInutilizaClick(1); };
     return ops;
 }
 

@@ -71,13 +71,18 @@ public:
     db::Query Q_MDFeDocumentos;
 
     // ---- Resolve ----------------------------------------------------------------------
+    // The resolve of the NF-e of the page in front.
     void btnResolveClick();
-    void resolverFacade();
+    // A resolve of the page's notes: refused in a process without control,
+    // else `resolve` with the buttons off.
+    void resolveComControle(const std::function<void()>& resolve);
     void resolverNFeFacade(db::Query* Q_Notas);
     void resolverNFe(int id_nota, const std::string& chave, TRetornoManager& retorno);
 
     // ---- Cancellation -----------------------------------------------------------------
-    void btnCancelaClick();
+    // The cancellation of the selected notes of the page in front: NF-e, or
+    // (nfse) NFS-e, which the gateway cancels by city, series and number.
+    void btnCancelaClick(bool nfse = false);
     void cancelarFacade();
     bool verificaSelecaoCancelamento(db::Query* selecao);
     void gerenciaCancelamento(db::Query* selecao);
@@ -99,14 +104,17 @@ public:
     bool verificarVinculoMDFe(double id_cte, double id_nota_fiscal);
 
     // ---- Voiding ------------------------------------------------------------------------
-    void btnInutilizaClick();
-    void inutilizarFacade();
+    // The voiding dialog of NF-e numbers, or (tipo 1) of NFS-e numbers.
+    void btnInutilizaClick(int tipo = 0);
+    void inutilizarFacade(int tipo = 0);
 
 private:
     void abreCancelamento(double id_nota);
     TF_eDoc& tela_;
     EDocEnvio::EnvioNFe& envio_;
     std::string mensagemRetorno_;
+    // The running cancellation is of NFS-e.
+    bool nfse_ = false;
     bool variosComLeitor_ = false;
 };
 

@@ -12,6 +12,7 @@
 
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_operacoes.h"
@@ -447,6 +448,7 @@ TEST_F(Operacoes, InutilizacaoAbreODialogoDeCadaAba) {
     tela->cte().ganchosCTe.inutilizarCTe = [&] { abertos.push_back("CTe"); };
     // The screen's button as production binds it: the notes' voiding by these operations.
     tela->inutilizacao = [this] { ops->btnInutilizaClick(); };
+    tela->paginaNFSe().operacoes.inutilizar = [this] { ops->btnInutilizaClick(1); };
     struct Caso {
         ui::TabSheet* aba;
         const char* esperado;

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_eDocContingenciaEPEC.h"
@@ -108,10 +109,10 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             for (const auto& r : banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
                                                        "WHERE ESPECIE = 'NFSE'").rows)
                 banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (500, :1)", {r.at(0)});
-            t.Q_NFSe->close();
-            t.Q_NFSe->setSql(SQL_eDoc_NFSe);
-            t.Q_NFSe->paramByName("ID_NOTA_FISCAL").setAsInteger(500);
-            t.Q_NFSe->open();
+            t.paginaNFSe().Q_NFSe->close();
+            t.paginaNFSe().Q_NFSe->setSql(SQL_eDoc_NFSe);
+            t.paginaNFSe().Q_NFSe->paramByName("ID_NOTA_FISCAL").setAsInteger(500);
+            t.paginaNFSe().Q_NFSe->open();
             lista(t.cte().Q_Cte, cte, empresa);
             lista(t.cte().Q_Viagem, cte, empresa);
             lista(t.paginaMDFe().Q_MDFe,

@@ -81,8 +81,7 @@ void TF_eDoc::imprimeFacade() {
         p->imprimir();
         return;
     }
-    const bool nfse = PageControl1->activePage() == TabSheetNFSe;
-    notas_->imprimir([this, nfse] { return nfse ? selecionarNFSe() : selecionarNFe(); }, nfse);
+    notas_->imprimir([this] { return selecionarNFe(); }, false);
 }
 
 void TF_eDoc::previewFacade() {
@@ -90,8 +89,7 @@ void TF_eDoc::previewFacade() {
         p->preview();
         return;
     }
-    const bool nfse = PageControl1->activePage() == TabSheetNFSe;
-    notas_->preview([this, nfse] { return nfse ? selecionarNFSe() : selecionarNFe(); }, nfse);
+    notas_->preview([this] { return selecionarNFe(); }, false);
 }
 
 void TF_eDoc::btnReenviaClick(ui::Component*) {
@@ -107,13 +105,12 @@ void TF_eDoc::btnExportaClick(ui::Component*) { exportarXmlFacade(); }
 
 void TF_eDoc::reenviarEmailFacade() {
     if (EDoc::PaginaEDoc* p = paginaConvertida()) p->reenviarEmail();
-    else if (PageControl1->activePage() == TabSheetNFSe) notas_->reenviarEmailNFSe(*selecionarNFSe());
     else notas_->reenviarEmail();
 }
 
 void TF_eDoc::exportarXmlFacade() {
     if (EDoc::PaginaEDoc* p = paginaConvertida()) p->exportarXml();
-    else notas_->exportarXml(PageControl1->activePage() == TabSheetNFSe);
+    else notas_->exportarXml(false);
 }
 
 void TF_eDoc::imprimirRelatorio(report::Report& relatorio) {

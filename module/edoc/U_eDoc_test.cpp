@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
@@ -506,7 +507,7 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
 TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
     const std::pair<const char*, ListaDaPagina> listas[] = {
         {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.Q_OrdemCompra; }},
-        {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.Q_NFSe; }},
+        {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }},
         {"CT-e", [](TF_eDoc& t) { return t.cte().Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.cte().Q_Viagem; }},
         {"MDF-e", [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }},
     };
@@ -606,14 +607,14 @@ TEST_F(EDocTeste, SelecionarNFePorPagina) {
     }
     {
         TF_eDoc& t = novaTela();
-        listaDeNotas(t.Q_NFSe, e);
+        listaDeNotas(t.paginaNFSe().Q_NFSe, e);
         mostraPagina(t.TabSheetNFSe);
-        t.Q_NFSe->locate("ID_NOTA_FISCAL", Variant(*d.nfe));
+        t.paginaNFSe().Q_NFSe->locate("ID_NOTA_FISCAL", Variant(*d.nfe));
         t.selecionarNFe();
         EXPECT_EQ(chave(1), (std::vector<double>{double(*d.nfe)}));
         EXPECT_EQ(chave(10), (std::vector<double>{77}));
         // The NFS-e grid's marks (states P and D).
-        t.selecionarNFSe();
+        t.paginaNFSe().selecionarNFSe();
         EXPECT_EQ(chave(1), (std::vector<double>{double(*d.nfe), double(*p.nfe)}));
         tela->free();
         tela = nullptr;
@@ -677,7 +678,7 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
         {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe, true, false, false},
         {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
+        {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
         {&TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe, false, true, false},
     };
     for (const auto& c : casos) {

@@ -9,6 +9,7 @@
 #include "edoc/U_eDoc_pagina.h"
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/pages/KitEstado.h"
+#include "edoc/pages/KitSelecao.h"
 #include "edoc/pages/nfe/ConferenciaEDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
@@ -38,6 +39,20 @@ bool paisSemControle() {
 }
 
 } // namespace
+
+ui::data::Grid* criaGradeNotas(TelaEDoc& tela, ui::TabSheet* aba, const char* nome, const char* visao,
+                               db::DataSource* fonte, ui::data::GridDBTableView*& vista) {
+    return EDocPagina::criaGrade(tela, aba, nome, visao, fonte,
+                                 {{"ID_NOTA_FISCAL", "ID", 60},
+                                  {"NUMERO_DOCUMENTO", "Documento", 80},
+                                  {"SERIE", "Série", 40},
+                                  {"NOME_DEST", "Destinatário", 220},
+                                  {"VALOR_TOTAL", "Valor Total", 90},
+                                  {"SITUACAO_NOTA", "Situação", 130},
+                                  {"MODO", "Modo", 100},
+                                  {"REENTREGA", "Reentrega", 70}},
+                                 vista);
+}
 
 NotasEDoc::NotasEDoc(TelaEDoc& t) : tela(t), barra(t.barra()) {}
 
@@ -178,6 +193,37 @@ void NotasEDoc::observacoes() {
     }
     sel->first();
     EDocPagina::abreObservacoes<TF_eDocObservacao>(tela, sel->fieldByName("ID_NOTA_FISCAL").value(), "NF");
+}
+
+// ---- A page of NF-e ---------------------------------------------------------------------------
+
+void PaginaNotas::enviar() {
+    if (operacoes.enviar) operacoes.enviar();
+}
+
+void PaginaNotas::resolver() {
+    if (operacoes.resolver) operacoes.resolver();
+}
+
+void PaginaNotas::cancelar() {
+    if (operacoes.cancelar) operacoes.cancelar();
+}
+
+void PaginaNotas::inutilizar() {
+    if (operacoes.inutilizar) operacoes.inutilizar();
+}
+
+void PaginaNotas::imprimir() {
+    notas.imprimir([this] { return tela.selecionarNFe(); }, false);
+}
+
+void PaginaNotas::preview() {
+    notas.preview([this] { return tela.selecionarNFe(); }, false);
+}
+
+bool PaginaNotas::sondarGateway() {
+    tela.cliente().verificarManagerAtivo(TipoDocumento::NFe);
+    return true;
 }
 
 } // namespace EDoc

@@ -14,13 +14,21 @@
 #include "core/variant.h"
 #include "db/dataset.h"
 #include "db/query.h"
+#include "edoc/PaginaEDoc.h"
 #include "edoc/TelaEDoc.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
+#include "ui/data/gridview.h"
 #include "ui/stdctrls.h"
 
 class ConferenciaEDoc;
 
 namespace EDoc {
+
+// The toolkit grid of a page of notes (the NFS-e and purchase-order pages):
+// the selection column, then id, number, series, addressee, total, state,
+// mode and redelivery.
+ui::data::Grid* criaGradeNotas(TelaEDoc& tela, ui::TabSheet* aba, const char* nome, const char* visao,
+                               db::DataSource* fonte, ui::data::GridDBTableView*& vista);
 
 // The send, resolve, cancellation and voiding of a note page, bound by the
 // send (EDocEnvio::ligarEnvio) and the operations (EDocOperacoes::ligarOperacoes);
@@ -100,6 +108,36 @@ public:
 private:
     BarraEDoc& barra;
     std::shared_ptr<ConferenciaEDoc> conferencia_;
+};
+
+// A page of NF-e (the NF-e, shipping-list and purchase-order pages; the NFS-e
+// page takes the outputs, the status and the modes of its own): the
+// operations bound to it, the outputs of the screen's selection of notes, the
+// NF-e service status and emission modes.
+class PaginaNotas : public PaginaEDoc {
+public:
+    PaginaNotas(TelaEDoc& tela, NotasEDoc& notas) : PaginaEDoc(tela), notas(notas) {}
+
+    ClienteEDoc::TipoDocumento tipoDocumento() const override { return ClienteEDoc::TipoDocumento::NFe; }
+    void enviar() override;
+    void resolver() override;
+    void cancelar() override;
+    void inutilizar() override;
+    void imprimir() override;
+    void preview() override;
+    void reenviarEmail() override { notas.reenviarEmail(); }
+    void exportarXml() override { notas.exportarXml(false); }
+    // The NF-e gateway; the status follows.
+    bool sondarGateway() override;
+    void atualizarStatusServico() override { notas.consultarStatusServicoNFe(); }
+    void carregarModos() override { notas.carregarModosEmissao(); }
+    ClienteEDoc::TFormaEmissao formaEmissao() const override { return notas.obterFormaEmissao(); }
+    void alterarModo() override { notas.alterarModo(); }
+
+    OperacoesNotas operacoes;
+
+protected:
+    NotasEDoc& notas;
 };
 
 } // namespace EDoc

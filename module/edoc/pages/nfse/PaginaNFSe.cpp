@@ -1,38 +1,41 @@
-// The NFS-e page of the electronic-document screen: its opening, its list and
-// its mode selector.
-#include "edoc/U_eDoc.h"
+// The NFS-e page of the e-document screen: its tab and list, its opening, its
+// selection, its buttons, the gateway's fixed NFS-e state and its mode selector.
+#include "edoc/pages/nfse/PaginaNFSe.h"
 
 #include "core/errors.h"
 #include "db/field.h"
+#include "edoc/pages/KitSelecao.h"
+#include "framework/CamposLinha.h"
+#include "framework/ConsultaModulo.h"
+#include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
-const char* const SQL_eDoc_NFSe =
-    "SELECT CASE WHEN NF.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL,\n"
-    "       NVL(M.CODIGO_MODELO_DOCUMENTO, '99') MODELO, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO,\n"
-    "       SUBSTR(VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,\n"
-    "       SUBSTR(VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)), 1, 100) MODO,\n"
-    "       NF.CATEGORIA, NF.ID_ENTIDADE_DEST, D.CODIGO_ENTIDADE CODIGO_DEST, D.NOME NOME_DEST,\n"
-    "       NF.DATA_EMISSAO, NS.DATA_SAIDA, NF.VALOR_TOTAL,\n"
-    "       NF.USUARIO_CRIACAO || ' ' || TO_CHAR(NF.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO,\n"
-    "       NF.ID_NOTA_FISCAL, NF.CHAVE_ACESSO, NF.SITUACAO, NF.CODIGO_EMPRESA, NF.TIPO_DOCUMENTO,\n"
-    "       NF.FORMA_EMISSAO, NS.SEQUENCIAL_NOTA_SAIDA, NF.USUARIO_CRIACAO,\n"
-    "       (SELECT MIN(R.SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
-    "         WHERE R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA) SEQUENCIAL_TITULO_RECEBER,\n"
-    "       CAST(NULL AS VARCHAR2(60)) LINHA_DIGITAVEL\n"
-    "  FROM VELTA_MAT.NOTA_SAIDA NS\n"
-    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = NS.ID_NOTA_FISCAL\n"
-    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = NF.ID_MODELO_DOCUMENTO_EFD\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE D ON D.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
-    " WHERE NS.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = :ID_NOTA_FISCAL)\n"
-    " ORDER BY NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO";
+namespace EDoc {
 
-bool TF_eDoc::preparaNFSe(int id_nota_fiscal) {
+PaginaNFSe::PaginaNFSe(TelaEDoc& t, NotasEDoc& n) : PaginaNotas(t, n) {
+    consulta_ = std::make_unique<db::Query>("Q_NFSe");
+    Q_NFSe = consulta_.get();
+    framework::NaConexaoModulo(*Q_NFSe);
+    Q_NFSe->setCachedUpdates(true);
+    Q_NFSe->afterOpen = [](db::DataSet& d) { EDocPagina::formataValores(d); };
+    fonte_ = std::make_unique<db::DataSource>("DS_NFSe", Q_NFSe);
+    DS_NFSe = fonte_.get();
+}
+
+PaginaNFSe::~PaginaNFSe() {
+    if (DBTVNFSe) DBTVNFSe->setDataSource(nullptr);
+}
+
+void PaginaNFSe::montar() {
+    TabSheetNFSe = EDocPagina::criaAba(tela, "TabSheetNFSe", "NFSe");
+    GridNFSe = criaGradeNotas(tela, TabSheetNFSe, "GridNFSe", "DBTVNFSe", DS_NFSe, DBTVNFSe);
+}
+
+bool PaginaNFSe::preparaNFSe(int id_nota_fiscal) {
     // 1. The NFS-e page alone.
-    TabSheetNFe->setTabVisible(false);
-    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(t == TabSheetNFSe);
-    PageControl1->setActivePage(TabSheetNFSe);
-    btnExportaRomaneioExcel->setVisible(false);
-    btnComprovante->setVisible(false);
+    tela.mostrarSomente(TabSheetNFSe);
+    barra.btnExportaRomaneioExcel->setVisible(false);
+    barra.btnComprovante->setVisible(false);
 
     // 2. The listed notes.
     Q_NFSe->close();
@@ -40,7 +43,7 @@ bool TF_eDoc::preparaNFSe(int id_nota_fiscal) {
     Q_NFSe->afterOpen = [this](db::DataSet& d) { Q_NFSeAfterOpen(d); };
     Q_NFSe->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota_fiscal);
     Q_NFSe->open();
-    Panel1->setVisible(true);
+    barra.Panel1->setVisible(true);
     if (Q_NFSe->isEmpty()) {
         ui::messageDlg("Nenhum documento eletrônico (Próprio) a ser gerenciado", ui::MsgDlgType::Warning,
                        ui::MsgDlgBtn::OK);
@@ -48,48 +51,98 @@ bool TF_eDoc::preparaNFSe(int id_nota_fiscal) {
     }
 
     // 3. The gateway, the certificate and the contingency reasons.
-    setarParametrosEDoc(core::Variant());
-    VerificaVencimentoCertificado("nfse");
-    carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty() &&
-                                        !Q_Parametros->fieldByName("edoc_motivos_contingencia").isNull()
-                                    ? Q_Parametros->fieldByName("edoc_motivos_contingencia").asString()
-                                    : std::string());
+    tela.setarParametrosEDoc(core::Variant());
+    tela.VerificaVencimentoCertificado("nfse");
+    db::Query& parametros = tela.cliente().Q_Parametros;
+    tela.carregarMotivosContingencia(parametros.active() && !parametros.isEmpty() &&
+                                             !parametros.fieldByName("edoc_motivos_contingencia").isNull()
+                                         ? parametros.fieldByName("edoc_motivos_contingencia").asString()
+                                         : std::string());
 
     // 4. The gateway's panel for a company that issues electronic documents,
     // else the printing panel.
-    Q_ParametrosVendas->close();
-    Q_ParametrosVendas->paramByName("CODIGO_EMPRESA").setValue(Q_NFSe->fieldByName("CODIGO_EMPRESA").value());
-    Q_ParametrosVendas->open();
-    const bool utilizaNFe = !Q_ParametrosVendas->isEmpty() && !Q_ParametrosVendas->fieldByName("UTILIZA_NFE").isNull() &&
-                            Q_ParametrosVendas->fieldByName("UTILIZA_NFE").asInteger() == 1;
+    db::Query& vendas = tela.parametrosVendas();
+    vendas.close();
+    vendas.paramByName("CODIGO_EMPRESA").setValue(Q_NFSe->fieldByName("CODIGO_EMPRESA").value());
+    vendas.open();
+    const bool utilizaNFe = !vendas.isEmpty() && !vendas.fieldByName("UTILIZA_NFE").isNull() &&
+                            vendas.fieldByName("UTILIZA_NFE").asInteger() == 1;
     if (utilizaNFe) {
-        Panel1->setVisible(true);
-        Pnl_Impressao->setVisible(false);
-        setClientHeight(600);
+        barra.Panel1->setVisible(true);
+        barra.Pnl_Impressao->setVisible(false);
+        tela.formulario().setClientHeight(600);
     } else {
-        Panel1->setVisible(false);
-        Pnl_Impressao->setVisible(true);
-        setClientHeight(607 - Panel1->height());
-        BtnCancelaFormulario->setEnabled(false);
+        barra.Panel1->setVisible(false);
+        barra.Pnl_Impressao->setVisible(true);
+        tela.formulario().setClientHeight(607 - barra.Panel1->height());
+        barra.BtnCancelaFormulario->setEnabled(false);
     }
-    carregarModosNFSe();
+    carregarModos();
     return true;
 }
 
-void TF_eDoc::gerenciarNFSe(int id_nota_fiscal) {
-    if (!preparaNFSe(id_nota_fiscal)) return;
-    // 5. The screen; afterwards the list stays in edit and the modes are Normal only.
-    showModal();
+void PaginaNFSe::aposGerenciar() {
+    // 5. Afterwards the list stays in edit and the modes are Normal only.
     if (Q_NFSe->active() && !Q_NFSe->isEmpty()) Q_NFSe->edit();
-    carregarModosNFSe();
+    carregarModos();
 }
 
-void TF_eDoc::carregarModosNFSe() {
-    comboModo->items().clear();
-    comboModo->items().add("Normal");
-    comboModo->setItemIndex(0);
+void PaginaNFSe::carregarModos() {
+    barra.comboModo->items().clear();
+    barra.comboModo->items().add("Normal");
+    barra.comboModo->setItemIndex(0);
 }
 
-void TF_eDoc::Q_NFSeAfterOpen(db::DataSet& DataSet) {
+void PaginaNFSe::Q_NFSeAfterOpen(db::DataSet& DataSet) {
     if (db::Field* f = DataSet.findField("VALOR_TOTAL")) f->setDisplayFormat("#,0.00");
 }
+
+// ---- Selection -------------------------------------------------------------------------------
+
+void PaginaNFSe::inserirNotasSelecionadas() {
+    if (!Q_NFSe->active() || Q_NFSe->isEmpty()) return;
+    Funcoes::InsereClausulaIn(1, core::Variant(campos::numero(Q_NFSe->fieldByName("ID_NOTA_FISCAL").value())));
+    const db::Field* titulo = Q_NFSe->findField("SEQUENCIAL_TITULO_RECEBER");
+    if (titulo && !titulo->isNull()) Funcoes::InsereClausulaIn(10, core::Variant(campos::numero(titulo->value())));
+}
+
+db::Query* PaginaNFSe::selecionarNFSe() {
+    Funcoes::LimpaClausulaIn(1);
+    for (const core::Variant& id : EDocPagina::selecionados(DBTVNFSe, "ID_NOTA_FISCAL"))
+        Funcoes::InsereClausulaIn(1, core::Variant(campos::numero(id)));
+    db::Query& notasSelecionadas = tela.notasSelecionadas();
+    notasSelecionadas.close();
+    notasSelecionadas.open();
+    return &notasSelecionadas;
+}
+
+// ---- The action panel --------------------------------------------------------------------------
+
+void PaginaNFSe::imprimir() {
+    notas.imprimir([this] { return selecionarNFSe(); }, true);
+}
+
+void PaginaNFSe::preview() {
+    notas.preview([this] { return selecionarNFSe(); }, true);
+}
+
+void PaginaNFSe::reenviarEmail() { notas.reenviarEmailNFSe(*selecionarNFSe()); }
+
+void PaginaNFSe::exportarXml() { notas.exportarXml(true); }
+
+// ---- The gateway's state -----------------------------------------------------------------------
+
+void PaginaNFSe::atualizarStatusServico() {
+    if (!barra.btnAtualizaStatus->enabled()) return;
+    tela.exibirFalhaComunicacao(false);
+    barra.btnAtualizaStatus->setEnabled(false);
+    barra.lblAmbiente->setCaption("Produção");
+    barra.comboModo->setItemIndex(0);
+    barra.comboModo->setEnabled(false);
+    barra.GroupBoxMotivoContingencia->setVisible(false);
+    barra.lblSefaz->setCaption("-");
+    barra.lblScan->setCaption("-");
+    barra.TimerAtualizaStatus->setEnabled(false);
+}
+
+} // namespace EDoc

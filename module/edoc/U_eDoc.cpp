@@ -23,6 +23,7 @@
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -79,7 +80,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     };
     Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
     Q_Romaneio = consulta("Q_Romaneio", nullptr, true);
-    Q_OrdemCompra = consulta("Q_OrdemCompra", nullptr, true);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
     Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
     Q_ParametrosVendas = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas, false);
@@ -93,12 +93,11 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
     DS_NFe = fonte("DS_NFe", Q_NFe);
     DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
-    DS_OrdemCompra = fonte("DS_OrdemCompra", Q_OrdemCompra);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
     // Every list shows its money in the Brazilian format.
-    for (db::Query* lista : {Q_NFe, Q_OrdemCompra, Q_Romaneio})
+    for (db::Query* lista : {Q_NFe, Q_Romaneio})
         lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
@@ -106,6 +105,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     // The pages of the kinds (their tabs are built with the screen's own).
     notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
     nfse_ = std::make_unique<EDoc::PaginaNFSe>(*this, *notas_);
+    ordemCompra_ = std::make_unique<EDoc::PaginaOrdemCompra>(*this, *notas_);
     mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
     cte_ = std::make_unique<EDoc::CTeEDoc>(*this, *mdfe_);
     paginaCTe_ = std::make_unique<EDoc::PaginaCTe>(*this, *cte_);
@@ -163,7 +163,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
-    for (ui::data::GridDBTableView* v : {DBTVRomaneio, DBTVOrdemCompra})
+    for (ui::data::GridDBTableView* v : {DBTVRomaneio})
         if (v) v->setDataSource(nullptr);
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
@@ -318,6 +318,24 @@ bool TF_eDoc::preparaCTe() { return cte_->preparaCTe(); }
 
 bool TF_eDoc::preparaNFSe(int id_nota_fiscal) { return nfse_->preparaNFSe(id_nota_fiscal); }
 
+bool TF_eDoc::preparaOrdemCompra(int id_ordem_compra) { return ordemCompra_->preparaOrdemCompra(id_ordem_compra); }
+
+void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
+    try {
+        if (preparaOrdemCompra(id_ordem_compra)) {
+            showModal();
+            ordemCompra_->aposGerenciar();
+        }
+    } catch (...) {
+        notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+        notas_->V_ExistGuiaRecolhimento = false;
+        throw;
+    }
+    // 5. The flags belong to this opening.
+    notas_->V_ValidaSigSifApuracaoFechamentoAbate = false;
+    notas_->V_ExistGuiaRecolhimento = false;
+}
+
 void TF_eDoc::gerenciarNFSe(int id_nota_fiscal) {
     if (!preparaNFSe(id_nota_fiscal)) return;
     showModal();
@@ -402,7 +420,7 @@ db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetNFe) return Q_NFe;
     if (a == TabSheetRomaneio) return Q_Romaneio;
-    if (a == TabSheetOrdemCompra) return Q_OrdemCompra;
+    if (a == TabSheetOrdemCompra) return ordemCompra_->lista();
     if (a == TabSheetCTe) return paginaCTe_->lista();
     if (a == TabSheetViagem) return paginaViagem_->lista();
     if (a == TabSheetNFSe) return nfse_->lista();
@@ -433,7 +451,7 @@ ClienteEDoc::TipoDocumento TF_eDoc::tipoDocumentoAba() const {
 ui::data::GridDBTableView* TF_eDoc::gridAtiva(ui::data::GridDBTableView* padrao) const {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetNFe) return nullptr;
-    if (a == TabSheetOrdemCompra) return DBTVOrdemCompra;
+    if (a == TabSheetOrdemCompra) return ordemCompra_->DBTVOrdemCompra;
     if (a == TabSheetRomaneio) return DBTVRomaneio;
     return padrao;
 }
@@ -523,9 +541,7 @@ void TF_eDoc::marcarRomaneio(Marca m) {
 
 void TF_eDoc::marcar(Marca m) {
     ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetOrdemCompra)
-        EDocPagina::marcarPorGrade(Q_OrdemCompra, DBTVOrdemCompra, "NUMERO_DOCUMENTO", "NUMERO_DOCUMENTO", m, m != Marca::Inverter);
-    else if (a == TabSheetRomaneio)
+    if (a == TabSheetRomaneio)
         marcarRomaneio(m);
     else if (EDoc::PaginaEDoc* p = paginaConvertida())
         p->marcar(m);
@@ -546,9 +562,6 @@ db::Query* TF_eDoc::selecionarNFe() {
     if (a == TabSheetNFe) {
         if (Q_NFe->active() && !Q_NFe->isEmpty())
             InsereClausulaIn(1, core::Variant(campos::numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
-    } else if (a == TabSheetOrdemCompra) {
-        for (const core::Variant& id : EDocPagina::selecionados(DBTVOrdemCompra, "ID_NOTA_FISCAL"))
-            InsereClausulaIn(1, core::Variant(campos::numero(id)));
     } else if (a == TabSheetRomaneio) {
         V_QtdeReentradaSelecionado = 0;
         std::vector<std::string> reentrega;
@@ -738,6 +751,7 @@ EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
     if (a == TabSheetMDFe) return mdfe_.get();
     if (a == TabSheetCTe) return paginaCTe_.get();
     if (a == TabSheetNFSe) return nfse_.get();
+    if (a == TabSheetOrdemCompra) return ordemCompra_.get();
     if (a == TabSheetViagem) return paginaViagem_.get();
     return nullptr;
 }

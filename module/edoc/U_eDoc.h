@@ -31,6 +31,7 @@ class NotasEDoc;
 class PaginaCTe;
 class PaginaMDFe;
 class PaginaNFSe;
+class PaginaOrdemCompra;
 class PaginaViagem;
 } // namespace EDoc
 namespace db {
@@ -103,9 +104,7 @@ public:
 
     // The grids of the other pages.
     ui::data::Grid* GridRomaneio = nullptr;
-    ui::data::Grid* GridOrdemCompra = nullptr;
     ui::data::GridDBTableView* DBTVRomaneio = nullptr;
-    ui::data::GridDBTableView* DBTVOrdemCompra = nullptr;
 
     // ---- Panels ------------------------------------------------------------------------
     // Certificate warning across the top.
@@ -142,7 +141,6 @@ public:
     // ---- Datasets ----------------------------------------------------------------------
     db::Query* Q_NFe = nullptr;
     db::Query* Q_Romaneio = nullptr;
-    db::Query* Q_OrdemCompra = nullptr;
     db::Query* Q_NFeSelecionada = nullptr;
     db::Query* Q_Observacoes = nullptr;
     db::Query* Q_ParametrosVendas = nullptr;
@@ -159,7 +157,6 @@ public:
     db::Query* Q_Parametros = nullptr;
     db::DataSource* DS_NFe = nullptr;
     db::DataSource* DS_Romaneio = nullptr;
-    db::DataSource* DS_OrdemCompra = nullptr;
     db::DataSource* DS_NFeSelecionada = nullptr;
     db::DataSource* DS_Observacoes = nullptr;
 
@@ -438,6 +435,7 @@ public:
     // Steps 1 to 3 without showing the screen; false (after the warning) when
     // there are no notes.
     bool preparaOrdemCompra(int id_ordem_compra);
+    EDoc::PaginaOrdemCompra& paginaOrdemCompra() { return *ordemCompra_; }
 
     // ---- Bank slips and the documents button (U_eDoc_boletos.cpp) ---------------------------
     // Entry after a send: the own slips or the slip-registration service by
@@ -561,6 +559,7 @@ private:
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
     std::unique_ptr<EDoc::NotasEDoc> notas_;
     std::unique_ptr<EDoc::PaginaNFSe> nfse_;
+    std::unique_ptr<EDoc::PaginaOrdemCompra> ordemCompra_;
     std::unique_ptr<EDoc::CTeEDoc> cte_;
     std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
     std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
@@ -612,5 +611,4 @@ extern const char* const SQL_eDoc_VerificaControle;
 
 // Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
 extern const char* const SQL_eDoc_Romaneio;
-// Purchase-order page: the notes of a livestock purchase order's settlements (parameter ID_ORDEM_COMPRA_GADO).
-extern const char* const SQL_eDoc_OrdemCompra;
+

@@ -11,6 +11,7 @@
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
@@ -469,6 +470,7 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
     if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
+    tela.paginaOrdemCompra().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
     tela.paginaNFSe().operacoes.enviar = [envio] {
         envio->enviaComControle([e = envio.get()] {
             if (e->ganchos.enviarNFSe) e->ganchos.enviarNFSe();

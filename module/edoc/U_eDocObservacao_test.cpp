@@ -7,6 +7,7 @@
 
 #include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "framework/testing/BancoTeste.h"
 #include "suitedb/testing/fixture.h"
@@ -36,7 +37,7 @@ protected:
     std::vector<NotaCriada> notas(const std::vector<const char*>& situacoes) {
         std::vector<NotaCriada> r;
         for (const char* s : situacoes) r.push_back(fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = s}));
-        db::Query* q = tela->Q_OrdemCompra;
+        db::Query* q = tela->paginaOrdemCompra().Q_OrdemCompra;
         q->close();
         q->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CODIGO_EMPRESA, 1 SEL\n"
                   "  FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.CODIGO_EMPRESA = :CODIGO_EMPRESA ORDER BY NF.ID_NOTA_FISCAL");

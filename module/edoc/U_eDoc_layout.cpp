@@ -10,7 +10,9 @@
 #include "Construcao.h"
 #include "U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/data/gridview.h"
@@ -27,7 +29,6 @@ struct Pagina {
 const Pagina kPaginas[] = {
     {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
     {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
-    {&TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::tabOrdemCompra, "TabSheetOrdemCompra", "Ordem de Compra"},
 };
 
 // A column of a list: field, title, width.
@@ -43,12 +44,6 @@ const Coluna kColunasNFe[] = {
     {"NOME_DEST", "Destinatário", 140},    {"VALOR_TOTAL", "Valor Total", 85},
     {"SITUACAO_NOTA", "Situação", 105},    {"MODO", "Modo", 75},
     {"PROTOCOLO", "Protocolo", 255},
-};
-const std::initializer_list<Coluna> kColunasNota = {
-    {"ID_NOTA_FISCAL", "ID", 60},       {"NUMERO_DOCUMENTO", "Documento", 80},
-    {"SERIE", "Série", 40},             {"NOME_DEST", "Destinatário", 220},
-    {"VALOR_TOTAL", "Valor Total", 90}, {"SITUACAO_NOTA", "Situação", 130},
-    {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
 };
 // The shipping-list notes add how each is charged and the list's billing marks.
 const std::initializer_list<Coluna> kColunasRomaneio = {
@@ -73,8 +68,6 @@ struct Grade {
 const Grade kGrades[] = {
     {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
      "GridRomaneio", "DBTVRomaneio", &kColunasRomaneio},
-    {&TF_eDoc::GridOrdemCompra, &TF_eDoc::DBTVOrdemCompra, &TF_eDoc::TabSheetOrdemCompra, &TF_eDoc::DS_OrdemCompra,
-     "GridOrdemCompra", "DBTVOrdemCompra", &kColunasNota},
 };
 
 // A label: member, name, caption, left, top, width (14 high).
@@ -220,6 +213,8 @@ void TF_eDoc::montaTela() {
     nfse_->montar();
     TabSheetNFSe = tabNFSe = nfse_->aba();
     for (std::size_t i = 1; i < std::size(kPaginas); ++i) aba(kPaginas[i]);
+    ordemCompra_->montar();
+    TabSheetOrdemCompra = tabOrdemCompra = ordemCompra_->aba();
     paginaViagem_->montar();
     TabSheetViagem = tabViagem = paginaViagem_->aba();
 
@@ -229,6 +224,7 @@ void TF_eDoc::montaTela() {
     Panel4->setHeight(28);
     Panel4->setBevelOuter(ui::BevelCut::None);
     Panel4->setVisible(false);
+    notas_->Panel4 = Panel4;
     GroupCancelamento = Cria<ui::GroupBox>(this, TabSheetNFe, "GroupCancelamento", "Cancelamento");
     GroupCancelamento->setAlign(ui::Align::Bottom);
     GroupCancelamento->setHeight(44);

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
@@ -100,11 +101,11 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             t.Q_Romaneio->setSql(SQL_eDoc_Romaneio);
             t.Q_Romaneio->open();
             // The purchase-order page on the demo's livestock order.
-            t.Q_OrdemCompra->close();
-            t.Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);
-            t.Q_OrdemCompra->paramByName("ID_ORDEM_COMPRA_GADO").setAsInteger(9201);
-            t.Q_OrdemCompra->open();
-            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
+            t.paginaOrdemCompra().Q_OrdemCompra->close();
+            t.paginaOrdemCompra().Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);
+            t.paginaOrdemCompra().Q_OrdemCompra->paramByName("ID_ORDEM_COMPRA_GADO").setAsInteger(9201);
+            t.paginaOrdemCompra().Q_OrdemCompra->open();
+            EXPECT_EQ(t.paginaOrdemCompra().Q_OrdemCompra->recordCount(), 2);
             // The NFS-e page on the demo's service notes, as its caller lists them.
             for (const auto& r : banco.session().query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
                                                        "WHERE ESPECIE = 'NFSE'").rows)

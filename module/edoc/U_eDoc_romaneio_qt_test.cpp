@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
@@ -86,7 +87,7 @@ TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_TRUE(t.TabSheetOrdemCompra->tabVisible());
-            EXPECT_EQ(t.Q_OrdemCompra->recordCount(), 2);
+            EXPECT_EQ(t.paginaOrdemCompra().Q_OrdemCompra->recordCount(), 2);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-OrdemCompraDemo"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_expedicao.h"
@@ -515,7 +516,7 @@ protected:
     }
     std::vector<std::pair<std::string, double>> listados() {
         std::vector<std::pair<std::string, double>> r;
-        db::Query* q = tela->Q_OrdemCompra;
+        db::Query* q = tela->paginaOrdemCompra().Q_OrdemCompra;
         for (q->first(); !q->eof(); q->next())
             r.emplace_back(q->fieldByName("TIPO").asString(), q->fieldByName("ID_NOTA_FISCAL").asFloat());
         return r;
@@ -542,7 +543,7 @@ TEST_F(PaginaOrdemCompra, NotasDosAcertosEncerradosOuJaTransmitidas) {
     EXPECT_EQ(listados(), esperado);
     EXPECT_TRUE(tela->TabSheetOrdemCompra->tabVisible());
     EXPECT_FALSE(tela->btnComprovante->visible());
-    EXPECT_FALSE(tela->DBTVOrdemCompra->columnByFieldName("ID_NOTA_FISCAL")->visible());
+    EXPECT_FALSE(tela->paginaOrdemCompra().DBTVOrdemCompra->columnByFieldName("ID_NOTA_FISCAL")->visible());
 }
 
 TEST_F(PaginaOrdemCompra, OrdemVaziaAvisa) {

@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
@@ -463,7 +464,7 @@ struct CasoPagina {
 
 TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     const CasoPagina casos[] = {
-        {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, false},
+        {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, false},
         {"romaneio", &TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, false},
         {"CT-e", &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, true},
         {"viagem", &TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, true},
@@ -506,7 +507,7 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
 // NF-e page does; other numbers stay as they are.
 TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
     const std::pair<const char*, ListaDaPagina> listas[] = {
-        {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.Q_OrdemCompra; }},
+        {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }},
         {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }},
         {"CT-e", [](TF_eDoc& t) { return t.cte().Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.cte().Q_Viagem; }},
         {"MDF-e", [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }},
@@ -645,17 +646,17 @@ TEST_F(EDocTeste, ReselecaoGuardaAsMarcas) {
     nota(e, "A");
     const NotaCriada ultima = nota(e, "C");
     TF_eDoc& t = novaTela();
-    listaDeNotas(t.Q_OrdemCompra, e);
+    listaDeNotas(t.paginaOrdemCompra().Q_OrdemCompra, e);
     mostraPagina(t.TabSheetOrdemCompra);
     // Marks the last note as well, then refreshes.
-    t.Q_OrdemCompra->locate("ID_NOTA_FISCAL", Variant(*ultima.nfe));
-    t.Q_OrdemCompra->edit();
-    t.Q_OrdemCompra->fieldByName("SEL").setValue(Variant(1));
-    t.Q_OrdemCompra->post();
+    t.paginaOrdemCompra().Q_OrdemCompra->locate("ID_NOTA_FISCAL", Variant(*ultima.nfe));
+    t.paginaOrdemCompra().Q_OrdemCompra->edit();
+    t.paginaOrdemCompra().Q_OrdemCompra->fieldByName("SEL").setValue(Variant(1));
+    t.paginaOrdemCompra().Q_OrdemCompra->post();
     db::Query* s = t.selecionarNFe();
     EXPECT_EQ(s->recordCount(), 2);
     t.reselecionarNFe(s);
-    EXPECT_EQ(marcas(t.Q_OrdemCompra), (std::vector<int>{0, 1, 0, 1}));
+    EXPECT_EQ(marcas(t.paginaOrdemCompra().Q_OrdemCompra), (std::vector<int>{0, 1, 0, 1}));
     (void)d;
     // On the NF-e page a cancelled note shows the cancellation group.
     TF_eDoc& nfe = *tela;
@@ -675,7 +676,7 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
     } casos[] = {
         {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
+        {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe, true, false, false},
         {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, true, false, false},
         {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
@@ -856,7 +857,7 @@ TEST_F(EDocTeste, ObservacoesAvisamSemSelecaoOuSemNotaEmDigitacao) {
     const int e = empresa(0);
     nota(e, "A");
     TF_eDoc& t = novaTela();
-    listaDeNotas(t.Q_OrdemCompra, e);
+    listaDeNotas(t.paginaOrdemCompra().Q_OrdemCompra, e);
     mostraPagina(t.TabSheetOrdemCompra);
     ui.onMessage("Selecione uma nota para prosseguir!").ofType(ui::MsgDlgType::Warning);
     t.btnObservacoesCompraGado->click();
@@ -877,7 +878,7 @@ TEST_F(EDocTeste, ObservacoesGravamEmCadaNotaSelecionada) {
     banco.executa("UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = 'Carga frágil' WHERE ID_CTE = :1",
                   {Variant(*d1.nfe)});
     TF_eDoc& t = novaTela();
-    listaDeNotas(t.Q_OrdemCompra, e);
+    listaDeNotas(t.paginaOrdemCompra().Q_OrdemCompra, e);
     mostraPagina(t.TabSheetOrdemCompra);
     ui.onModal("F_eDocObservacao").verify([&](ui::Form& f) {
         EXPECT_EQ(t.Q_Observacoes->recordCount(), 1);
@@ -909,7 +910,7 @@ TEST_F(EDocTeste, ObservacoesQueNaoGravamDeixamTudoComoEstava) {
                   "SEQUENCIAL_NOTA_ENTRADA = :1",
                   {Variant(d.sequencial)});
     TF_eDoc& t = novaTela();
-    listaDeNotas(t.Q_OrdemCompra, e);
+    listaDeNotas(t.paginaOrdemCompra().Q_OrdemCompra, e);
     mostraPagina(t.TabSheetOrdemCompra);
     ui.onModal("F_eDocObservacao").verify([&](ui::Form& f) {
         dynamic_cast<TF_eDocObservacao&>(f).DBMemoObservacoes->setText("Descartada");

@@ -121,6 +121,17 @@ protected:
         banco.executa("UPDATE VELTA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_ITEM_PEDIDO = :1 WHERE SEQUENCIAL_ITEM_PEDIDO = :2",
                       {Variant(para), Variant(de)});
     }
+    // The grid of two NF-e of orders 900 (two boxes) and 901 (one box) with
+    // the free destinations 6001, 6002 and 6003, shown with a justification.
+    void gradeDeDuasNotas() {
+        parametros(1, 0);
+        notas(2, 2);
+        caixas(900, 2);
+        caixas(901, 1);
+        for (long long p : {6001, 6002, 6003}) pedidoDestino(p);
+        dlg->FormShow(dlg);
+        dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    }
     void novoFaturamento() {
         dlg->rdbNovoFaturamento->setChecked(true);
         dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
@@ -547,13 +558,7 @@ constexpr const char* kRestaram = "restaram itens da expedição";
 
 TEST_P(CancelamentoGrade, CadaCaminhoDaGrade) {
     const CasoGrade& c = GetParam();
-    parametros(1, 0);
-    notas(2, 2);
-    caixas(900, 2);
-    caixas(901, 1);
-    for (long long p : {6001, 6002, 6003}) pedidoDestino(p);
-    dlg->FormShow(dlg);
-    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    gradeDeDuasNotas();
     if (c.novoFaturamento) novoFaturamento();
     ASSERT_TRUE(dlg->pnlDocumentosItensLeitor->visible());
     for (const char* m : c.mensagens) ui.onMessageContaining(m).answer(ui::mrOk);
@@ -663,13 +668,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, CancelamentoGrade, ::testing::ValuesIn(kCasosGra
 // Enter: the boxes come home to 900, and OK waits for a complete transfer to
 // a valid destination.
 TEST_F(Cancelamento, DestinoTrocadoDevolveAsCaixasEOkEsperaATransferencia) {
-    parametros(1, 0);
-    notas(2, 2);
-    caixas(900, 2);
-    caixas(901, 1);
-    for (long long p : {6001, 6002, 6003}) pedidoDestino(p);
-    dlg->FormShow(dlg);
-    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    gradeDeDuasNotas();
     novoFaturamento();
     ui.onMessage(kConcluida).answer(ui::mrOk).times(2);
     digita(1, 2, "6001");

@@ -617,8 +617,10 @@ void validarSeriePessoaFisica(const std::string& tipoPessoa, const std::string& 
 // ---- The builder -------------------------------------------------------------------
 
 TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
-    prepara(Q_UsuarioPreferencias, "SELECT IMPRESSORA, UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS\n"
-                                   " WHERE UPPER(USUARIO) = UPPER(USER)");
+    // The preference row of the user's entity (the employee whose user name is the database user).
+    prepara(Q_UsuarioPreferencias, "SELECT P.IMPRESSORA, P.UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS P\n"
+                                   "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
+                                   " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))");
     prepara(Q_ParametrosVendas,
             "SELECT P.NAO_ENVIAR_TRANSP_OP_INTERMUN, E.TIPO_PESSOA\n"
             "  FROM VELTA_FIS.EMPRESA E\n"

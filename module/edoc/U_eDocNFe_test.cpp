@@ -115,9 +115,14 @@ protected:
         EXPECT_EQ(esperado.str(), texto) << nome;
     }
 
+    // The preference row of the user's entity (the user an employee of entity 4321).
     void preferencia(int uso, const std::string& impressora) {
-        f.linha("VELTA.USUARIO_PREFERENCIAS", {"USUARIO", "IMPRESSORA", "UTILIZA_IMPRESSAO_EDOC"},
-                {Variant("TESTE"), Variant(impressora), Variant(uso)});
+        if (valor("SELECT COUNT(*) FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = 'TESTE'").toInt() == 0)
+            f.linha("VELTA_RH.FUNCIONARIO", {"CODIGO_FUNCIONARIO", "NOME", "USERNAME", "ID_ENTIDADE"},
+                    {Variant(9001), Variant("USUARIO TESTE"), Variant("TESTE"), Variant(4321)});
+        f.linha("VELTA.USUARIO_PREFERENCIAS", {"ID_USUARIO_PREFERENCIAS", "ID_ENTIDADE", "IMPRESSORA",
+                                               "UTILIZA_IMPRESSAO_EDOC"},
+                {Variant(1), Variant(4321), Variant(impressora), Variant(uso)});
     }
     void parametrosNFe(int empresa, int enviaHash, const std::string& idCsrt) {
         f.linha("VELTA_NFE.PARAMETROS",

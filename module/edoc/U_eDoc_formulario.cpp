@@ -57,8 +57,11 @@ const char* const kSqlLayout =
     "SELECT L.DESCRICAO, L.LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L\n"
     " WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL";
 
+// The printer of the user's entity (the employee whose user name is the database user).
 const char* const kSqlImpressoraPreferida =
-    "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
+    "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P\n"
+    "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
+    " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))";
 
 // The text of a field, blanks around it cut.
 std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }

@@ -122,9 +122,12 @@ protected:
 };
 
 TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
-    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (USUARIO, IMPRESSORA, UTILIZA_IMPRESSAO_EDOC) "
-                  "VALUES (:1, ' Matricial Expedição ', 0)",
+    // The user is the employee of entity 4321, whose preference row names the printer.
+    banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ID_ENTIDADE) "
+                  "VALUES (1, 'USUARIO TESTE', :1, 4321)",
                   {Variant(banco.usuario())});
+    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, IMPRESSORA, "
+                  "UTILIZA_IMPRESSAO_EDOC) VALUES (1, 4321, ' Matricial Expedição ', 0)");
     const NotaCriada n = nota();
     banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET VALOR_TOTAL = 2500.07 WHERE ID_NOTA_FISCAL = :1",
                   {Variant(*n.nfe)});

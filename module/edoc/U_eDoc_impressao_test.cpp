@@ -616,4 +616,16 @@ TEST_F(ImpressaoTeste, ImpressoraPreferidaGravadaELida) {
     }
 }
 
+// A user who is no employee has no entity to keep a preference row by: the
+// close writes none (no row without its entity).
+TEST_F(ImpressaoTeste, UsuarioSemEntidadeNaoGravaPreferencia) {
+    const NotaCriada n = nota("A");
+    TF_eDoc& t = telaNaNota(n);
+    t.carregarPreferenciasImpressao();
+    EXPECT_FALSE(t.CheckUtilizaImpressaoEdoc->checked());
+    t.CheckUtilizaImpressaoEdoc->toggle();
+    t.gravarPreferenciasImpressao();
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.USUARIO_PREFERENCIAS"), 0);
+}
+
 } // namespace

@@ -180,8 +180,10 @@ void GerenciadorNFSe::gerarNFSe(TNFe& rNFe) {
 }
 
 void GerenciadorNFSe::linhaImpressoraNFSe(std::vector<std::string>& linhas) {
-    auto q = framework::ConsultaModulo("SELECT IMPRESSORA, UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS\n"
-                                       " WHERE UPPER(USUARIO) = UPPER(USER)",
+    // The preference row of the user's entity (the employee whose user name is the database user).
+    auto q = framework::ConsultaModulo("SELECT P.IMPRESSORA, P.UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS P\n"
+                                       "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
+                                       " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))",
                                        "Q_UsuarioPreferencias");
     q->open();
     if (q->isEmpty()) return;

@@ -130,7 +130,11 @@ void TF_CartaCorrecaoEletronica::enviarCCE(ui::Component*) {
         if (campos.size() > 2) exibirLog(campos[2], ui::clBlack);
         const std::string situacao = campos.size() > 3 ? core::trim(campos[3]) : std::string();
         if (situacao != "AUTORIZADA") {
-            falhaEnvio({});
+            // Without a situation (a key the gateway does not know) its reply is the red line.
+            const std::string resposta = core::trim(r);
+            falhaEnvio(!situacao.empty() ? std::string()
+                       : !resposta.empty() ? resposta
+                                           : std::string("A consulta da NFe no Manager eDoc não retornou a situação."));
             return;
         }
     } catch (const std::exception& e) {

@@ -50,9 +50,13 @@ void Executar(const std::string& sql, std::initializer_list<std::pair<const char
 
 using campos_consulta::numero;
 
+// The product shows its code zero-filled to eight digits when the code is
+// all digits, as it stands otherwise ("P1").
 constexpr const char* kSqlPedido =
     "SELECT 'LUGAR' TIPO, L.ID_ITEM_PEDIDO_LOTE, L.SEQUENCIAL_ITEM_PEDIDO, L.NUMERO_CAIXA, L.SEQUENCIAL_PRODUTO, "
-    "SUBSTR(LPAD(PR.CODIGO_PRODUTO, 8, '0') || ' - ' || PR.DESCRICAO, 1, 250) PRODUTO, L.PESO, L.DATA_PRODUCAO, "
+    "SUBSTR(CASE WHEN NVL(LENGTH(LTRIM(PR.CODIGO_PRODUTO, '0123456789')), 0) = 0 "
+    "THEN LPAD(PR.CODIGO_PRODUTO, 8, '0') ELSE PR.CODIGO_PRODUTO END || ' - ' || PR.DESCRICAO, 1, 250) PRODUTO, "
+    "L.PESO, L.DATA_PRODUCAO, "
     "L.QUANTIDADE, IP.SEQUENCIAL_PRODUTO PRODUTO_PEDIDO, L.SEQUENCIAL_PRODUTO PRODUTO_EXPEDIDO, "
     "(SELECT MAX(NVL(T.CODIGO_SIF, E.CODIGO_SIF)) FROM VELTA_PCP.LOTE_ENTRADA E "
     "LEFT JOIN VELTA_PCP.ITEM_TABELA_PCP T ON T.ID_ITEM_TABELA_PCP = E.ID_ITEM_TABELA_PCP "

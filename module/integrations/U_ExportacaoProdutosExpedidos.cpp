@@ -103,7 +103,7 @@ TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(ui::Component* AO
             int largura;
         };
         for (const Coluna& c : {Coluna{"NUMERO_CAIXA", "Número Caixa", 92}, Coluna{"PRODUTO", "Produto", 150},
-                                Coluna{"DATA_PRODUCAO", "Data Produção", 92}, Coluna{"PESO", "Peso", 60},
+                                Coluna{"DATA_PRODUCAO", "Data Produção", 136}, Coluna{"PESO", "Peso", 60},
                                 Coluna{"QUANTIDADE", "Qtde", 40}, Coluna{"CODIGO_SIF", "SIF", 40},
                                 Coluna{"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 90}})
             grade->addColumn(c.campo, c.titulo)->setWidth(c.largura);

@@ -494,6 +494,70 @@ TEST_F(DocumentoViagem, ODocumentoDaViagemEOCodigoGravado) {
     EXPECT_TRUE(t->vViagemFaturada);
 }
 
+// An order shipped to another customer than the one billed: its place, its
+// CT-e and the destination are the shipment customer's.
+TEST_F(DocumentoViagem, OClienteDaRemessaFazOLocalEOsConhecimentos) {
+    executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, "
+            "ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, LATITUDE, LONGITUDE, CODIGO_MUNICIPIO_IBGE) VALUES "
+            "(504, 901, 'SUPERMERCADO TOCANTINS LTDA', 'SUPERMERCADO TOCANTINS', '66.777.888/0001-99', "
+            "'QUADRA 104 NORTE', '5', 'PLANO DIRETOR NORTE', 'PALMAS', 'TO', '77006-020', '-10.1840', '-48.3336', "
+            "'1721000')");
+    executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = 504, ORDEM_CARREGAMENTO = 1 "
+            "WHERE SEQUENCIAL_PEDIDO = 7001");
+    executa("UPDATE VELTA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = 3 WHERE SEQUENCIAL_PEDIDO = 7002");
+    auto t = abreTela();
+    const std::string conhecimentos = R"("conhecimentos":[{"vlco_numero":"555","vlco_valor":"150,5",
+        "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}])";
+    const std::string esperado = nlohmann::ordered_json::parse(R"({"viagem":[{
+        "viag_codigo_externo":"900","viag_ttra_codigo":"2","viag_pgpg_codigo":"5",
+        "documento_transportador":"12345678000190","viag_valor_carga":"1500.25",
+        "veiculos":[{"placa":"ABC1D23"}],"motoristas":[{"cpf_moto":"12345678901"}],
+        "viag_previsao_inicio":"2024-03-10T12:10:00.000Z","viag_previsao_fim":"2024-03-11T12:00:00.000Z",
+        "coordenadas":"abc~12",
+        "origem":{"vloc_descricao":"VELTA ALIMENTOS","logradouro":"RUA DAS INDUSTRIAS","complemento":"",
+                  "cep":"87000-000","numero":"100","bairro":"DISTRITO INDUSTRIAL","cida_descricao_ibge":"MARINGA",
+                  "sigla_estado":"PR","pais":"","refe_latitude":"-23.4100","refe_longitude":"-51.9300"},
+        "locais":[
+          {"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"QUADRA 104 NORTE,5","complemento":"",
+           "cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE","cida_descricao_ibge":"1721000",
+           "sigla_estado":"TO","pais":"","refe_latitude":"-10.1840","refe_longitude":"-48.3336",)" +
+                                                               conhecimentos + R"(},
+          {"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA,1000","complemento":"","cep":"01310100",
+           "numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
+           "refe_latitude":"-23.5614","refe_longitude":"-46.6559"}],
+        "destino":{"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"QUADRA 104 NORTE","complemento":"",
+           "cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE","cida_descricao_ibge":"1721000",
+           "sigla_estado":"TO","pais":"","refe_latitude":"-10.1840","refe_longitude":"-48.3336",)" +
+                                                               conhecimentos + R"(}
+        }]})")
+                                      .dump(2);
+    EXPECT_EQ(t->DocumentoViagemTrafegus(), esperado);
+}
+
+// Only a load that is not cancelled and has outgoing invoices makes a trip.
+TEST_F(DocumentoViagem, CargaCanceladaOuSemNotasNaoFazViagem) {
+    struct Caso {
+        const char* nome;
+        const char* ajuste;
+        std::size_t viagens;
+    };
+    const Caso casos[] = {
+        {"load as it is", "UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = NULL", 1},
+        {"cancelled load", "UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = 'C'", 0},
+        {"invoices cancelled", "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C'", 0},
+        {"incoming invoices only", "UPDATE VELTA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0", 0},
+    };
+    auto t = abreTela();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa("UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = NULL");
+        executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', TIPO_DOCUMENTO = 1");
+        executa(c.ajuste);
+        const auto d = nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus());
+        EXPECT_EQ(d["viagem"].size(), c.viagens);
+    }
+}
+
 TEST_F(DocumentoViagem, SoUmaListaDeErrosNaResposta) {
     servico.rota("POST", "/api/viagem", {.status = 400, .corpo = R"({"error":["Veículo sem rastreador"]})"});
     auto t = abreTela();

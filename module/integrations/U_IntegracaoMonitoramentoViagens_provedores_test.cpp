@@ -27,6 +27,7 @@ protected:
         executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'T'");
         transportadorEAjudante();
         recursosTrafegus();
+        notaDeSaida();
     }
     std::unique_ptr<Tela> telaAutenticada() {
         auto t = abreTela();
@@ -284,6 +285,7 @@ protected:
 };
 
 TEST_F(Maquina, EstadoDoRomaneioPorProvedorStatusEAcao) {
+    notaDeSaida();
     struct Caso {
         const char* layout;
         int status;

@@ -346,7 +346,8 @@ public:
 protected:
     // One action of a button: actionButton, the context cleared, the
     // dispatcher with the layout letter; an exception becomes one black line
-    // and one log row.
+    // and one log row (with 999 in place of a success status, so that a
+    // failed step is never logged as concluded).
     void ExecutaAcao(const std::string& acao,
                      std::string (TF_IntegracaoMonitoramentoViagens::*dispatcher)(double, const std::string&));
     // The registry row of a resource (Q_ParametrosIntegracao reopened).

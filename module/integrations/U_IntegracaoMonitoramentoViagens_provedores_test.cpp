@@ -391,6 +391,27 @@ TEST_F(Maquina, PathfindConfirmaTodosOsPontosELiberacaoPendente) {
     EXPECT_EQ(linhasVermelhas(*t3).back(), R"(statuscode: 409 error: {"status":"RUNNING"})");
 }
 
+// A failed step is logged as pending, also when the provider answered with a
+// success status the step does not take: the release answered 200, not 202.
+TEST_F(Maquina, LiberacaoRespondida200FicaPendenteNoLog) {
+    executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P'");
+    servico.rota("POST", "/api/rota/R7001/liberar", {.status = 200, .corpo = R"({"ok":true})"});
+    auto t = abreTela();
+    t->btn_EnviaClick(t.get());
+    EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
+    EXPECT_EQ(t->vStatusCode, 200);
+    EXPECT_EQ(linhasVermelhas(*t).back(), R"(Atenção! Falha na Liberação da Viagem - {"ok":true})");
+    const auto l = logs();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().recurso, "consultarliberacaoViagem");
+    EXPECT_EQ(l.back().identificador, "Liberação de Viagem Pendente INCLUSÃO");
+    EXPECT_EQ(l.back().situacao, "Integração Pendente (Falha)");
+    EXPECT_EQ(l.back().resolve, 1);
+    // The confirmation before it stays concluded.
+    EXPECT_EQ(l[l.size() - 2].recurso, "confirmarCarregamento");
+    EXPECT_EQ(l[l.size() - 2].situacao, "Integração Concluida");
+}
+
 } // namespace
 
 namespace {

@@ -291,6 +291,12 @@ public:
     bool enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso);
     bool localizarTransportadora(double AIdAPI, const std::string& ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
+    // The two alterations of the Ravex registrations (no code of the module
+    // calls them): the current order's customer as a reference point (PUT to
+    // the resource + its provider id) and the current routing vehicle (PUT to
+    // the resource + the equipment's provider id).
+    bool alterarPontoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
     db::Query *Q_TipoVeiculo = nullptr, *Q_Veiculo = nullptr;
     // Q_TipoVeiculo and Q_Veiculo for the order-routing screen's vehicle.
     void AbreVeiculoRoteirizacao();

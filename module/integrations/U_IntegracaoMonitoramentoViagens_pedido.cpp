@@ -146,26 +146,37 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
     return ExecutaRecurso("enviarGrupoReferencia", AIdAPI, ARecurso, c);
 }
 
+namespace {
+
+// The reference point of the order's customer, the members up to the group.
+std::vector<monitoramento::Membro> pontoReferencia(const db::Query* pedido) {
+    auto p = [&](const char* c) { return textoDaLinha(pedido, c); };
+    return {{"codigo", Tipo::Texto, p("CODIGO_CLIENTE")},
+            {"tipoPessoa", Tipo::Texto, "F"},
+            {"cnPjCpf", Tipo::Texto, p("CGC")},
+            {"numeroIdentificacao", Tipo::Texto, p("INSCRICAO_ESTADUAL")},
+            {"nome", Tipo::Texto, p("RAZAO_SOCIAL")},
+            {"telefone", Tipo::Texto, p("TELEFONE")},
+            {"email", Tipo::Texto, p("E_MAIL")},
+            {"contato", Tipo::Texto, p("E_MAIL")},
+            {"endereco", Tipo::Texto, p("ENDERECO")},
+            {"complemento", Tipo::Vazio},
+            {"bairro", Tipo::Texto, p("BAIRRO")},
+            {"cep", Tipo::Texto, p("CEP")},
+            {"latitude", Tipo::Texto, p("LATITUDE")},
+            {"longitude", Tipo::Texto, p("LONGITUDE")},
+            {"grupoReferenciaId", Tipo::Texto, p("GRUPOREFERENCIAID")}};
+}
+
+} // namespace
+
 bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, const std::string& ARecurso) {
     auto p = [&](const char* c) { return textoDaLinha(Q_Pedido, c); };
+    std::vector<monitoramento::Membro> membros = pontoReferencia(Q_Pedido);
+    membros.push_back({"cidadeId", Tipo::Texto, p("ID_CIDADE_RAVEX")});
     Chamada c;
     c.linhaInicial = "Enviando Ponto de Referencia...";
-    c.corpo = monitoramento::CorpoJson({{"codigo", Tipo::Texto, p("CODIGO_CLIENTE")},
-                                        {"tipoPessoa", Tipo::Texto, "F"},
-                                        {"cnPjCpf", Tipo::Texto, p("CGC")},
-                                        {"numeroIdentificacao", Tipo::Texto, p("INSCRICAO_ESTADUAL")},
-                                        {"nome", Tipo::Texto, p("RAZAO_SOCIAL")},
-                                        {"telefone", Tipo::Texto, p("TELEFONE")},
-                                        {"email", Tipo::Texto, p("E_MAIL")},
-                                        {"contato", Tipo::Texto, p("E_MAIL")},
-                                        {"endereco", Tipo::Texto, p("ENDERECO")},
-                                        {"complemento", Tipo::Vazio},
-                                        {"bairro", Tipo::Texto, p("BAIRRO")},
-                                        {"cep", Tipo::Texto, p("CEP")},
-                                        {"latitude", Tipo::Texto, p("LATITUDE")},
-                                        {"longitude", Tipo::Texto, p("LONGITUDE")},
-                                        {"grupoReferenciaId", Tipo::Texto, p("GRUPOREFERENCIAID")},
-                                        {"cidadeId", Tipo::Texto, p("ID_CIDADE_RAVEX")}});
+    c.corpo = monitoramento::CorpoJson(membros);
     c.pendente = "Envio de Ponto de Referência Pendente";
     c.linhaFalha = "Atenção! Falha no Envio do Ponto de Referência - ";
     c.linhaFalhaFim = ", verifique no console de integração";
@@ -179,6 +190,28 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
         return d;
     };
     return ExecutaRecurso("enviarPontoReferencia", AIdAPI, ARecurso, c);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, const std::string& ARecurso) {
+    Chamada c;
+    c.linhaInicial = "Alterando Ponto de Referência...";
+    c.sufixo = textoDaLinha(Q_Pedido, "PONTOREFERENCIAID");
+    c.corpo = monitoramento::CorpoJson(pontoReferencia(Q_Pedido));
+    c.pendente = TextoRomaneio();
+    c.linhaFalha = "Atenção! Falha na Alteração do Ponto de Referência - ";
+    c.avalia = [&](int status, const std::string& texto) {
+        if (status != 200 || getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
+        // The alteration keeps the provider's "id" of the point.
+        const std::string ponto = getCamposJsonString(texto, "id");
+        return Desfecho{.tipo = Desfecho::Sucesso,
+                        .linha = "Ponto de Referência alterado com sucesso...",
+                        .atualizacao = "UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :ID WHERE CODIGO_CLIENTE = :C",
+                        .valores = {{"ID", idOuNulo(ponto)}, {"C", core::Variant(vCodigoCliente)}},
+                        .identificador = "Update de Ponto de Referência Concluído",
+                        .chave = ponto,
+                        .idProvedor = ponto};
+    };
+    return ExecutaRecurso("alterarPontoReferencia", AIdAPI, ARecurso, c);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const std::string& ARecurso) {

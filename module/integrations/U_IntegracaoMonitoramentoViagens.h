@@ -45,7 +45,8 @@ void DefineLogEDoc(LogEDoc log);
 const LogEDoc& LogEDocAtual();
 
 // The provider's application code sent as "X-App-Trafegus" (setting
-// VELTA_NOTASENTRADA_TRAFEGUS_APP); empty when not configured.
+// VELTA_NOTASENTRADA_TRAFEGUS_APP); empty when not configured, and then no
+// Trafegus request is sent (a red line says so and the operation fails).
 std::string CodigoAplicacaoTrafegus();
 
 // How a failed operation ends.

@@ -78,6 +78,33 @@ TEST_F(Trafegus, TransportadorEncontradoOuCadastrado) {
     EXPECT_EQ(l[1].identificador, "EnviarTransportador Romaneio: 900 INCLUSÃO");
 }
 
+// Without the provider's application code no Trafegus request is sent: the
+// red line says so and the operation takes its failure path.
+TEST_F(Trafegus, SemOCodigoDaAplicacaoNadaEEnviado) {
+    for (const char* codigo : {static_cast<const char*>(nullptr), "  "}) {
+        SCOPED_TRACE(codigo ? "blank" : "unset");
+        if (codigo) ::setenv("VELTA_NOTASENTRADA_TRAFEGUS_APP", codigo, 1);
+        else ::unsetenv("VELTA_NOTASENTRADA_TRAFEGUS_APP");
+        servico.limpaRequisicoes();
+        auto t = abreTela();
+        t->btn_EnviaClick(t.get());
+        EXPECT_TRUE(servico.requisicoes().empty());
+        const auto v = linhasVermelhas(*t);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_EQ(v[0], "Atenção, código da aplicação Trafegus não configurado (VELTA_NOTASENTRADA_TRAFEGUS_APP): a "
+                        "requisição não foi enviada");
+        EXPECT_EQ(v[1], "Atenção! Falha na Busca de Veículo - ");
+        EXPECT_EQ(t->vRecurso, "BuscarVeiculo");
+        // The trip's cancellation neither.
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 1, ID_VIAGEM_TRAFEGUS = '4455'");
+        t->actionButton = "Cancela";
+        EXPECT_FALSE(t->CancelarViagem(1, "cancelarViagem"));
+        EXPECT_TRUE(servico.requisicoes().empty());
+        EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = NULL, ID_VIAGEM_TRAFEGUS = NULL");
+    }
+}
+
 TEST_F(Trafegus, RespostasDoCadastroDoMotorista) {
     struct Caso {
         const char* nome;

@@ -20,6 +20,8 @@ using monitoramento::Tipo;
 #define VELTA_DIGITOS(x) \
     "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(" x ", '(', ''), ')', ''), '-', ''), ' ', ''), '.', ''), '/', '')"
 
+// The order with the customer it is delivered to (its shipment customer when
+// it has one) and its delivery place.
 constexpr const char* kPedido =
     "SELECT P.SEQUENCIAL_PEDIDO, P.DATA_ENTREGA, P.DATA_PEDIDO DATA_EMISSAO, "
     "       (SELECT SUM(NVL(I.QUANTIDADE, 0) * NVL(I.VALOR_UNITARIO, 0)) FROM VELTA_VEN.ITEM_PEDIDO I "
@@ -38,7 +40,7 @@ constexpr const char* kPedido =
     "       P.ID_INTEGRACAO_RAVEX PED_INTEGRACAO_RAVEX, NVL(LE.UF, C.UF) UF, NVL(LE.CIDADE, C.CIDADE) CIDADE, "
     "       P.ID_LOCAL_ENTREGA SEQUENCIAL_LOCAL_ENTREGA "
     "  FROM VELTA_VEN.PEDIDO P "
-    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE "
+    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NVL(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) "
     "  LEFT JOIN VELTA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = C.ID_ENTIDADE "
     "  LEFT JOIN VELTA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE "
     "  LEFT JOIN VELTA_FIN.LOCAL_ENTREGA LE ON LE.ID_LOCAL_ENTREGA = P.ID_LOCAL_ENTREGA "
@@ -81,11 +83,12 @@ bool nulo(const db::Query* q, const char* c) {
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 std::string id(double v) { return core::floatToStr(v); }
 
-// Status 200 and "success" true; the reply's "data" to the column.
-Desfecho sucesso(int status, const std::string& texto, const char* sql, const char* chave, core::Variant valor) {
+// Status 200 and "success" true; the reply's "data" (or the member named) to the column.
+Desfecho sucesso(int status, const std::string& texto, const char* sql, const char* chave, core::Variant valor,
+                 const char* membro = "data") {
     if (status != 200 || Tela::getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
     Desfecho d{.tipo = Desfecho::Sucesso, .atualizacao = sql};
-    d.idProvedor = Tela::getCamposJsonString(texto, "data");
+    d.idProvedor = Tela::getCamposJsonString(texto, membro);
     d.valores = {{"ID", idOuNulo(d.idProvedor)}, {chave, std::move(valor)}};
     return d;
 }
@@ -200,16 +203,14 @@ bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, co
     c.pendente = TextoRomaneio();
     c.linhaFalha = "Atenção! Falha na Alteração do Ponto de Referência - ";
     c.avalia = [&](int status, const std::string& texto) {
-        if (status != 200 || getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
         // The alteration keeps the provider's "id" of the point.
-        const std::string ponto = getCamposJsonString(texto, "id");
-        return Desfecho{.tipo = Desfecho::Sucesso,
-                        .linha = "Ponto de Referência alterado com sucesso...",
-                        .atualizacao = "UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :ID WHERE CODIGO_CLIENTE = :C",
-                        .valores = {{"ID", idOuNulo(ponto)}, {"C", core::Variant(vCodigoCliente)}},
-                        .identificador = "Update de Ponto de Referência Concluído",
-                        .chave = ponto,
-                        .idProvedor = ponto};
+        Desfecho d = sucesso(status, texto,
+                             "UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :ID WHERE CODIGO_CLIENTE = :C", "C",
+                             core::Variant(vCodigoCliente), "id");
+        d.linha = "Ponto de Referência alterado com sucesso...";
+        d.identificador = "Update de Ponto de Referência Concluído";
+        d.chave = d.idProvedor;
+        return d;
     };
     return ExecutaRecurso("alterarPontoReferencia", AIdAPI, ARecurso, c);
 }

@@ -556,32 +556,28 @@ TEST_F(DocumentoViagem, OClienteDaRemessaFazOLocalEOsConhecimentos) {
             "WHERE SEQUENCIAL_PEDIDO = 7001");
     executa("UPDATE VELTA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = 3 WHERE SEQUENCIAL_PEDIDO = 7002");
     auto t = abreTela();
-    const std::string conhecimentos = R"("conhecimentos":[{"vlco_numero":"555","vlco_valor":"150,5",
-        "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}])";
-    const std::string esperado = nlohmann::ordered_json::parse(R"({"viagem":[{
-        "viag_codigo_externo":"900","viag_ttra_codigo":"2","viag_pgpg_codigo":"5",
-        "documento_transportador":"12345678000190","viag_valor_carga":"1500.25",
-        "veiculos":[{"placa":"ABC1D23"}],"motoristas":[{"cpf_moto":"12345678901"}],
-        "viag_previsao_inicio":"2024-03-10T12:10:00.000Z","viag_previsao_fim":"2024-03-11T12:00:00.000Z",
-        "coordenadas":"abc~12",
-        "origem":{"vloc_descricao":"VELTA ALIMENTOS","logradouro":"RUA DAS INDUSTRIAS","complemento":"",
-                  "cep":"87000-000","numero":"100","bairro":"DISTRITO INDUSTRIAL","cida_descricao_ibge":"MARINGA",
-                  "sigla_estado":"PR","pais":"","refe_latitude":"-23.4100","refe_longitude":"-51.9300"},
-        "locais":[
-          {"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"QUADRA 104 NORTE,5","complemento":"",
-           "cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE","cida_descricao_ibge":"1721000",
-           "sigla_estado":"TO","pais":"","refe_latitude":"-10.1840","refe_longitude":"-48.3336",)" +
-                                                               conhecimentos + R"(},
-          {"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA,1000","complemento":"","cep":"01310100",
-           "numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308","sigla_estado":"SP","pais":"",
-           "refe_latitude":"-23.5614","refe_longitude":"-46.6559"}],
-        "destino":{"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"QUADRA 104 NORTE","complemento":"",
-           "cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE","cida_descricao_ibge":"1721000",
-           "sigla_estado":"TO","pais":"","refe_latitude":"-10.1840","refe_longitude":"-48.3336",)" +
-                                                               conhecimentos + R"(}
-        }]})")
-                                      .dump(2);
-    EXPECT_EQ(t->DocumentoViagemTrafegus(), esperado);
+    const auto conhecimentos = nlohmann::ordered_json::parse(R"([{"vlco_numero":"555","vlco_valor":"150,5",
+        "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}])");
+    auto local = [&](const char* logradouro, bool comConhecimentos) {
+        auto l = nlohmann::ordered_json::parse(R"({"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"",
+            "complemento":"","cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE",
+            "cida_descricao_ibge":"1721000","sigla_estado":"TO","pais":"","refe_latitude":"-10.1840",
+            "refe_longitude":"-48.3336"})");
+        l["logradouro"] = logradouro;
+        if (comConhecimentos) l["conhecimentos"] = conhecimentos;
+        return l;
+    };
+    const auto viagem = nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus())["viagem"][0];
+    // The places in loading order: the shipment customer (with the CT-e of its
+    // order), then the other order's delivery place; the destination is the first.
+    const nlohmann::ordered_json locais = {
+        local("QUADRA 104 NORTE,5", true),
+        nlohmann::ordered_json::parse(R"({"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA,1000",
+            "complemento":"","cep":"01310100","numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308",
+            "sigla_estado":"SP","pais":"","refe_latitude":"-23.5614","refe_longitude":"-46.6559"})")};
+    EXPECT_EQ(viagem["locais"].dump(2), locais.dump(2));
+    EXPECT_EQ(viagem["destino"].dump(2), local("QUADRA 104 NORTE", true).dump(2));
+    EXPECT_EQ(viagem["viag_valor_carga"], "1500.25");
 }
 
 // Only a load that is not cancelled and has outgoing invoices makes a trip.

@@ -315,6 +315,24 @@ TEST_F(Pedido, ClienteProdutosPedidoEItens) {
     EXPECT_NE(linhas(*t, false).back(), "Pedido integrado com sucesso...");
 }
 
+// An order shipped to another customer registers that customer's point.
+TEST_F(Pedido, OClienteDaRemessaEOPontoDeReferencia) {
+    executa("UPDATE VELTA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = 'G-3'");
+    executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, CIDADE, ENDERECO, "
+            "NUMERO, CEP, SEQUENCIAL_TIPO_CLIENTE, ID_CIDADE_RAVEX) VALUES (502, 801, 'FILIAL PALMAS', "
+            "'44.555.666/0002-58', 'TO', 'PALMAS', 'QUADRA 104', '5', '77006-020', 3, 'CID-TO')");
+    executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = 502 WHERE SEQUENCIAL_PEDIDO = 7101");
+    auto t = envia();
+    ultimas = servico.requisicoes();
+    ASSERT_TRUE(para("POST", "/api/pontos"));
+    const auto ponto = nlohmann::ordered_json::parse(para("POST", "/api/pontos")->corpo);
+    EXPECT_EQ(ponto["codigo"], "502");
+    EXPECT_EQ(ponto["nome"], "FILIAL PALMAS");
+    EXPECT_EQ(ponto["cidadeId"], "CID-TO");
+    EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 502").toString(), "PT-501");
+    EXPECT_TRUE(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 501").isNull());
+}
+
 // The reference point's alteration, which no code calls: PUT to the resource
 // plus the customer's provider id, the point's members without the city, the
 // reply's "id" stored; a refusal shows the reply and ends in a silent abort.

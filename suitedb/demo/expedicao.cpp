@@ -20,6 +20,25 @@ long long proximoId(Session& s, const std::string& tabela, const std::string& co
     return s.selectValue("SELECT NVL(MAX(" + coluna + "), 0) + 1 FROM " + tabela).toInt64();
 }
 
+// An item of the product on each order, with `caixas` boxes (weighing from
+// `peso` on) under the first order's item.
+void itensComCaixas(Session& s, const std::vector<long long>& pedidos, const Variant& produto, int caixas,
+                    long long primeiraCaixa, double peso) {
+    for (std::size_t n = 0; n < pedidos.size(); ++n) {
+        const long long item = proximoId(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO") + 1000;
+        s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+                  "QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :2, :3, :4, 'L')",
+                  {Variant(item), Variant(pedidos[n]), produto, Variant(caixas)});
+        if (n > 0) continue;
+        for (int i = 0; i < caixas; ++i)
+            s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, DATA_PRODUCAO, LIBERADO) "
+                      "VALUES (VELTA_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL, :1, :2, :3, 1, :4, SYSDATE, 1)",
+                      {Variant(item), Variant(primeiraCaixa + i), produto, Variant(peso + i)});
+        s.execute("BEGIN VELTA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(:1); END;", {Variant(item)});
+    }
+}
+
 // Two orders of the customer, each with an item of the product and `caixas` boxes under the first;
 // their numbers.
 std::vector<long long> pedidosComCaixas(Session& s, int empresa, const Variant& cliente, const Variant& produto,
@@ -31,38 +50,9 @@ std::vector<long long> pedidosComCaixas(Session& s, int empresa, const Variant& 
                   "DATA_PEDIDO) VALUES (:1, :1, :2, :3, SYSDATE)",
                   {Variant(pedido), Variant(empresa), cliente});
         pedidos.push_back(pedido);
-        const long long item = proximoId(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO") + 1000;
-        s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                  "QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :2, :3, :4, 'L')",
-                  {Variant(item), Variant(pedido), produto, Variant(caixas)});
-        if (n > 0) continue;
-        for (int i = 0; i < caixas; ++i)
-            s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
-                      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, DATA_PRODUCAO, LIBERADO) "
-                      "VALUES (VELTA_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL, :1, :2, :3, 1, :4, SYSDATE, 1)",
-                      {Variant(item), Variant(primeiraCaixa + i), produto, Variant(20.0 + i)});
-        s.execute("BEGIN VELTA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(:1); END;", {Variant(item)});
     }
+    itensComCaixas(s, pedidos, produto, caixas, primeiraCaixa, 20.0);
     return pedidos;
-}
-
-// A second product on both orders, with `caixas` boxes under the first order's
-// item: a transfer of one product's boxes leaves the other's in place.
-void segundoProduto(Session& s, const std::vector<long long>& pedidos, const Variant& produto, int caixas,
-                    long long primeiraCaixa) {
-    for (std::size_t n = 0; n < pedidos.size(); ++n) {
-        const long long item = proximoId(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO") + 1000;
-        s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
-                  "QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :2, :3, :4, 'L')",
-                  {Variant(item), Variant(pedidos[n]), produto, Variant(caixas)});
-        if (n > 0) continue;
-        for (int i = 0; i < caixas; ++i)
-            s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
-                      "NUMERO_CAIXA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, DATA_PRODUCAO, LIBERADO) "
-                      "VALUES (VELTA_VEN.SQ_ITEM_PEDIDO_LOTE.NEXTVAL, :1, :2, :3, 1, :4, SYSDATE, 1)",
-                      {Variant(item), Variant(primeiraCaixa + i), produto, Variant(15.0 + i)});
-        s.execute("BEGIN VELTA_VEN.PKG_ITEM_PEDIDO_LOTE.ATUALIZA_ITEM_PEDIDO(:1); END;", {Variant(item)});
-    }
 }
 
 } // namespace
@@ -97,7 +87,9 @@ void criarMasterDemo(const std::string& demo, const std::string& master) {
     const Variant outro = local.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO "
                                             "WHERE SEQUENCIAL_PRODUTO > :1",
                                             {d[3]});
-    if (!outro.isNull()) segundoProduto(local, pedidos, outro, 2, 800101);
+    // A second product on both local orders, two boxes of it under the first:
+    // a transfer of one product's boxes leaves the other's in place.
+    if (!outro.isNull()) itensComCaixas(local, pedidos, outro, 2, 800101, 15.0);
     acertarSequencias(local);
     local.commit();
 }

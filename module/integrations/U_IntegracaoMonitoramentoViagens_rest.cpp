@@ -222,6 +222,9 @@ namespace {
 using Tela = TF_IntegracaoMonitoramentoViagens;
 
 constexpr const char* kSemLogin = "Atenção, recurso login não parametrizado no Console de Integração";
+constexpr const char* kSemAplicacaoTrafegus =
+    "Atenção, código da aplicação Trafegus não configurado (VELTA_NOTASENTRADA_TRAFEGUS_APP): a requisição não foi "
+    "enviada";
 
 std::string linhaRecurso(const std::string& recurso, double idApi) {
     return "Atenção, recurso " + recurso + " não parametrizado na API " + core::floatToStr(idApi) +
@@ -287,8 +290,14 @@ net::Response TF_IntegracaoMonitoramentoViagens::Envia(const std::string& metodo
     c.setAccept("application/json, text/plain; q=0.9, text/html;q=0.8");
     std::vector<net::Header> cabecalhos = {{"Accept-Charset", "utf-8"}};
     if (cabecalhoTrafegus) {
+        // Every Trafegus request carries the provider's application code: without
+        // it the request is not sent and the operation takes its failure path.
         const std::string app = monitoramento::CodigoAplicacaoTrafegus();
-        if (!app.empty()) cabecalhos.push_back({"X-App-Trafegus", app});
+        if (app.empty()) {
+            exibirLog(kSemAplicacaoTrafegus, ui::clRed);
+            throw SemResposta(kSemAplicacaoTrafegus);
+        }
+        cabecalhos.push_back({"X-App-Trafegus", app});
     }
     c.setCustomHeaders(cabecalhos);
     net::Request r;

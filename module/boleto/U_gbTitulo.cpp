@@ -25,6 +25,18 @@ std::string SiglaEspecieDocumento(TEspecieDocumento especie) {
     return "OU";
 }
 
+std::string FormataCPFCNPJ(TTipoInscricao tipo, const std::string& numero) {
+    std::string n = gb::SoDigitos(numero);
+    // A number kept in 15 digits has a zero in front of its 14.
+    if (n.size() == 15 && n[0] == '0') n.erase(0, 1);
+    if (tipo == TTipoInscricao::tiPessoaFisica && n.size() == 14 && n.compare(0, 3, "000") == 0) n.erase(0, 3);
+    if (n.size() == 11)
+        return n.substr(0, 3) + "." + n.substr(3, 3) + "." + n.substr(6, 3) + "-" + n.substr(9);
+    if (n.size() == 14)
+        return n.substr(0, 2) + "." + n.substr(2, 3) + "." + n.substr(5, 3) + "/" + n.substr(8, 4) + "-" + n.substr(12);
+    return numero;
+}
+
 std::string TgbBanco::CodigoComDigito() const {
     const std::string b = gb::AjustaDireita(gb::SoDigitos(Codigo), 3);
     return b + "-" + gb::DigitoBanco(b);
@@ -39,6 +51,8 @@ gb::DadosCampoLivre TgbTitulo::DadosDoCampoLivre() const {
     x.agencia = correspondente ? c.CodigoAgenciaCorrespondente : c.CodigoAgencia;
     x.conta = correspondente ? c.NumeroContaCorrespondente : c.NumeroConta;
     x.digitoConta = correspondente ? c.DigitoContaCorrespondente : c.DigitoConta;
+    x.digitoAgencia = correspondente ? c.DigitoAgenciaCorrespondente : c.DigitoAgencia;
+    x.postoAgencia = c.PostoAgencia;
     x.carteira = Carteira;
     x.nossoNumero = NossoNumero;
     x.codigoCedente = Cedente.CodigoCedente;
@@ -48,8 +62,13 @@ gb::DadosCampoLivre TgbTitulo::DadosDoCampoLivre() const {
     x.numeroContrato = c.NumeroContrato;
     x.digitoContrato = c.DigitoContrato;
     x.parcela = Parcela;
+    x.numeroDocumento = NumeroDocumento;
+    x.documentoCedente = Cedente.NumeroCPFCGC;
     x.dataJuliana = DataJuliana;
     x.vencimento = DataVencimento;
+    x.dataDocumento = DataDocumento;
+    x.valor = ValorDocumento;
+    x.emissaoBanco = EmissaoBoleto == TEmissaoBoleto::ebBancoEmite;
     x.cobrancaRegistrada = CobrancaRegistrada;
     x.tipoIdentificador = TipoIdentificadorBoleto;
     x.cedente7posicoes = Cedente.Cedente7posicoes;

@@ -30,6 +30,10 @@ enum class TEspecieDocumento {
 // The species as printed ("DM", "RC", "FAT" ...).
 std::string SiglaEspecieDocumento(TEspecieDocumento especie);
 
+// A CPF (11 digits) or CNPJ (14; 15 with a zero in front) as printed:
+// "123.456.789-01", "04.407.136/0001-71". Any other text is returned as given.
+std::string FormataCPFCNPJ(TTipoInscricao tipo, const std::string& numero);
+
 struct TgbEndereco {
     std::string Rua, Numero, Complemento, Bairro, Cidade, Estado, CEP;
 };

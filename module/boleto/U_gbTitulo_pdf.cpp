@@ -62,10 +62,17 @@ struct Folha {
 std::string data(core::DateTime d) { return d > 0 ? core::formatDateTime("dd/mm/yyyy", d) : std::string(); }
 std::string valor(double v) { return v > 0 ? core::formatFloat(",0.00", v) : std::string(); }
 
+// "CNPJ: 04.407.136/0001-71" or "CPF: 123.456.789-01" by the number's length.
 std::string documento(const TgbPessoa& p) {
-    const std::string n = gb::SoDigitos(p.NumeroCPFCGC);
-    if (n.empty()) return {};
-    return (p.TipoInscricao == TTipoInscricao::tiPessoaJuridica ? "CNPJ: " : "CPF/CNPJ: ") + p.NumeroCPFCGC;
+    if (gb::SoDigitos(p.NumeroCPFCGC).empty()) return {};
+    const std::string f = FormataCPFCNPJ(p.TipoInscricao, p.NumeroCPFCGC);
+    const char* rotulo = f.size() == 14 && f[3] == '.' ? "CPF: " : f.size() == 18 ? "CNPJ: " : "CPF/CNPJ: ";
+    return rotulo + f;
+}
+
+std::string pessoa(const TgbPessoa& p) {
+    const std::string doc = documento(p);
+    return doc.empty() ? p.Nome : p.Nome + " - " + doc;
 }
 
 std::string endereco(const TgbEndereco& e) {
@@ -75,7 +82,8 @@ std::string endereco(const TgbEndereco& e) {
     if (!e.Bairro.empty()) r += " - " + e.Bairro;
     std::string cidade = e.Cidade;
     if (!e.Estado.empty()) cidade += "/" + e.Estado;
-    if (!e.CEP.empty()) cidade = "CEP " + e.CEP + " " + cidade;
+    const std::string cep = gb::SoDigitos(e.CEP);
+    if (!e.CEP.empty()) cidade = "CEP " + (cep.size() == 8 ? cep.substr(0, 5) + "-" + cep.substr(5) : e.CEP) + " " + cidade;
     return cidade.empty() ? r : r + " - " + cidade;
 }
 
@@ -90,9 +98,9 @@ std::string agenciaCodigo(const TgbTitulo& t) {
 }
 
 std::string nomeCedente(const TgbTitulo& t) {
-    std::string n = t.Cedente.Nome.empty() ? t.Cedente.RazaoSocial : t.Cedente.Nome;
-    const std::string doc = documento(t.Cedente);
-    return doc.empty() ? n : n + " - " + doc;
+    TgbPessoa p = t.Cedente;
+    if (p.Nome.empty()) p.Nome = t.Cedente.RazaoSocial;
+    return pessoa(p);
 }
 
 // Delivery receipt: 45 mm from y.
@@ -105,7 +113,7 @@ double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, doubl
     f.campo(120, y, 35, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
     f.campo(155, y, 35, 8, "Vencimento", data(t.DataVencimento), true);
     y += 8;
-    f.campo(0, y, 120, 8, "Pagador", t.Sacado.Nome);
+    f.campo(0, y, 120, 8, "Pagador", pessoa(t.Sacado));
     f.campo(120, y, 35, 8, "Nº do Documento", t.NumeroDocumento, true);
     f.campo(155, y, 35, 8, "Valor do Documento", valor(t.ValorDocumento), true);
     y += 8;
@@ -130,7 +138,7 @@ double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std:
     f.campo(100, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
     f.campo(150, y, 40, 8, "Vencimento", data(t.DataVencimento), true, true);
     y += 8;
-    f.campo(0, y, 100, 8, "Pagador", t.Sacado.Nome);
+    f.campo(0, y, 100, 8, "Pagador", pessoa(t.Sacado));
     f.campo(100, y, 50, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
     f.campo(150, y, 40, 8, "Valor do Documento", valor(t.ValorDocumento), true, true);
     y += 8;
@@ -193,10 +201,7 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
         f.campo(145, y + 6.5 * i, 45, 6.5, lado[i],
                 i == 0 ? valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento) : std::string(), true);
     y += 32.5;
-    std::string pagador = t.Sacado.Nome;
-    if (!documento(t.Sacado).empty()) pagador += " - " + documento(t.Sacado);
-    pagador += "\n" + endereco(t.Sacado.Endereco);
-    f.campo(0, y, 190, 12, "Pagador", pagador);
+    f.campo(0, y, 190, 12, "Pagador", pessoa(t.Sacado) + "\n" + endereco(t.Sacado.Endereco));
     y += 12;
     std::string avalista = t.SacadoAvalista.Nome;
     if (!t.SacadoAvalista.NumeroCPFCGC.empty())

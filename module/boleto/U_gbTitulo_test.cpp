@@ -87,12 +87,12 @@ TEST(TgbTitulo, AnswersTheBarCodeOfItsBankLayout) {
     t.Cedente.ContaBancaria.NumeroContaCorrespondente = "54321";
     EXPECT_EQ(t.CodigoBarra().Campo.campoLivre, "4321190000000000200543210");
 
-    t.Cedente.ContaBancaria.Banco.Codigo = "745";
+    t.Cedente.ContaBancaria.Banco.Codigo = "999";
     try {
         (void)t.CodigoBarra();
         ADD_FAILURE();
     } catch (const core::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("745"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("999"), std::string::npos);
     }
 }
 

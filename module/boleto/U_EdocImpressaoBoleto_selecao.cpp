@@ -174,9 +174,12 @@ std::string selecao(Texto texto) {
     if (texto == Texto::PlugBoleto)
         s += "       TR.ID_INTEGRACAO_PLUGBOLETO, 'Brasil' AS SacadoEnderecoPais,\n";
     s += "       ROUND(TR.VALOR * TR.MULTA / 100, 2) AS VALOR_MULTA\n"
-         "  FROM VELTA_FIN.TITULO_RECEBER TR\n"
-         "  JOIN VELTA_FIN.CLIENTE K ON K.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n"
-         "  JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
+         "  FROM VELTA_FIN.TITULO_RECEBER TR\n";
+    // The run needs the receivable's customer and company; the service's
+    // data keep a receivable without them, as the screen has always listed it.
+    const char* juncao = texto == Texto::PlugBoleto ? "  LEFT JOIN" : "  JOIN";
+    s += std::string(juncao) + " VELTA_FIN.CLIENTE K ON K.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n" + juncao +
+         " VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
          "  JOIN VELTA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA\n";
     if (peloPedido) {
         s += "  LEFT JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO\n"

@@ -89,6 +89,11 @@ std::string endereco(const TgbEndereco& e) {
 
 std::string agenciaCodigo(const TgbTitulo& t) {
     const TgbContaBancaria& c = t.Cedente.ContaBancaria;
+    // Sicredi: cooperative, post and beneficiary code, "0165.02.12345".
+    if (gb::AjustaDireita(gb::SoDigitos(c.Banco.Codigo), 3) == "748")
+        return gb::AjustaDireita(gb::SoDigitos(c.CodigoAgencia), 4) + "." +
+               gb::AjustaDireita(gb::SoDigitos(c.PostoAgencia), 2) + "." +
+               gb::AjustaDireita(gb::SoDigitos(t.Cedente.CodigoCedente), 5);
     std::string r = c.CodigoAgencia;
     if (!c.DigitoAgencia.empty()) r += "-" + c.DigitoAgencia;
     std::string codigo = t.Cedente.CodigoCedente.empty() ? c.NumeroConta : t.Cedente.CodigoCedente;
@@ -163,6 +168,42 @@ double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std:
     return y + 5;
 }
 
+// A carnet's receipt stub on top of the slip: 27 mm from y.
+double canhoto(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y) {
+    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
+    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    y += 6;
+    f.campo(0, y, 30, 8, "Vencimento", data(t.DataVencimento), true, true);
+    f.campo(30, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
+    f.campo(80, y, 40, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
+    f.campo(120, y, 35, 8, "Nº do Documento", t.NumeroDocumento, true);
+    f.campo(155, y, 35, 8, "(=) Valor do Documento", valor(t.ValorDocumento), true, true);
+    y += 8;
+    f.campo(0, y, 95, 8, "Beneficiário", nomeCedente(t));
+    f.campo(95, y, 95, 8, "Pagador", pessoa(t.Sacado));
+    y += 9;
+    f.texto(0, y, 190, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
+            5.5);
+    return y + 5;
+}
+
+// The receipt of the bank's own layout, its HTML printed as text: 52 mm from y.
+double reciboPersonalizado(Folha& f, const TgbTitulo& t, double y) {
+    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
+    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    y += 6;
+    f.caixa(0, y, 190, 40);
+    f.texto(0.8, y + 0.8, 188.4, 38.4, TextoDoHTML(t.HTMLRecibo), 7.5);
+    y += 41;
+    f.texto(0, y, 190, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
+            5.5);
+    return y + 5;
+}
+
 void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::vector<std::string>& mensagem, double y) {
     f.texto(0, y, 40, 7, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 13, true);
     f.texto(42, y + 1, 148, 6, cb.LinhaDigitavelFormatada, 11, true, report::Alignment::Right);
@@ -229,12 +270,17 @@ void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemG
     report::Report r;
     r.page.leftMargin = r.page.rightMargin = 10;
     r.page.topMargin = r.page.bottomMargin = 8;
+    r.page.topMargin += std::clamp(MargemSuperior, 0.0, 100.0);
     report::Band& band = r.detail();
     band.height = r.page.contentHeightUnits() - 2;
     Folha f{band};
     double y = 0;
     if (ImprimeComprovanteEntrega == TImprimeComprovanteEntrega::aSim) y = comprovante(f, *this, cb, y);
-    y = recibo(f, *this, cb, mensagem, OrigemGeracao, y);
+    switch (LayoutRecibo) {
+    case TLayoutRecibo::lrReciboPagador: y = recibo(f, *this, cb, mensagem, OrigemGeracao, y); break;
+    case TLayoutRecibo::lrCarneReciboTopo: y = canhoto(f, *this, cb, y); break;
+    case TLayoutRecibo::lrReciboPersonalizado: y = reciboPersonalizado(f, *this, y); break;
+    }
     ficha(f, *this, cb, mensagem, y + 2);
 
     const std::string carimbo = gb::SoDigitos(core::formatDateTime("dd/mm/yyyy hh:nn:ss", core::Clock::now()));

@@ -275,7 +275,8 @@ int anoDe(core::DateTime data) { return core::decodeDate(data).year; }
 CampoLivre sicredi(const DadosCampoLivre& x) {
     CampoLivre c;
     const std::string cooperativa = d(x.agencia, 4), posto = d(x.postoAgencia, 2), codigo = d(x.codigoCedente, 5);
-    const int ano = anoDe(x.dataDocumento > 0 ? x.dataDocumento : x.vencimento) % 100;
+    const bool emissao = std::isfinite(x.dataDocumento) && x.dataDocumento > 0 && x.dataDocumento < 3e6;
+    const int ano = anoDe(emissao ? x.dataDocumento : x.vencimento) % 100;
     const std::string base = AjustaDireita(std::to_string(ano), 2) + "2" + d(x.nossoNumero, 5);
     c.digito = std::to_string(dv11(cooperativa + posto + codigo + base));
     c.nossoNumero = base + c.digito;

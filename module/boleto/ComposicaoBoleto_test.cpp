@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ComposicaoBoleto.h"
+#include "boleto/testing/SaidaComando.h"
 #include "core/errors.h"
 #include "db/memtable.h"
 #include "io/files.h"
@@ -397,17 +398,13 @@ TEST(ComposicaoBoleto, ABankWithoutLayoutHasNoTypedLineAndItsPdfIsRefused) {
     }
 }
 
-std::string textoDoPdf(const std::string& arquivo) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("pdftotext -layout '" + arquivo + "' -").c_str(), "r"), ::pclose);
-    std::string r;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) r.append(buf, n);
-    return r;
-}
+std::string textoDoPdf(const std::string& arquivo) { return boleto::testing::TextoDoPdf(arquivo); }
 
 TEST(ComposicaoBoleto, TheSlipNamesBeneficiaryAndPayerWithTheirNumbersAndThePayersAddress) {
     EntradaComposicao e = entradaBase();
+    // A name of its own in the slips' folder, which other tests write into too.
+    e.numeroBoletoTitulo = "77";
+    e.linha["NUMERO_TITULO"] = Variant("NF7777/1");
     TgbTitulo b;
     CompoeBoleto(b, e);
     std::string pdf;

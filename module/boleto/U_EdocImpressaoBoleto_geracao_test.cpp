@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
-#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
@@ -17,6 +15,7 @@
 
 #include "BoletoCobreBemX.h"
 #include "U_EdocImpressaoBoleto.h"
+#include "boleto/testing/SaidaComando.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/field.h"
@@ -33,15 +32,7 @@ namespace {
 using core::Variant;
 namespace fs = std::filesystem;
 
-// The text of a PDF file (pdftotext, its page layout kept).
-std::string textoDoPdf(const std::string& arquivo) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("pdftotext -layout '" + arquivo + "' -").c_str(), "r"), ::pclose);
-    std::string r;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) r.append(buf, n);
-    return r;
-}
+using boleto::testing::TextoDoPdf;
 
 class GeracaoBoleto : public framework::testing::TelaTeste {
 protected:
@@ -266,7 +257,7 @@ TEST_F(GeracaoBoleto, AnOleAccountPrintsItsSlipThroughTheComponentAndEndsTheRun)
     std::ifstream in(registro);
     std::string impresso;
     std::getline(in, impresso);
-    const std::string texto = textoDoPdf(impresso);
+    const std::string texto = TextoDoPdf(impresso);
     EXPECT_NE(texto.find("Recibo do Pagador"), std::string::npos) << texto;
     EXPECT_NE(texto.find("MERCADO BOM PRECO LTDA - CNPJ: 44.555.666/0001-99"), std::string::npos) << texto;
     EXPECT_NE(texto.find("PRIMEIRA LTDA - CNPJ: 11.222.333/0001-81"), std::string::npos) << texto;
@@ -293,7 +284,7 @@ TEST_F(GeracaoBoleto, AnOleAccountWithTheBanksHtmlReceiptAndAPercentageInterest)
     std::ifstream in(registro);
     std::string impresso;
     std::getline(in, impresso);
-    const std::string texto = textoDoPdf(impresso);
+    const std::string texto = TextoDoPdf(impresso);
     EXPECT_NE(texto.find("Recibo do Bradesco"), std::string::npos) << texto;
     EXPECT_NE(texto.find("Pague até o vencimento"), std::string::npos) << texto;
     EXPECT_NE(texto.find("juros de 0,10% por dia de atraso"), std::string::npos) << texto;

@@ -108,11 +108,24 @@ std::string nomeCedente(const TgbTitulo& t) {
     return pessoa(p);
 }
 
+// The dotted cutting line across the page at y.
+void corte(Folha& f, double y) {
+    f.texto(0, y, 190, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
+            5.5);
+}
+
+// The bank's code with its digit and the part's title: 6 mm from y.
+void cabecalho(Folha& f, const TgbTitulo& t, double y, const std::string& titulo) {
+    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
+    f.texto(100, y + 1, 90, 5, titulo, 9, true, report::Alignment::Right);
+}
+
 // Delivery receipt: 45 mm from y.
 double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y) {
     const double w = 190;
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Comprovante de Entrega", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Comprovante de Entrega");
     y += 6;
     f.campo(0, y, 120, 8, "Beneficiário", nomeCedente(t));
     f.campo(120, y, 35, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
@@ -136,8 +149,7 @@ double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, doubl
 
 double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::vector<std::string>& mensagem,
               const std::string& origem, double y) {
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Recibo do Pagador");
     y += 6;
     f.campo(0, y, 100, 8, "Beneficiário", nomeCedente(t));
     f.campo(100, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
@@ -161,17 +173,13 @@ double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std:
     if (!linha.empty()) f.texto(0, y + 0.5, 150, 4, linha, 8, true);
     f.texto(150, y + 0.5, 40, 3, "Origem: " + origem, 5.5, false, report::Alignment::Right);
     y += 5;
-    f.texto(0, y, 190, 3,
-            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-            "- - - - - - Corte na linha pontilhada",
-            5.5);
+    corte(f, y);
     return y + 5;
 }
 
 // A carnet's receipt stub on top of the slip: 27 mm from y.
 double canhoto(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y) {
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Recibo do Pagador");
     y += 6;
     f.campo(0, y, 30, 8, "Vencimento", data(t.DataVencimento), true, true);
     f.campo(30, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
@@ -182,25 +190,18 @@ double canhoto(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y)
     f.campo(0, y, 95, 8, "Beneficiário", nomeCedente(t));
     f.campo(95, y, 95, 8, "Pagador", pessoa(t.Sacado));
     y += 9;
-    f.texto(0, y, 190, 3,
-            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-            "- - - - - - Corte na linha pontilhada",
-            5.5);
+    corte(f, y);
     return y + 5;
 }
 
 // The receipt of the bank's own layout, its HTML printed as text: 52 mm from y.
 double reciboPersonalizado(Folha& f, const TgbTitulo& t, double y) {
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Recibo do Pagador");
     y += 6;
     f.caixa(0, y, 190, 40);
     f.texto(0.8, y + 0.8, 188.4, 38.4, TextoDoHTML(t.HTMLRecibo), 7.5);
     y += 41;
-    f.texto(0, y, 190, 3,
-            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-            "- - - - - - Corte na linha pontilhada",
-            5.5);
+    corte(f, y);
     return y + 5;
 }
 

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +17,7 @@
 
 #include "boleto/MapasJSONBoleto.h"
 #include "boleto/PlugBoleto.h"
+#include "boleto/testing/SaidaComando.h"
 #include "edoc/U_eDoc_boletos.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "edoc/testing/ManagerEDocFalso.h"
@@ -41,15 +40,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSenha = "Gw#Teste1";
 
-std::string saida(const std::string& comando) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(comando.c_str(), "r"), ::pclose);
-    std::string r;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) r.append(buf, n);
-    while (!r.empty() && (r.back() == '\n' || r.back() == '\r')) r.pop_back();
-    return r;
-}
+using boleto::testing::SaidaDoComando;
+using boleto::testing::TextoDoPdf;
 
 // A Sicredi account (cooperative 0165, post 02, beneficiary code 12345, its
 // own counter at 41), the company 04.407.136/0001-71, a customer with a
@@ -172,7 +164,7 @@ TEST_F(BoletosSicredi, TheStoredSlipCarriesTheBarCodeOfTheBanksLayout) {
     ASSERT_EQ(q->recordCount(), 1);
     const fs::path pdf = fs::path(banco.caminho()).parent_path() / "sicredi.pdf";
     io::writeFile(pdf.string(), q->fieldByName("BOLETO_IMPRESSO").asBytes());
-    const std::string texto = saida("pdftotext -layout '" + pdf.string() + "' -");
+    const std::string texto = TextoDoPdf(pdf.string());
     EXPECT_NE(texto.find("748-X"), std::string::npos) << texto;
     EXPECT_NE(texto.find("74891.12529 00042.801654 02123.451060 1 10210000012345"), std::string::npos) << texto;
     EXPECT_NE(texto.find("25/200042-8"), std::string::npos) << texto;
@@ -183,7 +175,7 @@ TEST_F(BoletosSicredi, TheStoredSlipCarriesTheBarCodeOfTheBanksLayout) {
     const fs::path png = pdf.parent_path() / "sicredi";
     ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + pdf.string() + "' '" + png.string() + "'").c_str()),
               0);
-    EXPECT_EQ(saida("zbarimg --quiet --raw -Sdisable -Si25.enable '" + png.string() + ".png'"),
+    EXPECT_EQ(SaidaDoComando("zbarimg --quiet --raw -Sdisable -Si25.enable '" + png.string() + ".png'"),
               "74891102100000123451125200042801650212345106");
 }
 

@@ -10,6 +10,7 @@
 #include "BoletoCodigos.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/utf.h"
 #include "io/files.h"
 
 std::string SiglaEspecieDocumento(TEspecieDocumento especie) {
@@ -129,23 +130,15 @@ std::string minusculas(std::string s) {
 
 // The UTF-8 text of a code point.
 std::string utf8(unsigned long cp) {
-    std::string r;
-    if (cp < 0x80) {
-        r += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        r += static_cast<char>(0xC0 | (cp >> 6));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        r += static_cast<char>(0xE0 | (cp >> 12));
-        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        r += static_cast<char>(0xF0 | (cp >> 18));
-        r += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        r += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        r += static_cast<char>(0x80 | (cp & 0x3F));
+    std::u16string u;
+    if (cp < 0x10000) {
+        u.push_back(static_cast<char16_t>(cp));
+    } else {
+        cp -= 0x10000;
+        u.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        u.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
     }
-    return r;
+    return core::toUtf8(u);
 }
 
 std::string entidade(const std::string& nome) {

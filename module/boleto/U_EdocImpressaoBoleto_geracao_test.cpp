@@ -13,7 +13,9 @@
 #include <sstream>
 #include <thread>
 
+#include "BoletoCobreBemX.h"
 #include "U_EdocImpressaoBoleto.h"
+#include "boleto/testing/SaidaComando.h"
 #include "core/datetime.h"
 #include "core/errors.h"
 #include "db/field.h"
@@ -29,6 +31,8 @@ namespace {
 
 using core::Variant;
 namespace fs = std::filesystem;
+
+using boleto::testing::TextoDoPdf;
 
 class GeracaoBoleto : public framework::testing::TelaTeste {
 protected:
@@ -212,16 +216,106 @@ TEST_F(GeracaoBoleto, AnUnapprovedReceivableEndsTheRunKeepingTheEarlierOnes) {
     EXPECT_EQ(armazenados(11), 1);
 }
 
-TEST_F(GeracaoBoleto, AnOleAccountEndsTheRun) {
+TEST_F(GeracaoBoleto, AnOleAccountPrintsItsSlipThroughTheComponentAndEndsTheRun) {
     banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1 WHERE SEQUENCIAL_CONTA_CORRENTE = 8");
+    banco.executa("UPDATE VELTA_FIN.PARAMETROS SET CAMINHO_IMAGENS_COBREBEMX = '/opt/cobrebemx'");
     titulo(10, 1, 1, 1, "A", 8);
     titulo(11, 2);
-    EXPECT_THROW(executa(), core::Exception);
+    EXPECT_THROW(executa(), core::Abort);
+    // One slip printed, without preview; nothing stored or mailed, and the
+    // receivable after it is not reached.
+    ASSERT_EQ(impressos(1), 1);
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), 0);
-    // Its nosso número was committed before the run ended.
-    EXPECT_FALSE(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER "
-                             "WHERE SEQUENCIAL_TITULO_RECEBER = 10")
-                     .isNull());
+    EXPECT_EQ(notificacoes(), 0);
+    EXPECT_TRUE(banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER "
+                            "WHERE SEQUENCIAL_TITULO_RECEBER = 10")
+                    .isNull());
+    EXPECT_TRUE(banco.valor("SELECT NUMERO_TITULO_BANCO FROM VELTA_FIN.TITULO_RECEBER "
+                            "WHERE SEQUENCIAL_TITULO_RECEBER = 11")
+                    .isNull());
+    // The component as the run configured it.
+    ASSERT_TRUE(form->CobreBemX);
+    const cobrebemx::TContaCorrente& c = *form->CobreBemX;
+    EXPECT_EQ(c.CodigoAgencia, "1234-5");
+    EXPECT_EQ(c.NumeroContaCorrente, "12345-6");
+    EXPECT_EQ(c.InicioNossoNumero + c.FimNossoNumero + c.ProximoNossoNumero, "142");
+    EXPECT_EQ(c.PadroesBoleto.PadroesBoletoImpresso.CaminhoImagensCodigoBarras, "/opt/cobrebemx/");
+    EXPECT_EQ(form->CaminhoExe, "/opt/cobrebemx/BannerCBX.gif");
+    EXPECT_EQ(c.PadroesBoleto.PadroesBoletoImpresso.LayoutBoleto, "CarnetReciboTopo");
+    EXPECT_EQ(c.PadroesBoleto.PadroesBoletoEmail.PadroesEmail.Assunto, "Boleto de Cobrança");
+    ASSERT_EQ(c.DocumentosCobranca.Count(), 1u);
+    const cobrebemx::TDocumentoCobranca& d = c.DocumentosCobranca[0];
+    EXPECT_EQ(d.NomeSacado, "MERCADO BOM PRECO LTDA");
+    EXPECT_EQ(d.CNPJSacado, "44555666000199");
+    EXPECT_EQ(d.DataVencimento, "15/03/2025");
+    EXPECT_DOUBLE_EQ(d.ValorDocumento, 300);
+    EXPECT_DOUBLE_EQ(d.ValorJurosDiaAtraso, 0.1) << "a daily amount without the percentage method";
+    EXPECT_EQ(d.NossoNumero, "101");
+    EXPECT_TRUE(d.CalculaDacNossoNumero);
+    EXPECT_EQ(d.ControleProcessamentoDocumento.EnviaEmail, 0);
+    // The printed file: the carnet's receipt on top of the compensation slip.
+    std::ifstream in(registro);
+    std::string impresso;
+    std::getline(in, impresso);
+    const std::string texto = TextoDoPdf(impresso);
+    EXPECT_NE(texto.find("Recibo do Pagador"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("MERCADO BOM PRECO LTDA - CNPJ: 44.555.666/0001-99"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("PRIMEIRA LTDA - CNPJ: 11.222.333/0001-81"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Após o vencimento cobrar juros de R$ 0,10 por dia de atraso."), std::string::npos) << texto;
+}
+
+TEST_F(GeracaoBoleto, AnOleAccountWithTheBanksHtmlReceiptAndAPercentageInterest) {
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1");
+    banco.executa("UPDATE VELTA_FIN.PARAMETROS SET CAMINHO_IMAGENS_COBREBEMX = 'C:\\CobreBemX\\'");
+    banco.executa("UPDATE VELTA_FIN.BANCO SET HTML_BOLETO_COBREBEMX = "
+                  "'<table><tr><td>Recibo</td><td>do <b>Bradesco</b></td></tr></table><p>Pague at&eacute; o vencimento</p>'");
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET CALCULO_MORA = 'METODO_C'");
+    form->free();
+    form = ui::make<TF_eDocImpressaoBoleto>(&ui::application());
+    titulo(10, 1);
+    EXPECT_THROW(executa(), core::Abort);
+    ASSERT_EQ(impressos(1), 1);
+    const cobrebemx::TContaCorrente& c = *form->CobreBemX;
+    EXPECT_EQ(form->CaminhoExe, "C:\\CobreBemX\\BannerCBX.gif");
+    EXPECT_EQ(c.PadroesBoleto.PadroesBoletoImpresso.LayoutBoleto, "PadraoReciboPersonalizado");
+    const cobrebemx::TDocumentoCobranca& d = c.DocumentosCobranca[0];
+    EXPECT_DOUBLE_EQ(d.PercentualJurosDiaAtraso, 0.1);
+    EXPECT_DOUBLE_EQ(d.ValorJurosDiaAtraso, 0);
+    std::ifstream in(registro);
+    std::string impresso;
+    std::getline(in, impresso);
+    const std::string texto = TextoDoPdf(impresso);
+    EXPECT_NE(texto.find("Recibo do Bradesco"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Pague até o vencimento"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("juros de 0,10% por dia de atraso"), std::string::npos) << texto;
+}
+
+TEST_F(GeracaoBoleto, AnOleAccountIsRefusedWithoutImageFolderOrWithoutNossoNumero) {
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET UTILIZA_COBREBEMX = 1");
+    titulo(10, 1);
+    ui.onMessage("É necessário informar o caminho das imagens nos Parâmetros Financeiro! ").answer(ui::mrOk);
+    EXPECT_THROW(executa(), core::Abort);
+    form->ImpressaoBoletoPelaTelaTituloReceber = true;
+    try {
+        executa();
+        ADD_FAILURE() << "no refusal";
+    } catch (const core::Abort&) {
+        ADD_FAILURE() << "the receivables screen's mode raises";
+    } catch (const core::Exception& e) {
+        EXPECT_STREQ(e.what(), "É necessário informar o caminho das imagens nos Parâmetros Financeiro!");
+    }
+    form->ImpressaoBoletoPelaTelaTituloReceber = false;
+    // A bank that numbers nothing leaves the receivable without nosso número.
+    banco.executa("UPDATE VELTA_FIN.PARAMETROS SET CAMINHO_IMAGENS_COBREBEMX = '/opt/cobrebemx'");
+    banco.executa("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'X'");
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = NULL");
+    ui.onMessage("Nosso Número em branco ou Inválido ()").answer(ui::mrOk);
+    EXPECT_THROW(executa(), core::Abort);
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET NUMERO_TITULO_BANCO = '000'");
+    ui.onMessage("Nosso Número em branco ou Inválido (000)").answer(ui::mrOk);
+    EXPECT_THROW(executa(), core::Abort);
+    EXPECT_EQ(impressos(0), 0);
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), 0);
 }
 
 TEST_F(GeracaoBoleto, TheValueOptionsOfTheSelection) {
@@ -254,6 +348,25 @@ TEST_F(GeracaoBoleto, TheValueOptionsOfTheSelection) {
         EXPECT_EQ(q.fieldByName("NAO_EMITE_BOLETO_FATURAMENTO").asInteger(), 0);
         EXPECT_EQ(q.fieldByName("TIPO_IDENTIFICADOR_BOLETO").asInteger(), 4);
         EXPECT_EQ(q.fieldByName("CIP").asString(), "000");
+    }
+}
+
+TEST_F(GeracaoBoleto, TheLaserTextTakesTheRepresentativeOfTheSalesOrder) {
+    titulo(10, 1);
+    banco.executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_REPRESENTANTE = 31");
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET CODIGO_REPRESENTANTE = 12");
+    for (bool laser : {true, false}) {
+        SCOPED_TRACE(laser);
+        db::Query& q = *form->Q_Impressao_Boleto_Laser;
+        q.close();
+        q.setSql(laser ? form->sql_boleto_laser : form->sql_boleto_avulso);
+        Funcoes::AlternaBlocosSQL(q, {"CRITERIO-00"}, false);
+        q.paramByName("OPCAO_VALOR").setAsInteger(0);
+        q.paramByName("DATA_BASE").setValue(Variant::dateTime(core::encodeDate(2025, 2, 12)));
+        q.open();
+        ASSERT_EQ(q.recordCount(), 1);
+        EXPECT_EQ(q.fieldByName("CODIGO_REPRESENTANTE").asInteger(), laser ? 31 : 12);
+        EXPECT_EQ(q.fieldByName("CODIGO_CLIENTE_REPRESENTANTE").asString(), laser ? "77/31" : "77/12");
     }
 }
 

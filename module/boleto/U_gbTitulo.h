@@ -17,6 +17,9 @@ enum class TAceiteDocumento { adSim, adNao };
 enum class TImprimeComprovanteEntrega { aSim, aNao };
 enum class TImprimeFichaRegistro { tSim, tNao };
 enum class TEmissaoBoleto { ebClienteEmite, ebBancoEmite };
+// What stands above the compensation slip: the payer's receipt, a carnet's
+// receipt stub, or a receipt of the bank's own (HTMLRecibo).
+enum class TLayoutRecibo { lrReciboPagador, lrCarneReciboTopo, lrReciboPersonalizado };
 enum class TEspecieDocumento {
     edCheque,
     edDuplicataMercantil,
@@ -29,6 +32,15 @@ enum class TEspecieDocumento {
 };
 // The species as printed ("DM", "RC", "FAT" ...).
 std::string SiglaEspecieDocumento(TEspecieDocumento especie);
+
+// A CPF (11 digits) or CNPJ (14; 15 with a zero in front) as printed:
+// "123.456.789-01", "04.407.136/0001-71". Any other text is returned as given.
+std::string FormataCPFCNPJ(TTipoInscricao tipo, const std::string& numero);
+
+// The text of an HTML fragment as printed: tags left out, line and paragraph
+// ends (br, p, div, tr, li, headings) as line breaks, cells apart by blanks,
+// the usual character entities decoded, blank runs and empty lines folded.
+std::string TextoDoHTML(const std::string& html);
 
 struct TgbEndereco {
     std::string Rua, Numero, Complemento, Bairro, Cidade, Estado, CEP;
@@ -89,6 +101,9 @@ public:
     TEmissaoBoleto EmissaoBoleto = TEmissaoBoleto::ebClienteEmite;
     int GeraObsevacaoPadraoVariaveis = 0;
     std::vector<std::string> Instrucoes;
+    TLayoutRecibo LayoutRecibo = TLayoutRecibo::lrReciboPagador;
+    std::string HTMLRecibo;  // the receipt of lrReciboPersonalizado, printed as its text
+    double MargemSuperior = 0; // millimetres added above the slip
 
     TgbCedente Cedente;
     TgbPessoa Sacado;

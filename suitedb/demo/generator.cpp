@@ -372,6 +372,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarMonitoramentoRotas(owner, g.c, opcoes);
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
+        prepararTitulosSicredi(owner);
         acertarSequencias(owner);
     });
     return std::move(g.c);

@@ -100,6 +100,10 @@ void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // receivables per outgoing invoice (every fifth invoice collected through its
 // sales order) and stored slips for some. Draws from a generator of its own.
 void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// A Sicredi account whose slips the module issues (homologated for the slip
+// species), collecting the receivables of the demo's last authorised NF-e;
+// runs once every receivable of the demo exists.
+void prepararTitulosSicredi(db::sqlite::Session& owner);
 // A receivable of an outgoing note, collected like the demo's other
 // receivables (the bank, account and kind of collection of the first one that
 // has them), tied to the note and, when given, to its order. Without such a

@@ -155,6 +155,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     pagina(TabSheet4, "TabSheet4", "Itens");
     pagina(TabSheet10, "TabSheet10", "Itens");
     pagina(TabSheet3, "TabSheet3", "Impostos");
+    pagina(TabSheetVencimentos, "TabSheetVencimentos", "Vencimentos");
     pagina(TabSheet9, "TabSheet9", "Financeiro");
     pagina(TabSheetRateioFrete, "TabSheetRateioFrete", "Rateio de Frete");
     PageControl1->OnChange = [this](ui::Component* s) { PageControl1Change(s); };
@@ -163,6 +164,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     criaPaginasItens();
     criaPaginaImpostos();
     criaPaginaFinanceiro();
+    criaVencimentos();
     criaPaginaFrete();
 
     FirstTabField = DBEdit_Categoria;
@@ -1080,7 +1082,9 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
         Modifica2->setEnabled(false);
     }
 
-    // 15.
+    // 15. The payable titles show on every invoice; the cost distribution by
+    // origin and configuration.
+    TabSheetVencimentos->setTabVisible(true);
     TabSheet9->setTabVisible(org == "M" && !Funcoes::LeConfiguracao("DATA_SISTEMA_CUSTO_NE").isNull());
 
     // 16.

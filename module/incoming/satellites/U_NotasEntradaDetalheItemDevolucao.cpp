@@ -445,11 +445,13 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     try {
         DBEdtSTributariaICMSExit(DBEdtSTributariaICMS);
         DBEditSTributariaIPIExit(DBEditSTributariaIPI);
-        if (core::trim(DBEditSTributariaIPI->text()).empty()) return;
-        DBEdit51Exit(DBEdit51);
+        if (!core::trim(DBEditSTributariaIPI->text()).empty()) DBEdit51Exit(DBEdit51);
     } catch (const core::Abort&) {
         // A refused code ends the opening; the row stays in edit.
     }
+    // What the opening recomputed is the screen's own: closing with nothing
+    // changed since asks nothing.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
@@ -465,9 +467,12 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
     }
     satelites::PoeTexto(d, "SEQUENCIAL_PRODUTO", p->byName("SEQUENCIAL_PRODUTO").asString());
     satelites::PoeTexto(d, "DESCRICAO_PRODUTO", p->byName("DESCRICAO").asString());
-    // The returned goods go back to the product's warehouse.
-    if (db::Field* almoxarifado = d.findField("CODIGO_ALMOXARIFADO"))
-        almoxarifado->setValue(p->byName("CODIGO_ALMOXARIFADO").value());
+    // The returned goods go back to the product's warehouse; a product
+    // without one leaves the item's own.
+    const core::Variant almoxarifadoProduto = p->byName("CODIGO_ALMOXARIFADO").value();
+    if (db::Field* almoxarifado = d.findField("CODIGO_ALMOXARIFADO");
+        almoxarifado && !almoxarifadoProduto.isNull() && !core::trim(almoxarifadoProduto.toString()).empty())
+        almoxarifado->setValue(almoxarifadoProduto);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Exit(ui::Component*) {

@@ -278,6 +278,12 @@ void TelaDetalhe::GuardaLinhaAberta() {
 bool TelaDetalhe::LinhaComoAberta() const {
     if (linhaAberta_.empty() || !MainTable || MainTable->state() != db::DataSetState::Edit) return false;
     if (MainTable->updateStatus() != db::UpdateStatus::Unmodified) return false;
+    // What is typed in a control and not yet left counts too.
+    try {
+        MainTable->updateRecord();
+    } catch (const std::exception&) {
+        return false;
+    }
     if (MainTable->fieldCount() != static_cast<int>(linhaAberta_.size())) return false;
     for (int i = 0; i < MainTable->fieldCount(); ++i)
         if (!(MainTable->field(i).value() == linhaAberta_[static_cast<std::size_t>(i)])) return false;

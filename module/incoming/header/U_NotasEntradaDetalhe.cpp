@@ -417,7 +417,8 @@ void TF_NotasEntradaDetalhe::criaDados() {
     liga(DBEdit5, &TF_NotasEntradaDetalhe::DBEdit5Exit, b_empresa, &TF_NotasEntradaDetalhe::b_empresaClick);
     DBEdit_Categoria = campo(this, d, f, "DBEdit_Categoria", "Categoria", "SEQUENCIAL_CATEGORIA_ENTRADA", 338, 44, 50);
     b_categoria = busca(this, d, "b_categoria", 390, 44);
-    DBText_Categoria = descricao(this, d, f, "DBText_Categoria", "NOME_CATEGORIA", 416, 44, 240);
+    // The longest category name of the suite's own (35 letters) shows whole.
+    DBText_Categoria = descricao(this, d, f, "DBText_Categoria", "NOME_CATEGORIA", 416, 44, 246);
     liga(DBEdit_Categoria, &TF_NotasEntradaDetalhe::DBEdit_CategoriaExit, b_categoria,
          &TF_NotasEntradaDetalhe::b_categoriaClick);
     DBEdit_Indice = campo(this, d, f, "DBEdit_Indice", "Índice", "CODIGO_INDICE", 664, 44, 40);
@@ -1115,6 +1116,11 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     b_update_tributacao->setEnabled(!paraguai);
     ModificaTributacao1->setEnabled(!paraguai);
     if (auto* c = DBGrid_Itens->columnByField("ICMS")) c->setTitleCaption(paraguai ? "IVA" : "ICMS");
+
+    // What the opening set on the invoice (the category's party and transport
+    // rules, the energy-bill defaults) is the screen's own: closing with
+    // nothing changed since asks nothing and leaves the invoice as stored.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalhe::MostraFolders() {

@@ -285,6 +285,9 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     using T = TF_NotasEntradaDetalheItemDevolucao;
     auto entra = [this](ui::data::DBEdit* e, std::string* guarda) {
         e->OnEnter = [this, e, guarda](ui::Component*) { *guarda = texto(linha(), e->dataField()); };
+        bool jaTem = false;
+        for (const auto& [edit, g] : lembrancas_) jaTem = jaTem || g == guarda;
+        if (!jaTem) lembrancas_.emplace_back(e, guarda);
     };
     entra(DBEdit3, &qtde_Old);
     entra(DBEdit2, &peso_Old);
@@ -449,6 +452,11 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     } catch (const core::Abort&) {
         // A refused code ends the opening; the row stays in edit.
     }
+    // Each opening remembers the texts of the row it shows, as entering the
+    // edits would: an edit still focused from the last opening compares with
+    // this row's values when it is left, not with the last row's.
+    for (const auto& [edit, guarda] : lembrancas_)
+        if (guarda != &sit_trib_Old) *guarda = texto(d, edit->dataField());
     // What the opening recomputed is the screen's own: closing with nothing
     // changed since asks nothing.
     GuardaLinhaAberta();

@@ -293,6 +293,7 @@ struct AutoridadeDemo::Impl {
         inf.novo("tpEvento").texto(tipo);
         inf.novo("xEvento").texto(xEvento);
         inf.novo("nSeqEvento").texto(std::to_string(seq));
+        if (tipo == "110140") inf.novo("cOrgaoAutor").texto(reg.cUF);
         inf.novo("dhRegEvento").texto(agora.iso());
         inf.novo("nProt").texto(e.protocolo);
         return "<" + me.proc + " xmlns=\"" + me.ns + "\" versao=\"" + me.versao + "\">" + evento + ret.escreve() +
@@ -511,8 +512,8 @@ Autoridade::Evento AutoridadeDemo::inutiliza(const std::string& tipo, const std:
     ri.novo("dhRecbto").texto(agora.iso());
     ri.novo("nProt").texto(e.protocolo);
     impl_->faixas.push_back({c, mod, s, ini, ult,
-                             "<procInutNFe xmlns=\"" + std::string(kNsNFe) + "\" versao=\"4.00\">" + xml + ret.escreve() +
-                                 "</procInutNFe>"});
+                             "<ProcInutNFe xmlns=\"" + std::string(kNsNFe) + "\" versao=\"4.00\">" + xml + ret.escreve() +
+                                 "</ProcInutNFe>"});
     return e;
 }
 

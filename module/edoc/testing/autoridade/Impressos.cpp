@@ -149,9 +149,10 @@ double cabecalho(Folha& f, const Cabecalho& c) {
     f.texto(81, 17, 33, 5, "Nº " + c.numero, 8, true, report::Alignment::Center);
     f.texto(81, 22, 33, 5, "SÉRIE " + c.serie, 8, true, report::Alignment::Center);
     f.caixa(115, 0, 75, 30);
-    f.barras(117, 1.5, 71, 13, c.chave);
+    // The bar code keeps its quiet zones clear of the box's lines.
+    f.barras(120, 2, 65, 12.5, c.chave);
     f.texto(116, 16, 73, 3, "CHAVE DE ACESSO", 5);
-    f.texto(116, 19, 73, 4, chaveFormatada(c.chave), 7, true, report::Alignment::Center);
+    f.texto(116, 19, 73, 4, chaveFormatada(c.chave), 6, false, report::Alignment::Center);
     f.texto(116, 24, 73, 5, "Consulta de autenticidade no portal nacional ou no site da Sefaz autorizadora", 5,
             false, report::Alignment::Center);
     f.campo(0, 30, 190, 8, "PROTOCOLO DE AUTORIZAÇÃO DE USO",
@@ -372,9 +373,10 @@ std::string dacte(const pugi::xml_node& proc, const std::string& cancelamento) {
     y += 9;
     const std::pair<const char*, const char*> partes[] = {
         {"REMETENTE", "rem"}, {"DESTINATÁRIO", "dest"}, {"EXPEDIDOR", "exped"}, {"RECEBEDOR", "receb"}};
+    // Two lines of room: a long name and its document wrap within the field.
     for (int i = 0; i < 4; ++i)
-        f.campo(95.0 * (i % 2), y + 8.0 * (i / 2), 95, 8, partes[i].first, participante(inf.child(partes[i].second)));
-    y += 17;
+        f.campo(95.0 * (i % 2), y + 10.0 * (i / 2), 95, 10, partes[i].first, participante(inf.child(partes[i].second)));
+    y += 21;
     const pugi::xml_node carga = inf.first_element_by_path("infCTeNorm/infCarga");
     f.campo(0, y, 100, 8, "PRODUTO PREDOMINANTE", v(carga, "proPred"));
     f.campo(100, y, 45, 8, "VALOR TOTAL DA CARGA", dinheiro(v(carga, "vCarga")), true);
@@ -484,7 +486,7 @@ std::string desenhaCartaCorrecao(const std::string& procEvento, const std::strin
         auto& t = r.titleBand();
         Folha f{t};
         Cabecalho c{"CC-e",
-                    "Carta de Correção Eletrônica",
+                    "CARTA DE CORREÇÃO ELETRÔNICA",
                     v(inf, "ide/nNF"),
                     v(inf, "ide/serie"),
                     v(ev, "chNFe"),

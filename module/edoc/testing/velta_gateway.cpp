@@ -41,7 +41,8 @@ const char* const kAjuda =
     "\n"
     "  --db FILE      the suite database whose companies it serves: each company's\n"
     "                 row of VELTA_NFE.PARAMETROS (EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA)\n"
-    "                 gives the credentials its requests must carry; read once at start\n"
+    "                 gives the credentials its requests must carry (with a CNPJ\n"
+    "                 of valid check digits); read once at start\n"
     "  --port N       the port to listen on (0: a free one); by default the rows'\n"
     "                 EDOC_PORTA when every row has the same one\n"
     "  --schemas DIR  the folder of the published schemas (nfe-4.00, cte-4.00,\n"
@@ -54,7 +55,7 @@ const char* const kAjuda =
     "the certificate expires one year from today. The documents sent are kept in memory\n"
     "only: a restart forgets them, and resolving one sent before finds nothing.\n"
     "Exit status: 0 when stopped, 1 when the database cannot be read or the port is\n"
-    "taken, 2 for a wrong command line.\n";
+    "taken, 2 for a wrong command line or a folder without the schemas.\n";
 
 struct Empresa {
     EmpresaFalsa credenciais;

@@ -5,11 +5,8 @@
 #include <libxml/tree.h>
 
 #include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/rsa.h>
 #include <openssl/x509.h>
 
-#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <vector>
@@ -19,7 +16,6 @@ namespace ClienteEDoc::testing::autoridade {
 namespace {
 
 constexpr const char* kDs = "http://www.w3.org/2000/09/xmldsig#";
-constexpr const char* kTitular = "CN=DEMONSTRACAO SEM VALOR FISCAL,O=velta-gateway,C=BR";
 
 std::string base64(const unsigned char* dados, std::size_t n) {
     std::string r(4 * ((n + 2) / 3), '\0');
@@ -261,7 +257,6 @@ bool assinaturaConfere(const std::string& xml) {
 }
 
 std::string certificadoDemonstracao() { return credencial().certificado; }
-std::string titularDemonstracao() { return kTitular; }
 
 std::string sha1Hex(const std::string& texto) {
     static const char* h = "0123456789abcdef";

@@ -27,9 +27,8 @@ Assinado assina(const std::string& xml, const std::string& id);
 // element and its value verifies with the certificate it carries.
 bool assinaturaConfere(const std::string& xml);
 
-// The demonstration certificate (DER, base64) and its subject.
+// The demonstration certificate (DER, base64), subject "DEMONSTRACAO SEM VALOR FISCAL".
 std::string certificadoDemonstracao();
-std::string titularDemonstracao();
 
 // SHA-1 of a text: lower-case hexadecimal, and base64.
 std::string sha1Hex(const std::string& texto);

@@ -10,9 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "edoc/testing/ProcessoGateway.h"
 #include "edoc/testing/autoridade/Esquemas.h"
+#include "edoc/testing/autoridade/LeituraPdf.h"
 #include "edoc/testing/autoridade/Regras.h"
 #include "edoc/testing/autoridade/Tx2Exemplos.h"
 #include "suitedb/demo/generator.h"
@@ -70,22 +69,6 @@ private:
 
 // A port that was free a moment ago.
 int portaLivre() { return Ocupante().porta(); }
-
-std::string saidaDe(const std::string& comando) {
-    std::string r;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(comando.c_str(), "r"), pclose);
-    if (!p) return r;
-    std::array<char, 4096> b{};
-    while (std::size_t n = std::fread(b.data(), 1, b.size(), p.get())) r.append(b.data(), n);
-    return r;
-}
-
-std::string semEspacos(const std::string& s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ' && c != '\n') r += c;
-    return r;
-}
 
 void demo(const std::string& caminho) {
     suitedb::demo::criarDemo(caminho, suitedb::testing::opcoesDemoPequena("gateway-demo"));
@@ -163,13 +146,12 @@ TEST_F(GatewayPrograma, ServesADemoCompanyStatusAndAuthorisesItsBatch) {
     const auto destino = pasta.path() / "nota.pdf";
     cliente.baixar(pdf, destino);
     ASSERT_TRUE(std::filesystem::exists(destino));
-    const std::string texto = saidaDe("pdftotext -layout '" + destino.string() + "' -");
+    namespace leitura = ClienteEDoc::testing::autoridade::leitura;
+    const std::string texto = leitura::textoDoPdf(destino.string());
     EXPECT_NE(texto.find("VELTA ALIMENTOS LTDA"), std::string::npos) << texto;
     EXPECT_NE(texto.find("37,25"), std::string::npos) << texto;
-    EXPECT_NE(semEspacos(texto).find(chave), std::string::npos) << texto;
-    const std::string png = (pasta.path() / "nota").string();
-    ASSERT_EQ(std::system(("pdftoppm -r 300 -png -singlefile '" + destino.string() + "' '" + png + "'").c_str()), 0);
-    EXPECT_EQ(semEspacos(saidaDe("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + png + ".png'")), chave);
+    EXPECT_NE(leitura::semEspacos(texto).find(chave), std::string::npos) << texto;
+    EXPECT_EQ(leitura::semEspacos(leitura::barrasDoPdf(destino.string())), chave);
 
     // The same note with a key whose tpEmis differs from its tpEmis_B22 is refused with 502.
     exemplos::Tx2 epec = exemplos::nfe({.cnpj = cnpj, .numero = "457"}).troca("tpEmis_B22", "4");

@@ -44,4 +44,10 @@ inline constexpr const char* kNsMDFe = "http://www.portalfiscal.inf.br/mdfe";
 // The digits of a text.
 std::string digitosDe(const std::string& s);
 
+// The last steps the CT-e and MDF-e share: the supplement (`grupo`) with its
+// QR code text (`elemento`: the address, the key and the environment), the
+// empty Signature of the Id, the children in the schema's order (the modal's
+// in its own).
+void completa(DocumentoXml& d, const std::string& grupo, const std::string& elemento, const std::string& endereco);
+
 } // namespace ClienteEDoc::testing::autoridade

@@ -5,8 +5,6 @@
 #include "edoc/testing/autoridade/Conversao.h"
 
 #include "core/ascii.h"
-#include "edoc/testing/autoridade/Assinatura.h"
-#include "edoc/testing/autoridade/Esquemas.h"
 
 #include <cctype>
 #include <map>
@@ -455,13 +453,7 @@ DocumentoXml converteCTe(const DocumentoTx2& doc) {
     if (NoXml* sn = d.info->caminho("imp/ICMS/ICMSSN"); sn && !sn->achaFilho("CST"))
         sn->novo("CST").texto("90");
     d.modal = d.info->caminho("infCTeNorm/infModal/rodo");
-    const std::string tpAmb = d.info->valor("ide/tpAmb").empty() ? "2" : d.info->valor("ide/tpAmb");
-    d.raiz->novo("infCTeSupl")
-        .novo("qrCodCTe")
-        .texto("https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=" + d.chave + "&tpAmb=" + tpAmb);
-    poeAssinatura(*d.raiz, "CTe" + d.chave);
-    ordenaPeloEsquema(*d.raiz, d.esquema, "CTe");
-    if (d.modal) ordenaPeloEsquema(*d.modal, d.esquemaModal, "rodo");
+    completa(d, "infCTeSupl", "qrCodCTe", "https://dfe-portal.svrs.rs.gov.br/cte/qrCode?chCTe=");
     return d;
 }
 

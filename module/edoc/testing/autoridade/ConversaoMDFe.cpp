@@ -5,8 +5,6 @@
 #include "edoc/testing/autoridade/Conversao.h"
 
 #include "core/ascii.h"
-#include "edoc/testing/autoridade/Assinatura.h"
-#include "edoc/testing/autoridade/Esquemas.h"
 
 #include <cctype>
 #include <map>
@@ -253,13 +251,7 @@ DocumentoXml converteMDFe(const DocumentoTx2& doc) {
     d.info = &d.raiz->novo("infMDFe");
     Montador(d).bloco(doc.raiz, *d.info, "");
     d.modal = d.info->caminho("infModal/rodo");
-    const std::string tpAmb = d.info->valor("ide/tpAmb").empty() ? "2" : d.info->valor("ide/tpAmb");
-    d.raiz->novo("infMDFeSupl")
-        .novo("qrCodMDFe")
-        .texto("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=" + d.chave + "&tpAmb=" + tpAmb);
-    poeAssinatura(*d.raiz, "MDFe" + d.chave);
-    ordenaPeloEsquema(*d.raiz, d.esquema, "MDFe");
-    if (d.modal) ordenaPeloEsquema(*d.modal, d.esquemaModal, "rodo");
+    completa(d, "infMDFeSupl", "qrCodMDFe", "https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=");
     return d;
 }
 

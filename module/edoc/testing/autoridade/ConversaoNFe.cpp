@@ -555,6 +555,15 @@ DocumentoXml converteNFe(const DocumentoTx2& doc) {
     return d;
 }
 
+void completa(DocumentoXml& d, const std::string& grupo, const std::string& elemento, const std::string& endereco) {
+    const std::string tpAmb = d.info->valor("ide/tpAmb").empty() ? "2" : d.info->valor("ide/tpAmb");
+    d.raiz->novo(grupo).novo(elemento).texto(endereco + d.chave + "&tpAmb=" + tpAmb);
+    const std::string raiz = d.raiz->nome();
+    poeAssinatura(*d.raiz, raiz + d.chave);
+    ordenaPeloEsquema(*d.raiz, d.esquema, raiz);
+    if (d.modal) ordenaPeloEsquema(*d.modal, d.esquemaModal, "rodo");
+}
+
 DocumentoXml converte(const DocumentoTx2& doc) {
     if (doc.raiz.nome == "CTe") return converteCTe(doc);
     if (doc.raiz.nome == "MDFe") return converteMDFe(doc);

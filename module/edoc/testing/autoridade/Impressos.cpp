@@ -137,6 +137,15 @@ struct Cabecalho {
     const char* ender = "enderEmit";
 };
 
+// The header of an authorised document: number and series of its ide, key and protocol of its infProt.
+Cabecalho doDocumento(std::string forma, std::string descricao, const pugi::xml_node& inf, const char* numero,
+                      const pugi::xml_node& prot, const char* chave, const std::string& cancelamento) {
+    const pugi::xml_node ide = inf.child("ide");
+    return {std::move(forma),   std::move(descricao), v(ide, numero),        v(ide, "serie"),
+            v(prot, chave),     v(prot, "nProt"),     v(prot, "dhRecbto"),   cancelamento,
+            v(ide, "tpAmb"),    inf.child("emit")};
+}
+
 double cabecalho(Folha& f, const Cabecalho& c) {
     f.caixa(0, 0, 80, 30);
     f.texto(1, 1, 78, 8, v(c.emit, "xNome"), 9, true);
@@ -248,18 +257,11 @@ std::string danfe(const pugi::xml_node& proc, const std::string& cancelamento) {
     configura(r, std::string(nfce ? "DANFE NFC-e " : "DANFE ") + v(prot, "chNFe"));
     auto& t = r.titleBand();
     Folha f{t};
-    Cabecalho c{nfce ? "DANFE NFC-e" : "DANFE",
-                nfce ? "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"
-                     : "Documento Auxiliar da Nota Fiscal Eletrônica\n" +
-                           std::string(v(ide, "tpNF") == "0" ? "0 - ENTRADA" : "1 - SAÍDA"),
-                v(ide, "nNF"),
-                v(ide, "serie"),
-                v(prot, "chNFe"),
-                v(prot, "nProt"),
-                v(prot, "dhRecbto"),
-                cancelamento,
-                v(ide, "tpAmb"),
-                inf.child("emit")};
+    const Cabecalho c = doDocumento(nfce ? "DANFE NFC-e" : "DANFE",
+                                    nfce ? "Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"
+                                         : "Documento Auxiliar da Nota Fiscal Eletrônica\n" +
+                                               std::string(v(ide, "tpNF") == "0" ? "0 - ENTRADA" : "1 - SAÍDA"),
+                                    inf, "nNF", prot, "chNFe", cancelamento);
     double y = cabecalho(f, c);
     f.campo(0, y, 130, 8, "NATUREZA DA OPERAÇÃO", v(ide, "natOp"));
     f.campo(130, y, 60, 8, "DATA E HORA DE EMISSÃO", dataHora(v(ide, "dhEmi")));
@@ -353,17 +355,10 @@ std::string dacte(const pugi::xml_node& proc, const std::string& cancelamento) {
     configura(r, "DACTE " + v(prot, "chCTe"));
     auto& t = r.titleBand();
     Folha f{t};
-    Cabecalho c{"DACTE",
-                "Documento Auxiliar do Conhecimento de Transporte Eletrônico\nModal " +
-                    std::string(v(ide, "modal") == "01" ? "Rodoviário" : v(ide, "modal")),
-                v(ide, "nCT"),
-                v(ide, "serie"),
-                v(prot, "chCTe"),
-                v(prot, "nProt"),
-                v(prot, "dhRecbto"),
-                cancelamento,
-                v(ide, "tpAmb"),
-                inf.child("emit")};
+    const Cabecalho c = doDocumento("DACTE",
+                                    "Documento Auxiliar do Conhecimento de Transporte Eletrônico\nModal " +
+                                        std::string(v(ide, "modal") == "01" ? "Rodoviário" : v(ide, "modal")),
+                                    inf, "nCT", prot, "chCTe", cancelamento);
     double y = cabecalho(f, c);
     f.campo(0, y, 130, 8, "CFOP - NATUREZA DA PRESTAÇÃO", v(ide, "CFOP") + " - " + v(ide, "natOp"));
     f.campo(130, y, 60, 8, "DATA E HORA DE EMISSÃO", dataHora(v(ide, "dhEmi")));
@@ -411,16 +406,9 @@ std::string damdfe(const pugi::xml_node& proc, const std::string& cancelamento) 
     configura(r, "DAMDFE " + v(prot, "chMDFe"));
     auto& t = r.titleBand();
     Folha f{t};
-    Cabecalho c{"DAMDFE",
-                "Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais\nModal Rodoviário",
-                v(ide, "nMDF"),
-                v(ide, "serie"),
-                v(prot, "chMDFe"),
-                v(prot, "nProt"),
-                v(prot, "dhRecbto"),
-                cancelamento,
-                v(ide, "tpAmb"),
-                inf.child("emit")};
+    const Cabecalho c =
+        doDocumento("DAMDFE", "Documento Auxiliar de Manifesto Eletrônico de Documentos Fiscais\nModal Rodoviário", inf,
+                    "nMDF", prot, "chMDFe", cancelamento);
     double y = cabecalho(f, c);
     const pugi::xml_node tot = inf.child("tot");
     f.campo(0, y, 40, 8, "UF CARREGAMENTO / DESCARGA", v(ide, "UFIni") + " / " + v(ide, "UFFim"));

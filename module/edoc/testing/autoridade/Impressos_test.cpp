@@ -3,14 +3,11 @@
 // key's bar code with zbarimg on the rasterised page.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "edoc/testing/autoridade/AutoridadeDemo.h"
+#include "edoc/testing/autoridade/LeituraPdf.h"
 #include "edoc/testing/autoridade/Tx2Exemplos.h"
 #include "suitedb/test_support.h"
 
@@ -18,22 +15,6 @@ namespace {
 
 using namespace ClienteEDoc::testing::autoridade;
 using exemplos::Tx2;
-
-std::string saida(const std::string& comando) {
-    std::string r;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(comando.c_str(), "r"), pclose);
-    if (!p) return r;
-    std::array<char, 4096> b{};
-    while (std::size_t n = std::fread(b.data(), 1, b.size(), p.get())) r.append(b.data(), n);
-    return r;
-}
-
-std::string semEspacos(std::string s) {
-    std::string r;
-    for (char c : s)
-        if (c != ' ' && c != '\n') r += c;
-    return r;
-}
 
 class Impressos : public ::testing::Test {
 protected:
@@ -44,12 +25,8 @@ protected:
         std::ofstream(caminho, std::ios::binary) << pdf;
         return caminho;
     }
-    std::string texto(const std::string& arquivo) { return saida("pdftotext -layout '" + arquivo + "' -"); }
-    std::string barras(const std::string& arquivo) {
-        const std::string png = arquivo + "-pagina";
-        if (std::system(("pdftoppm -r 300 -png -singlefile '" + arquivo + "' '" + png + "'").c_str()) != 0) return {};
-        return saida("zbarimg --quiet --raw -Sdisable -Scode128.enable '" + png + ".png'");
-    }
+    std::string texto(const std::string& arquivo) { return leitura::textoDoPdf(arquivo); }
+    std::string barras(const std::string& arquivo) { return leitura::barrasDoPdf(arquivo); }
     Tx2 autoriza(const char* tipo, Tx2 doc) {
         const auto r = autoridade.recebe(exemplos::lote("1", {doc}), {tipo, "", "Normal"});
         EXPECT_EQ(r.at(0).cstat, "100") << r.at(0).motivo;
@@ -71,9 +48,9 @@ TEST_F(Impressos, TheDanfeShowsTheEmitterTheTotalAndTheKeyAsItsBarCode) {
     EXPECT_NE(t.find("37,25"), std::string::npos) << t;
     EXPECT_NE(t.find("CAFE TORRADO"), std::string::npos);
     EXPECT_NE(t.find("SEM VALOR FISCAL"), std::string::npos);
-    EXPECT_NE(semEspacos(t).find(nota.chave), std::string::npos) << t;
+    EXPECT_NE(leitura::semEspacos(t).find(nota.chave), std::string::npos) << t;
     EXPECT_EQ(t.find("CANCELADA"), std::string::npos);
-    EXPECT_EQ(semEspacos(barras(arquivo)), nota.chave);
+    EXPECT_EQ(leitura::semEspacos(barras(arquivo)), nota.chave);
 }
 
 TEST_F(Impressos, ACancelledDocumentsFormSaysSo) {
@@ -104,8 +81,8 @@ TEST_F(Impressos, DacteDamdfeAndTheNFCeFormOfTheirOwnXml) {
         const std::string t = texto(arquivo);
         EXPECT_NE(t.find(c.forma), std::string::npos) << t;
         EXPECT_NE(t.find(c.trecho), std::string::npos) << t;
-        EXPECT_NE(semEspacos(t).find(doc.chave), std::string::npos) << t;
-        EXPECT_EQ(semEspacos(barras(arquivo)), doc.chave);
+        EXPECT_NE(leitura::semEspacos(t).find(doc.chave), std::string::npos) << t;
+        EXPECT_EQ(leitura::semEspacos(barras(arquivo)), doc.chave);
     }
 }
 
@@ -118,7 +95,7 @@ TEST_F(Impressos, TheCorrectionLettersPdfShowsItsText) {
     const std::string t = texto(grava(autoridade.pdf(nota.chave, "CCE"), "cce.pdf"));
     EXPECT_NE(t.find("CARTA DE CORREÇÃO"), std::string::npos) << t;
     EXPECT_NE(t.find("Rua das Flores"), std::string::npos) << t;
-    EXPECT_NE(semEspacos(t).find(nota.chave), std::string::npos);
+    EXPECT_NE(leitura::semEspacos(t).find(nota.chave), std::string::npos);
     // A document it did not authorise has no form.
     EXPECT_TRUE(autoridade.pdf(exemplos::nfe({.numero = "9"}).chave, "").empty());
 }

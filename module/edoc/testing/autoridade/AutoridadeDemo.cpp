@@ -421,7 +421,7 @@ Autoridade::Evento AutoridadeDemo::corrige(const std::string& chave, int sequenc
     Evento falta;
     Registro* reg = impl_->autorizado(chave, falta);
     if (!reg) return falta;
-    if (reg->modelo != Modelo::NFe) return recusado("501", "Rejeição: Evento não permitido para o modelo do documento");
+    if (reg->modelo != Modelo::NFe) return recusado("490", "Rejeição: Evento não permitido para o modelo do documento");
     if (reg->cartas.count(sequencia)) return recusado("573", "Rejeição: Duplicidade de evento");
     const Instante agora = Instante::agora();
     Instante quando = agora;
@@ -523,7 +523,7 @@ Autoridade::Evento AutoridadeDemo::encerra(const std::string& chave, const std::
     Evento falta;
     Registro* reg = impl_->autorizado(chave, falta);
     if (!reg) return falta;
-    if (reg->modelo != Modelo::MDFe) return recusado("501", "Rejeição: Evento não permitido para o modelo do documento");
+    if (reg->modelo != Modelo::MDFe) return recusado("490", "Rejeição: Evento não permitido para o modelo do documento");
     if (reg->encerrado) return recusado("573", "Rejeição: Duplicidade de evento");
     const Instante agora = Instante::agora();
     if (data > agora.dia()) return recusado("625", "Rejeição: Data de encerramento posterior à data de recebimento");
@@ -552,7 +552,7 @@ Autoridade::Evento AutoridadeDemo::incluiCondutor(const std::string& chave, cons
     Evento falta;
     Registro* reg = impl_->autorizado(chave, falta);
     if (!reg) return falta;
-    if (reg->modelo != Modelo::MDFe) return recusado("501", "Rejeição: Evento não permitido para o modelo do documento");
+    if (reg->modelo != Modelo::MDFe) return recusado("490", "Rejeição: Evento não permitido para o modelo do documento");
     if (reg->encerrado) return recusado("609", "Rejeição: MDF-e já está encerrado");
     const Instante agora = Instante::agora();
     const int seq = static_cast<int>(reg->procCondutores.size()) + 1;

@@ -82,9 +82,14 @@ TEST(EventosDaAutoridade, AnEventOfADocumentTheAuthorityDoesNotHoldIsRefused) {
     EXPECT_EQ(autoridade.cancela(chave, kJustificativa).cstat, "217");
     EXPECT_EQ(autoridade.corrige(chave, 1, "Correção do endereço de entrega", "").cstat, "217");
     EXPECT_EQ(autoridade.encerra(exemplos::mdfe().chave, exemplos::antes(0).dia(), "35", "3550308").cstat, "217");
-    // A document known from before the authority started takes its events.
+    // A document known from before the authority started takes its events, those of its kind only.
     autoridade.conhece(chave, "135260000000001", "A");
+    EXPECT_EQ(autoridade.encerra(chave, exemplos::antes(0).dia(), "35", "3550308").cstat, "490");
+    EXPECT_EQ(autoridade.incluiCondutor(chave, "MARIA SOUZA", "11144477735").cstat, "490");
     registradoAgora(autoridade.cancela(chave, kJustificativa));
+    const std::string cte = exemplos::cte().chave;
+    autoridade.conhece(cte, "135260000000002", "A");
+    EXPECT_EQ(autoridade.corrige(cte, 1, "Correção do endereço de entrega", "").cstat, "490");
 }
 
 TEST(EventosDaAutoridade, CorrectionLetterTakesFifteenToAThousandCharactersOncePerSequence) {

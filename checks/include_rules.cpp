@@ -164,6 +164,8 @@ const std::vector<Rule>& rules() {
          {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",
           "platform/net"}},
         {"module/routines", {"<openssl>"}},
+        // The demonstration authority of the stand-in gateway signs with its own demo key.
+        {"module/edoc/testing", {"<openssl>"}},
         {"host", {"module/*", "platform/*", "suitedb"}},
         {"bench", {"*"}},
     };

@@ -29,6 +29,17 @@
 //   an HTTP error status.
 // - Files put with `arquivo` are served under "/arquivos/"; the print and
 //   export operations answer their addresses.
+// - A request's body is read only once its cookie is accepted, and up to a
+//   limit (larger ones are refused with the status 413).
+// - In the strict mode (`rigoroso`, with a tax authority) the NF-e, NFC-e,
+//   CT-e and MDF-e of a batch are answered by the authority: each is
+//   authorised or refused with the authority's code, its XML is the
+//   authority's document with its protocol, its PDF the authority's form, and
+//   its events (cancellation, correction letter, voiding, closing, driver)
+//   are the authority's too; the cookie's CNPJ must be 14 digits with valid
+//   check digits. Scripted outcomes still apply to the documents the
+//   authority accepts.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +51,8 @@
 #include <vector>
 
 namespace ClienteEDoc::testing {
+
+class Autoridade;
 
 // What the tax authority answers for a document.
 // Registrada: a contingency registration (situation "REGISTRADA", code 999).
@@ -159,6 +172,13 @@ public:
     // Falha no Schema XML da NFe (field)", whatever its script says. On by
     // default.
     void exigeCamposObrigatoriosNFe(bool v);
+    // The strict mode: the documents and events go to `autoridade` (nullptr:
+    // back to the scripted gateway). Its printing is prepared on the calling
+    // thread.
+    void rigoroso(std::shared_ptr<Autoridade> autoridade);
+    bool rigoroso() const;
+    // The largest request body read (32 MiB by default).
+    void limiteCorpo(std::size_t bytes);
     // The TX2 lines of an NF-e with every field the check above asks for.
     static std::vector<std::string> tx2NFe(const std::string& chave, const std::string& numero,
                                            const std::string& serie = "1");

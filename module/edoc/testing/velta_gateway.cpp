@@ -1,11 +1,14 @@
 // velta-gateway: the stand-in e-document gateway as a program, for
 // demonstrations. It serves the companies of a suite database with the
 // credentials of their gateway rows, on 127.0.0.1 only, until it is stopped
-// (SIGINT, SIGTERM or SIGHUP).
+// (SIGINT, SIGTERM or SIGHUP). It is always strict: the demonstration
+// authority answers its documents and events as the tax authority would.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +17,8 @@
 
 #include "core/variant.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "edoc/testing/autoridade/AutoridadeDemo.h"
+#include "edoc/testing/autoridade/Esquemas.h"
 #include "suitedb/suitedb.h"
 
 namespace {
@@ -22,30 +27,40 @@ using ClienteEDoc::testing::DocumentoFalso;
 using ClienteEDoc::testing::EmpresaFalsa;
 using ClienteEDoc::testing::ManagerEDocFalso;
 using ClienteEDoc::testing::PortaIndisponivel;
+using ClienteEDoc::testing::autoridade::AutoridadeDemo;
 
 const char* const kAjuda =
-    "usage: velta-gateway --db FILE [--port N] [--print-port]\n"
+    "usage: velta-gateway --db FILE [--port N] [--schemas DIR] [--print-port]\n"
     "\n"
     "A stand-in of the e-document gateway for demonstrations, on 127.0.0.1 only.\n"
-    "It is not a tax authority: nothing it \"authorises\" is valid.\n"
+    "It is not a tax authority: nothing it \"authorises\" is valid. It answers as one\n"
+    "would: each NF-e, NFC-e, CT-e and MDF-e of a batch becomes its layout's XML,\n"
+    "signed with a demonstration certificate made at start (no signature of it is\n"
+    "valid), checked against the published schemas and the main rejection rules,\n"
+    "then authorised now or refused with the authority's code and text.\n"
     "\n"
     "  --db FILE      the suite database whose companies it serves: each company's\n"
     "                 row of VELTA_NFE.PARAMETROS (EDOC_GRUPO, EDOC_USUARIO, EDOC_SENHA)\n"
-    "                 gives the credentials its requests must carry; read once at start\n"
+    "                 gives the credentials its requests must carry (with a CNPJ\n"
+    "                 of valid check digits); read once at start\n"
     "  --port N       the port to listen on (0: a free one); by default the rows'\n"
     "                 EDOC_PORTA when every row has the same one\n"
+    "  --schemas DIR  the folder of the published schemas (nfe-4.00, cte-4.00,\n"
+    "                 mdfe-3.00 and the NF-e events); by default the copy in the\n"
+    "                 source tree it was built from\n"
     "  --print-port   prints the port it would listen on and exits\n"
     "  --help         this text\n"
     "\n"
-    "NF-e are authorised; the service status is environment \"Homologação\", mode Normal;\n"
+    "The service status is environment \"Homologação\", mode Normal;\n"
     "the certificate expires one year from today. The documents sent are kept in memory\n"
     "only: a restart forgets them, and resolving one sent before finds nothing.\n"
     "Exit status: 0 when stopped, 1 when the database cannot be read or the port is\n"
-    "taken, 2 for a wrong command line.\n";
+    "taken, 2 for a wrong command line or a folder without the schemas.\n";
 
 struct Empresa {
     EmpresaFalsa credenciais;
     std::string codigo;
+    std::string uf;
     core::Variant porta;
     std::string delimitador;
 };
@@ -81,7 +96,7 @@ std::vector<Empresa> leEmpresas(const std::string& caminho) {
     auto s = suitedb::openOwner(caminho, suitedb::Settings{});
     const auto r = s.query(
         "SELECT p.codigo_empresa, e.cgc, p.edoc_grupo, p.edoc_usuario, p.edoc_senha, p.edoc_porta,\n"
-        "       p.edoc_delimitador\n"
+        "       p.edoc_delimitador, e.uf\n"
         "  FROM VELTA_NFE.PARAMETROS p\n"
         "  JOIN VELTA_FIS.EMPRESA e ON e.codigo_empresa = p.codigo_empresa\n"
         " ORDER BY p.codigo_empresa");
@@ -95,6 +110,7 @@ std::vector<Empresa> leEmpresas(const std::string& caminho) {
                          l[4].toString()};
         e.porta = l[5];
         e.delimitador = l[6].isNull() ? std::string("|") : l[6].toString();
+        e.uf = l[7].isNull() ? std::string() : l[7].toString();
         lista.push_back(std::move(e));
     }
     return lista;
@@ -141,6 +157,7 @@ bool lePorta(const std::string& texto, int& porta) {
 int main(int argc, char** argv) {
     std::string banco;
     std::string portaTexto;
+    std::string esquemas;
     bool soPorta = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -150,8 +167,8 @@ int main(int argc, char** argv) {
         }
         if (a == "--print-port") {
             soPorta = true;
-        } else if ((a == "--db" || a == "--port") && i + 1 < argc) {
-            (a == "--db" ? banco : portaTexto) = argv[++i];
+        } else if ((a == "--db" || a == "--port" || a == "--schemas") && i + 1 < argc) {
+            (a == "--db" ? banco : a == "--port" ? portaTexto : esquemas) = argv[++i];
         } else {
             std::cerr << "velta-gateway: unknown or incomplete argument: " << a << "\n" << kAjuda;
             return 2;
@@ -164,6 +181,13 @@ int main(int argc, char** argv) {
     int porta = 0;
     if (!portaTexto.empty() && !lePorta(portaTexto, porta)) {
         std::cerr << "velta-gateway: --port takes a number from 0 to 65535, not " << portaTexto << "\n";
+        return 2;
+    }
+
+    if (!esquemas.empty()) ClienteEDoc::testing::autoridade::pastaEsquemas(esquemas);
+    const std::string pasta = ClienteEDoc::testing::autoridade::pastaEsquemas();
+    if (!std::filesystem::exists(std::filesystem::path(pasta) / "nfe-4.00" / "nfe_v4.00.xsd")) {
+        std::cerr << "velta-gateway: the published schemas are not in " << pasta << ": give --schemas DIR\n";
         return 2;
     }
 
@@ -212,18 +236,27 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 
     ManagerEDocFalso gateway(*delimitadores.begin());
+    auto autoridade = std::make_shared<AutoridadeDemo>();
     std::vector<EmpresaFalsa> credenciais;
-    for (const auto& e : empresas) credenciais.push_back(e.credenciais);
+    for (const auto& e : empresas) {
+        credenciais.push_back(e.credenciais);
+        if (!e.uf.empty()) autoridade->estado(e.credenciais.cnpj, e.uf);
+    }
     gateway.empresas(credenciais);
     std::size_t conhecidos = 0;
     try {
         for (auto& d : leDocumentos(banco)) {
+            if (d.situacao != "RECEBIDA")
+                autoridade->conhece(d.chave, d.protocolo,
+                                    d.situacao == "CANCELADA" ? "C" : d.situacao == "ENCERRADA" ? "E" : "A");
             gateway.documento(std::move(d));
             ++conhecidos;
         }
     } catch (const std::exception& e) {
         log.erro("cannot read the CT-e and MDF-e of " + banco + ": " + e.what());
     }
+    // Strict: the documents and events go to the demonstration authority.
+    gateway.rigoroso(autoridade);
     gateway.ambiente("Homologação");
     gateway.vencimentoCertificadoEmDias(365);
     gateway.guardaRequisicoes(false);
@@ -241,6 +274,8 @@ int main(int argc, char** argv) {
         log.linha("company " + e.codigo + " (CNPJ " + e.credenciais.cnpj + "): group " + e.credenciais.grupo +
                   ", user " + e.credenciais.usuario + ", password ****");
     log.linha(std::to_string(conhecidos) + " CT-e and MDF-e of the database known at start");
+    log.linha("strict: documents checked against the schemas in " + pasta +
+              "; signed with a demonstration certificate (no signature is valid)");
     log.linha("documents are kept in memory only: a restart forgets them");
     log.linha("listening on " + gateway.url(""));
 

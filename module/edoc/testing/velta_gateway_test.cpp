@@ -1,6 +1,6 @@
 // velta-gateway started as a process: served to the client from a suite
-// database's gateway rows, refusing a busy port, and started and stopped by
-// scripts/run on the demo database.
+// database's gateway rows, strict as the authority is, refusing a busy port,
+// and started and stopped by scripts/run on the demo database.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "edoc/U_ClienteManagerEDoc.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "edoc/testing/ProcessoGateway.h"
+#include "edoc/testing/autoridade/Esquemas.h"
+#include "edoc/testing/autoridade/LeituraPdf.h"
+#include "edoc/testing/autoridade/Regras.h"
+#include "edoc/testing/autoridade/Tx2Exemplos.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -109,25 +114,54 @@ TEST_F(GatewayPrograma, ServesADemoCompanyStatusAndAuthorisesItsBatch) {
     EXPECT_NE(vencimento.find(core::formatDateTime("dd/mm/yyyy", core::Clock::today() + 365)), std::string::npos)
         << vencimento;
 
-    const std::string chave = "35261212345678000190550010000004561000004567";
-    std::string tx2 = "Formato=tx2\r\nNumLote=91\r\n";
-    for (const auto& l : ManagerEDocFalso::tx2NFe(chave, "456")) tx2 += l + "\r\n";
-    cliente.validaException(cliente.envia(TipoDocumento::NFe, tx2));
+    // A complete note of the demo's company, sent as the module sends its batch.
+    namespace exemplos = ClienteEDoc::testing::autoridade::exemplos;
+    const std::string cnpj = valor("SELECT VELTA.SO_NUMERO(E.CGC) FROM VELTA_FIS.EMPRESA E WHERE E.CODIGO_EMPRESA = "
+                                   "(SELECT MIN(CODIGO_EMPRESA) FROM VELTA_NFE.PARAMETROS)")
+                                 .toString();
+    const exemplos::Tx2 nota = exemplos::nfe({.cnpj = cnpj, .numero = "456"});
+    const std::string chave = nota.chave;
+    cliente.validaException(cliente.envia(TipoDocumento::NFe, exemplos::lote("91", {nota})));
     const std::string linhas = cliente.consultarLote(
         TipoDocumento::NFe,
-        "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc",
+        "nprotenvio,chave,cstat,xmotivo,situacao,envemail,email,dtCancelamento,dtAutorizacao,nnf,serie,nprotcanc,"
+        "xmldestinatario",
         "91");
     TRetornoManager r;
     cliente.interpretarRetornoManager(linhas.substr(0, linhas.find("\r\n")), r, 1);
     EXPECT_EQ(r.chaveAcesso, chave);
-    EXPECT_EQ(r.codigoRetorno, "100");
+    EXPECT_EQ(r.codigoRetorno, "100") << r.descricaoRetorno;
     EXPECT_EQ(r.situacao, "A");
+    // The note with its authorisation, valid against the published proc schema, dated now and not before its emission.
+    const auto erro = ClienteEDoc::testing::autoridade::validaEsquema("nfe-4.00/procNFe_v4.00.xsd", r.xmlDestinatario);
+    EXPECT_FALSE(erro) << (erro ? erro->mensagem : "") << "\n" << r.xmlDestinatario;
+    EXPECT_LE(std::abs(core::strToDateTime(r.dataAutorizacao) - core::Clock::now()) * 86400.0, 60.0) << r.dataAutorizacao;
+    const auto inicio = r.xmlDestinatario.find("<dhRecbto>") + 10;
+    const auto recebido = ClienteEDoc::testing::autoridade::leIsoUtc(r.xmlDestinatario.substr(inicio, 25));
+    ASSERT_TRUE(recebido.has_value());
+    EXPECT_GE(*recebido, *ClienteEDoc::testing::autoridade::leIsoUtc(nota.valor("dhEmi_B09")));
 
-    // The print address answers a small PDF.
+    // The DANFE, drawn from that XML: its text and its bar code read back.
     const std::string pdf = cliente.obter("nfe/imprime", ClienteEDoc::ParametrosURL("?ChaveNota=" + chave + "&url=1"));
     const auto destino = pasta.path() / "nota.pdf";
     cliente.baixar(pdf, destino);
-    EXPECT_TRUE(std::filesystem::exists(destino));
+    ASSERT_TRUE(std::filesystem::exists(destino));
+    namespace leitura = ClienteEDoc::testing::autoridade::leitura;
+    const std::string texto = leitura::textoDoPdf(destino.string());
+    EXPECT_NE(texto.find("VELTA ALIMENTOS LTDA"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("37,25"), std::string::npos) << texto;
+    EXPECT_NE(leitura::semEspacos(texto).find(chave), std::string::npos) << texto;
+    EXPECT_EQ(leitura::semEspacos(leitura::barrasDoPdf(destino.string())), chave);
+
+    // The same note with a key whose tpEmis differs from its tpEmis_B22 is refused with 502.
+    exemplos::Tx2 epec = exemplos::nfe({.cnpj = cnpj, .numero = "457"}).troca("tpEmis_B22", "4");
+    epec.poe("verProc_B27", {"dhCont_B28=" + exemplos::antes(1800).iso(), "xJust_B29=SERVICO DE AUTORIZACAO FORA DO AR"});
+    cliente.validaException(cliente.envia(TipoDocumento::NFe, exemplos::lote("92", {epec})));
+    const std::string recusa = cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, "92");
+    TRetornoManager rr;
+    cliente.interpretarRetornoManager(recusa.substr(0, recusa.find("\r\n")), rr, 1);
+    EXPECT_EQ(rr.codigoRetorno, "502") << rr.descricaoRetorno;
+    EXPECT_EQ(rr.situacao, "D");
     gateway->para();
 }
 
@@ -165,9 +199,9 @@ TEST_F(GatewayPrograma, EachCompanyOnlyWithItsOwnPasswordAndNoPasswordInItsOutpu
     suitedb::create(caminho);
     abre(caminho);
     banco.execute("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF, CIDADE) VALUES "
-                  "(1, 'Um', '12.345.678/0001-90', 'RS', 'Porto Alegre')");
+                  "(1, 'Um', '12.345.678/0001-95', 'RS', 'Porto Alegre')");
     banco.execute("INSERT INTO VELTA_FIS.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, CGC, UF, CIDADE) VALUES "
-                  "(2, 'Dois', '98.765.432/0001-10', 'PR', 'Curitiba')");
+                  "(2, 'Dois', '98.765.432/0001-98', 'PR', 'Curitiba')");
     for (const auto& [empresa, senha] : {std::pair{1, "Primeira#Senha1"}, std::pair{2, "Segunda#Senha2"}})
         banco.execute("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "
                       "EDOC_GRUPO, EDOC_SENHA, EDOC_DELIMITADOR) VALUES (:1, 'edoc', '127.0.0.1', 1, 'GRUPO', :2, '|')",
@@ -188,7 +222,7 @@ TEST_F(GatewayPrograma, EachCompanyOnlyWithItsOwnPasswordAndNoPasswordInItsOutpu
 
     gateway->para();
     const std::string saida = gateway->saida();
-    EXPECT_NE(saida.find("company 2 (CNPJ 98765432000110)"), std::string::npos) << saida;
+    EXPECT_NE(saida.find("company 2 (CNPJ 98765432000198)"), std::string::npos) << saida;
     EXPECT_NE(saida.find("GET nfe/status"), std::string::npos) << saida;
     EXPECT_EQ(saida.find("Senha"), std::string::npos) << saida;
 }

@@ -324,6 +324,55 @@ TEST_F(EnvioNFe, GravarXml) {
     }
 }
 
+// A password that also stands in the reply (in the XML, the date, the key)
+// changes nothing that is stored: the XML is kept byte for byte, the note is
+// authorised, and only the log masks it.
+TEST_F(EnvioNFe, SenhaPresenteNoRetornoNaoAlteraOQueSeGrava) {
+    struct Caso {
+        const char* nome;
+        std::function<std::string(const std::string& chave)> senha;
+    };
+    const std::vector<Caso> casos = {
+        {"3 characters in the XML", [](const std::string&) { return std::string("Ped"); }},
+        {"6 characters in the XML", [](const std::string&) { return std::string("Pedido"); }},
+        {"the year of the date", [](const std::string&) { return std::string("2026"); }},
+        {"digits of the key", [](const std::string& k) { return k.substr(22, 6); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (tela) tela->free();
+        tela = nullptr;
+        const auto notas = abrir(1);
+        const std::string k = chave(notas[0]);
+        const std::string senha = c.senha(k);
+        banco.executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = :2",
+                      {Variant(senha), Variant(e_)});
+        gateway.credenciais("GRUPO1", "edoc", senha);
+        tela->cliente().configurar(e_, Variant());
+        // Only this note: the earlier cases' notes are authorised by now.
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(
+            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+        tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
+        tela->Q_NFeSelecionada->open();
+        ui.clearRecords();
+        enviar();
+        EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+        const std::string protocolo = valor(*notas[0].nfe, "NUMERO_PROTOCOLO");
+        EXPECT_FALSE(protocolo.empty());
+        EXPECT_EQ(valor(*notas[0].nfe, "ARQUIVO_NFE"),
+                  "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + k +
+                      "\"><infAdic>Pedido 12|3</infAdic></infNFe></NFe><protNFe><nProt>" + protocolo +
+                      "</nProt></protNFe></nfeProc>");
+        EXPECT_NE(valor(*notas[0].nfe, "DATA_AUTORIZACAO").find("2026"), std::string::npos);
+        std::vector<std::string> textos = log();
+        for (const std::string& a : avisos()) textos.push_back(a);
+        ASSERT_FALSE(textos.empty());
+        for (const std::string& t : textos) EXPECT_EQ(t.find(senha), std::string::npos) << t;
+    }
+}
+
 TEST_F(EnvioNFe, RegraDaTransportadoraInterrompeOEnvio) {
     const auto notas = abrir(2);
     banco.executa("INSERT INTO VELTA_NFE.TRANSPORTADORA_BLOQUEADA (SEQUENCIAL_TRANSPORTADORA, MENSAGEM) "

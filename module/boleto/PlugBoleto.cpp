@@ -130,18 +130,8 @@ bool ehPdf(const std::string& bytes) { return bytes.rfind("%PDF-", 0) == 0; }
 // unreserved ones percent-encoded, so that an id cannot add a parameter or
 // move the request to another path.
 std::string codifica(const std::string& v) { return net::CodificaURL(v); }
-// The same as one path segment: a blank is %20 there, and a segment of dots
-// alone ("." or "..") has them encoded too, so it cannot climb the path.
-std::string segmento(const std::string& v) {
-    std::string r;
-    for (char c : codifica(v)) r += c == '+' ? std::string("%20") : std::string(1, c);
-    if (!r.empty() && r.find_first_not_of('.') == std::string::npos) {
-        std::string pontos;
-        for (std::size_t i = 0; i < r.size(); ++i) pontos += "%2E";
-        r = pontos;
-    }
-    return r;
-}
+// The same as one path segment (net::CodificaSegmentoURL).
+std::string segmento(const std::string& v) { return net::CodificaSegmentoURL(v); }
 
 std::string idTexto(const json& v) {
     if (v.is_string()) return v.get<std::string>();

@@ -171,8 +171,12 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     const std::string chave = core::trim(textoLinha(*Q_CancelamentoCTe, "CHAVE_ACESSO"));
     const std::string fuso = textoLinha(*Q_CancelamentoCTe, "FUSO");
     const std::string data = textoLinha(*Q_CancelamentoCTe, "DATA_CANCELAMENTO_CTE");
-    // 4, 5. In processing from here on.
-    setarSituacaoCTeProcessamento(id);
+    // 4, 5. In processing from here on: claimed from authorised, so that a
+    // CT-e another user is cancelling is left alone and nothing is sent for it.
+    if (!EDocPagina::assumeCTe(id, "A")) {
+        EDocPagina::naoAssumido(*this, "CTe " + textoLinha(*Q_CancelamentoCTe, "NUMERO_DOCUMENTO"), "A", false);
+        return;
+    }
     vMensagemRetornoCancelamentoCTe.clear();
     if (!vDadosCancelamento.cancelamento_nota) return;
     // 6. The database cancellation and the request in one transaction.

@@ -89,7 +89,7 @@ int valorHex(char16_t c) {
 int parHex(const std::u16string& s, std::size_t i) {
     int a = valorHex(s[i]), b = valorHex(s[i + 1]);
     if (a < 0 || b < 0)
-        throw core::ConvertError("'" + core::toUtf8(s.substr(i, 2)) + "' is not a valid integer value");
+        throw core::ConvertError("'" + core::toUtf8(s.substr(i, 2)) + "' não é um valor inteiro válido");
     return a * 16 + b;
 }
 

@@ -554,6 +554,9 @@ void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnp
     net::Timeouts t;
     t.connectMs = tempoOuPadrao(linha.findField("edoc_tempo_conexao"), TempoConexaoPadrao);
     t.readMs = tempoOuPadrao(linha.findField("edoc_tempo_leitura"), TempoLeituraPadrao);
+    // The whole exchange has a minute (net::Timeouts), however slowly the
+    // reply trickles in; a company that set a longer read wait gets that.
+    if (tempoOuPadrao(linha.findField("edoc_tempo_leitura"), 0) > t.totalMs) t.totalMs = t.readMs;
     http_->setTimeouts(t);
 
     serverURL_ = "http://" + host + ":" + porta;

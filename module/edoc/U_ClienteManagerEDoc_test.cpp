@@ -131,6 +131,7 @@ TEST_F(ClienteEDocTeste, SetUpBuildsAddressDelimiterAndCookie) {
     EXPECT_EQ(cliente.delimitador(), "|");
     EXPECT_EQ(cliente.tempos().connectMs, 1000);
     EXPECT_EQ(cliente.tempos().readMs, 2000);
+    EXPECT_EQ(cliente.tempos().totalMs, 60000);
     cliente.status(TipoDocumento::NFe);
     EXPECT_EQ(gateway.ultima()->cookie,
               std::string("ManagerAPIWeb=cnpj=12345678000190&grupo=GRUPO1&usuario=edoc&senha=") + kSenha + ";");
@@ -143,6 +144,11 @@ TEST_F(ClienteEDocTeste, SetUpBuildsAddressDelimiterAndCookie) {
     EXPECT_EQ(cliente.delimitador(), "#");
     EXPECT_EQ(cliente.tempos().connectMs, ClienteManagerEDoc::TempoConexaoPadrao);
     EXPECT_EQ(cliente.tempos().readMs, ClienteManagerEDoc::TempoLeituraPadrao);
+    EXPECT_EQ(cliente.tempos().totalMs, 60000);
+    // A read wait set above the minute stretches the whole exchange to it.
+    executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_TEMPO_LEITURA = 90000 WHERE CODIGO_EMPRESA = 2");
+    configura(2, Variant("11222333000144"));
+    EXPECT_EQ(cliente.tempos().totalMs, 90000);
 }
 
 TEST_F(ClienteEDocTeste, AFailedLaterSetUpKeepsTheEarlierSettings) {

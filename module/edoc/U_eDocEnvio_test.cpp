@@ -83,6 +83,15 @@ protected:
         tela->Q_NFeSelecionada->open();
         return notas;
     }
+    // The selection of that one note.
+    void selecionaSo(long long id) {
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(
+            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+        tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(id));
+        tela->Q_NFeSelecionada->open();
+    }
     std::string valor(long long id, const char* coluna) {
         const Variant v = banco.valor(std::string("SELECT ") + coluna +
                                           " FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
@@ -282,12 +291,7 @@ TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
 // note keeps its state.
 TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
     const auto notas = abrir(2);
-    tela->Q_NFeSelecionada->close();
-    tela->Q_NFeSelecionada->setSql(
-        "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
-        "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
-    tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
-    tela->Q_NFeSelecionada->open();
+    selecionaSo(*notas[0].nfe);
     // The batch the send will take is the sequence's next value.
     const long long lote = banco.valor("SELECT VELTA_NFE.SQ_NUMERO_LOTE.NEXTVAL FROM DUAL").toInt() + 1;
     ClienteEDoc::testing::DocumentoFalso outro;
@@ -360,12 +364,7 @@ TEST_F(EnvioNFe, SenhaPresenteNoRetornoNaoAlteraOQueSeGrava) {
         gateway.credenciais("GRUPO1", "edoc", senha);
         tela->cliente().configurar(e_, Variant());
         // Only this note: the earlier cases' notes are authorised by now.
-        tela->Q_NFeSelecionada->close();
-        tela->Q_NFeSelecionada->setSql(
-            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
-            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
-        tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
-        tela->Q_NFeSelecionada->open();
+        selecionaSo(*notas[0].nfe);
         ui.clearRecords();
         enviar();
         EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");

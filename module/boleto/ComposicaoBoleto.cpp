@@ -38,7 +38,7 @@ std::string primeiros(const std::string& s, std::size_t n) {
 double numeroEstrito(const core::Variant& v) {
     if (v.isNumeric()) return v.toDouble();
     const std::string t = core::trim(v.toString());
-    if (t.empty()) throw core::ConvertError("'' is not a valid floating point value");
+    if (t.empty()) throw core::ConvertError("'' não é um valor numérico válido");
     return core::Variant(t).toDouble();
 }
 

@@ -185,7 +185,13 @@ TEST_F(GeracaoBoleto, ANewSlipThenAStoredOnePrintsNothing) {
     titulo(11, 2);
     ASSERT_TRUE(executa());   // both new: printed
     EXPECT_EQ(impressos(1), 1);
-    EXPECT_EQ(io::pdfPageCount(io::tempFolder() + "Merge.pdf"), 2) << "one page per slip of the run";
+    // The run's merged file, in the user's private folder under a time-stamped name.
+    std::vector<std::string> juntados;
+    for (const auto& e : std::filesystem::directory_iterator(io::privateTempFolder()))
+        if (e.path().filename().string().rfind("Merge", 0) == 0 && e.path().extension() == ".pdf")
+            juntados.push_back(e.path().string());
+    ASSERT_EQ(juntados.size(), 1u);
+    EXPECT_EQ(io::pdfPageCount(juntados[0]), 2) << "one page per slip of the run";
     banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO WHERE SEQUENCIAL_TITULO_RECEBER = 10");
     form->EnviaBoletoApenasSeNaoExistir(1);
     // 10 is new again, 11 stored: the last title decides, nothing is printed.

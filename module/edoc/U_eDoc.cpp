@@ -730,7 +730,9 @@ void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
 
 // ---- Log, buttons, answers -----------------------------------------------------------------
 
-void TF_eDoc::exibirLog(const std::string& texto, ui::Color cor) {
+void TF_eDoc::exibirLog(const std::string& textoDado, ui::Color cor) {
+    // Replies reach the log as the gateway sent them: the password is masked here.
+    const std::string texto = cliente_ ? cliente_->ocultaSenha(textoDado) : textoDado;
     RichProgresso->addLine(texto, cor, cor == ui::clBlack ? ui::FontStyle::None : ui::FontStyle::Bold);
     if (RichProgresso->canFocus()) RichProgresso->setFocus();
     if (!texto.empty() && paisSemControle())

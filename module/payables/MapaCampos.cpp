@@ -27,7 +27,7 @@ double centavos(const std::string& s) {
     const auto fim = s.find_last_not_of(' ');
     const std::string t = inicio == std::string::npos ? std::string() : s.substr(inicio, fim - inicio + 1);
     if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw core::ConvertError("'" + s + "' is not a valid floating point value");
+        throw core::ConvertError("'" + s + "' não é um valor numérico válido");
     return core::roundTo(std::stod(t) / 100.0, 2);
 }
 

@@ -311,9 +311,9 @@ void printDocument(const Document& doc, const PrintOptions& options) {
         printer.setOutputFileName(qs(options.outputFile));
     } else {
         const std::string name = options.printerName.empty() ? defaultPrinterName() : options.printerName;
-        if (name.empty()) throw core::Exception("There is no printer installed");
+        if (name.empty()) throw core::Exception("Não há nenhuma impressora instalada");
         const QPrinterInfo info = QPrinterInfo::printerInfo(qs(name));
-        if (info.isNull()) throw core::Exception("The printer \"" + name + "\" is not installed");
+        if (info.isNull()) throw core::Exception("A impressora \"" + name + "\" não está instalada");
         printer.setPrinterName(qs(name));
     }
     printer.setDocName(qs(options.jobName.empty() ? doc.title : options.jobName));
@@ -326,11 +326,11 @@ void printDocument(const Document& doc, const PrintOptions& options) {
     }
     const int from = options.fromPage > 0 ? std::min(options.fromPage, doc.pageCount()) - 1 : 0;
     const int to = options.toPage > 0 ? std::min(options.toPage, doc.pageCount()) - 1 : doc.pageCount() - 1;
-    if (from > to) throw core::Exception("Invalid page range to print");
+    if (from > to) throw core::Exception("Intervalo de páginas inválido para a impressão");
     QPainter painter;
-    if (!painter.begin(&printer)) throw core::Exception("Cannot start printing on \"" + ss(printer.printerName()) + "\"");
+    if (!painter.begin(&printer)) throw core::Exception("Não foi possível iniciar a impressão em \"" + ss(printer.printerName()) + "\"");
     paintPages(painter, printer, doc, from, to);
-    if (!painter.end()) throw core::Exception("Printing failed");
+    if (!painter.end()) throw core::Exception("A impressão falhou");
 }
 
 PageBitmap renderPage(const Document& doc, int pageIndex, double dpi) {

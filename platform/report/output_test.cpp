@@ -202,7 +202,22 @@ TEST_F(Outputs, UnwritablePathIsAClearError) {
     EXPECT_THROW(exportPng(doc, 5, file("x.png")), core::Exception);
     PrintOptions o;
     o.printerName = "fila-que-nao-existe";
-    EXPECT_THROW(printDocument(doc, o), core::Exception);
+    // The user reads the failures of printing in Portuguese.
+    try {
+        printDocument(doc, o);
+        ADD_FAILURE() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_STREQ(e.what(), "A impressora \"fila-que-nao-existe\" não está instalada");
+    }
+    if (defaultPrinterName().empty()) {
+        o.printerName.clear();
+        try {
+            printDocument(doc, o);
+            ADD_FAILURE() << "no error";
+        } catch (const core::Exception& e) {
+            EXPECT_STREQ(e.what(), "Não há nenhuma impressora instalada");
+        }
+    }
 }
 
 TEST_F(Outputs, PngOfAPageHasTheSheetSizeAndShowsItsContent) {

@@ -474,7 +474,14 @@ TRetornoManager TSAT::enviarCFESat(int vExisteCST900, PDV::TNFCe& rCFe, const db
         FDescricao = c[3];
         if (FStat != "06000") throw core::Exception("Problema ao Enviar CFe ao SAT: " + r);
         TRetornoManager resultado = ConsultarCFeSAT();
-        ImprimirCFE(FChave);
+        // The CF-e is authorised whatever becomes of its print: a print that
+        // did not happen is kept for the caller to report, not an error of the send.
+        FFalhaImpressao.clear();
+        try {
+            ImprimirCFE(FChave);
+        } catch (const std::exception& e) {
+            FFalhaImpressao = e.what();
+        }
         return resultado;
     } catch (const std::exception& e) {
         throw core::Exception(cliente_->ocultaSenha(
@@ -602,7 +609,8 @@ std::string TSAT::ImprimirCFE(const std::string& chaveAcesso) {
             std::filesystem::remove(arquivo, ec);
             throw core::Exception("O arquivo recebido do SAT não é um PDF.");
         }
-        imprimeArquivo(arquivo);
+        if (!imprimeArquivo || !imprimeArquivo(arquivo))
+            throw core::Exception("Não foi possível imprimir o arquivo " + arquivo + ".");
         return r;
     } catch (const std::exception& e) {
         throw core::Exception(cliente_->ocultaSenha(e.what()));

@@ -5,9 +5,13 @@
 // coupons (VELTA_PDV.CUPOM). It works without any screen being shown.
 //
 // The program hands over its own open database connection; every statement
-// of the interface runs on a fresh query bound to it. Only the company's
-// e-document settings (tcBDE) and a few lookups go through the module's
-// connection. One instance serves one thread at a time; nothing in it locks.
+// of the interface runs on a fresh query bound to it, the coupon's TX2 with
+// its lookups included (order category, intermediary, server date), so that a
+// coupon built on the background sender's thread never touches the module's
+// connection, which belongs to the screens' thread. Only what the caller
+// asks of tcBDE (the company's e-document settings, its emission-type writes)
+// goes through the module's connection. One instance serves one thread at a
+// time; nothing in it locks.
 //
 // It may run on the program's background sender (oeThreadEnvio). Widgets are
 // touched only on the thread that created the instance (the user-interface
@@ -191,7 +195,7 @@ public:
     // gateway's NFC-e status answers otherwise.
     std::function<std::string()> rotuloAmbiente;
 
-    // The tag queries, on the point-of-sale connection; Q_Parte_YB on the module's.
+    // The tag queries, on the point-of-sale connection (Q_Parte_YB too).
     db::Query Q_TagsNFCe, Q_TagsNFCe_Soma_Totais, Q_TagsNFCeItem, Q_ParteNFCe, Q_TagsNFCeExtra,
         Q_existeCST900_NFCe, Q_Parte_YB;
 
@@ -210,8 +214,7 @@ public:
     // The environment text: the label's, else the gateway's NFC-e status.
     std::string ambienteEmissao();
 
-    // Lookups of a coupon (point-of-sale connection) and of its order category
-    // (module's connection).
+    // Lookups of a coupon and of its order category (point-of-sale connection).
     double obterEmpresaCupom(double idCupom);
     std::string obterModeloDocumentoCupom(double idCupom);
     double obterCategoriaCupom(double idCupom);

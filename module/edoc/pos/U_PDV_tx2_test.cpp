@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "edoc/pos/U_PDV.h"
 #include "edoc/pos/testing/FixturePDV.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "ui/application.h"
 
@@ -410,6 +413,55 @@ TEST_F(CupomTX2, IntermediaryIndicatorNotYetInForceIsRemoved) {
             EXPECT_TRUE(tem(l, "CNPJ_YA05=55666777000188"));
         }
     }
+}
+
+// The background sender builds a coupon on a thread of its own while the
+// screens query the module's connection: the build runs its lookups (order
+// category, intermediary, server date) on the point of sale's own session,
+// so it neither shares that connection nor needs it.
+TEST_F(CupomTX2, ACouponBuiltOnTheSenderThreadUsesThePointOfSalesSession) {
+    pdv.executa("INSERT INTO VELTA_PDV.CATEGORIA_PEDIDO VALUES (3, 'MARKETPLACE', 1, '55666777000188', 'LOJA1')");
+    const long long id = cupom();
+    pdv.executa("UPDATE VELTA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 3 WHERE ID_CUPOM = :1", {Variant(id)});
+    item(id, {});
+    recebimento(id, 1, 10);
+    i->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oeThreadEnvio);
+    std::atomic<bool> pronto{false};
+    std::vector<std::string> linhas;
+    std::string erro;
+    std::thread envio([&] {
+        try {
+            for (int k = 0; k < 25; ++k) {
+                TNFCe r;
+                r.id_NFCe = static_cast<double>(id);
+                i->gerarTX2NFCe(r, nullptr);
+                linhas = r.NFCe;
+            }
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        pronto = true;
+    });
+    // A screen at work on the module's connection meanwhile.
+    while (!pronto) {
+        auto q = framework::ConsultaModulo("SELECT SEQUENCIAL_CATEGORIA_PEDIDO, CNPJ_INTERMEDIADOR "
+                                           "FROM VELTA_PDV.CATEGORIA_PEDIDO ORDER BY 1");
+        q->open();
+        for (; !q->eof(); q->next()) {
+        }
+    }
+    envio.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_TRUE(tem(linhas, "INCLUIRPARTE=YB"));
+    EXPECT_TRUE(tem(linhas, "CNPJ_YB02=55666777000188"));
+    EXPECT_TRUE(tem(linhas, "idCadIntTran_YB03=LOJA1"));
+    // With the module's connection closed the coupon is built all the same.
+    banco.database().close();
+    TNFCe r;
+    r.id_NFCe = static_cast<double>(id);
+    EXPECT_NO_THROW(i->gerarTX2NFCe(r, nullptr));
+    EXPECT_EQ(r.NFCe, linhas);
+    banco.database().open();
 }
 
 TEST_F(CupomTX2, NewPaymentCodeBeforeItsDateStopsTheSend) {

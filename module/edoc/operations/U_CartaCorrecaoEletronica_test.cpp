@@ -356,8 +356,7 @@ TEST_F(CartaCorrecao, ImpressaoNoGatewayEPdfBaixadoDoProprioGateway) {
 // a warning names the file (or the gateway's refusal) instead.
 TEST_F(CartaCorrecao, SemProgramaOuComRecusaNadaEhDitoImpresso) {
     carta(1);
-    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (USUARIO, IMPRESSORA, UTILIZA_IMPRESSAO_EDOC) "
-                  "VALUES ('TESTE', 'Laser B', 1)");
+    preferencia("Laser B", 1);
     naTela([&](TF_CartaCorrecaoEletronica& t) {
         t.imprimeArquivo = [](const std::string&) { return false; };
         t.abreArquivo = [](const std::string&) { return false; };

@@ -227,7 +227,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
         if (mostra) ativa = tab;
     }
     if (ativa) PageControl1->setActivePage(ativa);
-    V_ModalidadePagamento.clear();
+    // A pass through the paying bank that keeps it keeps the form whose
+    // clearing ran last.
+    if (!ultimaLimpeza_ || ultimaLimpeza_->first != bancoPagador) V_ModalidadePagamento.clear();
     if (!aberta) return;
     if (bancoPagador == 41 || bancoPagador == 422 || bancoPagador == 637 || bancoPagador == 756) AbreTabelasBanco();
     ConfiguraModalidadeBanco();
@@ -251,6 +253,8 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
     e.favorecidoTitulo = titulo_.favorecido;
     e.leiaute = leiaute_pagfor;
     e.modalidadeAnterior = V_ModalidadePagamento;
+    e.limpa = !ultimaLimpeza_ ||
+              *ultimaLimpeza_ != std::pair<long long, std::string>(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), e.forma);
     for (int i = 0; i < d.fieldCount(); ++i) e.linha[d.field(i).fieldName()] = texto(&d.field(i));
     const long long banco = inteiro(d.findField("CODIGO_BANCO_MODALIDADE"));
     if (banco == 33)
@@ -277,7 +281,9 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
 void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraModalidadeBanco() {
     if (!MainTable || !MainTable->active()) return;
     const long long banco = inteiro(MainTable->findField("CODIGO_BANCO_MODALIDADE"));
-    Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, EstadoDaLinha()));
+    const modalidade_banco::Estado e = EstadoDaLinha();
+    Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, e));
+    if (editando(*MainTable)) ultimaLimpeza_.emplace(banco, e.forma);
     PadroesDoFavorecido();
 }
 
@@ -672,6 +678,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
+    ultimaLimpeza_.reset();
     setActiveControl(DBEdit2);
     B_Novo->setEnabled(titulo_.utilizaDevolucao == 0);
     if (MainTable && MainTable->state() == db::DataSetState::Edit)
@@ -844,6 +851,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CadastraBancosClick(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
     db::DataSet& d = Linha();
+    if (texto(d.findField("MODALIDADE_PAGAMENTO")) == "45") VerificaChavePixAoGravar();
     if (inteiro(d.findField("CODIGO_BANCO_MODALIDADE")) == 41) {
         const std::string forma = texto(d.findField("MODALIDADE_PAGAMENTO"));
         auto* camara = Controle<ui::RadioGroup>("rgpBanrisulCamaraCompensacao");
@@ -869,9 +877,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {
-    if (texto(Linha().findField("MODALIDADE_PAGAMENTO")) == "45" || titulo_.utilizaDevolucao == 1)
-        DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (titulo_.utilizaDevolucao == 1) {
+        VerificaChavePixAoGravar();
         db::DataSet& d = Linha();
         try {
             if (editando(d)) d.post();
@@ -900,7 +907,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(ui::Component*) 
         AtualizaBancoFornecedor();
         return;
     }
-    DBM_chave_pixExit(Achado("DBM_chave_pix"));
+    VerificaChavePixAoGravar();
     if (copia == modalidade_banco::Copia::Nada) {
         ui::messageDlg(falha, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         core::abort();

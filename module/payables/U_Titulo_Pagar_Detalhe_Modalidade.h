@@ -6,8 +6,10 @@
 // bank; only the tab of the row's bank is shown.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "C_DetailGrid2.h"
@@ -113,6 +115,10 @@ public:
     // The Bradesco CNAB 240 key edit's exit: the key's format for its kind,
     // then the key in upper case; also run by the save and the supplier copy.
     void DBM_chave_pixExit(ui::Component* Sender);
+    // The key edit of the row's paying bank (41, 237 CNAB 240, 341, 637), nullptr for the others.
+    const char* EditChaveDaLinha() const;
+    // The save's key check: the focused memo posted, then the row's bank key edit's exit.
+    void VerificaChavePixAoGravar();
     // The Citibank branch edit's exit: the branch's name beside it (other banks: nothing).
     void dbeFilialCitiBankExit(ui::Component* Sender);
     // The exit and the search of a credit page's supplier-bank edit, by its name.
@@ -208,6 +214,9 @@ private:
     ui::Control* Achado(const std::string& nome) const;
     TituloDaModalidade titulo_;
     modalidade_banco::Linha tituloColunas_;
+    // The paying bank and form for which the bank's field clearing last ran
+    // (none since the screen was shown).
+    std::optional<std::pair<long long, std::string>> ultimaLimpeza_;
     std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
 };
 

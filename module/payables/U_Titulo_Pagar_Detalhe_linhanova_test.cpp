@@ -1,0 +1,266 @@
+// New modality rows of a payable title as a user makes them: "Ad&iciona" on
+// the title's modality tab, the paying bank typed and left, the form chosen,
+// the fields typed, then "Grava". What reaches VELTA_FIN.TITULO_PAGAR_MODALIDADE
+// is what was typed, whichever way the user leaves the last field.
+#include "U_Titulo_Pagar_Detalhe.h"
+#include "U_Titulo_Pagar_Detalhe_Modalidade.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/errors.h"
+#include "framework/testing/BancoTeste.h"
+#include "suitedb/testing/fixture.h"
+#include "ui/application.h"
+
+namespace {
+
+using core::Variant;
+
+class LinhaNova : public framework::testing::TelaTeste {
+protected:
+    LinhaNova() : fx(banco.database()) {
+        empresa = fx.empresa({.razaoSocial = "DISTRIBUIDORA EXEMPLO LTDA"});
+        fx.permitirEmpresa(banco.usuario(), empresa);
+        banco.executa("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;", {Variant(empresa)});
+        banco.executa("INSERT INTO VELTA_FIN.ESPECIE_TITULO_USUARIO (SEQUENCIAL_ESPECIE_TITULO, USUARIO) VALUES (1, :1)",
+                      {Variant(banco.usuario())});
+        fornecedor = fx.fornecedor({.razaoSocial = "FRIGORIFICO MODELO S.A."});
+        // The supplier's own account and CPF key: the defaults a new row starts from.
+        fx.banco({.codigo = 1, .nome = "BANCO DO BRASIL"});
+        fx.banco({.codigo = 104, .nome = "CAIXA ECONOMICA FEDERAL"});
+        banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET CODIGO_BANCO = 1, CODIGO_AGENCIA = 1111, DIGITO_AGENCIA = '1', "
+                      "CONTA_CORRENTE_FORNECEDOR = 22222, DIGITO_CONTA_CORRENTE = '2', TIPO_CHAVE = '03', "
+                      "CHAVE_PIX = '12345678909' WHERE CODIGO_FORNECEDOR = :1",
+                      {Variant(fornecedor)});
+        for (int b : {41, 237, 341, 637, 756}) {
+            fx.banco({.codigo = b});
+            banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM', LEIAUTE_PAGFOR = 'CNAB 240' "
+                          "WHERE CODIGO_BANCO = :1",
+                          {Variant(b)});
+        }
+        ui::application().createForm(F_Titulo_Pagar);
+        tela = ui::make<TF_Titulo_Pagar_Detalhe>(&ui::application(), F_Titulo_Pagar);
+        F_Titulo_Pagar->setDetalhe(tela);
+    }
+    ~LinhaNova() override {
+        if (tela) tela->free();
+        if (F_Titulo_Pagar) F_Titulo_Pagar->free();
+    }
+    // A title of 1,000.00 shown for editing; `passos` run while it shows.
+    void mostra(const std::function<void(TF_Titulo_Pagar_Detalhe&)>& passos) {
+        titulo = fx.titulo({.origem = "M", .valor = 1000});
+        db::Query& q = *F_Titulo_Pagar->Q_TituloPagar;
+        q.close();
+        q.paramByName("CHAVE").setAsFloat(double(titulo));
+        q.paramByName("EMPRESA").setAsFloat(0);
+        q.paramByName("USUARIO").setAsString(banco.usuario());
+        q.open();
+        ui.onModal("TF_Titulo_Pagar_Detalhe")
+            .verify([&](ui::Form&) {
+                passos(*tela);
+                tela->Cancela();
+            })
+            .close();
+        tela->setAtivaOuDesativa(1);
+        tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
+    }
+    // A stored column of the title's one modality row ("<null>" for Null, "<nenhuma>" without a row).
+    std::string gravado(const std::string& coluna) {
+        if (banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                        {Variant(titulo)}) != 1)
+            return "<nenhuma>";
+        const Variant v = banco.valor("SELECT " + coluna +
+                                          " FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                      {Variant(titulo)});
+        return v.isNull() ? "<null>" : v.toString();
+    }
+    suitedb::testing::Fixture fx;
+    int empresa = 0;
+    long long fornecedor = 0, titulo = 0;
+    TF_Titulo_Pagar_Detalhe* tela = nullptr;
+};
+
+// How the user leaves the last field before "Grava".
+enum class Saida { Tab, BancoPagador, Direto };
+const char* nomeDe(Saida s) {
+    return s == Saida::Tab ? "Tab" : s == Saida::BancoPagador ? "clique no banco pagador" : "Grava direto";
+}
+
+// One user step on the modality screen: a text typed (or pasted) into an
+// edit, or an item chosen in a list, a combo or a radio group.
+struct Passo {
+    enum Tipo { Digita, Cola, Escolhe } tipo;
+    std::string controle;
+    std::string valor;
+};
+
+void aplica(ui::testing::FormScript& s, const std::vector<Passo>& passos) {
+    for (const Passo& p : passos) {
+        if (p.tipo == Passo::Digita) s.type(p.controle, p.valor);
+        else if (p.tipo == Passo::Cola) s.setText(p.controle, p.valor);
+        else s.choose(p.controle, p.valor);
+    }
+}
+
+// The supplier account typed on a bank's credit page, with the columns it stores.
+std::vector<Passo> conta(const std::string& banco, const char* edit) {
+    static std::map<std::string, std::vector<std::string>> nomes = {
+        {"Banrisul", {"edtBanrisulAgencia", "edtBanrisulDigitoAgencia", "edtBanrisulConta", "edtBanrisulDigitoConta"}},
+        {"Sofisa", {"edtSofisaAgencia", "edtSofisaDigitoAgencia", "edtSofisaConta", "edtSofisaDigitoConta"}},
+        {"Sicoob", {"edtAgenciaSicoob", "edtDigitoAgenciaSicoob", "edtContaSicoob", "edtDigitoContaSicoob"}}};
+    const auto& n = nomes.at(banco);
+    return {{Passo::Cola, edit, "104"},
+            {Passo::Cola, n[0], "4321"},
+            {Passo::Cola, n[1], "7"},
+            {Passo::Cola, n[2], "98765"},
+            {Passo::Cola, n[3], "3"}};
+}
+const std::map<std::string, std::string> kContaGravada = {{"CODIGO_BANCO_FORNECEDOR", "104"},
+                                                          {"CODIGO_AGENCIA_FORNECEDOR", "4321"},
+                                                          {"DIGITO_AGENCIA_FORNECEDOR", "7"},
+                                                          {"CONTA_CORRENTE_FORNECEDOR", "98765"},
+                                                          {"DIGITO_CONTA_FORNECEDOR", "3"}};
+
+struct Caso {
+    int banco;
+    const char* combo;              // the bank's form list
+    const char* forma;              // its item chosen, by caption; MODALIDADE_PAGAMENTO stored
+    const char* codigo;
+    std::vector<Passo> passos;      // typed after the form
+    std::map<std::string, std::string> gravado;
+};
+
+std::vector<Caso> casos() {
+    std::vector<Caso> v;
+    // PIX by an e-mail key over the supplier's CPF key (Banrisul), and with a purpose chosen (Sofisa).
+    v.push_back({41, "cmbBanrisulModalidade", "TRANSFERENCIAS VIA PIX", "45",
+                 {{Passo::Escolhe, "ckb_Banrisul_tipo_chave_pix", "E-mail"},
+                  {Passo::Cola, "edt_Banrisul_chave_pix", ""},
+                  {Passo::Digita, "edt_Banrisul_chave_pix", "pix@fornecedor.com.br"}},
+                 {{"TIPO_CHAVE", "02"}, {"CHAVE_PIX", "PIX@FORNECEDOR.COM.BR"}, {"CODIGO_COMPENSACAO", "009"}}});
+    v.push_back({637, "cmbSofisaModalidade", "TRANSFERENCIAS VIA PIX", "45",
+                 {{Passo::Escolhe, "ckb_sofisa_tipo_do_pagamento", "Pagamento de Aluguel"},
+                  {Passo::Escolhe, "ckb_Sofisa_tipo_chave_pix", "E-mail"},
+                  {Passo::Digita, "edt_Sofisa_chave_pix", "pix@fornecedor.com.br"}},
+                 {{"TIPO_CHAVE", "02"}, {"CHAVE_PIX", "PIX@FORNECEDOR.COM.BR"}, {"FINALIDADE_DOC", "02"}}});
+    // A savings account typed over the supplier's.
+    for (auto [b, combo, nome, edit] :
+         {std::tuple{41, "cmbBanrisulModalidade", "Banrisul", "edtBanrisulBancoFornecedor"},
+          std::tuple{637, "cmbSofisaModalidade", "Sofisa", "edtSofisaBancoFornecedor"},
+          std::tuple{756, "DBLkC_ModalidadeSicoob", "Sicoob", "DBEdit156"}}) {
+        v.push_back({b, combo, "CREDITO EM CONTA POUPANCA", "05", conta(nome, edit), kContaGravada});
+        // A TED with its purposes chosen, then the account.
+        const std::string banco = nome;
+        std::vector<Passo> ted = {{Passo::Escolhe, "cmb" + banco + "FinalidadeTed", "CREDITO EM CONTA"},
+                                  {Passo::Escolhe, "cmb" + banco + "FinalidadeDoc", "CREDITO EM CONTA CORRENTE"}};
+        for (const Passo& p : conta(nome, edit)) ted.push_back(p);
+        auto gravado = kContaGravada;
+        gravado["FINALIDADE_TED"] = "10";
+        gravado["FINALIDADE_DOC"] = "01";
+        gravado["CODIGO_COMPENSACAO"] = "018";
+        v.push_back({b, combo, "TED - OUTRA TITULARIDADE", "41", ted, gravado});
+    }
+    return v;
+}
+
+TEST_F(LinhaNova, ANewBankRowStoresWhatWasTypedWhicheverWayTheLastFieldIsLeft) {
+    for (const Caso& c : casos())
+        for (Saida saida : {Saida::Tab, Saida::BancoPagador, Saida::Direto}) {
+            SCOPED_TRACE(std::to_string(c.banco) + " " + c.codigo + " / " + nomeDe(saida));
+            mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+                auto& s = ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                              .type("DBEdit2", std::to_string(c.banco))
+                              .press(ui::VK_TAB)
+                              .choose(c.combo, c.forma);
+                aplica(s, c.passos);
+                if (saida == Saida::Tab) s.press(ui::VK_TAB);
+                if (saida == Saida::BancoPagador) s.focus("DBEdit2");
+                s.click("B_Grava");
+                t.SpeedButton1->click();
+                EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+                EXPECT_EQ(gravado("MODALIDADE_PAGAMENTO"), c.codigo);
+                for (const auto& [coluna, valor] : c.gravado) EXPECT_EQ(gravado(coluna), valor) << coluna;
+            });
+            ui.clearRecords();
+        }
+}
+
+// The PIX key of a new row checked at the save by the paying bank's own key
+// edit, also when "Grava" is pressed with the key memo still focused: a
+// CPF/CNPJ key of 12 digits and an e-mail without "@" are refused and nothing
+// is stored; an e-mail typed over the supplier's CPF key is stored in upper case.
+TEST_F(LinhaNova, ThePixKeyIsCheckedAtTheSaveByThePayingBanksOwnEdit) {
+    struct Banco {
+        int codigo;
+        const char* combo;
+        const char* forma;
+        std::vector<Passo> antes;   // what the bank needs besides the key (its PIX purpose)
+        const char* tipo;
+        const char* chave;
+    };
+    const Banco bancos[] = {
+        {41, "cmbBanrisulModalidade", "TRANSFERENCIAS VIA PIX", {}, "ckb_Banrisul_tipo_chave_pix",
+         "edt_Banrisul_chave_pix"},
+        {237, "DBCBFormaLancamentoBradesco", "Pix Transferência",
+         {{Passo::Escolhe, "cxDBRG_tipo_do_pagamento", " Crédito em Conta"}}, "cxDBRG_tipo_chave_pix", "DBM_chave_pix"},
+        {341, "dbFormaLancamentoItau", "PIX TRANSFERÊNCIA", {{Passo::Escolhe, "cxDBRG_itau_pix", "Crédito em Conta"}},
+         "cxTipoChave", "memoChave"},
+        {637, "cmbSofisaModalidade", "TRANSFERENCIAS VIA PIX", {}, "ckb_Sofisa_tipo_chave_pix", "edt_Sofisa_chave_pix"},
+    };
+    struct Chave {
+        const char* tipo;
+        const char* texto;
+        const char* recusa;    // fragment of the refusal; nullptr: stored
+        const char* gravada;
+    };
+    const Chave chaves[] = {
+        {"CPF/CNPJ", "123456789012", "Tipo Chave CPF/CNPJ precisa conter 11 ou 14 caracteres!", nullptr},
+        {"E-mail", "fornecedor.com.br", "O padrão do Tipo Chave E-mail está incorreto", nullptr},
+        {"E-mail", "pix@fornecedor.com.br", nullptr, "PIX@FORNECEDOR.COM.BR"},
+    };
+    for (const Banco& b : bancos)
+        for (const Chave& k : chaves)
+            for (bool tab : {false, true}) {
+                SCOPED_TRACE(std::to_string(b.codigo) + " " + k.texto + (tab ? " / Tab" : " / Grava no memo"));
+                if (k.recusa) {
+                    ui.onMessageContaining(k.recusa).answer(ui::mrOk).always();
+                    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+                }
+                mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+                    auto& s = ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                                  .type("DBEdit2", std::to_string(b.codigo))
+                                  .press(ui::VK_TAB)
+                                  .choose(b.combo, b.forma);
+                    aplica(s, b.antes);
+                    s.choose(b.tipo, k.tipo).setText(b.chave, "").type(b.chave, k.texto);
+                    if (tab) s.press(ui::VK_TAB);
+                    s.click("B_Grava");
+                    if (k.recusa) {
+                        s.verify([&](ui::Form& f) {
+                            // The refusal keeps the user in the key memo of the visible tab.
+                            EXPECT_EQ(f.activeControl(), f.findComponent(b.chave));
+                        });
+                        s.close();
+                    }
+                    t.SpeedButton1->click();
+                    if (k.recusa) {
+                        ASSERT_FALSE(ui.messages().empty());
+                        EXPECT_NE(ui.messages().back().find("Deseja gravar"), std::string::npos);
+                        EXPECT_NE(ui.messages().front().find(k.recusa), std::string::npos) << ui.messages().front();
+                        EXPECT_EQ(gravado("CHAVE_PIX"), "<nenhuma>");
+                    } else {
+                        EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+                        EXPECT_EQ(gravado("TIPO_CHAVE"), "02");
+                        EXPECT_EQ(gravado("CHAVE_PIX"), k.gravada);
+                    }
+                });
+                ui.clearRecords();
+            }
+}
+
+} // namespace

@@ -285,6 +285,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraModalidadeBanco() {
     Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, e));
     if (editando(*MainTable)) ultimaLimpeza_.emplace(banco, e.forma);
     PadroesDoFavorecido();
+    TomaTipoCodBarPadrao();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configuracao& c) {
@@ -852,6 +853,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CadastraBancosClick(ui::Component*) {
 void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
     db::DataSet& d = Linha();
     if (texto(d.findField("MODALIDADE_PAGAMENTO")) == "45") VerificaChavePixAoGravar();
+    SaidaCodigoBoletoFocado();
     if (inteiro(d.findField("CODIGO_BANCO_MODALIDADE")) == 41) {
         const std::string forma = texto(d.findField("MODALIDADE_PAGAMENTO"));
         auto* camara = Controle<ui::RadioGroup>("rgpBanrisulCamaraCompensacao");

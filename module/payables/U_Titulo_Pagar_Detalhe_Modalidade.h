@@ -130,6 +130,10 @@ public:
     // Applies the field map of the row's bar-code type and the page's layout
     // to the code typed on the row's slip page.
     void SetarCodBarraBoleto();
+    // The two code columns of the slip from the code accepted on its page.
+    void GravaCodigosBoleto(const std::string& codigo, bool linhaDigitavel);
+    // The bank's default bar-code type for a shown slip page with a bank and no type.
+    void TomaTipoCodBarPadrao();
     // The exits of the slip bank edit and of the bar-code type edit of the row's page.
     void SaidaBancoBoleto();
     void SaidaTipoCodBar();
@@ -147,6 +151,10 @@ public:
     void SaidaCodigoBoleto(const std::string& tab);
     void TeclaCodigoBoleto(const std::string& tab);
     void LeiauteBoletoClick(const std::string& tab);
+    // The clear button of a slip page's code edit.
+    void LimpaCodigoBoleto(ui::CustomEdit& edit);
+    // The save's run of the exit of the row's slip code edit when it holds the focus.
+    void SaidaCodigoBoletoFocado();
     // The bills page's bar-code exit and the exit of its block `indice` (0 to 3).
     void SaidaCodBarraContas(const std::string& tab);
     void SaidaBlocoContas(const std::string& tab, int indice);

@@ -14,6 +14,7 @@
 
 #include "core/errors.h"
 #include "framework/testing/BancoTeste.h"
+#include "ModalidadeBanco.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -261,6 +262,138 @@ TEST_F(LinhaNova, ThePixKeyIsCheckedAtTheSaveByThePayingBanksOwnEdit) {
                 });
                 ui.clearRecords();
             }
+}
+
+// Published slips: a Bradesco typed line with its bar code, and a Banco do
+// Brasil bar code with its line (the slip a row held before).
+const char* const kLinha = "23793381286008301352856000063307789840000150000";
+const char* const kCodigo = "23797898400001500003381260083013525600006330";
+const char* const kCodigoAntigo = "00196758600001026560000001149718606852452211";
+const char* const kLinhaAntiga = "00190000090114971860168524522114675860000102656";
+
+// The slip page of each paying bank with its form list and a slip form of it.
+struct PaginaBoleto {
+    const char* tab;
+    int banco;
+    const char* leiaute;   // the paying bank's LEIAUTE_PAGFOR
+    const char* combo;
+    const char* forma;     // caption of the slip form
+    const char* codigo;    // MODALIDADE_PAGAMENTO stored
+};
+const PaginaBoleto kPaginas[] = {
+    {"TabBrasil", 1, "CNAB 240", "dbFormaLancamento", "Pagamento de Títulos de outros Bancos", "31"},
+    {"TabSantander", 33, "CNAB 240", "dbFormaLancamentoSantander", "Liquidação de Títulos outros Bancos", "31"},
+    {"tabBanrisul", 41, "CNAB 240", "cmbBanrisulModalidade", "PAGAMENTO DE TITULOS DE OUTROS BANCOS", "31"},
+    {"TabBradesco", 237, "PAGFOR", "DBComboBox1", "Título de Terceiro (Boleto Bancário)", "31"},
+    {"TabBradescoCNAB240", 237, "CNAB 240", "DBCBFormaLancamentoBradesco", "Pagamento de Títulos de Outros Bancos", "31"},
+    {"TabItau", 341, "CNAB 240", "dbFormaLancamentoItau", "PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS", "31"},
+    {"TabReal", 356, "CNAB 240", "dbFormaLancamentoReal", "Pagamento de Títulos de Outros Bancos", "31"},
+    {"TabHSBC", 399, "CNAB 240", "DBComboBox2", "Liquidação de Títulos em Carteira em outros Bancos", "31"},
+    {"TabUnibanco", 409, "CNAB 240", "dbFormaLancamentoUnb", "Pagamento de Títulos de Outros Bancos", "31"},
+    {"tabSafra", 422, "CNAB 240", "cmbSafraModalidade", "TITULOS DE OUTROS BANCOS", "CAB"},
+    {"tabSofisa", 637, "CNAB 240", "cmbSofisaModalidade", "PAGAMENTO DE TITULOS DE OUTROS BANCOS", "31"},
+    {"TabCitibank", 745, "CNAB 240", "dbFormaLancamentoCtb", "Pagamento de título bancário (Ficha de Compensação)",
+     "081"},
+    {"TbSSicoob", 756, "CNAB 240", "DBLkC_ModalidadeSicoob", "PAGAMENTO DE TITULOS DE OUTROS BANCOS", "31"},
+};
+
+class BoletoNovo : public LinhaNova {
+protected:
+    // The slip bank is the supplier's (bank 1), whose default bar-code type
+    // maps the free field of a bar code into CAMPO_LIVRE.
+    void prepara(const PaginaBoleto& p) {
+        fx.banco({.codigo = p.banco});
+        banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM', LEIAUTE_PAGFOR = :1 "
+                      "WHERE CODIGO_BANCO = :2",
+                      {Variant(p.leiaute), Variant(p.banco)});
+        if (!tipo) tipo = fx.tipoCodBar(1, "BOLETO PADRAO", true, {{0, 1, "CAMPO_LIVRE", 20, 25}});
+    }
+    const modalidade_banco::BoletoTab& pagina(const PaginaBoleto& p) { return *modalidade_banco::BoletoDoTab(p.tab); }
+    long long tipo = 0;
+};
+
+// On every slip page: a new row whose code is typed (and mapped by Enter)
+// before the slip's bank is left takes the bank's default bar-code type and
+// stores the mapped field and both code columns.
+TEST_F(BoletoNovo, ACodeTypedFirstIsMappedWithTheBanksDefaultTypeAndStored) {
+    const std::string livre = std::string(kCodigo).substr(19, 25);
+    for (const PaginaBoleto& p : kPaginas) {
+        SCOPED_TRACE(p.tab);
+        prepara(p);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .type("DBEdit2", std::to_string(p.banco))
+                .press(ui::VK_TAB)
+                .choose(p.combo, p.forma)
+                .verify([&](ui::Form& f) { EXPECT_TRUE(f.find<ui::Control>(pagina(p).codBarra)->showing()); })
+                .type(pagina(p).codBarra, std::string(kCodigo) + "\n")
+                .click("B_Grava");
+            t.SpeedButton1->click();
+            EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+            EXPECT_EQ(gravado("MODALIDADE_PAGAMENTO"), p.codigo);
+            EXPECT_EQ(gravado("ID_TIPO_CODBAR"), std::to_string(tipo));
+            EXPECT_EQ(gravado("CAMPO_LIVRE"), livre);
+            EXPECT_EQ(gravado("CODIGO_BARRA_BOLETO"), kCodigo);
+            EXPECT_EQ(gravado("LINHA_DIGITAVEL_BOLETO"), kLinha);
+        });
+        ui.clearRecords();
+    }
+}
+
+// A code refused on leaving its edit is refused again by "Grava", with the
+// focus still in it: nothing is stored.
+TEST_F(BoletoNovo, ARefusedCodeStopsTheSave) {
+    std::string errado = kCodigo;
+    errado[4] = errado[4] == '1' ? '2' : '1';
+    const char* const recusa = "Dígito verificador do Código de Barras não confere!";
+    ui.onMessageContaining(recusa).answer(ui::mrOk).always();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+    for (const PaginaBoleto& p : kPaginas) {
+        SCOPED_TRACE(p.tab);
+        prepara(p);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .type("DBEdit2", std::to_string(p.banco))
+                .press(ui::VK_TAB)
+                .choose(p.combo, p.forma)
+                .type(pagina(p).codBarra, errado)
+                .press(ui::VK_TAB)
+                .click("B_Grava")
+                .verify([&](ui::Form& f) { EXPECT_EQ(f.activeControl(), f.findComponent(pagina(p).codBarra)); })
+                .close();
+            t.SpeedButton1->click();
+            int recusas = 0;
+            for (const std::string& m : ui.messages()) recusas += m.find(recusa) != std::string::npos;
+            EXPECT_EQ(recusas, 2);
+            EXPECT_EQ(gravado("CODIGO_BARRA_BOLETO"), "<nenhuma>");
+        });
+        ui.clearRecords();
+    }
+}
+
+// A stored slip row given a new slip: both code columns hold the new slip's,
+// none of the old one's.
+TEST_F(BoletoNovo, ANewSlipOverAStoredOneReplacesBothCodes) {
+    for (const PaginaBoleto& p : kPaginas) {
+        SCOPED_TRACE(p.tab);
+        prepara(p);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            fx.modalidade(titulo, {.banco = p.banco, .modalidade = p.codigo, .descricao = p.forma, .valor = 1000,
+                                   .bancoFornecedor = 1, .codigoBarra = kCodigoAntigo});
+            banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR_MODALIDADE SET LINHA_DIGITAVEL_BOLETO = :1 "
+                          "WHERE SEQUENCIAL_TITULO_PAGAR = :2",
+                          {Variant(kLinhaAntiga), Variant(titulo)});
+            t.ReabreModalidades();
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .type(pagina(p).codBarra, std::string(kCodigo) + "\n")
+                .click("B_Grava");
+            t.SpeedButton2->click();
+            EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+            EXPECT_EQ(gravado("CODIGO_BARRA_BOLETO"), kCodigo);
+            EXPECT_EQ(gravado("LINHA_DIGITAVEL_BOLETO"), kLinha);
+        });
+        ui.clearRecords();
+    }
 }
 
 } // namespace

@@ -20,6 +20,10 @@
 
 TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 
+const char* const TF_Titulo_Pagar_Detalhe_Modalidade::SQL_BuscaBanco =
+    "SELECT NOME AS \"Nome\", CODIGO_BANCO AS \"Código\" FROM VELTA_FIN.BANCO\n"
+    " WHERE UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
+
 namespace {
 
 using campos::texto;
@@ -95,6 +99,11 @@ const char* const SQL_CompTipoServicoPagto =
 const char* const SQL_FinalidadeTedPagto =
     "SELECT FINALIDADE_TED, DESCRICAO_FINALIDADE_TED, CODIGO_BANCO FROM VELTA_FIN.V_FINALIDADE_TED_PAGTO\n"
     " WHERE CODIGO_BANCO = :CODIGO_BANCO";
+
+// The bank searches: the name narrowed by the typed word, under the titles the user reads.
+const char* const SQL_BuscaBancoPagador =
+    "SELECT NOME AS \"Nome\", CODIGO_BANCO AS \"Código\" FROM VELTA_FIN.BANCO\n"
+    " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL AND UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
 
 const char* const kTextoPix = "\"Transferências via PIX\"";
 const char* const kCaptionPix = ".:: Opção Não Disponível ::.";
@@ -189,6 +198,11 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
     for (db::Query* q : {Q_Grid, Q_ModalidadePagFor, Q_FinalidadeDocPagto, Q_CompTipoServicoPagto, Q_FinalidadeTedPagto})
         delete q;
     if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::setFonteTitulo(db::DataSource* titulo) {
+    Controle<ui::data::DBMemo>("dbmObservacaoPagFor")->setDataSource(titulo);
+    Controle<ui::data::DBRadioGroup>("rgDocDepositoJudicial")->setDataSource(titulo);
 }
 
 db::DataSet& TF_Titulo_Pagar_Detalhe_Modalidade::Linha() const {
@@ -583,8 +597,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
 void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& edit) {
     auto* e = Controle<ui::data::DBEdit>(edit);
     if (e->canFocus()) e->setFocus();
-    const core::Variant escolhido =
-        PesquisaGlobalUnica(this, "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME", 2, true);
+    const core::Variant escolhido = PesquisaGlobalUnica(this, SQL_BuscaBanco, 2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();
@@ -680,6 +693,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     ultimaLimpeza_.reset();
+    valoresAbertura_.clear();
     setActiveControl(DBEdit2);
     B_Novo->setEnabled(titulo_.utilizaDevolucao == 0);
     if (MainTable && MainTable->state() == db::DataSetState::Edit)
@@ -782,6 +796,26 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         }
     }
     NovoCodBanco = static_cast<double>(inteiro(d.findField("CODIGO_BANCO_FORNECEDOR")));
+    valoresAbertura_ = ValoresDaLinha();
+}
+
+std::vector<std::string> TF_Titulo_Pagar_Detalhe_Modalidade::ValoresDaLinha() const {
+    std::vector<std::string> v;
+    if (!MainTable || !MainTable->active()) return v;
+    for (int i = 0; i < MainTable->fieldCount(); ++i) {
+        const db::Field& f = MainTable->field(i);
+        v.push_back(f.isNull() ? std::string("\x01") : f.value().toString());
+    }
+    return v;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormClose(ui::Component* Sender, ui::CloseAction& Action) {
+    if (MainTable && MainTable->active() && MainTable->state() == db::DataSetState::Edit && !MainTable->updatesPending() &&
+        !valoresAbertura_.empty() && ValoresDaLinha() == valoresAbertura_) {
+        Cancela();
+        return;
+    }
+    TF_DetailGrid2::FormClose(Sender, Action);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(ui::Component*) {
@@ -824,11 +858,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton6Click(ui::Component*) {
     if (DBEdit2->canFocus()) DBEdit2->setFocus();
-    const core::Variant escolhido = PesquisaGlobalUnica(this,
-                                                        "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO\n"
-                                                        " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL\n"
-                                                        " ORDER BY NOME",
-                                                        2, true);
+    const core::Variant escolhido = PesquisaGlobalUnica(this, SQL_BuscaBancoPagador, 2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();

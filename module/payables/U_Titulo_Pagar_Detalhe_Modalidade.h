@@ -47,6 +47,10 @@ public:
     // TIPO_PESSOA_FORNECEDOR, CGC_FORNECEDOR, CODIGO_FAVORECIDO, CGC_FAVORECIDO,
     // RAZAO_FAVORECIDO, the payee's account, CODIGO_EMPRESA_LOCAL).
     void setTituloColunas(const modalidade_banco::Linha& l) { tituloColunas_ = l; }
+    // The title's row source (the list's DS_TituloPagar): the Santander tab's
+    // electronic-payment note and the PagFor DOC page's judicial-deposit
+    // purpose show and edit the title itself.
+    void setFonteTitulo(db::DataSource* titulo);
 
     ui::Panel* PanelBanco = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
@@ -82,12 +86,17 @@ public:
     db::Query* Q_CompTipoServicoPagto = nullptr;
     db::Query* Q_FinalidadeTedPagto = nullptr;
 
+    // The search of a supplier or slip bank: the name narrowed by the typed word.
+    static const char* const SQL_BuscaBanco;
     // One row of the bank-slip field grid; its three values travel as bound parameters.
     std::string SQL_Boleto =
         "SELECT :DESCRICAO_CAMPO AS DESCRICAO_CAMPO, :VALOR_CAMPO AS VALOR_CAMPO, :NOME_CAMPO AS NOME_CAMPO FROM DUAL";
 
     void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;
+    // Closing a stored row the user has not touched since the screen showed it
+    // (the opening's own defaults aside) drops those defaults without asking.
+    void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
     void Grava() override;
     void B_GravaClick(ui::Component* Sender) override;
     void MostraTabBanco();
@@ -225,6 +234,9 @@ private:
     // The paying bank and form for which the bank's field clearing last ran
     // (none since the screen was shown).
     std::optional<std::pair<long long, std::string>> ultimaLimpeza_;
+    // The row's values as the opening left them.
+    std::vector<std::string> ValoresDaLinha() const;
+    std::vector<std::string> valoresAbertura_;
     std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
 };
 

@@ -13,10 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "core/errors.h"
+#include "core/utf.h"
 #include "framework/testing/BancoTeste.h"
 #include "ModalidadeBanco.h"
+#include "framework/ConsultaModulo.h"
+#include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
+#include "ui/data/dbcontrols.h"
 
 namespace {
 
@@ -258,6 +262,7 @@ TEST_F(LinhaNova, ThePixKeyIsCheckedAtTheSaveByThePayingBanksOwnEdit) {
                         EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
                         EXPECT_EQ(gravado("TIPO_CHAVE"), "02");
                         EXPECT_EQ(gravado("CHAVE_PIX"), k.gravada);
+                        EXPECT_EQ(gravado("DESCRICAO_MODALIDADE"), core::trim(gravado("DESCRICAO_MODALIDADE")));
                     }
                 });
                 ui.clearRecords();
@@ -394,6 +399,124 @@ TEST_F(BoletoNovo, ANewSlipOverAStoredOneReplacesBothCodes) {
         });
         ui.clearRecords();
     }
+}
+
+// The Santander note and the PagFor judicial-deposit purpose are the title's
+// own: they show its OBSERVACAO_PAGFOR and FINALIDADE_DOC, and a purpose chosen
+// goes to the title.
+TEST_F(LinhaNova, TheTitlesNoteAndDepositPurposeShowOnTheModalityScreen) {
+    mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::DataSet& titulo = *F_Titulo_Pagar->Q_TituloPagar;
+        titulo.fieldByName("OBSERVACAO_PAGFOR").setAsString("PAGAR ATE AS 10H");
+        titulo.fieldByName("FINALIDADE_DOC").setAsString("12");
+        fx.banco({.codigo = 33});
+        banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM' WHERE CODIGO_BANCO = 33");
+        fx.modalidade(this->titulo, {.banco = 33, .modalidade = "01", .valor = 500});
+        t.ReabreModalidades();
+        ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+            .verify([&](ui::Form& f) {
+                EXPECT_EQ(f.find<ui::data::DBMemo>("dbmObservacaoPagFor")->text(), "PAGAR ATE AS 10H");
+                auto* g = f.find<ui::data::DBRadioGroup>("rgDocDepositoJudicial");
+                EXPECT_EQ(g->itemIndex(), 1);
+                g->setItemIndex(0);
+            })
+            .close();
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
+        t.SpeedButton2->click();
+        EXPECT_EQ(titulo.fieldByName("FINALIDADE_DOC").asString(), "1");
+    });
+}
+
+// On the demo: every modality row opened by "&Modifica" and left at once by
+// "Sair" closes without asking, and no stored byte changes; a row the user
+// changes still asks.
+class ModalidadesDemo : public ::testing::Test {
+protected:
+    ~ModalidadesDemo() override {
+        if (tela) tela->free();
+        if (F_Titulo_Pagar) F_Titulo_Pagar->free();
+    }
+    // Every stored column of the demo's modality rows, row by row.
+    std::vector<std::string> linhasGravadas() {
+        std::vector<std::string> v;
+        db::Query q("Q_Gravadas");
+        framework::NaConexaoModulo(q);
+        q.setSql("SELECT * FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE ORDER BY ID_TITULO_PAGAR_MODALIDADE");
+        q.open();
+        for (; !q.eof(); q.next()) {
+            std::string l;
+            for (int i = 0; i < q.fieldCount(); ++i) l += q.field(i).asString() + "|";
+            v.push_back(l);
+        }
+        return v;
+    }
+    suitedb::testing::DemoAberta demo{framework::kConexaoModulo, suitedb::testing::opcoesDemoPequena("linhas-demo")};
+    db::Database& banco = demo.banco();
+    ui::testing::ScriptedBackend ui;
+    TF_Titulo_Pagar_Detalhe* tela = nullptr;
+};
+
+TEST_F(ModalidadesDemo, SairRightAfterModificaClosesUnasked) {
+    ui::application().createForm(F_Titulo_Pagar);
+    tela = ui::make<TF_Titulo_Pagar_Detalhe>(&ui::application(), F_Titulo_Pagar);
+    F_Titulo_Pagar->setDetalhe(tela);
+    const std::vector<std::string> antes = linhasGravadas();
+    ASSERT_FALSE(antes.empty());
+    db::Query titulos("Q_Titulos");
+    framework::NaConexaoModulo(titulos);
+    titulos.setSql("SELECT DISTINCT SEQUENCIAL_TITULO_PAGAR FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE ORDER BY 1");
+    titulos.open();
+    int abertas = 0;
+    for (titulos.first(); !titulos.eof(); titulos.next()) {
+        SCOPED_TRACE(titulos.field(0).asString());
+        db::Query& q = *F_Titulo_Pagar->Q_TituloPagar;
+        q.close();
+        q.paramByName("CHAVE").setValue(titulos.field(0).value());
+        q.paramByName("EMPRESA").setAsFloat(0);
+        q.paramByName("USUARIO").setAsString("DEMO");
+        q.open();
+        ASSERT_FALSE(q.isEmpty());
+        ui.onModal("TF_Titulo_Pagar_Detalhe")
+            .verify([&](ui::Form&) {
+                db::DataSet& d = *tela->Q_Titulo_Modalidade;
+                std::vector<std::string> ids;
+                for (d.first(); !d.eof(); d.next()) ids.push_back(d.fieldByName("ID_TITULO_PAGAR_MODALIDADE").asString());
+                for (const std::string& id : ids) {
+                    ASSERT_TRUE(d.locate("ID_TITULO_PAGAR_MODALIDADE", Variant(id)));
+                    ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade").click("B_Sair");
+                    tela->SpeedButton2->click();
+                    ++abertas;
+                }
+                tela->Cancela();
+            })
+            .close();
+        tela->setAtivaOuDesativa(1);
+        tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
+    }
+    EXPECT_EQ(abertas, static_cast<int>(antes.size()));
+    EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
+    EXPECT_EQ(linhasGravadas(), antes);
+
+    // A value typed before "Sair" is a change: the question comes.
+    db::Query& q = *F_Titulo_Pagar->Q_TituloPagar;
+    q.close();
+    titulos.first();
+    q.paramByName("CHAVE").setValue(titulos.field(0).value());
+    q.open();
+    ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+    ui.onModal("TF_Titulo_Pagar_Detalhe")
+        .verify([&](ui::Form&) {
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .run([&](ui::Form&) { tela->Q_Titulo_Modalidade->fieldByName("VALOR").setAsFloat(0.01); })
+                .click("B_Sair");
+            tela->SpeedButton2->click();
+            tela->Cancela();
+        })
+        .close();
+    tela->setAtivaOuDesativa(1);
+    tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(linhasGravadas(), antes);
 }
 
 } // namespace

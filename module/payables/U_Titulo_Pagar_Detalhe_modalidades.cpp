@@ -310,6 +310,7 @@ void TF_Titulo_Pagar_Detalhe::LiberaAbas() {
 TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     if (!F_Titulo_Pagar_Detalhe_Modalidade) {
         F_Titulo_Pagar_Detalhe_Modalidade = ui::make<TF_Titulo_Pagar_Detalhe_Modalidade>(this, DS_Titulo_Modalidade);
+        F_Titulo_Pagar_Detalhe_Modalidade->setFonteTitulo(lista_ ? lista_->DS_TituloPagar : nullptr);
     }
     const db::DataSet& t = Linha();
     TituloDaModalidade dados;

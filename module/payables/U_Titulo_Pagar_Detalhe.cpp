@@ -408,6 +408,8 @@ Pagar::EntradaHabilitacao TF_Titulo_Pagar_Detalhe::EntradaDasRegras() const {
     e.ativaOuDesativa = AtivaOuDesativa;
     e.listaVisivel = lista_->visible();
     e.tituloDaNota = lista_->titulo == 1;
+    // A company without a parameters row may not change a title shown read-only, as the list counts it.
+    e.alteraTituloPagar = 0;
     if (lista_->Q_BloqueiaAlteracaoTitulo && lista_->Q_BloqueiaAlteracaoTitulo->active() &&
         !lista_->Q_BloqueiaAlteracaoTitulo->isEmpty())
         e.alteraTituloPagar = static_cast<int>(numero(*lista_->Q_BloqueiaAlteracaoTitulo, "ALTERA_TITULO_PAGAR"));
@@ -634,6 +636,8 @@ void TF_Titulo_Pagar_Detalhe::AoGravar() {
 }
 
 void TF_Titulo_Pagar_Detalhe::Gravar() {
+    // A title shown read-only is never written.
+    if (!AtivaOuDesativa) return;
     db::Query& q = *lista_->Q_TituloPagar;
     try {
         if (q.isEditing()) q.post();

@@ -483,6 +483,8 @@ void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarBeforeDelete(db::DataSet&) {
 }
 
 void TF_Titulo_Pagar_Detalhe::RegeraCustoNota() {
+    // Shown read-only: the value and the costs of the title stay as stored.
+    if (!AtivaOuDesativa) return;
     if (DBEdit7 && DBEdit7->focused() && dbMultaPerc->canFocus()) dbMultaPerc->setFocus();
     db::DataSet& t = Linha();
     const double nota = numero(t, "SEQUENCIAL_NOTA_ENTRADA");

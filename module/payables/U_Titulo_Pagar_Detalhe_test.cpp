@@ -143,6 +143,52 @@ TEST_F(DetalheTitulo, SomenteLeituraNaoGeraParcelas) {
     tela->MostraSomenteLeitura();
 }
 
+// A title shown read-only: without a parameters row, or with
+// ALTERA_TITULO_PAGAR 0, its value and observation cannot be typed; with 1
+// they can, but nothing typed reaches the table, neither through the cost
+// regeneration that the value's exit runs nor through a change of tab.
+TEST_F(DetalheTitulo, UmTituloSomenteLeituraNaoGravaNada) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = :1",
+                  {core::Variant::dateTime(core::encodeDate(2000, 1, 1))});
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET OBSERVACAO = 'ORIGINAL' WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                  {core::Variant(static_cast<double>(titulo))});
+    struct Caso {
+        const char* nome;
+        std::optional<int> parametro;   // no row of VELTA_FIN.PARAMETROS when empty
+        bool digita;
+    };
+    const Caso casos[] = {{"sem parametro", std::nullopt, false}, {"parametro 0", 0, false}, {"parametro 1", 1, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
+        if (c.parametro)
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
+                          {core::Variant(empresa), core::Variant(*c.parametro)});
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
+        abreTitulo(titulo);
+        auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+            EXPECT_EQ(tela->DBEdit7->enabled(), c.digita);
+            EXPECT_EQ(tela->DBDateEdit3->enabled(), c.digita);
+            EXPECT_EQ(tela->edmObservacao->readOnly(), !c.digita);
+        });
+        if (c.digita)
+            s.setText("DBEdit7", "1")
+                .press(ui::VK_TAB)
+                .setText("edmObservacao", "DIGITADA")
+                .choose("PageControl1", tela->TS_Distribuicao->caption());
+        s.close();
+        tela->setAtivaOuDesativa(0);
+        tela->MostraSomenteLeitura();
+        EXPECT_DOUBLE_EQ(banco.valor("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                     {core::Variant(static_cast<double>(titulo))}).toDouble(),
+                         500);
+        EXPECT_EQ(banco.valor("SELECT OBSERVACAO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                              {core::Variant(static_cast<double>(titulo))}).toString(),
+                  "ORIGINAL");
+    }
+}
+
 // A title with a visa opens from the list for editing only when its
 // company's ALTERA_TITULO_PAGAR is 1; otherwise its commands are frozen and
 // a value typed into it is not stored, neither by "Grava" nor by a save
@@ -163,9 +209,14 @@ TEST_F(DetalheTitulo, TituloVistadoSoAlteraComOParametro) {
         if (c.parametro)
             banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
                           {core::Variant(empresa), core::Variant(*c.parametro)});
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
         abreTitulo(titulo);
         auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe");
-        s.setText("DBEdit7", "300").press(ui::VK_TAB).verify([&](ui::Form&) {
+        // Without the right the value cannot even be typed.
+        if (c.editavel) s.setText("DBEdit7", "300").press(ui::VK_TAB);
+        s.verify([&](ui::Form&) {
+            EXPECT_EQ(tela->DBEdit7->enabled(), c.editavel);
             EXPECT_EQ(tela->B_Grava->enabled(), c.editavel);
             EXPECT_EQ(tela->Grava1->enabled(), c.editavel);
             EXPECT_EQ(tela->B_Novo->enabled(), c.editavel);

@@ -375,8 +375,14 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::DataSet& d) {
         const double valor = semLinhas ? saldo : carteira;
         t.fieldByName("VALOR_CARTEIRA").setAsFloat(valor < 0 ? 0.0 : valor);
         Calcula_Valor_Liquido();
-        if (t.state() == db::DataSetState::Edit && MainTable) {
-            Grava();
+        if (t.state() == db::DataSetState::Edit && MainTable && !gravacaoAutomaticaRecusada) {
+            // A save the title's rules refuse (its message shown) leaves the
+            // title open for the user to put right.
+            try {
+                Grava();
+            } catch (const core::Abort&) {
+                gravacaoAutomaticaRecusada = true;
+            }
             if (!t.isEditing()) t.edit();
         }
     }

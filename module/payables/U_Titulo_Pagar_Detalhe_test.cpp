@@ -2,6 +2,7 @@
 // applies, the origin change that unlinks the invoices only when saved, and
 // the title number it stores.
 #include "U_Titulo_Pagar_Detalhe.h"
+#include "U_GerarParcelasContasPagar.h"
 
 #include <algorithm>
 #include <functional>
@@ -117,6 +118,22 @@ TEST_F(DetalheTitulo, TelaPassaNoLayout) {
     });
 }
 
+// The header with the longest names the demo has: every name shows whole.
+TEST_F(DetalheTitulo, CabecalhoComOsNomesMaisLongos) {
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET RAZAO_SOCIAL = 'Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde'");
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET RAZAO_SOCIAL = 'Química Industrial Barbosa Rio Verde EIRELI Ltda'");
+    abreTitulo(titulo);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+        r.fieldByName("CODIGO_EMPRESA_LOCAL").setValue(core::Variant(empresa));
+        r.fieldByName("RAZAO_SOCIAL_LOCAL").setAsString("Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde");
+        EXPECT_EQ(r.fieldByName("RAZAO_SOCIAL_EMPRESA").asString(),
+                  "Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde");
+        EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_NomesLongos"));
+        t.Cancela();
+    });
+}
+
 TEST_F(DetalheTitulo, TituloDeNotaTravaEmpresaEFornecedor) {
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         EXPECT_FALSE(t.DBEdit20->enabled());
@@ -141,6 +158,77 @@ TEST_F(DetalheTitulo, SomenteLeituraNaoGeraParcelas) {
         .close();
     tela->setAtivaOuDesativa(0);
     tela->MostraSomenteLeitura();
+}
+
+// A title whose automatic save at opening is refused (its supplier's entity
+// is inactive) still opens, the refusal said once, also when the modality
+// tab is shown again, for the user to put the title right.
+TEST_F(DetalheTitulo, UmTituloCujaGravacaoAutomaticaERecusadaAbre) {
+    banco.executa("UPDATE VELTA_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = (SELECT F.ID_ENTIDADE FROM "
+                  "VELTA_MAT.FORNECEDOR F JOIN VELTA_FIN.TITULO_PAGAR T ON T.CODIGO_FORNECEDOR = F.CODIGO_FORNECEDOR "
+                  "WHERE T.SEQUENCIAL_TITULO_PAGAR = :1)",
+                  {core::Variant(static_cast<double>(titulo))});
+    ui.onMessageContaining("encontra-se inativado").answer(ui::mrOk).always();
+    bool aberta = false;
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        aberta = true;
+        EXPECT_TRUE(F_Titulo_Pagar->Q_TituloPagar->isEditing());
+        t.PageControl1->selectPage(t.TS_Modalidade);
+        t.PageControl1->selectPage(t.TS_Documento);
+        t.Cancela();
+    });
+    EXPECT_TRUE(aberta);
+    int recusas = 0;
+    for (const std::string& m : ui.messages()) recusas += m.find("encontra-se inativado") != std::string::npos;
+    EXPECT_EQ(recusas, 1);
+}
+
+// Opening a title tells of its cheque request, and shows the distribution
+// table and the ledger-account caption with the unified chart only.
+TEST_F(DetalheTitulo, PedidoDeChequeETabelaDoPlanoUnificado) {
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET PEDIDO_CHEQUE = 1 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                  {core::Variant(static_cast<double>(titulo))});
+    ui.onMessage("ATENÇÃO: Já foi efetuado um pedido de cheque para este título !")
+        .ofType(ui::MsgDlgType::Information)
+        .answer(ui::mrOk)
+        .times(2);
+    for (int unificado : {0, 1}) {
+        SCOPED_TRACE(unificado);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET PLANO_CONTAS_UNIFICADO = :1", {core::Variant(unificado)});
+        abreTitulo(titulo);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            t.PageControl1->setActivePage(t.TS_Distribuicao);
+            EXPECT_EQ(t.pTabelaRateio->showing(), unificado == 1);
+            EXPECT_EQ(t.DBGrid2->column(2)->titleCaption(), unificado == 1 ? "Conta Contábil" : "Empenho");
+            t.Cancela();
+        });
+    }
+}
+
+// Showing the modality tab reopens the rows: one stored meanwhile appears.
+TEST_F(DetalheTitulo, AAbaDeModalidadesReabreAsLinhas) {
+    fx.banco({.codigo = 341});
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_TRUE(t.Q_Titulo_Modalidade->isEmpty());
+        fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 100});
+        t.PageControl1->selectPage(t.TS_Modalidade);
+        EXPECT_EQ(t.Q_Titulo_Modalidade->recordCount(), 1);
+        t.Cancela();
+    });
+}
+
+// A distribution that does not add up drops the key of the installments just
+// made, so that the title itself stays shown.
+TEST_F(DetalheTitulo, RateioQueNaoConfereEsqueceAsParcelas) {
+    banco.executa("UPDATE VELTA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 1");
+    ui.onMessageContaining("não confere com o").answer(ui::mrOk).always();
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.TelaParcelas()->v_new_sequencial = 12345;
+        EXPECT_THROW(t.Verifica_Rateio(), core::Abort);
+        EXPECT_EQ(t.TelaParcelas()->v_new_sequencial, 0);
+        banco.executa("UPDATE VELTA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 0");
+        t.Cancela();
+    });
 }
 
 // A title shown read-only: without a parameters row, or with

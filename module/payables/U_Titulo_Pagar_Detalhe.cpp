@@ -388,6 +388,12 @@ void TF_Titulo_Pagar_Detalhe::HabilitaOrigens(const Pagar::OrigensHabilitadas& o
         RG_Origem->setButtonEnabled(i, o.itens[static_cast<std::size_t>(i)]);
 }
 
+ui::WinControl* TF_Titulo_Pagar_Detalhe::EditDoCampo(const std::string& coluna) {
+    if (coluna == "DATA_DESCONTO") return DBDateEdit4;
+    if (coluna == "CODIGO_ESPECIE") return DBEdit15;
+    return nullptr;
+}
+
 void TF_Titulo_Pagar_Detalhe::desabilita_origem_avulso() {
     if (!lista_ || !lista_->visible()) return;
     const std::string o = texto(Linha(), "ORIGEM");

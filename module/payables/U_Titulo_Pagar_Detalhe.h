@@ -134,6 +134,7 @@ public:
     bool AdiantamentoFornecedorDetalhe() override;
     void HabilitaOrigens(const Pagar::OrigensHabilitadas& origens) override;
     void desabilita_origem_avulso() override;
+    ui::WinControl* EditDoCampo(const std::string& coluna) override;
 
     void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;

@@ -183,6 +183,41 @@ TEST_F(DetalheTitulo, UmTituloCujaGravacaoAutomaticaERecusadaAbre) {
     EXPECT_EQ(recusas, 1);
 }
 
+// A discount without its limit date and a species the user may not use are
+// refused by the title's checks with the focus on the edit to put right.
+TEST_F(DetalheTitulo, RecusasDoDescontoEDaEspecieFocamSeusCampos) {
+    struct Caso {
+        const char* nome;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"desconto sem data", "não foi informado a Data Limite do Desconto"},
+        {"espécie do usuário", "Espécie de título não permitida para o usuário!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const bool desconto = std::string(c.nome) == "desconto sem data";
+        ui.onMessageContaining(c.mensagem).answer(ui::mrOk);
+        abreTitulo(titulo);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+            if (desconto) {
+                r.fieldByName("DESCONTO").setAsFloat(10);
+                r.fieldByName("DATA_DESCONTO").clear();
+            } else {
+                // The user loses the species while the title is open.
+                banco.executa("DELETE FROM VELTA_FIN.ESPECIE_TITULO_USUARIO");
+            }
+            t.DBEdit1->setFocus();
+            evento([&] { t.B_Grava->click(); });
+            EXPECT_EQ(t.activeControl(), desconto ? static_cast<ui::WinControl*>(t.DBDateEdit4)
+                                                  : static_cast<ui::WinControl*>(t.DBEdit15));
+            EXPECT_TRUE(r.isEditing());
+            t.Cancela();
+        });
+    }
+}
+
 // Opening a title tells of its cheque request, and shows the distribution
 // table and the ledger-account caption with the unified chart only.
 TEST_F(DetalheTitulo, PedidoDeChequeETabelaDoPlanoUnificado) {

@@ -714,6 +714,21 @@ TEST_F(Modalidade, PasseioDoRoboPelaTela) {
     mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
 }
 
+// The robot walks every paying bank's tab, on a stored row of the bank.
+TEST_F(Modalidade, PasseioDoRoboPorCadaBanco) {
+    for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
+        SCOPED_TRACE(t.nome);
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
+        abre({.banco = t.codigoBanco, .modalidade = forma, .bancoFornecedor = 1},
+             t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+    }
+}
+
 // On the demo database: the paying bank of a modality row of each demo
 // company's bank is accepted when the user tabs out of it, and its tab shows.
 class ModalidadeDemo : public ::testing::Test {

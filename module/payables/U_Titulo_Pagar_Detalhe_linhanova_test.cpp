@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/utf.h"
 #include "framework/testing/BancoTeste.h"
+#include "framework/testing/RoboTelas.h"
 #include "ModalidadeBanco.h"
 #include "framework/ConsultaModulo.h"
 #include "suitedb/testing/demo_aberta.h"
@@ -396,6 +397,24 @@ TEST_F(BoletoNovo, ANewSlipOverAStoredOneReplacesBothCodes) {
             EXPECT_TRUE(ui.messages().empty()) << ui.messages().front();
             EXPECT_EQ(gravado("CODIGO_BARRA_BOLETO"), kCodigo);
             EXPECT_EQ(gravado("LINHA_DIGITAVEL_BOLETO"), kLinha);
+        });
+        ui.clearRecords();
+    }
+}
+
+// The robot walks a new row of each newer bank's tab, every control left
+// by Tab and every search opened, as a user does before saving.
+TEST_F(LinhaNova, PasseioDoRoboPelaLinhaNova) {
+    for (int b : {41, 637, 756}) {
+        SCOPED_TRACE(b);
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .type("DBEdit2", std::to_string(b))
+                .press(ui::VK_TAB)
+                .verify([&](ui::Form& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); })
+                .close();
+            ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+            t.SpeedButton1->click();
         });
         ui.clearRecords();
     }

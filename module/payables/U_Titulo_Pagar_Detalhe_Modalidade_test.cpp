@@ -31,13 +31,7 @@ using modalidade_teste::SQL_Modalidade;
 TEST_F(Modalidade, EachPayingBankOpensOnItsOwnTabAlone) {
     for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
         SCOPED_TRACE(t.nome);
-        if (tela) {
-            tela->free();
-            tela = nullptr;
-        }
-        // A form each bank knows, so that its picture shows a page.
-        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
-        abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        abreNoBanco(t);
         mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
             EXPECT_EQ(tabsVisiveis(), std::vector<std::string>{t.nome});
             EXPECT_EQ(f.PageControl1->activePage(), f.Tab(t.nome));
@@ -708,9 +702,7 @@ TEST_F(Modalidade, BankSearchesNarrowByTheTypedWord) {
 
 // The modality screen walked by the robot on the first paying bank's tab.
 TEST_F(Modalidade, PasseioDoRoboPelaTela) {
-    const modalidade_banco::TabBanco& t = modalidade_banco::Tabs().front();
-    const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
-    abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+    abreNoBanco(modalidade_banco::Tabs().front());
     mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
 }
 
@@ -718,13 +710,7 @@ TEST_F(Modalidade, PasseioDoRoboPelaTela) {
 TEST_F(Modalidade, PasseioDoRoboPorCadaBanco) {
     for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
         SCOPED_TRACE(t.nome);
-        if (tela) {
-            tela->free();
-            tela = nullptr;
-        }
-        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
-        abre({.banco = t.codigoBanco, .modalidade = forma, .bancoFornecedor = 1},
-             t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        abreNoBanco(t, 1);
         mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
     }
 }

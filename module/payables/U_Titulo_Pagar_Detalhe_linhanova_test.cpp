@@ -75,6 +75,14 @@ protected:
         tela->setAtivaOuDesativa(1);
         tela->AlteraRegistro(F_Titulo_Pagar->Q_TituloPagar);
     }
+    // The modality screen's script on a new row: the paying bank typed and
+    // left by Tab, then the bank's form chosen.
+    ui::testing::FormScript& novaLinha(int banco, const std::string& combo, const std::string& forma) {
+        return ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+            .type("DBEdit2", std::to_string(banco))
+            .press(ui::VK_TAB)
+            .choose(combo, forma);
+    }
     // A stored column of the title's one modality row ("<null>" for Null, "<nenhuma>" without a row).
     std::string gravado(const std::string& coluna) {
         if (banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :1",
@@ -179,10 +187,7 @@ TEST_F(LinhaNova, ANewBankRowStoresWhatWasTypedWhicheverWayTheLastFieldIsLeft) {
         for (Saida saida : {Saida::Tab, Saida::BancoPagador, Saida::Direto}) {
             SCOPED_TRACE(std::to_string(c.banco) + " " + c.codigo + " / " + nomeDe(saida));
             mostra([&](TF_Titulo_Pagar_Detalhe& t) {
-                auto& s = ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
-                              .type("DBEdit2", std::to_string(c.banco))
-                              .press(ui::VK_TAB)
-                              .choose(c.combo, c.forma);
+                auto& s = novaLinha(c.banco, c.combo, c.forma);
                 aplica(s, c.passos);
                 if (saida == Saida::Tab) s.press(ui::VK_TAB);
                 if (saida == Saida::BancoPagador) s.focus("DBEdit2");
@@ -238,10 +243,7 @@ TEST_F(LinhaNova, ThePixKeyIsCheckedAtTheSaveByThePayingBanksOwnEdit) {
                     ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo).always();
                 }
                 mostra([&](TF_Titulo_Pagar_Detalhe& t) {
-                    auto& s = ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
-                                  .type("DBEdit2", std::to_string(b.codigo))
-                                  .press(ui::VK_TAB)
-                                  .choose(b.combo, b.forma);
+                    auto& s = novaLinha(b.codigo, b.combo, b.forma);
                     aplica(s, b.antes);
                     s.choose(b.tipo, k.tipo).setText(b.chave, "").type(b.chave, k.texto);
                     if (tab) s.press(ui::VK_TAB);
@@ -327,10 +329,7 @@ TEST_F(BoletoNovo, ACodeTypedFirstIsMappedWithTheBanksDefaultTypeAndStored) {
         SCOPED_TRACE(p.tab);
         prepara(p);
         mostra([&](TF_Titulo_Pagar_Detalhe& t) {
-            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
-                .type("DBEdit2", std::to_string(p.banco))
-                .press(ui::VK_TAB)
-                .choose(p.combo, p.forma)
+            novaLinha(p.banco, p.combo, p.forma)
                 .verify([&](ui::Form& f) { EXPECT_TRUE(f.find<ui::Control>(pagina(p).codBarra)->showing()); })
                 .type(pagina(p).codBarra, std::string(kCodigo) + "\n")
                 .click("B_Grava");
@@ -358,10 +357,7 @@ TEST_F(BoletoNovo, ARefusedCodeStopsTheSave) {
         SCOPED_TRACE(p.tab);
         prepara(p);
         mostra([&](TF_Titulo_Pagar_Detalhe& t) {
-            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
-                .type("DBEdit2", std::to_string(p.banco))
-                .press(ui::VK_TAB)
-                .choose(p.combo, p.forma)
+            novaLinha(p.banco, p.combo, p.forma)
                 .type(pagina(p).codBarra, errado)
                 .press(ui::VK_TAB)
                 .click("B_Grava")

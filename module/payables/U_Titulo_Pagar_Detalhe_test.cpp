@@ -97,6 +97,16 @@ protected:
                           {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(serie)});
     }
 
+    // The company's VELTA_FIN.PARAMETROS row with ALTERA_TITULO_PAGAR (none when empty), as the list reads it.
+    void parametroAlteraTitulo(std::optional<int> altera) {
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
+        if (altera)
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
+                          {core::Variant(empresa), core::Variant(*altera)});
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
+    }
+
     suitedb::testing::Fixture fx;
     suitedb::testing::NotaCriada nota;
     int empresa = 0;
@@ -283,12 +293,7 @@ TEST_F(DetalheTitulo, UmTituloSomenteLeituraNaoGravaNada) {
     const Caso casos[] = {{"sem parametro", std::nullopt, false}, {"parametro 0", 0, false}, {"parametro 1", 1, true}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
-        if (c.parametro)
-            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
-                          {core::Variant(empresa), core::Variant(*c.parametro)});
-        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
-        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
+        parametroAlteraTitulo(c.parametro);
         abreTitulo(titulo);
         auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
             EXPECT_EQ(tela->DBEdit7->enabled(), c.digita);
@@ -328,12 +333,7 @@ TEST_F(DetalheTitulo, TituloVistadoSoAlteraComOParametro) {
         SCOPED_TRACE(c.nome);
         banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET VALOR = 500 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                       {core::Variant(static_cast<double>(titulo))});
-        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
-        if (c.parametro)
-            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
-                          {core::Variant(empresa), core::Variant(*c.parametro)});
-        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
-        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
+        parametroAlteraTitulo(c.parametro);
         abreTitulo(titulo);
         auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe");
         // Without the right the value cannot even be typed.

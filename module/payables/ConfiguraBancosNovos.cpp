@@ -144,7 +144,7 @@ void Boleto(Configuracao& c, const Nomes& n, const Estado& e) {
 Configuracao ConfiguraTabBanrisul(const Estado& e) {
     const Nomes& n = kBanrisul;
     Configuracao c = Inicio(n);
-    if (e.insere) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
+    if (e.insere && e.limpa) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
     const std::string& f = e.forma;
     const char* const pix[] = {"pnlBanrisulPix", "ckb_Banrisul_tipo_chave_pix", "ckb_Banrisul_tipo_conta_pix",
                                "edt_Banrisul_chave_pix"};
@@ -176,7 +176,7 @@ Configuracao ConfiguraTabBanrisul(const Estado& e) {
 Configuracao ConfiguraTabSafra(const Estado& e) {
     const Nomes& n = kSafra;
     Configuracao c = Inicio(n);
-    if (e.insere) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
+    if (e.insere && e.limpa) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
     const std::string& f = e.forma;
     if (em(f, {"CC", "DOC", "TED", "CHQ"})) {
         Mostra(c, n, n.abas[0]);
@@ -190,8 +190,10 @@ Configuracao ConfiguraTabSafra(const Estado& e) {
         }
         for (const char* p : n.conta) c.habilitado[p] = true;
         if (e.bancoFornecedor() > 0) c.passos.push_back(n.saidaBanco);
-        c.colunas["TIPO_DOCUMENTO"] = "OUT";
-        c.colunas["INDICATIVO_FORMA_PAGAMENTO"] = "01";
+        if (e.limpa) {
+            c.colunas["TIPO_DOCUMENTO"] = "OUT";
+            c.colunas["INDICATIVO_FORMA_PAGAMENTO"] = "01";
+        }
     } else if (em(f, {"CAB", "COB"})) {
         Mostra(c, n, n.abas[1]);
         c.captions[n.abas[1]] = "Liquidação de cobrança";
@@ -219,7 +221,7 @@ Configuracao ConfiguraSofisaOuSicoob(const Estado& e, const Nomes& n, bool sofis
         if (e.bancoFornecedor() > 0) c.passos.push_back(n.saidaBanco);
         if (fixa) {
             if (e.edita) c.colunas["CODIGO_COMPENSACAO"] = f == "03" ? "700" : "018";
-        } else {
+        } else if (e.limpa) {
             c.colunas["CODIGO_COMPENSACAO"] = "";
         }
     } else if (f == "30" || f == "31") {
@@ -235,7 +237,7 @@ Configuracao ConfiguraSofisaOuSicoob(const Estado& e, const Nomes& n, bool sofis
         Mostra(c, n, n.abas[4]);
         c.habilitado["ckb_Sofisa_tipo_chave_pix"] = c.habilitado["edt_Sofisa_chave_pix"] = f == "45";
         c.habilitado["edt_sofisa_pix_qrcode"] = f == "47";
-        c.colunas["FINALIDADE_DOC"] = "01";
+        if (e.limpa) c.colunas["FINALIDADE_DOC"] = "01";
     }
     return c;
 }
@@ -287,7 +289,7 @@ private:
 
 Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
     Limpeza l(e);
-    if (!e.insere) return l.r;
+    if (!e.insere || !e.limpa) return l.r;
     const std::string& f = e.forma;
     l.grava("TIPO_PESSOA_FAVORECIDO", "F");
     l.grava("TIPO_CONTRIBUINTE", "2");
@@ -398,7 +400,7 @@ Configuracao LimpaCamposSicoob(const Estado& e) {
 Configuracao LimpaCamposSafra(const Estado& e) {
     const Nomes& n = kSafra;
     Limpeza l(e);
-    if (!e.insere) return l.r;
+    if (!e.insere || !e.limpa) return l.r;
     const std::string& f = e.forma;
     l.grava("TIPO_PESSOA_FAVORECIDO", "F");
     l.grava("TIPO_CONTRIBUINTE", "2");

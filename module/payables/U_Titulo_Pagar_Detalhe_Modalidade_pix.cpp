@@ -100,6 +100,29 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaChavePix(const std::string& edit) 
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) { SaidaChavePix("DBM_chave_pix"); }
 
+// The key edit of the row's own bank tab; the other tabs' edits are hidden
+// and may still show an older key.
+const char* TF_Titulo_Pagar_Detalhe_Modalidade::EditChaveDaLinha() const {
+    if (!MainTable || !MainTable->active()) return nullptr;
+    // Before the paying bank's layout is read, the row's own tells the tab.
+    const std::string leiaute =
+        leiaute_pagfor.empty() ? texto(MainTable->findField("LEIAUTE_PAGFOR")) : leiaute_pagfor;
+    const auto tab = modalidade_banco::TabDoBanco(
+        static_cast<long long>(campos::numero(MainTable->findField("CODIGO_BANCO_MODALIDADE"))), leiaute);
+    if (!tab) return nullptr;
+    for (const EditChave& e : kChaves)
+        if (std::string_view(tab->nome) == e.aba) return e.chave;
+    return nullptr;
+}
+
+// The key as the save sees it: a memo that still holds the focus hands its
+// text to the row first, then the row's bank edit checks it as its exit does.
+void TF_Titulo_Pagar_Detalhe_Modalidade::VerificaChavePixAoGravar() {
+    if (auto* m = dynamic_cast<ui::data::DBMemo*>(activeControl()); m && MainTable && editando(*MainTable))
+        m->updateRecord();
+    if (const char* edit = EditChaveDaLinha()) SaidaChavePix(edit);
+}
+
 // Typing into a key edit: phone and CPF/CNPJ keys take digits only, and a
 // phone key starts with the country code.
 void TF_Titulo_Pagar_Detalhe_Modalidade::TeclaChavePix(const std::string& edit, ui::KeyChar& tecla) {

@@ -16,6 +16,7 @@
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "io/process.h"
+#include "report/document.h"
 #include "report/model.h"
 #include "report/output.h"
 #include "suitedb/test_support.h"
@@ -288,10 +289,18 @@ TEST_F(HistoricoTitulo, RelatorioLidoDoPdf) {
     fx.pagamentoFatura(titulo, {.valor = 50, .notaSaidaDevolucao = 4321});
     const std::string pdf = pasta.file("historico.pdf");
     int previews = 0;
+    std::vector<std::string> cortados;
     mostra([&](TF_Titulo_Pagar_Detalhe& t) {
         ui.onModal("TF_Preview").verify([&](ui::Form& f) {
             ++previews;
-            report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf);
+            const report::Document& d = static_cast<TF_Preview&>(f).Documento();
+            report::exportPdf(d, pdf);
+            // Every title and caption of the header fits its frame.
+            for (const report::PageItem& i : d.pages.at(0).items)
+                if (i.kind == report::PageItem::Kind::Text &&
+                    (i.name.rfind("rbCol", 0) == 0 || i.name.rfind("rbRotulo", 0) == 0 || i.name == "rbTitulo"))
+                    for (const report::TextLine& l : i.lines)
+                        if (l.width > i.rect.width + 0.01) cortados.push_back(i.name + ": " + l.text);
         }).close();
         t.b_imprimir->click();
         const report::Printable* emAberto = t.RB_Relatorio->summary().find("rbRotuloEmAberto");
@@ -300,6 +309,7 @@ TEST_F(HistoricoTitulo, RelatorioLidoDoPdf) {
         EXPECT_FALSE(t.RB_Relatorio->summary().find("rbRotuloLiquidado1")->enabled);
     });
     ASSERT_EQ(previews, 1);
+    EXPECT_EQ(cortados, std::vector<std::string>{});
     const std::string texto = textoPdf(pdf);
     for (const char* s : {"Histórico Pagamento", "Empresa:", "N° Título:", "Fornecedor:", "FRIGORIFICO MODELO S.A.",
                           "Vencimento:", "(TED) TED-9", "(DEV-NF: 4321)", "300,00", "Original", "Atualizado",

@@ -310,6 +310,7 @@ void TF_Titulo_Pagar_Detalhe::LiberaAbas() {
 TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     if (!F_Titulo_Pagar_Detalhe_Modalidade) {
         F_Titulo_Pagar_Detalhe_Modalidade = ui::make<TF_Titulo_Pagar_Detalhe_Modalidade>(this, DS_Titulo_Modalidade);
+        F_Titulo_Pagar_Detalhe_Modalidade->setFonteTitulo(lista_ ? lista_->DS_TituloPagar : nullptr);
     }
     const db::DataSet& t = Linha();
     TituloDaModalidade dados;
@@ -374,8 +375,14 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::DataSet& d) {
         const double valor = semLinhas ? saldo : carteira;
         t.fieldByName("VALOR_CARTEIRA").setAsFloat(valor < 0 ? 0.0 : valor);
         Calcula_Valor_Liquido();
-        if (t.state() == db::DataSetState::Edit && MainTable) {
-            Grava();
+        if (t.state() == db::DataSetState::Edit && MainTable && !gravacaoAutomaticaRecusada) {
+            // A save the title's rules refuse (its message shown) leaves the
+            // title open for the user to put right.
+            try {
+                Grava();
+            } catch (const core::Abort&) {
+                gravacaoAutomaticaRecusada = true;
+            }
             if (!t.isEditing()) t.edit();
         }
     }

@@ -10,7 +10,6 @@
 #include <ctime>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "core/datetime.h"
 #include "core/utf.h"
@@ -24,11 +23,6 @@ namespace peers::testing {
 namespace {
 
 constexpr const char* kNamespace = "urn:ATMWebSvr";
-
-struct Login {
-    long long seguradora = 0;
-    std::string usuario, codigoAtm, senha;
-};
 
 struct Averbacao {
     std::string numero, serie, filial, cnpj, data, hora, protocolo;
@@ -55,7 +49,7 @@ pugi::xml_node procura(const pugi::xml_node& no, const char* nome) {
     return {};
 }
 
-class Seguradora : public Servico {
+class Seguradora : public ServicoDeLinhas {
 public:
     explicit Seguradora(const std::string& banco) {
         if (const char* e = std::getenv("VELTA_NOTASENTRADA_AVERBACAO_URL"); e && *e) url_ = core::trim(e);
@@ -66,13 +60,12 @@ public:
                                      "FROM VELTA_FIS.SEGURADORA_WEB_SERVICE WHERE UTILIZA_WEB_SERVICE = 1 "
                                      "ORDER BY ID_SEGURADORA")
                                  .rows) {
-            Login g;
-            g.seguradora = static_cast<long long>(l[0].toDouble());
-            g.usuario = l[1].isNull() ? "" : l[1].toString();
-            g.codigoAtm = l[2].isNull() ? "" : l[2].toString();
-            const std::string variavel = "VELTA_NOTASENTRADA_AVERBACAO_SENHA_" + std::to_string(g.seguradora);
-            if (const char* e = std::getenv(variavel.c_str())) g.senha = e;
-            logins_.push_back(g);
+            // The ATM code stands as the login's operator; the password is the deployment's.
+            const std::string id = std::to_string(static_cast<long long>(l[0].toDouble()));
+            const char* senha = std::getenv(("VELTA_NOTASENTRADA_AVERBACAO_SENHA_" + id).c_str());
+            adiciona(url_, Login{"", l[1].isNull() ? "" : l[1].toString(), senha ? senha : "",
+                                 l[2].isNull() ? "" : l[2].toString()});
+            seguradoras_.push_back(id);
         }
         for (const auto& l : s.query("SELECT C.CHAVE_ACESSO, S.NUMERO_AVERBACAO, S.DATA_AVERBACAO "
                                      "FROM VELTA_FIS.CTE_SEGURO S JOIN VELTA_FIS.CTE C ON C.ID_CTE = S.ID_CTE "
@@ -92,28 +85,17 @@ public:
     std::vector<std::string> resumo() const override {
         std::vector<std::string> r;
         r.push_back("service at " + caminho_ + " (namespace " + kNamespace + ")");
-        for (const auto& l : logins_)
-            r.push_back("insurer " + std::to_string(l.seguradora) + ": user " + l.usuario + ", ATM code " + l.codigoAtm +
-                        (l.senha.empty() ? ", no password set (VELTA_NOTASENTRADA_AVERBACAO_SENHA_" +
-                                               std::to_string(l.seguradora) + "): refused"
-                                         : ""));
+        for (std::size_t i = 0; i < logins_.size(); ++i)
+            r.push_back("insurer " + seguradoras_[i] + ": user " + logins_[i].usuario + ", ATM code " +
+                        logins_[i].operador +
+                        (logins_[i].senha.empty()
+                             ? ", no password set (VELTA_NOTASENTRADA_AVERBACAO_SENHA_" + seguradoras_[i] + "): refused"
+                             : ""));
         if (logins_.empty()) r.push_back("no insurer uses the web service: every registration is refused");
         r.push_back(std::to_string(averbacoes_.size()) + " registrations of the database known at start");
         return r;
     }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    std::vector<std::string> idsComSenhaNoAmbiente() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(std::to_string(l.seguradora));
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
-    }
+    std::vector<std::string> idsComSenhaNoAmbiente() const override { return seguradoras_; }
 
 private:
     // Date "dd/mm/yyyy" and time "hh:mm:ss" of a moment (now when it is negative).
@@ -138,20 +120,16 @@ private:
     // The reply: the SOAP envelope holding the answer's XML as its string, in ISO-8859-1.
     static Resposta envelope(const std::string& xml) {
         pugi::xml_document doc;
-        auto env = doc.append_child("SOAP-ENV:Envelope");
-        env.append_attribute("xmlns:SOAP-ENV") = kEnvelopeSoap;
-        env.append_attribute("xmlns:ns1") = kNamespace;
-        env.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
-        env.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-        env.append_attribute("SOAP-ENV:encodingStyle") = "http://schemas.xmlsoap.org/soap/encoding/";
-        auto ret = env.append_child("SOAP-ENV:Body").append_child("ns1:averbaCTe20Response").append_child("return");
+        auto corpo = NovoEnvelope(doc, "SOAP-ENV");
+        doc.document_element().append_attribute("xmlns:ns1") = kNamespace;
+        doc.document_element().append_attribute("SOAP-ENV:encodingStyle") = "http://schemas.xmlsoap.org/soap/encoding/";
+        auto ret = corpo.append_child("ns1:averbaCTe20Response").append_child("return");
         ret.append_attribute("xsi:type") = "xsd:string";
         ret.text().set(xml.c_str());
-        std::ostringstream s;
-        doc.save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        const std::string corpo = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
-                                  net::encodeText(s.str(), net::BodyCharset::Latin1, net::Unmappable::Replace);
-        return Resposta{.status = 200, .corpo = corpo, .tipo = "text/xml; charset=ISO-8859-1"};
+        const std::string texto = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + TextoXml(doc);
+        return Resposta{.status = 200,
+                        .corpo = net::encodeText(texto, net::BodyCharset::Latin1, net::Unmappable::Replace),
+                        .tipo = "text/xml; charset=ISO-8859-1"};
     }
 
     static void protocolo(pugi::xml_node pai, const Averbacao& a) {
@@ -168,18 +146,12 @@ private:
         no.append_child("CNPJEMISSOR").text().set(a.cnpj.c_str());
     }
 
-    static std::string texto(const pugi::xml_document& doc) {
-        std::ostringstream s;
-        doc.save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-        return s.str();
-    }
-
     static Resposta averbado(const Averbacao& a) {
         pugi::xml_document doc;
         auto no = doc.append_child("Response").append_child(a.teste ? "TESTE" : "AVERBADO");
         documento(no, a);
         protocolo(no, a);
-        return envelope(texto(doc));
+        return envelope(TextoXml(doc));
     }
 
     // An error: every element of its detail is there, empty where it has no value.
@@ -195,7 +167,7 @@ private:
         d.append_child("LIMITE");
         d.append_child("DESCCOMPLETA").text().set(descricao.c_str());
         if (anterior) protocolo(d, *anterior);
-        return envelope(texto(doc));
+        return envelope(TextoXml(doc));
     }
 
     std::string novoProtocolo() {
@@ -209,7 +181,7 @@ private:
         return std::string(b) + n;
     }
 
-    Resposta atende(const RequisicaoGravada& q) {
+    Resposta atende(const RequisicaoGravada& q) override {
         if (q.caminho != caminho_) return Resposta{.status = 404, .corpo = "Not Found", .tipo = "text/plain"};
         if (q.metodo != "POST") return FalhaSoap("Client", "Use POST com um envelope SOAP.");
         // The message comes in ISO-8859-1.
@@ -228,7 +200,7 @@ private:
         const std::string senha = Filho(op, "senha").text().as_string();
         bool autorizado = false;
         for (const auto& l : logins_)
-            if (!l.senha.empty() && usuario == l.usuario && atm == l.codigoAtm && MesmoSegredo(senha, l.senha))
+            if (!l.senha.empty() && usuario == l.usuario && atm == l.operador && MesmoSegredo(senha, l.senha))
                 autorizado = true;
         if (!autorizado) return erro("910", "Usuário, senha ou código ATM inválidos.");
         std::lock_guard<std::mutex> g(m_);
@@ -237,14 +209,16 @@ private:
 
     Resposta registra(const std::string& xml) {
         pugi::xml_document cte;
-        if (core::trim(xml).empty() || !cte.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        if (core::trim(xml).empty() ||
+            !cte.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
             return erro("002", "O XML do CT-e não foi enviado ou não é um XML válido.");
         if (pugi::xml_node evento = procura(cte, "infEvento")) return cancela(evento);
         const pugi::xml_node inf = procura(cte, "infCte");
         std::string chave = inf.attribute("Id").value();
         if (chave.rfind("CTe", 0) == 0) chave = chave.substr(3);
         Averbacao a;
-        if (!inf || !daChave(chave, a)) return erro("003", "O XML não é de um CT-e: falta infCte com a chave de acesso.");
+        if (!inf || !daChave(chave, a))
+            return erro("003", "O XML não é de um CT-e: falta infCte com a chave de acesso.");
         const pugi::xml_node ide = Filho(inf, "ide");
         if (TextoFilho(ide, "nCT").empty() || TextoFilho(ide, "serie").empty() ||
             TextoFilho(Filho(inf, "emit"), "CNPJ").empty())
@@ -279,7 +253,7 @@ private:
     }
 
     std::string url_, caminho_;
-    std::vector<Login> logins_;
+    std::vector<std::string> seguradoras_;
     std::mutex m_;
     std::map<std::string, Averbacao> averbacoes_;
     int sequencia_ = 0;

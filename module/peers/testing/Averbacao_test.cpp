@@ -21,12 +21,14 @@ std::string xmlCTe(const std::string& chave, const char* ambiente) {
     return "<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><CTe><infCte Id=\"CTe" + chave +
            "\" versao=\"3.00\"><ide><nCT>" + std::to_string(std::atoll(chave.substr(25, 9).c_str())) +
            "</nCT><serie>1</serie><tpAmb>" + ambiente + "</tpAmb><xObs>Açúcar €</xObs></ide><emit><CNPJ>" +
-           chave.substr(6, 14) + "</CNPJ></emit></infCte></CTe><protCTe><infProt><cStat>100</cStat></infProt>"
+           chave.substr(6, 14) +
+           "</CNPJ></emit></infCte></CTe><protCTe><infProt><cStat>100</cStat></infProt>"
            "</protCTe></cteProc>";
 }
 std::string xmlCancelamento(const std::string& chave) {
     return "<procEventoCTe xmlns=\"http://www.portalfiscal.inf.br/cte\"><eventoCTe><infEvento><tpAmb>2</tpAmb>"
-           "<chCTe>" + chave + "</chCTe><tpEvento>110111</tpEvento></infEvento></eventoCTe></procEventoCTe>";
+           "<chCTe>" +
+           chave + "</chCTe><tpEvento>110111</tpEvento></infEvento></eventoCTe></procEventoCTe>";
 }
 
 class Seguradora : public DemoServicos {
@@ -42,8 +44,9 @@ protected:
              "CODIGO_ATM) VALUES (1, 1, 'transportadora-demo', 'ATM-DEMO')");
         {
             db::sqlite::Session s = demo_->dono();
-            id = s.selectValue("SELECT MIN(ID_CTE) FROM VELTA_FIS.CTE WHERE SITUACAO = 'A' AND CHAVE_ACESSO IS NOT NULL")
-                     .toInt();
+            id =
+                s.selectValue("SELECT MIN(ID_CTE) FROM VELTA_FIS.CTE WHERE SITUACAO = 'A' AND CHAVE_ACESSO IS NOT NULL")
+                    .toInt();
             chave = s.selectValue("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :1", {Variant(id)}).toString();
         }
         dono("UPDATE VELTA_FIS.CTE_SEGURO SET ID_SEGURADORA = 1, SITUACAO_AVERBACAO = 'P', NUMERO_AVERBACAO = NULL "
@@ -111,8 +114,9 @@ TEST_F(Seguradora, TheProductionEnvironmentIsRegisteredAndWhatIsWrongIsRefused) 
         {"não XML", "isto não é XML", kSenhaSeguradora, "002"},
         {"sem infCte", "<cteProc><CTe/></cteProc>", kSenhaSeguradora, "003"},
         {"não autorizado",
-         "<cteProc><CTe><infCte Id=\"CTe" + chave + "\"><ide><nCT>1</nCT><serie>1</serie></ide><emit><CNPJ>1</CNPJ>"
-         "</emit></infCte></CTe><protCTe><infProt><cStat>110</cStat></infProt></protCTe></cteProc>",
+         "<cteProc><CTe><infCte Id=\"CTe" + chave +
+             "\"><ide><nCT>1</nCT><serie>1</serie></ide><emit><CNPJ>1</CNPJ>"
+             "</emit></infCte></CTe><protCTe><infProt><cStat>110</cStat></infProt></protCTe></cteProc>",
          kSenhaSeguradora, "005"},
     };
     for (const Caso& caso : casos) {

@@ -21,12 +21,8 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-constexpr long long kValidadeToken = 1200;              // seconds
-constexpr long long kValidadeLink = 15LL * 24 * 3600;   // seconds
-
-struct Login {
-    std::string base, usuario, senha;
-};
+constexpr long long kValidadeToken = 1200;            // seconds
+constexpr long long kValidadeLink = 15LL * 24 * 3600; // seconds
 
 struct Link {
     std::string id, tipo, nome, descricao, softDescriptor, expiracao;
@@ -100,37 +96,28 @@ std::string reais(long long c) {
     return b;
 }
 
-class Checkout : public Servico {
+// The history row of an order's latest answer (of the operation `operacao` when given), one column of it.
+std::string doHistorico(const std::string& coluna, const std::string& operacao) {
+    return "(SELECT H." + coluna +
+           " FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO H WHERE H.ID_HISTORICO_TRANSACAO_CARTAO = "
+           "(SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO X "
+           "WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO" +
+           (operacao.empty() ? std::string() : " AND X.OPERACAO = '" + operacao + "'") + "))";
+}
+
+class Checkout : public ServicoDeLinhas {
 public:
     explicit Checkout(const std::string& banco) {
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto apis = s.query("SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
-                                  "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT E.ID_INTEGRACAO_API "
-                                  "FROM VELTA_FIN.ESPECIE_COBRANCA E WHERE E.TIPO_INTEGRACAO_API = 1) "
-                                  "ORDER BY A.ID_INTEGRACAO_API");
-        for (const auto& l : apis.rows) {
-            urls_.push_back(l[0].toString());
-            logins_.push_back({CaminhoBase(l[0].toString()), l[1].isNull() ? "" : l[1].toString(),
-                               l[2].isNull() ? "" : l[2].toString()});
-        }
+        leLogins(s, "SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
+                    "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT E.ID_INTEGRACAO_API "
+                    "FROM VELTA_FIN.ESPECIE_COBRANCA E WHERE E.TIPO_INTEGRACAO_API = 1) ORDER BY A.ID_INTEGRACAO_API");
         // The links and checkout orders that the orders carry, in the state of their latest answer.
-        const auto pedidos = s.query(
-            "SELECT P.NUMERO_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.CARTAO_SITUACAO, "
-            "       (SELECT H.VALOR FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO H WHERE H.ID_HISTORICO_TRANSACAO_CARTAO = "
-            "          (SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO X "
-            "            WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND X.OPERACAO = 'A')), "
-            "       (SELECT H.VIGENCIA_AUTORIZACAO FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO H "
-            "         WHERE H.ID_HISTORICO_TRANSACAO_CARTAO = (SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) "
-            "           FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO X WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO "
-            "            AND X.OPERACAO = 'A')), "
-            "       (SELECT H.STATUS FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO H WHERE H.ID_HISTORICO_TRANSACAO_CARTAO = "
-            "          (SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO X "
-            "            WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)), "
-            "       (SELECT H.DATA_EVENTO FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO H "
-            "         WHERE H.ID_HISTORICO_TRANSACAO_CARTAO = (SELECT MAX(X.ID_HISTORICO_TRANSACAO_CARTAO) "
-            "           FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO X WHERE X.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO)) "
-            "  FROM VELTA_VEN.PEDIDO P WHERE P.ID_LINK IS NOT NULL OR P.ORDER_NUMBER_LINK IS NOT NULL "
-            " ORDER BY P.SEQUENCIAL_PEDIDO");
+        const auto pedidos = s.query("SELECT P.NUMERO_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.CARTAO_SITUACAO, " +
+                                     doHistorico("VALOR", "A") + ", " + doHistorico("VIGENCIA_AUTORIZACAO", "A") +
+                                     ", " + doHistorico("STATUS", "") + ", " + doHistorico("DATA_EVENTO", "") +
+                                     " FROM VELTA_VEN.PEDIDO P WHERE P.ID_LINK IS NOT NULL OR "
+                                     "P.ORDER_NUMBER_LINK IS NOT NULL ORDER BY P.SEQUENCIAL_PEDIDO");
         for (const auto& l : pedidos.rows) {
             const long long preco = l[4].isNull() ? 0 : std::llround(l[4].toDouble() * 100);
             if (!l[1].isNull()) {
@@ -160,23 +147,15 @@ public:
         }
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back("checkout at " + l.base + ", user " + l.usuario);
-        if (r.empty()) r.push_back("no charge kind of the checkout names an API row: every request is refused");
+        auto r = resumoLogins("checkout", "no charge kind of the checkout names an API row: every request is refused");
         r.push_back(std::to_string(links_.size()) + " payment links and " + std::to_string(pedidos_.size()) +
                     " checkout orders of the database known at start");
         return r;
     }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
     void instala(net::testing::ServicoFalso& http) override {
         endereco_ = http.url();
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
+        ServicoDeLinhas::instala(http);
     }
 
 private:
@@ -185,33 +164,24 @@ private:
     }
     static Resposta vazio(int status) { return Resposta{.status = status, .corpo = "", .tipo = ""}; }
 
-    Resposta atende(const RequisicaoGravada& q) {
-        const Login* login = nullptr;
+    Resposta atende(const RequisicaoGravada& q) override {
         std::string resto;
-        for (const auto& l : logins_)
-            if (!login && AposBase(q.caminho, l.base, resto)) login = &l;
-        if (!login) return erro(404, "Recurso " + q.caminho + " não existe neste serviço.");
+        const Login* de = login(q.caminho, resto);
+        if (!de) return erro(404, "Recurso " + q.caminho + " não existe neste serviço.");
         const std::vector<std::string> p = Partes(resto);
         std::lock_guard<std::mutex> g(m_);
-        if (!p.empty() && p[0] == "pagar" && p.size() == 2) return pagina(*login, q, p[1]);
+        if (!p.empty() && p[0] == "pagar" && p.size() == 2) return pagina(*de, q, p[1]);
         if (p.size() == 2 && p[0] == "oauth" && p[1] == "token") {
             if (q.metodo != "POST") return erro(405, "Use POST para pedir um token.");
-            bool ok = false;
-            for (const auto& l : logins_)
-                if (l.base == login->base && BasicConfere(q, l.usuario, l.senha)) ok = true;
-            if (!ok)
+            if (!basicDeAlgum(q, *de))
                 return Json(401, ordered_json{{"error", "invalid_client"},
                                               {"error_description", "Usuário ou senha do cliente inválidos."}});
-            const std::string token = NovoToken("chk-");
-            tokens_[token] = std::time(nullptr) + kValidadeToken;
-            return Json(200, ordered_json{{"access_token", token}, {"token_type", "bearer"},
-                                          {"expires_in", kValidadeToken}});
+            return Json(200, ordered_json{{"access_token", tokens_.emite()},
+                                          {"token_type", "bearer"},
+                                          {"expires_in", tokens_.validade()}});
         }
-        const std::string token = Bearer(q);
-        const auto t = tokens_.find(token);
-        if (token.empty() || t == tokens_.end() || t->second < std::time(nullptr))
-            return erro(401, "Token de acesso ausente, inválido ou expirado.");
-        if (!p.empty() && p[0] == "products") return produtos(*login, q, p);
+        if (!tokens_.vale(q)) return erro(401, "Token de acesso ausente, inválido ou expirado.");
+        if (!p.empty() && p[0] == "products") return produtos(*de, q, p);
         if (!p.empty() && p[0] == "orders") return pedidos(q, p);
         return erro(404, "Recurso " + q.caminho + " não existe neste serviço.");
     }
@@ -243,8 +213,8 @@ private:
         if (preco <= 0) return "O preço (price) deve ser um valor em centavos maior que zero.";
         const json frete = j.contains("shipping") ? j["shipping"] : json();
         if (!frete.is_object() || Texto(frete, "type").empty()) return "Informe o tipo de frete (shipping.type).";
-        const std::string descritor = Texto(j, "SoftDescriptor").empty() ? Texto(j, "softDescriptor")
-                                                                         : Texto(j, "SoftDescriptor");
+        const std::string descritor =
+            Texto(j, "SoftDescriptor").empty() ? Texto(j, "softDescriptor") : Texto(j, "SoftDescriptor");
         if (descritor.size() > 13) return "O SoftDescriptor tem no máximo 13 caracteres.";
         const long long peso = centavos(j, "weight");
         k.tipo = tipo;
@@ -283,8 +253,9 @@ private:
                                         {"createdDate", o.criado},
                                         {"status", palavraStatus(o.status)}}}});
             }
-            return Json(200, ordered_json{{"$id", "1"}, {"productId", k.id}, {"createdDate", AgoraIso()},
-                                          {"orders", pagamentos}});
+            return Json(
+                200,
+                ordered_json{{"$id", "1"}, {"productId", k.id}, {"createdDate", AgoraIso()}, {"orders", pagamentos}});
         }
         if (p.size() != 2) return erro(404, "Recurso " + q.caminho + " não existe neste serviço.");
         if (q.metodo == "GET") return Json(200, link(login, k));
@@ -308,22 +279,23 @@ private:
         if (it == pedidos_.end()) return vazio(404);
         Pedido& o = it->second;
         if (p.size() == 2 && q.metodo == "GET")
-            return Json(200, ordered_json{{"merchantId", "velta-demo"},
-                                          {"orderNumber", o.numero},
-                                          {"softDescriptor", "Pedido"},
-                                          {"cart",
-                                           {{"items", ordered_json::array({{{"name", "Pedido"},
-                                                                            {"unitPrice", o.preco},
-                                                                            {"quantity", 1},
-                                                                            {"type", "Asset"}}})}}},
-                                          {"payment",
-                                           {{"status", palavraStatus(o.status)},
-                                            {"createdDate", o.criado},
-                                            {"finishedDate", o.finalizado},
-                                            {"authorizationCode", o.autorizacao},
-                                            {"brand", o.bandeira},
-                                            {"numberOfPayments", 1},
-                                            {"price", o.preco}}}});
+            return Json(
+                200, ordered_json{
+                         {"merchantId", "velta-demo"},
+                         {"orderNumber", o.numero},
+                         {"softDescriptor", "Pedido"},
+                         {"cart",
+                          {{"items",
+                            ordered_json::array(
+                                {{{"name", "Pedido"}, {"unitPrice", o.preco}, {"quantity", 1}, {"type", "Asset"}}})}}},
+                         {"payment",
+                          {{"status", palavraStatus(o.status)},
+                           {"createdDate", o.criado},
+                           {"finishedDate", o.finalizado},
+                           {"authorizationCode", o.autorizacao},
+                           {"brand", o.bandeira},
+                           {"numberOfPayments", 1},
+                           {"price", o.preco}}}});
         if (p.size() != 3 || q.metodo != "PUT" || (p[2] != "capture" && p[2] != "void"))
             return erro(404, "Recurso " + q.caminho + " não existe neste serviço.");
         long long valor = o.preco;
@@ -351,18 +323,16 @@ private:
                                      corpo + "</body></html>",
                             .tipo = "text/html; charset=utf-8"};
         };
-        if (it == links_.end() || it->second.excluido)
-            return pagina(404, "<p>Link de pagamento não encontrado.</p>");
+        if (it == links_.end() || it->second.excluido) return pagina(404, "<p>Link de pagamento não encontrado.</p>");
         Link& k = it->second;
-        const std::string titulo = "<h1>" + html(k.nome) + "</h1><p>" + html(k.descricao) + "</p><p>Valor: " +
-                                   reais(k.preco) + "</p>";
+        const std::string titulo =
+            "<h1>" + html(k.nome) + "</h1><p>" + html(k.descricao) + "</p><p>Valor: " + reais(k.preco) + "</p>";
         if (!k.pedido.empty())
             return pagina(200, titulo + "<p>Pago: pedido " + html(k.pedido) + " (" +
                                    palavraStatus(pedidos_[k.pedido].status) + ").</p>");
         if (k.expiracao < AgoraIso()) return pagina(410, titulo + "<p>Este link expirou.</p>");
         if (q.metodo == "GET")
-            return pagina(200, titulo + "<form method=\"post\" action=\"" + html(login.base) + "pagar/" +
-                                   html(k.id) +
+            return pagina(200, titulo + "<form method=\"post\" action=\"" + html(login.base) + "pagar/" + html(k.id) +
                                    "\"><button>Pagar com o cartão de demonstração</button></form>"
                                    "<p>Nada é cobrado: é um serviço de demonstração.</p>");
         if (q.metodo != "POST") return pagina(405, "<p>Método não aceito.</p>");
@@ -378,11 +348,9 @@ private:
         return pagina(200, titulo + "<p>Pagamento autorizado: pedido " + html(o.numero) + ".</p>");
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::string endereco_;
     std::mutex m_;
-    std::map<std::string, std::time_t> tokens_;
+    Tokens tokens_{"chk-", kValidadeToken};
     std::map<std::string, Link> links_;
     std::map<std::string, Pedido> pedidos_;
     long long sequencia_ = 1000;

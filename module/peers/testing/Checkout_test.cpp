@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "integrations/Cielo_API_Checkout.h"
-#include "net/http.h"
 #include "peers/testing/DemoServicos.h"
+#include "peers/testing/Pedido.h"
 
 namespace peers::testing {
 namespace {
@@ -65,13 +65,8 @@ TEST_F(Checkout, ALinkPaidOnItsPageIsAuthorisedThenCapturedVoidedAndDeleted) {
     EXPECT_EQ(coluna(seq, "CARTAO_SITUACAO"), "P");
 
     // The payer opens the link's page and pays with the demo's card.
-    net::HttpClient c;
-    c.setThrowOnStatus(false);
-    EXPECT_NE(c.get(pagina).text.find("Pagar com o cartão de demonstração"), std::string::npos);
-    net::Request pagar;
-    pagar.method = "POST";
-    pagar.url = pagina;
-    const auto paga = c.perform(pagar);
+    EXPECT_NE(Pede({.url = pagina}).text.find("Pagar com o cartão de demonstração"), std::string::npos);
+    const auto paga = Pede({.metodo = "POST", .url = pagina});
     EXPECT_NE(paga.text.find("Pagamento autorizado"), std::string::npos) << paga.text;
 
     EXPECT_EQ(cielo.ConsultarPagamentoIDLink(seq, retorno), "OK") << retorno;
@@ -87,7 +82,7 @@ TEST_F(Checkout, ALinkPaidOnItsPageIsAuthorisedThenCapturedVoidedAndDeleted) {
     const std::string alteracao = cielo.AtualizarLinkPagamento(seq, retorno);
     EXPECT_NE(alteracao.find("já foi pago"), std::string::npos) << alteracao;
     EXPECT_EQ(cielo.ExcluirLinkPagamento(seq, retorno), "OK") << retorno;
-    EXPECT_EQ(c.get(pagina).status, 404);
+    EXPECT_EQ(Pede({.url = pagina}).status, 404);
 }
 
 TEST_F(Checkout, AnotherPasswordGetsNoTokenAndNoTokenGetsNothing) {
@@ -97,10 +92,8 @@ TEST_F(Checkout, AnotherPasswordGetsNoTokenAndNoTokenGetsNothing) {
     TCieloCheckout cielo;
     std::string retorno;
     EXPECT_EQ(cielo.ConsultarPagamentoCheckoutOrderNumber(pedido("A"), retorno), "Falha ao gerar novo token.");
-    net::HttpClient c;
-    c.setThrowOnStatus(false);
     for (const char* caminho : {"/checkout/products", "/checkout/orders/x"}) {
-        const auto r = c.get(http.url(caminho));
+        const auto r = Pede({.url = http.url(caminho)});
         EXPECT_EQ(r.status, 401) << caminho;
         EXPECT_NE(r.text.find("Token de acesso"), std::string::npos) << r.text;
     }
@@ -109,20 +102,17 @@ TEST_F(Checkout, AnotherPasswordGetsNoTokenAndNoTokenGetsNothing) {
 // A link's product object: what the checkout refuses, each with its reason.
 TEST_F(Checkout, ALinkWithoutItsRequiredFieldsIsRefused) {
     auto& http = serve(CriaCheckout);
-    net::HttpClient c;
-    c.setThrowOnStatus(false);
-    net::Request token;
-    token.method = "POST";
-    token.url = http.url("/checkout/oauth/token");
-    token.body = "{}";
-    token.contentType = "application/json";
-    token.basic = net::BasicCredentials{"vortalix", kSenha};
-    const auto t = nlohmann::json::parse(c.perform(token).text);
+    const auto t = nlohmann::json::parse(Pede({.metodo = "POST",
+                                               .url = http.url("/checkout/oauth/token"),
+                                               .corpo = "{}",
+                                               .tipo = "application/json",
+                                               .basic = net::BasicCredentials{"vortalix", kSenha}})
+                                             .text);
     ASSERT_TRUE(t.contains("access_token"));
     EXPECT_EQ(t["expires_in"], 1200);
-    const nlohmann::json bom = {{"Type", "Asset"},   {"name", "Pedido (1)"},          {"description", "x"},
-                                {"price", "12345"},  {"weight", "1000"},              {"shipping", {{"type", "Free"}}},
-                                {"SoftDescriptor", "Pedido1"}};
+    const nlohmann::json bom = {
+        {"Type", "Asset"},  {"name", "Pedido (1)"},           {"description", "x"},         {"price", "12345"},
+        {"weight", "1000"}, {"shipping", {{"type", "Free"}}}, {"SoftDescriptor", "Pedido1"}};
     struct Caso {
         const char* membro;
         nlohmann::json valor;
@@ -140,13 +130,11 @@ TEST_F(Checkout, ALinkWithoutItsRequiredFieldsIsRefused) {
     for (const auto& caso : casos) {
         nlohmann::json j = bom;
         if (*caso.membro) j[caso.membro] = caso.valor;
-        net::Request q;
-        q.method = "POST";
-        q.url = http.url("/checkout/products");
-        q.body = j.dump();
-        q.contentType = "application/json";
-        q.bearerToken = t["access_token"].get<std::string>();
-        const auto r = c.perform(q);
+        const auto r = Pede({.metodo = "POST",
+                             .url = http.url("/checkout/products"),
+                             .corpo = j.dump(),
+                             .tipo = "application/json",
+                             .bearer = t["access_token"].get<std::string>()});
         EXPECT_EQ(r.status, caso.status) << caso.membro;
         EXPECT_NE(r.text.find(caso.trecho), std::string::npos) << caso.membro << ": " << r.text;
     }

@@ -44,8 +44,12 @@ protected:
         return valor("SELECT " + coluna + " FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :1", {Variant(seq)})
             .toString();
     }
-    int status(int seq) { return valor("SELECT NVL(STATUS_MONITORAMENTO, '0') FROM VELTA_VEN.ROMANEIO "
-                                       "WHERE SEQUENCIAL_ROMANEIO = :1", {Variant(seq)}).toInt(); }
+    int status(int seq) {
+        return valor("SELECT NVL(STATUS_MONITORAMENTO, '0') FROM VELTA_VEN.ROMANEIO "
+                     "WHERE SEQUENCIAL_ROMANEIO = :1",
+                     {Variant(seq)})
+            .toInt();
+    }
 
     ui::testing::ScriptedBackend ui;
 };
@@ -174,8 +178,8 @@ TEST_F(Ravex, TheInvoicedTripAndItsDeliveriesAreRegisteredThenCancelled) {
     auto c = tela(3, 103);
     cancela(*c);
     EXPECT_NE(linhas(*c).find("Viagem Faturada cancelada com sucesso"), std::string::npos) << linhas(*c);
-    EXPECT_TRUE(valor("SELECT ID_VIAGEM_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 103")
-                    .isNull());
+    EXPECT_TRUE(
+        valor("SELECT ID_VIAGEM_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = 103").isNull());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE ID_ENTREGA_MONITORAMENTO IS NOT NULL").toInt(), 0);
 }
 

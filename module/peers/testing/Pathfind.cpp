@@ -23,10 +23,6 @@ using nlohmann::ordered_json;
 
 constexpr long long kValidadeToken = 7200; // seconds
 
-struct Login {
-    std::string base, operador, usuario, senha;
-};
-
 enum class Estado { Nova, Confirmada, Liberando, Liberada };
 
 struct Rota {
@@ -36,59 +32,41 @@ struct Rota {
 
 Resposta mensagem(int status, const std::string& texto) { return Json(status, ordered_json{{"message", texto}}); }
 
-class Pathfind : public Servico {
+class Pathfind : public ServicoDeLinhas {
 public:
     explicit Pathfind(const std::string& banco) {
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto apis = s.query("SELECT A.URL, TRIM(A.DOMINIO), TRIM(A.USUARIO), TRIM(A.SENHA) "
-                                  "FROM VELTA_MAT.INTEGRACAO_API A WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN "
-                                  "(SELECT P.ID_API_CARGA_PATHFIND FROM VELTA_VEN.PARAMETROS P) "
-                                  "ORDER BY A.ID_INTEGRACAO_API");
-        for (const auto& l : apis.rows) {
-            urls_.push_back(l[0].toString());
-            logins_.push_back({CaminhoBase(l[0].toString()), l[1].isNull() ? "" : l[1].toString(),
-                               l[2].isNull() ? "" : l[2].toString(), l[3].isNull() ? "" : l[3].toString()});
-        }
-        for (const auto& l : s.query("SELECT P.ROTA_MONITORAMENTO_ID, P.ROTA_MONITORAMENTO_POI, "
-                                     "       NVL(R.STATUS_MONITORAMENTO, '0') "
-                                     "  FROM VELTA_VEN.PEDIDO P "
-                                     "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
-                                     " WHERE P.ROTA_MONITORAMENTO_ID IS NOT NULL")
-                                 .rows) {
+        leLogins(s, "SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA), TRIM(A.DOMINIO) FROM VELTA_MAT.INTEGRACAO_API A "
+                    "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT P.ID_API_CARGA_PATHFIND "
+                    "FROM VELTA_VEN.PARAMETROS P) ORDER BY A.ID_INTEGRACAO_API");
+        for (const auto& l :
+             s.query("SELECT P.ROTA_MONITORAMENTO_ID, P.ROTA_MONITORAMENTO_POI, "
+                     "       NVL(R.STATUS_MONITORAMENTO, '0') "
+                     "  FROM VELTA_VEN.PEDIDO P "
+                     "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
+                     " WHERE P.ROTA_MONITORAMENTO_ID IS NOT NULL")
+                 .rows) {
             Rota& r = rotas_[l[0].toString()];
             if (!l[1].isNull()) r.pontos.insert(l[1].toString());
             const std::string st = l[2].toString();
-            r.estado = st == "1" ? Estado::Confirmada : st == "2" ? Estado::Liberando
-                                                      : st == "3" ? Estado::Liberada
-                                                                  : Estado::Nova;
+            r.estado = st == "1"   ? Estado::Confirmada
+                       : st == "2" ? Estado::Liberando
+                       : st == "3" ? Estado::Liberada
+                                   : Estado::Nova;
         }
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_)
-            r.push_back("provider at " + l.base + ", operator " + l.operador + ", user " + l.usuario);
-        if (logins_.empty()) r.push_back("no company names a Pathfind API row: every request is refused");
+        auto r = resumoLogins("provider", "no company names a Pathfind API row: every request is refused");
         r.push_back(std::to_string(rotas_.size()) + " routes of the database's orders known at start");
         return r;
     }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
-    }
 
 private:
-    Resposta atende(const RequisicaoGravada& q) {
-        const Login* login = nullptr;
+    Resposta atende(const RequisicaoGravada& q) override {
         std::string resto;
-        for (const auto& l : logins_)
-            if (!login && AposBase(q.caminho, l.base, resto)) login = &l;
-        if (!login) return mensagem(404, "Recurso " + q.caminho + " não existe.");
+        const Login* de = login(q.caminho, resto);
+        if (!de) return mensagem(404, "Recurso " + q.caminho + " não existe.");
         const std::vector<std::string> p = Partes(resto);
         const json corpo = q.corpo.empty() ? json::object() : LeJson(q);
         if (corpo.is_discarded()) return mensagem(400, "O corpo não é um JSON válido.");
@@ -96,18 +74,12 @@ private:
         if (p.size() == 1 && p[0] == "login") {
             if (q.metodo != "POST") return mensagem(405, "Use POST para entrar.");
             for (const auto& l : logins_)
-                if (l.base == login->base && Texto(corpo, "operationCode") == l.operador &&
-                    Texto(corpo, "userCode") == l.usuario && MesmoSegredo(Texto(corpo, "uuid"), l.senha)) {
-                    const std::string token = NovoToken("pf-");
-                    tokens_[token] = std::time(nullptr) + kValidadeToken;
-                    return Json(200, ordered_json{{"token", token}, {"expiresIn", kValidadeToken}});
-                }
+                if (l.base == de->base && Texto(corpo, "operationCode") == l.operador &&
+                    Texto(corpo, "userCode") == l.usuario && MesmoSegredo(Texto(corpo, "uuid"), l.senha))
+                    return Json(200, ordered_json{{"token", tokens_.emite()}, {"expiresIn", tokens_.validade()}});
             return mensagem(401, "Operador, usuário ou chave inválidos.");
         }
-        const std::string token = Bearer(q);
-        const auto t = tokens_.find(token);
-        if (token.empty() || t == tokens_.end() || t->second < std::time(nullptr))
-            return mensagem(401, "Token ausente, inválido ou expirado.");
+        if (!tokens_.vale(q)) return mensagem(401, "Token ausente, inválido ou expirado.");
         if (p.size() == 1 && p[0] == "carregamento" && q.metodo == "POST") return confirma(corpo);
         if (p.size() >= 2 && p.size() <= 3 && p[0] == "rota") return rota(q, p);
         return mensagem(404, "Recurso " + q.caminho + " não existe.");
@@ -143,16 +115,18 @@ private:
         Rota& r = it->second;
         const std::string acao = p.size() == 3 ? p[2] : "";
         if (q.metodo == "POST" && acao == "liberar") {
-            if (r.estado == Estado::Nova) return mensagem(409, "O carregamento da rota " + p[1] + " não foi confirmado.");
+            if (r.estado == Estado::Nova)
+                return mensagem(409, "O carregamento da rota " + p[1] + " não foi confirmado.");
             if (r.estado == Estado::Liberada)
-                return Json(409, ordered_json{{"status", "DONE"}, {"message", "A rota " + p[1] + " já está liberada."}});
+                return Json(409,
+                            ordered_json{{"status", "DONE"}, {"message", "A rota " + p[1] + " já está liberada."}});
             r.estado = Estado::Liberando;
             return Json(202, ordered_json{{"idRoute", p[1]}, {"status", "RUNNING"}});
         }
         if (q.metodo == "GET" && (acao == "liberacao" || acao.empty())) {
             // The release requested is done by the time it is asked for.
             if (r.estado == Estado::Liberando) r.estado = Estado::Liberada;
-            const char* status = r.estado == Estado::Liberada ? "DONE"
+            const char* status = r.estado == Estado::Liberada     ? "DONE"
                                  : r.estado == Estado::Confirmada ? "NOT_REQUESTED"
                                                                   : "NOT_CONFIRMED";
             return Json(200, ordered_json{{"idRoute", p[1]}, {"status", status}});
@@ -167,10 +141,8 @@ private:
         return mensagem(405, "Operação não aceita em " + q.caminho + ".");
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::mutex m_;
-    std::map<std::string, std::time_t> tokens_;
+    Tokens tokens_{"pf-", kValidadeToken};
     std::map<std::string, Rota> rotas_;
 };
 

@@ -25,10 +25,6 @@ using nlohmann::ordered_json;
 
 constexpr long long kValidadeToken = 3600; // seconds
 
-struct Login {
-    std::string base, usuario, senha;
-};
-
 struct Nota {
     long long id = 0;
     std::string numero, serie;
@@ -92,18 +88,13 @@ long long numero(const std::string& t) {
     return std::atoll(t.c_str());
 }
 
-class Ravex : public Servico {
+class Ravex : public ServicoDeLinhas {
 public:
     explicit Ravex(const std::string& banco) {
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto apis = s.query("SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
-                                  "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT P.ID_API_RAVEX "
-                                  "FROM VELTA_VEN.PARAMETROS P) ORDER BY A.ID_INTEGRACAO_API");
-        for (const auto& l : apis.rows) {
-            urls_.push_back(l[0].toString());
-            logins_.push_back({CaminhoBase(l[0].toString()), l[1].isNull() ? "" : l[1].toString(),
-                               l[2].isNull() ? "" : l[2].toString()});
-        }
+        leLogins(s, "SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
+                    "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT P.ID_API_RAVEX "
+                    "FROM VELTA_VEN.PARAMETROS P) ORDER BY A.ID_INTEGRACAO_API");
         for (const auto& l : s.query("SELECT ID_VIAGEM_MONITORAMENTO, SEQUENCIAL_ROMANEIO FROM VELTA_VEN.ROMANEIO "
                                      "WHERE ID_VIAGEM_MONITORAMENTO IS NOT NULL")
                                  .rows) {
@@ -127,21 +118,10 @@ public:
         }
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back("API at " + l.base + ", user " + l.usuario);
-        if (logins_.empty()) r.push_back("no company names a Ravex API row: every request is refused");
+        auto r = resumoLogins("API", "no company names a Ravex API row: every request is refused");
         r.push_back(std::to_string(viagens_.size()) + " invoiced trips of the database known at start");
         return r;
-    }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
     }
 
 private:
@@ -149,12 +129,10 @@ private:
         if (id >= sequencia_) sequencia_ = id + 1;
     }
 
-    Resposta atende(const RequisicaoGravada& q) {
-        const Login* login = nullptr;
+    Resposta atende(const RequisicaoGravada& q) override {
         std::string resto;
-        for (const auto& l : logins_)
-            if (!login && AposBase(q.caminho, l.base, resto)) login = &l;
-        if (!login) return falha(404, "Recurso " + q.caminho + " não existe.");
+        const Login* de = login(q.caminho, resto);
+        if (!de) return falha(404, "Recurso " + q.caminho + " não existe.");
         const std::vector<std::string> p = Partes(resto);
         std::lock_guard<std::mutex> g(m_);
         if (p.size() == 1 && p[0] == "token") {
@@ -162,20 +140,15 @@ private:
             if (campo(q.corpo, "grant_type") != "password")
                 return Json(400, ordered_json{{"error", "unsupported_grant_type"}});
             for (const auto& l : logins_)
-                if (l.base == login->base && campo(q.corpo, "username") == l.usuario &&
-                    MesmoSegredo(campo(q.corpo, "password"), l.senha)) {
-                    const std::string token = NovoToken("rvx-");
-                    tokens_[token] = std::time(nullptr) + kValidadeToken;
-                    return Json(200, ordered_json{{"access_token", token}, {"token_type", "bearer"},
-                                                  {"expires_in", kValidadeToken}});
-                }
-            return Json(400, ordered_json{{"error", "invalid_grant"},
-                                          {"error_description", "Usuário ou senha inválidos."}});
+                if (l.base == de->base && campo(q.corpo, "username") == l.usuario &&
+                    MesmoSegredo(campo(q.corpo, "password"), l.senha))
+                    return Json(200, ordered_json{{"access_token", tokens_.emite()},
+                                                  {"token_type", "bearer"},
+                                                  {"expires_in", tokens_.validade()}});
+            return Json(400,
+                        ordered_json{{"error", "invalid_grant"}, {"error_description", "Usuário ou senha inválidos."}});
         }
-        const std::string token = Bearer(q);
-        const auto t = tokens_.find(token);
-        if (token.empty() || t == tokens_.end() || t->second < std::time(nullptr))
-            return falha(401, "Token ausente, inválido ou expirado.");
+        if (!tokens_.vale(q)) return falha(401, "Token ausente, inválido ou expirado.");
         if (p.empty() || p[0] != "viagem-faturada") return falha(404, "Recurso " + q.caminho + " não existe.");
         const json corpo = q.corpo.empty() ? json::object() : LeJson(q);
         if (corpo.is_discarded() || !corpo.is_object()) return falha(400, "O corpo não é um objeto JSON.");
@@ -206,7 +179,8 @@ private:
         if (p.size() == 3 && q.metodo == "POST") return enviaEntrega(v, corpo);
         if (p.size() == 4 && q.metodo == "GET") {
             for (const auto& [id, e] : v.entregas)
-                if (!e.pontoReferencia.empty() && e.pontoReferencia == p[3]) return sucesso(200, ordered_json{{"id", id}});
+                if (!e.pontoReferencia.empty() && e.pontoReferencia == p[3])
+                    return sucesso(200, ordered_json{{"id", id}});
             return falha(404, "Entrega do ponto de referência " + p[3] + " não encontrada.");
         }
         if (p.size() < 5 || p[4] != "nota") return falha(404, "Recurso " + q.caminho + " não existe.");
@@ -269,10 +243,8 @@ private:
         return sucesso(200, id);
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::mutex m_;
-    std::map<std::string, std::time_t> tokens_;
+    Tokens tokens_{"rvx-", kValidadeToken};
     std::map<long long, Viagem> viagens_;
     long long sequencia_ = 50000;
 };

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "core/utf.h"
 #include "peers/testing/Soap.h"
@@ -17,10 +16,6 @@
 namespace peers::testing {
 
 namespace {
-
-struct Login {
-    std::string caminho, usuario, senha;
-};
 
 struct Viagem {
     int id = 0;
@@ -39,19 +34,12 @@ bool dataHora(const std::string& t, std::string& comparavel) {
     return true;
 }
 
-class Rotas : public Servico {
+class Rotas : public ServicoDeLinhas {
 public:
     explicit Rotas(const std::string& banco) {
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto r = s.query("SELECT WEB_SERVICE_URL, TRIM(WEB_SERVICE_USUARIO), WEB_SERVICE_SENHA "
-                               "FROM VELTA_VEN.PARAMETROS WHERE LAYOUT_INTEGRACAO = 'R' AND WEB_SERVICE_URL IS NOT NULL "
-                               "ORDER BY CODIGO_EMPRESA");
-        for (const auto& l : r.rows) {
-            urls_.push_back(l[0].toString());
-            std::string caminho = CaminhoBase(l[0].toString());
-            if (caminho.size() > 1) caminho.pop_back();
-            logins_.push_back({caminho, l[1].isNull() ? "" : l[1].toString(), l[2].isNull() ? "" : l[2].toString()});
-        }
+        leLogins(s, "SELECT WEB_SERVICE_URL, TRIM(WEB_SERVICE_USUARIO), WEB_SERVICE_SENHA FROM VELTA_VEN.PARAMETROS "
+                    "WHERE LAYOUT_INTEGRACAO = 'R' AND WEB_SERVICE_URL IS NOT NULL ORDER BY CODIGO_EMPRESA");
         for (const char* nome : {"VELTA_NOTASENTRADA_ROTAS_NAMESPACE", "VELTA_NOTASENTRADA_ROTAS_URL"})
             if (const char* e = std::getenv(nome); e && ns_.empty()) ns_ = core::trim(e);
         if (ns_.empty() && !urls_.empty()) ns_ = core::trim(urls_.front());
@@ -68,51 +56,30 @@ public:
         }
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back("service at " + l.caminho + ", login " + l.usuario);
-        if (logins_.empty()) r.push_back("no company of layout R has a service address: every request is refused");
+        auto r = resumoLogins("service", "no company of layout R has a service address: every request is refused");
         r.push_back("namespace " + ns_);
         r.push_back(std::to_string(viagens_.size()) + " trips of the database's loads known at start");
         return r;
-    }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
     }
 
 private:
     Resposta retorno(const std::string& operacao, int id, const std::string& mensagem,
                      const std::string& identificador) const {
         pugi::xml_document doc;
-        auto decl = doc.append_child(pugi::node_declaration);
-        decl.append_attribute("version") = "1.0";
-        decl.append_attribute("encoding") = "utf-8";
-        auto env = doc.append_child("soap:Envelope");
-        env.append_attribute("xmlns:soap") = kEnvelopeSoap;
-        env.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
-        env.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
-        auto resposta = env.append_child("soap:Body").append_child((operacao + "Response").c_str());
+        auto resposta = NovoEnvelope(doc).append_child((operacao + "Response").c_str());
         resposta.append_attribute("xmlns") = ns_.c_str();
         auto r = resposta.append_child((operacao + "Result").c_str());
         r.append_child("Id").text().set(id);
         r.append_child("Mensagem").text().set(mensagem.c_str());
         if (!identificador.empty()) r.append_child("Identificador").text().set(identificador.c_str());
-        std::ostringstream s;
-        doc.save(s, "", pugi::format_raw, pugi::encoding_utf8);
-        return Resposta{.status = 200, .corpo = s.str(), .tipo = "text/xml; charset=utf-8"};
+        return RespostaSoap(200, doc);
     }
 
-    Resposta atende(const RequisicaoGravada& q) {
-        bool caminho = false;
-        for (const auto& l : logins_)
-            if (q.caminho == l.caminho) caminho = true;
-        if (!caminho) return Resposta{.status = 404, .corpo = "Not Found", .tipo = "text/plain"};
+    Resposta atende(const RequisicaoGravada& q) override {
+        std::string resto;
+        const Login* de = login(q.caminho, resto);
+        if (!de || !resto.empty()) return Resposta{.status = 404, .corpo = "Not Found", .tipo = "text/plain"};
         if (q.metodo != "POST") return FalhaSoap("Client", "Use POST com um envelope SOAP.");
         pugi::xml_document doc;
         if (!doc.load_buffer(q.corpo.data(), q.corpo.size())) return FalhaSoap("Client", "O corpo não é um XML.");
@@ -120,8 +87,8 @@ private:
         if (!op) return FalhaSoap("Client", "O corpo não é um envelope SOAP 1.1.");
         const std::string nome = NomeLocal(op);
         if (AcaoSoap(q) != ns_ + "/" + nome)
-            return FalhaSoap("Client", "Server did not recognize the value of HTTP Header SOAPAction: " + AcaoSoap(q) +
-                                           ".");
+            return FalhaSoap("Client",
+                             "Server did not recognize the value of HTTP Header SOAPAction: " + AcaoSoap(q) + ".");
         if (Namespace(op) != ns_)
             return FalhaSoap("Client", "O elemento " + nome + " não está no namespace " + ns_ + ".");
         if (nome != "ImportarViagem" && nome != "CancelarViagem")
@@ -130,7 +97,7 @@ private:
         const std::string senha = Filho(op, "Senha").text().as_string();
         bool autorizado = false;
         for (const auto& l : logins_)
-            if (l.caminho == q.caminho && usuario == l.usuario && MesmoSegredo(senha, l.senha)) autorizado = true;
+            if (l.base == de->base && usuario == l.usuario && MesmoSegredo(senha, l.senha)) autorizado = true;
         if (!autorizado) return retorno(nome, 0, "Login ou senha inválidos.", "");
         std::lock_guard<std::mutex> g(m_);
         return nome == "ImportarViagem" ? importa(Filho(op, "Viagem")) : cancela(op);
@@ -184,10 +151,12 @@ private:
         const std::string identificador = TextoFilho(op, "Identificador");
         const int id = std::atoi(TextoFilho(op, "IdViagem").c_str());
         const auto it = viagens_.find(id);
-        if (it == viagens_.end()) return retorno(nome, 0, "Viagem " + std::to_string(id) + " não encontrada.", identificador);
+        if (it == viagens_.end())
+            return retorno(nome, 0, "Viagem " + std::to_string(id) + " não encontrada.", identificador);
         Viagem& v = it->second;
         if (!identificador.empty() && identificador != v.identificador)
-            return retorno(nome, 0, "O identificador " + identificador + " não é o da viagem " + std::to_string(id) + ".",
+            return retorno(nome, 0,
+                           "O identificador " + identificador + " não é o da viagem " + std::to_string(id) + ".",
                            identificador);
         if (v.cancelada) return retorno(nome, 0, "Viagem " + std::to_string(id) + " já está cancelada.", identificador);
         if (TextoFilho(op, "Anomalia").empty())
@@ -196,8 +165,6 @@ private:
         return retorno(nome, sequencia_++, "Viagem " + std::to_string(id) + " cancelada.", v.identificador);
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::string ns_;
     std::mutex m_;
     std::map<int, Viagem> viagens_;

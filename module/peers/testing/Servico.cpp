@@ -45,7 +45,8 @@ bool lePorta(const std::string& texto, int& porta) {
 }
 
 std::string ajuda(const Definicao& d) {
-    return std::string("usage: velta-") + d.nome + " --db FILE [--port N] [--print-port] [--print-secret-ids]\n\n" + d.descricao +
+    return std::string("usage: velta-") + d.nome + " --db FILE [--port N] [--print-port] [--print-secret-ids]\n\n" +
+           d.descricao +
            "\n"
            "  --db FILE      the suite database whose rows configure the service (read once at start)\n"
            "  --port N       the port of 127.0.0.1 to listen on (0: a free one); by default the\n"
@@ -198,13 +199,79 @@ int Executa(const Definicao& definicao, int argc, char** argv) {
     return 0;
 }
 
+// ---- services of rows -----------------------------------------------------------------------
+
+int ServicoDeLinhas::portaDasLinhas() const { return PortaUnica(urls_); }
+
+std::vector<std::string> ServicoDeLinhas::segredos() const {
+    std::vector<std::string> r;
+    for (const auto& l : logins_) r.push_back(l.senha);
+    return r;
+}
+
+void ServicoDeLinhas::instala(net::testing::ServicoFalso& http) {
+    http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
+}
+
+void ServicoDeLinhas::leLogins(db::sqlite::Session& s, const std::string& sql) {
+    const auto r = s.query(sql);
+    for (const auto& l : r.rows) {
+        const auto texto = [&](std::size_t i) { return i < l.size() && !l[i].isNull() ? l[i].toString() : ""; };
+        adiciona(texto(0), Login{"", texto(1), texto(2), texto(3)});
+    }
+}
+
+void ServicoDeLinhas::adiciona(const std::string& url, Login login) {
+    urls_.push_back(url);
+    login.base = CaminhoBase(url);
+    logins_.push_back(std::move(login));
+}
+
+const Login* ServicoDeLinhas::login(const std::string& caminho, std::string& resto) const {
+    for (const auto& l : logins_)
+        if (AposBase(caminho, l.base, resto)) return &l;
+    return nullptr;
+}
+
+bool ServicoDeLinhas::basicDeAlgum(const RequisicaoGravada& q, const Login& de) const {
+    bool confere = false;
+    for (const auto& l : logins_)
+        if (l.base == de.base && BasicConfere(q, l.usuario, l.senha)) confere = true;
+    return confere;
+}
+
+std::vector<std::string> ServicoDeLinhas::resumoLogins(const std::string& oQue, const std::string& semLinhas) const {
+    std::vector<std::string> r;
+    for (const auto& l : logins_)
+        r.push_back(oQue + " at " + l.base + (l.operador.empty() ? "" : ", operator " + l.operador) + ", user " +
+                    l.usuario);
+    if (r.empty()) r.push_back(semLinhas);
+    return r;
+}
+
+std::string Tokens::emite() {
+    const long long agora = std::time(nullptr);
+    std::erase_if(tokens_, [agora](const auto& t) { return t.second < agora; });
+    const std::string token = NovoToken(prefixo_);
+    tokens_[token] = agora + validade_;
+    return token;
+}
+
+bool Tokens::vale(const RequisicaoGravada& q) const {
+    const std::string token = Bearer(q);
+    const auto t = tokens_.find(token);
+    return !token.empty() && t != tokens_.end() && t->second >= std::time(nullptr);
+}
+
 // ---- helpers --------------------------------------------------------------------------------
 
 int PortaLocal(const std::string& url) {
     const std::string u = core::lower(core::trim(url));
     std::size_t i = 0;
-    if (u.rfind("http://", 0) == 0) i = 7;
-    else return 0;
+    if (u.rfind("http://", 0) == 0)
+        i = 7;
+    else
+        return 0;
     const std::size_t fimHost = u.find_first_of(":/?", i);
     const std::string host = u.substr(i, fimHost == std::string::npos ? std::string::npos : fimHost - i);
     if (host != "127.0.0.1" && host != "localhost") return 0;

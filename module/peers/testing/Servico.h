@@ -9,6 +9,7 @@
 // Each one is a Servico; the program velta-<nome> (Executa) serves one of
 // them until it is stopped.
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/sqlite/session.h"
 #include "net/testing/ServicoFalso.h"
 
 namespace peers::testing {
@@ -37,6 +39,54 @@ public:
     virtual std::vector<std::string> segredos() const { return {}; }
     // The ids of the rows whose password the environment gives (the insurers).
     virtual std::vector<std::string> idsComSenhaNoAmbiente() const { return {}; }
+};
+
+// A login that the rows give: the path of the row's address ("/checkout/"),
+// its user and password, and the operator code where the service has one.
+struct Login {
+    std::string base, usuario, senha, operador;
+};
+
+// A service that the rows of a suite database configure: their addresses give
+// its port and the paths it serves, their credentials the logins it takes, and
+// every request goes to `atende`.
+class ServicoDeLinhas : public Servico {
+public:
+    int portaDasLinhas() const override;
+    std::vector<std::string> segredos() const override;
+    void instala(net::testing::ServicoFalso& http) override;
+
+protected:
+    // One login per row of the query: address, user, password (trimmed by the
+    // query), and operator when the query has a fourth column.
+    void leLogins(db::sqlite::Session& s, const std::string& sql);
+    void adiciona(const std::string& url, Login login);
+    // The first login whose path begins the request's path, and what follows it there.
+    const Login* login(const std::string& caminho, std::string& resto) const;
+    // The request carries HTTP Basic with one of the logins of that path.
+    bool basicDeAlgum(const RequisicaoGravada& q, const Login& de) const;
+    // One line per login ("<oQue> at <path>, user <user>"), or `semLinhas` without any.
+    std::vector<std::string> resumoLogins(const std::string& oQue, const std::string& semLinhas) const;
+    virtual Resposta atende(const RequisicaoGravada& q) = 0;
+
+    std::vector<std::string> urls_;
+    std::vector<Login> logins_;
+};
+
+// Bearer tokens issued for a number of seconds; the service holds its own lock.
+class Tokens {
+public:
+    Tokens(std::string prefixo, long long validade) : prefixo_(std::move(prefixo)), validade_(validade) {}
+    // A new token; the expired ones are forgotten.
+    std::string emite();
+    // The request's bearer token is one issued and not expired.
+    bool vale(const RequisicaoGravada& q) const;
+    long long validade() const { return validade_; }
+
+private:
+    std::string prefixo_;
+    long long validade_;
+    std::map<std::string, long long> tokens_;
 };
 
 // One program: velta-<nome>.

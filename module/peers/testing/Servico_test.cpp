@@ -17,9 +17,9 @@ TEST(Servico, PortAndPathOfTheRowsAddresses) {
         {"http://127.0.0.1:8098/checkout/", 8098, "/checkout/"},
         {"http://localhost:8091/webhooks", 8091, "/webhooks/"},
         {" http://127.0.0.1:8095/sivirafull/Service.asmx ", 8095, "/sivirafull/Service.asmx/"},
-        {"http://127.0.0.1/x/", 0, "/x/"},            // no port
-        {"https://127.0.0.1:8098/", 0, "/"},          // not served by a stand-in
-        {"http://10.0.0.1:8098/a", 0, "/a/"},         // another host
+        {"http://127.0.0.1/x/", 0, "/x/"},    // no port
+        {"https://127.0.0.1:8098/", 0, "/"},  // not served by a stand-in
+        {"http://10.0.0.1:8098/a", 0, "/a/"}, // another host
         {"http://127.0.0.1:99999/", 0, "/"},
         {"http://127.0.0.1:8093?x=1", 8093, "/"},
     };

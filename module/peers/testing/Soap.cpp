@@ -46,19 +46,32 @@ std::string AcaoSoap(const RequisicaoGravada& q) {
     return a;
 }
 
+pugi::xml_node NovoEnvelope(pugi::xml_document& doc, const std::string& prefixo) {
+    auto env = doc.append_child((prefixo + ":Envelope").c_str());
+    env.append_attribute(("xmlns:" + prefixo).c_str()) = kEnvelopeSoap;
+    env.append_attribute("xmlns:xsi") = "http://www.w3.org/2001/XMLSchema-instance";
+    env.append_attribute("xmlns:xsd") = "http://www.w3.org/2001/XMLSchema";
+    return env.append_child((prefixo + ":Body").c_str());
+}
+
+std::string TextoXml(const pugi::xml_document& doc) {
+    std::ostringstream s;
+    doc.save(s, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return s.str();
+}
+
+Resposta RespostaSoap(int status, const pugi::xml_document& doc) {
+    return Resposta{.status = status,
+                    .corpo = "<?xml version=\"1.0\" encoding=\"utf-8\"?>" + TextoXml(doc),
+                    .tipo = "text/xml; charset=utf-8"};
+}
+
 Resposta FalhaSoap(const std::string& codigo, const std::string& texto) {
     pugi::xml_document doc;
-    auto decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "utf-8";
-    auto env = doc.append_child("soap:Envelope");
-    env.append_attribute("xmlns:soap") = kEnvelopeSoap;
-    auto falha = env.append_child("soap:Body").append_child("soap:Fault");
+    auto falha = NovoEnvelope(doc).append_child("soap:Fault");
     falha.append_child("faultcode").text().set(("soap:" + codigo).c_str());
     falha.append_child("faultstring").text().set(texto.c_str());
-    std::ostringstream s;
-    doc.save(s, "", pugi::format_raw, pugi::encoding_utf8);
-    return Resposta{.status = 500, .corpo = s.str(), .tipo = "text/xml; charset=utf-8"};
+    return RespostaSoap(500, doc);
 }
 
 } // namespace peers::testing

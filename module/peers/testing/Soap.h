@@ -25,6 +25,12 @@ std::string Namespace(const pugi::xml_node& no);
 pugi::xml_node Operacao(const pugi::xml_document& doc);
 // The SOAPAction header without its quotes.
 std::string AcaoSoap(const RequisicaoGravada& q);
+// A new SOAP 1.1 envelope in `doc` (its prefix "soap" or another); its Body.
+pugi::xml_node NovoEnvelope(pugi::xml_document& doc, const std::string& prefixo = "soap");
+// The document's text without a declaration and without line breaks.
+std::string TextoXml(const pugi::xml_document& doc);
+// A reply of that status: the envelope's text in UTF-8 with its declaration.
+Resposta RespostaSoap(int status, const pugi::xml_document& doc);
 // A SOAP 1.1 fault (HTTP 500), as text/xml in UTF-8.
 Resposta FalhaSoap(const std::string& codigo, const std::string& texto);
 

@@ -20,10 +20,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-struct Login {
-    std::string base, usuario, senha;
-};
-
 struct Viagem {
     long long codigo = 0;
     std::string externo;
@@ -61,19 +57,14 @@ json primeiro(const json& corpo, const char* nome) {
     return corpo[nome][0];
 }
 
-class Trafegus : public Servico {
+class Trafegus : public ServicoDeLinhas {
 public:
     explicit Trafegus(const std::string& banco) {
         if (const char* e = std::getenv("VELTA_NOTASENTRADA_TRAFEGUS_APP")) aplicacao_ = core::trim(e);
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto apis = s.query("SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
-                                  "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT P.ID_API_CARGA_TRAFEGUS "
-                                  "FROM VELTA_VEN.PARAMETROS P) ORDER BY A.ID_INTEGRACAO_API");
-        for (const auto& l : apis.rows) {
-            urls_.push_back(l[0].toString());
-            logins_.push_back({CaminhoBase(l[0].toString()), l[1].isNull() ? "" : l[1].toString(),
-                               l[2].isNull() ? "" : l[2].toString()});
-        }
+        leLogins(s, "SELECT A.URL, TRIM(A.USUARIO), TRIM(A.SENHA) FROM VELTA_MAT.INTEGRACAO_API A "
+                    "WHERE A.URL IS NOT NULL AND A.ID_INTEGRACAO_API IN (SELECT P.ID_API_CARGA_TRAFEGUS "
+                    "FROM VELTA_VEN.PARAMETROS P) ORDER BY A.ID_INTEGRACAO_API");
         for (const auto& l : s.query("SELECT PLACA, ID_INTEGRACAO_TRAFEGUS FROM VELTA_FRO.EQUIPAMENTO "
                                      "WHERE ID_INTEGRACAO_TRAFEGUS IS NOT NULL AND PLACA IS NOT NULL")
                                  .rows)
@@ -96,37 +87,21 @@ public:
         }
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back("provider at " + l.base + ", user " + l.usuario);
-        if (logins_.empty()) r.push_back("no company names a Trafegus API row: every request is refused");
+        auto r = resumoLogins("provider", "no company names a Trafegus API row: every request is refused");
         r.push_back(aplicacao_.empty() ? "VELTA_NOTASENTRADA_TRAFEGUS_APP is not set: every request is refused"
                                        : "application code " + aplicacao_);
         r.push_back(std::to_string(veiculos_.size()) + " vehicles, " + std::to_string(motoristas_.size()) +
                     " drivers and " + std::to_string(viagens_.size()) + " trips of the database known at start");
         return r;
     }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
-    }
 
 private:
-    Resposta atende(const RequisicaoGravada& q) {
-        const Login* login = nullptr;
+    Resposta atende(const RequisicaoGravada& q) override {
         std::string resto;
-        for (const auto& l : logins_)
-            if (!login && AposBase(q.caminho, l.base, resto)) login = &l;
-        if (!login) return recusa(404, "Recurso " + q.caminho + " não existe.");
-        bool autorizado = false;
-        for (const auto& l : logins_)
-            if (l.base == login->base && BasicConfere(q, l.usuario, l.senha)) autorizado = true;
-        if (!autorizado) return recusa(401, "Usuário ou senha inválidos.");
+        const Login* de = login(q.caminho, resto);
+        if (!de) return recusa(404, "Recurso " + q.caminho + " não existe.");
+        if (!basicDeAlgum(q, *de)) return recusa(401, "Usuário ou senha inválidos.");
         if (aplicacao_.empty() || !MesmoSegredo(core::trim(q.cabecalho("X-App-Trafegus")), aplicacao_))
             return recusa(403, "Aplicação não autorizada (X-App-Trafegus).");
         const std::vector<std::string> p = Partes(resto);
@@ -233,8 +208,8 @@ private:
         Viagem& v = it->second;
         if (v.status == 2) return recusa(409, "Viagem " + p[1] + " está cancelada.");
         v.status = novo == "1" ? 1 : 2;
-        return Json(201, ordered_json{{"cod_viagem", v.codigo},
-                                      {"status_viagem", v.status == 1 ? "EM VIAGEM" : "CANCELADA"}});
+        return Json(
+            201, ordered_json{{"cod_viagem", v.codigo}, {"status_viagem", v.status == 1 ? "EM VIAGEM" : "CANCELADA"}});
     }
 
     Resposta insereViagem(const json& corpo) {
@@ -277,8 +252,6 @@ private:
         return Json(200, ordered_json{{"viagem", {{"cod_viagem", nova.codigo}, {"viag_codigo_externo", externo}}}});
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::string aplicacao_;
     std::mutex m_;
     std::map<std::string, std::string> veiculos_, motoristas_, transportadores_;

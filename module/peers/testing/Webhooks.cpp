@@ -16,10 +16,6 @@ namespace {
 using nlohmann::json;
 using nlohmann::ordered_json;
 
-struct Login {
-    std::string base, usuario, senha;
-};
-
 bool numero(const json& v) {
     if (v.is_number()) return true;
     if (!v.is_string()) return false;
@@ -35,34 +31,17 @@ double valor(const json& v) {
     return std::strtod(t.c_str(), nullptr);
 }
 
-class Webhooks : public Servico {
+class Webhooks : public ServicoDeLinhas {
 public:
     explicit Webhooks(const std::string& banco) {
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
-        const auto r = s.query("SELECT URL, TRIM(USUARIO), TRIM(SENHA) FROM VELTA_MAT.INTEGRACAO_API "
-                               "WHERE UPPER(NOME) LIKE '%VORTALIXWEBHOOKS%' AND URL IS NOT NULL "
-                               "ORDER BY ID_INTEGRACAO_API");
-        for (const auto& l : r.rows) {
-            urls_.push_back(l[0].toString());
-            logins_.push_back({CaminhoBase(l[0].toString()), l[1].isNull() ? "" : l[1].toString(),
-                               l[2].isNull() ? "" : l[2].toString()});
-        }
+        leLogins(s, "SELECT URL, TRIM(USUARIO), TRIM(SENHA) FROM VELTA_MAT.INTEGRACAO_API "
+                    "WHERE UPPER(NOME) LIKE '%VORTALIXWEBHOOKS%' AND URL IS NOT NULL ORDER BY ID_INTEGRACAO_API");
     }
 
-    int portaDasLinhas() const override { return PortaUnica(urls_); }
     std::vector<std::string> resumo() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back("receiver at " + l.base + "reclassificacao, user " + l.usuario);
-        if (r.empty()) r.push_back("no API row named VortalixWebhooks: every request is refused");
-        return r;
-    }
-    std::vector<std::string> segredos() const override {
-        std::vector<std::string> r;
-        for (const auto& l : logins_) r.push_back(l.senha);
-        return r;
-    }
-    void instala(net::testing::ServicoFalso& http) override {
-        http.atendeDemais([this](const RequisicaoGravada& q) { return atende(q); });
+        return resumoLogins("receiver (reclassificacao)",
+                            "no API row named VortalixWebhooks: every request is refused");
     }
 
 private:
@@ -70,18 +49,13 @@ private:
         return Json(status, ordered_json{{"status", situacao}, {"message", mensagem}});
     }
 
-    Resposta atende(const RequisicaoGravada& q) {
-        const Login* login = nullptr;
-        for (const auto& l : logins_) {
-            std::string resto;
-            if (AposBase(q.caminho, l.base, resto) && resto == "reclassificacao") login = &l;
-        }
-        if (!login) return resposta(404, "Erro", "Recurso " + q.caminho + " não existe neste serviço.");
+    Resposta atende(const RequisicaoGravada& q) override {
+        std::string resto;
+        const Login* de = login(q.caminho, resto);
+        if (!de || resto != "reclassificacao")
+            return resposta(404, "Erro", "Recurso " + q.caminho + " não existe neste serviço.");
         if (q.metodo != "POST") return resposta(405, "Erro", "Use POST para enviar uma reclassificação.");
-        bool autorizado = false;
-        for (const auto& l : logins_)
-            if (l.base == login->base && BasicConfere(q, l.usuario, l.senha)) autorizado = true;
-        if (!autorizado) return resposta(401, "Erro", "Usuário ou senha inválidos.");
+        if (!basicDeAlgum(q, *de)) return resposta(401, "Erro", "Usuário ou senha inválidos.");
         const json j = LeJson(q);
         if (j.is_discarded() || !j.is_object()) return resposta(400, "Erro", "O corpo não é um objeto JSON.");
         return recebe(j);
@@ -96,8 +70,9 @@ private:
             return resposta(200, "Erro", "Operação inválida: use insert, update ou delete.");
         if (!j.contains("id_integracao") || !j["id_integracao"].is_number())
             return resposta(200, "Erro", "O campo id_integracao deve ser um número.");
-        const long long id = j["id_integracao"].is_number_integer() ? j["id_integracao"].get<long long>()
-                                                                    : static_cast<long long>(j["id_integracao"].get<double>());
+        const long long id = j["id_integracao"].is_number_integer()
+                                 ? j["id_integracao"].get<long long>()
+                                 : static_cast<long long>(j["id_integracao"].get<double>());
         const json dados = j.contains("dados") ? j["dados"] : json();
         if (!dados.is_object()) return resposta(200, "Erro", "O campo dados deve ser um objeto.");
         const std::string documento = Texto(dados, "documento");
@@ -138,8 +113,6 @@ private:
                             (itens.size() == 1 ? " item." : " itens."));
     }
 
-    std::vector<std::string> urls_;
-    std::vector<Login> logins_;
     std::mutex m_;
     std::map<long long, std::string> recebidas_;
 };

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "integrations/Webhooks_API_Reclassificacao.h"
-#include "net/http.h"
 #include "peers/testing/DemoServicos.h"
+#include "peers/testing/Pedido.h"
 
 namespace peers::testing {
 namespace {
@@ -50,8 +50,8 @@ TEST_F(Webhooks, AnotherPasswordIsRefusedAndTheCallLoggedAsPending) {
 // The message's checks, each answered with its reason under "status" "Erro".
 TEST_F(Webhooks, EachMissingOrWrongPartOfTheMessageGetsItsReason) {
     auto& http = serve(CriaWebhooks);
-    const nlohmann::json item = {{"codigo_produto_origem", 10}, {"codigo_produto_destino", 11},
-                                 {"quantidade", 2},            {"peso", 30.5}};
+    const nlohmann::json item = {
+        {"codigo_produto_origem", 10}, {"codigo_produto_destino", 11}, {"quantidade", 2}, {"peso", 30.5}};
     const nlohmann::json bom = {{"documento", "Reclassificacao"},
                                 {"operacao", "insert"},
                                 {"id_integracao", 7},
@@ -85,18 +85,16 @@ TEST_F(Webhooks, EachMissingOrWrongPartOfTheMessageGetsItsReason) {
          },
          "Erro", "Reclassificação 8 não foi recebida antes."},
     };
-    net::HttpClient c;
-    c.setThrowOnStatus(false);
+    const Pedido envio{.metodo = "POST",
+                       .url = http.url("/webhooks/reclassificacao"),
+                       .tipo = "application/json",
+                       .basic = net::BasicCredentials{"vortalix", kSenha}};
     for (const Caso& caso : casos) {
         nlohmann::json j = bom;
         caso.muda(j);
-        net::Request q;
-        q.method = "POST";
-        q.url = http.url("/webhooks/reclassificacao");
-        q.body = j.dump();
-        q.contentType = "application/json";
-        q.basic = net::BasicCredentials{"vortalix", kSenha};
-        const auto r = c.perform(q);
+        Pedido q = envio;
+        q.corpo = j.dump();
+        const auto r = Pede(q);
         EXPECT_EQ(r.status, 200) << caso.nome;
         const auto resposta = nlohmann::json::parse(r.text, nullptr, false);
         EXPECT_EQ(resposta["status"], caso.situacao) << caso.nome << ": " << r.text;
@@ -104,16 +102,12 @@ TEST_F(Webhooks, EachMissingOrWrongPartOfTheMessageGetsItsReason) {
             << caso.nome << ": " << r.text;
     }
     // Not JSON, and no login at all.
-    net::Request q;
-    q.method = "POST";
-    q.url = http.url("/webhooks/reclassificacao");
-    q.body = "isto não é json";
-    q.contentType = "application/json";
-    q.basic = net::BasicCredentials{"vortalix", kSenha};
-    EXPECT_EQ(c.perform(q).status, 400);
+    Pedido q = envio;
+    q.corpo = "isto não é json";
+    EXPECT_EQ(Pede(q).status, 400);
     q.basic.reset();
-    EXPECT_EQ(c.perform(q).status, 401);
-    EXPECT_EQ(c.get(http.url("/outro")).status, 404);
+    EXPECT_EQ(Pede(q).status, 401);
+    EXPECT_EQ(Pede({.url = http.url("/outro")}).status, 404);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "edoc/testing/ProcessoGateway.h"
 #include "net/http.h"
 #include "net/testing/ServicoFalso.h"
+#include "peers/testing/Pedido.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
@@ -29,10 +30,11 @@ namespace {
 using ClienteEDoc::testing::Processo;
 using ClienteEDoc::testing::processoExiste;
 using core::Variant;
+using peers::testing::Pede;
 
 constexpr const char* kSenhaDemo = "servicos-demo";
-constexpr const char* kServicos[] = {"velta-webhooks", "velta-checkout", "velta-trafegus", "velta-pathfind",
-                                      "velta-ravex",    "velta-rotas",    "velta-averbacao", "velta-plugboleto"};
+constexpr const char* kServicos[] = {"velta-webhooks", "velta-checkout", "velta-trafegus",  "velta-pathfind",
+                                     "velta-ravex",    "velta-rotas",    "velta-averbacao", "velta-plugboleto"};
 
 // A port of 127.0.0.1 that was free a moment ago.
 int portaLivre() { return net::testing::PortaFechada().porta(); }
@@ -45,7 +47,8 @@ struct Iniciado {
 // The "run: demo service NAME started (process N) on http://127.0.0.1:P." lines.
 std::map<std::string, Iniciado> iniciados(const std::string& saida) {
     std::map<std::string, Iniciado> r;
-    static const std::regex linha(R"(run: demo service (velta-[a-z]+) started \(process (\d+)\) on http://127\.0\.0\.1:(\d+)\.)");
+    static const std::regex linha(
+        R"(run: demo service (velta-[a-z]+) started \(process (\d+)\) on http://127\.0\.0\.1:(\d+)\.)");
     for (std::sregex_iterator i(saida.begin(), saida.end(), linha), fim; i != fim; ++i)
         r[(*i)[1]] = {static_cast<pid_t>(std::stol((*i)[2])), std::stoi((*i)[3])};
     return r;
@@ -65,8 +68,10 @@ protected:
         portas["velta-gateway"] = portaLivre();
         s.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(portas["velta-gateway"])});
         // The API rows by the demo's own ports.
-        const std::pair<int, const char*> apis[] = {{8091, "velta-webhooks"}, {8098, "velta-checkout"},
-                                                    {8093, "velta-trafegus"}, {8092, "velta-pathfind"},
+        const std::pair<int, const char*> apis[] = {{8091, "velta-webhooks"},
+                                                    {8098, "velta-checkout"},
+                                                    {8093, "velta-trafegus"},
+                                                    {8092, "velta-pathfind"},
                                                     {8094, "velta-ravex"}};
         for (const auto& [demo, servico] : apis) {
             portas[servico] = portaLivre();
@@ -139,19 +144,15 @@ TEST_F(RunServicos, EveryServiceAnswersWhileTheHostRunsAndCtrlCStopsThem) {
     ASSERT_TRUE(p->esperaTexto("demo service velta-plugboleto started", 120000)) << p->saida();
     const auto lista = iniciados(p->saida());
     ASSERT_EQ(lista.size(), std::size(kServicos)) << p->saida();
-    net::HttpClient c;
-    c.setThrowOnStatus(false);
     const net::BasicCredentials demo{"vortalix", kSenhaDemo};
     auto pede = [&](const std::string& metodo, const std::string& endereco, const std::string& corpo,
                     const std::string& tipo, std::vector<net::Header> cabecalhos = {}, bool basic = true) {
-        net::Request q;
-        q.method = metodo;
-        q.url = endereco;
-        q.body = corpo;
-        q.contentType = tipo;
-        q.headers = std::move(cabecalhos);
-        if (basic) q.basic = demo;
-        return c.perform(q);
+        return Pede({.metodo = metodo,
+                     .url = endereco,
+                     .corpo = corpo,
+                     .tipo = tipo,
+                     .cabecalhos = std::move(cabecalhos),
+                     .basic = basic ? std::optional(demo) : std::nullopt});
     };
     const auto json = [](const net::Response& r) { return nlohmann::json::parse(r.text, nullptr, false); };
 
@@ -170,15 +171,15 @@ TEST_F(RunServicos, EveryServiceAnswersWhileTheHostRunsAndCtrlCStopsThem) {
     EXPECT_TRUE(json(pede("POST", url("velta-checkout", "/checkout/oauth/token"), "{}", "application/json"))
                     .contains("access_token"));
     // With the demo's application code, an unknown vehicle is not found (not refused).
-    const auto veiculo = pede("GET", url("velta-trafegus", "/monitoramento/T/veiculo/XYZ1234"), "", "",
-                              {{"X-App-Trafegus", "101"}});
+    const auto veiculo =
+        pede("GET", url("velta-trafegus", "/monitoramento/T/veiculo/XYZ1234"), "", "", {{"X-App-Trafegus", "101"}});
     EXPECT_EQ(veiculo.status, 404) << veiculo.text;
     EXPECT_NE(veiculo.text.find("Veículo XYZ1234 não encontrado."), std::string::npos) << veiculo.text;
-    EXPECT_TRUE(json(pede("POST", url("velta-pathfind", "/monitoramento/P/login"),
-                          nlohmann::json{{"operationCode", "DEMO"}, {"userCode", "vortalix"}, {"uuid", kSenhaDemo}}
-                              .dump(),
-                          "application/json", {}, false))
-                    .contains("token"));
+    EXPECT_TRUE(
+        json(pede("POST", url("velta-pathfind", "/monitoramento/P/login"),
+                  nlohmann::json{{"operationCode", "DEMO"}, {"userCode", "vortalix"}, {"uuid", kSenhaDemo}}.dump(),
+                  "application/json", {}, false))
+            .contains("token"));
     EXPECT_TRUE(json(pede("POST", url("velta-ravex", "/monitoramento/X/token"),
                           std::string("password=") + kSenhaDemo + "&username=vortalix&grant_type=password",
                           "application/x-www-form-urlencoded", {}, false))
@@ -188,7 +189,8 @@ TEST_F(RunServicos, EveryServiceAnswersWhileTheHostRunsAndCtrlCStopsThem) {
     const auto rota = pede("POST", url("velta-rotas", "/sivirafull/Service.asmx"),
                            "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
                            "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><CancelarViagem "
-                           "xmlns=\"" + ns + "\"><Login>vortalix</Login><Senha>" + kSenhaDemo +
+                           "xmlns=\"" +
+                               ns + "\"><Login>vortalix</Login><Senha>" + kSenhaDemo +
                                "</Senha><IdViagem>1</IdViagem><Identificador/><Cnpj/><Anomalia>1</Anomalia>"
                                "</CancelarViagem></soap:Body></soap:Envelope>",
                            "text/xml; charset=utf-8", {{"SOAPAction", "\"" + ns + "/CancelarViagem\""}}, false);
@@ -202,8 +204,10 @@ TEST_F(RunServicos, EveryServiceAnswersWhileTheHostRunsAndCtrlCStopsThem) {
                              "</codatm><xmlCTe></xmlCTe></ns1:averbaCTe20></SOAP-ENV:Body></SOAP-ENV:Envelope>",
                              "text/xml; charset=ISO-8859-1", {{"SOAPAction", "\"urn:ATMWebSvr#averbaCTe20\""}}, false);
     EXPECT_NE(seguro.text.find("&lt;CODIGO&gt;002&lt;/CODIGO&gt;"), std::string::npos) << seguro.text;
-    const auto boleto = c.get("http://127.0.0.1:" + std::to_string(lista.at("velta-plugboleto").porta) +
-                              "/api/v1/boletos?IdIntegracao=PB-DEMO");
+    const auto boleto = pede("GET",
+                             "http://127.0.0.1:" + std::to_string(lista.at("velta-plugboleto").porta) +
+                                 "/api/v1/boletos?IdIntegracao=PB-DEMO",
+                             "", "", {}, false);
     EXPECT_EQ(json(boleto)["_status"], "sucesso") << boleto.text;
 
     p->sinaliza(SIGINT);

@@ -156,7 +156,8 @@ int Executa(const Definicao& definicao, int argc, char** argv) {
     if (portaTexto.empty()) {
         porta = servico->portaDasLinhas();
         if (porta == 0) {
-            log.erro("the rows of " + banco + " give no one address on 127.0.0.1 for this service: give --port N");
+            log.erro("neither the rows of " + banco +
+                     " nor the settings give this service one address on 127.0.0.1: give --port N");
             return 2;
         }
     }

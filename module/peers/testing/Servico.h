@@ -99,9 +99,8 @@ const std::vector<Definicao>& Servicos();
 const Definicao* Procura(const std::string& nome);
 
 // The program's main: --db FILE [--port N] [--print-port] [--print-secret-ids]
-// [--help]. Exit
-// status 0 when stopped (SIGINT, SIGTERM, SIGHUP), 1 when the database cannot
-// be read or the port is taken, 2 for a wrong command line.
+// [--help]. Exit status 0 when stopped (SIGINT, SIGTERM, SIGHUP), 1 when the
+// database cannot be read or the port is taken, 2 for a wrong command line.
 int Executa(const Definicao& definicao, int argc, char** argv);
 
 // ---- what the services share ------------------------------------------------------------

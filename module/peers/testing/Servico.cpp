@@ -140,6 +140,15 @@ int Executa(const Definicao& definicao, int argc, char** argv) {
                   << "\n";
         return 2;
     }
+    // The signals that stop the service are taken by this thread only, from the start: one
+    // that comes while the rows are read stops it once it listens.
+    sigset_t sinais;
+    sigemptyset(&sinais);
+    sigaddset(&sinais, SIGINT);
+    sigaddset(&sinais, SIGTERM);
+    sigaddset(&sinais, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
+
     std::unique_ptr<Servico> servico;
     try {
         servico = definicao.cria(banco);
@@ -165,14 +174,6 @@ int Executa(const Definicao& definicao, int argc, char** argv) {
         std::cout << porta << std::endl;
         return 0;
     }
-
-    // The signals that stop the service are taken by this thread only.
-    sigset_t sinais;
-    sigemptyset(&sinais);
-    sigaddset(&sinais, SIGINT);
-    sigaddset(&sinais, SIGTERM);
-    sigaddset(&sinais, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &sinais, nullptr);
 
     std::unique_ptr<net::testing::ServicoFalso> http;
     try {

@@ -16,6 +16,7 @@ struct PdfOptions {
     // glyphs the file shows, cut from the font read once for the process (Qt
     // reads the font again for every file). A document with rich text or
     // pictures, or a text that needs Qt's shaping, is still written by Qt.
+    // The own writer draws in points; `resolution` is Qt's alone.
     bool ownWriter = false;
 };
 

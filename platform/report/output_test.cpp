@@ -123,32 +123,19 @@ Document pageOfEveryItem() {
     red.left = 400;
     red.width = 200;
     red.height = 20;
-    auto& box = summary.add<Shape>();
-    box.shape = ShapeKind::Rectangle;
-    box.top = 30;
-    box.width = 80;
-    box.height = 40;
-    box.brush = colors::blue;
-    auto& round = summary.add<Shape>();
-    round.shape = ShapeKind::RoundRect;
-    round.left = 100;
-    round.top = 30;
-    round.width = 80;
-    round.height = 40;
-    round.penWidth = 2;
-    auto& ellipse = summary.add<Shape>();
-    ellipse.shape = ShapeKind::Ellipse;
-    ellipse.left = 200;
-    ellipse.top = 30;
-    ellipse.width = 80;
-    ellipse.height = 40;
-    ellipse.brush = colors::silver;
-    auto& vertical = summary.add<Shape>();
-    vertical.shape = ShapeKind::VerticalLine;
-    vertical.left = 300;
-    vertical.top = 30;
-    vertical.width = 4;
-    vertical.height = 40;
+    auto shape = [&](ShapeKind kind, double left, double width) -> Shape& {
+        auto& s = summary.add<Shape>();
+        s.shape = kind;
+        s.left = left;
+        s.top = 30;
+        s.width = width;
+        s.height = 40;
+        return s;
+    };
+    shape(ShapeKind::Rectangle, 0, 80).brush = colors::blue;
+    shape(ShapeKind::RoundRect, 100, 80).penWidth = 2;
+    shape(ShapeKind::Ellipse, 200, 80).brush = colors::silver;
+    shape(ShapeKind::VerticalLine, 300, 4);
     auto& code = summary.add<Barcode>("Codigo");
     code.symbology = BarcodeType::Interleaved2of5;
     code.data = "23792102100000123451234190000000000200123450";
@@ -219,13 +206,25 @@ TEST_F(Outputs, TheOwnWriterDrawsThePagesQtDraws) {
 TEST_F(Outputs, TheOwnWriterLeavesToQtWhatItCannotDraw) {
     PdfOptions options;
     options.ownWriter = true;
-    // A character outside the ranges drawn one glyph each, and a picture with rich text.
-    Listing l(3);
-    l.title->caption = "Relatório ☃";
-    const std::string path = file("boneco.pdf");
-    exportPdf(l.report.prepare(), path, options);
-    EXPECT_THAT(pdfProducer(runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)})), HasSubstr("Qt"));
-    EXPECT_THAT(pdfText(path), HasSubstr("Relatório ☃"));
+    // Texts that are not one glyph a character, each in a listing of its own:
+    // a symbol outside the ranges drawn one glyph each, a combining accent,
+    // a script written right to left, a broken UTF-8 sequence.
+    const std::pair<const char*, const char*> casos[] = {
+        {"Relatório ☃", "Relatório ☃"},
+        {"Relato\xCC\x81rio", "Relat"},
+        {"Relatório \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Relatório"},
+        {"Relatório \xC3", "Relatório"},
+    };
+    for (const auto& [caption, shown] : casos) {
+        SCOPED_TRACE(caption);
+        Listing l(3);
+        l.title->caption = caption;
+        const std::string path = file("texto.pdf");
+        exportPdf(l.report.prepare(), path, options);
+        EXPECT_THAT(pdfProducer(runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)})), HasSubstr("Qt"));
+        EXPECT_THAT(pdfText(path), HasSubstr(shown));
+        EXPECT_THAT(pdfText(path), HasSubstr("Fornecedor 3 – ação"));
+    }
 
     Report r;
     auto& rich = r.detail().add<RichText>("Rico");

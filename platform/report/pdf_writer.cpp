@@ -66,6 +66,19 @@ std::uint32_t checksum(std::string_view t) {
     return sum;
 }
 
+// The binary-search fields of a TrueType table of `count` entries of `size`
+// bytes: search range, entry selector and range shift.
+void putSearchRange(std::string& s, std::size_t count, std::uint32_t size) {
+    std::uint32_t power = 1, log = 0;
+    while (power * 2 <= count) {
+        power *= 2;
+        ++log;
+    }
+    put16(s, power * size);
+    put16(s, log);
+    put16(s, std::uint32_t(count) * size - power * size);
+}
+
 // A number as PDF content writes it: at most three decimals, no exponent.
 void num(std::string& s, double v) {
     long long m = std::llround(v * 1000.0);
@@ -199,11 +212,9 @@ public:
         if (os2.size() >= 90 && be16(os2, 0) >= 2) capHeight_ = std::int16_t(be16(os2, 88));
         italicAngle_ = post_.size() >= 8 ? std::int32_t(be32(post_, 4)) / 65536.0 : 0.0;
         postScriptName_ = postScriptName(table("name"));
-        if (postScriptName_.empty()) {
+        if (postScriptName_.empty())
             for (QChar c : raw_.familyName() + QLatin1Char('-') + raw_.styleName())
-                if (c.unicode() > 0x20 && c.unicode() < 0x7F && !QStringLiteral("[](){}<>/%#").contains(c))
-                    postScriptName_ += char(c.unicode());
-        }
+                if (nameCharacter(c.unicode())) postScriptName_ += char(c.unicode());
         bold_ = font.bold;
         italic_ = font.italic;
         glyphs_.assign(0x2600, kUnknown);
@@ -317,14 +328,7 @@ public:
         put16(cmap, std::uint32_t(16 + 8 * segments));
         put16(cmap, 0);
         put16(cmap, std::uint32_t(segments * 2));
-        unsigned power = 1, log = 0;
-        while (power * 2 <= segments) {
-            power *= 2;
-            ++log;
-        }
-        put16(cmap, power * 2);
-        put16(cmap, log);
-        put16(cmap, std::uint32_t(segments * 2 - power * 2));
+        putSearchRange(cmap, segments, 2);
         for (auto& m : map) put16(cmap, m.first);
         put16(cmap, 0xFFFF);
         put16(cmap, 0);
@@ -344,15 +348,7 @@ public:
         std::string out;
         put32(out, 0x00010000);
         put16(out, std::uint32_t(count));
-        power = 1;
-        log = 0;
-        while (power * 2 <= count) {
-            power *= 2;
-            ++log;
-        }
-        put16(out, power * 16);
-        put16(out, log);
-        put16(out, std::uint32_t(count * 16 - power * 16));
+        putSearchRange(out, count, 16);
         std::size_t offset = 12 + 16 * count;
         std::size_t headAt = 0;
         for (auto& [tag, data] : tables) {
@@ -389,6 +385,11 @@ public:
 private:
     static constexpr std::uint16_t kUnknown = 0xFFFF;
 
+    // A character a PDF name may hold as it stands.
+    static bool nameCharacter(unsigned c) {
+        return c > 0x20 && c < 0x7F && std::strchr("[](){}<>/%#", int(c)) == nullptr;
+    }
+
     // Name 6 of the name table (Windows Unicode or Macintosh Roman).
     static std::string postScriptName(const std::string& name) {
         const std::size_t records = be16(name, 2), strings = be16(name, 4);
@@ -401,12 +402,12 @@ private:
             if (platform == 3 || platform == 0) {
                 for (std::size_t i = 0; i + 1 < length; i += 2) {
                     const std::uint16_t c = be16(name, start + i);
-                    if (c > 0x20 && c < 0x7F) out += char(c);
+                    if (nameCharacter(c)) out += char(c);
                 }
             } else if (platform == 1) {
                 for (std::size_t i = 0; i < length; ++i) {
-                    const char c = name[start + i];
-                    if (c > 0x20 && c < 0x7F) out += c;
+                    const unsigned char c = std::uint8_t(name[start + i]);
+                    if (nameCharacter(c)) out += char(c);
                 }
             }
             if (!out.empty()) return out;
@@ -620,13 +621,15 @@ private:
     }
 
     // A stroke and fill operator for the pen and brush; false: translucent.
-    bool paint(const Color& pen, double penWidth, const Color& brush, const char*& op) {
-        const bool stroke = penWidth > 0 && !clear(pen);
+    // A hairline pen strokes at width 0 (the thinnest line the device draws,
+    // as Qt's cosmetic pens); otherwise a pen without width draws nothing.
+    bool paint(const Color& pen, double penWidth, const Color& brush, const char*& op, bool hairline = false) {
+        const bool stroke = (penWidth > 0 || hairline) && !clear(pen);
         const bool fill = !clear(brush);
         if ((stroke && !opaque(pen)) || (fill && !opaque(brush))) return false;
         if (stroke) {
             color(pen, true);
-            width(penWidth);
+            width(std::max(0.0, penWidth));
         }
         if (fill) color(brush, false);
         op = stroke && fill ? "B\n" : stroke ? "S\n" : fill ? "f\n" : "n\n";
@@ -730,7 +733,7 @@ private:
         const Frame& f = it.frame;
         if (!f.any()) return true;
         const char* op = nullptr;
-        if (!paint(f.color, std::max(0.0, f.width), colors::transparent, op)) return false;
+        if (!paint(f.color, f.width, colors::transparent, op, true)) return false;
         if (op[0] == 'n') return true;
         const Rect& r = it.rect;
         const double b = r.top + r.height, ri = r.right();
@@ -852,6 +855,8 @@ std::string pdfDate(core::DateTime when) {
 } // namespace
 
 std::optional<std::string> ownPdf(const Document& doc, const PdfOptions& options) {
+    // Qt writes a document without pages as one blank page.
+    if (doc.pages.empty()) return std::nullopt;
     ensureGuiApplication();
     Writer writer(doc);
     std::vector<std::string> contents(doc.pages.size());

@@ -10,10 +10,13 @@
 #include <optional>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "BoletoCobreBemX.h"
+#include "BoletoCodigos.h"
+#include "U_gbTitulo.h"
 #include "U_EdocImpressaoBoleto.h"
 #include "boleto/testing/SaidaComando.h"
 #include "core/datetime.h"
@@ -24,6 +27,7 @@
 #include "io/files.h"
 #include "io/pdf.h"
 #include "io/process.h"
+#include "payables/CodigoBarras.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 
@@ -32,7 +36,40 @@ namespace {
 using core::Variant;
 namespace fs = std::filesystem;
 
+using boleto::testing::SaidaDoComando;
 using boleto::testing::TextoDoPdf;
+
+// The text of one page of a PDF (pdftotext -layout).
+std::string TextoDaPagina(const std::string& arquivo, int pagina) {
+    const std::string p = std::to_string(pagina);
+    return SaidaDoComando("pdftotext -layout -f " + p + " -l " + p + " '" + arquivo + "' - 2>/dev/null");
+}
+
+// The Interleaved 2 of 5 code zbarimg reads on one page of a PDF rasterised
+// at 300 dpi: the band of the sheet where the slip's bar code stands (from
+// 12 to 24 cm down), which is quicker to scan than the whole sheet.
+std::string CodigoDaPagina(const std::string& arquivo, int pagina, const std::string& imagem) {
+    const std::string p = std::to_string(pagina);
+    if (std::system(("pdftoppm -r 300 -png -singlefile -x 0 -y 1400 -W 2480 -H 1400 -f " + p + " -l " + p + " '" +
+                     arquivo + "' '" + imagem + "'")
+                        .c_str()) != 0)
+        return {};
+    return SaidaDoComando("zbarimg --quiet --raw -Sdisable -Si25.enable '" + imagem + ".png'");
+}
+
+// The fonts pdffonts lists for a PDF, and whether each is embedded.
+std::vector<std::pair<std::string, bool>> FontesDoPdf(const std::string& arquivo) {
+    std::istringstream linhas(SaidaDoComando("pdffonts '" + arquivo + "' 2>/dev/null"));
+    std::vector<std::pair<std::string, bool>> r;
+    std::string linha;
+    for (int n = 0; std::getline(linhas, linha); ++n) {
+        if (n < 2 || linha.empty()) continue;
+        std::istringstream palavras(linha);
+        std::vector<std::string> w{std::istream_iterator<std::string>(palavras), {}};
+        if (w.size() >= 6) r.emplace_back(w[0], w[w.size() - 5] == "yes");
+    }
+    return r;
+}
 
 class GeracaoBoleto : public framework::testing::TelaTeste {
 protected:
@@ -198,6 +235,57 @@ TEST_F(GeracaoBoleto, ANewSlipThenAStoredOnePrintsNothing) {
     EXPECT_TRUE(executa());
     EXPECT_EQ(armazenados(10), 1);
     EXPECT_EQ(impressos(0), 1);
+}
+
+// Each receivable of a run keeps a PDF of its own: loaded back from its stored
+// row alone, with the run's own files gone, it is one page carrying its fonts,
+// the typed line, document number and bar code of its own slip and no other's;
+// the merged file holds the same pages in the run's order (by invoice, not by
+// receivable).
+TEST_F(GeracaoBoleto, EachStoredSlipStandsAloneAndTheMergedFileHoldsThemInOrder) {
+    const int ordem[] = {12, 10, 11};
+    titulo(12, 1);
+    titulo(10, 2);
+    titulo(11, 3);
+    ASSERT_TRUE(executa());
+    ASSERT_EQ(impressos(1), 1);
+    std::string juntado;
+    std::getline(std::ifstream(registro), juntado);
+    for (const auto& e : fs::directory_iterator(TgbTitulo::PastaPDF())) fs::remove(e.path());
+    ASSERT_EQ(io::pdfPageCount(juntado), 3);
+
+    const fs::path pasta = fs::path(banco.caminho()).parent_path();
+    for (int i = 0; i < 3; ++i) {
+        const int seq = ordem[i];
+        SCOPED_TRACE(seq);
+        const std::string linha = banco.valor("SELECT LINHA_DIGITAVEL_BOLETO FROM VELTA_FIN.TITULO_RECEBER "
+                                              "WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                                              {Variant(seq)})
+                                      .toString();
+        ASSERT_EQ(linha.size(), 47u);
+        const std::string codigo = Pagar::LinhaDigitavelParaCodBarra(linha);
+        const std::string documento = std::to_string(20001 + i) + "-1";  // as the slip prints it
+        const std::string arquivo = form->carregarBoleto(seq);
+        ASSERT_FALSE(arquivo.empty());
+        EXPECT_EQ(io::pdfPageCount(arquivo), 1);
+        const auto fontes = FontesDoPdf(arquivo);
+        EXPECT_GE(fontes.size(), 2u);
+        for (const auto& [nome, embutida] : fontes) EXPECT_TRUE(embutida) << nome;
+
+        for (const auto& [texto, onde] : {std::pair{TextoDoPdf(arquivo), "stored"},
+                                          std::pair{TextoDaPagina(juntado, i + 1), "merged"}}) {
+            SCOPED_TRACE(onde);
+            EXPECT_NE(texto.find(gb::FormataLinhaDigitavel(linha)), std::string::npos) << texto;
+            EXPECT_NE(texto.find(documento), std::string::npos) << texto;
+            EXPECT_NE(texto.find("MERCADO BOM PRECO LTDA - CNPJ: 44.555.666/0001-99"), std::string::npos) << texto;
+            for (int outro = 0; outro < 3; ++outro) {
+                if (outro == i) continue;
+                EXPECT_EQ(texto.find(std::to_string(20001 + outro) + "-1"), std::string::npos) << texto;
+            }
+        }
+        EXPECT_EQ(CodigoDaPagina(arquivo, 1, (pasta / ("armazenado" + std::to_string(seq))).string()), codigo);
+        EXPECT_EQ(CodigoDaPagina(juntado, i + 1, (pasta / ("juntado" + std::to_string(seq))).string()), codigo);
+    }
 }
 
 TEST_F(GeracaoBoleto, ASpeciesThatNeitherMailsNorPrints) {

@@ -11,6 +11,10 @@
 #include "BoletoBancos.h"
 #include "core/datetime.h"
 
+namespace report {
+struct Document;
+}
+
 enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TTipoOcorrencia { toRemessaRegistrar, toRemessaBaixar, toRemessaAlterarVencimento };
 enum class TAceiteDocumento { adSim, adNao };
@@ -121,6 +125,10 @@ public:
 
     // The instruction lines as printed on the slip.
     std::vector<std::string> MensagemImpressa() const;
+
+    // The slip laid out on its A4 page, as GerarPDF writes it. OrigemGeracao
+    // is printed in the receipt's footer.
+    report::Document Documento(const std::string& OrigemGeracao) const;
 
     // Renders the slip. Operacao "X" exports only (nothing is printed or
     // previewed); any other operation is refused. The file is written in a

@@ -262,9 +262,7 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
 
 } // namespace
 
-void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, std::string& Arquivo,
-                         std::vector<std::string>& MensagemInstrucao) const {
-    if (Operacao != "X") throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
+report::Document TgbTitulo::Documento(const std::string& OrigemGeracao) const {
     const TgbCodigoBarra cb = CodigoBarra();
     const std::vector<std::string> mensagem = MensagemImpressa();
 
@@ -283,15 +281,24 @@ void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemG
     case TLayoutRecibo::lrReciboPersonalizado: y = reciboPersonalizado(f, *this, y); break;
     }
     ficha(f, *this, cb, mensagem, y + 2);
+    return report::layout(r);
+}
 
+void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, std::string& Arquivo,
+                         std::vector<std::string>& MensagemInstrucao) const {
+    if (Operacao != "X") throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
+    const report::Document doc = Documento(OrigemGeracao);
     const std::string carimbo = gb::SoDigitos(core::formatDateTime("dd/mm/yyyy hh:nn:ss", core::Clock::now()));
     std::string nome = "Tit" + NossoNumero + NumeroDocumento + carimbo + ".pdf";
     // The name is made of the title's own values: no folder parts may come from them.
     std::replace_if(
         nome.begin(), nome.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '-');
     const std::string caminho = PastaPDF() + nome;
-    const report::Document doc = report::layout(r);
-    report::exportPdf(doc, caminho);
+    // The engine's own writer: the slip's fonts are cut from fonts read once
+    // for the process, not read again for every slip of a run.
+    report::PdfOptions opcoes;
+    opcoes.ownWriter = true;
+    report::exportPdf(doc, caminho, opcoes);
     Arquivo = caminho;
-    MensagemInstrucao = mensagem;
+    MensagemInstrucao = MensagemImpressa();
 }

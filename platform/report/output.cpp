@@ -22,6 +22,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "report/pdf_writer.h"
 #include "report/qt_internal.h"
 
 namespace report {
@@ -272,16 +273,24 @@ QImage pageImage(const Document& doc, int pageIndex, double dpi) {
 } // namespace
 
 void exportPdf(const Document& doc, const std::string& path, const PdfOptions& options) {
+    const std::optional<std::string> own = options.ownWriter ? detail::ownPdf(doc, options) : std::nullopt;
     QFile file(qs(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
-    writePdf(file, doc, options);
+    if (own) {
+        if (file.write(own->data(), qint64(own->size())) != qint64(own->size()))
+            throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
+    } else {
+        writePdf(file, doc, options);
+    }
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
 }
 
 std::vector<std::uint8_t> renderPdf(const Document& doc, const PdfOptions& options) {
+    if (options.ownWriter)
+        if (const std::optional<std::string> own = detail::ownPdf(doc, options)) return {own->begin(), own->end()};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

@@ -383,6 +383,9 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
         std::string chave = principal->isEmpty() ? std::string() : principal->fieldByName("id_3").asString();
         chave = core::trim(chave.size() > 4 ? chave.substr(4) : std::string());
         if (chave.empty()) throw core::Exception("Atenção! A Chave de acesso não foi gerada corretamente!");
+        // Without its issue date the time zone alone would be sent.
+        if (principal->fieldByName("dhEmi_14").asString().size() < 19)
+            throw core::Exception("Atenção! A Data de Emissão do MDFe não foi informada!");
         mdfe.chave_acesso = chave;
         lista.push_back("incluirenviMDFe");
         lista.push_back("idLote=" + core::formatFloat("0", lote));

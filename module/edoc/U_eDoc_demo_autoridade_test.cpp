@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,12 +58,22 @@ void despeja(const std::string& nome, const std::string& tx2) {
 class DemoNaAutoridade : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(gateway.esperaTexto("listening on")) << gateway.saida();
-        porta = ClienteEDoc::testing::portaEscutada(gateway.saida());
+        // Every document the companies issue in typing, as the demo composes
+        // it; the gateway then knows none of them.
+        banco.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE EMITENTE = 1 AND ESPECIE = 'NFE'");
+        banco.execute("UPDATE VELTA_FIS.CTE SET SITUACAO = 'D' WHERE ESPECIE = 'CTe'");
+        banco.execute("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'D'");
+        banco.execute("UPDATE VELTA_PDV.CUPOM SET SITUACAO = 'D' WHERE SEQUENCIAL_PDV <> 2");
+        gateway = std::make_unique<ClienteEDoc::testing::Processo>(
+            std::vector<std::string>{VELTA_GATEWAY_PROGRAM, "--db", demo.caminho(), "--port", "0"});
+        ASSERT_TRUE(gateway->esperaTexto("listening on")) << gateway->saida();
+        porta = ClienteEDoc::testing::portaEscutada(gateway->saida());
         ClienteEDoc::testing::apontaGatewayDoDemo(banco, porta);
         banco.execute("UPDATE VELTA_PDV.PARAMETROS SET EDOC_PORTA = :1", {Variant(std::to_string(porta))});
     }
-    void TearDown() override { gateway.para(); }
+    void TearDown() override {
+        if (gateway) gateway->para();
+    }
 
     std::vector<Variant> coluna(const std::string& sql) {
         std::vector<Variant> r;
@@ -88,8 +99,7 @@ protected:
 
     suitedb::testing::DemoAberta demo{framework::kConexaoModulo, suitedb::testing::opcoesDemoPequena("autoridade")};
     db::Database& banco = demo.banco();
-    ClienteEDoc::testing::Processo gateway{
-        {VELTA_GATEWAY_PROGRAM, "--db", demo.caminho(), "--port", "0"}};
+    std::unique_ptr<ClienteEDoc::testing::Processo> gateway;
     int porta = 0;
     ui::testing::ScriptedBackend ui;
 };
@@ -99,7 +109,6 @@ TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
     const std::vector<Variant> notas = coluna("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1 "
                                               "AND ESPECIE = 'NFE' ORDER BY 1");
     ASSERT_GE(notas.size(), 15u);
-    banco.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'D' WHERE EMITENTE = 1 AND ESPECIE = 'NFE'");
     for (const Variant& id : notas) {
         SCOPED_TRACE("NF-e " + id.toString());
         ui::application().createForm(F_eDoc);
@@ -114,9 +123,8 @@ TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
     }
 
     // The CT-e by the CT-e page, all of them marked.
-    const std::vector<Variant> conhecimentos = coluna("SELECT ID_CTE FROM VELTA_FIS.CTE ORDER BY 1");
+    const std::vector<Variant> conhecimentos = coluna("SELECT ID_CTE FROM VELTA_FIS.CTE WHERE ESPECIE = 'CTe' ORDER BY 1");
     ASSERT_FALSE(conhecimentos.empty());
-    banco.execute("UPDATE VELTA_FIS.CTE SET SITUACAO = 'D'");
     {
         marca(15, conhecimentos);
         ui::application().createForm(F_eDoc);
@@ -135,7 +143,6 @@ TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
     // The MDF-e by the MDF-e page.
     const std::vector<Variant> manifestos = coluna("SELECT ID_MDFE FROM VELTA_FIS.MDFE ORDER BY 1");
     ASSERT_FALSE(manifestos.empty());
-    banco.execute("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'D'");
     {
         marca(16, manifestos);
         ui::application().createForm(F_eDoc);
@@ -157,7 +164,6 @@ TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
     const std::vector<Variant> cupons = coluna("SELECT ID_CUPOM FROM VELTA_PDV.CUPOM WHERE SEQUENCIAL_PDV <> 2 "
                                                "ORDER BY 1");
     ASSERT_FALSE(cupons.empty());
-    caixa.execute("UPDATE VELTA_PDV.CUPOM SET SITUACAO = 'D' WHERE SEQUENCIAL_PDV <> 2");
     const int empresa = caixa.session().selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_PDV.PARAMETROS").toInt();
     PDV::InterfacePDV pdv(caixa);
     pdv.setarParametrosEDocNFCe(empresa, ClienteEDoc::TTipoConexao::tcDBE, 1, PDV::TOrigemEnvio_Log::oePDV);

@@ -65,6 +65,19 @@ void empresas(Session& s) {
     }
 }
 
+// The IBGE code of each city of the cities' table.
+void cidadesIbge(Session& s) {
+    auto upd = s.prepare("UPDATE VELTA_FIN.CIDADE SET CODIGO_IBGE = :1 WHERE ID_CIDADE = :2");
+    for (const auto& row : s.query("SELECT ID_CIDADE, DESCRICAO, UF FROM VELTA_FIN.CIDADE "
+                                   "WHERE CODIGO_IBGE IS NULL ORDER BY 1").rows) {
+        const Variant ibge = municipio(row[1], row[2]);
+        if (ibge.isNull()) continue;
+        upd.reset();
+        upd.bindAll({ibge, row[0]});
+        upd.execute();
+    }
+}
+
 void enderecos(Session& s, Random& r) {
     static const std::vector<std::string> ruas = {"Rua das Palmeiras", "Avenida Brasil", "Rua Sete de Setembro",
                                                   "Rua XV de Novembro", "Avenida Getúlio Vargas",
@@ -329,6 +342,7 @@ void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     (void)c;
     Random r(o.semente * 6364136223846793005ULL + 1442695040888963407ULL);
     empresas(s);
+    cidadesIbge(s);
     enderecos(s, r);
     notas(s);
     itens(s);

@@ -344,6 +344,7 @@ void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     empresas(s);
     cidadesIbge(s);
     enderecos(s, r);
+    inscricoes(s, r);
     notas(s);
     itens(s);
     impressorasEDoc(s);

@@ -88,7 +88,7 @@ std::string sqlPrincipal() {
                {"V.UF_FIM", "UFFim_19"},
                {digitos("V.EMITENTE_CGC"), "CNPJ_26"},
                {digitos("V.EMITENTE_IE"), "IE_27"},
-               {"V.EMITENTE_NOME", "xNome_28"},
+               {"SUBSTR(V.EMITENTE_NOME, 1, 60)", "xNome_28"},
                {"V.EMITENTE_FANTASIA", "xFant_29"},
                {"V.EMITENTE_LOGRADOURO", "xLgr_31"},
                {"V.EMITENTE_NUMERO", "nro_32"},

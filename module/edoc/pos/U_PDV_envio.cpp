@@ -109,7 +109,11 @@ bool InterfacePDV::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFo
                               TTipoEnvioNFCe TipoEnvio) {
     abreCupom(idCupom);
     const db::Field& tipoEmissao = Q_NFCe.fieldByName("TIPO_EMISSAO_NFCE");
-    if (tipoEmissao.isNull() || tipoEmissao.asInteger() != FormaEmissaoSelecionada.codigo)
+    // A key issued offline (emission type 9) keeps its type: the coupon goes
+    // with "ignorarmodo=true" in whatever mode the gateway is.
+    const std::string chave = texto(Q_NFCe.fieldByName("CHAVE_ACESSO").value());
+    const bool chaveOffline = chave.size() >= 35 && chave[34] == '9';
+    if (!chaveOffline && (tipoEmissao.isNull() || tipoEmissao.asInteger() != FormaEmissaoSelecionada.codigo))
         executaBloco("UPDATE VELTA_PDV.CUPOM SET TIPO_EMISSAO_NFCE = :TIPO_EMISSAO\n"
                      "   WHERE ID_CUPOM = :ID_CUPOM AND NVL(ID_TRANSMITIDO, 0) = 0;",
                      {{"TIPO_EMISSAO", core::Variant(static_cast<int>(FormaEmissaoSelecionada.codigo))},

@@ -36,7 +36,7 @@ using PDV::testing::ParametrosEmpresa;
 using PDV::testing::PontoVenda;
 
 constexpr const char* kSenha = "Senha#Pdv-77";
-const std::string kChave = "35261211222333000181650010000000071000000076";
+const std::string kChave = "35261211222333000181650010000000071000000073";
 
 // One item of a coupon (Null where left empty).
 struct ItemCupom {

@@ -112,11 +112,11 @@ bool InterfacePDV::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFo
     // A key issued offline (emission type 9) keeps its type: the coupon goes
     // with "ignorarmodo=true" in whatever mode the gateway is.
     const std::string chave = texto(Q_NFCe.fieldByName("CHAVE_ACESSO").value());
-    const bool chaveOffline = chave.size() >= 35 && chave[34] == '9';
-    if (!chaveOffline && (tipoEmissao.isNull() || tipoEmissao.asInteger() != FormaEmissaoSelecionada.codigo))
+    const int tipo = chave.size() >= 35 && chave[34] == '9' ? 9 : FormaEmissaoSelecionada.codigo;
+    if (tipoEmissao.isNull() || tipoEmissao.asInteger() != tipo)
         executaBloco("UPDATE VELTA_PDV.CUPOM SET TIPO_EMISSAO_NFCE = :TIPO_EMISSAO\n"
                      "   WHERE ID_CUPOM = :ID_CUPOM AND NVL(ID_TRANSMITIDO, 0) = 0;",
-                     {{"TIPO_EMISSAO", core::Variant(static_cast<int>(FormaEmissaoSelecionada.codigo))},
+                     {{"TIPO_EMISSAO", core::Variant(tipo)},
                       {"ID_CUPOM", id(idCupom)}},
                      true, "");
     atualizarDataEmissaoCupom(idCupom);

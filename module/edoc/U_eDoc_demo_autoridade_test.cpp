@@ -167,53 +167,45 @@ protected:
 };
 
 TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {
-    // The NF-e the companies issue, each in typing, by the NF-e page's "Enviar".
+    // The NF-e the companies issue, each by the NF-e page's "Enviar".
     const std::vector<Variant> notas = coluna("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1 "
                                               "AND ESPECIE = 'NFE' ORDER BY 1");
     ASSERT_GE(notas.size(), 15u);
     for (const Variant& id : notas) {
-        SCOPED_TRACE("NF-e " + id.toString());
-        ui::application().createForm(F_eDoc);
-        TF_eDoc* tela = F_eDoc;
-        ASSERT_TRUE(tela->preparaNFe(id.toInt()));
-        auto envio = EDocEnvio::ligarEnvio(*tela);
-        tela->btnEnvia->click();
-        EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {id}).toString(), "A")
-            << registroDe(*tela);
-        tela->free();
+        const std::string registro = enviaNFe(id);
+        EXPECT_EQ(situacaoNFe(id), "A") << "NF-e " << id.toString() << "\n" << registro;
     }
 
-    // The CT-e by the CT-e page, all of them marked.
-    const std::vector<Variant> conhecimentos = coluna("SELECT ID_CTE FROM VELTA_FIS.CTE WHERE ESPECIE = 'CTe' ORDER BY 1");
-    ASSERT_FALSE(conhecimentos.empty());
-    {
-        marca(15, conhecimentos);
+    // The CT-e by the CT-e page and the MDF-e by the MDF-e page, all of them marked.
+    struct Pagina {
+        const char* nome;
+        int chave;
+        const char* ids;
+        const char* situacao;
+        bool (TF_eDoc::*prepara)();
+        db::Query* TF_eDoc::*lista;
+        std::function<void(TF_eDoc&)> envia;
+    };
+    const Pagina paginas[] = {
+        {"CT-e", 15, "SELECT ID_CTE FROM VELTA_FIS.CTE WHERE ESPECIE = 'CTe' ORDER BY 1",
+         "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :1", &TF_eDoc::preparaCTe, &TF_eDoc::Q_Cte,
+         [](TF_eDoc& t) { t.enviarCTe(t.selecionarCTe()); }},
+        {"MDF-e", 16, "SELECT ID_MDFE FROM VELTA_FIS.MDFE ORDER BY 1",
+         "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :1", &TF_eDoc::preparaMDFe, &TF_eDoc::Q_MDFe,
+         [](TF_eDoc& t) { t.enviarMDFe(t.selecionarMDFe()); }},
+    };
+    for (const Pagina& p : paginas) {
+        const std::vector<Variant> ids = coluna(p.ids);
+        ASSERT_FALSE(ids.empty()) << p.nome;
+        marca(p.chave, ids);
         ui::application().createForm(F_eDoc);
         TF_eDoc* tela = F_eDoc;
-        ASSERT_TRUE(tela->preparaCTe());
-        marcaTodos(tela->Q_Cte);
-        tela->enviarCTe(tela->selecionarCTe());
-        const std::string reg = registroDe(*tela);
-        for (const Variant& id : conhecimentos)
-            EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :1", {id}).toString(), "A")
-                << "CT-e " << id.toString() << "\n" << reg;
-        tela->free();
-    }
-
-    // The MDF-e by the MDF-e page.
-    const std::vector<Variant> manifestos = coluna("SELECT ID_MDFE FROM VELTA_FIS.MDFE ORDER BY 1");
-    ASSERT_FALSE(manifestos.empty());
-    {
-        marca(16, manifestos);
-        ui::application().createForm(F_eDoc);
-        TF_eDoc* tela = F_eDoc;
-        ASSERT_TRUE(tela->preparaMDFe());
-        marcaTodos(tela->Q_MDFe);
-        tela->enviarMDFe(tela->selecionarMDFe());
-        const std::string reg = registroDe(*tela);
-        for (const Variant& id : manifestos)
-            EXPECT_EQ(valor("SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :1", {id}).toString(), "A")
-                << "MDF-e " << id.toString() << "\n" << reg;
+        ASSERT_TRUE((tela->*p.prepara)()) << p.nome;
+        marcaTodos(tela->*p.lista);
+        p.envia(*tela);
+        const std::string registro = registroDe(*tela);
+        for (const Variant& id : ids)
+            EXPECT_EQ(valor(p.situacao, {id}).toString(), "A") << p.nome << " " << id.toString() << "\n" << registro;
         tela->free();
     }
 

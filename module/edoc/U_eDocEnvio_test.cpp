@@ -268,7 +268,9 @@ TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
     const auto notas = abrir(1);
     std::string k = chave(notas[0]);
     k[34] = '4';
-    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+    // A note in the EPEC form keeps its form and key on the send (one in the
+    // normal form would take the normal form's digit).
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1, FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = :2",
                   {Variant(k), Variant(*notas[0].nfe)});
     tela->Q_NFeSelecionada->close();
     tela->Q_NFeSelecionada->open();

@@ -393,6 +393,18 @@ void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
                 {"JUSTIFICATIVA", core::Variant(motivo)},
                 {"ID_CTE", core::Variant(cte.id_cte)}},
                "Problemas ao setar a forma de Emissão do CTe! ");
+    // A CT-e not yet sent takes the form's digit in its key.
+    auto q = framework::ConsultaModulo("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE AND SITUACAO = 'D'",
+                                       "Q_ChaveCTe");
+    q->paramByName("ID_CTE").setValue(core::Variant(cte.id_cte));
+    q->open();
+    if (q->isEmpty() || q->fieldByName("CHAVE_ACESSO").isNull()) return;
+    const std::string chave = q->fieldByName("CHAVE_ACESSO").asString();
+    const std::string nova = EDocCTe::chaveNaForma(chave, forma.codigo);
+    if (nova != chave)
+        executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE"),
+                     {{"CHAVE", core::Variant(nova)}, {"ID_CTE", core::Variant(cte.id_cte)}},
+                     "Problemas ao setar a forma de Emissão do CTe! ");
 }
 
 void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {

@@ -373,6 +373,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
         prepararTitulosSicredi(owner);
+        completarDocumentosProprios(owner, g.c, opcoes);
         acertarSequencias(owner);
     });
     return std::move(g.c);

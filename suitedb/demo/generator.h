@@ -84,6 +84,11 @@ void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& op
 // incoming note its supplier) and entry date, each item's description and
 // ICMS situation. It draws from a generator of its own.
 void completarDocumentosNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The documents the companies issue, once every one exists (called by gerar
+// last): state registrations of each state's length, the items' ICMS groups and
+// the notes' totals, the returns' references to the sales they return, final
+// consumers where the recipient has no registration.
+void completarDocumentosProprios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The points of sale of the first company (after its e-document settings):
 // counters on the demo gateway, products, payment forms and coupons.
 void gerarPontosDeVenda(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);

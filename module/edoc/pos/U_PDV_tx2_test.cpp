@@ -39,7 +39,7 @@ using PDV::testing::ParametrosEmpresa;
 using PDV::testing::PontoVenda;
 
 constexpr const char* kSenha = "Senha#Pdv-77";
-const std::string kChave = "35261211222333000181650010000000071000000076";
+const std::string kChave = "35261211222333000181650010000000071000000073";
 
 // One item of a coupon (Null where left empty).
 struct ItemCupom {
@@ -343,9 +343,10 @@ TEST_F(CupomTX2, ItemTaxSituations) {
          {"VBCST_N21", "MODBCST_N18"}},
         {"010 with ST", {.cst = "010", .stBase = 12, .stValor = 0.5},
          {"VBCST_N21=12.00", "VICMSST_N23=0.50", "MODBCST_N18=3"}, {}},
-        {"PIS and COFINS 03", {.pis = "03", .cofins = "03"},
-         {"CST_Q06=03", "QBCPROD_Q10=1", "VALIQPROD_Q11=0.17", "VPIS_Q09=0.17", "CST_S06=03", "QBCPROD_S09=1.00",
-          "VALIQPROD_S10=0.76"},
+        // The amount per unit: the item's tax over its quantity, with the layout's four decimals.
+        {"PIS and COFINS 03", {.quantidade = 2, .unitario = 5, .pis = "03", .cofins = "03"},
+         {"CST_Q06=03", "QBCPROD_Q10=2", "VALIQPROD_Q11=0.0850", "VPIS_Q09=0.17", "CST_S06=03", "QBCPROD_S09=2.00",
+          "VALIQPROD_S10=0.3800"},
          {"VBC_Q07", "PPIS_Q08", "VBC_S07", "PCOFINS_S08"}},
         {"PIS and COFINS 06", {.pis = "06", .cofins = "06"}, {"CST_Q06=06", "CST_S06=06"},
          {"VBC_Q07", "VPIS_Q09", "QBCPROD_Q10", "VBC_S07", "VCOFINS_S11"}},
@@ -374,9 +375,11 @@ TEST_F(CupomTX2, TotalsWithIpiAndStBase) {
     item(id, {.cst = "090", .stBase = 12, .stValor = 0.5});
     const auto l = gera(id, TTipoEnvioNFCe::TeNFE);
     EXPECT_TRUE(tem(l, "VIPI_W12=1.50"));
-    EXPECT_TRUE(tem(l, "VNF_W16=22.00"));   // 10 + 10 + ST 0.50 + IPI 1.50
+    // 10 + 10 + IPI 1.50: the 090 item writes no substitution group, so the totals carry none of it.
+    EXPECT_TRUE(tem(l, "VNF_W16=21.50"));
     EXPECT_TRUE(tem(l, "VII_W11=0.00"));
-    EXPECT_TRUE(tem(l, "VBCST_W05=12.00"));
+    EXPECT_TRUE(tem(l, "VBCST_W05=0.00"));
+    EXPECT_TRUE(tem(l, "VST_W06=0.00"));
     EXPECT_TRUE(tem(l, "VBC_W03=20.00"));
     EXPECT_TRUE(tem(l, "CENQ_O06=999"));
     EXPECT_TRUE(tem(l, "CST_O09=50"));

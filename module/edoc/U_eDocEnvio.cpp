@@ -179,12 +179,14 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        // The form goes first: a note still in typing takes the current form's
+        // digit in its key there, which it no longer would once claimed.
+        if (campos::inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
         if (!assumirNFe(nfe.id_nota, "D")) {
             exibirNaoAssumida("NFe", campos::texto(selecao, "NUMERO_DOCUMENTO"), "D");
             continue;
         }
         assumidas.push_back(nfe.id_nota);
-        if (campos::inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
         validarRegraTransportadora(nfe.id_nota);
         atualizarNumeracaoSelecao(selecao);
         if (ganchos.gerarTX2) {

@@ -393,8 +393,9 @@ void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
                 {"JUSTIFICATIVA", core::Variant(motivo)},
                 {"ID_CTE", core::Variant(cte.id_cte)}},
                "Problemas ao setar a forma de Emissão do CTe! ");
-    // A CT-e not yet sent takes the form's digit in its key.
-    auto q = framework::ConsultaModulo("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE AND SITUACAO = 'D'",
+    // A CT-e not yet sent takes the form's digit in its key: the send claimed
+    // it from typing (P) just before, and its text is written next.
+    auto q = framework::ConsultaModulo("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE AND SITUACAO = 'P'",
                                        "Q_ChaveCTe");
     q->paramByName("ID_CTE").setValue(core::Variant(cte.id_cte));
     q->open();

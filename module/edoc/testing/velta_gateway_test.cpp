@@ -173,7 +173,7 @@ TEST_F(GatewayPrograma, KnowsTheDemosSentCTeAndMDFe) {
     abre(caminho);
     auto gateway = inicia(caminho);
     ASSERT_GT(porta, 0);
-    EXPECT_NE(gateway->saida().find("CT-e and MDF-e of the database known at start"), std::string::npos);
+    EXPECT_NE(gateway->saida().find("documents of the database known at start"), std::string::npos);
     ClienteManagerEDoc cliente;
     cliente.configurar(valor("SELECT MIN(CODIGO_EMPRESA) FROM VELTA_NFE.PARAMETROS"), Variant());
     struct Caso {

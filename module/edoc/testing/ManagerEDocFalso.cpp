@@ -290,10 +290,10 @@ struct ManagerEDocFalso::Impl {
         }
     }
 
-    // The document's XML with its authorisation: the authority's in the strict mode.
+    // The document's XML with its authorisation: the authority's in the strict
+    // mode ("" for a document it does not hold).
     std::string xmlDe(const DocumentoFalso& doc) const {
-        if (autoridade && doc.tipo != "nfse")
-            if (std::string p = autoridade->proc(doc.chave); !p.empty()) return p;
+        if (autoridade && doc.tipo != "nfse") return autoridade->proc(doc.chave);
         return procXml(doc);
     }
 
@@ -318,7 +318,10 @@ struct ManagerEDocFalso::Impl {
         if (c == "idintegracao") return doc.idintegracao;
         const bool autorizado = doc.situacao == "AUTORIZADA" || doc.situacao == "CANCELADA" ||
                                 doc.situacao == "ENCERRADA";
-        if (c == "xmldestinatario" || c == "xmlcteautorizado") return autorizado ? cdata(xmlDe(doc)) : "";
+        if (c == "xmldestinatario" || c == "xmlcteautorizado") {
+            const std::string xml = autorizado ? xmlDe(doc) : "";
+            return xml.empty() ? "" : cdata(xml);
+        }
         if (c == "xml") return autorizado ? xmlDe(doc) : "";
         if ((c == "xmlcancdestinatario" || c == "xmlctecancelamento") && autoridade && doc.situacao == "CANCELADA")
             if (std::string p = autoridade->procCancelamento(doc.chave); !p.empty()) return cdata(p);
@@ -887,11 +890,7 @@ struct ManagerEDocFalso::Impl {
                     } catch (const std::exception& e) {
                         return excecao("EspdManException", std::string("Falha ao gerar o PDF: ") + e.what());
                     }
-                    // A document the authority does not hold (one sent before it started) keeps the plain page.
-                    const DocumentoFalso* doc = acha(k);
-                    const bool emitido = doc && (doc->situacao == "AUTORIZADA" || doc->situacao == "CANCELADA" ||
-                                                 doc->situacao == "ENCERRADA");
-                    if (pdf.empty() && !carta && emitido) pdf = pdfDoDocumento("Documento " + k);
+                    // A document the authority does not hold has no form.
                     if (pdf.empty())
                         return excecao(naoEncontrado(tipo), carta ? "Carta de correção não encontrada"
                                                                   : "Documento não foi autorizado");
@@ -910,7 +909,9 @@ struct ManagerEDocFalso::Impl {
             if (!doc || (doc->situacao != "AUTORIZADA" && doc->situacao != "CANCELADA" && doc->situacao != "ENCERRADA" &&
                          doc->situacao != "DENEGADA"))
                 return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
-            return xmlDe(*doc);
+            const std::string xml = xmlDe(*doc);
+            if (xml.empty()) return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
+            return xml;
         }
         if (op == "exportaxml") {
             std::string conteudo = "<NFSes>";

@@ -365,8 +365,10 @@ int main(int argc, char** argv) {
             DocumentoFalso f = documentoFalso(d);
             bool comXml = false;
             if (!d.tx2.empty()) {
-                const AutoridadeDemo::Guardado g = autoridade->guarda(enviado(d));
+                AutoridadeDemo::Guardado g = autoridade->guarda(enviado(d));
                 for (const auto& a : g.avisos) log.linha(d.descricao + ": " + a);
+                if (g.recusa.empty() && g.chave != d.chave)
+                    g.recusa = "the TX2 text its row stored is of the key " + g.chave + ", not of its own";
                 if (g.recusa.empty()) {
                     comXml = true;
                     // The protocols its XML carries (the authority gives one the row lacks).
@@ -374,7 +376,7 @@ int main(int argc, char** argv) {
                     if (d.situacao == "C") f.nprotcanc = g.protocoloCancelamento;
                     ++(d.tx2DaLinha ? doTexto : composto);
                 } else {
-                    log.linha(d.descricao + ": its XML breaks its schema (" + g.recusa + "); known by its key only");
+                    log.linha(d.descricao + ": " + g.recusa + "; known by its key only");
                 }
             }
             if (!comXml) {

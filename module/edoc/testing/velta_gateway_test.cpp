@@ -298,7 +298,7 @@ protected:
 
     std::string caminho, arquivoNFSe = pasta.file("demo-nfse.db"), cnpj, razao;
     std::string autorizada, protocoloAutorizada, cancelada, denegada, epecProcessamento, epecRecusada;
-    std::string manifesto, conhecimento, cupom;
+    std::string manifesto, conhecimento, cupom, guardada, outraChave;
     int pdfs = 0;
 };
 
@@ -433,6 +433,44 @@ TEST_F(DemoConhecida, TheCTeCouponAndMDFeComeWithTheirXmlAndForms) {
     EXPECT_FALSE(validaEsquema("nfe-4.00/procNFe_v4.00.xsd", xmlCupom)) << xmlCupom;
     EXPECT_NE(xmlCupom.find("<mod>65</mod>"), std::string::npos);
     EXPECT_NE(leitura::semEspacos(textoDoPdf(cliente, TipoDocumento::NFCe, cupom)).find(cupom), std::string::npos);
+    gateway->para();
+}
+
+// A note whose row stored the TX2 text it was sent with: its XML is made from
+// that text; a text of another key leaves the note known by its key only.
+TEST_F(DemoConhecida, AStoredTx2TextMakesTheNotesXml) {
+    prepara();
+    {
+        db::sqlite::Session s = suitedb::openOwner(caminho, suitedb::Settings{});
+        const std::string cnpj2 =
+            s.selectValue("SELECT VELTA.SO_NUMERO(CGC) FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = 2").toString();
+        const auto notas = s.query("SELECT ID_NOTA_FISCAL, NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1 "
+                                   "AND CODIGO_EMPRESA = 2 AND SITUACAO = 'A' AND ESPECIE = 'NFE' ORDER BY ID_NOTA_FISCAL");
+        ASSERT_GE(notas.rows.size(), 2u);
+        const exemplos::Tx2 texto =
+            exemplos::nfe({.cnpj = cnpj2, .numero = std::to_string(notas.rows[0][1].toInt64()), .segundosAntes = 7200});
+        guardada = texto.chave;
+        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1, ARQUIVO_TX2 = :2 WHERE ID_NOTA_FISCAL = :3",
+                  {Variant(texto.chave), Variant(texto.texto()), notas.rows[0][0]});
+        outraChave = s.selectValue("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                                   {notas.rows[1][0]})
+                         .toString();
+        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :1 WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(exemplos::nfe({.cnpj = cnpj2, .numero = "999"}).texto()), notas.rows[1][0]});
+    }
+    abre(caminho);
+    auto gateway = iniciaComNFSe();
+    ClienteManagerEDoc cliente;
+    cliente.configurar(2, Variant());
+    const std::string xml = cliente.xml(TipoDocumento::NFe, guardada);
+    EXPECT_FALSE(validaEsquema("nfe-4.00/procNFe_v4.00.xsd", xml)) << xml;
+    EXPECT_NE(xml.find("<infCpl>PEDIDO 12|3</infCpl>"), std::string::npos) << xml;
+    EXPECT_NE(gateway->saida().find("1 from the TX2 text their rows stored"), std::string::npos) << gateway->saida();
+    EXPECT_NE(gateway->saida().find("not of its own; known by its key only"), std::string::npos) << gateway->saida();
+    TRetornoManager r;
+    cliente.consultarNFePorChave(outraChave, r, 1);
+    EXPECT_EQ(r.situacao, "A");
+    EXPECT_TRUE(cliente.validaExceptionSemRetornarExcecao(cliente.xml(TipoDocumento::NFe, outraChave)));
     gateway->para();
 }
 

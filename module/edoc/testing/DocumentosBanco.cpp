@@ -351,6 +351,47 @@ std::string cfopPadrao(bool saida, bool interna) {
     return saida ? (interna ? "5102" : "6102") : (interna ? "1102" : "2102");
 }
 
+// An item of VELTA_NFE.ITEM_NOTA (or a row under its column names): the
+// `n`-th of its document, `cfop` when it has none of four digits.
+ItemNota itemDe(const Linha& l, int n, bool simples, const std::string& cfop) {
+    ItemNota i;
+    i.cProd = limpa(l.texto("CODIGO_PRODUTO").empty() ? std::to_string(n + 1) : l.texto("CODIGO_PRODUTO"), 60);
+    const std::string ean = digitos(l.texto("EAN"));
+    i.cEAN = ean.size() == 8 || ean.size() == 12 || ean.size() == 13 || ean.size() == 14 ? ean : "SEM GTIN";
+    i.xProd = limpa(l.texto("DESCRICAO").empty() ? "PRODUTO " + i.cProd : l.texto("DESCRICAO"), 120);
+    const std::string ncm = digitos(l.texto("NCM"));
+    i.ncm = ncm.size() == 8 || ncm.size() == 2 ? ncm : "00";
+    const std::string c = inteiro(l, "CFOP");
+    i.cfop = c.size() == 4 ? c : cfop;
+    i.uCom = limpa(l.texto("UNIDADE").empty() ? "UN" : l.texto("UNIDADE"), 6);
+    i.qCom = fixo(l.numero("QUANTIDADE"), 4);
+    i.vUnCom = unitario(l.numero("VALOR_UNITARIO"));
+    i.vProd = centavos(l.numero("VALOR_TOTAL"));
+    i.infAdProd = limpa(l.texto("INFORMACOES_ADICIONAIS"), 500);
+    const std::string origem = l.nulo("ORIGEM_MERCADORIA") ? "0" : inteiro(l, "ORIGEM_MERCADORIA");
+    std::tie(i.orig, i.cst) = origemECst(l.texto("CST_ICMS"), origem, simples);
+    i.simples = simples;
+    i.vBC = centavos(l.numero("BASE_ICMS"));
+    i.pICMS = taxa(l, "ALIQUOTA_ICMS");
+    i.vICMS = centavos(l.numero("VALOR_ICMS"));
+    i.cstIpi = digitos(l.texto("CST_IPI"));
+    if (i.cstIpi.size() != 2) i.cstIpi.clear();
+    i.cEnq = digitos(l.texto("ENQUADRAMENTO_IPI"));
+    if (i.cEnq.size() != 3) i.cEnq.clear();
+    i.vBCIpi = centavos(l.numero("BASE_IPI"));
+    i.pIPI = taxa(l, "ALIQUOTA_IPI");
+    i.vIPI = centavos(l.numero("VALOR_IPI"));
+    i.cstPis = pisOuCofins(l.texto("CST_PIS"));
+    i.vBCPis = centavos(l.numero("BASE_PIS"));
+    i.pPis = taxa(l, "ALIQUOTA_PIS");
+    i.vPis = centavos(l.numero("VALOR_PIS"));
+    i.cstCofins = pisOuCofins(l.texto("CST_COFINS"));
+    i.vBCCofins = centavos(l.numero("BASE_COFINS"));
+    i.pCofins = taxa(l, "ALIQUOTA_COFINS");
+    i.vCofins = centavos(l.numero("VALOR_COFINS"));
+    return i;
+}
+
 struct Cabecalho {
     std::string chave, natOp, mod, serie, numero, tpNF = "1", tpAmb = "2", finNFe = "1", indFinal = "0",
                                                   indPres = "9", tpImp = "1", xJust;
@@ -485,42 +526,8 @@ std::string tx2Nota(db::sqlite::Session& s, const Linha& nf, const std::string& 
     for (const Linha& l : consulta(s, "SELECT * FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1 "
                                       "ORDER BY NUMERO_ITEM, ID_ITEM_NOTA",
                                    {nf["ID_NOTA_FISCAL"]})) {
-        ItemNota i;
-        i.cProd = limpa(l.texto("CODIGO_PRODUTO").empty() ? std::to_string(n + 1) : l.texto("CODIGO_PRODUTO"), 60);
-        const std::string ean = digitos(l.texto("EAN"));
-        i.cEAN = ean.size() == 8 || ean.size() == 12 || ean.size() == 13 || ean.size() == 14 ? ean : "SEM GTIN";
-        i.xProd = limpa(l.texto("DESCRICAO").empty() ? "PRODUTO " + i.cProd : l.texto("DESCRICAO"), 120);
-        const std::string ncm = digitos(l.texto("NCM"));
-        i.ncm = ncm.size() == 8 || ncm.size() == 2 ? ncm : "00";
-        const std::string cfop = inteiro(l, "CFOP");
-        i.cfop = cfop.size() == 4 ? cfop : cfopPadrao(saida, !dest || dest->uf == emit->uf);
-        i.uCom = limpa(l.texto("UNIDADE").empty() ? "UN" : l.texto("UNIDADE"), 6);
-        i.qCom = fixo(l.numero("QUANTIDADE"), 4);
-        i.vUnCom = unitario(l.numero("VALOR_UNITARIO"));
-        i.vProd = centavos(l.numero("VALOR_TOTAL"));
-        i.infAdProd = limpa(l.texto("INFORMACOES_ADICIONAIS"), 500);
-        const std::string origem = l.nulo("ORIGEM_MERCADORIA") ? "0" : inteiro(l, "ORIGEM_MERCADORIA");
-        std::tie(i.orig, i.cst) = origemECst(l.texto("CST_ICMS"), origem, simples);
-        i.simples = simples;
-        i.vBC = centavos(l.numero("BASE_ICMS"));
-        i.pICMS = taxa(l, "ALIQUOTA_ICMS");
-        i.vICMS = centavos(l.numero("VALOR_ICMS"));
-        i.cstIpi = l.nulo("CST_IPI") ? "" : digitos(l.texto("CST_IPI"));
-        if (i.cstIpi.size() != 2) i.cstIpi.clear();
-        i.cEnq = digitos(l.texto("ENQUADRAMENTO_IPI"));
-        if (i.cEnq.size() != 3) i.cEnq.clear();
-        i.vBCIpi = centavos(l.numero("BASE_IPI"));
-        i.pIPI = taxa(l, "ALIQUOTA_IPI");
-        i.vIPI = centavos(l.numero("VALOR_IPI"));
-        i.cstPis = pisOuCofins(l.texto("CST_PIS"));
-        i.vBCPis = centavos(l.numero("BASE_PIS"));
-        i.pPis = taxa(l, "ALIQUOTA_PIS");
-        i.vPis = centavos(l.numero("VALOR_PIS"));
-        i.cstCofins = pisOuCofins(l.texto("CST_COFINS"));
-        i.vBCCofins = centavos(l.numero("BASE_COFINS"));
-        i.pCofins = taxa(l, "ALIQUOTA_COFINS");
-        i.vCofins = centavos(l.numero("VALOR_COFINS"));
-        escreveItem(t, ++n, i, tot);
+        escreveItem(t, n + 1, itemDe(l, n, simples, cfopPadrao(saida, !dest || dest->uf == emit->uf)), tot);
+        ++n;
     }
     if (n == 0) throw std::runtime_error("a nota não tem itens (VELTA_NFE.ITEM_NOTA)");
     const long long frete = centavos(nf.numero("VALOR_FRETE")), seguro = centavos(nf.numero("VALOR_SEGURO")),
@@ -615,41 +622,25 @@ std::string tx2Cupom(db::sqlite::Session& s, const Linha& cp, const std::string&
     }
     TotaisNota tot;
     int n = 0;
-    for (const Linha& l : consulta(s, "SELECT I.*, P.CODIGO_PRODUTO, P.DESCRICAO, P.CODIGO_UNIDADE_MEDIDA, F.CODIGO_NCM "
+    // The coupon's items under the names of the note's items.
+    for (const Linha& l : consulta(s, "SELECT NVL(P.CODIGO_PRODUTO, TO_CHAR(I.SEQUENCIAL_PRODUTO)) CODIGO_PRODUTO, "
+                                      "I.CODIGO_BARRA EAN, P.DESCRICAO, F.CODIGO_NCM NCM, I.CODIGO_NATUREZA_OPERACAO CFOP, "
+                                      "P.CODIGO_UNIDADE_MEDIDA UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO, "
+                                      "NVL(I.VALOR_BRUTO, I.VALOR_TOTAL) VALOR_TOTAL, I.ORIGEM ORIGEM_MERCADORIA, "
+                                      "I.ICMS_CST CST_ICMS, I.ICMS_BASE_CALCULO BASE_ICMS, I.ICMS_ALIQUOTA ALIQUOTA_ICMS, "
+                                      "I.ICMS_VALOR VALOR_ICMS, I.IPI_CST CST_IPI, I.IPI_BASE_CALCULO BASE_IPI, "
+                                      "I.IPI_ALIQUOTA ALIQUOTA_IPI, I.IPI_VALOR VALOR_IPI, I.PIS_CST CST_PIS, "
+                                      "I.PIS_BASE_CALCULO BASE_PIS, I.PIS_ALIQUOTA ALIQUOTA_PIS, I.PIS_VALOR VALOR_PIS, "
+                                      "I.COFINS_CST CST_COFINS, I.COFINS_BASE_CALCULO BASE_COFINS, "
+                                      "I.COFINS_ALIQUOTA ALIQUOTA_COFINS, I.COFINS_VALOR VALOR_COFINS "
                                       "FROM VELTA_PDV.CUPOM_ITEM I "
                                       "LEFT JOIN VELTA_PDV.PRODUTO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                                       "LEFT JOIN VELTA_PDV.CLASSIFICACAO_FISCAL F "
                                       "ON F.ID_CLASSIFICACAO_FISCAL = P.ID_CLASSIFICACAO_FISCAL "
                                       "WHERE I.ID_CUPOM = :1 ORDER BY I.SEQUENCIAL_INS, I.ID_CUPOM_ITEM",
                                    {cp["ID_CUPOM"]})) {
-        ItemNota i;
-        i.cProd = limpa(l.texto("CODIGO_PRODUTO").empty() ? inteiro(l, "SEQUENCIAL_PRODUTO") : l.texto("CODIGO_PRODUTO"), 60);
-        const std::string ean = digitos(l.texto("CODIGO_BARRA"));
-        i.cEAN = ean.size() == 8 || ean.size() == 12 || ean.size() == 13 || ean.size() == 14 ? ean : "SEM GTIN";
-        i.xProd = limpa(l.texto("DESCRICAO").empty() ? "PRODUTO " + i.cProd : l.texto("DESCRICAO"), 120);
-        const std::string ncm = digitos(l.texto("CODIGO_NCM"));
-        i.ncm = ncm.size() == 8 ? ncm : "00";
-        const std::string cfop = inteiro(l, "CODIGO_NATUREZA_OPERACAO");
-        i.cfop = cfop.size() == 4 ? cfop : "5102";
-        i.uCom = limpa(l.texto("CODIGO_UNIDADE_MEDIDA").empty() ? "UN" : l.texto("CODIGO_UNIDADE_MEDIDA"), 6);
-        i.qCom = fixo(l.numero("QUANTIDADE"), 4);
-        i.vUnCom = unitario(l.numero("VALOR_UNITARIO"));
-        i.vProd = centavos(l.nulo("VALOR_BRUTO") ? l.numero("VALOR_TOTAL") : l.numero("VALOR_BRUTO"));
-        const std::string origem = l.nulo("ORIGEM") ? "0" : inteiro(l, "ORIGEM");
-        std::tie(i.orig, i.cst) = origemECst(l.texto("ICMS_CST"), origem, emit->crt == "1");
-        i.simples = emit->crt == "1";
-        i.vBC = centavos(l.numero("ICMS_BASE_CALCULO"));
-        i.pICMS = taxa(l, "ICMS_ALIQUOTA");
-        i.vICMS = centavos(l.numero("ICMS_VALOR"));
-        i.cstPis = pisOuCofins(l.texto("PIS_CST"));
-        i.vBCPis = centavos(l.numero("PIS_BASE_CALCULO"));
-        i.pPis = taxa(l, "PIS_ALIQUOTA");
-        i.vPis = centavos(l.numero("PIS_VALOR"));
-        i.cstCofins = pisOuCofins(l.texto("COFINS_CST"));
-        i.vBCCofins = centavos(l.numero("COFINS_BASE_CALCULO"));
-        i.pCofins = taxa(l, "COFINS_ALIQUOTA");
-        i.vCofins = centavos(l.numero("COFINS_VALOR"));
-        escreveItem(t, ++n, i, tot);
+        escreveItem(t, n + 1, itemDe(l, n, emit->crt == "1", "5102"), tot);
+        ++n;
     }
     if (n == 0) throw std::runtime_error("o cupom não tem itens (VELTA_PDV.CUPOM_ITEM)");
     escreveTotais(t, tot, 0, 0, 0, 0);
@@ -1089,50 +1080,34 @@ void cupons(db::sqlite::Session& s, std::vector<DocumentoBanco>& lista, std::vec
     }
 }
 
-void conhecimentos(db::sqlite::Session& s, std::vector<DocumentoBanco>& lista, std::vector<std::string>& avisos) {
-    for (const Linha& ct : consulta(s, "SELECT * FROM VELTA_FIS.CTE WHERE SITUACAO IN ('A', 'C', 'G', 'P') "
-                                       "AND CHAVE_ACESSO IS NOT NULL ORDER BY ID_CTE")) {
+// The CT-e ("cte", table VELTA_FIS.CTE) or MDF-e ("mdfe", VELTA_FIS.MDFE)
+// the gateway holds: sent, and not only typed.
+void transportes(db::sqlite::Session& s, const std::string& tipo, std::vector<DocumentoBanco>& lista,
+                 std::vector<std::string>& avisos) {
+    const bool cte = tipo == "cte";
+    const std::string id = cte ? "ID_CTE" : "ID_MDFE", sigla = cte ? "CT-e " : "MDF-e ";
+    for (const Linha& l : consulta(s, "SELECT * FROM " + std::string(cte ? "VELTA_FIS.CTE" : "VELTA_FIS.MDFE") +
+                                          " WHERE SITUACAO IN " + (cte ? "('A', 'C', 'G', 'P')" : "('A', 'C', 'E', 'P')") +
+                                          " AND CHAVE_ACESSO IS NOT NULL ORDER BY " + id)) {
         DocumentoBanco d;
-        d.chave = digitos(ct.texto("CHAVE_ACESSO"));
+        d.chave = digitos(l.texto("CHAVE_ACESSO"));
         if (!chaveValida(d.chave)) continue;
-        d.tipo = "cte";
-        d.situacao = ct.texto("SITUACAO");
-        d.cnpj = digitos(ct.texto("EMITENTE_CNPJ"));
-        d.numero = inteiro(ct, "NUMERO_DOCUMENTO");
-        d.serie = ct.texto("SERIE");
-        d.formaEmissao = static_cast<int>(ct.numero("FORMA_EMISSAO", 1));
-        d.protocolo = ct.texto("NUMERO_PROTOCOLO");
-        d.emissao = ct.data("DATA_EMISSAO");
-        d.autorizacao = ct.data("DATA_AUTORIZACAO") > 0 ? ct.data("DATA_AUTORIZACAO") : d.emissao;
-        d.protocoloCancelamento = ct.texto("NUMERO_PROTOCOLO_CANCELAMENTO");
-        d.cancelamento = ct.data("DATA_CANCELAMENTO");
-        d.justificativaCancelamento = ct.texto("JUSTIFICATIVA_CANCELAMENTO");
-        d.descricao = "CT-e " + d.numero + "/" + d.serie + " (CT-e " + inteiro(ct, "ID_CTE") + ", chave " + d.chave + ")";
-        compoe(d, ct, "ARQUIVO_TX2", avisos, [&] { return tx2CTe(s, ct); });
-        lista.push_back(std::move(d));
-    }
-}
-
-void manifestos(db::sqlite::Session& s, std::vector<DocumentoBanco>& lista, std::vector<std::string>& avisos) {
-    for (const Linha& md : consulta(s, "SELECT * FROM VELTA_FIS.MDFE WHERE SITUACAO IN ('A', 'C', 'E', 'P') "
-                                       "AND CHAVE_ACESSO IS NOT NULL ORDER BY ID_MDFE")) {
-        DocumentoBanco d;
-        d.chave = digitos(md.texto("CHAVE_ACESSO"));
-        if (!chaveValida(d.chave)) continue;
-        d.tipo = "mdfe";
-        d.situacao = md.texto("SITUACAO");
-        d.cnpj = digitos(md.texto("EMITENTE_CNPJ"));
-        d.numero = inteiro(md, "NUMERO_DOCUMENTO");
-        d.serie = md.texto("SERIE");
-        d.formaEmissao = static_cast<int>(md.numero("FORMA_EMISSAO", 1));
-        d.protocolo = md.texto("NUMERO_PROTOCOLO");
-        d.emissao = md.data("DATA_EMISSAO");
-        d.autorizacao = md.data("DATA_AUTORIZACAO") > 0 ? md.data("DATA_AUTORIZACAO") : d.emissao;
-        d.cancelamento = md.data("DATA_CANCELAMENTO");
-        d.protocoloEncerramento = md.texto("NUMERO_PROTOCOLO_ENCERRAMENTO");
-        d.encerramento = md.data("DATA_ENCERRAMENTO");
-        d.descricao = "MDF-e " + d.numero + "/" + d.serie + " (MDF-e " + inteiro(md, "ID_MDFE") + ", chave " + d.chave + ")";
-        compoe(d, md, "ARQUIVO_TX2", avisos, [&] { return tx2MDFe(s, md); });
+        d.tipo = tipo;
+        d.situacao = l.texto("SITUACAO");
+        d.cnpj = digitos(l.texto("EMITENTE_CNPJ"));
+        d.numero = inteiro(l, "NUMERO_DOCUMENTO");
+        d.serie = l.texto("SERIE");
+        d.formaEmissao = static_cast<int>(l.numero("FORMA_EMISSAO", 1));
+        d.protocolo = l.texto("NUMERO_PROTOCOLO");
+        d.emissao = l.data("DATA_EMISSAO");
+        d.autorizacao = l.data("DATA_AUTORIZACAO") > 0 ? l.data("DATA_AUTORIZACAO") : d.emissao;
+        d.protocoloCancelamento = l.texto("NUMERO_PROTOCOLO_CANCELAMENTO");
+        d.cancelamento = l.data("DATA_CANCELAMENTO");
+        d.justificativaCancelamento = l.texto("JUSTIFICATIVA_CANCELAMENTO");
+        d.protocoloEncerramento = l.texto("NUMERO_PROTOCOLO_ENCERRAMENTO");
+        d.encerramento = l.data("DATA_ENCERRAMENTO");
+        d.descricao = sigla + d.numero + "/" + d.serie + " (" + sigla + inteiro(l, id) + ", chave " + d.chave + ")";
+        compoe(d, l, "ARQUIVO_TX2", avisos, [&] { return cte ? tx2CTe(s, l) : tx2MDFe(s, l); });
         lista.push_back(std::move(d));
     }
 }
@@ -1143,8 +1118,8 @@ std::vector<DocumentoBanco> documentosDoBanco(db::sqlite::Session& s, std::vecto
     std::vector<DocumentoBanco> lista;
     notas(s, lista, avisos);
     cupons(s, lista, avisos);
-    conhecimentos(s, lista, avisos);
-    manifestos(s, lista, avisos);
+    transportes(s, "cte", lista, avisos);
+    transportes(s, "mdfe", lista, avisos);
     return lista;
 }
 

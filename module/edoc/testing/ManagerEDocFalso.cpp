@@ -517,6 +517,21 @@ struct ManagerEDocFalso::Impl {
         return tipo == "nfe" || tipo == "nfce" || tipo == "cte" || tipo == "mdfe";
     }
 
+    // The document as the authority answered it.
+    static void respostaDaAutoridade(DocumentoFalso& doc, const Autoridade::Resposta& a) {
+        doc.cstat = a.cstat;
+        doc.motivo = a.motivo;
+        switch (a.estado) {
+            case Autoridade::Resposta::Estado::Autorizado:
+                doc.situacao = "AUTORIZADA";
+                doc.protocolo = a.protocolo;
+                doc.dtAutorizacao = a.dataHora;
+                break;
+            case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
+            case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
+        }
+    }
+
     // The batch as the authority answers it: each document authorised (then
     // as scripted for its key, when it is), refused or registered in EPEC.
     std::string enviaRigoroso(const std::string& tipo, const RequisicaoRecebida& q) {
@@ -538,21 +553,11 @@ struct ManagerEDocFalso::Impl {
             doc.numero = a.numero;
             doc.serie = a.serie;
             doc.lote = lote;
-            doc.cstat = a.cstat;
-            doc.motivo = a.motivo;
             doc.tx2 = a.texto;
-            switch (a.estado) {
-                case Autoridade::Resposta::Estado::Autorizado:
-                    doc.situacao = "AUTORIZADA";
-                    doc.protocolo = a.protocolo;
-                    doc.dtAutorizacao = a.dataHora;
-                    if (auto it = roteiros.find(doc.chave); it != roteiros.end()) {
-                        aplica(doc, it->second.resultado, it->second);
-                        if (doc.situacao == "AUTORIZADA") doc.protocolo = a.protocolo;
-                    }
-                    break;
-                case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
-                case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
+            respostaDaAutoridade(doc, a);
+            if (auto it = roteiros.find(doc.chave); it != roteiros.end() && doc.situacao == "AUTORIZADA") {
+                aplica(doc, it->second.resultado, it->second);
+                if (doc.situacao == "AUTORIZADA") doc.protocolo = a.protocolo;
             }
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
@@ -689,17 +694,7 @@ struct ManagerEDocFalso::Impl {
         }
         for (const Autoridade::Resposta& a : respostas) {
             if (a.chave != doc.chave) continue;
-            doc.cstat = a.cstat;
-            doc.motivo = a.motivo;
-            switch (a.estado) {
-                case Autoridade::Resposta::Estado::Autorizado:
-                    doc.situacao = "AUTORIZADA";
-                    doc.protocolo = a.protocolo;
-                    doc.dtAutorizacao = a.dataHora;
-                    break;
-                case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
-                case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
-            }
+            respostaDaAutoridade(doc, a);
             return {};
         }
         return excecao("EspdManTx2Exception", "Arquivo TX2 do documento não tem a sua chave");

@@ -38,7 +38,10 @@
 //   its events (cancellation, correction letter, voiding, closing, driver)
 //   are the authority's too; the cookie's CNPJ must be 14 digits with valid
 //   check digits. Scripted outcomes still apply to the documents the
-//   authority accepts.
+//   authority accepts. A document held RECEBIDA or REJEITADA with its TX2
+//   text and no script (an NF-e registered in EPEC) is sent to the authority
+//   again by its resolve, its mode ignored; a document the authority does not
+//   hold has no XML and no form.
 #include <cstddef>
 #include <functional>
 #include <map>

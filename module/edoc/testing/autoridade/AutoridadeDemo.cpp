@@ -97,15 +97,40 @@ struct AutoridadeDemo::Impl {
 
     // ---- documents ---------------------------------------------------------------------------
 
+    static const NoXml& ideDe(const DocumentoXml& d) {
+        static const NoXml semIde;
+        const NoXml* achado = d.info->achaFilho("ide");
+        return achado ? *achado : semIde;
+    }
+    static std::string numeroDe(const DocumentoXml& d) {
+        const NoXml& ide = ideDe(d);
+        return d.modelo == Modelo::CTe ? ide.valor("nCT") : d.modelo == Modelo::MDFe ? ide.valor("nMDF") : ide.valor("nNF");
+    }
+
+    // Signs the document into `assinado`; the schema's refusal (the document's,
+    // then its modal's) when it breaks one.
+    static std::optional<Recusa> assinaEValida(const DocumentoXml& d, Assinado& assinado) {
+        const std::string prefixo = d.modelo == Modelo::CTe ? "CTe" : d.modelo == Modelo::MDFe ? "MDFe" : "NFe";
+        assinado = assina(d.raiz->escreve(d.xmlns), prefixo + d.chave);
+        if (const auto e = validaEsquema(d.esquema, assinado.xml))
+            return recusaEsquema(d.modelo, e->elemento, e->mensagem, false);
+        if (d.esquemaModal.empty()) return std::nullopt;
+        if (d.modal) {
+            if (const auto e = validaEsquema(d.esquemaModal, d.modal->escreve(d.xmlns)))
+                return recusaEsquema(d.modelo, e->elemento, e->mensagem, true);
+        } else if (d.modelo == Modelo::MDFe || d.info->achaFilho("infCTeNorm")) {
+            return recusaEsquema(d.modelo, "rodo", "o grupo do modal rodoviário não foi informado", true);
+        }
+        return std::nullopt;
+    }
+
     Resposta recebeDocumento(const DocumentoTx2& doc, const Contexto& c, bool ignorarModo) {
         Resposta r;
         r.texto = doc.texto;
         DocumentoXml d = converte(doc);
-        static const NoXml semIde;
-        const NoXml* achado = d.info->achaFilho("ide");
-        const NoXml& ide = achado ? *achado : semIde;
+        const NoXml& ide = ideDe(d);
         r.chave = d.chave;
-        r.numero = d.modelo == Modelo::CTe ? ide.valor("nCT") : d.modelo == Modelo::MDFe ? ide.valor("nMDF") : ide.valor("nNF");
+        r.numero = numeroDe(d);
         r.serie = ide.valor("serie");
         const Instante agora = Instante::agora();
         r.dataHora = agora.br();
@@ -115,19 +140,8 @@ struct AutoridadeDemo::Impl {
             r.motivo = x.motivo;
             return r;
         };
-        const std::string prefixo = d.modelo == Modelo::CTe ? "CTe" : d.modelo == Modelo::MDFe ? "MDFe" : "NFe";
-        const Assinado assinado = assina(d.raiz->escreve(d.xmlns), prefixo + d.chave);
-        if (const auto e = validaEsquema(d.esquema, assinado.xml))
-            return recusa(recusaEsquema(d.modelo, e->elemento, e->mensagem, false));
-        if (!d.esquemaModal.empty()) {
-            const bool precisaModal = d.modelo == Modelo::MDFe || d.info->achaFilho("infCTeNorm");
-            if (d.modal) {
-                if (const auto e = validaEsquema(d.esquemaModal, d.modal->escreve(d.xmlns)))
-                    return recusa(recusaEsquema(d.modelo, e->elemento, e->mensagem, true));
-            } else if (precisaModal) {
-                return recusa(recusaEsquema(d.modelo, "rodo", "o grupo do modal rodoviário não foi informado", true));
-            }
-        }
+        Assinado assinado;
+        if (const auto e = assinaEValida(d, assinado)) return recusa(*e);
         if (const auto e = confereRegras(d, ContextoRecepcao{c.cnpjCertificado, agora})) return recusa(*e);
         const NoXml* emit = d.info->achaFilho("emit");
         const std::string cnpj = emit ? emit->valor("CNPJ") : "";
@@ -367,23 +381,15 @@ struct AutoridadeDemo::Impl {
             return g;
         }
         DocumentoXml d = converte(lote.documentos.front());
-        static const NoXml semIde;
-        const NoXml* achado = d.info->achaFilho("ide");
-        const NoXml& ide = achado ? *achado : semIde;
+        const NoXml& ide = ideDe(d);
         g.chave = d.chave;
-        g.numero = d.modelo == Modelo::CTe ? ide.valor("nCT") : d.modelo == Modelo::MDFe ? ide.valor("nMDF") : ide.valor("nNF");
+        g.numero = numeroDe(d);
         g.serie = ide.valor("serie");
-        const std::string prefixo = d.modelo == Modelo::CTe ? "CTe" : d.modelo == Modelo::MDFe ? "MDFe" : "NFe";
-        const Assinado assinado = assina(d.raiz->escreve(d.xmlns), prefixo + d.chave);
-        if (const auto x = validaEsquema(d.esquema, assinado.xml)) {
-            g.recusa = recusaEsquema(d.modelo, x->elemento, x->mensagem, false).motivo;
+        Assinado assinado;
+        if (const auto x = assinaEValida(d, assinado)) {
+            g.recusa = x->motivo;
             return g;
         }
-        if (d.modal)
-            if (const auto x = validaEsquema(d.esquemaModal, d.modal->escreve(d.xmlns))) {
-                g.recusa = recusaEsquema(d.modelo, x->elemento, x->mensagem, true).motivo;
-                return g;
-            }
         const NoXml* emit = d.info->achaFilho("emit");
         Registro& reg = docs[d.chave];
         reg = Registro{};

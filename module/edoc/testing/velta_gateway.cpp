@@ -2,7 +2,9 @@
 // demonstrations. It serves the companies of a suite database with the
 // credentials of their gateway rows, on 127.0.0.1 only, until it is stopped
 // (SIGINT, SIGTERM or SIGHUP). It is always strict: the demonstration
-// authority answers its documents and events as the tax authority would.
+// authority answers its documents and events as the tax authority would. It
+// starts knowing the documents the database holds as sent (DocumentosBanco.h),
+// and keeps its NFS-e in the NFS-e gateway's own table when given one.
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -70,7 +72,7 @@ const char* const kAjuda =
     "and dates of their rows: each one's XML is built from the TX2 text its row stored,\n"
     "else from its row's data, so their XML, printed forms, events and resolve work.\n"
     "What is sent afterwards is kept in memory only (NFS-e: see --nfse-db).\n"
-    "Exit status: 0 when stopped, 1 when the database cannot be read or the port is\n"
+    "Exit status: 0 when stopped, 1 when the database or the NFS-e file cannot be read or the port is\n"
     "taken, 2 for a wrong command line or a folder without the schemas.\n";
 
 struct Empresa {

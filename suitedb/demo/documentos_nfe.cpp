@@ -174,6 +174,23 @@ void itens(Session& s) {
     s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET CST_ICMS = '090' WHERE CST_ICMS IS NULL");
 }
 
+// ---- Cancelled notes: the cancellation's protocol, date and justification ----------
+// A cancelled note was cancelled at the tax authority: its protocol (fifteen
+// digits: 1, the state of its key, the year, its id), a day after its
+// authorisation but not after the demo's day, and a justification.
+void cancelamentos(Session& s, double dia) {
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET "
+              "  NUMERO_PROTOCOLO_CANCELAMENTO = '1' || NVL(SUBSTR(CHAVE_ACESSO, 1, 2), '35') || "
+              "    TO_CHAR(NVL(DATA_AUTORIZACAO, NVL(DATA_EMISSAO, :1)), 'YY') || LPAD(TO_CHAR(ID_NOTA_FISCAL), 10, '0'), "
+              "  DATA_CANCELAMENTO = NVL(DATA_CANCELAMENTO, "
+              "    LEAST(NVL(DATA_AUTORIZACAO, NVL(DATA_EMISSAO, :1)) + 1, :1)), "
+              "  JUSTIFICATIVA_CANCELAMENTO = NVL(JUSTIFICATIVA_CANCELAMENTO, "
+              "    'Erro na digitação dos dados da nota fiscal') "
+              "WHERE SITUACAO = 'C' AND NUMERO_PROTOCOLO_CANCELAMENTO IS NULL",
+              {Variant::dateTime(dia)});
+}
+// ---- end of the cancelled notes ---------------------------------------------------
+
 // ---- E-document printing: the gateway's printers the users may choose ----------
 void impressorasEDoc(Session& s) {
     s.execute("UPDATE VELTA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = "
@@ -349,6 +366,7 @@ void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     itens(s);
     impressorasEDoc(s);
     layoutsNotaFiscal(s);
+    cancelamentos(s, o.dataBase > 0 ? o.dataBase : core::Clock::today());
 }
 
 } // namespace suitedb::demo

@@ -414,6 +414,14 @@ TEST(DemoGenerator, NotesCarryWhatTheirElectronicDocumentNeeds) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL IS NOT NULL AND "
                     "(DESCRICAO IS NULL OR CST_ICMS IS NULL OR LENGTH(CST_ICMS) <> 3 OR CODIGO_PRODUTO IS NULL "
                     "OR NCM IS NULL)"), 0);
+    // A cancelled note carries its cancellation: a protocol of fifteen digits,
+    // a date from its authorisation to the demo's day, a justification.
+    ASSERT_GT(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C' AND (DATA_CANCELAMENTO IS NULL "
+                    "OR JUSTIFICATIVA_CANCELAMENTO IS NULL OR LENGTH(NUMERO_PROTOCOLO_CANCELAMENTO) <> 15 "
+                    "OR DATA_CANCELAMENTO < NVL(DATA_AUTORIZACAO, DATA_EMISSAO) "
+                    "OR DATA_CANCELAMENTO > TO_DATE('2026-03-10', 'YYYY-MM-DD'))"),
+              0);
     // The situation comes from the invoice's item.
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I JOIN VELTA_MAT.ITEM_ENTRADA E "
                     "ON E.ID_ITEM_NOTA = I.ID_ITEM_NOTA WHERE SUBSTR(I.CST_ICMS, 2, 2) <> E.CODIGO_SITUACAO_TRIBUTARIA"),

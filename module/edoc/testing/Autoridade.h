@@ -29,6 +29,7 @@ public:
         std::string protocolo;
         std::string dataHora;    // of the answer, "dd/mm/yyyy hh:mm:ss" in local time
         std::string textoEnvio;  // what the gateway's reply line adds ("EPEC 124 RECEBIDO")
+        std::string texto;       // the document's own TX2 lines, as received
     };
 
     // An event (cancellation, correction, voiding, closing, driver) as the authority answered it.

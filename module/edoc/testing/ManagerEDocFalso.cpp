@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cctype>
 #include <functional>
@@ -208,6 +209,8 @@ struct ManagerEDocFalso::Impl {
     bool ecoaCookie = false;
     bool exigeCamposNFe = true;
     std::shared_ptr<Autoridade> autoridade;
+    std::shared_ptr<ArmazemNFSe> armazemNFSe;
+    bool nfseSemChave = false;
     std::size_t limiteCorpo = std::size_t(32) << 20;
     std::map<std::string, Roteiro> roteiros;
     struct FalhaRota {
@@ -287,10 +290,10 @@ struct ManagerEDocFalso::Impl {
         }
     }
 
-    // The document's XML with its authorisation: the authority's in the strict mode.
+    // The document's XML with its authorisation: the authority's in the strict
+    // mode ("" for a document it does not hold).
     std::string xmlDe(const DocumentoFalso& doc) const {
-        if (autoridade && doc.tipo != "nfse")
-            if (std::string p = autoridade->proc(doc.chave); !p.empty()) return p;
+        if (autoridade && doc.tipo != "nfse") return autoridade->proc(doc.chave);
         return procXml(doc);
     }
 
@@ -315,7 +318,10 @@ struct ManagerEDocFalso::Impl {
         if (c == "idintegracao") return doc.idintegracao;
         const bool autorizado = doc.situacao == "AUTORIZADA" || doc.situacao == "CANCELADA" ||
                                 doc.situacao == "ENCERRADA";
-        if (c == "xmldestinatario" || c == "xmlcteautorizado") return autorizado ? cdata(xmlDe(doc)) : "";
+        if (c == "xmldestinatario" || c == "xmlcteautorizado") {
+            const std::string xml = autorizado ? xmlDe(doc) : "";
+            return xml.empty() ? "" : cdata(xml);
+        }
         if (c == "xml") return autorizado ? xmlDe(doc) : "";
         if ((c == "xmlcancdestinatario" || c == "xmlctecancelamento") && autoridade && doc.situacao == "CANCELADA")
             if (std::string p = autoridade->procCancelamento(doc.chave); !p.empty()) return cdata(p);
@@ -343,6 +349,7 @@ struct ManagerEDocFalso::Impl {
             if (nome == "idintegracao" && doc.idintegracao != valor) return false;
             if (nome == "nrps" && doc.numero != valor) return false;
             if (nome == "serie" && doc.serie != valor) return false;
+            if (nome == "cnpj" && !doc.cnpj.empty() && doc.cnpj != valor) return false;
             if (nome == "situacao" && maiusculas(doc.situacao) != maiusculas(valor)) return false;
         }
         return true;
@@ -510,6 +517,21 @@ struct ManagerEDocFalso::Impl {
         return tipo == "nfe" || tipo == "nfce" || tipo == "cte" || tipo == "mdfe";
     }
 
+    // The document as the authority answered it.
+    static void respostaDaAutoridade(DocumentoFalso& doc, const Autoridade::Resposta& a) {
+        doc.cstat = a.cstat;
+        doc.motivo = a.motivo;
+        switch (a.estado) {
+            case Autoridade::Resposta::Estado::Autorizado:
+                doc.situacao = "AUTORIZADA";
+                doc.protocolo = a.protocolo;
+                doc.dtAutorizacao = a.dataHora;
+                break;
+            case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
+            case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
+        }
+    }
+
     // The batch as the authority answers it: each document authorised (then
     // as scripted for its key, when it is), refused or registered in EPEC.
     std::string enviaRigoroso(const std::string& tipo, const RequisicaoRecebida& q) {
@@ -531,20 +553,11 @@ struct ManagerEDocFalso::Impl {
             doc.numero = a.numero;
             doc.serie = a.serie;
             doc.lote = lote;
-            doc.cstat = a.cstat;
-            doc.motivo = a.motivo;
-            switch (a.estado) {
-                case Autoridade::Resposta::Estado::Autorizado:
-                    doc.situacao = "AUTORIZADA";
-                    doc.protocolo = a.protocolo;
-                    doc.dtAutorizacao = a.dataHora;
-                    if (auto it = roteiros.find(doc.chave); it != roteiros.end()) {
-                        aplica(doc, it->second.resultado, it->second);
-                        if (doc.situacao == "AUTORIZADA") doc.protocolo = a.protocolo;
-                    }
-                    break;
-                case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
-                case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
+            doc.tx2 = a.texto;
+            respostaDaAutoridade(doc, a);
+            if (auto it = roteiros.find(doc.chave); it != roteiros.end() && doc.situacao == "AUTORIZADA") {
+                aplica(doc, it->second.resultado, it->second);
+                if (doc.situacao == "AUTORIZADA") doc.protocolo = a.protocolo;
             }
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
@@ -596,6 +609,7 @@ struct ManagerEDocFalso::Impl {
                 }
                 doc.handle = std::to_string(++handles);
                 if (doc.chave.empty()) doc.chave = doc.idintegracao;
+                doc.cnpj = cnpjDoCookie(q.cookie);
             } else if (doc.chave.empty()) {
                 return excecao("EspdManTx2Exception", "Chave de acesso não informada no arquivo");
             }
@@ -607,6 +621,13 @@ struct ManagerEDocFalso::Impl {
                              .motivo = "Rejeição: Falha no Schema XML da NFe (" + faltas[i] + ")"};
             }
             aplica(doc, ro.resultado, ro);
+            if (tipo == "nfse" && nfseSemChave && doc.situacao == "AUTORIZADA") {
+                doc.situacao = "REJEITADA";
+                doc.cstat.clear();
+                doc.protocolo.clear();
+                doc.dtAutorizacao.clear();
+                doc.motivo = "A prefeitura não retornou a chave da NFS-e: informe a chave consultada na prefeitura";
+            }
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
             // The NFS-e reply names each RPS by the gateway's handle first.
@@ -662,6 +683,23 @@ struct ManagerEDocFalso::Impl {
         return prot + d + chave + d + "06000" + d + "Emitido com sucesso";
     }
 
+    // The document's TX2 sent to the authority again, its mode ignored; "" when
+    // answered, else the gateway's exception.
+    std::string resolveRigoroso(DocumentoFalso& doc, const RequisicaoRecebida& q) {
+        std::vector<Autoridade::Resposta> respostas;
+        try {
+            respostas = autoridade->recebe(doc.tx2, Autoridade::Contexto{doc.tipo, cnpjDoCookie(q.cookie), modo(doc.tipo), true});
+        } catch (const std::exception& e) {
+            return excecao("EspdManTx2Exception", e.what());
+        }
+        for (const Autoridade::Resposta& a : respostas) {
+            if (a.chave != doc.chave) continue;
+            respostaDaAutoridade(doc, a);
+            return {};
+        }
+        return excecao("EspdManTx2Exception", "Arquivo TX2 do documento não tem a sua chave");
+    }
+
     std::string chaveDe(const RequisicaoRecebida& q) const {
         std::string k = q.campo("chaveNota");
         if (k.empty()) k = q.campo("chave");
@@ -674,6 +712,31 @@ struct ManagerEDocFalso::Impl {
             }
         }
         return k;
+    }
+
+    // The answer, the NFS-e read from their store before and written to it after.
+    std::string respostaGuardada(const std::string& tipo, const std::string& op, const RequisicaoRecebida& q) {
+        if (tipo != "nfse" || !armazemNFSe) return resposta(tipo, op, q);
+        try {
+            std::erase_if(docs, [](const DocumentoFalso& d) { return d.tipo == "nfse"; });
+            for (DocumentoFalso& d : armazemNFSe->le()) {
+                d.tipo = "nfse";
+                if (const int h = std::atoi(d.handle.c_str()); h > handles) handles = h;
+                docs.push_back(std::move(d));
+            }
+        } catch (const std::exception& e) {
+            return excecao("EspdManException", std::string("Falha ao ler as NFS-e do Manager eDoc: ") + e.what());
+        }
+        std::string texto = resposta(tipo, op, q);
+        try {
+            std::vector<DocumentoFalso> nfse;
+            for (const auto& d : docs)
+                if (d.tipo == "nfse") nfse.push_back(d);
+            armazemNFSe->grava(nfse);
+        } catch (const std::exception& e) {
+            return excecao("EspdManException", std::string("Falha ao gravar as NFS-e do Manager eDoc: ") + e.what());
+        }
+        return texto;
     }
 
     std::string resposta(const std::string& tipo, const std::string& op, const RequisicaoRecebida& q) {
@@ -700,10 +763,21 @@ struct ManagerEDocFalso::Impl {
                                       ? achaPor([&](const DocumentoFalso& o) { return o.handle == q.campo("Handle"); })
                                       : acha(chave);
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
-            if (doc->situacao == "RECEBIDA") {
+            const bool roteirizado = roteiros.count(doc->chave) > 0;
+            if (autoridade && daAutoridade(doc->tipo) && !roteirizado && !doc->tx2.empty() &&
+                (doc->situacao == "RECEBIDA" || doc->situacao == "REJEITADA")) {
+                // Transmitted again to the authority, whatever the mode: its answer is the document's.
+                if (std::string falha = resolveRigoroso(*doc, q); !falha.empty()) return falha;
+            } else if (doc->situacao == "RECEBIDA") {
                 Roteiro ro;
                 if (auto it = roteiros.find(doc->chave); it != roteiros.end()) ro = it->second;
                 aplica(*doc, ro.depoisDoResolve, ro);
+            } else if (doc->tipo == "nfse" && doc->situacao == "ENVIADA") {
+                // An RPS whose key was set by hand in the gateway's table: authorised with that key.
+                doc->situacao = "AUTORIZADA";
+                doc->cstat = "100";
+                doc->motivo = "NFS-e autorizada pela prefeitura";
+                if (doc->dtAutorizacao.empty()) doc->dtAutorizacao = agora();
             }
             return "Documento resolvido: " + doc->situacao;
         }
@@ -811,11 +885,7 @@ struct ManagerEDocFalso::Impl {
                     } catch (const std::exception& e) {
                         return excecao("EspdManException", std::string("Falha ao gerar o PDF: ") + e.what());
                     }
-                    // A document the authority does not hold (one sent before it started) keeps the plain page.
-                    const DocumentoFalso* doc = acha(k);
-                    const bool emitido = doc && (doc->situacao == "AUTORIZADA" || doc->situacao == "CANCELADA" ||
-                                                 doc->situacao == "ENCERRADA");
-                    if (pdf.empty() && !carta && emitido) pdf = pdfDoDocumento("Documento " + k);
+                    // A document the authority does not hold has no form.
                     if (pdf.empty())
                         return excecao(naoEncontrado(tipo), carta ? "Carta de correção não encontrada"
                                                                   : "Documento não foi autorizado");
@@ -830,9 +900,13 @@ struct ManagerEDocFalso::Impl {
         if (op == "printmanager") return "Documento enviado ao PrintManager";
         if (op == "xml") {
             DocumentoFalso* doc = acha(q.campo("ChaveNota"));
-            if (!doc || doc->situacao != "AUTORIZADA")
+            // The document as it was authorised, also once cancelled or closed.
+            if (!doc || (doc->situacao != "AUTORIZADA" && doc->situacao != "CANCELADA" && doc->situacao != "ENCERRADA" &&
+                         doc->situacao != "DENEGADA"))
                 return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
-            return xmlDe(*doc);
+            const std::string xml = xmlDe(*doc);
+            if (xml.empty()) return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
+            return xml;
         }
         if (op == "exportaxml") {
             std::string conteudo = "<NFSes>";
@@ -944,8 +1018,8 @@ struct ManagerEDocFalso::Impl {
                     break;
                 }
             }
-            if (!temFalha) texto = resposta(tipo, op, q);
-            else if (falha.resposta == Resposta::ComoDada) (void)resposta(tipo, op, q);
+            if (!temFalha) texto = respostaGuardada(tipo, op, q);
+            else if (falha.resposta == Resposta::ComoDada) (void)respostaGuardada(tipo, op, q);
         }
         if (temFalha) {
             switch (falha.resposta) {
@@ -976,7 +1050,7 @@ struct ManagerEDocFalso::Impl {
                     const int ms = std::min(falha.atrasoMs, 10000);
                     for (int i = 0; i < ms / 10 && !parando; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     std::lock_guard<std::mutex> g(m);
-                    texto = resposta(tipo, op, q);
+                    texto = respostaGuardada(tipo, op, q);
                     break;
                 }
             }
@@ -1172,6 +1246,16 @@ void ManagerEDocFalso::documento(DocumentoFalso d) {
     std::lock_guard<std::mutex> g(impl_->m);
     if (DocumentoFalso* antigo = impl_->acha(d.chave); antigo && !d.chave.empty()) *antigo = std::move(d);
     else impl_->docs.push_back(std::move(d));
+}
+
+void ManagerEDocFalso::armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->armazemNFSe = std::move(armazem);
+}
+
+void ManagerEDocFalso::nfseSemChave(bool v) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->nfseSemChave = v;
 }
 
 void ManagerEDocFalso::status(const std::string& tipo, std::string texto) {

@@ -38,7 +38,10 @@
 //   its events (cancellation, correction letter, voiding, closing, driver)
 //   are the authority's too; the cookie's CNPJ must be 14 digits with valid
 //   check digits. Scripted outcomes still apply to the documents the
-//   authority accepts.
+//   authority accepts. A document held RECEBIDA or REJEITADA with its TX2
+//   text and no script (an NF-e registered in EPEC) is sent to the authority
+//   again by its resolve, its mode ignored; a document the authority does not
+//   hold has no XML and no form.
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -138,6 +141,19 @@ struct DocumentoFalso {
     std::string justificativa;
     std::string tx2;
     std::vector<std::string> condutores;
+    std::string cnpj;          // of the emitter, when known (an NFS-e's provider)
+};
+
+// Where the gateway keeps its NFS-e instead of its memory (the NFS-e
+// gateway's own table): read before each NFS-e request and written after it,
+// so that what another program writes there meanwhile (the key of a rejected
+// RPS) is what the gateway then answers.
+class ArmazemNFSe {
+public:
+    virtual ~ArmazemNFSe() = default;
+    virtual std::vector<DocumentoFalso> le() = 0;
+    // Every NFS-e the gateway holds after a request; one no longer among them was discarded.
+    virtual void grava(const std::vector<DocumentoFalso>& documentos) = 0;
 };
 
 class ManagerEDocFalso {
@@ -191,6 +207,13 @@ public:
     void limpaFalhas();
     // A document the gateway already holds.
     void documento(DocumentoFalso d);
+    // The NFS-e kept in `armazem` (nullptr: in memory, as by default).
+    void armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem);
+    // The municipality returns no NFS-e key: each new RPS is answered
+    // REJEITADA ("A prefeitura não retornou a chave da NFS-e ...") until its
+    // key is set by hand in the gateway's table (state ENVIADA) and it is
+    // resolved. Off by default.
+    void nfseSemChave(bool v);
 
     // The status text of K/status and the name=value configuration of K/modo?GetConfig.
     void status(const std::string& tipo, std::string texto);

@@ -248,3 +248,66 @@ TEST_F(Falso, ReadsTheBodyOnlyAfterTheCookieAndUpToTheLimit) {
 }
 
 } // namespace
+
+namespace {
+
+using ClienteEDoc::testing::ArmazemNFSe;
+using ClienteEDoc::testing::DocumentoFalso;
+
+// A store of NFS-e that a test also writes, as another program writes the NFS-e gateway's table.
+struct ArmazemDeTeste : ArmazemNFSe {
+    std::vector<DocumentoFalso> linhas;
+    int leituras = 0;
+    std::vector<DocumentoFalso> le() override {
+        ++leituras;
+        return linhas;
+    }
+    void grava(const std::vector<DocumentoFalso>& documentos) override { linhas = documentos; }
+    DocumentoFalso* rps(const std::string& numero) {
+        for (auto& d : linhas)
+            if (d.numero == numero) return &d;
+        return nullptr;
+    }
+};
+
+// Without the municipality's key an RPS stays rejected until the key is
+// written into the store (ENVIADA); its resolve then authorises it with that
+// key. Every NFS-e request reads the store first.
+TEST_F(Falso, AnRpsWithoutItsKeyIsAuthorisedOnceTheKeyIsSetInTheStore) {
+    auto armazem = std::make_shared<ArmazemDeTeste>();
+    gw.armazemNFSe(armazem);
+    gw.nfseSemChave(true);
+    const std::string envio =
+        post("nfse/envia", "arquivo=INCLUIRRPS%0D%0AidIntegracao%3D77%0D%0ANumeroRps%3D15%0D%0ASerieRps%3DS1%0D%0ASALVARRPS");
+    ASSERT_NE(armazem->rps("15"), nullptr) << envio;
+    const std::string handle = armazem->rps("15")->handle;
+    EXPECT_EQ(envio, handle + "|77|REJEITADA|A prefeitura não retornou a chave da NFS-e: informe a chave consultada "
+                              "na prefeitura\r\n");
+    EXPECT_EQ(post("nfse/resolve", "NomeCidade=BiriguiSP&Handle=" + handle), "Documento resolvido: REJEITADA");
+
+    armazem->rps("15")->situacao = "ENVIADA";
+    armazem->rps("15")->protocolo = "ABCD-XYZW_03/02/2027 00:00:00_1_2705101";
+    EXPECT_EQ(post("nfse/resolve", "NomeCidade=BiriguiSP&Handle=" + handle), "Documento resolvido: AUTORIZADA");
+    EXPECT_EQ(get("nfse/consulta?Campos=nprotocolo,situacao&visao=TspdNFSe&Filtro=handle=" + handle),
+              "ABCD-XYZW_03/02/2027 00:00:00_1_2705101|AUTORIZADA\r\n");
+    EXPECT_EQ(armazem->rps("15")->situacao, "AUTORIZADA");
+    // A row written meanwhile is answered; a discarded one leaves the store.
+    DocumentoFalso outra;
+    outra.tipo = "nfse";
+    outra.handle = "5000";
+    outra.idintegracao = outra.chave = "78";
+    outra.numero = "16";
+    outra.serie = "S1";
+    outra.situacao = "AUTORIZADA";
+    armazem->linhas.push_back(outra);
+    EXPECT_EQ(get("nfse/consulta?Campos=nrps,situacao&visao=TspdNFSe&Filtro=idintegracao=78"), "16|AUTORIZADA\r\n");
+    EXPECT_EQ(post("nfse/descarta", "NomeCidade=Birigui&handle=5000"), "Documento descartado");
+    EXPECT_EQ(armazem->rps("16"), nullptr);
+    // The next RPS takes a handle after the store's.
+    post("nfse/envia", "arquivo=INCLUIRRPS%0D%0AidIntegracao%3D79%0D%0ANumeroRps%3D17%0D%0ASerieRps%3DS1%0D%0ASALVARRPS");
+    ASSERT_NE(armazem->rps("17"), nullptr);
+    EXPECT_GT(std::stoi(armazem->rps("17")->handle), 5000);
+    EXPECT_GE(armazem->leituras, 6);
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "edoc/testing/autoridade/AutoridadeDemo.h"
 
 #include "core/ascii.h"
+#include "core/format.h"
 #include "edoc/testing/autoridade/Assinatura.h"
 #include "edoc/testing/autoridade/Conversao.h"
 #include "edoc/testing/autoridade/Digitos.h"
@@ -96,14 +97,40 @@ struct AutoridadeDemo::Impl {
 
     // ---- documents ---------------------------------------------------------------------------
 
-    Resposta recebeDocumento(const DocumentoTx2& doc, const Contexto& c, bool ignorarModo) {
-        Resposta r;
-        DocumentoXml d = converte(doc);
+    static const NoXml& ideDe(const DocumentoXml& d) {
         static const NoXml semIde;
         const NoXml* achado = d.info->achaFilho("ide");
-        const NoXml& ide = achado ? *achado : semIde;
+        return achado ? *achado : semIde;
+    }
+    static std::string numeroDe(const DocumentoXml& d) {
+        const NoXml& ide = ideDe(d);
+        return d.modelo == Modelo::CTe ? ide.valor("nCT") : d.modelo == Modelo::MDFe ? ide.valor("nMDF") : ide.valor("nNF");
+    }
+
+    // Signs the document into `assinado`; the schema's refusal (the document's,
+    // then its modal's) when it breaks one.
+    static std::optional<Recusa> assinaEValida(const DocumentoXml& d, Assinado& assinado) {
+        const std::string prefixo = d.modelo == Modelo::CTe ? "CTe" : d.modelo == Modelo::MDFe ? "MDFe" : "NFe";
+        assinado = assina(d.raiz->escreve(d.xmlns), prefixo + d.chave);
+        if (const auto e = validaEsquema(d.esquema, assinado.xml))
+            return recusaEsquema(d.modelo, e->elemento, e->mensagem, false);
+        if (d.esquemaModal.empty()) return std::nullopt;
+        if (d.modal) {
+            if (const auto e = validaEsquema(d.esquemaModal, d.modal->escreve(d.xmlns)))
+                return recusaEsquema(d.modelo, e->elemento, e->mensagem, true);
+        } else if (d.modelo == Modelo::MDFe || d.info->achaFilho("infCTeNorm")) {
+            return recusaEsquema(d.modelo, "rodo", "o grupo do modal rodoviário não foi informado", true);
+        }
+        return std::nullopt;
+    }
+
+    Resposta recebeDocumento(const DocumentoTx2& doc, const Contexto& c, bool ignorarModo) {
+        Resposta r;
+        r.texto = doc.texto;
+        DocumentoXml d = converte(doc);
+        const NoXml& ide = ideDe(d);
         r.chave = d.chave;
-        r.numero = d.modelo == Modelo::CTe ? ide.valor("nCT") : d.modelo == Modelo::MDFe ? ide.valor("nMDF") : ide.valor("nNF");
+        r.numero = numeroDe(d);
         r.serie = ide.valor("serie");
         const Instante agora = Instante::agora();
         r.dataHora = agora.br();
@@ -113,19 +140,8 @@ struct AutoridadeDemo::Impl {
             r.motivo = x.motivo;
             return r;
         };
-        const std::string prefixo = d.modelo == Modelo::CTe ? "CTe" : d.modelo == Modelo::MDFe ? "MDFe" : "NFe";
-        const Assinado assinado = assina(d.raiz->escreve(d.xmlns), prefixo + d.chave);
-        if (const auto e = validaEsquema(d.esquema, assinado.xml))
-            return recusa(recusaEsquema(d.modelo, e->elemento, e->mensagem, false));
-        if (!d.esquemaModal.empty()) {
-            const bool precisaModal = d.modelo == Modelo::MDFe || d.info->achaFilho("infCTeNorm");
-            if (d.modal) {
-                if (const auto e = validaEsquema(d.esquemaModal, d.modal->escreve(d.xmlns)))
-                    return recusa(recusaEsquema(d.modelo, e->elemento, e->mensagem, true));
-            } else if (precisaModal) {
-                return recusa(recusaEsquema(d.modelo, "rodo", "o grupo do modal rodoviário não foi informado", true));
-            }
-        }
+        Assinado assinado;
+        if (const auto e = assinaEValida(d, assinado)) return recusa(*e);
         if (const auto e = confereRegras(d, ContextoRecepcao{c.cnpjCertificado, agora})) return recusa(*e);
         const NoXml* emit = d.info->achaFilho("emit");
         const std::string cnpj = emit ? emit->valor("CNPJ") : "";
@@ -145,7 +161,10 @@ struct AutoridadeDemo::Impl {
         }
 
         Registro& reg = docs[d.chave];
+        // A document sent again after its EPEC registration keeps that registration.
+        std::string epecAnterior = std::move(reg.procEpec);
         reg = Registro{};
+        reg.procEpec = std::move(epecAnterior);
         reg.modelo = d.modelo;
         reg.chave = d.chave;
         reg.numero = r.numero;
@@ -182,9 +201,7 @@ struct AutoridadeDemo::Impl {
         reg.protocolo = novoProtocolo(reg.cUF, agora);
         r.estado = Estado::Autorizado;
         r.cstat = "100";
-        r.motivo = d.modelo == Modelo::NFCe ? "Autorizado o uso da NFC-e"
-                                            : "Autorizado o uso d" + std::string(d.modelo == Modelo::NFe ? "a " : "o ") +
-                                                  sigla(d.modelo);
+        r.motivo = motivoAutorizacao(d.modelo);
         r.protocolo = reg.protocolo;
         reg.proc = proc(reg, agora, r.cstat, r.motivo);
         return r;
@@ -338,6 +355,139 @@ struct AutoridadeDemo::Impl {
         return e;
     }
 
+    static std::string motivoAutorizacao(Modelo m) {
+        return m == Modelo::NFCe ? "Autorizado o uso da NFC-e"
+                                 : "Autorizado o uso d" + std::string(m == Modelo::NFe ? "a " : "o ") + sigla(m);
+    }
+
+    // The moment of an ISO date and time; `padrao` when it has none.
+    static Instante momento(const std::string& iso, const Instante& padrao) {
+        Instante i = padrao;
+        if (const auto utc = leIsoUtc(iso)) i.utc = *utc;
+        return i;
+    }
+
+    Guardado guarda(const Enviado& e) {
+        Guardado g;
+        LoteTx2 lote;
+        try {
+            lote = leLoteTx2(e.tx2);
+        } catch (const std::exception& x) {
+            g.recusa = x.what();
+            return g;
+        }
+        if (lote.documentos.empty()) {
+            g.recusa = "o texto TX2 não tem documento";
+            return g;
+        }
+        DocumentoXml d = converte(lote.documentos.front());
+        const NoXml& ide = ideDe(d);
+        g.chave = d.chave;
+        g.numero = numeroDe(d);
+        g.serie = ide.valor("serie");
+        Assinado assinado;
+        if (const auto x = assinaEValida(d, assinado)) {
+            g.recusa = x->motivo;
+            return g;
+        }
+        const NoXml* emit = d.info->achaFilho("emit");
+        Registro& reg = docs[d.chave];
+        reg = Registro{};
+        reg.modelo = d.modelo;
+        reg.chave = d.chave;
+        reg.numero = g.numero;
+        reg.serie = g.serie;
+        reg.mod = ide.valor("mod");
+        reg.cUF = ide.valor("cUF");
+        reg.tpAmb = ide.valor("tpAmb").empty() ? "2" : ide.valor("tpAmb");
+        reg.cnpj = emit ? emit->valor("CNPJ") : "";
+        reg.cpf = emit ? emit->valor("CPF") : "";
+        reg.dhEmi = ide.valor("dhEmi");
+        reg.xml = assinado.xml;
+        reg.digVal = assinado.digestValue;
+
+        const Instante emissao = momento(reg.dhEmi, Instante::agora());
+        // The database's dates are in the zone of the document's emission.
+        const std::string fuso = leIsoUtc(reg.dhEmi) ? reg.dhEmi.substr(19) : "-03:00";
+        auto instante = [&](core::DateTime d, const Instante& padrao) {
+            return d > 0 ? momento(core::formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", d) + fuso, padrao) : padrao;
+        };
+        const Instante autorizacao = instante(e.autorizacao, emissao);
+        // A protocol of the layout's fifteen digits; another is replaced (the events carry it).
+        auto protocoloDe = [&](const std::string& dado, const Instante& quando, const char* qual) {
+            if (dado.size() == 15 && soDigitos(dado)) return dado;
+            const std::string novo = novoProtocolo(reg.cUF, quando);
+            if (!dado.empty())
+                g.avisos.push_back(std::string("o protocolo ") + qual + " " + dado +
+                                   " não tem os 15 dígitos do leiaute; o documento leva " + novo);
+            return novo;
+        };
+        const std::string& s = e.situacao;
+        if (s == "A" || s == "C" || s == "E") {
+            reg.autorizado = true;
+            reg.protocolo = protocoloDe(e.protocolo, autorizacao, "de autorização");
+            reg.proc = proc(reg, autorizacao, "100", motivoAutorizacao(reg.modelo));
+        } else if (s == "G") {
+            reg.protocolo = protocoloDe(e.protocolo, autorizacao, "de denegação");
+            reg.proc = proc(reg, autorizacao, "301", "Uso Denegado: Irregularidade fiscal do emitente");
+        } else if (e.epec && d.modelo == Modelo::NFe && (s == "P" || s == "R")) {
+            if (const Evento ev = registraEpec(reg, d, emissao); !ev.registrado)
+                g.avisos.push_back("registro EPEC: " + ev.cstat + " " + ev.motivo);
+        }
+        reg.encerrado = s == "E";
+        if (s == "C") {
+            const Instante quando = instante(e.cancelamento, autorizacao);
+            // The justification the cancellation had, when its schema takes it.
+            std::string justificativa = e.justificativa;
+            if (justificativa.size() < 15) justificativa = "Erro na Digitação da Nota Fiscal";
+            std::string xml;
+            auto detalhe = [&](NoXml& det) {
+                NoXml& grupo = reg.modelo == Modelo::CTe    ? det.novo("evCancCTe")
+                               : reg.modelo == Modelo::MDFe ? det.novo("evCancMDFe")
+                                                            : det;
+                grupo.novo("descEvento").texto("Cancelamento");
+                grupo.novo("nProt").texto(reg.protocolo);
+                grupo.novo("xJust").texto(justificativa);
+            };
+            reg.cancelado = true;
+            reg.protocoloCancelamento = protocoloDe(e.protocoloCancelamento, quando, "de cancelamento");
+            if (const auto falha = montaEvento(reg, "110111", 1, quando, reg.cUF, detalhe, xml)) {
+                g.avisos.push_back("cancelamento: " + falha->motivo);
+            } else {
+                Evento ev;
+                ev.registrado = true;
+                ev.cstat = "135";
+                ev.motivo = "Evento registrado e vinculado a " + sigla(reg.modelo);
+                ev.protocolo = reg.protocoloCancelamento;
+                reg.procCancelamento = procEvento(reg, "110111", 1, xml, reg.cUF, "Cancelamento registrado", ev, quando);
+            }
+        }
+        g.protocolo = reg.protocolo;
+        g.protocoloCancelamento = reg.protocoloCancelamento;
+        if (reg.autorizado && d.modelo == Modelo::NFe)
+            for (const Enviado::Carta& c : e.cartas) {
+                const Instante quando = instante(c.quando, autorizacao);
+                std::string xml;
+                auto detalhe = [&](NoXml& det) {
+                    det.novo("descEvento").texto("Carta de Correcao");
+                    det.novo("xCorrecao").texto(c.texto);
+                    det.novo("xCondUso").texto(kCondUso);
+                };
+                if (const auto falha = montaEvento(reg, "110110", c.sequencia, quando, reg.cUF, detalhe, xml)) {
+                    g.avisos.push_back("carta de correção " + std::to_string(c.sequencia) + ": " + falha->motivo);
+                    continue;
+                }
+                Evento ev;
+                ev.registrado = true;
+                ev.cstat = "135";
+                ev.motivo = "Evento registrado e vinculado a NF-e";
+                ev.protocolo = c.protocolo.empty() ? novoProtocolo(reg.cUF, quando) : c.protocolo;
+                reg.cartas[c.sequencia] =
+                    procEvento(reg, "110110", c.sequencia, xml, reg.cUF, "Carta de Correção registrada", ev, quando);
+            }
+        return g;
+    }
+
     Registro* autorizado(const std::string& chave, Evento& falta) {
         auto it = docs.find(chave);
         if (it == docs.end() || !it->second.autorizado) {
@@ -381,6 +531,11 @@ void AutoridadeDemo::conhece(const std::string& chave, const std::string& protoc
     reg.autorizado = true;
     reg.cancelado = situacao == "C";
     reg.encerrado = situacao == "E";
+}
+
+AutoridadeDemo::Guardado AutoridadeDemo::guarda(const Enviado& e) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    return impl_->guarda(e);
 }
 
 std::vector<Autoridade::Resposta> AutoridadeDemo::recebe(const std::string& arquivo, const Contexto& c) {

@@ -192,3 +192,143 @@ TEST(EventosDaAutoridade, EventsAreSignedWithTheDemonstrationCertificate) {
 }
 
 } // namespace
+
+// ---- Documents sent before the authority started ----------------------------------------
+
+namespace {
+
+// Two hours before now, in the local time a database keeps.
+core::DateTime duasHorasAntes() { return core::Clock::now() - 2.0 / 24.0; }
+
+AutoridadeDemo::Enviado enviado(const Tx2& doc, const std::string& situacao) {
+    AutoridadeDemo::Enviado e;
+    e.tx2 = doc.texto();
+    e.situacao = situacao;
+    e.protocolo = "135000000000123";
+    e.autorizacao = duasHorasAntes();
+    return e;
+}
+
+} // namespace
+
+// Each kind in each state it is kept in: its proc valid and carrying the
+// protocol given, its printed form, its cancellation kept with its own
+// registration, and the events that state still allows.
+TEST(DocumentosGuardados, EachKindIsKeptInItsStateWithItsProtocolAndItsEvents) {
+    struct Caso {
+        const char* tipo;
+        Tx2 (*documento)(const exemplos::Nota&);
+        const char* situacao;
+        const char* esquemaProc;
+        const char* esquemaCancelamento;   // "" when not cancelled
+    };
+    const Caso casos[] = {
+        {"nfe", exemplos::nfe, "A", "nfe-4.00/procNFe_v4.00.xsd", ""},
+        {"nfe", exemplos::nfe, "C", "nfe-4.00/procNFe_v4.00.xsd", "nfe-evento-cancelamento-1.00/procEventoCancNFe_v1.00.xsd"},
+        {"nfe", exemplos::nfe, "G", "nfe-4.00/procNFe_v4.00.xsd", ""},
+        {"nfce", exemplos::nfce, "A", "nfe-4.00/procNFe_v4.00.xsd", ""},
+        {"cte", exemplos::cte, "A", "cte-4.00/procCTe_v4.00.xsd", ""},
+        {"cte", exemplos::cte, "C", "cte-4.00/procCTe_v4.00.xsd", "cte-4.00/procEventoCTe_v4.00.xsd"},
+        {"mdfe", exemplos::mdfe, "E", "mdfe-3.00/procMDFe_v3.00.xsd", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + " " + c.situacao);
+        AutoridadeDemo autoridade;
+        const Tx2 doc = c.documento({.segundosAntes = 3 * 3600});
+        AutoridadeDemo::Enviado e = enviado(doc, c.situacao);
+        e.protocoloCancelamento = "135000000000456";
+        e.cancelamento = duasHorasAntes() + 1.0 / 24.0;
+        e.justificativa = kJustificativa;
+        const auto g = autoridade.guarda(e);
+        ASSERT_EQ(g.recusa, "");
+        EXPECT_TRUE(g.avisos.empty()) << g.avisos.front();
+        EXPECT_EQ(g.chave, doc.chave);
+        EXPECT_EQ(g.protocolo, "135000000000123");
+        const std::string proc = autoridade.proc(doc.chave);
+        EXPECT_FALSE(validaEsquema(c.esquemaProc, proc)) << mostra(validaEsquema(c.esquemaProc, proc)) << "\n" << proc;
+        EXPECT_NE(proc.find("<nProt>135000000000123</nProt>"), std::string::npos);
+        EXPECT_NE(proc.find(std::string("<cStat>") + (*c.situacao == 'G' ? "301" : "100") + "</cStat>"), std::string::npos);
+        // Received at the moment the database says, in the zone of the document's emission.
+        const std::string recebido = core::formatDateTime("yyyy-mm-dd\"T\"hh:nn:ss", e.autorizacao) + "-03:00";
+        EXPECT_NE(proc.find("<dhRecbto>" + recebido + "</dhRecbto>"), std::string::npos)
+            << proc.substr(proc.find("<dhRecbto>"), 50);
+        EXPECT_EQ(autoridade.pdf(doc.chave, "").rfind("%PDF", 0), 0u);
+        const std::string canc = autoridade.procCancelamento(doc.chave);
+        if (*c.esquemaCancelamento) {
+            EXPECT_EQ(g.protocoloCancelamento, "135000000000456");
+            EXPECT_FALSE(validaEsquema(c.esquemaCancelamento, canc)) << mostra(validaEsquema(c.esquemaCancelamento, canc));
+            EXPECT_NE(canc.find(kJustificativa), std::string::npos);
+            EXPECT_EQ(autoridade.cancela(doc.chave, kJustificativa).cstat, "218");
+        } else {
+            EXPECT_TRUE(canc.empty());
+        }
+        const auto cancelamento = autoridade.cancela(doc.chave, kJustificativa);
+        EXPECT_EQ(cancelamento.registrado, *c.situacao == 'A') << cancelamento.cstat << " " << cancelamento.motivo;
+    }
+}
+
+TEST(DocumentosGuardados, AStoredLetterPrintsAndTheNextSequenceIsTaken) {
+    AutoridadeDemo autoridade;
+    const Tx2 doc = exemplos::nfe({.segundosAntes = 3 * 3600});
+    AutoridadeDemo::Enviado e = enviado(doc, "A");
+    e.cartas = {{1, "Correção do endereço de entrega.", duasHorasAntes(), "135100000000071"},
+                {2, "Curta", duasHorasAntes(), ""}};
+    const auto g = autoridade.guarda(e);
+    ASSERT_EQ(g.recusa, "");
+    // The letter its schema refuses is told, not kept.
+    ASSERT_EQ(g.avisos.size(), 1u);
+    EXPECT_NE(g.avisos.front().find("carta de correção 2"), std::string::npos) << g.avisos.front();
+    const std::string carta = autoridade.procCartaCorrecao(doc.chave, 1);
+    EXPECT_FALSE(validaEsquema("nfe-evento-cce-1.00/procCCeNFe_v1.00.xsd", carta))
+        << mostra(validaEsquema("nfe-evento-cce-1.00/procCCeNFe_v1.00.xsd", carta));
+    EXPECT_EQ(autoridade.pdf(doc.chave, "CCE").rfind("%PDF", 0), 0u);
+    const std::string dh = exemplos::antes(60).iso();
+    EXPECT_EQ(autoridade.corrige(doc.chave, 1, "Outra correção do endereço de entrega", dh).cstat, "573");
+    EXPECT_TRUE(autoridade.corrige(doc.chave, 2, "Outra correção do endereço de entrega", dh).registrado);
+}
+
+TEST(DocumentosGuardados, AProtocolOutsideTheLayoutIsReplacedAndABrokenTextKnowsNothing) {
+    AutoridadeDemo autoridade;
+    const Tx2 doc = exemplos::cte({.segundosAntes = 3 * 3600});
+    AutoridadeDemo::Enviado e = enviado(doc, "A");
+    e.protocolo = "1352400001204";
+    const auto g = autoridade.guarda(e);
+    ASSERT_EQ(g.recusa, "");
+    EXPECT_EQ(g.protocolo.size(), 15u);
+    ASSERT_EQ(g.avisos.size(), 1u);
+    EXPECT_NE(g.avisos.front().find("1352400001204"), std::string::npos);
+    EXPECT_NE(autoridade.proc(doc.chave).find("<nProt>" + g.protocolo + "</nProt>"), std::string::npos);
+    EXPECT_TRUE(autoridade.cancela(doc.chave, kJustificativa).registrado);
+
+    // A text without a mandatory field, and one that does not close.
+    Tx2 semNatureza = exemplos::nfe({.numero = "2001", .segundosAntes = 3 * 3600});
+    semNatureza.tira("natOp_B04");
+    for (const std::string& texto : {semNatureza.texto(), std::string("INCLUIR\r\nnNF_B08=1\r\n")}) {
+        AutoridadeDemo::Enviado x = enviado(semNatureza, "A");
+        x.tx2 = texto;
+        const auto r = autoridade.guarda(x);
+        EXPECT_NE(r.recusa, "");
+        EXPECT_TRUE(autoridade.proc(semNatureza.chave).empty());
+    }
+}
+
+// An EPEC note the database has in processing keeps its registration; sent
+// again ignoring the mode, it is authorised and the registration stays.
+TEST(DocumentosGuardados, AnEpecNoteInProcessingIsAuthorisedWhenSentAgain) {
+    AutoridadeDemo autoridade;
+    Tx2 nota = exemplos::nfe({.tpEmis = "4", .segundosAntes = 3 * 3600});
+    nota.poe("verProc_B27", {"dhCont_B28=" + exemplos::antes(3 * 3600).iso(), "xJust_B29=SERVICO DE AUTORIZACAO FORA DO AR"});
+    AutoridadeDemo::Enviado e = enviado(nota, "P");
+    e.protocolo.clear();
+    e.epec = true;
+    ASSERT_EQ(autoridade.guarda(e).recusa, "");
+    EXPECT_TRUE(autoridade.proc(nota.chave).empty());
+    const std::string epec = autoridade.procEpec(nota.chave);
+    EXPECT_FALSE(validaEsquema("nfe-evento-epec-1.00/procEPEC_v1.00.xsd", epec))
+        << mostra(validaEsquema("nfe-evento-epec-1.00/procEPEC_v1.00.xsd", epec));
+    const auto r = autoridade.recebe(nota.texto(), {"nfe", "", "Normal", true}).at(0);
+    EXPECT_EQ(r.cstat, "100") << r.motivo;
+    EXPECT_EQ(r.texto, nota.texto());
+    EXPECT_FALSE(autoridade.proc(nota.chave).empty());
+    EXPECT_EQ(autoridade.procEpec(nota.chave), epec);
+}

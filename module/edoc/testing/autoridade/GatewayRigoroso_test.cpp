@@ -96,6 +96,37 @@ TEST_F(GatewayRigoroso, ScriptedOutcomesApplyToWhatTheAuthorityAccepts) {
     EXPECT_EQ(post("nfe/resolve", "chaveNota=" + emProcessamento.chave), "Documento resolvido: AUTORIZADA");
 }
 
+// An NF-e registered in EPEC is transmitted by its resolve: the authority's
+// answer, its protocol and XML, become the note's; one the authority refuses
+// stays refused with its code.
+TEST_F(GatewayRigoroso, ResolveTransmitsANoteInEpecToTheAuthority) {
+    get("nfe/modo?Modo=EPEC");
+    Tx2 epec = exemplos::nfe({.tpEmis = "4"});
+    epec.poe("verProc_B27", {"dhCont_B28=" + exemplos::antes(1800).iso(), "xJust_B29=SERVICO DE AUTORIZACAO FORA DO AR"});
+    const std::string r = envia("nfe", {epec});
+    EXPECT_NE(r.find("EPEC 124 RECEBIDO"), std::string::npos) << r;
+    EXPECT_EQ(gw.consulta(epec.chave)->situacao, "RECEBIDA");
+    get("nfe/modo?Modo=Normal");
+    EXPECT_EQ(post("nfe/resolve", "chaveNota=" + epec.chave), "Documento resolvido: AUTORIZADA");
+    const auto doc = gw.consulta(epec.chave);
+    EXPECT_EQ(doc->cstat, "100");
+    const std::string xml = get("nfe/xml?ChaveNota=" + epec.chave);
+    EXPECT_FALSE(validaEsquema("nfe-4.00/procNFe_v4.00.xsd", xml)) << xml;
+    EXPECT_NE(xml.find("<nProt>" + doc->protocolo + "</nProt>"), std::string::npos);
+    EXPECT_FALSE(autoridade->procEpec(epec.chave).empty());
+
+    // With a total its items do not make: refused, and on each resolve again.
+    get("nfe/modo?Modo=EPEC");
+    Tx2 errada = exemplos::nfe({.numero = "1003", .tpEmis = "4"}).troca("vNF_W16", "1.00");
+    errada.poe("verProc_B27", {"dhCont_B28=" + exemplos::antes(1800).iso(), "xJust_B29=SERVICO DE AUTORIZACAO FORA DO AR"});
+    envia("nfe", {errada}, "34");
+    EXPECT_EQ(gw.consulta(errada.chave)->situacao, "REJEITADA");
+    for (int vez = 0; vez < 2; ++vez) {
+        EXPECT_EQ(post("nfe/resolve", "chaveNota=" + errada.chave), "Documento resolvido: REJEITADA");
+        EXPECT_EQ(gw.consulta(errada.chave)->cstat, "610");
+    }
+}
+
 TEST_F(GatewayRigoroso, EventsGoToTheAuthorityAndNameTheirKind) {
     const Tx2 nota = exemplos::nfe(), conhecimento = exemplos::cte(), manifesto = exemplos::mdfe();
     envia("nfe", {nota});

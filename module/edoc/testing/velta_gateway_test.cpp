@@ -251,8 +251,9 @@ protected:
                       {Variant(chave), l[0]});
             s.execute("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
                       "DESCRICAO, NCM, CFOP, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, CST_ICMS, CST_PIS, "
-                      "CST_COFINS) VALUES (VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL, :1, 1, 'P100', 'CORTE BOVINO RESFRIADO', "
-                      "'02013000', 5102, 'KG', 10, :2 / 10, :2, '041', '07', '07')",
+                      "CST_COFINS) SELECT VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL, :1, 1, 'P100', 'CORTE BOVINO RESFRIADO', "
+                      "'02013000', 5102, 'KG', 10, :2 / 10, :2, '041', '07', '07' FROM VELTA.DUAL WHERE NOT EXISTS "
+                      "(SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :1)",
                       {l[0], l[3]});
             (l[1].toString() == "P" ? epecProcessamento : epecRecusada) = chave;
         }
@@ -266,12 +267,19 @@ protected:
                   "PESO_BRUTO = 1000, TOTAL_VALOR_MERCADORIA_TRANSP = 25000 WHERE CHAVE_ACESSO = :1",
                   {Variant(manifesto)});
         s.execute("INSERT INTO VELTA_FIS.MDFE_VEICULO (ID_MDFE_VEICULO, ID_MDFE, ORDEM, PLACA, TARA, CAPACIDADE_KG, "
-                  "TIPO_RODADO, TIPO_CARROCERIA, UF) SELECT 1, ID_MDFE, 1, 'ABC1D23', 8000, 20000, '03', '02', 'CE' "
-                  "FROM VELTA_FIS.MDFE WHERE CHAVE_ACESSO = :1",
+                  "TIPO_RODADO, TIPO_CARROCERIA, UF) SELECT (SELECT NVL(MAX(ID_MDFE_VEICULO), 0) + 1 FROM VELTA_FIS.MDFE_VEICULO), "
+                  "ID_MDFE, 1, 'ABC1D23', 8000, 20000, '03', '02', 'CE' FROM VELTA_FIS.MDFE M WHERE CHAVE_ACESSO = :1 "
+                  "AND NOT EXISTS (SELECT 1 FROM VELTA_FIS.MDFE_VEICULO V WHERE V.ID_MDFE = M.ID_MDFE)",
                   {Variant(manifesto)});
         s.execute("INSERT INTO VELTA_FIS.MDFE_MOTORISTA (ID_MDFE_MOTORISTA, ID_MDFE, NOME, CPF) "
-                  "SELECT 1, ID_MDFE, 'JOAO DA SILVA', '111.444.777-35' FROM VELTA_FIS.MDFE WHERE CHAVE_ACESSO = :1",
+                  "SELECT (SELECT NVL(MAX(ID_MDFE_MOTORISTA), 0) + 1 FROM VELTA_FIS.MDFE_MOTORISTA), ID_MDFE, "
+                  "'JOAO DA SILVA', '111.444.777-35' FROM VELTA_FIS.MDFE M WHERE CHAVE_ACESSO = :1 AND NOT EXISTS "
+                  "(SELECT 1 FROM VELTA_FIS.MDFE_MOTORISTA D WHERE D.ID_MDFE = M.ID_MDFE)",
                   {Variant(manifesto)});
+        placa = s.selectValue("SELECT MIN(V.PLACA) FROM VELTA_FIS.MDFE_VEICULO V JOIN VELTA_FIS.MDFE M "
+                              "ON M.ID_MDFE = V.ID_MDFE WHERE M.CHAVE_ACESSO = :1",
+                              {Variant(manifesto)})
+                    .toString();
         conhecimento = s.selectValue("SELECT MIN(CHAVE_ACESSO) FROM VELTA_FIS.CTE WHERE SITUACAO = 'A'").toString();
         cupom = s.selectValue("SELECT MIN(CHAVE_ACESSO) FROM VELTA_PDV.CUPOM WHERE SITUACAO = 'A'").toString();
     }
@@ -298,7 +306,7 @@ protected:
 
     std::string caminho, arquivoNFSe = pasta.file("demo-nfse.db"), cnpj, razao;
     std::string autorizada, protocoloAutorizada, cancelada, denegada, epecProcessamento, epecRecusada;
-    std::string manifesto, conhecimento, cupom, guardada, outraChave;
+    std::string manifesto, placa, conhecimento, cupom, guardada, outraChave;
     int pdfs = 0;
 };
 
@@ -424,7 +432,8 @@ TEST_F(DemoConhecida, TheCTeCouponAndMDFeComeWithTheirXmlAndForms) {
     EXPECT_EQ(r.situacao, "E");
     const std::string mdfe = cliente.xml(TipoDocumento::MDFe, manifesto);
     EXPECT_FALSE(validaEsquema("mdfe-3.00/procMDFe_v3.00.xsd", mdfe)) << mdfe;
-    EXPECT_NE(mdfe.find("<placa>ABC1D23</placa>"), std::string::npos);
+    ASSERT_FALSE(placa.empty());
+    EXPECT_NE(mdfe.find("<placa>" + placa + "</placa>"), std::string::npos);
     EXPECT_NE(leitura::semEspacos(textoDoPdf(cliente, TipoDocumento::MDFe, manifesto)).find(manifesto),
               std::string::npos);
 

@@ -238,6 +238,17 @@ private:
     std::vector<std::string> ValoresDaLinha() const;
     std::vector<std::string> valoresAbertura_;
     std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
+    // A title of a closed invoice switches the controls off for its showing;
+    // the next showing puts back what they were (the screen serves every
+    // title of the session).
+    struct EstadoControle {
+        ui::Control* controle;
+        bool habilitado;
+        bool somenteLeitura;
+    };
+    std::vector<EstadoControle> antesDoTravamento_;
+    void TravaNotaFechada();
+    void DestravaNotaFechada();
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -35,6 +35,11 @@ TF_Print_Form5::TF_Print_Form5(ui::Component* AOwner) : TF_Global_Form5(AOwner) 
     });
 }
 
+void TF_Print_Form5::afterConstruction() {
+    TF_Global_Form5::afterConstruction();
+    for (ui::SpeedButton* b : {B_Exportar, B_Envia}) b->setVisible(static_cast<bool>(b->OnClick));
+}
+
 TF_Print_Form5::~TF_Print_Form5() {
     if (F_Print_Form5 == this) F_Print_Form5 = nullptr;
 }

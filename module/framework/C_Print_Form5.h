@@ -26,7 +26,9 @@ public:
     explicit TF_Print_Form5(ui::Component* AOwner = nullptr);
     ~TF_Print_Form5() override;
 
-    // Between B_Imprime and B_Sair on the tool bar.
+    // Between B_Imprime and B_Sair on the tool bar. Each shows only on a
+    // screen that gives it an action (its OnClick, set by the time the
+    // screen's creation steps have run); the base gives them none.
     ui::SpeedButton* B_Exportar = nullptr;
     ui::SpeedButton* B_Envia = nullptr;
 
@@ -59,6 +61,10 @@ public:
     void exportar_pdf(report::Report& ppRelatorio, const std::string& caminho);
     // Opens the export dialog on the query and the report.
     void exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
+
+    // After the screen's creation steps: the export and send buttons without
+    // an action are hidden.
+    void afterConstruction() override;
 
 private:
     bool podeSobrescrever(const std::string& caminho);

@@ -5,6 +5,7 @@
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
 #include "ChavePix.h"
+#include "LinhaDoConjunto.h"
 #include "CodigoBarras.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
@@ -393,17 +394,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
         modalidade_banco::CliqueTipoChaveBanrisul(c, escolha->enabled(), escolha->value());
         Aplica(c);
     } else if (passo == "ChavePixFornecedor") {
-        for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
-            db::Field* f = d.findField(coluna);
-            if (!f || !texto(f).empty() || !editando(d)) continue;
-            try {
-                const core::Variant v = valor(std::string("SELECT ") + coluna +
-                                                  " FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
-                                              {core::Variant(titulo_.fornecedor)});
-                if (!v.isNull()) f->setValue(v);
-            } catch (const std::exception&) {
-                // a supplier key that cannot be read leaves the row's key empty
-            }
+        if (editando(d)) {
+            Pagar::LinhaDoConjunto linha(d);
+            Pagar::PreencheChaveDoFornecedor(linha, ChaveDoFornecedor());
         }
     } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
                passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
@@ -911,8 +904,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
             ui::messageDlgCaption(kCaptionPix, t, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
             core::abort();
         };
-        if (camara->itemIndex() == 2 && forma != "45")
-            recusa(std::string("Atenção: Somente é permitido PIX para Forma de Lançamento = ") + kTextoPix);
+        if (const Pagar::Verificacao r = Pagar::VerificaCompensacaoPix(camara->itemIndex() == 2 ? "009" : "", forma))
+            recusa(r->mensagem);
         if (forma == "45") {
             const std::string tipo = texto(d.findField("TIPO_CHAVE"));
             auto falta = [](const char* campo) {

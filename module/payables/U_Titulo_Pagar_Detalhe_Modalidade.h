@@ -25,6 +25,10 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
 
+namespace Pagar {
+struct ChaveFornecedor;
+}
+
 // What the screen needs of the title whose modality it edits.
 struct TituloDaModalidade {
     long long sequencial = 0;      // SEQUENCIAL_TITULO_PAGAR
@@ -249,6 +253,8 @@ private:
     std::vector<EstadoControle> antesDoTravamento_;
     void TravaNotaFechada();
     void DestravaNotaFechada();
+    // The PIX key registered for the title's supplier (empty when it cannot be read).
+    Pagar::ChaveFornecedor ChaveDoFornecedor() const;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

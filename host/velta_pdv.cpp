@@ -100,27 +100,22 @@ fs::path bancoDaSuite(const host::Opcoes& op) {
 }
 
 db::sqlite::Session entra(const host::Opcoes& op, const fs::path& arquivo, const std::string& usuario) {
-    std::optional<std::string> senha;
+    std::string senha;
     try {
-        senha = host::SenhaConfigurada();
+        senha = host::SenhaDaEntrada(op, usuario);
     } catch (const core::Exception& e) {
         throw Falha{e.what()};
     }
-    if (!senha && host::EntradaDemo(op, usuario)) senha = host::SenhaDemo();
-    if (!senha) senha = host::PerguntaSenha(usuario);
-    if (!senha)
-        throw Falha{"sem senha para " + usuario +
-                    ": defina VELTA_PASSWORD, o arquivo de configuração (veja --help) ou execute num terminal"};
     try {
-        db::sqlite::Session s = suitedb::connect(arquivo.string(), usuario, *senha);
-        senha->assign(senha->size(), '\0');
+        db::sqlite::Session s = suitedb::connect(arquivo.string(), usuario, senha);
+        senha.assign(senha.size(), '\0');
         // The session company: the first company the user may see.
         const core::Variant empresa = s.selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA.EMPRESAS_PERMITIDAS");
         s.execute("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;",
                   {empresa.isNull() ? core::Variant(1.0) : empresa});
         return s;
     } catch (const core::DatabaseError& e) {
-        senha->assign(senha->size(), '\0');
+        senha.assign(senha.size(), '\0');
         if (e.code() == 1017) throw Falha{"usuário ou senha inválidos para " + usuario};
         if (e.code() == 54) throw Falha{arquivo.string() + " está em uso por outro programa; tente de novo"};
         throw Falha{arquivo.string() + " não é um banco da suíte (" + std::string(e.what()) + ")"};

@@ -37,6 +37,10 @@ TF_Print_Form5::TF_Print_Form5(ui::Component* AOwner) : TF_Global_Form5(AOwner) 
 
 void TF_Print_Form5::afterConstruction() {
     TF_Global_Form5::afterConstruction();
+    MostraSoBotoesQueAgem();
+}
+
+void TF_Print_Form5::MostraSoBotoesQueAgem() {
     for (ui::SpeedButton* b : {B_Exportar, B_Envia}) b->setVisible(static_cast<bool>(b->OnClick));
 }
 
@@ -50,7 +54,7 @@ void TF_Print_Form5::FormCreate(ui::Component*) {
     impressao::ProtegeBotoes(*this);
 }
 
-void TF_Print_Form5::FormShow(ui::Component*) {}
+void TF_Print_Form5::FormShow(ui::Component*) { MostraSoBotoesQueAgem(); }
 
 void TF_Print_Form5::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
 

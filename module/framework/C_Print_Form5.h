@@ -37,7 +37,8 @@ public:
     core::Variant ExcelApp, OpenOffice, OpenDesktop, DocOpenOffice;
 
     virtual void FormCreate(ui::Component* Sender);
-    // Does nothing of its own.
+    // Shows the export and send buttons only when they have an action (also
+    // for a screen made without its creation steps).
     virtual void FormShow(ui::Component* Sender);
     // Enter advances; a data grid steps its column; a memo keeps the key.
     virtual void FormKeyPress(ui::Component* Sender, ui::KeyChar& Key);
@@ -67,6 +68,7 @@ public:
     void afterConstruction() override;
 
 private:
+    void MostraSoBotoesQueAgem();
     bool podeSobrescrever(const std::string& caminho);
 };
 

@@ -16,6 +16,8 @@
 
 #include "BoletoCobreBemX.h"
 #include "BoletoCodigos.h"
+#include "BoletosTituloReceber.h"
+#include "U_Rel_DivergenciaHomologacao.h"
 #include "U_gbTitulo.h"
 #include "U_EdocImpressaoBoleto.h"
 #include "boleto/testing/SaidaComando.h"
@@ -531,6 +533,54 @@ TEST_F(GeracaoBoleto, AFailedNotificationFailsTheRun) {
     EXPECT_EQ(armazenados(10), 1);
     EXPECT_EQ(impressos(0), 0);
     ASSERT_FALSE(log.empty());
+}
+
+// "Boletos a Receber": the receivables screen's run in its own mode. An
+// account in homologation records its key (and warns); a homologated one
+// whose settings changed gets its differences shown in their report (the
+// slip is still made); a refusal is shown in a dialog, not a silent end.
+TEST_F(GeracaoBoleto, TheReceivablesScreensRunChecksTheHomologation) {
+    banco.executa("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, HOMOLOGADO, ID_ESPECIE_COBRANCA, "
+                  "SEQUENCIAL_CONTA_CORRENTE) VALUES (1, 0, 1, 7)");
+    titulo(10, 1);
+    ui.onMessage("ATENÇÃO! Conta Corrente em Homologação!").answer(ui::mrOk);
+    boleto::ResultadoTituloReceber r = boleto::GerarBoletosTituloReceber({10}, TOperacaoBoleto::opVisualizar);
+    EXPECT_TRUE(r.gerado);
+    EXPECT_FALSE(r.divergencias);
+    EXPECT_EQ(armazenados(10), 1);
+    EXPECT_FALSE(banco.valor("SELECT CHAVE_BOLETO FROM VELTA_FIN.HOMOLOGACAO_BOLETO").isNull());
+    EXPECT_EQ(F_eDocImpressaoBoleto, nullptr);
+
+    // Homologated, then the account's cedent code changes.
+    banco.executa("UPDATE VELTA_FIN.HOMOLOGACAO_BOLETO SET HOMOLOGADO = 1");
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET CODIGO_CEDENTE = '99999' WHERE SEQUENCIAL_CONTA_CORRENTE = 7");
+    titulo(11, 2);
+    int linhasRelatorio = 0;
+    ui.onModal("TF_Preview")
+        .verify([&](ui::Form&) {
+            ASSERT_NE(F_Rel_DivergenciaHomologacao, nullptr);
+            linhasRelatorio = F_Rel_DivergenciaHomologacao->Q_DivergenciaHomologacaoBoleto->recordCount();
+        })
+        .click("B_Sair");
+    r = boleto::GerarBoletosTituloReceber({11}, TOperacaoBoleto::opVisualizar);
+    EXPECT_TRUE(r.gerado);
+    EXPECT_TRUE(r.divergencias);
+    EXPECT_GT(linhasRelatorio, 0);
+    EXPECT_GT(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.DIVERGENCIA_HOMOLOGACAO_BOLETO WHERE CAMPO_ALTERADO = "
+                          "'Código Cedente'"),
+              0);
+    EXPECT_EQ(armazenados(11), 1);
+    EXPECT_EQ(F_Rel_DivergenciaHomologacao, nullptr);
+
+    // A receivable of an invoice not authorised: the screen shows the refusal.
+    banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET CODIGO_CEDENTE = '12345' WHERE SEQUENCIAL_CONTA_CORRENTE = 7");
+    titulo(12, 3, 1, 1, "N");
+    ui.onMessage("Atenção! Não é permitido gerar Boleto de Títulos a Receber originados de Notas de Saída não "
+                 "autorizada!")
+        .answer(ui::mrOk);
+    r = boleto::GerarBoletosTituloReceber({12}, TOperacaoBoleto::opVisualizar);
+    EXPECT_FALSE(r.gerado);
+    EXPECT_EQ(armazenados(12), 0);
 }
 
 } // namespace

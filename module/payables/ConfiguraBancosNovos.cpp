@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "core/format.h"
+#include "payables/ChavePix.h"
+
 namespace modalidade_banco {
 
 namespace {
@@ -255,9 +258,6 @@ const char* const kTransferencia[] = {"CODIGO_COMPENSACAO", "COMP_TIPO_SERVICO",
                                       "INDICATIVO_FORMA_PAGAMENTO"};
 const char* const kBlocosEDatas[] = {"LINHA_DIGITAVEL_BLOCO1", "LINHA_DIGITAVEL_BLOCO2", "LINHA_DIGITAVEL_BLOCO3",
                                      "LINHA_DIGITAVEL_BLOCO4", "DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"};
-const char* const kContaFornecedor[] = {"CODIGO_BANCO_FORNECEDOR",   "BANCO_CREDITO",
-                                        "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
-                                        "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
 
 struct Grupos {
     std::initializer_list<std::string_view> conta;      // account group
@@ -269,7 +269,9 @@ struct Grupos {
     bool padraoSoVazio;                                 // the transfer defaults only fill empty columns
 };
 
-class Limpeza {
+// The row as the clearing changes it: each column written goes into the
+// configuration the screen applies. It is a modality row of the PIX rules too.
+class Limpeza : public Pagar::LinhaModalidade {
 public:
     explicit Limpeza(const Estado& e) : linha_(e.linha) {}
     void limpa(const char* c) { grava(c, ""); }
@@ -282,6 +284,14 @@ public:
     }
     std::string le(const char* c) const { return ler(linha_, c); }
     Configuracao r;
+
+    bool vazio(std::string_view nome) const override { return texto(nome).empty(); }
+    std::string texto(std::string_view nome) const override { return le(std::string(nome).c_str()); }
+    void defineTexto(std::string_view nome, const std::string& t) override { grava(std::string(nome).c_str(), t); }
+    void defineValor(std::string_view nome, double v) override {
+        grava(std::string(nome).c_str(), core::formatFloat("0.##", v));
+    }
+    void limpa(std::string_view nome) override { grava(std::string(nome).c_str(), ""); }
 
 private:
     Linha linha_;
@@ -319,14 +329,8 @@ Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
         }
         l.r.modalidadeAnterior = f;
         if (f == "45") {   // PIX inside the Banrisul account group
-            l.grava("CODIGO_COMPENSACAO", "009");
-            if (l.le("TIPO_CHAVE") != "05") {
-                l.limpa(kContaFornecedor);
-                l.limpa("TIPO_CHAVE");
-                l.limpa("CHAVE_PIX");
-            }
-            l.limpa("PIX_QRCODE");
-            l.limpa(kBlocosEDatas);
+            // The supplier's key is read by the screen's step that follows.
+            Pagar::PreparaPixBanrisul(l, l.le("TIPO_CHAVE") == "05", {});
             l.r.passos.push_back("ChavePixFornecedor");
             l.r.passos.push_back("ckb_Banrisul_tipo_chave_pixClick");
         }
@@ -352,9 +356,7 @@ Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
         l.grava("FINALIDADE_DOC", "3");
         l.r.modalidadeAnterior = f;
     } else if (emLista(g.pix)) {
-        l.limpa(kContaFornecedor);
-        for (const char* c : {"TIPO_CHAVE", "CHAVE_PIX", "PIX_QRCODE"}) l.limpa(c);
-        l.limpa(kBlocosEDatas);
+        Pagar::PreparaPixSofisa(l);
     }
     return l.r;
 }
@@ -430,7 +432,7 @@ Configuracao LimpaCamposSafra(const Estado& e) {
 // The key kind enables the supplier's account on the Banrisul account page
 // while the kind is not chosen, is "Dados Bancários", or cannot be chosen.
 void CliqueTipoChaveBanrisul(Configuracao& c, bool escolhaHabilitada, const std::string& tipoChave) {
-    const bool conta = !escolhaHabilitada || tipoChave.empty() || tipoChave == "05";
+    const bool conta = Pagar::ContaFornecedorHabilitada(escolhaHabilitada, Pagar::PosicaoTipoChave(tipoChave));
     for (const char* p : kBanrisul.conta) c.habilitado[p] = conta;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "payables/CadastroBancos.h"
 #include "core/round.h"
 
 namespace Pagar {
@@ -75,8 +76,10 @@ std::vector<LinhaGrade> CamposGrade(const std::vector<CampoMapa>& mapa, const Li
 void GravaCamposGrade(const std::vector<LinhaGrade>& grade, std::size_t atual, bool todos, LinhaModalidade& linha) {
     for (std::size_t i = 0; i < grade.size(); ++i) {
         if (!todos && i != atual) continue;
-        if (grade[i].nomeCampo.empty()) continue;
-        linha.defineTexto(grade[i].nomeCampo, grade[i].valorCampo);
+        const LinhaGrade& g = grade[i];
+        if (g.nomeCampo.empty() || ColunaProtegidaMapa(g.nomeCampo)) continue;
+        if (g.valorCampo.find_first_not_of(' ') == std::string::npos) linha.limpa(g.nomeCampo);
+        else linha.defineTexto(g.nomeCampo, g.valorCampo);
     }
 }
 

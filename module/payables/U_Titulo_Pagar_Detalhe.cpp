@@ -174,6 +174,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     RG_Origem->setButtonEnabled(2, false);
     RG_Origem->OnEnter = [this](ui::Component* s) { RG_OrigemEnter(s); };
     RG_Origem->OnClick = [this](ui::Component* s) { RG_OrigemClick(s); };
+    // Runs once ORIGEM holds the new choice (a click runs before the group writes it).
+    RG_Origem->OnChange = [this](ui::Component* s) { RG_OrigemChange(s); };
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
@@ -729,6 +731,7 @@ void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(ui::Component*) {
 // enrolment only for academic titles.
 void TF_Titulo_Pagar_Detalhe::RG_OrigemChange(ui::Component*) {
     const db::DataSet& r = Linha();
+    if (!r.active()) return;
     const std::string o = texto(r, "ORIGEM");
     const bool contrato = o == "T" && numero(r, "CONTRATO_CAMBIO") == 0, documento = o == "C";
     for (ui::Control* c : std::initializer_list<ui::Control*>{LabelContrato, DBEdit18, b_Contrato}) c->setVisible(contrato);
@@ -750,7 +753,6 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
     cor(DBEdit20, !comNota);
     b_Empresa->setEnabled(!comNota);
     if (i == 0 && r.isEditing()) r.fieldByName("ORIGEM").setAsString("M");
-    RG_OrigemChange(RG_Origem);
     if (r.state() == db::DataSetState::Edit && configuracao("utiliza_replicacao_dados") == 1) {
         cor(DBEdit20, false);
         b_Empresa->setEnabled(false);

@@ -54,6 +54,12 @@ public:
     bool gravacaoAutomaticaRecusada = false;
     int plano_contas_unificado = 0;
     bool altera_distribuicao = false;
+    // The title belongs to a closed incoming invoice (its invoice is "F"):
+    // the modality screen opens locked. Read each time the modality screen
+    // is opened (NotaEntradaFechada).
+    bool v_nota_entrada_fechado = false;
+    // Whether the title's invoice (its SEQUENCIAL_NOTA_ENTRADA) is closed, as stored.
+    bool NotaEntradaFechada();
 
     ui::Panel* PanelCabecalho = nullptr;
     ui::data::DBText* DBTextChave = nullptr;

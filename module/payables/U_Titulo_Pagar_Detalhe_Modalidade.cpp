@@ -5,6 +5,7 @@
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
 #include "ChavePix.h"
+#include "LinhaDoConjunto.h"
 #include "CodigoBarras.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
@@ -393,17 +394,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
         modalidade_banco::CliqueTipoChaveBanrisul(c, escolha->enabled(), escolha->value());
         Aplica(c);
     } else if (passo == "ChavePixFornecedor") {
-        for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
-            db::Field* f = d.findField(coluna);
-            if (!f || !texto(f).empty() || !editando(d)) continue;
-            try {
-                const core::Variant v = valor(std::string("SELECT ") + coluna +
-                                                  " FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
-                                              {core::Variant(titulo_.fornecedor)});
-                if (!v.isNull()) f->setValue(v);
-            } catch (const std::exception&) {
-                // a supplier key that cannot be read leaves the row's key empty
-            }
+        if (editando(d)) {
+            Pagar::LinhaDoConjunto linha(d);
+            Pagar::PreencheChaveDoFornecedor(linha, ChaveDoFornecedor());
         }
     } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
                passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
@@ -691,7 +684,32 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
     // SQL_Boleto holds its template from the start; the two fixed lists come with their searches.
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::TravaNotaFechada() {
+    antesDoTravamento_.clear();
+    const std::function<void(ui::Control*)> guarda = [&](ui::Control* c) {
+        auto* e = dynamic_cast<ui::CustomEdit*>(c);
+        antesDoTravamento_.push_back({c, c->enabled(), e && e->readOnly()});
+        if (auto* w = dynamic_cast<ui::WinControl*>(c))
+            for (int i = 0; i < w->controlCount(); ++i) guarda(w->control(i));
+    };
+    guarda(PageControl1);
+    const std::initializer_list<ui::Control*> botoes{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
+                                                     B_AtualizaCadForn, B_Leitor};
+    for (ui::Control* c : botoes) guarda(c);
+    Funcoes::HabilitaControles(PageControl1, false);
+    for (ui::Control* c : botoes) c->setEnabled(false);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::DestravaNotaFechada() {
+    for (const EstadoControle& e : antesDoTravamento_) {
+        e.controle->setEnabled(e.habilitado);
+        if (auto* edit = dynamic_cast<ui::CustomEdit*>(e.controle)) edit->setReadOnly(e.somenteLeitura);
+    }
+    antesDoTravamento_.clear();
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
+    DestravaNotaFechada();
     ultimaLimpeza_.reset();
     valoresAbertura_.clear();
     setActiveControl(DBEdit2);
@@ -771,12 +789,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     AbreLeitorCodBar();
     // Copying to the supplier is a save of its own: only while this screen may save.
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
-    if (titulo_.notaEntradaFechada) {
-        Funcoes::HabilitaControles(PageControl1, false);
-        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
-                                                                  B_AtualizaCadForn, B_Leitor})
-            c->setEnabled(false);
-    }
+    if (titulo_.notaEntradaFechada) TravaNotaFechada();
     if (titulo_.favorecido > 0) {
         for (const char* n : kBuscasBanco)
             if (ui::Control* b = Achado(n)) b->setEnabled(false);
@@ -891,8 +904,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
             ui::messageDlgCaption(kCaptionPix, t, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
             core::abort();
         };
-        if (camara->itemIndex() == 2 && forma != "45")
-            recusa(std::string("Atenção: Somente é permitido PIX para Forma de Lançamento = ") + kTextoPix);
+        if (const Pagar::Verificacao r = Pagar::VerificaCompensacaoPix(camara->itemIndex() == 2 ? "009" : "", forma))
+            recusa(r->mensagem);
         if (forma == "45") {
             const std::string tipo = texto(d.findField("TIPO_CHAVE"));
             auto falta = [](const char* campo) {

@@ -25,6 +25,10 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
 
+namespace Pagar {
+struct ChaveFornecedor;
+}
+
 // What the screen needs of the title whose modality it edits.
 struct TituloDaModalidade {
     long long sequencial = 0;      // SEQUENCIAL_TITULO_PAGAR
@@ -238,6 +242,19 @@ private:
     std::vector<std::string> ValoresDaLinha() const;
     std::vector<std::string> valoresAbertura_;
     std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
+    // A title of a closed invoice switches the controls off for its showing;
+    // the next showing puts back what they were (the screen serves every
+    // title of the session).
+    struct EstadoControle {
+        ui::Control* controle;
+        bool habilitado;
+        bool somenteLeitura;
+    };
+    std::vector<EstadoControle> antesDoTravamento_;
+    void TravaNotaFechada();
+    void DestravaNotaFechada();
+    // The PIX key registered for the title's supplier (empty when it cannot be read).
+    Pagar::ChaveFornecedor ChaveDoFornecedor() const;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

@@ -216,21 +216,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) 
     if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
     db::DataSet& d = Linha();
     if (!editando(d)) return;
-    auto copia = [&] {
-        const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
-        if (coluna.empty() || Pagar::ColunaProtegidaMapa(coluna)) return;
-        db::Field* f = d.findField(coluna);
-        if (!f) return;
-        // The blank that stands for an empty column in the grid writes it empty.
-        const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
-        if (!v || v->isNull() || core::trim(v->asString()).empty()) f->clear();
-        else f->setAsString(v->asString());
+    Pagar::LinhaDoConjunto linha(d);
+    auto daGrade = [this] {
+        return Pagar::LinhaGrade{texto(Q_Grid->findField("DESCRICAO_CAMPO")), texto(Q_Grid->findField("VALOR_CAMPO")),
+                                 texto(Q_Grid->findField("NOME_CAMPO"))};
     };
     if (!todosCampos) {
-        copia();
+        Pagar::GravaCamposGrade({daGrade()}, 0, false, linha);
         return;
     }
-    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) copia();
+    std::vector<Pagar::LinhaGrade> grade;
+    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) grade.push_back(daGrade());
+    Pagar::GravaCamposGrade(grade, 0, true, linha);
 }
 
 // Leaving the slip page's bank: the bank's name beside it, the bank's default

@@ -77,6 +77,24 @@ void f3(ui::Control* edit, ui::Control* botao, bool habilitado = true) {
 
 } // namespace
 
+Pagar::ChaveFornecedor TF_Titulo_Pagar_Detalhe_Modalidade::ChaveDoFornecedor() const {
+    Pagar::ChaveFornecedor k;
+    try {
+        auto q = framework::ConsultaModulo(
+            "SELECT TIPO_CHAVE, CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :FORNECEDOR",
+            "Q_ChaveFornecedor");
+        q->paramByName("FORNECEDOR").setValue(core::Variant(titulo_.fornecedor));
+        q->open();
+        if (!q->eof()) {
+            k.tipoChave = texto(q->findField("TIPO_CHAVE"));
+            k.chavePix = texto(q->findField("CHAVE_PIX"));
+        }
+    } catch (const std::exception&) {
+        // a key that cannot be read leaves the row's key as it is
+    }
+    return k;
+}
+
 int TF_Titulo_Pagar_Detalhe_Modalidade::PosicaoTipoChave(const std::string& edit) const {
     const EditChave* e = EditDaChave(edit);
     auto* g = e ? dynamic_cast<ui::RadioGroup*>(Achado(e->tipo)) : nullptr;
@@ -181,10 +199,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CamaraCompensacaoClick() {
     if (forma != "45" && editando(d))
         for (const char* c : {"CHAVE_PIX", "TIPO_CHAVE"})
             if (db::Field* f = d.findField(c)) f->clear();
-    if (pix && forma != "45")
-        ui::messageDlgCaption(".:: Opção Não Disponível ::.",
-                              "Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\"",
-                              ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    if (const Pagar::Verificacao r = Pagar::VerificaCompensacaoPix(pix ? "009" : "", forma))
+        ui::messageDlgCaption(".:: Opção Não Disponível ::.", r->mensagem, ui::MsgDlgType::Information,
+                              ui::MsgDlgBtn::OK);
 }
 
 // A payee named by hand is taken for a natural person.

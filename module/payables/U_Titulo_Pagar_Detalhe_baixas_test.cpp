@@ -4,6 +4,7 @@
 // history read back from its PDF, the defaults and checks of a modality row,
 // the portfolio value saved on the title, and the pictures of both tabs.
 #include "U_Titulo_Pagar_Detalhe.h"
+#include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 
 #include <fstream>
 #include <functional>
@@ -530,6 +531,44 @@ TEST_F(HistoricoTitulo, BotoesAbremATelaDaModalidade) {
         EXPECT_TRUE(t.Q_Titulo_Modalidade->isEmpty());
         EXPECT_DOUBLE_EQ(t.Q_Total_Modalidade->fieldByName("VALOR_TOTAL").asFloat(), 0);
     });
+}
+
+// A title of a closed incoming invoice opens its modality locked: no save,
+// no paying bank, no reader; an open invoice's title and a title without
+// invoice open it as usual.
+TEST_F(HistoricoTitulo, ModalidadeDeNotaFechadaAbreTravada) {
+    struct Caso {
+        const char* nome;
+        const char* situacaoNota;   // nullptr: a title without invoice
+        bool travada;
+    } casos[] = {{"nota fechada", "F", true}, {"nota aberta", "A", false}, {"título sem nota", nullptr, false}};
+    fx.banco({.codigo = 341});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        suitedb::testing::NotaCriada nota;
+        if (c.situacaoNota) {
+            nota = fx.nota({.empresa = empresa});
+            banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET SITUACAO = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+                          {Variant(std::string(c.situacaoNota)), Variant(static_cast<double>(nota.sequencial))});
+        }
+        titulo = fx.titulo({.nota = c.situacaoNota ? nota.sequencial : 0, .origem = "M", .valor = 1000});
+        fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 600});
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            bool vista = false;
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .verify([&](ui::Form& f) {
+                    vista = true;
+                    auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(f);
+                    for (ui::Control* ctl : std::initializer_list<ui::Control*>{m.B_Grava, m.DBEdit2, m.SpeedButton6,
+                                                                               m.B_Leitor, m.B_AtualizaCadForn})
+                        EXPECT_EQ(ctl->enabled(), !c.travada) << ctl->name();
+                })
+                .close();
+            t.SpeedButton2->click();
+            EXPECT_TRUE(vista);
+            EXPECT_EQ(t.v_nota_entrada_fechado, c.travada);
+        });
+    }
 }
 
 // The modality screen opened from the title: a new row on a paying bank takes

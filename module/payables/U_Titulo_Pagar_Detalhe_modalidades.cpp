@@ -319,6 +319,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     dados.favorecido = static_cast<long long>(numero(t, "CODIGO_FAVORECIDO"));
     dados.utilizaDevolucao = lista_ ? lista_->utiliza_devolucao : 0;
     if (const db::Field* f = t.findField("DATA_EMISSAO"); f && !f->isNull()) dados.dataEmissao = f->asDateTime();
+    v_nota_entrada_fechado = NotaEntradaFechada();
+    dados.notaEntradaFechada = v_nota_entrada_fechado;
     F_Titulo_Pagar_Detalhe_Modalidade->setTitulo(dados);
     // The title's columns the modality's payee defaults and notes read.
     modalidade_banco::Linha colunas;
@@ -329,6 +331,17 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
         if (const db::Field* f = t.findField(c)) colunas[c] = texto(f);
     F_Titulo_Pagar_Detalhe_Modalidade->setTituloColunas(colunas);
     return F_Titulo_Pagar_Detalhe_Modalidade;
+}
+
+bool TF_Titulo_Pagar_Detalhe::NotaEntradaFechada() {
+    const db::Field* nota = Linha().findField("SEQUENCIAL_NOTA_ENTRADA");
+    if (!nota || nota->isNull()) return false;
+    auto q = framework::ConsultaModulo("SELECT SITUACAO FROM VELTA_MAT.NOTA_ENTRADA\n"
+                                       " WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                                       "Q_NotaEntradaFechada");
+    q->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(nota->value());
+    q->open();
+    return !q->eof() && texto(*q, "SITUACAO") == "F";
 }
 
 void TF_Titulo_Pagar_Detalhe::AbreModalidades() {

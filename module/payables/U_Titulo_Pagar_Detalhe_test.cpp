@@ -399,6 +399,40 @@ TEST_F(DetalheTitulo, TrocaDeOrigemDesvinculaSoAoGravar) {
                           {core::Variant(static_cast<double>(titulo))}).toString(), "D");
 }
 
+// Each origin the user clicks shows what that origin needs, once the group
+// has written it: the contract for a contract title (without an exchange
+// contract), nothing more for the others; a choice taken back (No to
+// unlinking the invoices) shows the origin it went back to.
+TEST_F(DetalheTitulo, CliquesNaOrigemMostramOQueAOrigemPede) {
+    struct Caso {
+        int item;
+        std::optional<ui::ModalResult> resposta;   // to the unlinking question
+        const char* origem;                          // ORIGEM afterwards
+        bool contrato;
+    } casos[] = {
+        {1, std::nullopt, "T", true},   // Contratos
+        {0, std::nullopt, "M", false},  // Notas de Entradas
+        {3, ui::mrNo, "M", false},      // Outras Despesas, taken back
+        {1, std::nullopt, "T", true},
+        {4, ui::mrYes, "P", false},     // Previsões, the invoices to be unlinked
+        {1, std::nullopt, "T", true},
+    };
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.item);
+            if (c.resposta) ui.onMessage(MsgDesvincula).answer(*c.resposta);
+            t.RG_OrigemEnter(nullptr);
+            evento([&] { t.RG_Origem->chooseItem(c.item); });
+            EXPECT_EQ(r.fieldByName("ORIGEM").asString(), c.origem);
+            for (ui::Control* ctl : std::initializer_list<ui::Control*>{t.LabelContrato, t.DBEdit18, t.b_Contrato})
+                EXPECT_EQ(ctl->visible(), c.contrato) << ctl->name();
+            EXPECT_FALSE(t.dbdtDocumento->visible());
+        }
+        t.Cancela();
+    });
+}
+
 TEST_F(DetalheTitulo, NumeroNormalizadoAoSair) {
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         t.DBEdit1->setText("NF$1ª");

@@ -52,6 +52,11 @@ void InterfacePDV::preparaEnvio() {
                   "  FROM VELTA_PDV.CUPOM\n"
                   " WHERE ID_CUPOM = :P_ID_CUPOM");
     ReplaceCaracteres = [](const std::string& t) { return SAT::ReplaceCaracteres(t); };
+    // A counter screen stays painted while the gateway resolves; off the
+    // user-interface thread no window is touched.
+    processaMensagens = [this] {
+        if (naThreadInterface()) ui::application().processMessages();
+    };
 }
 
 void InterfacePDV::abreCupom(double idCupom) {

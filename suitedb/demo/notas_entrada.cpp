@@ -823,6 +823,7 @@ void gerarNotasEntrada(Session& s, Contexto& c, const Opcoes& o) {
     long long total = o.tamanho.notasEntrada;
     for (long long n = 0; n < total; ++n) g.nota(n);
     g.fechaSequencias();
+    prepararNotasParaAsTelas(s, c, o);
     g.alteracoes();
     // The electronic documents carry the total of their invoice.
     s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET VALOR_TOTAL = (SELECT N.VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA N "

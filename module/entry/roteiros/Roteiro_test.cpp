@@ -63,9 +63,12 @@ void clicaComoUsuario(Percurso& p, ui::Form& f, const std::string& nome) {
     ui::Control& ctrl = controle(p, f, nome);
     usavel(p, ctrl);
     if (auto* w = dynamic_cast<ui::WinControl*>(&ctrl); w && w != &f && w->canFocus()) w->setFocus();
-    if (auto* cb = dynamic_cast<ui::CheckBox*>(&ctrl)) cb->toggle();
-    else if (auto* rb = dynamic_cast<ui::RadioButton*>(&ctrl)) rb->setChecked(true);
-    else ctrl.click();
+    if (auto* cb = dynamic_cast<ui::CheckBox*>(&ctrl))
+        cb->toggle();
+    else if (auto* rb = dynamic_cast<ui::RadioButton*>(&ctrl))
+        rb->setChecked(true);
+    else
+        ctrl.click();
 }
 
 std::size_t vezesAberta(Percurso& p, const std::string& tela) {
@@ -194,7 +197,8 @@ namespace {
 Passo fecha(const std::string& botao, const char* como) {
     return faz(botao, [botao, como](Percurso& p, ui::Form& f) {
         clicaComoUsuario(p, f, botao);
-        if (!f.checkModalEnd()) p.para(std::string("a tela ") + f.name() + " ficou aberta depois de " + botao + " (" + como + ")");
+        if (!f.checkModalEnd())
+            p.para(std::string("a tela ") + f.name() + " ficou aberta depois de " + botao + " (" + como + ")");
     });
 }
 
@@ -225,21 +229,36 @@ Passo primeiraLinha(const std::string& grade) {
     return x;
 }
 
+namespace {
+
+void digitaNoEdit(Percurso& p, ui::Form& f, const std::string& edit, const std::string& conteudo) {
+    ui::Control& c = controle(p, f, edit);
+    usavel(p, c);
+    auto* w = dynamic_cast<ui::WinControl*>(&c);
+    if (!w || !w->canFocus()) p.para(edit + " não recebe o foco");
+    w->setFocus();
+    if (auto* e = dynamic_cast<ui::CustomEdit*>(w)) {
+        if (e->readOnly()) p.para(edit + " é somente leitura");
+        e->setText(conteudo);
+        e->setModified(true);
+    } else {
+        w->setText(conteudo);
+    }
+    f.pressKey(ui::VK_TAB, ui::Shift::None, 0);
+}
+
+} // namespace
+
 Passo digita(const std::string& edit, const std::string& conteudo) {
-    return faz("digita \"" + conteudo + "\" em " + edit, [edit, conteudo](Percurso& p, ui::Form& f) {
-        ui::Control& c = controle(p, f, edit);
-        usavel(p, c);
-        auto* w = dynamic_cast<ui::WinControl*>(&c);
-        if (!w || !w->canFocus()) p.para(edit + " não recebe o foco");
-        w->setFocus();
-        if (auto* e = dynamic_cast<ui::CustomEdit*>(w)) {
-            if (e->readOnly()) p.para(edit + " é somente leitura");
-            e->setText(conteudo);
-            e->setModified(true);
-        } else {
-            w->setText(conteudo);
-        }
-        f.pressKey(ui::VK_TAB, ui::Shift::None, 0);
+    return faz("digita \"" + conteudo + "\" em " + edit,
+               [edit, conteudo](Percurso& p, ui::Form& f) { digitaNoEdit(p, f, edit, conteudo); });
+}
+
+Passo digitaValor(const std::string& edit, const std::string& nome) {
+    return faz("digita :" + nome + " em " + edit, [edit, nome](Percurso& p, ui::Form& f) {
+        auto it = p.valores.find(core::lower(nome));
+        if (it == p.valores.end()) p.para("o roteiro não guardou :" + nome);
+        digitaNoEdit(p, f, edit, it->second.toString());
     });
 }
 
@@ -299,11 +318,12 @@ Passo passeio(std::vector<std::string> dialogos, std::vector<std::string> salta)
 }
 
 Passo guarda(const std::string& nome, const std::string& grade, const std::string& campo) {
-    Passo x = faz("guarda " + campo + " de " + grade + " como :" + nome, [nome, grade, campo](Percurso& p, ui::Form& f) {
-        db::DataSet& d = dadosDaGrade(p, f, grade);
-        if (d.isEmpty()) p.para("a grade " + grade + " está vazia");
-        p.valores[core::lower(nome)] = d.fieldByName(campo).value();
-    });
+    Passo x =
+        faz("guarda " + campo + " de " + grade + " como :" + nome, [nome, grade, campo](Percurso& p, ui::Form& f) {
+            db::DataSet& d = dadosDaGrade(p, f, grade);
+            if (d.isEmpty()) p.para("a grade " + grade + " está vazia");
+            p.valores[core::lower(nome)] = d.fieldByName(campo).value();
+        });
     x.evento = false;
     return x;
 }

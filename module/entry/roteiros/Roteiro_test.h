@@ -40,7 +40,7 @@ struct Percurso;
 
 // One thing the user does on the screen in front of them.
 struct Passo {
-    std::string descricao;   // how a failure names the step
+    std::string descricao; // how a failure names the step
     std::function<void(Percurso&, ui::Form&)> faz;
     // Whether it runs as a user event (what it raises goes to the error dialog).
     bool evento = true;
@@ -59,18 +59,18 @@ struct Conferencia {
 // Where a road starts.
 struct Inicio {
     enum class Onde {
-        ListaNotasEntrada,   // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
+        ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The invoice the user picks on the list: a query giving its
     // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).
     std::string nota;
-    std::string botao;   // the list's button the user presses on it
-    std::string tela;    // the screen that button opens, where the road's steps run
+    std::string botao; // the list's button the user presses on it
+    std::string tela;  // the screen that button opens, where the road's steps run
 };
 
 struct Roteiro {
-    std::string nome;   // what the user does, in the user's words
+    std::string nome; // what the user does, in the user's words
     Inicio inicio;
     std::vector<Passo> passos;
     std::vector<Conferencia> fim;
@@ -111,6 +111,8 @@ Passo linha(const std::string& grade, const std::string& campo, const std::strin
 Passo primeiraLinha(const std::string& grade);
 // Focus into the edit, the text typed over its own, Tab out of it.
 Passo digita(const std::string& edit, const std::string& texto);
+// The same with the value the road kept as :nome.
+Passo digitaValor(const std::string& edit, const std::string& nome);
 // Focus into the control and Tab out of it, changing nothing.
 Passo passaPor(const std::string& controle);
 // An item of a combo box, radio group or list by its text.
@@ -142,11 +144,11 @@ Conferencia nenhum(const std::string& descricao, const std::string& consulta);
 
 struct Percurso {
     const Roteiro& roteiro;
-    db::sqlite::Session& dono;           // the schema owner on the row's database (queries of the row)
+    db::sqlite::Session& dono; // the schema owner on the row's database (queries of the row)
     ui::testing::ScriptedBackend& ui;
-    std::map<std::string, core::Variant> valores;   // :nota and what `guarda` kept
-    std::string passo;                   // the step running
-    std::vector<std::string> paradas;    // where and why the road stopped
+    std::map<std::string, core::Variant> valores; // :nota and what `guarda` kept
+    std::string passo;                            // the step running
+    std::vector<std::string> paradas;             // where and why the road stopped
 
     // Stops the road here: what the screen showed.
     [[noreturn]] void para(const std::string& motivo);

@@ -46,7 +46,8 @@ protected:
     static std::string copia(std::size_t i) {
         const std::string destino = pasta_->file("roteiro-" + std::to_string(i) + ".db");
         fs::copy_file(novo(), destino, fs::copy_options::overwrite_existing);
-        if (fs::exists(novo() + "-wal")) fs::copy_file(novo() + "-wal", destino + "-wal", fs::copy_options::overwrite_existing);
+        if (fs::exists(novo() + "-wal"))
+            fs::copy_file(novo() + "-wal", destino + "-wal", fs::copy_options::overwrite_existing);
         return destino;
     }
     static void apaga(const std::string& caminho) {
@@ -73,7 +74,8 @@ TEST_P(RoteirosDemo, ChegaAoFim) {
         EXPECT_TRUE(paradas.empty()) << relato.str();
     } else {
         EXPECT_FALSE(paradas.empty()) << "Roteiro " << i + 1 << " \"" << r.nome
-                                      << "\" chega ao fim: tire a marca aindaFalhaPorque (" << r.aindaFalhaPorque << ")";
+                                      << "\" chega ao fim: tire a marca aindaFalhaPorque (" << r.aindaFalhaPorque
+                                      << ")";
         if (!paradas.empty())
             std::cout << "[ ainda falha ] " << relato.str() << "\n    porque " << r.aindaFalhaPorque << "\n";
     }

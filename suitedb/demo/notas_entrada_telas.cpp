@@ -109,20 +109,22 @@ struct Telas {
                 if (i % 2 == 1 || insumos.size() == 1) mudaCategoria(s, insumos[i], cat);
         }
         // Item cost objects: consumption purchases, each material once in its invoice.
-        const auto consumo = chaves(s,
-                                    std::string(kListadasDaCategoria) +
-                                        "AND N.ORIGEM = 'M' AND EXISTS (SELECT 1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE "
-                                        "I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) AND NOT EXISTS (SELECT "
-                                        "1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = "
-                                        "N.SEQUENCIAL_NOTA_ENTRADA GROUP BY I.CODIGO_MATERIAL, I.CODIGO_ALMOXARIFADO "
-                                        "HAVING COUNT(*) > 1) ORDER BY 1",
-                                    {Variant("COMPRA DE MATERIAL DE USO E CONSUMO")});
+        const auto consumo = chaves(
+            s,
+            std::string(kListadasDaCategoria) +
+                "AND N.SITUACAO = 'F' AND N.ORIGEM = 'M' AND EXISTS (SELECT 1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE "
+                "I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) AND NOT EXISTS (SELECT "
+                "1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = "
+                "N.SEQUENCIAL_NOTA_ENTRADA GROUP BY I.CODIGO_MATERIAL HAVING COUNT(*) > 2) "
+                "ORDER BY 1",
+            {Variant("COMPRA DE MATERIAL DE USO E CONSUMO")});
         if (!consumo.empty()) {
             const long long cat = novaCategoria(s, "COMPRA DE MATERIAL DE USO E CONSUMO",
                                                 "MANUTENÇÃO POR CENTRO DE CUSTO", "OBJETO_CUSTO_ITEM_NOTA_ENTRADA");
             for (std::size_t i = 0; i < consumo.size(); ++i)
                 if (i % 2 == 0) {
                     mudaCategoria(s, consumo[i], cat);
+                    umMaterialPorAlmoxarifado(consumo[i]);
                     custosDosItens(consumo[i]);
                 }
         }
@@ -143,6 +145,21 @@ struct Telas {
             const long long cat =
                 novaCategoria(s, "COMPRA PARA COMERCIALIZAÇÃO", "IMPORTAÇÃO POR CONTA E ORDEM", "IMPORTACAO");
             for (std::size_t i = 2; i < compras.size(); i += 2) mudaCategoria(s, compras[i], cat);
+        }
+    }
+
+    // A material entered twice in one invoice enters the second time in the
+    // company's other warehouse: each item then has a distribution of its own.
+    void umMaterialPorAlmoxarifado(long long nota) {
+        std::set<long long> vistos;
+        for (const auto& item : s.query("SELECT SEQUENCIAL_ITEM_ENTRADA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO FROM "
+                                        "VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :1 ORDER BY 1",
+                                        {Variant(nota)})
+                                    .rows) {
+            if (vistos.insert(item[1].toInt64()).second || item[2].isNull()) continue;
+            const long long almoxarifado = item[2].toInt64();
+            s.execute("UPDATE VELTA_MAT.ITEM_ENTRADA SET CODIGO_ALMOXARIFADO = :1 WHERE SEQUENCIAL_ITEM_ENTRADA = :2",
+                      {Variant(almoxarifado % 10 == 1 ? almoxarifado + 1 : almoxarifado - 1), item[0]});
         }
     }
 
@@ -299,6 +316,17 @@ struct Telas {
         }
     }
 
+    // A withheld tax names the operation of its invoice's first item, as its screen asks.
+    void naturezasDosOutrosImpostos() {
+        s.execute(
+            "UPDATE VELTA_MAT.TRIBUTACAO_ENTRADA T SET CODIGO_NATUREZA_OPERACAO = (SELECT MIN(X.CFOP) FROM ("
+            "SELECT SEQUENCIAL_NOTA_ENTRADA NOTA, CODIGO_NATUREZA_OPERACAO CFOP FROM VELTA_MAT.ITEM_ENTRADA UNION ALL "
+            "SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO FROM VELTA_PEC.ITEM_ESPECIE_NOTA UNION ALL "
+            "SELECT SEQUENCIAL_NOTA_ENTRADA, CODIGO_NATUREZA_OPERACAO FROM VELTA_PEC.ITEM_DESCRICAO_NOTA) X "
+            "WHERE X.NOTA = T.SEQUENCIAL_NOTA_ENTRADA) WHERE T.CODIGO_NATUREZA_OPERACAO IS NULL AND "
+            "T.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4, 11)");
+    }
+
     // Each product returns to the warehouse its returns use.
     void almoxarifadosDosProdutos() {
         s.execute("UPDATE VELTA_VEN.PRODUTO P SET CODIGO_ALMOXARIFADO = (SELECT MIN(I.CODIGO_ALMOXARIFADO) FROM "
@@ -360,6 +388,59 @@ struct Telas {
             "UPDATE VELTA_MAT.ITEM_ENTRADA SET UNIDADE_ENTRADA = CODIGO_UNIDADE_MEDIDA WHERE UNIDADE_ENTRADA IS NULL");
         // The suppliers compute the rate difference on a single base, the form their items carry.
         s.execute("UPDATE VELTA_MAT.FORNECEDOR SET FORMA_CALCULO_DIFAL = 'U' WHERE FORMA_CALCULO_DIFAL IS NULL");
+    }
+
+    // The bases the item screen writes when an item's code is not taxed and
+    // its base is empty: the common base B (the goods value with the item's
+    // share of the invoice's expenses and freight, less its share of the
+    // discount) for ICMS and PIS/COFINS, the IPI value plus B for IPI.
+    // ICMS-ST reduction rates left empty are 0, as the screen writes them.
+    void basesDosImpostos() {
+        auto atualiza = s.prepare(
+            "UPDATE VELTA_MAT.ITEM_ENTRADA SET BASE_CALCULO_ICMS = CASE WHEN :ICMS = 1 THEN :BASE ELSE "
+            "BASE_CALCULO_ICMS "
+            "END, BASE_CALCULO_IPI = CASE WHEN :IPI = 1 THEN NVL(VALOR_IPI, 0) + :BASE ELSE BASE_CALCULO_IPI END, "
+            "BASE_CALCULO_PIS = CASE WHEN :PIS = 1 THEN :BASE ELSE BASE_CALCULO_PIS END, "
+            "BASE_CALCULO_COFINS = CASE WHEN :PIS = 1 THEN :BASE ELSE BASE_CALCULO_COFINS END "
+            "WHERE SEQUENCIAL_ITEM_ENTRADA = :ITEM");
+        for (const auto& r :
+             s.query(
+                  "SELECT I.SEQUENCIAL_ITEM_ENTRADA, I.VALOR_MERCADORIA, N.TOTAL_PRODUTOS, N.VALOR_SERVICO, "
+                  "N.DESCONTOS, N.DESPESAS_ACESSORIAS, N.FRETE, "
+                  "CASE WHEN NVL(I.BASE_CALCULO_ICMS, 0) = 0 AND NVL(S.CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 1 ELSE 0 "
+                  "END, "
+                  "CASE WHEN NVL(I.BASE_CALCULO_IPI, 0) = 0 AND NVL(SI.CODIGO_TIPO_TRIBUTACAO, 0) <> 1 THEN 1 ELSE 0 "
+                  "END, "
+                  "CASE WHEN NVL(I.BASE_CALCULO_PIS, 0) = 0 AND NVL(SP.CODIGO_TIPO_TRIBUTACAO, 0) NOT IN (1, 3) "
+                  "THEN 1 ELSE 0 END FROM VELTA_MAT.ITEM_ENTRADA I JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                  "N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA LEFT JOIN VELTA_FIS.SITUACAO_TRIBUTARIA S ON "
+                  "S.CODIGO_SITUACAO_TRIBUTARIA = I.CODIGO_SITUACAO_TRIBUTARIA LEFT JOIN "
+                  "VELTA_FIS.SITUACAO_TRIBUTARIA_IPI SI ON SI.CODIGO_SITUACAO_IPI = I.SITUACAO_TRIBUTARIA_IPI LEFT "
+                  "JOIN "
+                  "VELTA_FIS.SITUACAO_TRIBUTARIA_PIS_COFINS SP ON SP.CODIGO_SITUACAO_PIS_COFINS = "
+                  "I.SITUACAO_TRIBUTARIA_PIS")
+                 .rows) {
+            if (numero(r[7]) == 0 && numero(r[8]) == 0 && numero(r[9]) == 0) continue;
+            const double vm = numero(r[1]), produtos = numero(r[2]), todos = produtos + numero(r[3]);
+            const double descontos = numero(r[4]), despesas = numero(r[5]), frete = numero(r[6]);
+            const double desconto = todos > 0 && descontos > 0 ? vm * 100 / todos * descontos / 100 : 0;
+            double acrescimo = todos > 0 && despesas > 0 ? vm * 100 / todos * despesas / 100 : 0;
+            if (produtos > 0 && frete > 0) acrescimo += vm * 100 / produtos * frete / 100;
+            atualiza.reset();
+            atualiza.bind("BASE", Variant(vm + acrescimo - desconto));
+            atualiza.bind("ICMS", r[7]);
+            atualiza.bind("IPI", r[8]);
+            atualiza.bind("PIS", r[9]);
+            atualiza.bind("ITEM", r[0]);
+            atualiza.execute();
+        }
+        s.execute(
+            "UPDATE VELTA_MAT.ITEM_ENTRADA SET ALIQUOTA_REDUCAO_ICMS_ST = 0 WHERE ALIQUOTA_REDUCAO_ICMS_ST IS NULL");
+        // A returned item's IPI and PIS/COFINS bases are its total, whatever its codes, as its screen writes them.
+        const char* total = "ROUND(VALOR_UNITARIO * QUANTIDADE, 2)";
+        for (const char* coluna : {"BASE_CALCULO_IPI", "BASE_CALCULO_PIS", "BASE_CALCULO_COFINS"})
+            s.execute(std::string("UPDATE VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM SET ") + coluna + " = " + total +
+                      " WHERE NVL(" + coluna + ", 0) = 0");
     }
 
     struct Nota {
@@ -514,10 +595,12 @@ void prepararNotasParaAsTelas(Session& s, Contexto& c, const Opcoes&) {
     t.categorias();
     t.classesFiscais();
     t.itensDescricao();
+    t.naturezasDosOutrosImpostos();
     t.almoxarifadosDosProdutos();
     t.transporte();
     t.distribuicaoFinanceira();
     t.unidadesEFormas();
+    t.basesDosImpostos();
     t.custosUnitarios();
     s.executeRaw("DELETE FROM \"VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA\" WHERE rowid > ?", {historico});
 }

@@ -26,6 +26,9 @@ const char* const kDevolucao = "DEVOLUÇÃO DE VENDA";
 const char* const kProdutor = "NOTA DE PRODUTOR - COMPRA DE GADO";
 const char* const kServicos = "SERVIÇOS TOMADOS";
 const char* const kImportacao = "IMPORTAÇÃO POR CONTA E ORDEM";
+const char* const kInsumos = "COMPRA DE INSUMOS COM TÍTULOS";
+const char* const kManutencao = "MANUTENÇÃO POR CENTRO DE CUSTO";
+const char* const kRegimeEspecial = "COMPRA EM REGIME ESPECIAL";
 
 const std::string kComItens = "EXISTS (SELECT 1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = "
                               "N.SEQUENCIAL_NOTA_ENTRADA)";
@@ -38,6 +41,15 @@ const std::string kComDescricao = "EXISTS (SELECT 1 FROM VELTA_PEC.ITEM_DESCRICA
 const std::string kComHistorico = "EXISTS (SELECT 1 FROM VELTA_MAT.HISTORICO_ALTERACAO_NF_ENTRADA H WHERE "
                                   "H.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA)";
 const std::string kComTransportadora = "N.SEQUENCIAL_TRANSPORTADORA IS NOT NULL";
+const std::string kComLotes = "EXISTS (SELECT 1 FROM VELTA_MAT.ITEM_ENTRADA I JOIN VELTA_MAT.LOTE_VALIDADE L ON "
+                              "L.SEQUENCIAL_ITEM_ENTRADA = I.SEQUENCIAL_ITEM_ENTRADA WHERE I.SEQUENCIAL_NOTA_ENTRADA = "
+                              "N.SEQUENCIAL_NOTA_ENTRADA)";
+const std::string kComOutroImposto = "EXISTS (SELECT 1 FROM VELTA_MAT.TRIBUTACAO_ENTRADA T WHERE "
+                                     "T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND "
+                                     "T.CODIGO_TIPO_IMPOSTO NOT IN (1, 2, 3, 4, 11))";
+
+const char* const kNota = "SELECT * FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota";
+const char* const kItem = "SELECT * FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :item";
 
 // ---- what a road reads back --------------------------------------------------------------
 
@@ -53,15 +65,16 @@ const std::vector<Roteiro>& catalogo() {
         // ---- the incoming-invoice list and the header --------------------------------------
         {"Abre uma nota de compra e sai sem mudar nada",
          alteraNota(fechadaDaCategoria(kCompra)),
-         {sai()},
-         {notaFechada()}},
+         {guardaLinha("nota", kNota), sai()},
+         {mesmaLinha("a nota como estava", "nota", kNota)}},
 
         {"Vê o histórico de alterações de uma nota", historicoDaNota(nota(kComHistorico)), {sai()}, {}},
 
         {"Muda a observação de uma nota de compra e grava",
          alteraNota(fechadaDaCategoria(kCompra)),
-         {digita("DBMemo_Observacoes", "Conferida pelo roteiro"), grava()},
-         {confere("a observação gravada",
+         {guardaLinha("nota", kNota), digita("DBMemo_Observacoes", "Conferida pelo roteiro"), grava()},
+         {mesmaLinha("o resto da nota como estava", "nota", kNota, {"OBSERVACOES"}),
+          confere("a observação gravada",
                   "SELECT OBSERVACOES FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota",
                   "Conferida pelo roteiro"),
           notaFechada()}},
@@ -71,10 +84,11 @@ const std::vector<Roteiro>& catalogo() {
          {passeio(), responde("Deseja gravar", ui::mrNo), sai()},
          {}},
 
-        {"Grava uma nota com transportadora sem perder a transportadora",
-         alteraNota(nota("N.SITUACAO = 'F' AND " + kComTransportadora)),
-         {grava()},
-         {existe("a transportadora continua na nota",
+        {"Grava uma nota de importação sem perder a transportadora, a placa e os pesos",
+         alteraNota(fechadaDaCategoria(kImportacao, kComTransportadora)),
+         {guardaLinha("nota", kNota), grava()},
+         {mesmaLinha("a nota com a transportadora, a placa e os pesos", "nota", kNota),
+          existe("a transportadora continua na nota",
                  "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND "
                  "SEQUENCIAL_TRANSPORTADORA IS NOT NULL")}},
 
@@ -82,14 +96,8 @@ const std::vector<Roteiro>& catalogo() {
         {"Grava um item de uma nota de compra sem mudar nada",
          alteraNota(fechadaDaCategoria(kCompra, kComItens)),
          {pagina("TabSheet2"), primeiraLinha("DBGrid_Itens"), guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"),
-          guarda("unitario", "DBGrid_Itens", "VALOR_UNITARIO"),
-          abre("b_modifica_item", "TF_NotasEntradaDetalheItem", {grava()}), grava()},
-         {confere("o custo unitário do item não mudou",
-                  "SELECT CASE WHEN ABS(VALOR_UNITARIO - :unitario) < 0.005 THEN 'igual' ELSE "
-                  "TO_CHAR(VALOR_UNITARIO) || ' <> ' || TO_CHAR(:unitario) END FROM VELTA_MAT.ITEM_ENTRADA "
-                  "WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
-                  "igual"),
-          notaFechada()}},
+          guardaLinha("item", kItem), abre("b_modifica_item", "TF_NotasEntradaDetalheItem", {grava()}), grava()},
+         {mesmaLinha("o item gravado como estava (custo unitário, unidade, impostos)", "item", kItem), notaFechada()}},
 
         {"Grava um item de uso e consumo de outro estado (DIFAL)",
          alteraNota(fechadaDaCategoria(kUsoConsumo, "EXISTS (SELECT 1 FROM VELTA_MAT.ITEM_ENTRADA I WHERE "
@@ -99,14 +107,16 @@ const std::vector<Roteiro>& catalogo() {
           linha("DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA",
                 "SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = "
                 ":nota AND DIFERENCIAL_ALIQUOTA > 0"),
+          guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"), guardaLinha("item", kItem),
           abre("b_modifica_item", "TF_NotasEntradaDetalheItem", {grava()}), grava()},
-         {notaFechada()}},
+         {mesmaLinha("o item gravado com a sua diferença de alíquota", "item", kItem), notaFechada()}},
 
         {"Grava um item de serviço de uma nota de serviços tomados",
          alteraNota(fechadaDaCategoria(kServicos, kComItens + " AND N.ORIGEM = 'M'")),
          {pagina("TabSheet10"), primeiraLinha("DBGrid_Servicos"),
+          guarda("item", "DBGrid_Servicos", "SEQUENCIAL_ITEM_ENTRADA"), guardaLinha("item", kItem),
           abre("b_modifica_servico", "TF_NotasEntradaDetalheItem", {grava()}), grava()},
-         {notaFechada()}},
+         {mesmaLinha("o serviço gravado como estava", "item", kItem), notaFechada()}},
 
         {"Grava um item de descrição de uma nota de produtor",
          alteraNota(fechadaDaCategoria(kProdutor, kComDescricao)),
@@ -133,6 +143,71 @@ const std::vector<Roteiro>& catalogo() {
                   "P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE I.ID_DEVOLUCAO_CLIENTE_ITEM = :item",
                   "o do produto")}},
 
+        {"Percorre um item de compra com o robô e sai sem gravar",
+         alteraNota(fechadaDaCategoria(kCompra, kComItens)),
+         {pagina("TabSheet2"), primeiraLinha("DBGrid_Itens"), guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"),
+          guardaLinha("item", kItem),
+          abre("b_modifica_item", "TF_NotasEntradaDetalheItem",
+               {passeio(), responde("Deseja gravar", ui::mrNo), sai()}),
+          sai()},
+         {mesmaLinha("o item como estava", "item", kItem)}},
+
+        {"Grava um item com lotes de validade sem mudar nada",
+         alteraNota(fechadaDaCategoria(kCompra, kComLotes)),
+         {pagina("TabSheet2"),
+          linha("DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA",
+                "SELECT MIN(I.SEQUENCIAL_ITEM_ENTRADA) FROM VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_NOTA_ENTRADA = "
+                ":nota AND EXISTS (SELECT 1 FROM VELTA_MAT.LOTE_VALIDADE L WHERE L.SEQUENCIAL_ITEM_ENTRADA = "
+                "I.SEQUENCIAL_ITEM_ENTRADA)"),
+          guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"), guardaLinha("item", kItem),
+          abre("b_modifica_item", "TF_NotasEntradaDetalheItem",
+               {pagina("TabLote"), primeiraLinha("DBGrid_Lote"), grava()}),
+          grava()},
+         {mesmaLinha("o item como estava", "item", kItem),
+          confere(
+              "os lotes somam a quantidade do item",
+              "SELECT CASE WHEN ABS(I.QUANTIDADE_UND - (SELECT SUM(L.QUANTIDADE) FROM VELTA_MAT.LOTE_VALIDADE L "
+              "WHERE L.SEQUENCIAL_ITEM_ENTRADA = I.SEQUENCIAL_ITEM_ENTRADA)) < 0.0001 THEN 'somam' ELSE 'não somam' "
+              "END FROM VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_ITEM_ENTRADA = :item",
+              "somam")}},
+
+        {"Modifica a distribuição por centro de custo de um item de manutenção e grava",
+         alteraNota(fechadaDaCategoria(kManutencao, kComItens)),
+         {pagina("TabSheet2"), primeiraLinha("DBGrid_Itens"), guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"),
+          guardaLinha("item", kItem),
+          abre("b_modifica_item", "TF_NotasEntradaDetalheItem",
+               {pagina("TabDistribuicao"), primeiraLinha("DBGrid_ObjetoCusto"),
+                abre("b_modify_obj_custo_empenho", "TF_NotasEntradaDetalheItemObjetoCustoDetalhe", {grava()}),
+                grava()}),
+          grava()},
+         {mesmaLinha("o item como estava, aplicação direta", "item", kItem),
+          confere(
+              "a distribuição do item soma o seu valor",
+              "SELECT CASE WHEN ABS(I.VALOR_TOTAL - (SELECT SUM(O.VALOR) FROM VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA O "
+              "WHERE O.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA AND O.CODIGO_MATERIAL = I.CODIGO_MATERIAL "
+              "AND O.CODIGO_ALMOXARIFADO = I.CODIGO_ALMOXARIFADO)) < 0.005 THEN 'soma' ELSE 'não soma' END FROM "
+              "VELTA_MAT.ITEM_ENTRADA I WHERE I.SEQUENCIAL_ITEM_ENTRADA = :item",
+              "soma")}},
+
+        {"Digita a desoneração de ICMS de um item em regime especial e grava",
+         alteraNota(fechadaDaCategoria(kRegimeEspecial, kComItens)),
+         {pagina("TabSheet2"),
+          linha("DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA",
+                "SELECT MIN(SEQUENCIAL_ITEM_ENTRADA) FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota "
+                "AND CODIGO_SITUACAO_TRIBUTARIA = '00'"),
+          guarda("item", "DBGrid_Itens", "SEQUENCIAL_ITEM_ENTRADA"),
+          abre("b_modifica_item", "TF_NotasEntradaDetalheItem", {pagina("TabICMS"), digita("DBEdit25", "10"), grava()}),
+          grava()},
+         {confere("a alíquota de desoneração gravada",
+                  "SELECT ALIQUOTA_DESONERACAO FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :item",
+                  "10"),
+          notaFechada()}},
+
+        {"Grava uma nota de insumos que exige títulos",
+         alteraNota(fechadaDaCategoria(kInsumos, kComTitulos)),
+         {guardaLinha("nota", kNota), grava()},
+         {mesmaLinha("a nota como estava", "nota", kNota)}},
+
         // ---- taxes, costs, freight and titles of the header -------------------------------
         {"Modifica uma linha de imposto de uma nota de compra",
          alteraNota(fechadaDaCategoria(kCompra, kComItens)),
@@ -156,6 +231,12 @@ const std::vector<Roteiro>& catalogo() {
                   "SELECT IMPOSTO_CREDITADO FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota "
                   "AND CODIGO_TIPO_IMPOSTO = 5",
                   "15")}},
+
+        {"Modifica um imposto retido de uma nota de produtor",
+         alteraNota(nota("N.SITUACAO = 'F' AND " + kComOutroImposto)),
+         {pagina("TabSheet3"), primeiraLinha("DBGrid_OutraTributacao"),
+          abre("b_modifica_outra", "TF_NotasEntradaDetalheOutraTributacao", {grava()}), grava()},
+         {notaFechada()}},
 
         {"Exclui a distribuição financeira de uma nota de compra e a refaz pelo saldo",
          alteraNota(fechadaDaCategoria(kCompra, kComItens)),

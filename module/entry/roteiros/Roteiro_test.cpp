@@ -1,6 +1,8 @@
 #include "Roteiro_test.h"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <sstream>
 
 #include "entry/NotasEntrada.h"
@@ -100,7 +102,7 @@ std::string texto(const core::Variant& v) {
 }
 
 // The statement with the row's values bound to its :names.
-core::Variant primeiroValor(Percurso& p, const std::string& consulta) {
+db::sqlite::Statement consultaDoRoteiro(Percurso& p, const std::string& consulta) {
     db::sqlite::Statement st = p.dono.prepare(consulta);
     for (int i = 1; i <= st.paramCount(); ++i) {
         const std::string& nome = st.paramName(i);
@@ -108,8 +110,33 @@ core::Variant primeiroValor(Percurso& p, const std::string& consulta) {
         if (it == p.valores.end()) p.para("a consulta usa :" + nome + ", que o roteiro não guardou: " + consulta);
         st.bind(i, it->second);
     }
+    return st;
+}
+
+core::Variant primeiroValor(Percurso& p, const std::string& consulta) {
+    db::sqlite::Statement st = consultaDoRoteiro(p, consulta);
     if (!st.step()) return {};
     return st.value(0);
+}
+
+std::vector<std::pair<std::string, core::Variant>> primeiraLinhaDe(Percurso& p, const std::string& consulta) {
+    db::sqlite::Statement st = consultaDoRoteiro(p, consulta);
+    std::vector<std::pair<std::string, core::Variant>> r;
+    if (!st.step()) return r;
+    for (int i = 0; i < st.columnCount(); ++i) r.emplace_back(st.column(i).name, st.value(i));
+    return r;
+}
+
+// Two values of a column alike: numbers to the cent, the rest as text.
+bool iguais(const core::Variant& a, const core::Variant& b) {
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    const auto numero = [](const core::Variant& v) -> std::optional<double> {
+        if (v.isNumeric()) return v.toDouble();
+        return std::nullopt;
+    };
+    const auto x = numero(a), y = numero(b);
+    if (x && y) return std::abs(*x - *y) < 0.005;
+    return a.toString() == b.toString();
 }
 
 } // namespace
@@ -317,6 +344,16 @@ Passo passeio(std::vector<std::string> dialogos, std::vector<std::string> salta)
     return x;
 }
 
+Passo guardaLinha(const std::string& nome, const std::string& consulta) {
+    Passo x = faz("guarda a linha :" + nome, [nome, consulta](Percurso& p, ui::Form&) {
+        auto l = primeiraLinhaDe(p, consulta);
+        if (l.empty()) p.para("nenhuma linha para guardar: " + consulta);
+        p.linhas[core::lower(nome)] = std::move(l);
+    });
+    x.evento = false;
+    return x;
+}
+
 Passo guarda(const std::string& nome, const std::string& grade, const std::string& campo) {
     Passo x =
         faz("guarda " + campo + " de " + grade + " como :" + nome, [nome, grade, campo](Percurso& p, ui::Form& f) {
@@ -348,6 +385,25 @@ Conferencia nenhum(const std::string& descricao, const std::string& consulta) {
     return {descricao, [consulta](Percurso& p) {
                 const core::Variant v = p.valor(consulta);
                 return v.isNull() || v.toDouble() == 0 ? std::string() : texto(v) + " linha(s)";
+            }};
+}
+
+Conferencia mesmaLinha(const std::string& descricao, const std::string& nome, const std::string& consulta,
+                       std::vector<std::string> menos) {
+    return {descricao, [nome, consulta, menos](Percurso& p) {
+                auto guardada = p.linhas.find(core::lower(nome));
+                if (guardada == p.linhas.end()) return "o roteiro não guardou a linha :" + nome;
+                const auto agora = primeiraLinhaDe(p, consulta);
+                if (agora.empty()) return std::string("a linha não existe mais");
+                std::string diferencas;
+                for (const auto& [coluna, antes] : guardada->second) {
+                    if (std::find(menos.begin(), menos.end(), coluna) != menos.end()) continue;
+                    for (const auto& [c, depois] : agora)
+                        if (c == coluna && !iguais(antes, depois))
+                            diferencas +=
+                                (diferencas.empty() ? "" : "; ") + coluna + " " + texto(antes) + " -> " + texto(depois);
+                }
+                return diferencas;
             }};
 }
 

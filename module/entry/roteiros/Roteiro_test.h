@@ -125,6 +125,9 @@ Passo passeio(std::vector<std::string> dialogos = {}, std::vector<std::string> s
 // Keeps the value of the current row's field of the grid's dataset as :nome
 // for the queries that follow.
 Passo guarda(const std::string& nome, const std::string& grade, const std::string& campo);
+// Keeps every column of the first row of `consulta` as the row :nome, for
+// `mesmaLinha` to compare with the end state.
+Passo guardaLinha(const std::string& nome, const std::string& consulta);
 // A look at the screen as it stands: `ve` answers empty when it is right,
 // else what it saw.
 Passo ve(const std::string& descricao, std::function<std::string(Percurso&, ui::Form&)> ve);
@@ -140,6 +143,11 @@ Conferencia existe(const std::string& descricao, const std::string& consulta);
 // The query gives a count of 0.
 Conferencia nenhum(const std::string& descricao, const std::string& consulta);
 
+// The first row of `consulta` holds what `guardaLinha` kept as :nome (numbers
+// to the cent), but for the columns in `menos`.
+Conferencia mesmaLinha(const std::string& descricao, const std::string& nome, const std::string& consulta,
+                       std::vector<std::string> menos = {});
+
 // ---- the walk of one row ---------------------------------------------------------------
 
 struct Percurso {
@@ -147,8 +155,10 @@ struct Percurso {
     db::sqlite::Session& dono; // the schema owner on the row's database (queries of the row)
     ui::testing::ScriptedBackend& ui;
     std::map<std::string, core::Variant> valores; // :nota and what `guarda` kept
-    std::string passo;                            // the step running
-    std::vector<std::string> paradas;             // where and why the road stopped
+    // Rows `guardaLinha` kept: column names and values.
+    std::map<std::string, std::vector<std::pair<std::string, core::Variant>>> linhas;
+    std::string passo;                // the step running
+    std::vector<std::string> paradas; // where and why the road stopped
 
     // Stops the road here: what the screen showed.
     [[noreturn]] void para(const std::string& motivo);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -34,6 +35,9 @@ protected:
         pasta_ = new suitedb::testing::TempDir;
         suitedb::demo::criarDemo(novo(), suitedb::testing::opcoesDemoPequena(kSenha));
         parceiros_ = new roteiros::ParceirosDoDemo(novo());
+        // VELTA_ROTEIROS_DEMO=FILE keeps a copy of the new database to look into a road that stopped.
+        if (const char* copia = std::getenv("VELTA_ROTEIROS_DEMO"); copia && *copia)
+            fs::copy_file(novo(), copia, fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() {
         delete parceiros_;

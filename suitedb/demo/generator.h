@@ -56,6 +56,11 @@ struct Contexto {
 // Programs (screens) the demo users get rights rows for.
 const std::vector<std::string>& programasDemo();
 
+// The session's server clock on the demo's day (at the hour of the day it is
+// now), so that what the database stamps (SYSDATE) falls on that day too;
+// the server's own clock when the demo's day is today.
+void relogioDoDia(db::sqlite::Session& owner, const Opcoes& opcoes);
+
 // Fills a database built by suitedb::create, on a session of the schema owner,
 // in one transaction. Throws core::Exception when the database is not empty.
 Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);

@@ -4,6 +4,9 @@
 // the road picks on the list, :titulo and the like what a step kept).
 #include "Roteiro_test.h"
 
+#include "core/format.h"
+#include "core/round.h"
+
 namespace roteiros {
 
 namespace {
@@ -50,6 +53,24 @@ const std::string kComOutroImposto = "EXISTS (SELECT 1 FROM VELTA_MAT.TRIBUTACAO
 
 const char* const kNota = "SELECT * FROM VELTA_MAT.NOTA_ENTRADA WHERE SEQUENCIAL_NOTA_ENTRADA = :nota";
 const char* const kItem = "SELECT * FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :item";
+
+// ---- the title of an invoice, opened from its header ------------------------------------
+
+// A closed purchase with an open title of the head office that nobody approved yet.
+const std::string kTituloAberto =
+    "EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND "
+    "T.DATA_BAIXA IS NULL AND T.SITUACAO_APROVACAO = 'N' AND T.VALOR_PAGO = 0)";
+const char* const kPrimeiroTituloAberto =
+    "SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+    "DATA_BAIXA IS NULL AND SITUACAO_APROVACAO = 'N' AND VALOR_PAGO = 0";
+
+// The header's "Vencimentos" page on the title `titulo` (a query giving its
+// key, kept as :titulo), "Modifica", and `passos` on the title's screen.
+std::vector<Passo> noTitulo(const std::string& titulo, std::vector<Passo> passos) {
+    return {pagina("TabSheetVencimentos"), linha("DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR", titulo),
+            guarda("titulo", "DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR"),
+            abre("b_modifica_vencimento", "TF_Titulo_Pagar_Detalhe", std::move(passos)), sai()};
+}
 
 // ---- what a road reads back --------------------------------------------------------------
 
@@ -254,6 +275,92 @@ const std::vector<Roteiro>& catalogo() {
          {pagina("TabSheetVencimentos"), abre("b_add_vencimento", "TF_Titulo_Pagar_Detalhe", {grava()}), grava()},
          {existe("o título da nota gravado",
                  "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :nota")}},
+
+        // ---- the payable titles of an invoice ---------------------------------------------
+        {"Abre um título da nota pelos vencimentos e sai",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {sai()}),
+         {}},
+
+        {"Lança uma prorrogação de vencimento num título",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {pagina("TS_Ocorrencias"),
+                                          abre("b_add_ocorrencia", "TF_Titulo_Pagar_Detalhe_Ocorrencia",
+                                               {digita("DBEdit1", "1"), digita("edtComplemento", "31122027"), grava()}),
+                                          grava()}),
+         {confere(
+             "a prorrogação registrada no título",
+             "SELECT MAX(COMPLEMENTO) FROM VELTA_FIN.HISTORICO_OCORRENCIA WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND "
+             "ID_OCORRENCIA_PAGAR = 1",
+             "31122027")}},
+
+        {"Lança um abatimento num título",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {pagina("TS_Ocorrencias"),
+                                          abre("b_add_ocorrencia", "TF_Titulo_Pagar_Detalhe_Ocorrencia",
+                                               {digita("DBEdit1", "2"), digita("edtComplemento", "12,50"),
+                                                digita("DBMemo1", "Avaria na entrega"), grava()}),
+                                          grava()}),
+         {confere("o abatimento no título",
+                  "SELECT ABATIMENTO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo", "12,5")}},
+
+        {"Anexa um arquivo a um título",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto,
+                  {pagina("TS_Anexos"),
+                   abre("B_AdicionaAnexos", "TF_Titulo_Pagar_Detalhe_Anexos",
+                        {digita("edtDescricao", "BOLETO ESCANEADO"),
+                         escolheArquivo("B_Anexo", "boleto-escaneado.txt", "Boleto do fornecedor.\n"), grava()}),
+                   grava()}),
+         {existe("o anexo gravado com o arquivo",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR_ANEXOS WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND "
+                 "NOME_ARQUIVO = 'boleto-escaneado.txt' AND ARQUIVO IS NOT NULL")}},
+
+        {"Vê os anexos e os vencimentos da nota pelo título",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto,
+                  {pagina("TS_NotaEntrada"),
+                   abre("B_AnexosNotaEntrada", "TF_Titulo_Pagar_Detalhe_Anexos_Nota_Entrada", {sai()}),
+                   abre("B_Vencimentos", "TF_Titulo_Pagar_Vencimentos_Notas_Entrada", {sai()}), sai()}),
+         {}},
+
+        {"Adiciona um título de um terço de uma nota de serviços e gera as outras duas parcelas",
+         alteraNota(fechadaDaCategoria(kServicos, "N.ORIGEM = 'A'")),
+         {pagina("TabSheetVencimentos"),
+          abre("b_add_vencimento", "TF_Titulo_Pagar_Detalhe",
+               {faz("calcula um terço do total da nota",
+                    [](Percurso& p, ui::Form&) {
+                        const double total = p.valor("SELECT VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA WHERE "
+                                                     "SEQUENCIAL_NOTA_ENTRADA = :nota")
+                                                 .toDouble();
+                        p.valores["terco"] = core::Variant(core::formatFloat("0.00", core::roundTo(total / 3, 2)));
+                    }),
+                digitaValor("DBEdit7", "terco"),
+                abre("b_parcela", "TF_GerarParcelasContasPagar",
+                     {digita("Edit1", "2"), digita("Edit2", "30"),
+                      responde("Confirma a criação das parcelas", ui::mrYes), responde("Parcelas geradas com sucesso"),
+                      clica("B_OK"), sai()}),
+                sai()}),
+          grava()},
+         {confere(
+             "três parcelas que somam a nota",
+             "SELECT COUNT(*) || ' / ' || CASE WHEN ABS(SUM(T.VALOR) - MAX(N.VALOR_TOTAL)) < 0.005 THEN 'soma' ELSE "
+             "'não soma' END FROM VELTA_FIN.TITULO_PAGAR T JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+             "N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE T.SEQUENCIAL_NOTA_ENTRADA = :nota",
+             "3 / soma")}},
+
+        {"Distribui de novo o custo de um título",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {pagina("TS_Distribuicao"), primeiraLinha("DBGrid2"),
+                                          abre("b_modifica", "TF_Titulo_Pagar_Detalhe_Custo", {grava()}), grava()}),
+         {}},
+
+        {"Abre a modalidade de pagamento de um título e grava sem mudar nada",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto,
+                  {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"),
+                   abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade", {grava()}), grava()}),
+         {}},
     };
     return tabela;
 }

@@ -1,6 +1,8 @@
 #include "Roteiro_test.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <optional>
 #include <sstream>
@@ -317,6 +319,15 @@ Passo escolhe(const std::string& nome, const std::string& item) {
             }
         }
         if (!achou) p.para(nome + " não oferece \"" + item + "\"");
+    });
+}
+
+Passo escolheArquivo(const std::string& botao, const std::string& nome, const std::string& conteudo) {
+    return faz(botao + " escolhe o arquivo " + nome, [botao, nome, conteudo](Percurso& p, ui::Form& f) {
+        const std::filesystem::path arquivo = std::filesystem::path(p.dono.path()).parent_path() / nome;
+        std::ofstream(arquivo, std::ios::binary) << conteudo;
+        p.ui.onFileDialog().answer(arquivo.string());
+        clicaComoUsuario(p, f, botao);
     });
 }
 

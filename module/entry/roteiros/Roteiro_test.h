@@ -117,6 +117,9 @@ Passo digitaValor(const std::string& edit, const std::string& nome);
 Passo passaPor(const std::string& controle);
 // An item of a combo box, radio group or list by its text.
 Passo escolhe(const std::string& controle, const std::string& item);
+// A click on `botao` that opens a file dialog, answered with a new file of
+// this name and text (beside the road's database).
+Passo escolheArquivo(const std::string& botao, const std::string& nome, const std::string& conteudo);
 // The next message containing `trecho` is expected and answered so.
 Passo responde(const std::string& trecho, ui::ModalResult resposta = ui::mrOk);
 // The robot walk of the screen (every control tabbed through, every search

@@ -6,6 +6,8 @@
 
 #include "core/format.h"
 #include "core/round.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/form.h"
 
 namespace roteiros {
 
@@ -70,6 +72,51 @@ std::vector<Passo> noTitulo(const std::string& titulo, std::vector<Passo> passos
     return {pagina("TabSheetVencimentos"), linha("DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR", titulo),
             guarda("titulo", "DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR"),
             abre("b_modifica_vencimento", "TF_Titulo_Pagar_Detalhe", std::move(passos)), sai()};
+}
+
+// The payee's person kind as the title's supplier is, marked on the bank tab's
+// group when it shows another (a new row's form starts as a natural person).
+Passo tipoPessoaDoFornecedor() {
+    return faz("marca o tipo de pessoa do fornecedor", [](Percurso& p, ui::Form& f) {
+        const std::string tipo =
+            p.valor("SELECT F.TIPO_PESSOA FROM VELTA_FIN.TITULO_PAGAR T JOIN VELTA_MAT.FORNECEDOR F ON "
+                    "F.CODIGO_FORNECEDOR = T.CODIGO_FORNECEDOR WHERE T.SEQUENCIAL_TITULO_PAGAR = :titulo")
+                .toString();
+        std::vector<ui::Component*> pilha(f.components().begin(), f.components().end());
+        while (!pilha.empty()) {
+            ui::Component* c = pilha.back();
+            pilha.pop_back();
+            for (ui::Component* filho : c->components()) pilha.push_back(filho);
+            auto* g = dynamic_cast<ui::data::DBRadioGroup*>(c);
+            if (!g || g->dataField() != "TIPO_PESSOA_FAVORECIDO" || !g->showing() || !g->effectiveEnabled()) continue;
+            const int item = tipo == "J" ? 1 : 0;
+            if (g->itemIndex() != item) g->chooseItem(item);
+        }
+    });
+}
+
+// A new payment modality of the title through the paying bank `banco`: the
+// user deletes the title's modality, adds one, types the bank, picks the
+// form `forma` in the bank tab's selector `seletor`, then `passos`, and saves.
+std::vector<Passo> novaModalidade(int banco, const std::string& seletor, const std::string& forma,
+                                  std::vector<Passo> passos = {}) {
+    std::vector<Passo> naTela = {digita("DBEdit2", std::to_string(banco)), escolhe(seletor, forma)};
+    for (Passo& x : passos) naTela.push_back(std::move(x));
+    naTela.push_back(tipoPessoaDoFornecedor());
+    naTela.push_back(grava());
+    return noTitulo(kPrimeiroTituloAberto,
+                    {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"), responde("Deseja excluir", ui::mrYes),
+                     clica("SpeedButton3"),
+                     abre("SpeedButton1", "TF_Titulo_Pagar_Detalhe_Modalidade", std::move(naTela)), grava()});
+}
+// The title's modality row through `banco` with the form `codigo`, for its whole value.
+Conferencia modalidadeGravada(int banco, const std::string& codigo) {
+    return confere("a modalidade do título pelo banco " + std::to_string(banco),
+                   "SELECT M.CODIGO_BANCO_MODALIDADE || ' ' || M.MODALIDADE_PAGAMENTO || ' ' || CASE WHEN "
+                   "ABS(M.VALOR - T.VALOR) < 0.005 THEN 'valor do título' ELSE TO_CHAR(M.VALOR) END FROM "
+                   "VELTA_FIN.TITULO_PAGAR_MODALIDADE M JOIN VELTA_FIN.TITULO_PAGAR T ON T.SEQUENCIAL_TITULO_PAGAR = "
+                   "M.SEQUENCIAL_TITULO_PAGAR WHERE M.SEQUENCIAL_TITULO_PAGAR = :titulo",
+                   std::to_string(banco) + " " + codigo + " valor do título");
 }
 
 // ---- what a road reads back --------------------------------------------------------------
@@ -361,6 +408,67 @@ const std::vector<Roteiro>& catalogo() {
                   {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"),
                    abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade", {grava()}), grava()}),
          {}},
+
+        // ---- the payment modality of a title, on each paying bank's tab ---------------------
+        {"Paga um título por crédito em conta pelo Banco do Brasil",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(1, "dbFormaLancamento", "Crédito em Conta Corrente"),
+         {modalidadeGravada(1, "01")}},
+
+        {"Paga um título por transferência a outro banco pelo Santander",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(33, "dbFormaLancamentoSantander", "Transferências para outros bancos (DOC, TED CIP e TED STR)"),
+         {modalidadeGravada(33, "03")}},
+
+        {"Paga um título por TED pelo Banrisul",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(41, "cmbBanrisulModalidade", "TED - OUTRA TITULARIDADE"),
+         {modalidadeGravada(41, "41")}},
+
+        {"Paga um título por crédito em conta pelo Bradesco",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(237, "DBCBFormaLancamentoBradesco", "Crédito em Conta Corrente"),
+         {modalidadeGravada(237, "01")}},
+
+        {"Paga um título por TED pelo Itaú",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(341, "dbFormaLancamentoItau", "TED - OUTRO TITULAR"),
+         {modalidadeGravada(341, "41")}},
+
+        {"Paga um título por crédito em conta pelo Banco Real",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(356, "dbFormaLancamentoReal", "Crédito em Conta Corrente"),
+         {modalidadeGravada(356, "01")}},
+
+        {"Paga um título por DOC pelo HSBC",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(399, "DBComboBox2", "DOC - Documento de Crédito"),
+         {modalidadeGravada(399, "03")}},
+
+        {"Paga um título por DOC ou TED pelo Unibanco",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(409, "dbFormaLancamentoUnb", "Crédito em Conta Corrente de Outros Bancos (DOC / TED)"),
+         {modalidadeGravada(409, "01")}},
+
+        {"Paga um título por crédito em conta pelo Safra",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(422, "cmbSafraModalidade", "CREDITO EM CONTA CORRENTE"),
+         {modalidadeGravada(422, "CC")}},
+
+        {"Paga um título por TED pelo Sofisa",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(637, "cmbSofisaModalidade", "TED - OUTRA TITULARIDADE"),
+         {modalidadeGravada(637, "41")}},
+
+        {"Paga um título por TED pelo Citibank",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(745, "dbFormaLancamentoCtb", "TED (novo)"),
+         {modalidadeGravada(745, "083")}},
+
+        {"Paga um título por crédito em conta pelo Sicoob",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(756, "DBLkC_ModalidadeSicoob", "CREDITO EM CONTA CORRENTE"),
+         {modalidadeGravada(756, "01")}},
     };
     return tabela;
 }

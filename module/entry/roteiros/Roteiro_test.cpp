@@ -307,7 +307,12 @@ Passo escolhe(const std::string& nome, const std::string& item) {
         if (auto* w = dynamic_cast<ui::WinControl*>(&c); w && w->canFocus()) w->setFocus();
         bool achou = false;
         if (auto* cb = dynamic_cast<ui::ComboBox*>(&c)) {
-            achou = cb->selectText(item);
+            // The item as the user reads it: blanks and tabs around it do not count.
+            for (int i = 0; i < cb->items().count() && !achou; ++i)
+                if (core::trim(cb->items()[i]) == core::trim(item)) {
+                    cb->selectItem(i);
+                    achou = true;
+                }
         } else if (auto* rg = dynamic_cast<ui::RadioGroup*>(&c)) {
             for (int i = 0; i < rg->items().count() && !achou; ++i)
                 if (ui::stripAccelerator(rg->items()[i]) == ui::stripAccelerator(item)) achou = rg->chooseItem(i);

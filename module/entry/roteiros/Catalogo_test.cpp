@@ -4,6 +4,7 @@
 // the road picks on the list, :titulo and the like what a step kept).
 #include "Roteiro_test.h"
 
+#include "boleto/BoletoCodigos.h"
 #include "core/format.h"
 #include "core/round.h"
 #include "ui/data/dbcontrols.h"
@@ -109,6 +110,21 @@ std::vector<Passo> novaModalidade(int banco, const std::string& seletor, const s
                      clica("SpeedButton3"),
                      abre("SpeedButton1", "TF_Titulo_Pagar_Detalhe_Modalidade", std::move(naTela)), grava()});
 }
+// The bar code of a slip of bank `banco` for the title's value and due date, kept as :codigo.
+Passo codigoDeBoletoDoTitulo(int banco) {
+    return faz("lê o código de barras do boleto do título", [banco](Percurso& p, ui::Form&) {
+        const double valor =
+            p.valor("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo").toDouble();
+        const core::DateTime vencimento =
+            p.valor("SELECT DATA_VENCIMENTO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo")
+                .toDouble();
+        const std::string codigoBanco =
+            std::string(3 - std::min<std::size_t>(3, std::to_string(banco).size()), '0') + std::to_string(banco);
+        p.valores["codigo"] =
+            core::Variant(gb::MontaCodigoBarras(codigoBanco, vencimento, valor, "1090000012345678901230000"));
+    });
+}
+
 // The title's modality row through `banco` with the form `codigo`, for its whole value.
 Conferencia modalidadeGravada(int banco, const std::string& codigo) {
     return confere("a modalidade do título pelo banco " + std::to_string(banco),
@@ -137,6 +153,11 @@ const std::vector<Roteiro>& catalogo() {
          {mesmaLinha("a nota como estava", "nota", kNota)}},
 
         {"Vê o histórico de alterações de uma nota", historicoDaNota(nota(kComHistorico)), {sai()}, {}},
+
+        {"Imprime a listagem das notas da lista",
+         naLista(fechadaDaCategoria(kCompra), "B_Print", "TF_Preview"),
+         {sai()},
+         {}},
 
         {"Muda a observação de uma nota de compra e grava",
          alteraNota(fechadaDaCategoria(kCompra)),
@@ -469,6 +490,69 @@ const std::vector<Roteiro>& catalogo() {
          alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
          novaModalidade(756, "DBLkC_ModalidadeSicoob", "CREDITO EM CONTA CORRENTE"),
          {modalidadeGravada(756, "01")}},
+
+        {"Paga um título por PIX pelo Itaú com a chave de e-mail do fornecedor",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(341, "dbFormaLancamentoItau", "PIX TRANSFERÊNCIA",
+                        {escolhe("cxDBRG_itau_pix", "Fornecedores"), escolhe("cxTipoChave", "E-mail"),
+                         digita("memoChave", "FINANCEIRO@FORNECEDOR.EXAMPLE")}),
+         {modalidadeGravada(341, "45"),
+          confere("a chave PIX gravada",
+                  "SELECT TIPO_CHAVE || ' ' || CHAVE_PIX FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE "
+                  "SEQUENCIAL_TITULO_PAGAR = :titulo",
+                  "02 FINANCEIRO@FORNECEDOR.EXAMPLE")}},
+
+        {"Paga um título pelo boleto de outro banco lendo o código de barras no Bradesco",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(237, "DBCBFormaLancamentoBradesco", "Pagamento de Títulos de Outros Bancos",
+                        {digita("dbtCodBancoFornBradesco", "341"),
+                         faz("acha o tipo de código de barras do Itaú",
+                             [](Percurso& p, ui::Form&) {
+                                 p.valores["tipo"] =
+                                     p.valor("SELECT MIN(ID_TIPO_CODBAR) FROM VELTA_FIN.TIPO_CODBAR WHERE "
+                                             "CODIGO_BANCO = 341 AND CODIGO_BARRA_PADRAO = 1");
+                             }),
+                         digitaValor("dbtTipoCodBarBradesco", "tipo"), codigoDeBoletoDoTitulo(341),
+                         digitaValor("edtCodBarBradesco", "codigo"), tecla("edtCodBarBradesco", ui::VK_RETURN)}),
+         {modalidadeGravada(237, "31"),
+          confere(
+              "os campos do boleto lidos do código, pelo tipo do banco",
+              "SELECT CASE WHEN CAMPO_LIVRE = SUBSTR(:codigo, 20, 25) AND FATOR_VENCIMENTO = SUBSTR(:codigo, 6, 4) AND "
+              "DIGITO_CODIGO_BARRA = SUBSTR(:codigo, 5, 1) AND CODIGO_BANCO = 341 AND ID_TIPO_CODBAR = :tipo THEN "
+              "'lidos' ELSE NVL(CAMPO_LIVRE, '-') || ' ' || NVL(FATOR_VENCIMENTO, '-') || ' ' || "
+              "NVL(TO_CHAR(ID_TIPO_CODBAR), '-') END FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE "
+              "SEQUENCIAL_TITULO_PAGAR = :titulo",
+              "lidos")}},
+
+        {"Abre o cadastro de bancos pela modalidade do Itaú e grava um banco",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         novaModalidade(341, "dbFormaLancamentoItau", "TED - OUTRO TITULAR",
+                        {abre("SpeedButton35", "TF_Banco",
+                              {primeiraLinha("DBGrid1"), abre("B_Altera", "TF_Banco_Detalhe", {grava()}), sai()})}),
+         {modalidadeGravada(341, "41")}},
+
+        {"Imprime o histórico de pagamento de um título pago em parte",
+         alteraNota(nota(
+             "N.SITUACAO = 'F' AND EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_PAGAR T WHERE "
+             "T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA AND T.DATA_BAIXA IS NULL AND T.VALOR_PAGO > 0)")),
+         noTitulo(
+             "SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :nota "
+             "AND DATA_BAIXA IS NULL AND VALOR_PAGO > 0",
+             {pagina("TS_HistoricoPagamento"), abre("b_imprimir", "TF_Preview", {sai()}), sai()}),
+         {}},
+
+        {"Percorre um título da nota com o robô e sai",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {passeio(), responde("Deseja gravar", ui::mrNo), sai()}),
+         {}},
+
+        {"Percorre a modalidade de pagamento de um título com o robô e sai sem gravar",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto, {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"),
+                                          abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade",
+                                               {passeio({"TF_Banco"}), responde("Deseja gravar", ui::mrNo), sai()}),
+                                          sai()}),
+         {}},
     };
     return tabela;
 }

@@ -291,6 +291,15 @@ Passo digitaValor(const std::string& edit, const std::string& nome) {
     });
 }
 
+Passo tecla(const std::string& nome, ui::Key k) {
+    return faz("tecla " + std::to_string(static_cast<int>(k)) + " em " + nome, [nome, k](Percurso& p, ui::Form& f) {
+        auto* w = dynamic_cast<ui::WinControl*>(&controle(p, f, nome));
+        if (!w || !w->canFocus()) p.para(nome + " não recebe o foco");
+        w->setFocus();
+        f.pressKey(k, ui::Shift::None, 0);
+    });
+}
+
 Passo passaPor(const std::string& nome) {
     return faz("Tab por " + nome, [nome](Percurso& p, ui::Form& f) {
         auto* w = dynamic_cast<ui::WinControl*>(&controle(p, f, nome));

@@ -113,6 +113,8 @@ Passo primeiraLinha(const std::string& grade);
 Passo digita(const std::string& edit, const std::string& texto);
 // The same with the value the road kept as :nome.
 Passo digitaValor(const std::string& edit, const std::string& nome);
+// A key pressed in the control (the focus there first): Enter, F3...
+Passo tecla(const std::string& controle, ui::Key tecla);
 // Focus into the control and Tab out of it, changing nothing.
 Passo passaPor(const std::string& controle);
 // An item of a combo box, radio group or list by its text.

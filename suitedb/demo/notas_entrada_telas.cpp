@@ -361,8 +361,7 @@ struct Telas {
             "SELECT N.SEQUENCIAL_NOTA_ENTRADA, (SELECT NVL(SUM(I.QUANTIDADE), 0) FROM VELTA_MAT.ITEM_ENTRADA I WHERE "
             "I.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N JOIN "
             "VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA "
-            "WHERE "
-            "C.IMPORTACAO = 1 ORDER BY 1");
+            "WHERE C.IMPORTACAO = 1 ORDER BY 1");
         std::size_t k = 0;
         for (const auto& n : importacoes.rows) {
             const long long transportadora = c.transportadoras[k % c.transportadoras.size()];

@@ -350,6 +350,22 @@ const std::vector<Roteiro>& catalogo() {
          noTitulo(kPrimeiroTituloAberto, {sai()}),
          {}},
 
+        {"Muda a observação de um título da nota e grava",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         noTitulo(kPrimeiroTituloAberto,
+                  {pagina("TS_Observacao"), digita("edmObservacao", "Pagar na primeira semana do mês"), grava()}),
+         {confere("a observação do título",
+                  "SELECT OBSERVACAO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo",
+                  "Pagar na primeira semana do mês")}},
+
+        {"Exclui um título aberto da nota",
+         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         {pagina("TabSheetVencimentos"), linha("DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR", kPrimeiroTituloAberto),
+          guarda("titulo", "DBGrid_Vencimentos", "SEQUENCIAL_TITULO_PAGAR"), responde("Deseja excluir", ui::mrYes),
+          clica("b_exclui_vencimento"), sai()},
+         {nenhum("o título excluído",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo")}},
+
         {"Lança uma prorrogação de vencimento num título",
          alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
          noTitulo(kPrimeiroTituloAberto, {pagina("TS_Ocorrencias"),

@@ -58,6 +58,8 @@ struct Conferencia {
 
 // Where a road starts.
 struct Inicio {
+    // Later starts (velta-host's suite menu, velta-pdv) join here, each opened
+    // by `caminha` as its program opens it.
     enum class Onde {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
     };

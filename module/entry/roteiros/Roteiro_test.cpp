@@ -1,11 +1,10 @@
 #include "Roteiro_test.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <optional>
-#include <sstream>
 
 #include "entry/NotasEntrada.h"
 #include "core/datetime.h"
@@ -151,13 +150,6 @@ void Percurso::para(const std::string& motivo) {
 }
 
 core::Variant Percurso::valor(const std::string& consulta) { return primeiroValor(*this, consulta); }
-
-std::string Percurso::relato() const {
-    std::ostringstream o;
-    o << "o roteiro \"" << roteiro.nome << "\" parou";
-    for (const std::string& s : paradas) o << "\n    " << s;
-    return o.str();
-}
 
 // ---------------------------------------------------------------- where a road starts
 

@@ -161,7 +161,7 @@ struct Percurso {
     const Roteiro& roteiro;
     db::sqlite::Session& dono; // the schema owner on the row's database (queries of the row)
     ui::testing::ScriptedBackend& ui;
-    std::map<std::string, core::Variant> valores; // :nota and what `guarda` kept
+    std::map<std::string, core::Variant> valores; // :nota and what `guarda` kept, by lower-case name
     // Rows `guardaLinha` kept: column names and values.
     std::map<std::string, std::vector<std::pair<std::string, core::Variant>>> linhas;
     std::string passo;                // the step running
@@ -173,13 +173,12 @@ struct Percurso {
     core::Variant valor(const std::string& consulta);
     // Whether the road walked to its end.
     bool chegou() const { return paradas.empty(); }
-    // The report of a road that stopped.
-    std::string relato() const;
 };
 
 // Runs the row on the database at `caminho` (a copy of the new demo), the
 // demo users' password `senha`: the list opened as the host opens it, the
-// steps, the end state. The returned walk says where it stopped.
+// steps, the end state. Returns where and why it stopped (empty: it walked to
+// its end).
 std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, const std::string& senha);
 
 } // namespace roteiros

@@ -56,6 +56,11 @@ struct Contexto {
 // Programs (screens) the demo users get rights rows for.
 const std::vector<std::string>& programasDemo();
 
+// The session's server clock on the demo's day (at the hour of the day it is
+// now), so that what the database stamps (SYSDATE) falls on that day too;
+// the server's own clock when the demo's day is today.
+void relogioDoDia(db::sqlite::Session& owner, const Opcoes& opcoes);
+
 // Fills a database built by suitedb::create, on a session of the schema owner,
 // in one transaction. Throws core::Exception when the database is not empty.
 Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
@@ -77,6 +82,13 @@ void acertarSequencias(db::sqlite::Session& owner);
 // with items, tax lines, NF-e rows and access keys, customer returns, producer
 // notes, complements, correction letters and some change history.
 void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// What the incoming screens read of those invoices (called by gerarNotasEntrada
+// once they are written): categories with the switches the screens follow and
+// invoices of them, a fiscal class for every NCM, producer notes itemised by
+// description, products' warehouses, carriers only where the header shows them,
+// the financial distribution wherever its page shows, the items' stock unit and
+// unit cost, the suppliers' DIFAL form. Draws no random number.
+void prepararNotasParaAsTelas(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // What the NF-e text of the demo's notes needs beyond the invoices (called by
 // gerar after them): the companies' state and city codes, the entities'

@@ -73,6 +73,7 @@ TEST(NotaEntradaRotinas, StatusTextsByKind) {
         {"A", "NE", "ABERTA"}, {"D", "NE", "DIVERGÊNCIAS"}, {"V", "NE", "ADVERTÊNCIAS"}, {"F", "NE", "FECHADA"},
         {"C", "NE", "CANCELADA"}, {"R", "NE", "DENEGADA"}, {"A", "NF", "AUTORIZADA"}, {"D", "NF", "EM DIGITAÇÃO"},
         {"P", "NF", "EM PROCESSAMENTO"}, {"G", "NF", "DENEGADA"}, {"E", "NF", "ENCERRADA"}, {"C", "NF", "CANCELADA"},
+        {"R", "NF", "REJEITADA"},
         {"X", "NE", "X"},
     };
     Session s(":memory:");

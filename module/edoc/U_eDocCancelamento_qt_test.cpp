@@ -1,8 +1,9 @@
 // The cancellation dialog as a user sees it, under the Qt renderer (off
 // screen): over one document and over several documents with reader items,
+// and over documents without reader items (only the justification asked),
 // each passing the layout check, leaving its picture in the screens gallery
-// (TF_eDocCancelamento.png, TF_eDocCancelamento-Varios.png) and walked by
-// the screen robot.
+// (TF_eDocCancelamento.png, TF_eDocCancelamento-Varios.png,
+// TF_eDocCancelamento-Justificativa.png) and walked by the screen robot.
 #include <gtest/gtest.h>
 
 #include "edoc/operations/U_eDocCancelamento.h"
@@ -32,7 +33,7 @@ protected:
     ~CancelamentoQt() override {
         if (tela) tela->free();
     }
-    void notas(int n) {
+    void notas(int n, bool leitor = true) {
         Funcoes::LimpaClausulaIn(1);
         for (int i = 0; i < n; ++i) {
             const auto nota = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"});
@@ -41,8 +42,8 @@ protected:
                           "VALUES (:1, :1, :2)",
                           {Variant(pedido), Variant(e_)});
             banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, "
-                          "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, 1, 1, 'L')",
-                          {Variant(pedido)});
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, MODO_EMBARQUE) VALUES (:1, :1, 1, 1, :2)",
+                          {Variant(pedido), Variant(std::string(leitor ? "L" : "M"))});
             banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = :1 WHERE ID_NOTA_FISCAL = :2",
                           {Variant(pedido), Variant(*nota.nfe)});
             Funcoes::InsereClausulaIn(1, Variant(static_cast<double>(*nota.nfe)));
@@ -50,7 +51,8 @@ protected:
         tela->Q_NFeSelecionada->close();
         tela->Q_NFeSelecionada->open();
     }
-    void mostra(const std::string& nome) {
+    // `alturaMaxima`: the client height the dialog may take at most (0: any).
+    void mostra(const std::string& nome, int alturaMaxima = 0) {
         auto* dlg = new TF_eDocCancelamento(*tela);
         dlg->transferir = [](double, double) { return true; };
         dlg->desfazer = [](double, double) { return true; };
@@ -59,6 +61,9 @@ protected:
             .verify([&](ui::Form& f) {
                 EXPECT_TRUE(nome.empty() ? ui::testing::screenLooksRight(f) : ui::testing::screenLooksRight(f, nome));
                 EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+                if (alturaMaxima > 0) {
+                    EXPECT_LE(f.clientHeight(), alturaMaxima);
+                }
             })
             .close();
         dlg->showModal();
@@ -72,6 +77,12 @@ protected:
 TEST_F(CancelamentoQt, UmDocumento) {
     notas(1);
     mostra("");
+}
+
+// Only the justification: no room is left where the hidden panels were.
+TEST_F(CancelamentoQt, SoAJustificativa) {
+    notas(2, false);
+    mostra("TF_eDocCancelamento-Justificativa", 160);
 }
 
 TEST_F(CancelamentoQt, VariosDocumentos) {

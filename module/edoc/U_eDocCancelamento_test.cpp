@@ -62,12 +62,15 @@ protected:
         tela->Q_ParametrosVendas->open();
         vDadosCancelamento = {};
         dlg = new TF_eDocCancelamento(*tela);
+        // The order items carry the order's number: the boxes move between them.
         dlg->transferir = [this](double o, double d) {
             transferencias.push_back({o, d});
+            moveCaixas(o, d);
             return transferenciaCompleta;
         };
         dlg->desfazer = [this](double o, double d) {
             desfeitas.push_back({o, d});
+            if (desfazCompleto) moveCaixas(d, o);
             return desfazCompleto;
         };
         return ids;
@@ -103,9 +106,59 @@ protected:
         return pedido;
     }
 
+    // Boxes read for an order (its item has the order's number).
+    void caixas(long long pedido, int n) {
+        for (int i = 0; i < n; ++i)
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, "
+                          "SEQUENCIAL_PRODUTO) VALUES (:1, :2, 1)",
+                          {Variant(++caixa_), Variant(pedido)});
+    }
+    int caixasDe(long long pedido) {
+        return banco.conta("SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE WHERE SEQUENCIAL_ITEM_PEDIDO = :1",
+                           {Variant(pedido)});
+    }
+    void moveCaixas(double de, double para) {
+        banco.executa("UPDATE VELTA_VEN.ITEM_PEDIDO_LOTE SET SEQUENCIAL_ITEM_PEDIDO = :1 WHERE SEQUENCIAL_ITEM_PEDIDO = :2",
+                      {Variant(para), Variant(de)});
+    }
+    // The grid of two NF-e of orders 900 (two boxes) and 901 (one box) with
+    // the free destinations 6001, 6002 and 6003, shown with a justification.
+    void gradeDeDuasNotas() {
+        parametros(1, 0);
+        notas(2, 2);
+        caixas(900, 2);
+        caixas(901, 1);
+        for (long long p : {6001, 6002, 6003}) pedidoDestino(p);
+        dlg->FormShow(dlg);
+        dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    }
+    void novoFaturamento() {
+        dlg->rdbNovoFaturamento->setChecked(true);
+        dlg->rdbNovoFaturamentoClick(dlg->rdbNovoFaturamento);
+    }
+    // The grid as the user works it: a click on a cell, typing, a key.
+    ui::data::DBGrid& grade() { return *dlg->cxGrid2Level1NotasFat; }
+    void digita(int linha, int coluna, const std::string& texto) {
+        grade().clickCell(linha, coluna);
+        grade().setEditText(texto);
+    }
+    void tecla(ui::Key k) { grade().keyDown(k, ui::Shift::None); }
+    // A column of every grid row, as text ("" when empty).
+    std::vector<std::string> coluna(const char* campo) {
+        std::vector<std::string> r;
+        db::Query& sel = *tela->Q_NFeSelecionada;
+        for (int i = 1; i <= sel.recordCount(); ++i)
+            sel.peekRow(i, [&] {
+                const db::Field& f = sel.fieldByName(campo);
+                r.push_back(f.isNull() ? std::string() : f.asString());
+            });
+        return r;
+    }
+
     suitedb::testing::Fixture fx;
     TF_eDoc* tela = nullptr;
     TF_eDocCancelamento* dlg = nullptr;
+    int caixa_ = 50000;
     std::vector<long long> pedidos;
     std::vector<std::pair<double, double>> transferencias, desfeitas;
     bool transferenciaCompleta = true, desfazCompleto = true;
@@ -212,6 +265,8 @@ TEST_F(Cancelamento, VariosDocumentosNomeiamODocumentoSemRecepcaoOuDestino) {
         .answer(ui::mrOk);
     EXPECT_FALSE(ok());
     // Destinations given but no transfer made: refused; transfers done: confirmed.
+    // Leaving each row checks its destination: an approved order with a shipment.
+    pedidoDestino(5000);
     for (sel.first(); !sel.eof(); sel.next()) {
         sel.edit();
         sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(Variant(5000));
@@ -468,6 +523,278 @@ TEST_F(Cancelamento, PesquisasPreenchemOCampoOuALinha) {
     dlg->spBtnPesquisaPedidoDestinoClick(dlg->spBtnPesquisaPedidoDestino);
     EXPECT_EQ(dlg->edtPedidoDestino->text(), "6003");
     EXPECT_EQ(dlg->oldPedido, 6003);
+}
+
+// The grid of several documents under "Novo Faturamento" or "Desistência da
+// Venda", worked as a user works it: typing in a row, Enter, leaving the row,
+// the row's transfer button, then OK. Orders 900 and 901 hold two and one
+// boxes; 6001, 6002 and 6003 are free destinations, 6999 is no order.
+enum class Acao { Digita, Enter, Desce, Sobe, Transfere };
+struct Passo {
+    Acao acao;
+    int linha = 0;
+    const char* texto = "";
+};
+struct CasoGrade {
+    const char* nome;
+    bool novoFaturamento;
+    std::vector<Passo> passos;
+    std::vector<const char*> mensagens;   // shown on the way, before OK
+    std::vector<std::pair<double, double>> transferencias, desfeitas;
+    std::vector<std::string> valores;     // each row's destination or reception
+    std::vector<std::string> finalizadas;
+    const char* recusa;                   // a piece of OK's refusal; null: OK goes through
+};
+void PrintTo(const CasoGrade& c, std::ostream* os) { *os << c.nome; }
+
+class CancelamentoGrade : public Cancelamento, public ::testing::WithParamInterface<CasoGrade> {};
+
+constexpr const char* kConcluida = "Transferência Concluída";
+constexpr const char* kInvalido = "não é valido, não possui Romaneio";
+constexpr const char* kExpedido = "Pedido informado já esta expedido";
+constexpr const char* kRecepcao = "não será possível cancelar a Nota porque a Recepção Física informada";
+constexpr const char* kSemDestino = "obrigatório informar um Pedido de Destino para Documento Nº ";
+constexpr const char* kRestaram = "restaram itens da expedição";
+
+TEST_P(CancelamentoGrade, CadaCaminhoDaGrade) {
+    const CasoGrade& c = GetParam();
+    gradeDeDuasNotas();
+    if (c.novoFaturamento) novoFaturamento();
+    ASSERT_TRUE(dlg->pnlDocumentosItensLeitor->visible());
+    for (const char* m : c.mensagens) ui.onMessageContaining(m).answer(ui::mrOk);
+    const int colunaMotivo = c.novoFaturamento ? 2 : 1;
+    for (const Passo& p : c.passos) {
+        switch (p.acao) {
+        case Acao::Digita: digita(p.linha, colunaMotivo, p.texto); break;
+        case Acao::Enter: tecla(ui::VK_RETURN); break;
+        case Acao::Desce: tecla(ui::VK_DOWN); break;
+        case Acao::Sobe: tecla(ui::VK_UP); break;
+        case Acao::Transfere: grade().clickCell(p.linha, 4); break;
+        }
+    }
+    EXPECT_EQ(ui.messages().size(), c.mensagens.size());
+    if (c.recusa) ui.onMessageContaining(c.recusa).answer(ui::mrOk);
+    EXPECT_EQ(ok(), c.recusa == nullptr);
+    EXPECT_EQ(transferencias, c.transferencias);
+    EXPECT_EQ(desfeitas, c.desfeitas);
+    EXPECT_EQ(coluna(c.novoFaturamento ? "SEQUENCIAL_PEDIDO_DESTINO" : "ID_RECEPCAO_PRODUTO"), c.valores);
+    if (c.novoFaturamento) {
+        EXPECT_EQ(coluna("FINALIZADA_TRANFERENCIA_PEDIDO"), c.finalizadas);
+    }
+    // The boxes are where the rows' transfers say.
+    int emOrigem = 0;
+    for (long long o : {900, 901}) emOrigem += caixasDe(o);
+    int emDestino = 0;
+    for (long long d : {6001, 6002, 6003}) emDestino += caixasDe(d);
+    EXPECT_EQ(emOrigem + emDestino, 3);
+}
+
+const CasoGrade kCasosGrade[] = {
+    {"destino trocado com Enter depois da transferência",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Transfere, 1}, {Acao::Digita, 2, "6002"}, {Acao::Enter},
+      {Acao::Transfere, 2}, {Acao::Digita, 1, "6999"}, {Acao::Enter}},
+     {kConcluida, kConcluida, kInvalido},
+     {{900, 6001}, {901, 6002}},
+     {{900, 6001}},
+     {"", "6002"},
+     {"0", "1"},
+     kSemDestino},
+    {"destino trocado ao sair da linha",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Transfere, 1}, {Acao::Digita, 1, "6003"}, {Acao::Desce},
+      {Acao::Digita, 2, "6002"}, {Acao::Enter}, {Acao::Transfere, 2}},
+     {kConcluida, kConcluida},
+     {{900, 6001}, {901, 6002}},
+     {{900, 6001}},
+     {"6003", "6002"},
+     {"0", "1"},
+     kRestaram},
+    {"destino trocado logo antes do OK",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Transfere, 1}, {Acao::Digita, 2, "6002"}, {Acao::Enter},
+      {Acao::Transfere, 2}, {Acao::Digita, 2, "6003"}},
+     {kConcluida, kConcluida},
+     {{900, 6001}, {901, 6002}},
+     {{901, 6002}},
+     {"6001", "6003"},
+     {"1", "0"},
+     kRestaram},
+    {"duas notas para um pedido já transferido",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Transfere, 1}, {Acao::Digita, 2, "6001"}, {Acao::Enter}},
+     {kConcluida, kExpedido},
+     {{900, 6001}},
+     {},
+     {"6001", ""},
+     {"1", "0"},
+     kSemDestino},
+    {"duas notas para um pedido antes das transferências",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Digita, 2, "6001"}, {Acao::Enter}, {Acao::Transfere, 1},
+      {Acao::Transfere, 2}},
+     {kConcluida, kExpedido},
+     {{900, 6001}},
+     {},
+     {"6001", ""},
+     {"1", "0"},
+     kSemDestino},
+    {"cada nota transferida para o seu pedido",
+     true,
+     {{Acao::Digita, 1, "6001"}, {Acao::Enter}, {Acao::Transfere, 1}, {Acao::Digita, 2, "6002"}, {Acao::Enter},
+      {Acao::Transfere, 2}},
+     {kConcluida, kConcluida},
+     {{900, 6001}, {901, 6002}},
+     {},
+     {"6001", "6002"},
+     {"1", "1"},
+     nullptr},
+    // Each typed reception is refused when the row is left, the row reached
+    // is checked again, and OK refuses the first row's.
+    {"recepções digitadas sem Enter",
+     false,
+     {{Acao::Digita, 1, "424242"}, {Acao::Desce}, {Acao::Digita, 2, "434343"}, {Acao::Sobe}},
+     {kRecepcao, kRecepcao, kRecepcao},
+     {},
+     {},
+     {"424242", "434343"},
+     {},
+     kRecepcao},
+};
+
+INSTANTIATE_TEST_SUITE_P(Casos, CancelamentoGrade, ::testing::ValuesIn(kCasosGrade));
+
+// On the grid: row 1 sent to 6001 and transferred, then 6999 typed with
+// Enter: the boxes come home to 900, and OK waits for a complete transfer to
+// a valid destination.
+TEST_F(Cancelamento, DestinoTrocadoDevolveAsCaixasEOkEsperaATransferencia) {
+    gradeDeDuasNotas();
+    novoFaturamento();
+    ui.onMessage(kConcluida).answer(ui::mrOk).times(2);
+    digita(1, 2, "6001");
+    tecla(ui::VK_RETURN);
+    grade().clickCell(1, 4);
+    digita(2, 2, "6002");
+    tecla(ui::VK_RETURN);
+    grade().clickCell(2, 4);
+    EXPECT_EQ(caixasDe(6001), 2);
+    EXPECT_EQ(caixasDe(900), 0);
+
+    ui.onMessageContaining(kInvalido).answer(ui::mrOk);
+    digita(1, 2, "6999");
+    tecla(ui::VK_RETURN);
+    EXPECT_EQ(desfeitas, (std::vector<std::pair<double, double>>{{900, 6001}}));
+    EXPECT_EQ(caixasDe(900), 2);
+    EXPECT_EQ(caixasDe(6001), 0);
+    ui.onMessageContaining(kSemDestino).answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+
+    // A valid destination whose transfer leaves boxes behind: still refused.
+    digita(1, 2, "6003");
+    tecla(ui::VK_RETURN);
+    transferenciaCompleta = false;
+    grade().clickCell(1, 4);
+    ui.onMessageContaining(kRestaram).answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    transferenciaCompleta = true;
+    ui.onMessage(kConcluida).answer(ui::mrOk);
+    grade().clickCell(1, 4);
+    EXPECT_TRUE(ok());
+    EXPECT_EQ(coluna("SEQUENCIAL_PEDIDO_DESTINO"), (std::vector<std::string>{"6003", "6002"}));
+    EXPECT_EQ(caixasDe(6003), 2);
+    EXPECT_EQ(caixasDe(6002), 1);
+}
+
+// One document: 6001 left and transferred, then another order typed and OK
+// pressed at once (the tool bar's button takes no focus): the edit's leave
+// steps run first, the boxes come back and OK waits for the new transfer.
+TEST_F(Cancelamento, UmDocumentoOkTomaODestinoDigitado) {
+    notas(1, 1);
+    caixas(900, 2);
+    for (long long p : {6001, 6002}) pedidoDestino(p);
+    dlg->FormShow(dlg);
+    dlg->MemoJustificativaCancelamento->setText(kJustificativa);
+    novoFaturamento();
+    dlg->edtPedidoDestino->setText("6001");
+    dlg->edtPedidoDestinoExit(dlg->edtPedidoDestino);
+    ui.onMessage(kConcluida).answer(ui::mrOk);
+    dlg->btnTranferenciaExpedicaoClick(dlg->btnTranferenciaExpedicao);
+    EXPECT_EQ(caixasDe(6001), 2);
+
+    // No such order: the boxes come back all the same, and the number goes.
+    dlg->edtPedidoDestino->setText("6999");
+    ui.onMessageContaining(kInvalido).answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(desfeitas, (std::vector<std::pair<double, double>>{{900, 6001}}));
+    EXPECT_EQ(caixasDe(900), 2);
+    EXPECT_EQ(dlg->edtPedidoDestino->text(), "");
+    EXPECT_FALSE(dlg->ckbRealizaTransferencia->checked());
+
+    // Transferred again, then 6002 typed: OK takes it, refuses until its transfer.
+    dlg->edtPedidoDestino->setText("6001");
+    ui.onMessage(kConcluida).answer(ui::mrOk);
+    dlg->btnTranferenciaExpedicaoClick(dlg->btnTranferenciaExpedicao);
+    dlg->edtPedidoDestino->setText("6002");
+    ui.onMessageContaining(kRestaram).answer(ui::mrOk);
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(desfeitas.size(), 2u);
+    EXPECT_EQ(caixasDe(900), 2);
+    ui.onMessage(kConcluida).answer(ui::mrOk);
+    dlg->btnTranferenciaExpedicaoClick(dlg->btnTranferenciaExpedicao);
+    EXPECT_TRUE(ok());
+    EXPECT_EQ(vDadosCancelamento.sequencial_pedido_destino, 6002);
+    EXPECT_EQ(caixasDe(6002), 2);
+    EXPECT_EQ(transferencias.back(), std::make_pair(900.0, 6002.0));
+}
+
+// Choosing "Desistência da Venda" takes back the boxes of every transfer made
+// here, on the grid as in the single edit.
+TEST_F(Cancelamento, DesistenciaDevolveAsCaixasTransferidas) {
+    for (const bool grade_ : {false, true}) {
+        SCOPED_TRACE(grade_ ? "grade" : "um documento");
+        transferencias.clear();
+        desfeitas.clear();
+        parametros(1, 0);
+        notas(grade_ ? 2 : 1, grade_ ? 2 : 1);
+        const long long origem = pedidos[pedidos.size() - (grade_ ? 2 : 1)];
+        caixas(origem, 1);
+        const long long destino = 6100 + static_cast<long long>(pedidos.size());
+        pedidoDestino(destino);
+        dlg->FormShow(dlg);
+        novoFaturamento();
+        ui.onMessage(kConcluida).answer(ui::mrOk);
+        if (grade_) {
+            digita(1, 2, std::to_string(destino));
+            tecla(ui::VK_RETURN);
+            grade().clickCell(1, 4);
+        } else {
+            dlg->edtPedidoDestino->setText(std::to_string(destino));
+            dlg->btnTranferenciaExpedicaoClick(dlg->btnTranferenciaExpedicao);
+        }
+        EXPECT_EQ(caixasDe(destino), 1);
+        dlg->rdbDesistenciaVenda->setChecked(true);
+        dlg->rdbDesistenciaVendaClick(dlg->rdbDesistenciaVenda);
+        EXPECT_EQ(desfeitas, (std::vector<std::pair<double, double>>{{double(origem), double(destino)}}));
+        EXPECT_EQ(caixasDe(origem), 1);
+        dlg->free();
+        dlg = nullptr;
+    }
+}
+
+// With only the justification asked the dialog is no taller than the tool
+// bar and the justification; the grid brings its room back.
+TEST_F(Cancelamento, AlturaDosPaineisMostrados) {
+    notas(1, 0);
+    dlg->FormShow(dlg);
+    int barraEJustificativa = 0;
+    for (const char* nome : {"Panel_ToolBar", "grpJustificativa"})
+        barraEJustificativa += dlg->find<ui::Control>(nome)->height();
+    EXPECT_EQ(dlg->clientHeight(), barraEJustificativa);
+    dlg->free();
+    parametros(1, 0);
+    notas(2, 2);
+    dlg->FormShow(dlg);
+    EXPECT_GE(dlg->clientHeight(), barraEJustificativa + dlg->pnlMotivoCancelamento->height() + 150);
 }
 
 } // namespace

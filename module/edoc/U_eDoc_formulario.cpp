@@ -14,8 +14,10 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
+#include "edoc/operations/U_FormularioPersonalizado.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
+#include "report/output.h"
 #include "report/template.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -57,8 +59,18 @@ const char* const kSqlLayout =
     "SELECT L.DESCRICAO, L.LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L\n"
     " WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL";
 
+// The printer of the user's entity (the employee whose user name is the database user).
 const char* const kSqlImpressoraPreferida =
-    "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
+    "SELECT P.IMPRESSORA FROM VELTA.USUARIO_PREFERENCIAS P\n"
+    "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
+    " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))";
+
+// The printer the user's preference names for the forms ("" when none).
+std::string impressoraPreferida() {
+    auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
+    q->open();
+    return q->isEmpty() ? std::string() : campos::textoAparado(*q, "IMPRESSORA");
+}
 
 // The rows of a query as a template's source.
 report::MemoryRowSource linhas(db::Query& q) {
@@ -126,8 +138,14 @@ bool TF_eDoc::validarSelecaoImpressao(db::DataSet& s) {
 }
 
 void TF_eDoc::AtribuiPropriedadesImpressora() {
-    // The paper is the job's own page size (papelFormulario), set on each
-    // report; no form is added to the print system's shared forms.
+    // The pre-printed invoices' form (papelFormulario: "Custom", 18 by 18 cm)
+    // set for the print jobs that follow, on the installed printers or the
+    // one the user's preference names; each job's page takes the form's size.
+    // No form is added to the print system's shared forms.
+    std::vector<std::string> impressoras = report::printerNames();
+    if (const std::string p = impressoraPreferida(); !p.empty()) impressoras.push_back(p);
+    LayoutNotaFiscal::SetCustomForm(papelFormulario.nome, static_cast<int>(papelFormulario.larguraCm),
+                                    static_cast<int>(papelFormulario.alturaCm), impressoras);
 }
 
 void TF_eDoc::CriaNovoReport() { CurrentReport.reset(); }
@@ -171,12 +189,7 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
         notas.first();
         if (confirmarNumeroNota && !confirmarNumeroNota(campos::textoAparado(notas, "NUMERO_DOCUMENTO"))) return;
         Reseleciona reseleciona{*this, notas};
-        std::string impressora;
-        {
-            auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
-            q->open();
-            if (!q->isEmpty()) impressora = campos::textoAparado(*q, "IMPRESSORA");
-        }
+        const std::string impressora = impressoraPreferida();
         std::vector<double> ids;
         for (notas.first(); !notas.eof(); notas.next()) ids.push_back(campos::numero(notas, "ID_NOTA_FISCAL"));
         for (double id : ids) {
@@ -207,12 +220,10 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
             }
             report::Report& r = CurrentReport->report;
             r.title = campos::textoAparado(*layout, "DESCRICAO");
-            r.page.paper = report::PaperSize::Custom;
             r.page.orientation = report::Orientation::Portrait;
-            r.page.paperWidth = papelFormulario.larguraCm * 10;
-            r.page.paperHeight = papelFormulario.alturaCm * 10;
             r.printerName = impressora;
             r.device = report::OutputDevice::Printer;
+            LayoutNotaFiscal::aplicaFormulario(r);
             imprimeFormulario(r);
             marcarNotaImpressa(id);
         }

@@ -620,6 +620,9 @@ TEST_F(ListaEPEC, SemSelecaoOuNotaForaDeProcessamentoORecusaDoResolve) {
     epec(notas[1], "R");
     auto* d = lista();
     EXPECT_EQ(d->lblTransmQTD->caption(), "0 / 2");
+    // The rejected note's situation is named.
+    ASSERT_TRUE(d->Q_Nota->locate("ID_NOTA_FISCAL", Variant(static_cast<double>(*notas[1].nfe))));
+    EXPECT_EQ(d->Q_Nota->fieldByName("SITUACAO_NOTA").asString(), "REJEITADA");
     d->MarcarSelecao(0);
     ui.onMessage("Atenção! Selecione uma nota para prosseguir! ").answer(ui::mrOk);
     d->ProcessarSelecionadas(false);

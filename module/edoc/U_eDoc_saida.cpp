@@ -23,12 +23,15 @@ using ClienteEDoc::TipoDocumento;
 
 namespace {
 
+// The preference row of the user's entity (the employee whose user name is the database user).
 const char* const kSqlPreferencias =
     "SELECT P.ID_USUARIO_PREFERENCIAS, P.UTILIZA_IMPRESSAO_EDOC, P.IMPRESSORA, P.ID_ENTIDADE\n"
-    "  FROM VELTA.USUARIO_PREFERENCIAS P WHERE UPPER(P.USUARIO) = UPPER(TRIM(USER))";
+    "  FROM VELTA.USUARIO_PREFERENCIAS P\n"
+    "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
+    " WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))";
 
 const char* const kSqlEntidadeUsuario =
-    "SELECT F.ID_ENTIDADE FROM VELTA_RH.FUNCIONARIO F WHERE UPPER(F.USERNAME) = UPPER(TRIM(USER))";
+    "SELECT F.ID_ENTIDADE FROM VELTA_RH.FUNCIONARIO F WHERE UPPER(TRIM(F.USERNAME)) = UPPER(TRIM(USER))";
 
 } // namespace
 
@@ -218,16 +221,17 @@ void TF_eDoc::gravarPreferenciasImpressao() {
         p.utiliza = 0;
         p.impressora.clear();
     }
+    // The row belongs to the user's entity: a user who is no employee has none to keep.
+    if (p.entidade.isNull()) return;
     try {
         db::Transaction t(db::Database::byName(framework::kConexaoModulo), db::Transaction::Mode::Take);
         auto q = framework::ConsultaModulo(
             p.existe ? "UPDATE VELTA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :UTILIZA,\n"
-                       "       IMPRESSORA = :IMPRESSORA, ID_ENTIDADE = :ID_ENTIDADE\n"
-                       " WHERE UPPER(USUARIO) = UPPER(TRIM(USER))"
-                     : "INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, USUARIO,\n"
+                       "       IMPRESSORA = :IMPRESSORA\n"
+                       " WHERE ID_ENTIDADE = :ID_ENTIDADE"
+                     : "INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS,\n"
                        "       UTILIZA_IMPRESSAO_EDOC, IMPRESSORA, ID_ENTIDADE)\n"
-                       "VALUES (VELTA.SQ_USUARIO_PREFERENCIAS.NEXTVAL, UPPER(TRIM(USER)), :UTILIZA, :IMPRESSORA,\n"
-                       "        :ID_ENTIDADE)",
+                       "VALUES (VELTA.SQ_USUARIO_PREFERENCIAS.NEXTVAL, :UTILIZA, :IMPRESSORA, :ID_ENTIDADE)",
             "UPD_UsuarioPreferencias");
         q->paramByName("UTILIZA").setValue(core::Variant(p.utiliza));
         q->paramByName("IMPRESSORA").setValue(p.impressora.empty() ? core::Variant() : core::Variant(p.impressora));

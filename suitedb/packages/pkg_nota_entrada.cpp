@@ -43,7 +43,7 @@ Variant descricaoSituacao(const Variant& situacao, const std::string& tipo) {
     };
     static const std::map<std::string, std::string> nfe = {
         {"D", "EM DIGITAÇÃO"}, {"P", "EM PROCESSAMENTO"}, {"A", "AUTORIZADA"},
-        {"C", "CANCELADA"}, {"G", "DENEGADA"}, {"E", "ENCERRADA"},
+        {"C", "CANCELADA"}, {"G", "DENEGADA"}, {"E", "ENCERRADA"}, {"R", "REJEITADA"},
     };
     std::string s = core::upper(core::trim(situacao.toString()));
     const auto& tabela = core::upper(core::trim(tipo)) == "NF" ? nfe : nota;

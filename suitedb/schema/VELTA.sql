@@ -175,14 +175,18 @@ ALTER TABLE VELTA.CONFIG_VELTA ADD (
   MASCARA_CPF                VARCHAR2(30) DEFAULT '999.999.999-99'
 );
 -- ---- User printing preferences ------------------------------------------------
+-- One row per user entity: ID_ENTIDADE is VELTA_RH.FUNCIONARIO.ID_ENTIDADE of
+-- the employee whose USERNAME is the database user.
 -- UTILIZA_IMPRESSAO_EDOC: 0 the gateway prints on its own printer; 1 on
 -- IMPRESSORA unless the screen's printer selector stays on the gateway's
 -- default; 2 always on IMPRESSORA.
 CREATE TABLE VELTA.USUARIO_PREFERENCIAS (
-  USUARIO                 VARCHAR2(30) NOT NULL,
-  IMPRESSORA              VARCHAR2(255),
-  UTILIZA_IMPRESSAO_EDOC  NUMBER(1) DEFAULT 0,
-  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (USUARIO)
+  ID_USUARIO_PREFERENCIAS  NUMBER(15) NOT NULL,
+  UTILIZA_IMPRESSAO_EDOC   NUMBER(1) DEFAULT 0,
+  IMPRESSORA               VARCHAR2(255),
+  ID_ENTIDADE              NUMBER(10) NOT NULL,
+  CONSTRAINT PK_USUARIO_PREFERENCIAS PRIMARY KEY (ID_USUARIO_PREFERENCIAS),
+  CONSTRAINT UK_USUARIO_PREFERENCIAS_ENTIDADE UNIQUE (ID_ENTIDADE)
 );
 -- ---- end of the user printing preferences -------------------------------------
 
@@ -249,12 +253,7 @@ CREATE TABLE VELTA.MODELO_DOCUMENTO_PARAMETRO (
 );
 -- ---- end of the document models -----------------------------------------------
 -- ---- E-document printing preferences -----------------------------------------
--- The preference row of a user carries its own key and the user's entity
--- (VELTA_RH.FUNCIONARIO.ID_ENTIDADE of the database user) beside the user name.
-ALTER TABLE VELTA.USUARIO_PREFERENCIAS ADD (
-  ID_USUARIO_PREFERENCIAS  NUMBER(15),
-  ID_ENTIDADE              NUMBER(10)
-);
+-- The keys of the preference rows.
 CREATE SEQUENCE VELTA.SQ_USUARIO_PREFERENCIAS START WITH 1 INCREMENT BY 1 NOCACHE;
 -- ---- end of the e-document printing preferences ------------------------------
 

@@ -2,6 +2,7 @@
 
 #include "Construcao.h"
 #include "U_CartaCorrecaoEletronica.h"
+#include "core/utf.h"
 #include "ui/dialogs.h"
 
 TF_CartaCorrecaoEletronicaDetalhe* F_CartaCorrecaoEletronicaDetalhe = nullptr;
@@ -23,10 +24,8 @@ TF_CartaCorrecaoEletronicaDetalhe::TF_CartaCorrecaoEletronicaDetalhe(ui::Compone
     cxMemoTextoCorrecao->setScrollBars(ui::ScrollStyle::Vertical);
     Label2 = construcao::Cria<ui::Label>(this, this, "Label2", "Progresso da Operação");
     Label2->setBounds(8, 218, 200, 16);
-    logProgresso = construcao::Cria<ui::Memo>(this, this, "logProgresso");
+    logProgresso = construcao::Cria<ui::ProgressLog>(this, this, "logProgresso");
     logProgresso->setBounds(8, 236, 584, 176);
-    logProgresso->setScrollBars(ui::ScrollStyle::Vertical);
-    logProgresso->setReadOnly(true);
 }
 
 void TF_CartaCorrecaoEletronicaDetalhe::limparFormulario() {
@@ -34,10 +33,7 @@ void TF_CartaCorrecaoEletronicaDetalhe::limparFormulario() {
     limparLog();
 }
 
-void TF_CartaCorrecaoEletronicaDetalhe::limparLog() {
-    log_.clear();
-    logProgresso->setText("");
-}
+void TF_CartaCorrecaoEletronicaDetalhe::limparLog() { logProgresso->clearLog(); }
 
 void TF_CartaCorrecaoEletronicaDetalhe::habilitarControles(bool habilitar) {
     B_Grava->setEnabled(habilitar);
@@ -46,12 +42,29 @@ void TF_CartaCorrecaoEletronicaDetalhe::habilitarControles(bool habilitar) {
 }
 
 void TF_CartaCorrecaoEletronicaDetalhe::acrescentaLog(const std::string& texto, ui::Color cor) {
-    log_.emplace_back(texto, cor);
-    logProgresso->lines().add(texto);
+    logProgresso->addLine(texto, cor, cor == ui::clRed ? ui::FontStyle::Bold : ui::FontStyle::None);
     if (visible() && logProgresso->canFocus()) logProgresso->setFocus();
 }
 
+std::vector<std::pair<std::string, ui::Color>> TF_CartaCorrecaoEletronicaDetalhe::linhasLog() const {
+    std::vector<std::pair<std::string, ui::Color>> r;
+    for (const auto& l : logProgresso->logLines()) r.emplace_back(l.text, l.color);
+    return r;
+}
+
+bool TF_CartaCorrecaoEletronicaDetalhe::validaTexto() {
+    const std::string correcao =
+        core::trim(TF_CartaCorrecaoEletronica::removeCaracteresEnter(cxMemoTextoCorrecao->text()));
+    const std::size_t tamanho = core::utf16Length(correcao);
+    if (tamanho >= 15 && tamanho <= 1000) return true;
+    ui::messageDlg("O Texto da Correção deve conter de 15 a 1000 caracteres! Por favor, verifique!",
+                   ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+    if (cxMemoTextoCorrecao->canFocus()) cxMemoTextoCorrecao->setFocus();
+    return false;
+}
+
 void TF_CartaCorrecaoEletronicaDetalhe::B_GravaClick(ui::Component* Sender) {
+    if (!validaTexto()) return;
     manager_->enviarCCE(Sender);
     if (manager_->getcStat() != "135") return;
     if (manager_->getcStatusEmail())

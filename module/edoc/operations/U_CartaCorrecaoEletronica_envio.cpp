@@ -130,7 +130,11 @@ void TF_CartaCorrecaoEletronica::enviarCCE(ui::Component*) {
         if (campos.size() > 2) exibirLog(campos[2], ui::clBlack);
         const std::string situacao = campos.size() > 3 ? core::trim(campos[3]) : std::string();
         if (situacao != "AUTORIZADA") {
-            falhaEnvio({});
+            // Without a situation (a key the gateway does not know) its reply is the red line.
+            const std::string resposta = core::trim(r);
+            falhaEnvio(!situacao.empty() ? std::string()
+                       : !resposta.empty() ? resposta
+                                           : std::string("A consulta da NFe no Manager eDoc não retornou a situação."));
             return;
         }
     } catch (const std::exception& e) {
@@ -310,5 +314,10 @@ std::string TF_CartaCorrecaoEletronica::baixaPdf() {
 void TF_CartaCorrecaoEletronica::PreviewClick(ui::Component*) {
     if (!temCarta()) return;
     const std::string arquivo = baixaPdf();
-    if (abreArquivo) abreArquivo(arquivo);
+    // A file no program could open is said so, naming it: in red in the
+    // letter's log when its dialog is showing, else in a warning box.
+    if (abreArquivo && abreArquivo(arquivo)) return;
+    const std::string texto = "Não foi possível abrir o arquivo " + arquivo + ".";
+    if (F_CartaCorrecaoEletronicaDetalhe && F_CartaCorrecaoEletronicaDetalhe->showing()) exibirLog(texto, ui::clRed);
+    else ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
 }

@@ -125,6 +125,24 @@ protected:
         return false;
     }
     int cartas() { return banco.conta("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE WHERE ID_NOTA_FISCAL = 500"); }
+    // The user is the employee of entity 4321 (its user name kept in lower
+    // case between blanks), whose preference row names the printer; another
+    // employee's row beside it.
+    void preferencia(const char* impressora, int uso) {
+        banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ID_ENTIDADE) "
+                      "VALUES (1, 'USUARIO TESTE', ' teste ', 4321)");
+        banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ID_ENTIDADE) "
+                      "VALUES (2, 'OUTRO USUARIO', 'OUTRO', 999)");
+        banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, IMPRESSORA, "
+                      "UTILIZA_IMPRESSAO_EDOC) VALUES (1, 999, 'Termica C', 0)");
+        banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, IMPRESSORA, "
+                      "UTILIZA_IMPRESSAO_EDOC) VALUES (2, 4321, :1, :2)",
+                      {Variant(impressora), Variant(uso)});
+    }
+    // The NF-e under a key the gateway does not know.
+    void chaveDesconhecida() {
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = '43261212345678000190550010000009991000009999'");
+    }
 
     ManagerEDocFalso gateway;
     TF_CartaCorrecaoEletronica* tela = nullptr;
@@ -284,7 +302,9 @@ TEST_F(CartaCorrecao, ProtocoloOuEmailQueFalhamMantemACarta) {
 TEST_F(CartaCorrecao, OkDoDialogoFechaSoComACartaRegistrada) {
     naTela([&](TF_CartaCorrecaoEletronica& t) {
         ui.onMessageContaining("ATENÇÃO: Ocorreu um erro de envio de e-mail").ofType(ui::MsgDlgType::Warning);
-        ui.onModal("F_CartaCorrecaoEletronicaDetalhe").setText("cxMemoTextoCorrecao", "Texto").click("B_Grava");
+        ui.onModal("F_CartaCorrecaoEletronicaDetalhe")
+            .setText("cxMemoTextoCorrecao", "Corrige o peso líquido")
+            .click("B_Grava");
         t.B_Novo->click();
         EXPECT_TRUE(t.B_Filtro->enabled());
     });
@@ -302,8 +322,7 @@ TEST_F(CartaCorrecao, NotaNaoAutorizadaRecusadaSemTocarNaQuantidade) {
 
 TEST_F(CartaCorrecao, ImpressaoNoGatewayEPdfBaixadoDoProprioGateway) {
     carta(1);
-    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (USUARIO, IMPRESSORA, UTILIZA_IMPRESSAO_EDOC) "
-                  "VALUES ('TESTE', 'Laser B', 1)");
+    preferencia("Laser B", 1);
     std::vector<std::string> impressos, abertos;
     naTela([&](TF_CartaCorrecaoEletronica& t) {
         t.imprimeArquivo = [&](const std::string& a) { impressos.push_back(a); return true; };
@@ -333,6 +352,38 @@ TEST_F(CartaCorrecao, ImpressaoNoGatewayEPdfBaixadoDoProprioGateway) {
     EXPECT_NE(impressos[0].find(std::string(kChave) + ".pdf"), std::string::npos);
 }
 
+// Without a program that opens or prints the letter, no "impresso" is said:
+// a warning names the file (or the gateway's refusal) instead.
+TEST_F(CartaCorrecao, SemProgramaOuComRecusaNadaEhDitoImpresso) {
+    carta(1);
+    preferencia("Laser B", 1);
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        t.imprimeArquivo = [](const std::string&) { return false; };
+        t.abreArquivo = [](const std::string&) { return false; };
+        const std::string pdf = std::string(kChave) + ".pdf.";
+        ui.onMessageContaining("Não foi possível imprimir o arquivo ").answer(ui::mrOk);
+        ui.onMessageContaining("Não foi possível abrir o arquivo ").answer(ui::mrOk);
+        ui.onMessageContaining("Documento não impresso: ").answer(ui::mrOk);
+        gateway.falha("nfe/imprime", Falha{.resposta = ClienteEDoc::testing::Resposta::Excecao,
+                                           .texto = "Impressora desligada", .vezes = 1});
+        ui.onModal("F_CartaCorrecaoEletronicaImpressao")
+            .click("B_Print")   // the gateway's printer refuses
+            .check("CheckUtilizaImpressaoEdoc", false)
+            .click("B_Print")   // the file's print command cannot start
+            .close();
+        t.B_Print->click();
+        t.B_Filtro->click();    // the preview, with nothing to open it
+        std::vector<std::string> textos;
+        for (const auto& r : ui.records())
+            if (r.kind == ui::testing::Record::Kind::Message) textos.push_back(r.text);
+        ASSERT_EQ(textos.size(), 3u) << ::testing::PrintToString(textos);
+        EXPECT_NE(textos[0].find("Impressora desligada"), std::string::npos) << textos[0];
+        EXPECT_EQ(textos[1].substr(textos[1].size() - pdf.size()), pdf);
+        EXPECT_EQ(textos[2].substr(textos[2].size() - pdf.size()), pdf);
+        for (const std::string& x : textos) EXPECT_EQ(x.find("impresso na impressora padrão"), std::string::npos);
+    });
+}
+
 TEST_F(CartaCorrecao, PdfDeOutroEnderecoOuQueNaoEPdfERecusado) {
     carta(1);
     naTela([&](TF_CartaCorrecaoEletronica& t) {
@@ -357,8 +408,7 @@ TEST_F(CartaCorrecao, TelasNaGaleria) {
     banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL_CCE SET TEXTO_CORRECAO = 'Corrige o endereço de entrega', "
                   "NUMERO_PROTOCOLO = '143260000005678', DATA_ULTIMO_EMAIL = SYSDATE, USUARIO_ULTIMO_EMAIL = 'TESTE'");
     carta(2);
-    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (USUARIO, IMPRESSORA, UTILIZA_IMPRESSAO_EDOC) "
-                  "VALUES ('TESTE', 'Laser B', 1)");
+    preferencia("Laser B", 1);
     naTela([&](TF_CartaCorrecaoEletronica& t) {
         EXPECT_TRUE(ui::testing::screenLooksRight(t));
         EXPECT_TRUE(framework::testing::PasseioDaTela(t));
@@ -410,6 +460,74 @@ TEST(ImpressorasCCe, ListaEPreferida) {
         EXPECT_EQ(itens, c.itens) << c.lista;
         EXPECT_EQ(d.ComboBoxImpressoras->itemIndex(), c.indice) << c.lista;
     }
+}
+
+// A key the gateway does not know: the consultation gives no situation, and
+// its reply is the red bold line the error box points at; nothing is sent.
+TEST_F(CartaCorrecao, ConsultaSemSituacaoDeixaARespostaEmVermelho) {
+    chaveDesconhecida();
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        ui.onMessageContaining(kErroTransmissao).ofType(ui::MsgDlgType::Error);
+        envia(t, "Corrige o endereço de entrega");
+        EXPECT_EQ(t.getcStat(), "");
+        const auto& linhas = F_CartaCorrecaoEletronicaDetalhe->logProgresso->logLines();
+        ASSERT_FALSE(linhas.empty());
+        EXPECT_EQ(linhas.back().text, "Nenhum registro encontrado");
+        EXPECT_EQ(linhas.back().color, ui::clRed);
+        EXPECT_EQ(linhas.back().style, ui::FontStyle::Bold);
+        // The other lines stay black and plain.
+        EXPECT_EQ(linhas.front().color, ui::clBlack);
+        EXPECT_EQ(linhas.front().style, ui::FontStyle::None);
+        EXPECT_TRUE(F_CartaCorrecaoEletronicaDetalhe->B_Grava->enabled());
+    });
+    EXPECT_EQ(pedidos("nfe/consulta").size(), 1u);
+    EXPECT_TRUE(pedidos("nfe/envia").empty());
+    EXPECT_EQ(cartas(), 0);
+}
+
+// OK takes a correction of 15 to 1000 characters as it is sent (cleaned and
+// trimmed); anything else is refused before the gateway is asked.
+TEST_F(CartaCorrecao, OkRecusaTextoForaDoTamanhoDoEvento) {
+    const std::string recusa = "O Texto da Correção deve conter de 15 a 1000 caracteres! Por favor, verifique!";
+    const std::string longo(1001, 'a');
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        ui.onMessage(recusa).ofType(ui::MsgDlgType::Warning).times(4);
+        ui.onModal("F_CartaCorrecaoEletronicaDetalhe")
+            .setText("cxMemoTextoCorrecao", "")
+            .click("B_Grava")
+            .setText("cxMemoTextoCorrecao", "Corrige o peso")   // 14
+            .click("B_Grava")
+            .setText("cxMemoTextoCorrecao", "  Corrige o peso\t\r\n")   // 14 once cleaned and trimmed
+            .click("B_Grava")
+            .setText("cxMemoTextoCorrecao", longo)
+            .click("B_Grava")
+            .close();
+        t.B_Novo->click();
+    });
+    EXPECT_TRUE(pedidos("nfe/consulta").empty());
+    EXPECT_TRUE(pedidos("nfe/envia").empty());
+    EXPECT_EQ(cartas(), 0);
+}
+
+// The entry dialog after a failed send, its red bold line in the picture
+// (TF_CartaCorrecaoEletronicaDetalhe-Falha.png).
+TEST_F(CartaCorrecao, EntradaDepoisDaFalhaNaGaleria) {
+    chaveDesconhecida();
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        ui.onMessageContaining(kErroTransmissao).ofType(ui::MsgDlgType::Error);
+        ui.onModal("F_CartaCorrecaoEletronicaDetalhe")
+            .setText("cxMemoTextoCorrecao", "Corrige o peso líquido para 1.250,000 kg")
+            .click("B_Grava")
+            .verify([&](ui::Form& f) {
+                const auto& linhas = F_CartaCorrecaoEletronicaDetalhe->logProgresso->logLines();
+                ASSERT_FALSE(linhas.empty());
+                EXPECT_EQ(linhas.back().style, ui::FontStyle::Bold);
+                EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_CartaCorrecaoEletronicaDetalhe-Falha"));
+            })
+            .close();
+        t.B_Novo->click();
+    });
+    EXPECT_EQ(cartas(), 0);
 }
 
 } // namespace

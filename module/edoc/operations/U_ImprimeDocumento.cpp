@@ -533,15 +533,15 @@ void TF_ImprimeDocumento::imprimeOffice(int id, const std::string& nomeArquivo, 
                        kAdvertencia, ui::MB_ICONWARNING);
         return;
     }
+    if (software == "NENHUM" && (!visualiza || !VisualizaSemOffice)) {
+        ui::messageBox("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a instalação "
+                       "do LibreOffice",
+                       kAdvertencia, ui::MB_ICONERROR);
+        return;
+    }
     if (visualiza) {
         for (const auto& d : documentos_) abreDocumento(d);
         if (!documentos_.empty() && !SemDialogo) ui::messageBox("Processo Concluído!", kAviso, ui::MB_ICONINFORMATION);
-        return;
-    }
-    if (software == "NENHUM") {
-        ui::messageBox("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a instalação "
-                       "do LibreOffice (necessário para imprimir)",
-                       kAdvertencia, ui::MB_ICONERROR);
         return;
     }
     if (documentos_.empty()) return;

@@ -88,6 +88,9 @@ protected:
     // Office prints without the print dialog (the default printer, one copy) and
     // without a completion message per model.
     bool SemDialogo = false;
+    // Previews hand the filled documents to the desktop's opener also when no
+    // office software is installed (else they are refused as prints are).
+    bool VisualizaSemOffice = false;
 
 private:
     int codigoModelo() const;

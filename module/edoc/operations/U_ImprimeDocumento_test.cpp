@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/errors.h"
 #include "db/params.h"
@@ -68,6 +69,19 @@ protected:
     void TearDown() override {
         tela.reset();
         if (!pasta.empty()) std::filesystem::remove_all(pasta);
+        if (!escritorio.empty()) {
+            ::unsetenv("VELTA_SOFFICE");
+            std::filesystem::remove_all(escritorio);
+        }
+    }
+    // A LibreOffice program that is found (previews never run it).
+    void comEscritorio() {
+        std::string modeloPasta = (std::filesystem::temp_directory_path() / "velta-soffice-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(modeloPasta.data()), nullptr);
+        escritorio = modeloPasta;
+        const std::string programa = escritorio + "/soffice";
+        std::ofstream(programa) << "#!/bin/sh\nexit 1\n";
+        ::setenv("VELTA_SOFFICE", programa.c_str(), 1);
     }
     void modelo(int id, const std::string& tipo, const core::Variant& conteudo, const std::string& arquivo = {},
                 int pastaModelo = 10) {
@@ -96,7 +110,7 @@ protected:
 
     std::unique_ptr<TF_ImprimeDocumento> tela;
     std::vector<std::string> abertos;
-    std::string pasta;
+    std::string pasta, escritorio;
 };
 
 TEST_F(ImprimeDocumento, PanelFollowsTheParameterKinds) {
@@ -247,6 +261,7 @@ TEST_F(ImprimeDocumento, PrintWithoutScreenFillsTheListIntoTheInClause) {
 }
 
 TEST_F(ImprimeDocumento, OfficeModelsGiveOneDocumentPerTopLevelRecord) {
+    comEscritorio();
     struct Caso {
         const char* nome;
         std::vector<std::pair<std::string, std::string>> consultas;   // name, SQL; detail queries name a master
@@ -285,6 +300,23 @@ TEST_F(ImprimeDocumento, OfficeModelsGiveOneDocumentPerTopLevelRecord) {
     tela->edtDocumentoExit(tela->edtDocumento);
     tela->B_VisualizaClick(tela->B_Visualiza);
     EXPECT_EQ(io::officeDocumentText(abertos.back()), "Sr. C & <D>");
+}
+
+// Without office software a preview is refused as a print is: the message,
+// nothing handed to the desktop and no completion.
+TEST_F(ImprimeDocumento, OfficePreviewWithoutOfficeSoftwareIsRefused) {
+    modelo(1, "D", core::Variant(odt("Sr. &lt;&lt;NOME&gt;&gt;")), "c.odt");
+    consulta(10, 1, "Q1", "SELECT 'A' NOME FROM DUAL");
+    ::setenv("VELTA_SOFFICE", "/nonexistent/soffice", 1);
+    ui.onMessage("Não existe nenhum Software necessário para visualizar o documento!\rVerifique a instalação do "
+                 "LibreOffice")
+        .ofType(ui::MsgDlgType::Error);
+    tela->edtDocumento->setText("1");
+    tela->edtDocumentoExit(tela->edtDocumento);
+    tela->B_VisualizaClick(tela->B_Visualiza);
+    ::unsetenv("VELTA_SOFFICE");
+    pasta = tela->DiretorioTemp;
+    EXPECT_TRUE(abertos.empty());
 }
 
 TEST_F(ImprimeDocumento, ReportModelsReadTheirTemplateAndRefuseOthers) {

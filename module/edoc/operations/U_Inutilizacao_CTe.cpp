@@ -43,6 +43,17 @@ const char* const kEmitentePadrao =
     "  JOIN VELTA_FIS.EMPRESA EM ON VELTA.SO_NUMERO(EM.CGC) = VELTA.SO_NUMERO(E.CPF_CNPJ)\n"
     " WHERE EM.CODIGO_EMPRESA = :CODIGO_EMPRESA AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1";
 
+// Without a carrier of the company's own: the emitter of the company's latest
+// registered range, while it issues CT-e.
+const char* const kUltimoEmitente =
+    "SELECT E.ID_ENTIDADE, E.CODIGO_ENTIDADE\n"
+    "  FROM VELTA_FIS.CTE_INUTILIZACAO I\n"
+    "  JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = I.ID_ENTIDADE_EMIT\n"
+    " WHERE I.CODIGO_EMPRESA = :CODIGO_EMPRESA AND I.NUMERO_PROTOCOLO IS NOT NULL\n"
+    "   AND EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA T\n"
+    "                WHERE T.ID_ENTIDADE = E.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)\n"
+    " ORDER BY I.DATA_CRIACAO DESC, I.ID_CTE_INUTILIZACAO DESC";
+
 const char* const kEmitentePorCodigo =
     "SELECT E.ID_ENTIDADE, E.NOME FROM VELTA_VEN.ENTIDADE E\n"
     " WHERE E.CODIGO_ENTIDADE = :CODIGO_ENTIDADE\n"
@@ -52,7 +63,7 @@ const char* const kEmitentePorCodigo =
 const char* const kEmitentePorId = "SELECT E.CODIGO_ENTIDADE FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = :ID_ENTIDADE";
 
 const char* const kPesquisaEmitente =
-    "SELECT E.CODIGO_ENTIDADE \"Emitente\", E.NOME \"Razão Social\", E.ID_ENTIDADE\n"
+    "SELECT E.CODIGO_ENTIDADE \"Emitente\", E.NOME \"Razão Social\", E.ID_ENTIDADE \"Id Entidade\"\n"
     "  FROM VELTA_VEN.ENTIDADE E\n"
     " WHERE EXISTS (SELECT 1 FROM VELTA_VEN.TRANSPORTADORA T\n"
     "                WHERE T.ID_ENTIDADE = E.ID_ENTIDADE AND T.GERAR_CONHECIMENTO_TRANSPORTE = 1)";
@@ -195,6 +206,13 @@ void TF_Inutilizacao_CTe::setarEmitenteDefault() {
         emitente(q->fieldByName("ID_ENTIDADE").value());
         emitenteDefault_ = q->fieldByName("ID_ENTIDADE").asFloat();
         if (codigoDigitado(edtEmitente->text()) == 0) edtEmitente->setText(q->fieldByName("CODIGO_ENTIDADE").asString());
+    } else if (codigoDigitado(edtEmitente->text()) == 0) {
+        // The emitter the company voided with last is shown; it is no carrier
+        // of the company's own, so the remembered default stays 0.
+        auto u = framework::ConsultaModulo(kUltimoEmitente, "Q_UltimoEmitente");
+        u->paramByName("CODIGO_EMPRESA").setValue(empresaEscolhida());
+        u->open();
+        if (!u->isEmpty()) edtEmitente->setText(u->fieldByName("CODIGO_ENTIDADE").asString());
     }
     edtEmitenteExit(edtEmitente);
 }

@@ -470,4 +470,41 @@ TEST_F(Inutilizacao, CTeListaDeEmpresasComCodigoFormatado) {
         << t.Q_Empresas->fieldByName("DESCRICAO").asString();
 }
 
+// A company without a carrier of its own that voided CT-e numbers before:
+// the screen opens on the emitter of its latest registered range, with its
+// name and its ranges; the ranges still go without the company. The search
+// titles its three columns.
+TEST_F(Inutilizacao, CTeAbreNoEmitenteDaUltimaFaixaDaEmpresa) {
+    const long long antigo = transportadora(63, "11222333000181");
+    const long long recente = transportadora(64, "22333444000181");
+    int id = 500;
+    for (const long long emitente : {antigo, recente})
+        banco.executa("INSERT INTO VELTA_FIS.CTE_INUTILIZACAO (ID_CTE_INUTILIZACAO, SERIE, NUMERO_INICIAL, "
+                      "NUMERO_FINAL, DATA_CRIACAO, USUARIO_CRIACAO, MOTIVO, CODIGO_EMPRESA, NUMERO_PROTOCOLO, "
+                      "ID_ENTIDADE_EMIT) VALUES (:1, '1', 10, 12, SYSDATE - 510 + :1, 'FISCAL', :2, :3, '135', :4)",
+                      {Variant(++id), Variant(kMotivo), Variant(empresa), Variant(emitente)});
+    auto& t = telaCTe();
+    EXPECT_EQ(t.emitenteDefault(), 0);
+    EXPECT_EQ(t.edtEmitente->text(), "64");
+    EXPECT_EQ(t.lblEmitente->caption(), "TRANSPORTES 64");
+    EXPECT_EQ(t.Q_Inutilizacao->fieldByName("ID_ENTIDADE_EMIT").asInteger(), recente);
+    EXPECT_EQ(t.Q_Inutilizacoes->recordCount(), 1);
+    std::string sqlPesquisa;
+    t.Pesquisa = [&](const std::string& sql, int, int, const std::string&) {
+        sqlPesquisa = sql;
+        return Variant();
+    };
+    t.sbEmitenteClick(t.sbEmitente);
+    EXPECT_NE(sqlPesquisa.find("E.CODIGO_ENTIDADE \"Emitente\", E.NOME \"Razão Social\", E.ID_ENTIDADE \"Id Entidade\""),
+              std::string::npos)
+        << sqlPesquisa;
+    digita(*t.Q_Inutilizacao, Variant("1"), Variant(20), Variant(21), Variant(kMotivo));
+    t.B_Grava->click();
+    EXPECT_EQ(ultimaMensagem(), "Inutilização de número homologado");
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.CTE_INUTILIZACAO WHERE CODIGO_EMPRESA IS NULL AND "
+                          "ID_ENTIDADE_EMIT = :1",
+                          {Variant(recente)}),
+              1);
+}
+
 } // namespace

@@ -26,7 +26,14 @@ const char* const TF_LayoutNotaFiscalDetalhe::kFonteRetencao = "RBpp_Imprime_Com
 namespace {
 
 const char* const kSqlLayouts = "SELECT L.* FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L ORDER BY L.ID_LAYOUT_NOTA_FISCAL";
-const char* const kSqlReports = "SELECT * FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L WHERE L.DESCRICAO = :NOME";
+// The layout's own row, by its key: two rows of one description (kept from
+// before descriptions were checked) are still designed each in its own row.
+const char* const kSqlReports =
+    "SELECT * FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L WHERE L.ID_LAYOUT_NOTA_FISCAL = :ID_LAYOUT_NOTA_FISCAL";
+// Another layout of the same description (blanks around it and letter case aside).
+const char* const kSqlMesmaDescricao =
+    "SELECT COUNT(*) QTD FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L\n"
+    " WHERE UPPER(TRIM(L.DESCRICAO)) = UPPER(TRIM(:DESCRICAO)) AND L.ID_LAYOUT_NOTA_FISCAL <> :ID_LAYOUT_NOTA_FISCAL";
 // The IVA-retention voucher a layout may print (its tables are the fiscal
 // subsystem's; the query is read only when a layout names its source).
 const char* const kSqlRetencao =
@@ -162,7 +169,7 @@ void TF_LayoutNotaFiscalDetalhe::LoadReport() {
     AtualizaQuerysReport();
     const std::string descricao = core::trim(mainTable_->fieldByName("DESCRICAO").asString());
     ppQ_Reports->close();
-    ppQ_Reports->paramByName("NOME").setValue(core::Variant(descricao));
+    ppQ_Reports->paramByName("ID_LAYOUT_NOTA_FISCAL").setValue(mainTable_->fieldByName("ID_LAYOUT_NOTA_FISCAL").value());
     ppQ_Reports->open();
     const db::Field* layout = ppQ_Reports->isEmpty() ? nullptr : &ppQ_Reports->fieldByName("LAYOUT");
     if (!layout || layout->isNull()) {
@@ -247,6 +254,7 @@ TF_LayoutNotaFiscal::TF_LayoutNotaFiscal(ui::Component* AOwner, EDoc::TelaEDoc& 
     UPD_MainTable->deleteSql().setText(
         "delete from velta_fis.layout_nota_fiscal where ID_LAYOUT_NOTA_FISCAL = :OLD_ID_LAYOUT_NOTA_FISCAL");
     MainTable->afterInsert = [this](db::DataSet& d) { MainTableAfterInsert(d); };
+    MainTable->beforePost = [this](db::DataSet& d) { MainTableBeforePost(d); };
     for (ui::SpeedButton* b : {B_Pesquisa_Principal, B_Print}) b->setVisible(false);
 
     DBGrid1 = construcao::GradeConsulta(this, this, "DBGrid1", DS_MainTable);
@@ -280,6 +288,22 @@ void TF_LayoutNotaFiscal::FormShow(ui::Component* Sender) {
     TF_EntryGrid5::FormShow(Sender);
     MainTable->close();
     MainTable->open();
+}
+
+void TF_LayoutNotaFiscal::MainTableBeforePost(db::DataSet& d) {
+    const db::Field& descricao = d.fieldByName("DESCRICAO");
+    const auto chave = [](const core::Variant& v) { return v.isNull() ? std::string() : core::upper(core::trim(v.toString())); };
+    // A description kept as it was is not looked at again (two rows of one
+    // description from before stay designable).
+    if (d.state() == db::DataSetState::Edit && chave(descricao.curValue()) == chave(descricao.value())) return;
+    auto q = framework::ConsultaModulo(kSqlMesmaDescricao, "Q_MesmaDescricao");
+    q->paramByName("DESCRICAO").setValue(core::Variant(d.fieldByName("DESCRICAO").asString()));
+    q->paramByName("ID_LAYOUT_NOTA_FISCAL").setValue(d.fieldByName("ID_LAYOUT_NOTA_FISCAL").value());
+    q->open();
+    if (q->fieldByName("QTD").asInteger() == 0) return;
+    ui::messageDlg("Já existe um Layout com esta Descrição! Por favor, verifique!", ui::MsgDlgType::Error,
+                   ui::MsgDlgBtn::OK);
+    throw core::Abort();
 }
 
 void TF_LayoutNotaFiscal::MainTableAfterInsert(db::DataSet& d) {

@@ -6,6 +6,8 @@
 // system's own format (docs/report-templates.md) over the sources
 // "RBpp_NotaFiscal", "RBpp_ItemNota" (a detail of the note) and
 // "RBpp_Imprime_Comprovante_Retencao"; a text of another format is refused.
+// Each layout is designed into its own row (found by its key); a description
+// another layout has is refused when saved.
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,6 +87,8 @@ public:
 
     void FormShow(ui::Component* Sender) override;
     virtual void MainTableAfterInsert(db::DataSet& DataSet);
+    // One layout per description: another layout's description is refused.
+    virtual void MainTableBeforePost(db::DataSet& DataSet);
 
     // The paper form of a print: its name and size in centimetres, kept for
     // the job's own page size (no form is added to the print system).

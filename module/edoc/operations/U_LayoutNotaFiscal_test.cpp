@@ -156,6 +156,55 @@ TEST_F(LayoutTeste, DesenhadoSalvoELidoDeVolta) {
     }
 }
 
+// Two layouts of one description (from before descriptions were checked):
+// designing the second writes the second's row and leaves the first alone.
+TEST_F(LayoutTeste, CadaLayoutDesenhadoNaSuaLinha) {
+    layout(1, "NOTA PADRAO");
+    layout(2, "NOTA PADRAO");
+    lista->F_LayoutNotaFiscalDetalhe->RB_Designer = [](report::Report& r) { return desenha(r); };
+    ui.onMessage("Deseja salvar as alterações?").answer(ui::mrYes);
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        l.MainTable->last();
+        ASSERT_EQ(l.MainTable->fieldByName("ID_LAYOUT_NOTA_FISCAL").asInteger(), 2);
+        ui.onModal("F_LayoutNotaFiscalDetalhe").click("B_AbrirArquivo").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_TRUE(banco.valor("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 1").isNull());
+    const std::string gravado =
+        texto("SELECT LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 2");
+    EXPECT_TRUE(report::isReportTemplate(gravado)) << gravado;
+}
+
+// One layout per description: a new layout, or a renamed one, taking the
+// description of another (blanks and letter case aside) is refused, and what
+// was typed stays for a correction.
+TEST_F(LayoutTeste, DescricaoDeOutroLayoutRecusada) {
+    layout(11, "NOTA PADRAO");
+    layout(12, "NOTA A5");
+    const std::string recusa = "Já existe um Layout com esta Descrição! Por favor, verifique!";
+    naLista([&](TF_LayoutNotaFiscal& l) {
+        ui.onMessage(recusa).ofType(ui::MsgDlgType::Error);
+        ui.onModal("F_LayoutNotaFiscalDetalhe")
+            .type("DBEditDescricao", " nota padrao ")
+            .click("B_Grava")
+            .verify([&](ui::Form&) { EXPECT_EQ(l.MainTable->fieldByName("DESCRICAO").asString(), " nota padrao "); })
+            .setText("DBEditDescricao", "NOTA A4")
+            .click("B_Grava");
+        l.B_Novo->click();
+        ASSERT_TRUE(l.MainTable->locate("ID_LAYOUT_NOTA_FISCAL", Variant(12)));
+        ui.onMessage(recusa).ofType(ui::MsgDlgType::Error);
+        // Leaving without saving: the description typed is dropped.
+        ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
+        ui.onModal("F_LayoutNotaFiscalDetalhe").setText("DBEditDescricao", "NOTA PADRAO").click("B_Grava").close();
+        l.F_LayoutNotaFiscalDetalhe->AlteraRegistro(l.MainTable);
+    });
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE UPPER(TRIM(DESCRICAO)) = "
+                          "'NOTA PADRAO'"),
+              1);
+    EXPECT_EQ(texto("SELECT DESCRICAO FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE ID_LAYOUT_NOTA_FISCAL = 12"), "NOTA A5");
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.LAYOUT_NOTA_FISCAL WHERE DESCRICAO = 'NOTA A4'"), 1);
+}
+
 TEST_F(LayoutTeste, ConsultasCopiadasDaTelaEDoc) {
     const std::string nota =
         "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF\n"

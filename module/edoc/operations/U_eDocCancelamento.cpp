@@ -1,6 +1,7 @@
 #include "U_eDocCancelamento.h"
 
 #include "Construcao.h"
+#include "core/ascii.h"
 #include "core/errors.h"
 #include "core/utf.h"
 #include "edoc/TelaEDoc.h"
@@ -166,25 +167,25 @@ TF_eDocCancelamento::TF_eDocCancelamento(EDoc::TelaEDoc& tela)
     cxGrid2Level1NotasFat->OnCellClick = [this](ui::Component*, ui::data::Column* coluna) {
         if (coluna && coluna == cxGrid2Level1NotasFat->column(4)) transferirLinha();
     };
-    // Enter in the motive's column checks the row and moves to the next one.
+    // Enter in the motive's column runs the row's checks and moves to the next one.
     cxGrid2Level1NotasFat->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
         if (k != ui::VK_RETURN) return;
         const int coluna = cxGrid2Level1NotasFat->selectedIndex();
         const bool desistencia = rdbDesistenciaVenda->checked();
         if ((desistencia && coluna != 1) || (!desistencia && coluna != 2)) return;
         k = 0;
-        if (desistencia ? !ValidarRecepcaoFisica() : !ValidaPedidoDestino()) {
-            // The refused destination goes from the row.
-            db::Query& sel = tela_.notasSelecionadas();
-            if (!desistencia && sel.active() && !sel.isEmpty()) {
-                sel.edit();
-                sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
-                sel.post();
-            }
-            return;
-        }
+        confirmaEdicaoGrade();
+        if (!(desistencia ? ValidarRecepcaoFisica() : conferePedidoLinha())) return;
+        Quieto q(quieto_);
         tela_.notasSelecionadas().next();
     };
+    // A reception typed into a row, and the row reached, are checked at once.
+    fonte_->addObserver([this](db::DataEvent e, db::Field* f) {
+        if (!vigiando_ || quieto_ > 0 || !pnlDocumentosItensLeitor->visible() || !rdbDesistenciaVenda->checked())
+            return;
+        const bool recepcao = e == db::DataEvent::RecordChanged && f && core::ascii::equalNoCase(f->fieldName(), "ID_RECEPCAO_PRODUTO");
+        if (recepcao || e == db::DataEvent::Scrolled) ValidarRecepcaoFisica();
+    });
     cxGrid2Level1NotasFat->OnEditButtonClick = [this](ui::Component*) {
         if (rdbDesistenciaVenda->checked())
             spBtnPesquisaRecepFisicaClick(cxGrid2Level1NotasFat);
@@ -197,6 +198,7 @@ TF_eDocCancelamento::TF_eDocCancelamento(EDoc::TelaEDoc& tela)
 }
 
 TF_eDocCancelamento::~TF_eDocCancelamento() {
+    vigia(false);
     if (cxGrid2Level1NotasFat) cxGrid2Level1NotasFat->setDataSource(nullptr);
     if (F_eDocCancelamento == this) F_eDocCancelamento = nullptr;
 }
@@ -209,9 +211,12 @@ double TF_eDocCancelamento::origem() const {
 // ---- Opening --------------------------------------------------------------------------------
 
 void TF_eDocCancelamento::FormShow(ui::Component*) {
+    vigia(false);
     vConfirma = false;
     saindo_ = false;
     oldPedido = newPedido = 0;
+    transferidos_.clear();
+    transferidoUnico_ = 0;
     edtRecepcaoFisica->setText("");
     edtPedidoDestino->setText("");
     ckbRealizaTransferencia->setChecked(false);
@@ -220,6 +225,7 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
     vQtdNfeSelecComLeitor = 0;
     vExigeRecepcaoFisicaDesistencia = vNotaFaturamento = vRecepcaoAutomatica = false;
     const bool aberta = sel.active();
+    Quieto q(quieto_);
     if (aberta) {
         for (sel.first(); !sel.eof(); sel.next()) {
             const int leitor = campos::inteiro(sel, "QTD_ITENS_LEITOR");
@@ -262,6 +268,43 @@ void TF_eDocCancelamento::FormShow(ui::Component*) {
         sel.setFiltered(true);
     }
     configuraTransferencia();
+    ajustaAltura();
+    if (aberta) vigia(true);
+}
+
+namespace {
+// The grid's room when it shows.
+constexpr int kAlturaGrade = 200;
+} // namespace
+
+void TF_eDocCancelamento::ajustaAltura() {
+    // The bars and panels that show, one under the other, and the grid under them.
+    int altura = 0;
+    for (int i = 0; i < controlCount(); ++i) {
+        const ui::Control* c = control(i);
+        if (c->visible() && (c->align() == ui::Align::Top || c->align() == ui::Align::Bottom)) altura += c->height();
+    }
+    if (pnlDocumentosItensLeitor->visible()) altura += kAlturaGrade;
+    setClientHeight(altura);
+}
+
+void TF_eDocCancelamento::vigia(bool ligar) {
+    if (ligar == vigiando_) return;
+    db::Query& sel = tela_.notasSelecionadas();
+    vigiando_ = ligar;
+    if (!ligar) {
+        sel.beforeScroll = std::move(antesDeRolar_);
+        antesDeRolar_ = nullptr;
+        return;
+    }
+    antesDeRolar_ = sel.beforeScroll;
+    // Leaving a grid row under "Novo Faturamento" runs its leave steps; a
+    // refusal keeps the row.
+    sel.beforeScroll = [this](db::DataSet& d) {
+        if (antesDeRolar_) antesDeRolar_(d);
+        if (quieto_ > 0 || !pnlDocumentosItensLeitor->visible() || !rdbNovoFaturamento->checked()) return;
+        if (!conferePedidoLinha()) throw core::Abort();
+    };
 }
 
 void TF_eDocCancelamento::configuraMotivo() {
@@ -312,11 +355,13 @@ void TF_eDocCancelamento::rdbDesistenciaVendaClick(ui::Component*) {
     }
     configuraMotivo();
     configuraTransferencia();
+    ajustaAltura();
 }
 
 void TF_eDocCancelamento::rdbNovoFaturamentoClick(ui::Component*) {
     configuraMotivo();
     configuraTransferencia();
+    ajustaAltura();
 }
 
 // ---- Checks ---------------------------------------------------------------------------------
@@ -563,42 +608,58 @@ void TF_eDocCancelamento::edtRecepcaoFisicaExit(ui::Component*) {
 }
 
 void TF_eDocCancelamento::edtPedidoDestinoExit(ui::Component*) {
+    newPedido = numeroDe(edtPedidoDestino);
+    // A destination changed away from the one the boxes went to: they come
+    // back first; when they cannot, the edit keeps that order.
+    if (oldPedido > 0 && oldPedido != newPedido) {
+        if (!desfazerTransferencias()) {
+            edtPedidoDestino->setText(std::to_string(static_cast<long long>(oldPedido)));
+            newPedido = oldPedido;
+            return;
+        }
+        ckbRealizaTransferencia->setChecked(false);
+        oldPedido = 0;
+    }
     if (!ValidaPedidoDestino()) {
         // The refused order goes; the previous one shows again.
+        newPedido = oldPedido;
         edtPedidoDestino->setText(oldPedido > 0 ? std::to_string(static_cast<long long>(oldPedido)) : "");
         throw core::Abort();
     }
-    newPedido = numeroDe(edtPedidoDestino);
     if (newPedido > 0 && !ValidaPedido(origem(), newPedido, oldPedido)) {
         newPedido = oldPedido;
         // The refused number goes; the previous order shows again.
         edtPedidoDestino->setText(oldPedido > 0 ? std::to_string(static_cast<long long>(oldPedido)) : "");
-    }
-    if (oldPedido > 0 && oldPedido != newPedido) {
-        const int anterior = vPedidoDestino;
-        vPedidoDestino = static_cast<int>(oldPedido);
-        if (!desfazerTransferencias()) {
-            edtPedidoDestino->setText(std::to_string(static_cast<long long>(oldPedido)));
-            newPedido = oldPedido;
-        } else {
-            ckbRealizaTransferencia->setChecked(false);
-        }
-        vPedidoDestino = anterior;
     }
     oldPedido = newPedido;
 }
 
 // ---- Transfers ------------------------------------------------------------------------------
 
-void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
-    calculaRetorno();
-    if (vPedidoDestino < 1 || !tela_.notasSelecionadas().active()) return;
-    const double o = origem();
-    const double d = vPedidoDestino;
-    const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+bool TF_eDocCancelamento::transfere(double o, double d) {
+    if (transferir) return transferir(o, d);
+    return comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
         t.SetarPedidoOrigemDestino(o, d);
         return t.vFinalizadaTransferencia;
     });
+}
+
+bool TF_eDocCancelamento::desfaz(double o, double d) {
+    if (desfazer) return desfazer(o, d);
+    return comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
+        return t.DesfazerTransferenciaPedidoOrigemDestino(o, d);
+    });
+}
+
+void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
+    // A destination typed and not yet left is taken as leaving the edit would.
+    if (pnlPedidoDestino->visible() && rdbNovoFaturamento->checked() && numeroDe(edtPedidoDestino) != oldPedido)
+        edtPedidoDestinoExit(edtPedidoDestino);
+    calculaRetorno();
+    if (vPedidoDestino < 1 || !tela_.notasSelecionadas().active()) return;
+    const double d = vPedidoDestino;
+    const bool feita = transfere(origem(), d);
+    transferidoUnico_ = d;
     ckbRealizaTransferencia->setChecked(feita);
     oldPedido = vPedidoDestino;
     if (feita)
@@ -607,18 +668,61 @@ void TF_eDocCancelamento::btnTranferenciaExpedicaoClick(ui::Component*) {
         aviso(kTransferenciaIncompleta);
 }
 
+void TF_eDocCancelamento::confirmaEdicaoGrade() {
+    db::Query& sel = tela_.notasSelecionadas();
+    Quieto q(quieto_);
+    cxGrid2Level1NotasFat->updateData();
+    cxGrid2Level1NotasFat->hideEditor();
+    if (sel.active() && sel.isEditing()) sel.post();
+}
+
+bool TF_eDocCancelamento::conferePedidoLinha() {
+    db::Query& sel = tela_.notasSelecionadas();
+    if (!sel.active() || sel.isEmpty() || !rdbNovoFaturamento->checked()) return true;
+    Quieto q(quieto_);
+    const double nota = campos::numero(sel, "ID_NOTA_FISCAL");
+    const double deOrigem = campos::inteiro(sel, "SEQUENCIAL_PEDIDO");
+    const int destino = campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO");
+    const auto feita = transferidos_.find(nota);
+    int anterior = feita == transferidos_.end() ? 0 : feita->second;
+    if (anterior > 0 && destino != anterior) {
+        if (!desfaz(deOrigem, anterior)) {
+            // The boxes stay on the earlier order, which the row shows again.
+            sel.edit();
+            sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant(anterior));
+            sel.post();
+            return false;
+        }
+        transferidos_.erase(feita);
+        anterior = 0;
+        sel.edit();
+        sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(0));
+        sel.post();
+    }
+    if (destino == 0 || destino == anterior) return true;
+    if (ValidaPedidoDestino() && ValidaPedido(deOrigem, destino, anterior)) return true;
+    // The refused destination goes from the row.
+    if (!sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").isNull()) {
+        sel.edit();
+        sel.fieldByName("SEQUENCIAL_PEDIDO_DESTINO").setValue(core::Variant());
+        sel.post();
+    }
+    return false;
+}
+
 void TF_eDocCancelamento::transferirLinha() {
     db::Query& sel = tela_.notasSelecionadas();
     if (!sel.active() || sel.isEmpty()) return;
+    confirmaEdicaoGrade();
+    if (!conferePedidoLinha()) return;
     vPedidoDestino = rdbNovoFaturamento->checked() ? campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
     if (vPedidoDestino <= 0) return;
-    const double o = campos::inteiro(sel, "SEQUENCIAL_PEDIDO");
     const double d = vPedidoDestino;
-    const bool feita = transferir ? transferir(o, d) : comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
-        t.SetarPedidoOrigemDestino(o, d);
-        return t.vFinalizadaTransferencia;
-    });
+    const bool feita = transfere(campos::inteiro(sel, "SEQUENCIAL_PEDIDO"), d);
+    // Whatever moved went there: a later change of destination takes it back.
+    transferidos_[campos::numero(sel, "ID_NOTA_FISCAL")] = vPedidoDestino;
     if (feita) ui::messageDlg("Transferência Concluída", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    Quieto q(quieto_);
     sel.edit();
     sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(feita ? 1 : 0));
     sel.post();
@@ -627,31 +731,26 @@ void TF_eDocCancelamento::transferirLinha() {
 bool TF_eDocCancelamento::desfazerTransferencias() {
     db::Query& sel = tela_.notasSelecionadas();
     if (!vNotaFaturamento || !sel.active() || vConfirma) return true;
-    auto volta = [this](double o, double d) {
-        if (desfazer) return desfazer(o, d);
-        return comTelaTransferencia(this, [&](TF_ExportacaoProdutosExpedidos& t) {
-            return t.DesfazerTransferenciaPedidoOrigemDestino(o, d);
-        });
-    };
-    const bool unico = pnlPedidoDestino->visible() && edtPedidoDestino->enabled() && rdbNovoFaturamento->checked();
-    if (unico) {
-        if (vPedidoDestino > 0) return volta(origem(), vPedidoDestino);
+    if (!pnlDocumentosItensLeitor->visible()) {
+        // One document: the boxes of the last transfer, whatever the motive or the edit show now.
+        if (!pnlPedidoDestino->visible() || transferidoUnico_ <= 0) return true;
+        if (!desfaz(origem(), transferidoUnico_)) return false;
+        transferidoUnico_ = 0;
         return true;
     }
-    if (!pnlDocumentosItensLeitor->visible()) return true;
-    bool ok = true;
-    for (sel.first(); !sel.eof() && ok; sel.next()) {
-        const int destino = rdbNovoFaturamento->checked() ? campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") : 0;
-        if (destino <= 0) continue;
-        if (!volta(campos::inteiro(sel, "SEQUENCIAL_PEDIDO"), destino)) {
-            ok = false;
-            break;
-        }
+    // Every row whose boxes went somewhere, from the first; the first failure stops.
+    Quieto q(quieto_);
+    for (sel.first(); !sel.eof(); sel.next()) {
+        const auto feita = transferidos_.find(campos::numero(sel, "ID_NOTA_FISCAL"));
+        if (feita == transferidos_.end()) continue;
+        if (!desfaz(campos::inteiro(sel, "SEQUENCIAL_PEDIDO"), feita->second)) return false;
+        transferidos_.erase(feita);
         sel.edit();
         sel.fieldByName("FINALIZADA_TRANFERENCIA_PEDIDO").setValue(core::Variant(0));
         sel.post();
     }
-    return ok;
+    sel.first();
+    return true;
 }
 
 // ---- OK, leave, close -----------------------------------------------------------------------
@@ -664,9 +763,26 @@ void TF_eDocCancelamento::calculaRetorno() {
 }
 
 void TF_eDocCancelamento::removeFiltro() {
+    vigia(false);
     db::Query& sel = tela_.notasSelecionadas();
     sel.setFiltered(false);
     sel.onFilterRecord = nullptr;
+}
+
+void TF_eDocCancelamento::conferePendentes() {
+    db::Query& sel = tela_.notasSelecionadas();
+    const bool desistencia = rdbDesistenciaVenda->checked();
+    if (pnlDocumentosItensLeitor->visible()) {
+        if (!sel.active()) return;
+        confirmaEdicaoGrade();
+        if (!desistencia && !conferePedidoLinha()) throw core::Abort();
+        return;
+    }
+    if (!desistencia && pnlPedidoDestino->visible() && edtPedidoDestino->enabled() &&
+        numeroDe(edtPedidoDestino) != oldPedido)
+        edtPedidoDestinoExit(edtPedidoDestino);
+    if (desistencia && pnlRecepcaoFisica->visible() && edtRecepcaoFisica->enabled())
+        edtRecepcaoFisicaExit(edtRecepcaoFisica);
 }
 
 void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
@@ -679,7 +795,11 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
             aviso("ATENÇÃO! Informe o Motivo do Cancelamento. Por favor verifique!");
             throw core::Abort();
         }
+        // The tool bar's button takes no focus: the edit or the grid row left
+        // pending is taken as leaving it would.
+        conferePendentes();
         if (pnlDocumentosItensLeitor->visible() && sel.active()) {
+            Quieto q(quieto_);
             for (sel.first(); !sel.eof(); sel.next()) {
                 if (desistencia && vExigeRecepcaoFisicaDesistencia &&
                     campos::inteiro(sel, "ID_RECEPCAO_PRODUTO") == 0) {
@@ -689,6 +809,8 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
                           ",\r e a mesma se encontra sem preenchimento! Por favor, verifique!");
                     throw core::Abort();
                 }
+                // A reception refused when typed stays in its row: refused here again.
+                if (desistencia && !ValidarRecepcaoFisica()) throw core::Abort();
                 if (!desistencia && campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO") == 0) {
                     aviso("ATENÇÃO!\rPara o motivo \"Novo Faturamento\" é obrigatório informar um Pedido de Destino "
                           "para Documento Nº " +
@@ -712,11 +834,18 @@ void TF_eDocCancelamento::SpeedButton3Click(ui::Component*) {
                 throw core::Abort();
             }
         }
+        // Each transfer complete, and towards the destination handed over.
         bool completa = true;
-        if (pnlRealizouTransferencia->visible()) completa = ckbRealizaTransferencia->checked();
+        if (pnlRealizouTransferencia->visible())
+            completa = ckbRealizaTransferencia->checked() && transferidoUnico_ == numeroDe(edtPedidoDestino);
         if (pnlDocumentosItensLeitor->visible() && !desistencia && sel.active()) {
-            for (sel.first(); !sel.eof(); sel.next())
-                if (campos::inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") != 1) completa = false;
+            Quieto q(quieto_);
+            for (sel.first(); !sel.eof(); sel.next()) {
+                const auto feita = transferidos_.find(campos::numero(sel, "ID_NOTA_FISCAL"));
+                if (campos::inteiro(sel, "FINALIZADA_TRANFERENCIA_PEDIDO") != 1 || feita == transferidos_.end() ||
+                    feita->second != campos::inteiro(sel, "SEQUENCIAL_PEDIDO_DESTINO"))
+                    completa = false;
+            }
             sel.first();
         }
         if (!completa) {
@@ -739,7 +868,7 @@ void TF_eDocCancelamento::B_SairClick(ui::Component*) {
     calculaRetorno();
     tela_.dadosCancelamento(MemoJustificativaCancelamento->text(), vMotivoCancelamento, 0, vRecepcaoFisica,
                              vPedidoDestino, false);
-    removeFiltro();
+    // The close undoes the transfers and takes the filter away; a failed undo keeps the dialog as it is.
     close();
 }
 

@@ -9,7 +9,13 @@
 // OK is the base toolbar's B_Sair ("&OK"), "&Sair" is SpeedButton3. Closing
 // without OK undoes the box transfers made here; a failed undo keeps the
 // dialog open.
+//
+// A transfer is kept with its document: the single edit's oldPedido, each
+// grid row's destination of its last transfer. A destination changed away
+// from it (Enter, leaving the row or the edit, a transfer button, OK) first
+// moves the boxes back, then the new destination is checked.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -117,6 +123,24 @@ public:
     bool desfazerTransferencias();
 
 private:
+    // The leave steps of the grid's current row under "Novo Faturamento":
+    // the boxes of a transfer towards another destination come back (the
+    // earlier destination written back when they cannot), then the row's
+    // destination is checked; a refused one leaves the row. False when refused.
+    bool conferePedidoLinha();
+    // The box transfer and its undo for one pair (the stand-ins when set).
+    bool transfere(double origem, double destino);
+    bool desfaz(double origem, double destino);
+    // Watches the grid's rows while the dialog shows: leaving a row runs its
+    // leave steps, a reception typed or a row reached is checked.
+    void vigia(bool ligar);
+    // The grid's editor handed to its row and the row posted, the rows not "left".
+    void confirmaEdicaoGrade();
+    // What OK takes before its checks: the single edit's destination when it
+    // differs from oldPedido, its reception, or the grid's current row.
+    void conferePendentes();
+    // Grows or shrinks the dialog to the panels shown.
+    void ajustaAltura();
     void configuraMotivo();
     void configuraTransferencia();
     void calculaRetorno();
@@ -125,6 +149,21 @@ private:
     EDoc::TelaEDoc& tela_;
     bool saindo_ = false;
     std::unique_ptr<db::DataSource> fonte_;
+    // The destination each grid row's boxes went to (by ID_NOTA_FISCAL), and
+    // the single edit's, 0 when they are home.
+    std::map<double, int> transferidos_;
+    double transferidoUnico_ = 0;
+    // While above 0 the dialog walks or writes the rows itself: no row is "left".
+    int quieto_ = 0;
+    bool vigiando_ = false;
+    struct Quieto {
+        explicit Quieto(int& n) : n_(n) { ++n_; }
+        ~Quieto() { --n_; }
+        Quieto(const Quieto&) = delete;
+        Quieto& operator=(const Quieto&) = delete;
+        int& n_;
+    };
+    std::function<void(db::DataSet&)> antesDeRolar_;
 };
 
 extern TF_eDocCancelamento* F_eDocCancelamento;

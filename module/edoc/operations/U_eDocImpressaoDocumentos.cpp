@@ -62,6 +62,7 @@ TF_eDocImpressaoDocumentos::TF_eDocImpressaoDocumentos(ui::Component* AOwner) : 
     setName("F_eDocImpressaoDocumentos");
     setCaption("Impressão de Documentos");
     SemDialogo = true;
+    VisualizaSemOffice = true;
     // No model search and no parameter panel here.
     for (ui::Control* c : std::initializer_list<ui::Control*>{Label1, edtDocumento, btnDocumento, lblDocumento,
                                                               gbParametros})

@@ -16,6 +16,7 @@
 #include "core/utf.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
+#include "io/files.h"
 #include "io/pdf.h"
 #include "ui/dialogs.h"
 
@@ -190,6 +191,10 @@ std::string juntaArquivos(EDoc::TelaEDoc& t, const std::vector<std::string>& arq
     return saida;
 }
 
+void abreOuAvisa(EDoc::TelaEDoc& t, const std::string& arquivo) {
+    if (!t.abrirArquivo(arquivo)) t.exibirLog("Não foi possível abrir o arquivo " + arquivo + ".", ui::clRed);
+}
+
 ClienteEDoc::ParametrosURL consultaPdfChave(const std::string& chave, const char* resto) {
     ClienteEDoc::ParametrosURL q("?ChaveNota=");
     q.valor(chave).literal(resto);
@@ -233,24 +238,13 @@ fs::path arquivoXml(const std::string& caminho, const std::string& nome, bool ch
     return fs::path(caminho) / (nome + ".xml");
 }
 
-// Writes through a temporary name in the same folder, renamed into place, so
-// that a failure leaves no half file.
+// Writes through a new owner-only file in the same folder (created anew,
+// never through a link planted there), renamed into place, so that a failure
+// leaves no half file.
 void gravaArquivo(const fs::path& destino, const std::string& conteudo) {
-    const fs::path temporario = destino.parent_path() / ("." + destino.filename().string() + ".tmp");
-    {
-        std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
-        out.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporario, ec);
-            throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporario, destino, ec);
-    if (ec) {
-        fs::remove(temporario, ec);
+    try {
+        io::writeFilePrivate(destino.string(), conteudo);
+    } catch (const std::exception&) {
         throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
     }
 }

@@ -61,6 +61,9 @@ std::string baixarPdf(ClienteEDoc::ClienteManagerEDoc& cliente, ClienteEDoc::Tip
 // The files merged into the private folder as `prefixo` + a time stamp + ".pdf".
 std::string juntaArquivos(EDoc::TelaEDoc& tela, const std::vector<std::string>& arquivos,
                           const std::string& prefixo);
+// Opens a merged file for the user; when no program could open it, a red
+// line names the file instead of a silent success.
+void abreOuAvisa(EDoc::TelaEDoc& tela, const std::string& arquivo);
 
 // ---- E-mail and XML export ---------------------------------------------------------------
 

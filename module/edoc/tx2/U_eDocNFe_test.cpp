@@ -115,9 +115,14 @@ protected:
         EXPECT_EQ(esperado.str(), texto) << nome;
     }
 
+    // The preference row of the user's entity (the user an employee of entity 4321).
     void preferencia(int uso, const std::string& impressora) {
-        f.linha("VELTA.USUARIO_PREFERENCIAS", {"USUARIO", "IMPRESSORA", "UTILIZA_IMPRESSAO_EDOC"},
-                {Variant("TESTE"), Variant(impressora), Variant(uso)});
+        if (valor("SELECT COUNT(*) FROM VELTA_RH.FUNCIONARIO WHERE USERNAME = 'TESTE'").toInt() == 0)
+            f.linha("VELTA_RH.FUNCIONARIO", {"CODIGO_FUNCIONARIO", "NOME", "USERNAME", "ID_ENTIDADE"},
+                    {Variant(9001), Variant("USUARIO TESTE"), Variant("TESTE"), Variant(4321)});
+        f.linha("VELTA.USUARIO_PREFERENCIAS", {"ID_USUARIO_PREFERENCIAS", "ID_ENTIDADE", "IMPRESSORA",
+                                               "UTILIZA_IMPRESSAO_EDOC"},
+                {Variant(1), Variant(4321), Variant(impressora), Variant(uso)});
     }
     void parametrosNFe(int empresa, int enviaHash, const std::string& idCsrt) {
         f.linha("VELTA_NFE.PARAMETROS",
@@ -427,8 +432,9 @@ TEST_F(NFeTeste, IcmsSituationOfTheItemsAndTheTotalsByRegime) {
     } casos[] = {
         {"Simples without CSOSN 900: no ICMS totals", 1, {"102", "102"},
          {"CSOSN_N12a=102", "vBC_W03=0.00", "vICMS_W04=0.00"}, {"CST_N12=02", "vBC_N15=100.00"}},
+        // The totals sum what the items write: the 102 item has no ICMS group fields.
         {"Simples with CSOSN 900: totals of the items", 1, {"102", "900"},
-         {"CSOSN_N12a=900", "vBC_N15=100.00", "vBC_W03=200.00", "vICMS_W04=36.00"}, {"CST_N12=00"}},
+         {"CSOSN_N12a=900", "vBC_N15=100.00", "vBC_W03=100.00", "vICMS_W04=18.00"}, {"CST_N12=00"}},
         {"normal regime, three-digit situations and deferral", 3, {"100", "051"},
          {"CST_N12=00", "CST_N12=51", "orig_N11=0", "vBC_W03=200.00", "pDif_N16b=0.00", "vICMSDif_N16c=0.00"},
          {"CSOSN_N12a=051"}},

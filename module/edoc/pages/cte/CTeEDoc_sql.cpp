@@ -110,7 +110,7 @@ const char* const SQL_eDoc_ValidaSelecaoCTe =
 // date (today when none is stored) and the time zone of the company's state.
 const char* const SQL_eDoc_CancelamentoCTe =
     "SELECT T.ID_CTE, T.CODIGO_EMPRESA, T.NUMERO_DOCUMENTO, T.JUSTIFICATIVA_CANCELAMENTO, T.DATA_CANCELAMENTO,\n"
-    "       T.SITUACAO, T.CHAVE_ACESSO, NVL(E.CPF_CNPJ, T.EMITENTE_CNPJ) CNPJ,\n"
+    "       T.SITUACAO, T.CHAVE_ACESSO, VELTA.SO_NUMERO(NVL(E.CPF_CNPJ, T.EMITENTE_CNPJ)) CNPJ,\n"
     "       TO_CHAR(NVL(T.DATA_CANCELAMENTO, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') DATA_CANCELAMENTO_CTE,\n"
     "       ES.FUSO_HORARIO FUSO\n"
     "  FROM VELTA_FIS.CTE T\n"

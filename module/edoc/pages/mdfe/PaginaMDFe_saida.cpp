@@ -115,7 +115,7 @@ void PaginaMDFe::preview() {
         }
         // A preview tells of refused documents only.
         if (!s.recusados.empty()) EDocPagina::mensagemRecusados(s);
-        if (!arquivos.empty()) tela.abrirArquivo(EDocPagina::juntaArquivos(tela, arquivos, "MDFe"));
+        if (!arquivos.empty()) EDocPagina::abreOuAvisa(tela, EDocPagina::juntaArquivos(tela, arquivos, "MDFe"));
     } catch (const std::exception& e) {
         tela.exibirLog(e.what(), ui::clRed);
     }

@@ -141,7 +141,6 @@ void imprimeNotas(SaidaNotas& t, const std::function<db::Query*()>& seleciona, b
             if (situacao == "C" && campos::inteiro(*sel, "NFE_TARJA_CANCELADA", 0) == 1) {
                 Funcoes::InsereClausulaIn(5, sel->fieldByName("ID_NOTA_FISCAL").value());
                 tarjados = true;
-                s.impresso = true;
             } else {
                 s.recusados.push_back(numero);
             }
@@ -163,11 +162,19 @@ void imprimeNotas(SaidaNotas& t, const std::function<db::Query*()>& seleciona, b
         else
             s.impresso = true;
     }
-    mensagemFinal(s);
+    // The cancelled notes' stamped report goes out before the closing
+    // message, which only then may count it as printed.
     if (tarjados && t.conferencia().reabreNFe()) {
-        t.conferencia().titulos("Documento", " ", "Cancelado");
-        t.tela.imprimirRelatorio(t.conferencia().Relatorio);
+        try {
+            t.conferencia().titulos("Documento", " ", "Cancelado");
+            t.tela.imprimirRelatorio(t.conferencia().Relatorio);
+            s.impresso = true;
+        } catch (const std::exception& e) {
+            t.exibirLog(std::string("Não foi possível imprimir o relatório das notas canceladas: ") + e.what(),
+                        ui::clRed);
+        }
     }
+    mensagemFinal(s);
 }
 
 // The notes of the selection: those without an authorised image go to key 5,
@@ -220,7 +227,7 @@ void previewNotas(SaidaNotas& t, db::Query& sel, bool nfse) {
         if (!arquivos.empty()) {
             const std::string junto = juntaArquivos(t, arquivos, "Danfe");
             t.exibirLog("Donwload realizado com sucesso, abrindo arquivo ...", ui::clBlack);
-            if (t.abreArquivo) t.abreArquivo(junto);
+            EDocPagina::abreOuAvisa(t.tela, junto);
         }
     } catch (...) {
         conferencia();

@@ -24,6 +24,7 @@
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -79,11 +80,9 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         return fontes_.back().get();
     };
     Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
-    Q_Romaneio = consulta("Q_Romaneio", nullptr, true);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
     Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
     Q_ParametrosVendas = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas, false);
-    Q_VerificaControle = consulta("Q_VerificaControle", SQL_eDoc_VerificaControle, false);
     Q_ParametrosPlugBoleto = consulta("Q_ParametrosPlugBoleto", SQL_eDoc_ParametrosPlugBoleto, false);
     Q_NotasPlugBoleto = consulta("Q_NotasPlugBoleto", nullptr, false);
     Q_NotaSaidaPlugBoleto = consulta("Q_NotaSaidaPlugBoleto", nullptr, false);
@@ -92,14 +91,11 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
     Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
     DS_NFe = fonte("DS_NFe", Q_NFe);
-    DS_Romaneio = fonte("DS_Romaneio", Q_Romaneio);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
     // Every list shows its money in the Brazilian format.
-    for (db::Query* lista : {Q_NFe, Q_Romaneio})
-        lista->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
-    Q_VerificaControle->beforeOpen = [this](db::DataSet& d) { Q_VerificaControleBeforeOpen(d); };
+    Q_NFe->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
     // The pages of the kinds (their tabs are built with the screen's own).
@@ -108,6 +104,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     ordemCompra_ = std::make_unique<EDoc::PaginaOrdemCompra>(*this, *notas_);
     mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
     cte_ = std::make_unique<EDoc::CTeEDoc>(*this, *mdfe_);
+    romaneio_ = std::make_unique<EDoc::PaginaRomaneio>(*this, *notas_, *cte_, *mdfe_);
     paginaCTe_ = std::make_unique<EDoc::PaginaCTe>(*this, *cte_);
     paginaViagem_ = std::make_unique<EDoc::PaginaViagem>(*this, *cte_);
     montaPaineis();
@@ -163,8 +160,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
 TF_eDoc::~TF_eDoc() {
     if (DBGridNFe) DBGridNFe->setDataSource(nullptr);
-    for (ui::data::GridDBTableView* v : {DBTVRomaneio})
-        if (v) v->setDataSource(nullptr);
     if (DBText4) DBText4->setDataSource(nullptr);
     if (DBTextProtocoloCancelamento) DBTextProtocoloCancelamento->setDataSource(nullptr);
     if (F_eDoc == this) F_eDoc = nullptr;
@@ -318,6 +313,22 @@ bool TF_eDoc::preparaCTe() { return cte_->preparaCTe(); }
 
 bool TF_eDoc::preparaNFSe(int id_nota_fiscal) { return nfse_->preparaNFSe(id_nota_fiscal); }
 
+bool TF_eDoc::preparaRomaneio() { return romaneio_->preparaRomaneio(); }
+
+void TF_eDoc::gerenciarRomaneio() {
+    try {
+        if (preparaRomaneio()) {
+            showModal();
+            romaneio_->aposGerenciar();
+        }
+    } catch (...) {
+        Funcoes::LimpaClausulaIn(14);
+        throw;
+    }
+    // 4. Key 14 belongs to this opening.
+    Funcoes::LimpaClausulaIn(14);
+}
+
 bool TF_eDoc::preparaOrdemCompra(int id_ordem_compra) { return ordemCompra_->preparaOrdemCompra(id_ordem_compra); }
 
 void TF_eDoc::gerenciarOrdemCompra(int id_ordem_compra) {
@@ -419,7 +430,7 @@ void TF_eDoc::carregarMotivosContingencia(const std::string& lista) {
 db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetNFe) return Q_NFe;
-    if (a == TabSheetRomaneio) return Q_Romaneio;
+    if (a == TabSheetRomaneio) return romaneio_->lista();
     if (a == TabSheetOrdemCompra) return ordemCompra_->lista();
     if (a == TabSheetCTe) return paginaCTe_->lista();
     if (a == TabSheetViagem) return paginaViagem_->lista();
@@ -452,7 +463,7 @@ ui::data::GridDBTableView* TF_eDoc::gridAtiva(ui::data::GridDBTableView* padrao)
     ui::TabSheet* a = PageControl1->activePage();
     if (a == TabSheetNFe) return nullptr;
     if (a == TabSheetOrdemCompra) return ordemCompra_->DBTVOrdemCompra;
-    if (a == TabSheetRomaneio) return DBTVRomaneio;
+    if (a == TabSheetRomaneio) return romaneio_->DBTVRomaneio;
     return padrao;
 }
 
@@ -504,14 +515,7 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
     if (a == TabSheetViagem) {
         paginaViagem_->aoMostrar();
     } else if (a == TabSheetRomaneio) {
-        for (ui::Button* b : {btnComprovante, btnDocumentos, btnTermoCompromisso, btnPreview, btnExporta, btnInutiliza})
-            b->setVisible(true);
-        btnEncerra->setVisible(false);
-        BtnCertificados->setVisible(false);
-        posicionaImpressao("DANFE", 273);
-        setarParametrosEDoc(core::Variant());
-        carregarModosEmissao();
-        atualizarStatusFacade();
+        romaneio_->aoMostrar();
     } else if (a == TabSheetMDFe) {
         mdfe_->aoMostrar();
     }
@@ -519,40 +523,8 @@ void TF_eDoc::PageControl1Change(ui::Component*) {
 
 // ---- Selection -----------------------------------------------------------------------------
 
-void TF_eDoc::marcarRomaneio(Marca m) {
-    db::Query* lista = Q_Romaneio;
-    if (!lista->active()) return;
-    if (m != Marca::Inverter) {
-        lista->close();
-        lista->open();
-    }
-    DBTVRomaneio->fullExpand();
-    ui::data::GridColumn* col = DBTVRomaneio->columnByFieldName("ID_NOTA_FISCAL");
-    if (!col) return;
-    std::vector<core::Variant> chaves;
-    for (const ui::data::ViewRow& r : DBTVRomaneio->expandedRows())
-        if (r.kind == ui::data::ViewRow::Kind::Data) chaves.push_back(DBTVRomaneio->value(r.record, col));
-    std::size_t limite = chaves.size();
-    if (m == Marca::Todos && chaves.size() > 50 &&
-        ui::messageDlgCaption("Atenção", "Deseja selecionar apenas as 50 primeiras NFe´s ?",
-                              ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes) {
-        for (lista->first(); !lista->eof(); lista->next()) EDocPagina::defineSel(*lista, 0);
-        limite = 50;
-    }
-    for (std::size_t i = 0; i < limite; ++i) {
-        if (!lista->locate("ID_NOTA_FISCAL", chaves[i])) continue;
-        int valor = m == Marca::Todos ? 1 : 0;
-        if (m == Marca::Inverter) valor = lista->fieldByName("SEL").asString() == "1" ? 0 : 1;
-        EDocPagina::defineSel(*lista, valor);
-    }
-}
-
 void TF_eDoc::marcar(Marca m) {
-    ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetRomaneio)
-        marcarRomaneio(m);
-    else if (EDoc::PaginaEDoc* p = paginaConvertida())
-        p->marcar(m);
+    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->marcar(m);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }
@@ -570,14 +542,6 @@ db::Query* TF_eDoc::selecionarNFe() {
     if (a == TabSheetNFe) {
         if (Q_NFe->active() && !Q_NFe->isEmpty())
             InsereClausulaIn(1, core::Variant(campos::numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
-    } else if (a == TabSheetRomaneio) {
-        V_QtdeReentradaSelecionado = 0;
-        std::vector<std::string> reentrega;
-        const std::vector<core::Variant> ids = EDocPagina::selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            InsereClausulaIn(1, core::Variant(campos::numero(ids[i])));
-            if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
-        }
     } else if (EDoc::PaginaEDoc* p = paginaConvertida()) {
         p->inserirNotasSelecionadas();
     }
@@ -682,13 +646,6 @@ void TF_eDoc::Q_NFeAfterOpen(db::DataSet& DataSet) {
     }
 }
 
-void TF_eDoc::Q_VerificaControleBeforeOpen(db::DataSet&) {
-    core::Variant nota;
-    if (Q_Romaneio->active() && !Q_Romaneio->isEmpty())
-        if (const db::Field* f = Q_Romaneio->findField("SEQUENCIAL_NOTA_SAIDA")) nota = f->value();
-    Q_VerificaControle->paramByName("P_NOTA_SAIDA").setValue(nota);
-}
-
 void TF_eDoc::Visi(db::DataSet&) {
     Q_ParametrosPlugBoleto->setSql(FSQLPlugBoleto.empty() ? SQL_eDoc_ParametrosPlugBoleto : FSQLPlugBoleto);
     if (TabSheetRomaneio->tabVisible()) {
@@ -762,6 +719,7 @@ EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
     if (a == TabSheetCTe) return paginaCTe_.get();
     if (a == TabSheetNFSe) return nfse_.get();
     if (a == TabSheetOrdemCompra) return ordemCompra_.get();
+    if (a == TabSheetRomaneio) return romaneio_.get();
     if (a == TabSheetViagem) return paginaViagem_.get();
     return nullptr;
 }

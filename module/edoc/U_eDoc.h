@@ -32,6 +32,7 @@ class PaginaCTe;
 class PaginaMDFe;
 class PaginaNFSe;
 class PaginaOrdemCompra;
+class PaginaRomaneio;
 class PaginaViagem;
 } // namespace EDoc
 namespace db {
@@ -102,10 +103,6 @@ public:
     ui::Label* LblProtocoloCancelamento = nullptr;
     ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
 
-    // The grids of the other pages.
-    ui::data::Grid* GridRomaneio = nullptr;
-    ui::data::GridDBTableView* DBTVRomaneio = nullptr;
-
     // ---- Panels ------------------------------------------------------------------------
     // Certificate warning across the top.
     ui::Label* lblInfoCertificado = nullptr;
@@ -140,11 +137,9 @@ public:
 
     // ---- Datasets ----------------------------------------------------------------------
     db::Query* Q_NFe = nullptr;
-    db::Query* Q_Romaneio = nullptr;
     db::Query* Q_NFeSelecionada = nullptr;
     db::Query* Q_Observacoes = nullptr;
     db::Query* Q_ParametrosVendas = nullptr;
-    db::Query* Q_VerificaControle = nullptr;
     db::Query* Q_ParametrosPlugBoleto = nullptr;
     db::Query* Q_NotasPlugBoleto = nullptr;
     db::Query* Q_NotaSaidaPlugBoleto = nullptr;
@@ -156,7 +151,6 @@ public:
     // The company's gateway settings (the client's query).
     db::Query* Q_Parametros = nullptr;
     db::DataSource* DS_NFe = nullptr;
-    db::DataSource* DS_Romaneio = nullptr;
     db::DataSource* DS_NFeSelecionada = nullptr;
     db::DataSource* DS_Observacoes = nullptr;
 
@@ -287,7 +281,6 @@ public:
     virtual void CopiarChaveAcesso1Click(ui::Component* Sender);
     virtual void DBText4Click(ui::Component* Sender);
     virtual void Q_NFeAfterOpen(db::DataSet& DataSet);
-    virtual void Q_VerificaControleBeforeOpen(db::DataSet& DataSet);
     virtual void Visi(db::DataSet& DataSet);
     virtual void TimerAtualizaStatusTimer(ui::Component* Sender);
     virtual void TimerStandByTimer(ui::Component* Sender);
@@ -308,7 +301,6 @@ public:
     // The sender of the send button.
     std::function<void()> envio;
     bool vPermiteContigenciaFSDA = true;
-    int V_QtdeReentradaSelecionado = 0;
     std::string FSQLPlugBoleto;
 
     // ---- NF-e operations: resolve, cancellation, voiding --------------------------------
@@ -401,32 +393,8 @@ public:
     // Steps 1 to 3 of gerenciarRomaneio without showing the screen; false
     // when no note is listed (key 14 kept).
     bool preparaRomaneio();
-    virtual void Q_RomaneioAfterOpen(db::DataSet& DataSet);
-    virtual void Q_RomaneioAfterScroll(db::DataSet& DataSet);
-    // The CT-e trip of a shipping list's notes, for the trip page.
-    void verificarViagemRomaneio(double sequencial_romaneio);
-    virtual void btnExportaRomaneioExcelClick(ui::Component* Sender);
-    virtual void btnObservacoesRomaneioClick(ui::Component* Sender);
-    virtual void btnTermoCompromissoClick(ui::Component* Sender);
-    // An order of the shipping list carries reclassified products (an entry
-    // account of a product whose material has an EFD item type, with boxes).
-    bool romaneioComReclassificacao(double sequencial_romaneio);
-    // Replaces the trip page's MDF-e lookup of a shipping list (tests record it).
-    std::function<void(double sequencial_romaneio, double id_viagem)> aoVerificarMDFeViagem;
-    // Prints the document model with the shipping lists (joined by CR LF) as
-    // its parameter SEQUENCIAL_ROMANEIO, without showing the print form.
-    std::function<void(double id_documento, const std::string& romaneios)> imprimirTermoCompromisso;
-    double v_sequencial_romaneio_selecionado = 0;
-    double v_id_viagem_romaneio = 0;
-    // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
-    // transaction per marked row.
-    ui::Button* btnDesfazer = nullptr;
-    virtual void btnDesfazerClick(ui::Component* Sender);
-    void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);
-    void recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida);
-    void excluirControleICMSSTRetido(double sequencial_nota_saida);
-    // The reclassification webhook's post (TReclassificacao unless replaced); its result.
-    std::function<std::string(const std::string& id, const std::string& operacao)> postarReclassificacao;
+    // The shipping-list page (edoc/pages/romaneio).
+    EDoc::PaginaRomaneio& paginaRomaneio() { return *romaneio_; }
 
     // ---- Purchase-order page ---------------------------------------------------------------
     // Shows the purchase-order page alone on the notes of the settlements of a
@@ -546,7 +514,6 @@ private:
     // What the selection buttons do to a row's SEL.
     using Marca = EDoc::Marca;
     void marcar(Marca m);
-    void marcarRomaneio(Marca m);
     // Closes the gaps that hidden buttons leave on the action panel.
     void arrumaBotoes();
     TNFe nfeAtual() const;
@@ -560,6 +527,7 @@ private:
     std::unique_ptr<EDoc::NotasEDoc> notas_;
     std::unique_ptr<EDoc::PaginaNFSe> nfse_;
     std::unique_ptr<EDoc::PaginaOrdemCompra> ordemCompra_;
+    std::unique_ptr<EDoc::PaginaRomaneio> romaneio_;
     std::unique_ptr<EDoc::CTeEDoc> cte_;
     std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
     std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
@@ -605,10 +573,4 @@ extern const char* const SQL_eDoc_NFeSelecionada;
 extern const char* const SQL_eDoc_Observacoes;
 extern const char* const SQL_eDoc_ParametrosVendas;
 extern const char* const SQL_eDoc_ParametrosPlugBoleto;
-extern const char* const SQL_eDoc_VerificaControle;
-
-
-
-// Shipping-list page: the notes of the shipping lists under VELTA.CLAUSULA_IN key 14.
-extern const char* const SQL_eDoc_Romaneio;
 

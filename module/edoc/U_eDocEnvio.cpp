@@ -12,6 +12,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
@@ -494,6 +495,7 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
     tela.paginaOrdemCompra().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
+    tela.paginaRomaneio().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
     tela.paginaNFSe().operacoes.enviar = [envio] {
         envio->enviaComControle([e = envio.get()] {
             if (e->ganchos.enviarNFSe) e->ganchos.enviarNFSe();

@@ -16,6 +16,7 @@
 #include "U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "U_eDoc_boletos.h"
 #include "boleto/PlugBoleto.h"
 #include "core/errors.h"
@@ -353,7 +354,7 @@ void TF_eDoc::montaBoletos() {
     Q_NotasPlugBoleto->setSql(kSqlNotasPlugBoleto);
     Q_NotasPlugBoleto->beforeOpen = [this](db::DataSet&) {
         LimpaClausulaIn(13);
-        db::Query& r = *Q_Romaneio;
+        db::Query& r = *romaneio_->Q_Romaneio;
         if (r.active())
             for (r.first(); !r.eof(); r.next()) InsereClausulaIn(13, r.fieldByName("SEQUENCIAL_ROMANEIO").value());
     };

@@ -4,6 +4,7 @@
 // check, the nosso-número renumbering, the duplicata layouts and the refusal
 // of notes that are neither authorised nor of a contingency form.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 
 #include <gtest/gtest.h>
@@ -137,7 +138,7 @@ protected:
         for (int r : romaneios) Funcoes::InsereClausulaIn(14, Variant(static_cast<double>(r)));
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
-        tela->aoVerificarMDFeViagem = [](double, double) {};
+        tela->paginaRomaneio().aoVerificarMDFeViagem = [](double, double) {};
         EXPECT_TRUE(tela->preparaRomaneio());
         return duplos();
     }

@@ -3,6 +3,7 @@
 // reply and failure lines, the addressee of a CT-e, the export that stops at
 // the first failing document, the NFS-e export request and its file.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
@@ -105,11 +106,11 @@ protected:
     void naLista(TF_eDoc& t, const std::vector<NotaCriada>& notas) {
         std::string ids = "0";
         for (const NotaCriada& n : notas) ids += ", " + std::to_string(*n.nfe);
-        t.Q_Romaneio->close();
-        t.Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
+        t.paginaRomaneio().Q_Romaneio->close();
+        t.paginaRomaneio().Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
                              "NF.CODIGO_EMPRESA, 'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF "
                              "WHERE NF.ID_NOTA_FISCAL IN (" + ids + ") ORDER BY NF.ID_NOTA_FISCAL");
-        t.Q_Romaneio->open();
+        t.paginaRomaneio().Q_Romaneio->open();
         t.TabSheetRomaneio->setTabVisible(true);
         t.PageControl1->setActivePage(t.TabSheetRomaneio);
     }

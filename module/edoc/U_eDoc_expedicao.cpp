@@ -19,6 +19,7 @@
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
@@ -584,7 +585,7 @@ void ligarExpedicao(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     envio.ganchos.arquivosExpedicao = [t](db::DataSet& notas) {
         LayoutExpedicao l([t](const std::string& texto, ui::Color cor) { t->exibirLog(texto, cor); },
                           [t] {
-                              const db::Query* r = t->Q_Romaneio;
+                              const db::Query* r = t->paginaRomaneio().Q_Romaneio;
                               return r && campos::temLinha(*r) ? campos::texto(*r, "NUMERO_PEDIDO") : std::string();
                           });
         l.enviarLayoutExpedicao(notas);

@@ -2,6 +2,7 @@
 // category: the selection checks, the missing or invalid layout, the job's
 // page size and printer, the note marked printed, the print panel's switch.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 
 #include <gtest/gtest.h>
 
@@ -102,11 +103,11 @@ protected:
     }
     // The notes, all marked, on the shipping-list page.
     void naLista(TF_eDoc& t, const std::string& ids) {
-        t.Q_Romaneio->close();
-        t.Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+        t.paginaRomaneio().Q_Romaneio->close();
+        t.paginaRomaneio().Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CODIGO_EMPRESA, "
                              "'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL IN (" +
                              ids + ") ORDER BY NF.ID_NOTA_FISCAL");
-        t.Q_Romaneio->open();
+        t.paginaRomaneio().Q_Romaneio->open();
         t.TabSheetRomaneio->setTabVisible(true);
         t.PageControl1->setActivePage(t.TabSheetRomaneio);
     }

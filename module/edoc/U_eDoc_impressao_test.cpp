@@ -4,6 +4,7 @@
 // gateway's refusals and bad downloads, the conference report, the tributary
 // unit and the user's gateway printer.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
@@ -145,11 +146,11 @@ protected:
     void naLista(TF_eDoc& t, const std::vector<NotaCriada>& notas) {
         std::string ids;
         for (const NotaCriada& n : notas) ids += (ids.empty() ? "" : ", ") + std::to_string(*n.nfe);
-        t.Q_Romaneio->close();
-        t.Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
+        t.paginaRomaneio().Q_Romaneio->close();
+        t.paginaRomaneio().Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
                              "NF.CODIGO_EMPRESA, 'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF "
                              "WHERE NF.ID_NOTA_FISCAL IN (" + ids + ") ORDER BY NF.ID_NOTA_FISCAL");
-        t.Q_Romaneio->open();
+        t.paginaRomaneio().Q_Romaneio->open();
         t.TabSheetRomaneio->setTabVisible(true);
         t.PageControl1->setActivePage(t.TabSheetRomaneio);
     }

@@ -13,6 +13,7 @@
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/data/gridview.h"
@@ -28,7 +29,6 @@ struct Pagina {
 };
 const Pagina kPaginas[] = {
     {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
-    {&TF_eDoc::TabSheetRomaneio, &TF_eDoc::tabRomaneio, "TabSheetRomaneio", "Romaneio"},
 };
 
 // A column of a list: field, title, width.
@@ -45,31 +45,6 @@ const Coluna kColunasNFe[] = {
     {"SITUACAO_NOTA", "Situação", 105},    {"MODO", "Modo", 75},
     {"PROTOCOLO", "Protocolo", 255},
 };
-// The shipping-list notes add how each is charged and the list's billing marks.
-const std::initializer_list<Coluna> kColunasRomaneio = {
-    {"ID_NOTA_FISCAL", "ID", 60},       {"NUMERO_DOCUMENTO", "Documento", 80},
-    {"SERIE", "Série", 40},             {"NOME_DEST", "Destinatário", 220},
-    {"VALOR_TOTAL", "Valor Total", 90}, {"SITUACAO_NOTA", "Situação", 130},
-    {"MODO", "Modo", 100},              {"REENTREGA", "Reentrega", 70},
-    {"ESPECIE_COBRANCA", "Espécie Cobrança", 130}, {"BANCO", "Banco", 130},
-    {"DISTRIBUIR", "Distribuir", 65},   {"MARCHANT", "Marchant", 65},
-    {"DUPLICATA", "Duplicata", 65},
-};
-// The toolkit list of a page, with the selection column before its columns.
-struct Grade {
-    ui::data::Grid* TF_eDoc::*membro;
-    ui::data::GridDBTableView* TF_eDoc::*vista;
-    ui::TabSheet* TF_eDoc::*pagina;
-    db::DataSource* TF_eDoc::*fonte;
-    const char* nome;
-    const char* visao;
-    const std::initializer_list<Coluna>* colunas;
-};
-const Grade kGrades[] = {
-    {&TF_eDoc::GridRomaneio, &TF_eDoc::DBTVRomaneio, &TF_eDoc::TabSheetRomaneio, &TF_eDoc::DS_Romaneio,
-     "GridRomaneio", "DBTVRomaneio", &kColunasRomaneio},
-};
-
 // A label: member, name, caption, left, top, width (14 high).
 struct Rotulo {
     ui::Label* TF_eDoc::*membro;
@@ -212,7 +187,8 @@ void TF_eDoc::montaTela() {
     TabSheetCTe = tabCTe = paginaCTe_->aba();
     nfse_->montar();
     TabSheetNFSe = tabNFSe = nfse_->aba();
-    for (std::size_t i = 1; i < std::size(kPaginas); ++i) aba(kPaginas[i]);
+    romaneio_->montar();
+    TabSheetRomaneio = tabRomaneio = romaneio_->aba();
     ordemCompra_->montar();
     TabSheetOrdemCompra = tabOrdemCompra = ordemCompra_->aba();
     paginaViagem_->montar();
@@ -255,31 +231,6 @@ void TF_eDoc::montaTela() {
         ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
         col->setTitleAlignment(ui::Alignment::Center);
         col->setWidth(c.largura);
-    }
-
-    // The other pages: a toolkit grid each, with the selection column.
-    for (const Grade& g : kGrades) {
-        auto* grade = construcao::Cria<ui::data::Grid>(this, this->*(g.pagina), g.nome);
-        grade->setAlign(ui::Align::Client);
-        auto* v = grade->createView<ui::data::GridDBTableView>(g.visao);
-        v->setDataSource(this->*(g.fonte));
-        ui::data::TableViewOptions o = v->options();
-        o.groupByBox = false;
-        v->setOptions(o);
-        ui::data::GridColumn* sel = v->createColumn(std::string(g.visao) + "SEL");
-        sel->setFieldName("SEL");
-        sel->setCaption("Sel.");
-        sel->setWidth(36);
-        sel->setCheckBox(core::Variant(1), core::Variant(0));
-        for (const Coluna& c : *g.colunas) {
-            ui::data::GridColumn* col = v->createColumn(std::string(g.visao) + c.campo);
-            col->setFieldName(c.campo);
-            col->setCaption(c.titulo);
-            col->setWidth(c.largura);
-            col->setEditing(false);
-        }
-        this->*(g.membro) = grade;
-        this->*(g.vista) = v;
     }
 
     // The action panel and the printing panel at the bottom.

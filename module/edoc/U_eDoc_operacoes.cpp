@@ -9,6 +9,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
@@ -566,10 +567,11 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };
     tela.inutilizacao = [ops] { ops->btnInutilizaClick(); };
     tela.resolucaoNFe = [ops](db::Query* q) { ops->resolverNFeFacade(q); };
-    EDoc::OperacoesNotas& ordem = tela.paginaOrdemCompra().operacoes;
-    ordem.resolver = [ops] { ops->btnResolveClick(); };
-    ordem.cancelar = [ops] { ops->btnCancelaClick(); };
-    ordem.inutilizar = [ops] { ops->btnInutilizaClick(); };
+    for (EDoc::OperacoesNotas* notas : {&tela.paginaOrdemCompra().operacoes, &tela.paginaRomaneio().operacoes}) {
+        notas->resolver = [ops] { ops->btnResolveClick(); };
+        notas->cancelar = [ops] { ops->btnCancelaClick(); };
+        notas->inutilizar = [ops] { ops->btnInutilizaClick(); };
+    }
     EDoc::OperacoesNotas& nfse = tela.paginaNFSe().operacoes;
     nfse.resolver = [ops] {
         ops->resolveComControle([o = ops.get()] {

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
@@ -97,9 +98,9 @@ TEST_F(TelaEDocDemo, CadaPaginaNumaNFeDoDemo) {
             // The shipping-list page on the demo's shipping lists.
             banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 9101)");
             banco.execute("INSERT INTO VELTA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (14, 9102)");
-            t.Q_Romaneio->close();
-            t.Q_Romaneio->setSql(SQL_eDoc_Romaneio);
-            t.Q_Romaneio->open();
+            t.paginaRomaneio().Q_Romaneio->close();
+            t.paginaRomaneio().Q_Romaneio->setSql(SQL_eDoc_Romaneio);
+            t.paginaRomaneio().Q_Romaneio->open();
             // The purchase-order page on the demo's livestock order.
             t.paginaOrdemCompra().Q_OrdemCompra->close();
             t.paginaOrdemCompra().Q_OrdemCompra->setSql(SQL_eDoc_OrdemCompra);

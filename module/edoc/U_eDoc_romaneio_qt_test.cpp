@@ -9,6 +9,7 @@
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/DemoComGateway.h"
@@ -39,7 +40,7 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
             EXPECT_TRUE(t.TabSheetRomaneio->tabVisible());
-            EXPECT_EQ(t.Q_Romaneio->recordCount(), 6);
+            EXPECT_EQ(t.paginaRomaneio().Q_Romaneio->recordCount(), 6);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioDemo"));
             t.btnEnvia->click();
             EXPECT_EQ(banco.session()

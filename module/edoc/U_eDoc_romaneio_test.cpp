@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/U_eDocEnvio.h"
@@ -77,18 +78,18 @@ protected:
         for (long long r : romaneios) Funcoes::InsereClausulaIn(14, Variant(static_cast<double>(r)));
         ui::application().createForm(F_eDoc);
         tela = F_eDoc;
-        tela->aoVerificarMDFeViagem = [this](double r, double) { consultas.push_back(r); };
-        tela->imprimirTermoCompromisso = [this](double id, const std::string& r) { termos.emplace_back(id, r); };
+        tela->paginaRomaneio().aoVerificarMDFeViagem = [this](double r, double) { consultas.push_back(r); };
+        tela->paginaRomaneio().imprimirTermoCompromisso = [this](double id, const std::string& r) { termos.emplace_back(id, r); };
         ASSERT_TRUE(tela->preparaRomaneio());
     }
     std::vector<double> idsListados() {
         std::vector<double> r;
-        for (tela->Q_Romaneio->first(); !tela->Q_Romaneio->eof(); tela->Q_Romaneio->next())
-            r.push_back(tela->Q_Romaneio->fieldByName("ID_NOTA_FISCAL").asFloat());
+        for (tela->paginaRomaneio().Q_Romaneio->first(); !tela->paginaRomaneio().Q_Romaneio->eof(); tela->paginaRomaneio().Q_Romaneio->next())
+            r.push_back(tela->paginaRomaneio().Q_Romaneio->fieldByName("ID_NOTA_FISCAL").asFloat());
         return r;
     }
     void marcarSo(const std::vector<long long>& ids) {
-        db::Query* q = tela->Q_Romaneio;
+        db::Query* q = tela->paginaRomaneio().Q_Romaneio;
         for (q->first(); !q->eof(); q->next()) {
             const bool marca =
                 std::find(ids.begin(), ids.end(), static_cast<long long>(q->fieldByName("ID_NOTA_FISCAL").asFloat())) !=
@@ -122,10 +123,10 @@ TEST_F(PaginaRomaneio, ListaAsNotasEReentregasConcluidas) {
     EXPECT_TRUE(tela->TabSheetRomaneio->tabVisible());
     EXPECT_FALSE(tela->TabSheetNFe->tabVisible());
     EXPECT_TRUE(tela->btnExportaRomaneioExcel->visible());
-    ASSERT_TRUE(tela->Q_Romaneio->locate("ID_NOTA_FISCAL", Variant(double(reentregue))));
-    EXPECT_EQ(tela->Q_Romaneio->fieldByName("REENTREGA").asString(), "Sim");
-    EXPECT_EQ(tela->Q_Romaneio->fieldByName("QTDE_REENTREGA").asInteger(), 1);
-    EXPECT_EQ(tela->Q_Romaneio->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
+    ASSERT_TRUE(tela->paginaRomaneio().Q_Romaneio->locate("ID_NOTA_FISCAL", Variant(double(reentregue))));
+    EXPECT_EQ(tela->paginaRomaneio().Q_Romaneio->fieldByName("REENTREGA").asString(), "Sim");
+    EXPECT_EQ(tela->paginaRomaneio().Q_Romaneio->fieldByName("QTDE_REENTREGA").asInteger(), 1);
+    EXPECT_EQ(tela->paginaRomaneio().Q_Romaneio->fieldByName("VALOR_TOTAL").displayFormat(), "#,0.00");
 }
 
 // How each listed note is charged: the highest charge species and bank of
@@ -207,7 +208,7 @@ TEST_F(PaginaRomaneio, CobrancaDuplicataEMarchantDasNotas) {
     representante(ids[1], 72);
     abrir({61, 62});
 
-    db::Query* q = tela->Q_Romaneio;
+    db::Query* q = tela->paginaRomaneio().Q_Romaneio;
     auto texto = [&](const char* campo) {
         const db::Field& f = q->fieldByName(campo);
         return f.isNull() ? std::string("<nulo>") : f.asString();
@@ -233,7 +234,7 @@ TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {
     nota(52);
     abrir({41, 52});
     ASSERT_EQ(consultas, std::vector<double>{41});
-    db::Query* q = tela->Q_Romaneio;
+    db::Query* q = tela->paginaRomaneio().Q_Romaneio;
     q->first();
     q->next();   // still list 41
     EXPECT_EQ(consultas.size(), 1u);
@@ -262,7 +263,7 @@ TEST_F(PaginaRomaneio, TermoSemDocumentoParametrizadoAvisa) {
     nota(41);
     abrir({41});
     ui.onMessageContaining("parametrizar o documento referente ao Termo de Compromisso");
-    EXPECT_THROW(tela->btnTermoCompromissoClick(tela->btnTermoCompromisso), core::Abort);
+    EXPECT_THROW(tela->paginaRomaneio().btnTermoCompromissoClick(tela->btnTermoCompromisso), core::Abort);
     EXPECT_TRUE(termos.empty());
 }
 
@@ -397,7 +398,7 @@ protected:
         banco.executa("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO) "
                       "VALUES (1, 1, 'Reclassificacao')");
     }
-    void desfazer() { tela->btnDesfazerClick(tela->btnDesfazer); }
+    void desfazer() { tela->paginaRomaneio().btnDesfazerClick(tela->paginaRomaneio().btnDesfazer); }
 
     bool itemEntrada = false;
     long long controles = 0;
@@ -477,9 +478,9 @@ TEST_F(DesfazerFaturamento, FalhaDoWebhookDesfazALinha) {
     const long long a = nota(41);
     comReclassificacao(a);
     abrir({41});
-    ASSERT_TRUE(tela->romaneioComReclassificacao(41));
+    ASSERT_TRUE(tela->paginaRomaneio().romaneioComReclassificacao(41));
     std::vector<std::string> chamadas;
-    tela->postarReclassificacao = [&chamadas](const std::string& id, const std::string& op) {
+    tela->paginaRomaneio().postarReclassificacao = [&chamadas](const std::string& id, const std::string& op) {
         chamadas.push_back(id + " " + op);
         return std::string("Receptor indisponível");
     };

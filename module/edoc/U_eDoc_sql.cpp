@@ -86,8 +86,3 @@ namespace {
 const std::string kParametrosPlugBoleto = boleto::TextoSelecaoPlugBoleto();
 }
 const char* const SQL_eDoc_ParametrosPlugBoleto = kParametrosPlugBoleto.c_str();
-
-const char* const SQL_eDoc_VerificaControle =
-    "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_PRODUTO, C.BASE_CALCULO_ST, C.VALOR_ICMS_ST\n"
-    "  FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C\n"
-    " WHERE C.SEQUENCIAL_NOTA_SAIDA = :P_NOTA_SAIDA";

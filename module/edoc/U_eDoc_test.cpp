@@ -3,6 +3,7 @@
 // layouts, the lookups of a livestock note, the selection of every page, the
 // progress log, the button switch, observations and the small handlers.
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
@@ -465,7 +466,7 @@ struct CasoPagina {
 TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
     const CasoPagina casos[] = {
         {"ordem de compra", &TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, false},
-        {"romaneio", &TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, false},
+        {"romaneio", &TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, false},
         {"CT-e", &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, true},
         {"viagem", &TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, true},
         {"MDF-e", &TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, true},
@@ -508,7 +509,7 @@ TEST_F(EDocTeste, BotoesDeSelecaoPorPagina) {
 TEST_F(EDocTeste, ValoresDeCadaListaNoFormatoMonetario) {
     const std::pair<const char*, ListaDaPagina> listas[] = {
         {"NF-e", [](TF_eDoc& t) { return t.Q_NFe; }},       {"ordem de compra", [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }},
-        {"romaneio", [](TF_eDoc& t) { return t.Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }},
+        {"romaneio", [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }}, {"NFS-e", [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }},
         {"CT-e", [](TF_eDoc& t) { return t.cte().Q_Cte; }},       {"viagem", [](TF_eDoc& t) { return t.cte().Q_Viagem; }},
         {"MDF-e", [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }},
     };
@@ -550,13 +551,13 @@ TEST_F(EDocTeste, RomaneioDe51NotasPerguntaPelasPrimeiras50) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         TF_eDoc& t = novaTela();
-        listaDeNotas(t.Q_Romaneio, e);
+        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
         mostraPagina(t.TabSheetRomaneio);
         ui.onMessage("Deseja selecionar apenas as 50 primeiras NFe´s ?")
             .then([](const ui::MessageRequest& m) { EXPECT_EQ(m.caption, "Atenção"); })
             .answer(c.resposta);
         t.b_SelecionarTodos->click();
-        const std::vector<int> m = marcas(t.Q_Romaneio);
+        const std::vector<int> m = marcas(t.paginaRomaneio().Q_Romaneio);
         int total = 0;
         for (int v : m) total += v;
         EXPECT_EQ(total, c.marcadas);
@@ -597,12 +598,12 @@ TEST_F(EDocTeste, SelecionarNFePorPagina) {
     }
     {
         TF_eDoc& t = novaTela();
-        listaDeNotas(t.Q_Romaneio, e);
+        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
         mostraPagina(t.TabSheetRomaneio);
         db::Query* s = t.selecionarNFe();
         EXPECT_EQ(chave(1), (std::vector<double>{double(*d.nfe), double(*p.nfe)}));
         EXPECT_EQ(s->recordCount(), 2);
-        EXPECT_EQ(t.V_QtdeReentradaSelecionado, 1);
+        EXPECT_EQ(t.paginaRomaneio().V_QtdeReentradaSelecionado, 1);
         tela->free();
         tela = nullptr;
     }
@@ -675,7 +676,7 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
         bool cte, mdfe, nfse;
     } casos[] = {
         {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
+        {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
         {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe, true, false, false},
         {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, true, false, false},
@@ -700,7 +701,7 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
     mostraPagina(t.TabSheetNFe);
     EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), nullptr);
     mostraPagina(t.TabSheetRomaneio);
-    EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.DBTVRomaneio);
+    EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.paginaRomaneio().DBTVRomaneio);
 }
 
 // ---- Emission modes and contingency reasons ------------------------------------------------
@@ -805,9 +806,9 @@ TEST_F(EDocTeste, ControleDoICMSSTDaNotaDoRomaneio) {
     banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = 4321 WHERE ID_NOTA_FISCAL = :1",
                   {Variant(*n.nfe)});
     TF_eDoc& t = novaTela();
-    listaDeNotas(t.Q_Romaneio, e);
-    t.Q_VerificaControle->open();
-    EXPECT_EQ(t.Q_VerificaControle->paramByName("P_NOTA_SAIDA").value().toDouble(), 4321);
+    listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
+    t.paginaRomaneio().Q_VerificaControle->open();
+    EXPECT_EQ(t.paginaRomaneio().Q_VerificaControle->paramByName("P_NOTA_SAIDA").value().toDouble(), 4321);
 }
 
 TEST_F(EDocTeste, ParametrosDoBoletoPorPagina) {
@@ -992,7 +993,7 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         TF_eDoc& t = novaTela();
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
-        listaDeNotas(t.Q_Romaneio, e);
+        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
         listaDeCTe(t.cte().Q_Viagem, e);
         t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
                          "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");

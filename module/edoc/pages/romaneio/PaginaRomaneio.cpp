@@ -1,91 +1,27 @@
-// The shipping-list page of the electronic-document screen: its opening on
-// the notes of the listed shipping lists, its list's events and its buttons.
-#include "edoc/U_eDoc.h"
-#include "edoc/pages/cte/CTeEDoc.h"
-#include "edoc/pages/nfe/NotasEDoc.h"
-#include "edoc/pages/mdfe/PaginaMDFe.h"
+// The shipping-list page of the e-document screen: its tab and list, its
+// opening on the notes of the listed shipping lists, its list's events, its
+// selection and its buttons.
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 
-#include "framework/Construcao.h"
 #include "core/errors.h"
 #include "db/field.h"
 #include "db/params.h"
-#include "framework/CamposLinha.h"
-#include "framework/ConsultaModulo.h"
+#include "edoc/pages/KitSelecao.h"
+#include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_ImprimeDocumento.h"
+#include "framework/CamposLinha.h"
+#include "framework/Construcao.h"
+#include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
 
-const char* const SQL_eDoc_Romaneio =
-    "SELECT CASE WHEN NF.SITUACAO IN ('P', 'D') THEN 1 ELSE 0 END SEL,\n"
-    "       NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO, NF.ESPECIE, NF.SERIE, NF.NUMERO_DOCUMENTO,\n"
-    "       SUBSTR(VELTA_NFE.DESCRICAO_SITUACAO(NF.SITUACAO, 'NF'), 1, 100) SITUACAO_NOTA,\n"
-    "       SUBSTR(VELTA_NFE.DESCRICAO_FORMA_EMISSAO(NVL(NF.FORMA_EMISSAO, 1)), 1, 100) MODO,\n"
-    "       NF.CATEGORIA, NF.ID_ENTIDADE_DEST, D.CODIGO_ENTIDADE CODIGO_DEST, D.NOME NOME_DEST,\n"
-    "       NF.DATA_EMISSAO, V.DATA_EMISSAO DATA_SAIDA, NF.VALOR_TOTAL,\n"
-    "       EC.DESCRICAO ESPECIE_COBRANCA, B.CODIGO_BANCO, B.NOME BANCO,\n"
-    "       NF.USUARIO_CRIACAO || ' ' || TO_CHAR(NF.DATA_CRIACAO, 'DD/MM/YYYY HH24:MI:SS') CRIACAO,\n"
-    "       NF.ID_NOTA_FISCAL, NF.CHAVE_ACESSO, NF.SITUACAO, NF.CODIGO_EMPRESA, NF.TIPO_DOCUMENTO,\n"
-    "       NF.FORMA_EMISSAO, V.PESO_BRUTO, V.CODIGO_EMPRESA CODIGO_EMPRESA_ROMANEIO, V.SEQUENCIAL_ROMANEIO,\n"
-    "       R.DISTRIBUIR,\n"
-    "       (SELECT COUNT(*) FROM VELTA_VEN.PEDIDO PM\n"
-    "          JOIN VELTA_FIN.CLIENTE CM ON CM.CODIGO_CLIENTE = PM.CODIGO_CLIENTE\n"
-    "          JOIN VELTA_FIN.REPRESENTANTE RM ON RM.CODIGO_REPRESENTANTE = PM.CODIGO_REPRESENTANTE\n"
-    "          JOIN VELTA_FIN.TIPO_COMISSAO TC ON TC.ID_TIPO_COMISSAO = RM.ID_TIPO_COMISSAO\n"
-    "         WHERE PM.SEQUENCIAL_ROMANEIO = V.SEQUENCIAL_ROMANEIO AND RM.ID_ENTIDADE = CM.ID_ENTIDADE\n"
-    "           AND TC.COMPOSICAO = 'R') MARCHANT,\n"
-    "       CASE WHEN NVL(EP.TIPO, (SELECT MAX(E.TIPO) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER RT\n"
-    "                                 JOIN VELTA_FIN.TITULO_RECEBER TR\n"
-    "                                   ON TR.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER\n"
-    "                                 JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA\n"
-    "                                WHERE RT.SEQUENCIAL_NOTA_SAIDA = V.SEQUENCIAL_NOTA_SAIDA)) = 'CA'\n"
-    "            THEN 'S' ELSE 'N' END DUPLICATA,\n"
-    "       V.SEQUENCIAL_NOTA_SAIDA, V.SEQUENCIAL_PEDIDO, T.RAZAO_SOCIAL TRANSPORTADORA,\n"
-    "       CAST(NULL AS VARCHAR2(60)) LINHA_DIGITAVEL,\n"
-    "       CASE WHEN NVL(P.REENTREGA, 0) = 1 THEN 'Sim' ELSE 'Não' END REENTREGA,\n"
-    "       (SELECT COUNT(*) FROM VELTA_VEN.V_NOTAS_ROMANEIO V2\n"
-    "          JOIN VELTA_VEN.PEDIDO P2 ON P2.SEQUENCIAL_PEDIDO = V2.SEQUENCIAL_PEDIDO\n"
-    "         WHERE V2.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
-    "           AND NVL(P2.REENTREGA, 0) = 1\n"
-    "           AND EXISTS (SELECT 1 FROM VELTA_VEN.CONTROLE_PEDIDO_ENTREGAS E2\n"
-    "                        WHERE E2.SEQUENCIAL_PEDIDO = P2.SEQUENCIAL_PEDIDO AND E2.SITUACAO = 'F'\n"
-    "                          AND E2.SEQUENCIAL_ROMANEIO_REENTREGA = V2.SEQUENCIAL_ROMANEIO)) QTDE_REENTREGA,\n"
-    "       V.NUMERO_PEDIDO\n"
-    "  FROM VELTA_VEN.V_NOTAS_ROMANEIO V\n"
-    "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
-    "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = V.SEQUENCIAL_PEDIDO\n"
-    "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = NF.ID_MODELO_DOCUMENTO_EFD\n"
-    "  LEFT JOIN VELTA_VEN.ENTIDADE D ON D.ID_ENTIDADE = NF.ID_ENTIDADE_DEST\n"
-    "  LEFT JOIN VELTA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA\n"
-    "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = V.SEQUENCIAL_ROMANEIO\n"
-    "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EP ON EP.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA\n"
-    // The receivables of the outgoing note, else those of its order: the
-    // highest charge species and bank among them.
-    "  LEFT JOIN (SELECT RT.SEQUENCIAL_NOTA_SAIDA, MAX(TR.ID_ESPECIE_COBRANCA) ID_ESPECIE_COBRANCA,\n"
-    "                    MAX(TR.CODIGO_BANCO) CODIGO_BANCO\n"
-    "               FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER RT\n"
-    "               JOIN VELTA_FIN.TITULO_RECEBER TR ON TR.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER\n"
-    "              GROUP BY RT.SEQUENCIAL_NOTA_SAIDA) TN ON TN.SEQUENCIAL_NOTA_SAIDA = V.SEQUENCIAL_NOTA_SAIDA\n"
-    "  LEFT JOIN (SELECT RT.SEQUENCIAL_PEDIDO, MAX(TR.ID_ESPECIE_COBRANCA) ID_ESPECIE_COBRANCA,\n"
-    "                    MAX(TR.CODIGO_BANCO) CODIGO_BANCO\n"
-    "               FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER RT\n"
-    "               JOIN VELTA_FIN.TITULO_RECEBER TR ON TR.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER\n"
-    "              GROUP BY RT.SEQUENCIAL_PEDIDO) TP ON TP.SEQUENCIAL_PEDIDO = V.SEQUENCIAL_PEDIDO\n"
-    "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EC\n"
-    "    ON EC.ID_ESPECIE_COBRANCA = NVL(TN.ID_ESPECIE_COBRANCA, TP.ID_ESPECIE_COBRANCA)\n"
-    "  LEFT JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = NVL(TN.CODIGO_BANCO, TP.CODIGO_BANCO)\n"
-    " WHERE V.SEQUENCIAL_ROMANEIO IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 14)\n"
-    "   AND (NVL(P.REENTREGA, 0) = 0\n"
-    "        OR EXISTS (SELECT 1 FROM VELTA_VEN.CONTROLE_PEDIDO_ENTREGAS E\n"
-    "                    WHERE E.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND E.SITUACAO = 'F'\n"
-    "                      AND E.SEQUENCIAL_ROMANEIO_REENTREGA = V.SEQUENCIAL_ROMANEIO))\n"
-    " ORDER BY NF.NUMERO_DOCUMENTO";
-
 namespace {
 
 // The commitment term through the document print form, without showing it.
-void imprimeTermo(TF_eDoc& tela, double id_documento, const std::string& romaneios) {
+void imprimeTermo(double id_documento, const std::string& romaneios) {
     auto* form = new TF_ImprimeDocumento(&ui::application());
     try {
         db::Params parametros;
@@ -97,36 +33,133 @@ void imprimeTermo(TF_eDoc& tela, double id_documento, const std::string& romanei
         throw;
     }
     form->free();
-    (void)tela;
 }
 
 } // namespace
 
-bool TF_eDoc::preparaRomaneio() {
+namespace EDoc {
+
+PaginaRomaneio::PaginaRomaneio(TelaEDoc& t, NotasEDoc& n, CTeEDoc& c, PaginaMDFe& m)
+    : PaginaNotas(t, n), cte(c), mdfe(m) {
+    consulta_ = std::make_unique<db::Query>("Q_Romaneio");
+    Q_Romaneio = consulta_.get();
+    framework::NaConexaoModulo(*Q_Romaneio);
+    Q_Romaneio->setCachedUpdates(true);
+    // Its money in the Brazilian format (the opening adds its own steps).
+    Q_Romaneio->afterOpen = [](db::DataSet& d) { EDocPagina::formataValores(d); };
+    fonte_ = std::make_unique<db::DataSource>("DS_Romaneio", Q_Romaneio);
+    DS_Romaneio = fonte_.get();
+    controle_ = std::make_unique<db::Query>("Q_VerificaControle");
+    Q_VerificaControle = controle_.get();
+    framework::NaConexaoModulo(*Q_VerificaControle);
+    Q_VerificaControle->setSql(SQL_eDoc_VerificaControle);
+    // The retained ICMS ST control of the list's current outgoing note.
+    Q_VerificaControle->beforeOpen = [this](db::DataSet&) {
+        core::Variant nota;
+        if (Q_Romaneio->active() && !Q_Romaneio->isEmpty())
+            if (const db::Field* f = Q_Romaneio->findField("SEQUENCIAL_NOTA_SAIDA")) nota = f->value();
+        Q_VerificaControle->paramByName("P_NOTA_SAIDA").setValue(nota);
+    };
+}
+
+PaginaRomaneio::~PaginaRomaneio() {
+    if (DBTVRomaneio) DBTVRomaneio->setDataSource(nullptr);
+}
+
+void PaginaRomaneio::montar() {
+    TabSheetRomaneio = EDocPagina::criaAba(tela, "TabSheetRomaneio", "Romaneio");
+    // The shipping-list notes add how each is charged and the list's billing marks.
+    GridRomaneio = EDocPagina::criaGrade(tela, TabSheetRomaneio, "GridRomaneio", "DBTVRomaneio", DS_Romaneio,
+                                         {{"ID_NOTA_FISCAL", "ID", 60},
+                                          {"NUMERO_DOCUMENTO", "Documento", 80},
+                                          {"SERIE", "Série", 40},
+                                          {"NOME_DEST", "Destinatário", 220},
+                                          {"VALOR_TOTAL", "Valor Total", 90},
+                                          {"SITUACAO_NOTA", "Situação", 130},
+                                          {"MODO", "Modo", 100},
+                                          {"REENTREGA", "Reentrega", 70},
+                                          {"ESPECIE_COBRANCA", "Espécie Cobrança", 130},
+                                          {"BANCO", "Banco", 130},
+                                          {"DISTRIBUIR", "Distribuir", 65},
+                                          {"MARCHANT", "Marchant", 65},
+                                          {"DUPLICATA", "Duplicata", 65}},
+                                         DBTVRomaneio);
+}
+
+void PaginaRomaneio::marcar(Marca m) {
+    db::Query* l = Q_Romaneio;
+    if (!l->active()) return;
+    if (m != Marca::Inverter) {
+        l->close();
+        l->open();
+    }
+    DBTVRomaneio->fullExpand();
+    ui::data::GridColumn* col = DBTVRomaneio->columnByFieldName("ID_NOTA_FISCAL");
+    if (!col) return;
+    std::vector<core::Variant> chaves;
+    for (const ui::data::ViewRow& r : DBTVRomaneio->expandedRows())
+        if (r.kind == ui::data::ViewRow::Kind::Data) chaves.push_back(DBTVRomaneio->value(r.record, col));
+    std::size_t limite = chaves.size();
+    if (m == Marca::Todos && chaves.size() > 50 &&
+        ui::messageDlgCaption("Atenção", "Deseja selecionar apenas as 50 primeiras NFe´s ?",
+                              ui::MsgDlgType::Confirmation, ui::mbYesNo) == ui::mrYes) {
+        for (l->first(); !l->eof(); l->next()) EDocPagina::defineSel(*l, 0);
+        limite = 50;
+    }
+    for (std::size_t i = 0; i < limite; ++i) {
+        if (!l->locate("ID_NOTA_FISCAL", chaves[i])) continue;
+        int valor = m == Marca::Todos ? 1 : 0;
+        if (m == Marca::Inverter) valor = l->fieldByName("SEL").asString() == "1" ? 0 : 1;
+        EDocPagina::defineSel(*l, valor);
+    }
+}
+
+void PaginaRomaneio::inserirNotasSelecionadas() {
+    V_QtdeReentradaSelecionado = 0;
+    std::vector<std::string> reentrega;
+    const std::vector<core::Variant> ids =
+        EDocPagina::selecionados(DBTVRomaneio, "ID_NOTA_FISCAL", "REENTREGA", &reentrega);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        Funcoes::InsereClausulaIn(1, core::Variant(campos::numero(ids[i])));
+        if (reentrega[i] == "Sim") ++V_QtdeReentradaSelecionado;
+    }
+}
+
+void PaginaRomaneio::aoMostrar() {
+    for (ui::Button* b : {barra.btnComprovante, barra.btnDocumentos, barra.btnTermoCompromisso, barra.btnPreview,
+                          barra.btnExporta, barra.btnInutiliza})
+        b->setVisible(true);
+    barra.btnEncerra->setVisible(false);
+    barra.BtnCertificados->setVisible(false);
+    tela.posicionaImpressao("DANFE", 273);
+    tela.setarParametrosEDoc(core::Variant());
+    notas.carregarModosEmissao();
+    tela.atualizarStatusFacade();
+}
+
+bool PaginaRomaneio::preparaRomaneio() {
+    ui::Form& f = tela.formulario();
     // 1. The shipping-list page alone, with its export and receipt buttons.
-    for (ui::TabSheet* t : PaginasOutrosDocumentos()) t->setTabVisible(t == TabSheetRomaneio);
-    TabSheetNFe->setTabVisible(false);
-    PageControl1->setActivePage(TabSheetRomaneio);
-    btnExportaRomaneioExcel->setVisible(true);
-    btnComprovante->setVisible(true);
-    Panel4->setVisible(true);
-    if (!btnExportaRomaneioExcel->OnClick)
-        construcao::AoClicar(btnExportaRomaneioExcel, this, &TF_eDoc::btnExportaRomaneioExcelClick);
-    if (!btnObservacoesRomaneio->OnClick)
-        construcao::AoClicar(btnObservacoesRomaneio, this, &TF_eDoc::btnObservacoesRomaneioClick);
-    if (!btnTermoCompromisso->OnClick)
-        construcao::AoClicar(btnTermoCompromisso, this, &TF_eDoc::btnTermoCompromissoClick);
+    tela.mostrarSomente(TabSheetRomaneio);
+    barra.btnExportaRomaneioExcel->setVisible(true);
+    barra.btnComprovante->setVisible(true);
+    if (notas.Panel4) notas.Panel4->setVisible(true);
+    if (!barra.btnExportaRomaneioExcel->OnClick)
+        construcao::AoClicar(barra.btnExportaRomaneioExcel, this, &PaginaRomaneio::btnExportaRomaneioExcelClick);
+    if (!barra.btnObservacoesRomaneio->OnClick)
+        construcao::AoClicar(barra.btnObservacoesRomaneio, this, &PaginaRomaneio::btnObservacoesRomaneioClick);
+    if (!barra.btnTermoCompromisso->OnClick)
+        construcao::AoClicar(barra.btnTermoCompromisso, this, &PaginaRomaneio::btnTermoCompromissoClick);
     // The billing undo, at the right end of the auxiliary buttons' row.
     if (!btnDesfazer) {
-        btnDesfazer = construcao::Cria<ui::Button>(this, btnExportaRomaneioExcel->parent(), "btnDesfazer",
+        btnDesfazer = construcao::Cria<ui::Button>(&f, barra.btnExportaRomaneioExcel->parent(), "btnDesfazer",
                                                    "Desfazer Faturamento");
-        btnDesfazer->setBounds(clientWidth() - 158, btnExportaRomaneioExcel->top(), 150,
-                               btnExportaRomaneioExcel->height());
-        construcao::AoClicar(btnDesfazer, this, &TF_eDoc::btnDesfazerClick);
+        btnDesfazer->setBounds(f.clientWidth() - 158, barra.btnExportaRomaneioExcel->top(), 150,
+                               barra.btnExportaRomaneioExcel->height());
+        construcao::AoClicar(btnDesfazer, this, &PaginaRomaneio::btnDesfazerClick);
     }
     btnDesfazer->setVisible(true);
-    if (!imprimirTermoCompromisso)
-        imprimirTermoCompromisso = [this](double id, const std::string& r) { imprimeTermo(*this, id, r); };
+    if (!imprimirTermoCompromisso) imprimirTermoCompromisso = imprimeTermo;
 
     // 2. The listed notes and the settings of their company.
     Q_Romaneio->close();
@@ -136,71 +169,65 @@ bool TF_eDoc::preparaRomaneio() {
     Q_Romaneio->open();
     const core::Variant empresa =
         Q_Romaneio->isEmpty() ? core::Variant() : Q_Romaneio->fieldByName("CODIGO_EMPRESA").value();
-    Q_Parametros->close();
-    Q_Parametros->paramByName("codigo_empresa").setValue(empresa);
-    Q_Parametros->open();
-    const bool utilizaNFe = notas_->lerParametrosVendas(empresa);
+    db::Query& parametros = tela.cliente().Q_Parametros;
+    parametros.close();
+    parametros.paramByName("codigo_empresa").setValue(empresa);
+    parametros.open();
+    const bool utilizaNFe = notas.lerParametrosVendas(empresa);
     if (Q_Romaneio->isEmpty()) return false;
 
     // 3. The gateway's panel for a company that issues NF-e, else the printing panel.
     if (!utilizaNFe) {
-        Panel1->setVisible(false);
-        pnlVerificaCertificado->setVisible(false);
-        Pnl_Impressao->setVisible(true);
-        setClientHeight(607 - Panel1->height());
-        BtnCancelaFormulario->setEnabled(false);
+        barra.Panel1->setVisible(false);
+        barra.pnlVerificaCertificado->setVisible(false);
+        barra.Pnl_Impressao->setVisible(true);
+        f.setClientHeight(607 - barra.Panel1->height());
+        barra.BtnCancelaFormulario->setEnabled(false);
     } else {
-        pnlVerificaCertificado->setVisible(true);
-        setarParametrosEDoc(core::Variant());
-        VerificaVencimentoCertificado("nfe");
-        carregarMotivosContingencia(Q_Parametros->active() && !Q_Parametros->isEmpty() &&
-                                            !Q_Parametros->fieldByName("edoc_motivos_contingencia").isNull()
-                                        ? Q_Parametros->fieldByName("edoc_motivos_contingencia").asString()
-                                        : std::string());
-        Panel1->setVisible(true);
-        Pnl_Impressao->setVisible(false);
-        setClientHeight(600);
+        barra.pnlVerificaCertificado->setVisible(true);
+        tela.setarParametrosEDoc(core::Variant());
+        tela.VerificaVencimentoCertificado("nfe");
+        tela.carregarMotivosContingencia(parametros.active() && !parametros.isEmpty() &&
+                                                 !parametros.fieldByName("edoc_motivos_contingencia").isNull()
+                                             ? parametros.fieldByName("edoc_motivos_contingencia").asString()
+                                             : std::string());
+        barra.Panel1->setVisible(true);
+        barra.Pnl_Impressao->setVisible(false);
+        f.setClientHeight(600);
     }
     Q_Romaneio->first();
     const double primeiro = campos::numeroLinha(*Q_Romaneio, "SEQUENCIAL_ROMANEIO");
     verificarViagemRomaneio(primeiro);
-    if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(primeiro, 0);
-    else mdfe_->verificarMDFeViagem(static_cast<int>(primeiro), 0);
+    verificarMDFe(primeiro);
     return true;
 }
 
-void TF_eDoc::gerenciarRomaneio() {
-    try {
-        if (preparaRomaneio()) {
-            showModal();
-            if (Q_Romaneio->active() && !Q_Romaneio->isEmpty()) Q_Romaneio->edit();
-            carregarModosEmissao();
-        }
-    } catch (...) {
-        Funcoes::LimpaClausulaIn(14);
-        throw;
-    }
-    // 4. Key 14 belongs to this opening.
-    Funcoes::LimpaClausulaIn(14);
+void PaginaRomaneio::aposGerenciar() {
+    if (Q_Romaneio->active() && !Q_Romaneio->isEmpty()) Q_Romaneio->edit();
+    notas.carregarModosEmissao();
 }
 
-void TF_eDoc::Q_RomaneioAfterOpen(db::DataSet& DataSet) {
+void PaginaRomaneio::verificarMDFe(double sequencial_romaneio) {
+    if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(sequencial_romaneio, 0);
+    else mdfe.verificarMDFeViagem(static_cast<int>(sequencial_romaneio), 0);
+}
+
+void PaginaRomaneio::Q_RomaneioAfterOpen(db::DataSet& DataSet) {
     if (db::Field* f = DataSet.findField("VALOR_TOTAL")) f->setDisplayFormat("#,0.00");
     if (db::Field* f = DataSet.findField("PESO_BRUTO")) f->setDisplayFormat("#,0.000");
     v_sequencial_romaneio_selecionado = campos::numeroLinha(DataSet, "SEQUENCIAL_ROMANEIO");
 }
 
-void TF_eDoc::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
+void PaginaRomaneio::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
     // Moving inside one shipping list looks nothing up again.
     const double romaneio = campos::numeroLinha(DataSet, "SEQUENCIAL_ROMANEIO");
     if (romaneio == v_sequencial_romaneio_selecionado) return;
     v_sequencial_romaneio_selecionado = romaneio;
     verificarViagemRomaneio(romaneio);
-    if (aoVerificarMDFeViagem) aoVerificarMDFeViagem(romaneio, 0);
-    else mdfe_->verificarMDFeViagem(static_cast<int>(romaneio), 0);
+    verificarMDFe(romaneio);
 }
 
-void TF_eDoc::verificarViagemRomaneio(double sequencial_romaneio) {
+void PaginaRomaneio::verificarViagemRomaneio(double sequencial_romaneio) {
     // The trips of the CT-e whose documents are the shipping list's notes.
     auto q = framework::ConsultaModulo(
         "SELECT MAX(VP.ID_VIAGEM_PEDIDO) ID_CTE_VIAGEM\n"
@@ -215,25 +242,25 @@ void TF_eDoc::verificarViagemRomaneio(double sequencial_romaneio) {
     q->open();
     if (!q->isEmpty() && !q->field(0).isNull()) {
         v_id_viagem_romaneio = q->field(0).asFloat();
-        cte_->v_sequencial_romaneio_viagem = sequencial_romaneio;
+        cte.v_sequencial_romaneio_viagem = sequencial_romaneio;
     }
 }
 
-void TF_eDoc::btnExportaRomaneioExcelClick(ui::Component*) {
+void PaginaRomaneio::btnExportaRomaneioExcelClick(ui::Component*) {
     if (Q_Romaneio->active() && !Q_Romaneio->isEmpty()) Funcoes::ExportaGridExcel(GridRomaneio);
 }
 
-void TF_eDoc::btnObservacoesRomaneioClick(ui::Component*) { observacoes(); }
+void PaginaRomaneio::btnObservacoesRomaneioClick(ui::Component*) { notas.observacoes(); }
 
-void TF_eDoc::btnTermoCompromissoClick(ui::Component*) {
+void PaginaRomaneio::btnTermoCompromissoClick(ui::Component*) {
     // 1, 2. The company's commitment-term model.
     auto termo = framework::ConsultaModulo(
         "SELECT ID_DOCUMENTO_TERMO_COMPROMISSO FROM VELTA_VEN.PARAMETROS WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
         "Q_TermoCompromisso");
-    db::Query* lista = queryAbaAtiva(Q_Romaneio);
+    db::Query* l = tela.listaAtiva();
+    if (!l) l = Q_Romaneio;
     termo->paramByName("CODIGO_EMPRESA")
-        .setValue(lista && lista->active() && !lista->isEmpty() ? lista->fieldByName("CODIGO_EMPRESA").value()
-                                                                : core::Variant());
+        .setValue(l->active() && !l->isEmpty() ? l->fieldByName("CODIGO_EMPRESA").value() : core::Variant());
     termo->open();
     if (termo->isEmpty() || termo->field(0).isNull()) {
         ui::messageDlg("É necessário parametrizar o documento referente ao Termo de Compromisso nos Parâmetros "
@@ -243,7 +270,7 @@ void TF_eDoc::btnTermoCompromissoClick(ui::Component*) {
     }
     const double documento = termo->field(0).asFloat();
     // 3, 4. The distinct shipping lists of the marked notes, joined by CR LF.
-    selecionarNFe();
+    tela.selecionarNFe();
     auto romaneios = framework::ConsultaModulo(
         "SELECT DISTINCT V.SEQUENCIAL_ROMANEIO FROM VELTA_VEN.V_NOTAS_ROMANEIO V\n"
         " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
@@ -257,7 +284,7 @@ void TF_eDoc::btnTermoCompromissoClick(ui::Component*) {
     if (!texto.empty() && imprimirTermoCompromisso) imprimirTermoCompromisso(documento, texto);
 }
 
-bool TF_eDoc::romaneioComReclassificacao(double sequencial_romaneio) {
+bool PaginaRomaneio::romaneioComReclassificacao(double sequencial_romaneio) {
     auto q = framework::ConsultaModulo(
         "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P\n"
         "  JOIN VELTA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
@@ -274,3 +301,5 @@ bool TF_eDoc::romaneioComReclassificacao(double sequencial_romaneio) {
     q->open();
     return !q->isEmpty() && q->field(0).asInteger() > 0;
 }
+
+} // namespace EDoc

@@ -2,7 +2,7 @@
 // taken back, each in a transaction of its own that holds the database undo,
 // the retained ICMS-ST units given back and the control rows removed, so that
 // a failure leaves the row as it was.
-#include "edoc/U_eDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 
 #include <cstdlib>
 
@@ -10,6 +10,7 @@
 #include "framework/Construcao.h"
 #include "core/errors.h"
 #include "db/database.h"
+#include "db/transaction.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "integrations/Webhooks_API_Reclassificacao.h"
@@ -26,7 +27,9 @@ void executa(const char* sql, const std::vector<std::pair<const char*, core::Var
 
 } // namespace
 
-void TF_eDoc::enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao) {
+namespace EDoc {
+
+void PaginaRomaneio::enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao) {
     char* fim = nullptr;
     double romaneio = std::strtod(id_reclassificacao.c_str(), &fim);
     if (!fim || *fim != '\0' || id_reclassificacao.empty()) romaneio = 0;
@@ -47,7 +50,7 @@ void TF_eDoc::enviarReclassificacao(const std::string& id_reclassificacao, const
     }
 }
 
-void TF_eDoc::recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida) {
+void PaginaRomaneio::recalcularControleICMSSTRetido(const std::string& sequencial_nota_saida) {
     auto controles = framework::ConsultaModulo(
         "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_NOTA_ENTRADA, C.CODIGO_MATERIAL\n"
         "  FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO C\n"
@@ -88,16 +91,16 @@ void TF_eDoc::recalcularControleICMSSTRetido(const std::string& sequencial_nota_
     }
 }
 
-void TF_eDoc::excluirControleICMSSTRetido(double sequencial_nota_saida) {
+void PaginaRomaneio::excluirControleICMSSTRetido(double sequencial_nota_saida) {
     executa("BEGIN\n"
             "  DELETE FROM VELTA_VEN.CONTROLE_ICMSST_RETIDO WHERE SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA;\n"
             "END;",
             {{"SEQUENCIAL_NOTA_SAIDA", core::Variant(sequencial_nota_saida)}});
 }
 
-void TF_eDoc::btnDesfazerClick(ui::Component*) {
+void PaginaRomaneio::btnDesfazerClick(ui::Component*) {
     // 1 to 3. The selection, the confirmation, the re-deliveries left out.
-    db::Query* selecao = selecionarNFe();
+    db::Query* selecao = tela.selecionarNFe();
     EDocPagina::verificaSelecaoFaturamento(*selecao, nullptr);
     if (ui::messageDlg("Deseja desfazer o faturamento da(s) nota(s) selecionada(s)?", ui::MsgDlgType::Confirmation,
                        ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
@@ -109,12 +112,13 @@ void TF_eDoc::btnDesfazerClick(ui::Component*) {
                        ui::MsgDlgType::Confirmation, ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) != ui::mrYes)
         throw core::Abort();
     // 4, 5. One transaction per marked row.
-    habilitarBotoes(false, false);
+    tela.habilitarBotoes(false, false);
     db::Database& banco = db::Database::byName(framework::kConexaoModulo);
     for (Q_Romaneio->first(); !Q_Romaneio->eof(); Q_Romaneio->next()) {
         if (campos::numero(*Q_Romaneio, "SEL") != 1) continue;
         try {
-            if (!banco.inTransaction()) banco.startTransaction();
+            // The row's own transaction (one the caller left open is taken over).
+            db::Transaction transacao(banco, db::Transaction::Mode::Take);
             enviarReclassificacao(campos::texto(*Q_Romaneio, "SEQUENCIAL_ROMANEIO"), "D");
             executa("BEGIN\n"
                     "  VELTA_VEN.PKG_NOTA_SAIDA.DESFAZER_FATURAMENTO(seq_romaneio => :SEQ_ROMANEIO,\n"
@@ -131,16 +135,17 @@ void TF_eDoc::btnDesfazerClick(ui::Component*) {
                     excluirControleICMSSTRetido(nota);
                 }
             }
-            if (banco.inTransaction()) banco.commit();
+            transacao.commit();
         } catch (...) {
-            if (banco.inTransaction()) banco.rollback();
-            habilitarBotoes(true, false);
-            reselecionarNFe(selecao);
+            tela.habilitarBotoes(true, false);
+            tela.reselecionarNFe(selecao);
             throw;
         }
     }
     // 6.
     ui::messageDlg("Processamento Concluído!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
-    reselecionarNFe(selecao);
-    habilitarBotoes(true, false);
+    tela.reselecionarNFe(selecao);
+    tela.habilitarBotoes(true, false);
 }
+
+} // namespace EDoc

@@ -22,6 +22,7 @@
 #include "edoc/pages/KitSelecao.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "edoc/pages/nfe/PaginaNFe.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
@@ -100,6 +101,10 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
     // The pages of the kinds (their tabs are built with the screen's own).
     notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
+    nfe_ = std::make_unique<EDoc::PaginaNFe>(*this, *notas_, *Q_NFe);
+    // The note's send, resolve, cancellation and voiding: the screen's operations.
+    nfe_->operacoes = {[this] { if (envio) envio(); }, [this] { if (resolucao) resolucao(); },
+                       [this] { if (cancelamento) cancelamento(); }, [this] { if (inutilizacao) inutilizacao(); }};
     nfse_ = std::make_unique<EDoc::PaginaNFSe>(*this, *notas_);
     ordemCompra_ = std::make_unique<EDoc::PaginaOrdemCompra>(*this, *notas_);
     mdfe_ = std::make_unique<EDoc::PaginaMDFe>(*this);
@@ -210,7 +215,7 @@ void TF_eDoc::FormShow(ui::Component*) {
         HabilitarControleContingenciaEPEC(true);
         TrataIndicadoresContingencia(obterFormaEmissao());
         // 7. FS-DA allowed for the company of the page's row.
-        db::Query* lista = queryAbaAtiva(nullptr);
+        db::Query* lista = paginaAtiva().lista();
         const core::Variant empresa = lista && lista->active() && !lista->isEmpty()
                                           ? lista->fieldByName("CODIGO_EMPRESA").value()
                                           : core::Variant();
@@ -427,36 +432,16 @@ void TF_eDoc::carregarMotivosContingencia(const std::string& lista) {
 
 // ---- The active page ---------------------------------------------------------------------
 
-db::Query* TF_eDoc::queryAbaAtiva(db::Query* padrao) const {
-    ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetNFe) return Q_NFe;
-    if (a == TabSheetRomaneio) return romaneio_->lista();
-    if (a == TabSheetOrdemCompra) return ordemCompra_->lista();
-    if (a == TabSheetCTe) return paginaCTe_->lista();
-    if (a == TabSheetViagem) return paginaViagem_->lista();
-    if (a == TabSheetNFSe) return nfse_->lista();
-    if (a == TabSheetMDFe) return mdfe_->lista();
-    return padrao;
+std::vector<EDoc::PaginaEDoc*> TF_eDoc::paginas() const {
+    return {nfe_.get(), paginaCTe_.get(), nfse_.get(), romaneio_.get(), ordemCompra_.get(), paginaViagem_.get(),
+            mdfe_.get()};
 }
 
-bool TF_eDoc::abaNFSeAtiva() const {
-    return PageControl1->activePage() == TabSheetNFSe && TabSheetNFSe->tabVisible();
-}
-
-bool TF_eDoc::abaMDFeAtiva() const {
-    return PageControl1->activePage() == TabSheetMDFe && TabSheetMDFe->tabVisible();
-}
-
-bool TF_eDoc::abaCTeAtiva() const {
-    return PageControl1->activePage() == TabSheetCTe ||
-           (PageControl1->activePage() == TabSheetViagem && TabSheetViagem->tabVisible());
-}
-
-ClienteEDoc::TipoDocumento TF_eDoc::tipoDocumentoAba() const {
-    if (abaMDFeAtiva()) return TipoDocumento::MDFe;
-    if (abaCTeAtiva()) return TipoDocumento::CTe;
-    if (abaNFSeAtiva()) return TipoDocumento::NFSe;
-    return TipoDocumento::NFe;
+EDoc::PaginaEDoc& TF_eDoc::paginaAtiva() const {
+    ui::TabSheet* a = PageControl1 ? PageControl1->activePage() : nullptr;
+    for (EDoc::PaginaEDoc* p : paginas())
+        if (p->aba() == a) return *p;
+    return *nfe_;
 }
 
 ui::data::GridDBTableView* TF_eDoc::gridAtiva(ui::data::GridDBTableView* padrao) const {
@@ -468,7 +453,7 @@ ui::data::GridDBTableView* TF_eDoc::gridAtiva(ui::data::GridDBTableView* padrao)
 }
 
 void TF_eDoc::setarParametrosEDoc(const core::Variant& cnpj) {
-    db::Query* lista = queryAbaAtiva(nullptr);
+    db::Query* lista = paginaAtiva().lista();
     core::Variant empresa;
     if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
     // The gateway takes the CNPJ as digits; the lists may show it masked.
@@ -510,41 +495,22 @@ void TF_eDoc::arrumaBotoes() {
         }
 }
 
-void TF_eDoc::PageControl1Change(ui::Component*) {
-    ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetViagem) {
-        paginaViagem_->aoMostrar();
-    } else if (a == TabSheetRomaneio) {
-        romaneio_->aoMostrar();
-    } else if (a == TabSheetMDFe) {
-        mdfe_->aoMostrar();
-    }
-}
+void TF_eDoc::PageControl1Change(ui::Component*) { paginaAtiva().aoMostrar(); }
 
 // ---- Selection -----------------------------------------------------------------------------
 
 void TF_eDoc::marcar(Marca m) {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->marcar(m);
+    paginaAtiva().marcar(m);
 }
 
 void TF_eDoc::b_SelecionarTodosClick(ui::Component*) { marcar(Marca::Todos); }
 void TF_eDoc::b_DesmarcarTodosClick(ui::Component*) { marcar(Marca::Nenhum); }
 void TF_eDoc::b_InverterSelecaoClick(ui::Component*) { marcar(Marca::Inverter); }
 
-namespace {
-
-} // namespace
-
 db::Query* TF_eDoc::selecionarNFe() {
     LimpaClausulaIn(1);
     LimpaClausulaIn(10);
-    ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetNFe) {
-        if (Q_NFe->active() && !Q_NFe->isEmpty())
-            InsereClausulaIn(1, core::Variant(campos::numero(Q_NFe->fieldByName("ID_NOTA_FISCAL").value())));
-    } else if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->inserirNotasSelecionadas();
-    }
+    paginaAtiva().inserirNotasSelecionadas();
     Q_NFeSelecionada->close();
     Q_NFeSelecionada->open();
     return Q_NFeSelecionada;
@@ -554,7 +520,7 @@ db::Query* TF_eDoc::selecionarCTe() { return cte_->selecionarCTe(); }
 
 void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
     try {
-        db::Query* lista = queryAbaAtiva(nullptr);
+        db::Query* lista = paginaAtiva().lista();
         if (!lista) return;
         // The ids first: the selection may be a dataset the reopening touches.
         std::vector<core::Variant> ids;
@@ -698,9 +664,7 @@ bool TF_eDoc::verificarCertificadoVencido(const std::string& retorno) {
 
 void TF_eDoc::verificarComunicacaoManager() {
     try {
-        bool status = true;
-        if (EDoc::PaginaEDoc* p = paginaConvertida()) status = p->sondarGateway();
-        else cliente_->verificarManagerAtivo(TipoDocumento::NFe);
+        const bool status = paginaAtiva().sondarGateway();
         exibirFalhaComunicacao(false);
         if (status) atualizarStatusFacade();
     } catch (const std::exception&) {
@@ -713,56 +677,28 @@ void TF_eDoc::verificarComunicacaoManager() {
 
 void TF_eDoc::btnAtualizaStatusClick(ui::Component*) { atualizarStatusFacade(); }
 
-EDoc::PaginaEDoc* TF_eDoc::paginaConvertida() const {
-    ui::TabSheet* a = PageControl1->activePage();
-    if (a == TabSheetMDFe) return mdfe_.get();
-    if (a == TabSheetCTe) return paginaCTe_.get();
-    if (a == TabSheetNFSe) return nfse_.get();
-    if (a == TabSheetOrdemCompra) return ordemCompra_.get();
-    if (a == TabSheetRomaneio) return romaneio_.get();
-    if (a == TabSheetViagem) return paginaViagem_.get();
-    return nullptr;
-}
+void TF_eDoc::btnEnviaClick(ui::Component*) { paginaAtiva().enviar(); }
 
-void TF_eDoc::btnEnviaClick(ui::Component*) {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->enviar();
-    else if (envio) envio();
-}
+void TF_eDoc::btnResolveClick(ui::Component*) { paginaAtiva().resolver(); }
 
-void TF_eDoc::btnResolveClick(ui::Component*) {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->resolver();
-    else if (resolucao) resolucao();
-}
+void TF_eDoc::btnCancelaClick(ui::Component*) { paginaAtiva().cancelar(); }
 
-void TF_eDoc::btnCancelaClick(ui::Component*) {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->cancelar();
-    else if (cancelamento) cancelamento();
-}
-
-void TF_eDoc::btnInutilizaClick(ui::Component*) {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->inutilizar();
-    else if (inutilizacao) inutilizacao();
-}
+void TF_eDoc::btnInutilizaClick(ui::Component*) { paginaAtiva().inutilizar(); }
 
 TFormaEmissao TF_eDoc::formaEmissao() const {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) return p->formaEmissao();
-    return obterFormaEmissao();
+    return paginaAtiva().formaEmissao();
 }
 
 std::string TF_eDoc::motivoContingencia() const {
     return ComboBoxMotivoContingencia ? core::trim(ComboBoxMotivoContingencia->text()) : std::string();
 }
 
-void TF_eDoc::atualizarStatusServico() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
-    else consultarStatusServicoNFe();
-}
+void TF_eDoc::atualizarStatusServico() { paginaAtiva().atualizarStatusServico(); }
 
 void TF_eDoc::atualizarStatusFacade() {
     if (paisSemControle()) return;
     try {
-        if (EDoc::PaginaEDoc* p = paginaConvertida()) p->atualizarStatusServico();
-        else consultarStatusServicoNFe();
+        paginaAtiva().atualizarStatusServico();
     } catch (const core::Abort&) {
         throw;
     } catch (const std::exception& e) {
@@ -820,13 +756,7 @@ void TF_eDoc::comboModoCloseUp(ui::Component*) {
         alterarModoFacade();
 }
 
-void TF_eDoc::alterarModoFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->alterarModo();
-    } else {
-        notas_->alterarModo();
-    }
-}
+void TF_eDoc::alterarModoFacade() { paginaAtiva().alterarModo(); }
 
 // ---- Certificate --------------------------------------------------------------------------------
 
@@ -881,7 +811,7 @@ namespace {
 // Opens the client's settings for the active page's company when closed.
 void abreParametros(TF_eDoc& t) {
     if (t.Q_Parametros->active()) return;
-    db::Query* lista = t.queryAbaAtiva(nullptr);
+    db::Query* lista = t.paginaAtiva().lista();
     core::Variant empresa;
     if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
     t.Q_Parametros->paramByName("codigo_empresa").setValue(empresa);

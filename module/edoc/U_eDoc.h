@@ -30,6 +30,7 @@ class CTeEDoc;
 class NotasEDoc;
 class PaginaCTe;
 class PaginaMDFe;
+class PaginaNFe;
 class PaginaNFSe;
 class PaginaOrdemCompra;
 class PaginaRomaneio;
@@ -160,7 +161,7 @@ public:
     // The gateway client of this opening.
     ClienteEDoc::ClienteManagerEDoc& cliente() override { return *cliente_; }
     db::Query& notasSelecionadas() override { return *Q_NFeSelecionada; }
-    db::Query* listaAtiva() const override { return queryAbaAtiva(nullptr); }
+    db::Query* listaAtiva() const override { return paginaAtiva().lista(); }
     ClienteEDoc::TFormaEmissao formaEmissao() const override;
     std::string motivoContingencia() const override;
     void atualizarStatusServico() override;
@@ -195,13 +196,13 @@ public:
 
     // ---- The active page ---------------------------------------------------------------
 
-    // The list of the active page; `padrao` on any other page.
-    db::Query* queryAbaAtiva(db::Query* padrao = nullptr) const;
-    bool abaNFSeAtiva() const;
-    bool abaMDFeAtiva() const;
-    bool abaCTeAtiva() const;
-    // The kind of document the gateway client reads for the active page.
-    ClienteEDoc::TipoDocumento tipoDocumentoAba() const;
+    // The page of the tab in front (the NF-e page when no page's tab is):
+    // the buttons of the action panel, the selection, the outputs, the
+    // service status and the modes are its own.
+    EDoc::PaginaEDoc& paginaAtiva() const;
+    // Every page of the screen, in the order of their tabs.
+    std::vector<EDoc::PaginaEDoc*> paginas() const;
+    EDoc::PaginaNFe& paginaNFe() { return *nfe_; }
     // The grid view of the active page for the selection: none on the NF-e
     // page, DBTVOrdemCompra, DBTVRomaneio, else `padrao`.
     ui::data::GridDBTableView* gridAtiva(ui::data::GridDBTableView* padrao) const;
@@ -525,14 +526,13 @@ private:
     // The pages of the kinds (edoc/pages).
     std::unique_ptr<EDoc::PaginaMDFe> mdfe_;
     std::unique_ptr<EDoc::NotasEDoc> notas_;
+    std::unique_ptr<EDoc::PaginaNFe> nfe_;
     std::unique_ptr<EDoc::PaginaNFSe> nfse_;
     std::unique_ptr<EDoc::PaginaOrdemCompra> ordemCompra_;
     std::unique_ptr<EDoc::PaginaRomaneio> romaneio_;
     std::unique_ptr<EDoc::CTeEDoc> cte_;
     std::unique_ptr<EDoc::PaginaCTe> paginaCTe_;
     std::unique_ptr<EDoc::PaginaViagem> paginaViagem_;
-    // The page of the tab in front, once its kind is a page of its own.
-    EDoc::PaginaEDoc* paginaConvertida() const;
     std::vector<std::unique_ptr<db::Query>> consultas_;
     std::vector<std::unique_ptr<db::DataSource>> fontes_;
     int mouseX_ = 0, mouseY_ = 0;

@@ -452,7 +452,7 @@ void EnvioNFe::atualizarNumeracaoSelecao(db::DataSet& selecao) {
                 if (db::Field* f = destino.findField(campo)) f->setValue(q.fieldByName(campo).value());
             destino.post();
         };
-        db::Query* lista = tela_.queryAbaAtiva(nullptr);
+        db::Query* lista = tela_.paginaAtiva().lista();
         if (lista && lista != &selecao && lista->active()) {
             const core::Variant marca = lista->fieldByName("ID_NOTA_FISCAL").value();
             if (lista->locate("ID_NOTA_FISCAL", id)) copia(*lista);

@@ -635,7 +635,11 @@ void TF_eDoc::btnDocumentosClick(ui::Component*) {
         }
     } fim{habilita, form};
     try {
-        if (abaCTeAtiva() || abaMDFeAtiva()) {
+        // The CT-e and MDF-e pages print the freight documents of their CT-e.
+        EDoc::PaginaEDoc& pagina = paginaAtiva();
+        const ClienteEDoc::TipoDocumento tipo = pagina.tipoDocumento();
+        const bool deCTe = tipo == ClienteEDoc::TipoDocumento::CTe || tipo == ClienteEDoc::TipoDocumento::MDFe;
+        if (deCTe && pagina.aba()->tabVisible()) {
             LimpaClausulaIn(16);
             try {
                 db::Query* s = selecionarCTe();

@@ -11,6 +11,7 @@
 #include "U_eDoc.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "edoc/pages/nfe/PaginaNFe.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
@@ -19,17 +20,6 @@
 #include "ui/data/gridview.h"
 
 namespace {
-
-// A page of the documents' page control, kept under two names.
-struct Pagina {
-    ui::TabSheet* TF_eDoc::*membro;
-    ui::TabSheet* TF_eDoc::*apelido;
-    const char* nome;
-    const char* caption;
-};
-const Pagina kPaginas[] = {
-    {&TF_eDoc::TabSheetNFe, &TF_eDoc::tabNFe, "TabSheetNFe", "NFe"},
-};
 
 // A column of a list: field, title, width.
 struct Coluna {
@@ -177,12 +167,8 @@ void TF_eDoc::montaTela() {
     PageControl1->setAlign(ui::Align::Top);
     PageControl1->setHeight(210);
     // The tabs in their order: the screen's own and those of the pages.
-    const auto aba = [this](const Pagina& p) {
-        auto* t = construcao::Pagina(this, PageControl1, p.nome, p.caption);
-        this->*(p.membro) = t;
-        this->*(p.apelido) = t;
-    };
-    aba(kPaginas[0]);
+    nfe_->montar();
+    TabSheetNFe = tabNFe = nfe_->aba();
     paginaCTe_->montar();
     TabSheetCTe = tabCTe = paginaCTe_->aba();
     nfse_->montar();

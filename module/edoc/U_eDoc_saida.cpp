@@ -79,21 +79,9 @@ void TF_eDoc::montaImpressao() {
 void TF_eDoc::btnImprimeClick(ui::Component*) { imprimeFacade(); }
 void TF_eDoc::btnPreviewClick(ui::Component*) { previewFacade(); }
 
-void TF_eDoc::imprimeFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->imprimir();
-        return;
-    }
-    notas_->imprimir([this] { return selecionarNFe(); }, false);
-}
+void TF_eDoc::imprimeFacade() { paginaAtiva().imprimir(); }
 
-void TF_eDoc::previewFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) {
-        p->preview();
-        return;
-    }
-    notas_->preview([this] { return selecionarNFe(); }, false);
-}
+void TF_eDoc::previewFacade() { paginaAtiva().preview(); }
 
 void TF_eDoc::btnReenviaClick(ui::Component*) {
     reenviarEmailFacade();
@@ -106,15 +94,9 @@ void TF_eDoc::btnReenviaClick(ui::Component*) {
 
 void TF_eDoc::btnExportaClick(ui::Component*) { exportarXmlFacade(); }
 
-void TF_eDoc::reenviarEmailFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->reenviarEmail();
-    else notas_->reenviarEmail();
-}
+void TF_eDoc::reenviarEmailFacade() { paginaAtiva().reenviarEmail(); }
 
-void TF_eDoc::exportarXmlFacade() {
-    if (EDoc::PaginaEDoc* p = paginaConvertida()) p->exportarXml();
-    else notas_->exportarXml(false);
-}
+void TF_eDoc::exportarXmlFacade() { paginaAtiva().exportarXml(); }
 
 void TF_eDoc::imprimirRelatorio(report::Report& relatorio) {
     if (imprimeRelatorio) imprimeRelatorio(relatorio);

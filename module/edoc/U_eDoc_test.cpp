@@ -673,30 +673,29 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
         ui::TabSheet* TF_eDoc::*pagina;
         ListaDaPagina lista;
         TipoDocumento tipo;
-        bool cte, mdfe, nfse;
     } casos[] = {
-        {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, TipoDocumento::NFe, false, false, false},
-        {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, true, false, false},
-        {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }, TipoDocumento::NFSe, false, false, true},
-        {&TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe, false, true, false},
+        {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe},
+        {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, TipoDocumento::NFe},
+        {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; },
+         TipoDocumento::NFe},
+        {&TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; }, TipoDocumento::CTe},
+        {&TF_eDoc::TabSheetViagem, [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe},
+        {&TF_eDoc::TabSheetNFSe, [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }, TipoDocumento::NFSe},
+        {&TF_eDoc::TabSheetMDFe, [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe},
     };
     for (const auto& c : casos) {
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
         mostraPagina(p);
-        EXPECT_EQ(t.queryAbaAtiva(nullptr), c.lista(t));
-        EXPECT_EQ(t.tipoDocumentoAba(), c.tipo);
-        EXPECT_EQ(t.abaCTeAtiva(), c.cte);
-        EXPECT_EQ(t.abaMDFeAtiva(), c.mdfe);
-        EXPECT_EQ(t.abaNFSeAtiva(), c.nfse);
+        // The page in front is the one of the tab, with its list and kind.
+        EXPECT_EQ(t.paginaAtiva().aba(), p);
+        EXPECT_EQ(t.paginaAtiva().lista(), c.lista(t));
+        EXPECT_EQ(t.paginaAtiva().tipoDocumento(), c.tipo);
     }
-    // A hidden trip or MDF-e page is not the page shown.
+    // Every tab of the page control belongs to one page.
+    EXPECT_EQ(t.paginas().size(), std::size(casos));
     mostraPagina(t.TabSheetViagem);
     t.TabSheetViagem->setTabVisible(false);
-    EXPECT_FALSE(t.abaCTeAtiva());
     EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.cte().DBTVCTe);
     mostraPagina(t.TabSheetNFe);
     EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), nullptr);

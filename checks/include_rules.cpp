@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <set>
 #include <tuple>
@@ -92,6 +94,19 @@ std::string layerOfPath(std::string_view relativePath) {
     return parts[0];
 }
 
+std::string pathOfInclude(std::string_view includer, std::string_view header) {
+    const std::vector<std::string> parts = split(header);
+    if (parts.size() >= 2 && among(kPlatformRoots, parts[0])) return "platform/" + std::string(header);
+    if (parts.size() >= 2 && among(kModuleRoots, parts[0])) return "module/" + std::string(header);
+    if (parts.size() >= 2 && (parts[0] == "suitedb" || parts[0] == "platform" || parts[0] == "module" ||
+                              parts[0] == "host"))
+        return std::string(header);
+    // Beside the including file.
+    const std::size_t slash = includer.rfind('/');
+    return normalise(std::string(slash == std::string_view::npos ? std::string_view() : includer.substr(0, slash + 1)) +
+                     std::string(header));
+}
+
 std::string layerOfInclude(std::string_view includer, std::string_view header, bool quoted) {
     if (!quoted) {
         if (startsWith(header, "gtest/") || startsWith(header, "gmock/")) return "<gtest>";
@@ -108,20 +123,7 @@ std::string layerOfInclude(std::string_view includer, std::string_view header, b
             return "<Qt>";
         return "<system>";
     }
-    const std::vector<std::string> parts = split(header);
-    std::string path;
-    if (parts.size() >= 2 && among(kPlatformRoots, parts[0])) path = "platform/" + std::string(header);
-    else if (parts.size() >= 2 && among(kModuleRoots, parts[0])) path = "module/" + std::string(header);
-    else if (parts.size() >= 2 && (parts[0] == "suitedb" || parts[0] == "platform" || parts[0] == "module" ||
-                                   parts[0] == "host"))
-        path = std::string(header);
-    else {
-        // Beside the including file.
-        const std::size_t slash = includer.rfind('/');
-        path = normalise(std::string(slash == std::string_view::npos ? std::string_view() : includer.substr(0, slash + 1)) +
-                         std::string(header));
-    }
-    return layerOfPath(path);
+    return layerOfPath(pathOfInclude(includer, header));
 }
 
 namespace {
@@ -302,6 +304,31 @@ bool spelledFromARoot(std::string_view header) {
            parts[0] == "platform" || parts[0] == "module" || parts[0] == "host";
 }
 
+// Inside module/edoc, where every folder is the same layer: the folders that
+// must not reach a file or a folder (a prefix of its path, ending in "/" for
+// a folder) though the layer table would let them. The screen's dialogs and
+// pages take it through its port (edoc/TelaEDoc.h); the gateway client stands
+// on the platform alone.
+struct Aparte {
+    const char* from;   // a folder prefix of the includer
+    const char* to;     // the included file, or a folder prefix ending in "/"
+    const char* why;
+};
+constexpr Aparte kAparte[] = {
+    {"module/edoc/operations/", "module/edoc/U_eDoc.h", "the screen's header, which its dialogs take through edoc/TelaEDoc.h"},
+    {"module/edoc/pages/", "module/edoc/U_eDoc.h", "the screen's header, which its pages take through edoc/TelaEDoc.h"},
+    {"module/edoc/gateway/", "module/framework/", "the framework, which the gateway client does without"},
+};
+
+const Aparte* aparte(std::string_view includer, std::string_view path) {
+    for (const Aparte& a : kAparte) {
+        if (!startsWith(includer, a.from)) continue;
+        const std::string_view to = a.to;
+        if (to.back() == '/' ? startsWith(path, to) : path == to) return &a;
+    }
+    return nullptr;
+}
+
 struct Arrow {
     std::string from, to;
     bool test = false;
@@ -376,6 +403,22 @@ Scan scan(const std::filesystem::path& root, const std::vector<std::string>& fol
                         out.violations.push_back({rel, lineNo, written, from, to + ", a bare name not beside its includer"});
                 }
                 if (to != from) out.arrows.insert({from, to, test});
+                if (quoted) {
+                    std::string path = pathOfInclude(rel, header);
+                    if (module && !spelledFromARoot(header) && !fs::exists(root / path)) {
+                        // A bare name the include path finds elsewhere: the one file of that name.
+                        const std::string tail = "/" + normalise(header);
+                        std::vector<std::string> found;
+                        for (const std::string& f : moduleFiles)
+                            if (f.size() > tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0)
+                                found.push_back(f);
+                        path = found.size() == 1 ? found[0] : std::string();
+                    }
+                    if (const Aparte* a = aparte(rel, path)) {
+                        out.violations.push_back({rel, lineNo, written, from, to + ", " + a->why});
+                        continue;
+                    }
+                }
                 if (allowed(from, test, to)) continue;
                 out.violations.push_back({rel, lineNo, written, from, to});
             }
@@ -416,6 +459,94 @@ std::vector<std::string> unusedArrows(const std::filesystem::path& root, const s
                 if (!used(r, to, table == &testRules()))
                     out.push_back(std::string(r.from) + " -> " + to + (table == &testRules() ? " (tests)" : ""));
             }
+    return out;
+}
+
+std::vector<std::string> includeCircles(const std::filesystem::path& root, const std::string& folder) {
+    namespace fs = std::filesystem;
+    static const std::regex include(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    // The rooms: a folder's X.h and X.cpp (and any other X.*) together, by "folder/X".
+    auto roomOf = [](const std::string& rel) {
+        const std::size_t dot = rel.rfind('.');
+        return dot == std::string::npos || dot < rel.rfind('/') ? rel : rel.substr(0, dot);
+    };
+    std::map<std::string, std::set<std::string>> arrows;
+    const fs::path base = root / folder;
+    if (!fs::is_directory(base)) return {};
+    std::vector<std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(base)) {
+        if (!e.is_regular_file()) continue;
+        const std::string ext = e.path().extension().string();
+        const std::string rel = fs::relative(e.path(), root).generic_string();
+        if ((ext == ".h" || ext == ".cpp") && !isTestFile(rel)) files.push_back(rel);
+    }
+    std::sort(files.begin(), files.end());
+    // Where a name not beside its includer lives: the one file of the folder of that name.
+    auto resolve = [&](const std::string& rel, const std::string& header) {
+        std::string path = pathOfInclude(rel, header);
+        if (fs::exists(root / path)) return path;
+        const std::string tail = "/" + normalise(header);
+        std::string found;
+        int n = 0;
+        for (const std::string& f : files)
+            if (f.size() > tail.size() && f.compare(f.size() - tail.size(), tail.size(), tail) == 0) {
+                found = f;
+                ++n;
+            }
+        return n == 1 ? found : std::string();
+    };
+    for (const std::string& rel : files) {
+        const std::string room = roomOf(rel);
+        arrows[room];
+        std::ifstream in(root / rel);
+        std::string text;
+        while (std::getline(in, text)) {
+            std::smatch m;
+            if (!std::regex_search(text, m, include)) continue;
+            const std::string path = resolve(rel, m[1].str());
+            if (!startsWith(path, folder + "/")) continue;
+            const std::string to = roomOf(path);
+            if (to != room) arrows[room].insert(to);
+        }
+    }
+    // The strongly connected rooms (Tarjan): each group of two or more is a circle.
+    std::map<std::string, int> index, low;
+    std::set<std::string> onStack;
+    std::vector<std::string> stack;
+    std::vector<std::string> out;
+    int next = 0;
+    std::function<void(const std::string&)> visit = [&](const std::string& v) {
+        index[v] = low[v] = next++;
+        stack.push_back(v);
+        onStack.insert(v);
+        for (const std::string& w : arrows[v]) {
+            if (!index.count(w)) {
+                visit(w);
+                low[v] = std::min(low[v], low[w]);
+            } else if (onStack.count(w)) {
+                low[v] = std::min(low[v], index[w]);
+            }
+        }
+        if (low[v] != index[v]) return;
+        std::vector<std::string> group;
+        std::string w;
+        do {
+            w = stack.back();
+            stack.pop_back();
+            onStack.erase(w);
+            group.push_back(w);
+        } while (w != v);
+        if (group.size() < 2) return;
+        std::sort(group.begin(), group.end());
+        std::string circle;
+        for (const std::string& g : group) circle += (circle.empty() ? "" : " <-> ") + g;
+        out.push_back(circle);
+    };
+    std::vector<std::string> rooms;
+    for (const auto& [room, to] : arrows) rooms.push_back(room);
+    for (const std::string& r : rooms)
+        if (!index.count(r)) visit(r);
+    std::sort(out.begin(), out.end());
     return out;
 }
 

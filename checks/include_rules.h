@@ -58,6 +58,14 @@ std::vector<Violation> check(const std::filesystem::path& root, const std::vecto
 // libraries) that no include under root/<folder> draws: "from -> to".
 std::vector<std::string> unusedArrows(const std::filesystem::path& root, const std::vector<std::string>& folders);
 
+// The include circles between the rooms of a folder of the tree (a room is a
+// folder's X.h with its X.cpp): each group of rooms that reach one another
+// through their includes, as "a <-> b <-> c" by their paths without the
+// extension. Test files are left out.
+std::vector<std::string> includeCircles(const std::filesystem::path& root, const std::string& folder);
+// The path a quoted include names relative to the root: from an include root
+// ("core/x.h" is platform/core/x.h) or beside the including file.
+std::string pathOfInclude(std::string_view includer, std::string_view header);
 std::string describe(const Violation& v);
 
 } // namespace checks

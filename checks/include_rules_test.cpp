@@ -18,6 +18,22 @@ TEST(IncludeRules, TheTreeKeepsItsLayers) {
     EXPECT_TRUE(violations.empty()) << report;
 }
 
+// The rooms of the e-document wing (a folder's X.h with its X.cpp) reach one
+// another one way only.
+TEST(IncludeRules, TheEDocumentWingHasNoIncludeCircle) {
+    std::string report;
+    for (const auto& c : checks::includeCircles(VELTA_SOURCE_DIR, "module/edoc")) report += c + "\n";
+    EXPECT_TRUE(report.empty()) << report;
+}
+
+// The fixture's circle of three rooms and its circle of two are found, its
+// one-way arrow is none.
+TEST(IncludeRules, TheFixtureTreesIncludeCirclesAreFound) {
+    EXPECT_EQ(checks::includeCircles(VELTA_FIXTURE_DIR, "module/edoc"),
+              (std::vector<std::string>{"module/edoc/Tela <-> module/edoc/operations/Dialogo <-> module/edoc/operations/Observacao",
+                                        "module/edoc/pages/Kit <-> module/edoc/pages/nfe/Pagina"}));
+}
+
 // Each arrow of the table is drawn by some include; an arrow nothing uses goes.
 TEST(IncludeRules, EveryArrowOfTheTableIsUsed) {
     std::string report;
@@ -49,6 +65,11 @@ TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
         {"platform/ui/Janela.cpp", "\"ui/qt/peer.h\""},
         {"suitedb/Pacote.cpp", "\"ui/form.h\""},
         {"host/main.cpp", "\"framework/testing/BancoTeste.h\""},
+        // The screen's dialogs and pages take it through its port; the gateway client does without the framework.
+        {"module/edoc/operations/Dialogo.cpp", "\"edoc/U_eDoc.h\""},
+        {"module/edoc/pages/nfe/Pagina.cpp", "\"edoc/U_eDoc.h\""},
+        {"module/edoc/pages/nfe/Pagina_test.cpp", "\"../../U_eDoc.h\""},
+        {"module/edoc/gateway/Cliente.cpp", "\"framework/ConsultaModulo.h\""},
     };
     EXPECT_EQ(found, expected);
 }

@@ -11,15 +11,10 @@
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
-#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
-#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
-#include "edoc/U_eDoc_expedicao.h"
-#include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
-#include "edoc/U_eDoc_transportadora.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
 #include "ui/application.h"
@@ -485,23 +480,4 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
     else
         tela_.exibirLog(comCodigo, ui::clBlack);
 }
-
-std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_eDoc&, Ganchos&)>& ligar) {
-    auto envio = std::make_shared<EnvioNFe>(tela);
-    EDocNFSe::ligarNFSe(tela, *envio);
-    EDocExpedicao::ligarExpedicao(tela, *envio);
-    EDocTransportadora::ligarEmailTransportadora(tela, *envio);
-    envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
-    if (ligar) ligar(tela, envio->ganchos);
-    tela.envio = [envio] { envio->btnEnviaClick(); };
-    tela.paginaOrdemCompra().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
-    tela.paginaRomaneio().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
-    tela.paginaNFSe().operacoes.enviar = [envio] {
-        envio->enviaComControle([e = envio.get()] {
-            if (e->ganchos.enviarNFSe) e->ganchos.enviarNFSe();
-        });
-    };
-    return envio;
-}
-
 } // namespace EDocEnvio

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "C_EntryGrid5.h"
+#include "edoc/operations/U_CartaCorrecaoEletronicaPorta.h"
 #include "db/query.h"
 #include "ui/graphics.h"
 #include "ui/stdctrls.h"
@@ -23,7 +24,7 @@ class ClienteManagerEDoc;
 
 class TF_CartaCorrecaoEletronicaDetalhe;
 
-class TF_CartaCorrecaoEletronica : public TF_EntryGrid5 {
+class TF_CartaCorrecaoEletronica : public TF_EntryGrid5, public EDoc::GerenteCCe {
     VELTA_UI_CLASS("TF_CartaCorrecaoEletronica", TF_EntryGrid5)
 public:
     explicit TF_CartaCorrecaoEletronica(ui::Component* AOwner = nullptr);
@@ -59,18 +60,19 @@ public:
     short QuantidadeCCe(int id_nota_fiscal) const;
 
     // The send run by the entry dialog's OK.
-    void enviarCCE(ui::Component* Sender);
+    void enviarCCE(ui::Component* Sender) override;
     // E-mails the current letter's XML to each 'FA' address of the recipient.
     void EnviarXMLCCeDestinatario(bool reenviandoEmail);
-    const std::string& getcStat() const { return cStat_; }
-    bool getcStatusEmail() const { return statusEmail_; }
+    const std::string& getcStat() const override { return cStat_; }
+    bool getcStatusEmail() const override { return statusEmail_; }
 
     // The correction text as the gateway takes it: letters, digits, blanks
     // and the usual symbols stay, a carriage return becomes two blanks,
     // anything else is dropped; every "ç"/"Ç" becomes "c"/"C".
     static std::string removeCaracteresEnter(const std::string& texto);
+    std::string textoCorrecao(const std::string& texto) const override { return removeCaracteresEnter(texto); }
 
-    void setarParametrosCookie();
+    void setarParametrosCookie() override;
     void exibirLog(const std::string& texto, ui::Color cor);
     void setaLabelsNotaEntradaSaida(int tipoDocumento);
     void Atualiza_Tela();
@@ -85,16 +87,20 @@ public:
     void FormShow(ui::Component* Sender) override;
 
     // The gateway client of the screen (settings and cookie of the invoice's company).
-    ClienteEDoc::ClienteManagerEDoc& cliente() { return *cliente_; }
+    ClienteEDoc::ClienteManagerEDoc& cliente() override { return *cliente_; }
     // Fetches the letter's PDF (only from the gateway's own host and port,
     // only a file that begins with "%PDF-") into a private temporary folder;
     // the path of the file.
-    std::string baixaPdf();
+    std::string baixaPdf() override;
 
     // The PDF is handed to the desktop by this (AbreArquivo / ImprimeArquivo
     // unless a test replaces them).
     std::function<bool(const std::string&)> abreArquivo;
     std::function<bool(const std::string&)> imprimeArquivo;
+    bool imprimirArquivoCCe(const std::string& arquivo) override { return imprimeArquivo && imprimeArquivo(arquivo); }
+    db::Query& notaCCe() override { return *Q_NFe; }
+    db::Query& parametrosCCe() override { return *Q_Parametros; }
+    db::Query& preferenciasCCe() override { return *Q_UsuarioPreferencias; }
     // Runs before the protocol of a registered letter is written (a test
     // makes that step fail here).
     std::function<void()> falhaProtocolo;

@@ -1,14 +1,13 @@
 #include "U_CartaCorrecaoEletronicaDetalhe.h"
 
 #include "Construcao.h"
-#include "U_CartaCorrecaoEletronica.h"
 #include "core/utf.h"
 #include "ui/dialogs.h"
 
 TF_CartaCorrecaoEletronicaDetalhe* F_CartaCorrecaoEletronicaDetalhe = nullptr;
 
 TF_CartaCorrecaoEletronicaDetalhe::TF_CartaCorrecaoEletronicaDetalhe(ui::Component* AOwner,
-                                                                     TF_CartaCorrecaoEletronica* manager)
+                                                                     EDoc::GerenteCCe* manager)
     : TF_DetailGrid5(AOwner), manager_(manager) {
     setName("F_CartaCorrecaoEletronicaDetalhe");
     setCaption("Carta de Correcao Eletrônica Detalhe");
@@ -54,7 +53,7 @@ std::vector<std::pair<std::string, ui::Color>> TF_CartaCorrecaoEletronicaDetalhe
 
 bool TF_CartaCorrecaoEletronicaDetalhe::validaTexto() {
     const std::string correcao =
-        core::trim(TF_CartaCorrecaoEletronica::removeCaracteresEnter(cxMemoTextoCorrecao->text()));
+        core::trim(manager_->textoCorrecao(cxMemoTextoCorrecao->text()));
     const std::size_t tamanho = core::utf16Length(correcao);
     if (tamanho >= 15 && tamanho <= 1000) return true;
     ui::messageDlg("O Texto da Correção deve conter de 15 a 1000 caracteres! Por favor, verifique!",

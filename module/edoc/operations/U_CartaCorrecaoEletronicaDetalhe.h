@@ -13,12 +13,12 @@
 #include "ui/graphics.h"
 #include "ui/stdctrls.h"
 
-class TF_CartaCorrecaoEletronica;
+#include "edoc/operations/U_CartaCorrecaoEletronicaPorta.h"
 
 class TF_CartaCorrecaoEletronicaDetalhe : public TF_DetailGrid5 {
     VELTA_UI_CLASS("TF_CartaCorrecaoEletronicaDetalhe", TF_DetailGrid5)
 public:
-    explicit TF_CartaCorrecaoEletronicaDetalhe(ui::Component* AOwner, TF_CartaCorrecaoEletronica* manager);
+    explicit TF_CartaCorrecaoEletronicaDetalhe(ui::Component* AOwner, EDoc::GerenteCCe* manager);
 
     ui::Label* Label1 = nullptr;
     ui::Memo* cxMemoTextoCorrecao = nullptr;
@@ -40,7 +40,7 @@ public:
     void B_SairClick(ui::Component* Sender) override;
 
 private:
-    TF_CartaCorrecaoEletronica* manager_;
+    EDoc::GerenteCCe* manager_;
 };
 
 extern TF_CartaCorrecaoEletronicaDetalhe* F_CartaCorrecaoEletronicaDetalhe;

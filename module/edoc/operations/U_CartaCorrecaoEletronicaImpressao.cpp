@@ -1,14 +1,13 @@
 #include "U_CartaCorrecaoEletronicaImpressao.h"
 
 #include "Construcao.h"
-#include "U_CartaCorrecaoEletronica.h"
 #include "core/utf.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "ui/dialogs.h"
 
 TF_CartaCorrecaoEletronicaImpressao* F_CartaCorrecaoEletronicaImpressao = nullptr;
 
-TF_CartaCorrecaoEletronicaImpressao::TF_CartaCorrecaoEletronicaImpressao(TF_CartaCorrecaoEletronica* manager)
+TF_CartaCorrecaoEletronicaImpressao::TF_CartaCorrecaoEletronicaImpressao(EDoc::GerenteCCe* manager)
     : TF_Single_Form5(nullptr), manager_(manager) {
     setName("F_CartaCorrecaoEletronicaImpressao");
     setCaption("Carta de Correção Eletrônica - Impressão");
@@ -62,8 +61,8 @@ void TF_CartaCorrecaoEletronicaImpressao::CheckUtilizaImpressaoEdocClick(ui::Com
         return;
     }
     ComboBoxImpressoras->setVisible(true);
-    db::Query* par = manager_->Q_Parametros;
-    db::Query* pref = manager_->Q_UsuarioPreferencias;
+    db::Query* par = &manager_->parametrosCCe();
+    db::Query* pref = &manager_->preferenciasCCe();
     const std::string lista = par->active() && !par->isEmpty() ? par->fieldByName("IMPRESSORAS_EDOC").asString() : "";
     const std::string preferida =
         pref->active() && !pref->isEmpty() ? core::trim(pref->fieldByName("IMPRESSORA").asString()) : "";
@@ -71,7 +70,7 @@ void TF_CartaCorrecaoEletronicaImpressao::CheckUtilizaImpressaoEdocClick(ui::Com
 }
 
 void TF_CartaCorrecaoEletronicaImpressao::FormShow(ui::Component*) {
-    db::Query* pref = manager_->Q_UsuarioPreferencias;
+    db::Query* pref = &manager_->preferenciasCCe();
     const bool usa = pref->active() && !pref->isEmpty() && pref->fieldByName("UTILIZA_IMPRESSAO_EDOC").asInteger() != 0;
     CheckUtilizaImpressaoEdoc->setChecked(usa);
     CheckUtilizaImpressaoEdocClick(CheckUtilizaImpressaoEdoc);
@@ -84,7 +83,7 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(ui::Component*) {
     if (CheckUtilizaImpressaoEdoc->checked()) {
         manager_->setarParametrosCookie();
         ClienteEDoc::ParametrosURL q("?DOCUMENTO=CCE&ChaveNota=");
-        q.valor(manager_->Q_NFe->fieldByName("CHAVE_ACESSO").asString())
+        q.valor(manager_->notaCCe().fieldByName("CHAVE_ACESSO").asString())
             .literal("&Impressora=")
             .valor(retornaImpressora())
             .literal("&ModoImpressao=Impressora&quantidade=1&Url=0");
@@ -98,7 +97,7 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(ui::Component*) {
     } else {
         const std::string arquivo = manager_->baixaPdf();
         // Said printed only when the print command took the file.
-        if (!manager_->imprimeArquivo || !manager_->imprimeArquivo(arquivo)) {
+        if (!manager_->imprimirArquivoCCe(arquivo)) {
             falha("Não foi possível imprimir o arquivo " + arquivo + ".");
             return;
         }

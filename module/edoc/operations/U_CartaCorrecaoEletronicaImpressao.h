@@ -6,12 +6,12 @@
 #include "C_Single_Form5.h"
 #include "ui/stdctrls.h"
 
-class TF_CartaCorrecaoEletronica;
+#include "edoc/operations/U_CartaCorrecaoEletronicaPorta.h"
 
 class TF_CartaCorrecaoEletronicaImpressao : public TF_Single_Form5 {
     VELTA_UI_CLASS("TF_CartaCorrecaoEletronicaImpressao", TF_Single_Form5)
 public:
-    explicit TF_CartaCorrecaoEletronicaImpressao(TF_CartaCorrecaoEletronica* manager);
+    explicit TF_CartaCorrecaoEletronicaImpressao(EDoc::GerenteCCe* manager);
 
     ui::SpeedButton* B_Print = nullptr;
     ui::GroupBox* GroupBox1 = nullptr;
@@ -32,7 +32,7 @@ public:
     void FormShow(ui::Component* Sender);
 
 private:
-    TF_CartaCorrecaoEletronica* manager_;
+    EDoc::GerenteCCe* manager_;
 };
 
 extern TF_CartaCorrecaoEletronicaImpressao* F_CartaCorrecaoEletronicaImpressao;

@@ -11,7 +11,7 @@
 // connection, which belongs to the screens' thread. Only what the caller
 // asks of tcBDE (the company's e-document settings, its emission-type writes,
 // the SAT settings read through the module) goes through the module's
-// connection "Data_Base". A program that has opened no "Data_Base" of its own
+// connection `Data_Base`. A program that has opened no `Data_Base` of its own
 // (one that does not host the module's screens) needs none: the interface
 // opens it itself, a session of the same user granted by the program's
 // connection (or that very session when it grants none), shared by the
@@ -30,7 +30,7 @@
 //
 //   db::Database conexaoDoPDV("ConexaoPDV");   // the program's own connection...
 //   conexaoDoPDV.adopt(sessao.handle());       // ...open on the suite database
-//   // No "Data_Base" of the program's: the interface opens the module's
+//   // No `Data_Base` of the program's: the interface opens the module's
 //   // connection itself from conexaoDoPDV (a program hosting the module's
 //   // screens has it already and the interface uses that one).
 //   PDV::InterfacePDV pdv(conexaoDoPDV);
@@ -384,7 +384,7 @@ private:
     std::string textoFita(ui::ProgressLog& fita) const;
 
     // The module's connection the interface opened itself (null when the
-    // program has its own "Data_Base").
+    // program has its own `Data_Base`).
     static std::shared_ptr<db::Database> abreConexaoModulo(db::Database& conexao);
 
     db::Database& conexao_;

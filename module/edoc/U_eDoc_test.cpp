@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -1109,5 +1111,78 @@ TEST_F(EDocTeste, SondaPerguntaPeloTipoDaPagina) {
     EXPECT_TRUE(t.FSemControle);
     EXPECT_TRUE(t.pnlStatusComunicacaoManager->visible());
 }
+
+} // namespace
+
+// ---- Every page through the screen's buttons ---------------------------------------------------
+
+namespace {
+
+// A page of the screen: its entry, tab, list and kind, and the selection its
+// outputs read (the notes' selection, the CT-e's or the MDF-e's).
+struct PaginaDoCaso {
+    const char* nome;
+    std::function<void(TF_eDoc&)> abre;
+    ui::TabSheet* TF_eDoc::*aba;
+    std::function<db::Query*(TF_eDoc&)> lista;
+    TipoDocumento tipo;
+    std::function<db::Query*(TF_eDoc&)> selecao;
+};
+
+void PrintTo(const PaginaDoCaso& c, std::ostream* os) { *os << c.nome; }
+
+db::Query* selecaoNotas(TF_eDoc& t) { return t.Q_NFeSelecionada; }
+db::Query* selecaoCTe(TF_eDoc& t) { return t.cte().Q_CTeSelecionado; }
+db::Query* selecaoMDFe(TF_eDoc& t) { return t.paginaMDFe().selecionarMDFeSaida(); }
+
+const PaginaDoCaso kPaginasDoCaso[] = {
+    {"NFe", [](TF_eDoc& t) { t.preparaNFe(0); }, &TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; },
+     TipoDocumento::NFe, selecaoNotas},
+    {"Romaneio", [](TF_eDoc& t) { t.preparaRomaneio(); }, &TF_eDoc::TabSheetRomaneio,
+     [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, TipoDocumento::NFe, selecaoNotas},
+    {"OrdemCompra", [](TF_eDoc& t) { t.preparaOrdemCompra(0); }, &TF_eDoc::TabSheetOrdemCompra,
+     [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; }, TipoDocumento::NFe, selecaoNotas},
+    {"CTe", [](TF_eDoc& t) { t.preparaCTe(); }, &TF_eDoc::TabSheetCTe, [](TF_eDoc& t) { return t.cte().Q_Cte; },
+     TipoDocumento::CTe, selecaoCTe},
+    {"Viagem", [](TF_eDoc& t) { t.preparaViagem(); }, &TF_eDoc::TabSheetViagem,
+     [](TF_eDoc& t) { return t.cte().Q_Viagem; }, TipoDocumento::CTe, selecaoCTe},
+    {"NFSe", [](TF_eDoc& t) { t.preparaNFSe(0); }, &TF_eDoc::TabSheetNFSe,
+     [](TF_eDoc& t) { return t.paginaNFSe().Q_NFSe; }, TipoDocumento::NFSe, selecaoNotas},
+    {"MDFe", [](TF_eDoc& t) { t.preparaMDFe(); }, &TF_eDoc::TabSheetMDFe,
+     [](TF_eDoc& t) { return t.paginaMDFe().Q_MDFe; }, TipoDocumento::MDFe, selecaoMDFe},
+};
+
+class PaginasDaTela : public EDocTeste, public ::testing::WithParamInterface<PaginaDoCaso> {};
+
+// Each page, opened by its entry, lists its documents, answers its kind, and
+// its print, preview and e-mail read its own kind's selection (an empty one:
+// each step then stops with its warning), never another kind's.
+TEST_P(PaginasDaTela, CadaPassoEhDaPaginaEmFrente) {
+    const PaginaDoCaso& c = GetParam();
+    empresa();
+    TF_eDoc& t = novaTela();
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    c.abre(t);
+    ui::TabSheet* aba = t.*c.aba;
+    mostraPagina(aba);
+    EXPECT_EQ(t.paginaAtiva().aba(), aba);
+    EXPECT_EQ(t.paginaAtiva().lista(), c.lista(t));
+    EXPECT_TRUE(c.lista(t)->active());
+    EXPECT_EQ(t.paginaAtiva().tipoDocumento(), c.tipo);
+    // The selections of the three families of kinds.
+    const std::vector<db::Query*> selecoes = {selecaoNotas(t), selecaoCTe(t), selecaoMDFe(t)};
+    db::Query* propria = c.selecao(t);
+    const std::pair<const char*, ui::Button*> passos[] = {
+        {"imprimir", t.btnImprime}, {"visualizar", t.btnPreview}, {"reenviar e-mail", t.btnReenvia}};
+    for (const auto& [passo, botao] : passos) {
+        SCOPED_TRACE(passo);
+        for (db::Query* s : selecoes) s->close();
+        botao->click();
+        for (db::Query* s : selecoes) EXPECT_EQ(s->active(), s == propria) << s->name();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paginas, PaginasDaTela, ::testing::ValuesIn(kPaginasDoCaso),
+                         [](const ::testing::TestParamInfo<PaginaDoCaso>& i) { return std::string(i.param.nome); });
 
 } // namespace

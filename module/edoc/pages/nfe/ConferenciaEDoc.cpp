@@ -1,3 +1,6 @@
+// The conference reports of the e-document screen: the NF-e and NFS-e reports
+// over the notes of IN-list key 5, their queries, bands and title labels, and
+// the company logo read once per screen.
 #include "edoc/pages/nfe/ConferenciaEDoc.h"
 
 #include <exception>

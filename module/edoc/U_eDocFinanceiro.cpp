@@ -1,11 +1,13 @@
 #include "edoc/U_eDocFinanceiro.h"
 
+#include <optional>
 #include <string>
 
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/round.h"
 #include "db/database.h"
+#include "db/transaction.h"
 #include "edoc/U_eDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
@@ -143,14 +145,14 @@ void cancelarFaturamentoSupplierPay(TF_eDoc& tela, double id_nota) {
     if (q->isEmpty()) return;
     tela.exibirLog("Supplier Pay - Solicitando Cancelamento ...", ui::clBlack);
     db::Database* conexao = db::Database::find(framework::kConexaoModulo);
-    const bool propria = conexao && !conexao->inTransaction();
     try {
-        if (propria) conexao->startTransaction();
+        // The caller's transaction is joined (and stays the caller's); else one of its own.
+        std::optional<db::Transaction> transacao;
+        if (conexao) transacao.emplace(*conexao);
         procedimento("CANCELARFATURAMENTO", id_nota);
-        if (propria) conexao->commit();
+        if (transacao) transacao->commit();
         tela.exibirLog("Supplier Pay - Cancelamento Ok", ui::clGreen);
     } catch (const std::exception& e) {
-        if (propria && conexao->inTransaction()) conexao->rollback();
         processamento(id_nota);
         throw core::Exception(traduz(e));
     }

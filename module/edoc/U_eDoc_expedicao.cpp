@@ -17,6 +17,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/database.h"
+#include "db/transaction.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
@@ -533,7 +534,6 @@ bool LayoutExpedicao::notificarLayoutExpedicao(const std::string& arquivo, const
     const core::Variant remetente = texto->fieldByName("REMETENTE_DEFAULT").value();
 
     db::Database& banco = db::Database::byName(framework::kConexaoModulo);
-    const bool propria = !banco.inTransaction();
     try {
         core::Bytes conteudo;
         {
@@ -541,9 +541,10 @@ bool LayoutExpedicao::notificarLayoutExpedicao(const std::string& arquivo, const
             if (!in) throw core::Exception("Arquivo " + arquivo + " não encontrado.");
             conteudo.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        if (propria) banco.startTransaction();
         // The notification and its attachment go together: a notification
-        // without its file would be mailed announcing what it lacks.
+        // without its file would be mailed announcing what it lacks (a
+        // transaction the caller holds is joined, and stays the caller's).
+        db::Transaction transacao(banco);
         const double id = Funcoes::ProximoSequencial("VELTA.SQ_NOTIFICACAO");
         auto cabecalho = framework::ConsultaModulo(
             "INSERT INTO VELTA.NOTIFICACAO (ID_NOTIFICACAO, ID_PROCESSO_NOTIFICACAO, DATA_CRIACAO, USUARIO_CRIACAO, "
@@ -568,10 +569,9 @@ bool LayoutExpedicao::notificarLayoutExpedicao(const std::string& arquivo, const
         anexo->paramByName("ANEXO").setAsBlob(std::move(conteudo));
         anexo->paramByName("NOME_ARQUIVO").setValue(core::Variant(std::filesystem::path(arquivo).filename().string()));
         anexo->execSQL();
-        if (propria) banco.commit();
+        transacao.commit();
         return true;
     } catch (const std::exception& e) {
-        if (propria && banco.inTransaction()) banco.rollback();
         vermelho(std::string("ocorreu um erro e não foi possível gerar na Notificação o Layout da Expedição Verifique: ") +
                  e.what());
         return false;

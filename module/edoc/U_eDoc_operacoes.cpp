@@ -1,11 +1,14 @@
 // The NF-e operations of the electronic-document screen after the send.
 #include "edoc/U_eDoc_operacoes.h"
 
+#include <optional>
+
 #include "core/errors.h"
 #include "core/datetime.h"
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/database.h"
+#include "db/transaction.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
@@ -359,7 +362,10 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     try {
         tela_.exibirLog("Configurando Cancelamento...", ui::clBlack);
-        if (base && !base->inTransaction()) base->startTransaction();
+        // The database cancellation and the gateway's answer end together: this
+        // scope commits or rolls back (also a transaction it found open).
+        std::optional<db::Transaction> transacao;
+        if (base) transacao.emplace(*base, db::Transaction::Mode::Take);
         cancelarNFeBanco(id, Q_cancelamento.fieldByName("DATA_CANCELAMENTO_NFE").value());
         TRetornoManager r;
         const bool nfse = nfse_;
@@ -382,10 +388,10 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
             validaRetornoCancelamento(resposta, chave, r, id_nota);
         }
         if (r.situacao != "C") {
-            if (base && base->inTransaction()) base->rollback();
+            if (transacao) transacao->rollback();
             tela_.exibirLog("", ui::clGreen);
         } else {
-            if (base && base->inTransaction()) base->commit();
+            if (transacao) transacao->commit();
             if (!nfse) {
                 setarSituacaoNFeCancelada(chave, r.protocoloCancelamento, r.dataCancelamento, id_nota);
                 if (ganchos.cancelamentoIntegracao) ganchos.cancelamentoIntegracao(id);
@@ -395,7 +401,6 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
         tela_.exibirLog(mensagemRetorno_, ui::clGreen);
     } catch (const std::exception& e) {
         const std::string mensagem = e.what();
-        if (base && base->inTransaction()) base->rollback();
         if (campos::inteiro(*tela_.Q_ParametrosVendas, "UTILIZA_NFE") != 0) {
             ui::messageDlg("Ocorreu um erro durante o cancelamento da NFe.\n"
                            "Verifique a mensagem destacada em vermelho no campo \"Progresso\" !",

@@ -13,6 +13,7 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "db/database.h"
+#include "db/transaction.h"
 #include "db/query.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -110,6 +111,8 @@ void TF_eDocSetaChaveNFSe::B_OKClick(ui::Component* Sender) {
         throw core::Abort();
     }
     db::Database& banco = BancoEdocNFSe();
+    // The key applied in a transaction of this scope (one found open is taken over and ended here).
+    db::Transaction transacao(banco, db::Transaction::Mode::Take);
     const core::DateTime hoje = core::Clock::today();
     db::Query q("Q_SetaChave");
     q.setDatabaseName(kAliasEdocNFSe);
@@ -123,7 +126,7 @@ void TF_eDocSetaChaveNFSe::B_OKClick(ui::Component* Sender) {
     q.paramByName("CODVERIFICACAO").setValue(core::Variant(std::string()));
     q.paramByName("NRPS").setValue(core::Variant(numero));
     q.execSQL();
-    if (banco.inTransaction()) banco.commit();
+    transacao.commit();
     if (q.rowsAffected() == 0) {
         // Nothing was rejected under that number: reporting the key as applied
         // would send the resolve after a document that is not there.

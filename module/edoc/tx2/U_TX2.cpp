@@ -369,4 +369,9 @@ bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente) 
     return notaTecnicaVigente("2021.001", 1.01, id_mdfe, rotuloAmbiente);
 }
 
+void prepara(db::Query& q, std::string_view sql, const std::string& conexao) {
+    q.setDatabaseName(conexao);
+    q.setSql(sql);
+}
+
 } // namespace TX2

@@ -25,6 +25,7 @@
 
 #include "core/datetime.h"
 #include "db/dataset.h"
+#include "db/query.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 
 namespace TX2 {
@@ -204,5 +205,27 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
 bool salvarTX2MDFe(const TMDFe& mdfe);
 // The next value of VELTA_FIS.SQ_MDFE_NUMERO_LOTE.
 double gerarNumeroLoteMDFe();
+
+// ---- The builders' tag queries -------------------------------------------------------------
+
+// A builder's query on the connection named `conexao`, with its statement.
+void prepara(db::Query& q, std::string_view sql, const std::string& conexao);
+
+// Closes a tag query when its block ends, whatever happens in it.
+class Fecha {
+public:
+    explicit Fecha(db::Query& q) : q_(q) {}
+    ~Fecha() {
+        try {
+            q_.close();
+        } catch (...) {
+        }
+    }
+    Fecha(const Fecha&) = delete;
+    Fecha& operator=(const Fecha&) = delete;
+
+private:
+    db::Query& q_;
+};
 
 } // namespace TX2

@@ -591,27 +591,9 @@ const char* const kSqlMDFeCTe =
 
 // ---- Dataset helpers ------------------------------------------------------------------------
 
-void prepara(db::Query& q, std::string_view sql) {
-    q.setDatabaseName(framework::kConexaoModulo);
-    q.setSql(sql);
-}
-
-// Closes a tag query when its block ends, whatever happens in it.
-class Fecha {
-public:
-    explicit Fecha(db::Query& q) : q_(q) {}
-    ~Fecha() {
-        try {
-            q_.close();
-        } catch (...) {
-        }
-    }
-    Fecha(const Fecha&) = delete;
-    Fecha& operator=(const Fecha&) = delete;
-
-private:
-    db::Query& q_;
-};
+// The builder's queries on the module's connection.
+void prepara(db::Query& q, std::string_view sql) { TX2::prepara(q, sql, framework::kConexaoModulo); }
+using TX2::Fecha;
 
 // A field the row lacks, Null or blanks only.
 bool vazio(const db::Field* f) { return core::trim(campos::texto(f)).empty(); }

@@ -578,27 +578,9 @@ const char* const kSqlParteYB =
 
 // ---- Dataset helpers ------------------------------------------------------------------------
 
-void prepara(db::Query& q, std::string_view sql) {
-    q.setDatabaseName(Funcoes::ConexaoModulo());
-    q.setSql(sql);
-}
-
-// Closes a tag query when its block ends, whatever happens in it.
-class Fecha {
-public:
-    explicit Fecha(db::Query& q) : q_(q) {}
-    ~Fecha() {
-        try {
-            q_.close();
-        } catch (...) {
-        }
-    }
-    Fecha(const Fecha&) = delete;
-    Fecha& operator=(const Fecha&) = delete;
-
-private:
-    db::Query& q_;
-};
+// The builder's queries on the module's connection.
+void prepara(db::Query& q, std::string_view sql) { TX2::prepara(q, sql, Funcoes::ConexaoModulo()); }
+using TX2::Fecha;
 
 // Each row of an open query in its markers.
 void parte(Linhas& lista, db::Query& q, const std::string& grupo) {

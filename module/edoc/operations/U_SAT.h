@@ -20,7 +20,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
-#include "edoc/pos/U_PDV_tipos.h"
+#include "edoc/operations/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 
 namespace SAT {

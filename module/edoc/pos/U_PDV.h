@@ -49,7 +49,7 @@
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "edoc/U_StatusEDoc.h"
 #include "edoc/operations/U_SAT.h"
-#include "edoc/pos/U_PDV_tipos.h"
+#include "edoc/operations/U_PDV_tipos.h"
 #include "ui/comctrls.h"
 #include "ui/stdctrls.h"
 

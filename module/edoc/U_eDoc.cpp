@@ -101,7 +101,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
 
     // The pages of the kinds (their tabs are built with the screen's own).
     notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
-    nfe_ = std::make_unique<EDoc::PaginaNFe>(*this, *notas_, *Q_NFe);
+    nfe_ = std::make_unique<EDoc::PaginaNFe>(*this, *notas_, *Q_NFe, *DS_NFe);
     // The note's send, resolve, cancellation and voiding: the screen's operations.
     nfe_->operacoes = {[this] { if (envio) envio(); }, [this] { if (resolucao) resolucao(); },
                        [this] { if (cancelamento) cancelamento(); }, [this] { if (inutilizacao) inutilizacao(); }};

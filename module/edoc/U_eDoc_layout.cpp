@@ -21,20 +21,6 @@
 
 namespace {
 
-// A column of a list: field, title, width.
-struct Coluna {
-    const char* campo;
-    const char* titulo;
-    int largura;
-};
-const Coluna kColunasNFe[] = {
-    {"ID_NOTA_FISCAL", "ID", 50},          {"TIPO", "Tipo", 60},
-    {"ESPECIE", "Esp.", 40},               {"SERIE", "Série", 40},
-    {"NUMERO_DOCUMENTO", "Documento", 70}, {"DATA_EMISSAO", "Emissão", 72},
-    {"NOME_DEST", "Destinatário", 140},    {"VALOR_TOTAL", "Valor Total", 85},
-    {"SITUACAO_NOTA", "Situação", 105},    {"MODO", "Modo", 75},
-    {"PROTOCOLO", "Protocolo", 255},
-};
 // A label: member, name, caption, left, top, width (14 high).
 struct Rotulo {
     ui::Label* TF_eDoc::*membro;
@@ -180,44 +166,17 @@ void TF_eDoc::montaTela() {
     paginaViagem_->montar();
     TabSheetViagem = tabViagem = paginaViagem_->aba();
 
-    // NF-e page: the access key with its menu, the note, the cancellation.
-    Panel4 = Cria<ui::Panel>(this, TabSheetNFe, "Panel4");
-    Panel4->setAlign(ui::Align::Bottom);
-    Panel4->setHeight(28);
-    Panel4->setBevelOuter(ui::BevelCut::None);
-    Panel4->setVisible(false);
+    // The NF-e page's note view, under the screen's names.
+    DBGridNFe = nfe_->DBGridNFe;
+    Panel4 = nfe_->Panel4;
     notas_->Panel4 = Panel4;
-    GroupCancelamento = Cria<ui::GroupBox>(this, TabSheetNFe, "GroupCancelamento", "Cancelamento");
-    GroupCancelamento->setAlign(ui::Align::Bottom);
-    GroupCancelamento->setHeight(44);
-    LblProtocoloCancelamento = Cria<ui::Label>(this, GroupCancelamento, "LblProtocoloCancelamento", "Protocolo:");
-    LblProtocoloCancelamento->setBounds(8, 22, 60, 14);
-    DBTextProtocoloCancelamento = Cria<ui::data::DBText>(this, GroupCancelamento, "DBTextProtocoloCancelamento");
-    DBTextProtocoloCancelamento->setBounds(72, 22, 320, 14);
-    DBTextProtocoloCancelamento->setDataSource(DS_NFe);
-    DBTextProtocoloCancelamento->setDataField("PROTOCOLO_CANCELAMENTO");
-    GroupCancelamento->setVisible(false);
-    auto* painelChave = Cria<ui::Panel>(this, TabSheetNFe, "PanelChave");
-    painelChave->setAlign(ui::Align::Top);
-    painelChave->setHeight(24);
-    painelChave->setBevelOuter(ui::BevelCut::None);
-    LblChave = Cria<ui::Label>(this, painelChave, "LblChave", "Chave de Acesso:");
-    LblChave->setBounds(8, 5, 100, 14);
-    DBText4 = Cria<ui::data::DBText>(this, painelChave, "DBText4");
-    DBText4->setBounds(112, 5, 360, 14);
-    DBText4->setDataSource(DS_NFe);
-    DBText4->setDataField("CHAVE_ACESSO");
-    PopupMenuChave = new ui::PopupMenu(this);
-    PopupMenuChave->setName("PopupMenuChave");
-    CopiarChaveAcesso1 = construcao::Item(PopupMenuChave, "CopiarChaveAcesso1", "Copiar Chave Acesso");
-
-    DBGridNFe = construcao::GradeConsulta(this, TabSheetNFe, "DBGridNFe", DS_NFe);
-    DBGridNFe->setAlign(ui::Align::Client);
-    for (const Coluna& c : kColunasNFe) {
-        ui::data::Column* col = DBGridNFe->addColumn(c.campo, c.titulo);
-        col->setTitleAlignment(ui::Alignment::Center);
-        col->setWidth(c.largura);
-    }
+    LblChave = nfe_->LblChave;
+    DBText4 = nfe_->DBText4;
+    PopupMenuChave = nfe_->PopupMenuChave;
+    CopiarChaveAcesso1 = nfe_->CopiarChaveAcesso1;
+    GroupCancelamento = nfe_->GroupCancelamento;
+    LblProtocoloCancelamento = nfe_->LblProtocoloCancelamento;
+    DBTextProtocoloCancelamento = nfe_->DBTextProtocoloCancelamento;
 
     // The action panel and the printing panel at the bottom.
     Panel1 = Cria<ui::Panel>(this, this, "Panel1");

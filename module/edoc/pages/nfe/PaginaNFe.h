@@ -5,16 +5,24 @@
 // buttons: its note into the selection, the send, resolve, cancellation and
 // voiding the screen's operations bind, the notes' outputs, the NF-e service
 // status and modes.
+#include "db/datasource.h"
 #include "db/query.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "ui/data/dbcontrols.h"
+#include "ui/data/dbgrid.h"
+#include "ui/menus.h"
 
 namespace EDoc {
 
 class PaginaNFe : public PaginaNotas {
 public:
-    // `lista`: the screen's list of the note (its Q_NFe).
-    PaginaNFe(TelaEDoc& tela, NotasEDoc& notas, db::Query& lista) : PaginaNotas(tela, notas), lista_(lista) {}
+    // `lista`: the screen's list of the note (its Q_NFe), shown through `fonte`.
+    PaginaNFe(TelaEDoc& tela, NotasEDoc& notas, db::Query& lista, db::DataSource& fonte)
+        : PaginaNotas(tela, notas), lista_(lista), fonte_(fonte) {}
 
+    // The tab with the note view: the access key with its menu, the list of
+    // the note (its columns in kColunasNFe), the cancellation group and the
+    // key's panel of an entry that shows it.
     void montar() override;
     ui::TabSheet* aba() const override { return TabSheetNFe; }
     db::Query* lista() const override { return &lista_; }
@@ -26,9 +34,19 @@ public:
     void aoMostrar() override {}
 
     ui::TabSheet* TabSheetNFe = nullptr;
+    ui::data::DBGrid* DBGridNFe = nullptr;
+    ui::Panel* Panel4 = nullptr;
+    ui::Label* LblChave = nullptr;
+    ui::data::DBText* DBText4 = nullptr;
+    ui::PopupMenu* PopupMenuChave = nullptr;
+    ui::MenuItem* CopiarChaveAcesso1 = nullptr;
+    ui::GroupBox* GroupCancelamento = nullptr;
+    ui::Label* LblProtocoloCancelamento = nullptr;
+    ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
 
 private:
     db::Query& lista_;
+    db::DataSource& fonte_;
 };
 
 } // namespace EDoc

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +110,9 @@ protected:
         // certificate) is answered; the screens decide.
         ui.onMessageContaining("").answer(ui::mrOk).always();
         ui.setReportUnused(false);
+        // The slips and documents the entries hand to the desktop go nowhere.
+        ::setenv("VELTA_OPEN_COMMAND", "true", 1);
+        ::setenv("VELTA_PRINT_COMMAND", "true", 1);
         db::Database::setConnector(suitedb::connector());
         gravaSessao();
         contexto.sessao = sessao.handle();

@@ -21,6 +21,7 @@
 #include "suitedb/testing/demo_aberta.h"
 #include "ui/application.h"
 #include "ui/data/dbgrid.h"
+#include "ui/testing/robot_walk.h"
 #include "ui/testing/scripted_backend.h"
 #include "ui/testing/screen_check.h"
 
@@ -157,6 +158,7 @@ TEST_F(MenuSuiteNoDemo, CadaEntradaAbreASuaTelaNoDocumentoEscolhido) {
         .verify([&](ui::Form& f) {
             auto& tela = static_cast<host::TF_MenuSuite&>(f);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "MenuSuite"));
+            EXPECT_TRUE(ui::testing::walksRight(f, {}));
             for (const CasoMenu& c : kCasos) {
                 SCOPED_TRACE(c.legenda);
                 ui::Button* b = tela.botao(c.legenda);

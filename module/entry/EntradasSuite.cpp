@@ -5,6 +5,7 @@
 #include "U_PesquisaGlobal.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/variant.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/operations/U_ImprimeDocumento.h"
@@ -207,7 +208,7 @@ void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
         "SELECT MAX(R.ID_RETORNO_ROTEIRIZADOR) FROM VELTA_VEN.RETORNO_ROTEIRIZADOR R "
         "JOIN VELTA_VEN.PEDIDO P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.SEQUENCIAL_PEDIDO = :CHAVE",
         pedido));
-    t.setCaption("Roteirização - Integração Monitoramento de Viagens");
+    t.setCaption("Roteirização do pedido " + core::floatToStr(pedido) + " - Integração Monitoramento de Viagens");
     for (ui::Button* b : {t.btn_Envia, t.btnCorrige, t.btnCancela}) b->setVisible(false);
     auto* grupo = t.btnEnviaCarga->parent();
     auto* pontoReferencia =

@@ -188,7 +188,7 @@ const std::vector<Rule>& testRules() {
         {"module/*",
          {"<gtest>", "platform/db/sqlite", "platform/db/sqlite/testing", "platform/ui/testing", "platform/io/testing",
           "platform/ui/qt", "suitedb", "suitedb/testing"}},
-        {"host", {"<gtest>", "platform/db/sqlite"}},
+        {"host", {"<gtest>", "platform/db/sqlite", "suitedb/testing"}},
     };
     return table;
 }

@@ -67,10 +67,7 @@ void MenuSuite::roda() {
 
 void MenuSuite::escolhe(const EntradaMenu& entrada) {
     try {
-        if (entrada.tipo != Tipo::Programa) {
-            if (sessaoLida_ && contexto_.gravaSessao) contexto_.gravaSessao();
-            sessaoLida_ = true;
-        }
+        if (entrada.tipo != Tipo::Programa && contexto_.gravaSessao) contexto_.gravaSessao();
         switch (entrada.tipo) {
         case Tipo::NotasEntrada:
             if (contexto_.notasEntrada) contexto_.notasEntrada();

@@ -37,8 +37,8 @@ const std::vector<EntradaMenu>& EntradasMenu();
 struct ContextoMenu {
     void* sessao = nullptr;                 // the host's session handle (db::SessionHandle)
     std::function<void()> notasEntrada;     // the module library's DBSync, screen entry and LibExit
-    // Writes the session rows a DBSync reads (and consumes) again: called
-    // before every entry but the first, whose rows the login wrote.
+    // Writes the session rows a DBSync reads (and consumes) in place of any
+    // left: called before every entry that runs a library.
     std::function<void()> gravaSessao;
     std::filesystem::path modulosSuite;     // libvelta-modulos.so
     std::filesystem::path pastaProgramas;   // where velta-pdv is
@@ -64,7 +64,6 @@ private:
     void iniciaPrograma(const std::string& programa);
     ContextoMenu contexto_;
     void* modulos_ = nullptr;
-    bool sessaoLida_ = false;
 };
 
 // The menu screen ("F_MenuSuite"): one button per entry, named "btn" and the

@@ -115,7 +115,6 @@ protected:
         ::setenv("VELTA_OPEN_COMMAND", "true", 1);
         ::setenv("VELTA_PRINT_COMMAND", "true", 1);
         db::Database::setConnector(suitedb::connector());
-        gravaSessao();
         contexto.sessao = sessao.handle();
         contexto.gravaSessao = [this] { gravaSessao(); };
         contexto.notasEntrada = [this] {
@@ -137,6 +136,7 @@ protected:
 
     // The rows the module's DBSync reads from the session, as the host writes them.
     void gravaSessao() {
+        sessao.execute("DELETE FROM VELTA.VELTA_SESSION WHERE NAME LIKE '*BDE*%'");
         double ordem = 1;
         for (const auto& [nome, valor] : std::vector<std::pair<std::string, std::string>>{
                  {"SERVER NAME", demo.caminho()}, {"USER NAME", "DEMO"}, {"LANGUAGE", "1"}, {"DEFAULT COMPANY", "1"}})
@@ -172,6 +172,9 @@ TEST_F(MenuSuiteNoDemo, CadaEntradaAbreASuaTelaNoDocumentoEscolhido) {
                             ASSERT_NE(grade, nullptr);
                             ASSERT_NE(grade->dataSet(), nullptr);
                             EXPECT_GT(grade->dataSet()->recordCount(), 0) << "no document of the demo to pick";
+                            EXPECT_NE(p.caption().find(c.legenda), std::string::npos) << p.caption();
+                            EXPECT_TRUE(
+                                ui::testing::screenLooksRight(p, std::string("MenuSuite-Escolha-") + c.legenda));
                         })
                         .click("B_OK");
                 if (*c.tela)

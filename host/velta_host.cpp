@@ -286,7 +286,10 @@ int executa(int argc, char** argv) {
             // The suite menu: each entry runs between its library's DBSync and LibExit.
             host::ContextoMenu contexto;
             contexto.sessao = sessao.handle();
-            contexto.gravaSessao = [&] { gravaParametrosSessao(sessao, arquivo, usuario, empresa); };
+            contexto.gravaSessao = [&] {
+                sessao.execute("DELETE FROM VELTA.VELTA_SESSION WHERE NAME LIKE '*BDE*%'");
+                gravaParametrosSessao(sessao, arquivo, usuario, empresa);
+            };
             contexto.notasEntrada = [&] {
                 struct Sai {
                     LibExitFn libexit;

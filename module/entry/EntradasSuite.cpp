@@ -1,11 +1,14 @@
 #include "EntradasSuite.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "U_PesquisaGlobal.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/utf.h"
+#include "db/dataset.h"
 #include "core/variant.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/operations/U_ImprimeDocumento.h"
@@ -37,7 +40,7 @@ const char* const SQL_Viagens =
     "  FROM VELTA_FIS.CTE_VIAGEM V\n"
     " ORDER BY V.ID_CTE_VIAGEM";
 const char* const SQL_OrdensCompra =
-    "SELECT A.ID_ORDEM_COMPRA_GADO ORDEM_COMPRA, COUNT(*) ACERTOS\n"
+    "SELECT A.ID_ORDEM_COMPRA_GADO ORDEM, COUNT(*) ACERTOS\n"
     "  FROM VELTA_PEC.ACERTO A\n"
     " WHERE A.ID_ORDEM_COMPRA_GADO IS NOT NULL\n"
     " GROUP BY A.ID_ORDEM_COMPRA_GADO\n"
@@ -62,7 +65,7 @@ const char* const SQL_MDFes =
     " ORDER BY NF.CODIGO_EMPRESA, NF.NUMERO_DOCUMENTO"
 const char* const SQL_TitulosReceber =
     "SELECT T.SEQUENCIAL_TITULO_RECEBER TITULO, T.NUMERO_TITULO NUMERO, T.CODIGO_EMPRESA EMPRESA,\n"
-    "       T.DATA_VENCIMENTO VENCIMENTO, T.VALOR\n"
+    "       T.DATA_VENCIMENTO VENCTO, T.VALOR\n"
     "  FROM VELTA_FIN.TITULO_RECEBER T\n"
     " ORDER BY T.SEQUENCIAL_TITULO_RECEBER";
 // The loads of the companies whose sales parameters name a monitoring provider.
@@ -225,6 +228,20 @@ void preparaRoteirizacao(TF_IntegracaoMonitoramentoViagens& t, double pedido) {
     veiculo->OnClick = [&t](ui::Component*) { alteracaoRoteirizacao(t, true); };
 }
 
+// Each column of a pick list as wide as its longest value (up to 40 characters).
+void larguraPelosDados(db::DataSet& lista) {
+    std::vector<int> larguras(static_cast<std::size_t>(lista.fieldCount()), 0);
+    for (lista.first(); !lista.eof(); lista.next())
+        for (int i = 0; i < lista.fieldCount(); ++i)
+            larguras[static_cast<std::size_t>(i)] = std::max(
+                larguras[static_cast<std::size_t>(i)], static_cast<int>(core::utf16Length(lista.field(i).asString())));
+    lista.first();
+    for (int i = 0; i < lista.fieldCount(); ++i) {
+        db::Field& f = lista.field(i);
+        f.setDisplayWidth(std::min(40, std::max(f.displayWidth(), larguras[static_cast<std::size_t>(i)])));
+    }
+}
+
 } // namespace
 
 const std::vector<DescricaoEntradaSuite>& EntradasSuite() { return kEntradas; }
@@ -312,6 +329,13 @@ bool EscolheEAbreEntradaSuite(EntradaSuite entrada) {
         F_PesquisaGlobal->ResultField = 1;
         F_PesquisaGlobal->WordSearch = false;
         F_PesquisaGlobal->setCaption(std::string("Escolha o documento - ") + d.legenda);
+        // The columns as wide as what they show (an expression's text has no declared size).
+        struct Restaura {
+            db::Query& q;
+            db::DataSetEvent antes;
+            ~Restaura() { q.afterOpen = antes; }
+        } restaura{q, q.afterOpen};
+        q.afterOpen = [](db::DataSet& lista) { larguraPelosDados(lista); };
         const Variant escolhido = F_PesquisaGlobal->Open();
         if (escolhido.isNull()) return false;
         documento = escolhido.toDouble();

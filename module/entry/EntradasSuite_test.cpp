@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -77,6 +78,14 @@ const std::vector<CasoEntrada>& casos() {
          "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_MAT.NOTA_SAIDA S "
          "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ESPECIE = 'NFE'",
          [](ui::Form&) { return linhas(F_eDoc->Q_NFe, 1, "the NF-e list"); }},
+        // An authorised outgoing note: its certificates are offered.
+        {EntradaSuite::NFeSaida,
+         "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_MAT.NOTA_SAIDA S "
+         "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ESPECIE = 'NFE' AND N.SITUACAO = 'A' AND N.CODIGO_EMPRESA = 1",
+         [](ui::Form&) {
+             if (!F_eDoc->BtnCertificados->visible()) return std::string("\"Certificados\" is not shown");
+             return linhas(F_eDoc->Q_NFe, 1, "the NF-e list");
+         }},
         {EntradaSuite::TitulosPagar, "",
          [](ui::Form& f) {
              auto* recibo = f.find<ui::Control>("B_Recibo");
@@ -141,6 +150,7 @@ protected:
 
 TEST_F(EntradasSuiteNoDemo, CadaTelaMostraOSeuDocumentoEPassaPeloRobo) {
     ui.setReportUnused(false);
+    std::map<std::string, int> vistas;
     for (const CasoEntrada& c : casos()) {
         const entry::DescricaoEntradaSuite& d = entry::Descricao(c.entrada);
         SCOPED_TRACE(d.legenda);
@@ -149,7 +159,8 @@ TEST_F(EntradasSuiteNoDemo, CadaTelaMostraOSeuDocumentoEPassaPeloRobo) {
             .verify([&](ui::Form& f) {
                 abriu = true;
                 EXPECT_EQ(c.mostra(f), "");
-                EXPECT_TRUE(ui::testing::screenLooksRight(f, std::string("EntradaSuite-") + d.legenda));
+                EXPECT_TRUE(ui::testing::screenLooksRight(f, std::string("EntradaSuite-") + d.legenda +
+                                                                  (++vistas[d.legenda] > 1 ? "-2" : "")));
                 ui::testing::WalkOptions o;
                 o.dialogs = c.dialogos;
                 EXPECT_TRUE(framework::testing::PasseioDaTela(f, o));

@@ -217,3 +217,46 @@ TEST_F(EntradasSuiteNoDemo, AEscolhaDoDocumentoAbreOEscolhidoOuNada) {
 }
 
 } // namespace
+
+namespace {
+
+// The monitoring's and the routing's buttons act on the screen as the menu
+// opens it: the monitoring's send on a load of the demo's Trafegus company
+// reports its steps in the progress log; the routing's alterations, on a
+// company whose provider plans no routes, say so in red and send nothing.
+TEST_F(EntradasSuiteNoDemo, OsBotoesDoMonitoramentoEDaRoteirizacaoAgem) {
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    ui.setReportUnused(false);
+    std::vector<ui::ProgressLog::Line> envio;
+    ui.onModal("F_IntegracaoMonitoramentoViagens")
+        .verify([&](ui::Form&) {
+            TF_IntegracaoMonitoramentoViagens& t = *F_IntegracaoMonitoramentoViagens;
+            t.btn_Envia->click();
+            envio = t.memoRetorno->logLines();
+        })
+        .close();
+    entry::AbreEntradaSuite(EntradaSuite::Monitoramento,
+                            documento("SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO R "
+                                      "JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = R.CODIGO_EMPRESA "
+                                      "WHERE P.LAYOUT_INTEGRACAO = 'T'"));
+    EXPECT_FALSE(envio.empty()) << "the send wrote nothing in the progress log";
+
+    std::vector<ui::ProgressLog::Line> alteracoes;
+    ui.onModal("F_IntegracaoMonitoramentoViagens")
+        .verify([&](ui::Form& f) {
+            f.find<ui::Button>("btnAlteraPontoReferencia")->click();
+            f.find<ui::Button>("btnAlteraVeiculo")->click();
+            alteracoes = F_IntegracaoMonitoramentoViagens->memoRetorno->logLines();
+        })
+        .close();
+    entry::AbreEntradaSuite(EntradaSuite::Roteirizacao,
+                            documento("SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P "
+                                      "JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO"));
+    ASSERT_EQ(alteracoes.size(), 2u);
+    for (const auto& l : alteracoes) {
+        EXPECT_NE(l.text.find("A roteirização usa a integração Ravex"), std::string::npos) << l.text;
+        EXPECT_EQ(l.color, ui::clRed);
+    }
+}
+
+} // namespace

@@ -286,8 +286,12 @@ void AbreEntradaSuite(EntradaSuite entrada, double documento) {
         boleto::GerarBoletosTituloReceber({documento}, TOperacaoBoleto::opVisualizar);
         return;
     case EntradaSuite::LayoutsNota: {
+        // The layouts print with the invoice queries of an e-document screen of their own.
+        TF_eDoc* notas = nullptr;
+        Tela<TF_eDoc> telaNotas{notas};
+        notas = new TF_eDoc(&ui::application());
         Tela<TF_LayoutNotaFiscal> tela{F_LayoutNotaFiscal};
-        F_LayoutNotaFiscal = ui::make<TF_LayoutNotaFiscal>(&ui::application());
+        F_LayoutNotaFiscal = ui::make<TF_LayoutNotaFiscal>(&ui::application(), *notas);
         F_LayoutNotaFiscal->showModal();
         return;
     }

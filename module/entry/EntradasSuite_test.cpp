@@ -21,6 +21,11 @@
 #include "db/dataset.h"
 #include "db/sqlite/session.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
+#include "edoc/pages/nfse/PaginaNFSe.h"
+#include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/RoboTelas.h"
 #include "integrations/U_IntegracaoMonitoramentoViagens.h"
@@ -63,17 +68,17 @@ std::string paginaEDoc(ui::TabSheet* pagina, db::Query* lista, int minimo) {
 const std::vector<CasoEntrada>& casos() {
     static const std::vector<CasoEntrada> tabela = {
         {EntradaSuite::Romaneios, "SELECT MIN(SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.V_NOTAS_ROMANEIO",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetRomaneio, F_eDoc->Q_Romaneio, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetRomaneio, F_eDoc->paginaRomaneio().Q_Romaneio, 1); }},
         {EntradaSuite::Viagens, "SELECT MIN(ID_CTE_VIAGEM) FROM VELTA_FIS.CTE_VIAGEM",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetViagem, F_eDoc->Q_Viagem, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetViagem, F_eDoc->cte().Q_Viagem, 1); }},
         {EntradaSuite::OrdemCompra, "SELECT MIN(ID_ORDEM_COMPRA_GADO) FROM VELTA_PEC.ACERTO",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetOrdemCompra, F_eDoc->Q_OrdemCompra, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetOrdemCompra, F_eDoc->paginaOrdemCompra().Q_OrdemCompra, 1); }},
         {EntradaSuite::CTe, "SELECT MIN(ID_CTE) FROM VELTA_FIS.CTE WHERE SITUACAO = 'D'",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetCTe, F_eDoc->Q_Cte, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetCTe, F_eDoc->cte().Q_Cte, 1); }},
         {EntradaSuite::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetMDFe, F_eDoc->Q_MDFe, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetMDFe, F_eDoc->paginaMDFe().Q_MDFe, 1); }},
         {EntradaSuite::NFSe, "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE'",
-         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetNFSe, F_eDoc->Q_NFSe, 1); }},
+         [](ui::Form&) { return paginaEDoc(F_eDoc->TabSheetNFSe, F_eDoc->paginaNFSe().Q_NFSe, 1); }},
         {EntradaSuite::NFeSaida,
          "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_MAT.NOTA_SAIDA S "
          "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ESPECIE = 'NFE'",

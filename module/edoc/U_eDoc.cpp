@@ -389,27 +389,12 @@ TNFe TF_eDoc::nfeAtual() const {
 
 // ---- Lookups on opening ------------------------------------------------------------------
 
-namespace {
-
-// The first column of the first row of a statement with one bound value; Null without a row.
-core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor) {
-    db::Query q("Q_Valor");
-    framework::NaConexaoModulo(q);
-    q.setSql(sql);
-    q.paramByName(parametro).setValue(valor);
-    q.open();
-    if (q.isEmpty()) return {};
-    return q.field(0).value();
-}
-
-} // namespace
-
 void TF_eDoc::verificarPermissaoFSDA(const core::Variant& empresa) {
     vPermiteContigenciaFSDA = empresa.isNull() ? true : permiteContingenciaFSDA(empresa.toDouble());
 }
 
 bool TF_eDoc::permiteContingenciaFSDA(double codigo_empresa) {
-    const core::Variant v = valorDe("SELECT NVL(PERMITE_CONTIGENCIA_FSDA, 1) FROM VELTA_VEN.PARAMETROS\n"
+    const core::Variant v = EDocPagina::valorDe("SELECT NVL(PERMITE_CONTIGENCIA_FSDA, 1) FROM VELTA_VEN.PARAMETROS\n"
                                     " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
                                     "CODIGO_EMPRESA", core::Variant(codigo_empresa));
     // A company without a sales row has nothing against it.

@@ -56,6 +56,16 @@ bool campoMonetario(const db::Field& f) {
 }
 } // namespace
 
+core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor) {
+    db::Query q("Q_Valor");
+    framework::NaConexaoModulo(q);
+    q.setSql(sql);
+    q.paramByName(parametro).setValue(valor);
+    q.open();
+    if (q.isEmpty()) return {};
+    return q.field(0).value();
+}
+
 void formataValores(db::DataSet& lista) {
     for (int i = 0; i < lista.fieldCount(); ++i) {
         db::Field& f = lista.field(i);

@@ -34,6 +34,9 @@ ui::data::Grid* criaGrade(EDoc::TelaEDoc& tela, ui::TabSheet* aba, const char* n
 
 // Every list shows its money in the Brazilian format: a number named as a
 // value or total ("VALOR_TOTAL", "VL_ICMS", "TOTAL_NOTA") without a format of its own.
+// The first column of the first row of a statement with one bound value, on
+// the module's connection; Null without a row.
+core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor);
 void formataValores(db::DataSet& lista);
 // The named columns as "#,0.00".
 void formataValores(db::DataSet& lista, std::initializer_list<const char*> campos);

@@ -22,17 +22,6 @@ using ClienteEDoc::TipoDocumento;
 
 namespace {
 
-// The first column of the first row of a statement with one bound value; Null without a row.
-core::Variant valorDe(const char* sql, const char* parametro, const core::Variant& valor) {
-    db::Query q("Q_Valor");
-    framework::NaConexaoModulo(q);
-    q.setSql(sql);
-    q.paramByName(parametro).setValue(valor);
-    q.open();
-    if (q.isEmpty()) return {};
-    return q.field(0).value();
-}
-
 bool paisSemControle() {
     const core::Variant pais = Funcoes::LeConfiguracao("CODIGO_PAIS_EMPRESA");
     return !pais.isNull() && pais.toDouble() == 5860;
@@ -74,11 +63,11 @@ bool NotasEDoc::lerParametrosVendas(const core::Variant& empresa) {
 
 bool NotasEDoc::existeGuiaRecolhimento(double id_ordem_compra_gado, double codigo_empresa) {
     const core::Variant informa =
-        valorDe("SELECT NVL(INFORMAR_GUIA_RECOLHIMENTO, 0) FROM VELTA_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
+        EDocPagina::valorDe("SELECT NVL(INFORMAR_GUIA_RECOLHIMENTO, 0) FROM VELTA_PEC.PARAMETRO_ORDEM_COMPRA_GADO\n"
                 " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA",
                 "CODIGO_EMPRESA", core::Variant(codigo_empresa));
     if (informa.isNull() || informa.toDouble() != 1) return false;
-    const core::Variant guias = valorDe("SELECT COUNT(NUMERO_GUIA) FROM VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS\n"
+    const core::Variant guias = EDocPagina::valorDe("SELECT COUNT(NUMERO_GUIA) FROM VELTA_PEC.ORDEM_COMPRA_GUIA_REC_ICMS\n"
                                         " WHERE ID_ORDEM_COMPRA_GADO = :ID_ORDEM_COMPRA_GADO",
                                         "ID_ORDEM_COMPRA_GADO", core::Variant(id_ordem_compra_gado));
     return !guias.isNull() && guias.toDouble() > 0;

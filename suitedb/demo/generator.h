@@ -175,6 +175,14 @@ void gerarRomaneios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoe
 // traceability the company prints on its receipts.
 void gerarComprovantesEntrega(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// What the e-document screen's roads read (called by gerar after the shipping
+// lists): own NF-e of closed incoming invoices in typing and in processing,
+// the first company's EPEC control with its notes' source invoices, the rows
+// of the shipping lists 9101 and 9102 with their invoices' weights, the
+// commitment-term model, and the carriers' declaration reading its list's
+// text lines. Draws no random number.
+void prepararDocumentosEDoc(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

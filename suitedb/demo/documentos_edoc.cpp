@@ -1,0 +1,154 @@
+// What the e-document screen's roads need of the demo beyond the documents
+// themselves (called by gerar after the shipping lists and the EPEC notes):
+//   - on the closed incoming invoices of the first company's own NF-e, the
+//     last one back in typing (for "Enviar") and, on the second company's,
+//     the last one in processing (for "Resolver"); notes with correction
+//     letters are left authorised;
+//   - the EPEC control on for the first company, and its EPEC notes with the
+//     outgoing invoice they were issued from and its items (what "Resolver"
+//     of the EPEC list rebuilds them from);
+//   - the shipping lists 9101 and 9102 themselves (company, day, vehicle,
+//     carrier) and the gross weights of their invoices;
+//   - the commitment term of the first company: a document model listing the
+//     notes of the shipping lists it is printed with;
+//   - the carriers' declaration reads the lines of its list where the print
+//     writes them (the text column of the IN-list table).
+// Nothing is drawn at random.
+#include <string>
+
+#include "core/datetime.h"
+#include "suitedb/demo/generator.h"
+
+namespace suitedb::demo {
+
+namespace {
+
+using core::Variant;
+using db::sqlite::Session;
+
+// The own NF-e of the company's closed incoming invoices without correction letters, the last first.
+Variant ultimaNFeDeEntradaFechada(Session& s, int empresa) {
+    return s.selectValue("SELECT MAX(F.ID_NOTA_FISCAL) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F "
+                         "ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.CODIGO_EMPRESA = :1 AND N.SITUACAO = 'F' "
+                         "AND F.EMITENTE = 1 AND F.SITUACAO = 'A' AND NOT EXISTS (SELECT 1 FROM "
+                         "VELTA_NFE.NOTA_FISCAL_CCE C WHERE C.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL)",
+                         {Variant(empresa)});
+}
+
+// The note as it stood before its send: no protocol, authorisation or authorised XML.
+void voltaParaAntesDoEnvio(Session& s, const Variant& id, const char* situacao) {
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, PROTOCOLO = NULL, NUMERO_PROTOCOLO = NULL, "
+              "DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL, XML_DESTINATARIO = NULL, NUMERO_LOTE = NULL "
+              "WHERE ID_NOTA_FISCAL = :2",
+              {Variant(std::string(situacao)), id});
+}
+
+const char* const kTermoCompromisso = R"(<?xml version="1.0"?>
+<report-template version="1" source="NOTAS" title="Termo de Compromisso">
+  <page paper="A4" orientation="portrait" left="15" top="15" right="15" bottom="15"/>
+  <band kind="page-header" height="24">
+    <label left="0" top="0" width="180" height="8" caption="Termo de Compromisso de Entrega" size="13" bold="true"/>
+    <label left="0" top="10" width="180" height="10" caption="O transportador se compromete a entregar as notas abaixo nas condições em que as recebeu." size="9"/>
+    <shape left="0" top="22" width="180" height="1" kind="horizontal-line"/>
+  </band>
+  <band kind="detail" height="5">
+    <field left="0" top="0" width="25" height="5" column="SEQUENCIAL_ROMANEIO"/>
+    <field left="28" top="0" width="25" height="5" column="NOTA_SAIDA"/>
+    <field left="56" top="0" width="95" height="5" column="CHAVE_ACESSO"/>
+    <field left="154" top="0" width="26" height="5" column="PESO_BRUTO" align="right"/>
+  </band>
+  <band kind="page-footer" height="6">
+    <system left="130" top="0" width="50" height="5" data="page-of-count" text="Página " align="right"/>
+  </band>
+</report-template>
+)";
+
+} // namespace
+
+void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
+    if (c.empresas.empty()) return;
+    const int empresa = c.empresas.front();
+    const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
+
+    // "Enviar" and "Resolver" on invoices of the list.
+    if (const Variant d = ultimaNFeDeEntradaFechada(s, empresa); !d.isNull()) voltaParaAntesDoEnvio(s, d, "D");
+    if (c.empresas.size() > 1)
+        if (const Variant p = ultimaNFeDeEntradaFechada(s, c.empresas[1]); !p.isNull())
+            voltaParaAntesDoEnvio(s, p, "P");
+
+    // The EPEC control of the first company, every ten minutes.
+    s.execute("UPDATE VELTA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 10 "
+              "WHERE CODIGO_EMPRESA = :1",
+              {Variant(empresa)});
+    // Each EPEC note's outgoing invoice with its item, of the first product.
+    const Variant produto = s.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO");
+    const auto epec = s.query("SELECT F.ID_NOTA_FISCAL, F.NUMERO_DOCUMENTO, F.DATA_EMISSAO, F.VALOR_TOTAL, "
+                              "I.QUANTIDADE, I.VALOR_UNITARIO, C.CODIGO_CLIENTE FROM VELTA_NFE.NOTA_FISCAL F "
+                              "JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL AND I.NUMERO_ITEM = 1 "
+                              "LEFT JOIN VELTA_FIN.CLIENTE C ON C.ID_ENTIDADE = F.ID_ENTIDADE_DEST "
+                              "WHERE F.CODIGO_EMPRESA = :1 AND F.FORMA_EMISSAO = 4 AND F.ORIGEM = 'F' "
+                              "AND F.SEQUENCIAL_NOTA IS NULL ORDER BY F.ID_NOTA_FISCAL",
+                              {Variant(empresa)});
+    for (const auto& n : epec.rows) {
+        const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+        const Variant cliente = n[6].isNull() ? Variant(c.clientes.empty() ? 0LL : c.clientes.front()) : n[6];
+        s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                  "DATA_SAIDA, CODIGO_CLIENTE, SITUACAO, VALOR_TOTAL, ID_NOTA_FISCAL) "
+                  "VALUES (:1, :2, :3, '1', :4, :5, 'I', :6, :7)",
+                  {Variant(notaSaida), Variant(empresa), n[1], n[2], cliente, n[3], n[0]});
+        if (!produto.isNull())
+            s.execute("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL) "
+                      "VALUES (:1, :2, :3, :4, :4, :5, :6)",
+                      {Variant(s.nextVal("VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO")), Variant(notaSaida), produto, n[4],
+                       n[5], n[3]});
+        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(notaSaida), n[0]});
+    }
+
+    // The shipping lists 9101 and 9102: the company's first vehicle, the lists' carrier.
+    const Variant veiculo =
+        s.selectValue("SELECT MIN(CODIGO_EQUIPAMENTO) FROM VELTA_FRO.EQUIPAMENTO WHERE CODIGO_EMPRESA = :1",
+                      {Variant(empresa)});
+    const Variant transportadora = c.transportadoras.empty() ? Variant() : Variant(c.transportadoras.front());
+    for (long long romaneio : {9101LL, 9102LL}) {
+        s.execute("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+                  "SEQUENCIAL_TRANSPORTADORA, SITUACAO, DISTRIBUIR) SELECT :1, :2, :3, :4, :5, 'A', "
+                  "CASE WHEN :1 = 9102 THEN 'C' END FROM DUAL WHERE NOT EXISTS (SELECT 1 FROM VELTA_VEN.ROMANEIO "
+                  "WHERE SEQUENCIAL_ROMANEIO = :1)",
+                  {Variant(romaneio), Variant(empresa), Variant::dateTime(dia - 1), veiculo, transportadora});
+        // Each invoice weighs its item's kilograms and its boxes.
+        s.execute("UPDATE VELTA_MAT.NOTA_SAIDA SET PESO_BRUTO = (SELECT NVL(SUM(I.QUANTIDADE), 0) * 1.02 FROM "
+                  "VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = VELTA_MAT.NOTA_SAIDA.ID_NOTA_FISCAL) WHERE "
+                  "PESO_BRUTO IS NULL AND SEQUENCIAL_PEDIDO IN (SELECT SEQUENCIAL_PEDIDO FROM VELTA_VEN.PEDIDO WHERE "
+                  "SEQUENCIAL_ROMANEIO = :1)",
+                  {Variant(romaneio)});
+    }
+
+    // The commitment term: the notes of the shipping lists of its parameter (one per line).
+    const std::string termo = kTermoCompromisso;
+    const Variant pasta = s.selectValue("SELECT MIN(ID_GRUPO_DOCUMENTO_PASTA) FROM VELTA.GRUPO_DOCUMENTO_PASTA");
+    const Variant modelo = s.selectValue("SELECT NVL(MAX(ID_MODELO_DOCUMENTO), 0) + 1 FROM VELTA.MODELO_DOCUMENTO");
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, MODELO, "
+              "ID_GRUPO_DOCUMENTO_PASTA) VALUES (:1, 'Termo de compromisso de entrega', 'R', :2, :3)",
+              {modelo, Variant(core::Bytes(termo.begin(), termo.end())), pasta});
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, "
+              "COMANDO_SQL) VALUES ((SELECT NVL(MAX(ID_MODELO_DOCUMENTO_QUERY), 0) + 1 FROM "
+              "VELTA.MODELO_DOCUMENTO_QUERY), :1, 'NOTAS', 'SELECT V.SEQUENCIAL_ROMANEIO, V.NOTA_SAIDA, "
+              "V.CHAVE_ACESSO, V.PESO_BRUTO FROM VELTA_VEN.V_NOTAS_ROMANEIO V WHERE INSTR(CHR(13) || CHR(10) || "
+              ":SEQUENCIAL_ROMANEIO || CHR(13) || CHR(10), CHR(13) || CHR(10) || V.SEQUENCIAL_ROMANEIO || CHR(13) || "
+              "CHR(10)) > 0 ORDER BY V.SEQUENCIAL_ROMANEIO, V.NOTA_SAIDA')",
+              {modelo});
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, TAMANHO, ORDEM) "
+              "VALUES (:1, 'SEQUENCIAL_ROMANEIO', 'Romaneios', 'Caracter', 200, 1)",
+              {modelo});
+    s.execute("UPDATE VELTA_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = :1 WHERE CODIGO_EMPRESA = :2",
+              {modelo, Variant(empresa)});
+
+    // The carriers' declaration: its list's lines are text.
+    s.execute("UPDATE VELTA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT RAZAO_SOCIAL FROM "
+              "VELTA_VEN.TRANSPORTADORA WHERE TO_CHAR(SEQUENCIAL_TRANSPORTADORA) IN (SELECT TRIM(CARACTER) FROM "
+              "VELTA.CLAUSULA_IN WHERE CHAVE = 1)' WHERE NOME = 'TRANSPORTADORAS'");
+}
+
+} // namespace suitedb::demo

@@ -15,10 +15,15 @@
 #include "db/dataset.h"
 #include "db/datasource.h"
 #include "db/sqlite/session.h"
+#include "edoc/U_eDoc.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/U_eDocIntegracoes.h"
+#include "edoc/U_eDoc_operacoes.h"
 #include "framework/U_Erro.h"
 #include "framework/testing/RoboTelas.h"
 #include "incoming/header/U_NotasEntrada.h"
 #include "payables/Extenso.h"
+#include "routines/Funcoes.h"
 #include "suitedb/connector.h"
 #include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
@@ -161,6 +166,12 @@ Inicio alteraNota(const std::string& nota) { return naLista(nota, "B_Altera", "F
 
 Inicio historicoDaNota(const std::string& nota) {
     return naLista(nota, "btnHistorico", "F_HistoricoAlteracaoNFEntrada");
+}
+
+Inicio noEDoc(Inicio::Entrada entrada, const std::string& documentos) {
+    Inicio i{Inicio::Onde::EDoc, documentos, {}, "F_eDoc"};
+    i.entrada = entrada;
+    return i;
 }
 
 // ---------------------------------------------------------------- steps
@@ -475,6 +486,61 @@ void sessaoDoHost(db::sqlite::Session& s, const std::string& caminho) {
     s.execute("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;", {empresa});
 }
 
+// Every first value of the query's rows.
+std::vector<core::Variant> valoresDe(Percurso& p, const std::string& consulta) {
+    db::sqlite::Statement st = consultaDoRoteiro(p, consulta);
+    std::vector<core::Variant> r;
+    while (st.step())
+        if (!st.value(0).isNull()) r.push_back(st.value(0));
+    return r;
+}
+
+// The e-document screen as the suite's modules open it: a new instance with
+// the operations production binds (as the incoming-invoice list binds them),
+// the documents handed to the entry, the entry, the instance released.
+void abreEDoc(Percurso& p, const Inicio& inicio) {
+    const std::vector<core::Variant> documentos = valoresDe(p, inicio.nota);
+    const auto listaNaChave = [&documentos](int chave) {
+        Funcoes::LimpaClausulaIn(chave);
+        for (const core::Variant& d : documentos) Funcoes::InsereClausulaIn(chave, core::Variant(d.toDouble()));
+    };
+    struct Libera {
+        ~Libera() {
+            if (TF_eDoc* t = F_eDoc) {
+                F_eDoc = nullptr;
+                t->free();
+            }
+        }
+    } libera;
+    ui::application().createForm(F_eDoc);
+    F_eDoc->ligarDialogosImpressao();
+    const auto operacoes =
+        EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
+    EDocIntegracoes::ligarOperacoesIntegracoes(*F_eDoc, *operacoes);
+    const int primeiro = p.valores["nota"].toInt();
+    switch (inicio.entrada) {
+    case Inicio::Entrada::NFe: F_eDoc->gerenciarNFe(primeiro); break;
+    case Inicio::Entrada::NFSe: F_eDoc->gerenciarNFSe(primeiro); break;
+    case Inicio::Entrada::OrdemCompra: F_eDoc->gerenciarOrdemCompra(primeiro); break;
+    case Inicio::Entrada::Romaneio:
+        listaNaChave(14);
+        F_eDoc->gerenciarRomaneio();
+        break;
+    case Inicio::Entrada::Viagem:
+        listaNaChave(14);
+        F_eDoc->gerenciarViagem();
+        break;
+    case Inicio::Entrada::CTe:
+        listaNaChave(15);
+        F_eDoc->gerenciarCTe();
+        break;
+    case Inicio::Entrada::MDFe:
+        listaNaChave(16);
+        F_eDoc->gerenciarMDFe();
+        break;
+    }
+}
+
 } // namespace
 
 std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, const std::string& senha) {
@@ -503,12 +569,21 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
         f.setModalResult(ui::mrOk);
         p.para("diálogo de erro: " + t);
     });
+    const bool eDoc = r.inicio.onde == Inicio::Onde::EDoc;
     std::vector<Passo> inicio = {escolheANota(), abre(r.inicio.botao, r.inicio.tela, r.passos),
                                  faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); })};
-    monta(p, ui.onModal("F_NotasEntrada"), "F_NotasEntrada", inicio);
+    if (eDoc) monta(p, ui.onModal("F_eDoc"), "F_eDoc", r.passos);
+    else monta(p, ui.onModal("F_NotasEntrada"), "F_NotasEntrada", inicio);
     try {
         DBSync(nullptr, sessao.handle(), nullptr);
-        Ex_F_NotasEntrada(nullptr, 1);
+        if (eDoc) {
+            p.passo = "abertura do e-Doc";
+            const std::size_t antes = vezesAberta(p, "F_eDoc");
+            abreEDoc(p, r.inicio);
+            if (p.chegou() && vezesAberta(p, "F_eDoc") == antes) p.para("a tela F_eDoc não abriu");
+        } else {
+            Ex_F_NotasEntrada(nullptr, 1);
+        }
     } catch (const ui::BackendError& e) {
         if (p.chegou()) p.paradas.push_back("no passo \"" + p.passo + "\": " + e.what());
     } catch (const std::exception& e) {

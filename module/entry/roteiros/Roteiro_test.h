@@ -62,13 +62,21 @@ struct Inicio {
     // by `caminha` as its program opens it.
     enum class Onde {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
+        EDoc,              // the e-document screen (F_eDoc) by one of its public entries
     };
     Onde onde = Onde::ListaNotasEntrada;
+    // The public entry of the e-document screen an EDoc start calls, as the
+    // suite's other modules call it: gerenciarNFe, gerenciarNFSe and
+    // gerenciarOrdemCompra on the first value of `nota`; gerenciarRomaneio and
+    // gerenciarViagem on every value of it under VELTA.CLAUSULA_IN key 14,
+    // gerenciarCTe under key 15, gerenciarMDFe under key 16.
+    enum class Entrada { NFe, NFSe, OrdemCompra, Romaneio, Viagem, CTe, MDFe };
     // The invoice the user picks on the list: a query giving its
     // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).
     std::string nota;
     std::string botao; // the list's button the user presses on it
     std::string tela;  // the screen that button opens, where the road's steps run
+    Entrada entrada = Entrada::NFe; // an EDoc start's entry
 };
 
 struct Roteiro {
@@ -93,6 +101,18 @@ Inicio alteraNota(const std::string& nota);
 Inicio historicoDaNota(const std::string& nota);
 // Another button of the list on the invoice, opening `tela`.
 Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
+
+// ---- where a road starts: the e-document screen ---------------------------------------
+
+// The screen opened by `entrada` on the documents `documentos` gives (a query:
+// the ids of the notes, shipping lists, trips, CT-e or MDF-e, or the purchase
+// order; the first is then :nota in every query of the row).
+Inicio noEDoc(Inicio::Entrada entrada, const std::string& documentos);
+
+// ---- rows kept in files of their own -------------------------------------------------
+
+// The e-document screen's roads (Catalogo_edoc_test.cpp), at the end of the table.
+std::vector<Roteiro> roteirosEDoc();
 
 // ---- the user's steps ------------------------------------------------------------------
 

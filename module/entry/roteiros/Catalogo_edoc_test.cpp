@@ -68,6 +68,11 @@ Passo marcaNaGrade(const std::string& visao, const std::string& campo, const std
                });
 }
 
+// The company's electronic CT-e (not typed by hand), as C.
+const std::string kCTeEletronicos =
+    "SELECT C.ID_CTE FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CATEGORIA_CTE K ON K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE "
+    "WHERE C.ESPECIE = 'CTe' AND NVL(K.DOCUMENTO_MANUAL, 0) = 0";
+
 } // namespace
 
 std::vector<Roteiro> roteirosEDoc() {
@@ -120,6 +125,74 @@ std::vector<Roteiro> roteirosEDoc() {
                   "S.OBSERVACOES_CORPO = 'Entregar pela doca 2'",
                   "3")}},
 
+
+        // ---- the purchase-order page, opened by the livestock module ------------------------
+        {"Muda as observações da nota em digitação da ordem de compra de gado 9201",
+         noEDoc(Inicio::Entrada::OrdemCompra, "SELECT 9201 FROM DUAL"),
+         {abre("btnObservacoesCompraGado", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Gado conferido na balança"), grava()}),
+          sai()},
+         {existe("a observação na nota de entrada da ordem",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = "
+                 "N.ID_NOTA_FISCAL JOIN VELTA_PEC.ACERTO_NOTA_FISCAL AN ON AN.SEQUENCIAL_NOTA_ENTRADA = "
+                 "N.SEQUENCIAL_NOTA_ENTRADA JOIN VELTA_PEC.ACERTO A ON A.ID_ACERTO = AN.ID_ACERTO WHERE "
+                 "A.ID_ORDEM_COMPRA_GADO = :nota AND F.SITUACAO = 'D' AND N.OBSERVACOES_ADICIONAIS = "
+                 "'Gado conferido na balança'")}},
+
+        // ---- the CT-e and trip pages, opened by the freight module --------------------------
+        {"Envia os CT-e em digitação",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'D'"),
+         {clica("btnEnvia"), sai()},
+         {nenhum("nenhum CT-e em digitação",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE WHERE SITUACAO = 'D' AND ID_CTE IN (" + kCTeEletronicos + ")"),
+          existe("os CT-e autorizados com protocolo e XML",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE WHERE ID_CTE = :nota AND SITUACAO = 'A' AND "
+                 "NUMERO_PROTOCOLO IS NOT NULL AND ARQUIVO_CTE IS NOT NULL")}},
+
+        {"Resolve o CT-e em processamento",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'P'"),
+         {clica("btnResolve"), sai()},
+         {confere("o CT-e autorizado", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "A")}},
+
+        {"Envia os CT-e em digitação da viagem 1 deixando de fora o que está em processamento",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE",
+                       "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                       "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'P'",
+                       false),
+          clica("btnEnvia"), sai()},
+         {nenhum("nenhum CT-e em digitação na viagem",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = C.ID_CTE "
+                 "JOIN VELTA_FIS.CATEGORIA_CTE K ON K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE WHERE V.ID_CTE_VIAGEM = "
+                 ":nota AND C.SITUACAO = 'D' AND NVL(K.DOCUMENTO_MANUAL, 0) = 0"),
+          confere("o CT-e em processamento ficou como estava",
+                  "SELECT MIN(C.SITUACAO) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                  "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.NUMERO_DOCUMENTO = 1203",
+                  "P")}},
+
+        // ---- the MDF-e page -----------------------------------------------------------------
+        {"Envia o MDF-e da viagem 2",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
+         {clica("btnEnvia"), sai()},
+         {confere("o MDF-e autorizado", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "A")}},
+
+        // ---- the NFS-e page -----------------------------------------------------------------
+        {"Envia a NFS-e em digitação e informa a chave que a prefeitura não devolveu",
+         noEDoc(Inicio::Entrada::NFSe,
+                "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE' AND SITUACAO = 'D'"),
+         {abre("btnEnvia", "F_eDocSetaChaveNFSe",
+               {digita("edChave", "ABCD-XYZW"), responde("Ok, chave aplicada!"), grava("B_OK")}),
+          sai()},
+         {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
+                  "A")},
+         "o banco de NFS-e do gateway do demo (TspdNFSe, VELTA_EDOC_NFSE_DATABASE) não é criado com os parceiros"},
+
+        {"Resolve a NFS-e em processamento",
+         noEDoc(Inicio::Entrada::NFSe,
+                "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE' AND SITUACAO = 'P'"),
+         {clica("btnResolve"), sai()},
+         {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
+                  "A")}},
     };
 }
 

@@ -495,6 +495,9 @@ std::vector<core::Variant> valoresDe(Percurso& p, const std::string& consulta) {
     return r;
 }
 
+// The VELTA.CLAUSULA_IN key the NFS-e are listed under for gerenciarNFSe.
+constexpr int kChaveNFSe = 20;
+
 // The e-document screen as the suite's modules open it: a new instance with
 // the operations production binds (as the incoming-invoice list binds them),
 // the documents handed to the entry, the entry, the instance released.
@@ -520,7 +523,10 @@ void abreEDoc(Percurso& p, const Inicio& inicio) {
     const int primeiro = p.valores["nota"].toInt();
     switch (inicio.entrada) {
     case Inicio::Entrada::NFe: F_eDoc->gerenciarNFe(primeiro); break;
-    case Inicio::Entrada::NFSe: F_eDoc->gerenciarNFSe(primeiro); break;
+    case Inicio::Entrada::NFSe:
+        listaNaChave(kChaveNFSe);
+        F_eDoc->gerenciarNFSe(kChaveNFSe);
+        break;
     case Inicio::Entrada::OrdemCompra: F_eDoc->gerenciarOrdemCompra(primeiro); break;
     case Inicio::Entrada::Romaneio:
         listaNaChave(14);

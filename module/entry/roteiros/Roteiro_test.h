@@ -66,10 +66,10 @@ struct Inicio {
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The public entry of the e-document screen an EDoc start calls, as the
-    // suite's other modules call it: gerenciarNFe, gerenciarNFSe and
-    // gerenciarOrdemCompra on the first value of `nota`; gerenciarRomaneio and
-    // gerenciarViagem on every value of it under VELTA.CLAUSULA_IN key 14,
-    // gerenciarCTe under key 15, gerenciarMDFe under key 16.
+    // suite's other modules call it: gerenciarNFe and gerenciarOrdemCompra on
+    // the first value of `nota`; gerenciarRomaneio and gerenciarViagem on every
+    // value of it under VELTA.CLAUSULA_IN key 14, gerenciarCTe under key 15,
+    // gerenciarMDFe under key 16, gerenciarNFSe under the key it is handed (20).
     enum class Entrada { NFe, NFSe, OrdemCompra, Romaneio, Viagem, CTe, MDFe };
     // The invoice the user picks on the list: a query giving its
     // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).

@@ -6,7 +6,14 @@
 // against the published schemas.
 #include "Roteiro_test.h"
 
+#include <filesystem>
+#include <iostream>
+
 #include "core/variant.h"
+#include "db/sqlite/session.h"
+#include "ui/control.h"
+#include "ui/testing/scripted_backend.h"
+#include "edoc/U_eDoc.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -72,6 +79,51 @@ Passo marcaNaGrade(const std::string& visao, const std::string& campo, const std
 const std::string kCTeEletronicos =
     "SELECT C.ID_CTE FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CATEGORIA_CTE K ON K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE "
     "WHERE C.ESPECIE = 'CTe' AND NVL(K.DOCUMENTO_MANUAL, 0) = 0";
+
+// The progress log of the e-document screen shows a line with `trecho`.
+Passo registroMostra(const std::string& trecho) {
+    return ve("o registro mostra \"" + trecho + "\"", [trecho](Percurso&, ui::Form& f) {
+        auto* t = dynamic_cast<TF_eDoc*>(&f);
+        if (!t) return std::string("a tela não é o e-Doc");
+        const std::string log = t->RichProgresso->lines().text();
+        return log.find(trecho) != std::string::npos ? std::string() : "o registro mostra: " + log;
+    });
+}
+
+// A click on `botao` that opens a folder dialog, answered with a new folder
+// of this name beside the road's database.
+Passo escolhePasta(const std::string& botao, const std::string& nome) {
+    return faz(botao + " escolhe a pasta " + nome, [botao, nome](Percurso& p, ui::Form& f) {
+        const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / nome;
+        std::filesystem::create_directories(pasta);
+        p.ui.onFileDialog().answer(pasta.string());
+        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
+        if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
+        b->click();
+    });
+}
+
+// A file ending in `fim` in the folder `nome` beside the road's database.
+Conferencia arquivoNaPasta(const std::string& descricao, const std::string& nome, const std::string& fim) {
+    return {descricao, [nome, fim](Percurso& p) {
+                const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / nome;
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator(pasta, ec)) {
+                    const std::string n = e.path().filename().string();
+                    if (n.size() >= fim.size() && n.compare(n.size() - fim.size(), fim.size(), fim) == 0 &&
+                        e.file_size() > 0)
+                        return std::string();
+                }
+                return "nenhum arquivo " + fim + " em " + pasta.string();
+            }};
+}
+
+Passo mostraLog() {
+    return faz("log", [](Percurso&, ui::Form& f) {
+        auto& t = static_cast<TF_eDoc&>(f);
+        std::cout << "LOG<<" << t.RichProgresso->lines().text() << ">>\n";
+    });
+}
 
 } // namespace
 
@@ -193,6 +245,67 @@ std::vector<Roteiro> roteirosEDoc() {
          {clica("btnResolve"), sai()},
          {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
                   "A")}},
+
+        // ---- the outputs and events of an authorised NF-e, from the list ------------------
+        {"Visualiza o DANFE da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {clica("btnPreview"), registroMostra("Donwload realizado com sucesso"), sai()},
+         {}},
+
+        {"Exporta o XML da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja realmente Exportar o XML?", ui::mrYes), escolhePasta("btnExporta", "xml-exportado"),
+          sai()},
+         {arquivoNaPasta("o XML da NF-e na pasta escolhida", "xml-exportado", ".xml")}},
+
+        {"Reenvia o e-mail da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja reenviar o email", ui::mrYes), clica("btnReenvia"),
+          registroMostra("E-mail enviado com sucesso!"), sai()},
+         {}},
+
+        {"Cancela a NF-e própria autorizada de uma nota de entrada por desistência da venda",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja realmente Cancelar esta(s) NFe(s)?", ui::mrYes),
+          abre("btnCancela", "F_eDocCancelamento",
+               {digita("MemoJustificativaCancelamento", "Cliente desistiu da compra antes da entrega"),
+                grava("B_Sair")}),
+          sai()},
+         {nfeDaNota("a NF-e cancelada", "C"),
+          existe("o protocolo e a data do cancelamento gravados",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                 "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+                 "F.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL AND F.DATA_CANCELAMENTO IS NOT NULL")}},
+
+        {"Inutiliza uma faixa de numeração de NF-e pelo e-Doc da lista",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {abre("btnInutiliza", "F_Inutilizacao_eDoc",
+               {digita("DBEdit1", "1"), digita("DBEdit2", "990001"), digita("DBEdit3", "990002"),
+                digita("DBEdit4", "Numeração pulada por falha no faturamento"),
+                responde("Deseja realmente Inutilizar essa faixa de numeração?", ui::mrYes),
+                responde("Inutilização de número homologado"), clica("B_Grava"),
+                sai()}),
+          sai()},
+         {existe("a faixa inutilizada com o seu protocolo",
+                 "SELECT COUNT(*) FROM VELTA_MAT.INUTILIZACAO_NFE WHERE NUMERO_INICIAL = 990001 AND NUMERO_FINAL = "
+                 "990002")}},
+
+        // ---- EXPLORA ----
+        {"X Status", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnAtualizaStatus"), sai()}, {}},
+        {"X Imprime", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnImprime"), sai()}, {}},
+        {"X Documentos NFe", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
+        {"X Certificados", noEDoc(Inicio::Entrada::NFe, "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ORIGEM = 'A' AND SITUACAO = 'A' AND ESPECIE = 'NFE'"), {clica("BtnCertificados"), sai()}, {}},
+        {"X Documentos Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
+        {"X Comprovante Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnComprovante"), sai()}, {}},
+        {"X Desfazer Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnDesfazer"), sai()}, {}},
+        {"X Exporta Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnExportaRomaneioExcel"), sai()}, {}},
+        {"X Documentos CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
+        {"X Averba CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnAverbarSeguro"), sai()}, {}},
+        {"X Documentos Viagem", noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
+        {"X Observacoes Viagem", noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"), {clica("btnObservacoesViagem"), sai()}, {}},
+        {"X Preview CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnPreview"), mostraLog(), sai()}, {}},
+        {"X Observacao MDFe", noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE"), {clica("btnObservacaoMDFe"), sai()}, {}},
+        {"X Carta correcao", naLista(notaComNFePropria("A"), "btnCartaCorrecao", "F_CartaCorrecaoEletronica"), {sai()}, {}},
     };
 }
 

@@ -11,6 +11,8 @@
 //     carrier) and the gross weights of their invoices;
 //   - the commitment term of the first company: a document model listing the
 //     notes of the shipping lists it is printed with;
+//   - the second trip subcontracted to the second carrier, with the freight
+//     letter of its authorised CT-e and a fuelling order;
 //   - the carriers' declaration reads the lines of its list where the print
 //     writes them (the text column of the IN-list table).
 // Nothing is drawn at random.
@@ -144,6 +146,40 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
               {modelo});
     s.execute("UPDATE VELTA_VEN.PARAMETROS SET ID_DOCUMENTO_TERMO_COMPROMISSO = :1 WHERE CODIGO_EMPRESA = :2",
               {modelo, Variant(empresa)});
+
+    // The second trip is subcontracted to the second carrier: the freight
+    // letter of its authorised CT-e and the fuelling order of the trip.
+    const Variant subcontratado =
+        c.transportadoras.size() < 2
+            ? Variant()
+            : s.selectValue("SELECT T.ID_ENTIDADE FROM VELTA_VEN.TRANSPORTADORA T JOIN VELTA_VEN.ENTIDADE E ON "
+                            "E.ID_ENTIDADE = T.ID_ENTIDADE WHERE T.SEQUENCIAL_TRANSPORTADORA = :1 AND NOT EXISTS "
+                            "(SELECT 1 FROM VELTA_FIS.EMPRESA EM WHERE EM.CGC = E.CPF_CNPJ)",
+                            {Variant(c.transportadoras[1])});
+    const auto autorizado = s.query("SELECT C.ID_CTE, C.VALOR_TOTAL_SERVICO FROM VELTA_FIS.CTE C JOIN "
+                                    "VELTA_FIS.CTE_VIAGEM_PEDIDO VP ON VP.ID_CTE = C.ID_CTE WHERE VP.ID_CTE_VIAGEM = 2 "
+                                    "AND C.SITUACAO = 'A' AND C.ESPECIE = 'CTe' ORDER BY C.ID_CTE");
+    if (!subcontratado.isNull() && !autorizado.rows.empty()) {
+        s.execute("UPDATE VELTA_FIS.CTE_VIAGEM SET SUBCONTRATACAO = 1, SUBCONTRATADO_ID_ENTIDADE = :1 "
+                  "WHERE ID_CTE_VIAGEM = 2",
+                  {subcontratado});
+        const double frete = autorizado.rows[0][1].toDouble() * 0.8;
+        s.execute("INSERT INTO VELTA_FIS.CTE_CARTA_FRETE (ID_CTE_CARTA_FRETE, ID_CTE, NUMERO_CARTA, VALOR_FRETE, "
+                  "VALOR_ADIANTAMENTO, TOTAL_SUBCONTRATACAO, VALOR_SUBCONTRATACAO, SUBCONTRATADO_ADIANTAMENTO, "
+                  "QUANTIDADE_ENTREGUE, PERCENTUAL_TOLERANCIA, TIPO_TOLERANCIA, OUTROS_DESCONTOS) "
+                  "VALUES (:1, :2, 1, :3, :4, :3, :3, :4, 0, 0.5, 1, 0)",
+                  {s.selectValue("SELECT NVL(MAX(ID_CTE_CARTA_FRETE), 0) + 1 FROM VELTA_FIS.CTE_CARTA_FRETE"),
+                   autorizado.rows[0][0], Variant(frete),
+                   Variant(frete * 0.3)});
+        s.execute("INSERT INTO VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO (ID_CTE_VIAGEM_ABASTECIMENTO, ID_CTE_VIAGEM, POSTO, "
+                  "LITROS, VALOR, CODIGO_ORDEM_ABASTECIMENTO, CIDADE_POSTO, UF_POSTO, PLACA, COMBUSTIVEL, "
+                  "COMPLETAR_TANQUE, GERENTE) SELECT :1, 2, 'POSTO RODOVIA DEMO', 320, 1894.40, 1, E.CIDADE, E.UF, "
+                  "'QXA1B23', 'OLEO DIESEL S10', 0, 'MARCOS ANTUNES' FROM VELTA_FIS.EMPRESA E WHERE "
+                  "E.CODIGO_EMPRESA = :2",
+                  {s.selectValue("SELECT NVL(MAX(ID_CTE_VIAGEM_ABASTECIMENTO), 0) + 1 FROM "
+                                 "VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO"),
+                   Variant(empresa)});
+    }
 
     // The carriers' declaration: its list's lines are text.
     s.execute("UPDATE VELTA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT RAZAO_SOCIAL FROM "

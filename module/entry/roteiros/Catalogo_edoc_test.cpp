@@ -12,8 +12,10 @@
 #include "core/variant.h"
 #include "db/sqlite/session.h"
 #include "ui/control.h"
+#include "ui/stdctrls.h"
 #include "ui/testing/scripted_backend.h"
 #include "edoc/U_eDoc.h"
+#include "framework/U_Preview.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -122,6 +124,37 @@ Passo mostraLog() {
     return faz("log", [](Percurso&, ui::Form& f) {
         auto& t = static_cast<TF_eDoc&>(f);
         std::cout << "LOG<<" << t.RichProgresso->lines().text() << ">>\n";
+    });
+}
+
+// The CT-e of the demo's freight letter.
+const char* const kCTeComCartaFrete =
+    "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_CARTA_FRETE F ON F.ID_CTE = C.ID_CTE";
+
+// The check boxes are enabled and ticked.
+std::function<std::string(Percurso&, ui::Form&)> marcadas(std::vector<std::string> caixas) {
+    return [caixas](Percurso&, ui::Form& f) {
+        std::string r;
+        for (const std::string& c : caixas) {
+            auto* cb = dynamic_cast<ui::CheckBox*>(f.findComponentDeep(c));
+            if (!cb || !cb->effectiveEnabled() || !cb->checked()) r += (r.empty() ? "" : ", ") + c + " não está marcada";
+        }
+        return r;
+    };
+}
+
+// The preview shows a text with `trecho` on one of its pages.
+Passo previaMostra(const std::string& trecho) {
+    return ve("a visualização mostra \"" + trecho + "\"", [trecho](Percurso&, ui::Form& f) {
+        auto* v = dynamic_cast<TF_Preview*>(&f);
+        if (!v) return std::string("a tela não é a visualização");
+        std::string visto;
+        for (const report::Page& pg : v->Documento().pages) {
+            if (!pg.findText(trecho).empty()) return std::string();
+            for (const report::PageItem& it : pg.items)
+                if (visto.size() < 400 && !it.text().empty()) visto += it.text() + " | ";
+        }
+        return "a visualização (" + std::to_string(v->Documento().pageCount()) + " página(s)) mostra: " + visto;
     });
 }
 
@@ -301,7 +334,23 @@ std::vector<Roteiro> roteirosEDoc() {
         {"X Exporta Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnExportaRomaneioExcel"), sai()}, {}},
         {"X Documentos CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
         {"X Averba CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnAverbarSeguro"), sai()}, {}},
-        {"X Documentos Viagem", noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
+        {"Visualiza a carta frete do CT-e autorizado da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {ve("a carta frete e o abastecimento oferecidos e marcados", marcadas({"chkCartaFrete", "chkAbastecimento"})),
+                clica("chkAbastecimento"),
+                responde("Processo Concluído!"), abre("B_Visualiza", "F_Preview", {previaMostra("Saldo 1.736,00"), sai()}), sai()}),
+          sai()},
+         {}},
+        {"Visualiza a ordem de abastecimento da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkCartaFrete"),
+                responde("Processo Concluído!"), abre("B_Visualiza", "F_Preview", {previaMostra("POSTO RODOVIA DEMO"), sai()}), sai()}),
+          sai()},
+         {}},
         {"X Observacoes Viagem", noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"), {clica("btnObservacoesViagem"), sai()}, {}},
         {"X Preview CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnPreview"), mostraLog(), sai()}, {}},
         {"X Observacao MDFe", noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE"), {clica("btnObservacaoMDFe"), sai()}, {}},

@@ -1,5 +1,5 @@
 // What the e-document screen's roads need of the demo beyond the documents
-// themselves (called by gerar after the shipping lists and the EPEC notes):
+// themselves (called by gerar once every document exists):
 //   - on the closed incoming invoices of the first company's own NF-e, the
 //     last one back in typing (for "Enviar") and, on the second company's,
 //     the last one in processing (for "Resolver"); notes with correction
@@ -13,6 +13,11 @@
 //     notes of the shipping lists it is printed with;
 //   - the second trip subcontracted to the second carrier, with the freight
 //     letter of its authorised CT-e and a fuelling order;
+//   - the insurer of the CT-e's insurance rows with its web-service row;
+//   - an edible product on the company's first authorised outgoing NF-e, for
+//     its sanitary certificate;
+//   - the invoicing e-mail of every supplier, customer, CT-e party and
+//     NF-e recipient;
 //   - the carriers' declaration reads the lines of its list where the print
 //     writes them (the text column of the IN-list table).
 // Nothing is drawn at random.
@@ -180,6 +185,46 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
                                  "VELTA_FIS.CTE_VIAGEM_ABASTECIMENTO"),
                    Variant(empresa)});
     }
+
+    // The insurer of the CT-e's insurance rows, registering through its web service.
+    s.execute("INSERT INTO VELTA_FIS.SEGURADORA (ID_SEGURADORA, NOME, CNPJ, BO_ENVIAR_AVERBACAO_PENDENTE, "
+              "NUMERO_DIA_ENVIO) SELECT 1, 'SEGURADORA DEMO', '61.198.164/0001-60', 1, 30 FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIS.SEGURADORA WHERE ID_SEGURADORA = 1)");
+    s.execute("INSERT INTO VELTA_FIS.SEGURADORA_WEB_SERVICE (ID_SEGURADORA, UTILIZA_WEB_SERVICE, USUARIO_WEB_SERVICE, "
+              "CODIGO_ATM) SELECT 1, 1, 'demo-averbacao', '00000001' FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIS.SEGURADORA_WEB_SERVICE WHERE ID_SEGURADORA = 1)");
+    s.execute("UPDATE VELTA_FIS.CTE_SEGURO SET ID_SEGURADORA = 1 WHERE ID_SEGURADORA IS NULL AND "
+              "SEGURADORA = 'SEGURADORA DEMO'");
+
+    // A sanitary certificate: the meat of the company's first authorised
+    // outgoing NF-e is edible and its invoice lists it with brand and weight.
+    s.execute("UPDATE VELTA_VEN.PRODUTO SET COMESTIVEL = 1 WHERE CODIGO_PRODUTO = 'PB200'");
+    const auto carne = s.query("SELECT S.SEQUENCIAL_NOTA_SAIDA, I.QUANTIDADE, I.VALOR_UNITARIO, I.VALOR_TOTAL FROM "
+                               "VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = "
+                               "F.SEQUENCIAL_NOTA JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL AND "
+                               "I.NUMERO_ITEM = 1 WHERE F.CODIGO_EMPRESA = :1 AND F.ORIGEM = 'A' AND F.SITUACAO = 'A' "
+                               "AND F.ESPECIE = 'NFE' AND S.SITUACAO = 'I' AND NOT EXISTS (SELECT 1 FROM "
+                               "VELTA_MAT.ITEM_NOTA_SERVICO X WHERE X.SEQUENCIAL_NOTA_SAIDA = S.SEQUENCIAL_NOTA_SAIDA) "
+                               "ORDER BY F.ID_NOTA_FISCAL",
+                               {Variant(empresa)});
+    if (!carne.rows.empty())
+        s.execute("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, SEQUENCIAL_NOTA_SAIDA, "
+                  "DESCRICAO, CODIGO_PRODUTO, CODIGO_UNIDADE_MEDIDA, MARCA, QUANTIDADE, PESO, VALOR_UNITARIO, "
+                  "VALOR_TOTAL) VALUES ((SELECT NVL(MAX(SEQUENCIAL_ITEM_NOTA_SERVICO), 0) + 1 FROM "
+                  "VELTA_MAT.ITEM_NOTA_SERVICO), :1, 'PICANHA BOVINA RESFRIADA', 'PB200', 'KG', 'VELTA CARNES', :2, "
+                  ":2, :3, :4)",
+                  {carne.rows[0][0], carne.rows[0][1], carne.rows[0][2], carne.rows[0][3]});
+
+    // The invoicing e-mail ('FA', the kind the NF-e, CT-e and correction-letter
+    // e-mails read) of every supplier, customer, CT-e party and NF-e recipient without one.
+    s.execute("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+              "SELECT VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, X.ID_ENTIDADE, 'FA', 'faturamento' || X.ID_ENTIDADE || "
+              "'@clientes.demo.test' FROM (SELECT ID_ENTIDADE FROM VELTA_MAT.FORNECEDOR UNION SELECT ID_ENTIDADE "
+              "FROM VELTA_FIN.CLIENTE UNION SELECT ID_REMETENTE FROM VELTA_FIS.CTE UNION SELECT ID_DESTINATARIO FROM "
+              "VELTA_FIS.CTE UNION SELECT ID_ENTIDADE_DEST FROM VELTA_NFE.NOTA_FISCAL WHERE EMITENTE = 1) X WHERE "
+              "X.ID_ENTIDADE IS NOT NULL AND EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = "
+              "X.ID_ENTIDADE) AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL M WHERE M.ID_ENTIDADE = "
+              "X.ID_ENTIDADE AND M.TIPO_MAIL = 'FA') ORDER BY X.ID_ENTIDADE");
 
     // The carriers' declaration: its list's lines are text.
     s.execute("UPDATE VELTA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT RAZAO_SOCIAL FROM "

@@ -387,11 +387,11 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarModelosDocumento(owner);
         gerarDocumentosNFSe(owner, g.c, opcoes);
         gerarRomaneios(owner, g.c, opcoes);
-        prepararDocumentosEDoc(owner, g.c, opcoes);
         gerarMonitoramentoRotas(owner, g.c, opcoes);
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
         prepararTitulosSicredi(owner);
+        prepararDocumentosEDoc(owner, g.c, opcoes);
         completarDocumentosProprios(owner, g.c, opcoes);
         acertarSequencias(owner);
     });

@@ -7,15 +7,19 @@
 #include "Roteiro_test.h"
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "core/utf.h"
 #include "core/variant.h"
 #include "db/sqlite/session.h"
 #include "ui/control.h"
+#include "ui/comctrls.h"
 #include "ui/stdctrls.h"
 #include "ui/testing/scripted_backend.h"
 #include "edoc/U_eDoc.h"
 #include "framework/U_Preview.h"
+#include "io/files.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -120,11 +124,54 @@ Conferencia arquivoNaPasta(const std::string& descricao, const std::string& nome
             }};
 }
 
-Passo mostraLog() {
-    return faz("log", [](Percurso&, ui::Form& f) {
-        auto& t = static_cast<TF_eDoc&>(f);
-        std::cout << "LOG<<" << t.RichProgresso->lines().text() << ">>\n";
+// A click on `botao` that opens a save dialog, answered with this file name beside the road's database.
+Passo salvaComo(const std::string& botao, const std::string& nome) {
+    return faz(botao + " grava em " + nome, [botao, nome](Percurso& p, ui::Form& f) {
+        const std::filesystem::path arquivo = std::filesystem::path(p.dono.path()).parent_path() / nome;
+        p.ui.onFileDialog().answer(arquivo.string());
+        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
+        if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
+        b->click();
     });
+}
+
+// The gateway's PDF of the document whose access key `chave` gives was
+// downloaded (as "<key>.pdf" in the temporary folder or the user's own one),
+// and the log shows no failure.
+Passo pdfBaixado(const std::string& chave) {
+    return ve("o PDF do documento baixado", [chave](Percurso& p, ui::Form& f) {
+        if (auto* t = dynamic_cast<TF_eDoc*>(&f); t && !t->RichProgresso->lines().text().empty())
+            return "o registro mostra: " + t->RichProgresso->lines().text();
+        const std::string nome = core::trim(p.valor(chave).toString()) + ".pdf";
+        for (const std::filesystem::path& pasta :
+             {std::filesystem::temp_directory_path(), std::filesystem::path(io::privateTempFolder())}) {
+            std::ifstream arquivo(pasta / nome, std::ios::binary);
+            char cabeca[5] = {};
+            if (arquivo && arquivo.read(cabeca, 4) && std::string(cabeca) == "%PDF") return std::string();
+        }
+        return "nenhum PDF " + nome + " baixado";
+    });
+}
+
+// The user ticks (or unticks) the check box, when it is not so already.
+Passo marca(const std::string& caixa, bool marcada) {
+    return faz(std::string(marcada ? "marca " : "desmarca ") + caixa, [caixa, marcada](Percurso& p, ui::Form& f) {
+        auto* cb = dynamic_cast<ui::CheckBox*>(f.findComponentDeep(caixa));
+        if (!cb || !cb->showing() || !cb->effectiveEnabled()) p.para(caixa + " não está visível e habilitada");
+        if (cb->checked() != marcada) cb->toggle();
+    });
+}
+
+// The screen `tela` opened (and was walked by `passos`) during the step before.
+Passo tambemAbriu(const std::string& tela, std::vector<Passo> passos) {
+    Passo x = ve("a tela " + tela + " abriu", [tela](Percurso& p, ui::Form&) {
+        for (const auto& r : p.ui.records(ui::testing::Record::Kind::ShowModal))
+            if (r.name == tela || r.className == tela) return std::string();
+        return "a tela " + tela + " não abriu";
+    });
+    x.tela = tela;
+    x.naTela = std::move(passos);
+    return x;
 }
 
 // The CT-e of the demo's freight letter.
@@ -323,17 +370,86 @@ std::vector<Roteiro> roteirosEDoc() {
                  "SELECT COUNT(*) FROM VELTA_MAT.INUTILIZACAO_NFE WHERE NUMERO_INICIAL = 990001 AND NUMERO_FINAL = "
                  "990002")}},
 
-        // ---- EXPLORA ----
-        {"X Status", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnAtualizaStatus"), sai()}, {}},
-        {"X Imprime", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnImprime"), sai()}, {}},
-        {"X Documentos NFe", naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
-        {"X Certificados", noEDoc(Inicio::Entrada::NFe, "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ORIGEM = 'A' AND SITUACAO = 'A' AND ESPECIE = 'NFE'"), {clica("BtnCertificados"), sai()}, {}},
-        {"X Documentos Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
-        {"X Comprovante Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnComprovante"), sai()}, {}},
-        {"X Desfazer Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnDesfazer"), sai()}, {}},
-        {"X Exporta Rom", noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"), {clica("btnExportaRomaneioExcel"), sai()}, {}},
-        {"X Documentos CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnDocumentos"), mostraLog(), sai()}, {}},
-        {"X Averba CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnAverbarSeguro"), sai()}, {}},
+        {"Imprime o DANFE da NF-e própria autorizada pelo gateway",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Documentos impressos na impressora padrão!"), clica("btnImprime"), sai()},
+         {}},
+
+        {"Registra uma carta de correção da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "btnCartaCorrecao", "F_CartaCorrecaoEletronica"),
+         {abre("B_Novo", "F_CartaCorrecaoEletronicaDetalhe",
+               {digita("cxMemoTextoCorrecao", "Onde se lê peso bruto 100 kg leia-se peso bruto 102 kg."),
+                grava()}),
+          sai()},
+         {existe("a carta de correção registrada com o seu protocolo",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE C JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                 "N.ID_NOTA_FISCAL = C.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota")},
+         "a data do evento vai com a hora do servidor (UTC no demo) e o fuso -03:00 da empresa: o gateway recusa o "
+         "evento como futuro (578)"},
+
+        // ---- the outgoing NF-e page, opened by the billing module ---------------------------
+        {"Tenta imprimir o certificado sanitário da carne de uma NF-e de saída autorizada",
+         noEDoc(Inicio::Entrada::NFe,
+                "SELECT MIN(F.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.ITEM_NOTA_SERVICO I ON "
+                "I.SEQUENCIAL_NOTA_SAIDA = F.SEQUENCIAL_NOTA WHERE F.ORIGEM = 'A' AND F.SITUACAO = 'A' AND "
+                "F.ESPECIE = 'NFE'"),
+         {abre("BtnCertificados", "F_Rel_Nota_Avulsa_Certificado_Inspecao",
+               {escolhe("rgTipoDocumento", "Certificado Sanitário"),
+                responde("Não foi possível executar a impressão do(s) certificado(s) sanitário!"),
+                clica("B_Visualiza"), sai()}),
+          sai()},
+         {}},
+
+        // ---- more of the shipping-list page -------------------------------------------------
+        {"Envia as NF-e do romaneio consignado 9102 e imprime os comprovantes de entrega",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
+         {clica("btnEnvia"), registroMostra("Autorizado o uso da NF-e"),
+          abre("btnComprovante", "F_eDoc_Impressao_Comprovantes",
+               {marca("cbxComprovanteEntrega", true), marca("cbxRelacaoCanhotos", false), grava("B_Visualiza")}),
+          tambemAbriu("F_Preview", {previaMostra("31004"), sai()}), sai()},
+         {nenhum("nenhuma NF-e do romaneio sem autorização", nfeDoRomaneio("<> 'A'"))}},
+
+        {"Desfaz o faturamento das notas em digitação do romaneio 9102",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
+         {responde("Deseja desfazer o faturamento", ui::mrYes), responde("Processamento Concluído!"),
+          clica("btnDesfazer"), sai()},
+         {nenhum("nenhuma nota de saída dos pedidos do romaneio",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA S JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = "
+                 "S.SEQUENCIAL_PEDIDO WHERE P.SEQUENCIAL_ROMANEIO = :nota"),
+          nenhum("nenhum pedido do romaneio faturado",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :nota AND DATA_FATURAMENTO IS "
+                 "NOT NULL")}},
+
+        {"Exporta a lista do romaneio 9101 para o Excel",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
+         {responde("Exportação do grid concluída."), salvaComo("btnExportaRomaneioExcel", "romaneio-9101.xlsx"),
+          sai()},
+         {arquivoNaPasta("a planilha gravada", ".", "romaneio-9101.xlsx")}},
+
+        // ---- more of the trip, CT-e and MDF-e pages -----------------------------------------
+        {"Muda as observações dos CT-e em digitação da viagem 1",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE",
+                       "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                       "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'P'",
+                       false),
+          abre("btnObservacoesViagem", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Carga paletizada, descarregar com empilhadeira"),
+                responde("Existe mais de", ui::mrYes), grava()}),
+          sai()},
+         {confere("a observação nos CT-e em digitação da viagem",
+                  "SELECT COUNT(*) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = C.ID_CTE "
+                  "WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'D' AND C.OBSERVACOES_GERAIS = "
+                  "'Carga paletizada, descarregar com empilhadeira'",
+                  "2")}},
+
+        {"Visualiza o DACTE do CT-e autorizado",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"),
+         {marcaNaGrade("DBTVCTe", "ID_CTE", "SELECT :nota FROM DUAL", true), clica("btnPreview"),
+          pdfBaixado("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota"),
+          sai()},
+         {}},
+
         {"Visualiza a carta frete do CT-e autorizado da viagem subcontratada",
          noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
          {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
@@ -351,10 +467,26 @@ std::vector<Roteiro> roteirosEDoc() {
                 responde("Processo Concluído!"), abre("B_Visualiza", "F_Preview", {previaMostra("POSTO RODOVIA DEMO"), sai()}), sai()}),
           sai()},
          {}},
-        {"X Observacoes Viagem", noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"), {clica("btnObservacoesViagem"), sai()}, {}},
-        {"X Preview CTe", noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"), {clica("btnPreview"), mostraLog(), sai()}, {}},
-        {"X Observacao MDFe", noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE"), {clica("btnObservacaoMDFe"), sai()}, {}},
-        {"X Carta correcao", naLista(notaComNFePropria("A"), "btnCartaCorrecao", "F_CartaCorrecaoEletronica"), {sai()}, {}},
+
+        {"Averba o seguro do CT-e autorizado da viagem 2",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true), clica("btnAverbarSeguro"),
+          registroMostra("com Sucesso! Protocolo Averbação"), sai()},
+         {existe("o retorno da seguradora gravado no seguro do CT-e",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
+                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A'")},
+         "o parceiro da seguradora do demo não é iniciado nem tem o seu endereço e a senha do serviço configurados"},
+
+        {"Muda as observações do MDF-e em digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
+         {abre("btnObservacaoMDFe", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Viagem com escolta até a divisa"), grava()}),
+          sai()},
+         {confere("a observação no MDF-e",
+                  "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
+                  "Viagem com escolta até a divisa")},
+         "a tela de observações (TF_eDocObservacao.FormShow) chama selecionarNFe, que esvazia a chave 1 na página do "
+         "MDF-e: o texto não é gravado e a tela fecha como se tivesse gravado"},
     };
 }
 

@@ -3,7 +3,9 @@
 // modules call them (shipping lists, trips, CT-e, MDF-e, NFS-e, purchase
 // orders). A road that sends or resolves a document ends with the document's
 // state read back from the database; the demo gateway checks what it is sent
-// against the published schemas.
+// against the published schemas. The gateway serves every road of a walk and
+// keeps what it authorised: no two roads send the same document (the second
+// would be refused as a duplicate).
 #include "Roteiro_test.h"
 
 #include <filesystem>

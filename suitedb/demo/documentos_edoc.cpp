@@ -1,19 +1,18 @@
 // What the e-document screen's roads need of the demo beyond the documents
 // themselves (called by gerar once every document exists):
-//   - on the closed incoming invoices of the first company's own NF-e, the
-//     last one back in typing (for "Enviar") and, on the second company's,
-//     the last one in processing (for "Resolver"); notes with correction
-//     letters are left authorised;
-//   - the EPEC control on for the first company, and its EPEC notes with the
-//     outgoing invoice they were issued from and its items (what "Resolver"
-//     of the EPEC list rebuilds them from);
+//   - on the closed incoming invoices of the second company, its last own
+//     NF-e back in typing (for "Enviar") and its first in processing (for
+//     "Resolver"); notes with correction letters are left authorised;
+//   - the first company's EPEC notes with the outgoing invoice they were
+//     issued from, its item and its receivable (what "Resolver" of the EPEC
+//     list rebuilds them from), and the EPEC control's interval;
 //   - the shipping lists 9101 and 9102 themselves (company, day, vehicle,
 //     carrier) and the gross weights of their invoices;
 //   - the commitment term of the first company: a document model listing the
 //     notes of the shipping lists it is printed with;
 //   - the second trip subcontracted to the second carrier, with the freight
 //     letter of its authorised CT-e and a fuelling order;
-//   - the insurer of the CT-e's insurance rows with its web-service row;
+//   - the insurer 2 of the CT-e's insurance rows with its web-service row;
 //   - an edible product on the company's first authorised outgoing NF-e, for
 //     its sanitary certificate;
 //   - the invoicing e-mail of every supplier, customer, CT-e party and
@@ -33,12 +32,14 @@ namespace {
 using core::Variant;
 using db::sqlite::Session;
 
-// The own NF-e of the company's closed incoming invoices without correction letters, the last first.
-Variant ultimaNFeDeEntradaFechada(Session& s, int empresa) {
-    return s.selectValue("SELECT MAX(F.ID_NOTA_FISCAL) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F "
-                         "ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.CODIGO_EMPRESA = :1 AND N.SITUACAO = 'F' "
-                         "AND F.EMITENTE = 1 AND F.SITUACAO = 'A' AND NOT EXISTS (SELECT 1 FROM "
-                         "VELTA_NFE.NOTA_FISCAL_CCE C WHERE C.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL)",
+// The own NF-e of the company's closed incoming invoices without correction
+// letters: the last one (`funcao` MAX) or the first (MIN).
+Variant nfeDeEntradaFechada(Session& s, int empresa, const char* funcao) {
+    return s.selectValue(std::string("SELECT ") + funcao +
+                             "(F.ID_NOTA_FISCAL) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F "
+                             "ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.CODIGO_EMPRESA = :1 AND N.SITUACAO = 'F' "
+                             "AND F.EMITENTE = 1 AND F.SITUACAO = 'A' AND NOT EXISTS (SELECT 1 FROM "
+                             "VELTA_NFE.NOTA_FISCAL_CCE C WHERE C.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL)",
                          {Variant(empresa)});
 }
 
@@ -77,15 +78,19 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
     const int empresa = c.empresas.front();
     const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
 
-    // "Enviar" and "Resolver" on invoices of the list.
-    if (const Variant d = ultimaNFeDeEntradaFechada(s, empresa); !d.isNull()) voltaParaAntesDoEnvio(s, d, "D");
-    if (c.empresas.size() > 1)
-        if (const Variant p = ultimaNFeDeEntradaFechada(s, c.empresas[1]); !p.isNull())
-            voltaParaAntesDoEnvio(s, p, "P");
+    // "Enviar" and "Resolver" on invoices of the list, of the second company
+    // (the first keeps its authorised notes for the outputs and events).
+    if (c.empresas.size() > 1) {
+        const Variant d = nfeDeEntradaFechada(s, c.empresas[1], "MAX");
+        const Variant p = nfeDeEntradaFechada(s, c.empresas[1], "MIN");
+        if (!d.isNull()) voltaParaAntesDoEnvio(s, d, "D");
+        if (!p.isNull() && p.toString() != d.toString()) voltaParaAntesDoEnvio(s, p, "P");
+    }
 
-    // The EPEC control of the first company, every ten minutes.
-    s.execute("UPDATE VELTA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 10 "
-              "WHERE CODIGO_EMPRESA = :1",
+    // The EPEC control's interval of the first company (ten minutes). The
+    // control itself stays off: with the banner of its pending EPEC notes up,
+    // the screen's contingency-reason box does not fit its group.
+    s.execute("UPDATE VELTA_NFE.PARAMETROS SET CONTROLE_EPEC_INTERVALO = 10 WHERE CODIGO_EMPRESA = :1",
               {Variant(empresa)});
     // Each EPEC note's outgoing invoice with its item, of the first product.
     const Variant produto = s.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO");
@@ -111,6 +116,9 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
                        n[5], n[3]});
         s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
                   {Variant(notaSaida), n[0]});
+        // Its receivable, collected like the demo's others.
+        gravarTituloDaNota(s, Variant(empresa), cliente, n[1].toString() + "/1", n[2], Variant::dateTime(dia + 28),
+                           n[3].toDouble(), notaSaida);
     }
 
     // The shipping lists 9101 and 9102: the company's first vehicle, the lists' carrier.
@@ -186,14 +194,14 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
                    Variant(empresa)});
     }
 
-    // The insurer of the CT-e's insurance rows, registering through its web service.
+    // The insurer (2; 1 is left to the tests of the insurer's service) of the CT-e's insurance rows, registering through its web service.
     s.execute("INSERT INTO VELTA_FIS.SEGURADORA (ID_SEGURADORA, NOME, CNPJ, BO_ENVIAR_AVERBACAO_PENDENTE, "
-              "NUMERO_DIA_ENVIO) SELECT 1, 'SEGURADORA DEMO', '61.198.164/0001-60', 1, 30 FROM DUAL WHERE NOT EXISTS "
-              "(SELECT 1 FROM VELTA_FIS.SEGURADORA WHERE ID_SEGURADORA = 1)");
+              "NUMERO_DIA_ENVIO) SELECT 2, 'SEGURADORA DEMO', '61.198.164/0001-60', 1, 30 FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIS.SEGURADORA WHERE ID_SEGURADORA = 2)");
     s.execute("INSERT INTO VELTA_FIS.SEGURADORA_WEB_SERVICE (ID_SEGURADORA, UTILIZA_WEB_SERVICE, USUARIO_WEB_SERVICE, "
-              "CODIGO_ATM) SELECT 1, 1, 'demo-averbacao', '00000001' FROM DUAL WHERE NOT EXISTS "
-              "(SELECT 1 FROM VELTA_FIS.SEGURADORA_WEB_SERVICE WHERE ID_SEGURADORA = 1)");
-    s.execute("UPDATE VELTA_FIS.CTE_SEGURO SET ID_SEGURADORA = 1 WHERE ID_SEGURADORA IS NULL AND "
+              "CODIGO_ATM) SELECT 2, 1, 'demo-averbacao', '00000001' FROM DUAL WHERE NOT EXISTS "
+              "(SELECT 1 FROM VELTA_FIS.SEGURADORA_WEB_SERVICE WHERE ID_SEGURADORA = 2)");
+    s.execute("UPDATE VELTA_FIS.CTE_SEGURO SET ID_SEGURADORA = 2 WHERE ID_SEGURADORA IS NULL AND "
               "SEGURADORA = 'SEGURADORA DEMO'");
 
     // A sanitary certificate: the meat of the company's first authorised

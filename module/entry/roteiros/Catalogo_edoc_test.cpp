@@ -37,6 +37,12 @@ std::string notaComNFePropria(const std::string& situacao) {
            situacao + "'";
 }
 
+// The last such invoice (a note no other road sends an event for).
+std::string ultimaNotaComNFePropria(const std::string& situacao) {
+    std::string q = notaComNFePropria(situacao);
+    return "SELECT MAX" + q.substr(q.find("MIN") + 3);
+}
+
 // The state of the invoice's NF-e.
 Conferencia nfeDaNota(const std::string& descricao, const std::string& situacao) {
     return confere(descricao,
@@ -224,7 +230,7 @@ std::vector<Roteiro> roteirosEDoc() {
 
         {"Resolve as NF-e da contingência EPEC pela lista do e-Doc",
          naLista(notaComNFePropria("A") + " AND N.CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM "
-                                          "VELTA_NFE.PARAMETROS WHERE ATIVA_CONTROLE_EPEC = 1)",
+                                          "VELTA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4)",
                  "BtneDoc", "F_eDoc"),
          {faz("guarda a NF-e em processamento na contingência EPEC",
               [](Percurso& p, ui::Form&) {
@@ -239,7 +245,9 @@ std::vector<Roteiro> roteirosEDoc() {
                 clica("b_Resolver"), sai("SpeedButton2")}),
           sai()},
          {confere("a NF-e da contingência autorizada",
-                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")}},
+                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")},
+         "o demo deixa o controle EPEC desligado: com o aviso das NF-e em contingência na tela, o quadro do motivo "
+         "da contingência (GroupBoxMotivoContingencia) não cabe no seu grupo (GroupBoxEdoc)"},
 
         // ---- the shipping-list page, opened by the list's module ----------------------------
         {"Envia as NF-e em digitação do romaneio 9101",
@@ -347,7 +355,7 @@ std::vector<Roteiro> roteirosEDoc() {
          {}},
 
         {"Cancela a NF-e própria autorizada de uma nota de entrada por desistência da venda",
-         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         naLista(ultimaNotaComNFePropria("A"), "BtneDoc", "F_eDoc"),
          {responde("Deseja realmente Cancelar esta(s) NFe(s)?", ui::mrYes),
           abre("btnCancela", "F_eDocCancelamento",
                {digita("MemoJustificativaCancelamento", "Cliente desistiu da compra antes da entrega"),

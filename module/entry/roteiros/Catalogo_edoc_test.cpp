@@ -389,13 +389,12 @@ std::vector<Roteiro> roteirosEDoc() {
          naLista(notaComNFePropria("A"), "btnCartaCorrecao", "F_CartaCorrecaoEletronica"),
          {abre("B_Novo", "F_CartaCorrecaoEletronicaDetalhe",
                {digita("cxMemoTextoCorrecao", "Onde se lê peso bruto 100 kg leia-se peso bruto 102 kg."),
-                grava()}),
+                responde("Carta de Correção enviada com sucesso!"), grava()}),
           sai()},
          {existe("a carta de correção registrada com o seu protocolo",
                  "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE C JOIN VELTA_MAT.NOTA_ENTRADA N ON "
-                 "N.ID_NOTA_FISCAL = C.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota")},
-         "a data do evento vai com a hora do servidor (UTC no demo) e o fuso -03:00 da empresa: o gateway recusa o "
-         "evento como futuro (578)"},
+                 "N.ID_NOTA_FISCAL = C.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+                 "C.NUMERO_PROTOCOLO IS NOT NULL")}},
 
         // ---- the outgoing NF-e page, opened by the billing module ---------------------------
         {"Tenta imprimir o certificado sanitário da carne de uma NF-e de saída autorizada",

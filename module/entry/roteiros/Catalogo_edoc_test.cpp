@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 
 #include "core/utf.h"
 #include "core/variant.h"
@@ -104,16 +103,28 @@ Passo registroMostra(const std::string& trecho) {
     });
 }
 
+// The file dialog `botao` opens is answered with `caminho`, then the click.
+void clicaRespondendo(Percurso& p, ui::Form& f, const std::string& botao, const std::filesystem::path& caminho) {
+    p.ui.onFileDialog().answer(caminho.string());
+    auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
+    if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
+    b->click();
+}
+
 // A click on `botao` that opens a folder dialog, answered with a new folder
 // of this name beside the road's database.
 Passo escolhePasta(const std::string& botao, const std::string& nome) {
     return faz(botao + " escolhe a pasta " + nome, [botao, nome](Percurso& p, ui::Form& f) {
         const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / nome;
         std::filesystem::create_directories(pasta);
-        p.ui.onFileDialog().answer(pasta.string());
-        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
-        if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
-        b->click();
+        clicaRespondendo(p, f, botao, pasta);
+    });
+}
+
+// A click on `botao` that opens a save dialog, answered with this file name beside the road's database.
+Passo salvaComo(const std::string& botao, const std::string& nome) {
+    return faz(botao + " grava em " + nome, [botao, nome](Percurso& p, ui::Form& f) {
+        clicaRespondendo(p, f, botao, std::filesystem::path(p.dono.path()).parent_path() / nome);
     });
 }
 
@@ -130,17 +141,6 @@ Conferencia arquivoNaPasta(const std::string& descricao, const std::string& nome
                 }
                 return "nenhum arquivo " + fim + " em " + pasta.string();
             }};
-}
-
-// A click on `botao` that opens a save dialog, answered with this file name beside the road's database.
-Passo salvaComo(const std::string& botao, const std::string& nome) {
-    return faz(botao + " grava em " + nome, [botao, nome](Percurso& p, ui::Form& f) {
-        const std::filesystem::path arquivo = std::filesystem::path(p.dono.path()).parent_path() / nome;
-        p.ui.onFileDialog().answer(arquivo.string());
-        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
-        if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
-        b->click();
-    });
 }
 
 // The gateway's PDF of the document whose access key `chave` gives was

@@ -43,7 +43,7 @@ constexpr std::array kPlatformSublayers = {"db/sqlite", "ui/data", "ui/qt", "ui/
 // that root is: "core/x.h" is platform/core/x.h, "framework/x.h" module/framework/x.h.
 constexpr std::array kPlatformRoots = {"core", "db", "ui", "report", "io", "net"};
 constexpr std::array kModuleRoots = {"routines", "framework", "incoming", "payables", "edoc",
-                                     "boleto",   "integrations", "entry"};
+                                     "boleto",   "integrations", "entry", "peers"};
 
 template <std::size_t N>
 bool among(const std::array<const char*, N>& list, std::string_view s) {
@@ -137,9 +137,12 @@ struct Rule {
 // The module's folders from the bottom up: a folder includes its own and the
 // ones below it, never one above (module/edoc/operations is part of
 // module/edoc). A module folder that is not listed includes no other.
+// module/peers holds test support only: the demo's stand-ins of the outside
+// services, whose tests drive the module's clients of every folder.
 constexpr std::array kModuleOrder = {"module/routines", "module/framework", "module/payables", "module/integrations",
                                      "module/boleto",
-                                     "module/edoc",     "module/incoming",  "module/entry"};
+                                     "module/edoc",     "module/incoming",  "module/entry",
+                                     "module/peers"};
 
 const std::vector<Rule>& rules() {
     static const std::vector<Rule> table = {
@@ -164,6 +167,8 @@ const std::vector<Rule>& rules() {
          {"platform/core", "platform/db", "platform/ui", "platform/ui/data", "platform/report", "platform/io",
           "platform/net"}},
         {"module/routines", {"<openssl>"}},
+        // The demonstration authority of the stand-in gateway signs with its own demo key.
+        {"module/edoc/testing", {"<openssl>"}},
         {"host", {"module/*", "platform/*", "suitedb"}},
         {"bench", {"*"}},
     };

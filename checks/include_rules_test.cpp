@@ -151,6 +151,12 @@ TEST(IncludeRules, TheTableAcceptsTheOrdinaryArrowsOfEveryLayer) {
         {"module/edoc", false, "module/integrations", true},
         {"module/integrations", false, "module/edoc", false},
         {"module/integrations/testing", true, "platform/net/testing", true},
+        // The demo's stand-ins of the outside services are test support above every folder.
+        {"module/peers/testing", true, "module/edoc/testing", true},
+        {"module/peers/testing", true, "module/edoc/operations", true},
+        {"module/peers/testing", true, "suitedb", true},
+        {"module/entry", false, "module/peers/testing", false},
+        {"module/edoc/testing", true, "module/peers/testing", false},
         // The demo builds its slips' codes with the module's slip-code builder.
         {"suitedb", false, "module/boleto", true},
         {"suitedb", false, "module/payables", false},

@@ -48,12 +48,18 @@ void construtores(std::string_view text) {
         else
             campos.back() += c;
     }
-    campos.resize(16);
+    campos.resize(20);
     d.banco = escolha < bancos.size() * 16 ? bancos[escolha % bancos.size()] : campos[15];
     std::string* alvos[] = {&d.agencia,        &d.conta,         &d.digitoConta, &d.carteira,     &d.nossoNumero,
                             &d.codigoCedente,  &d.digitoCedente, &d.convenio,    &d.tipoContrato, &d.numeroContrato,
                             &d.digitoContrato, &d.parcela,       &d.dataJuliana};
     for (std::size_t i = 0; i < std::size(alvos); ++i) *alvos[i] = campos[i];
+    std::string* outros[] = {&d.digitoAgencia, &d.postoAgencia, &d.numeroDocumento, &d.documentoCedente};
+    for (std::size_t i = 0; i < std::size(outros); ++i) *outros[i] = campos[16 + i];
+    d.emissaoBanco = flags & 32;
+    d.dataDocumento = flags & 64 ? d.vencimento - dia % 400 : 0;
+    const double valor = std::strtod(campos[13].c_str(), nullptr);
+    d.valor = valor;
     gb::CampoLivre c;
     try {
         c = gb::MontaCampoLivre(d);
@@ -62,7 +68,6 @@ void construtores(std::string_view text) {
         return;
     }
     if (c.campoLivre.size() != 25) std::abort();
-    const double valor = std::strtod(campos[13].c_str(), nullptr);
     std::string codigo;
     try {
         codigo = gb::MontaCodigoBarras(d.banco, d.vencimento, valor, c.campoLivre);

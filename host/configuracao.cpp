@@ -159,6 +159,18 @@ std::optional<std::string> PerguntaSenha(const std::string& usuario) {
     return senha;
 }
 
+std::string SenhaDaEntrada(const Opcoes& opcoes, const std::string& usuario) {
+    std::optional<std::string> senha = SenhaConfigurada();
+    // The demo database's data is public: its demo user goes in without a question.
+    if (!senha && EntradaDemo(opcoes, usuario)) senha = SenhaDemo();
+    if (!senha) senha = PerguntaSenha(usuario);
+    if (!senha)
+        throw core::Exception("sem senha para " + usuario +
+                              ": defina VELTA_PASSWORD, o arquivo de configuração (veja --help) ou execute num "
+                              "terminal");
+    return std::move(*senha);
+}
+
 bool PareceBancoSQLite(const std::filesystem::path& arquivo) {
     std::ifstream in(arquivo, std::ios::binary);
     char cabecalho[16] = {};

@@ -55,6 +55,12 @@ bool EntradaDemo(const Opcoes& opcoes, const std::string& usuario);
 // no terminal.
 std::optional<std::string> PerguntaSenha(const std::string& usuario);
 
+// The password of a login by the host's rules: the setting (SenhaConfigurada),
+// else the demo password for the demo user on the demo database (EntradaDemo),
+// else the terminal's answer. Throws core::Exception with the line to show
+// when there is none or the configuration file is refused.
+std::string SenhaDaEntrada(const Opcoes& opcoes, const std::string& usuario);
+
 // Whether the file starts as an SQLite database does.
 bool PareceBancoSQLite(const std::filesystem::path& arquivo);
 

@@ -224,16 +224,10 @@ int executa(int argc, char** argv) {
 
     std::optional<std::string> senha;
     try {
-        senha = host::SenhaConfigurada();
+        senha = host::SenhaDaEntrada(op, usuario);
     } catch (const core::Exception& e) {
         throw Falha{e.what()};
     }
-    // The demo database's data is public: its demo user goes in without a question.
-    if (!senha && host::EntradaDemo(op, usuario)) senha = host::SenhaDemo();
-    if (!senha) senha = host::PerguntaSenha(usuario);
-    if (!senha)
-        throw Falha{"sem senha para " + usuario +
-                    ": defina VELTA_PASSWORD, o arquivo de configuração (veja --help) ou execute num terminal"};
 
     db::sqlite::Session sessao = entra(arquivo, usuario, *senha);
     senha->assign(senha->size(), '\0');

@@ -18,7 +18,16 @@ std::unique_ptr<db::sqlite::Session> open(const db::Database& database, Settings
     if (path.empty())
         throw core::Exception("Database '" + name + "': the parameter SERVER NAME names no database");
     const std::string user = core::trim(database.paramValue("USER NAME"));
-    if (user.empty()) throw core::Exception("Database '" + name + "': the parameter USER NAME names no user");
+    if (user.empty()) {
+        // A database of another server, one without the suite's users (the
+        // NFS-e gateway's own file): opened as it is. A suite database keeps
+        // its user check.
+        db::sqlite::SessionOptions options;
+        options.create = false;
+        auto plain = std::make_unique<db::sqlite::Session>(path, options);
+        if (!plain->tableExists("VELTA.USUARIO_BANCO")) return plain;
+        throw core::Exception("Database '" + name + "': the parameter USER NAME names no user");
+    }
     return std::make_unique<db::sqlite::Session>(
         connect(path, user, database.paramValue("PASSWORD"), std::move(settings)));
 }

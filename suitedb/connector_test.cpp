@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "core/errors.h"
@@ -104,6 +105,34 @@ TEST_F(Connector, MissingParametersAreClearErrors) {
         }
         EXPECT_FALSE(database.connected());
         parametros();   // the parameters as they were
+    }
+}
+
+// The NFS-e gateway's own database has none of the suite's users: a session
+// without a user opens it as it is; a suite database still wants its user.
+TEST_F(Connector, ADatabaseOfAnotherServerOpensWithoutAUser) {
+    db::Database::setConnector(suitedb::connector(withRolePassword(kRolePassword)));
+    const std::string outro = dir.file("edocnfse.db");
+    {
+        db::sqlite::Session s(outro);
+        s.execute("CREATE TABLE \"TspdNFSe\" (\"nrps\" VARCHAR2(20))");
+        s.execute("INSERT INTO \"TspdNFSe\" (\"nrps\") VALUES ('15')");
+    }
+    db::Database gateway{"EdocNFSe_Teste"};
+    gateway.setParams({"SERVER NAME=" + outro});
+    gateway.open();
+    EXPECT_EQ(gateway.session().selectValue("SELECT \"nrps\" FROM \"TspdNFSe\"").toString(), "15");
+    gateway.close();
+    // A file that is not there is not made.
+    gateway.setParams({"SERVER NAME=" + dir.file("nenhum.db")});
+    EXPECT_ANY_THROW(gateway.open());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nenhum.db")));
+    database.setParams({"SERVER NAME=" + path});
+    try {
+        database.open();
+        ADD_FAILURE() << "a suite database opened without a user";
+    } catch (const core::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("USER NAME"), std::string::npos) << e.what();
     }
 }
 

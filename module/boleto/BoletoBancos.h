@@ -14,15 +14,20 @@ namespace gb {
 // digits when longer).
 struct DadosCampoLivre {
     std::string banco; // the layout's bank ("237" also for 107 and 741)
-    std::string agencia, conta, digitoConta;
+    std::string agencia, digitoAgencia, postoAgencia, conta, digitoConta;
     std::string carteira;
     std::string nossoNumero; // the number the database gave the title
     std::string codigoCedente, digitoCedente;
     std::string convenio; // agreement, operation or contract code of the bank
     std::string tipoContrato, numeroContrato, digitoContrato;
     std::string parcela;
+    std::string numeroDocumento; // the title's document number (Itaú's special portfolios)
+    std::string documentoCedente; // the beneficiary's CPF or CNPJ
     std::string dataJuliana; // day of the year (3) and last digit of the year; empty: from the due date
     core::DateTime vencimento = 0;
+    core::DateTime dataDocumento = 0; // the title's issue date (Sicredi's year); 0: the due date's
+    double valor = 0;                 // the slip's value (Sicredi marks whether one is printed)
+    bool emissaoBanco = false;        // the bank issues the slip (Banrisul's product, C6's layout)
     int cobrancaRegistrada = 1;
     int tipoIdentificador = 4;      // HSBC without registration: 4 ties the number to the due date, 5 does not
     bool cedente7posicoes = false;  // Caixa: the beneficiary code has seven digits

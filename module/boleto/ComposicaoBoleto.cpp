@@ -38,7 +38,7 @@ std::string primeiros(const std::string& s, std::size_t n) {
 double numeroEstrito(const core::Variant& v) {
     if (v.isNumeric()) return v.toDouble();
     const std::string t = core::trim(v.toString());
-    if (t.empty()) throw core::ConvertError("'' is not a valid floating point value");
+    if (t.empty()) throw core::ConvertError("'' não é um valor numérico válido");
     return core::Variant(t).toDouble();
 }
 
@@ -130,6 +130,10 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
     // 5.
     cedente.Nome = !row.s("NOME_CEDENTE").empty() ? row.s("NOME_CEDENTE") : ced.s("CEDENTE");
     if (banco == 604) cedente.Nome = row.s("NOME_BENEFICIARIO");
+    // The slip names the beneficiary with the CNPJ (or CPF) of the issuing company.
+    cedente.NumeroCPFCGC = ced.s("CGC");
+    cedente.TipoInscricao =
+        SoDigitos(cedente.NumeroCPFCGC).size() == 11 ? TTipoInscricao::tiPessoaFisica : TTipoInscricao::tiPessoaJuridica;
     // 6, 7.
     if (row.i("IMPRIME_ENDERECO_CEDENTE") == 1) cedente.EnderecoCedente = row.s("ENDERECO_CEDENTE");
     cedente.IdentificacaoEmpresa = row.s("IDENTIFICACAO_EMPRESA_COBRANCA");
@@ -149,8 +153,7 @@ ResultadoComposicao CompoeBoleto(TgbTitulo& b, const EntradaComposicao& e) {
         cedente.CodigoCedente =
             core::formatFloat(curto ? "0000000" : "000000000", numeroEstrito(row.v("CODIGO_CEDENTE")));
         cedente.DigitoCodigoCedente = row.s("DIGITO_CEDENTE");
-        // Banco do Brasil keeps the agreement of its nosso número (step 1).
-        if (banco != 1) cedente.CodigoConvenio = row.s("CODIGO_EMPRESA_BANCO");
+        cedente.CodigoConvenio = row.s("CODIGO_EMPRESA_BANCO");
     }
     // 9.
     cedente.Cedente7posicoes = banco == 104 && codigoCedente.size() == 7;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ComposicaoBoleto.h"
+#include "boleto/testing/SaidaComando.h"
 #include "core/errors.h"
 #include "db/memtable.h"
 #include "io/files.h"
@@ -92,8 +93,9 @@ TEST(ComposicaoBoleto, BankCedenteCodeAgreementAndPortfolioByTheDecisionTable) {
         bool sete;
     };
     const Caso casos[] = {
-        {1, "12345", "12345670000000042", nullptr, 1, 0, "", "1", "09", "000012345", "1234567", false},
-        {1, "12345", "12345600007", "17", 1, 0, "", "1", "17", "000012345", "123456", false},
+        // Banco do Brasil takes the account's agreement too.
+        {1, "12345", "12345670000000042", nullptr, 1, 0, "", "1", "09", "000012345", "998877", false},
+        {1, "12345", "12345600007", "17", 1, 0, "", "1", "17", "000012345", "998877", false},
         {33, "1234567", "12345", nullptr, 1, 0, "", "33", "09", "1234567", "998877", false},
         {33, "12345678", "12345", nullptr, 1, 0, "", "33", "09", "012345678", "998877", false},
         {104, "1234567", "14000000000000123", nullptr, 1, 0, "", "104", "09", "001234567", "998877", true},
@@ -138,6 +140,43 @@ TEST(ComposicaoBoleto, BankCedenteCodeAgreementAndPortfolioByTheDecisionTable) {
         EXPECT_EQ(r.linhaDigitavel.size(), 47u);
         EXPECT_TRUE(Rotinas::ValidaLinhaDigitavel(r.linhaDigitavel)) << r.linhaDigitavel;
     }
+}
+
+TEST(ComposicaoBoleto, BancoDoBrasilTakesTheAccountsAgreementForItsNumber) {
+    // The standard rule with the agreement 1234567 and the sequence 42: the
+    // 7-digit layout, "000000", 1234567, 0000000042 and the portfolio 09.
+    EntradaComposicao e = entradaBase();
+    e.linha["CODIGO_BANCO"] = Variant(1);
+    e.linha["NOSSO_NUMERO_REGRA_PADRAO"] = Variant(1);
+    e.linha["CODIGO_EMPRESA_BANCO"] = Variant("1234567");
+    e.numeroBoletoTitulo = "42";
+    TgbTitulo b;
+    CompoeBoleto(b, e);
+    EXPECT_EQ(b.Cedente.CodigoConvenio, "1234567");
+    EXPECT_EQ(b.CodigoBarra().Campo.campoLivre, "0000001234567000000004209");
+    // An agreement of 6 with a number of 17 takes the free-number layout.
+    e.linha["NOSSO_NUMERO_REGRA_PADRAO"] = Variant(0);
+    e.linha["CODIGO_EMPRESA_BANCO"] = Variant("123456");
+    e.numeroBoletoTitulo = "12345678901234567";
+    CompoeBoleto(b, e);
+    EXPECT_EQ(b.CodigoBarra().Campo.campoLivre, "1234561234567890123456721");
+}
+
+TEST(ComposicaoBoleto, TheSlipCarriesTheAgencyDigitAndTheIssuingCompanysCnpj) {
+    // Safra: agency 1234 and its digit 5 from the agency data.
+    EntradaComposicao e = entradaBase();
+    e.linha["CODIGO_BANCO"] = Variant(422);
+    TgbTitulo b;
+    CompoeBoleto(b, e);
+    EXPECT_EQ(b.CodigoBarra().Campo.campoLivre.substr(0, 6), "712345");
+    EXPECT_EQ(b.Cedente.NumeroCPFCGC, "11.222.333/0001-81");
+    EXPECT_EQ(b.Cedente.TipoInscricao, TTipoInscricao::tiPessoaJuridica);
+    EXPECT_EQ(FormataCPFCNPJ(b.Cedente.TipoInscricao, b.Cedente.NumeroCPFCGC), "11.222.333/0001-81");
+    EXPECT_EQ(FormataCPFCNPJ(b.Sacado.TipoInscricao, b.Sacado.NumeroCPFCGC), "12.345.678/0001-95");
+    e.linha["TIPO_INSCRICAO"] = Variant("F");
+    e.linha["CNPJ_CLIENTE"] = Variant("12345678901");
+    CompoeBoleto(b, e);
+    EXPECT_EQ(FormataCPFCNPJ(b.Sacado.TipoInscricao, b.Sacado.NumeroCPFCGC), "123.456.789-01");
 }
 
 TEST(ComposicaoBoleto, TheCorrespondent320IssuesForTheCompanyWithItsAgency) {
@@ -345,7 +384,7 @@ TEST(ComposicaoBoleto, ANonNumericCedenteCodeEndsWithItsConversionError) {
 
 TEST(ComposicaoBoleto, ABankWithoutLayoutHasNoTypedLineAndItsPdfIsRefused) {
     EntradaComposicao e = entradaBase();
-    e.linha["CODIGO_BANCO"] = Variant(745);
+    e.linha["CODIGO_BANCO"] = Variant(999);
     TgbTitulo b;
     const ResultadoComposicao r = CompoeBoleto(b, e);
     EXPECT_TRUE(r.linhaDigitavel.empty());
@@ -355,17 +394,33 @@ TEST(ComposicaoBoleto, ABankWithoutLayoutHasNoTypedLineAndItsPdfIsRefused) {
         b.GerarPDF("X", "A", arquivo, mensagem);
         ADD_FAILURE();
     } catch (const core::Exception& ex) {
-        EXPECT_NE(std::string(ex.what()).find("745"), std::string::npos) << ex.what();
+        EXPECT_NE(std::string(ex.what()).find("999"), std::string::npos) << ex.what();
     }
 }
 
-std::string textoDoPdf(const std::string& arquivo) {
-    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(("pdftotext -layout '" + arquivo + "' -").c_str(), "r"), ::pclose);
-    std::string r;
-    char buf[4096];
-    std::size_t n;
-    while (p && (n = std::fread(buf, 1, sizeof buf, p.get())) > 0) r.append(buf, n);
-    return r;
+std::string textoDoPdf(const std::string& arquivo) { return boleto::testing::TextoDoPdf(arquivo); }
+
+TEST(ComposicaoBoleto, TheSlipNamesBeneficiaryAndPayerWithTheirNumbersAndThePayersAddress) {
+    EntradaComposicao e = entradaBase();
+    // A name of its own in the slips' folder, which other tests write into too.
+    e.numeroBoletoTitulo = "77";
+    e.linha["NUMERO_TITULO"] = Variant("NF7777/1");
+    TgbTitulo b;
+    CompoeBoleto(b, e);
+    std::string pdf;
+    std::vector<std::string> m;
+    b.GerarPDF("X", "A", pdf, m);
+    const std::string t = textoDoPdf(pdf);
+    io::deleteFile(pdf);
+    // The payer's receipt and the compensation slip, each with both numbers.
+    auto vezes = [&](const std::string& parte) {
+        int n = 0;
+        for (std::size_t p = t.find(parte); p != std::string::npos; p = t.find(parte, p + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(vezes("EMPRESA DEMONSTRACAO LTDA - CNPJ: 11.222.333/0001-81"), 2) << t;
+    EXPECT_EQ(vezes("CLIENTE DE TESTE - CNPJ: 12.345.678/0001-95"), 2) << t;
+    EXPECT_EQ(vezes("RUA UM 10 - CENTRO - CEP 13010-000 CAMPINAS/SP"), 1) << t;
 }
 
 TEST(ComposicaoBoleto, TwoTitlesInOneRunTheSecondWithoutGuarantor) {

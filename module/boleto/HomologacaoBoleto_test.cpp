@@ -350,26 +350,11 @@ TEST_F(Homologacao, RelatorioListaAsLinhasDaSessao) {
 
 namespace {
 
-TEST_F(Homologacao, ContaCobreBemXEncerraOProcessoSemGravar) {
+TEST_F(Homologacao, ContaCobreBemXELeiauteHTMLDoBanco) {
     banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (1, 'BB', NULL)");
     banco.executa("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME, HTML_BOLETO_COBREBEMX) VALUES (2, 'XB', '<p>')");
-    gb::Campos linha{{"UTILIZA_COBREBEMX", Variant(1.0)},
-                     {"CONTA_CORRENTE_DEFAULT", Variant("45678")},
-                     {"DIGITO_CONTA_CORRENTE_DEFAULT", Variant("9")},
-                     {"CODIGO_BANCO", Variant(1.0)},
-                     {"NUMERO_TITULO", Variant("NF123-1")}};
+    gb::Campos linha{{"UTILIZA_COBREBEMX", Variant(1.0)}, {"CODIGO_BANCO", Variant(1.0)}};
     EXPECT_TRUE(UtilizaCobreBemX(linha));
-    const int antes = banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
-    try {
-        ImprimirBoletoCobreBemX(linha);
-        ADD_FAILURE() << "no error";
-    } catch (const core::Exception& e) {
-        const std::string m = e.what();
-        EXPECT_NE(m.find("45678-9"), std::string::npos) << m;
-        EXPECT_NE(m.find("componente de boleto OLE"), std::string::npos) << m;
-        EXPECT_NE(m.find("não está disponível neste sistema"), std::string::npos) << m;
-    }
-    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO"), antes);
     linha["UTILIZA_COBREBEMX"] = Variant(0.0);
     EXPECT_FALSE(UtilizaCobreBemX(linha));
     linha["UTILIZA_COBREBEMX"] = Variant();

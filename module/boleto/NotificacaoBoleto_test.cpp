@@ -117,6 +117,28 @@ TEST_F(NotificacaoBoleto, SemBoletoArmazenadoSemAnexo) {
               std::string::npos);
 }
 
+TEST_F(NotificacaoBoleto, BoletoArmazenadoQueNaoPodeSerGravadoNaoVaiSemAnexo) {
+    emailFinanceiro();
+    banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER, "
+                  "NOME_ARQUIVO, BOLETO_IMPRESSO, DATA_CRIACAO) VALUES (1, 10, 'boleto_10.pdf', :1, SYSDATE)",
+                  {Variant(core::Bytes{'%', 'P', 'D', 'F', '-'})});
+    // A folder where the stored slip would be written: carregarBoleto cannot write it.
+    std::filesystem::create_directories(TF_eDocImpressaoBoleto::PastaBoletos() + "boleto_10.pdf");
+    std::vector<std::pair<std::string, ui::Color>> log;
+    boleto::DefineLogEDoc([&](const std::string& t, ui::Color c) { log.emplace_back(t, c); });
+    EXPECT_FALSE(form->GerarNotificacaoEnvioBoleto(10, true));
+    EXPECT_EQ(notificacoes(), 0);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], (std::pair<std::string, ui::Color>{
+                          "Não foi possível gravar o boleto armazenado do título 10; o e-mail do boleto não foi enviado.",
+                          ui::clRed}));
+    std::filesystem::remove_all(TF_eDocImpressaoBoleto::PastaBoletos() + "boleto_10.pdf");
+    // Written out, it goes as the attachment.
+    EXPECT_TRUE(form->GerarNotificacaoEnvioBoleto(10, true));
+    EXPECT_EQ(notificacoes(), 1);
+    EXPECT_EQ(anexos(), 1);
+}
+
 TEST_F(NotificacaoBoleto, SemDestinatarioAvisaUmaVezPorProcesso) {
     std::vector<std::pair<std::string, ui::Color>> log;
     boleto::DefineLogEDoc([&](const std::string& t, ui::Color c) { log.emplace_back(t, c); });

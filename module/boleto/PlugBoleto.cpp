@@ -1,4 +1,5 @@
 #include "PlugBoleto.h"
+#include "U_EdocImpressaoBoleto.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "io/files.h"
 #include "io/process.h"
 #include "net/http.h"
+#include "net/url.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
 
@@ -103,6 +105,33 @@ core::Variant valor(const char* sql, const core::Variant& chave) {
     q->open();
     return q->isEmpty() ? core::Variant() : q->field(0).value();
 }
+
+// An integration id or protocol as the service must give it: a non-empty
+// string or an integer; anything else (missing, null, an array or object, a
+// blank string) is no id and gives "".
+std::string idValido(const json& v) {
+    if (v.is_string()) return core::trim(v.get<std::string>()).empty() ? std::string() : v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<long long>());
+    return {};
+}
+
+// A red line in the given progress log, else in the e-document screen's log,
+// else in a warning box.
+void linhaVermelha(const LogProgresso* log, const std::string& texto) {
+    if (log && *log) (*log)(texto, ui::clRed);
+    else if (LogEDoc()) LogEDoc()(texto, ui::clRed);
+    else ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+}
+
+// The bytes are a PDF document (they open with "%PDF-").
+bool ehPdf(const std::string& bytes) { return bytes.rfind("%PDF-", 0) == 0; }
+
+// A value of a query string or a path segment: every character but the
+// unreserved ones percent-encoded, so that an id cannot add a parameter or
+// move the request to another path.
+std::string codifica(const std::string& v) { return net::CodificaURL(v); }
+// The same as one path segment (net::CodificaSegmentoURL).
+std::string segmento(const std::string& v) { return net::CodificaSegmentoURL(v); }
 
 std::string idTexto(const json& v) {
     if (v.is_string()) return v.get<std::string>();
@@ -331,8 +360,22 @@ std::string MontarJSONImpressao(const db::DataSet& dados, const ListaMapas& mapa
 void RegistrarBoletosPlugBoleto(ui::Form*, db::DataSet& recebiveis, db::Query& observacao, const LogProgresso* log) {
     const json objetos = json::parse(TrocaEscapesUnicode(MontarJSONBoletos(recebiveis, MapaTituloPlugBoleto(), observacao)));
     std::vector<std::string> sucessos, erros;
+    auto bloco = [](const std::vector<std::string>& linhas) {
+        std::string t;
+        for (const std::string& l : linhas) t += (t.empty() ? "" : "\n") + l;
+        return t;
+    };
+    // The lines gathered so far, also when a failure ends the run.
+    auto escreve = [&] {
+        if (!log || !*log) return;
+        if (!erros.empty()) (*log)(bloco(erros), ui::clRed);
+        if (!sucessos.empty()) (*log)(bloco(sucessos), ui::clGreen);
+        erros.clear();
+        sucessos.clear();
+    };
     Servico s;
     recebiveis.first();
+    try {
     for (const json& objeto : objetos) {
         const std::string nossoNumero = texto(recebiveis, "NUMERO_TITULO_BANCO");
         const net::Response r =
@@ -341,8 +384,14 @@ void RegistrarBoletosPlugBoleto(ui::Form*, db::DataSet& recebiveis, db::Query& o
             const json resposta = json::parse(TrocaEscapesUnicode(r.text), nullptr, false);
             const json& dados = membro(resposta, "_dados");
             const json& sucesso = membro(dados, "_sucesso");
-            if (sucesso.is_array() && !sucesso.empty()) {
-                const std::string id = idTexto(membro(sucesso[0], "idintegracao"));
+            // A success names the slip: without a string or integer id there
+            // is nothing to store, and the receivable is not registered here.
+            const std::string id =
+                sucesso.is_array() && !sucesso.empty() ? idValido(membro(sucesso[0], "idintegracao")) : std::string();
+            if (sucesso.is_array() && !sucesso.empty() && id.empty()) {
+                erros.push_back("Ocorreu um erro: o serviço de boletos não informou a identificação do boleto com "
+                                "título nosso número " + nossoNumero + ".");
+            } else if (!id.empty()) {
                 sucessos.push_back("Boleto com título nosso número " + nossoNumero + " foi incluído.");
                 const core::Variant tipoRemessa = valor(
                     "SELECT TIPO_REMESSA FROM VELTA_FIN.CONTA_CORRENTE WHERE SEQUENCIAL_CONTA_CORRENTE = :CHAVE",
@@ -355,6 +404,9 @@ void RegistrarBoletosPlugBoleto(ui::Form*, db::DataSet& recebiveis, db::Query& o
                 u->paramByName("TIPO").setValue(tipoRemessa);
                 u->paramByName("TITULO").setValue(recebiveis.fieldByName("SEQUENCIAL_TITULO_RECEBER").value());
                 u->execSQL();
+            } else if (!resposta.is_object()) {
+                erros.push_back("Ocorreu um erro: resposta inesperada do serviço de boletos para o título nosso "
+                                "número " + nossoNumero + ".");
             } else {
                 const json& falha = membro(dados, "_falha");
                 std::string erro;
@@ -384,17 +436,21 @@ void RegistrarBoletosPlugBoleto(ui::Form*, db::DataSet& recebiveis, db::Query& o
                                                           "Inválidos. ",
                                ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
             }
+        } else if (r.status >= 400) {
+            // Any other refusal (401, 404, a server error) is reported too.
+            const std::string linha = "Boleto com título nosso número " + nossoNumero +
+                                      " não foi incluído: o serviço de boletos respondeu com o código HTTP " +
+                                      std::to_string(r.status) + ".";
+            if (log && *log) erros.push_back(linha);
+            else ui::messageDlg(linha, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         }
         recebiveis.next();
     }
-    if (!log || !*log) return;
-    auto bloco = [](const std::vector<std::string>& linhas) {
-        std::string t;
-        for (const std::string& l : linhas) t += (t.empty() ? "" : "\n") + l;
-        return t;
-    };
-    if (!erros.empty()) (*log)(bloco(erros), ui::clRed);
-    if (!sucessos.empty()) (*log)(bloco(sucessos), ui::clGreen);
+    } catch (...) {
+        escreve();
+        throw;
+    }
+    escreve();
 }
 
 void GravarBoletoPlugBoleto(ui::Form*, const TDadosBoleto& dados, const std::string& origem,
@@ -428,7 +484,7 @@ void ImprimirBoletoPlugBoleto(ui::Form* tela, db::DataSet& solicitados, const st
         const db::Field& idCampo = solicitados.fieldByName("ID_INTEGRACAO_PLUGBOLETO");
         if (idCampo.isNull()) continue;
         const std::string id = idCampo.asString();
-        const net::Response consulta = s.envia("GET", s.boletos() + "?IdIntegracao=" + id);
+        const net::Response consulta = s.envia("GET", s.boletos() + "?IdIntegracao=" + codifica(id));
         if (consulta.status >= 400) throw core::Exception("O serviço de boletos recusou a consulta do boleto " + id + ".");
         const json dados = membro(json::parse(consulta.text, nullptr, false), "_dados");
         if (!dados.is_array() || dados.empty()) continue;
@@ -437,7 +493,7 @@ void ImprimirBoletoPlugBoleto(ui::Form* tela, db::DataSet& solicitados, const st
         const net::Response pedido =
             s.envia("POST", s.boletos() + "/impressao/lote", MontarJSONImpressao(solicitados, MapaImpressaoPlugBoleto(), {id}));
         if (pedido.text.find("FALHA") != std::string::npos) {
-            const net::Response falha = s.envia("GET", s.boletos() + "?idIntegracao=" + id);
+            const net::Response falha = s.envia("GET", s.boletos() + "?idIntegracao=" + codifica(id));
             const json d = membro(json::parse(falha.text, nullptr, false), "_dados");
             const std::string motivo = d.is_array() && !d.empty() ? idTexto(membro(d[0], "motivo")) : std::string();
             ui::messageDlg("Atenção! Boleto em situação de Falha, por favor, verifique os dados do título.",
@@ -447,10 +503,23 @@ void ImprimirBoletoPlugBoleto(ui::Form* tela, db::DataSet& solicitados, const st
         }
         if (pedido.status >= 400) throw core::Exception("O serviço de boletos recusou a impressão do boleto " + id + ".");
         const std::string protocolo =
-            idTexto(membro(membro(json::parse(pedido.text, nullptr, false), "_dados"), "protocolo"));
+            idValido(membro(membro(json::parse(pedido.text, nullptr, false), "_dados"), "protocolo"));
+        if (protocolo.empty()) {
+            linhaVermelha(nullptr, "O serviço de boletos não informou o protocolo de impressão do boleto " + id +
+                                       "; o boleto não foi gravado.");
+            continue;
+        }
         espera(s.c.esperaImpressaoMs);
-        const net::Response pdf = s.envia("GET", s.c.urlImpressao + "/api/v1/boletos/impressao/lote/" + protocolo);
+        const net::Response pdf =
+            s.envia("GET", s.c.urlImpressao + "/api/v1/boletos/impressao/lote/" + segmento(protocolo));
         if (pdf.status >= 400) throw core::Exception("O serviço de boletos não entregou o boleto " + id + ".");
+        // Only a PDF is stored: anything else would stand for the slip and
+        // block every later fetch of it.
+        if (!ehPdf(pdf.body)) {
+            linhaVermelha(nullptr, "O arquivo do boleto " + id +
+                                       " recebido do serviço de boletos não é um PDF; o boleto não foi gravado.");
+            continue;
+        }
         const double titulo = solicitados.fieldByName("SEQUENCIAL_TITULO_RECEBER").asFloat();
         if (fonte == "E-DOC") {
             const core::Variant ja = valor("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO "
@@ -496,16 +565,21 @@ void ImprimirBoletosLotePlugBoleto(ui::Form*, db::DataSet& solicitados, const st
     std::string lista;
     for (const std::string& id : ids) {
         if (!lista.empty()) lista += ",";
+        std::string semAspas;
         for (char c : id)
-            if (c != '"') lista.push_back(c);
+            if (c != '"') semAspas.push_back(c);
+        lista += codifica(semAspas);
     }
     Servico s;
-    auto recusado = [](const net::Response& r) {
+    auto recusado = [log](const net::Response& r) {
         if (r.status == 400 || r.status == 401 || r.status == 403 || r.status == 404) {
             ui::messageDlg("Ocorreu algum Erro ao Solicitar o Processo de Geração de Boletos. ", ui::MsgDlgType::Warning,
                            ui::MsgDlgBtn::OK);
             core::abort();
         }
+        if (r.status >= 400)
+            linhaVermelha(log, "O serviço de boletos respondeu com o código HTTP " + std::to_string(r.status) +
+                                   "; os boletos não foram impressos.");
         return r.status >= 400;
     };
     solicitados.first();
@@ -515,19 +589,32 @@ void ImprimirBoletosLotePlugBoleto(ui::Form*, db::DataSet& solicitados, const st
     if (log && *log && (!dados.is_array() || dados.empty())) (*log)("Não foi possível solicitar os Boletos", ui::clRed);
     std::vector<std::string> prontos;
     if (dados.is_array())
-        for (const json& d : dados) prontos.push_back(idTexto(membro(d, "idintegracao")));
+        for (const json& d : dados)
+            if (const std::string id = idValido(membro(d, "idintegracao")); !id.empty()) prontos.push_back(id);
     const net::Response pedido =
         s.envia("POST", s.boletos() + "/impressao/lote", MontarJSONImpressao(solicitados, MapaImpressaoPlugBoleto(), prontos));
     if (recusado(pedido)) return;
-    const std::string protocolo = idTexto(membro(membro(json::parse(pedido.text, nullptr, false), "_dados"), "protocolo"));
+    const std::string protocolo =
+        idValido(membro(membro(json::parse(pedido.text, nullptr, false), "_dados"), "protocolo"));
+    if (protocolo.empty()) {
+        linhaVermelha(log, "O serviço de boletos não informou o protocolo de impressão; os boletos não foram impressos.");
+        return;
+    }
     espera(s.c.esperaLoteMs);
-    const net::Response pdf = s.envia("GET", s.c.urlImpressao + "/api/v1/boletos/impressao/lote/" + protocolo);
+    const net::Response pdf =
+        s.envia("GET", s.c.urlImpressao + "/api/v1/boletos/impressao/lote/" + segmento(protocolo));
     if (recusado(pdf)) return;
-    io::deleteFile(arquivo);
-    io::writeFile(arquivo, core::Bytes(pdf.body.begin(), pdf.body.end()));
-    ::chmod(arquivo.c_str(), 0600);
-    if (acao == "Print") io::printDocument(arquivo);
-    else if (acao == "Open") io::openDocument(arquivo);
+    if (!ehPdf(pdf.body)) {
+        linhaVermelha(log, "O arquivo dos boletos recebido do serviço de boletos não é um PDF; os boletos não foram "
+                           "impressos.");
+        return;
+    }
+    // A new owner-only file renamed over the name: never written through a link standing there.
+    io::writeFilePrivate(arquivo, core::Bytes(pdf.body.begin(), pdf.body.end()));
+    if (acao == "Print" && !io::printDocument(arquivo))
+        linhaVermelha(log, "Não foi possível imprimir o arquivo " + arquivo + ".");
+    else if (acao == "Open" && !io::openDocument(arquivo))
+        linhaVermelha(log, "Não foi possível abrir o arquivo " + arquivo + ".");
 }
 
 } // namespace boleto

@@ -17,6 +17,8 @@
 #include "db/query.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
+#include "io/process.h"
+#include "U_EdocImpressaoBoleto.h"
 #include "net/testing/ServicoFalso.h"
 
 namespace {
@@ -265,7 +267,7 @@ TEST_F(PlugBoletoTeste, TheBatchSavesOnePdfAndStopsAtARefusal) {
                           {"query refused", 400, 200, 200, false},
                           {"request refused", 200, 400, 200, false},
                           {"download refused", 200, 200, 400, false},
-                          {"server error: quietly", 200, 500, 200, false}};
+                          {"server error: said, without a log in a box", 200, 500, 200, false}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         std::filesystem::remove(pasta + "/VORTALIXPlugBoleto.pdf");
@@ -279,6 +281,9 @@ TEST_F(PlugBoletoTeste, TheBatchSavesOnePdfAndStopsAtARefusal) {
         const bool recusa = c.consulta == 400 || c.pedido == 400 || c.download == 400;
         if (recusa)
             ui.onMessage("Ocorreu algum Erro ao Solicitar o Processo de Geração de Boletos. ").answer(ui::mrOk);
+        if (c.pedido == 500)
+            ui.onMessage("O serviço de boletos respondeu com o código HTTP 500; os boletos não foram impressos.")
+                .answer(ui::mrOk);
         if (recusa) {
             EXPECT_THROW(boleto::ImprimirBoletosLotePlugBoleto(nullptr, *solicitados, "Nada", nullptr, pasta), core::Abort);
         } else {
@@ -298,6 +303,201 @@ TEST_F(PlugBoletoTeste, TheBatchSavesOnePdfAndStopsAtARefusal) {
     }
     cabecalhos(servico);
     cabecalhos(impressao);
+}
+
+// ---- Bad replies ---------------------------------------------------------------------------
+
+TEST_F(PlugBoletoTeste, RegistrationRepliesThatNameNoSlipOrFailAreErrorLines) {
+    struct Caso {
+        const char* nome;
+        std::vector<Resposta> respostas;   // for receivables 10, 11 and 12
+        std::vector<std::string> ids;      // stored afterwards, "(null)" for none
+        std::vector<std::string> vermelhas;
+        std::string verde;
+        bool falha = false;                // the run ends with an error
+    };
+    auto ok = [](const std::string& corpo) { return Resposta{.status = 200, .corpo = corpo}; };
+    const std::string semId = R"({"_dados":{"_sucesso":[{"a":1}],"_falha":[]}})";
+    const std::string idObjeto = R"({"_dados":{"_sucesso":[{"idintegracao":{"a":1}}],"_falha":[]}})";
+    const std::string idVazio = R"({"_dados":{"_sucesso":[{"idintegracao":"  "}],"_falha":[]}})";
+    const std::string idInteiro = R"({"_dados":{"_sucesso":[{"idintegracao":4711}],"_falha":[]}})";
+    const std::string semIdNN10 =
+        "Ocorreu um erro: o serviço de boletos não informou a identificação do boleto com título nosso número NN10.";
+    const Caso casos[] = {
+        {"no id, an object as id, a blank id",
+         {ok(semId), ok(idObjeto), ok(idVazio)},
+         {"(null)", "(null)", "(null)"},
+         {semIdNN10,
+          "Ocorreu um erro: o serviço de boletos não informou a identificação do boleto com título nosso número NN11.",
+          "Ocorreu um erro: o serviço de boletos não informou a identificação do boleto com título nosso número NN12."},
+         ""},
+        {"an integer id counts; an HTML page does not",
+         {ok(idInteiro), Resposta{.status = 200, .corpo = "<html>manutenção</html>", .tipo = "text/html"},
+          ok(sucesso("id12"))},
+         {"4711", "(null)", "id12"},
+         {"Ocorreu um erro: resposta inesperada do serviço de boletos para o título nosso número NN11."},
+         "Boleto com título nosso número NN10 foi incluído.\nBoleto com título nosso número NN12 foi incluído."},
+        {"401 and 500",
+         {Resposta{.status = 401, .corpo = "{}"}, Resposta{.status = 500, .corpo = "<html>erro</html>"},
+          ok(sucesso("id12"))},
+         {"(null)", "(null)", "id12"},
+         {"Boleto com título nosso número NN10 não foi incluído: o serviço de boletos respondeu com o código HTTP 401.",
+          "Boleto com título nosso número NN11 não foi incluído: o serviço de boletos respondeu com o código HTTP 500."},
+         "Boleto com título nosso número NN12 foi incluído."},
+        {"a reset after the first: its line is still written",
+         {ok(sucesso("id10")), Resposta{.status = 200, .corpo = sucesso("id11"), .derrubaConexao = true}},
+         {"id10", "(null)", "(null)"},
+         {},
+         "Boleto com título nosso número NN10 foi incluído.",
+         true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = NULL");
+        servico.limpaRequisicoes();
+        servico.sequencia("POST", "/api/v1/boletos/lote", c.respostas);
+        std::vector<std::pair<std::string, ui::Color>> registro;
+        const boleto::LogProgresso log = [&](const std::string& t, ui::Color cor) { registro.emplace_back(t, cor); };
+        if (c.falha)
+            EXPECT_THROW(boleto::RegistrarBoletosPlugBoleto(nullptr, *recebiveis, *observacao, &log), std::exception);
+        else
+            EXPECT_NO_THROW(boleto::RegistrarBoletosPlugBoleto(nullptr, *recebiveis, *observacao, &log));
+        EXPECT_EQ((std::vector<std::string>{id(10), id(11), id(12)}), c.ids);
+        std::string vermelho, verde;
+        for (const auto& [t, cor] : registro) (cor == ui::clRed ? vermelho : verde) += t;
+        std::string esperado;
+        for (const std::string& l : c.vermelhas) esperado += (esperado.empty() ? "" : "\n") + l;
+        EXPECT_EQ(vermelho, esperado);
+        EXPECT_EQ(verde, c.verde);
+        for (const auto& r : servico.requisicoes()) EXPECT_EQ(r.caminho, "/api/v1/boletos/lote");
+    }
+}
+
+TEST_F(PlugBoletoTeste, TheSingleFetchStoresOnlyAPdfAndEncodesIdsAndProtocols) {
+    std::vector<std::string> vermelhas;
+    boleto::DefineLogEDoc([&](const std::string& t, ui::Color cor) {
+        if (cor == ui::clRed) vermelhas.push_back(t);
+    });
+    struct Caso {
+        const char* nome;
+        std::string id;           // of receivable 10
+        std::string protocolo;    // "" : the print reply names none
+        Resposta pdf;
+        std::string consulta;     // the query the service received
+        std::string alvo;         // the download target the printing host received; "" none
+        std::string vermelha;     // "" : the slip is stored
+    };
+    const Caso casos[] = {
+        {"a PDF", "id10", "PR-1", {.corpo = "%PDF-1.4 boleto", .tipo = "application/pdf"}, "IdIntegracao=id10",
+         "/api/v1/boletos/impressao/lote/PR-1", ""},
+        {"an HTML page", "id10", "PR-1", {.corpo = "<html>sessão expirada</html>", .tipo = "text/html"},
+         "IdIntegracao=id10", "/api/v1/boletos/impressao/lote/PR-1",
+         "O arquivo do boleto id10 recebido do serviço de boletos não é um PDF; o boleto não foi gravado."},
+        {"an empty file", "id10", "PR-1", {.corpo = "", .tipo = "application/pdf"}, "IdIntegracao=id10",
+         "/api/v1/boletos/impressao/lote/PR-1",
+         "O arquivo do boleto id10 recebido do serviço de boletos não é um PDF; o boleto não foi gravado."},
+        {"no protocol", "id10", "", {.corpo = "%PDF-1.4", .tipo = "application/pdf"}, "IdIntegracao=id10", "",
+         "O serviço de boletos não informou o protocolo de impressão do boleto id10; o boleto não foi gravado."},
+        {"an id holding a parameter", "id10&IdIntegracao=outro", "PR-1",
+         {.corpo = "%PDF-1.4 boleto", .tipo = "application/pdf"}, "IdIntegracao=id10%26IdIntegracao%3Doutro",
+         "/api/v1/boletos/impressao/lote/PR-1", ""},
+        {"a protocol that climbs the path", "id10", "../../../../api/v1/boletos",
+         {.corpo = "%PDF-1.4 boleto", .tipo = "application/pdf"}, "IdIntegracao=id10",
+         "/api/v1/boletos/impressao/lote/..%2F..%2F..%2F..%2Fapi%2Fv1%2Fboletos", ""},
+        {"a protocol of dots", "id10", "..", {.corpo = "%PDF-1.4 boleto", .tipo = "application/pdf"},
+         "IdIntegracao=id10", "/api/v1/boletos/impressao/lote/%2E%2E", ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("DELETE FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+        banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = CASE "
+                      "WHEN SEQUENCIAL_TITULO_RECEBER = 10 THEN :1 ELSE NULL END",
+                      {Variant(c.id)});
+        servico.limpaRequisicoes();
+        impressao.limpaRequisicoes();
+        vermelhas.clear();
+        servico.rota("GET", "/api/v1/boletos", {.corpo = R"({"_dados":[{"situacao":"EMITIDO","idintegracao":"x"}]})"});
+        servico.rota("POST", "/api/v1/boletos/impressao/lote",
+                     {.corpo = c.protocolo.empty() ? std::string(R"({"_dados":{}})")
+                                                   : R"({"_dados":{"protocolo":")" + c.protocolo + R"("}})"});
+        // The printing host answers every path with the case's file.
+        for (const char* caminho : {"/api/v1/boletos/impressao/lote/PR-1",
+                                    "/api/v1/boletos/impressao/lote/../../../../api/v1/boletos",
+                                    "/api/v1/boletos/impressao/lote/..", "/api/v1/boletos"})
+            impressao.rota("GET", caminho, c.pdf);
+        auto solicitados = framework::ConsultaModulo(kSolicitados, "Q_SolicitaPlugBoleto");
+        solicitados->open();
+        try {
+            boleto::ImprimirBoletoPlugBoleto(nullptr, *solicitados, "GESTAO_VENDAS", "E-DOC", "");
+        } catch (const std::exception&) {
+        }
+        ASSERT_FALSE(servico.requisicoes().empty());
+        EXPECT_EQ(servico.requisicoes().front().consulta, c.consulta);
+        const auto baixados = impressao.requisicoes();
+        if (c.alvo.empty()) {
+            EXPECT_TRUE(baixados.empty());
+        } else {
+            ASSERT_EQ(baixados.size(), 1u);
+            EXPECT_EQ(baixados[0].alvo, c.alvo);
+        }
+        const int gravados = banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO");
+        if (c.vermelha.empty()) {
+            EXPECT_TRUE(vermelhas.empty());
+        } else {
+            EXPECT_EQ(vermelhas, std::vector<std::string>{c.vermelha});
+            EXPECT_EQ(gravados, 0);
+        }
+        if (std::string(c.nome) == "a PDF") {
+            EXPECT_EQ(gravados, 1);
+        }
+    }
+    boleto::DefineLogEDoc(nullptr);
+}
+
+TEST_F(PlugBoletoTeste, TheBatchPrintsOnlyAPdfAndSaysWhenItCannotPrint) {
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = 'id' || SEQUENCIAL_TITULO_RECEBER "
+                  "WHERE SEQUENCIAL_TITULO_RECEBER = 10");
+    const std::string pasta = (std::filesystem::path(banco.caminho()).parent_path() / "lote-ruim").string();
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = pasta + "/VORTALIXPlugBoleto.pdf";
+    const io::DesktopPrograms salvo = io::desktopPrograms();
+    io::DesktopPrograms p = salvo;
+    p.print = pasta + "/nao-existe";   // a print command that cannot start
+    io::setDesktopPrograms(p);
+    struct Caso {
+        const char* nome;
+        int pedido;
+        Resposta pdf;
+        bool salvo;
+        std::string vermelha;
+    };
+    const Caso casos[] = {
+        {"server error", 500, {.corpo = "%PDF-1.4 lote", .tipo = "application/pdf"}, false,
+         "O serviço de boletos respondeu com o código HTTP 500; os boletos não foram impressos."},
+        {"an empty file", 200, {.corpo = "", .tipo = "application/pdf"}, false,
+         "O arquivo dos boletos recebido do serviço de boletos não é um PDF; os boletos não foram impressos."},
+        {"an HTML page", 200, {.corpo = "<html></html>", .tipo = "text/html"}, false,
+         "O arquivo dos boletos recebido do serviço de boletos não é um PDF; os boletos não foram impressos."},
+        {"no print command", 200, {.corpo = "%PDF-1.4 lote", .tipo = "application/pdf"}, true,
+         "Não foi possível imprimir o arquivo " + arquivo + "."},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::filesystem::remove(arquivo);
+        servico.rota("GET", "/api/v1/boletos", {.corpo = R"({"_dados":[{"situacao":"EMITIDO","idintegracao":"id10"}]})"});
+        servico.rota("POST", "/api/v1/boletos/impressao/lote",
+                     {.status = c.pedido, .corpo = R"({"_dados":{"protocolo":"L-9"}})"});
+        impressao.rota("GET", "/api/v1/boletos/impressao/lote/L-9", c.pdf);
+        std::vector<std::pair<std::string, ui::Color>> registro;
+        const boleto::LogProgresso log = [&](const std::string& t, ui::Color cor) { registro.emplace_back(t, cor); };
+        auto solicitados = framework::ConsultaModulo(kSolicitados, "Q_SolicitaPlugBoleto");
+        solicitados->open();
+        EXPECT_NO_THROW(boleto::ImprimirBoletosLotePlugBoleto(nullptr, *solicitados, "Print", &log, pasta));
+        EXPECT_EQ(std::filesystem::exists(arquivo), c.salvo);
+        ASSERT_EQ(registro.size(), 1u);
+        EXPECT_EQ(registro[0], (std::pair<std::string, ui::Color>{c.vermelha, ui::clRed}));
+    }
+    io::setDesktopPrograms(salvo);
 }
 
 TEST(PlugBoletoConfiguracao, AnOwnerOnlyFileIsRead) {

@@ -23,6 +23,9 @@ namespace db {
 class DataSource;
 class Query;
 } // namespace db
+namespace cobrebemx {
+class TContaCorrente;
+}
 
 enum class TOperacaoBoleto { opEnviar, opReenviar, opVisualizar };
 
@@ -70,6 +73,10 @@ public:
     std::string NumeroBoletoTitulo;
     int ObservacaoValorAbatimento = 0, ObservacaoDiasProtesto = 0;
     std::string V_PostoAgencia, V_DadosAgenciaBoleto, V_ObservacaoBoleto;
+    // The OLE slip component of an account that prints through it, and its
+    // image folder followed by the logo's file name.
+    std::shared_ptr<cobrebemx::TContaCorrente> CobreBemX;
+    std::string CaminhoExe;
     int Imprimir = 0;
     int Faturamento = 0;
 

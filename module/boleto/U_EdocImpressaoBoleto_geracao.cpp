@@ -180,9 +180,12 @@ bool TF_eDocImpressaoBoleto::GerarBoleto(const std::string& Origem, const std::s
             }
             VerificaFaixaNossoNumero(banco_NN, sequencial_conta);
             const std::optional<gb::Campos> linha = gb::CamposDaLinha(q);
+            // An account of the OLE component: this title printed through it
+            // alone, nothing stored or mailed, and the run ends.
             if (linha && UtilizaCobreBemX(*linha)) {
                 if (Codigo_Banco == 104 && !NumeroBoletoTitulo.empty()) NumeroBoletoTitulo.erase(0, 1);
-                ImprimirBoletoCobreBemX(*linha);
+                ImprimirBoletoCobreBemX(*this);
+                core::abort();
             }
             TgbTitulo boleto;
             const gb::ResultadoComposicao composto =

@@ -148,6 +148,15 @@ bool TF_eDocImpressaoBoleto::GerarNotificacaoEnvioBoleto(double SequencialTitulo
     entidade.adicionarTag(core::Variant("<TITULO_NUMERO_NOTA>"), core::Variant(texto(*qryDadosEmail, "NOTA_SAIDA")));
 
     const std::string caminho = Caminho.empty() ? carregarBoleto(SequencialTitulo) : Caminho;
+    // A stored slip that could not be written out is not left out of its
+    // e-mail: the e-mail is not queued, and the run is told so.
+    if (caminho.empty() && BoletoArmazenado(SequencialTitulo)) {
+        const std::string m = "Não foi possível gravar o boleto armazenado do título " +
+                              core::formatFloat("0", SequencialTitulo) + "; o e-mail do boleto não foi enviado.";
+        if (boleto::LogEDoc()) boleto::LogEDoc()(m, ui::clRed);
+        else ui::messageDlg(m, ui::MsgDlgType::Warning, {ui::MsgDlgBtn::OK});
+        return false;
+    }
     if (!caminho.empty()) {
         const std::string nome = std::filesystem::path(caminho).filename().string();
         auto* anexo = new TAnexo();

@@ -4,7 +4,8 @@
 // inner query and add the protest date, the discount value, the Julian due
 // date and the formatted cedente code. The optional blocks CRITERIO-00
 // (receivables of VELTA.CLAUSULA_IN key 10) and CRITERIO-01 (invoices of key
-// 9) are switched by the run.
+// 9) are switched by the run. The electronic-document screen's slip data for
+// the bank-slip service are a third text of the same make.
 #include "U_EdocImpressaoBoleto_selecao.h"
 
 namespace boleto {
@@ -29,10 +30,20 @@ std::string pelaRegraDoBanco(const std::string& pedido, const std::string& nota)
 
 } // namespace
 
-std::string TextoSelecao(bool laser) {
+namespace {
+
+enum class Texto { Laser, Avulso, PlugBoleto };
+
+std::string selecao(Texto texto) {
+    // The service's slip data reach the receivables as the avulso text does
+    // and read them as the laser text does.
+    const bool laser = texto != Texto::Avulso;
+    const bool peloPedido = texto == Texto::Laser;
     const std::string cobranca = laser ? "TRIM(K.ENDERECO_COBRANCA || ' ' || K.NUMERO_COBRANCA) IS NOT NULL"
                                        : "K.ENDERECO_COBRANCA IS NOT NULL";
-    const std::string pedido = laser ? "TO_CHAR(NF.NUMERO_PEDIDO)" : "TO_CHAR(P.NUMERO_PEDIDO)";
+    const std::string pedido = peloPedido ? "TO_CHAR(NF.NUMERO_PEDIDO)" : "TO_CHAR(P.NUMERO_PEDIDO)";
+    // The laser text takes the representative of the sales order.
+    const std::string representante = peloPedido ? "NF.CODIGO_REPRESENTANTE" : "TR.CODIGO_REPRESENTANTE";
     const std::string primeiroPedido =
         "(SELECT TO_CHAR(PR.NUMERO_PEDIDO) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER RP\n"
         "          JOIN VELTA_VEN.PEDIDO PR ON PR.SEQUENCIAL_PEDIDO = RP.SEQUENCIAL_PEDIDO\n"
@@ -69,7 +80,8 @@ std::string TextoSelecao(bool laser) {
                     "t.DIGITO_CEDENTE) AS CODIGO_CEDENTE_FORMATADO\n"
                     "  FROM (\n"
                     "SELECT TR.SEQUENCIAL_TITULO_RECEBER, TR.DATA_EMISSAO, TR.NUMERO_TITULO_BANCO, TR.MORA_DIARIA,\n"
-                    "       TR.DESCONTO, TR.DATA_DESCONTO, TR.CODIGO_REPRESENTANTE, TR.SEQ_CONTA_CORRESPONDENTE,\n"
+                    "       TR.DESCONTO, TR.DATA_DESCONTO, " + representante + " AS CODIGO_REPRESENTANTE, "
+                    "TR.SEQ_CONTA_CORRESPONDENTE,\n"
                     "       TR.BANCO_CORRESPONDENTE, TR.SUPPLIER_CODIGO_AUTORIZACAO,\n"
                     "       NVL(TR.SITUACAO_APROVACAO, 'A') AS SITUACAO_APROVACAO, TR.CODIGO_EMPRESA_LOCAL AS EMPRESA_LOCAL,\n"
                     "       " + pelaRegraDoBanco(pedido, "TO_CHAR(NF.NOTA_SAIDA)") + " AS NUMERO_TITULO,\n"
@@ -94,7 +106,7 @@ std::string TextoSelecao(bool laser) {
                     "       CI.DESCRICAO AS CIDADE, CI.UF,\n"
                     "       K.ENDERECO || ' ' || K.NUMERO || ' - ' || K.BAIRRO AS ENDERECO_BAIRRO_CLIENTE,\n"
                     "       'CEP: ' || K.CEP_COBRANCA || ' - ' || CI.DESCRICAO AS CEP_CIDADE_CLIENTE,\n"
-                    "       K.CODIGO_CLIENTE || '/' || TR.CODIGO_REPRESENTANTE AS CODIGO_CLIENTE_REPRESENTANTE,\n"
+                    "       K.CODIGO_CLIENTE || '/' || " + representante + " AS CODIGO_CLIENTE_REPRESENTANTE,\n"
                     "       CASE WHEN EC2.CEP IS NOT NULL THEN EC2.CEP || ' ' || EC2.CIDADE || ' ' || EC2.UF\n"
                     "            ELSE E.CEP || ' ' || E.CIDADE || ' ' || E.UF END AS COMPLEMENTO_CEDENTE,\n"
                     "       EC.VALOR_MINIMO AS VALOR_MINIMO_BOLETO, EC.TAXA_ADICIONAL, EC.MULTA, EC.PERCENTUAL_MORA_DIARIA,\n"
@@ -135,8 +147,10 @@ std::string TextoSelecao(bool laser) {
     if (laser) {
         s += "       CO.CODIGO_OPERACAO AS OPERACAO_DAYCOVAL,\n"
              "       NVL(CO.CODIGO_CEDENTE, CD.CODIGO_CEDENTE) AS CODIGO_CEDENTE_DAYCOVAL,\n"
-             "       NVL(CO.DIGITO_CEDENTE, CD.DIGITO_CEDENTE) AS DIGITO_CEDENTE_DAYCOVAL,\n"
-             "       NVL(CD.TIPO_IMPRESSAO_PLUGBOLETO, 0) AS TIPO_IMPRESSAO_PLUGBOLETO,\n";
+             "       NVL(CO.DIGITO_CEDENTE, CD.DIGITO_CEDENTE) AS DIGITO_CEDENTE_DAYCOVAL,\n";
+        // The service prints by the receivable's account (its own, else the bank's).
+        s += std::string("       NVL(") + (peloPedido ? "CD" : "CC") +
+             ".TIPO_IMPRESSAO_PLUGBOLETO, 0) AS TIPO_IMPRESSAO_PLUGBOLETO,\n";
     } else {
         s += "       PC.CODIGO_OPERACAO AS OPERACAO_DAYCOVAL, PC.CODIGO_CEDENTE AS CODIGO_CEDENTE_DAYCOVAL,\n"
              "       PC.DIGITO_CEDENTE AS DIGITO_CEDENTE_DAYCOVAL,\n";
@@ -157,14 +171,20 @@ std::string TextoSelecao(bool laser) {
     s += laser ? "       CASE WHEN B.CODIGO_BANCO = 756 THEN '001' ELSE VELTA_FIN.PARCELA(TR.SEQUENCIAL_TITULO_RECEBER) END "
                  "AS PARCELA,\n"
                : "       VELTA_FIN.PARCELA(TR.SEQUENCIAL_TITULO_RECEBER) AS PARCELA,\n";
+    if (texto == Texto::PlugBoleto)
+        s += "       TR.ID_INTEGRACAO_PLUGBOLETO, 'Brasil' AS SacadoEnderecoPais,\n";
     s += "       ROUND(TR.VALOR * TR.MULTA / 100, 2) AS VALOR_MULTA\n"
-         "  FROM VELTA_FIN.TITULO_RECEBER TR\n"
-         "  JOIN VELTA_FIN.CLIENTE K ON K.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n"
-         "  JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
+         "  FROM VELTA_FIN.TITULO_RECEBER TR\n";
+    // The run needs the receivable's customer and company; the service's
+    // data keep a receivable without them, as the screen has always listed it.
+    const char* juncao = texto == Texto::PlugBoleto ? "  LEFT JOIN" : "  JOIN";
+    s += std::string(juncao) + " VELTA_FIN.CLIENTE K ON K.CODIGO_CLIENTE = TR.CODIGO_CLIENTE\n" + juncao +
+         " VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = TR.CODIGO_EMPRESA\n"
          "  JOIN VELTA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA\n";
-    if (laser) {
+    if (peloPedido) {
         s += "  LEFT JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
-             "  LEFT JOIN (SELECT R.SEQUENCIAL_TITULO_RECEBER, N.SEQUENCIAL_NOTA_SAIDA, N.NOTA_SAIDA, P.NUMERO_PEDIDO\n"
+             "  LEFT JOIN (SELECT R.SEQUENCIAL_TITULO_RECEBER, N.SEQUENCIAL_NOTA_SAIDA, N.NOTA_SAIDA, P.NUMERO_PEDIDO,\n"
+             "                    P.CODIGO_REPRESENTANTE\n"
              "               FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
              "               JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = R.SEQUENCIAL_PEDIDO\n"
              "               JOIN VELTA_MAT.NOTA_SAIDA N ON N.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO\n"
@@ -172,7 +192,8 @@ std::string TextoSelecao(bool laser) {
              "              WHERE 1 = 1 " + criterio01("N.SEQUENCIAL_NOTA_SAIDA") + "\n"
              "            ) NF ON NF.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n";
     } else {
-        s += "  JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
+        // The avulso text requires the bank; the service's data do not.
+        s += std::string(laser ? "  LEFT JOIN" : "  JOIN") + " VELTA_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
              "  JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON R.SEQUENCIAL_TITULO_RECEBER = "
              "TR.SEQUENCIAL_TITULO_RECEBER\n"
              "  JOIN VELTA_MAT.NOTA_SAIDA NF ON NF.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
@@ -200,5 +221,11 @@ std::string TextoSelecao(bool laser) {
          " WHERE 1 = 1 " + std::string(kCriterio00) + "\n       " + criterio01("t.SEQUENCIAL_NOTA_SAIDA");
     return s;
 }
+
+} // namespace
+
+std::string TextoSelecao(bool laser) { return selecao(laser ? Texto::Laser : Texto::Avulso); }
+
+std::string TextoSelecaoPlugBoleto() { return selecao(Texto::PlugBoleto); }
 
 } // namespace boleto

@@ -312,7 +312,9 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
         while (!r.empty() && r.back() == '\n') r.pop_back();
         return r;
     };
-    const std::string juntado = io::tempFolder() + "Merge.pdf";
+    // The merged file goes to the user's private folder as "Merge" + ddmmyyyyhhnnss + ".pdf".
+    const std::string privada = io::privateTempFolder() + "Merge";
+    std::string juntado;
     struct Caso {
         const char* nome;
         const char* modo; // nullptr: no employee row
@@ -320,10 +322,10 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
         std::string esperado;
     };
     const Caso casos[] = {
-        {"sem funcionario", nullptr, 1, "imprime " + juntado},
-        {"modo V", "V", 1, "abre " + juntado},
-        {"outro modo", "I", 1, "imprime " + juntado},
-        {"Imprimir 0", "I", 0, "abre " + juntado},
+        {"sem funcionario", nullptr, 1, "imprime"},
+        {"modo V", "V", 1, "abre"},
+        {"outro modo", "I", 1, "imprime"},
+        {"Imprimir 0", "I", 0, "abre"},
     };
     for (const Caso& k : casos) {
         SCOPED_TRACE(k.nome);
@@ -334,7 +336,12 @@ TEST_F(ImpressaoBoleto, AbreOuImprimePeloModoDoUsuario) {
                 "VALUES (1, 'TESTE', ' TESTE ', :1)",
                 {Variant(k.modo)});
         form->Imprimir = k.imprimir;
-        EXPECT_EQ(executa(), k.esperado);
+        const std::string linha = executa();
+        const std::string inicio = k.esperado + " " + privada;
+        ASSERT_EQ(linha.rfind(inicio, 0), 0u) << linha;
+        ASSERT_EQ(linha.size(), inicio.size() + 14 + 4) << linha;
+        EXPECT_EQ(linha.substr(linha.size() - 4), ".pdf");
+        juntado = linha.substr(k.esperado.size() + 1);
     }
     EXPECT_EQ(paginas(textoPdf(juntado)), 2);
     ui::Strings faltando;

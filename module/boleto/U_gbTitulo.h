@@ -11,12 +11,19 @@
 #include "BoletoBancos.h"
 #include "core/datetime.h"
 
+namespace report {
+struct Document;
+}
+
 enum class TTipoInscricao { tiPessoaFisica, tiPessoaJuridica, tiOutro };
 enum class TTipoOcorrencia { toRemessaRegistrar, toRemessaBaixar, toRemessaAlterarVencimento };
 enum class TAceiteDocumento { adSim, adNao };
 enum class TImprimeComprovanteEntrega { aSim, aNao };
 enum class TImprimeFichaRegistro { tSim, tNao };
 enum class TEmissaoBoleto { ebClienteEmite, ebBancoEmite };
+// What stands above the compensation slip: the payer's receipt, a carnet's
+// receipt stub, or a receipt of the bank's own (HTMLRecibo).
+enum class TLayoutRecibo { lrReciboPagador, lrCarneReciboTopo, lrReciboPersonalizado };
 enum class TEspecieDocumento {
     edCheque,
     edDuplicataMercantil,
@@ -29,6 +36,15 @@ enum class TEspecieDocumento {
 };
 // The species as printed ("DM", "RC", "FAT" ...).
 std::string SiglaEspecieDocumento(TEspecieDocumento especie);
+
+// A CPF (11 digits) or CNPJ (14; 15 with a zero in front) as printed:
+// "123.456.789-01", "04.407.136/0001-71". Any other text is returned as given.
+std::string FormataCPFCNPJ(TTipoInscricao tipo, const std::string& numero);
+
+// The text of an HTML fragment as printed: tags left out, line and paragraph
+// ends (br, p, div, tr, li, headings) as line breaks, cells apart by blanks,
+// the usual character entities decoded, blank runs and empty lines folded.
+std::string TextoDoHTML(const std::string& html);
 
 struct TgbEndereco {
     std::string Rua, Numero, Complemento, Bairro, Cidade, Estado, CEP;
@@ -89,6 +105,9 @@ public:
     TEmissaoBoleto EmissaoBoleto = TEmissaoBoleto::ebClienteEmite;
     int GeraObsevacaoPadraoVariaveis = 0;
     std::vector<std::string> Instrucoes;
+    TLayoutRecibo LayoutRecibo = TLayoutRecibo::lrReciboPagador;
+    std::string HTMLRecibo;  // the receipt of lrReciboPersonalizado, printed as its text
+    double MargemSuperior = 0; // millimetres added above the slip
 
     TgbCedente Cedente;
     TgbPessoa Sacado;
@@ -106,6 +125,10 @@ public:
 
     // The instruction lines as printed on the slip.
     std::vector<std::string> MensagemImpressa() const;
+
+    // The slip laid out on its A4 page, as GerarPDF writes it. OrigemGeracao
+    // is printed in the receipt's footer.
+    report::Document Documento(const std::string& OrigemGeracao) const;
 
     // Renders the slip. Operacao "X" exports only (nothing is printed or
     // previewed); any other operation is refused. The file is written in a

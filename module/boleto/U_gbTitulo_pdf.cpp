@@ -62,10 +62,17 @@ struct Folha {
 std::string data(core::DateTime d) { return d > 0 ? core::formatDateTime("dd/mm/yyyy", d) : std::string(); }
 std::string valor(double v) { return v > 0 ? core::formatFloat(",0.00", v) : std::string(); }
 
+// "CNPJ: 04.407.136/0001-71" or "CPF: 123.456.789-01" by the number's length.
 std::string documento(const TgbPessoa& p) {
-    const std::string n = gb::SoDigitos(p.NumeroCPFCGC);
-    if (n.empty()) return {};
-    return (p.TipoInscricao == TTipoInscricao::tiPessoaJuridica ? "CNPJ: " : "CPF/CNPJ: ") + p.NumeroCPFCGC;
+    if (gb::SoDigitos(p.NumeroCPFCGC).empty()) return {};
+    const std::string f = FormataCPFCNPJ(p.TipoInscricao, p.NumeroCPFCGC);
+    const char* rotulo = f.size() == 14 && f[3] == '.' ? "CPF: " : f.size() == 18 ? "CNPJ: " : "CPF/CNPJ: ";
+    return rotulo + f;
+}
+
+std::string pessoa(const TgbPessoa& p) {
+    const std::string doc = documento(p);
+    return doc.empty() ? p.Nome : p.Nome + " - " + doc;
 }
 
 std::string endereco(const TgbEndereco& e) {
@@ -75,12 +82,18 @@ std::string endereco(const TgbEndereco& e) {
     if (!e.Bairro.empty()) r += " - " + e.Bairro;
     std::string cidade = e.Cidade;
     if (!e.Estado.empty()) cidade += "/" + e.Estado;
-    if (!e.CEP.empty()) cidade = "CEP " + e.CEP + " " + cidade;
+    const std::string cep = gb::SoDigitos(e.CEP);
+    if (!e.CEP.empty()) cidade = "CEP " + (cep.size() == 8 ? cep.substr(0, 5) + "-" + cep.substr(5) : e.CEP) + " " + cidade;
     return cidade.empty() ? r : r + " - " + cidade;
 }
 
 std::string agenciaCodigo(const TgbTitulo& t) {
     const TgbContaBancaria& c = t.Cedente.ContaBancaria;
+    // Sicredi: cooperative, post and beneficiary code, "0165.02.12345".
+    if (gb::AjustaDireita(gb::SoDigitos(c.Banco.Codigo), 3) == "748")
+        return gb::AjustaDireita(gb::SoDigitos(c.CodigoAgencia), 4) + "." +
+               gb::AjustaDireita(gb::SoDigitos(c.PostoAgencia), 2) + "." +
+               gb::AjustaDireita(gb::SoDigitos(t.Cedente.CodigoCedente), 5);
     std::string r = c.CodigoAgencia;
     if (!c.DigitoAgencia.empty()) r += "-" + c.DigitoAgencia;
     std::string codigo = t.Cedente.CodigoCedente.empty() ? c.NumeroConta : t.Cedente.CodigoCedente;
@@ -90,22 +103,35 @@ std::string agenciaCodigo(const TgbTitulo& t) {
 }
 
 std::string nomeCedente(const TgbTitulo& t) {
-    std::string n = t.Cedente.Nome.empty() ? t.Cedente.RazaoSocial : t.Cedente.Nome;
-    const std::string doc = documento(t.Cedente);
-    return doc.empty() ? n : n + " - " + doc;
+    TgbPessoa p = t.Cedente;
+    if (p.Nome.empty()) p.Nome = t.Cedente.RazaoSocial;
+    return pessoa(p);
+}
+
+// The dotted cutting line across the page at y.
+void corte(Folha& f, double y) {
+    f.texto(0, y, 190, 3,
+            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
+            "- - - - - - Corte na linha pontilhada",
+            5.5);
+}
+
+// The bank's code with its digit and the part's title: 6 mm from y.
+void cabecalho(Folha& f, const TgbTitulo& t, double y, const std::string& titulo) {
+    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
+    f.texto(100, y + 1, 90, 5, titulo, 9, true, report::Alignment::Right);
 }
 
 // Delivery receipt: 45 mm from y.
 double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y) {
     const double w = 190;
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Comprovante de Entrega", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Comprovante de Entrega");
     y += 6;
     f.campo(0, y, 120, 8, "Beneficiário", nomeCedente(t));
     f.campo(120, y, 35, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
     f.campo(155, y, 35, 8, "Vencimento", data(t.DataVencimento), true);
     y += 8;
-    f.campo(0, y, 120, 8, "Pagador", t.Sacado.Nome);
+    f.campo(0, y, 120, 8, "Pagador", pessoa(t.Sacado));
     f.campo(120, y, 35, 8, "Nº do Documento", t.NumeroDocumento, true);
     f.campo(155, y, 35, 8, "Valor do Documento", valor(t.ValorDocumento), true);
     y += 8;
@@ -123,14 +149,13 @@ double comprovante(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, doubl
 
 double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::vector<std::string>& mensagem,
               const std::string& origem, double y) {
-    f.texto(0, y, 40, 6, t.Cedente.ContaBancaria.Banco.CodigoComDigito(), 12, true);
-    f.texto(100, y + 1, 90, 5, "Recibo do Pagador", 9, true, report::Alignment::Right);
+    cabecalho(f, t, y, "Recibo do Pagador");
     y += 6;
     f.campo(0, y, 100, 8, "Beneficiário", nomeCedente(t));
     f.campo(100, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
     f.campo(150, y, 40, 8, "Vencimento", data(t.DataVencimento), true, true);
     y += 8;
-    f.campo(0, y, 100, 8, "Pagador", t.Sacado.Nome);
+    f.campo(0, y, 100, 8, "Pagador", pessoa(t.Sacado));
     f.campo(100, y, 50, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
     f.campo(150, y, 40, 8, "Valor do Documento", valor(t.ValorDocumento), true, true);
     y += 8;
@@ -148,10 +173,35 @@ double recibo(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std:
     if (!linha.empty()) f.texto(0, y + 0.5, 150, 4, linha, 8, true);
     f.texto(150, y + 0.5, 40, 3, "Origem: " + origem, 5.5, false, report::Alignment::Right);
     y += 5;
-    f.texto(0, y, 190, 3,
-            "- - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - - "
-            "- - - - - - Corte na linha pontilhada",
-            5.5);
+    corte(f, y);
+    return y + 5;
+}
+
+// A carnet's receipt stub on top of the slip: 27 mm from y.
+double canhoto(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, double y) {
+    cabecalho(f, t, y, "Recibo do Pagador");
+    y += 6;
+    f.campo(0, y, 30, 8, "Vencimento", data(t.DataVencimento), true, true);
+    f.campo(30, y, 50, 8, "Agência / Código do Beneficiário", agenciaCodigo(t), true);
+    f.campo(80, y, 40, 8, "Nosso Número", cb.Campo.nossoNumeroImpresso, true);
+    f.campo(120, y, 35, 8, "Nº do Documento", t.NumeroDocumento, true);
+    f.campo(155, y, 35, 8, "(=) Valor do Documento", valor(t.ValorDocumento), true, true);
+    y += 8;
+    f.campo(0, y, 95, 8, "Beneficiário", nomeCedente(t));
+    f.campo(95, y, 95, 8, "Pagador", pessoa(t.Sacado));
+    y += 9;
+    corte(f, y);
+    return y + 5;
+}
+
+// The receipt of the bank's own layout, its HTML printed as text: 52 mm from y.
+double reciboPersonalizado(Folha& f, const TgbTitulo& t, double y) {
+    cabecalho(f, t, y, "Recibo do Pagador");
+    y += 6;
+    f.caixa(0, y, 190, 40);
+    f.texto(0.8, y + 0.8, 188.4, 38.4, TextoDoHTML(t.HTMLRecibo), 7.5);
+    y += 41;
+    corte(f, y);
     return y + 5;
 }
 
@@ -193,10 +243,7 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
         f.campo(145, y + 6.5 * i, 45, 6.5, lado[i],
                 i == 0 ? valor(t.ValorDesconto + t.ValorAbatimento + t.DescontoAbatimento) : std::string(), true);
     y += 32.5;
-    std::string pagador = t.Sacado.Nome;
-    if (!documento(t.Sacado).empty()) pagador += " - " + documento(t.Sacado);
-    pagador += "\n" + endereco(t.Sacado.Endereco);
-    f.campo(0, y, 190, 12, "Pagador", pagador);
+    f.campo(0, y, 190, 12, "Pagador", pessoa(t.Sacado) + "\n" + endereco(t.Sacado.Endereco));
     y += 12;
     std::string avalista = t.SacadoAvalista.Nome;
     if (!t.SacadoAvalista.NumeroCPFCGC.empty())
@@ -215,31 +262,43 @@ void ficha(Folha& f, const TgbTitulo& t, const TgbCodigoBarra& cb, const std::ve
 
 } // namespace
 
-void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, std::string& Arquivo,
-                         std::vector<std::string>& MensagemInstrucao) const {
-    if (Operacao != "X") throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
+report::Document TgbTitulo::Documento(const std::string& OrigemGeracao) const {
     const TgbCodigoBarra cb = CodigoBarra();
     const std::vector<std::string> mensagem = MensagemImpressa();
 
     report::Report r;
     r.page.leftMargin = r.page.rightMargin = 10;
     r.page.topMargin = r.page.bottomMargin = 8;
+    r.page.topMargin += std::clamp(MargemSuperior, 0.0, 100.0);
     report::Band& band = r.detail();
     band.height = r.page.contentHeightUnits() - 2;
     Folha f{band};
     double y = 0;
     if (ImprimeComprovanteEntrega == TImprimeComprovanteEntrega::aSim) y = comprovante(f, *this, cb, y);
-    y = recibo(f, *this, cb, mensagem, OrigemGeracao, y);
+    switch (LayoutRecibo) {
+    case TLayoutRecibo::lrReciboPagador: y = recibo(f, *this, cb, mensagem, OrigemGeracao, y); break;
+    case TLayoutRecibo::lrCarneReciboTopo: y = canhoto(f, *this, cb, y); break;
+    case TLayoutRecibo::lrReciboPersonalizado: y = reciboPersonalizado(f, *this, y); break;
+    }
     ficha(f, *this, cb, mensagem, y + 2);
+    return report::layout(r);
+}
 
+void TgbTitulo::GerarPDF(const std::string& Operacao, const std::string& OrigemGeracao, std::string& Arquivo,
+                         std::vector<std::string>& MensagemInstrucao) const {
+    if (Operacao != "X") throw core::Exception("Operação de geração do boleto não atendida: \"" + Operacao + "\"");
+    const report::Document doc = Documento(OrigemGeracao);
     const std::string carimbo = gb::SoDigitos(core::formatDateTime("dd/mm/yyyy hh:nn:ss", core::Clock::now()));
     std::string nome = "Tit" + NossoNumero + NumeroDocumento + carimbo + ".pdf";
     // The name is made of the title's own values: no folder parts may come from them.
     std::replace_if(
         nome.begin(), nome.end(), [](char c) { return c == '/' || c == '\\' || c == '\0'; }, '-');
     const std::string caminho = PastaPDF() + nome;
-    const report::Document doc = report::layout(r);
-    report::exportPdf(doc, caminho);
+    // The engine's own writer: the slip's fonts are cut from fonts read once
+    // for the process, not read again for every slip of a run.
+    report::PdfOptions opcoes;
+    opcoes.ownWriter = true;
+    report::exportPdf(doc, caminho, opcoes);
     Arquivo = caminho;
-    MensagemInstrucao = mensagem;
+    MensagemInstrucao = MensagemImpressa();
 }

@@ -87,12 +87,12 @@ TEST(TgbTitulo, AnswersTheBarCodeOfItsBankLayout) {
     t.Cedente.ContaBancaria.NumeroContaCorrespondente = "54321";
     EXPECT_EQ(t.CodigoBarra().Campo.campoLivre, "4321190000000000200543210");
 
-    t.Cedente.ContaBancaria.Banco.Codigo = "745";
+    t.Cedente.ContaBancaria.Banco.Codigo = "999";
     try {
         (void)t.CodigoBarra();
         ADD_FAILURE();
     } catch (const core::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("745"), std::string::npos);
+        EXPECT_NE(std::string(e.what()).find("999"), std::string::npos);
     }
 }
 
@@ -145,6 +145,19 @@ TEST(TgbTitulo, GerarPdfWritesTheSlipWhoseBarCodeReadsBackAsTheTypedLine) {
         io::deleteFile(png + ".png");
         io::deleteFile(arquivo);
     }
+}
+
+TEST(TgbTitulo, TheTextOfTheBanksHtmlReceipt) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"<p>Recibo do <b>Pagador</b></p><p>Pague at&eacute; o vencimento</p>",
+         "Recibo do Pagador\nPague até o vencimento"},
+        {"<table><tr><td>Banco</td><td>237</td></tr><tr><td>Ag&ecirc;ncia</td></tr></table>", "Banco 237\nAgência"},
+        {"Linha um<br>Linha dois<BR/>  Linha   tr&#234;s &#x41;&amp;&lt;b&gt;", "Linha um\nLinha dois\nLinha três A&<b>"},
+        {"<style>p { color: red }</style><script>alert(1)</script>Texto", "Texto"},
+        {"&naoexiste; &#0; &#99999999; sem fim <b", "&naoexiste; &#0; &#99999999; sem fim"},
+        {"", ""},
+    };
+    for (const auto& [html, texto] : casos) EXPECT_EQ(TextoDoHTML(html), texto) << html;
 }
 
 TEST(TgbTitulo, GerarPdfRefusesOtherOperationsAndBanksWithoutLayout) {

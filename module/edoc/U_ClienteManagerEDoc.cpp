@@ -506,8 +506,9 @@ ClienteManagerEDoc::ClienteManagerEDoc(std::string nomeBanco)
 ClienteManagerEDoc::~ClienteManagerEDoc() = default;
 
 std::string ClienteManagerEDoc::ocultaSenha(std::string texto) const {
-    // Passwords shorter than four characters cannot be told from other text.
-    if (senha_.size() < 4) return texto;
+    // Every occurrence, whatever the password's length: a short one masks
+    // more of the text than it holds, which only a log or a message shows.
+    if (senha_.empty()) return texto;
     for (std::size_t p = texto.find(senha_); p != std::string::npos; p = texto.find(senha_, p + 4))
         texto.replace(p, senha_.size(), "****");
     return texto;
@@ -553,6 +554,9 @@ void ClienteManagerEDoc::aplica(const db::DataSet& linha, const std::string& cnp
     net::Timeouts t;
     t.connectMs = tempoOuPadrao(linha.findField("edoc_tempo_conexao"), TempoConexaoPadrao);
     t.readMs = tempoOuPadrao(linha.findField("edoc_tempo_leitura"), TempoLeituraPadrao);
+    // The whole exchange has a minute (net::Timeouts), however slowly the
+    // reply trickles in; a company that set a longer read wait gets that.
+    if (tempoOuPadrao(linha.findField("edoc_tempo_leitura"), 0) > t.totalMs) t.totalMs = t.readMs;
     http_->setTimeouts(t);
 
     serverURL_ = "http://" + host + ":" + porta;
@@ -610,9 +614,10 @@ std::string ClienteManagerEDoc::requisita(const std::string& metodo, const std::
         r.contentType = kFormulario;
     }
     try {
-        // A gateway that echoes what it received must not hand the password
-        // on to the logs of the callers.
-        return ocultaSenha(http_->perform(r).text);
+        // The reply as the gateway sent it: callers store XML, protocols and
+        // dates from it. Only what is logged or shown is masked (the log, the
+        // errors raised here and the callers' logs).
+        return http_->perform(r).text;
     } catch (const net::HttpError& e) {
         const std::string m = "Falha de comunicação com o Manager eDoc (" + caminho + "): " + motivoFalha(e);
         log(ocultaSenha(m + " [" + e.what() + "]"));

@@ -12,7 +12,7 @@
 // time per client. Values written into query strings and form bodies pass
 // through CodificaURL. The gateway password is read from the company's row,
 // sent only in the cookie header and masked in every text the client raises
-// or logs.
+// or logs; replies are handed to the callers as they came.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -320,7 +320,8 @@ public:
     // password ever reaches it).
     std::function<void(const std::string&)> registro;
 
-    // The text with the configured password masked.
+    // The text with every occurrence of the configured password masked
+    // ("****"), whatever its length: for texts that are logged or shown.
     std::string ocultaSenha(std::string texto) const;
 
     // ---- Transport ------------------------------------------------------------------

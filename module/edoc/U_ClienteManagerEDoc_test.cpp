@@ -131,6 +131,7 @@ TEST_F(ClienteEDocTeste, SetUpBuildsAddressDelimiterAndCookie) {
     EXPECT_EQ(cliente.delimitador(), "|");
     EXPECT_EQ(cliente.tempos().connectMs, 1000);
     EXPECT_EQ(cliente.tempos().readMs, 2000);
+    EXPECT_EQ(cliente.tempos().totalMs, 60000);
     cliente.status(TipoDocumento::NFe);
     EXPECT_EQ(gateway.ultima()->cookie,
               std::string("ManagerAPIWeb=cnpj=12345678000190&grupo=GRUPO1&usuario=edoc&senha=") + kSenha + ";");
@@ -143,6 +144,11 @@ TEST_F(ClienteEDocTeste, SetUpBuildsAddressDelimiterAndCookie) {
     EXPECT_EQ(cliente.delimitador(), "#");
     EXPECT_EQ(cliente.tempos().connectMs, ClienteManagerEDoc::TempoConexaoPadrao);
     EXPECT_EQ(cliente.tempos().readMs, ClienteManagerEDoc::TempoLeituraPadrao);
+    EXPECT_EQ(cliente.tempos().totalMs, 60000);
+    // A read wait set above the minute stretches the whole exchange to it.
+    executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_TEMPO_LEITURA = 90000 WHERE CODIGO_EMPRESA = 2");
+    configura(2, Variant("11222333000144"));
+    EXPECT_EQ(cliente.tempos().totalMs, 90000);
 }
 
 TEST_F(ClienteEDocTeste, AFailedLaterSetUpKeepsTheEarlierSettings) {
@@ -917,8 +923,11 @@ TEST_F(ClienteEDocTeste, NoTextOfAFailingRunCarriesThePassword) {
     gateway.ecoaCookieNaRecusa(true);
     configura(1);
     TRetornoManager r;
-    // Replies handed back as they came (callers log them) are masked too.
-    textos.push_back(cliente.status(TipoDocumento::NFe));
+    // Replies are handed back as they came (callers store them); what a caller
+    // logs of them goes through the mask.
+    const std::string eco = cliente.status(TipoDocumento::NFe);
+    EXPECT_NE(eco.find(std::string("senha=") + kSenha), std::string::npos) << eco;
+    textos.push_back(cliente.ocultaSenha(eco));
     EXPECT_NE(textos.back().find("senha=****"), std::string::npos) << textos.back();
     guarda([&] { cliente.validaException(cliente.status(TipoDocumento::NFe)); });
     guarda([&] { cliente.consultarNFePorChave(kChave, r, 1); });
@@ -947,6 +956,27 @@ TEST_F(ClienteEDocTeste, NoTextOfAFailingRunCarriesThePassword) {
     for (const auto& l : registros) textos.push_back(l);
     EXPECT_FALSE(registros.empty());
     for (const auto& t : textos) EXPECT_EQ(t.find(kSenha), std::string::npos) << t;
+}
+
+TEST_F(ClienteEDocTeste, TheMaskCoversPasswordsOfAnyLength) {
+    struct Caso {
+        const char* senha;
+        const char* texto;
+        const char* mascarado;
+    };
+    const Caso casos[] = {
+        {"abc", "senha=abc;", "senha=****;"},
+        {"1", "x1y1", "x****y****"},
+        {"Pedido", "Pedido 12|3 e Pedido", "**** 12|3 e ****"},
+        {"**", "a**b", "a****b"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.senha);
+        executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = 1",
+                {Variant(std::string(c.senha))});
+        configura(1);
+        EXPECT_EQ(cliente.ocultaSenha(c.texto), c.mascarado);
+    }
 }
 
 } // namespace

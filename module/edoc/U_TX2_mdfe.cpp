@@ -88,7 +88,7 @@ std::string sqlPrincipal() {
                {"V.UF_FIM", "UFFim_19"},
                {digitos("V.EMITENTE_CGC"), "CNPJ_26"},
                {digitos("V.EMITENTE_IE"), "IE_27"},
-               {"V.EMITENTE_NOME", "xNome_28"},
+               {"SUBSTR(V.EMITENTE_NOME, 1, 60)", "xNome_28"},
                {"V.EMITENTE_FANTASIA", "xFant_29"},
                {"V.EMITENTE_LOGRADOURO", "xLgr_31"},
                {"V.EMITENTE_NUMERO", "nro_32"},
@@ -383,6 +383,9 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
         std::string chave = principal->isEmpty() ? std::string() : principal->fieldByName("id_3").asString();
         chave = core::trim(chave.size() > 4 ? chave.substr(4) : std::string());
         if (chave.empty()) throw core::Exception("Atenção! A Chave de acesso não foi gerada corretamente!");
+        // Without its issue date the time zone alone would be sent.
+        if (principal->fieldByName("dhEmi_14").asString().size() < 19)
+            throw core::Exception("Atenção! A Data de Emissão do MDFe não foi informada!");
         mdfe.chave_acesso = chave;
         lista.push_back("incluirenviMDFe");
         lista.push_back("idLote=" + core::formatFloat("0", lote));

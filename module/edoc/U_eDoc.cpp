@@ -469,7 +469,15 @@ void TF_eDoc::setarParametrosEDoc(const core::Variant& cnpj) {
     db::Query* lista = queryAbaAtiva(nullptr);
     core::Variant empresa;
     if (lista && lista->active() && !lista->isEmpty()) empresa = lista->fieldByName("CODIGO_EMPRESA").value();
-    cliente_->setarParametrosEDoc(empresa, cnpj, caption());
+    // The gateway takes the CNPJ as digits; the lists may show it masked.
+    core::Variant digitos = cnpj;
+    if (!cnpj.isNull()) {
+        std::string d;
+        for (char c : cnpj.toString())
+            if (c >= '0' && c <= '9') d += c;
+        digitos = core::Variant(d);
+    }
+    cliente_->setarParametrosEDoc(empresa, digitos, caption());
 }
 
 // ---- Tab change ----------------------------------------------------------------------------
@@ -730,7 +738,9 @@ void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
 
 // ---- Log, buttons, answers -----------------------------------------------------------------
 
-void TF_eDoc::exibirLog(const std::string& texto, ui::Color cor) {
+void TF_eDoc::exibirLog(const std::string& textoDado, ui::Color cor) {
+    // Replies reach the log as the gateway sent them: the password is masked here.
+    const std::string texto = cliente_ ? cliente_->ocultaSenha(textoDado) : textoDado;
     RichProgresso->addLine(texto, cor, cor == ui::clBlack ? ui::FontStyle::None : ui::FontStyle::Bold);
     if (RichProgresso->canFocus()) RichProgresso->setFocus();
     if (!texto.empty() && paisSemControle())

@@ -145,13 +145,16 @@ const std::vector<Campo>& camposCTe() {
                {"uf_53", Dado::UF}, {"cPais_54", Dado::CodigoPais}, {"xPais_55", Dado::Pais},
                {"Email_601", Dado::Email}},
               "TOM", "V.TOMADOR_PAPEL = 4");
-        todos("dhCont_602", dataHora("V.DATA_CONTINGENCIA"));
+        // From 3.00 on with the emitter's offset, as the emission.
+        const std::string cont = dataHora("V.DATA_CONTINGENCIA");
+        versoes("dhCont_602", cont, quando("V.DATA_CONTINGENCIA IS NOT NULL", cont + " || V.FUSO_HORARIO"),
+                quando("V.DATA_CONTINGENCIA IS NOT NULL", cont + " || V.FUSO_HORARIO"));
         todos("xJust_603", "V.JUSTIFICATIVA_CONTINGENCIA");
         todos("xObs_87", "V.OBSERVACOES_GERAIS");
         // Emitter: the company.
         todos("cnpj_95", digitos("V.EMITENTE_CNPJ"));
         todos("IE_96", digitos("V.EMITENTE_IE"));
-        todos("xNome_97", "V.EMITENTE_NOME");
+        todos("xNome_97", "SUBSTR(V.EMITENTE_NOME, 1, 60)");
         todos("xFant_98", "V.EMITENTE_FANTASIA");
         todos("xLgr_100", "V.EMITENTE_LOGRADOURO");
         todos("nro_101", "V.EMITENTE_NUMERO");
@@ -624,6 +627,17 @@ std::size_t caracteres(std::string_view s) {
 } // namespace
 
 // ---- State abbreviations ---------------------------------------------------------------
+
+std::string chaveNaForma(const std::string& chave, int forma) {
+    if (chave.size() != 44 || forma < 1 || forma > 9) return chave;
+    for (char c : chave)
+        if (c < '0' || c > '9') return chave;
+    std::string k = chave.substr(0, 34) + static_cast<char>('0' + forma) + chave.substr(35, 8);
+    int soma = 0, peso = 2;
+    for (auto it = k.rbegin(); it != k.rend(); ++it, peso = peso == 9 ? 2 : peso + 1) soma += (*it - '0') * peso;
+    const int resto = soma % 11;
+    return k + static_cast<char>('0' + (resto < 2 ? 0 : 11 - resto));
+}
 
 bool validarUF(std::string_view uf) {
     if (uf.empty()) return true;

@@ -40,6 +40,11 @@ public:
 // of the 27 states and "FN", in any case ("sp" passes; "S", "SPMG", "XX" fail).
 bool validarUF(std::string_view uf);
 
+// The access key `chave` with the emission form `forma` (1 to 9) as its 35th
+// digit and its check digit (modulo 11) recomputed; `chave` as it is when it
+// is not 44 digits or the form is not one digit.
+std::string chaveNaForma(const std::string& chave, int forma);
+
 // The message of a CT-e whose database did not produce its key.
 inline constexpr const char* kMensagemChaveInvalida = "Atenção! A Chave de acesso não foi gerada corretamente!";
 

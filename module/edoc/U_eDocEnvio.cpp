@@ -14,6 +14,7 @@
 #include "edoc/U_eDocNFeTela.h"
 #include "edoc/U_eDoc_expedicao.h"
 #include "edoc/U_eDoc_nfse.h"
+#include "edoc/U_eDoc_pagina.h"
 #include "edoc/U_eDoc_transportadora.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
@@ -172,11 +173,20 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     ClienteEDoc::LinhasTX2 lote;
     const double numeroLote = TX2::gerarNumeroLote(lote);
     lote.push_back("Formato=tx2");
+    // Only the notes this send claims from typing go into the batch: one that
+    // another user claimed first is left out, with its red line.
+    std::vector<int> assumidas;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        // The form goes first: a note still in typing takes the current form's
+        // digit in its key there, which it no longer would once claimed.
         if (campos::inteiro(selecao, "FORMA_EMISSAO") == 1) setarFormaEmissaoAtual(nfe);
-        setarSituacaoNFeProcessamento(nfe.id_nota);
+        if (!assumirNFe(nfe.id_nota, "D")) {
+            exibirNaoAssumida("NFe", campos::texto(selecao, "NUMERO_DOCUMENTO"), "D");
+            continue;
+        }
+        assumidas.push_back(nfe.id_nota);
         validarRegraTransportadora(nfe.id_nota);
         atualizarNumeracaoSelecao(selecao);
         if (ganchos.gerarTX2) {
@@ -188,6 +198,8 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         lote.acrescenta(nfe.NFe);
         tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
     }
+    if (assumidas.empty()) return;
+    auto assumida = [&](int id) { return std::find(assumidas.begin(), assumidas.end(), id) != assumidas.end(); };
     tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
     cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
     tela_.exibirLog("Processando retorno...", ui::clBlack);
@@ -203,6 +215,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         const std::string chave = core::trim(campos[1]);
         if (chave.empty() || !selecao.locate("CHAVE_ACESSO", core::Variant(chave))) continue;
         const int id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
+        if (!assumida(id)) continue;   // another user's send
         respondidas.push_back(id);
         // Fields out of their places would be read as other fields (the
         // date, the XML): the line is not applied.
@@ -221,7 +234,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     // A note the reply does not answer (a reply cut short) stays in processing.
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         const int id = campos::inteiro(selecao, "ID_NOTA_FISCAL");
-        if (std::find(respondidas.begin(), respondidas.end(), id) == respondidas.end())
+        if (assumida(id) && std::find(respondidas.begin(), respondidas.end(), id) == respondidas.end())
             manterEmProcessamento(id, "O Manager eDoc não retornou o resultado desta NFe.");
     }
 }
@@ -361,6 +374,16 @@ void EnvioNFe::setarSituacaoNFeProcessamento(int id_nota) {
     executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
             "WHERE ID_NOTA_FISCAL = :ID_NOTA",
             {{"ID_NOTA", core::Variant(id_nota)}}, true, "Problemas ao setar a NFe em processamento");
+}
+
+bool EnvioNFe::assumirNFe(int id_nota, const std::string& de) {
+    return EDocPagina::assumeDocumento("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+                  "WHERE ID_NOTA_FISCAL = :ID AND SITUACAO = :DE",
+                  core::Variant(id_nota), de, "Problemas ao setar a NFe em processamento");
+}
+
+void EnvioNFe::exibirNaoAssumida(const std::string& tipo, const std::string& numero, const std::string& de) {
+    EDocPagina::naoAssumido(tela_, tipo + " " + numero, de, true);
 }
 
 void EnvioNFe::setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& r) {

@@ -55,6 +55,14 @@ public:
     void atualizarSituacaoNFe(TRetornoManager& retorno, bool reenviarEpec);
 
     void setarSituacaoNFeProcessamento(int id_nota);
+    // The claim that starts a send ("D") or a cancellation ("A"): the note
+    // goes to P (and its sender is recorded) only from that state, in one
+    // statement; true when it changed that one row. False means another
+    // user took it first (or it is no longer in that state): nothing is to
+    // be sent for it.
+    bool assumirNFe(int id_nota, const std::string& de);
+    // The red line that names a note left out because its claim failed.
+    void exibirNaoAssumida(const std::string& tipo, const std::string& numero, const std::string& de);
     void setarSituacaoNFeAutorizada(int id_nota, const TRetornoManager& retorno);
     void gravarXmlNFe(int id_nota, const TRetornoManager& retorno);
     void setarSituacaoNFeDigitacao(int id_nota);

@@ -3,7 +3,15 @@
 // scripted per key.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <thread>
+#include <fstream>
+#include <filesystem>
+#include <csignal>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,9 +25,11 @@
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/suitedb.h"
 #include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
+#include "ui/testing/scripted_backend.h"
 
 namespace {
 
@@ -72,6 +82,15 @@ protected:
         tela->Q_NFeSelecionada->paramByName("CODIGO_EMPRESA").setValue(Variant(e_));
         tela->Q_NFeSelecionada->open();
         return notas;
+    }
+    // The selection of that one note.
+    void selecionaSo(long long id) {
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql(
+            "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
+            "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
+        tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(id));
+        tela->Q_NFeSelecionada->open();
     }
     std::string valor(long long id, const char* coluna) {
         const Variant v = banco.valor(std::string("SELECT ") + coluna +
@@ -249,7 +268,9 @@ TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
     const auto notas = abrir(1);
     std::string k = chave(notas[0]);
     k[34] = '4';
-    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+    // A note in the EPEC form keeps its form and key on the send (one in the
+    // normal form would take the normal form's digit).
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1, FORMA_EMISSAO = 4 WHERE ID_NOTA_FISCAL = :2",
                   {Variant(k), Variant(*notas[0].nfe)});
     tela->Q_NFeSelecionada->close();
     tela->Q_NFeSelecionada->open();
@@ -272,12 +293,7 @@ TEST_F(EnvioNFe, EpecEmProcessamentoDescartadoEReenviadoUmaVez) {
 // note keeps its state.
 TEST_F(EnvioNFe, LinhaDeChaveNaoSelecionadaNaoMudaNada) {
     const auto notas = abrir(2);
-    tela->Q_NFeSelecionada->close();
-    tela->Q_NFeSelecionada->setSql(
-        "SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, NF.CHAVE_ACESSO, "
-        "NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID");
-    tela->Q_NFeSelecionada->paramByName("ID").setValue(Variant(*notas[0].nfe));
-    tela->Q_NFeSelecionada->open();
+    selecionaSo(*notas[0].nfe);
     // The batch the send will take is the sequence's next value.
     const long long lote = banco.valor("SELECT VELTA_NFE.SQ_NUMERO_LOTE.NEXTVAL FROM DUAL").toInt() + 1;
     ClienteEDoc::testing::DocumentoFalso outro;
@@ -322,6 +338,125 @@ TEST_F(EnvioNFe, GravarXml) {
         envio->gravarXmlNFe(static_cast<int>(*notas[0].nfe), r);
         EXPECT_EQ(valor(*notas[0].nfe, "ARQUIVO_NFE"), c.esperado);
     }
+}
+
+// A password that also stands in the reply (in the XML, the date, the key)
+// changes nothing that is stored: the XML is kept byte for byte, the note is
+// authorised, and only the log masks it.
+TEST_F(EnvioNFe, SenhaPresenteNoRetornoNaoAlteraOQueSeGrava) {
+    struct Caso {
+        const char* nome;
+        std::function<std::string(const std::string& chave)> senha;
+    };
+    const std::vector<Caso> casos = {
+        {"3 characters in the XML", [](const std::string&) { return std::string("Ped"); }},
+        {"6 characters in the XML", [](const std::string&) { return std::string("Pedido"); }},
+        {"the year of the date", [](const std::string&) { return std::string("2026"); }},
+        {"digits of the key", [](const std::string& k) { return k.substr(22, 6); }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (tela) tela->free();
+        tela = nullptr;
+        const auto notas = abrir(1);
+        const std::string k = chave(notas[0]);
+        const std::string senha = c.senha(k);
+        banco.executa("UPDATE VELTA_NFE.PARAMETROS SET EDOC_SENHA = :1 WHERE CODIGO_EMPRESA = :2",
+                      {Variant(senha), Variant(e_)});
+        gateway.credenciais("GRUPO1", "edoc", senha);
+        tela->cliente().configurar(e_, Variant());
+        // Only this note: the earlier cases' notes are authorised by now.
+        selecionaSo(*notas[0].nfe);
+        ui.clearRecords();
+        enviar();
+        EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), "A");
+        const std::string protocolo = valor(*notas[0].nfe, "NUMERO_PROTOCOLO");
+        EXPECT_FALSE(protocolo.empty());
+        EXPECT_EQ(valor(*notas[0].nfe, "ARQUIVO_NFE"),
+                  "<nfeProc versao=\"4.00\"><NFe><infNFe Id=\"NFe" + k +
+                      "\"><infAdic>Pedido 12|3</infAdic></infNFe></NFe><protNFe><nProt>" + protocolo +
+                      "</nProt></protNFe></nfeProc>");
+        EXPECT_NE(valor(*notas[0].nfe, "DATA_AUTORIZACAO").find("2026"), std::string::npos);
+        std::vector<std::string> textos = log();
+        for (const std::string& a : avisos()) textos.push_back(a);
+        ASSERT_FALSE(textos.empty());
+        for (const std::string& t : textos) EXPECT_EQ(t.find(senha), std::string::npos) << t;
+    }
+}
+
+// The claim that starts a send moves a note only from typing: a note another
+// user took after this screen's list was read (or one authorised since) is
+// left out with a red line naming it, nothing is sent for it and its row is
+// left as that user left it.
+TEST_F(EnvioNFe, NotaTomadaPorOutroUsuarioFicaForaDoLote) {
+    struct Caso {
+        const char* nome;
+        const char* situacaoNoBanco;   // of the first note, after the list was read
+        bool segundaNota;
+    };
+    const Caso casos[] = {
+        {"in processing by another user", "P", false},
+        {"authorised since (a stale list)", "A", false},
+        {"one of two taken", "P", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (tela) tela->free();
+        tela = nullptr;
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CODIGO_EMPRESA = CODIGO_EMPRESA + 1000 WHERE CODIGO_EMPRESA = :1",
+                      {Variant(e_)});
+        const auto notas = abrir(c.segundaNota ? 2 : 1);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, USUARIO_TRANSMISSAO = 'OUTRO' "
+                      "WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(std::string(c.situacaoNoBanco)), Variant(*notas[0].nfe)});
+        gateway.limpaRequisicoes();
+        enviar();
+        const std::string k0 = chave(notas[0]);
+        int comAChave = 0;
+        for (const RequisicaoRecebida& q : gateway.requisicoes())
+            if (q.caminho == "nfe/envia" && q.corpo.find(k0) != std::string::npos) ++comAChave;
+        EXPECT_EQ(comAChave, 0);
+        EXPECT_EQ(valor(*notas[0].nfe, "SITUACAO"), c.situacaoNoBanco);
+        EXPECT_EQ(valor(*notas[0].nfe, "USUARIO_TRANSMISSAO"), "OUTRO");
+        const std::string linha = "NFe " + valor(*notas[0].nfe, "NUMERO_DOCUMENTO") +
+                                  " não foi enviada: ela não está mais em digitação (outro usuário pode estar "
+                                  "enviando-a).";
+        bool vermelha = false;
+        for (const auto& x : tela->RichProgresso->logLines())
+            vermelha = vermelha || (x.text == linha && x.color == ui::clRed);
+        EXPECT_TRUE(vermelha) << linha;
+        if (c.segundaNota) {
+            EXPECT_EQ(pedidos("nfe/envia"), 1);
+            EXPECT_EQ(valor(*notas[1].nfe, "SITUACAO"), "A");
+        } else {
+            EXPECT_EQ(pedidos("nfe/envia"), 0);
+        }
+    }
+}
+
+// The claim of a send moves a note only from typing, that of a cancellation
+// only from authorised; any other state is left as it stands.
+TEST_F(EnvioNFe, AssumirSoDoEstadoEsperado) {
+    const auto notas = abrir(1);
+    const long long id = *notas[0].nfe;
+    struct Caso {
+        const char* situacao;
+        const char* de;
+        bool assume;
+    };
+    const Caso casos[] = {{"D", "D", true},  {"P", "D", false}, {"A", "D", false},
+                          {"A", "A", true},  {"P", "A", false}, {"C", "A", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.situacao) + " from " + c.de);
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, USUARIO_TRANSMISSAO = 'OUTRO' "
+                      "WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(std::string(c.situacao)), Variant(id)});
+        EXPECT_EQ(envio->assumirNFe(static_cast<int>(id), c.de), c.assume);
+        EXPECT_EQ(valor(id, "SITUACAO"), c.assume ? "P" : c.situacao);
+        EXPECT_EQ(valor(id, "USUARIO_TRANSMISSAO") == "OUTRO", !c.assume);
+    }
+    // A note that does not exist changes no row.
+    EXPECT_FALSE(envio->assumirNFe(987654, "D"));
 }
 
 TEST_F(EnvioNFe, RegraDaTransportadoraInterrompeOEnvio) {
@@ -669,6 +804,143 @@ TEST(EnvioNFeDemo, NotaDoDemoPeloBotaoEnviarChegaCompleta) {
               "A")
         << registro;
     tela->free();
+}
+
+// ---- Two processes sending one note -------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+bool esperaArquivo(const fs::path& arquivo, int limiteMs) {
+    for (int i = 0; i < limiteMs / 5; ++i) {
+        if (fs::exists(arquivo)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return fs::exists(arquivo);
+}
+
+std::string leArquivo(const fs::path& arquivo) {
+    std::ifstream in(arquivo, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// What one process does: its own connection to the demo database, the
+// screen on the note, and a press of "Enviar" once the test says go; its
+// log lines (R: red) into its result file.
+[[noreturn]] void processoQueEnvia(const std::string& caminho, const fs::path& pasta, int numero) {
+    int status = 1;
+    try {
+        if (!esperaArquivo(pasta / "porta", 120000)) _exit(2);
+        db::Database banco(framework::kConexaoModulo);
+        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+        banco.open();
+        ui::testing::ScriptedBackend ui;
+        ui.onMessageContaining("").answer(ui::mrOk).always();
+        auto q = framework::ConsultaModulo(
+            "SELECT MIN(NF.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.SITUACAO = 'D' AND NF.EMITENTE = 1 "
+            "AND EXISTS (SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL)");
+        q->open();
+        const int id = static_cast<int>(q->field(0).asFloat());
+        q.reset();
+        ui::application().createForm(F_eDoc);
+        TF_eDoc* tela = F_eDoc;
+        if (!tela->preparaNFe(id)) _exit(3);
+        EDocEnvio::ligarEnvio(*tela);
+        std::ofstream(pasta / ("pronto" + std::to_string(numero))) << id;
+        if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
+        tela->btnEnvia->click();
+        std::ofstream out(pasta / ("resultado" + std::to_string(numero)));
+        for (const auto& l : tela->RichProgresso->logLines())
+            out << (l.color == ui::clRed ? "R|" : "-|") << l.text << "\n";
+        for (const auto& r : ui.records())
+            if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
+        out.close();
+        status = 0;
+    } catch (...) {
+        status = 5;
+    }
+    _exit(status);
+}
+
+// Two users press "Enviar" on the same note in typing at the same moment:
+// only one claim moves it out of typing, so the gateway receives its text
+// once, and the other process says in red that it did not send the note.
+TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
+    suitedb::testing::DemoPequena demo(suitedb::testing::opcoesDemoPequena("envio-concorrente"));
+    const fs::path pasta = fs::path(demo.pasta().path()) / "processos";
+    fs::create_directories(pasta);
+    // The processes start before this one opens anything or starts a thread.
+    std::vector<pid_t> filhos;
+    for (int n = 1; n <= 2; ++n) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) processoQueEnvia(demo.caminho(), pasta, n);
+        filhos.push_back(pid);
+    }
+    struct Colhe {
+        std::vector<pid_t>& filhos;
+        ~Colhe() {
+            for (pid_t p : filhos) {
+                ::kill(p, SIGKILL);
+                ::waitpid(p, nullptr, 0);
+            }
+        }
+    } colhe{filhos};
+
+    auto banco = std::make_unique<db::Database>(framework::kConexaoModulo);
+    banco->setParams({"SERVER NAME=" + demo.caminho(), "USER NAME=DEMO"});
+    banco->afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco->open();
+    ManagerEDocFalso gateway;
+    gateway.credenciais("DEMO", "demo", "demo-edoc");
+    gateway.vencimentoCertificado("30/06/2099 23:59:59");
+    gateway.iniciar();
+    ClienteEDoc::testing::apontaGatewayDoDemo(*banco, gateway.porta());
+    std::ofstream(pasta / "porta") << gateway.porta();
+    ASSERT_TRUE(esperaArquivo(pasta / "pronto1", 120000));
+    ASSERT_TRUE(esperaArquivo(pasta / "pronto2", 120000));
+    const std::string id = leArquivo(pasta / "pronto1");
+    ASSERT_EQ(leArquivo(pasta / "pronto2"), id);
+    // Both presses pass the selection check before either claims the note:
+    // the numbering question each send asks between the two is answered only
+    // after a while.
+    gateway.falha("nfe/modo", Falha{.resposta = Resposta::Lenta, .atrasoMs = 4000});
+    std::ofstream(pasta / "vai") << "1";
+    for (pid_t& p : filhos) {
+        int estado = -1;
+        for (int i = 0; i < 24000 && ::waitpid(p, &estado, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+        p = -1;
+    }
+    filhos.erase(std::remove(filhos.begin(), filhos.end(), -1), filhos.end());
+
+    auto q = framework::ConsultaModulo("SELECT CHAVE_ACESSO, NUMERO_DOCUMENTO, SITUACAO FROM VELTA_NFE.NOTA_FISCAL "
+                                       "WHERE ID_NOTA_FISCAL = :ID");
+    q->paramByName("ID").setAsString(id);
+    q->open();
+    const std::string chave = q->fieldByName("CHAVE_ACESSO").asString();
+    const std::string numero = q->fieldByName("NUMERO_DOCUMENTO").asString();
+    ASSERT_EQ(chave.size(), 44u);
+    int envios = 0;
+    for (const RequisicaoRecebida& r : gateway.requisicoes())
+        if (r.caminho == "nfe/envia" && r.campo("arquivo").find(chave) != std::string::npos) ++envios;
+    EXPECT_EQ(envios, 1);
+    EXPECT_EQ(q->fieldByName("SITUACAO").asString(), "A");
+    // One process sent it; the other named it in red, and asked nothing of the gateway for it.
+    const std::string recusa = "R|NFe " + numero +
+                               " não foi enviada: ela não está mais em digitação (outro usuário pode estar "
+                               "enviando-a).";
+    int recusaram = 0, enviaram = 0;
+    for (int n = 1; n <= 2; ++n) {
+        const std::string r = leArquivo(pasta / ("resultado" + std::to_string(n)));
+        recusaram += r.find(recusa) != std::string::npos;
+        enviaram += r.find("NFe " + numero + " adicionado ao lote.") != std::string::npos;
+        EXPECT_EQ(r.find("M|"), std::string::npos) << r;   // no warning box: both passed the selection check
+    }
+    EXPECT_EQ(recusaram, 1);
+    EXPECT_EQ(enviaram, 1);
+    banco->close();
 }
 
 } // namespace

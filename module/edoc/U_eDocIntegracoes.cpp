@@ -29,7 +29,8 @@ constexpr const char* kRomaneiosSelecionados =
     "       (SELECT COUNT(*) FROM VELTA_VEN.PEDIDO P2 JOIN VELTA_MAT.NOTA_SAIDA N2 "
     "          ON N2.SEQUENCIAL_PEDIDO = P2.SEQUENCIAL_PEDIDO "
     "         WHERE P2.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND N2.SITUACAO = 'I') POSSUI_NOTA_APROVADAS, "
-    "       NVL(R.STATUS_MONITORAMENTO, 'P') STATUS_MONITORAMENTO, R.PROTOCOLO_ENVIO_MONI "
+    "       NVL(R.STATUS_MONITORAMENTO, 'P') STATUS_MONITORAMENTO, R.PROTOCOLO_ENVIO_MONI, "
+    "       PA.LAYOUT_INTEGRACAO "
     "  FROM VELTA_NFE.NOTA_FISCAL NF "
     "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO "
     "  JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO "
@@ -55,6 +56,7 @@ struct Romaneio {
     int sistema = 0, viagem = 0, pendentes = 0, aprovadas = 0;
     std::string status;
     int protocolo = 0;
+    std::string layout;
 };
 
 std::vector<Romaneio> romaneios() {
@@ -72,10 +74,15 @@ std::vector<Romaneio> romaneios() {
         x.status = q->fieldByName("STATUS_MONITORAMENTO").asString();
         x.protocolo = q->fieldByName("PROTOCOLO_ENVIO_MONI").isNull() ? 0
                                                                        : q->fieldByName("PROTOCOLO_ENVIO_MONI").asInteger();
+        x.layout = q->fieldByName("LAYOUT_INTEGRACAO").asString();
         r.push_back(x);
     }
     return r;
 }
+
+// The companies whose trips go to a REST provider (Pathfind, Trafegus, Ravex);
+// the route service ("R") has a step of its own.
+bool provedorRest(const std::string& layout) { return layout == "P" || layout == "T" || layout == "X"; }
 
 void linha(TF_eDoc& tela, const std::string& texto, ui::Color cor) {
     logistica::AdicionarLinhaLog(*tela.RichProgresso, texto, cor);
@@ -146,7 +153,8 @@ void cancelarExportacaoViagem(TF_eDoc& tela) {
 void exportarIntegracaoViagem(TF_eDoc& tela) {
     tela.exibirLog("Iniciando Integração Trafegus", ui::clBlack);
     for (const Romaneio& r : romaneios()) {
-        if (r.viagem != 1 || r.pendentes != 0 || (r.status != "P" && r.status != "0")) continue;
+        if (r.viagem != 1 || r.pendentes != 0 || (r.status != "P" && r.status != "0") || !provedorRest(r.layout))
+            continue;
         try {
             tela.exibirLog("", ui::clBlack);
             LogNaTela log(tela);

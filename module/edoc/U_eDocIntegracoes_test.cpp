@@ -106,6 +106,30 @@ TEST_F(Integracoes, AViagemDeCadaRomaneioPendenteVaiAoProvedor) {
     EXPECT_TRUE(servico.requisicoes().empty());
 }
 
+// A company of the route service ("R") whose send left the load in "P" runs
+// no REST trip step: no log-in line of a provider it does not use.
+TEST_F(Integracoes, EmpresaDoServicoDeRotasNaoRodaOPassoRest) {
+    struct Caso {
+        const char* layout;
+        bool enviado;
+    };
+    for (const Caso c : {Caso{"R", false}, Caso{"", false}, Caso{"T", true}}) {
+        SCOPED_TRACE(c.layout);
+        executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = :1", {Variant(c.layout)});
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'P'");
+        tela->RichProgresso->clearLog();
+        servico.limpaRequisicoes();
+        EDocIntegracoes::exportarIntegracaoViagem(*tela);
+        EXPECT_EQ(servico.requisicoes().empty(), !c.enviado);
+        const auto l = log();
+        EXPECT_EQ(l.front(), "Iniciando Integração Trafegus");
+        if (!c.enviado) {
+            EXPECT_EQ(l.size(), 1u);
+            EXPECT_TRUE(log(true).empty());
+        }
+    }
+}
+
 TEST_F(Integracoes, ServicoDeRotasPorEstadoDoRomaneio) {
     std::vector<double> enviados, cancelados;
     logistica::DefineEnviarViagemMonitoramento([&](bool gravar, double romaneio, double) {

@@ -34,7 +34,37 @@ std::string vigente(const std::string& codigo, const std::string& empresa, const
            ", " + modelo + ", 1, :AMBIENTE) <= SYSDATE)";
 }
 
+// Which parts of an item's ICMS group its situation writes, over the item
+// columns of alias `i` and `simples` (true for an emitter of the Simples
+// Nacional, whose CST_ICMS holds the CSOSN). The header's totals sum the same
+// items the groups write.
+struct GruposICMS {
+    std::string proprio;      // modBC, vBC, pICMS, vICMS
+    std::string reducao;      // pRedBC
+    std::string st;           // modBCST ... vICMSST
+    std::string retido;       // vBCSTRet, pST, vICMSSubstituto, vICMSSTRet
+    std::string desonerado;   // vICMSDeson, motDesICMS
+    std::string credito;      // pCredSN, vCredICMSSN
+};
+GruposICMS gruposICMS(const std::string& i, const std::string& simples) {
+    const std::string cst = "SUBSTR(LPAD(" + i + "CST_ICMS, 3, '0'), 2, 2)";
+    auto normal = [&](const std::string& lista) { return "(NOT " + simples + " AND " + cst + " IN (" + lista + "))"; };
+    auto sn = [&](const std::string& lista) { return "(" + simples + " AND " + i + "CST_ICMS IN (" + lista + "))"; };
+    GruposICMS g;
+    g.proprio = "(" + sn("'900'") + " OR " + normal("'00', '10', '20', '51', '70', '90'") + ")";
+    g.reducao = "(" + normal("'20', '70'") + " OR (" + i + "REDUCAO_BASE_ICMS IS NOT NULL AND (" +
+                normal("'51', '90'") + " OR " + sn("'900'") + ")))";
+    g.st = "(" + normal("'10', '30', '70'") + " OR " + sn("'201', '202', '203'") + " OR (" + i +
+           "BASE_ICMS_ST IS NOT NULL AND (" + normal("'90'") + " OR " + sn("'900'") + ")))";
+    g.retido = "(" + i + "BASE_ICMS_ST_RETIDO IS NOT NULL AND (" + normal("'60'") + " OR " + sn("'500'") + "))";
+    g.desonerado = "(NVL(" + i + "VALOR_ICMS_DESONERADO, 0) > 0 AND " +
+                   normal("'20', '30', '40', '41', '50', '70', '90'") + ")";
+    g.credito = "(" + sn("'101', '201'") + " OR (" + i + "ALIQUOTA_CREDITO_SN IS NOT NULL AND " + sn("'900'") + "))";
+    return g;
+}
+
 const std::string& sqlTagsNFe() {
+    static const GruposICMS icms = gruposICMS("I.", "NVL(E.REGIME_TRIBUTARIO, 3) = 1");
     static const std::string sql =
         "SELECT '4.00' \"versao_A02\",\n"
         "       'NFe' || V.CHAVE_ACESSO \"ID_A03\",\n"
@@ -61,11 +91,16 @@ const std::string& sqlTagsNFe() {
         "\n            THEN CASE WHEN CP.CNPJ_INTERMEDIADOR IS NULL THEN '0' ELSE '1' END END \"indIntermed_B25c\",\n"
         "       '0' \"procEmi_B26\",\n"
         "       '4.00' \"verProc_B27\",\n"
+        // Outside the normal form: since when, and why.
+        "       CASE WHEN NVL(V.FORMA_EMISSAO, 1) <> 1 THEN " + dataHora("NVL(V.DATA_CONTINGENCIA, V.DATA_EMISSAO)") +
+        " END \"dhCont_B28\",\n"
+        "       CASE WHEN NVL(V.FORMA_EMISSAO, 1) <> 1 THEN SUBSTR(TRIM(V.JUSTIFICATIVA_CONTINGENCIA), 1, 256) END "
+        "\"xJust_B29\",\n"
         // Emitter.
         "       CASE WHEN V.EMIT_TIPO_PESSOA = 'F' THEN NULL ELSE " + digitos("V.EMIT_CNPJ") + " END \"CNPJ_C02\",\n"
         "       CASE WHEN V.EMIT_TIPO_PESSOA = 'F' THEN " + digitos("V.EMIT_CNPJ") + " END \"CPF_C02a\",\n"
-        "       V.EMIT_NOME \"xNome_C03\",\n"
-        "       V.EMIT_FANTASIA \"xFant_C04\",\n"
+        "       SUBSTR(V.EMIT_NOME, 1, 60) \"xNome_C03\",\n"
+        "       SUBSTR(V.EMIT_FANTASIA, 1, 60) \"xFant_C04\",\n"
         "       V.EMIT_LOGRADOURO \"xLgr_C06\",\n"
         "       V.EMIT_NUMERO \"nro_C07\",\n"
         "       V.EMIT_BAIRRO \"xBairro_C09\",\n"
@@ -79,7 +114,7 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN V.DEST_TIPO_PESSOA = 'F' THEN NULL ELSE " + digitos("V.DEST_CPF_CNPJ") + " END \"CNPJ_E02\",\n"
         "       CASE WHEN V.DEST_TIPO_PESSOA = 'F' THEN " + digitos("V.DEST_CPF_CNPJ") + " END \"CPF_E03\",\n"
         "       CASE WHEN :AMBIENTE = 'H' THEN 'NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL'\n"
-        "            ELSE V.DEST_NOME END \"xNome_E04\",\n"
+        "            ELSE SUBSTR(V.DEST_NOME, 1, 60) END \"xNome_E04\",\n"
         // The recipient's address (group enderDest); abroad, the municipality "EXTERIOR".
         "       V.DEST_LOGRADOURO \"xLgr_E06\",\n"
         "       V.DEST_NUMERO \"nro_E07\",\n"
@@ -103,14 +138,20 @@ const std::string& sqlTagsNFe() {
         " END \"vBC_W03\",\n"
         "       CASE WHEN NVL(V.EMIT_CRT, 3) = 1 AND T.CST900 IS NULL THEN '0.00' ELSE " + dinheiro("NVL(T.VICMS, 0)") +
         " END \"vICMS_W04\",\n"
-        "       '0.00' \"vBCST_W05\",\n"
-        "       '0.00' \"vST_W06\",\n"
+        "       " + dinheiro("NVL(T.VICMSDESON, 0)") + " \"vICMSDeson_W04a\",\n"
+        // No item writes a poverty-fund part or a returned IPI.
+        "       '0.00' \"vFCP_W04h\",\n"
+        "       " + dinheiro("NVL(T.VBCST, 0)") + " \"vBCST_W05\",\n"
+        "       " + dinheiro("NVL(T.VST, 0)") + " \"vST_W06\",\n"
+        "       '0.00' \"vFCPST_W06a\",\n"
+        "       '0.00' \"vFCPSTRet_W06b\",\n"
         "       " + dinheiro("NVL(T.VPROD, 0)") + " \"vProd_W07\",\n"
         "       " + dinheiro("NVL(V.VALOR_FRETE, 0)") + " \"vFrete_W08\",\n"
         "       " + dinheiro("NVL(V.VALOR_SEGURO, 0)") + " \"vSeg_W09\",\n"
         "       " + dinheiro("NVL(V.VALOR_DESCONTO, 0)") + " \"vDesc_W10\",\n"
         "       " + dinheiro("NVL(T.VII, 0)") + " \"vII_W11\",\n"
         "       " + dinheiro("NVL(T.VIPI, 0)") + " \"vIPI_W12\",\n"
+        "       '0.00' \"vIPIDevol_W12a\",\n"
         "       " + dinheiro("NVL(T.VPIS, 0)") + " \"vPIS_W13\",\n"
         "       " + dinheiro("NVL(T.VCOFINS, 0)") + " \"vCOFINS_W14\",\n"
         "       " + dinheiro("NVL(V.VALOR_OUTRAS, 0)") + " \"vOutro_W15\",\n"
@@ -147,7 +188,11 @@ const std::string& sqlTagsNFe() {
         // item from an order counts too, an indirect export) and the count of items,
         // in one reading of the note's items: the part queries run only for a note
         // whose items can have them.
-        "  LEFT JOIN (SELECT SUM(I.BASE_ICMS) VBC, SUM(I.VALOR_ICMS) VICMS,\n"
+        "  LEFT JOIN (SELECT SUM(CASE WHEN " + icms.proprio + " THEN I.BASE_ICMS END) VBC,\n"
+        "                    SUM(CASE WHEN " + icms.proprio + " THEN I.VALOR_ICMS END) VICMS,\n"
+        "                    SUM(CASE WHEN " + icms.st + " THEN I.BASE_ICMS_ST END) VBCST,\n"
+        "                    SUM(CASE WHEN " + icms.st + " THEN I.VALOR_ICMS_ST END) VST,\n"
+        "                    SUM(CASE WHEN " + icms.desonerado + " THEN I.VALOR_ICMS_DESONERADO END) VICMSDESON,\n"
         "                    SUM(I.VALOR_TOTAL) VPROD, SUM(I.VALOR_II) VII, SUM(I.VALOR_IPI) VIPI,\n"
         "                    SUM(I.VALOR_PIS) VPIS, SUM(I.VALOR_COFINS) VCOFINS, SUM(I.VALOR_TRIBUTOS) VTRIB,\n"
         "                    MAX(CASE WHEN I.CST_ICMS = '900' THEN 1 END) CST900,\n"
@@ -158,7 +203,10 @@ const std::string& sqlTagsNFe() {
         "                                  (SELECT E.ID_ITEM_NOTA FROM VELTA_NFE.ITEM_NOTA_EXPORTACAO_IND E)\n"
         "                             THEN 1 END) COM_PARTES,\n"
         "                    COUNT(*) ITENS\n"
-        "               FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
+        "               FROM VELTA_NFE.ITEM_NOTA I\n"
+        "               LEFT JOIN VELTA_NFE.NOTA_FISCAL N ON N.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+        "               LEFT JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = N.CODIGO_EMPRESA\n"
+        "              WHERE I.ID_NOTA_FISCAL = :id_nota) T\n"
         "         ON 1 = 1\n"
         // No header line depends on the deferral (an item in situation 51): the items write it.
         " WHERE V.ID_NOTA_FISCAL = :id_nota";
@@ -296,8 +344,12 @@ const std::string& sqlTagsNFeItem() {
     // normal regime, the CSOSN ("102", "900") for an emitter of the Simples Nacional.
     static const std::string simples = "NVL(E.REGIME_TRIBUTARIO, 3) = 1";
     static const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
-    static const std::string icmsCom = "((" + simples + " AND I.CST_ICMS = '900') OR (NOT " + simples + " AND " +
-                                       cst + " IN ('00', '10', '20', '51', '70', '90')))";
+    static const GruposICMS g = gruposICMS("I.", simples);
+    static const std::string pisNT = "NVL(I.CST_PIS, '99') IN ('04', '05', '06', '07', '08', '09')";
+    static const std::string pisAliq = "NVL(I.CST_PIS, '99') NOT IN ('03', '04', '05', '06', '07', '08', '09')";
+    static const std::string cofinsNT = "NVL(I.CST_COFINS, '99') IN ('04', '05', '06', '07', '08', '09')";
+    static const std::string cofinsAliq = "NVL(I.CST_COFINS, '99') NOT IN ('03', '04', '05', '06', '07', '08', '09')";
+    static const std::string& icmsCom = g.proprio;
     static const std::string sql =
         "SELECT TO_CHAR(I.NUMERO_ITEM) \"nItem_H02\",\n"
         "       I.CODIGO_PRODUTO \"cProd_I02\",\n"
@@ -333,6 +385,7 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN NOT " + simples + " THEN " + cst + " END \"CST_N12\",\n"
         "       CASE WHEN " + simples + " THEN I.CST_ICMS END \"CSOSN_N12a\",\n"
         "       CASE WHEN " + icmsCom + " THEN '3' END \"modBC_N13\",\n"
+        "       CASE WHEN " + g.reducao + " THEN " + dinheiro("NVL(I.REDUCAO_BASE_ICMS, 0)") + " END \"pRedBC_N14\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.BASE_ICMS, 0)") + " END \"vBC_N15\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS, 0)") + " END \"pICMS_N16\",\n"
         "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
@@ -342,6 +395,25 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN NOT " + simples + " AND " + cst + " = '51' THEN " +
         dinheiro("ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100, 2) - NVL(I.VALOR_ICMS, 0)") + " END \"vICMSDif_N16c\",\n"
         "       CASE WHEN " + icmsCom + " THEN " + dinheiro("NVL(I.VALOR_ICMS, 0)") + " END \"vICMS_N17\",\n"
+        // Tax substitution of the operation; retained before; relieved; the Simples Nacional's credit.
+        "       CASE WHEN " + g.st + " THEN TO_CHAR(NVL(I.MODALIDADE_BASE_ICMS_ST, 4)) END \"modBCST_N18\",\n"
+        "       CASE WHEN " + g.st + " THEN " + dinheiro("I.MVA_ICMS_ST") + " END \"pMVAST_N19\",\n"
+        "       CASE WHEN " + g.st + " THEN " + dinheiro("I.REDUCAO_BASE_ICMS_ST") + " END \"pRedBCST_N20\",\n"
+        "       CASE WHEN " + g.st + " THEN " + dinheiro("NVL(I.BASE_ICMS_ST, 0)") + " END \"vBCST_N21\",\n"
+        "       CASE WHEN " + g.st + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_ST, 0)") + " END \"pICMSST_N22\",\n"
+        "       CASE WHEN " + g.st + " THEN " + dinheiro("NVL(I.VALOR_ICMS_ST, 0)") + " END \"vICMSST_N23\",\n"
+        "       CASE WHEN " + g.retido + " THEN " + dinheiro("I.BASE_ICMS_ST_RETIDO") + " END \"vBCSTRet_N26\",\n"
+        "       CASE WHEN " + g.retido + " THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_ST_RETIDO, 0)") +
+        " END \"pST_N26a\",\n"
+        "       CASE WHEN " + g.retido + " THEN " + dinheiro("I.VALOR_ICMS_SUBSTITUTO") +
+        " END \"vICMSSubstituto_N26b\",\n"
+        "       CASE WHEN " + g.retido + " THEN " + dinheiro("NVL(I.VALOR_ICMS_ST_RETIDO, 0)") +
+        " END \"vICMSSTRet_N27\",\n"
+        "       CASE WHEN " + g.desonerado + " THEN " + dinheiro("I.VALOR_ICMS_DESONERADO") + " END \"vICMSDeson_N28a\",\n"
+        "       CASE WHEN " + g.desonerado + " THEN TO_CHAR(NVL(I.MOTIVO_DESONERACAO_ICMS, 9)) END \"motDesICMS_N28\",\n"
+        "       CASE WHEN " + g.credito + " THEN " + dinheiro("NVL(I.ALIQUOTA_CREDITO_SN, 0)") + " END \"pCredSN_N29\",\n"
+        "       CASE WHEN " + g.credito + " THEN " + dinheiro("NVL(I.VALOR_CREDITO_SN, 0)") +
+        " END \"vCredICMSSN_N30\",\n"
         // ICMS of the state of destination (consumer in another state).
         "       " + dinheiro("I.BASE_ICMS_UF_DEST") + " \"vBCUFDest_NA03\",\n"
         "       CASE WHEN I.BASE_ICMS_UF_DEST IS NOT NULL THEN " + dinheiro("NVL(I.ALIQUOTA_ICMS_UF_DEST, 0)") +
@@ -367,14 +439,24 @@ const std::string& sqlTagsNFeItem() {
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_II, 0)") + " END \"vII_P04\",\n"
         "       CASE WHEN I.BASE_II IS NOT NULL THEN " + dinheiro("NVL(I.VALOR_IOF, 0)") + " END \"vIOF_P05\",\n"
         // PIS (Q) and COFINS (S).
+        // Situations 04 to 09 carry the situation alone; 03 the quantity and the amount per unit.
         "       NVL(I.CST_PIS, '99') \"CST_Q06\",\n"
-        "       " + dinheiro("NVL(I.BASE_PIS, 0)") + " \"vBC_Q07\",\n"
-        "       " + dinheiro("NVL(I.ALIQUOTA_PIS, 0)") + " \"pPIS_Q08\",\n"
-        "       " + dinheiro("NVL(I.VALOR_PIS, 0)") + " \"vPIS_Q09\",\n"
+        "       CASE WHEN " + pisAliq + " THEN " + dinheiro("NVL(I.BASE_PIS, 0)") + " END \"vBC_Q07\",\n"
+        "       CASE WHEN " + pisAliq + " THEN " + dinheiro("NVL(I.ALIQUOTA_PIS, 0)") + " END \"pPIS_Q08\",\n"
+        "       CASE WHEN NVL(I.CST_PIS, '99') = '03' THEN " + quantidade("I.QUANTIDADE") + " END \"qBCProd_Q10\",\n"
+        "       CASE WHEN NVL(I.CST_PIS, '99') = '03' THEN " +
+        quantidade("CASE WHEN I.QUANTIDADE > 0 THEN NVL(I.VALOR_PIS, 0) / I.QUANTIDADE ELSE 0 END") +
+        " END \"vAliqProd_Q11\",\n"
+        "       CASE WHEN NOT " + pisNT + " THEN " + dinheiro("NVL(I.VALOR_PIS, 0)") + " END \"vPIS_Q09\",\n"
         "       NVL(I.CST_COFINS, '99') \"CST_S06\",\n"
-        "       " + dinheiro("NVL(I.BASE_COFINS, 0)") + " \"vBC_S07\",\n"
-        "       " + dinheiro("NVL(I.ALIQUOTA_COFINS, 0)") + " \"pCOFINS_S08\",\n"
-        "       " + dinheiro("NVL(I.VALOR_COFINS, 0)") + " \"vCOFINS_S11\",\n"
+        "       CASE WHEN " + cofinsAliq + " THEN " + dinheiro("NVL(I.BASE_COFINS, 0)") + " END \"vBC_S07\",\n"
+        "       CASE WHEN " + cofinsAliq + " THEN " + dinheiro("NVL(I.ALIQUOTA_COFINS, 0)") + " END \"pCOFINS_S08\",\n"
+        "       CASE WHEN NVL(I.CST_COFINS, '99') = '03' THEN " + quantidade("I.QUANTIDADE") +
+        " END \"qBCProd_S09\",\n"
+        "       CASE WHEN NVL(I.CST_COFINS, '99') = '03' THEN " +
+        quantidade("CASE WHEN I.QUANTIDADE > 0 THEN NVL(I.VALOR_COFINS, 0) / I.QUANTIDADE ELSE 0 END") +
+        " END \"vAliqProd_S10\",\n"
+        "       CASE WHEN NOT " + cofinsNT + " THEN " + dinheiro("NVL(I.VALOR_COFINS, 0)") + " END \"vCOFINS_S11\",\n"
         "       I.INFORMACOES_ADICIONAIS \"infAdProd_V01\",\n"
         "       I.ID_ITEM_NOTA\n"
         "  FROM VELTA_NFE.VW_ITEM_NFE2 I\n"

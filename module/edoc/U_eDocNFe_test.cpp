@@ -432,8 +432,9 @@ TEST_F(NFeTeste, IcmsSituationOfTheItemsAndTheTotalsByRegime) {
     } casos[] = {
         {"Simples without CSOSN 900: no ICMS totals", 1, {"102", "102"},
          {"CSOSN_N12a=102", "vBC_W03=0.00", "vICMS_W04=0.00"}, {"CST_N12=02", "vBC_N15=100.00"}},
+        // The totals sum what the items write: the 102 item has no ICMS group fields.
         {"Simples with CSOSN 900: totals of the items", 1, {"102", "900"},
-         {"CSOSN_N12a=900", "vBC_N15=100.00", "vBC_W03=200.00", "vICMS_W04=36.00"}, {"CST_N12=00"}},
+         {"CSOSN_N12a=900", "vBC_N15=100.00", "vBC_W03=100.00", "vICMS_W04=18.00"}, {"CST_N12=00"}},
         {"normal regime, three-digit situations and deferral", 3, {"100", "051"},
          {"CST_N12=00", "CST_N12=51", "orig_N11=0", "vBC_W03=200.00", "pDif_N16b=0.00", "vICMSDif_N16c=0.00"},
          {"CSOSN_N12a=051"}},

@@ -393,6 +393,19 @@ void TF_eDoc::setarFormaEmissaoCTe(TCTe& cte, const std::string& motivo) {
                 {"JUSTIFICATIVA", core::Variant(motivo)},
                 {"ID_CTE", core::Variant(cte.id_cte)}},
                "Problemas ao setar a forma de Emissão do CTe! ");
+    // A CT-e not yet sent takes the form's digit in its key: the send claimed
+    // it from typing (P) just before, and its text is written next.
+    auto q = framework::ConsultaModulo("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE AND SITUACAO = 'P'",
+                                       "Q_ChaveCTe");
+    q->paramByName("ID_CTE").setValue(core::Variant(cte.id_cte));
+    q->open();
+    if (q->isEmpty() || q->fieldByName("CHAVE_ACESSO").isNull()) return;
+    const std::string chave = q->fieldByName("CHAVE_ACESSO").asString();
+    const std::string nova = EDocCTe::chaveNaForma(chave, forma.codigo);
+    if (nova != chave)
+        executaBloco("Q_AtualizaCTe", comCommit("UPDATE VELTA_FIS.CTE SET CHAVE_ACESSO = :CHAVE WHERE ID_CTE = :ID_CTE"),
+                     {{"CHAVE", core::Variant(nova)}, {"ID_CTE", core::Variant(cte.id_cte)}},
+                     "Problemas ao setar a forma de Emissão do CTe! ");
 }
 
 void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
@@ -411,13 +424,23 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
     const std::string versao = core::trim(textoLinha(gerador.Q_Parametros, "VERSAO_CTE_MODAL"));
     const std::string motivo = motivoContingenciaCTe();
 
-    // P1 to P4: the form, processing, the text.
-    auto preparar = [&](TCTe& doc) {
+    // P1 to P4: the claim from typing (a CT-e another user took first is
+    // left out with its red line), the form, the text.
+    std::vector<int> assumidos;
+    int naoAssumidos = 0;
+    auto preparar = [&](TCTe& doc, const std::string& numero) {
+        if (!EDocPagina::assumeCTe(doc.id_cte, "D")) {
+            EDocPagina::naoAssumido(*this, "CTe " + numero, "D", false);
+            ++naoAssumidos;
+            return false;
+        }
+        assumidos.push_back(doc.id_cte);
         setarFormaEmissaoCTe(doc, motivo);
-        setarSituacaoCTeProcessamento(doc.id_cte);
         if (ganchosCTe.gerarTX2) ganchosCTe.gerarTX2(doc);
         else gerador.gerarTX2CTe(doc);
+        return true;
     };
+    auto assumido = [&](int id) { return std::find(assumidos.begin(), assumidos.end(), id) != assumidos.end(); };
 
     if (versao != "4.00") {
         exibirLog("Montando lote de envio CTe...", ui::clBlack);
@@ -428,11 +451,13 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
             if (!gerador.validarTagsCTe(c.numero, c.id)) continue;
             TCTe doc;
             doc.id_cte = c.id;
-            preparar(doc);
+            if (!preparar(doc, c.numero)) continue;
             lote.insert(lote.end(), doc.CTe.begin(), doc.CTe.end());
             ++adicionados;
             exibirLog("CTe " + c.numero + " adicionado ao lote.", ui::clBlack);
         }
+        // Nothing left to send once the others' CT-e are left out.
+        if (adicionados == 0 && naoAssumidos > 0) return;
         if (adicionados > 0) exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
         cliente.validaException(cliente.envia(TipoDocumento::CTe, TX2::TextoTX2(lote)));
         const std::string resposta =
@@ -447,6 +472,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
                 if (campos.size() < 2) return;
                 const std::string chave = core::trim(campos[1]);
                 if (chave.empty() || !selecao->locate("CHAVE_ACESSO", core::Variant(chave))) return;
+                if (!assumido(inteiroLinha(*selecao, "ID_CTE"))) return;   // another user's send
                 TRetornoManager r;
                 cliente.tratarRetornoManager(inteiroLinha(*selecao, "ID_CTE"), chave, r, false, forma, linha,
                                              TipoDocumento::CTe);
@@ -479,7 +505,7 @@ void TF_eDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         doc.id_cte = c.id;
         doc.chave_acesso = c.chave;
         if (gerador.validarTagsCTe(c.chave, c.id)) {
-            preparar(doc);
+            if (!preparar(doc, c.numero)) continue;
             texto.insert(texto.end(), doc.CTe.begin(), doc.CTe.end());
             exibirLog("CTe " + c.numero + " enviado a SEFAZ.", ui::clBlack);
             exibirLog("CTe " + c.numero + " aguardando retorno da SEFAZ", ui::clBlack);

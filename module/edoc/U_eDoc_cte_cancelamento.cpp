@@ -171,8 +171,12 @@ void TF_eDoc::cancelarCTe(double id_cte) {
     const std::string chave = core::trim(textoLinha(*Q_CancelamentoCTe, "CHAVE_ACESSO"));
     const std::string fuso = textoLinha(*Q_CancelamentoCTe, "FUSO");
     const std::string data = textoLinha(*Q_CancelamentoCTe, "DATA_CANCELAMENTO_CTE");
-    // 4, 5. In processing from here on.
-    setarSituacaoCTeProcessamento(id);
+    // 4, 5. In processing from here on: claimed from authorised, so that a
+    // CT-e another user is cancelling is left alone and nothing is sent for it.
+    if (!EDocPagina::assumeCTe(id, "A")) {
+        EDocPagina::naoAssumido(*this, "CTe " + textoLinha(*Q_CancelamentoCTe, "NUMERO_DOCUMENTO"), "A", false);
+        return;
+    }
     vMensagemRetornoCancelamentoCTe.clear();
     if (!vDadosCancelamento.cancelamento_nota) return;
     // 6. The database cancellation and the request in one transaction.
@@ -341,6 +345,14 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
         const std::string rotulo = cancelamento ? "Cancelamento Averbação" : "Averbado";
         TXMLAverbacao r;
         ganchosCTe.averbarCTe(cancelamento ? EDocAverbacao::kCancelarAverbacao : EDocAverbacao::kAverbar, r, l.id);
+        // A registration without its protocol number is a failure, not a success.
+        if ((r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste) &&
+            core::trim(r.ProtocoloAverbacao).empty()) {
+            r.tipoRetorno = TTipoRetorno::trErroAverbacao;
+            if (r.CodigoErro == "001") r.CodigoErro.clear();
+            if (r.DescCompletaErro.empty())
+                r.DescCompletaErro = "A seguradora não informou o número do protocolo da averbação.";
+        }
         switch (r.tipoRetorno) {
             case TTipoRetorno::trAverbado:
                 exibirLog("", ui::clGreen);
@@ -353,8 +365,8 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
                 exibirLog("", ui::clRed);
                 if (r.CodigoErro != "001") {
                     gravarRetornoAverbacao(r, cancelamento, l.id);
-                    exibirLog("Averbação Seguro. CTe " + l.numero + ". Erro: " + r.CodigoErro + " | " +
-                                  r.DescCompletaErro,
+                    exibirLog("Averbação Seguro. CTe " + l.numero + ". Erro: " +
+                                  (r.CodigoErro.empty() ? std::string() : r.CodigoErro + " | ") + r.DescCompletaErro,
                               ui::clRed);
                 } else {
                     exibirLog("Averbação Seguro. CTe " + r.NumDoc + ". Erro: " + r.CodigoErro + " | " +
@@ -377,7 +389,9 @@ void TF_eDoc::processarAverbacaoCTe(db::DataSet& selecao) {
 }
 
 void TF_eDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, double id_cte) {
-    const bool sucesso = r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste;
+    // A registration without its protocol number is no registration: the row stays pending.
+    const bool sucesso = (r.tipoRetorno == TTipoRetorno::trAverbado || r.tipoRetorno == TTipoRetorno::trTeste) &&
+                         !core::trim(r.ProtocoloAverbacao).empty();
     const std::string situacao = !sucesso ? "P" : cancelamento ? "C" : "A";
     const std::string data = !core::trim(r.DataAverbacao).empty()
                                  ? core::trim(r.DataAverbacao) + " " + core::trim(r.HoraAverbacao)

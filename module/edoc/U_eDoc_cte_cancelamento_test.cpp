@@ -285,8 +285,11 @@ TEST_F(AverbacaoCTe, CadaTipoDeResposta) {
         const char* codigo;
         std::string situacao;   // of the insurance row afterwards
         std::string linha;      // the log's last line
+        std::string protocolo = "0608AB";
     };
     const std::vector<Caso> casos = {
+        {"averbado sem protocolo", TTipoRetorno::trAverbado, "", "P", "", ""},
+        {"001 sem protocolo", TTipoRetorno::trAverbado, "001", "P", "", " "},
         {"averbado", TTipoRetorno::trAverbado, "", "A", "Averbação Seguro. CTe 55 Averbado com Sucesso! "
                                                         "Protocolo Averbação: 0608AB"},
         {"teste", TTipoRetorno::trTeste, "", "A", "Averbação Seguro. CTe 55 Averbado com Sucesso! Protocolo "
@@ -304,7 +307,7 @@ TEST_F(AverbacaoCTe, CadaTipoDeResposta) {
             EXPECT_EQ(operacao, EDocAverbacao::kAverbar);
             r.tipoRetorno = c.tipo;
             r.NumDoc = "55";
-            r.ProtocoloAverbacao = "0608AB";
+            r.ProtocoloAverbacao = c.protocolo;
             r.XML = "<averbacao/>";
             r.CodigoErro = c.codigo;
             r.DescCompletaErro = "Sem conexão";
@@ -318,7 +321,13 @@ TEST_F(AverbacaoCTe, CadaTipoDeResposta) {
             EXPECT_EQ(seguroDe(id, "ORIGEM_AVERBACAO"), "A") << c.nome;
             EXPECT_FALSE(seguroDe(id, "DATA_AVERBACAO").empty()) << c.nome;
         }
-        if (c.nome == std::string("erro")) {
+        if (core::trim(c.protocolo).empty()) {
+            // No protocol number: a failure, never a registration.
+            EXPECT_EQ(seguroDe(id, "NUMERO_AVERBACAO"), "") << c.nome;
+            EXPECT_EQ(log().back(), "Averbação Seguro. CTe " + valor(id, "NUMERO_DOCUMENTO") + ". Erro: Sem conexão")
+                << c.nome;
+            for (const std::string& l : log()) EXPECT_EQ(l.find("com Sucesso"), std::string::npos) << l;
+        } else if (c.nome == std::string("erro")) {
             EXPECT_EQ(log().back(), "Averbação Seguro. CTe " + valor(id, "NUMERO_DOCUMENTO") + ". Erro: 900 | Sem conexão");
         } else if (!c.linha.empty()) {
             EXPECT_EQ(log().back(), c.linha) << c.nome;

@@ -149,7 +149,7 @@ const char* const SQL_eDoc_ValidaSelecaoCTe =
 // date (today when none is stored) and the time zone of the company's state.
 const char* const SQL_eDoc_CancelamentoCTe =
     "SELECT T.ID_CTE, T.CODIGO_EMPRESA, T.NUMERO_DOCUMENTO, T.JUSTIFICATIVA_CANCELAMENTO, T.DATA_CANCELAMENTO,\n"
-    "       T.SITUACAO, T.CHAVE_ACESSO, NVL(E.CPF_CNPJ, T.EMITENTE_CNPJ) CNPJ,\n"
+    "       T.SITUACAO, T.CHAVE_ACESSO, VELTA.SO_NUMERO(NVL(E.CPF_CNPJ, T.EMITENTE_CNPJ)) CNPJ,\n"
     "       TO_CHAR(NVL(T.DATA_CANCELAMENTO, SYSDATE), 'DD/MM/YYYY HH24:MI:SS') DATA_CANCELAMENTO_CTE,\n"
     "       ES.FUSO_HORARIO FUSO\n"
     "  FROM VELTA_FIS.CTE T\n"
@@ -181,6 +181,7 @@ const char* const SQL_eDoc_CtePendenteAverbacaoSeguro =
 const char* const SQL_eDoc_CancelamentoMDFe =
     "SELECT M.ID_MDFE, M.JUSTIFICATIVA_CANCELAMENTO, M.DATA_CANCELAMENTO, M.SITUACAO SITUACAO_MDFE,\n"
     "       M.CHAVE_ACESSO, M.EMITENTE_CNPJ CNPJ, NVL(M.DATA_CANCELAMENTO, SYSDATE) DATA_CANCELAMENTO_MDFE,\n"
+    "       M.NUMERO_DOCUMENTO NUMERO_MDFE,\n"
     "       " VELTA_DATA_HORA_EVENTO_MDFE " DATA_HORA_EVENTO\n"
     "  FROM VELTA_FIS.MDFE M WHERE M.ID_MDFE = :ID_MDFE";
 
@@ -197,6 +198,6 @@ const char* const SQL_eDoc_EncerramentoMDFe =
 
 // The employee chosen as a driver, with its entity.
 const char* const SQL_eDoc_DadosCondutorMDFe =
-    "SELECT E.ID_ENTIDADE, E.CPF_CNPJ, E.NOME\n"
+    "SELECT E.ID_ENTIDADE, VELTA.SO_NUMERO(E.CPF_CNPJ) CPF_CNPJ, E.NOME\n"
     "  FROM VELTA_RH.FUNCIONARIO F JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE\n"
     " WHERE F.CODIGO_FUNCIONARIO = :CODIGO";

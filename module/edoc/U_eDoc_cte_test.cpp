@@ -178,6 +178,38 @@ TEST_F(PaginasCTe, LoteDeDoisCTeAutorizadosGravaProtocoloDataEXml) {
         << ::testing::PrintToString(l);
 }
 
+// A CT-e another user claimed after this list was read is left out of the
+// batch with a red line naming it; the other CT-e goes on.
+TEST_F(PaginasCTe, CTeTomadoPorOutroUsuarioFicaForaDoLote) {
+    const long long a = cte(), b = cte();
+    abrirCTe({a, b});
+    db::Query* selecao = tela->selecionarCTe();
+    muda(b, "SITUACAO = 'P', USUARIO_TRANSMISSAO = 'OUTRO'");
+    ClienteEDoc::TRetornoManager r;
+    tela->enviarLoteCTe(selecao, r);
+    EXPECT_EQ(valor(a, "SITUACAO"), "A");
+    EXPECT_EQ(valor(b, "SITUACAO"), "P");
+    EXPECT_EQ(valor(b, "USUARIO_TRANSMISSAO"), "OUTRO");
+    ASSERT_EQ(pedidos("cte/envia"), 1);
+    for (const auto& q : gateway.requisicoes())
+        if (q.caminho == "cte/envia") {
+            EXPECT_EQ(q.campo("arquivo").find(chave(b)), std::string::npos);
+        }
+    EXPECT_TRUE(noLog("CTe " + valor(b, "NUMERO_DOCUMENTO") +
+                      " não foi enviado: ele não está mais em digitação (outro usuário pode estar enviando-o)."));
+    // Both taken: nothing is sent at all.
+    const long long c = cte();
+    tela->free();
+    tela = nullptr;
+    abrirCTe({c});
+    selecao = tela->selecionarCTe();
+    muda(c, "SITUACAO = 'A'");
+    gateway.limpaRequisicoes();
+    tela->enviarLoteCTe(selecao, r);
+    EXPECT_EQ(pedidos("cte/envia"), 0);
+    EXPECT_EQ(valor(c, "SITUACAO"), "A");
+}
+
 TEST_F(PaginasCTe, Versao400ComBrancoEnviaUmAUm) {
     banco.executa("UPDATE VELTA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00 ' WHERE CODIGO_EMPRESA = :1",
                   {Variant(e_)});

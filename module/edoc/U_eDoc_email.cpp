@@ -16,6 +16,7 @@
 #include "core/utf.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
+#include "io/files.h"
 #include "routines/Funcoes.h"
 #include "ui/application.h"
 #include "ui/dialogs.h"
@@ -166,24 +167,13 @@ fs::path arquivoXml(const std::string& caminho, const std::string& nome, bool ch
     return fs::path(caminho) / (nome + ".xml");
 }
 
-// Writes through a temporary name in the same folder, renamed into place, so
-// that a failure leaves no half file.
+// Writes through a new owner-only file in the same folder (created anew,
+// never through a link planted there), renamed into place, so that a failure
+// leaves no half file.
 void gravaArquivo(const fs::path& destino, const std::string& conteudo) {
-    const fs::path temporario = destino.parent_path() / ("." + destino.filename().string() + ".tmp");
-    {
-        std::ofstream out(temporario, std::ios::binary | std::ios::trunc);
-        out.write(conteudo.data(), static_cast<std::streamsize>(conteudo.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temporario, ec);
-            throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(temporario, destino, ec);
-    if (ec) {
-        fs::remove(temporario, ec);
+    try {
+        io::writeFilePrivate(destino.string(), conteudo);
+    } catch (const std::exception&) {
         throw core::Exception("Não foi possível gravar o arquivo " + destino.string());
     }
 }

@@ -472,6 +472,24 @@ TEST_F(EmailTeste, ExportacaoCompletaDizOCaminho) {
     EXPECT_EQ(linhas(t, ui::clGreen), (std::vector<std::string>{"", "Xml gerado com Sucesso no caminho: " + pasta}));
 }
 
+TEST_F(EmailTeste, ExportacaoNaoEscrevePorUmLinkPlantado) {
+    const NotaCriada a = nota("A");
+    TF_eDoc& t = telaNaNota(a);
+    const fs::path fora = fs::path(pasta) / "fora" / "alvo.txt";
+    fs::create_directories(fora.parent_path());
+    {
+        std::ofstream(fora) << "intacto";
+    }
+    const fs::path destino = fs::path(pasta) / (a.chaveAcesso + ".xml");
+    // Links where the old temporary file went and where the file itself goes.
+    fs::create_symlink(fora, fs::path(pasta) / ("." + destino.filename().string() + ".tmp"));
+    fs::create_symlink(fora, destino);
+    t.exportarXmlNFe(a.chaveAcesso, pasta, double(*a.nfe));
+    EXPECT_EQ(le(fora), "intacto");
+    EXPECT_FALSE(fs::is_symlink(destino));
+    EXPECT_NE(le(destino).find(a.chaveAcesso), std::string::npos);
+}
+
 TEST_F(EmailTeste, ChaveQueNaoEhDeDigitosRecusada) {
     const NotaCriada a = nota("A");
     TF_eDoc& t = telaNaNota(a);

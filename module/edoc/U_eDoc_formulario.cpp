@@ -14,8 +14,10 @@
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
+#include "edoc/operations/U_FormularioPersonalizado.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
+#include "report/output.h"
 #include "report/template.h"
 #include "routines/Funcoes.h"
 #include "ui/dialogs.h"
@@ -65,6 +67,13 @@ const char* const kSqlImpressoraPreferida =
 
 // The text of a field, blanks around it cut.
 std::string texto(const db::DataSet& d, const char* campo) { return campos::textoAparado(d, campo); }
+
+// The printer the user's preference names for the forms ("" when none).
+std::string impressoraPreferida() {
+    auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
+    q->open();
+    return q->isEmpty() ? std::string() : texto(*q, "IMPRESSORA");
+}
 
 // The rows of a query as a template's source.
 report::MemoryRowSource linhas(db::Query& q) {
@@ -132,8 +141,14 @@ bool TF_eDoc::validarSelecaoImpressao(db::DataSet& s) {
 }
 
 void TF_eDoc::AtribuiPropriedadesImpressora() {
-    // The paper is the job's own page size (papelFormulario), set on each
-    // report; no form is added to the print system's shared forms.
+    // The pre-printed invoices' form (papelFormulario: "Custom", 18 by 18 cm)
+    // set for the print jobs that follow, on the installed printers or the
+    // one the user's preference names; each job's page takes the form's size.
+    // No form is added to the print system's shared forms.
+    std::vector<std::string> impressoras = report::printerNames();
+    if (const std::string p = impressoraPreferida(); !p.empty()) impressoras.push_back(p);
+    LayoutNotaFiscal::SetCustomForm(papelFormulario.nome, static_cast<int>(papelFormulario.larguraCm),
+                                    static_cast<int>(papelFormulario.alturaCm), impressoras);
 }
 
 void TF_eDoc::CriaNovoReport() { CurrentReport.reset(); }
@@ -177,12 +192,7 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
         notas.first();
         if (confirmarNumeroNota && !confirmarNumeroNota(texto(notas, "NUMERO_DOCUMENTO"))) return;
         Reseleciona reseleciona{*this, notas};
-        std::string impressora;
-        {
-            auto q = framework::ConsultaModulo(kSqlImpressoraPreferida, "Q_ImpressoraPreferida");
-            q->open();
-            if (!q->isEmpty()) impressora = texto(*q, "IMPRESSORA");
-        }
+        const std::string impressora = impressoraPreferida();
         std::vector<double> ids;
         for (notas.first(); !notas.eof(); notas.next()) ids.push_back(campos::numero(notas, "ID_NOTA_FISCAL"));
         for (double id : ids) {
@@ -213,12 +223,10 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
             }
             report::Report& r = CurrentReport->report;
             r.title = texto(*layout, "DESCRICAO");
-            r.page.paper = report::PaperSize::Custom;
             r.page.orientation = report::Orientation::Portrait;
-            r.page.paperWidth = papelFormulario.larguraCm * 10;
-            r.page.paperHeight = papelFormulario.alturaCm * 10;
             r.printerName = impressora;
             r.device = report::OutputDevice::Printer;
+            LayoutNotaFiscal::aplicaFormulario(r);
             imprimeFormulario(r);
             marcarNotaImpressa(id);
         }

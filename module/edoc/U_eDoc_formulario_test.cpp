@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "edoc/operations/U_FormularioPersonalizado.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "report/output.h"
@@ -133,12 +134,17 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
                   {Variant(*n.nfe)});
     TF_eDoc& t = telaNaNota(n);
     EXPECT_TRUE(t.Pnl_Impressao->visible());
+    // Another form set before: the screen sets its own for the jobs.
+    LayoutNotaFiscal::SetCustomForm("Outro", 20, 10, {"Fila"});
     t.btnImprimeNota->click();
     EXPECT_EQ(confirmados, std::vector<std::string>{numero(n)});
     ASSERT_EQ(impressos.size(), 1u);
     // The form's own page size, 18 by 18 centimetres, on the preferred printer.
     EXPECT_DOUBLE_EQ(impressos[0].largura, 180);
     EXPECT_DOUBLE_EQ(impressos[0].altura, 180);
+    ASSERT_TRUE(LayoutNotaFiscal::formularioAtual());
+    EXPECT_EQ(LayoutNotaFiscal::formularioAtual()->nome, "Custom");
+    LayoutNotaFiscal::esqueceFormulario();
     EXPECT_EQ(impressos[0].impressora, "Matricial Expedição");
     EXPECT_NE(impressos[0].texto.find("NOTA No. | " + numero(n)), std::string::npos) << impressos[0].texto;
     EXPECT_NE(impressos[0].texto.find("UNID. CORTE ESPECIAL"), std::string::npos) << impressos[0].texto;

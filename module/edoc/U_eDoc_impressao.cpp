@@ -282,6 +282,13 @@ std::string baixaNota(TF_eDoc& t, db::DataSet& sel, bool nfse) {
     return t.baixarPdfDocumento(TipoDocumento::NFe, nomeDaChave(chave), consultaPdfNFe(chave));
 }
 
+// Opens a merged file for the user; when no program could open it, a red
+// line names the file instead of a silent success.
+void abreOuAvisa(TF_eDoc& t, const std::string& arquivo) {
+    if (!t.abreArquivo || !t.abreArquivo(arquivo))
+        t.exibirLog("Não foi possível abrir o arquivo " + arquivo + ".", ui::clRed);
+}
+
 // Shows a conference report in a viewer of its own.
 void mostraRelatorio(TF_eDoc& t, report::Report& r) {
     r.device = report::OutputDevice::Screen;
@@ -406,7 +413,6 @@ void imprimeNotas(TF_eDoc& t) {
             if (situacao == "C" && campos::inteiro(*sel, "NFE_TARJA_CANCELADA", 0) == 1) {
                 Funcoes::InsereClausulaIn(5, sel->fieldByName("ID_NOTA_FISCAL").value());
                 tarjados = true;
-                s.impresso = true;
             } else {
                 s.recusados.push_back(numero);
             }
@@ -428,11 +434,19 @@ void imprimeNotas(TF_eDoc& t) {
         else
             s.impresso = true;
     }
-    mensagemFinal(s);
+    // The cancelled notes' stamped report goes out before the closing
+    // message, which only then may count it as printed.
     if (tarjados && t.conferencia().reabreNFe()) {
-        t.conferencia().titulos("Documento", " ", "Cancelado");
-        t.imprimeRelatorio(t.conferencia().Relatorio);
+        try {
+            t.conferencia().titulos("Documento", " ", "Cancelado");
+            t.imprimeRelatorio(t.conferencia().Relatorio);
+            s.impresso = true;
+        } catch (const std::exception& e) {
+            t.exibirLog(std::string("Não foi possível imprimir o relatório das notas canceladas: ") + e.what(),
+                        ui::clRed);
+        }
     }
+    mensagemFinal(s);
 }
 
 } // namespace
@@ -535,7 +549,7 @@ void previewNotas(TF_eDoc& t, db::Query& sel, bool nfse) {
         if (!arquivos.empty()) {
             const std::string junto = juntaArquivos(t, arquivos, "Danfe");
             t.exibirLog("Donwload realizado com sucesso, abrindo arquivo ...", ui::clBlack);
-            if (t.abreArquivo) t.abreArquivo(junto);
+            abreOuAvisa(t, junto);
         }
     } catch (...) {
         conferencia();
@@ -589,8 +603,7 @@ void TF_eDoc::previewCTe() {
         arquivos.push_back(
             baixarPdfDocumento(TipoDocumento::CTe, nomeDaChave(chave), consultaPdfChave(chave, "&url=1")));
     }
-    if (!arquivos.empty())
-        if (abreArquivo) abreArquivo(juntaArquivos(*this, arquivos, "Dactes"));
+    if (!arquivos.empty()) abreOuAvisa(*this, juntaArquivos(*this, arquivos, "Dactes"));
     if (conferencia().conferenciaCTe) {
         conferencia().conferenciaCTe(5);
         conferencia().conferenciaCTe(25);
@@ -618,8 +631,7 @@ void TF_eDoc::previewMDFe() {
     }
     // A preview tells of refused documents only.
     if (!s.recusados.empty()) mensagemRecusados(s);
-    if (!arquivos.empty())
-        if (abreArquivo) abreArquivo(juntaArquivos(*this, arquivos, "MDFe"));
+    if (!arquivos.empty()) abreOuAvisa(*this, juntaArquivos(*this, arquivos, "MDFe"));
 }
 
 // ---- Preferences -------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "framework/testing/BancoTeste.h"
 #include "io/process.h"
 #include "report/output.h"
+#include "routines/FuncoesInterface.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
 
@@ -410,6 +411,45 @@ TEST_F(ImpressaoTeste, PreviewBaixaAutorizadaEConfereADigitada) {
     const auto modo = pedidos("nfe/modo");
     ASSERT_EQ(modo.size(), 1u);
     EXPECT_EQ(modo[0].campo("ImprimirUnidadeTributada"), "0");
+}
+
+// Without a program that opens or prints, nothing is said to be done: the
+// preview names the merged file in red, and a stamped report that did not
+// print is not counted in "Documentos impressos".
+TEST_F(ImpressaoTeste, NadaEhDitoFeitoSemProgramaQueAbraOuImprima) {
+    const io::DesktopPrograms salvo = io::desktopPrograms();
+    io::DesktopPrograms p = salvo;
+    p.open = (fs::path(pastaPrivada.empty() ? fs::temp_directory_path() : fs::path(pastaPrivada)) / "sem-programa")
+                 .string();
+    io::setDesktopPrograms(p);
+    {
+        const NotaCriada a = nota("A", 1, 0, 1);
+        TF_eDoc& t = telaNaNota(a);
+        t.abreArquivo = [](const std::string& arquivo) { return Funcoes::AbreArquivo(arquivo); };
+        t.btnPreview->click();
+        const auto vermelhas = linhasVermelhas(t);
+        ASSERT_EQ(vermelhas.size(), 1u);
+        const std::string inicio = "Não foi possível abrir o arquivo " + (fs::path(pastaPrivada) / "Danfe").string();
+        EXPECT_EQ(vermelhas[0].rfind(inicio, 0), 0u) << vermelhas[0];
+        EXPECT_EQ(vermelhas[0].substr(vermelhas[0].size() - 5), ".pdf.");
+        tela->free();
+        tela = nullptr;
+    }
+    io::setDesktopPrograms(salvo);
+    {
+        const NotaCriada c = nota("C", 1, 1);
+        TF_eDoc& t = telaNaNota(c);
+        t.imprimeRelatorio = [](report::Report&) { throw core::Exception("Nenhuma impressora está instalada."); };
+        ui.clearRecords();
+        t.btnImprime->click();
+        for (const auto& r : ui.records())
+            EXPECT_NE(r.text, "Documentos impressos na impressora padrão!");
+        EXPECT_EQ(linhasVermelhas(t),
+                  std::vector<std::string>{"Não foi possível imprimir o relatório das notas canceladas: Nenhuma "
+                                           "impressora está instalada."});
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 TEST_F(ImpressaoTeste, UnidadeTributada) {

@@ -252,11 +252,17 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
     const double lote = gerarNumeroLoteMDFe();
     TX2::Linhas texto{"Formato=tx2"};
     TMDFe registro;
+    // Only the MDF-e this send claims from typing go into the batch.
+    std::vector<double> assumidos;
     for (const MDFeSelecionado& m : mdfe) {
         registro = TMDFe{};
         registro.id_mdfe = static_cast<int>(m.id);
+        if (!EDocPagina::assumeMDFe(m.id, "D")) {
+            EDocPagina::naoAssumido(*this, "MDFe " + m.numero, "D", false);
+            continue;
+        }
+        assumidos.push_back(m.id);
         setarFormaEmissaoMDFe(registro);
-        setarSituacaoMDFeProcessamento(m.id);
         if (ganchosMDFe.gerarTX2) {
             ganchosMDFe.gerarTX2(registro, lote);
         } else {
@@ -268,6 +274,7 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
         texto.insert(texto.end(), registro.MDFe.begin(), registro.MDFe.end());
         exibirLog("MDFe " + m.numero + " adicionado ao lote.", ui::clBlack);
     }
+    if (assumidos.empty()) return;
     exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
     const std::string resposta = cliente.envia(TipoDocumento::MDFe, TX2::TextoTX2(texto));
     cliente.validaException(resposta);
@@ -299,6 +306,7 @@ void TF_eDoc::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
             const std::string chave = core::trim(campos[1]);
             const auto m = std::find_if(mdfe.begin(), mdfe.end(), [&](const MDFeSelecionado& x) { return x.chave == chave; });
             if (chave.empty() || m == mdfe.end()) return;
+            if (std::find(assumidos.begin(), assumidos.end(), m->id) == assumidos.end()) return;   // another user's
             TRetornoManager r;
             cliente.tratarRetornoManager(static_cast<int>(m->id), m->chave, r, false, forma, linha, TipoDocumento::MDFe);
             atualizarSituacaoMDFe(r, false);

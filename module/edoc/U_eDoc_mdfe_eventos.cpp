@@ -154,7 +154,11 @@ void TF_eDoc::cancelarMDFe(double id_mdfe) {
     }
     const std::string chave = core::trim(textoLinha(*Q_CancelamentoMDFe, "CHAVE_ACESSO"));
     const std::string dhEvento = textoLinha(*Q_CancelamentoMDFe, "DATA_HORA_EVENTO");
-    setarSituacaoMDFeProcessamento(id_mdfe);
+    // Claimed from authorised: an MDF-e another user is cancelling is left alone.
+    if (!EDocPagina::assumeMDFe(id_mdfe, "A")) {
+        EDocPagina::naoAssumido(*this, "MDFe " + textoLinha(*Q_CancelamentoMDFe, "NUMERO_MDFE"), "A", false);
+        return;
+    }
     vMensagemRetornoCancelamentoMDFe.clear();
     if (!vDadosCancelamento.cancelamento_nota) return;
     exibirLog("Configurando Cancelamento...", ui::clBlack);

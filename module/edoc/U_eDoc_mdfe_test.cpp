@@ -253,6 +253,23 @@ TEST_F(PaginaMDFe, LoteAutorizadoPorChave) {
     EXPECT_TRUE(noLog("Montando lote de envio MDFe..."));
 }
 
+// An MDF-e another user claimed after this list was read is not sent again.
+TEST_F(PaginaMDFe, MDFeTomadoPorOutroUsuarioNaoEhEnviado) {
+    const long long a = mdfe(), b = mdfe();
+    abrirMDFe({a, b});
+    db::Query* selecao = tela->selecionarMDFe();
+    banco.executa("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = 'OUTRO' WHERE ID_MDFE = :1",
+                  {Variant(b)});
+    ClienteEDoc::TRetornoManager r;
+    tela->enviarLoteMDFe(selecao, r);
+    EXPECT_EQ(valorM(a, "SITUACAO"), "A");
+    EXPECT_EQ(valorM(b, "SITUACAO"), "P");
+    EXPECT_EQ(valorM(b, "USUARIO_TRANSMISSAO"), "OUTRO");
+    EXPECT_EQ(composicoes, 1);
+    EXPECT_TRUE(noLog("MDFe " + valorM(b, "NUMERO_DOCUMENTO") +
+                      " não foi enviado: ele não está mais em digitação (outro usuário pode estar enviando-o)."));
+}
+
 TEST_F(PaginaMDFe, NumeracaoAutomaticaRecusaAntesDeMudarSituacao) {
     const long long id = mdfe();
     abrirMDFe({id});

@@ -137,16 +137,23 @@ void GerenciadorNFSe::enviarLoteNFSe(db::DataSet& selecao) {
     if (!TX2::layoutBiriguiNFSe(nomeCidade)) lote.push_back("padrao=TecnoNFSe");
     lote.push_back("nomecidade=" + TX2::ValorTX2(nomeCidade));
     std::string ultimoNumero;
+    int assumidas = 0;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = static_cast<int>(campos::numero(selecao, "ID_NOTA_FISCAL"));
-        envio_.setarSituacaoNFeProcessamento(nfe.id_nota);
+        // Only an RPS this send claims from typing goes into the batch.
+        if (!envio_.assumirNFe(nfe.id_nota, "D")) {
+            envio_.exibirNaoAssumida("NFSe", campos::texto(selecao, "NUMERO_DOCUMENTO"), "D");
+            continue;
+        }
+        ++assumidas;
         envio_.atualizarNumeracaoSelecao(selecao);
         gerarNFSe(nfe);
         lote.acrescenta(nfe.NFe);
         ultimoNumero = campos::texto(selecao, "NUMERO_DOCUMENTO");
         tela_.exibirLog("NFSe " + ultimoNumero + " adicionada ao lote.", ui::clBlack);
     }
+    if (assumidas == 0) return;
     tela_.exibirLog("Enviando Lote...aguardando retorno...", ui::clBlack);
     // The reply is read line by line: each line is one RPS's answer.
     const std::string resposta = c.envia(TipoDocumento::NFSe, TX2::TextoTX2(lote));

@@ -358,7 +358,12 @@ void OperacoesNFe::cancelarNFe(const std::string& chave, double id_nota) {
     // Without the dialog's confirmation nothing is cancelled, and the note
     // is not left in processing for nothing.
     if (!vDadosCancelamento.cancelamento_nota) return;
-    envio_.setarSituacaoNFeProcessamento(id);
+    // Claimed from authorised: a note another user is cancelling (or that is
+    // no longer authorised) is left alone, and nothing is sent for it.
+    if (!envio_.assumirNFe(id, "A")) {
+        envio_.exibirNaoAssumida("NFe", campos::texto(Q_cancelamento, "NUMERO_DOCUMENTO"), "A");
+        return;
+    }
     mensagemRetorno_.clear();
 
     db::Database* base = banco();

@@ -81,6 +81,47 @@ inline void executaBloco(const char* nome, const std::string& bloco,
 // the selection (opened if need be) is not empty; the statement `foraDoEstado`
 // (its values bound) finds none of it out of the operation's state; a send in
 // contingency has its reason typed.
+// The claim of a document that starts an operation: one UPDATE (its `sql`,
+// with :ID and :DE) that moves it to P only from the state `de`, run alone on
+// the module's connection outside any transaction so that it commits at once.
+// The database serialises two users' claims: only the first changes the row.
+// True when exactly that one row changed; a failure raises `falha` and the
+// database's message.
+inline bool assumeDocumento(const char* sql, const core::Variant& id, const std::string& de, const char* falha) {
+    auto q = framework::ConsultaModulo(sql);
+    q->paramByName("ID").setValue(id);
+    q->paramByName("DE").setAsString(de);
+    try {
+        q->execSQL();
+    } catch (const std::exception& e) {
+        throw core::Exception(std::string(falha) + "\n" + e.what());
+    }
+    return q->rowsAffected() == 1;
+}
+inline bool assumeCTe(double id_cte, const std::string& de) {
+    return assumeDocumento("UPDATE VELTA_FIS.CTE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+                           "WHERE ID_CTE = :ID AND SITUACAO = :DE",
+                           core::Variant(id_cte), de, "Problemas ao setar a CTe em processamento");
+}
+inline bool assumeMDFe(double id_mdfe, const std::string& de) {
+    return assumeDocumento("UPDATE VELTA_FIS.MDFE SET SITUACAO = 'P', USUARIO_TRANSMISSAO = TRIM(USER) "
+                           "WHERE ID_MDFE = :ID AND SITUACAO = :DE",
+                           core::Variant(id_mdfe), de, "Problemas ao setar a MDFe em processamento");
+}
+// The red line of a document its claim left out, naming it ("NFe 123"): not
+// sent (its claim from "D") or not cancelled (from "A").
+template <class Tela>
+void naoAssumido(Tela& t, const std::string& documento, const std::string& de, bool feminino) {
+    const std::string a = feminino ? "a" : "o", pronome = feminino ? "ela" : "ele";
+    t.exibirLog(documento + (de == "A" ? " não foi cancelad" + a + ": " + pronome +
+                                             " não está mais autorizad" + a + " (outro usuário pode estar cancelando-" +
+                                             a + ")."
+                                       : " não foi enviad" + a + ": " + pronome +
+                                             " não está mais em digitação (outro usuário pode estar enviando-" + a +
+                                             ")."),
+                ui::clRed);
+}
+
 inline bool temSelecao(db::Query& selecao, const std::string& selecione) {
     if (!selecao.active()) selecao.open();
     if (!selecao.isEmpty()) return true;

@@ -3,6 +3,10 @@
 // receivables for the bank-slip service and the retained ICMS ST control.
 #include "U_eDoc.h"
 
+#include <string>
+
+#include "boleto/U_EdocImpressaoBoleto_selecao.h"
+
 // The one note of the NF-e page. The block VISUALIZAR keeps the notes the
 // user may see (switched off where the configuration's country is 5860).
 const char* const SQL_eDoc_NFe =
@@ -92,30 +96,14 @@ const char* const SQL_eDoc_ParametrosVendas =
 
 // The receivables of the selected notes for the bank-slip service: key 10
 // (titles of the NF-e page) or key 9 (outgoing notes of the shipping list);
-// the open titles charged by bank slip ('CO') with what a slip needs, as one
-// row source aliased T (the screen's before-open step switches the two
-// criteria and appends its order).
-const char* const SQL_eDoc_ParametrosPlugBoleto =
-    "SELECT T.* FROM (\n"
-    "  SELECT TR.SEQUENCIAL_TITULO_RECEBER, NS.NOTA_SAIDA, R.SEQUENCIAL_NOTA_SAIDA, TR.NUMERO_TITULO,\n"
-    "         CASE WHEN :OPCAO_VALOR = 0 THEN TR.VALOR ELSE TR.VALOR - NVL(TR.VALOR_PAGO, 0) END VALOR,\n"
-    "         TR.DATA_VENCIMENTO, TR.CODIGO_EMPRESA, TR.CODIGO_CLIENTE, TR.CODIGO_BANCO, TR.ID_ESPECIE_COBRANCA,\n"
-    "         NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE) SEQ_CONTA_CORRENTE_DEFAULT,\n"
-    "         TR.NUMERO_TITULO_BANCO, TR.ID_INTEGRACAO_PLUGBOLETO, CC.TIPO_IMPRESSAO_PLUGBOLETO,\n"
-    "         TR.MULTA, TR.MORA_DIARIA, TR.DESCONTO, TR.DATA_DESCONTO, :DATA_BASE DATA_BASE\n"
-    "    FROM VELTA_FIN.TITULO_RECEBER TR\n"
-    "    JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON R.SEQUENCIAL_TITULO_RECEBER = TR.SEQUENCIAL_TITULO_RECEBER\n"
-    "    JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA\n"
-    "    JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = TR.ID_ESPECIE_COBRANCA AND E.TIPO = 'CO'\n"
-    "    LEFT JOIN VELTA_FIN.BANCO B ON B.CODIGO_BANCO = TR.CODIGO_BANCO\n"
-    "    LEFT JOIN VELTA_FIN.CONTA_CORRENTE CC\n"
-    "      ON CC.SEQUENCIAL_CONTA_CORRENTE = NVL(TR.SEQUENCIAL_CONTA_CORRENTE, B.SEQUENCIAL_CONTA_CORRENTE)\n"
-    "   WHERE TR.DATA_BAIXA IS NULL) T\n"
-    " WHERE 1 = 1\n"
-    "   /*CRITERIO-00(I)*/ AND T.SEQUENCIAL_TITULO_RECEBER IN\n"
-    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 10) /*CRITERIO-00(F)*/\n"
-    "   /*CRITERIO-01(I)*/ AND T.SEQUENCIAL_NOTA_SAIDA IN\n"
-    "       (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 9) /*CRITERIO-01(F)*/";
+// the open titles charged by bank slip ('CO') with what a slip and its
+// registration need (the slip run's columns), as one row source aliased T
+// (the screen's before-open step switches the two criteria and appends its
+// order).
+namespace {
+const std::string kParametrosPlugBoleto = boleto::TextoSelecaoPlugBoleto();
+}
+const char* const SQL_eDoc_ParametrosPlugBoleto = kParametrosPlugBoleto.c_str();
 
 const char* const SQL_eDoc_VerificaControle =
     "SELECT C.ID_CONTROLE_ICMSST_RETIDO, C.SEQUENCIAL_PRODUTO, C.BASE_CALCULO_ST, C.VALOR_ICMS_ST\n"

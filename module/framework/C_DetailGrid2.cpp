@@ -268,6 +268,28 @@ void TelaDetalhe::Cancela() {
 
 void TelaDetalhe::ExecutaOnExit() { detalhe::ExecutaOnExit(*this); }
 
+void TelaDetalhe::GuardaLinhaAberta() {
+    linhaAberta_.clear();
+    if (!MainTable || !MainTable->active()) return;
+    linhaAberta_.reserve(static_cast<std::size_t>(MainTable->fieldCount()));
+    for (int i = 0; i < MainTable->fieldCount(); ++i) linhaAberta_.push_back(MainTable->field(i).value());
+}
+
+bool TelaDetalhe::LinhaComoAberta() const {
+    if (linhaAberta_.empty() || !MainTable || MainTable->state() != db::DataSetState::Edit) return false;
+    if (MainTable->updateStatus() != db::UpdateStatus::Unmodified) return false;
+    // What is typed in a control and not yet left counts too.
+    try {
+        MainTable->updateRecord();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (MainTable->fieldCount() != static_cast<int>(linhaAberta_.size())) return false;
+    for (int i = 0; i < MainTable->fieldCount(); ++i)
+        if (!(MainTable->field(i).value() == linhaAberta_[static_cast<std::size_t>(i)])) return false;
+    return true;
+}
+
 void TelaDetalhe::FormActivate(ui::Component*) { Protocolo::ativa(*this); }
 
 void TelaDetalhe::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
@@ -339,8 +361,11 @@ void TF_DetailGrid2::FormShow(ui::Component*) {
 
 void TF_DetailGrid2::FormClose(ui::Component*, ui::CloseAction& Action) {
     if (!detalhe::Protocolo::fechaComRegistro(*this) || !MainTable->cachedUpdates()) return;
-    detalhe::Protocolo::perguntaAoFechar(*this, "Dados alterados. Deseja gravar o registro?", Action);
+    detalhe::Protocolo::perguntaAoFechar(*this, "Dados alterados. Deseja gravar o registro?", Action,
+                                         [this] { GravaAoFechar(); });
 }
+
+void TF_DetailGrid2::GravaAoFechar() { Grava(); }
 
 void TF_DetailGrid2::B_NovoClick(ui::Component* Sender) {
     Grava();

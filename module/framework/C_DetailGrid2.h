@@ -136,10 +136,20 @@ public:
     virtual void Grava1Click(ui::Component* Sender);
     virtual void Sair1Click(ui::Component* Sender);
 
+    // The row as the screen's opening left it. A screen whose opening
+    // recomputes or fills values of the row keeps them here at the end of its
+    // show; closing it while the row still holds them lets the opening's own
+    // changes go unasked (the edit is cancelled). Each opening forgets it.
+    void GuardaLinhaAberta();
+    // True when MainTable is in edit on a row with no cached change of its
+    // own and the values GuardaLinhaAberta kept.
+    bool LinhaComoAberta() const;
+
 protected:
     friend struct Protocolo;
     Congelamento congelamento() { return {SavedObjects, SavedObjectsCount, *this}; }
     bool consultando_ = false;
+    std::vector<core::Variant> linhaAberta_;
 };
 
 } // namespace detalhe
@@ -174,4 +184,7 @@ public:
     virtual void FormClose(ui::Component* Sender, ui::CloseAction& Action);
     virtual void B_NovoClick(ui::Component* Sender);
     virtual void B_GravaClick(ui::Component* Sender);
+    // The save a "Sim" to the close question runs: Grava, unless a screen
+    // checks more before the user's own save.
+    virtual void GravaAoFechar();
 };

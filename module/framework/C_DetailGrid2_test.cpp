@@ -211,6 +211,45 @@ TEST_F(TF_DetailGrid2Teste, FecharComSimGrava) {
     EXPECT_EQ(descricao("40"), "Isenta gravada");
 }
 
+// The close question is about the shown row: a change the cache holds for
+// another row asks nothing (and stays); what the opening put in the row
+// (GuardaLinhaAberta) is given up unasked; a value typed and not yet left is
+// asked about.
+TEST_F(TF_DetailGrid2Teste, FecharPerguntaSoPelaLinhaMostrada) {
+    const char* pergunta = "Dados alterados. Deseja gravar o registro?";
+    ASSERT_TRUE(vaiPara("00"));
+    tabela->edit();
+    tabela->fieldByName("DESCRICAO").setAsString("Pendente em outra linha");
+    tabela->post();
+    ASSERT_TRUE(vaiPara("40"));
+    ui.onModal("F_DetalheSituacao").close();
+    detalhe->AlteraRegistro(tabela);
+    EXPECT_TRUE(tabela->updatesPending()) << "the other row's change is left alone";
+
+    struct Caso {
+        const char* nome;
+        bool digita;    // a text typed after the opening, still in its edit
+        bool pergunta;
+    } casos[] = {{"only the opening's value", false, false}, {"typed after it", true, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(vaiPara("40"));
+        ui.onModal("F_DetalheSituacao")
+            .run([&](ui::Form&) {
+                tabela->fieldByName("DESCRICAO").setAsString("Posta pela abertura");
+                detalhe->GuardaLinhaAberta();
+            })
+            .run([&](ui::Form&) {
+                if (c.digita) detalhe->Edit_Descricao->setText("Digitada");
+            })
+            .close();
+        if (c.pergunta) ui.onMessage(pergunta).answer(ui::mrNo);
+        detalhe->AlteraRegistro(tabela);
+        EXPECT_EQ(tabela->fieldByName("DESCRICAO").asString(), "Isenta");
+        EXPECT_EQ(descricao("40"), "Isenta");
+    }
+}
+
 // ---------------------------------------------------------------- saving
 
 TEST_F(TF_DetailGrid2Teste, OnCommitQueFalhaDesfazETelaFicaEmEdicao) {

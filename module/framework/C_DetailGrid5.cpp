@@ -71,7 +71,7 @@ void TF_DetailGrid5::FormClose(ui::Component*, ui::CloseAction& Action) {
     if (!detalhe::Protocolo::fechaComRegistro(*this)) return;
     if (MainTable->isEditing()) ExecutaOnExit();
     if (!MainTable->cachedUpdates()) return;
-    detalhe::Protocolo::perguntaAoFechar(*this, siLang_F_DetailGrid5->text("IDS_1"), Action);
+    detalhe::Protocolo::perguntaAoFechar(*this, siLang_F_DetailGrid5->text("IDS_1"), Action, [this] { Grava(); });
 }
 
 void TF_DetailGrid5::B_NovoClick(ui::Component* Sender) {

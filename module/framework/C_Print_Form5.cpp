@@ -35,6 +35,15 @@ TF_Print_Form5::TF_Print_Form5(ui::Component* AOwner) : TF_Global_Form5(AOwner) 
     });
 }
 
+void TF_Print_Form5::afterConstruction() {
+    TF_Global_Form5::afterConstruction();
+    MostraSoBotoesQueAgem();
+}
+
+void TF_Print_Form5::MostraSoBotoesQueAgem() {
+    for (ui::SpeedButton* b : {B_Exportar, B_Envia}) b->setVisible(static_cast<bool>(b->OnClick));
+}
+
 TF_Print_Form5::~TF_Print_Form5() {
     if (F_Print_Form5 == this) F_Print_Form5 = nullptr;
 }
@@ -45,7 +54,7 @@ void TF_Print_Form5::FormCreate(ui::Component*) {
     impressao::ProtegeBotoes(*this);
 }
 
-void TF_Print_Form5::FormShow(ui::Component*) {}
+void TF_Print_Form5::FormShow(ui::Component*) { MostraSoBotoesQueAgem(); }
 
 void TF_Print_Form5::FormKeyPress(ui::Component*, ui::KeyChar& Key) { TrataEnterTela(*this, Key, true, true); }
 

@@ -26,7 +26,9 @@ public:
     explicit TF_Print_Form5(ui::Component* AOwner = nullptr);
     ~TF_Print_Form5() override;
 
-    // Between B_Imprime and B_Sair on the tool bar.
+    // Between B_Imprime and B_Sair on the tool bar. Each shows only on a
+    // screen that gives it an action (its OnClick, set by the time the
+    // screen's creation steps have run); the base gives them none.
     ui::SpeedButton* B_Exportar = nullptr;
     ui::SpeedButton* B_Envia = nullptr;
 
@@ -35,7 +37,8 @@ public:
     core::Variant ExcelApp, OpenOffice, OpenDesktop, DocOpenOffice;
 
     virtual void FormCreate(ui::Component* Sender);
-    // Does nothing of its own.
+    // Shows the export and send buttons only when they have an action (also
+    // for a screen made without its creation steps).
     virtual void FormShow(ui::Component* Sender);
     // Enter advances; a data grid steps its column; a memo keeps the key.
     virtual void FormKeyPress(ui::Component* Sender, ui::KeyChar& Key);
@@ -60,7 +63,12 @@ public:
     // Opens the export dialog on the query and the report.
     void exportar_relatorio(db::Query& Q_Registro, report::Report& ppRelatorio, int NumeroTotalColunas);
 
+    // After the screen's creation steps: the export and send buttons without
+    // an action are hidden.
+    void afterConstruction() override;
+
 private:
+    void MostraSoBotoesQueAgem();
     bool podeSobrescrever(const std::string& caminho);
 };
 

@@ -226,6 +226,11 @@ TEST_F(PrintFormTeste, BasesDeImpressaoMontamBarraMenuEEventos) {
         SCOPED_TRACE(c.tela);
         ui::Form* f = c.cria();
         EXPECT_EQ(f->name(), c.tela);
+        // A shown button acts: the base's export and send have no action of their own.
+        for (const char* b : {"B_Exportar", "B_Envia"})
+            if (auto* botao = f->find<ui::SpeedButton>(b)) {
+                EXPECT_FALSE(botao->visible()) << b;
+            }
         auto* barraFerramentas = f->find<ui::ToolBar>("ToolBar1");
         ASSERT_NE(barraFerramentas, nullptr);
         EXPECT_EQ(barra(*barraFerramentas), c.barra);
@@ -233,6 +238,24 @@ TEST_F(PrintFormTeste, BasesDeImpressaoMontamBarraMenuEEventos) {
         EXPECT_EQ(c.clicaTodos(*f), c.cliques);
         f->free();
     }
+}
+
+// A screen that gives the export and send buttons an action shows them.
+class ComExportacao : public TF_Print_Form5 {
+public:
+    explicit ComExportacao(ui::Component* dono) : TF_Print_Form5(dono) {
+        B_Exportar->OnClick = [this](ui::Component*) { ++exportou; };
+    }
+    int exportou = 0;
+};
+
+TEST_F(PrintFormTeste, ExportarEEnviaSoAparecemOndeAgem) {
+    auto* f = ui::make<ComExportacao>(&ui::application());
+    EXPECT_TRUE(f->B_Exportar->visible());
+    EXPECT_FALSE(f->B_Envia->visible());
+    f->B_Exportar->click();
+    EXPECT_EQ(f->exportou, 1);
+    f->free();
 }
 
 // ---------------------------------------------------------------- exports

@@ -68,6 +68,7 @@ struct Protocolo {
     // when showing failed.
     template <class Tela>
     static void mostraModal(Tela& t) {
+        t.linhaAberta_.clear();
         try {
             t.showModal();
         } catch (...) {
@@ -124,6 +125,7 @@ struct Protocolo {
         t.Grava1->setEnabled(false);
         t.Novo1->setEnabled(false);
         t.consultando_ = true;
+        t.linhaAberta_.clear();
         auto termina = [&] {
             t.consultando_ = false;
             if (!jaEditando && t.MainTable && t.MainTable->isEditing()) t.MainTable->cancel();
@@ -168,14 +170,19 @@ struct Protocolo {
         return t.MainTable && !t.NO_Update && !t.consultando_;
     }
 
-    // Closing with changes in the cache: `texto` asks; yes saves, no cancels
-    // the cache, cancel keeps the screen open.
-    template <class Tela>
-    static void perguntaAoFechar(Tela& t, const std::string& texto, ui::CloseAction& Action) {
-        if (!t.MainTable->updatesPending() && !Funcoes::DadosAlterados(t.MainTable)) return;
+    // Closing with changes of the shown row: `texto` asks; yes runs `grava`,
+    // no cancels the cache, cancel keeps the screen open. The question is
+    // about the row the screen shows: a change the cache holds for another
+    // row of the dataset asks nothing. A row still as the screen's opening
+    // left it (GuardaLinhaAberta) gives its edit up unasked.
+    template <class Tela, class Grava>
+    static void perguntaAoFechar(Tela& t, const std::string& texto, ui::CloseAction& Action, Grava grava) {
+        if (t.LinhaComoAberta()) t.MainTable->cancel();
+        if (t.MainTable->updateStatus() == db::UpdateStatus::Unmodified && !Funcoes::DadosAlterados(t.MainTable))
+            return;
         const ui::ModalResult r = ui::messageDlg(texto, ui::MsgDlgType::Confirmation, ui::mbYesNoCancel);
         if (r == ui::mrYes) {
-            t.Grava();
+            grava();
         } else if (r == ui::mrNo) {
             t.Cancela();
         } else {

@@ -111,7 +111,9 @@ TEST_F(Galeria, ExportDialog) {
 }
 
 TEST_F(Galeria, FilterDialogs) {
-    const std::string sql = "SELECT CODIGO_MATERIAL, DESCRICAO, NCM, ATIVO FROM VELTA_MAT.MATERIAL\n";
+    // A column name as long as the database allows (30 letters) shows whole in "Campos disponíveis".
+    const std::string sql = "SELECT CODIGO_MATERIAL, DESCRICAO, NCM, ATIVO, DESCRICAO JUSTIFICATIVA_BAIXA_DIVERGENCIA "
+                            "FROM VELTA_MAT.MATERIAL\n";
     db::Query lista{"MainTable"};
     lista.setDatabaseName("Data_Base");
     lista.setSql(sql);

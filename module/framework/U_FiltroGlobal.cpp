@@ -73,7 +73,7 @@ void VerificaCriterioUnico(const std::string& criterio) {
 TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     filtro::NomeUnico(*this, "F_FiltroGlobal");
     setCaption("Filtro");
-    setClientWidth(560);
+    setClientWidth(660);
     setClientHeight(400);
 
     PageControl1 = new ui::PageControl(this);
@@ -97,7 +97,8 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     ListFieldWhere->setName("ListFieldWhere");
     ListFieldWhere->setParent(TabCriterio);
     ListFieldWhere->setSorted(true);
-    ListFieldWhere->setBounds(8, 22, 170, 300);
+    // As wide as the longest column name (30 letters) with its scroll bar.
+    ListFieldWhere->setBounds(8, 22, 250, 300);
     ListFieldWhere->setTabStop(true);
     // A double click here adds nothing.
 
@@ -105,12 +106,12 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     Label_Criterio->setName("Label_Criterio");
     Label_Criterio->setParent(TabCriterio);
     Label_Criterio->setCaption("Critério");
-    Label_Criterio->setBounds(186, 4, 150, 16);
+    Label_Criterio->setBounds(266, 4, 150, 16);
 
     MemoWhere = new ui::Memo(this);
     MemoWhere->setName("MemoWhere");
     MemoWhere->setParent(TabCriterio);
-    MemoWhere->setBounds(186, 22, 360, 150);
+    MemoWhere->setBounds(266, 22, 380, 150);
     MemoWhere->setScrollBars(ui::ScrollStyle::Vertical);
     MemoWhere->setTabStop(true);
 
@@ -118,7 +119,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     B_Limpar->setName("B_Limpar");
     B_Limpar->setParent(TabCriterio);
     B_Limpar->setCaption("&Limpar");
-    B_Limpar->setBounds(186, 178, 80, 24);
+    B_Limpar->setBounds(266, 178, 80, 24);
     B_Limpar->setTabStop(true);
     B_Limpar->OnClick = [this](ui::Component* s) { B_LimparClick(s); };
 
@@ -126,7 +127,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     B_Restaurar->setName("B_Restaurar");
     B_Restaurar->setParent(TabCriterio);
     B_Restaurar->setCaption("&Restaurar");
-    B_Restaurar->setBounds(272, 178, 80, 24);
+    B_Restaurar->setBounds(352, 178, 80, 24);
     B_Restaurar->setTabStop(true);
     B_Restaurar->OnClick = [this](ui::Component* s) { B_RestaurarClick(s); };
 
@@ -134,7 +135,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     GroupBox_Operadores->setName("GroupBox_Operadores");
     GroupBox_Operadores->setParent(TabCriterio);
     GroupBox_Operadores->setCaption("Operadores");
-    GroupBox_Operadores->setBounds(186, 208, 360, 114);
+    GroupBox_Operadores->setBounds(266, 208, 380, 114);
 
     B_Igual = botaoOperador("B_Igual", "=", "Igual", 8, 18);
     B_Diferente = botaoOperador("B_Diferente", "<>", "Diferente", 52, 18);
@@ -168,7 +169,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     ListFieldOrder->setName("ListFieldOrder");
     ListFieldOrder->setParent(TabClassificacao);
     ListFieldOrder->setSorted(true);
-    ListFieldOrder->setBounds(8, 22, 200, 300);
+    ListFieldOrder->setBounds(8, 22, 250, 300);
     ListFieldOrder->setTabStop(true);
     ListFieldOrder->OnDblClick = [this](ui::Component* s) { B_AdicionaClick(s); };
 
@@ -176,7 +177,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     B_Adiciona->setName("B_Adiciona");
     B_Adiciona->setParent(TabClassificacao);
     B_Adiciona->setCaption("&Adiciona >>");
-    B_Adiciona->setBounds(216, 120, 110, 24);
+    B_Adiciona->setBounds(266, 120, 110, 24);
     B_Adiciona->setTabStop(true);
     B_Adiciona->OnClick = [this](ui::Component* s) { B_AdicionaClick(s); };
 
@@ -184,7 +185,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     B_Remove->setName("B_Remove");
     B_Remove->setParent(TabClassificacao);
     B_Remove->setCaption("<< &Remove");
-    B_Remove->setBounds(216, 150, 110, 24);
+    B_Remove->setBounds(266, 150, 110, 24);
     B_Remove->setTabStop(true);
     B_Remove->OnClick = [this](ui::Component* s) { B_RemoveClick(s); };
 
@@ -192,12 +193,12 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     Label_ClassificarPor->setName("Label_ClassificarPor");
     Label_ClassificarPor->setParent(TabClassificacao);
     Label_ClassificarPor->setCaption("Classificar por");
-    Label_ClassificarPor->setBounds(334, 4, 150, 16);
+    Label_ClassificarPor->setBounds(384, 4, 150, 16);
 
     ListFieldOrderSelect = new ui::ListBox(this);
     ListFieldOrderSelect->setName("ListFieldOrderSelect");
     ListFieldOrderSelect->setParent(TabClassificacao);
-    ListFieldOrderSelect->setBounds(334, 22, 210, 276);
+    ListFieldOrderSelect->setBounds(384, 22, 262, 276);
     ListFieldOrderSelect->setTabStop(true);
     ListFieldOrderSelect->OnDblClick = [this](ui::Component* s) { B_RemoveClick(s); };
 
@@ -205,7 +206,7 @@ TF_FiltroGlobal::TF_FiltroGlobal(ui::Component* AOwner) : TFilter(AOwner) {
     CB_Decrescente->setName("CB_Decrescente");
     CB_Decrescente->setParent(TabClassificacao);
     CB_Decrescente->setCaption("Decrescente");
-    CB_Decrescente->setBounds(334, 304, 120, 18);
+    CB_Decrescente->setBounds(384, 304, 120, 18);
     CB_Decrescente->setTabStop(true);
 
     PageControl1->setActivePage(TabCriterio);

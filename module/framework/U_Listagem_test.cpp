@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -161,6 +162,21 @@ TEST_F(TF_ListagemTeste, ColunaLargaViraPaisagemUmaVezEDescartaOQueNaoCabe) {
     EXPECT_DOUBLE_EQ(naBanda(*l->DetailBand1, "QRDBText_B")->left, 310);
     EXPECT_FALSE(l->QRShape1->enabled);
     EXPECT_FALSE(l->QRShape2->enabled);
+
+    // The title, right-aligned to the wider band, lies in its box inside the band.
+    {
+        report::Document doc = l->QuickRep1.prepare();
+        const report::PageItem* titulo = doc.pages.at(0).findByName("QRLabel1");
+        ASSERT_NE(titulo, nullptr);
+        const double esquerda = report::mmToUnits(l->QuickRep1.page.leftMargin);
+        const double direita = esquerda + l->QuickRep1.bandWidth();
+        EXPECT_GE(titulo->rect.left, esquerda);
+        EXPECT_NEAR(titulo->rect.right(), direita, 0.01);
+        EXPECT_FALSE(titulo->clip);
+        ASSERT_FALSE(titulo->lines.empty());
+        EXPECT_GE(titulo->lines[0].x, titulo->rect.left);
+        EXPECT_LE(titulo->lines[0].x + titulo->lines[0].width, titulo->rect.right() + 0.01);
+    }
 
     const std::string pdf = pasta.file("larga.pdf");
     l->ExportaPdf(pdf);
@@ -406,6 +422,26 @@ TEST_F(TF_PreviewTeste, NavegacaoPelosBotoesPelaPaginaEPeloTeclado) {
         .press(ui::VK_ESCAPE);
     VisualizaRelatorio(relatorio);
     EXPECT_EQ(F_Preview, nullptr);
+}
+
+// "Largura da Página" fills the page box as it is shown: a maximized viewer
+// wider than its design draws the page across its width.
+TEST_F(TF_PreviewTeste, LarguraDaPaginaAcompanhaOTamanhoMostrado) {
+    ui.onModal("TF_Preview")
+        .verify([](ui::Form& f) {
+            auto& p = static_cast<TF_Preview&>(f);
+            const double desenho = p.Viewer.pageWidthPixels();
+            EXPECT_NEAR(desenho, p.SB_Pagina->width() - 40, 1);
+            for (const int largura : {1880, 700}) {
+                SCOPED_TRACE(largura);
+                p.SB_Pagina->setViewportSize(largura, 900);
+                EXPECT_EQ(p.Viewer.zoomMode(), report::ZoomMode::PageWidth);
+                EXPECT_NEAR(p.Viewer.pageWidthPixels(), largura - 40, 1);
+                EXPECT_EQ(p.ImagemPagina->width(), static_cast<int>(std::lround(p.Viewer.pageWidthPixels())));
+            }
+        })
+        .close();
+    VisualizaRelatorio(relatorio);
 }
 
 TEST_F(TF_PreviewTeste, ImprimePeloDialogoDeImpressao) {

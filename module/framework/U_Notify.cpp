@@ -385,6 +385,7 @@ bool TF_Notify::notificar(ui::Strings& pListaNotificacoes) {
         const std::string assunto = SubstituiVariavelMensagem(tags, N->assunto.toString());
 
         bool linhaGravada = false;
+        std::string anexoEmCurso;
         try {
             db::Transaction transacao(db, db::Transaction::Mode::Begin);
             const double id = Funcoes::ProximoSequencial("VELTA.SQ_NOTIFICACAO");
@@ -407,6 +408,7 @@ bool TF_Notify::notificar(ui::Strings& pListaNotificacoes) {
             linhaGravada = true;
 
             for (TAnexo* a : anexos) {
+                anexoEmCurso = a->nomeArquivo.toString();
                 auto qa = consulta(
                     "INSERT INTO VELTA.NOTIFICACAO_ANEXO (ID_NOTIFICACAO_ANEXO, ID_NOTIFICACAO, ANEXO, NOME_ARQUIVO)\n"
                     "VALUES (VELTA.SQ_NOTIFICACAO_ANEXO.NEXTVAL, :ID_NOTIFICACAO, :ANEXO, :NOME_ARQUIVO)");
@@ -419,10 +421,14 @@ bool TF_Notify::notificar(ui::Strings& pListaNotificacoes) {
         } catch (const std::exception& e) {
             // The notification's transaction is rolled back as it leaves its scope.
             tudo = false;
-            ui::messageDlg(std::string(linhaGravada ? "Erro ao gerar Anexo Notificação. Erro: "
-                                                    : "Erro ao gerar Notificação. Erro: ") +
-                               e.what(),
-                           ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+            // A failing attachment takes its whole notification back: the
+            // message says so, and for whom.
+            const std::string texto =
+                linhaGravada ? "Notificação não gerada para " + N->nome.toString() + " (" +
+                                   N->destinatario.toString() + "): erro ao gerar o anexo " + anexoEmCurso +
+                                   ". Erro: "
+                             : std::string("Erro ao gerar Notificação. Erro: ");
+            ui::messageDlg(texto + e.what(), ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
         }
     }
     return tudo;

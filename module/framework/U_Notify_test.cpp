@@ -113,7 +113,10 @@ TEST_F(TF_NotifyTeste, NotificarFalhaDesfazANotificacaoESegue) {
     n10->adicionarAnexo(anexo(arquivoA, 0));
     n10->adicionarAnexo(anexo(pasta.file("sumiu.pdf"), 0));   // disappeared before sending
     notificacao(20, "b@cliente.com.br");
-    ui.onMessageContaining("Erro ao gerar Anexo Notificação. Erro: ").ofType(ui::MsgDlgType::Error);
+    // The message says the notification was not queued, and for whom.
+    ui.onMessageContaining("Notificação não gerada para Cliente 10 (a@cliente.com.br): erro ao gerar o anexo "
+                           "sumiu.pdf. Erro: ")
+        .ofType(ui::MsgDlgType::Error);
     EXPECT_FALSE(tela->notificar(lista));
     // The failing notification is not queued half-way; the next one is.
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO WHERE CHAVE = '10'"), 0);

@@ -88,6 +88,9 @@ TF_Preview::TF_Preview(ui::Component* AOwner) : ui::Form(AOwner) {
     OnShow = [this](ui::Component* s) { FormShow(s); };
 
     Viewer.onChange = [this] { mostra(); };
+    // The page box shown larger (a maximized viewer) or smaller: the page width
+    // follows it.
+    SB_Pagina->OnResize = [this](ui::Component*) { ajustaVisao(); };
 }
 
 TF_Preview::~TF_Preview() {
@@ -110,13 +113,19 @@ void TF_Preview::Execute(report::Document Documento) {
 void TF_Preview::FormShow(ui::Component*) {
     Executed = false;
     CB_Zoom->setItemIndex(0);
-    // The page box keeps room for its vertical scroll bar and the margins
-    // round the page, so that a page at page width needs no horizontal one.
-    constexpr int barraRolagem = 40;
-    if (SB_Pagina->width() > barraRolagem && SB_Pagina->height() > 0)
-        Viewer.setViewport(SB_Pagina->width() - barraRolagem, SB_Pagina->height());
+    ajustaVisao();
     Viewer.setZoom(report::ZoomMode::PageWidth, 100);
     mostra();
+}
+
+// The viewer's view is the page box as shown (as designed until a renderer
+// tells its size), less room for its vertical scroll bar and the margins round
+// the page, so that a page at page width needs no horizontal one.
+void TF_Preview::ajustaVisao() {
+    constexpr int barraRolagem = 40;
+    const int largura = SB_Pagina->viewportWidth() > 0 ? SB_Pagina->viewportWidth() : SB_Pagina->width();
+    const int altura = SB_Pagina->viewportHeight() > 0 ? SB_Pagina->viewportHeight() : SB_Pagina->height();
+    if (largura > barraRolagem && altura > 0) Viewer.setViewport(largura - barraRolagem, altura);
 }
 
 void TF_Preview::mostra() {

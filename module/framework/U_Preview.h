@@ -78,6 +78,7 @@ public:
 
 private:
     void mostra();
+    void ajustaVisao();
     void vaiParaDigitada();
     report::Document doc_;
     int paginaDesenhada_ = -1;

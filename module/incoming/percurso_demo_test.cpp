@@ -2,9 +2,13 @@
 // "Altera" on every invoice it shows, "Modifica" on every supply, service and
 // return item, "Grava" on each item unchanged, then the header's own save.
 // Nothing on the way may be refused (the demo's items carry codes and values
-// that their own checks accept), and the items' save regenerates the tax lines.
+// that their own checks accept), an item saved unchanged keeps every value it
+// had (the demo stores what the screens compute), and an items' save that saw
+// a change regenerates the tax lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -44,6 +48,22 @@ protected:
         return f.isNull() ? 0.0 : f.asFloat();
     }
 
+    // The columns of the first row of `sql` for the key.
+    std::map<std::string, core::Variant> colunas(const std::string& sql, const core::Variant& chave) {
+        auto q = framework::ConsultaModulo(sql, "Q_Linha");
+        q->paramByName("1").setValue(chave);
+        q->open();
+        std::map<std::string, core::Variant> r;
+        for (int i = 0; i < q->fieldCount(); ++i) r[q->field(i).fieldName()] = q->field(i).value();
+        return r;
+    }
+    // Numbers alike to the cent, the rest as text.
+    static bool iguais(const core::Variant& a, const core::Variant& b) {
+        if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+        if (a.isNumeric() && b.isNumeric()) return std::abs(a.toDouble() - b.toDouble()) < 0.005;
+        return a.toString() == b.toString();
+    }
+
     // Each item of the dataset through the item screen, saved unchanged.
     void gravaItens(TF_NotasEntradaDetalhe& h, db::Query& itens, const char* tela, ui::SpeedButton* modifica,
                     const std::string& nota) {
@@ -65,8 +85,20 @@ protected:
                 if (itens.isEditing()) itens.cancel();
                 f.setVisible(false);
             });
+            const std::string linha = &itens == h.Q_Item_Entrada
+                                          ? "SELECT * FROM VELTA_MAT.ITEM_ENTRADA WHERE SEQUENCIAL_ITEM_ENTRADA = :1"
+                                          : "SELECT * FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM WHERE "
+                                            "ID_DEVOLUCAO_CLIENTE_ITEM = :1";
+            const auto antes = colunas(linha, k);
             modifica->click();
             ++itensGravados;
+            // Saved unchanged, the item keeps what it had: the demo's values
+            // are those the screen computes.
+            const auto depois = colunas(linha, k);
+            for (const auto& [coluna, valor] : antes)
+                if (!iguais(valor, depois.at(coluna)))
+                    alteracoes.push_back(onde + ": " + coluna + " " + valor.toString() + " -> " +
+                                         depois.at(coluna).toString());
         }
     }
 
@@ -75,6 +107,7 @@ protected:
     ui::testing::ScriptedBackend ui;
     std::string onde;
     std::vector<std::string> recusas;
+    std::vector<std::string> alteracoes;
     int notasAbertas = 0, itensGravados = 0;
 };
 
@@ -123,6 +156,10 @@ TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
                         TF_NotasEntradaDetalhe& h = *F_NotasEntradaDetalhe;
                         ++notasAbertas;
                         if (h.Q_Item_Entrada->active() && !h.Q_Item_Entrada->isEmpty()) {
+                            const double marcadasAntes =
+                                numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                                       "SEQUENCIAL_NOTA_ENTRADA = :1 AND IMPOSTO_CREDITADO = -7",
+                                       {k});
                             const bool servico = h.TabSheet10->tabVisible();
                             h.PageControl1->setActivePage(servico ? h.TabSheet10 : h.TabSheet2);
                             gravaItens(h, *h.Q_Item_Entrada, "F_NotasEntradaDetalheItem",
@@ -131,11 +168,13 @@ TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
                                                          "WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
                                                          {k});
                             EXPECT_GT(linhas, 0) << nota << ": the tax lines are there after the items";
-                            EXPECT_EQ(numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
-                                             "SEQUENCIAL_NOTA_ENTRADA = :1 AND IMPOSTO_CREDITADO = -7",
-                                             {k}),
-                                      0)
-                                << nota << ": the items' save regenerated the tax lines";
+                            // A save that saw a change regenerates every line; one that saw
+                            // none (the demo's values are the screen's own) keeps them.
+                            const double marcadas = numero("SELECT COUNT(*) FROM VELTA_MAT.TRIBUTACAO_ENTRADA WHERE "
+                                                           "SEQUENCIAL_NOTA_ENTRADA = :1 AND IMPOSTO_CREDITADO = -7",
+                                                           {k});
+                            EXPECT_TRUE(marcadas == 0 || marcadas == marcadasAntes)
+                                << nota << ": the items' save regenerated the tax lines, or left them all";
                         }
                         if (h.TabSheet4->tabVisible() && h.Q_Item_Devolucao->active() &&
                             !h.Q_Item_Devolucao->isEmpty()) {
@@ -158,6 +197,10 @@ TEST_F(PercursoDemo, CadaNotaECadaItemGravamSemRecusa) {
     EXPECT_GT(itensGravados, 0);
     std::ostringstream todas;
     for (const std::string& r : recusas) todas << "\n  " << r;
+    std::ostringstream mudancas;
+    for (const std::string& a : alteracoes) mudancas << "\n  " << a;
+    EXPECT_TRUE(alteracoes.empty()) << alteracoes.size() << " values changed by saves of unchanged items:"
+                                    << mudancas.str();
     EXPECT_TRUE(recusas.empty()) << notasAbertas << " invoices, " << itensGravados << " items, " << recusas.size()
                                  << " messages:" << todas.str();
 }

@@ -2,6 +2,7 @@
 // the checkout connection's request and log, the token renewal, each
 // operation's checks, request and record on the order and its history.
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,116 @@ TEST_F(Checkout, CreateLinkSendsTheProductAndRecordsTheLink) {
                   .toString(),
               "02/01/2030 03:04:05");
     EXPECT_EQ(n("SELECT COUNT(*) FROM VELTA.NOTIFICACAO WHERE CHAVE = '100' AND MENSAGEM LIKE '%pag.link/L-1%'"), 1);
+}
+
+TEST_F(Checkout, ACreateReplyWithoutALinkIdIsRefused) {
+    struct Caso {
+        const char* nome;
+        std::string corpo;
+        bool aceito;
+        std::string recusa = "Retorno da API sem o id do link de pagamento.";
+    };
+    const Caso casos[] = {
+        {"id null", R"({"id":null,"shortUrl":"https://pag.link/x","price":11000})", false},
+        {"id empty", R"({"id":" ","shortUrl":"https://pag.link/x","price":11000})", false},
+        {"id a number", R"({"id":77,"shortUrl":"https://pag.link/x","price":11000})", false},
+        {"no id", R"({"shortUrl":"https://pag.link/x","price":11000})", false, "Retorno da API sem id."},
+        {"id a text", R"({"id":"L-9","shortUrl":"https://pag.link/L-9","price":11000})", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        x("UPDATE VELTA_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, SITUACAO = NULL, CARTAO_SITUACAO = NULL "
+          "WHERE SEQUENCIAL_PEDIDO = 100");
+        x("DELETE FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO");
+        servico.rota("POST", "/api/products", {.status = 201, .corpo = c.corpo});
+        std::string retorno;
+        const std::string r = cielo.CriarLinkPagamento("100", retorno);
+        if (c.aceito) {
+            EXPECT_EQ(r, "OK");
+            EXPECT_EQ(col(100, "ID_LINK"), "L-9");
+            EXPECT_EQ(historicos(100), 1);
+        } else {
+            EXPECT_EQ(r, c.recusa);
+            EXPECT_EQ(col(100, "ID_LINK"), "");
+            EXPECT_EQ(col(100, "URL_LINK"), "");
+            EXPECT_EQ(col(100, "CARTAO_SITUACAO"), "");
+            EXPECT_EQ(historicos(100), 0);
+        }
+    }
+}
+
+TEST_F(Checkout, StoredLinkAndOrderNumberStayOneSegmentOfThePath) {
+    struct Caso {
+        const char* nome;
+        std::string link, orderNumber;
+        std::function<std::string(TCieloCheckout&, std::string&)> chamada;
+        std::string metodo, alvo;
+    };
+    const std::string ruim = "../orders/ORD-7/void?amount=1#";
+    const Caso casos[] = {
+        {"Excluir link", ruim, "ON-1",
+         [](TCieloCheckout& c, std::string& r) { return c.ExcluirLinkPagamento("600", r); }, "DELETE",
+         "/api/products/..%2Forders%2FORD-7%2Fvoid%3Famount%3D1%23"},
+        {"Consultar pagamento pelo link", ruim, "ON-1",
+         [](TCieloCheckout& c, std::string& r) { return c.ConsultarPagamentoIDLink("600", r); }, "GET",
+         "/api/products/..%2Forders%2FORD-7%2Fvoid%3Famount%3D1%23/payments"},
+        {"Capturar", "L-1", "../products/L-1",
+         [](TCieloCheckout& c, std::string& r) { return c.CapturarTransacao("600", r); }, "PUT",
+         "/api/orders/..%2Fproducts%2FL-1/capture"},
+        {"Consultar pelo order number de pontos", "L-1", "..",
+         [](TCieloCheckout& c, std::string& r) { return c.ConsultarPagamentoCheckoutOrderNumber("600", r); }, "GET",
+         "/api/orders/%2E%2E"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        x("DELETE FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = 600");
+        pedido(600, 1, c.link, c.orderNumber, "P");
+        servico.limpaRequisicoes();
+        std::string retorno;
+        c.chamada(cielo, retorno);
+        const auto g = pedidos();
+        ASSERT_EQ(g.size(), 1u);
+        EXPECT_EQ(g[0].metodo, c.metodo);
+        EXPECT_EQ(g[0].alvo, c.alvo);
+    }
+}
+
+TEST_F(Checkout, UnknownCaptureStatusAndUnreadableRepliesAreNoSuccess) {
+    struct Caso {
+        const char* nome;
+        bool captura;
+        std::string corpo;
+        std::string resultado;
+        bool logConcluido;
+    };
+    const Caso casos[] = {
+        {"capture, status 99", true, R"({"status":99})", "Erro ao capturar a transação: situação 99 desconhecida.",
+         true},
+        {"cancellation, status 0", false, R"({"status":0})", "Erro ao cancelar a transação: situação 0 desconhecida.",
+         true},
+        {"capture, an HTML page", true, "<html>manutenção</html>",
+         R"({"errorCode":"404","status":"Erro","message":"Erro ao executar: retorno da API ilegível. <html>manutenção</html>"})",
+         false},
+    };
+    int seq = 700;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        x("DELETE FROM VELTA_MAT.INTEGRACAO_LOG");
+        pedido(seq, 1, "L", "ON-" + std::to_string(seq), "P");
+        historico(seq, "A", 110.0, 10);
+        servico.rota("PUT", "/api/orders/ON-" + std::to_string(seq) + (c.captura ? "/capture" : "/void"),
+                     {.status = 200, .corpo = c.corpo, .tipo = c.corpo[0] == '<' ? "text/html" : "application/json"});
+        std::string retorno;
+        const std::string r =
+            c.captura ? cielo.CapturarTransacao(std::to_string(seq), retorno) : cielo.CancelarTransacao(std::to_string(seq), retorno);
+        EXPECT_EQ(r, c.resultado);
+        EXPECT_EQ(col(seq, "CARTAO_SITUACAO"), "P");
+        EXPECT_EQ(historicos(seq), 1);
+        ASSERT_EQ(logs(), 1);
+        EXPECT_EQ(v("SELECT SITUACAO FROM VELTA_MAT.INTEGRACAO_LOG").toString() == "Integração Concluida",
+                  c.logConcluido);
+        ++seq;
+    }
 }
 
 TEST_F(Checkout, ChecksRefuseBeforeSending) {

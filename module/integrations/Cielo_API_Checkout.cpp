@@ -12,6 +12,7 @@
 #include "db/query.h"
 #include "integrations/CamposConsulta.h"
 #include "integrations/VortalixCheckout_API_Conn.h"
+#include "net/url.h"
 
 namespace {
 
@@ -374,7 +375,12 @@ void TCieloCheckout::GravarRetornoLink(db::Database& conexao, const TPedido& p, 
         return;
     }
     const json j = leJson(AJsonRetorno);
-    const std::string id = texto(membro(j, "id"));
+    // The link is the order's from now on: a reply that names none (null, a
+    // number, an empty text) is refused, not recorded as a link-less order.
+    const json& idLido = membro(j, "id");
+    if (!idLido.is_string() || core::trim(idLido.get<std::string>()).empty())
+        throw core::Exception("Retorno da API sem o id do link de pagamento.");
+    const std::string id = idLido.get<std::string>();
     const std::string url = texto(membro(j, "shortUrl"));
     h.operacao = "A";
     h.status = 1;
@@ -413,7 +419,10 @@ void TCieloCheckout::GravarRetornoTransacao(db::Database& conexao, const TPedido
         }
         if (falha != nullptr) throw core::Exception(std::string("Erro ao capturar a transação: ") + falha);
     }
-    if (status < 1 || status > 8) return;
+    // A status outside the table is no outcome the system knows: not an "OK".
+    if (status < 1 || status > 8 || lido != std::trunc(lido))
+        throw core::Exception(std::string(captura ? "Erro ao capturar a transação: " : "Erro ao cancelar a transação: ") +
+                              "situação " + texto(membro(j, "status")) + " desconhecida.");
     Historico h;
     h.agora = core::Clock::now();
     h.evento = h.agora;
@@ -554,13 +563,16 @@ std::string TCieloCheckout::Executa(Tipo tipo, const std::string& AIdPedido, std
         if (porLink) {
             if (core::trim(p.ID_LINK).empty())
                 throw core::Exception("ID Link Checkout Cielo não localizado, Verifique.");
-            parametro = p.ID_LINK;
+            // The stored link and order number each stay one segment of the
+            // path, whatever they hold; only the system's own "/payments",
+            // "/capture", "/void" and "?amount=" follow them.
+            parametro = net::CodificaSegmentoURL(p.ID_LINK);
             if (tipo == Tipo::PagamentoIDLink) parametro += "/payments";
         }
         if (porOrderNumber) {
             if (p.ORDER_NUMBER_LINK.empty())
                 throw core::Exception("Order Number Link não gerado para o pedido, Verifique.");
-            parametro = p.ORDER_NUMBER_LINK;
+            parametro = net::CodificaSegmentoURL(p.ORDER_NUMBER_LINK);
         }
         if (tipo == Tipo::Cancelar && p.CARTAO_SITUACAO == "C")
             throw core::Exception("A Transação já está cancelado no sistema Cielo, Verifique.");

@@ -5,6 +5,7 @@
 
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "core/utf.h"
 #include "db/database.h"
 #include "db/transaction.h"
 #include "framework/ConsultaModulo.h"
@@ -49,9 +50,13 @@ void Executar(const std::string& sql, std::initializer_list<std::pair<const char
 
 using campos_consulta::numero;
 
+// The product shows its code zero-filled to eight digits when the code is
+// all digits, as it stands otherwise ("P1").
 constexpr const char* kSqlPedido =
     "SELECT 'LUGAR' TIPO, L.ID_ITEM_PEDIDO_LOTE, L.SEQUENCIAL_ITEM_PEDIDO, L.NUMERO_CAIXA, L.SEQUENCIAL_PRODUTO, "
-    "SUBSTR(LPAD(PR.CODIGO_PRODUTO, 8, '0') || ' - ' || PR.DESCRICAO, 1, 250) PRODUTO, L.PESO, L.DATA_PRODUCAO, "
+    "SUBSTR(CASE WHEN NVL(LENGTH(LTRIM(PR.CODIGO_PRODUTO, '0123456789')), 0) = 0 "
+    "THEN LPAD(PR.CODIGO_PRODUTO, 8, '0') ELSE PR.CODIGO_PRODUTO END || ' - ' || PR.DESCRICAO, 1, 250) PRODUTO, "
+    "L.PESO, L.DATA_PRODUCAO, "
     "L.QUANTIDADE, IP.SEQUENCIAL_PRODUTO PRODUTO_PEDIDO, L.SEQUENCIAL_PRODUTO PRODUTO_EXPEDIDO, "
     "(SELECT MAX(NVL(T.CODIGO_SIF, E.CODIGO_SIF)) FROM VELTA_PCP.LOTE_ENTRADA E "
     "LEFT JOIN VELTA_PCP.ITEM_TABELA_PCP T ON T.ID_ITEM_TABELA_PCP = E.ID_ITEM_TABELA_PCP "
@@ -60,7 +65,7 @@ constexpr const char* kSqlPedido =
     "VELTA_VEN.PRODUTO{L} PI "
     "WHERE IP.SEQUENCIAL_PEDIDO = :sequencial_pedido AND L.SEQUENCIAL_ITEM_PEDIDO = IP.SEQUENCIAL_ITEM_PEDIDO "
     "AND PR.SEQUENCIAL_PRODUTO = L.SEQUENCIAL_PRODUTO AND PI.SEQUENCIAL_PRODUTO = IP.SEQUENCIAL_PRODUTO "
-    "AND (:codigo_produto = 0 OR PI.CODIGO_PRODUTO = TO_CHAR(:codigo_produto)) "
+    "AND (:codigo_produto = '0' OR PI.CODIGO_PRODUTO = :codigo_produto) "
     "ORDER BY L.NUMERO_CAIXA, L.ID_ITEM_PEDIDO_LOTE";
 
 // Items of the target order for the box's product, or whose product has it as
@@ -143,8 +148,15 @@ std::optional<PedidoEncontrado> LocalizarPedido(double sequencialPedido, bool or
     return std::nullopt;
 }
 
-std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, double codigoProduto, bool origem) {
-    const std::string filtro = " AND (:codigo_produto = 0 OR PR.CODIGO_PRODUTO = TO_CHAR(:codigo_produto))";
+std::string CodigoDoCampo(const std::string& texto) {
+    const std::string codigo = core::trim(texto);
+    return codigo.empty() ? std::string(kTodosOsProdutos) : codigo;
+}
+
+bool TodosOsProdutos(const std::string& codigo) { return CodigoDoCampo(codigo) == kTodosOsProdutos; }
+
+std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, const std::string& codigoProduto, bool origem) {
+    const std::string filtro = " AND (:codigo_produto = '0' OR PR.CODIGO_PRODUTO = :codigo_produto)";
     // The destination joins its items to the order with an outer join, so a
     // local order without items is found (with no item).
     const std::string local =
@@ -156,8 +168,8 @@ std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, double codi
                  "LEFT JOIN VELTA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO "
                  "LEFT JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO "
                  "WHERE P.SEQUENCIAL_PEDIDO = :sequencial_pedido"
-                 " AND (:codigo_produto = 0 OR I.SEQUENCIAL_ITEM_PEDIDO IS NULL OR "
-                 "PR.CODIGO_PRODUTO = TO_CHAR(:codigo_produto)) ORDER BY I.SEQUENCIAL_ITEM_PEDIDO";
+                 " AND (:codigo_produto = '0' OR I.SEQUENCIAL_ITEM_PEDIDO IS NULL OR "
+                 "PR.CODIGO_PRODUTO = :codigo_produto) ORDER BY I.SEQUENCIAL_ITEM_PEDIDO";
     const std::string remoto =
         "SELECT I.SEQUENCIAL_ITEM_PEDIDO, PR.DESCRICAO FROM VELTA_VEN.PEDIDO@MASTER P "
         "JOIN VELTA_VEN.ITEM_PEDIDO@MASTER I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO "
@@ -165,16 +177,17 @@ std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, double codi
         "WHERE P.SEQUENCIAL_PEDIDO = :sequencial_pedido" + filtro + " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO";
     for (const auto& [lugar, sql] : {std::pair{kLocal, local}, std::pair{kRemoto, remoto}}) {
         auto q = Abrir(sql, {{"sequencial_pedido", core::Variant(sequencialPedido)},
-                             {"codigo_produto", core::Variant(codigoProduto)}});
+                             {"codigo_produto", core::Variant(CodigoDoCampo(codigoProduto))}});
         if (q->eof()) continue;
         return ItemEncontrado{lugar, numero(*q, "SEQUENCIAL_ITEM_PEDIDO"), q->fieldByName("DESCRICAO").asString()};
     }
     return std::nullopt;
 }
 
-std::vector<CaixaExpedida> CaixasDoPedido(double sequencialPedido, double codigoProduto, const std::string& lugar) {
+std::vector<CaixaExpedida> CaixasDoPedido(double sequencialPedido, const std::string& codigoProduto,
+                                          const std::string& lugar) {
     auto q = Abrir(TextoPedido(lugar), {{"sequencial_pedido", core::Variant(sequencialPedido)},
-                                        {"codigo_produto", core::Variant(codigoProduto)}},
+                                        {"codigo_produto", core::Variant(CodigoDoCampo(codigoProduto))}},
                    lugar == kRemoto ? "Q_Pedido_DBLink" : "Q_Pedido_Normal");
     std::vector<CaixaExpedida> r;
     for (; !q->eof(); q->next()) {
@@ -236,13 +249,13 @@ bool RestamCaixas(double sequencialPedido) {
     return !q->eof();
 }
 
-std::vector<double> ProdutosDoPedido(double sequencialPedido) {
+std::vector<std::string> ProdutosDoPedido(double sequencialPedido) {
     auto q = Abrir("SELECT PR.CODIGO_PRODUTO FROM VELTA_VEN.ITEM_PEDIDO I, VELTA_VEN.PRODUTO PR "
                    "WHERE PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO AND I.SEQUENCIAL_PEDIDO = :sequencial_pedido "
                    "ORDER BY I.SEQUENCIAL_ITEM_PEDIDO",
                    {{"sequencial_pedido", core::Variant(sequencialPedido)}});
-    std::vector<double> r;
-    for (; !q->eof(); q->next()) r.push_back(numero(*q, "CODIGO_PRODUTO"));
+    std::vector<std::string> r;
+    for (; !q->eof(); q->next()) r.push_back(campos_consulta::texto(*q, "CODIGO_PRODUTO"));
     return r;
 }
 
@@ -273,7 +286,8 @@ ResultadoTransferencia TransferirCaixas(const PedidoTransferencia& t) {
         if (t.desfazer) return {};
         return Abandono("Nenhum Registro encontrado para transferir !");
     }
-    if (t.itemOrigemCampo != 0 && t.itemDestinoCampo == 0) return Abandono("Selecione o item de destino!");
+    if (!TodosOsProdutos(t.itemOrigemCampo) && TodosOsProdutos(t.itemDestinoCampo))
+        return Abandono("Selecione o item de destino!");
     std::vector<double> selecionadas = t.selecionadas;
     if (t.todas) {
         selecionadas.clear();

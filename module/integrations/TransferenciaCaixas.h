@@ -14,6 +14,8 @@ namespace integrations {
 
 inline constexpr const char* kLocal = "LOCAL";
 inline constexpr const char* kRemoto = "REMOTO";
+// The item field's code that stands for every product of the order.
+inline constexpr const char* kTodosOsProdutos = "0";
 
 // One row of a box list.
 struct CaixaExpedida {
@@ -51,11 +53,18 @@ std::string TextoPedido(const std::string& lugar);
 // of the destination (invoiced and cancelled orders skipped): locally first,
 // then through the link. Nothing when the order is in neither.
 std::optional<PedidoEncontrado> LocalizarPedido(double sequencialPedido, bool origem, bool cancelamento);
-// Item lookup with the product code filter (0 = every product): locally first,
-// then through the link. A local destination order without items is found.
-std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, double codigoProduto, bool origem);
-// The boxes of the order's items (of the product code, every item for 0).
-std::vector<CaixaExpedida> CaixasDoPedido(double sequencialPedido, double codigoProduto, const std::string& lugar);
+// Product codes are text (VARCHAR2(20): "P1", "007"), compared and bound as
+// typed. The code of an item field: trimmed, "0" when empty (every product).
+std::string CodigoDoCampo(const std::string& texto);
+// Whether an item field's code stands for every product ("", "0").
+bool TodosOsProdutos(const std::string& codigo);
+
+// Item lookup with the product code filter ("0" = every product): locally
+// first, then through the link. A local destination order without items is found.
+std::optional<ItemEncontrado> LocalizarItem(double sequencialPedido, const std::string& codigoProduto, bool origem);
+// The boxes of the order's items (of the product code, every item for "0").
+std::vector<CaixaExpedida> CaixasDoPedido(double sequencialPedido, const std::string& codigoProduto,
+                                          const std::string& lugar);
 // Whether the order has a composite product (first row of the check) or a similar one.
 bool PossuiComposto(double sequencialPedido, const std::string& lugar);
 bool PossuiSimilar(double sequencialPedido, const std::string& lugar);
@@ -67,7 +76,7 @@ struct PedidoTransferencia {
     double fontePedido = 0, alvoPedido = 0;
     std::string fonteLugar, alvoLugar;
     double alvoItem = 0;                         // target item, 0 for any
-    double itemOrigemCampo = 0, itemDestinoCampo = 0;  // the two item fields
+    std::string itemOrigemCampo = kTodosOsProdutos, itemDestinoCampo = kTodosOsProdutos;  // the two item fields
     std::vector<CaixaExpedida> fonte;            // the source list
     std::vector<double> selecionadas;            // ids of the selected boxes
     bool todas = false;                          // ">>" / "<<": every box of the source list
@@ -93,7 +102,7 @@ void DesfazerControleEtiqueta(double numeroCaixa, double pedidoFonte, double ped
 
 // Whether any box is left under the items of a local order.
 bool RestamCaixas(double sequencialPedido);
-// The product codes of the local order's items.
-std::vector<double> ProdutosDoPedido(double sequencialPedido);
+// The product codes of the local order's items, in item order.
+std::vector<std::string> ProdutosDoPedido(double sequencialPedido);
 
 } // namespace integrations

@@ -82,7 +82,7 @@ protected:
         t.alvoPedido = alvo;
         t.fonteLugar = fonteRemota ? kRemoto : kLocal;
         t.alvoLugar = alvoRemoto ? kRemoto : kLocal;
-        t.fonte = CaixasDoPedido(fonte, 0, t.fonteLugar);
+        t.fonte = CaixasDoPedido(fonte, kTodosOsProdutos, t.fonteLugar);
         return t;
     }
     std::string caixasDe(bool remoto, int pedido) {
@@ -125,7 +125,7 @@ TEST_F(TransferenciaCaixas, ChecksStopTheTransferWithTheirMessage) {
     };
     const std::vector<Caso> casos = {
         {"empty source", [](PedidoTransferencia& t) { t.fonte.clear(); }, "Nenhum Registro encontrado para transferir !"},
-        {"origin item without destination item", [](PedidoTransferencia& t) { t.itemOrigemCampo = 11; },
+        {"origin item without destination item", [](PedidoTransferencia& t) { t.itemOrigemCampo = "10"; },
          "Selecione o item de destino!"},
         {"nothing selected", [](PedidoTransferencia& t) { t.todas = false; },
          "Selecione a(s) etiqueta(s) mantendo a tecla CTRL pressionada e clicando na linha desejada !"},
@@ -351,12 +351,12 @@ TEST_F(TransferenciaCaixas, LookupsFallBackToTheMaster) {
     EXPECT_EQ(LocalizarPedido(3, true, true)->lugar, kLocal);
     EXPECT_FALSE(LocalizarPedido(3, false, true));
     EXPECT_FALSE(LocalizarPedido(9, true, false));
-    EXPECT_EQ(LocalizarItem(2, 20, true)->lugar, kRemoto);
-    EXPECT_EQ(LocalizarItem(2, 20, true)->sequencialItemPedido, 22);
-    EXPECT_EQ(LocalizarItem(1, 0, true)->descricao, "PRODUTO 1");
-    EXPECT_FALSE(LocalizarItem(1, 30, true));
-    EXPECT_FALSE(LocalizarItem(4, 0, true));
-    EXPECT_EQ(LocalizarItem(4, 0, false)->lugar, kLocal);
+    EXPECT_EQ(LocalizarItem(2, "20", true)->lugar, kRemoto);
+    EXPECT_EQ(LocalizarItem(2, "20", true)->sequencialItemPedido, 22);
+    EXPECT_EQ(LocalizarItem(1, "0", true)->descricao, "PRODUTO 1");
+    EXPECT_FALSE(LocalizarItem(1, "30", true));
+    EXPECT_FALSE(LocalizarItem(4, "0", true));
+    EXPECT_EQ(LocalizarItem(4, "0", false)->lugar, kLocal);
     x("UPDATE VELTA_VEN.PRODUTO SET ROMANEIO_COMPOSICAO = 1 WHERE SEQUENCIAL_PRODUTO = 1");
     x("INSERT INTO VELTA_VEN.GRUPO_PRODUTO@MASTER (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) "
       "VALUES (1, 3, 2)");
@@ -539,6 +539,135 @@ TEST_F(TelaTransferencia, TransferMovesThePickedBoxesElseTheCurrentOne) {
         // The lists are read again: nothing stays picked.
         EXPECT_EQ(grade->selectedRowCount(), 0);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Product codes are text: the origin order of the cancellation has a similar
+// product, so its boxes go item by item; the code typed in the item fields
+// picks the product's boxes as typed ("007" is not "7"), "" and "0" stand for
+// every product (refused for such an origin), and closing reports whether the
+// origin has no box left without keeping the screen open.
+class TelaItemAItem : public TelaTransferencia {
+protected:
+    void SetUp() override {
+        TelaTransferencia::SetUp();
+        for (auto [seq, codigo] : {std::pair{11, "P1"}, std::pair{12, "PB200"}, std::pair{13, "007"}, std::pair{14, "7"}})
+            x("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) VALUES (:1, :2, :3)",
+              {Variant(seq), Variant(codigo), Variant(std::string("PRODUTO ") + codigo)});
+        x("INSERT INTO VELTA_VEN.GRUPO_PRODUTO (ID_GRUPO_PRODUTO, SEQUENCIAL_PRODUTO, PRODUTO_SUBSTITUIDO) "
+          "VALUES (1, 11, 12)");
+    }
+    // Origin `a` (invoiced) and destination `b`, each with one item of every
+    // product above; boxes numbered 1000*a + product under the origin's items.
+    void pedidos(int a, int b, const std::vector<int>& produtosComCaixa) {
+        pedido(false, a, {11, 12, 13, 14}, "F");
+        pedido(false, b, {11, 12, 13, 14});
+        for (int p : produtosComCaixa) caixa(false, a * 100 + p, a * 10 + p, p, a * 1000 + p);
+    }
+};
+
+TEST_F(TelaItemAItem, TheTypedCodePicksItsProductsBoxesAndTheScreenCloses) {
+    struct Caso {
+        const char* codigo;
+        std::vector<int> comCaixa;  // products with a box in the origin
+        const char* rotulo;         // the origin item's label afterwards
+        std::vector<int> movidos;   // products whose box went to the destination
+        bool finalizada;
+        bool similar;               // the similar-product refusal was shown
+    };
+    const std::vector<Caso> casos = {
+        {"P1", {11, 12}, "PRODUTO P1", {11}, false, false},
+        {"PB200", {12}, "PRODUTO PB200", {12}, true, false},
+        {"007", {13, 14}, "PRODUTO 007", {13}, false, false},
+        {" 7 ", {14}, "PRODUTO 7", {14}, true, false},
+        {"", {11, 13}, "", {}, false, true},
+        {"0", {11}, "", {}, false, true},
+    };
+    ui.onMessageContaining("Deseja transferir").answer(ui::mrYes).always();
+    int k = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string("code '") + c.codigo + "'");
+        const int a = 100 + 2 * k, b = a + 1;
+        ++k;
+        pedidos(a, b, c.comCaixa);
+        auto t = std::unique_ptr<TF_ExportacaoProdutosExpedidos>(ui::make<TF_ExportacaoProdutosExpedidos>(nullptr));
+        t->FormCreate(t.get());
+        ui.clearRecords();
+        const std::string recusa =
+            "O Pedido Origem possui itens com produto similar! É necessário transferir item a item!";
+        if (c.similar) ui.onMessage(recusa).answer(ui::mrOk).always();
+        std::string rotulo;
+        int vistos = 0;
+        ui.onModal("F_ExportacaoProdutosExpedidos")
+            .verify([&](ui::Form&) {
+                ++vistos;
+                // Nothing moved by itself: the origin goes item by item.
+                EXPECT_EQ(caixasDe(false, b), "");
+                EXPECT_TRUE(t->Edt_ItemOrigem->enabled());
+            })
+            // Leaving the origin item sends the focus to the destination order.
+            .setText("Edt_ItemOrigem", c.codigo)
+            .focus("Edt_ItemDestino")
+            .setText("Edt_ItemDestino", c.codigo)
+            .focus("cxGridOrigem")
+            .run([&](ui::Form&) {
+                rotulo = t->lb_ItemOrigem->caption();
+                if (!c.similar) t->btnOrigemDestinoTodos->click();
+            })
+            .close();
+        t->SetarPedidoOrigemDestino(a, b);
+        EXPECT_EQ(vistos, 1);
+        if (!c.similar) {
+            EXPECT_EQ(rotulo, c.rotulo);
+        }
+        std::string esperados;
+        for (int p : c.movidos) esperados += (esperados.empty() ? "" : ",") + std::to_string(a * 1000 + p);
+        EXPECT_EQ(caixasDe(false, b), esperados);
+        EXPECT_EQ(t->vFinalizadaTransferencia, c.finalizada);
+        // No message besides the refusal of the similar origin (once each
+        // time the focus leaves the origin item).
+        const auto m = ui.messages();
+        EXPECT_EQ(m.empty(), !c.similar);
+        EXPECT_EQ(std::count(m.begin(), m.end(), recusa), static_cast<long>(m.size()));
+    }
+}
+
+// Leaving the destination order field: the order is looked up first, and the
+// comparison with the origin comes last.
+TEST_F(TelaItemAItem, DestinationEqualToTheOriginIsReportedAfterItsLookup) {
+    pedido(false, 1, {11});
+    ui.onMessage("Pedido de Origem e Destino iguais, verifique!").answer(ui::mrOk);
+    tela->nedtPedOrigem->setText("1");
+    tela->nedtPedOrigemExit(nullptr);
+    tela->nedtPedDestino->setText("1");
+    tela->nedtPedDestinoExit(nullptr);
+    EXPECT_EQ(tela->lblPedidoDestino->caption(), "CLIENTE UM");
+    EXPECT_EQ(tela->link_PedidoDestino, kLocal);
+    EXPECT_EQ(tela->pedidoDestinoAntigo, 0);
+    EXPECT_EQ(ui.messages(), std::vector<std::string>{"Pedido de Origem e Destino iguais, verifique!"});
+}
+
+// A failure while closing is shown and the screen closes all the same,
+// reporting the transfer as not finished.
+TEST_F(TelaItemAItem, AFailureWhileClosingIsShownAndTheScreenCloses) {
+    pedidos(300, 301, {11});
+    auto t = std::unique_ptr<TF_ExportacaoProdutosExpedidos>(ui::make<TF_ExportacaoProdutosExpedidos>(nullptr));
+    t->FormCreate(t.get());
+    std::string erro;
+    ui.onMessageContaining("").ofType(ui::MsgDlgType::Error).then([&](const ui::MessageRequest& m) { erro = m.text; });
+    ui.onModal("F_ExportacaoProdutosExpedidos")
+        .verify([&](ui::Form&) {
+            // The module's connection lost before the close step reads the items.
+            modulo->close();
+        })
+        .close();
+    t->SetarPedidoOrigemDestino(300, 301);
+    EXPECT_FALSE(t->vFinalizadaTransferencia);
+    EXPECT_FALSE(erro.empty());
+    EXPECT_FALSE(t->visible());
 }
 
 } // namespace

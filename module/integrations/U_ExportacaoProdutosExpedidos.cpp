@@ -103,7 +103,7 @@ TF_ExportacaoProdutosExpedidos::TF_ExportacaoProdutosExpedidos(ui::Component* AO
             int largura;
         };
         for (const Coluna& c : {Coluna{"NUMERO_CAIXA", "Número Caixa", 92}, Coluna{"PRODUTO", "Produto", 150},
-                                Coluna{"DATA_PRODUCAO", "Data Produção", 92}, Coluna{"PESO", "Peso", 60},
+                                Coluna{"DATA_PRODUCAO", "Data Produção", 136}, Coluna{"PESO", "Peso", 60},
                                 Coluna{"QUANTIDADE", "Qtde", 40}, Coluna{"CODIGO_SIF", "SIF", 40},
                                 Coluna{"ID_ITEM_PEDIDO_LOTE", "Seq Item Lote", 90}})
             grade->addColumn(c.campo, c.titulo)->setWidth(c.largura);
@@ -172,13 +172,13 @@ void TF_ExportacaoProdutosExpedidos::FormCreate(ui::Component* Sender) {
     nTodos = 0;
 }
 
-void TF_ExportacaoProdutosExpedidos::AbreLista(bool origem, const std::string& lugar, double codigoProduto) {
+void TF_ExportacaoProdutosExpedidos::AbreLista(bool origem, const std::string& lugar, const std::string& codigoProduto) {
     db::Query* q = origem ? Q_Origem : Q_Destino;
     q->close();
     q->setSql(TextoPedido(lugar));
     q->paramByName("sequencial_pedido").setAsFloat(Numero(origem ? nedtPedOrigem : nedtPedDestino));
     for (int i = 0; i < q->paramCount(); ++i)
-        if (q->param(i).name() == "codigo_produto") q->param(i).setAsFloat(codigoProduto);
+        if (q->param(i).name() == "codigo_produto") q->param(i).setAsString(CodigoDoCampo(codigoProduto));
     q->open();
     q->fieldByName("PESO").setDisplayFormat("##,###,##0.0");
     HabilitarBotoesTransferencia();
@@ -199,11 +199,6 @@ bool TF_ExportacaoProdutosExpedidos::ExitPedido(bool origem) {
     ui::Label* rotulo = origem ? lblPedidoOrigem : lblPedidoDestino;
     double& antigo = origem ? pedidoOrigemAntigo : pedidoDestinoAntigo;
     const double numero = Numero(campo);
-    if (!origem && numero == Numero(nedtPedOrigem)) {
-        Erro("Pedido de Origem e Destino iguais, verifique!");
-        Foca(campo);
-        return false;
-    }
     if (numero == 0) {
         rotulo->setCaption("-");
     } else if (numero != antigo) {
@@ -220,6 +215,13 @@ bool TF_ExportacaoProdutosExpedidos::ExitPedido(bool origem) {
         (origem ? link_PedidoOrigem : link_PedidoDestino) = achado->lugar;
         rotulo->setCaption(achado->cliente);
     }
+    // The destination is compared with the origin last, before the number is
+    // kept (both empty count as equal).
+    if (!origem && numero == Numero(nedtPedOrigem)) {
+        Erro("Pedido de Origem e Destino iguais, verifique!");
+        Foca(campo);
+        return false;
+    }
     antigo = numero;
     return true;
 }
@@ -227,8 +229,9 @@ bool TF_ExportacaoProdutosExpedidos::ExitPedido(bool origem) {
 bool TF_ExportacaoProdutosExpedidos::ExitItem(bool origem) {
     const double pedido = Numero(origem ? nedtPedOrigem : nedtPedDestino);
     ui::Edit* campo = origem ? Edt_ItemOrigem : Edt_ItemDestino;
-    if (pedido == 0 || campo->text().empty()) return false;
-    const double codigo = Numero(campo);
+    if (pedido == 0) return false;
+    // The code as typed: a text ("P1", "007"); empty or "0" is every product.
+    const std::string codigo = CodigoDoCampo(campo->text());
     ui::Label* rotulo = origem ? lb_ItemOrigem : Lb_ItemDestino;
     auto item = LocalizarItem(pedido, codigo, origem);
     if (!item) {
@@ -237,7 +240,7 @@ bool TF_ExportacaoProdutosExpedidos::ExitItem(bool origem) {
         Foca(campo);
         return false;
     }
-    if (codigo != 0) {
+    if (!TodosOsProdutos(codigo)) {
         rotulo->setCaption(item->descricao);
         (origem ? nSeqItemPedidoOrigem : nSeqItemPedidoDestino) = item->sequencialItemPedido;
     } else {
@@ -320,13 +323,13 @@ void TF_ExportacaoProdutosExpedidos::Transferir(bool paraDestino, bool todas) {
     t.fonteLugar = paraDestino ? link_PedidoOrigem : link_PedidoDestino;
     t.alvoLugar = paraDestino ? link_PedidoDestino : link_PedidoOrigem;
     t.alvoItem = paraDestino ? nSeqItemPedidoDestino : nSeqItemPedidoOrigem;
-    t.itemOrigemCampo = Numero(Edt_ItemOrigem);
-    t.itemDestinoCampo = Numero(Edt_ItemDestino);
+    t.itemOrigemCampo = CodigoDoCampo(Edt_ItemOrigem->text());
+    t.itemDestinoCampo = CodigoDoCampo(Edt_ItemDestino->text());
     t.todas = todas;
     t.cancelamento = executandoCancelamentoNFe;
     t.desfazer = vDesfazerTransferenciaPedido;
     if (fonte->active()) {
-        t.fonte = CaixasDoPedido(t.fontePedido, Numero(paraDestino ? Edt_ItemOrigem : Edt_ItemDestino), t.fonteLugar);
+        t.fonte = CaixasDoPedido(t.fontePedido, paraDestino ? t.itemOrigemCampo : t.itemDestinoCampo, t.fonteLugar);
         // The boxes picked in the source's grid, else its current row.
         (paraDestino ? cxGridOrigem : cxGridDestino)->forEachSelectedRow([&] {
             t.selecionadas.push_back(fonte->fieldByName("ID_ITEM_PEDIDO_LOTE").asFloat());
@@ -423,18 +426,27 @@ void TF_ExportacaoProdutosExpedidos::FormClose(ui::Component*, ui::CloseAction&)
     vFinalizadaTransferencia = false;
     const double origem = Numero(nedtPedOrigem);
     if (!executandoCancelamentoNFe || origem == 0) return;
-    if (vSimilarComposicao) {
-        const std::vector<double> produtos = ProdutosDoPedido(origem);
-        vFinalizadaTransferencia = !produtos.empty();
-        for (double p : produtos) {
-            Edt_ItemOrigem->setText(Texto(p));
-            ExitItem(true);
-            if (vFinalizadaTransferencia) vFinalizadaTransferencia = Q_Origem->active() && Q_Origem->isEmpty();
+    // A failure here is shown and the screen still closes, reporting the
+    // transfer as not finished.
+    try {
+        if (vSimilarComposicao) {
+            const std::vector<std::string> produtos = ProdutosDoPedido(origem);
+            vFinalizadaTransferencia = !produtos.empty();
+            for (const std::string& p : produtos) {
+                Edt_ItemOrigem->setText(p);
+                ExitItem(true);
+                if (vFinalizadaTransferencia) vFinalizadaTransferencia = Q_Origem->active() && Q_Origem->isEmpty();
+            }
+            return;
         }
-        return;
+        AbreLista(true, link_PedidoOrigem.empty() ? kLocal : link_PedidoOrigem, kTodosOsProdutos);
+        vFinalizadaTransferencia = Q_Origem->isEmpty();
+    } catch (const core::Abort&) {
+        vFinalizadaTransferencia = false;
+    } catch (const std::exception& e) {
+        vFinalizadaTransferencia = false;
+        Erro(e.what());
     }
-    AbreLista(true, link_PedidoOrigem.empty() ? kLocal : link_PedidoOrigem, 0);
-    vFinalizadaTransferencia = Q_Origem->isEmpty();
 }
 
 void TF_ExportacaoProdutosExpedidos::SetarPedidoOrigemDestino(double AOrigem, double ADestino) {

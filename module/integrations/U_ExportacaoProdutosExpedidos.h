@@ -71,7 +71,7 @@ private:
     void Transferir(bool paraDestino, bool todas);
     bool ExitPedido(bool origem);
     bool ExitItem(bool origem);
-    void AbreLista(bool origem, const std::string& lugar, double codigoProduto);
+    void AbreLista(bool origem, const std::string& lugar, const std::string& codigoProduto);
     std::unique_ptr<db::Query> qOrigem_, qDestino_;
     std::unique_ptr<db::DataSource> dsOrigem_, dsDestino_;
 };

@@ -513,7 +513,18 @@ std::string GerarXMLEnvelopeMonitoramento(const Objeto& objeto, const std::strin
 
 // ---- the client -------------------------------------------------------------------------
 
-SiviraFullWebServiceSoap::SiviraFullWebServiceSoap(std::string endereco) : endereco_(std::move(endereco)) {}
+std::string NamespaceContrato() {
+    for (const char* nome : {"VELTA_NOTASENTRADA_ROTAS_NAMESPACE", "VELTA_NOTASENTRADA_ROTAS_URL"})
+        if (const char* e = std::getenv(nome)) {
+            const std::string ns = core::trim(e);
+            if (!ns.empty()) return ns;
+        }
+    throw core::Exception("O namespace do serviço de monitoramento de rotas não foi configurado "
+                          "(VELTA_NOTASENTRADA_ROTAS_NAMESPACE).");
+}
+
+SiviraFullWebServiceSoap::SiviraFullWebServiceSoap(std::string endereco, std::string ns)
+    : endereco_(std::move(endereco)), ns_(std::move(ns)) {}
 
 std::unique_ptr<SiviraFullWebServiceSoap> GetSiviraFullWebServiceSoap(bool useWSDL, const std::string& endereco) {
     std::string url = endereco;
@@ -528,9 +539,10 @@ std::unique_ptr<SiviraFullWebServiceSoap> GetSiviraFullWebServiceSoap(bool useWS
 
 std::unique_ptr<Objeto> SiviraFullWebServiceSoap::Chama(const char* operacao,
                                                       const std::function<void(pugi::xml_node)>& parametros) {
-    soap::Requisicao r(endereco_, operacao);
+    // The namespace and the SOAP action are the contract's; the address is only where it is posted.
+    soap::Requisicao r(ns_, operacao);
     parametros(r.operacao());
-    const soap::Resposta resposta = soap::Chama(http_, endereco_, endereco_ + "/" + operacao, r);
+    const soap::Resposta resposta = soap::Chama(http_, endereco_, ns_ + "/" + operacao, r);
     pugi::xml_node op = soap::Filho(resposta.corpo, (std::string(operacao) + "Response").c_str());
     pugi::xml_node resultado;
     for (pugi::xml_node c = op.first_child(); c; c = c.next_sibling())

@@ -89,20 +89,31 @@ std::string GerarXMLEnvelopeMonitoramento(const Objeto& objeto, const std::strin
                                           const std::string& ns, bool resposta, TServico servico);
 void GerarXMLObjeto(pugi::xml_node pai, const Objeto& objeto, TServico servico, bool resposta);
 
-// The client of the service's SOAP binding.
+// The contract's namespace, which names the request's operation element and
+// makes its SOAPAction (namespace + "/" + operation): the provider's service
+// address, a setting of its own (VELTA_NOTASENTRADA_ROTAS_NAMESPACE), else the
+// default service address (VELTA_NOTASENTRADA_ROTAS_URL). Raises when neither
+// is set: the address a company posts to (web_service_url) may be an IP
+// address, a proxy or "https", which the service does not take as its namespace.
+std::string NamespaceContrato();
+
+// The client of the service's SOAP binding: posts to `endereco` under the
+// contract namespace `ns`.
 class SiviraFullWebServiceSoap {
 public:
-    explicit SiviraFullWebServiceSoap(std::string endereco);
+    explicit SiviraFullWebServiceSoap(std::string endereco, std::string ns = NamespaceContrato());
     std::unique_ptr<Objeto> ImportarViagem(const std::string& Login, const std::string& Senha, const Objeto& Viagem);
     std::unique_ptr<Objeto> CancelarViagem(const std::string& Login, const std::string& Senha, int IdViagem,
                                            const std::string& Identificador, const std::string& Cnpj,
                                            const std::string& Anomalia);
     net::HttpClient& http() { return http_; }
     const std::string& endereco() const { return endereco_; }
+    const std::string& ns() const { return ns_; }
 
 private:
     std::unique_ptr<Objeto> Chama(const char* operacao, const std::function<void(pugi::xml_node)>& parametros);
     std::string endereco_;
+    std::string ns_;
     net::HttpClient http_;
 };
 // The default address (setting VELTA_NOTASENTRADA_ROTAS_URL) only without one.

@@ -373,8 +373,11 @@ void TF_IntegracaoMonitoramentoViagens::ExecutaAcao(const std::string& acao,
             acao == "Envia" || !Q_ParametrosIntegracao->active() || Q_ParametrosIntegracao->isEmpty()
                 ? vRecurso
                 : Q_ParametrosIntegracao->fieldByName("NOME_RECURSO").asString();
+        // The row of a failed step is pending: a success status that the step
+        // refused (a release answered 200 instead of 202) is logged as a failure.
+        const int status = vStatusCode >= 200 && vStatusCode <= 299 ? 999 : vStatusCode;
         try {
-            GravarLogIntegracao(recurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio, TextoRomaneio(), vStatusCode,
+            GravarLogIntegracao(recurso, 0, vIdentificador, vJsonRetorno, vJsonEnvio, TextoRomaneio(), status,
                                 vIdApi);
         } catch (const std::exception& e2) {
             exibirLog(SemSegredos(e2.what()), ui::clRed);

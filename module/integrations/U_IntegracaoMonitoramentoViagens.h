@@ -45,7 +45,8 @@ void DefineLogEDoc(LogEDoc log);
 const LogEDoc& LogEDocAtual();
 
 // The provider's application code sent as "X-App-Trafegus" (setting
-// VELTA_NOTASENTRADA_TRAFEGUS_APP); empty when not configured.
+// VELTA_NOTASENTRADA_TRAFEGUS_APP); empty when not configured, and then no
+// Trafegus request is sent (a red line says so and the operation fails).
 std::string CodigoAplicacaoTrafegus();
 
 // How a failed operation ends.
@@ -291,6 +292,12 @@ public:
     bool enviarTipoVeiculo(double AIdAPI, const std::string& ARecurso);
     bool localizarTransportadora(double AIdAPI, const std::string& ARecurso);
     bool enviarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
+    // The two alterations of the Ravex registrations (no code of the module
+    // calls them): the current order's customer as a reference point (PUT to
+    // the resource + its provider id) and the current routing vehicle (PUT to
+    // the resource + the equipment's provider id).
+    bool alterarPontoReferencia(double AIdAPI, const std::string& ARecurso);
+    bool alterarVeiculoRavex(double AIdAPI, const std::string& ARecurso);
     db::Query *Q_TipoVeiculo = nullptr, *Q_Veiculo = nullptr;
     // Q_TipoVeiculo and Q_Veiculo for the order-routing screen's vehicle.
     void AbreVeiculoRoteirizacao();
@@ -346,7 +353,8 @@ public:
 protected:
     // One action of a button: actionButton, the context cleared, the
     // dispatcher with the layout letter; an exception becomes one black line
-    // and one log row.
+    // and one log row (with 999 in place of a success status, so that a
+    // failed step is never logged as concluded).
     void ExecutaAcao(const std::string& acao,
                      std::string (TF_IntegracaoMonitoramentoViagens::*dispatcher)(double, const std::string&));
     // The registry row of a resource (Q_ParametrosIntegracao reopened).

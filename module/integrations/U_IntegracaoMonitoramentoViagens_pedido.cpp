@@ -20,6 +20,8 @@ using monitoramento::Tipo;
 #define VELTA_DIGITOS(x) \
     "REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(" x ", '(', ''), ')', ''), '-', ''), ' ', ''), '.', ''), '/', '')"
 
+// The order with the customer it is delivered to (its shipment customer when
+// it has one) and its delivery place.
 constexpr const char* kPedido =
     "SELECT P.SEQUENCIAL_PEDIDO, P.DATA_ENTREGA, P.DATA_PEDIDO DATA_EMISSAO, "
     "       (SELECT SUM(NVL(I.QUANTIDADE, 0) * NVL(I.VALOR_UNITARIO, 0)) FROM VELTA_VEN.ITEM_PEDIDO I "
@@ -38,7 +40,7 @@ constexpr const char* kPedido =
     "       P.ID_INTEGRACAO_RAVEX PED_INTEGRACAO_RAVEX, NVL(LE.UF, C.UF) UF, NVL(LE.CIDADE, C.CIDADE) CIDADE, "
     "       P.ID_LOCAL_ENTREGA SEQUENCIAL_LOCAL_ENTREGA "
     "  FROM VELTA_VEN.PEDIDO P "
-    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = P.CODIGO_CLIENTE "
+    "  JOIN VELTA_FIN.CLIENTE C ON C.CODIGO_CLIENTE = NVL(P.CODIGO_CLIENTE_REMESSA, P.CODIGO_CLIENTE) "
     "  LEFT JOIN VELTA_VEN.ENTIDADE EN ON EN.ID_ENTIDADE = C.ID_ENTIDADE "
     "  LEFT JOIN VELTA_FIN.TIPO_CLIENTE TC ON TC.SEQUENCIAL_TIPO_CLIENTE = C.SEQUENCIAL_TIPO_CLIENTE "
     "  LEFT JOIN VELTA_FIN.LOCAL_ENTREGA LE ON LE.ID_LOCAL_ENTREGA = P.ID_LOCAL_ENTREGA "
@@ -81,11 +83,12 @@ bool nulo(const db::Query* q, const char* c) {
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 std::string id(double v) { return core::floatToStr(v); }
 
-// Status 200 and "success" true; the reply's "data" to the column.
-Desfecho sucesso(int status, const std::string& texto, const char* sql, const char* chave, core::Variant valor) {
+// Status 200 and "success" true; the reply's "data" (or the member named) to the column.
+Desfecho sucesso(int status, const std::string& texto, const char* sql, const char* chave, core::Variant valor,
+                 const char* membro = "data") {
     if (status != 200 || Tela::getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
     Desfecho d{.tipo = Desfecho::Sucesso, .atualizacao = sql};
-    d.idProvedor = Tela::getCamposJsonString(texto, "data");
+    d.idProvedor = Tela::getCamposJsonString(texto, membro);
     d.valores = {{"ID", idOuNulo(d.idProvedor)}, {chave, std::move(valor)}};
     return d;
 }
@@ -146,26 +149,37 @@ bool TF_IntegracaoMonitoramentoViagens::enviarGrupoReferencia(double AIdAPI, con
     return ExecutaRecurso("enviarGrupoReferencia", AIdAPI, ARecurso, c);
 }
 
+namespace {
+
+// The reference point of the order's customer, the members up to the group.
+std::vector<monitoramento::Membro> pontoReferencia(const db::Query* pedido) {
+    auto p = [&](const char* c) { return textoDaLinha(pedido, c); };
+    return {{"codigo", Tipo::Texto, p("CODIGO_CLIENTE")},
+            {"tipoPessoa", Tipo::Texto, "F"},
+            {"cnPjCpf", Tipo::Texto, p("CGC")},
+            {"numeroIdentificacao", Tipo::Texto, p("INSCRICAO_ESTADUAL")},
+            {"nome", Tipo::Texto, p("RAZAO_SOCIAL")},
+            {"telefone", Tipo::Texto, p("TELEFONE")},
+            {"email", Tipo::Texto, p("E_MAIL")},
+            {"contato", Tipo::Texto, p("E_MAIL")},
+            {"endereco", Tipo::Texto, p("ENDERECO")},
+            {"complemento", Tipo::Vazio},
+            {"bairro", Tipo::Texto, p("BAIRRO")},
+            {"cep", Tipo::Texto, p("CEP")},
+            {"latitude", Tipo::Texto, p("LATITUDE")},
+            {"longitude", Tipo::Texto, p("LONGITUDE")},
+            {"grupoReferenciaId", Tipo::Texto, p("GRUPOREFERENCIAID")}};
+}
+
+} // namespace
+
 bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, const std::string& ARecurso) {
     auto p = [&](const char* c) { return textoDaLinha(Q_Pedido, c); };
+    std::vector<monitoramento::Membro> membros = pontoReferencia(Q_Pedido);
+    membros.push_back({"cidadeId", Tipo::Texto, p("ID_CIDADE_RAVEX")});
     Chamada c;
     c.linhaInicial = "Enviando Ponto de Referencia...";
-    c.corpo = monitoramento::CorpoJson({{"codigo", Tipo::Texto, p("CODIGO_CLIENTE")},
-                                        {"tipoPessoa", Tipo::Texto, "F"},
-                                        {"cnPjCpf", Tipo::Texto, p("CGC")},
-                                        {"numeroIdentificacao", Tipo::Texto, p("INSCRICAO_ESTADUAL")},
-                                        {"nome", Tipo::Texto, p("RAZAO_SOCIAL")},
-                                        {"telefone", Tipo::Texto, p("TELEFONE")},
-                                        {"email", Tipo::Texto, p("E_MAIL")},
-                                        {"contato", Tipo::Texto, p("E_MAIL")},
-                                        {"endereco", Tipo::Texto, p("ENDERECO")},
-                                        {"complemento", Tipo::Vazio},
-                                        {"bairro", Tipo::Texto, p("BAIRRO")},
-                                        {"cep", Tipo::Texto, p("CEP")},
-                                        {"latitude", Tipo::Texto, p("LATITUDE")},
-                                        {"longitude", Tipo::Texto, p("LONGITUDE")},
-                                        {"grupoReferenciaId", Tipo::Texto, p("GRUPOREFERENCIAID")},
-                                        {"cidadeId", Tipo::Texto, p("ID_CIDADE_RAVEX")}});
+    c.corpo = monitoramento::CorpoJson(membros);
     c.pendente = "Envio de Ponto de Referência Pendente";
     c.linhaFalha = "Atenção! Falha no Envio do Ponto de Referência - ";
     c.linhaFalhaFim = ", verifique no console de integração";
@@ -179,6 +193,26 @@ bool TF_IntegracaoMonitoramentoViagens::enviarPontoReferencia(double AIdAPI, con
         return d;
     };
     return ExecutaRecurso("enviarPontoReferencia", AIdAPI, ARecurso, c);
+}
+
+bool TF_IntegracaoMonitoramentoViagens::alterarPontoReferencia(double AIdAPI, const std::string& ARecurso) {
+    Chamada c;
+    c.linhaInicial = "Alterando Ponto de Referência...";
+    c.sufixo = textoDaLinha(Q_Pedido, "PONTOREFERENCIAID");
+    c.corpo = monitoramento::CorpoJson(pontoReferencia(Q_Pedido));
+    c.pendente = TextoRomaneio();
+    c.linhaFalha = "Atenção! Falha na Alteração do Ponto de Referência - ";
+    c.avalia = [&](int status, const std::string& texto) {
+        // The alteration keeps the provider's "id" of the point.
+        Desfecho d = sucesso(status, texto,
+                             "UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = :ID WHERE CODIGO_CLIENTE = :C", "C",
+                             core::Variant(vCodigoCliente), "id");
+        d.linha = "Ponto de Referência alterado com sucesso...";
+        d.identificador = "Update de Ponto de Referência Concluído";
+        d.chave = d.idProvedor;
+        return d;
+    };
+    return ExecutaRecurso("alterarPontoReferencia", AIdAPI, ARecurso, c);
 }
 
 bool TF_IntegracaoMonitoramentoViagens::enviarProdutos(double AIdAPI, const std::string& ARecurso) {

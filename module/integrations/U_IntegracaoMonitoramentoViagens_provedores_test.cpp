@@ -27,6 +27,7 @@ protected:
         executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'T'");
         transportadorEAjudante();
         recursosTrafegus();
+        notaDeSaida();
     }
     std::unique_ptr<Tela> telaAutenticada() {
         auto t = abreTela();
@@ -75,6 +76,33 @@ TEST_F(Trafegus, TransportadorEncontradoOuCadastrado) {
     ASSERT_EQ(l.size(), 2u);
     EXPECT_EQ(l[0].situacao, "Integração Pendente (Cliente)");
     EXPECT_EQ(l[1].identificador, "EnviarTransportador Romaneio: 900 INCLUSÃO");
+}
+
+// Without the provider's application code no Trafegus request is sent: the
+// red line says so and the operation takes its failure path.
+TEST_F(Trafegus, SemOCodigoDaAplicacaoNadaEEnviado) {
+    for (const char* codigo : {static_cast<const char*>(nullptr), "  "}) {
+        SCOPED_TRACE(codigo ? "blank" : "unset");
+        if (codigo) ::setenv("VELTA_NOTASENTRADA_TRAFEGUS_APP", codigo, 1);
+        else ::unsetenv("VELTA_NOTASENTRADA_TRAFEGUS_APP");
+        servico.limpaRequisicoes();
+        auto t = abreTela();
+        t->btn_EnviaClick(t.get());
+        EXPECT_TRUE(servico.requisicoes().empty());
+        const auto v = linhasVermelhas(*t);
+        ASSERT_EQ(v.size(), 2u);
+        EXPECT_EQ(v[0], "Atenção, código da aplicação Trafegus não configurado (VELTA_NOTASENTRADA_TRAFEGUS_APP): a "
+                        "requisição não foi enviada");
+        EXPECT_EQ(v[1], "Atenção! Falha na Busca de Veículo - ");
+        EXPECT_EQ(t->vRecurso, "BuscarVeiculo");
+        // The trip's cancellation neither.
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 1, ID_VIAGEM_TRAFEGUS = '4455'");
+        t->actionButton = "Cancela";
+        EXPECT_FALSE(t->CancelarViagem(1, "cancelarViagem"));
+        EXPECT_TRUE(servico.requisicoes().empty());
+        EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = NULL, ID_VIAGEM_TRAFEGUS = NULL");
+    }
 }
 
 TEST_F(Trafegus, RespostasDoCadastroDoMotorista) {
@@ -284,6 +312,7 @@ protected:
 };
 
 TEST_F(Maquina, EstadoDoRomaneioPorProvedorStatusEAcao) {
+    notaDeSaida();
     struct Caso {
         const char* layout;
         int status;
@@ -389,6 +418,27 @@ TEST_F(Maquina, PathfindConfirmaTodosOsPontosELiberacaoPendente) {
     EXPECT_EQ(linhasVermelhas(*t3).back(), R"(statuscode: 409 error: {"status":"RUNNING"})");
 }
 
+// A failed step is logged as pending, also when the provider answered with a
+// success status the step does not take: the release answered 200, not 202.
+TEST_F(Maquina, LiberacaoRespondida200FicaPendenteNoLog) {
+    executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'P'");
+    servico.rota("POST", "/api/rota/R7001/liberar", {.status = 200, .corpo = R"({"ok":true})"});
+    auto t = abreTela();
+    t->btn_EnviaClick(t.get());
+    EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
+    EXPECT_EQ(t->vStatusCode, 200);
+    EXPECT_EQ(linhasVermelhas(*t).back(), R"(Atenção! Falha na Liberação da Viagem - {"ok":true})");
+    const auto l = logs();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.back().recurso, "consultarliberacaoViagem");
+    EXPECT_EQ(l.back().identificador, "Liberação de Viagem Pendente INCLUSÃO");
+    EXPECT_EQ(l.back().situacao, "Integração Pendente (Falha)");
+    EXPECT_EQ(l.back().resolve, 1);
+    // The confirmation before it stays concluded.
+    EXPECT_EQ(l[l.size() - 2].recurso, "confirmarCarregamento");
+    EXPECT_EQ(l[l.size() - 2].situacao, "Integração Concluida");
+}
+
 } // namespace
 
 namespace {
@@ -492,6 +542,66 @@ TEST_F(DocumentoViagem, ODocumentoDaViagemEOCodigoGravado) {
     EXPECT_EQ(valor("SELECT ID_VIAGEM_TRAFEGUS FROM VELTA_VEN.ROMANEIO").toString(), "4455");
     EXPECT_EQ(valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO").toInt(), 1);
     EXPECT_TRUE(t->vViagemFaturada);
+}
+
+// An order shipped to another customer than the one billed: its place, its
+// CT-e and the destination are the shipment customer's.
+TEST_F(DocumentoViagem, OClienteDaRemessaFazOLocalEOsConhecimentos) {
+    executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, NOME_FANTAZIA, CGC, "
+            "ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, LATITUDE, LONGITUDE, CODIGO_MUNICIPIO_IBGE) VALUES "
+            "(504, 901, 'SUPERMERCADO TOCANTINS LTDA', 'SUPERMERCADO TOCANTINS', '66.777.888/0001-99', "
+            "'QUADRA 104 NORTE', '5', 'PLANO DIRETOR NORTE', 'PALMAS', 'TO', '77006-020', '-10.1840', '-48.3336', "
+            "'1721000')");
+    executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = 504, ORDEM_CARREGAMENTO = 1 "
+            "WHERE SEQUENCIAL_PEDIDO = 7001");
+    executa("UPDATE VELTA_VEN.PEDIDO SET ORDEM_CARREGAMENTO = 3 WHERE SEQUENCIAL_PEDIDO = 7002");
+    auto t = abreTela();
+    const auto conhecimentos = nlohmann::ordered_json::parse(R"([{"vlco_numero":"555","vlco_valor":"150,5",
+        "notas_fiscais":[{"vnfi_numero":"1001","vnfi_pedido":"7001","vnfi_valor":"1000,25"}]}])");
+    auto local = [&](const char* logradouro, bool comConhecimentos) {
+        auto l = nlohmann::ordered_json::parse(R"({"vloc_descricao":"SUPERMERCADO TOCANTINS","logradouro":"",
+            "complemento":"","cep":"77006020","numero":"5","bairro":"PLANO DIRETOR NORTE",
+            "cida_descricao_ibge":"1721000","sigla_estado":"TO","pais":"","refe_latitude":"-10.1840",
+            "refe_longitude":"-48.3336"})");
+        l["logradouro"] = logradouro;
+        if (comConhecimentos) l["conhecimentos"] = conhecimentos;
+        return l;
+    };
+    const auto viagem = nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus())["viagem"][0];
+    // The places in loading order: the shipment customer (with the CT-e of its
+    // order), then the other order's delivery place; the destination is the first.
+    const nlohmann::ordered_json locais = {
+        local("QUADRA 104 NORTE,5", true),
+        nlohmann::ordered_json::parse(R"({"vloc_descricao":"MERCADO PAULISTA","logradouro":"AV PAULISTA,1000",
+            "complemento":"","cep":"01310100","numero":"1000","bairro":"BELA VISTA","cida_descricao_ibge":"3550308",
+            "sigla_estado":"SP","pais":"","refe_latitude":"-23.5614","refe_longitude":"-46.6559"})")};
+    EXPECT_EQ(viagem["locais"].dump(2), locais.dump(2));
+    EXPECT_EQ(viagem["destino"].dump(2), local("QUADRA 104 NORTE", true).dump(2));
+    EXPECT_EQ(viagem["viag_valor_carga"], "1500.25");
+}
+
+// Only a load that is not cancelled and has outgoing invoices makes a trip.
+TEST_F(DocumentoViagem, CargaCanceladaOuSemNotasNaoFazViagem) {
+    struct Caso {
+        const char* nome;
+        const char* ajuste;
+        std::size_t viagens;
+    };
+    const Caso casos[] = {
+        {"load as it is", "UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = NULL", 1},
+        {"cancelled load", "UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = 'C'", 0},
+        {"invoices cancelled", "UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C'", 0},
+        {"incoming invoices only", "UPDATE VELTA_NFE.NOTA_FISCAL SET TIPO_DOCUMENTO = 0", 0},
+    };
+    auto t = abreTela();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa("UPDATE VELTA_VEN.ROMANEIO SET SITUACAO = NULL");
+        executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'A', TIPO_DOCUMENTO = 1");
+        executa(c.ajuste);
+        const auto d = nlohmann::ordered_json::parse(t->DocumentoViagemTrafegus());
+        EXPECT_EQ(d["viagem"].size(), c.viagens);
+    }
 }
 
 TEST_F(DocumentoViagem, SoUmaListaDeErrosNaResposta) {

@@ -379,20 +379,29 @@ bool TF_IntegracaoMonitoramentoViagens::enviarNotasFiscais(double AIdAPI, const 
     c.pendente = "Envio de Notas Fiscais Pendente";
     c.linhaFalha = "Atenção! Falha no Envio de Notas Fiscais - ";
     c.linhaFalhaFim = ", verique no console de integração";
+    const std::string nota = "Nota Fiscal Documento: " + col("NUMERO") + " Série: " + col("SERIE");
+    bool semId = false;
     c.avalia = [&](int status, const std::string& texto) {
         Desfecho d = sucessoRavex(status, texto,
                                   "UPDATE VELTA_NFE.NOTA_FISCAL SET ID_INTEGRACAO_MONITORAMENTO = :ID "
                                   " WHERE ID_NOTA_FISCAL = :NOTA",
                                   {{"NOTA", core::Variant(vSequencialNota)}});
         if (d.tipo != Desfecho::Sucesso) return d;
+        semId = d.idProvedor.empty();
         d.linha = "Nota Fiscal enviada com sucesso";
         d.identificador = "Confirmação de Envio de Nota Fiscal Concluído";
         d.chave = id(vSequencialNota);
         return d;
     };
     if (!ExecutaRecurso("enviarNotasFiscais", AIdAPI, ARecurso, c)) return false;
-    // Then the invoice's items.
     openQuerys("MonitoramentoRavex");
+    // The items are addressed under the invoice's provider id: an invoice the
+    // provider accepted without one keeps its items (the next send tries again).
+    if (semId) {
+        exibirLog(nota + " aceita pelo Ravex sem id: os itens da nota não foram enviados", ui::clRed);
+        return true;
+    }
+    // Then the invoice's items.
     AbreItensNota();
     exibirLog("Enviando Itens da Nota Fiscal", ui::clBlack);
     for (Q_ItensNotasFiscais->first(); !Q_ItensNotasFiscais->eof(); Q_ItensNotasFiscais->next()) {
@@ -546,13 +555,20 @@ bool TF_IntegracaoMonitoramentoViagens::PassosRavex(const std::string& acao, dou
         const std::string nota = "Nota Fiscal Documento: " + textoDaLinha(Q_NotasFiscais, "NUMERO") +
                                  " Série: " + textoDaLinha(Q_NotasFiscais, "SERIE");
         vSequencialNota = Q_NotasFiscais->fieldByName("ID_NOTA_FISCAL").asFloat();
-        if (Q_NotasFiscais->fieldByName("ID_MONITORAMENTO_NOTA").isNull() && !enviadas.count(vSequencialNota)) {
+        const bool semId = Q_NotasFiscais->fieldByName("ID_MONITORAMENTO_NOTA").isNull();
+        if (semId && !enviadas.count(vSequencialNota)) {
             exibirLog(nota, ui::clBlack);
             enviadas.insert(vSequencialNota);
             if (!enviarNotasFiscais(AIdAPI, "enviarNotasFiscais")) return true;
             // The lists were reopened: the walk starts again from the first
             // invoice, where the ones just keyed take the branch below.
             Q_NotasFiscais->first();
+            continue;
+        }
+        if (semId) {
+            // Sent in this walk and accepted without an id: its own line is
+            // written, it is not integrated and its items are not sent.
+            Q_NotasFiscais->next();
             continue;
         }
         exibirLog(nota + " já está integrado com Ravex", ui::clHighlight);

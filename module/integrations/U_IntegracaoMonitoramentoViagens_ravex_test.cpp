@@ -164,6 +164,31 @@ TEST_F(Ravex, ViagemEntregasNotasEItensCadaUmSobSuasChaves) {
     EXPECT_EQ(valor("SELECT COUNT(ID_INTEGRACAO_MONITORAMENTO) FROM VELTA_NFE.ITEM_NOTA").toInt(), 0);
 }
 
+// An invoice the provider accepts without an id gets a line of its own; its
+// items, addressed under that id, are not sent; the next invoice goes on.
+TEST_F(Ravex, NotaAceitaSemIdNaoEnviaOsItens) {
+    servico.rota("POST", kV + "/VF-1/entrega/E-2/nota", {.corpo = R"({"success":true})"});
+    auto t = abreTela();
+    t->btn_EnviaClick(t.get());
+    const auto f = feitas();
+    for (const auto& q : f) EXPECT_EQ(q.find("/nota//item"), std::string::npos) << q;
+    EXPECT_EQ(std::count(f.begin(), f.end(), "POST " + kV + "/VF-1/entrega/E-2/nota"), 1);
+    EXPECT_EQ(std::count(f.begin(), f.end(), "POST " + kV + "/VF-1/entrega/E-1/nota/N-B/item"), 1);
+    EXPECT_TRUE(valor("SELECT ID_INTEGRACAO_MONITORAMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = 1001")
+                    .isNull());
+    EXPECT_EQ(valor("SELECT COUNT(ID_INTEGRACAO_MONITORAMENTO) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = 1001")
+                  .toInt(),
+              1);
+    const auto l = linhas(*t, false);
+    EXPECT_NE(std::find(l.begin(), l.end(),
+                        "Nota Fiscal Documento: 1001 Série: 1 aceita pelo Ravex sem id: os itens da nota não foram "
+                        "enviados"),
+              l.end());
+    EXPECT_EQ(std::find(l.begin(), l.end(), "Nota Fiscal Documento: 1001 Série: 1 já está integrado com Ravex"),
+              l.end());
+    EXPECT_EQ(l.back(), "Notas Fiscal Concluída");
+}
+
 TEST_F(Ravex, EnvioQueParaNoMeioEContinuaNoSeguinte) {
     servico.rota("POST", kV + "/VF-1/entrega/E-1/nota", {.status = 200, .corpo = R"({"success":false})"});
     auto t = abreTela();

@@ -2,6 +2,7 @@
 // bodies, the provider log-in and the skeleton every resource operation runs.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <ctime>
 
@@ -222,6 +223,9 @@ namespace {
 using Tela = TF_IntegracaoMonitoramentoViagens;
 
 constexpr const char* kSemLogin = "Atenção, recurso login não parametrizado no Console de Integração";
+constexpr const char* kSemAplicacaoTrafegus =
+    "Atenção, código da aplicação Trafegus não configurado (VELTA_NOTASENTRADA_TRAFEGUS_APP): a requisição não foi "
+    "enviada";
 
 std::string linhaRecurso(const std::string& recurso, double idApi) {
     return "Atenção, recurso " + recurso + " não parametrizado na API " + core::floatToStr(idApi) +
@@ -237,6 +241,44 @@ struct SemResposta : core::Exception {
 struct RespostaInvalida : core::Exception {
     using core::Exception::Exception;
 };
+
+// A member of a log-in reply that carries a credential: its name holds
+// token, secret, password, senha or key (access_token, refresh_token,
+// id_token, client_secret, api_key ...), or is uuid (the Pathfind password).
+bool membroCredencial(std::string nome) {
+    nome = core::lower(nome);
+    if (nome.find("type") != std::string::npos) return false;   // token_type: "bearer"
+    for (const char* parte : {"token", "secret", "password", "passwd", "senha", "key"})
+        if (nome.find(parte) != std::string::npos) return true;
+    return nome == "uuid";
+}
+
+// The log-in reply with the value of every credential member, at any depth,
+// replaced by asterisks; the values found go to `valores`. A reply that is
+// not JSON, or holds no such member, comes back as it is.
+std::string mascaraCredenciais(const std::string& texto, std::vector<std::string>& valores) {
+    auto j = nlohmann::ordered_json::parse(texto, nullptr, false);
+    if (j.is_discarded()) return texto;
+    bool mascarou = false;
+    std::function<void(nlohmann::ordered_json&)> percorre = [&](nlohmann::ordered_json& no) {
+        if (no.is_object()) {
+            for (auto it = no.begin(); it != no.end(); ++it) {
+                if (membroCredencial(it.key()) && (it.value().is_string() || it.value().is_number())) {
+                    const std::string v = it.value().is_string() ? it.value().get<std::string>() : it.value().dump();
+                    if (!v.empty()) valores.push_back(v);
+                    it.value() = "********";
+                    mascarou = true;
+                } else {
+                    percorre(it.value());
+                }
+            }
+        } else if (no.is_array()) {
+            for (auto& e : no) percorre(e);
+        }
+    };
+    percorre(j);
+    return mascarou ? j.dump() : texto;
+}
 
 bool ehObjetoOuNaoJson(const std::string& texto) {
     const auto j = nlohmann::json::parse(texto, nullptr, false);
@@ -283,12 +325,19 @@ net::Response TF_IntegracaoMonitoramentoViagens::Envia(const std::string& metodo
                                                        const std::string& corpo, const std::string& tipo,
                                                        bool cabecalhoTrafegus) {
     net::HttpClient& c = *restClient_;
-    c.setTimeouts({.connectMs = 30000, .readMs = 30000});
+    // Thirty seconds for the whole exchange, however slowly the reply comes.
+    c.setTimeouts({.connectMs = 30000, .readMs = 30000, .totalMs = 30000});
     c.setAccept("application/json, text/plain; q=0.9, text/html;q=0.8");
     std::vector<net::Header> cabecalhos = {{"Accept-Charset", "utf-8"}};
     if (cabecalhoTrafegus) {
+        // Every Trafegus request carries the provider's application code: without
+        // it the request is not sent and the operation takes its failure path.
         const std::string app = monitoramento::CodigoAplicacaoTrafegus();
-        if (!app.empty()) cabecalhos.push_back({"X-App-Trafegus", app});
+        if (app.empty()) {
+            exibirLog(kSemAplicacaoTrafegus, ui::clRed);
+            throw SemResposta(kSemAplicacaoTrafegus);
+        }
+        cabecalhos.push_back({"X-App-Trafegus", app});
     }
     c.setCustomHeaders(cabecalhos);
     net::Request r;
@@ -349,6 +398,7 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const std::s
     } else if (resultado) {
         int status = 0;
         std::string texto;
+        std::string textoLog;   // the reply with its credentials masked
         std::string enviado;
         try {
             const std::string url = Q_ParametrosIntegracao->fieldByName("RECURSO").asString();
@@ -380,6 +430,12 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const std::s
             autenticador_ = antes;
             status = r.status;
             texto = r.text;
+            // Every credential of the reply (the refresh token, an id token ...)
+            // stays out of the log and the red lines, not the token alone.
+            std::vector<std::string> credenciais;
+            textoLog = mascaraCredenciais(texto, credenciais);
+            for (const std::string& v : credenciais)
+                if (std::find(segredos_.begin(), segredos_.end(), v) == segredos_.end()) segredos_.push_back(v);
             const auto j = nlohmann::json::parse(texto, nullptr, false);
             const char* membro = layout == "X" ? "access_token" : "token";
             if (j.is_discarded() || !j.is_object() || !j.contains(membro) || !j[membro].is_string() ||
@@ -392,14 +448,15 @@ bool TF_IntegracaoMonitoramentoViagens::Autenticacao(double AIdAPI, const std::s
             grava->paramByName("ID").setAsFloat(Q_ParametrosIntegracao->fieldByName("ID_INTEGRACAO_API").asFloat());
             grava->execSQL();
             accessToken = novo;
-            GravarLogIntegracao(ARecurso, 0, "Atualização Token", texto, enviado, TextoRomaneio(), status, AIdAPI);
+            GravarLogIntegracao(ARecurso, 0, "Atualização Token", textoLog, enviado, TextoRomaneio(), status,
+                                AIdAPI);
         } catch (const std::exception&) {
             Falhou(status, "Authenticate", enviado, "Validação Token Pendente");
             vErro = true;
-            exibirLog("Erro ao executar " + SemSegredos(texto), ui::clRed);
+            exibirLog("Erro ao executar " + SemSegredos(textoLog), ui::clRed);
             resultado = false;
             try {
-                GravarLogIntegracao(ARecurso, 0, "Atualização Token Falha", texto, enviado, TextoRomaneio(), 999,
+                GravarLogIntegracao(ARecurso, 0, "Atualização Token Falha", textoLog, enviado, TextoRomaneio(), 999,
                                     AIdAPI);
             } catch (const std::exception& e) {
                 exibirLog(SemSegredos(e.what()), ui::clRed);

@@ -262,6 +262,24 @@ using campos_consulta::textoDaLinha;
 
 core::Variant idOuNulo(const std::string& id) { return id.empty() ? core::Variant() : core::Variant(id); }
 
+// The vehicle's registration or alteration answered: status 200 with
+// "success" true, the equipment keeps the reply's "data" (also the row's identifier).
+TF_IntegracaoMonitoramentoViagens::Desfecho veiculoRavex(int status, const std::string& texto,
+                                                         const std::string& equipamento) {
+    using Tela = TF_IntegracaoMonitoramentoViagens;
+    if (status != 200 || Tela::getCamposJsonString(texto, "success") != "true")
+        return Tela::Desfecho{.tipo = Tela::Desfecho::Falha};
+    const std::string id = Tela::getCamposJsonString(texto, "data");
+    return Tela::Desfecho{.tipo = Tela::Desfecho::Sucesso,
+                          .linha = "Veículo enviado com sucesso...",
+                          .atualizacao = "UPDATE VELTA_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :ID "
+                                         " WHERE CODIGO_EQUIPAMENTO = :E",
+                          .valores = {{"ID", idOuNulo(id)}, {"E", core::Variant(equipamento)}},
+                          .identificador = id,
+                          .chave = equipamento,
+                          .idProvedor = id};
+}
+
 } // namespace
 
 void TF_IntegracaoMonitoramentoViagens::AbreVeiculoRoteirizacao() {
@@ -351,19 +369,29 @@ bool TF_IntegracaoMonitoramentoViagens::enviarVeiculoRavex(double AIdAPI, const 
     c.pendente = "Envio de Veículo Pendente";
     c.linhaFalha = "Atenção! Falha no Envio do Veículo - ";
     c.linhaFalhaFim = ", verifique no console de integração";
-    c.avalia = [&](int status, const std::string& texto) {
-        if (status != 200 || getCamposJsonString(texto, "success") != "true") return Desfecho{.tipo = Desfecho::Falha};
-        const std::string id = getCamposJsonString(texto, "data");
-        return Desfecho{.tipo = Desfecho::Sucesso,
-                        .linha = "Veículo enviado com sucesso...",
-                        .atualizacao = "UPDATE VELTA_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = :ID "
-                                       " WHERE CODIGO_EQUIPAMENTO = :E",
-                        .valores = {{"ID", idOuNulo(id)}, {"E", core::Variant(equipamento)}},
-                        .identificador = id,
-                        .chave = equipamento,
-                        .idProvedor = id};
-    };
+    c.avalia = [&](int status, const std::string& texto) { return veiculoRavex(status, texto, equipamento); };
     return ExecutaRecurso("enviarVeiculoRavex", AIdAPI, ARecurso, c);
+}
+
+// The routing vehicle's alteration, addressed by the equipment's own provider
+// id and sending its own type's id (the registration's columns).
+bool TF_IntegracaoMonitoramentoViagens::alterarVeiculoRavex(double AIdAPI, const std::string& ARecurso) {
+    using monitoramento::Tipo;
+    const std::string equipamento = textoDaLinha(Q_Veiculo, "CODIGO_EQUIPAMENTO");
+    Chamada c;
+    c.linhaInicial = "Enviando Atualização Veículo...";
+    c.sufixo = textoDaLinha(Q_Veiculo, "EQUIPAMENTOID");
+    c.corpo = monitoramento::CorpoJson({{"tipoVeiculoId", Tipo::Texto, textoDaLinha(Q_Veiculo, "TIPOVEICULOID")},
+                                        {"frota", Tipo::Texto, textoDaLinha(Q_Veiculo, "FROTA")},
+                                        {"peso", Tipo::Texto, textoDaLinha(Q_Veiculo, "PESO")},
+                                        {"cubagem", Tipo::Texto, textoDaLinha(Q_Veiculo, "CUBAGEM")},
+                                        {"tara", Tipo::Texto, textoDaLinha(Q_Veiculo, "TARA")},
+                                        {"spot", Tipo::Verdadeiro}});
+    c.pendente = "Atualização de Veículo Pendente";
+    c.linhaFalha = "Atenção! Falha na Atualização do Veículo - ";
+    c.linhaFalhaFim = ", verifique no console de integração";
+    c.avalia = [&](int status, const std::string& texto) { return veiculoRavex(status, texto, equipamento); };
+    return ExecutaRecurso("alterarVeiculoRavex", AIdAPI, ARecurso, c);
 }
 
 void TF_IntegracaoMonitoramentoViagens::PassosEnviaCarga(double AIdAPI) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/errors.h"
 #include "integrations/testing/MonitoramentoTeste.h"
 
 namespace {
@@ -172,6 +173,62 @@ TEST_F(Carga, TipoTransportadoraEVeiculoPorRodado) {
     }
 }
 
+// The vehicle's alteration, which no code calls: PUT to the resource plus the
+// equipment's provider id, its body, line, stored id and log row; a refusal
+// ends in its red line and a silent abort.
+TEST_F(Carga, AlteracaoDoVeiculo) {
+    recursos({{"alterarVeiculo", "veiculos/"}});
+    executa("UPDATE VELTA_FRO.TIPO_FROTA SET ID_INTEGRACAO_RAVEX = 'TV-3'");
+    executa("UPDATE VELTA_FRO.PROPRIETARIO SET ID_INTEGRACAO_RAVEX = 'TR-8'");
+    executa("UPDATE VELTA_FRO.EQUIPAMENTO SET ID_INTEGRACAO_RAVEX = 'VE-61'");
+    struct Caso {
+        const char* nome;
+        Resposta resposta;
+        bool aborta;
+        const char* gravado;
+        const char* linha;
+    };
+    const Caso casos[] = {
+        {"accepted", {.corpo = R"({"success":true,"data":"VE-61B"})"}, false, "VE-61B", "Veículo enviado com sucesso..."},
+        {"refused", {.status = 400, .corpo = R"({"success":false})"}, true, "VE-61B",
+         R"(Atenção! Falha na Atualização do Veículo - {"success":false}, verifique no console de integração)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        servico.rota("PUT", "/api/veiculos/VE-61", c.resposta);
+        servico.rota("PUT", "/api/veiculos/VE-61B", c.resposta);
+        servico.limpaRequisicoes();
+        auto t = abreTela();
+        t->vCodigoVeiculoRoteirizacao = 61;
+        ASSERT_TRUE(t->Autenticacao(1, "Authenticate"));
+        t->AbreVeiculoRoteirizacao();
+        const std::string alvo = "/api/veiculos/" + valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.EQUIPAMENTO").toString();
+        bool abortou = false;
+        try {
+            EXPECT_TRUE(t->alterarVeiculoRavex(1, "alterarVeiculo"));
+        } catch (const core::Abort&) {
+            abortou = true;
+        }
+        EXPECT_EQ(abortou, c.aborta);
+        const auto r = servico.requisicoes();
+        ASSERT_FALSE(r.empty());
+        EXPECT_EQ(r.back().metodo + " " + r.back().caminho, "PUT " + alvo);
+        EXPECT_EQ(r.back().corpo,
+                  R"({"tipoVeiculoId":"TV-3","frota":"F-61","peso":"40","cubagem":"12000","tara":"7500,5","spot":true})");
+        EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FRO.EQUIPAMENTO").toString(), c.gravado);
+        const auto l = linhas(*t, false);
+        EXPECT_NE(std::find(l.begin(), l.end(), "Enviando Atualização Veículo..."), l.end());
+        EXPECT_EQ(l.back(), c.linha);
+        if (!c.aborta) {
+            EXPECT_EQ(logs().back().identificador, "VE-61B INCLUSÃO");
+            EXPECT_EQ(logs().back().chave, "61");
+            EXPECT_EQ(logs().back().recurso, "alterarVeiculo");
+        } else {
+            EXPECT_EQ(t->vIdentificador, "Atualização de Veículo Pendente");
+        }
+    }
+}
+
 TEST_F(Carga, TransportadoraNaoEncontrada) {
     servico.rota("GET", "/api/transportadoras/12345678000190", {.status = 404, .corpo = ""});
     auto t = enviaCarga();
@@ -256,6 +313,59 @@ TEST_F(Pedido, ClienteProdutosPedidoEItens) {
     EXPECT_TRUE(linhasVermelhas(*t).empty());
     EXPECT_EQ(valor("SELECT COUNT(*) FROM VELTA_VEN.PEDIDO_INTEGRACAO").toInt(), 0);
     EXPECT_NE(linhas(*t, false).back(), "Pedido integrado com sucesso...");
+}
+
+// An order shipped to another customer registers that customer's point.
+TEST_F(Pedido, OClienteDaRemessaEOPontoDeReferencia) {
+    executa("UPDATE VELTA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = 'G-3'");
+    executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC, UF, CIDADE, ENDERECO, "
+            "NUMERO, CEP, SEQUENCIAL_TIPO_CLIENTE, ID_CIDADE_RAVEX) VALUES (502, 801, 'FILIAL PALMAS', "
+            "'44.555.666/0002-58', 'TO', 'PALMAS', 'QUADRA 104', '5', '77006-020', 3, 'CID-TO')");
+    executa("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE_REMESSA = 502 WHERE SEQUENCIAL_PEDIDO = 7101");
+    auto t = envia();
+    ultimas = servico.requisicoes();
+    ASSERT_TRUE(para("POST", "/api/pontos"));
+    const auto ponto = nlohmann::ordered_json::parse(para("POST", "/api/pontos")->corpo);
+    EXPECT_EQ(ponto["codigo"], "502");
+    EXPECT_EQ(ponto["nome"], "FILIAL PALMAS");
+    EXPECT_EQ(ponto["cidadeId"], "CID-TO");
+    EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 502").toString(), "PT-501");
+    EXPECT_TRUE(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 501").isNull());
+}
+
+// The reference point's alteration, which no code calls: PUT to the resource
+// plus the customer's provider id, the point's members without the city, the
+// reply's "id" stored; a refusal shows the reply and ends in a silent abort.
+TEST_F(Pedido, AlteracaoDoPontoDeReferencia) {
+    recursos({{"AlterarPontoReferencia", "pontos/"}});
+    executa("UPDATE VELTA_FIN.CLIENTE SET ID_INTEGRACAO_RAVEX = 'PT-501'");
+    executa("UPDATE VELTA_FIN.TIPO_CLIENTE SET ID_INTEGRACAO_RAVEX = 'G-3'");
+    servico.rota("PUT", "/api/pontos/PT-501", {.corpo = R"({"success":true,"data":{"id":"PT-501B"}})"});
+    auto t = abreTela();
+    t->vPedidoRoteirizacao = 7101;
+    ASSERT_TRUE(t->Autenticacao(1, "Authenticate"));
+    t->openQuerys("EnviaPedidoRavex");
+    EXPECT_TRUE(t->alterarPontoReferencia(1, "AlterarPontoReferencia"));
+    const auto r = servico.requisicoes().back();
+    EXPECT_EQ(r.metodo + " " + r.caminho, "PUT /api/pontos/PT-501");
+    EXPECT_EQ(r.corpo, R"({"codigo":"501","tipoPessoa":"F","cnPjCpf":"44.555.666/0001-77","numeroIdentificacao":"",)"
+                       R"("nome":"MERCADO BOM PRECO LTDA","telefone":"","email":"","contato":"","endereco":"RUA A, 10",)"
+                       R"("complemento":"","bairro":" ","cep":"87000000","latitude":"0","longitude":"0",)"
+                       R"("grupoReferenciaId":"G-3"})");
+    EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 501").toString(), "PT-501B");
+    EXPECT_EQ(linhas(*t, false).back(), "Ponto de Referência alterado com sucesso...");
+    const auto l = logs().back();
+    EXPECT_EQ(l.identificador, "Update de Ponto de Referência Concluído INCLUSÃO");
+    EXPECT_EQ(l.chave, "PT-501B");
+    EXPECT_EQ(l.envio, r.corpo);
+    EXPECT_EQ(l.recurso, "AlterarPontoReferencia");
+
+    servico.rota("PUT", "/api/pontos/PT-501B", {.status = 404, .corpo = R"({"success":false})"});
+    t->openQuerys("EnviaPedidoRavex");
+    EXPECT_THROW(t->alterarPontoReferencia(1, "AlterarPontoReferencia"), core::Abort);
+    EXPECT_EQ(linhasVermelhas(*t).back(), R"(Atenção! Falha na Alteração do Ponto de Referência - {"success":false})");
+    EXPECT_EQ(t->vIdentificador, "900");
+    EXPECT_EQ(valor("SELECT ID_INTEGRACAO_RAVEX FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = 501").toString(), "PT-501B");
 }
 
 TEST_F(Pedido, ClienteConhecidoPulaCidadeEstadoEPonto) {

@@ -87,9 +87,9 @@ inline constexpr const char* kBuscaAjudanteRomaneio =
     "  LEFT JOIN VELTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = R.CODIGO_VEICULO "
     " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA AND R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO";
 
-// The trip of a load (one row per load, PGR code and carrier): the load's
-// outgoing invoices give the kind of trip (1 within the state, 2 when an
-// invoice leaves it) and the load's value.
+// The trip of a load that is not cancelled and has outgoing invoices (one row
+// per load, PGR code and carrier): those invoices give the kind of trip (1
+// within the state, 2 when an invoice leaves it) and the load's value.
 inline constexpr const char* kInserirViagemTrafegus =
     "SELECT R.SEQUENCIAL_ROMANEIO VIAG_CODIGO_EXTERNO, "
     "       CASE WHEN EXISTS (SELECT 1 FROM VELTA_VEN.PEDIDO P2 JOIN VELTA_NFE.NOTA_FISCAL N2 "
@@ -107,7 +107,11 @@ inline constexpr const char* kInserirViagemTrafegus =
     "  JOIN VELTA_VEN.PARAMETROS PA ON PA.CODIGO_EMPRESA = R.CODIGO_EMPRESA "
     "  LEFT JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = R.CODIGO_EMPRESA "
     "  LEFT JOIN VELTA_VEN.TRANSPORTADORA T ON T.SEQUENCIAL_TRANSPORTADORA = R.SEQUENCIAL_TRANSPORTADORA "
-    " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA AND R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO";
+    " WHERE R.CODIGO_EMPRESA = :CODIGO_EMPRESA AND R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO "
+    "   AND NVL(R.SITUACAO, ' ') <> 'C' "
+    "   AND EXISTS (SELECT 1 FROM VELTA_VEN.PEDIDO P4 JOIN VELTA_NFE.NOTA_FISCAL N4 "
+    "                 ON N4.SEQUENCIAL_PEDIDO = P4.SEQUENCIAL_PEDIDO AND N4.TIPO_DOCUMENTO = 1 "
+    "              WHERE P4.SEQUENCIAL_ROMANEIO = R.SEQUENCIAL_ROMANEIO AND N4.SITUACAO <> 'C')";
 
 inline constexpr const char* kInsereLog =
     "INSERT INTO VELTA_MAT.INTEGRACAO_LOG (ID_INTEGRACAO_LOG, ID_INTEGRACAO_RECURSO, TIMESTAMP_LOG, IDENTIFICADOR, "

@@ -325,6 +325,49 @@ TEST_F(MonitoramentoTeste, LoginPorProvedorESegredosMascarados) {
     EXPECT_EQ(valor("SELECT TOKEN FROM VELTA_MAT.INTEGRACAO_API").toString(), "tok-pathfind-123");
 }
 
+TEST_F(MonitoramentoTeste, LoginLogsNoCredentialOfTheReply) {
+    struct Caso {
+        const char* nome;
+        const char* layout;
+        int status;
+        std::string corpo;
+        std::vector<std::string> segredos;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"Ravex with a refresh token", "X", 200,
+         R"({"access_token":"tok-ravex-1234","refresh_token":"ref-9876-secret","token_type":"bearer",)"
+         R"("expires_in":3600})",
+         {"tok-ravex-1234", "ref-9876-secret"}, true},
+        {"Pathfind with nested credentials", "P", 200,
+         R"({"token":"tok-pf-5555","data":{"refreshToken":"rt-77","client_secret":"cs-abc"}})",
+         {"tok-pf-5555", "rt-77", "cs-abc"}, true},
+        {"a refusal quoting a refresh token", "X", 401, R"({"error":"expirado","refresh_token":"ref-old-4321"})",
+         {"ref-old-4321"}, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = :1", {Variant(std::string(c.layout))});
+        executa("UPDATE VELTA_MAT.INTEGRACAO_API SET TOKEN = NULL");
+        executa("DELETE FROM VELTA_MAT.INTEGRACAO_LOG");
+        servico.rota("POST", "/api/login", {.status = c.status, .corpo = c.corpo});
+        auto t = abreTela();
+        EXPECT_EQ(t->Autenticacao(1, "Authenticate"), c.aceito);
+        auto l = logs();
+        ASSERT_EQ(l.size(), 1u);
+        std::vector<std::string> textos = {l[0].retorno, l[0].envio};
+        for (const std::string& v : linhasVermelhas(*t)) textos.push_back(v);
+        for (const std::string& segredo : c.segredos)
+            for (const std::string& x : textos) EXPECT_EQ(x.find(segredo), std::string::npos) << x;
+        EXPECT_NE(l[0].retorno.find("********"), std::string::npos) << l[0].retorno;
+        if (c.layout == std::string("X") && c.aceito) {
+            EXPECT_NE(l[0].retorno.find("\"expires_in\":3600"), std::string::npos) << l[0].retorno;
+            EXPECT_NE(l[0].retorno.find("\"token_type\":\"bearer\""), std::string::npos) << l[0].retorno;
+            EXPECT_EQ(t->accessToken, "tok-ravex-1234");
+        }
+    }
+}
+
 TEST_F(MonitoramentoTeste, LoginSemRecursoNoRegistro) {
     executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'X'");
     executa("DELETE FROM VELTA_MAT.INTEGRACAO_RECURSO WHERE NOME_RECURSO = 'Authenticate'");

@@ -31,6 +31,7 @@ TEST(RotasDemo, ORomaneioDoDemoEnviaAViagem) {
 
     net::testing::ServicoFalso servico;
     const std::string url = servico.url("/monitoramento/R/Service.asmx");
+    ::setenv("VELTA_NOTASENTRADA_ROTAS_NAMESPACE", "http://www.provedor-rotas.com.br/sivirafull/Service.asmx", 1);
     servico.rota("POST", "/monitoramento/R/Service.asmx",
                  {.corpo = R"(<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)"
                            R"(<ImportarViagemResponse xmlns="x"><ImportarViagemResult><Id>4512</Id>)"
@@ -74,6 +75,7 @@ TEST(RotasDemo, ORomaneioDoDemoEnviaAViagem) {
                   .toString(),
               "A");
     ::unsetenv("VELTA_NOTASENTRADA_ROLE_PASSWORD");
+    ::unsetenv("VELTA_NOTASENTRADA_ROTAS_NAMESPACE");
 }
 
 } // namespace

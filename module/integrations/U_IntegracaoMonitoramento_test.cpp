@@ -34,6 +34,8 @@ protected:
     void SetUp() override {
         MonitoramentoTeste::SetUp();
         url = servico.url(kCaminho);
+        // The contract namespace, here the address the fake service is reached at.
+        ::setenv("VELTA_NOTASENTRADA_ROTAS_NAMESPACE", url.c_str(), 1);
         executa("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1, "
                 "WEB_SERVICE_URL = :1, WEB_SERVICE_USUARIO = 'rotas', WEB_SERVICE_SENHA = 'senha-rotas-9', "
                 "CODIGO_CANCELAMENTO = '77', TEMPERATURA_MINIMA = -18, TEMPERATURA_MAXIMA = 4, "
@@ -76,6 +78,8 @@ protected:
         if (tzAntes) ::setenv("TZ", tzAntes->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
+        ::unsetenv("VELTA_NOTASENTRADA_ROTAS_NAMESPACE");
+        ::unsetenv("VELTA_NOTASENTRADA_ROTAS_URL");
         MonitoramentoTeste::TearDown();
     }
     std::string coluna(const char* c) {
@@ -149,6 +153,61 @@ TEST_F(Rotas, AViagemDoRomaneioEASuaCopia) {
                   "\"><ImportarViagemResponse><Id>123</Id><Mensagem>Viagem importada</Mensagem><Identificador>900"
                   "</Identificador></ImportarViagemResponse></ImportarViagemResponse></soap:Body></soap:Envelope>");
     EXPECT_EQ(core::FormatSettings::global().decimalSeparator, ',');
+}
+
+// The request goes to the company's address (an IP address and a path of a
+// proxy here) under the contract namespace, which makes the SOAPAction; the
+// stored copies keep the company's address as their namespace.
+TEST_F(Rotas, ONamespaceDoContratoNaoEOEnderecoDaEmpresa) {
+    const std::string ns = "http://www.provedor-rotas.com.br/sivirafull/Service.asmx";
+    struct Caso {
+        const char* nome;
+        const char* namespaceProprio; // VELTA_NOTASENTRADA_ROTAS_NAMESPACE
+        const char* enderecoPadrao;   // VELTA_NOTASENTRADA_ROTAS_URL
+        std::string esperado;         // the namespace sent; empty: the send fails
+    };
+    const Caso casos[] = {
+        {"namespace of its own", ns.c_str(), "http://10.0.0.9/outro/Service.asmx", ns},
+        {"the default service address", nullptr, ns.c_str(), ns},
+        {"neither set", nullptr, nullptr, ""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (auto [nome, valor] : {std::pair{"VELTA_NOTASENTRADA_ROTAS_NAMESPACE", c.namespaceProprio},
+                                   std::pair{"VELTA_NOTASENTRADA_ROTAS_URL", c.enderecoPadrao}}) {
+            if (valor) ::setenv(nome, valor, 1);
+            else ::unsetenv(nome);
+        }
+        servico.limpaRequisicoes();
+        executa("UPDATE VELTA_VEN.ROMANEIO SET STATUS_MONITORAMENTO = 'P'");
+        const rotas::ResultadoEnvio r = rotas::EnviarViagemMonitoramento(true, 900, 1);
+        const auto q = servico.requisicoes();
+        if (c.esperado.empty()) {
+            EXPECT_TRUE(q.empty());
+            EXPECT_EQ(r.mensagem, "Falha no envio do XML. Erro: O namespace do serviço de monitoramento de rotas não "
+                                  "foi configurado (VELTA_NOTASENTRADA_ROTAS_NAMESPACE).");
+            EXPECT_EQ(coluna("STATUS_MONITORAMENTO"), "P");
+            continue;
+        }
+        EXPECT_EQ(r.status, 123);
+        ASSERT_EQ(q.size(), 1u);
+        // Posted to the company's address (the fake service), in the contract's namespace.
+        EXPECT_EQ(q[0].cabecalho("SOAPAction"), "\"" + c.esperado + "/ImportarViagem\"");
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_string(q[0].corpo.c_str()));
+        EXPECT_STREQ(filho(filho(filho(doc, "Envelope"), "Body"), "ImportarViagem").attribute("xmlns").value(),
+                     c.esperado.c_str());
+        EXPECT_NE(coluna("XML_ENVIO_MONITORAMENTO").find("<ImportarViagem xmlns=\"" + url + "\">"), std::string::npos);
+        EXPECT_NE(coluna("XML_RETORNO_MONITORAMENTO").find("<ImportarViagemResponse xmlns=\"" + url + "\">"),
+                  std::string::npos);
+    }
+    // The cancellation goes the same way.
+    ::setenv("VELTA_NOTASENTRADA_ROTAS_NAMESPACE", ns.c_str(), 1);
+    servico.limpaRequisicoes();
+    servico.rota("POST", kCaminho, {.corpo = retorno("CancelarViagem", "9", "Cancelada"), .tipo = "text/xml"});
+    EXPECT_EQ(rotas::CancelarViagemMonitoramento(123, "900", "", false, 1).status, 9);
+    ASSERT_EQ(servico.requisicoes().size(), 1u);
+    EXPECT_EQ(servico.requisicoes()[0].cabecalho("SOAPAction"), "\"" + ns + "/CancelarViagem\"");
 }
 
 TEST_F(Rotas, RespostasEFalhasDoServico) {

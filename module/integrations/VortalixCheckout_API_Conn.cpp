@@ -1,6 +1,7 @@
 #include "integrations/VortalixCheckout_API_Conn.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "core/datetime.h"
@@ -107,11 +108,14 @@ std::string TVortalixCheckoutConn::RequestJson(const std::string& AIdAPI, const 
     const std::string enviado = AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const int indice = integracoes::IndiceOperacao(AMetodoLog);
     std::vector<std::string> segredos, enviados;
+    // The status the log row is written with: the reply's, or the module's
+    // 404 of a local failure (a reply that cannot be read is no concluded call).
+    std::optional<int> statusLog;
     auto registra = [&](const std::string& recebido) {
         if (conexao_ && conexao_->connected())
             integracoes::GravarLogIntegracaoCheckout(*conexao_, AIdAPI, ARecurso, indice, "",
                                                      semSegredos(recebido, segredos), enviado, Aid_integracao,
-                                                     AStatusCode);
+                                                     statusLog.value_or(AStatusCode));
     };
     try {
         // TDadosAPI: the API row by its id.
@@ -169,6 +173,11 @@ std::string TVortalixCheckoutConn::RequestJson(const std::string& AIdAPI, const 
             } else {
                 throw Falha{"Erro ao executar " + resposta};
             }
+        } else if (!core::trim(resposta).empty() && nlohmann::json::parse(resposta, nullptr, false).is_discarded()) {
+            // A success status whose reply is not JSON (an HTML page, a cut
+            // text): nothing can be read from it.
+            statusLog = 404;
+            throw Falha{"Erro ao executar: retorno da API ilegível. " + resposta};
         }
         registra(resposta);
         return "OK";

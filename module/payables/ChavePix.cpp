@@ -49,6 +49,13 @@ bool ContaFornecedorHabilitada(bool escolhaHabilitada, int posicao) {
     return !escolhaHabilitada || posicao < 0 || posicao == static_cast<int>(TipoChavePix::DadosBancarios);
 }
 
+int PosicaoTipoChave(std::string_view tipoChave) {
+    if (tipoChave.empty()) return -1;
+    for (int p = 0; p <= static_cast<int>(TipoChavePix::DadosBancarios); ++p)
+        if (tipoChave == std::string("0") + static_cast<char>('1' + p)) return p;
+    return static_cast<int>(TipoChavePix::DadosBancarios) + 1;
+}
+
 Verificacao VerificaCompensacaoPix(std::string_view codigoCompensacao, std::string_view modalidade) {
     if (codigoCompensacao == "009" && modalidade != "45")
         return informacao("Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\"");
@@ -113,12 +120,12 @@ void limpaBoleto(LinhaModalidade& l) {
               "LINHA_DIGITAVEL_BLOCO4", "DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"});
 }
 
-void chaveDoFornecedor(LinhaModalidade& l, const ChaveFornecedor& f) {
+} // namespace
+
+void PreencheChaveDoFornecedor(LinhaModalidade& l, const ChaveFornecedor& f) {
     if (l.vazio("CHAVE_PIX") && !f.chavePix.empty()) l.defineTexto("CHAVE_PIX", f.chavePix);
     if (l.vazio("TIPO_CHAVE") && !f.tipoChave.empty()) l.defineTexto("TIPO_CHAVE", f.tipoChave);
 }
-
-} // namespace
 
 void PreparaPixBanrisul(LinhaModalidade& l, bool dadosBancarios, const ChaveFornecedor& fornecedor) {
     l.defineTexto("CODIGO_COMPENSACAO", "009");
@@ -127,7 +134,7 @@ void PreparaPixBanrisul(LinhaModalidade& l, bool dadosBancarios, const ChaveForn
         limpa(l, {"TIPO_CHAVE", "CHAVE_PIX"});
     }
     limpaBoleto(l);
-    chaveDoFornecedor(l, fornecedor);
+    PreencheChaveDoFornecedor(l, fornecedor);
 }
 
 void PreparaPixSofisa(LinhaModalidade& l) {
@@ -141,7 +148,7 @@ void PreparaPixItauBradesco(LinhaModalidade& l, bool qrCode, bool itau, const Ch
         limpaConta(l);
         limpa(l, {"TIPO_CHAVE", "CHAVE_PIX"});
     } else {
-        chaveDoFornecedor(l, fornecedor);
+        PreencheChaveDoFornecedor(l, fornecedor);
         limpaConta(l);
         l.limpa("PIX_QRCODE");
     }

@@ -38,6 +38,9 @@ TeclaChave TeclaChavePix(int posicao, std::string_view textoAtual, char tecla);
 // Banrisul: the supplier's account edits are enabled when the key-type choice
 // is disabled, when no type is chosen, or for "Dados Bancários".
 bool ContaFornecedorHabilitada(bool escolhaHabilitada, int posicao);
+// The position of a stored key type ("01" to "05"); -1 for none (empty), and
+// for any other text a position that is no type's.
+int PosicaoTipoChave(std::string_view tipoChave);
 
 // Banrisul: PIX ("009") in the compensation choice is for modality "45" only.
 Verificacao VerificaCompensacaoPix(std::string_view codigoCompensacao, std::string_view modalidade);
@@ -63,12 +66,15 @@ struct ChaveFornecedor {
     std::string chavePix;
 };
 
+// An empty key and an empty key type of the row take the supplier's.
+void PreencheChaveDoFornecedor(LinhaModalidade& linha, const ChaveFornecedor& fornecedor);
+
 // How a PIX form of posting prepares a new modality row (the columns written
 // through the row interface):
 // - Banrisul "45": compensation "009"; unless the key type is "Dados
 //   Bancários" the supplier's account and the key are cleared; the QR code,
 //   the typed-line blocks and the slip dates are cleared; an empty key and key
-//   type then take the supplier's.
+//   type then take the supplier's (PreencheChaveDoFornecedor).
 void PreparaPixBanrisul(LinhaModalidade& linha, bool dadosBancarios, const ChaveFornecedor& fornecedor);
 // - Sofisa "45" and "47": the supplier's account, key, key type, QR code,
 //   blocks and slip dates are cleared.

@@ -54,6 +54,12 @@ TEST(ChavePix, ContaFornecedorECompensacao) {
     EXPECT_TRUE(Pagar::ContaFornecedorHabilitada(true, -1));
     EXPECT_TRUE(Pagar::ContaFornecedorHabilitada(true, 4));
     EXPECT_FALSE(Pagar::ContaFornecedorHabilitada(true, 2));
+    // The stored key types by position.
+    EXPECT_EQ(Pagar::PosicaoTipoChave(""), -1);
+    EXPECT_EQ(Pagar::PosicaoTipoChave("01"), 0);
+    EXPECT_EQ(Pagar::PosicaoTipoChave("05"), 4);
+    EXPECT_TRUE(Pagar::ContaFornecedorHabilitada(true, Pagar::PosicaoTipoChave("05")));
+    EXPECT_FALSE(Pagar::ContaFornecedorHabilitada(true, Pagar::PosicaoTipoChave("07")));
     const auto r = Pagar::VerificaCompensacaoPix("009", "41");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->tipo, Pagar::TipoMensagem::Informacao);

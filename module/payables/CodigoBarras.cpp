@@ -44,11 +44,20 @@ std::string LinhaDigitavelParaCodBarra(std::string_view linha) {
            trecho(linha, 11, 10) + trecho(linha, 22, 10);
 }
 
+std::string CodBarraParaLinhaDigitavel(std::string_view codigo) {
+    if (codigo.size() != 44 || codigo.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    auto campo = [](const std::string& c) { return c + std::to_string(Rotinas::DVModulo10ou11(c, 10)); };
+    return campo(trecho(codigo, 1, 4) + trecho(codigo, 20, 5)) + campo(trecho(codigo, 25, 10)) +
+           campo(trecho(codigo, 35, 10)) + trecho(codigo, 5, 1) + trecho(codigo, 6, 14);
+}
+
 Verificacao VerificaCodigoBoleto(std::string_view codigo, LayoutCodigo layout) {
     if (layout == LayoutCodigo::LinhaDigitavel) {
         if (codigo.size() > 47) return erro("Atenção! Quantidade de dígitos da Linha Digitável Incorreta!");
         if (!Rotinas::ValidaLinhaDigitavel(codigo))
             return erro("Atenção! Linha Digitável Incorreta!\rDac´s da Linha Digitável não conferem!");
+        if (codigo.size() == 47 && !Rotinas::ValidaDVCodigoBarras(LinhaDigitavelParaCodBarra(codigo)))
+            return erro("Atenção! Linha Digitável Incorreta!\rDígito verificador do Código de Barras não confere!");
         return std::nullopt;
     }
     if (codigo.size() > 44) return erro("Atenção! Quantidade de dígitos do Código de Barra Incorreta!");

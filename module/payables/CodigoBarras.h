@@ -26,8 +26,15 @@ enum class LayoutCodigo { CodigoBarra = 0, LinhaDigitavel = 1 };
 // length check: a shorter line gives what its characters give.
 std::string LinhaDigitavelParaCodBarra(std::string_view linha);
 
+// The 47-digit typed line of a 44-digit bar code: its three fields with
+// their modulo-10 digits, the general digit, due-date factor and value. Empty
+// for a text that is not 44 digits.
+std::string CodBarraParaLinhaDigitavel(std::string_view codigo);
+
 // The checks made on leaving a slip code edit for one of the bank's slip
-// modalities: length (47 for a typed line, 44 for a bar code) and check digits.
+// modalities: length (47 for a typed line, 44 for a bar code) and check digits;
+// a whole typed line also needs the bar code rebuilt from it to pass its check
+// digit, as the bank checks the slip it is sent.
 Verificacao VerificaCodigoBoleto(std::string_view codigo, LayoutCodigo layout);
 
 // Whether a slip code is checked on exit for this modality. `exatas` lists the

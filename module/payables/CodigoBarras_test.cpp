@@ -28,6 +28,24 @@ TEST(CodigoBarras, LinhaDigitavelViraCodigoDeBarras) {
     EXPECT_EQ(Pagar::LinhaDigitavelParaCodBarra("0019000009"), "001900000");
 }
 
+// The bar code gives back its published typed line; a text that is not a
+// whole bar code gives none.
+TEST(CodigoBarras, CodigoDeBarrasViraLinhaDigitavel) {
+    for (const auto& c : kLinhas) EXPECT_EQ(Pagar::CodBarraParaLinhaDigitavel(c.codigo), c.linha) << c.codigo;
+    for (const char* nao : {"", "0019675860000102656000000114971860685245221", "0019675860000102656000000114971860685245221X"})
+        EXPECT_EQ(Pagar::CodBarraParaLinhaDigitavel(nao), "") << nao;
+}
+
+// A typed line whose field digits are right but whose rebuilt bar code fails
+// its general digit is a slip the bank refuses.
+TEST(CodigoBarras, LinhaDigitavelComDigitoGeralErradoERecusada) {
+    const char* const linha = "34191091233456789012334567890123016000000250000";
+    ASSERT_FALSE(Pagar::LinhaDigitavelParaCodBarra(linha).empty());
+    const auto r = Pagar::VerificaCodigoBoleto(linha, LayoutCodigo::LinhaDigitavel);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->mensagem, "Atenção! Linha Digitável Incorreta!\rDígito verificador do Código de Barras não confere!");
+}
+
 TEST(CodigoBarras, VerificacaoDoCodigoNaSaida) {
     struct Caso { std::string codigo; LayoutCodigo layout; const char* inicioMensagem; };
     std::string digitoErrado = kLinhas[0].codigo;

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "core/format.h"
+#include "payables/ChavePix.h"
+
 namespace modalidade_banco {
 
 namespace {
@@ -144,7 +147,7 @@ void Boleto(Configuracao& c, const Nomes& n, const Estado& e) {
 Configuracao ConfiguraTabBanrisul(const Estado& e) {
     const Nomes& n = kBanrisul;
     Configuracao c = Inicio(n);
-    if (e.insere) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
+    if (e.insere && e.limpa) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
     const std::string& f = e.forma;
     const char* const pix[] = {"pnlBanrisulPix", "ckb_Banrisul_tipo_chave_pix", "ckb_Banrisul_tipo_conta_pix",
                                "edt_Banrisul_chave_pix"};
@@ -176,7 +179,7 @@ Configuracao ConfiguraTabBanrisul(const Estado& e) {
 Configuracao ConfiguraTabSafra(const Estado& e) {
     const Nomes& n = kSafra;
     Configuracao c = Inicio(n);
-    if (e.insere) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
+    if (e.insere && e.limpa) c.colunas["CODIGO_COMPENSACAO"] = c.colunas["TIPO_CHAVE"] = "";
     const std::string& f = e.forma;
     if (em(f, {"CC", "DOC", "TED", "CHQ"})) {
         Mostra(c, n, n.abas[0]);
@@ -190,8 +193,10 @@ Configuracao ConfiguraTabSafra(const Estado& e) {
         }
         for (const char* p : n.conta) c.habilitado[p] = true;
         if (e.bancoFornecedor() > 0) c.passos.push_back(n.saidaBanco);
-        c.colunas["TIPO_DOCUMENTO"] = "OUT";
-        c.colunas["INDICATIVO_FORMA_PAGAMENTO"] = "01";
+        if (e.limpa) {
+            c.colunas["TIPO_DOCUMENTO"] = "OUT";
+            c.colunas["INDICATIVO_FORMA_PAGAMENTO"] = "01";
+        }
     } else if (em(f, {"CAB", "COB"})) {
         Mostra(c, n, n.abas[1]);
         c.captions[n.abas[1]] = "Liquidação de cobrança";
@@ -219,7 +224,7 @@ Configuracao ConfiguraSofisaOuSicoob(const Estado& e, const Nomes& n, bool sofis
         if (e.bancoFornecedor() > 0) c.passos.push_back(n.saidaBanco);
         if (fixa) {
             if (e.edita) c.colunas["CODIGO_COMPENSACAO"] = f == "03" ? "700" : "018";
-        } else {
+        } else if (e.limpa) {
             c.colunas["CODIGO_COMPENSACAO"] = "";
         }
     } else if (f == "30" || f == "31") {
@@ -235,7 +240,7 @@ Configuracao ConfiguraSofisaOuSicoob(const Estado& e, const Nomes& n, bool sofis
         Mostra(c, n, n.abas[4]);
         c.habilitado["ckb_Sofisa_tipo_chave_pix"] = c.habilitado["edt_Sofisa_chave_pix"] = f == "45";
         c.habilitado["edt_sofisa_pix_qrcode"] = f == "47";
-        c.colunas["FINALIDADE_DOC"] = "01";
+        if (e.limpa) c.colunas["FINALIDADE_DOC"] = "01";
     }
     return c;
 }
@@ -253,9 +258,6 @@ const char* const kTransferencia[] = {"CODIGO_COMPENSACAO", "COMP_TIPO_SERVICO",
                                       "INDICATIVO_FORMA_PAGAMENTO"};
 const char* const kBlocosEDatas[] = {"LINHA_DIGITAVEL_BLOCO1", "LINHA_DIGITAVEL_BLOCO2", "LINHA_DIGITAVEL_BLOCO3",
                                      "LINHA_DIGITAVEL_BLOCO4", "DATA_VENCIMENTO_BOLETO", "DATA_PAGAMENTO_BOLETO"};
-const char* const kContaFornecedor[] = {"CODIGO_BANCO_FORNECEDOR",   "BANCO_CREDITO",
-                                        "CODIGO_AGENCIA_FORNECEDOR", "DIGITO_AGENCIA_FORNECEDOR",
-                                        "CONTA_CORRENTE_FORNECEDOR", "DIGITO_CONTA_FORNECEDOR"};
 
 struct Grupos {
     std::initializer_list<std::string_view> conta;      // account group
@@ -267,7 +269,9 @@ struct Grupos {
     bool padraoSoVazio;                                 // the transfer defaults only fill empty columns
 };
 
-class Limpeza {
+// The row as the clearing changes it: each column written goes into the
+// configuration the screen applies. It is a modality row of the PIX rules too.
+class Limpeza : public Pagar::LinhaModalidade {
 public:
     explicit Limpeza(const Estado& e) : linha_(e.linha) {}
     void limpa(const char* c) { grava(c, ""); }
@@ -281,13 +285,21 @@ public:
     std::string le(const char* c) const { return ler(linha_, c); }
     Configuracao r;
 
+    bool vazio(std::string_view nome) const override { return texto(nome).empty(); }
+    std::string texto(std::string_view nome) const override { return le(std::string(nome).c_str()); }
+    void defineTexto(std::string_view nome, const std::string& t) override { grava(std::string(nome).c_str(), t); }
+    void defineValor(std::string_view nome, double v) override {
+        grava(std::string(nome).c_str(), core::formatFloat("0.##", v));
+    }
+    void limpa(std::string_view nome) override { grava(std::string(nome).c_str(), ""); }
+
 private:
     Linha linha_;
 };
 
 Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
     Limpeza l(e);
-    if (!e.insere) return l.r;
+    if (!e.insere || !e.limpa) return l.r;
     const std::string& f = e.forma;
     l.grava("TIPO_PESSOA_FAVORECIDO", "F");
     l.grava("TIPO_CONTRIBUINTE", "2");
@@ -317,14 +329,8 @@ Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
         }
         l.r.modalidadeAnterior = f;
         if (f == "45") {   // PIX inside the Banrisul account group
-            l.grava("CODIGO_COMPENSACAO", "009");
-            if (l.le("TIPO_CHAVE") != "05") {
-                l.limpa(kContaFornecedor);
-                l.limpa("TIPO_CHAVE");
-                l.limpa("CHAVE_PIX");
-            }
-            l.limpa("PIX_QRCODE");
-            l.limpa(kBlocosEDatas);
+            // The supplier's key is read by the screen's step that follows.
+            Pagar::PreparaPixBanrisul(l, l.le("TIPO_CHAVE") == "05", {});
             l.r.passos.push_back("ChavePixFornecedor");
             l.r.passos.push_back("ckb_Banrisul_tipo_chave_pixClick");
         }
@@ -350,9 +356,7 @@ Configuracao LimpaGrupos(const Estado& e, const Nomes& n, const Grupos& g) {
         l.grava("FINALIDADE_DOC", "3");
         l.r.modalidadeAnterior = f;
     } else if (emLista(g.pix)) {
-        l.limpa(kContaFornecedor);
-        for (const char* c : {"TIPO_CHAVE", "CHAVE_PIX", "PIX_QRCODE"}) l.limpa(c);
-        l.limpa(kBlocosEDatas);
+        Pagar::PreparaPixSofisa(l);
     }
     return l.r;
 }
@@ -398,7 +402,7 @@ Configuracao LimpaCamposSicoob(const Estado& e) {
 Configuracao LimpaCamposSafra(const Estado& e) {
     const Nomes& n = kSafra;
     Limpeza l(e);
-    if (!e.insere) return l.r;
+    if (!e.insere || !e.limpa) return l.r;
     const std::string& f = e.forma;
     l.grava("TIPO_PESSOA_FAVORECIDO", "F");
     l.grava("TIPO_CONTRIBUINTE", "2");
@@ -428,7 +432,7 @@ Configuracao LimpaCamposSafra(const Estado& e) {
 // The key kind enables the supplier's account on the Banrisul account page
 // while the kind is not chosen, is "Dados Bancários", or cannot be chosen.
 void CliqueTipoChaveBanrisul(Configuracao& c, bool escolhaHabilitada, const std::string& tipoChave) {
-    const bool conta = !escolhaHabilitada || tipoChave.empty() || tipoChave == "05";
+    const bool conta = Pagar::ContaFornecedorHabilitada(escolhaHabilitada, Pagar::PosicaoTipoChave(tipoChave));
     for (const char* p : kBanrisul.conta) c.habilitado[p] = conta;
 }
 

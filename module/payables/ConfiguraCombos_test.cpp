@@ -27,6 +27,24 @@ struct Caso {
     Colunas insercao;  // beyond the new-row defaults, in insert state
 };
 
+// The captions the combos store in DESCRICAO_MODALIDADE carry no trailing
+// tab or blank.
+TEST(CombosForma, CaptionsEndInTheirText) {
+    using modalidade_banco::ItemForma;
+    for (const std::vector<ItemForma>* itens :
+         {&modalidade_banco::ItensFormaBancoBrasil(), &modalidade_banco::ItensFormaReal(),
+          &modalidade_banco::ItensFormaUnibanco(), &modalidade_banco::ItensFormaBradescoPagFor(),
+          &modalidade_banco::ItensFormaHSBC(), &modalidade_banco::ItensFormaItau(),
+          &modalidade_banco::ItensFormaSantander(), &modalidade_banco::ItensFormaBradescoCnab240(),
+          &modalidade_banco::ItensFormaCitibank()})
+        for (const ItemForma& i : *itens) {
+            const std::string c = i.caption;
+            if (c.empty()) continue;   // a list's blank item
+            EXPECT_NE(c.back(), '\t') << c;
+            EXPECT_NE(c.back(), ' ') << c;
+        }
+}
+
 TEST(CombosForma, RealWritesEachItemsColumns) {
     const Colunas novos = com(kInss, {{"TIPO_PESSOA_FAVORECIDO", "F"}, {"TIPO_CONTRIBUINTE", "2"}, {"FINALIDADE_DOC", "20"}});
     const Colunas conta = {{"CONTA_CORRENTE_FORNECEDOR", ""}, {"DIGITO_CONTA_FORNECEDOR", ""}};

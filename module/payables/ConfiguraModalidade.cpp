@@ -3,6 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "payables/FormasLancamento.h"
+
 namespace modalidade_banco {
 
 namespace {
@@ -366,106 +368,34 @@ const std::vector<ItemForma>& ItensFormaHSBC() {
     return i;
 }
 
+namespace {
+
+// A selector's items, in position order, from the forms of posting of its bank.
+std::vector<ItemForma> itensDoSeletor(int banco) {
+    std::vector<ItemForma> itens;
+    for (const Pagar::FormaLancamento& f : Pagar::FormasLancamento(banco)) itens.push_back({f.item, f.codigo});
+    return itens;
+}
+
+} // namespace
+
 const std::vector<ItemForma>& ItensFormaItau() {
-    static const std::vector<ItemForma> i = {
-        {"CRÉDITO EM CONTA CORRENTE NO ITAÚ", "01"},
-        {"CHEQUE PAGAMENTO/ADMINISTRATIVO", "02"},
-        {"DOC \"C\"", "03"},
-        {"CRÉDITO EM CONTA POUPANÇA NO ITAÚ", "05"},
-        {"CRÉDITO EM CONTA CORRENTE DE MESMA TITULARIDADE", "06"},
-        {"DOC \"D\"", "07"},
-        {"ORDEM DE PAGAMENTO À DISPOSIÇÃO", "10"},
-        {"PAGAMENTO DE CONCESSIONÁRIAS", "13"},
-        {"DARF NORMAL", "16"},
-        {"GPS - GUIA DA PREVIDÊNCIA SOCIAL", "17"},
-        {"DARF SIMPLES", "18"},
-        {"IPTU", "19"},
-        {"GARE - SP ICMS", "22"},
-        {"IPVA", "25"},
-        {"DPVAT", "27"},
-        {"GR-PR - COM CÓDIGO DE BARRAS", "28"},
-        {"PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ", "30"},
-        {"PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS", "31"},
-        {"TED - OUTRO TITULAR", "41"},
-        {"TED - MESMO TITULAR", "43"},
-        {"CARTÃO SALÁRIO", "60"},
-        {"PIX TRANSFERÊNCIA", "45"},
-        {"PIX QR-CODE", "47"},
-    };
+    static const std::vector<ItemForma> i = itensDoSeletor(341);
     return i;
 }
 
 const std::vector<ItemForma>& ItensFormaSantander() {
-    static const std::vector<ItemForma> i = {
-        {"Crédito em Conta Corrente", "01"},
-        {"Transferências para outros bancos (DOC, TED CIP e TED STR)", "03"},
-        {"Crédito em Conta Poupança", "05"},
-        {"Ordem de Pagamento/Recibo", "10"},
-        {"Pagamento de Contas e Tributos com Código de Barras", "11"},
-        {"Tributo - DARF Normal", "16"},
-        {"Tributo - GPS (Guia da Previdência Social)", "17"},
-        {"Tributo - DARF Simples", "18"},
-        {"Caixa \"Autenticação\"", "20"},
-        {"Tributo - GARE SP ICMS", "22"},
-        {"Tributo - GARE SP DR", "23"},
-        {"Tributo - GARE SP ITCMD", "24"},
-        {"Tributo - IPVA SP, RS e MG", "25"},
-        {"Tributo - LICENCIAMENTO SP, RS e MG", "26"},
-        {"Tributo - DPVAT SP, RS e MG", "27"},
-        {"Liquidação de Títulos do Próprio Banco", "30"},
-        {"Liquidação de Títulos outros Bancos", "31"},
-        {"Ordem de Crédito por Teleprocessamento - OCT", "35"},
-    };
+    static const std::vector<ItemForma> i = itensDoSeletor(33);
     return i;
 }
 
 const std::vector<ItemForma>& ItensFormaBradescoCnab240() {
-    static const std::vector<ItemForma> i = {
-        {"Cadastro de favorecidos\t", "99"},
-        {"Cartão Salário\t", "04"},
-        {"Cheque Pagamento / Administrativo\t", "02"},
-        {"Crédito em Conta Corrente\t", "01"},
-        {"Crédito em Conta Poupança\t", "05"},
-        {"Débito em Conta Corrente\t", "50"},
-        {"Depósito Judicial em Conta Corrente\t", "71"},
-        {"Depósito Judicial em Poupança\t", "72"},
-        {"DOC/TED\t", "03"},
-        {"Extrato de Conta Corrente\t", "40"},
-        {"Extrato de Conta Investimento\t", "73"},
-        {"Extrato para Gestão de Caixa\t", "70"},
-        {"Liquidação de Títulos do Próprio Banco\t", "30"},
-        {"OP à Disposição\t", "10"},
-        {"Pagamento com Autenticação\t", "20"},
-        {"Pagamento de Contas e Tributos com Código de Barras\t", "11"},
-        {"Pagamento de Títulos de Outros Bancos\t", "31"},
-        {"Pix QR-CODE\t", "47"},
-        {"Pix Transferência\t", "45"},
-        {"TED - Mesma Titularidade\t", "43"},
-        {"TED - Outra Titularidade\t", "41"},
-        {"TED para Transferência de Conta Investimento\t", "44"},
-        {"Tributo - DARF Normal\t", "16"},
-        {"Tributo - DARF Simples\t", "18"},
-        {"Tributo - DARJ\t", "21"},
-        {"Tributo - DPVAT\t", "27"},
-        {"Tributo - GARE-SP DR\t", "23"},
-        {"Tributo - GARE-SP ICMS\t", "22"},
-        {"Tributo - GARE-SP ITCMD\t", "24"},
-        {"Tributo - GPS (Guia da Previdência Social)\t", "17"},
-        {"Tributo - IPTU - Prefeituras\t", "19"},
-        {"Tributo - IPVA\t", "25"},
-        {"Tributo - Licenciamento\t", "26"},
-    };
+    static const std::vector<ItemForma> i = itensDoSeletor(237);
     return i;
 }
 
 const std::vector<ItemForma>& ItensFormaCitibank() {
-    static const std::vector<ItemForma> i = {
-        {"DOC COMPE", "071"},
-        {"Transf. de fundos de uma conta Citibank para outra conta Citibank", "072"},
-        {"Cheque administrativo", "073"},
-        {"Pagamento de título bancário (Ficha de Compensação)", "081"},
-        {"TED (novo)", "083"},
-    };
+    static const std::vector<ItemForma> i = itensDoSeletor(745);
     return i;
 }
 

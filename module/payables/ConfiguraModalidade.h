@@ -50,6 +50,10 @@ struct Estado {
     bool abaCreditoVisivel = false;    // Citibank: the credit page's tab is shown before the run
     Linha linha;                       // the row's columns as text
     std::string modalidadeAnterior;
+    // The form or the paying bank changed since the field clearing last ran:
+    // only then does a new row take its defaults and lose the columns of its
+    // old form, so that a pass through the paying bank keeps what was typed.
+    bool limpa = true;
     bool editando() const { return insere || edita; }
     long long bancoFornecedor() const;
     int pagamentoFgts() const;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/errors.h"
+#include "payables/CadastroBancos.h"
 #include "core/round.h"
 
 namespace Pagar {
@@ -27,7 +28,7 @@ double centavos(const std::string& s) {
     const auto fim = s.find_last_not_of(' ');
     const std::string t = inicio == std::string::npos ? std::string() : s.substr(inicio, fim - inicio + 1);
     if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        throw core::ConvertError("'" + s + "' is not a valid floating point value");
+        throw core::ConvertError("'" + s + "' não é um valor numérico válido");
     return core::roundTo(std::stod(t) / 100.0, 2);
 }
 
@@ -75,8 +76,10 @@ std::vector<LinhaGrade> CamposGrade(const std::vector<CampoMapa>& mapa, const Li
 void GravaCamposGrade(const std::vector<LinhaGrade>& grade, std::size_t atual, bool todos, LinhaModalidade& linha) {
     for (std::size_t i = 0; i < grade.size(); ++i) {
         if (!todos && i != atual) continue;
-        if (grade[i].nomeCampo.empty()) continue;
-        linha.defineTexto(grade[i].nomeCampo, grade[i].valorCampo);
+        const LinhaGrade& g = grade[i];
+        if (g.nomeCampo.empty() || ColunaProtegidaMapa(g.nomeCampo)) continue;
+        if (g.valorCampo.find_first_not_of(' ') == std::string::npos) linha.limpa(g.nomeCampo);
+        else linha.defineTexto(g.nomeCampo, g.valorCampo);
     }
 }
 

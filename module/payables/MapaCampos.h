@@ -61,7 +61,9 @@ struct LinhaGrade {
 std::vector<LinhaGrade> CamposGrade(const std::vector<CampoMapa>& mapa, const LinhaModalidade& linha);
 
 // Writes grid values back into the row: the line `atual`, or every line when
-// `todos`. Lines without a column name are skipped.
+// `todos`. Lines without a column name, and the columns no map may write
+// (ColunaProtegidaMapa), are skipped; a blank value (the grid's stand-in for
+// an empty column) clears the column.
 void GravaCamposGrade(const std::vector<LinhaGrade>& grade, std::size_t atual, bool todos, LinhaModalidade& linha);
 
 // Whether leaving a slip tab's supplier-bank edit takes the bank's default

@@ -116,6 +116,13 @@ TEST(MapaCampos, GradeMostraEGravaOsValores) {
     EXPECT_DOUBLE_EQ(linha.valores["VALOR_DOCUMENTO"], 1500.0);
     Pagar::GravaCamposGrade(grade, 0, true, linha);
     EXPECT_DOUBLE_EQ(linha.valores["VALOR_DOCUMENTO"], 151.5);
+    // The blank that stands for an empty column empties it; a column no map
+    // may write is left alone.
+    linha.textos["MODALIDADE_PAGAMENTO"] = "31";
+    grade = {{"Banco", " ", "CODIGO_BANCO_FORNECEDOR"}, {"Forma", "01", "MODALIDADE_PAGAMENTO"}};
+    Pagar::GravaCamposGrade(grade, 0, true, linha);
+    EXPECT_TRUE(linha.vazio("CODIGO_BANCO_FORNECEDOR"));
+    EXPECT_EQ(linha.textos["MODALIDADE_PAGAMENTO"], "31");
 }
 
 } // namespace

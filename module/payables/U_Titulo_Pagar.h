@@ -20,6 +20,7 @@
 
 namespace report {
 class DataSetSource;
+class Image;
 class Label;
 }
 
@@ -46,6 +47,9 @@ public:
     virtual bool AdiantamentoFornecedorDetalhe() = 0;
     virtual void HabilitaOrigens(const Pagar::OrigensHabilitadas& origens) = 0;
     virtual void desabilita_origem_avulso() = 0;
+    // The edit of a column that takes the focus after a refused save
+    // (DATA_DESCONTO, CODIGO_ESPECIE); nullptr when the screen has none.
+    virtual ui::WinControl* EditDoCampo(const std::string& /*coluna*/) { return nullptr; }
 };
 
 class TF_Titulo_Pagar : public TF_EntryGrid2 {
@@ -154,6 +158,9 @@ private:
     std::unique_ptr<report::DataSetSource> fonteRelatorio_;
     std::unique_ptr<report::Report> relatorio_;
     report::Label* marcas_[4] = {};
+    // The company's logo of the listing, read the first time it is printed.
+    report::Image* ppLogotipo_ = nullptr;
+    bool logotipoLido_ = false;
     report::Label* somas_[4] = {};
     report::Label *ppEmpresa_ = nullptr, *ppEmissao_ = nullptr, *ppUsuario_ = nullptr;
 };

@@ -110,7 +110,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     : TF_DetailGrid2(AOwner), lista_(lista) {
     filtro::NomeUnico(*this, "F_Titulo_Pagar_Detalhe");
     setCaption("Título Pagar Detalhe");
-    setClientWidth(780);
+    setClientWidth(940);
     setClientHeight(560);
     setBorderStyle(ui::BorderStyle::Single);
     db::DataSource* f = lista ? lista->DS_TituloPagar : nullptr;
@@ -141,20 +141,21 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     DBTextChave = TextoLigado(this, PanelCabecalho, "DBTextChave", f, "SEQUENCIAL_TITULO_PAGAR", 8, 21, 80, 16);
     DBEdit20 = CampoLigado(this, PanelCabecalho, "DBEdit20", "Empresa", f, "CODIGO_EMPRESA", 96, 4, 60, 84);
     b_Empresa = busca(PanelCabecalho, "b_Empresa", DBEdit20);
-    TextoLigado(this, PanelCabecalho, "DBTextEmpresa", f, "RAZAO_SOCIAL_EMPRESA", 184, 23, 190, 16);
-    DBEdit15 = CampoLigado(this, PanelCabecalho, "DBEdit15", "Espécie", f, "CODIGO_ESPECIE", 380, 4, 50, 74);
+    // The names take the room a company's or supplier's whole name needs.
+    TextoLigado(this, PanelCabecalho, "DBTextEmpresa", f, "RAZAO_SOCIAL_EMPRESA", 184, 23, 420, 16);
+    DBEdit15 = CampoLigado(this, PanelCabecalho, "DBEdit15", "Espécie", f, "CODIGO_ESPECIE", 612, 4, 50, 74);
     B_Especie = busca(PanelCabecalho, "B_Especie", DBEdit15);
-    TextoLigado(this, PanelCabecalho, "DBTextEspecie", f, "DESCRICAO_ESPECIE_TITULO", 458, 23, 150, 16);
-    DBEdit1 = CampoLigado(this, PanelCabecalho, "DBEdit1", "Número", f, "NUMERO_TITULO", 620, 4, 150, 174);
+    TextoLigado(this, PanelCabecalho, "DBTextEspecie", f, "DESCRICAO_ESPECIE_TITULO", 690, 23, 110, 16);
+    DBEdit1 = CampoLigado(this, PanelCabecalho, "DBEdit1", "Número", f, "NUMERO_TITULO", 808, 4, 124, 124);
     DBEdit2 = CampoLigado(this, PanelCabecalho, "DBEdit2", "Fornecedor", f, "CODIGO_FORNECEDOR", 8, 44, 70, 94);
     b_Fornecedor = busca(PanelCabecalho, "b_Fornecedor", DBEdit2);
-    TextoLigado(this, PanelCabecalho, "DBTextFornecedor", f, "RAZAO_SOCIAL_FORNECEDOR", 104, 63, 250, 16);
-    Rotulo(this, PanelCabecalho, "Label_CNPJ", "CNPJ", 360, 44, 128);
-    TextoLigado(this, PanelCabecalho, "DBTextCNPJ", f, "CGC_FORNECEDOR", 360, 63, 128, 16);
+    TextoLigado(this, PanelCabecalho, "DBTextFornecedor", f, "RAZAO_SOCIAL_FORNECEDOR", 104, 63, 380, 16);
+    Rotulo(this, PanelCabecalho, "Label_CNPJ", "CNPJ", 492, 44, 128);
+    TextoLigado(this, PanelCabecalho, "DBTextCNPJ", f, "CGC_FORNECEDOR", 492, 63, 128, 16);
     DBEdit13 = CampoLigado(this, PanelCabecalho, "DBEdit13", "Local", f, "CODIGO_EMPRESA_LOCAL", 8, 84, 60, 84);
     B_Local = busca(PanelCabecalho, "B_Local", DBEdit13);
-    TextoLigado(this, PanelCabecalho, "DBTextLocal", f, "RAZAO_SOCIAL_LOCAL", 96, 103, 250, 16);
-    LabelEmissaoLocal = Rotulo(this, PanelCabecalho, "LabelEmissaoLocal", "Emissão", 360, 104, 60);
+    TextoLigado(this, PanelCabecalho, "DBTextLocal", f, "RAZAO_SOCIAL_LOCAL", 96, 103, 420, 16);
+    LabelEmissaoLocal = Rotulo(this, PanelCabecalho, "LabelEmissaoLocal", "Emissão", 524, 104, 60);
     LabelContrato = Rotulo(this, PanelCabecalho, "LabelContrato", "Contrato", 8, 124, 80);
     DBEdit18 = CampoLigado(this, PanelCabecalho, "DBEdit18", "", f, "ID_CONTRATO", 8, 124, 80);
     b_Contrato = busca(PanelCabecalho, "b_Contrato", DBEdit18);
@@ -163,7 +164,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     b_Matricula = busca(PanelCabecalho, "b_Matricula", dbdtDocumento);
 
     RG_Origem = construcao::Cria<ui::data::DBRadioGroup>(this, PanelCabecalho, "RG_Origem", "Origem");
-    RG_Origem->setBounds(494, 44, 280, 128);
+    RG_Origem->setBounds(652, 44, 280, 128);
     RG_Origem->setColumns(2);
     const bool academico = configuracao("utiliza_academico") == 1;
     for (const auto& l : Pagar::LegendasOrigem(academico)) RG_Origem->items().add(l);
@@ -173,6 +174,8 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
     RG_Origem->setButtonEnabled(2, false);
     RG_Origem->OnEnter = [this](ui::Component* s) { RG_OrigemEnter(s); };
     RG_Origem->OnClick = [this](ui::Component* s) { RG_OrigemClick(s); };
+    // Runs once ORIGEM holds the new choice (a click runs before the group writes it).
+    RG_Origem->OnChange = [this](ui::Component* s) { RG_OrigemChange(s); };
 
     PageControl1 = construcao::Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Client);
@@ -252,7 +255,7 @@ TF_Titulo_Pagar_Detalhe::TF_Titulo_Pagar_Detalhe(ui::Component* AOwner, TF_Titul
         y += 22;
     }
     auto* obs = construcao::Cria<ui::PageControl>(this, d, "PageControlObservacao");
-    obs->setBounds(386, 156, 384, 120);
+    obs->setBounds(386, 156, 546, 120);
     // The notes, each filling its page.
     struct Nota {
         ui::data::DBMemo* Tela::*membro;
@@ -387,6 +390,12 @@ void TF_Titulo_Pagar_Detalhe::HabilitaOrigens(const Pagar::OrigensHabilitadas& o
         RG_Origem->setButtonEnabled(i, o.itens[static_cast<std::size_t>(i)]);
 }
 
+ui::WinControl* TF_Titulo_Pagar_Detalhe::EditDoCampo(const std::string& coluna) {
+    if (coluna == "DATA_DESCONTO") return DBDateEdit4;
+    if (coluna == "CODIGO_ESPECIE") return DBEdit15;
+    return nullptr;
+}
+
 void TF_Titulo_Pagar_Detalhe::desabilita_origem_avulso() {
     if (!lista_ || !lista_->visible()) return;
     const std::string o = texto(Linha(), "ORIGEM");
@@ -408,6 +417,8 @@ Pagar::EntradaHabilitacao TF_Titulo_Pagar_Detalhe::EntradaDasRegras() const {
     e.ativaOuDesativa = AtivaOuDesativa;
     e.listaVisivel = lista_->visible();
     e.tituloDaNota = lista_->titulo == 1;
+    // A company without a parameters row may not change a title shown read-only, as the list counts it.
+    e.alteraTituloPagar = 0;
     if (lista_->Q_BloqueiaAlteracaoTitulo && lista_->Q_BloqueiaAlteracaoTitulo->active() &&
         !lista_->Q_BloqueiaAlteracaoTitulo->isEmpty())
         e.alteraTituloPagar = static_cast<int>(numero(*lista_->Q_BloqueiaAlteracaoTitulo, "ALTERA_TITULO_PAGAR"));
@@ -518,6 +529,7 @@ void TF_Titulo_Pagar_Detalhe::MostraAbasComRegistros() {
 void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     MainTable = lista_->Q_TituloPagar;
     gerou_parcela = 0;
+    gravacaoAutomaticaRecusada = false;
     db::DataSet& r = Linha();
     const bool adiantamento = texto(r, "ORIGEM") == "A";
     TS_NotaEntrada->setCaption(adiantamento ? "Compensação" : "Nota Entrada");
@@ -529,9 +541,18 @@ void TF_Titulo_Pagar_Detalhe::FormShow(ui::Component* Sender) {
     ReabreNotas();
     MostraAbasComRegistros();
     if (r.isEditing() && texto(r, "ORIGEM").empty()) r.fieldByName("ORIGEM").setAsString("M");
+    const core::Variant pedidoCheque = valorDe(
+        "SELECT PEDIDO_CHEQUE FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+        {core::Variant(numero(r, "SEQUENCIAL_TITULO_PAGAR"))});
+    if (!pedidoCheque.isNull() && pedidoCheque.toInt() == 1)
+        ui::messageDlg("ATENÇÃO: Já foi efetuado um pedido de cheque para este título !", ui::MsgDlgType::Information,
+                       ui::MsgDlgBtn::OK);
     MostraCotacaoDia();
     BuscaLocalCobranca();
     AtivaDesativaControle();
+    // The unified chart of accounts distributes by ledger account, also through a table.
+    pTabelaRateio->setVisible(plano_contas_unificado == 1);
+    DBGrid2->column(2)->setTitleCaption(plano_contas_unificado == 1 ? "Conta Contábil" : "Empenho");
     ExibeFechamentoCambio();
     RG_OrigemChange(RG_Origem);
     if (texto(r, "ORIGEM") == "T") {
@@ -634,6 +655,8 @@ void TF_Titulo_Pagar_Detalhe::AoGravar() {
 }
 
 void TF_Titulo_Pagar_Detalhe::Gravar() {
+    // A title shown read-only is never written.
+    if (!AtivaOuDesativa) return;
     db::Query& q = *lista_->Q_TituloPagar;
     try {
         if (q.isEditing()) q.post();
@@ -708,6 +731,7 @@ void TF_Titulo_Pagar_Detalhe::DBEdit15Exit(ui::Component*) {
 // enrolment only for academic titles.
 void TF_Titulo_Pagar_Detalhe::RG_OrigemChange(ui::Component*) {
     const db::DataSet& r = Linha();
+    if (!r.active()) return;
     const std::string o = texto(r, "ORIGEM");
     const bool contrato = o == "T" && numero(r, "CONTRATO_CAMBIO") == 0, documento = o == "C";
     for (ui::Control* c : std::initializer_list<ui::Control*>{LabelContrato, DBEdit18, b_Contrato}) c->setVisible(contrato);
@@ -729,7 +753,6 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
     cor(DBEdit20, !comNota);
     b_Empresa->setEnabled(!comNota);
     if (i == 0 && r.isEditing()) r.fieldByName("ORIGEM").setAsString("M");
-    RG_OrigemChange(RG_Origem);
     if (r.state() == db::DataSetState::Edit && configuracao("utiliza_replicacao_dados") == 1) {
         cor(DBEdit20, false);
         b_Empresa->setEnabled(false);
@@ -750,6 +773,7 @@ void TF_Titulo_Pagar_Detalhe::RG_OrigemClick(ui::Component*) {
 }
 
 void TF_Titulo_Pagar_Detalhe::PageControl1Change(ui::Component*) {
+    if (PageControl1->activePage() == TS_Modalidade) ReabreModalidades();
     if (PageControl1->activePage() == TS_Distribuicao) GeraCustoTituloPagar();
     if (PageControl1->activePage() == TS_HistoricoPagamento) HistoricoPagamentoShow();
     if (PageControl1->activePage() == TS_Favorecido) MostraDocumentoFavorecido(texto(Linha(), "TIPO_PESSOA_FAVORECIDO_CCE"));

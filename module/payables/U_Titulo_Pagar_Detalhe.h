@@ -49,8 +49,17 @@ public:
     bool AtivaOuDesativa = true;
     int oldOrigem = 0;
     int gerou_parcela = 0;
+    // The title's automatic save of this showing was refused (its message
+    // was shown): the modality rows' reopening does not try it again.
+    bool gravacaoAutomaticaRecusada = false;
     int plano_contas_unificado = 0;
     bool altera_distribuicao = false;
+    // The title belongs to a closed incoming invoice (its invoice is "F"):
+    // the modality screen opens locked. Read each time the modality screen
+    // is opened (NotaEntradaFechada).
+    bool v_nota_entrada_fechado = false;
+    // Whether the title's invoice (its SEQUENCIAL_NOTA_ENTRADA) is closed, as stored.
+    bool NotaEntradaFechada();
 
     ui::Panel* PanelCabecalho = nullptr;
     ui::data::DBText* DBTextChave = nullptr;
@@ -131,6 +140,7 @@ public:
     bool AdiantamentoFornecedorDetalhe() override;
     void HabilitaOrigens(const Pagar::OrigensHabilitadas& origens) override;
     void desabilita_origem_avulso() override;
+    ui::WinControl* EditDoCampo(const std::string& coluna) override;
 
     void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;
@@ -246,6 +256,7 @@ public:
     db::Query* Q_Total_Custo = nullptr;
     db::DataSource* DS_Total_Custo = nullptr;
     ui::Panel* pCustoTopo = nullptr;
+    ui::Panel* pTabelaRateio = nullptr;   // shown with the unified chart of accounts
     ui::data::DBText* DBTextValorTitulo = nullptr;
     ui::data::DBText* DBTextDistribuido = nullptr;
     ui::Label* DBTextADistribuir = nullptr;   // "A Distribuir": the rest, else the title's value

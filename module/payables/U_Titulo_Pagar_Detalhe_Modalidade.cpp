@@ -5,6 +5,7 @@
 #include "FuncoesInterface.h"
 #include "Funcoes.h"
 #include "ChavePix.h"
+#include "LinhaDoConjunto.h"
 #include "CodigoBarras.h"
 #include "ModalidadeBanco.h"
 #include "U_Banco.h"
@@ -19,6 +20,10 @@
 #include "ui/graphics.h"
 
 TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
+
+const char* const TF_Titulo_Pagar_Detalhe_Modalidade::SQL_BuscaBanco =
+    "SELECT NOME AS \"Nome\", CODIGO_BANCO AS \"Código\" FROM VELTA_FIN.BANCO\n"
+    " WHERE UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
 
 namespace {
 
@@ -95,6 +100,11 @@ const char* const SQL_CompTipoServicoPagto =
 const char* const SQL_FinalidadeTedPagto =
     "SELECT FINALIDADE_TED, DESCRICAO_FINALIDADE_TED, CODIGO_BANCO FROM VELTA_FIN.V_FINALIDADE_TED_PAGTO\n"
     " WHERE CODIGO_BANCO = :CODIGO_BANCO";
+
+// The bank searches: the name narrowed by the typed word, under the titles the user reads.
+const char* const SQL_BuscaBancoPagador =
+    "SELECT NOME AS \"Nome\", CODIGO_BANCO AS \"Código\" FROM VELTA_FIN.BANCO\n"
+    " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL AND UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
 
 const char* const kTextoPix = "\"Transferências via PIX\"";
 const char* const kCaptionPix = ".:: Opção Não Disponível ::.";
@@ -191,6 +201,11 @@ TF_Titulo_Pagar_Detalhe_Modalidade::~TF_Titulo_Pagar_Detalhe_Modalidade() {
     if (F_Titulo_Pagar_Detalhe_Modalidade == this) F_Titulo_Pagar_Detalhe_Modalidade = nullptr;
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::setFonteTitulo(db::DataSource* titulo) {
+    Controle<ui::data::DBMemo>("dbmObservacaoPagFor")->setDataSource(titulo);
+    Controle<ui::data::DBRadioGroup>("rgDocDepositoJudicial")->setDataSource(titulo);
+}
+
 db::DataSet& TF_Titulo_Pagar_Detalhe_Modalidade::Linha() const {
     if (!MainTable) throw core::Exception("A modalidade do título não está aberta.");
     return *MainTable;
@@ -227,7 +242,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::MostraTabBanco() {
         if (mostra) ativa = tab;
     }
     if (ativa) PageControl1->setActivePage(ativa);
-    V_ModalidadePagamento.clear();
+    // A pass through the paying bank that keeps it keeps the form whose
+    // clearing ran last.
+    if (!ultimaLimpeza_ || ultimaLimpeza_->first != bancoPagador) V_ModalidadePagamento.clear();
     if (!aberta) return;
     if (bancoPagador == 41 || bancoPagador == 422 || bancoPagador == 637 || bancoPagador == 756) AbreTabelasBanco();
     ConfiguraModalidadeBanco();
@@ -251,6 +268,8 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
     e.favorecidoTitulo = titulo_.favorecido;
     e.leiaute = leiaute_pagfor;
     e.modalidadeAnterior = V_ModalidadePagamento;
+    e.limpa = !ultimaLimpeza_ ||
+              *ultimaLimpeza_ != std::pair<long long, std::string>(inteiro(d.findField("CODIGO_BANCO_MODALIDADE")), e.forma);
     for (int i = 0; i < d.fieldCount(); ++i) e.linha[d.field(i).fieldName()] = texto(&d.field(i));
     const long long banco = inteiro(d.findField("CODIGO_BANCO_MODALIDADE"));
     if (banco == 33)
@@ -277,8 +296,11 @@ modalidade_banco::Estado TF_Titulo_Pagar_Detalhe_Modalidade::EstadoDaLinha() con
 void TF_Titulo_Pagar_Detalhe_Modalidade::ConfiguraModalidadeBanco() {
     if (!MainTable || !MainTable->active()) return;
     const long long banco = inteiro(MainTable->findField("CODIGO_BANCO_MODALIDADE"));
-    Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, EstadoDaLinha()));
+    const modalidade_banco::Estado e = EstadoDaLinha();
+    Aplica(modalidade_banco::ConfiguraModalidadeBanco(banco, e));
+    if (editando(*MainTable)) ultimaLimpeza_.emplace(banco, e.forma);
     PadroesDoFavorecido();
+    TomaTipoCodBarPadrao();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Aplica(const modalidade_banco::Configuracao& c) {
@@ -372,17 +394,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Passo(const std::string& passo) {
         modalidade_banco::CliqueTipoChaveBanrisul(c, escolha->enabled(), escolha->value());
         Aplica(c);
     } else if (passo == "ChavePixFornecedor") {
-        for (const char* coluna : {"CHAVE_PIX", "TIPO_CHAVE"}) {
-            db::Field* f = d.findField(coluna);
-            if (!f || !texto(f).empty() || !editando(d)) continue;
-            try {
-                const core::Variant v = valor(std::string("SELECT ") + coluna +
-                                                  " FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
-                                              {core::Variant(titulo_.fornecedor)});
-                if (!v.isNull()) f->setValue(v);
-            } catch (const std::exception&) {
-                // a supplier key that cannot be read leaves the row's key empty
-            }
+        if (editando(d)) {
+            Pagar::LinhaDoConjunto linha(d);
+            Pagar::PreencheChaveDoFornecedor(linha, ChaveDoFornecedor());
         }
     } else if (passo == "edtBanrisulBancoFornecedorExit" || passo == "DBEdit156Exit" ||
                passo == "edtSafraBancoFornecedorExit" || passo == "edtSofisaBancoFornecedorExit") {
@@ -576,8 +590,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaBancoCredito(const std::string& ed
 void TF_Titulo_Pagar_Detalhe_Modalidade::BuscaBancoCredito(const std::string& edit) {
     auto* e = Controle<ui::data::DBEdit>(edit);
     if (e->canFocus()) e->setFocus();
-    const core::Variant escolhido =
-        PesquisaGlobalUnica(this, "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO ORDER BY NOME", 2, true);
+    const core::Variant escolhido = PesquisaGlobalUnica(this, SQL_BuscaBanco, 2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();
@@ -671,7 +684,34 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormCreate(ui::Component* Sender) {
     // SQL_Boleto holds its template from the start; the two fixed lists come with their searches.
 }
 
+void TF_Titulo_Pagar_Detalhe_Modalidade::TravaNotaFechada() {
+    antesDoTravamento_.clear();
+    const std::function<void(ui::Control*)> guarda = [&](ui::Control* c) {
+        auto* e = dynamic_cast<ui::CustomEdit*>(c);
+        antesDoTravamento_.push_back({c, c->enabled(), e && e->readOnly()});
+        if (auto* w = dynamic_cast<ui::WinControl*>(c))
+            for (int i = 0; i < w->controlCount(); ++i) guarda(w->control(i));
+    };
+    guarda(PageControl1);
+    const std::initializer_list<ui::Control*> botoes{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
+                                                     B_AtualizaCadForn, B_Leitor};
+    for (ui::Control* c : botoes) guarda(c);
+    Funcoes::HabilitaControles(PageControl1, false);
+    for (ui::Control* c : botoes) c->setEnabled(false);
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::DestravaNotaFechada() {
+    for (const EstadoControle& e : antesDoTravamento_) {
+        e.controle->setEnabled(e.habilitado);
+        if (auto* edit = dynamic_cast<ui::CustomEdit*>(e.controle)) edit->setReadOnly(e.somenteLeitura);
+    }
+    antesDoTravamento_.clear();
+}
+
 void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
+    DestravaNotaFechada();
+    ultimaLimpeza_.reset();
+    valoresAbertura_.clear();
     setActiveControl(DBEdit2);
     B_Novo->setEnabled(titulo_.utilizaDevolucao == 0);
     if (MainTable && MainTable->state() == db::DataSetState::Edit)
@@ -749,12 +789,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
     AbreLeitorCodBar();
     // Copying to the supplier is a save of its own: only while this screen may save.
     B_AtualizaCadForn->setEnabled(titulo_.favorecido == 0 && editando(d) && !titulo_.notaEntradaFechada);
-    if (titulo_.notaEntradaFechada) {
-        Funcoes::HabilitaControles(PageControl1, false);
-        for (ui::Control* c : std::initializer_list<ui::Control*>{DBEdit2, SpeedButton6, btnCadastraBancoPagador, B_Novo, B_Grava,
-                                                                  B_AtualizaCadForn, B_Leitor})
-            c->setEnabled(false);
-    }
+    if (titulo_.notaEntradaFechada) TravaNotaFechada();
     if (titulo_.favorecido > 0) {
         for (const char* n : kBuscasBanco)
             if (ui::Control* b = Achado(n)) b->setEnabled(false);
@@ -774,6 +809,26 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormShow(ui::Component* Sender) {
         }
     }
     NovoCodBanco = static_cast<double>(inteiro(d.findField("CODIGO_BANCO_FORNECEDOR")));
+    valoresAbertura_ = ValoresDaLinha();
+}
+
+std::vector<std::string> TF_Titulo_Pagar_Detalhe_Modalidade::ValoresDaLinha() const {
+    std::vector<std::string> v;
+    if (!MainTable || !MainTable->active()) return v;
+    for (int i = 0; i < MainTable->fieldCount(); ++i) {
+        const db::Field& f = MainTable->field(i);
+        v.push_back(f.isNull() ? std::string("\x01") : f.value().toString());
+    }
+    return v;
+}
+
+void TF_Titulo_Pagar_Detalhe_Modalidade::FormClose(ui::Component* Sender, ui::CloseAction& Action) {
+    if (MainTable && MainTable->active() && MainTable->state() == db::DataSetState::Edit && !MainTable->updatesPending() &&
+        !valoresAbertura_.empty() && ValoresDaLinha() == valoresAbertura_) {
+        Cancela();
+        return;
+    }
+    TF_DetailGrid2::FormClose(Sender, Action);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(ui::Component*) {
@@ -816,11 +871,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::DBEdit2Exit(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::SpeedButton6Click(ui::Component*) {
     if (DBEdit2->canFocus()) DBEdit2->setFocus();
-    const core::Variant escolhido = PesquisaGlobalUnica(this,
-                                                        "SELECT NOME, CODIGO_BANCO FROM VELTA_FIN.BANCO\n"
-                                                        " WHERE REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL\n"
-                                                        " ORDER BY NOME",
-                                                        2, true);
+    const core::Variant escolhido = PesquisaGlobalUnica(this, SQL_BuscaBancoPagador, 2, true);
     if (escolhido.isNull()) return;
     db::DataSet& d = Linha();
     if (!editando(d)) d.edit();
@@ -844,6 +895,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CadastraBancosClick(ui::Component*) {
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
     db::DataSet& d = Linha();
+    if (texto(d.findField("MODALIDADE_PAGAMENTO")) == "45") VerificaChavePixAoGravar();
+    SaidaCodigoBoletoFocado();
     if (inteiro(d.findField("CODIGO_BANCO_MODALIDADE")) == 41) {
         const std::string forma = texto(d.findField("MODALIDADE_PAGAMENTO"));
         auto* camara = Controle<ui::RadioGroup>("rgpBanrisulCamaraCompensacao");
@@ -851,8 +904,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
             ui::messageDlgCaption(kCaptionPix, t, ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
             core::abort();
         };
-        if (camara->itemIndex() == 2 && forma != "45")
-            recusa(std::string("Atenção: Somente é permitido PIX para Forma de Lançamento = ") + kTextoPix);
+        if (const Pagar::Verificacao r = Pagar::VerificaCompensacaoPix(camara->itemIndex() == 2 ? "009" : "", forma))
+            recusa(r->mensagem);
         if (forma == "45") {
             const std::string tipo = texto(d.findField("TIPO_CHAVE"));
             auto falta = [](const char* campo) {
@@ -869,9 +922,8 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::Grava() {
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::B_GravaClick(ui::Component* Sender) {
-    if (texto(Linha().findField("MODALIDADE_PAGAMENTO")) == "45" || titulo_.utilizaDevolucao == 1)
-        DBM_chave_pixExit(Achado("DBM_chave_pix"));
     if (titulo_.utilizaDevolucao == 1) {
+        VerificaChavePixAoGravar();
         db::DataSet& d = Linha();
         try {
             if (editando(d)) d.post();
@@ -900,7 +952,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::B_AtualizaCadFornClick(ui::Component*) 
         AtualizaBancoFornecedor();
         return;
     }
-    DBM_chave_pixExit(Achado("DBM_chave_pix"));
+    VerificaChavePixAoGravar();
     if (copia == modalidade_banco::Copia::Nada) {
         ui::messageDlg(falha, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
         core::abort();

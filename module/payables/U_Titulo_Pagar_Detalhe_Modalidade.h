@@ -6,8 +6,10 @@
 // bank; only the tab of the row's bank is shown.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "C_DetailGrid2.h"
@@ -22,6 +24,10 @@
 #include "ui/comctrls.h"
 #include "ui/data/dbcontrols.h"
 #include "ui/stdctrls.h"
+
+namespace Pagar {
+struct ChaveFornecedor;
+}
 
 // What the screen needs of the title whose modality it edits.
 struct TituloDaModalidade {
@@ -45,6 +51,10 @@ public:
     // TIPO_PESSOA_FORNECEDOR, CGC_FORNECEDOR, CODIGO_FAVORECIDO, CGC_FAVORECIDO,
     // RAZAO_FAVORECIDO, the payee's account, CODIGO_EMPRESA_LOCAL).
     void setTituloColunas(const modalidade_banco::Linha& l) { tituloColunas_ = l; }
+    // The title's row source (the list's DS_TituloPagar): the Santander tab's
+    // electronic-payment note and the PagFor DOC page's judicial-deposit
+    // purpose show and edit the title itself.
+    void setFonteTitulo(db::DataSource* titulo);
 
     ui::Panel* PanelBanco = nullptr;
     ui::data::DBEdit* DBEdit2 = nullptr;          // paying bank
@@ -80,12 +90,17 @@ public:
     db::Query* Q_CompTipoServicoPagto = nullptr;
     db::Query* Q_FinalidadeTedPagto = nullptr;
 
+    // The search of a supplier or slip bank: the name narrowed by the typed word.
+    static const char* const SQL_BuscaBanco;
     // One row of the bank-slip field grid; its three values travel as bound parameters.
     std::string SQL_Boleto =
         "SELECT :DESCRICAO_CAMPO AS DESCRICAO_CAMPO, :VALOR_CAMPO AS VALOR_CAMPO, :NOME_CAMPO AS NOME_CAMPO FROM DUAL";
 
     void FormCreate(ui::Component* Sender) override;
     void FormShow(ui::Component* Sender) override;
+    // Closing a stored row the user has not touched since the screen showed it
+    // (the opening's own defaults aside) drops those defaults without asking.
+    void FormClose(ui::Component* Sender, ui::CloseAction& Action) override;
     void Grava() override;
     void B_GravaClick(ui::Component* Sender) override;
     void MostraTabBanco();
@@ -113,6 +128,10 @@ public:
     // The Bradesco CNAB 240 key edit's exit: the key's format for its kind,
     // then the key in upper case; also run by the save and the supplier copy.
     void DBM_chave_pixExit(ui::Component* Sender);
+    // The key edit of the row's paying bank (41, 237 CNAB 240, 341, 637), nullptr for the others.
+    const char* EditChaveDaLinha() const;
+    // The save's key check: the focused memo posted, then the row's bank key edit's exit.
+    void VerificaChavePixAoGravar();
     // The Citibank branch edit's exit: the branch's name beside it (other banks: nothing).
     void dbeFilialCitiBankExit(ui::Component* Sender);
     // The exit and the search of a credit page's supplier-bank edit, by its name.
@@ -124,6 +143,10 @@ public:
     // Applies the field map of the row's bar-code type and the page's layout
     // to the code typed on the row's slip page.
     void SetarCodBarraBoleto();
+    // The two code columns of the slip from the code accepted on its page.
+    void GravaCodigosBoleto(const std::string& codigo, bool linhaDigitavel);
+    // The bank's default bar-code type for a shown slip page with a bank and no type.
+    void TomaTipoCodBarPadrao();
     // The exits of the slip bank edit and of the bar-code type edit of the row's page.
     void SaidaBancoBoleto();
     void SaidaTipoCodBar();
@@ -141,6 +164,10 @@ public:
     void SaidaCodigoBoleto(const std::string& tab);
     void TeclaCodigoBoleto(const std::string& tab);
     void LeiauteBoletoClick(const std::string& tab);
+    // The clear button of a slip page's code edit.
+    void LimpaCodigoBoleto(ui::CustomEdit& edit);
+    // The save's run of the exit of the row's slip code edit when it holds the focus.
+    void SaidaCodigoBoletoFocado();
     // The bills page's bar-code exit and the exit of its block `indice` (0 to 3).
     void SaidaCodBarraContas(const std::string& tab);
     void SaidaBlocoContas(const std::string& tab, int indice);
@@ -208,7 +235,26 @@ private:
     ui::Control* Achado(const std::string& nome) const;
     TituloDaModalidade titulo_;
     modalidade_banco::Linha tituloColunas_;
+    // The paying bank and form for which the bank's field clearing last ran
+    // (none since the screen was shown).
+    std::optional<std::pair<long long, std::string>> ultimaLimpeza_;
+    // The row's values as the opening left them.
+    std::vector<std::string> ValoresDaLinha() const;
+    std::vector<std::string> valoresAbertura_;
     std::vector<db::DataSource*> fontes_;   // the lookup lists' data sources
+    // A title of a closed invoice switches the controls off for its showing;
+    // the next showing puts back what they were (the screen serves every
+    // title of the session).
+    struct EstadoControle {
+        ui::Control* controle;
+        bool habilitado;
+        bool somenteLeitura;
+    };
+    std::vector<EstadoControle> antesDoTravamento_;
+    void TravaNotaFechada();
+    void DestravaNotaFechada();
+    // The PIX key registered for the title's supplier (empty when it cannot be read).
+    Pagar::ChaveFornecedor ChaveDoFornecedor() const;
 };
 
 extern TF_Titulo_Pagar_Detalhe_Modalidade* F_Titulo_Pagar_Detalhe_Modalidade;

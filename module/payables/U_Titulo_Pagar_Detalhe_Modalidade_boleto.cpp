@@ -49,13 +49,13 @@ std::string nomeOuVazio(const std::string& sql, const std::vector<core::Variant>
 const char* const kAdvertencia = ".:: Advertência ::.";
 const char* const kInformeBanco = "Informe o banco do fornecedor/pagamento para continuar!";
 const char* const kBancoNaoEncontrado = "Banco não encontrado. Verifique!";
+const char* const kSemMapa =
+    "Atenção! O tipo de código de barras do boleto não tem campos parametrizados para este layout.\r"
+    "Informe o banco e o tipo de código de barras do boleto!";
 
 const char* const SQL_MapaBoleto =
     "SELECT ORDEM, POSICAO, TAMANHO, NOME_CAMPO, DESCRICAO FROM VELTA_FIN.V_CONFIG_BOLETO\n"
     " WHERE ID_TIPO_CODBAR = :ID_TIPO_CODBAR AND TIPO = :TIPO ORDER BY ORDEM";
-const char* const SQL_BuscaBanco =
-    "SELECT NOME AS \"Nome\", CODIGO_BANCO AS \"Código\" FROM VELTA_FIN.BANCO\n"
-    " WHERE UPPER(NOME) LIKE :WordSearch ORDER BY NOME";
 const char* const SQL_BuscaTipoCodBar =
     "SELECT DESCRICAO AS \"Descrição\", ID_TIPO_CODBAR AS \"Código\" FROM VELTA_FIN.TIPO_CODBAR\n"
     " WHERE CODIGO_BANCO = :CODIGO_BANCO AND UPPER(DESCRICAO) LIKE :WordSearch ORDER BY DESCRICAO";
@@ -111,12 +111,16 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() {
             }
         }
     } refaz{*this};
+    db::DataSet& d = Linha();
+    if (!editando(d)) d.edit();
+    TomaTipoCodBarPadrao();
     std::vector<Pagar::CampoMapa> mapa;
     for (Pagar::CampoMapa& c : MapaBoleto(LeiauteBoleto(*b)))
         if (!Pagar::ColunaProtegidaMapa(c.nomeCampo)) mapa.push_back(std::move(c));
-    if (mapa.empty()) return;
-    db::DataSet& d = Linha();
-    if (!editando(d)) d.edit();
+    if (mapa.empty()) {
+        ui::messageDlg(kSemMapa, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
+        core::abort();
+    }
     // What the mapped columns held, put back when a piece cannot be written.
     std::vector<std::pair<db::Field*, core::Variant>> antes;
     for (const Pagar::CampoMapa& c : mapa)
@@ -133,6 +137,47 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetarCodBarraBoleto() {
         ui::messageDlg(r->mensagem, ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
         core::abort();
     }
+    GravaCodigosBoleto(codigo, LeiauteBoleto(*b) == 1);
+}
+
+// The slip's two code columns from the code accepted on its page: the bar
+// code and the typed line, each given or rebuilt from the other, so that a
+// new slip never keeps the codes of the one it replaces. A code that cannot
+// be rebuilt (not a whole bar code) leaves the other column empty.
+void TF_Titulo_Pagar_Detalhe_Modalidade::GravaCodigosBoleto(const std::string& codigo, bool linhaDigitavel) {
+    db::DataSet& d = Linha();
+    if (!editando(d)) return;
+    const std::string barra = linhaDigitavel ? Pagar::LinhaDigitavelParaCodBarra(codigo) : codigo;
+    const std::string linha = linhaDigitavel ? codigo : Pagar::CodBarraParaLinhaDigitavel(codigo);
+    for (auto [coluna, v] : {std::pair{"CODIGO_BARRA_BOLETO", &barra}, std::pair{"LINHA_DIGITAVEL_BOLETO", &linha}})
+        if (db::Field* f = d.findField(coluna)) {
+            if (v->empty()) f->clear();
+            else f->setAsString(*v);
+        }
+}
+
+// A slip page shown with the slip's bank and no bar-code type takes the
+// bank's default type, as leaving the bank edit gives it.
+void TF_Titulo_Pagar_Detalhe_Modalidade::TomaTipoCodBarPadrao() {
+    const modalidade_banco::BoletoTab* b = BoletoDaLinha();
+    if (!b || !Visivel(b->codBarra)) return;
+    // The slip page is the page shown, not one whose tab is merely left visible.
+    for (const ui::Control* c = Achado(b->codBarra); c; c = c->parent())
+        if (const auto* p = dynamic_cast<const ui::TabSheet*>(c); p && p->pageControl() && p->pageControl()->activePage() != p)
+            return;
+    db::DataSet& d = Linha();
+    db::Field* banco = d.findField("CODIGO_BANCO_FORNECEDOR");
+    db::Field* tipo = d.findField("ID_TIPO_CODBAR");
+    if (!editando(d) || !banco || banco->isNull() || !tipo || !tipo->isNull()) return;
+    const double codigo = campos::numero(banco);
+    const double padrao = TipoCodBarPadrao(codigo);
+    NovoCodBanco = codigo;
+    if (padrao <= 0) return;
+    tipo->setValue(core::Variant(padrao));
+    Achado(b->rotuloTipo)
+        ->setCaption(nomeOuVazio("SELECT DESCRICAO FROM VELTA_FIN.TIPO_CODBAR WHERE ID_TIPO_CODBAR = :1 AND CODIGO_BANCO = :2",
+                                 {tipo->value(), banco->value()}));
+    CarregaCamposBoleto();
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::CarregaCamposBoleto() {
@@ -171,21 +216,18 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SetaValorCampoBoleto(bool todosCampos) 
     if (!Q_Grid || !Q_Grid->active() || Q_Grid->isEmpty() || !MainTable) return;
     db::DataSet& d = Linha();
     if (!editando(d)) return;
-    auto copia = [&] {
-        const std::string coluna = texto(Q_Grid->findField("NOME_CAMPO"));
-        if (coluna.empty() || Pagar::ColunaProtegidaMapa(coluna)) return;
-        db::Field* f = d.findField(coluna);
-        if (!f) return;
-        // The blank that stands for an empty column in the grid writes it empty.
-        const db::Field* v = Q_Grid->findField("VALOR_CAMPO");
-        if (!v || v->isNull() || core::trim(v->asString()).empty()) f->clear();
-        else f->setAsString(v->asString());
+    Pagar::LinhaDoConjunto linha(d);
+    auto daGrade = [this] {
+        return Pagar::LinhaGrade{texto(Q_Grid->findField("DESCRICAO_CAMPO")), texto(Q_Grid->findField("VALOR_CAMPO")),
+                                 texto(Q_Grid->findField("NOME_CAMPO"))};
     };
     if (!todosCampos) {
-        copia();
+        Pagar::GravaCamposGrade({daGrade()}, 0, false, linha);
         return;
     }
-    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) copia();
+    std::vector<Pagar::LinhaGrade> grade;
+    for (Q_Grid->first(); !Q_Grid->eof(); Q_Grid->next()) grade.push_back(daGrade());
+    Pagar::GravaCamposGrade(grade, 0, true, linha);
 }
 
 // Leaving the slip page's bank: the bank's name beside it, the bank's default

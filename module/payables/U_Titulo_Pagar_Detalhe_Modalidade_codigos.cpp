@@ -93,12 +93,28 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaCodigoBoleto(const std::string& ta
             foca(edit);
             core::abort();
         }
-        if (tab == "TabSantander" && editando(d))
-            d.fieldByName("CODIGO_BARRA_BOLETO")
-                .setAsString(linhaDigitavel ? Pagar::LinhaDigitavelParaCodBarra(codigo) : codigo);
+        GravaCodigosBoleto(codigo, linhaDigitavel);
     }
     // A typed line is mapped on leaving the edit; a bar code only by Enter.
     if (linhaDigitavel) TeclaCodigoBoleto(tab);
+}
+
+// The clear button empties the code edit and leaves the focus in it. The
+// focus may be elsewhere first (a click that took it): the edit is emptied
+// before it takes the focus back, so a refused code is not checked again.
+void TF_Titulo_Pagar_Detalhe_Modalidade::LimpaCodigoBoleto(ui::CustomEdit& edit) {
+    edit.setText("");
+    foca(&edit);
+}
+
+// The save runs the exit of a slip code edit that still holds the focus, as
+// the base save does for a bound edit: a refused code stops the save, a typed
+// line is mapped.
+void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaCodigoBoletoFocado() {
+    const modalidade_banco::BoletoTab* b = BoletoDaLinha();
+    if (!b || !MainTable || !editando(*MainTable)) return;
+    if (activeControl() != Achado(b->codBarra)) return;
+    SaidaCodigoBoleto(b->tab);
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::TeclaCodigoBoleto(const std::string& tab) {
@@ -192,10 +208,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::LigaEventosCodigos() {
             if (k == ui::VK_RETURN) TeclaCodigoBoleto(tab);
         };
         if (ui::Control* limpa = Achado(b.limpa))
-            limpa->OnClick = [edit](ui::Component*) {
-                edit->setText("");
-                foca(edit);
-            };
+            limpa->OnClick = [this, edit](ui::Component*) { LimpaCodigoBoleto(*edit); };
         Achado(b.leiaute)->OnClick = [this, tab](ui::Component*) { LeiauteBoletoClick(tab); };
     }
     for (const modalidade_banco::ContasTab& c : modalidade_banco::ContasTabs()) {

@@ -122,6 +122,60 @@ TEST_F(Codigos, SantanderStoresTheBarCodeRebuiltFromATypedLine) {
     EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "2379338128");
 }
 
+// A typed line whose field digits are right but whose rebuilt bar code fails
+// its general digit is refused on leaving, and stores no bar code.
+TEST_F(Codigos, SantanderRefusesATypedLineWhoseBarCodeFailsItsDigit) {
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    abreBoleto(33, "31");
+    q->fieldByName("CODIGO_BARRA_BOLETO").clear();
+    tela->Controle<ui::RadioGroup>("rgTipoLayoutSantander")->setItemIndex(1);
+    tela->Controle<ui::CustomEdit>("edtCodBarSantander")->setText("34191091233456789012334567890123016000000250000");
+    EXPECT_THROW(sai("edtCodBarSantander"), core::Abort);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_EQ(ui.messages().back(), "Atenção! Linha Digitável Incorreta!\rDígito verificador do Código de Barras não confere!");
+    EXPECT_TRUE(q->fieldByName("CODIGO_BARRA_BOLETO").isNull());
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ANTES");
+}
+
+// Enter on a slip whose bank has no bar-code type to map it says so and
+// changes nothing.
+TEST_F(Codigos, EnterWithoutAMapSaysSo) {
+    ui.onMessageContaining("").answer(ui::mrOk).always();
+    abreBoleto(341, "31");
+    fx.banco({.codigo = 104});
+    q->fieldByName("CODIGO_BANCO_FORNECEDOR").setValue(104);
+    q->fieldByName("ID_TIPO_CODBAR").clear();
+    tela->Controle<ui::CustomEdit>("edtCodBarItau")->setText(kCodigo);
+    EXPECT_THROW(enter("edtCodBarItau"), core::Abort);
+    ASSERT_EQ(ui.messages().size(), 1u);
+    EXPECT_NE(ui.messages().back().find("não tem campos parametrizados"), std::string::npos) << ui.messages().back();
+    EXPECT_EQ(q->fieldByName("CAMPO_LIVRE").asString(), "ANTES");
+    EXPECT_TRUE(q->fieldByName("CODIGO_BARRA_BOLETO").isNull());
+}
+
+// A code refused on leaving is emptied by "Limpar" without being checked
+// again; the focus stays in the edit, which is then left freely.
+TEST_F(Codigos, ClearingARefusedCodeDoesNotCheckItAgain) {
+    std::string errado = kCodigo;
+    errado[4] = errado[4] == '1' ? '2' : '1';
+    ui.onMessageContaining("Dígito verificador").answer(ui::mrOk).always();
+    abreBoleto(341, "31");
+    mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+        auto* edit = f.Controle<ui::CustomEdit>("edtCodBarItau");
+        f.PageControl1->setActivePage(f.Tab("TabItau"));
+        edit->setFocus();
+        edit->setText(errado);
+        EXPECT_THROW(f.setActiveControl(f.Controle<ui::WinControl>("dbtCodBancoFornItau")), core::Abort);
+        ASSERT_EQ(ui.messages().size(), 1u);
+        f.Controle<ui::SpeedButton>("SpeedButton22")->click();
+        EXPECT_EQ(ui.messages().size(), 1u);
+        EXPECT_EQ(edit->text(), "");
+        EXPECT_EQ(f.activeControl(), edit);
+        f.setActiveControl(f.Controle<ui::WinControl>("dbtCodBancoFornItau"));
+        EXPECT_EQ(ui.messages().size(), 1u);
+    });
+}
+
 TEST_F(Codigos, ClearButtonsAndLayoutChoicesOfTheSlipPage) {
     abreBoleto(341, "31");
     auto* edit = tela->Controle<ui::CustomEdit>("edtCodBarItau");

@@ -112,23 +112,6 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(const std::string
     const std::optional<std::string> codigo = Pagar::CodigoDaPosicao(banco, posicao);
     if (edita) define(d, "DESCRICAO_MODALIDADE", c->text());
     Pagar::LinhaDoConjunto linha(d);
-    auto chaveFornecedor = [this] {
-        Pagar::ChaveFornecedor k;
-        try {
-            auto q = framework::ConsultaModulo(
-                "SELECT TIPO_CHAVE, CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :FORNECEDOR",
-                "Q_ChaveFornecedor");
-            q->paramByName("FORNECEDOR").setValue(core::Variant(titulo_.fornecedor));
-            q->open();
-            if (!q->eof()) {
-                k.tipoChave = texto(q->findField("TIPO_CHAVE"));
-                k.chavePix = texto(q->findField("CHAVE_PIX"));
-            }
-        } catch (const std::exception&) {
-            // a key that cannot be read leaves the row's key as it is
-        }
-        return k;
-    };
     auto paginaPix = [this](const char* pagina) {
         if (auto* p = dynamic_cast<ui::TabSheet*>(Achado(pagina)))
             if (ui::PageControl* pc = p->pageControl()) {
@@ -151,7 +134,7 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::FormaLancamentoChange(const std::string
         if ((itau && (posicao == 1 || posicao == 6)) || (!itau && posicao == 2)) limpa(d, kAgenciaConta);
         const int transferencia = itau ? 21 : 18, qrCode = itau ? 22 : 17;
         if (posicao == transferencia || posicao == qrCode) {
-            Pagar::PreparaPixItauBradesco(linha, posicao == qrCode, itau, chaveFornecedor());
+            Pagar::PreparaPixItauBradesco(linha, posicao == qrCode, itau, ChaveDoFornecedor());
             paginaPix(itau ? "tbPIX" : "TabPix");
         }
     } else if (banco == 33) {

@@ -375,7 +375,9 @@ void Montador::cabecalho(const Banco& b, ui::TabSheet* tab) {
     if (std::string(b.tab) == "TabSantander") {
         ui::Panel* o = painel(tab, "pnlObservacao", 44);
         rotulo(o, "lblObservacao", "Observação", 8, 4, 100);
-        auto* m = memo(o, "dbmObservacaoPagFor", nullptr, 146, 2, 560, 38);
+        // The title's electronic-payment note: bound to the title once the screen knows it.
+        auto* m = memo(o, "dbmObservacaoPagFor", "OBSERVACAO_PAGFOR", 146, 2, 560, 38);
+        m->setDataSource(nullptr);
         m->setReadOnly(true);
     }
 }
@@ -791,8 +793,11 @@ void Montador::pagFor(const Banco& b, ui::PageControl* pc) {
     grupo(d, "rgTitularidadePagFor", "Titularidade", "CAMPO_LIVRE",
           {{"C", "C (Outra Titularidade)"}, {"D", "D (Mesma Titularidade)"}}, 8, 0, 200);
     // The title's judicial-deposit purpose and the modality's purpose take the same place.
-    grupo(d, "rgDocDepositoJudicial", "Finalidade", nullptr,
-          {{"1", "Crédito em Conta Corrente"}, {"12", "DOC para Depósito Judicial"}}, 216, 0, 230);
+    // The title's own purpose, bound to the title once the screen knows it.
+    dynamic_cast<ui::data::DBRadioGroup*>(
+        grupo(d, "rgDocDepositoJudicial", "Finalidade", "FINALIDADE_DOC",
+              {{"1", "Crédito em Conta Corrente"}, {"12", "DOC para Depósito Judicial"}}, 216, 0, 230))
+        ->setDataSource(nullptr);
     grupo(d, "rgFinalidadePagFor", "Finalidade", "FINALIDADE_DOC",
           {{"1", "Crédito em Conta Corrente"}, {"2", "Pagamento de Aluguel"}, {"3", "Pagamento de Duplicatas"}}, 454,
           0, 270, 2);

@@ -77,6 +77,24 @@ void f3(ui::Control* edit, ui::Control* botao, bool habilitado = true) {
 
 } // namespace
 
+Pagar::ChaveFornecedor TF_Titulo_Pagar_Detalhe_Modalidade::ChaveDoFornecedor() const {
+    Pagar::ChaveFornecedor k;
+    try {
+        auto q = framework::ConsultaModulo(
+            "SELECT TIPO_CHAVE, CHAVE_PIX FROM VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :FORNECEDOR",
+            "Q_ChaveFornecedor");
+        q->paramByName("FORNECEDOR").setValue(core::Variant(titulo_.fornecedor));
+        q->open();
+        if (!q->eof()) {
+            k.tipoChave = texto(q->findField("TIPO_CHAVE"));
+            k.chavePix = texto(q->findField("CHAVE_PIX"));
+        }
+    } catch (const std::exception&) {
+        // a key that cannot be read leaves the row's key as it is
+    }
+    return k;
+}
+
 int TF_Titulo_Pagar_Detalhe_Modalidade::PosicaoTipoChave(const std::string& edit) const {
     const EditChave* e = EditDaChave(edit);
     auto* g = e ? dynamic_cast<ui::RadioGroup*>(Achado(e->tipo)) : nullptr;
@@ -99,6 +117,29 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::SaidaChavePix(const std::string& edit) 
 }
 
 void TF_Titulo_Pagar_Detalhe_Modalidade::DBM_chave_pixExit(ui::Component*) { SaidaChavePix("DBM_chave_pix"); }
+
+// The key edit of the row's own bank tab; the other tabs' edits are hidden
+// and may still show an older key.
+const char* TF_Titulo_Pagar_Detalhe_Modalidade::EditChaveDaLinha() const {
+    if (!MainTable || !MainTable->active()) return nullptr;
+    // Before the paying bank's layout is read, the row's own tells the tab.
+    const std::string leiaute =
+        leiaute_pagfor.empty() ? texto(MainTable->findField("LEIAUTE_PAGFOR")) : leiaute_pagfor;
+    const auto tab = modalidade_banco::TabDoBanco(
+        static_cast<long long>(campos::numero(MainTable->findField("CODIGO_BANCO_MODALIDADE"))), leiaute);
+    if (!tab) return nullptr;
+    for (const EditChave& e : kChaves)
+        if (std::string_view(tab->nome) == e.aba) return e.chave;
+    return nullptr;
+}
+
+// The key as the save sees it: a memo that still holds the focus hands its
+// text to the row first, then the row's bank edit checks it as its exit does.
+void TF_Titulo_Pagar_Detalhe_Modalidade::VerificaChavePixAoGravar() {
+    if (auto* m = dynamic_cast<ui::data::DBMemo*>(activeControl()); m && MainTable && editando(*MainTable))
+        m->updateRecord();
+    if (const char* edit = EditChaveDaLinha()) SaidaChavePix(edit);
+}
 
 // Typing into a key edit: phone and CPF/CNPJ keys take digits only, and a
 // phone key starts with the country code.
@@ -158,10 +199,9 @@ void TF_Titulo_Pagar_Detalhe_Modalidade::CamaraCompensacaoClick() {
     if (forma != "45" && editando(d))
         for (const char* c : {"CHAVE_PIX", "TIPO_CHAVE"})
             if (db::Field* f = d.findField(c)) f->clear();
-    if (pix && forma != "45")
-        ui::messageDlgCaption(".:: Opção Não Disponível ::.",
-                              "Atenção: Somente é permitido PIX para Forma de Lançamento = \"Transferências via PIX\"",
-                              ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
+    if (const Pagar::Verificacao r = Pagar::VerificaCompensacaoPix(pix ? "009" : "", forma))
+        ui::messageDlgCaption(".:: Opção Não Disponível ::.", r->mensagem, ui::MsgDlgType::Information,
+                              ui::MsgDlgBtn::OK);
 }
 
 // A payee named by hand is taken for a natural person.

@@ -31,13 +31,7 @@ using modalidade_teste::SQL_Modalidade;
 TEST_F(Modalidade, EachPayingBankOpensOnItsOwnTabAlone) {
     for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
         SCOPED_TRACE(t.nome);
-        if (tela) {
-            tela->free();
-            tela = nullptr;
-        }
-        // A form each bank knows, so that its picture shows a page.
-        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
-        abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+        abreNoBanco(t);
         mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
             EXPECT_EQ(tabsVisiveis(), std::vector<std::string>{t.nome});
             EXPECT_EQ(f.PageControl1->activePage(), f.Tab(t.nome));
@@ -667,12 +661,58 @@ TEST_F(Modalidade, SomeCombosChangeByMouseOnlyAndBrasilTabsResetTheirFonts) {
     });
 }
 
+// The paying-bank search and a credit page's supplier-bank search narrow the
+// banks by the typed word and title their columns for the user.
+TEST_F(Modalidade, BankSearchesNarrowByTheTypedWord) {
+    abre({.banco = 637, .modalidade = "01"});
+    fx.banco({.codigo = 341, .nome = "ITAU UNIBANCO S.A."});
+    fx.banco({.codigo = 409, .nome = "UNIBANCO"});
+    fx.banco({.codigo = 104, .nome = "CAIXA ECONOMICA FEDERAL"});
+    for (int b : {341, 409})
+        banco.executa("UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = 'REM' WHERE CODIGO_BANCO = :1",
+                      {core::Variant(b)});
+    struct Caso {
+        const char* botao;
+        const char* coluna;   // the row's column the chosen bank goes to
+    };
+    for (const Caso& c : {Caso{"SpeedButton6", "CODIGO_BANCO_MODALIDADE"}, Caso{"btnSofisaBancoFornecedor", "CODIGO_BANCO_FORNECEDOR"}}) {
+        SCOPED_TRACE(c.botao);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) {
+            int linhas = -1;
+            std::vector<std::string> titulos;
+            ui.onModal("TF_PesquisaGlobal")
+                .type("E_Pesquisa", "unibanco\n")
+                .verify([&](ui::Form& d) {
+                    auto* grade = d.find<ui::data::DBGrid>("DBGrid1");
+                    linhas = grade->dataSet()->recordCount();
+                    for (int i = 0; i < grade->columnCount(); ++i) titulos.push_back(grade->column(i)->titleCaption());
+                    grade->dataSet()->locate("Código", core::Variant(409));
+                })
+                .click("B_OK");
+            ui.onMessageContaining("").answer(ui::mrOk).always();
+            auto* botao = std::string(c.botao) == "SpeedButton6" ? static_cast<ui::Control*>(f.SpeedButton6)
+                                                                 : f.controles.at(c.botao);
+            botao->click();
+            EXPECT_EQ(linhas, 2);
+            EXPECT_EQ(titulos, (std::vector<std::string>{"Nome", "Código"}));
+            EXPECT_EQ(q->fieldByName(c.coluna).asInteger(), 409);
+        });
+    }
+}
+
 // The modality screen walked by the robot on the first paying bank's tab.
 TEST_F(Modalidade, PasseioDoRoboPelaTela) {
-    const modalidade_banco::TabBanco& t = modalidade_banco::Tabs().front();
-    const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
-    abre({.banco = t.codigoBanco, .modalidade = forma}, t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
+    abreNoBanco(modalidade_banco::Tabs().front());
     mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+}
+
+// The robot walks every paying bank's tab, on a stored row of the bank.
+TEST_F(Modalidade, PasseioDoRoboPorCadaBanco) {
+    for (const modalidade_banco::TabBanco& t : modalidade_banco::Tabs()) {
+        SCOPED_TRACE(t.nome);
+        abreNoBanco(t, 1);
+        mostra([&](TF_Titulo_Pagar_Detalhe_Modalidade& f) { EXPECT_TRUE(framework::testing::PasseioDaTela(f)); });
+    }
 }
 
 // On the demo database: the paying bank of a modality row of each demo

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "FormasLancamento.h"
+#include "ModalidadeBanco.h"
 #include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 #include "core/utf.h"
 #include "db/query.h"
@@ -65,6 +66,17 @@ protected:
         ds = std::make_unique<db::DataSource>("DS_Titulo_Modalidade", q.get());
         tela = new TF_Titulo_Pagar_Detalhe_Modalidade(&ui::application(), ds.get());
         tela->setTitulo(titulo);
+    }
+    // A row of the paying bank of the tab `t` with a form that bank knows (so
+    // that the tab shows a page), any screen opened before freed first.
+    void abreNoBanco(const modalidade_banco::TabBanco& t, int bancoFornecedor = 0) {
+        if (tela) {
+            tela->free();
+            tela = nullptr;
+        }
+        const char* forma = t.codigoBanco == 422 ? "CC" : t.codigoBanco == 745 ? "071" : "01";
+        abre({.banco = t.codigoBanco, .modalidade = forma, .bancoFornecedor = bancoFornecedor},
+             t.cnab240 || t.codigoBanco != 237 ? "CNAB 240" : "PAGFOR");
     }
     // The screen shown modally with `passos` while it shows.
     void mostra(const std::function<void(TF_Titulo_Pagar_Detalhe_Modalidade&)>& passos) {

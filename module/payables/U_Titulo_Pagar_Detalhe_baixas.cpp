@@ -202,12 +202,12 @@ struct ColunaHistorico {
     double larguraRelatorio;   // 0: not printed
 };
 const ColunaHistorico kHistorico[] = {
-    {"CONCILIADO", "Conc.", 40, 26},        {"DATA", "Data", 74, 52},
-    {"CODIGO_TIPO_BAIXA", "Tipo", 36, 28},  {"CIFRA", "Moeda", 44, 34},
-    {"VALOR_BRUTO", "Bruto", 86, 62},       {"ACRESCIMOS", "Acréscimos", 80, 58},
-    {"DESCONTOS", "Descontos", 80, 58},     {"VALOR_LIQUIDO", "Líquido", 86, 62},
-    {"VALOR_COTACAO", "Cotação", 70, 0},    {"CODIGO_BANCO", "Banco", 44, 32},
-    {"CODIGO_AGENCIA", "Agência", 56, 40},  {"NUMERO_CONTA", "Conta", 70, 50},
+    {"CONCILIADO", "Conc.", 40, 40},        {"DATA", "Data", 74, 56},
+    {"CODIGO_TIPO_BAIXA", "Tipo", 36, 32},  {"CIFRA", "Moeda", 44, 46},
+    {"VALOR_BRUTO", "Bruto", 86, 66},       {"ACRESCIMOS", "Acréscimos", 80, 82},
+    {"DESCONTOS", "Descontos", 80, 78},     {"VALOR_LIQUIDO", "Líquido", 86, 66},
+    {"VALOR_COTACAO", "Cotação", 70, 0},    {"CODIGO_BANCO", "Banco", 44, 46},
+    {"CODIGO_AGENCIA", "Agência", 56, 60},  {"NUMERO_CONTA", "Conta", 70, 56},
     {"SITUACAO", "Situação", 130, 0},       {"DOCUMENTO", "Documento", 130, 110},
     {"OBSERVACAO", "Observações", 160, 0},  {"USUARIO", "Usuário", 90, 70},
     {"DATA_CRIACAO", "Data Criação", 120, 0},
@@ -494,9 +494,9 @@ void TF_Titulo_Pagar_Detalhe::b_imprimirClick(ui::Component*) {
             l.font.bold = true;
             l.left = i < 3 ? 100 : 560;
             l.top = 44 + (i < 3 ? i : i - 3) * 16;
-            l.width = 70;
+            l.width = 90;
             auto& v = cabecalho.add<report::Label>("rbCabecalho" + std::to_string(i));
-            v.left = l.left + 74;
+            v.left = l.left + 94;
             v.top = l.top;
             v.width = 360;
             rbCabecalho_[i] = &v;
@@ -525,7 +525,7 @@ void TF_Titulo_Pagar_Detalhe::b_imprimirClick(ui::Component*) {
             } else if (std::string(c.campo) == "DATA") {
                 v.displayFormat = "dd/mm/yyyy";
             }
-            esquerda += c.larguraRelatorio + 4;
+            esquerda += c.larguraRelatorio + 8;
         }
         report::Band& resumo = r.summary();
         resumo.height = 120;

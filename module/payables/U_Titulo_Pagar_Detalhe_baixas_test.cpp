@@ -4,6 +4,7 @@
 // history read back from its PDF, the defaults and checks of a modality row,
 // the portfolio value saved on the title, and the pictures of both tabs.
 #include "U_Titulo_Pagar_Detalhe.h"
+#include "U_Titulo_Pagar_Detalhe_Modalidade.h"
 
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
 #include "io/process.h"
+#include "report/document.h"
 #include "report/model.h"
 #include "report/output.h"
 #include "suitedb/test_support.h"
@@ -288,10 +290,18 @@ TEST_F(HistoricoTitulo, RelatorioLidoDoPdf) {
     fx.pagamentoFatura(titulo, {.valor = 50, .notaSaidaDevolucao = 4321});
     const std::string pdf = pasta.file("historico.pdf");
     int previews = 0;
+    std::vector<std::string> cortados;
     mostra([&](TF_Titulo_Pagar_Detalhe& t) {
         ui.onModal("TF_Preview").verify([&](ui::Form& f) {
             ++previews;
-            report::exportPdf(static_cast<TF_Preview&>(f).Documento(), pdf);
+            const report::Document& d = static_cast<TF_Preview&>(f).Documento();
+            report::exportPdf(d, pdf);
+            // Every title and caption of the header fits its frame.
+            for (const report::PageItem& i : d.pages.at(0).items)
+                if (i.kind == report::PageItem::Kind::Text &&
+                    (i.name.rfind("rbCol", 0) == 0 || i.name.rfind("rbRotulo", 0) == 0 || i.name == "rbTitulo"))
+                    for (const report::TextLine& l : i.lines)
+                        if (l.width > i.rect.width + 0.01) cortados.push_back(i.name + ": " + l.text);
         }).close();
         t.b_imprimir->click();
         const report::Printable* emAberto = t.RB_Relatorio->summary().find("rbRotuloEmAberto");
@@ -300,6 +310,7 @@ TEST_F(HistoricoTitulo, RelatorioLidoDoPdf) {
         EXPECT_FALSE(t.RB_Relatorio->summary().find("rbRotuloLiquidado1")->enabled);
     });
     ASSERT_EQ(previews, 1);
+    EXPECT_EQ(cortados, std::vector<std::string>{});
     const std::string texto = textoPdf(pdf);
     for (const char* s : {"Histórico Pagamento", "Empresa:", "N° Título:", "Fornecedor:", "FRIGORIFICO MODELO S.A.",
                           "Vencimento:", "(TED) TED-9", "(DEV-NF: 4321)", "300,00", "Original", "Atualizado",
@@ -520,6 +531,44 @@ TEST_F(HistoricoTitulo, BotoesAbremATelaDaModalidade) {
         EXPECT_TRUE(t.Q_Titulo_Modalidade->isEmpty());
         EXPECT_DOUBLE_EQ(t.Q_Total_Modalidade->fieldByName("VALOR_TOTAL").asFloat(), 0);
     });
+}
+
+// A title of a closed incoming invoice opens its modality locked: no save,
+// no paying bank, no reader; an open invoice's title and a title without
+// invoice open it as usual.
+TEST_F(HistoricoTitulo, ModalidadeDeNotaFechadaAbreTravada) {
+    struct Caso {
+        const char* nome;
+        const char* situacaoNota;   // nullptr: a title without invoice
+        bool travada;
+    } casos[] = {{"nota fechada", "F", true}, {"nota aberta", "A", false}, {"título sem nota", nullptr, false}};
+    fx.banco({.codigo = 341});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        suitedb::testing::NotaCriada nota;
+        if (c.situacaoNota) {
+            nota = fx.nota({.empresa = empresa});
+            banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET SITUACAO = :1 WHERE SEQUENCIAL_NOTA_ENTRADA = :2",
+                          {Variant(std::string(c.situacaoNota)), Variant(static_cast<double>(nota.sequencial))});
+        }
+        titulo = fx.titulo({.nota = c.situacaoNota ? nota.sequencial : 0, .origem = "M", .valor = 1000});
+        fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 600});
+        mostra([&](TF_Titulo_Pagar_Detalhe& t) {
+            bool vista = false;
+            ui.onModal("F_Titulo_Pagar_Detalhe_Modalidade")
+                .verify([&](ui::Form& f) {
+                    vista = true;
+                    auto& m = static_cast<TF_Titulo_Pagar_Detalhe_Modalidade&>(f);
+                    for (ui::Control* ctl : std::initializer_list<ui::Control*>{m.B_Grava, m.DBEdit2, m.SpeedButton6,
+                                                                               m.B_Leitor, m.B_AtualizaCadForn})
+                        EXPECT_EQ(ctl->enabled(), !c.travada) << ctl->name();
+                })
+                .close();
+            t.SpeedButton2->click();
+            EXPECT_TRUE(vista);
+            EXPECT_EQ(t.v_nota_entrada_fechado, c.travada);
+        });
+    }
 }
 
 // The modality screen opened from the title: a new row on a paying bank takes

@@ -8,6 +8,7 @@
 
 #include "CamposTitulo.h"
 #include "Construcao.h"
+#include "U_GerarParcelasContasPagar.h"
 #include "U_Titulo_Pagar_Detalhe.h"
 #include "U_Titulo_Pagar_Detalhe_Custo.h"
 #include "framework/U_PesquisaGlobal5.h"
@@ -216,15 +217,20 @@ void TF_Titulo_Pagar_Detalhe::MontaAbaCusto() {
     vermelho.color = ui::clRed;
     DBTextADistribuir->setFont(vermelho);
 
-    Rotulo(this, pCustoTopo, "Label_Tabela", "Tabela", 220, 8, 50);
-    Edit2 = construcao::Cria<ui::Edit>(this, pCustoTopo, "Edit2");
-    Edit2->setBounds(220, 24, 60, 21);
-    SpeedButton4 = construcao::Botao(this, pCustoTopo, "SpeedButton4", "...");
-    SpeedButton4->setBounds(282, 24, 22, 21);
+    // The distribution table, used with the unified chart of accounts only.
+    pTabelaRateio = construcao::Cria<ui::Panel>(this, pCustoTopo, "pTabelaRateio");
+    pTabelaRateio->setBounds(214, 0, 256, 72);
+    pTabelaRateio->setCaption("");
+    pTabelaRateio->setBevelOuter(ui::BevelCut::None);
+    Rotulo(this, pTabelaRateio, "Label_Tabela", "Tabela", 6, 8, 50);
+    Edit2 = construcao::Cria<ui::Edit>(this, pTabelaRateio, "Edit2");
+    Edit2->setBounds(6, 24, 60, 21);
+    SpeedButton4 = construcao::Botao(this, pTabelaRateio, "SpeedButton4", "...");
+    SpeedButton4->setBounds(68, 24, 22, 21);
     SpeedButton4->setHint("F3 - Pesquisa");
-    LabelTabelaRateio = Rotulo(this, pCustoTopo, "LabelTabelaRateio", "", 308, 28, 150);
-    SpeedButton5 = construcao::Botao(this, pCustoTopo, "SpeedButton5", "Aplicar");
-    SpeedButton5->setBounds(220, 46, 84, 22);
+    LabelTabelaRateio = Rotulo(this, pTabelaRateio, "LabelTabelaRateio", "", 94, 28, 150);
+    SpeedButton5 = construcao::Botao(this, pTabelaRateio, "SpeedButton5", "Aplicar");
+    SpeedButton5->setBounds(6, 46, 84, 22);
     Edit2->OnExit = [this](ui::Component* s) { Edit2Exit(s); };
     Edit2->OnKeyDown = [this](ui::Component*, ui::Key& k, ui::ShiftState) {
         if (k == ui::VK_F3) SpeedButton4->click();
@@ -483,6 +489,8 @@ void TF_Titulo_Pagar_Detalhe::Q_Custo_Titulo_PagarBeforeDelete(db::DataSet&) {
 }
 
 void TF_Titulo_Pagar_Detalhe::RegeraCustoNota() {
+    // Shown read-only: the value and the costs of the title stay as stored.
+    if (!AtivaOuDesativa) return;
     if (DBEdit7 && DBEdit7->focused() && dbMultaPerc->canFocus()) dbMultaPerc->setFocus();
     db::DataSet& t = Linha();
     const double nota = numero(t, "SEQUENCIAL_NOTA_ENTRADA");
@@ -538,6 +546,8 @@ void TF_Titulo_Pagar_Detalhe::Verifica_Rateio() {
     const auto r = Pagar::VerificaRateio(!obrigatorio.isNull() && obrigatorio.toInt() == 1, valor,
                                          soma.isNull() ? 0.0 : soma.toDouble());
     if (!r) return;
+    // The installments just made are not shown in place of this title.
+    if (TF_GerarParcelasContasPagar* p = telaParcelas_.get()) p->v_new_sequencial = 0;
     if (!t.isEditing()) t.edit();
     recusa(*r);
 }

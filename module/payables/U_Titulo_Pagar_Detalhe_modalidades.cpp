@@ -310,6 +310,7 @@ void TF_Titulo_Pagar_Detalhe::LiberaAbas() {
 TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     if (!F_Titulo_Pagar_Detalhe_Modalidade) {
         F_Titulo_Pagar_Detalhe_Modalidade = ui::make<TF_Titulo_Pagar_Detalhe_Modalidade>(this, DS_Titulo_Modalidade);
+        F_Titulo_Pagar_Detalhe_Modalidade->setFonteTitulo(lista_ ? lista_->DS_TituloPagar : nullptr);
     }
     const db::DataSet& t = Linha();
     TituloDaModalidade dados;
@@ -318,6 +319,8 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
     dados.favorecido = static_cast<long long>(numero(t, "CODIGO_FAVORECIDO"));
     dados.utilizaDevolucao = lista_ ? lista_->utiliza_devolucao : 0;
     if (const db::Field* f = t.findField("DATA_EMISSAO"); f && !f->isNull()) dados.dataEmissao = f->asDateTime();
+    v_nota_entrada_fechado = NotaEntradaFechada();
+    dados.notaEntradaFechada = v_nota_entrada_fechado;
     F_Titulo_Pagar_Detalhe_Modalidade->setTitulo(dados);
     // The title's columns the modality's payee defaults and notes read.
     modalidade_banco::Linha colunas;
@@ -328,6 +331,17 @@ TF_Titulo_Pagar_Detalhe_Modalidade* TF_Titulo_Pagar_Detalhe::TelaModalidade() {
         if (const db::Field* f = t.findField(c)) colunas[c] = texto(f);
     F_Titulo_Pagar_Detalhe_Modalidade->setTituloColunas(colunas);
     return F_Titulo_Pagar_Detalhe_Modalidade;
+}
+
+bool TF_Titulo_Pagar_Detalhe::NotaEntradaFechada() {
+    const db::Field* nota = Linha().findField("SEQUENCIAL_NOTA_ENTRADA");
+    if (!nota || nota->isNull()) return false;
+    auto q = framework::ConsultaModulo("SELECT SITUACAO FROM VELTA_MAT.NOTA_ENTRADA\n"
+                                       " WHERE SEQUENCIAL_NOTA_ENTRADA = :SEQUENCIAL_NOTA_ENTRADA",
+                                       "Q_NotaEntradaFechada");
+    q->paramByName("SEQUENCIAL_NOTA_ENTRADA").setValue(nota->value());
+    q->open();
+    return !q->eof() && texto(*q, "SITUACAO") == "F";
 }
 
 void TF_Titulo_Pagar_Detalhe::AbreModalidades() {
@@ -374,8 +388,14 @@ void TF_Titulo_Pagar_Detalhe::Q_Titulo_ModalidadeAfterOpen(db::DataSet& d) {
         const double valor = semLinhas ? saldo : carteira;
         t.fieldByName("VALOR_CARTEIRA").setAsFloat(valor < 0 ? 0.0 : valor);
         Calcula_Valor_Liquido();
-        if (t.state() == db::DataSetState::Edit && MainTable) {
-            Grava();
+        if (t.state() == db::DataSetState::Edit && MainTable && !gravacaoAutomaticaRecusada) {
+            // A save the title's rules refuse (its message shown) leaves the
+            // title open for the user to put right.
+            try {
+                Grava();
+            } catch (const core::Abort&) {
+                gravacaoAutomaticaRecusada = true;
+            }
             if (!t.isEditing()) t.edit();
         }
     }

@@ -2,6 +2,7 @@
 // applies, the origin change that unlinks the invoices only when saved, and
 // the title number it stores.
 #include "U_Titulo_Pagar_Detalhe.h"
+#include "U_GerarParcelasContasPagar.h"
 
 #include <algorithm>
 #include <functional>
@@ -96,6 +97,16 @@ protected:
                           {core::Variant(id), core::Variant(aluno), core::Variant(ano), core::Variant(serie)});
     }
 
+    // The company's VELTA_FIN.PARAMETROS row with ALTERA_TITULO_PAGAR (none when empty), as the list reads it.
+    void parametroAlteraTitulo(std::optional<int> altera) {
+        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
+        if (altera)
+            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
+                          {core::Variant(empresa), core::Variant(*altera)});
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->close();
+        F_Titulo_Pagar->Q_BloqueiaAlteracaoTitulo->open();
+    }
+
     suitedb::testing::Fixture fx;
     suitedb::testing::NotaCriada nota;
     int empresa = 0;
@@ -113,6 +124,22 @@ TEST_F(DetalheTitulo, TelaPassaNoLayout) {
             t.PageControl1->setActivePage(aba);
             EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_" + aba->name())) << aba->name();
         }
+        t.Cancela();
+    });
+}
+
+// The header with the longest names the demo has: every name shows whole.
+TEST_F(DetalheTitulo, CabecalhoComOsNomesMaisLongos) {
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET RAZAO_SOCIAL = 'Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde'");
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET RAZAO_SOCIAL = 'Química Industrial Barbosa Rio Verde EIRELI Ltda'");
+    abreTitulo(titulo);
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+        r.fieldByName("CODIGO_EMPRESA_LOCAL").setValue(core::Variant(empresa));
+        r.fieldByName("RAZAO_SOCIAL_LOCAL").setAsString("Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde");
+        EXPECT_EQ(r.fieldByName("RAZAO_SOCIAL_EMPRESA").asString(),
+                  "Distribuidora de Carnes Cardoso Recife S.A. - Filial Rio Verde");
+        EXPECT_TRUE(ui::testing::screenLooksRight(t, "TF_Titulo_Pagar_Detalhe_NomesLongos"));
         t.Cancela();
     });
 }
@@ -143,6 +170,153 @@ TEST_F(DetalheTitulo, SomenteLeituraNaoGeraParcelas) {
     tela->MostraSomenteLeitura();
 }
 
+// A title whose automatic save at opening is refused (its supplier's entity
+// is inactive) still opens, the refusal said once, also when the modality
+// tab is shown again, for the user to put the title right.
+TEST_F(DetalheTitulo, UmTituloCujaGravacaoAutomaticaERecusadaAbre) {
+    banco.executa("UPDATE VELTA_VEN.ENTIDADE SET ATIVA = 0 WHERE ID_ENTIDADE = (SELECT F.ID_ENTIDADE FROM "
+                  "VELTA_MAT.FORNECEDOR F JOIN VELTA_FIN.TITULO_PAGAR T ON T.CODIGO_FORNECEDOR = F.CODIGO_FORNECEDOR "
+                  "WHERE T.SEQUENCIAL_TITULO_PAGAR = :1)",
+                  {core::Variant(static_cast<double>(titulo))});
+    ui.onMessageContaining("encontra-se inativado").answer(ui::mrOk).always();
+    bool aberta = false;
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        aberta = true;
+        EXPECT_TRUE(F_Titulo_Pagar->Q_TituloPagar->isEditing());
+        t.PageControl1->selectPage(t.TS_Modalidade);
+        t.PageControl1->selectPage(t.TS_Documento);
+        t.Cancela();
+    });
+    EXPECT_TRUE(aberta);
+    int recusas = 0;
+    for (const std::string& m : ui.messages()) recusas += m.find("encontra-se inativado") != std::string::npos;
+    EXPECT_EQ(recusas, 1);
+}
+
+// A discount without its limit date and a species the user may not use are
+// refused by the title's checks with the focus on the edit to put right.
+TEST_F(DetalheTitulo, RecusasDoDescontoEDaEspecieFocamSeusCampos) {
+    struct Caso {
+        const char* nome;
+        const char* mensagem;
+    };
+    const Caso casos[] = {
+        {"desconto sem data", "não foi informado a Data Limite do Desconto"},
+        {"espécie do usuário", "Espécie de título não permitida para o usuário!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const bool desconto = std::string(c.nome) == "desconto sem data";
+        ui.onMessageContaining(c.mensagem).answer(ui::mrOk);
+        abreTitulo(titulo);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+            if (desconto) {
+                r.fieldByName("DESCONTO").setAsFloat(10);
+                r.fieldByName("DATA_DESCONTO").clear();
+            } else {
+                // The user loses the species while the title is open.
+                banco.executa("DELETE FROM VELTA_FIN.ESPECIE_TITULO_USUARIO");
+            }
+            t.DBEdit1->setFocus();
+            evento([&] { t.B_Grava->click(); });
+            EXPECT_EQ(t.activeControl(), desconto ? static_cast<ui::WinControl*>(t.DBDateEdit4)
+                                                  : static_cast<ui::WinControl*>(t.DBEdit15));
+            EXPECT_TRUE(r.isEditing());
+            t.Cancela();
+        });
+    }
+}
+
+// Opening a title tells of its cheque request, and shows the distribution
+// table and the ledger-account caption with the unified chart only.
+TEST_F(DetalheTitulo, PedidoDeChequeETabelaDoPlanoUnificado) {
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET PEDIDO_CHEQUE = 1 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                  {core::Variant(static_cast<double>(titulo))});
+    ui.onMessage("ATENÇÃO: Já foi efetuado um pedido de cheque para este título !")
+        .ofType(ui::MsgDlgType::Information)
+        .answer(ui::mrOk)
+        .times(2);
+    for (int unificado : {0, 1}) {
+        SCOPED_TRACE(unificado);
+        banco.executa("UPDATE VELTA.CONFIG_VELTA SET PLANO_CONTAS_UNIFICADO = :1", {core::Variant(unificado)});
+        abreTitulo(titulo);
+        altera([&](TF_Titulo_Pagar_Detalhe& t) {
+            t.PageControl1->setActivePage(t.TS_Distribuicao);
+            EXPECT_EQ(t.pTabelaRateio->showing(), unificado == 1);
+            EXPECT_EQ(t.DBGrid2->column(2)->titleCaption(), unificado == 1 ? "Conta Contábil" : "Empenho");
+            t.Cancela();
+        });
+    }
+}
+
+// Showing the modality tab reopens the rows: one stored meanwhile appears.
+TEST_F(DetalheTitulo, AAbaDeModalidadesReabreAsLinhas) {
+    fx.banco({.codigo = 341});
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        EXPECT_TRUE(t.Q_Titulo_Modalidade->isEmpty());
+        fx.modalidade(titulo, {.banco = 341, .modalidade = "01", .valor = 100});
+        t.PageControl1->selectPage(t.TS_Modalidade);
+        EXPECT_EQ(t.Q_Titulo_Modalidade->recordCount(), 1);
+        t.Cancela();
+    });
+}
+
+// A distribution that does not add up drops the key of the installments just
+// made, so that the title itself stays shown.
+TEST_F(DetalheTitulo, RateioQueNaoConfereEsqueceAsParcelas) {
+    banco.executa("UPDATE VELTA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 1");
+    ui.onMessageContaining("não confere com o").answer(ui::mrOk).always();
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        t.TelaParcelas()->v_new_sequencial = 12345;
+        EXPECT_THROW(t.Verifica_Rateio(), core::Abort);
+        EXPECT_EQ(t.TelaParcelas()->v_new_sequencial, 0);
+        banco.executa("UPDATE VELTA_FIN.ESPECIE_TITULO SET OBRIGATORIO_RATEIO_CUSTO_PAGAR = 0");
+        t.Cancela();
+    });
+}
+
+// A title shown read-only: without a parameters row, or with
+// ALTERA_TITULO_PAGAR 0, its value and observation cannot be typed; with 1
+// they can, but nothing typed reaches the table, neither through the cost
+// regeneration that the value's exit runs nor through a change of tab.
+TEST_F(DetalheTitulo, UmTituloSomenteLeituraNaoGravaNada) {
+    banco.executa("UPDATE VELTA.CONFIG_VELTA SET DATA_SISTEMA_CUSTO_NE = :1",
+                  {core::Variant::dateTime(core::encodeDate(2000, 1, 1))});
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET OBSERVACAO = 'ORIGINAL' WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                  {core::Variant(static_cast<double>(titulo))});
+    struct Caso {
+        const char* nome;
+        std::optional<int> parametro;   // no row of VELTA_FIN.PARAMETROS when empty
+        bool digita;
+    };
+    const Caso casos[] = {{"sem parametro", std::nullopt, false}, {"parametro 0", 0, false}, {"parametro 1", 1, true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        parametroAlteraTitulo(c.parametro);
+        abreTitulo(titulo);
+        auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe").verify([&](ui::Form&) {
+            EXPECT_EQ(tela->DBEdit7->enabled(), c.digita);
+            EXPECT_EQ(tela->DBDateEdit3->enabled(), c.digita);
+            EXPECT_EQ(tela->edmObservacao->readOnly(), !c.digita);
+        });
+        if (c.digita)
+            s.setText("DBEdit7", "1")
+                .press(ui::VK_TAB)
+                .setText("edmObservacao", "DIGITADA")
+                .choose("PageControl1", tela->TS_Distribuicao->caption());
+        s.close();
+        tela->setAtivaOuDesativa(0);
+        tela->MostraSomenteLeitura();
+        EXPECT_DOUBLE_EQ(banco.valor("SELECT VALOR FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                                     {core::Variant(static_cast<double>(titulo))}).toDouble(),
+                         500);
+        EXPECT_EQ(banco.valor("SELECT OBSERVACAO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                              {core::Variant(static_cast<double>(titulo))}).toString(),
+                  "ORIGINAL");
+    }
+}
+
 // A title with a visa opens from the list for editing only when its
 // company's ALTERA_TITULO_PAGAR is 1; otherwise its commands are frozen and
 // a value typed into it is not stored, neither by "Grava" nor by a save
@@ -159,13 +333,13 @@ TEST_F(DetalheTitulo, TituloVistadoSoAlteraComOParametro) {
         SCOPED_TRACE(c.nome);
         banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET VALOR = 500 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                       {core::Variant(static_cast<double>(titulo))});
-        banco.executa("DELETE FROM VELTA_FIN.PARAMETROS");
-        if (c.parametro)
-            banco.executa("INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) VALUES (:1, :2)",
-                          {core::Variant(empresa), core::Variant(*c.parametro)});
+        parametroAlteraTitulo(c.parametro);
         abreTitulo(titulo);
         auto& s = ui.onModal("TF_Titulo_Pagar_Detalhe");
-        s.setText("DBEdit7", "300").press(ui::VK_TAB).verify([&](ui::Form&) {
+        // Without the right the value cannot even be typed.
+        if (c.editavel) s.setText("DBEdit7", "300").press(ui::VK_TAB);
+        s.verify([&](ui::Form&) {
+            EXPECT_EQ(tela->DBEdit7->enabled(), c.editavel);
             EXPECT_EQ(tela->B_Grava->enabled(), c.editavel);
             EXPECT_EQ(tela->Grava1->enabled(), c.editavel);
             EXPECT_EQ(tela->B_Novo->enabled(), c.editavel);
@@ -223,6 +397,40 @@ TEST_F(DetalheTitulo, TrocaDeOrigemDesvinculaSoAoGravar) {
     }
     EXPECT_EQ(banco.valor("SELECT ORIGEM FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                           {core::Variant(static_cast<double>(titulo))}).toString(), "D");
+}
+
+// Each origin the user clicks shows what that origin needs, once the group
+// has written it: the contract for a contract title (without an exchange
+// contract), nothing more for the others; a choice taken back (No to
+// unlinking the invoices) shows the origin it went back to.
+TEST_F(DetalheTitulo, CliquesNaOrigemMostramOQueAOrigemPede) {
+    struct Caso {
+        int item;
+        std::optional<ui::ModalResult> resposta;   // to the unlinking question
+        const char* origem;                          // ORIGEM afterwards
+        bool contrato;
+    } casos[] = {
+        {1, std::nullopt, "T", true},   // Contratos
+        {0, std::nullopt, "M", false},  // Notas de Entradas
+        {3, ui::mrNo, "M", false},      // Outras Despesas, taken back
+        {1, std::nullopt, "T", true},
+        {4, ui::mrYes, "P", false},     // Previsões, the invoices to be unlinked
+        {1, std::nullopt, "T", true},
+    };
+    altera([&](TF_Titulo_Pagar_Detalhe& t) {
+        db::DataSet& r = *F_Titulo_Pagar->Q_TituloPagar;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.item);
+            if (c.resposta) ui.onMessage(MsgDesvincula).answer(*c.resposta);
+            t.RG_OrigemEnter(nullptr);
+            evento([&] { t.RG_Origem->chooseItem(c.item); });
+            EXPECT_EQ(r.fieldByName("ORIGEM").asString(), c.origem);
+            for (ui::Control* ctl : std::initializer_list<ui::Control*>{t.LabelContrato, t.DBEdit18, t.b_Contrato})
+                EXPECT_EQ(ctl->visible(), c.contrato) << ctl->name();
+            EXPECT_FALSE(t.dbdtDocumento->visible());
+        }
+        t.Cancela();
+    });
 }
 
 TEST_F(DetalheTitulo, NumeroNormalizadoAoSair) {

@@ -83,10 +83,13 @@ TEST_F(VinculosTitulo, TheContractMustBeOfTheSupplierAndOfAPayableKind) {
     const long long outro = fx.fornecedor({.razaoSocial = "OUTRO FORNECEDOR LTDA"});
     banco.executa("INSERT INTO VELTA_FIN.TIPO_CONTRATO VALUES (91, 'FORNECIMENTO', 'FO', NULL)");
     banco.executa("INSERT INTO VELTA_FIN.TIPO_CONTRATO VALUES (92, 'LOCACAO A RECEBER', 'LR', NULL)");
-    for (auto [id, dono, tipo] : {std::tuple{10, fornecedor, 91}, std::tuple{11, outro, 91}, std::tuple{12, fornecedor, 92}})
+    // A kind whose contracts name no supplier of their own: the kind's stands for them.
+    banco.executa("INSERT INTO VELTA_FIN.TIPO_CONTRATO VALUES (93, 'DESPESA FIXA', 'DP', :1)", {Variant(double(fornecedor))});
+    for (auto [id, dono, tipo] : {std::tuple{10, fornecedor, 91}, std::tuple{11, outro, 91}, std::tuple{12, fornecedor, 92},
+                                  std::tuple{13, 0LL, 93}})
         banco.executa("INSERT INTO VELTA_FIN.CONTRATO (ID_CONTRATO, CODIGO_EMPRESA, CODIGO_FORNECEDOR, ID_TIPO_CONTRATO, "
                       "VALOR) VALUES (:1, :2, :3, :4, 5000)",
-                      {Variant(id), Variant(empresa), Variant(double(dono)), Variant(tipo)});
+                      {Variant(id), Variant(empresa), dono ? Variant(double(dono)) : Variant(), Variant(tipo)});
     titulo = fx.titulo({.fornecedor = fornecedor, .origem = "T", .valor = 500});
     banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET ID_CONTRATO = 10 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
                   {Variant(double(titulo))});
@@ -96,7 +99,10 @@ TEST_F(VinculosTitulo, TheContractMustBeOfTheSupplierAndOfAPayableKind) {
         int contrato;
         bool aceito;
     };
-    const Caso casos[] = {{"the supplier's", 10, true}, {"another supplier's", 11, false}, {"a foreign kind", 12, false}};
+    const Caso casos[] = {{"the supplier's", 10, true},
+                          {"another supplier's", 11, false},
+                          {"a foreign kind", 12, false},
+                          {"one without a supplier", 13, true}};
     ui.onMessage("Este contrato não pertence a este fornecedor !").answer(ui::mrOk).times(2);
     altera([&](TF_Titulo_Pagar_Detalhe& t) {
         ASSERT_TRUE(t.DBEdit18->visible());
@@ -117,8 +123,9 @@ TEST_F(VinculosTitulo, TheContractMustBeOfTheSupplierAndOfAPayableKind) {
         ui.onModal("TF_PesquisaGlobal5").verify([&](ui::Form& f) {
             auto* q = f.find<ui::data::DBGrid>("DBGrid1")->dataSet();
             ASSERT_NE(q, nullptr);
-            EXPECT_EQ(q->recordCount(), 1);
-            EXPECT_EQ(q->fieldByName("Contrato").asInteger(), 10);
+            EXPECT_EQ(q->recordCount(), 2);
+            EXPECT_TRUE(q->locate("Contrato", Variant(13)));
+            q->locate("Contrato", Variant(10));
         }).click("B_OK");
         linha().fieldByName("ID_CONTRATO").clear();
         t.B_ContratoClick(t.b_Contrato);

@@ -221,17 +221,29 @@ void TF_Titulo_Pagar::Q_TituloPagarBeforePost(db::DataSet& d) {
         recusa("Empresa não permitida para este usuário! ", ui::MsgDlgType::Error);
     if (!empresaPermitida(numero(d, "CODIGO_EMPRESA_LOCAL")))
         recusa("Local de Cobrança não permitido para este usuário! ", ui::MsgDlgType::Error);
+    // The detail screen's edit of a column, focused after its refusal when it can be.
+    auto foca = [this](const char* coluna) {
+        ui::WinControl* e = detalhe_ ? detalhe_->EditDoCampo(coluna) : nullptr;
+        if (e && e->canFocus()) e->setFocus();
+    };
     // 11: a discount needs its limit date.
-    if (numero(d, "DESCONTO") != 0 && nulo(d, "DATA_DESCONTO"))
-        recusa("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por favor, "
-               "verifique!",
-               ui::MsgDlgType::Error);
+    if (numero(d, "DESCONTO") != 0 && nulo(d, "DATA_DESCONTO")) {
+        ui::messageDlg("Foi informado Desconto para este Título mas não foi informado a Data Limite do Desconto. Por "
+                       "favor, verifique!",
+                       ui::MsgDlgType::Error, ui::MsgDlgBtn::OK);
+        foca("DATA_DESCONTO");
+        throw core::Abort();
+    }
     // 12: the species of the user.
     const core::Variant permitida =
         valor("SELECT 1 FROM VELTA_FIN.ESPECIE_TITULO_USUARIO WHERE SEQUENCIAL_ESPECIE_TITULO = :E AND USUARIO = :U",
               {{"E", core::Variant(numero(d, "SEQUENCIAL_ESPECIE_TITULO"))}, {"U", core::Variant(usuarioMaiusculo())}});
-    if (permitida.isNull())
-        recusa("Espécie de título não permitida para o usuário! Por favor, verifique!", ui::MsgDlgType::Error);
+    if (permitida.isNull()) {
+        ui::messageDlg("Espécie de título não permitida para o usuário! Por favor, verifique!", ui::MsgDlgType::Error,
+                       ui::MsgDlgBtn::OK);
+        foca("CODIGO_ESPECIE");
+        throw core::Abort();
+    }
     // 13-14.
     AjustaTipoDesconto();
     if (!ValidaDataEmissao(d)) throw core::Abort();

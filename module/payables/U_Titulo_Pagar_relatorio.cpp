@@ -63,6 +63,10 @@ void TF_Titulo_Pagar::MontaRelatorio() {
         l.width = 86;
         marcas_[i] = &l;
     }
+    ppLogotipo_ = &cabecalho.add<report::Image>("ppLogotipo");
+    ppLogotipo_->left = largura - 90;
+    ppLogotipo_->width = 90;
+    ppLogotipo_->height = 40;
     auto& rotulo = cabecalho.add<report::Label>("ppLabelEmpresa");
     rotulo.caption = "Empresa:";
     rotulo.font.bold = true;
@@ -131,6 +135,15 @@ void TF_Titulo_Pagar::MontaRelatorio() {
 }
 
 void TF_Titulo_Pagar::PreparaRelatorio() {
+    if (!logotipoLido_) {
+        logotipoLido_ = true;
+        try {
+            if (auto logo = Funcoes::LogotipoEmpresa(); logo && !logo->empty()) ppLogotipo_->setPicture(logo->data);
+        } catch (...) {
+            // a logo that cannot be read or drawn leaves the place empty
+            ppLogotipo_->clear();
+        }
+    }
     marcas_[0]->caption = marca(CheckBox1->checked(), "Abertos");
     marcas_[1]->caption = marca(CheckBox2->checked(), "Liquidados");
     marcas_[2]->caption = marca(CheckBox3->checked(), "Vencidos");

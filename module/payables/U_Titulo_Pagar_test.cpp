@@ -12,6 +12,7 @@
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "framework/testing/BancoTeste.h"
+#include "suitedb/demo/logotipo.h"
 #include "suitedb/testing/demo_aberta.h"
 #include "suitedb/testing/fixture.h"
 #include "ui/application.h"
@@ -518,6 +519,66 @@ TEST_F(ListaTitulos, ListagemComTotais) {
     EXPECT_NE(texto.find("[  ] Liquidados"), std::string::npos);
     EXPECT_NE(texto.find("<Todas>"), std::string::npos);
     EXPECT_NE(texto.find("Total | 450,00"), std::string::npos) << texto;
+}
+
+// The listing carries the company's logo in its header, read once.
+TEST_F(ListaTitulos, ListagemComOLogotipoDaEmpresa) {
+    const auto logo = suitedb::demo::logotipoBmp(0x2060A0, 3);
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET LOGOTIPO = :1", {core::Variant(core::Bytes(logo.begin(), logo.end()))});
+    TF_Titulo_Pagar& l = lista();
+    l.PreparaRelatorio();
+    auto* imagem = dynamic_cast<report::Image*>(l.ppRelatorio->pageHeader().find("ppLogotipo"));
+    ASSERT_NE(imagem, nullptr);
+    EXPECT_TRUE(imagem->hasPicture());
+    const report::Document d = report::layout(*l.ppRelatorio);
+    bool desenhado = false;
+    for (const report::PageItem& i : d.pages.at(0).items)
+        desenhado = desenhado || (i.kind == report::PageItem::Kind::Image && i.name == "ppLogotipo" && i.picture);
+    EXPECT_TRUE(desenhado);
+}
+
+// A customer's title shows the customer as its creditor, person kind included.
+TEST_F(ListaTitulos, TituloDeClienteMostraOTipoDePessoaDoCliente) {
+    const long long cliente = fx.cliente({.razaoSocial = "MARIA CONSUMIDORA"});
+    banco.executa("UPDATE VELTA_FIN.CLIENTE SET TIPO_PESSOA = 'F' WHERE CODIGO_CLIENTE = :1", {core::Variant(cliente)});
+    banco.executa("UPDATE VELTA_MAT.FORNECEDOR SET TIPO_PESSOA = 'J'");
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET CODIGO_CLIENTE = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2",
+                  {core::Variant(cliente), core::Variant(aberto)});
+    TF_Titulo_Pagar& l = lista();
+    l.CheckBox3->setChecked(true);
+    l.B_PesquisaClick(nullptr);
+    db::Query& q = *l.Q_TituloPagar;
+    for (auto [chave, nome, tipo] : {std::tuple{aberto, "MARIA CONSUMIDORA", "F"}, std::tuple{vencido, "FRIGORIFICO MODELO S.A.", "J"}}) {
+        SCOPED_TRACE(nome);
+        ASSERT_TRUE(q.locate("SEQUENCIAL_TITULO_PAGAR", core::Variant(chave)));
+        EXPECT_EQ(q.fieldByName("RAZAO_SOCIAL_FORNECEDOR").asString(), nome);
+        EXPECT_EQ(q.fieldByName("TIPO_PESSOA_FORNECEDOR").asString(), tipo);
+    }
+}
+
+// A long observation reaches the list whole, and saving another column of
+// the title keeps it whole.
+TEST_F(ListaTitulos, ObservacaoLongaFicaInteira) {
+    std::string longa;
+    while (longa.size() < 590) longa += "Observação de pagamento " + std::to_string(longa.size()) + ". ";
+    longa.resize(590);
+    banco.executa("UPDATE VELTA_FIN.TITULO_PAGAR SET OBSERVACAO = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2",
+                  {core::Variant(longa), core::Variant(aberto)});
+    TF_Titulo_Pagar& l = lista();
+    db::Query& q = *l.Q_TituloPagar;
+    ASSERT_TRUE(q.locate("SEQUENCIAL_TITULO_PAGAR", core::Variant(aberto)));
+    EXPECT_EQ(q.fieldByName("OBSERVACAO").asString(), longa);
+    q.edit();
+    q.fieldByName("NUMERO_TITULO").setAsString("NOVO-1");
+    q.post();
+    q.applyUpdates();
+    q.commitUpdates();
+    EXPECT_EQ(banco.valor("SELECT NUMERO_TITULO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                          {core::Variant(aberto)}).toString(),
+              "NOVO-1");
+    EXPECT_EQ(banco.valor("SELECT OBSERVACAO FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                          {core::Variant(aberto)}).toString(),
+              longa);
 }
 
 // The list on a small demo database, as a user sees it after opening it, in

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <random>
 
+#include "core/datetime.h"
 #include "core/errors.h"
+#include "core/format.h"
 #include "core/utf.h"
 #include "io/files.h"
 #include "io/pdf.h"
@@ -87,7 +89,7 @@ int valorHex(char16_t c) {
 int parHex(const std::u16string& s, std::size_t i) {
     int a = valorHex(s[i]), b = valorHex(s[i + 1]);
     if (a < 0 || b < 0)
-        throw core::ConvertError("'" + core::toUtf8(s.substr(i, 2)) + "' is not a valid integer value");
+        throw core::ConvertError("'" + core::toUtf8(s.substr(i, 2)) + "' não é um valor inteiro válido");
     return a * 16 + b;
 }
 
@@ -219,7 +221,15 @@ void JuntaPDFs(const std::vector<std::string>& arquivos, const std::string& nome
         throw core::Exception("Nome de arquivo inválido para o PDF: \"" + nome + "\"");
     // No file would be written: that is a failure of the join, not a path.
     if (arquivos.empty()) throw core::Exception("Nenhum arquivo PDF para juntar em " + base + ".");
-    const std::string caminho = io::tempFolder() + base;
+    // The user's own folder, and a name of this moment ("Merge" + ddmmyyyyhhnnss
+    // + ".pdf"), so that no other user reads the slips and no earlier file open
+    // in a viewer is taken for this one.
+    const std::string pasta = io::privateTempFolder();
+    if (pasta.empty()) throw core::Exception("Não foi possível preparar a pasta temporária do usuário.");
+    const std::string extensao = io::extractFileExt(base);
+    const std::string raiz = base.substr(0, base.size() - extensao.size());
+    const std::string caminho =
+        pasta + raiz + core::formatDateTime("ddmmyyyyhhnnss", core::Clock::now()) + extensao;
     io::mergePdfs(arquivos, caminho);
     saida = caminho;
 }

@@ -60,9 +60,11 @@ void EscolheArquivoExportacao(std::string& arquivo);
 // a grid it says so ("Nenhum grid para exportar.") and asks for no file.
 void ExportaGridExcel(ui::data::Grid* grade);
 
-// Joins the PDF files, in list order, into the temporary folder under `nome`
-// (its folder parts removed and the characters NomeArquivoValido replaces
-// replaced) and puts that path into `saida`. A failing merge raises and leaves
+// Joins the PDF files, in list order, into the user's private temporary
+// folder (io::privateTempFolder) under `nome` with the moment's time stamp
+// before its extension ("Merge.pdf" gives "Merge" + ddmmyyyyhhnnss + ".pdf";
+// folder parts removed and the characters NomeArquivoValido replaces
+// replaced), owner-only, and puts that path into `saida`. A failing merge raises and leaves
 // `saida` as it was; so does an empty list, which has nothing to join.
 void JuntaPDFs(const std::vector<std::string>& arquivos, const std::string& nome, std::string& saida);
 void JuntaPDFs(const ui::Strings& arquivos, const std::string& nome, std::string& saida);

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -35,6 +37,7 @@
 namespace {
 
 namespace F = ::Funcoes;
+namespace fs = std::filesystem;
 
 // A data-aware edit of a class of its own: the exact-class rules leave it alone.
 class EditDerivado : public ui::data::DBEdit {
@@ -425,25 +428,40 @@ protected:
     std::string antigoTmp;
 };
 
-TEST_F(FuncoesInterfaceArquivos, JuntaPDFsInTheTemporaryFolder) {
+TEST_F(FuncoesInterfaceArquivos, JuntaPDFsInTheUsersPrivateFolderUnderATimeStampedName) {
     std::string a = pdf("a.pdf", "Boleto número um");
     std::string b = pdf("b.pdf", "Boleto número dois");
     ui::Strings lista{b, a};
+    const std::string privada = io::privateTempFolder();
+    ASSERT_FALSE(privada.empty());
+    EXPECT_EQ(privada, io::tempFolder() + "velta-" + std::to_string(::getuid()) + "/");
+    // The name given, the moment (ddmmyyyyhhnnss) before its extension.
+    auto carimbado = [&](const std::string& saida, const std::string& raiz, const std::string& ext) {
+        if (saida.rfind(privada + raiz, 0) != 0 || saida.size() != privada.size() + raiz.size() + 14 + ext.size())
+            return false;
+        const std::string carimbo = saida.substr(privada.size() + raiz.size(), 14);
+        return carimbo.find_first_not_of("0123456789") == std::string::npos &&
+               saida.substr(saida.size() - ext.size()) == ext;
+    };
     std::string saida = F::JuntaPDFs(lista, "Boletos.pdf");
-    EXPECT_EQ(saida, io::tempFolder() + "Boletos.pdf");
+    EXPECT_TRUE(carimbado(saida, "Boletos", ".pdf")) << saida;
+    EXPECT_EQ(fs::status(saida).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(privada).permissions() & fs::perms::all, fs::perms::owner_all);
     std::string texto = textoPdf(saida);
     auto dois = texto.find("Boleto número dois");
     auto um = texto.find("Boleto número um");
     ASSERT_NE(dois, std::string::npos);
     ASSERT_NE(um, std::string::npos);
     EXPECT_LT(dois, um);
+    // Nothing is left in the shared temporary folder.
+    EXPECT_FALSE(io::exists(io::tempFolder() + "Boletos.pdf"));
 
-    // Folder parts of the name never leave the temporary folder.
+    // Folder parts of the name never leave the private folder.
     F::JuntaPDFs(lista, "../../etc/x:y.pdf", saida);
-    EXPECT_EQ(saida, io::tempFolder() + "x-y.pdf");
+    EXPECT_TRUE(carimbado(saida, "x-y", ".pdf")) << saida;
     EXPECT_TRUE(io::isRegularFile(saida));
     F::JuntaPDFs(lista, "..\\fora.pdf", saida);
-    EXPECT_EQ(saida, io::tempFolder() + "fora.pdf");
+    EXPECT_TRUE(carimbado(saida, "fora", ".pdf")) << saida;
 
     // A failing merge raises and leaves the output variable alone.
     std::string antes = saida;
@@ -454,7 +472,8 @@ TEST_F(FuncoesInterfaceArquivos, JuntaPDFsInTheTemporaryFolder) {
     // An empty list joins nothing: an error, and no path to a file that is not there.
     EXPECT_THROW(F::JuntaPDFs(ui::Strings{}, "vazio.pdf", saida), core::Exception);
     EXPECT_EQ(saida, antes);
-    EXPECT_FALSE(io::exists(io::tempFolder() + "vazio.pdf"));
+    for (const auto& e : fs::directory_iterator(privada))
+        EXPECT_EQ(e.path().filename().string().rfind("vazio", 0), std::string::npos) << e.path();
 }
 
 TEST_F(FuncoesInterfaceArquivos, AbreEImprimeOnlyExistingFiles) {

@@ -23,7 +23,7 @@ int LeDigito(char16_t caractere) {
     const std::string texto = core::toUtf8(std::u16string_view(&caractere, 1));
     const long long valor = core::strToInt(texto);
     if (valor < 0 || valor > 9) {
-        throw core::ConvertError("'" + texto + "' is not a valid integer value");
+        throw core::ConvertError("'" + texto + "' não é um valor inteiro válido");
     }
     return static_cast<int>(valor);
 }

@@ -17,7 +17,7 @@ public:
 // The application's exception hook never reports it.
 class Abort : public Exception {
 public:
-    Abort() : Exception("Operation aborted") {}
+    Abort() : Exception("Operação cancelada") {}
 };
 
 // A value could not be converted (text to number, text to date, ...).

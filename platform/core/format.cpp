@@ -739,7 +739,7 @@ std::string dateTimeToStr(DateTime value, const FormatSettings& fs) {
 
 double strToFloat(std::string_view text, const FormatSettings& fs) {
     if (auto v = parseFloat(text, fs.decimalSeparator)) return *v;
-    throw ConvertError(quoted(text) + " is not a valid floating point value");
+    throw ConvertError(quoted(text) + " não é um valor numérico válido");
 }
 
 std::optional<double> tryStrToFloat(std::string_view text, const FormatSettings& fs) {
@@ -748,7 +748,7 @@ std::optional<double> tryStrToFloat(std::string_view text, const FormatSettings&
 
 long long strToInt(std::string_view text) {
     if (auto v = parseInt(text)) return *v;
-    throw ConvertError(quoted(text) + " is not a valid integer value");
+    throw ConvertError(quoted(text) + " não é um valor inteiro válido");
 }
 
 std::optional<long long> tryStrToInt(std::string_view text) { return parseInt(text); }

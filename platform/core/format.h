@@ -55,7 +55,7 @@ std::string dateTimeToStr(DateTime value, const FormatSettings& fs = FormatSetti
 
 // Parsing: the decimal separator of the settings (the comma); thousand separators are
 // refused as the platform does. Throw ConvertError with the platform's wording
-// ("'abc' is not a valid floating point value").
+// ("'abc' não é um valor numérico válido").
 double strToFloat(std::string_view text, const FormatSettings& fs = FormatSettings::global());
 std::optional<double> tryStrToFloat(std::string_view text, const FormatSettings& fs = FormatSettings::global());
 long long strToInt(std::string_view text);

@@ -215,7 +215,7 @@ TEST(StrToFloat, ErrorTextNamesTheInput) {
         core::strToFloat("abc");
         FAIL();
     } catch (const core::ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'abc' is not a valid floating point value");
+        EXPECT_STREQ(e.what(), "'abc' não é um valor numérico válido");
     }
 }
 
@@ -239,7 +239,7 @@ TEST(StrToInt, ParsesDecimalAndHex) {
         core::strToInt("x1");
         FAIL();
     } catch (const core::ConvertError& e) {
-        EXPECT_STREQ(e.what(), "'x1' is not a valid integer value");
+        EXPECT_STREQ(e.what(), "'x1' não é um valor inteiro válido");
     }
 }
 

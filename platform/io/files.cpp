@@ -1,7 +1,10 @@
 #include "io/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +62,39 @@ void writeFile(const std::string& path, const core::Bytes& data) {
 
 void writeFile(const std::string& path, std::string_view text) {
     writeFile(path, core::Bytes(text.begin(), text.end()));
+}
+
+std::string createPrivateSideFile(const std::string& path) {
+    std::string side = path + ".partXXXXXX";
+    const int fd = ::mkstemp(side.data());
+    if (fd < 0) throw core::Exception("Não foi possível gravar o arquivo: " + path);
+    ::close(fd);
+    return side;
+}
+
+void writeFilePrivate(const std::string& path, const core::Bytes& data) {
+    std::string side = path + ".partXXXXXX";
+    // mkstemp: O_CREAT | O_EXCL, mode 0600, so a name planted beforehand is refused, never followed.
+    const int fd = ::mkstemp(side.data());
+    if (fd < 0) throw core::Exception("Não foi possível gravar o arquivo: " + path);
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    const bool ok = ::close(fd) == 0 && written == data.size();
+    std::error_code ec;
+    if (ok) fs::rename(fs::path(side), fs::path(path), ec);
+    if (!ok || ec) {
+        fs::remove(fs::path(side), ec);
+        throw core::Exception("Não foi possível gravar o arquivo: " + path);
+    }
+}
+
+void writeFilePrivate(const std::string& path, std::string_view text) {
+    writeFilePrivate(path, core::Bytes(text.begin(), text.end()));
 }
 
 bool forceDirectories(const std::string& path) {
@@ -129,6 +165,18 @@ std::string tempFolder() {
     if (t.empty() || !isDirectory(t)) t = "/tmp";
     if (t.back() != '/') t += '/';
     return t;
+}
+
+std::string privateTempFolder() {
+    const std::string pasta = tempFolder() + "velta-" + std::to_string(static_cast<unsigned long>(::getuid()));
+    struct stat st {};
+    if (::lstat(pasta.c_str(), &st) != 0) {
+        if (::mkdir(pasta.c_str(), 0700) != 0 && errno != EEXIST) return {};
+        if (::lstat(pasta.c_str(), &st) != 0) return {};
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+    if ((st.st_mode & 0777) != 0700 && ::chmod(pasta.c_str(), 0700) != 0) return {};
+    return pasta + "/";
 }
 
 std::string commonDataFolder() {

@@ -23,6 +23,16 @@ core::Bytes readFile(const std::string& path);
 // Writes the bytes into the file (created or replaced). Throws core::Exception.
 void writeFile(const std::string& path, const core::Bytes& data);
 void writeFile(const std::string& path, std::string_view text);
+// Writes the bytes into the file without ever writing through what stands at
+// its place: they go into a new owner-only file made beside it (refused where
+// anything, a link included, already stands) that is then renamed over the
+// path, replacing a file or a link there. Throws core::Exception naming the file.
+void writeFilePrivate(const std::string& path, const core::Bytes& data);
+void writeFilePrivate(const std::string& path, std::string_view text);
+// A new owner-only file beside `path`, named `path` + ".part" + six random
+// characters and created exclusively (never through a link); its name.
+// Throws core::Exception naming `path` when it cannot be made.
+std::string createPrivateSideFile(const std::string& path);
 // Creates the folder and its parents; true when it exists afterwards.
 bool forceDirectories(const std::string& path);
 // Copies a file; with failIfExists an existing target is left alone and the
@@ -45,6 +55,11 @@ std::string joinPath(std::string_view folder, std::string_view name);
 // The user's temporary folder, with a trailing '/': $TMPDIR when it names a
 // folder, else /tmp.
 std::string tempFolder();
+// The user's own folder under the temporary folder ("velta-" + the user's
+// number, with a trailing '/'): created owner-only when missing, and only
+// answered when it is a real folder (not a link) of this user that nobody else
+// may enter (its mode put back to 0700 when it is wider). "" when there is none.
+std::string privateTempFolder();
 // Shared application data of every user: $VELTA_COMMON_DATA when set, else the
 // first folder of $XDG_DATA_DIRS, else /usr/local/share. No trailing '/'.
 std::string commonDataFolder();

@@ -220,6 +220,51 @@ TEST_F(IoTest, MergeFailureLeavesNoOutput) {
     for (const auto& e : fs::directory_iterator(dir)) EXPECT_EQ(e.path().string().find(".part"), std::string::npos);
 }
 
+TEST_F(IoTest, MergeNeverWritesThroughAPlantedLink) {
+    makePdf(path("um.pdf"), "Primeiro");
+    io::writeFile(path("fora.txt"), std::string_view("intacto"));
+    // A link where the output goes, and one where the old side file of this process went.
+    fs::create_symlink(path("fora.txt"), path("junto.pdf"));
+    fs::create_symlink(path("fora.txt"), path("junto.pdf.part") + std::to_string(::getpid()));
+    io::mergePdfs({path("um.pdf")}, path("junto.pdf"));
+    EXPECT_EQ(readText(path("fora.txt")), "intacto");
+    EXPECT_FALSE(fs::is_symlink(path("junto.pdf")));
+    EXPECT_EQ(io::pdfPageCount(path("junto.pdf")), 1);
+    EXPECT_EQ(fs::status(path("junto.pdf")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(IoTest, PrivateWritesAndThePrivateFolder) {
+    io::writeFile(path("fora.txt"), std::string_view("intacto"));
+    fs::create_symlink(path("fora.txt"), path("alvo.txt"));
+    io::writeFilePrivate(path("alvo.txt"), std::string_view("novo"));
+    EXPECT_EQ(readText(path("fora.txt")), "intacto");
+    EXPECT_FALSE(fs::is_symlink(path("alvo.txt")));
+    EXPECT_EQ(readText(path("alvo.txt")), "novo");
+    EXPECT_EQ(fs::status(path("alvo.txt")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(io::writeFilePrivate(path("sem-pasta/x.txt"), std::string_view("x")), core::Exception);
+    const std::string lado = io::createPrivateSideFile(path("alvo.txt"));
+    EXPECT_EQ(lado.rfind(path("alvo.txt.part"), 0), 0u);
+    EXPECT_EQ(fs::status(lado).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+
+    // The private folder under $TMPDIR: made 0700, narrowed back to it, refused when it is a link.
+    const std::string antigo = io::environment("TMPDIR");
+    setenv("TMPDIR", dir.c_str(), 1);
+    const std::string pasta = io::privateTempFolder();
+    EXPECT_EQ(pasta, path("velta-" + std::to_string(::getuid())) + "/");
+    EXPECT_EQ(fs::status(pasta).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(pasta, fs::perms::all);
+    EXPECT_EQ(io::privateTempFolder(), pasta);
+    EXPECT_EQ(fs::status(pasta).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::remove_all(pasta);
+    fs::create_directories(path("outra"));
+    fs::create_directory_symlink(path("outra"), path("velta-" + std::to_string(::getuid())));
+    EXPECT_EQ(io::privateTempFolder(), "");
+    if (antigo.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", antigo.c_str(), 1);
+}
+
 // ------------------------------------------------------------------ XLSX
 
 TEST_F(IoTest, XlsxCellsKeepTheirTypes) {

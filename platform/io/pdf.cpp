@@ -4,6 +4,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -34,16 +36,29 @@ void mergePdfs(const std::vector<std::string>& inputs, const std::string& output
     sources.reserve(inputs.size());
     for (const auto& in : inputs) sources.push_back(openPdf(in));
 
-    const std::string partial = output + ".part" + std::to_string(::getpid());
+    // The pages go into a new owner-only file beside the output (mkstemp:
+    // created exclusively, so a link planted there is refused, never written
+    // through), which then replaces whatever stands at the output's name.
+    std::string partial = output + ".partXXXXXX";
+    const int fd = ::mkstemp(partial.data());
+    if (fd < 0) throw core::Exception("Não foi possível gravar o PDF " + output);
+    FILE* arquivo = ::fdopen(fd, "wb");
+    if (!arquivo) {
+        ::close(fd);
+        deleteFile(partial);
+        throw core::Exception("Não foi possível gravar o PDF " + output);
+    }
     try {
         QPDF out;
         out.emptyPDF();
         QPDFPageDocumentHelper target(out);
         for (auto& src : sources)
             for (auto& page : QPDFPageDocumentHelper(*src).getAllPages()) target.addPage(page, false);
-        QPDFWriter writer(out, partial.c_str());
+        QPDFWriter writer(out, partial.c_str(), arquivo, true);
+        arquivo = nullptr;   // the writer closes it
         writer.write();
     } catch (const std::exception& e) {
+        if (arquivo) std::fclose(arquivo);
         deleteFile(partial);
         throw core::Exception("Não foi possível gravar o PDF " + output + ": " + e.what());
     }

@@ -2,10 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <system_error>
 
@@ -236,8 +240,10 @@ struct HttpClient::Impl {
     bool activity = false;
     curl_off_t lastDown = 0, lastUp = 0;
     char error[CURL_ERROR_SIZE] = {};
-    // The most bytes a reply body may have (0: no limit) and whether one went over it.
+    // The most bytes a reply body may have (0: no limit) and whether one went
+    // over it; a download's own limit replaces the client's while it runs.
     std::uint64_t limit = 0;
+    std::uint64_t downloadLimit = 0;
     bool overLimit = false;
 
     Impl() {
@@ -388,6 +394,8 @@ Response HttpClient::perform(const Request& request) {
     im.activity = false;
     im.lastDown = im.lastUp = 0;
     im.error[0] = '\0';
+    im.limit = im.downloadLimit != 0 ? im.downloadLimit : maxReplyBytes_;
+    im.overLimit = false;
 
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connectMs));
@@ -430,13 +438,14 @@ Response HttpClient::perform(const Request& request) {
 
     const std::string traceHead = method + " " + host + pathOf(request.url);
 
-    // The transfer runs through the multi interface so that the read time-out
-    // can be watched between polls: no byte for readMs once connected ends it.
+    // The transfer runs through the multi interface so that the time-outs can
+    // be watched between polls: no byte for readMs once connected ends it, and
+    // so does the whole exchange passing totalMs, however the bytes trickle.
     curl_multi_add_handle(im.multi, e);
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
     auto last = start;
-    bool connected = false, readTimedOut = false, connectTimedOut = false;
+    bool connected = false, readTimedOut = false, connectTimedOut = false, totalTimedOut = false;
     int running = 1;
     CURLMcode mc = CURLM_OK;
     while (true) {
@@ -445,6 +454,10 @@ Response HttpClient::perform(const Request& request) {
         mc = curl_multi_poll(im.multi, nullptr, 0, 20, nullptr);
         if (mc != CURLM_OK) break;
         const auto now = clock::now();
+        if (timeouts_.totalMs > 0 && now - start > std::chrono::milliseconds(timeouts_.totalMs)) {
+            totalTimedOut = true;
+            break;
+        }
         if (!connected) {
             curl_off_t t = 0, p = 0;
             curl_easy_getinfo(e, CURLINFO_CONNECT_TIME_T, &t);
@@ -468,7 +481,7 @@ Response HttpClient::perform(const Request& request) {
         }
     }
     CURLcode rc = CURLE_OK;
-    if (!readTimedOut && !connectTimedOut && mc == CURLM_OK) {
+    if (!readTimedOut && !connectTimedOut && !totalTimedOut && mc == CURLM_OK) {
         int left = 0;
         while (CURLMsg* m = curl_multi_info_read(im.multi, &left))
             if (m->msg == CURLMSG_DONE && m->easy_handle == e) rc = m->data.result;
@@ -479,6 +492,12 @@ Response HttpClient::perform(const Request& request) {
         if (trace) trace(traceHead + " -> " + message);
         return HttpError(kind, message);
     };
+    if (totalTimedOut)
+        throw fail(ErrorKind::Timeout, "Tempo limite da requisição esgotado (" + std::to_string(timeouts_.totalMs) +
+                                           " ms) na comunicação com " + host);
+    if (im.overLimit)
+        throw fail(ErrorKind::Transfer, "A resposta de " + host + " excede o tamanho máximo de " +
+                                            std::to_string(im.limit) + " bytes");
     if (readTimedOut)
         throw fail(ErrorKind::Timeout, "Tempo de leitura esgotado (" + std::to_string(timeouts_.readMs) +
                                            " ms) aguardando resposta de " + host);
@@ -532,11 +551,11 @@ void HttpClient::download(const std::string& url, const std::filesystem::path& t
     struct Limite {
         Impl& im;
         ~Limite() {
-            im.limit = 0;
+            im.downloadLimit = 0;
             im.overLimit = false;
         }
     } limite{*impl_};
-    impl_->limit = maxBytes;
+    impl_->downloadLimit = maxBytes;
     impl_->overLimit = false;
     try {
         download(url, target);
@@ -549,18 +568,30 @@ void HttpClient::download(const std::string& url, const std::filesystem::path& t
 
 void HttpClient::download(const std::string& url, const std::filesystem::path& target) {
     Response r = get(url);
-    const std::filesystem::path side = target.string() + ".part";
-    {
-        std::ofstream out(side, std::ios::binary | std::ios::trunc);
-        if (!out) throw HttpError(ErrorKind::File, "Não foi possível gravar o arquivo " + target.string());
-        out.write(r.body.data(), static_cast<std::streamsize>(r.body.size()));
-        if (!out) throw HttpError(ErrorKind::File, "Não foi possível gravar o arquivo " + target.string());
+    const std::string falha = "Não foi possível gravar o arquivo " + target.string();
+    // The side file is made anew under a name of its own (mkstemp: owner-only,
+    // refused where anything, a link included, already stands), so nothing is
+    // ever written through a file planted beside the target.
+    std::string side = target.string() + ".part.XXXXXX";
+    const int fd = ::mkstemp(side.data());
+    if (fd < 0) throw HttpError(ErrorKind::File, falha);
+    std::size_t written = 0;
+    while (written < r.body.size()) {
+        const ssize_t n = ::write(fd, r.body.data() + written, r.body.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
     }
+    const bool ok = ::close(fd) == 0 && written == r.body.size();
     std::error_code ec;
+    if (!ok) {
+        std::filesystem::remove(side, ec);
+        throw HttpError(ErrorKind::File, falha);
+    }
     std::filesystem::rename(side, target, ec);
     if (ec) {
         std::filesystem::remove(side, ec);
-        throw HttpError(ErrorKind::File, "Não foi possível gravar o arquivo " + target.string());
+        throw HttpError(ErrorKind::File, falha);
     }
 }
 

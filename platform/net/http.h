@@ -1,7 +1,8 @@
 #pragma once
 // A small synchronous HTTP client over libcurl: one request at a time per
 // client, custom request headers, server cookies kept for the client's life,
-// connect and read time-outs, and the reply's text decoded by its charset.
+// connect, read and whole-exchange time-outs, a cap on the size of a reply,
+// and the reply's text decoded by its charset.
 // A request may ask for redirects to be followed, carry Basic credentials or
 // a bearer token, and have its body converted from UTF-8 to a single-byte
 // charset. Certificates of https servers are always verified (there is no
@@ -104,9 +105,12 @@ private:
 struct Timeouts {
     // Time allowed to open the connection.
     int connectMs = 10000;
-    // Time allowed without receiving anything once connected (the whole reply
-    // may take longer as long as data keeps coming).
+    // Time allowed without receiving anything once connected.
     int readMs = 60000;
+    // Time allowed for the whole exchange, from the start of the request to
+    // the last byte of the reply; bytes that keep trickling in do not extend
+    // it. 0: no such limit.
+    int totalMs = 60000;
 };
 
 class HttpClient {
@@ -131,6 +135,13 @@ public:
     // or hands it back as a response.
     void setThrowOnStatus(bool v) { throwOnStatus_ = v; }
 
+    // The most bytes a reply body may have; a longer one ends the transfer
+    // with HttpError(Transfer) saying so. Downloads with a limit of their own
+    // use theirs.
+    static constexpr std::uint64_t kMaxReplyBytes = 16ull * 1024 * 1024;
+    void setMaxReplyBytes(std::uint64_t bytes) { maxReplyBytes_ = bytes; }
+    std::uint64_t maxReplyBytes() const { return maxReplyBytes_; }
+
     // Called with one line per request ("GET http://host:port/path" and the
     // outcome). Headers and bodies are never part of it.
     std::function<void(const std::string&)> trace;
@@ -138,7 +149,8 @@ public:
     Response perform(const Request& request);
     Response get(const std::string& url);
     Response post(const std::string& url, std::string body, std::string contentType);
-    // GET into a file (written to a side file and renamed into place).
+    // GET into a file: written to a side file of its own beside the target
+    // (created anew, owner-only, never through a link) and renamed into place.
     void download(const std::string& url, const std::filesystem::path& target);
     // The same refusing a reply of more than `maxBytes` bytes: the transfer
     // stops there, nothing is written and ErrorKind::File says why.
@@ -151,6 +163,7 @@ private:
     std::string accept_ = "*/*";
     std::vector<Header> custom_;
     bool throwOnStatus_ = true;
+    std::uint64_t maxReplyBytes_ = kMaxReplyBytes;
     bool busy_ = false;
 };
 

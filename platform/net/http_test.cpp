@@ -81,6 +81,17 @@ protected:
                 return true;
             });
         });
+        // One byte every 20 ms for as long as the client listens (far longer than any limit of the tests).
+        s.srv.Get("/pinga", [](const httplib::Request&, httplib::Response& r) {
+            r.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+                if (offset >= 5000) {
+                    sink.done();
+                    return true;
+                }
+                std::this_thread::sleep_for(20ms);
+                return sink.write("x", 1);
+            });
+        });
         s.srv.Get("/corta", [](const httplib::Request&, httplib::Response& r) {
             r.set_content_provider(1000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset > 0) return false;   // drops the connection half-way
@@ -213,6 +224,55 @@ TEST_F(Http, AReplyThatKeepsComingIsNotCutByTheReadTimeout) {
     EXPECT_EQ(c.get(s.url("/gotas")).text, "abababababab");
 }
 
+TEST_F(Http, TheWholeExchangeHasItsLimitHoweverTheBytesTrickle) {
+    // Never idle for the read limit, so only the limit of the whole exchange can end it.
+    c.setTimeouts({.connectMs = 500, .readMs = 1000, .totalMs = 300});
+    try {
+        c.get(s.url("/pinga"));
+        FAIL() << "the trickling reply was accepted";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.kind(), net::ErrorKind::Timeout);
+        EXPECT_NE(std::string(e.what()).find("Tempo limite da requisição esgotado (300 ms)"), std::string::npos)
+            << e.what();
+    }
+    // The limit counts each request from its own start.
+    EXPECT_EQ(c.get(s.url("/eco")).status, 200);
+    // By default a request may take a minute in all.
+    EXPECT_EQ(net::Timeouts{}.totalMs, 60000);
+}
+
+TEST_F(Http, AReplyOverTheCapIsRefused) {
+    EXPECT_EQ(c.maxReplyBytes(), 16u * 1024 * 1024);
+    struct Caso {
+        const char* nome;
+        std::string caminho;
+        std::uint64_t limite;
+        bool aceito;
+    };
+    const Caso casos[] = {{"at the cap", "/bytes?b=0123456789&t=text/plain", 10, true},
+                          {"one byte over", "/bytes?b=0123456789A&t=text/plain", 10, false},
+                          {"chunked, no declared size", "/gotas", 5, false}};
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        c.setMaxReplyBytes(k.limite);
+        if (k.aceito) {
+            EXPECT_EQ(c.get(s.url(k.caminho)).text, "0123456789");
+            continue;
+        }
+        try {
+            c.get(s.url(k.caminho));
+            ADD_FAILURE() << "accepted";
+        } catch (const net::HttpError& e) {
+            EXPECT_EQ(e.kind(), net::ErrorKind::Transfer);
+            EXPECT_NE(std::string(e.what()).find("excede o tamanho máximo de " + std::to_string(k.limite) + " bytes"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    c.setMaxReplyBytes(net::HttpClient::kMaxReplyBytes);
+    EXPECT_EQ(c.get(s.url("/gotas")).text, "abababababab");
+}
+
 TEST_F(Http, ASecondRequestWhileOneRunsIsRefused) {
     std::vector<net::ErrorKind> tipos;
     c.trace = [&](const std::string&) {
@@ -332,9 +392,31 @@ TEST_F(Http, DownloadWritesTheFile) {
     std::ifstream in(alvo, std::ios::binary);
     std::string conteudo((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(conteudo, "%PDF-1.4");
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf.part"));
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     EXPECT_THROW(c.download(s.url("/falta"), dir / "y.pdf"), net::HttpError);
     EXPECT_FALSE(std::filesystem::exists(dir / "y.pdf"));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Http, DownloadNeverWritesThroughAPlantedLink) {
+    const auto dir = std::filesystem::temp_directory_path() / ("velta-net-elo-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto fora = dir / "fora.txt";
+    {
+        std::ofstream(fora) << "intacto";
+    }
+    // Links planted where the target and the old side file would be.
+    std::filesystem::create_symlink(fora, dir / "x.pdf");
+    std::filesystem::create_symlink(fora, dir / "x.pdf.part");
+    c.download(s.url("/bytes?b=%25PDF-1.4&t=application/pdf"), dir / "x.pdf");
+    std::ifstream in(fora);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "intacto");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "x.pdf"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "x.pdf"), 8u);
+    EXPECT_EQ(std::filesystem::status(dir / "x.pdf").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::remove_all(dir);
 }
 
@@ -366,7 +448,8 @@ TEST_F(Http, DownloadOverItsLimitWritesNothing) {
                 EXPECT_NE(std::string(e.what()).find("tamanho máximo"), std::string::npos) << e.what();
             }
             EXPECT_FALSE(std::filesystem::exists(alvo));
-            EXPECT_FALSE(std::filesystem::exists(dir / "limite.pdf.part"));
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
         }
     }
     // The limit belongs to that download only.

@@ -74,4 +74,18 @@ std::string CodificaURL(std::string_view texto) {
     return saida;
 }
 
+std::string CodificaSegmentoURL(std::string_view texto) {
+    std::string saida;
+    for (char c : CodificaURL(texto)) {
+        if (c == '+') saida += "%20";   // CodificaURL writes a literal "+" as %2B
+        else saida.push_back(c);
+    }
+    if (!saida.empty() && saida.find_first_not_of('.') == std::string::npos) {
+        std::string pontos;
+        for (std::size_t i = 0; i < saida.size(); ++i) pontos += "%2E";
+        saida = pontos;
+    }
+    return saida;
+}
+
 } // namespace net

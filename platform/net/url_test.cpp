@@ -35,3 +35,20 @@ TEST(CodificaURL, ParaNoPrimeiroNUL) {
     EXPECT_EQ(CodificaURL("ab\0cd"s), "ab");
     EXPECT_EQ(CodificaURL("\0x"s), "");
 }
+
+namespace {
+
+TEST(CodificaSegmentoURL, OneSegmentWhateverTheValue) {
+    const std::pair<std::string, std::string> casos[] = {
+        {"ORD-7", "ORD-7"},
+        {"../orders/ORD-7/void?amount=1#", "..%2Forders%2FORD-7%2Fvoid%3Famount%3D1%23"},
+        {"..", "%2E%2E"},
+        {".", "%2E"},
+        {"a b+c", "a%20b%2Bc"},
+        {"...x", "...x"},
+        {"", ""},
+    };
+    for (const auto& [valor, esperado] : casos) EXPECT_EQ(net::CodificaSegmentoURL(valor), esperado) << valor;
+}
+
+} // namespace

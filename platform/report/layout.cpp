@@ -217,6 +217,7 @@ private:
     void output(Band& band, bool forceNewPage = false);
     void flush();
     void resolveDeferred();
+    Rect placedInBand(const TextPrintable& p, Rect r) const;
 
     Report& r_;
     Document& doc_;
@@ -239,14 +240,29 @@ RowSource* Engine::sourceOf(RowSource* own, const std::string& what) const {
     return src;
 }
 
+// A text aligned to its band is placed in the band by its alignment (left,
+// right or centred), at most as wide as the band, so that it is drawn and
+// clipped there whatever the band's width.
+Rect Engine::placedInBand(const TextPrintable& p, Rect r) const {
+    if (!p.alignToBand) return r;
+    r.width = std::min(r.width, bandWidth_);
+    switch (p.alignment) {
+    case Alignment::Left: r.left = marginLeft_; break;
+    case Alignment::Right: r.left = marginLeft_ + bandWidth_ - r.width; break;
+    case Alignment::Center: r.left = marginLeft_ + (bandWidth_ - r.width) / 2; break;
+    }
+    return r;
+}
+
 void Engine::resolveText(TextPrintable& p, const std::string& text, PageItem& item) {
     item.kind = PageItem::Kind::Text;
     item.font = p.font;
     if (!p.transparent) item.background = p.background;
+    item.rect = placedInBand(p, item.rect);
     TextSetting ts;
     ts.alignment = p.alignment;
-    ts.alignLeft = p.alignToBand ? marginLeft_ : item.rect.left;
-    ts.alignWidth = p.alignToBand ? bandWidth_ : item.rect.width;
+    ts.alignLeft = item.rect.left;
+    ts.alignWidth = item.rect.width;
     ts.wordWrap = p.wordWrap;
     ts.autoSize = p.autoSize && !p.alignToBand;
     ts.autoStretch = p.autoStretch && p.wordWrap;
@@ -339,11 +355,11 @@ std::optional<BandInstance> Engine::resolve(Band& band) {
                 d.item = inst.items.size();
                 d.data = s.data;
                 d.prefix = s.text;
+                item.rect = placedInBand(s, {marginLeft_ + p.left, p.top, p.width, p.height});
                 d.setting.alignment = s.alignment;
-                d.setting.alignLeft = s.alignToBand ? marginLeft_ : marginLeft_ + s.left;
-                d.setting.alignWidth = s.alignToBand ? bandWidth_ : s.width;
+                d.setting.alignLeft = item.rect.left;
+                d.setting.alignWidth = item.rect.width;
                 d.setting.autoSize = s.autoSize && !s.alignToBand;
-                item.rect = {marginLeft_ + p.left, p.top, p.width, p.height};
                 inst.deferred.push_back(std::move(d));
             }
             break;

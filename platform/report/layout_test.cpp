@@ -191,6 +191,59 @@ TEST(Stretch, TextWiderThanItsFrameIsClipped) {
     EXPECT_NEAR(a->rect.width, a->lines[0].width, 0.01);
 }
 
+// A text aligned to its band is placed in the band by its alignment and
+// drawn and clipped there, however wide the band became (a landscape page):
+// a frame narrower than the band moves to the band's left, right or middle,
+// one wider than the band takes the band's width.
+TEST(AlignToBand, TheFrameIsPlacedAndClippedInTheBand) {
+    struct Case {
+        const char* what;
+        Alignment alignment;
+        double width;
+        const char* caption;
+        bool clipped;
+    };
+    const std::string longo(400, 'M');
+    const Case cases[] = {
+        {"right, narrow frame", Alignment::Right, 200, "Título do Relatório", false},
+        {"left, narrow frame", Alignment::Left, 200, "Título do Relatório", false},
+        {"centred, narrow frame", Alignment::Center, 200, "Título do Relatório", false},
+        {"right, frame wider than the band", Alignment::Right, 5000, "Título do Relatório", false},
+        {"right, text wider than the band", Alignment::Right, 5000, longo.c_str(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Report r;
+        r.page.orientation = Orientation::Landscape;
+        r.page.leftMargin = r.page.rightMargin = 10;
+        auto& l = r.pageHeader().add<Label>("Titulo");
+        l.caption = c.caption;
+        l.alignment = c.alignment;
+        l.alignToBand = true;
+        l.left = 150;
+        l.width = c.width;
+        l.height = 24;
+        Document doc = r.prepare();
+        const PageItem* t = doc.pages.at(0).findByName("Titulo");
+        ASSERT_NE(t, nullptr);
+        const double left = mmToUnits(10), right = left + r.bandWidth();
+        EXPECT_GE(t->rect.left, left - 0.01);
+        EXPECT_LE(t->rect.right(), right + 0.01);
+        EXPECT_NEAR(t->rect.width, std::min(c.width, r.bandWidth()), 0.01);
+        EXPECT_EQ(t->clip, c.clipped);
+        const TextLine& line = t->lines.at(0);
+        if (!c.clipped) {
+            EXPECT_GE(line.x, t->rect.left - 0.01);
+            EXPECT_LE(line.x + line.width, t->rect.right() + 0.01);
+        }
+        switch (c.alignment) {
+        case Alignment::Right: EXPECT_NEAR(t->rect.right(), right, 0.01); break;
+        case Alignment::Left: EXPECT_NEAR(t->rect.left, left, 0.01); break;
+        case Alignment::Center: EXPECT_NEAR(t->rect.left + t->rect.width / 2, (left + right) / 2, 0.01); break;
+        }
+    }
+}
+
 TEST(Breaks, ForceNewPageStartsEveryRowOnItsOwnPage) {
     MemoryRowSource rows({"N"});
     for (int i = 0; i < 3; ++i) rows.addRow({i});

@@ -22,6 +22,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "report/pdf_writer.h"
 #include "report/qt_internal.h"
 
 namespace report {
@@ -272,16 +273,24 @@ QImage pageImage(const Document& doc, int pageIndex, double dpi) {
 } // namespace
 
 void exportPdf(const Document& doc, const std::string& path, const PdfOptions& options) {
+    const std::optional<std::string> own = options.ownWriter ? detail::ownPdf(doc, options) : std::nullopt;
     QFile file(qs(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
-    writePdf(file, doc, options);
+    if (own) {
+        if (file.write(own->data(), qint64(own->size())) != qint64(own->size()))
+            throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
+    } else {
+        writePdf(file, doc, options);
+    }
     file.close();
     if (file.error() != QFileDevice::NoError)
         throw core::Exception("Cannot write the file \"" + path + "\": " + ss(file.errorString()));
 }
 
 std::vector<std::uint8_t> renderPdf(const Document& doc, const PdfOptions& options) {
+    if (options.ownWriter)
+        if (const std::optional<std::string> own = detail::ownPdf(doc, options)) return {own->begin(), own->end()};
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -311,9 +320,9 @@ void printDocument(const Document& doc, const PrintOptions& options) {
         printer.setOutputFileName(qs(options.outputFile));
     } else {
         const std::string name = options.printerName.empty() ? defaultPrinterName() : options.printerName;
-        if (name.empty()) throw core::Exception("There is no printer installed");
+        if (name.empty()) throw core::Exception("Não há nenhuma impressora instalada");
         const QPrinterInfo info = QPrinterInfo::printerInfo(qs(name));
-        if (info.isNull()) throw core::Exception("The printer \"" + name + "\" is not installed");
+        if (info.isNull()) throw core::Exception("A impressora \"" + name + "\" não está instalada");
         printer.setPrinterName(qs(name));
     }
     printer.setDocName(qs(options.jobName.empty() ? doc.title : options.jobName));
@@ -326,11 +335,11 @@ void printDocument(const Document& doc, const PrintOptions& options) {
     }
     const int from = options.fromPage > 0 ? std::min(options.fromPage, doc.pageCount()) - 1 : 0;
     const int to = options.toPage > 0 ? std::min(options.toPage, doc.pageCount()) - 1 : doc.pageCount() - 1;
-    if (from > to) throw core::Exception("Invalid page range to print");
+    if (from > to) throw core::Exception("Intervalo de páginas inválido para a impressão");
     QPainter painter;
-    if (!painter.begin(&printer)) throw core::Exception("Cannot start printing on \"" + ss(printer.printerName()) + "\"");
+    if (!painter.begin(&printer)) throw core::Exception("Não foi possível iniciar a impressão em \"" + ss(printer.printerName()) + "\"");
     paintPages(painter, printer, doc, from, to);
-    if (!painter.end()) throw core::Exception("Printing failed");
+    if (!painter.end()) throw core::Exception("A impressão falhou");
 }
 
 PageBitmap renderPage(const Document& doc, int pageIndex, double dpi) {

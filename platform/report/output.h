@@ -11,6 +11,13 @@ namespace report {
 struct PdfOptions {
     int resolution = 1200;          // dots per inch of the PDF's coordinate space
     std::string creator = "Velta";
+    // The engine writes the file itself instead of Qt's PDF engine: the same
+    // texts, shapes, frames and bar codes, each font embedded as a subset of the
+    // glyphs the file shows, cut from the font read once for the process (Qt
+    // reads the font again for every file). A document with rich text or
+    // pictures, or a text that needs Qt's shaping, is still written by Qt.
+    // The own writer draws in points; `resolution` is Qt's alone.
+    bool ownWriter = false;
 };
 
 // Writes the document to a PDF file (fonts embedded). Throws core::Exception when

@@ -47,51 +47,194 @@ protected:
 };
 
 TEST_F(Outputs, PdfHoldsTheTextsWithAccentsAndEmbedsItsFonts) {
-    Listing l(120);
-    l.title->caption = "Relação Inconsistências Contabilização";
-    Document doc = l.report.prepare();
-    const std::string path = file("listagem.pdf");
-    exportPdf(doc, path);
+    // Qt's PDF engine and the engine's own writer.
+    for (bool own : {false, true}) {
+        SCOPED_TRACE(own ? "own writer" : "Qt");
+        Listing l(120);
+        l.title->caption = "Relação Inconsistências Contabilização";
+        Document doc = l.report.prepare();
+        const std::string path = file("listagem.pdf");
+        PdfOptions options;
+        options.ownWriter = own;
+        exportPdf(doc, path, options);
 
-    const std::string text = pdfText(path);
-    EXPECT_THAT(text, HasSubstr("Relação Inconsistências Contabilização"));
-    EXPECT_THAT(text, HasSubstr("Código"));
-    EXPECT_THAT(text, HasSubstr("Fornecedor 120 – ação"));
-    EXPECT_THAT(text, HasSubstr("1.060,00"));
-    EXPECT_THAT(text, HasSubstr("Emissão:"));
-    EXPECT_THAT(text, HasSubstr("05/03/2024 09:15:00"));
-    for (int p = 1; p <= doc.pageCount(); ++p) EXPECT_THAT(text, HasSubstr("Página:")) << p;
-    // pdftotext separates pages by form feeds: the footer number of each page is on its page.
-    std::vector<std::string> pages;
-    std::size_t start = 0;
-    for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
-        pages.push_back(text.substr(start, ff - start));
-    ASSERT_EQ(int(pages.size()), doc.pageCount());
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::string number = "Página:";
-        const auto at = pages[i].rfind(number);
-        ASSERT_NE(at, std::string::npos);
-        EXPECT_THAT(pages[i].substr(at), HasSubstr(std::to_string(i + 1)));
+        const std::string text = pdfText(path);
+        EXPECT_THAT(text, HasSubstr("Relação Inconsistências Contabilização"));
+        EXPECT_THAT(text, HasSubstr("Código"));
+        EXPECT_THAT(text, HasSubstr("Fornecedor 120 – ação"));
+        EXPECT_THAT(text, HasSubstr("1.060,00"));
+        EXPECT_THAT(text, HasSubstr("Emissão:"));
+        EXPECT_THAT(text, HasSubstr("05/03/2024 09:15:00"));
+        for (int p = 1; p <= doc.pageCount(); ++p) EXPECT_THAT(text, HasSubstr("Página:")) << p;
+        // pdftotext separates pages by form feeds: the footer number of each page is on its page.
+        std::vector<std::string> pages;
+        std::size_t start = 0;
+        for (std::size_t ff; (ff = text.find('\f', start)) != std::string::npos; start = ff + 1)
+            pages.push_back(text.substr(start, ff - start));
+        ASSERT_EQ(int(pages.size()), doc.pageCount());
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            const std::string number = "Página:";
+            const auto at = pages[i].rfind(number);
+            ASSERT_NE(at, std::string::npos);
+            EXPECT_THAT(pages[i].substr(at), HasSubstr(std::to_string(i + 1)));
+        }
+
+        const std::string info = runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)});
+        EXPECT_THAT(info, HasSubstr("Pages:           " + std::to_string(doc.pageCount())));
+        EXPECT_THAT(info, HasSubstr("595 x 842 pts (A4)"));
+        const std::string fonts = runTool(PDFFONTS_PROGRAM, {QString::fromStdString(path)});
+        EXPECT_THAT(fonts, HasSubstr("DejaVuSans-Bold"));
+        // Every font embedded: the "emb" column (the fourth from the right) says yes.
+        std::istringstream lines(fonts);
+        std::string line;
+        int fontCount = 0;
+        for (int n = 0; std::getline(lines, line); ++n) {
+            if (n < 2 || line.empty()) continue;
+            std::istringstream words(line);
+            std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+            ASSERT_GE(w.size(), 6u) << line;
+            EXPECT_EQ(w[w.size() - 5], "yes") << line;
+            ++fontCount;
+        }
+        EXPECT_GE(fontCount, 2);
+    }
+}
+
+// A page of every kind of item the own writer draws: texts of three faces and
+// two colours (one clipped at its frame, one right-aligned), a silver band, a
+// frame, lines, a filled rectangle, a rounded one, an ellipse and a bar code
+// with its text.
+Document pageOfEveryItem() {
+    Listing l(30);
+    l.title->font.italic = true;
+    Band& summary = l.report.summary();
+    summary.height = 260;
+    auto& clipped = summary.add<Label>("Cortado");
+    clipped.caption = "Um texto longo demais para a sua caixa, que a corta na borda";
+    clipped.width = 120;
+    clipped.height = 15;
+    clipped.frame = Frame::all();
+    auto& red = summary.add<Label>("Vermelho");
+    red.caption = "Total: 1.234,56";
+    red.font.color = colors::red;
+    red.font.bold = true;
+    red.font.size = 12;
+    red.alignment = Alignment::Right;
+    red.left = 400;
+    red.width = 200;
+    red.height = 20;
+    auto shape = [&](ShapeKind kind, double left, double width) -> Shape& {
+        auto& s = summary.add<Shape>();
+        s.shape = kind;
+        s.left = left;
+        s.top = 30;
+        s.width = width;
+        s.height = 40;
+        return s;
+    };
+    shape(ShapeKind::Rectangle, 0, 80).brush = colors::blue;
+    shape(ShapeKind::RoundRect, 100, 80).penWidth = 2;
+    shape(ShapeKind::Ellipse, 200, 80).brush = colors::silver;
+    shape(ShapeKind::VerticalLine, 300, 4);
+    auto& code = summary.add<Barcode>("Codigo");
+    code.symbology = BarcodeType::Interleaved2of5;
+    code.data = "23792102100000123451234190000000000200123450";
+    code.showText = true;
+    code.top = 90;
+    code.width = 500;
+    code.height = 60;
+    return l.report.prepare();
+}
+
+std::string pdfProducer(const std::string& info) {
+    const auto at = info.find("Producer:");
+    if (at == std::string::npos) return {};
+    const auto end = info.find('\n', at);
+    std::string p = info.substr(at + 9, end - at - 9);
+    p.erase(0, p.find_first_not_of(' '));
+    return p;
+}
+
+// The pages of a PDF as pictures (pdftoppm), one a page.
+std::vector<QImage> pdfPages(const std::string& pdf, int pages, const std::string& prefix) {
+    runTool(PDFTOPPM_PROGRAM, {"-r", "60", "-gray", "-png", QString::fromStdString(pdf),
+                               QString::fromStdString(prefix)});
+    std::vector<QImage> out;
+    for (int p = 1; p <= pages; ++p) {
+        QImage img(QString::fromStdString(prefix + "-" + std::to_string(p) + ".png"));
+        if (img.isNull()) img.load(QString::fromStdString(prefix + "-0" + std::to_string(p) + ".png"));
+        out.push_back(img.convertToFormat(QImage::Format_Grayscale8));
+    }
+    return out;
+}
+
+TEST_F(Outputs, TheOwnWriterDrawsThePagesQtDraws) {
+    const Document doc = pageOfEveryItem();
+    ASSERT_GE(doc.pageCount(), 1);
+    const std::string qt = file("qt.pdf"), own = file("own.pdf");
+    exportPdf(doc, qt);
+    PdfOptions options;
+    options.ownWriter = true;
+    exportPdf(doc, own, options);
+    // The file is the engine's own, not left to Qt.
+    EXPECT_EQ(pdfProducer(runTool(PDFINFO_PROGRAM, {QString::fromStdString(own)})), "Velta");
+    const std::string fonts = runTool(PDFFONTS_PROGRAM, {QString::fromStdString(own)});
+    for (const char* face : {"+DejaVuSans ", "+DejaVuSans-Bold ", "+DejaVuSans-Oblique "})
+        EXPECT_THAT(fonts, HasSubstr(face)) << fonts;
+    EXPECT_THAT(pdfText(own), HasSubstr("Total: 1.234,56"));
+
+    const std::vector<QImage> a = pdfPages(qt, doc.pageCount(), file("qt")),
+                              b = pdfPages(own, doc.pageCount(), file("own"));
+    for (int p = 0; p < doc.pageCount(); ++p) {
+        SCOPED_TRACE(p + 1);
+        ASSERT_FALSE(a[p].isNull());
+        ASSERT_EQ(a[p].size(), b[p].size());
+        long ink = 0, differ = 0;
+        for (int y = 0; y < a[p].height(); ++y) {
+            const uchar* ra = a[p].constScanLine(y);
+            const uchar* rb = b[p].constScanLine(y);
+            for (int x = 0; x < a[p].width(); ++x) {
+                if (ra[x] < 128) ++ink;
+                if (std::abs(int(ra[x]) - int(rb[x])) > 96) ++differ;
+            }
+        }
+        EXPECT_GT(ink, 2000) << "the page shows its content";
+        EXPECT_LT(differ, ink / 100) << "of " << ink << " dark pixels";
+    }
+}
+
+TEST_F(Outputs, TheOwnWriterLeavesToQtWhatItCannotDraw) {
+    PdfOptions options;
+    options.ownWriter = true;
+    // Texts that are not one glyph a character, each in a listing of its own:
+    // a symbol outside the ranges drawn one glyph each, a combining accent,
+    // a script written right to left, a broken UTF-8 sequence.
+    const std::pair<const char*, const char*> casos[] = {
+        {"Relatório ☃", "Relatório ☃"},
+        {"Relato\xCC\x81rio", "Relat"},
+        {"Relatório \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "Relatório"},
+        {"Relatório \xC3", "Relatório"},
+    };
+    for (const auto& [caption, shown] : casos) {
+        SCOPED_TRACE(caption);
+        Listing l(3);
+        l.title->caption = caption;
+        const std::string path = file("texto.pdf");
+        exportPdf(l.report.prepare(), path, options);
+        EXPECT_THAT(pdfProducer(runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)})), HasSubstr("Qt"));
+        EXPECT_THAT(pdfText(path), HasSubstr(shown));
+        EXPECT_THAT(pdfText(path), HasSubstr("Fornecedor 3 – ação"));
     }
 
-    const std::string info = runTool(PDFINFO_PROGRAM, {QString::fromStdString(path)});
-    EXPECT_THAT(info, HasSubstr("Pages:           " + std::to_string(doc.pageCount())));
-    EXPECT_THAT(info, HasSubstr("595 x 842 pts (A4)"));
-    const std::string fonts = runTool(PDFFONTS_PROGRAM, {QString::fromStdString(path)});
-    EXPECT_THAT(fonts, HasSubstr("DejaVuSans-Bold"));
-    // Every font embedded: the "emb" column (the fourth from the right) says yes.
-    std::istringstream lines(fonts);
-    std::string line;
-    int fontCount = 0;
-    for (int n = 0; std::getline(lines, line); ++n) {
-        if (n < 2 || line.empty()) continue;
-        std::istringstream words(line);
-        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
-        ASSERT_GE(w.size(), 6u) << line;
-        EXPECT_EQ(w[w.size() - 5], "yes") << line;
-        ++fontCount;
-    }
-    EXPECT_GE(fontCount, 2);
+    Report r;
+    auto& rich = r.detail().add<RichText>("Rico");
+    rich.add("Atenção: ", Font{}).add("vencido", Font{});
+    rich.width = 300;
+    const std::vector<std::uint8_t> bytes = renderPdf(r.prepare(), options);
+    const std::string rico = file("rico.pdf");
+    std::ofstream(rico, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_THAT(pdfProducer(runTool(PDFINFO_PROGRAM, {QString::fromStdString(rico)})), HasSubstr("Qt"));
+    EXPECT_THAT(pdfText(rico), ::testing::ContainsRegex("Atenção: +vencido"));
 }
 
 TEST_F(Outputs, LandscapePageIsWiderThanHigh) {
@@ -202,7 +345,22 @@ TEST_F(Outputs, UnwritablePathIsAClearError) {
     EXPECT_THROW(exportPng(doc, 5, file("x.png")), core::Exception);
     PrintOptions o;
     o.printerName = "fila-que-nao-existe";
-    EXPECT_THROW(printDocument(doc, o), core::Exception);
+    // The user reads the failures of printing in Portuguese.
+    try {
+        printDocument(doc, o);
+        ADD_FAILURE() << "no error";
+    } catch (const core::Exception& e) {
+        EXPECT_STREQ(e.what(), "A impressora \"fila-que-nao-existe\" não está instalada");
+    }
+    if (defaultPrinterName().empty()) {
+        o.printerName.clear();
+        try {
+            printDocument(doc, o);
+            ADD_FAILURE() << "no error";
+        } catch (const core::Exception& e) {
+            EXPECT_STREQ(e.what(), "Não há nenhuma impressora instalada");
+        }
+    }
 }
 
 TEST_F(Outputs, PngOfAPageHasTheSheetSizeAndShowsItsContent) {

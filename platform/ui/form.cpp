@@ -105,7 +105,9 @@ void Form::changeFocus(WinControl* c) {
         // An exit that freed, hid or disabled its control lets the move go on;
         // one that got the focus elsewhere by other means wins.
         if (WinControl* now = focused_.get(); now && now != old) return;
-        if (c && !c->canFocus()) c = nullptr;
+        // An exit that disabled or hid the target: the move goes on to the
+        // next control in tab order that can take the focus.
+        if (c && !c->canFocus()) c = findNextControl(c, !tabBackward_, true, false);
     }
     enterFocus(c);
 }
@@ -192,7 +194,9 @@ KeyChar charOfKey(Key key, Shift shift) {
 Control* findAccelerator(WinControl* root, char32_t ch) {
     for (Control* c : root->controls()) {
         if (!c->visible() || !c->enabled()) continue;
-        bool answers = dynamic_cast<ButtonControl*>(c) || dynamic_cast<SpeedButton*>(c) || dynamic_cast<Label*>(c);
+        auto* label = dynamic_cast<Label*>(c);
+        bool answers = dynamic_cast<ButtonControl*>(c) || dynamic_cast<SpeedButton*>(c) ||
+                       (label && label->showAccelChar());
         if (answers && acceleratorOf(c->caption()) == ch) return c;
         if (auto* w = dynamic_cast<WinControl*>(c)) {
             if (Control* r = findAccelerator(w, ch)) return r;
@@ -217,7 +221,16 @@ Button* findDialogButton(WinControl* root, bool cancel) {
 
 bool Form::dispatchDialogKey(WinControl* target, Key key, Shift shift) {
     if (key == VK_TAB && !has(shift, Shift::Ctrl) && !has(shift, Shift::Alt)) {
-        selectNext(target == this ? nullptr : target, !has(shift, Shift::Shift), true);
+        const bool backward = has(shift, Shift::Shift);
+        const bool before = tabBackward_;
+        tabBackward_ = backward;
+        try {
+            selectNext(target == this ? nullptr : target, !backward, true);
+        } catch (...) {
+            tabBackward_ = before;
+            throw;
+        }
+        tabBackward_ = before;
         return true;
     }
     if (has(shift, Shift::Alt) && !has(shift, Shift::Ctrl) &&

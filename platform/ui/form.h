@@ -155,6 +155,7 @@ private:
         bool moved = false;   // a move made during the exit took the leave over
     };
     Leave* leaving_ = nullptr;
+    bool tabBackward_ = false;   // the move under way is a Shift+Tab
     bool modal_ = false;
     ModalResult modalResult_ = mrNone;
     bool created_ = false;

@@ -171,10 +171,11 @@ TEST_F(FormTest, FocusEventsRunInOrderAndAFailingExitKeepsTheFocus) {
 
 // The exit of the control being left runs once per leave, whatever it does
 // and however the leave came: a focus move it makes wins, a move back onto
-// its own control cancels the leave, a failure keeps the focus, and a modal
-// dialog it shows lets the leave go on.
+// its own control cancels the leave, a failure keeps the focus, a modal
+// dialog it shows lets the leave go on, and a target it disables passes the
+// move on to the next control in tab order.
 TEST_F(FormTest, AnExitRunsOncePerLeaveAndAFocusMoveInsideItWins) {
-    enum class Exit { MovesElsewhere, RefocusesItself, Raises, ShowsAModal };
+    enum class Exit { MovesElsewhere, RefocusesItself, Raises, ShowsAModal, DisablesTheTarget };
     enum class LeaveBy { Tab, Click, Code };
     struct Case {
         Exit exit;
@@ -186,8 +187,9 @@ TEST_F(FormTest, AnExitRunsOncePerLeaveAndAFocusMoveInsideItWins) {
         {Exit::RefocusesItself, "A", false},
         {Exit::Raises, "A", true},
         {Exit::ShowsAModal, "B", false},
+        {Exit::DisablesTheTarget, "C", false},
     };
-    const char* exitNames[] = {"moves elsewhere", "refocuses itself", "raises", "shows a modal"};
+    const char* exitNames[] = {"moves elsewhere", "refocuses itself", "raises", "shows a modal", "disables the target"};
     const char* leaveNames[] = {"Tab", "click", "code"};
     for (const Case& k : cases) {
         for (LeaveBy by : {LeaveBy::Tab, LeaveBy::Click, LeaveBy::Code}) {
@@ -220,6 +222,7 @@ TEST_F(FormTest, AnExitRunsOncePerLeaveAndAFocusMoveInsideItWins) {
                     aviso->free();
                     break;
                 }
+                case Exit::DisablesTheTarget: b->setEnabled(false); break;
                 }
             };
             auto& script = ui.onModal("F_Enter");
@@ -245,6 +248,23 @@ TEST_F(FormTest, AnExitRunsOncePerLeaveAndAFocusMoveInsideItWins) {
             f->free();
         }
     }
+}
+
+// Backwards too: Shift+Tab onto a control the exit disables goes on to the
+// control before it.
+TEST_F(FormTest, ShiftTabOntoATargetTheExitDisablesGoesToTheOneBefore) {
+    auto* f = new EnterDialog(&app);
+    auto* a = f->add<ui::Edit>("A");
+    auto* b = f->add<ui::Edit>("B");
+    auto* c = f->add<ui::Edit>("C");
+    c->OnExit = [&](ui::Component*) { b->setEnabled(false); };
+    ui.onModal("F_Enter")
+        .run([&](Form&) { c->setFocus(); })
+        .press(ui::VK_TAB, ui::Shift::Shift)
+        .verify([&](Form& form) { EXPECT_EQ(form.activeControl(), a); })
+        .modalResult(ui::mrOk);
+    f->showModal();
+    f->free();
 }
 
 TEST_F(FormTest, ControlsThatCannotTakeTheFocusRefuseIt) {

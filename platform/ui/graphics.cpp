@@ -114,7 +114,7 @@ std::optional<Color> tryStringToColor(std::string_view text) {
 
 Color stringToColor(std::string_view text) {
     if (auto c = tryStringToColor(text)) return *c;
-    throw core::ConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw core::ConvertError("'" + std::string(text) + "' não é um valor inteiro válido");
 }
 
 void Font::setHeight(int h) {

@@ -133,6 +133,13 @@ Panel::Panel(Component* owner) : WinControl(owner) {}
 GroupBox::GroupBox(Component* owner) : WinControl(owner) {}
 ScrollBox::ScrollBox(Component* owner) : WinControl(owner) {}
 
+void ScrollBox::setViewportSize(int width, int height) {
+    if (width == viewportWidth_ && height == viewportHeight_) return;
+    viewportWidth_ = width;
+    viewportHeight_ = height;
+    OnResize(this);
+}
+
 void ScrollBox::setScrollPosition(int horz, int vert) {
     if (horz == horz_ && vert == vert_) return;
     horz_ = std::max(0, horz);

@@ -207,11 +207,17 @@ public:
     void scrollInView(Control* c);
     bool bordered() const { return bordered_; }
     void setBordered(bool v) { assign(bordered_, v, prop::BorderStyle); }
+    // The area the box shows its contents in, as a renderer lays it out (0
+    // while none has told it); a change runs OnResize.
+    int viewportWidth() const { return viewportWidth_; }
+    int viewportHeight() const { return viewportHeight_; }
+    void setViewportSize(int width, int height);
 
 private:
     bool autoScroll_ = true;
     int horz_ = 0, vert_ = 0;
     bool bordered_ = true;
+    int viewportWidth_ = 0, viewportHeight_ = 0;
 };
 
 class Splitter : public GraphicControl {

@@ -246,13 +246,17 @@ struct Gerador {
         return id;
     }
 
+    // An approval, visa or rejection on `quando`, or on the demo's day when that is later.
     void aprovacao(long long titulo, const char* tipo, core::DateTime quando) {
+        quando = std::min(quando, hoje);
         s.execute("INSERT INTO VELTA_FIN.TITULO_PAGAR_APROVACAO (ID_TITULO_PAGAR_APROVACAO, SEQUENCIAL_TITULO_PAGAR, TIPO, "
                   "USUARIO, DATA) VALUES (:1, :2, :3, 'DEMO', :4)",
                   {Variant(s.nextVal("VELTA_FIN.SQ_TITULO_PAGAR_APROVACAO")), Variant(titulo), Variant(tipo), vd(quando)});
     }
 
+    // An occurrence on `quando`, or on the demo's day when that is later.
     void ocorrencia(long long titulo, int tipo, const std::string& complemento, core::DateTime quando, const char* obs) {
+        quando = std::min(quando, hoje);
         s.execute("INSERT INTO VELTA_FIN.HISTORICO_OCORRENCIA (ID_HISTORICO_OCORRENCIA, ID_OCORRENCIA_PAGAR, "
                   "SEQUENCIAL_TITULO_PAGAR, DATA, USUARIO, COMPLEMENTO, OBSERVACAO, DATA_CRIACAO) "
                   "VALUES (:1, :2, :3, :4, 'DEMO', :5, :6, :7)",
@@ -385,7 +389,8 @@ struct Gerador {
             }
             case 8: {
                 const core::DateTime novo = vencimento + 15;
-                ocorrencia(t, 1, core::formatDateTime("dd/mm/yyyy", novo), emissao + 3, "Prorrogação negociada");
+                // The new date as the occurrence's date mask keeps it: the digits alone.
+                ocorrencia(t, 1, core::formatDateTime("ddmmyyyy", novo), emissao + 3, "Prorrogação negociada");
                 s.execute("UPDATE VELTA_FIN.TITULO_PAGAR SET DATA_VENCIMENTO = :1 WHERE SEQUENCIAL_TITULO_PAGAR = :2",
                           {vd(novo), Variant(t)});
                 break;
@@ -398,6 +403,50 @@ struct Gerador {
             default: break;
             }
         }
+    }
+
+    // What the modality screen needs of the banks and rows above: every paying
+    // bank that has a tab of its own sends electronic remittances; the forms
+    // of Itaú and Bradesco rows are items of their selectors, with the
+    // selectors' texts; no modality of an open title exceeds its net value.
+    void modalidadesDasTelas() {
+        for (int banco : {1, 33, 41, 237, 341, 356, 399, 409, 422, 637, 745, 756})
+            s.execute(
+                "UPDATE VELTA_FIN.BANCO SET REMESSA_PAGAMENTO_ELETRONICO = :1, RETORNO_PAGAMENTO_ELETRONICO = :2, "
+                "LEIAUTE_PAGFOR = NVL(TRIM(LEIAUTE_PAGFOR), 'CNAB 240') WHERE CODIGO_BANCO = :3 AND "
+                "REMESSA_PAGAMENTO_ELETRONICO IS NULL",
+                {Variant("pagfor/" + std::to_string(banco) + "/remessa"),
+                 Variant("pagfor/" + std::to_string(banco) + "/retorno"), Variant(banco)});
+        // Itaú pays bills with a bar code as utilities ("13"): its selector has no "11".
+        s.execute("UPDATE VELTA_FIN.TITULO_PAGAR_MODALIDADE SET MODALIDADE_PAGAMENTO = '13' WHERE "
+                  "CODIGO_BANCO_MODALIDADE = 341 AND MODALIDADE_PAGAMENTO = '11'");
+        struct Texto {
+            int banco;
+            const char* forma;
+            const char* texto;
+        };
+        static const Texto textos[] = {
+            {341, "13", "PAGAMENTO DE CONCESSIONÁRIAS"},
+            {341, "30", "PAGAMENTO DE TÍTULOS EM COBRANÇA NO ITAÚ"},
+            {341, "31", "PAGAMENTO DE TÍTULOS EM COBRANÇA EM OUTROS BANCOS"},
+            {341, "41", "TED - OUTRO TITULAR"},
+            {341, "45", "PIX TRANSFERÊNCIA"},
+            {237, "11", "Pagamento de Contas e Tributos com Código de Barras"},
+            {237, "30", "Liquidação de Títulos do Próprio Banco"},
+            {237, "31", "Pagamento de Títulos de Outros Bancos"},
+            {237, "41", "TED - Outra Titularidade"},
+            {237, "45", "Pix Transferência"},
+        };
+        for (const Texto& t : textos)
+            s.execute("UPDATE VELTA_FIN.TITULO_PAGAR_MODALIDADE SET DESCRICAO_MODALIDADE = :1 WHERE "
+                      "CODIGO_BANCO_MODALIDADE = :2 AND MODALIDADE_PAGAMENTO = :3",
+                      {Variant(t.texto), Variant(t.banco), Variant(t.forma)});
+        // An abated title pays its value less the abatement.
+        s.execute(
+            "UPDATE VELTA_FIN.TITULO_PAGAR_MODALIDADE M SET VALOR = (SELECT ROUND(T.VALOR - T.ABATIMENTO, 2) FROM "
+            "VELTA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = M.SEQUENCIAL_TITULO_PAGAR) WHERE EXISTS "
+            "(SELECT 1 FROM VELTA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_TITULO_PAGAR = M.SEQUENCIAL_TITULO_PAGAR AND "
+            "T.DATA_BAIXA IS NULL AND NVL(T.ABATIMENTO, 0) > 0 AND M.VALOR > T.VALOR - T.ABATIMENTO)");
     }
 
     // Titles of the other origins, for the first company and supplier.
@@ -449,7 +498,7 @@ struct Gerador {
 
 } // namespace
 
-void gerarDetalhesTitulosPagar(Session& s, Contexto& c);
+void gerarDetalhesTitulosPagar(Session& s, Contexto& c, core::DateTime hoje);
 
 void gerarContasPagar(Session& s, Contexto& c, const Opcoes& o) {
     Gerador g(s, c, o);
@@ -458,20 +507,27 @@ void gerarContasPagar(Session& s, Contexto& c, const Opcoes& o) {
     g.fornecedores();
     g.titulosDasNotas();
     g.outrasOrigens();
+    g.modalidadesDasTelas();
     s.execute("UPDATE VELTA.CONFIG_VELTA SET RECIBO_TITULO_PAGAR = 1, VALIDAR_CNPJ_CPF = 1");
+    // The finance parameters of every company: the head office may change
+    // approved titles, the others may not.
+    for (int empresa : c.empresas)
+        s.execute(
+            "INSERT INTO VELTA_FIN.PARAMETROS (CODIGO_EMPRESA, ALTERA_TITULO_PAGAR) SELECT :1, :2 FROM DUAL WHERE "
+            "NOT EXISTS (SELECT 1 FROM VELTA_FIN.PARAMETROS WHERE CODIGO_EMPRESA = :1)",
+            {Variant(empresa), Variant(empresa == c.empresas.front() ? 1 : 0)});
     for (int empresa : c.empresas)
         s.execute("UPDATE VELTA_FIN.PARAMETROS SET CODIGO_EMPRESA_LOCAL_TIT_PAGAR = :1, DIAS_VENCIMENTO_FUTURO_PAGAR = 365 "
                   "WHERE CODIGO_EMPRESA = :1",
                   {Variant(empresa)});
-    gerarDetalhesTitulosPagar(s, c);
+    gerarDetalhesTitulosPagar(s, c, g.hoje);
 }
 
 // ---- The payable-title screen's tabs: an attachment of a title and of an
 // invoice, a payee's account, a title paid with an advance, and the
 // histories of a cancelled settlement and of a cancelled electronic payment.
-void gerarDetalhesTitulosPagar(Session& s, Contexto& c) {
+void gerarDetalhesTitulosPagar(Session& s, Contexto& c, core::DateTime hoje) {
     if (c.empresas.empty() || c.fornecedores.size() < 2) return;
-    const core::DateTime hoje = core::dateOf(s.serverNow());
     auto chave = [&s](const std::string& sql) {
         const Variant v = s.selectValue(sql);
         return v.isNull() ? 0LL : v.toInt64();

@@ -95,7 +95,8 @@ TEST_F(DemoContasPagar, CodigosDosBoletosETributosConferem) {
     for (const auto& row : rows.rows) {
         const std::string codigo = row[1].toString();
         ASSERT_EQ(codigo.size(), 44u) << codigo;
-        if (row[0].toString() == "11") {
+        // Bills with a collection code: "11", and "13" (utilities) on Itaú, whose selector has no "11".
+        if (row[0].toString() == "11" || row[0].toString() == "13") {
             ASSERT_EQ(codigo[0], '8');
             const int r = resto11(codigo.substr(0, 3) + codigo.substr(4));
             EXPECT_EQ(codigo[3] - '0', r < 2 ? 0 : 11 - r) << codigo;

@@ -8,7 +8,9 @@
 #include <string>
 #include <utility>
 
+#include "core/datetime.h"
 #include "core/utf.h"
+#include "suitedb/documentos.h"
 #include "suitedb/demo/generator.h"
 
 namespace suitedb::demo {
@@ -59,6 +61,19 @@ void empresas(Session& s) {
     for (const auto& row : s.query("SELECT CODIGO_EMPRESA, CIDADE, UF FROM VELTA_FIS.EMPRESA ORDER BY 1").rows) {
         upd.reset();
         upd.bindAll({municipio(row[1], row[2]), row[2], row[0]});
+        upd.execute();
+    }
+}
+
+// The IBGE code of each city of the cities' table.
+void cidadesIbge(Session& s) {
+    auto upd = s.prepare("UPDATE VELTA_FIN.CIDADE SET CODIGO_IBGE = :1 WHERE ID_CIDADE = :2");
+    for (const auto& row : s.query("SELECT ID_CIDADE, DESCRICAO, UF FROM VELTA_FIN.CIDADE "
+                                   "WHERE CODIGO_IBGE IS NULL ORDER BY 1").rows) {
+        const Variant ibge = municipio(row[1], row[2]);
+        if (ibge.isNull()) continue;
+        upd.reset();
+        upd.bindAll({ibge, row[0]});
         upd.execute();
     }
 }
@@ -159,6 +174,23 @@ void itens(Session& s) {
     s.execute("UPDATE VELTA_NFE.ITEM_NOTA SET CST_ICMS = '090' WHERE CST_ICMS IS NULL");
 }
 
+// ---- Cancelled notes: the cancellation's protocol, date and justification ----------
+// A cancelled note was cancelled at the tax authority: its protocol (fifteen
+// digits: 1, the state of its key, the year, its id), a day after its
+// authorisation but not after the demo's day, and a justification.
+void cancelamentos(Session& s, double dia) {
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET "
+              "  NUMERO_PROTOCOLO_CANCELAMENTO = '1' || NVL(SUBSTR(CHAVE_ACESSO, 1, 2), '35') || "
+              "    TO_CHAR(NVL(DATA_AUTORIZACAO, NVL(DATA_EMISSAO, :1)), 'YY') || LPAD(TO_CHAR(ID_NOTA_FISCAL), 10, '0'), "
+              "  DATA_CANCELAMENTO = NVL(DATA_CANCELAMENTO, "
+              "    LEAST(NVL(DATA_AUTORIZACAO, NVL(DATA_EMISSAO, :1)) + 1, :1)), "
+              "  JUSTIFICATIVA_CANCELAMENTO = NVL(JUSTIFICATIVA_CANCELAMENTO, "
+              "    'Erro na digitação dos dados da nota fiscal') "
+              "WHERE SITUACAO = 'C' AND NUMERO_PROTOCOLO_CANCELAMENTO IS NULL",
+              {Variant::dateTime(dia)});
+}
+// ---- end of the cancelled notes ---------------------------------------------------
+
 // ---- E-document printing: the gateway's printers the users may choose ----------
 void impressorasEDoc(Session& s) {
     s.execute("UPDATE VELTA_NFE.PARAMETROS SET IMPRESSORAS_EDOC = "
@@ -200,17 +232,141 @@ void layoutsNotaFiscal(Session& s) {
 }
 // ---- end of the e-document printing ---------------------------------------------
 
+// ---- The documents the companies issue, as the published layouts take them -------
+
+// The digits of a state registration of each state, as its authority numbers them.
+std::size_t tamanhoInscricao(const std::string& uf) {
+    static const std::map<std::string, std::size_t> m = {{"SP", 12}, {"RJ", 8},  {"MG", 13}, {"PR", 10}, {"RS", 10},
+                                                         {"MT", 11}, {"RO", 14}, {"DF", 13}, {"AC", 13}};
+    const auto it = m.find(uf);
+    return it == m.end() ? 9 : it->second;
+}
+
+// A registration of the state's length from the digits of `atual` (drawn when
+// too few), its last digit the modulo-11 digit of the others.
+std::string inscricaoDoEstado(const std::string& atual, const std::string& uf, Random& r) {
+    std::string d;
+    for (char ch : atual)
+        if (ch >= '0' && ch <= '9') d += ch;
+    const std::size_t n = tamanhoInscricao(uf);
+    while (d.size() < n - 1) d += static_cast<char>('0' + r.between(0, 9));
+    d.resize(n - 1);
+    if (d[0] == '0') d[0] = '1';
+    int soma = 0, peso = 2;
+    for (auto it = d.rbegin(); it != d.rend(); ++it, peso = peso == 9 ? 2 : peso + 1) soma += (*it - '0') * peso;
+    const int resto = soma % 11;
+    return d + static_cast<char>('0' + (resto < 2 ? 0 : 11 - resto));
+}
+
+void inscricoes(Session& s, Random& r) {
+    for (const char* tabela : {"VELTA_FIS.EMPRESA", "VELTA_VEN.ENTIDADE"}) {
+        const bool empresa = std::string(tabela) == "VELTA_FIS.EMPRESA";
+        const std::string chave = empresa ? "CODIGO_EMPRESA" : "ID_ENTIDADE";
+        const auto linhas = s.query("SELECT " + chave + ", INSCRICAO_ESTADUAL, UF FROM " + tabela +
+                                    (empresa ? "" : " WHERE TIPO_PESSOA = 'J' AND UF IS NOT NULL") + " ORDER BY 1")
+                                .rows;
+        auto upd = s.prepare("UPDATE " + std::string(tabela) + " SET INSCRICAO_ESTADUAL = :1 WHERE " + chave + " = :2");
+        for (const auto& row : linhas) {
+            const std::string uf = row[2].toString();
+            std::string atual = row[1].isNull() ? std::string() : row[1].toString();
+            std::string digitos;
+            for (char ch : atual)
+                if (ch >= '0' && ch <= '9') digitos += ch;
+            if (!atual.empty() && digitos.size() == tamanhoInscricao(uf)) continue;
+            upd.reset();
+            upd.bindAll({Variant(inscricaoDoEstado(atual, uf, r)), row[0]});
+            upd.execute();
+        }
+    }
+}
+
+// The ICMS of the own notes' items, as their situations carry it: the own
+// operation at 12 % (a fifth of the base relieved in 20 and 70, all of it
+// deferred in 51), the substitution at 18 % over a 30 % margin in 10, 30 and 70.
+void icmsItensProprios(Session& s) {
+    const std::string proprios = "I.ID_NOTA_FISCAL IN (SELECT NF.ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL NF "
+                                 "WHERE NF.EMITENTE = 1 AND NF.ESPECIE = 'NFE')";
+    const std::string cst = "SUBSTR(LPAD(I.CST_ICMS, 3, '0'), 2, 2)";
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET VALOR_TOTAL = ROUND(I.QUANTIDADE * I.VALOR_UNITARIO, 2) "
+              "WHERE " + proprios + " AND ABS(I.VALOR_TOTAL - I.QUANTIDADE * I.VALOR_UNITARIO) > 0.01");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET REDUCAO_BASE_ICMS = 20 "
+              "WHERE " + proprios + " AND I.REDUCAO_BASE_ICMS IS NULL AND " + cst + " IN ('20', '70')");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET "
+              "BASE_ICMS = ROUND(I.VALOR_TOTAL * (100 - NVL(I.REDUCAO_BASE_ICMS, 0)) / 100, 2), ALIQUOTA_ICMS = 12 "
+              "WHERE " + proprios + " AND I.BASE_ICMS IS NULL AND " + cst + " IN ('00', '10', '20', '51', '70', '90')");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET PERCENTUAL_DIFERIMENTO = 100 "
+              "WHERE " + proprios + " AND I.PERCENTUAL_DIFERIMENTO IS NULL AND " + cst + " = '51'");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET VALOR_ICMS = "
+              "ROUND(I.BASE_ICMS * I.ALIQUOTA_ICMS / 100 * (100 - NVL(I.PERCENTUAL_DIFERIMENTO, 0)) / 100, 2) "
+              "WHERE " + proprios + " AND I.VALOR_ICMS IS NULL AND I.BASE_ICMS IS NOT NULL");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET MODALIDADE_BASE_ICMS_ST = 4, MVA_ICMS_ST = 30, "
+              "BASE_ICMS_ST = ROUND(I.VALOR_TOTAL * 1.3, 2), ALIQUOTA_ICMS_ST = 18 "
+              "WHERE " + proprios + " AND I.BASE_ICMS_ST IS NULL AND " + cst + " IN ('10', '30', '70')");
+    s.execute("UPDATE VELTA_NFE.ITEM_NOTA I SET VALOR_ICMS_ST = "
+              "ROUND(I.BASE_ICMS_ST * I.ALIQUOTA_ICMS_ST / 100 - NVL(I.VALOR_ICMS, ROUND(I.VALOR_TOTAL * 0.12, 2)), 2) "
+              "WHERE " + proprios + " AND I.VALOR_ICMS_ST IS NULL AND I.BASE_ICMS_ST IS NOT NULL");
+    // The note's total is what its parts add up to.
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET VALOR_TOTAL = ROUND("
+              "(SELECT SUM(I.VALOR_TOTAL) + SUM(CASE WHEN " + cst + " IN ('10', '30', '70') THEN NVL(I.VALOR_ICMS_ST, 0) "
+              "ELSE 0 END) + SUM(NVL(I.VALOR_IPI, 0)) - SUM(NVL(I.VALOR_ICMS_DESONERADO, 0)) "
+              "FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL) + NVL(NF.VALOR_FRETE, 0) + "
+              "NVL(NF.VALOR_SEGURO, 0) + NVL(NF.VALOR_OUTRAS, 0) - NVL(NF.VALOR_DESCONTO, 0), 2) "
+              "WHERE NF.EMITENTE = 1 AND NF.ESPECIE = 'NFE' AND EXISTS "
+              "(SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL)");
+}
+
+// A customer's return refers to the sale it returns (an NF-e of the company,
+// a month before, by its key) and is a note of return.
+void devolucoes(Session& s, core::DateTime hoje) {
+    const auto linhas = s.query(
+        "SELECT NF.ID_NOTA_FISCAL, E.CODIGO_UF, E.CGC, NF.NUMERO_DOCUMENTO "
+        "  FROM VELTA_NFE.NOTA_FISCAL NF JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = NF.CODIGO_EMPRESA "
+        " WHERE NF.EMITENTE = 1 AND NF.ESPECIE = 'NFE' AND NF.NATUREZA_OPERACAO = 'DEVOLUCAO DE VENDA' "
+        "   AND NOT EXISTS (SELECT 1 FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R "
+        "                    WHERE R.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL AND R.TIPO_REFERENCIA = 'DV') ORDER BY 1").rows;
+    const Variant maior = s.selectValue("SELECT MAX(ID_NOTA_FISCAL_REFERENCIA) FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA");
+    long long id = maior.isNull() ? 0 : maior.toInt64();
+    auto ins = s.prepare("INSERT INTO VELTA_NFE.NOTA_FISCAL_REFERENCIA (ID_NOTA_FISCAL_REFERENCIA, ID_NOTA_FISCAL, "
+                         "TIPO_REFERENCIA, CHAVE_ACESSO, MODELO) VALUES (:1, :2, 'DV', :3, '55')");
+    for (const auto& row : linhas) {
+        const core::DateParts venda = core::decodeDate(hoje - 30);
+        const long long numero = 400000 + row[3].toInt64() % 100000;
+        ins.reset();
+        ins.bindAll({Variant(++id), row[0],
+                     Variant(chaveAcesso(row[1].toInt(), venda.year, venda.month, row[2].toString(), 55, 1, numero, 1,
+                                         10000000 + numero))});
+        ins.execute();
+    }
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET FINALIDADE = 4 WHERE EMITENTE = 1 AND ESPECIE = 'NFE' "
+              "AND NATUREZA_OPERACAO = 'DEVOLUCAO DE VENDA'");
+}
+
 } // namespace
+
+void completarDocumentosProprios(Session& s, Contexto& c, const Opcoes& o) {
+    (void)c;
+    Random r(o.semente * 2862933555777941757ULL + 3037000493ULL);
+    inscricoes(s, r);
+    icmsItensProprios(s);
+    devolucoes(s, o.dataBase > 0 ? o.dataBase : core::Clock::today());
+    // A recipient without a state registration buys as a final consumer.
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET CONSUMIDOR_FINAL = 1 WHERE NF.EMITENTE = 1 AND NF.ESPECIE = 'NFE' "
+              "AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE D WHERE D.ID_ENTIDADE = NF.ID_ENTIDADE_DEST "
+              "AND D.INSCRICAO_ESTADUAL IS NOT NULL)");
+}
 
 void completarDocumentosNFe(Session& s, Contexto& c, const Opcoes& o) {
     (void)c;
     Random r(o.semente * 6364136223846793005ULL + 1442695040888963407ULL);
     empresas(s);
+    cidadesIbge(s);
     enderecos(s, r);
+    inscricoes(s, r);
     notas(s);
     itens(s);
     impressorasEDoc(s);
     layoutsNotaFiscal(s);
+    cancelamentos(s, o.dataBase > 0 ? o.dataBase : core::Clock::today());
 }
 
 } // namespace suitedb::demo

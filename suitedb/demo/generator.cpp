@@ -350,9 +350,27 @@ void acertarSequencias(Session& owner) {
     }
 }
 
+void relogioDoDia(Session& owner, const Opcoes& opcoes) {
+    if (!opcoes.dataBase) {
+        owner.setServerClock(nullptr);
+        return;
+    }
+    const core::DateTime dia = core::dateOf(opcoes.dataBase);
+    owner.setServerClock([dia] {
+        const core::DateTime agora = core::Clock::now();
+        return dia + (agora - core::dateOf(agora));
+    });
+}
+
 Contexto gerar(Session& owner, const Opcoes& opcoes) {
     confereVazio(owner, opcoes);
     Gerador g(owner, opcoes);
+    relogioDoDia(owner, opcoes);
+    // The session gets its server's clock back, whatever happens.
+    struct Relogio {
+        Session& s;
+        ~Relogio() { s.setServerClock(nullptr); }
+    } relogio{owner};
     numaTransacao(owner, [&] {
         cadastros(g);
         if (opcoes.tamanho.notasEntrada > 0) gerarNotasEntrada(owner, g.c, opcoes);
@@ -372,6 +390,8 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarMonitoramentoRotas(owner, g.c, opcoes);
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
+        prepararTitulosSicredi(owner);
+        completarDocumentosProprios(owner, g.c, opcoes);
         acertarSequencias(owner);
     });
     return std::move(g.c);

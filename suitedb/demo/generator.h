@@ -56,6 +56,11 @@ struct Contexto {
 // Programs (screens) the demo users get rights rows for.
 const std::vector<std::string>& programasDemo();
 
+// The session's server clock on the demo's day (at the hour of the day it is
+// now), so that what the database stamps (SYSDATE) falls on that day too;
+// the server's own clock when the demo's day is today.
+void relogioDoDia(db::sqlite::Session& owner, const Opcoes& opcoes);
+
 // Fills a database built by suitedb::create, on a session of the schema owner,
 // in one transaction. Throws core::Exception when the database is not empty.
 Contexto gerar(db::sqlite::Session& owner, const Opcoes& opcoes);
@@ -77,6 +82,13 @@ void acertarSequencias(db::sqlite::Session& owner);
 // with items, tax lines, NF-e rows and access keys, customer returns, producer
 // notes, complements, correction letters and some change history.
 void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// What the incoming screens read of those invoices (called by gerarNotasEntrada
+// once they are written): categories with the switches the screens follow and
+// invoices of them, a fiscal class for every NCM, producer notes itemised by
+// description, products' warehouses, carriers only where the header shows them,
+// the financial distribution wherever its page shows, the items' stock unit and
+// unit cost, the suppliers' DIFAL form. Draws no random number.
+void prepararNotasParaAsTelas(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
 // What the NF-e text of the demo's notes needs beyond the invoices (called by
 // gerar after them): the companies' state and city codes, the entities'
@@ -84,6 +96,11 @@ void gerarNotasEntrada(db::sqlite::Session& owner, Contexto& c, const Opcoes& op
 // incoming note its supplier) and entry date, each item's description and
 // ICMS situation. It draws from a generator of its own.
 void completarDocumentosNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// The documents the companies issue, once every one exists (called by gerar
+// last): state registrations of each state's length, the items' ICMS groups and
+// the notes' totals, the returns' references to the sales they return, final
+// consumers where the recipient has no registration.
+void completarDocumentosProprios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 // The points of sale of the first company (after its e-document settings):
 // counters on the demo gateway, products, payment forms and coupons.
 void gerarPontosDeVenda(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
@@ -100,6 +117,10 @@ void gerarContasPagar(db::sqlite::Session& owner, Contexto& c, const Opcoes& opc
 // receivables per outgoing invoice (every fifth invoice collected through its
 // sales order) and stored slips for some. Draws from a generator of its own.
 void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+// A Sicredi account whose slips the module issues (homologated for the slip
+// species), collecting the receivables of the demo's last authorised NF-e;
+// runs once every receivable of the demo exists.
+void prepararTitulosSicredi(db::sqlite::Session& owner);
 // A receivable of an outgoing note, collected like the demo's other
 // receivables (the bank, account and kind of collection of the first one that
 // has them), tied to the note and, when given, to its order. Without such a

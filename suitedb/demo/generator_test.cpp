@@ -260,6 +260,7 @@ TEST_F(DemoNotas, TotalsItemsAndTaxLinesAgreeAsTheRoutinesComputeThem) {
         "(SELECT SEQUENCIAL_NOTA_ENTRADA NOTA, VALOR_MERCADORIA VALOR, NVL(VALOR_ICMS_ST, 0) ST "
         "FROM VELTA_MAT.ITEM_ENTRADA UNION ALL "
         "SELECT SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL, 0 FROM VELTA_PEC.ITEM_ESPECIE_NOTA UNION ALL "
+        "SELECT SEQUENCIAL_NOTA_ENTRADA, VALOR_TOTAL_ITEM, 0 FROM VELTA_PEC.ITEM_DESCRICAO_NOTA UNION ALL "
         "SELECT D.SEQUENCIAL_NOTA_ENTRADA, ROUND(I.VALOR_UNITARIO * I.QUANTIDADE, 2), NVL(I.VALOR_ICMS_ST, 0) "
         "FROM VELTA_VEN.DEVOLUCAO_CLIENTE D JOIN VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA DN ON DN.ID_DEVOLUCAO_CLIENTE = "
         "D.ID_DEVOLUCAO_CLIENTE JOIN VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I ON I.ID_DEVOLUCAO_CLIENTE_NOTA = "
@@ -414,6 +415,14 @@ TEST(DemoGenerator, NotesCarryWhatTheirElectronicDocumentNeeds) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL IS NOT NULL AND "
                     "(DESCRICAO IS NULL OR CST_ICMS IS NULL OR LENGTH(CST_ICMS) <> 3 OR CODIGO_PRODUTO IS NULL "
                     "OR NCM IS NULL)"), 0);
+    // A cancelled note carries its cancellation: a protocol of fifteen digits,
+    // a date from its authorisation to the demo's day, a justification.
+    ASSERT_GT(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE SITUACAO = 'C' AND (DATA_CANCELAMENTO IS NULL "
+                    "OR JUSTIFICATIVA_CANCELAMENTO IS NULL OR LENGTH(NUMERO_PROTOCOLO_CANCELAMENTO) <> 15 "
+                    "OR DATA_CANCELAMENTO < NVL(DATA_AUTORIZACAO, DATA_EMISSAO) "
+                    "OR DATA_CANCELAMENTO > TO_DATE('2026-03-10', 'YYYY-MM-DD'))"),
+              0);
     // The situation comes from the invoice's item.
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I JOIN VELTA_MAT.ITEM_ENTRADA E "
                     "ON E.ID_ITEM_NOTA = I.ID_ITEM_NOTA WHERE SUBSTR(I.CST_ICMS, 2, 2) <> E.CODIGO_SITUACAO_TRIBUTARIA"),
@@ -421,3 +430,154 @@ TEST(DemoGenerator, NotesCarryWhatTheirElectronicDocumentNeeds) {
 }
 
 } // namespace
+
+// ---- What the screens' roads need of the whole demo, as a table of rules.
+
+// Dates that lie ahead by their nature: due dates, validities, deadlines,
+// scheduled payments and deliveries. Every other date of the demo records
+// something that happened, on or before the demo's day.
+bool dataAFrente(const std::string& tabela, const std::string& coluna) {
+    for (const char* parte : {"VENCIMENTO", "VALIDADE", "VIGENCIA", "PREVISAO"})
+        if (coluna.find(parte) != std::string::npos) return true;
+    static const std::vector<std::pair<std::string, std::string>> prazos = {
+        {"VELTA_FIN.TITULO_RECEBER", "DATA_DESCONTO"}, // discount deadline
+        {"VELTA_FIN.TITULO_PAGAR", "DATA_DESCONTO"},
+        {"VELTA_FIN.TITULO_PAGAR_MODALIDADE", "DATA_PAGAMENTO_BOLETO"}, // scheduled payment of a slip
+        {"VELTA_VEN.PEDIDO", "DATA_ENTREGA"},                           // promised delivery of an order
+    };
+    for (const auto& [t, c] : prazos)
+        if (t == tabela && c == coluna) return true;
+    return false;
+}
+
+// What breaks the rules, one line per rule broken, on a demo whose day is `dia`.
+std::vector<std::string> quebrasDasRegras(Session& s, core::DateTime dia) {
+    std::vector<std::string> quebras;
+
+    // No date after the demo's day but those that lie ahead.
+    for (const auto& t :
+         s.queryRaw("SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE '%.%' ORDER BY 1").rows) {
+        const std::string tabela = t[0].toString();
+        for (const auto& c : s.queryRaw("PRAGMA table_info(\"" + tabela + "\")").rows) {
+            const std::string coluna = c[1].toString();
+            if (c[2].toString().find("DATE") == std::string::npos || dataAFrente(tabela, coluna)) continue;
+            const auto n =
+                s.query("SELECT COUNT(*), MAX(" + coluna + ") FROM " + tabela + " WHERE TRUNC(" + coluna + ") > :1",
+                        {core::Variant::dateTime(dia)});
+            if (n.rows.at(0).at(0).toInt() > 0)
+                quebras.push_back("a date after the demo's day: " + tabela + "." + coluna + " (" +
+                                  n.rows[0][0].toString() + " rows, the latest " + n.rows[0][1].toString() + ")");
+        }
+    }
+
+    struct Regra {
+        const char* descricao;
+        const char* consulta; // the rows that break it
+    };
+    const Regra regras[] = {
+        {"every NCM an incoming item carries has its fiscal class",
+         "SELECT X.NCM FROM (SELECT NCM FROM VELTA_MAT.ITEM_ENTRADA UNION SELECT I.NCM FROM VELTA_NFE.ITEM_NOTA I JOIN "
+         "VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL WHERE F.SEQUENCIAL_NOTA_ENTRADA IS NOT NULL "
+         "UNION "
+         "SELECT NCM FROM VELTA_PEC.ITEM_ESPECIE_NOTA UNION SELECT NCM FROM VELTA_PEC.ITEM_DESCRICAO_NOTA UNION "
+         "SELECT NCM FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM) X WHERE X.NCM IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+         "VELTA_FIS.CLASSIFICACAO_FISCAL C WHERE VELTA.SO_NUMERO(C.CODIGO_NCM) = VELTA.SO_NUMERO(X.NCM))"},
+        {"every livestock item carries an NCM",
+         "SELECT ID_ITEM_ESPECIE_NOTA FROM VELTA_PEC.ITEM_ESPECIE_NOTA WHERE NCM IS NULL"},
+        {"no carrier, plate or weight under a category and origin whose header hides the transport panel",
+         "SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON "
+         "C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA WHERE N.ORIGEM NOT IN ('F', 'E', 'D') AND "
+         "NVL(C.IMPORTACAO, 0) = 0 AND NOT (NVL(C.REGISTRO_88_GRF, 0) = 1 AND N.ORIGEM = 'M') AND "
+         "(N.SEQUENCIAL_TRANSPORTADORA IS NOT NULL OR N.PLACA_VEICULO IS NOT NULL OR NVL(N.PESO_BRUTO, 0) <> 0 OR "
+         "NVL(N.PESO_LIQUIDO, 0) <> 0)"},
+        {"every invoice whose header shows the financial page is distributed in full",
+         "SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA N WHERE N.ORIGEM = 'M' AND N.SITUACAO IN ('F', "
+         "'C', 'R') AND N.VALOR_TOTAL > 0 AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.DEVOLUCAO_CLIENTE D WHERE "
+         "D.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA) AND ABS(N.VALOR_TOTAL - NVL((SELECT SUM(C.VALOR) FROM "
+         "VELTA_MAT.NOTA_ENTRADA_CUSTO C WHERE C.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA), 0)) > 0.005"},
+        {"every returned product has the warehouse its returns use",
+         "SELECT I.ID_DEVOLUCAO_CLIENTE_ITEM FROM VELTA_VEN.DEVOLUCAO_CLIENTE_ITEM I JOIN VELTA_VEN.PRODUTO P ON "
+         "P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE P.CODIGO_ALMOXARIFADO IS NULL"},
+        {"every item has its stock unit",
+         "SELECT SEQUENCIAL_ITEM_ENTRADA FROM VELTA_MAT.ITEM_ENTRADA WHERE UNIDADE_ENTRADA IS NULL"},
+        {"every supplier has its DIFAL form",
+         "SELECT CODIGO_FORNECEDOR FROM VELTA_MAT.FORNECEDOR WHERE FORMA_CALCULO_DIFAL IS NULL"},
+        {"items of a category distributing item costs are distributed in full",
+         "SELECT I.SEQUENCIAL_ITEM_ENTRADA FROM VELTA_MAT.ITEM_ENTRADA I JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+         "N.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON "
+         "C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA WHERE C.OBJETO_CUSTO_ITEM_NOTA_ENTRADA = 1 "
+         "AND "
+         "(I.APLICACAO_DIRETA <> 1 OR ABS(I.VALOR_TOTAL - NVL((SELECT SUM(O.VALOR) FROM "
+         "VELTA_MAT.OBJETO_CUSTO_ITEM_ENTRADA O "
+         "WHERE O.SEQUENCIAL_NOTA_ENTRADA = I.SEQUENCIAL_NOTA_ENTRADA AND O.CODIGO_MATERIAL = I.CODIGO_MATERIAL AND "
+         "O.CODIGO_ALMOXARIFADO = I.CODIGO_ALMOXARIFADO), 0)) > 0.005)"},
+        {"listed invoices of a category that requires titles have titles adding up to them",
+         "SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON "
+         "C.SEQUENCIAL_CATEGORIA_ENTRADA = N.SEQUENCIAL_CATEGORIA_ENTRADA WHERE C.OBRIGATORIO_TITULO_PAGAR = 1 AND "
+         "N.SITUACAO IN ('F', 'C', 'R') AND N.VALOR_TOTAL > 0 AND ABS(N.VALOR_TOTAL - NVL((SELECT SUM(T.VALOR) FROM "
+         "VELTA_FIN.TITULO_PAGAR T WHERE T.SEQUENCIAL_NOTA_ENTRADA = N.SEQUENCIAL_NOTA_ENTRADA), 0)) > 0.005"},
+        {"a paying bank of every tab of the modality screen sends electronic remittances",
+         "SELECT X.CODIGO FROM (SELECT 1 CODIGO FROM DUAL UNION SELECT 33 FROM DUAL UNION SELECT 41 FROM DUAL UNION "
+         "SELECT 237 FROM DUAL UNION SELECT 341 FROM DUAL UNION SELECT 356 FROM DUAL UNION SELECT 399 FROM DUAL UNION "
+         "SELECT 409 FROM DUAL UNION SELECT 422 FROM DUAL UNION SELECT 637 FROM DUAL UNION SELECT 745 FROM DUAL UNION "
+         "SELECT 756 FROM DUAL) X WHERE NOT EXISTS (SELECT 1 FROM VELTA_FIN.BANCO B WHERE B.CODIGO_BANCO = X.CODIGO "
+         "AND "
+         "B.REMESSA_PAGAMENTO_ELETRONICO IS NOT NULL AND TRIM(B.LEIAUTE_PAGFOR) IS NOT NULL)"},
+        {"no Itaú row has a form its selector does not list",
+         "SELECT ID_TITULO_PAGAR_MODALIDADE FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE CODIGO_BANCO_MODALIDADE = 341 "
+         "AND "
+         "MODALIDADE_PAGAMENTO NOT IN ('01', '02', '03', '05', '06', '07', '10', '13', '16', '17', '18', '19', '22', "
+         "'25', '27', '28', '30', '31', '41', '43', '60', '45', '47')"},
+        {"the modalities of an open title stay within its value less its abatement",
+         "SELECT T.SEQUENCIAL_TITULO_PAGAR FROM VELTA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL AND (SELECT "
+         "SUM(M.VALOR) FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = "
+         "T.SEQUENCIAL_TITULO_PAGAR) > T.VALOR - NVL(T.ABATIMENTO, 0) + 0.005"},
+        {"every company has its finance parameters", "SELECT E.CODIGO_EMPRESA FROM VELTA_FIS.EMPRESA E WHERE NOT "
+                                                     "EXISTS (SELECT 1 FROM VELTA_FIN.PARAMETROS P WHERE "
+                                                     "P.CODIGO_EMPRESA = E.CODIGO_EMPRESA)"},
+    };
+    for (const Regra& r : regras) {
+        const auto linhas = s.query(r.consulta);
+        if (linhas.rows.empty()) continue;
+        std::string quais;
+        for (std::size_t i = 0; i < linhas.rows.size() && i < 10; ++i) quais += " " + linhas.rows[i][0].toString();
+        quebras.push_back(std::string(r.descricao) + ":" + quais);
+    }
+    // One category of each switch the header and item screens follow, with invoices the list shows.
+    for (const char* chave :
+         {"OBRIGATORIO_TITULO_PAGAR", "OBJETO_CUSTO_ITEM_NOTA_ENTRADA", "POSSUI_REGIME_ESPECIAL", "IMPORTACAO"})
+        if (s.selectValue(std::string("SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N JOIN "
+                                      "VELTA_MAT.CATEGORIA_NOTA_ENTRADA C ON C.SEQUENCIAL_CATEGORIA_ENTRADA = "
+                                      "N.SEQUENCIAL_CATEGORIA_ENTRADA WHERE N.SITUACAO = 'F' AND C.") +
+                          chave + " = 1")
+                .toInt() == 0)
+            quebras.push_back(std::string("no closed invoice of a category with ") + chave);
+    // Producer notes by livestock species and by description; a partly paid title for the receipts.
+    const std::pair<const char*, const char*> existem[] = {
+        {"producer notes itemised by description", "SELECT COUNT(*) FROM VELTA_PEC.ITEM_DESCRICAO_NOTA"},
+        {"producer notes itemised by species", "SELECT COUNT(*) FROM VELTA_PEC.ITEM_ESPECIE_NOTA"},
+        {"a partly paid title for the receipts",
+         "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM "
+         "VELTA_FIN.PAGAMENTO_TITULO P JOIN VELTA_FIN.TIPO_BAIXA B ON B.CODIGO_TIPO_BAIXA = P.CODIGO_TIPO_BAIXA WHERE "
+         "P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND B.PAGAR = 1 AND B.TIPO IN ('B', 'C', 'D'))"},
+    };
+    for (const auto& [descricao, consulta] : existem)
+        if (s.selectValue(consulta).toInt() == 0) quebras.push_back(std::string("none: ") + descricao);
+    return quebras;
+}
+
+// The rules on the demo the invoice checks share, whose day is in the past
+// (so that nothing stamped "now" can hide), and on a demo of today.
+TEST_F(DemoNotas, RegrasQueOsRoteirosDasTelasPedem) {
+    Session s = abre();
+    EXPECT_EQ(quebrasDasRegras(s, core::encodeDate(2026, 3, 10)), std::vector<std::string>{});
+}
+
+TEST(DemoGenerator, RegrasQueOsRoteirosDasTelasPedemNumDemoDeHoje) {
+    TempDir dir;
+    auto o = opcoes(1);
+    o.dataBase = 0;
+    demo::criarDemo(dir.file("hoje.db"), o);
+    Session s = suitedb::openOwner(dir.file("hoje.db"), {});
+    EXPECT_EQ(quebrasDasRegras(s, core::Clock::today()), std::vector<std::string>{});
+}

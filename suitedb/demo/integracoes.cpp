@@ -22,10 +22,10 @@ void gerarIntegracoes(Session& s, Contexto& c, const Opcoes& opcoes) {
     const int empresa = c.empresas.front();
     const Variant dia = Variant::dateTime(opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today());
 
-    // The receiver of the webhooks; its login is the demo users' password.
+    // The receiver of the webhooks (the demo's velta-webhooks); its login is the demo users' password.
     const long long api = proximo(s, "VELTA_MAT.INTEGRACAO_API", "ID_INTEGRACAO_API");
     s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA) "
-              "VALUES (:1, 'VortalixWebhooks', 'http://127.0.0.1:8099/webhooks/', 'vortalix', :2)",
+              "VALUES (:1, 'VortalixWebhooks', 'http://127.0.0.1:8091/webhooks/', 'vortalix', :2)",
               {Variant(api), Variant(opcoes.senhaUsuarios)});
     s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, NOME_RECURSO, "
               "STORED_PROCEDURE) VALUES (:1, :2, 'Reclassificacao', 'reclassificacao')",

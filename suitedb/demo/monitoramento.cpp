@@ -18,6 +18,7 @@ struct Provedor {
     const char* layout;
     const char* nome;
     const char* coluna; // the parameter column holding the API id
+    int porta;          // of the demo's stand-in (velta-trafegus, velta-pathfind, velta-ravex)
     std::vector<std::pair<const char*, const char*>> recursos;
 };
 
@@ -25,18 +26,18 @@ struct Provedor {
 
 void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
     const std::vector<Provedor> provedores = {
-        {"T", "Trafegus", "ID_API_CARGA_TRAFEGUS",
+        {"T", "Trafegus", "ID_API_CARGA_TRAFEGUS", 8093,
          {{"Authenticate", "login"}, {"BuscarVeiculo", "veiculo/"}, {"EnviarVeiculo", "veiculo"},
           {"BuscarMotorista", "motorista/"}, {"EnviarMotorista", "motorista"}, {"BuscarAjudante", "motorista/"},
           {"EnviarAjudante", "motorista"}, {"BuscarTransportador", "transportador/"},
           {"EnviarTransportador", "transportador"}, {"InserirViagem", "viagem"},
           {"AtualizarViagem", "viagem/:id_viagem"}, {"cancelarViagem", "viagem/:id_viagem"}}},
-        {"P", "Pathfind", "ID_API_CARGA_PATHFIND",
+        {"P", "Pathfind", "ID_API_CARGA_PATHFIND", 8092,
          {{"Authenticate", "login"}, {"confirmarCarregamento", "carregamento"},
           {"consultarliberacaoViagem", "rota/:idRoute/liberar"}, {"liberarViagem", "rota/:idRoute/liberar"},
           {"consultaliberacaoViagem", "rota/:idRoute/liberacao"},
           {"reverterliberacaoViagem", "rota/:idRoute/reverter"}}},
-        {"X", "Ravex", "ID_API_RAVEX",
+        {"X", "Ravex", "ID_API_RAVEX", 8094,
          {{"Authenticate", "token"}, {"localizarViagemFaturadaIdentificador", "viagem-faturada/identificador/"},
           {"enviarViagemFaturada", "viagem-faturada"},
           {"localizarEntrega", "viagem-faturada/:id_viagem_monitoramento/entrega/:id_integracao_ravex_pedido"},
@@ -51,7 +52,7 @@ void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
         s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_API (ID_INTEGRACAO_API, NOME, URL, USUARIO, SENHA, DOMINIO) "
                   "VALUES (:1, :2, :3, 'vortalix', :4, 'DEMO')",
                   {Variant(api), Variant(p.nome),
-                   Variant(std::string("http://127.0.0.1:8099/monitoramento/") + p.layout + "/"),
+                   Variant("http://127.0.0.1:" + std::to_string(p.porta) + "/monitoramento/" + p.layout + "/"),
                    Variant(opcoes.senhaUsuarios)});
         for (const auto& [nome, caminho] : p.recursos)
             s.execute("INSERT INTO VELTA_MAT.INTEGRACAO_RECURSO (ID_INTEGRACAO_RECURSO, ID_INTEGRACAO_API, "

@@ -4,7 +4,7 @@
 // uses the monitoring system: the first order's line ships in boxes with
 // lots (production and expiry dates, weights and tares), the second's
 // without boxes and goes to a shipment customer other than the order's.
-// The service address is the demo gateway's host; nothing is drawn at random.
+// The service address is the demo's stand-in (velta-rotas); nothing is drawn at random.
 #include <string>
 
 #include "core/datetime.h"
@@ -29,7 +29,7 @@ void gerarMonitoramentoRotas(db::sqlite::Session& s, Contexto& c, const Opcoes& 
     const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
 
     s.execute("UPDATE VELTA_VEN.PARAMETROS SET LAYOUT_INTEGRACAO = 'R', UTILIZA_MONITORAMENTO_VIAGEM = 1, "
-              "WEB_SERVICE_URL = 'http://127.0.0.1:8099/monitoramento/R/Service.asmx', "
+              "WEB_SERVICE_URL = 'http://127.0.0.1:8095/sivirafull/Service.asmx', "
               "WEB_SERVICE_USUARIO = 'vortalix', WEB_SERVICE_SENHA = :1, CODIGO_CANCELAMENTO = '1', "
               "TEMPERATURA_MINIMA = -18, TEMPERATURA_MAXIMA = 4, TIPO_MONITORAMENTO = 'REFRIGERADO' "
               "WHERE CODIGO_EMPRESA = :2",

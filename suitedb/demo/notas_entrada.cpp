@@ -524,6 +524,12 @@ struct Gerador {
         return it->second++;
     }
 
+    // `quando`, or the demo's day at that hour of it when `quando` falls after it:
+    // nothing the demo records happened after its day.
+    core::DateTime ateODia(core::DateTime quando, double hora) const {
+        return quando < base + 1 ? quando : base + hora;
+    }
+
     void nfe(long long id, int empresa, long long num, const std::string& serie, const std::string& especie,
              const std::string& modelo, const std::string& situacaoNota, int emitente, const std::string& chave,
              core::DateTime emissao, long long seqNota, core::DateTime criacao) {
@@ -536,9 +542,10 @@ struct Gerador {
             cce_ = true;
             int n = static_cast<int>(r.between(1, 2));
             for (int k = 1; k <= n; ++k)
-                run(insCce, {v(sqCce.proximo()), v(id), k,
-                             std::string(k == 1 ? "Correção do endereço de entrega." : "Correção do peso líquido."),
-                             vd(criacao + k), std::to_string(135100000000000LL + id * 10 + k)});
+                run(insCce,
+                    {v(sqCce.proximo()), v(id), k,
+                     std::string(k == 1 ? "Correção do endereço de entrega." : "Correção do peso líquido."),
+                     vd(ateODia(criacao + k, 0.9 + 0.01 * k)), std::to_string(135100000000000LL + id * 10 + k)});
         }
     }
 
@@ -657,7 +664,7 @@ struct Gerador {
              t == Tipo::Energia ? Variant(static_cast<int>(r.between(1, 3))) : Variant(0),
              t == Tipo::Energia ? Variant(static_cast<int>(r.between(1, 14))) : Variant(0),
              t == Tipo::Frete ? v(r.pick(cidadeIds)) : Variant(), t == Tipo::Frete ? v(r.pick(cidadeIds)) : Variant(),
-             baixa ? Variant(r.pick(c.usuarios)) : Variant(), baixa ? vd(dia + 1.4) : Variant(),
+             baixa ? Variant(r.pick(c.usuarios)) : Variant(), baixa ? vd(ateODia(dia + 1.4, 0.8)) : Variant(),
              baixa ? Variant("Divergência conferida com o fornecedor.") : Variant(),
              origemComplemento ? v(origemComplemento->numero) : Variant(),
              origemComplemento ? Variant(origemComplemento->serie) : Variant()});
@@ -804,7 +811,7 @@ struct Gerador {
             if (r.chance(0.4)) run(qtd, {v(seq)});
         }
         s.state().user = dono;
-        s.setServerClock(nullptr);
+        relogioDoDia(s, o);
     }
 };
 
@@ -823,6 +830,7 @@ void gerarNotasEntrada(Session& s, Contexto& c, const Opcoes& o) {
     long long total = o.tamanho.notasEntrada;
     for (long long n = 0; n < total; ++n) g.nota(n);
     g.fechaSequencias();
+    prepararNotasParaAsTelas(s, c, o);
     g.alteracoes();
     // The electronic documents carry the total of their invoice.
     s.execute("UPDATE VELTA_NFE.NOTA_FISCAL NF SET VALOR_TOTAL = (SELECT N.VALOR_TOTAL FROM VELTA_MAT.NOTA_ENTRADA N "

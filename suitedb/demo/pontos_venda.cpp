@@ -2,12 +2,14 @@
 // the demo gateway (velta-gateway, the company's own credentials), two
 // counters (one printing through the gateway, one printing the PDF and
 // issuing CF-e through the SAT behind the same gateway), the
-// counter's city, products and payment forms, and coupons in typing, in
-// processing and authorised with their items and receipts, so that the
-// point-of-sale interface's roads can be walked. Nothing is drawn at random.
+// company's city and postcode, products and payment forms, and coupons in
+// typing, in processing and authorised with their items (ICMS, PIS and COFINS
+// with base, rate and value) and receipts, under the company's keys, so that
+// the point-of-sale interface's roads can be walked. Nothing is drawn at random.
 #include <string>
 
 #include "suitedb/demo/generator.h"
+#include "suitedb/documentos.h"
 
 namespace suitedb::demo {
 
@@ -19,7 +21,7 @@ void gerarPontosDeVenda(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoe
     s.execute("INSERT INTO VELTA_PDV.EMPRESA (CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, INSCRICAO_ESTADUAL, "
               "REGIME_TRIBUTARIO, ENDERECO, NUMERO, BAIRRO, CIDADE, UF, CEP, FONE) "
               "SELECT CODIGO_EMPRESA, RAZAO_SOCIAL, NOME_FANTASIA, CGC, INSCRICAO_ESTADUAL, 3, ENDERECO, NUMERO, "
-              "BAIRRO, CIDADE, UF, '01310-100', TELEFONE FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+              "BAIRRO, CIDADE, UF, CEP, TELEFONE FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
               {Variant(empresa)});
     // The gateway of the counters: the demo gateway on this machine, with the
     // company's demonstration credentials.
@@ -44,9 +46,13 @@ void gerarPontosDeVenda(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoe
               "SAT_SERIE = '900000001', SAT_VERSAO = '0.08', SAT_SIGN_AC = 'ASSINATURA DO APLICATIVO COMERCIAL' "
               "WHERE CODIGO_EMPRESA = :1 AND SEQUENCIAL_PDV = 2",
               {Variant(empresa)});
+    // The company's city by its IBGE code, and its postcode.
     s.execute("INSERT INTO VELTA_PDV.CIDADE (CODIGO_CIDADE, DESCRICAO, UF, CODIGO_MUNICIPIO_IBGE) "
-              "VALUES (1, 'SAO PAULO', 'SP', '3550308')");
-    s.execute("INSERT INTO VELTA_PDV.CEP (CEP, CODIGO_CIDADE) VALUES ('01310-100', 1)");
+              "SELECT 1, UPPER(CIDADE), UF, TO_CHAR(CODIGO_MUNICIPIO) FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+              {Variant(empresa)});
+    s.execute("INSERT INTO VELTA_PDV.CEP (CEP, CODIGO_CIDADE) "
+              "SELECT CEP, 1 FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+              {Variant(empresa)});
     s.execute("INSERT INTO VELTA_PDV.NATUREZA_OPERACAO VALUES (5102, 'VENDA DE MERCADORIA')");
     s.execute("INSERT INTO VELTA_PDV.MODELO_DOCUMENTO_EFD VALUES (65, '65', 'NOTA FISCAL DE CONSUMIDOR ELETRÔNICA')");
     s.execute("INSERT INTO VELTA_PDV.CLASSIFICACAO_FISCAL VALUES (1, '0201.30.00', NULL)");
@@ -65,13 +71,15 @@ void gerarPontosDeVenda(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoe
                                            "CODIGO_EMPRESA = :1",
                                            {Variant(empresa)})
                                  .toString();
+    const int codigoUf = s.selectValue("SELECT NVL(CODIGO_UF, 35) FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+                                       {Variant(empresa)})
+                             .toInt();
+    const auto emissao = core::decodeDate(dia);
     // Coupons 1 to 6: typing, typing, processing, typing on counter 2, authorised, typing.
     static const char* situacoes[] = {"D", "D", "P", "D", "A", "D"};
     for (int n = 1; n <= 6; ++n) {
         const long long id = s.nextVal("VELTA_PDV.SQ_CUPOM");
-        std::string numero = std::to_string(n);
-        numero = std::string(9 - numero.size(), '0') + numero;
-        const std::string chave = "352612" + cnpj + "65001" + numero + "1" + "1000000" + std::to_string(n) + "0";
+        const std::string chave = chaveAcesso(codigoUf, emissao.year, emissao.month, cnpj, 65, 1, n, 1, 10000000 + n);
         const int pdv = n == 4 ? 2 : 1;
         s.execute("INSERT INTO VELTA_PDV.CUPOM (ID_CUPOM, CODIGO_EMPRESA, SEQUENCIAL_PDV, SITUACAO, CHAVE_ACESSO, "
                   "NUMERO_CUPOM, SERIE, CRIACAO_USER, CRIACAO_DATA, TIPO_EMISSAO_NFCE, DATA_EMISSAO, CPF, "
@@ -90,12 +98,15 @@ void gerarPontosDeVenda(db::sqlite::Session& s, Contexto& c, const Opcoes& opcoe
             total += bruto;
             s.execute("INSERT INTO VELTA_PDV.CUPOM_ITEM (ID_CUPOM_ITEM, ID_CUPOM, SEQUENCIAL_INS, SEQUENCIAL_PRODUTO, "
                       "CODIGO_NATUREZA_OPERACAO, QUANTIDADE, VALOR_UNITARIO, VALOR_BRUTO, VALOR_TOTAL, ORIGEM, "
-                      "ICMS_CST, ICMS_MODALIDADE, ICMS_BASE_CALCULO, ICMS_ALIQUOTA, ICMS_VALOR, PIS_CST, COFINS_CST, "
-                      "VALOR_APROXIMADO_TRIBUTOS) VALUES (:1, :2, :3, :4, 5102, :5, :6, :7, :7, 0, '000', 3, :7, 18, "
-                      ":8, '49', '49', :9)",
+                      "ICMS_CST, ICMS_MODALIDADE, ICMS_BASE_CALCULO, ICMS_ALIQUOTA, ICMS_VALOR, PIS_CST, "
+                      "PIS_BASE_CALCULO, PIS_ALIQUOTA, PIS_VALOR, COFINS_CST, COFINS_BASE_CALCULO, COFINS_ALIQUOTA, "
+                      "COFINS_VALOR, VALOR_APROXIMADO_TRIBUTOS) VALUES (:1, :2, :3, :4, 5102, :5, :6, :7, :7, 0, "
+                      "'000', 3, :7, 18, :8, '49', :7, 1.65, :9, '49', :7, 7.6, :10, :11)",
                       {Variant(s.nextVal("VELTA_PDV.SQ_CUPOM_ITEM")), Variant(id), Variant(i + 1), Variant(i % 3 + 1),
                        Variant(quantidade), Variant(unitario), Variant(bruto),
                        Variant(static_cast<long long>(bruto * 18 + 0.5) / 100.0),
+                       Variant(static_cast<long long>(bruto * 1.65 + 0.5) / 100.0),
+                       Variant(static_cast<long long>(bruto * 7.6 + 0.5) / 100.0),
                        Variant(static_cast<long long>(bruto * 31 + 0.5) / 100.0)});
         }
         s.execute("INSERT INTO VELTA_PDV.CUPOM_RECEBIMENTO (ID_CUPOM_RECEBIMENTO, ID_CUPOM, ID_FORMA_PAGAMENTO, VALOR, "

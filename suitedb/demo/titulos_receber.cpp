@@ -282,6 +282,49 @@ void prepararTitulosPlugBoleto(Session& s) {
               {registrado});
 }
 
+// ---- The Sicredi account: cooperative 0165, post 02, beneficiary code 12345
+// and its own counter, homologated for the slip species; the open receivables
+// of the last authorised NF-e whose slips are neither stored nor registered
+// at the service are collected through it.
+void prepararTitulosSicredi(Session& s) {
+    const Variant nota = s.selectValue(
+        "SELECT MAX(NF.SEQUENCIAL_NOTA) FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.SITUACAO = 'A' AND NF.ESPECIE = 'NFE' "
+        "AND EXISTS (SELECT 1 FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R JOIN VELTA_FIN.TITULO_RECEBER T "
+        "ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER WHERE R.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA "
+        "AND T.DATA_BAIXA IS NULL AND T.ID_INTEGRACAO_PLUGBOLETO IS NULL AND NOT EXISTS (SELECT 1 FROM "
+        "VELTA_FIN.TITULO_RECEBER_BOLETO B WHERE B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER))");
+    if (nota.isNull()) return;
+    const Variant empresa =
+        s.selectValue("SELECT CODIGO_EMPRESA FROM VELTA_MAT.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = :1", {nota});
+    if (s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO WHERE CODIGO_BANCO = 748").toInt() == 0)
+        s.execute("INSERT INTO VELTA_FIN.BANCO (CODIGO_BANCO, NOME) VALUES (748, 'BANCO COOPERATIVO SICREDI S.A.')");
+    const long long agencia = s.nextVal("VELTA_FIN.SQ_AGENCIA");
+    s.execute("INSERT INTO VELTA_FIN.AGENCIA (SEQUENCIAL_AGENCIA, CODIGO_BANCO, CODIGO_AGENCIA, NOME, POSTO_AGENCIA) "
+              "VALUES (:1, 748, '0165', 'COOPERATIVA SICREDI', '02')",
+              {Variant(agencia)});
+    const long long conta = s.nextVal("VELTA_FIN.SQ_CONTA_CORRENTE");
+    s.execute("INSERT INTO VELTA_FIN.CONTA_CORRENTE (SEQUENCIAL_CONTA_CORRENTE, SEQUENCIAL_AGENCIA, CODIGO_EMPRESA, "
+              "NUMERO_CONTA, DIGITO_CONTA, NOME_CONTA_CORRENTE, NUMERO_BOLETO, NOSSO_NUMERO_INI, NOSSO_NUMERO_FIM, "
+              "CODIGO_CEDENTE, DIGITO_CEDENTE, ACEITE_COBRANCA) "
+              "VALUES (:1, :2, :3, '12345', '6', 'COBRANCA SICREDI', 0, 1, 99999, '12345', '7', 'N')",
+              {Variant(conta), Variant(agencia), empresa});
+    s.execute("UPDATE VELTA_FIN.BANCO SET TIPO_NUMERACAO_BOLETO = 'C', SEQUENCIAL_CONTA_CORRENTE = :1, "
+              "NUMERO_DOCUMENTO_BOLETO = 'N', LOCAL_PAGAMENTO = 'PAGAVEL PREFERENCIALMENTE NAS COOPERATIVAS DO "
+              "SICREDI' WHERE CODIGO_BANCO = 748",
+              {Variant(conta)});
+    s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET CODIGO_BANCO = 748, SEQUENCIAL_CONTA_CORRENTE = :1 "
+              "WHERE DATA_BAIXA IS NULL AND SEQUENCIAL_TITULO_RECEBER IN (SELECT R.SEQUENCIAL_TITULO_RECEBER FROM "
+              "VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R WHERE R.SEQUENCIAL_NOTA_SAIDA = :2)",
+              {Variant(conta), nota});
+    for (const auto& especie : s.query("SELECT DISTINCT T.ID_ESPECIE_COBRANCA FROM VELTA_FIN.TITULO_RECEBER T "
+                                       "WHERE T.SEQUENCIAL_CONTA_CORRENTE = :1 AND T.ID_ESPECIE_COBRANCA IS NOT NULL",
+                                       {Variant(conta)})
+                                   .rows)
+        s.execute("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
+                  "ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (:1, :2, :3, 0)",
+                  {Variant(s.nextVal("VELTA_FIN.SQ_HOMOLOGACAO_BOLETO")), Variant(conta), especie[0]});
+}
+
 long long gravarTituloDaNota(Session& s, const Variant& empresa, const Variant& cliente, const std::string& numero,
                              const Variant& emissao, const Variant& vencimento, double valor, long long notaSaida,
                              const Variant& pedido) {

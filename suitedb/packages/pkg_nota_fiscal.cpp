@@ -4,6 +4,7 @@
 
 #include "core/utf.h"
 #include "db/sqlite/errors.h"
+#include "suitedb/documentos.h"
 #include "suitedb/packages/packages.h"
 #include "suitedb/packages/replicacao.h"
 
@@ -22,12 +23,33 @@ void registerNotaFiscal(db::sqlite::Session& s) {
             {ctx.arg(0)});
         if (!msg.isNull()) db::sqlite::raiseApplicationError(20001, msg.toString());
     });
-    // The emission form and its justification on the note.
+    // The emission form and its justification on the note, with the moment it
+    // entered a contingency form (kept while the form stays, cleared in the
+    // normal form). A note not yet sent (in typing) takes the form's digit in
+    // its access key, with the key's new check digit.
     r.addProcedure("VELTA_NFE.PKG_NOTA_FISCAL.SETARFORMAEMISSAO",
                    {in("P_ID_NOTA"), in("P_FORMA_EMISSAO"), in("P_JUSTIFICATIVA")}, [](CallContext& ctx) {
-                       ctx.session().execute("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1, "
-                                             "JUSTIFICATIVA_CONTINGENCIA = :2 WHERE ID_NOTA_FISCAL = :3",
-                                             {ctx.arg(1), ctx.arg(2), ctx.arg(0)});
+                       auto& s = ctx.session();
+                       s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET "
+                                 "DATA_CONTINGENCIA = CASE WHEN :1 = 1 THEN NULL "
+                                 "  WHEN DATA_CONTINGENCIA IS NULL OR NVL(FORMA_EMISSAO, 1) <> :1 THEN SYSDATE "
+                                 "  ELSE DATA_CONTINGENCIA END, "
+                                 "FORMA_EMISSAO = :1, JUSTIFICATIVA_CONTINGENCIA = :2 WHERE ID_NOTA_FISCAL = :3",
+                                 {ctx.arg(1), ctx.arg(2), ctx.arg(0)});
+                       const auto nota = s.query("SELECT CHAVE_ACESSO, SITUACAO FROM VELTA_NFE.NOTA_FISCAL "
+                                                 "WHERE ID_NOTA_FISCAL = :1",
+                                                 {ctx.arg(0)});
+                       if (nota.rows.empty() || nota.rows[0][0].isNull() || ctx.arg(1).isNull()) return;
+                       const std::string chave = nota.rows[0][0].toString();
+                       const std::string forma = ctx.arg(1).toString();
+                       if (nota.rows[0][1].toString() != "D" || chave.size() != 44 || forma.size() != 1 ||
+                           forma[0] < '1' || forma[0] > '9')
+                           return;
+                       for (char c : chave)
+                           if (c < '0' || c > '9') return;
+                       const std::string nova43 = chave.substr(0, 34) + forma + chave.substr(35, 8);
+                       s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET CHAVE_ACESSO = :1 WHERE ID_NOTA_FISCAL = :2",
+                                 {core::Variant(nova43 + std::to_string(digitoChaveAcesso(nova43))), ctx.arg(0)});
                    });
     // A denied note: state G and the date of the denial.
     r.addProcedure("VELTA_NFE.PKG_NOTA_FISCAL.DENEGAR_NFE_FACADE", {in("P_ID_NOTA")}, [](CallContext& ctx) {

@@ -212,6 +212,17 @@ void CarregarEnvioAverbacao(TEnvioAverbacao& envio, double id_cte) {
     envio.senha = *senha;
 }
 
+namespace {
+// A registration is only one with its protocol number: without it the reply
+// is a failure (the CT-e stays pending), never a registered insurance.
+void semProtocoloEhFalha(TXMLAverbacao& r) {
+    if (!core::trim(r.ProtocoloAverbacao).empty()) return;
+    r.tipoRetorno = TTipoRetorno::trErroAverbacao;
+    if (r.DescCompletaErro.empty())
+        r.DescCompletaErro = "A seguradora não informou o número do protocolo da averbação.";
+}
+} // namespace
+
 void LerRetornoAverbacao(const std::string& xml, TXMLAverbacao& retorno) {
     retorno = TXMLAverbacao{};
     retorno.XML = xml;
@@ -234,6 +245,7 @@ void LerRetornoAverbacao(const std::string& xml, TXMLAverbacao& retorno) {
         retorno.HoraAverbacao = filho(no, "PROTOCOLO/HORA");
         retorno.ProtocoloAverbacao = filho(no, "PROTOCOLO/PROTOCOLONUMERO");
         retorno.tipoRetorno = std::string(tipo) == "AVERBADO" ? TTipoRetorno::trAverbado : TTipoRetorno::trTeste;
+        semProtocoloEhFalha(retorno);
         return;
     }
     retorno.CodigoErro = filho(no, "ERRODETALHE/CODIGO");
@@ -248,6 +260,7 @@ void LerRetornoAverbacao(const std::string& xml, TXMLAverbacao& retorno) {
         retorno.HoraAverbacao = filho(no, "ERRODETALHE/PROTOCOLO/HORA");
         retorno.ProtocoloAverbacao = filho(no, "ERRODETALHE/PROTOCOLO/PROTOCOLONUMERO");
         retorno.tipoRetorno = TTipoRetorno::trAverbado;
+        semProtocoloEhFalha(retorno);
     }
 }
 

@@ -109,6 +109,11 @@ TEST_F(AverbacaoTeste, RepliesByKind) {
         {"test", "<Resposta><TESTE>" + kDoc + kProtocolo + "</TESTE></Resposta>", TTipoRetorno::trTeste, "0651234", ""},
         {"error 001", erro("001", true), TTipoRetorno::trAverbado, "0651234", "001"},
         {"other error", erro("107", false), TTipoRetorno::trErroAverbacao, "", "107"},
+        {"registered without a protocol number",
+         "<Resposta><AVERBADO>" + kDoc +
+             "<PROTOCOLO><DATA>2026-12-19</DATA><HORA>10:30:00</HORA><PROTOCOLONUMERO> </PROTOCOLONUMERO>"
+             "</PROTOCOLO></AVERBADO></Resposta>",
+         TTipoRetorno::trErroAverbacao, "", ""},
         {"both kinds", "<Resposta><TESTE>" + kDoc + kProtocolo + "</TESTE><AVERBADO>" + kDoc + kProtocolo +
                            "</AVERBADO></Resposta>",
          TTipoRetorno::trAverbado, "0651234", ""},
@@ -127,7 +132,9 @@ TEST_F(AverbacaoTeste, RepliesByKind) {
             EXPECT_EQ(r.DataAverbacao, "2026-12-19");
             EXPECT_EQ(r.HoraAverbacao, "10:30:00");
         }
-        if (c.tipo == TTipoRetorno::trErroAverbacao) {
+        if (c.tipo == TTipoRetorno::trErroAverbacao && std::string(c.codigo).empty()) {
+            EXPECT_EQ(r.DescCompletaErro, "A seguradora não informou o número do protocolo da averbação.");
+        } else if (c.tipo == TTipoRetorno::trErroAverbacao) {
             EXPECT_EQ(r.ValorEnviado, "10");
             EXPECT_EQ(r.Limite, "30");
             EXPECT_EQ(r.DescCompletaErro, "Documento ja averbado");

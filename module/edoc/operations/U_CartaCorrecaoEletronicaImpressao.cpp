@@ -78,6 +78,9 @@ void TF_CartaCorrecaoEletronicaImpressao::FormShow(ui::Component*) {
 }
 
 void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(ui::Component*) {
+    // What went wrong, in a warning box: the print dialog and the list under
+    // it have no log of their own.
+    auto falha = [](const std::string& texto) { ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK); };
     if (CheckUtilizaImpressaoEdoc->checked()) {
         manager_->setarParametrosCookie();
         ClienteEDoc::ParametrosURL q("?DOCUMENTO=CCE&ChaveNota=");
@@ -85,10 +88,20 @@ void TF_CartaCorrecaoEletronicaImpressao::B_PrintClick(ui::Component*) {
             .literal("&Impressora=")
             .valor(retornaImpressora())
             .literal("&ModoImpressao=Impressora&quantidade=1&Url=0");
-        manager_->cliente().imprime(ClienteEDoc::TipoDocumento::NFe, q);
+        const std::string retorno = manager_->cliente().imprime(ClienteEDoc::TipoDocumento::NFe, q);
+        // A refusal of the gateway is no print.
+        if (manager_->cliente().validaExceptionSemRetornarExcecao(retorno)) {
+            falha(manager_->cliente().ocultaSenha(
+                "Documento não impresso: " + ClienteEDoc::MensagemExcecao(retorno, manager_->cliente().delimitador())));
+            return;
+        }
     } else {
         const std::string arquivo = manager_->baixaPdf();
-        if (manager_->imprimeArquivo) manager_->imprimeArquivo(arquivo);
+        // Said printed only when the print command took the file.
+        if (!manager_->imprimeArquivo || !manager_->imprimeArquivo(arquivo)) {
+            falha("Não foi possível imprimir o arquivo " + arquivo + ".");
+            return;
+        }
     }
     ui::messageDlg("Documento impresso na impressora padrão!", ui::MsgDlgType::Information, ui::MsgDlgBtn::OK);
 }

@@ -314,5 +314,10 @@ std::string TF_CartaCorrecaoEletronica::baixaPdf() {
 void TF_CartaCorrecaoEletronica::PreviewClick(ui::Component*) {
     if (!temCarta()) return;
     const std::string arquivo = baixaPdf();
-    if (abreArquivo) abreArquivo(arquivo);
+    // A file no program could open is said so, naming it: in red in the
+    // letter's log when its dialog is showing, else in a warning box.
+    if (abreArquivo && abreArquivo(arquivo)) return;
+    const std::string texto = "Não foi possível abrir o arquivo " + arquivo + ".";
+    if (F_CartaCorrecaoEletronicaDetalhe && F_CartaCorrecaoEletronicaDetalhe->showing()) exibirLog(texto, ui::clRed);
+    else ui::messageDlg(texto, ui::MsgDlgType::Warning, ui::MsgDlgBtn::OK);
 }

@@ -352,6 +352,38 @@ TEST_F(CartaCorrecao, ImpressaoNoGatewayEPdfBaixadoDoProprioGateway) {
     EXPECT_NE(impressos[0].find(std::string(kChave) + ".pdf"), std::string::npos);
 }
 
+// Without a program that opens or prints the letter, no "impresso" is said:
+// a warning names the file (or the gateway's refusal) instead.
+TEST_F(CartaCorrecao, SemProgramaOuComRecusaNadaEhDitoImpresso) {
+    carta(1);
+    preferencia("Laser B", 1);
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        t.imprimeArquivo = [](const std::string&) { return false; };
+        t.abreArquivo = [](const std::string&) { return false; };
+        const std::string pdf = std::string(kChave) + ".pdf.";
+        ui.onMessageContaining("Não foi possível imprimir o arquivo ").answer(ui::mrOk);
+        ui.onMessageContaining("Não foi possível abrir o arquivo ").answer(ui::mrOk);
+        ui.onMessageContaining("Documento não impresso: ").answer(ui::mrOk);
+        gateway.falha("nfe/imprime", Falha{.resposta = ClienteEDoc::testing::Resposta::Excecao,
+                                           .texto = "Impressora desligada", .vezes = 1});
+        ui.onModal("F_CartaCorrecaoEletronicaImpressao")
+            .click("B_Print")   // the gateway's printer refuses
+            .check("CheckUtilizaImpressaoEdoc", false)
+            .click("B_Print")   // the file's print command cannot start
+            .close();
+        t.B_Print->click();
+        t.B_Filtro->click();    // the preview, with nothing to open it
+        std::vector<std::string> textos;
+        for (const auto& r : ui.records())
+            if (r.kind == ui::testing::Record::Kind::Message) textos.push_back(r.text);
+        ASSERT_EQ(textos.size(), 3u) << ::testing::PrintToString(textos);
+        EXPECT_NE(textos[0].find("Impressora desligada"), std::string::npos) << textos[0];
+        EXPECT_EQ(textos[1].substr(textos[1].size() - pdf.size()), pdf);
+        EXPECT_EQ(textos[2].substr(textos[2].size() - pdf.size()), pdf);
+        for (const std::string& x : textos) EXPECT_EQ(x.find("impresso na impressora padrão"), std::string::npos);
+    });
+}
+
 TEST_F(CartaCorrecao, PdfDeOutroEnderecoOuQueNaoEPdfERecusado) {
     carta(1);
     naTela([&](TF_CartaCorrecaoEletronica& t) {

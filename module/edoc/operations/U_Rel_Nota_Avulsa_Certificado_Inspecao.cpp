@@ -13,6 +13,7 @@
 #include "edoc/U_eDoc.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
+#include "io/files.h"
 #include "io/office.h"
 #include "routines/Funcoes.h"
 #include "routines/FuncoesInterface.h"
@@ -596,12 +597,12 @@ void TF_Rel_Nota_Avulsa_Certificado_Inspecao::termina(bool visualiza) {
         f->free();
         return;
     }
-    const std::filesystem::path arquivo =
-        std::filesystem::temp_directory_path() / ("certificado-" + std::to_string(::getpid()) + ".prn");
-    {
-        std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-        out << pagina.escp();
-    }
+    // The raw page goes through the user's own folder, written into a new
+    // owner-only file (never through a link planted at its name).
+    const std::string pasta = io::privateTempFolder();
+    if (pasta.empty()) throw core::Exception("Não foi possível preparar a pasta temporária do usuário.");
+    const std::filesystem::path arquivo = pasta + "certificado-" + std::to_string(::getpid()) + ".prn";
+    io::writeFilePrivate(arquivo.string(), pagina.escp());
     const bool ok = io::printRaw(arquivo.string(), impressora, "Gerado por RDprint");
     std::error_code ec;
     std::filesystem::remove(arquivo, ec);

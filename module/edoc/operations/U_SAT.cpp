@@ -89,12 +89,13 @@ std::string sqlTagsSAT() {
            "\"CNPJ_C02\",\n"
            "       CASE WHEN " + teste + " THEN '111111111111' ELSE NVL(VELTA_PDV.SO_NUMERO(E.INSCRICAO_ESTADUAL), ' ') "
            "END \"IE_C12\",\n"
-           "       ' ' \"IM_C13\",\n"
-           "       ' ' \"cRegTribISSQN_C15\",\n"
+           // No municipal registration nor ISSQN regime: the coupons sell goods.
+           "       NULL \"IM_C13\",\n"
+           "       NULL \"cRegTribISSQN_C15\",\n"
            "       'N' \"indRatISSQN_C16\",\n"
            "       CASE WHEN PR.CNPJ_PROPRIEDADE IS NULL\n"
            "            THEN CASE WHEN LENGTH(C.CPF) = 14 AND NOT " + anonimo + " AND NVL(CL.UF, ' ') <> 'EX'\n"
-           "                      THEN C.CPF ELSE ' ' END\n"
+           "                      THEN C.CPF END\n"
            "            WHEN C.CPF IS NOT NULL THEN VELTA_PDV.SO_NUMERO(PR.CNPJ_PROPRIEDADE) END \"CNPJ_E02\",\n"
            "       CASE WHEN PR.CNPJ_PROPRIEDADE IS NULL AND LENGTH(C.CPF) < 14 AND NOT " + anonimo + "\n"
            "             AND NVL(CL.UF, ' ') <> 'EX' THEN C.CPF END \"CPF_E03\",\n"
@@ -474,7 +475,14 @@ TRetornoManager TSAT::enviarCFESat(int vExisteCST900, PDV::TNFCe& rCFe, const db
         FDescricao = c[3];
         if (FStat != "06000") throw core::Exception("Problema ao Enviar CFe ao SAT: " + r);
         TRetornoManager resultado = ConsultarCFeSAT();
-        ImprimirCFE(FChave);
+        // The CF-e is authorised whatever becomes of its print: a print that
+        // did not happen is kept for the caller to report, not an error of the send.
+        FFalhaImpressao.clear();
+        try {
+            ImprimirCFE(FChave);
+        } catch (const std::exception& e) {
+            FFalhaImpressao = e.what();
+        }
         return resultado;
     } catch (const std::exception& e) {
         throw core::Exception(cliente_->ocultaSenha(
@@ -602,7 +610,8 @@ std::string TSAT::ImprimirCFE(const std::string& chaveAcesso) {
             std::filesystem::remove(arquivo, ec);
             throw core::Exception("O arquivo recebido do SAT não é um PDF.");
         }
-        imprimeArquivo(arquivo);
+        if (!imprimeArquivo || !imprimeArquivo(arquivo))
+            throw core::Exception("Não foi possível imprimir o arquivo " + arquivo + ".");
         return r;
     } catch (const std::exception& e) {
         throw core::Exception(cliente_->ocultaSenha(e.what()));

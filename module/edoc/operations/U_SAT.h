@@ -48,6 +48,9 @@ public:
     virtual TRetornoManager ConsultarCFeSAT() = 0;
     virtual TRetornoManager CancelarCFESAT(const std::string& Chave_Acesso, const std::string& justificativa) = 0;
     virtual std::string ImprimirCFE(const std::string& chaveAcesso) = 0;
+    // Why the print that follows an authorisation in enviarCFESat did not
+    // happen ("" when it did): the CF-e stays authorised, the caller says so.
+    virtual std::string falhaImpressao() const { return {}; }
 };
 
 // The hidden worker: the coupon, settings and tag queries and the character
@@ -98,7 +101,10 @@ public:
                                  ui::ProgressLog* mmFita) override;
     TRetornoManager ConsultarCFeSAT() override;
     TRetornoManager CancelarCFESAT(const std::string& Chave_Acesso, const std::string& justificativa) override;
+    // A print the spooler did not take, or a file that is not a PDF, raises
+    // naming the file.
     std::string ImprimirCFE(const std::string& chaveAcesso) override;
+    std::string falhaImpressao() const override { return FFalhaImpressao; }
     void GerarTX2Sat(int vExisteCST900, PDV::TNFCe& rCFe, const db::DataSet& q_Parametros, ui::ProgressLog* mmFita);
     void AtualizarSituacaoCupom(const std::string& situacao);
 
@@ -125,7 +131,7 @@ private:
     std::string FPortaSat, FIpSat, FSerie;
     double FSequencialPDV = 0;
     std::string FIdCupom, FDelimitador, FDescricao, FChave, FNumeroCupom, FProtocolo, FStat, FNumeroCupomConsulta,
-        FNomeImpressora, FFormaImpressao, FDataEmissao, FHoraEmissao;
+        FNomeImpressora, FFormaImpressao, FDataEmissao, FHoraEmissao, FFalhaImpressao;
     std::shared_ptr<TF_SAT> form_;
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
 };

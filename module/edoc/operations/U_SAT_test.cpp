@@ -310,6 +310,32 @@ TEST_F(ClienteSATTeste, PdfPrintingOnlyFromTheSatsGateway) {
     EXPECT_EQ(impressos.size(), 1u);
 }
 
+// A print the spooler does not take is no success: the print routine raises
+// naming the file, and after an authorisation the send keeps its result and
+// hands the failure to its caller.
+TEST_F(ClienteSATTeste, APrintThatDidNotHappenIsSaidSo) {
+    item("000", "01", 10);
+    pdv.executa("UPDATE VELTA_PDV.PDV SET FORMA_IMPRESSAO = 'L'");
+    sat.rota("GET", "/arquivos/cfe.pdf", {.corpo = "%PDF-1.4 cupom", .tipo = "application/pdf"});
+    sat.rota("GET", "/ManagerAPIWeb/nfce/imprime", {.corpo = sat.url("/arquivos/cfe.pdf"), .tipo = "text/plain"});
+    sat.rota("POST", "/ManagerAPIWeb/nfce/envia", {.corpo = "135|" + kChave + "|06000|Emitido com sucesso", .tipo = "text/plain"});
+    sat.rota("GET", "/ManagerAPIWeb/nfce/consultaoffline", {.corpo = consulta("06000"), .tipo = "text/plain"});
+    auto t = cliente();
+    t->imprimeArquivo = [](const std::string&) { return false; };
+    try {
+        t->ImprimirCFE(kChave);
+        ADD_FAILURE() << "no error raised";
+    } catch (const core::Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Não foi possível imprimir o arquivo ", 0), 0u) << e.what();
+    }
+    PDV::TNFCe r;
+    r.id_NFCe = static_cast<double>(cupom);
+    const auto rm = t->enviarCFESat(0, r, t->form().Q_PDV_CUPOM, nullptr);
+    EXPECT_EQ(rm.situacao, "A");
+    EXPECT_EQ(t->falhaImpressao().rfind("Não foi possível imprimir o arquivo ", 0), 0u) << t->falhaImpressao();
+    EXPECT_NE(t->falhaImpressao().find(kChave + ".pdf."), std::string::npos);
+}
+
 TEST_F(ClienteSATTeste, TwoClientsAliveShareTheWorker) {
     sat.rota("GET", "/ManagerAPIWeb/nfce/consultaoffline", {.corpo = consulta("06000"), .tipo = "text/plain"});
     auto a = cliente();

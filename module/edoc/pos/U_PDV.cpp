@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/errors.h"
@@ -27,7 +28,65 @@ core::Variant idVariant(double id) { return core::Variant(static_cast<long long>
 
 std::string texto(const core::Variant& v) { return v.isNull() ? std::string() : v.toString(); }
 
+// The module's connection the interface opened for a program that has none,
+// shared by the interfaces of the process while any of them lives.
+std::mutex& travaModulo() {
+    static std::mutex m;
+    return m;
+}
+std::weak_ptr<db::Database>& moduloAberto() {
+    static std::weak_ptr<db::Database> d;
+    return d;
+}
+
 } // namespace
+
+std::shared_ptr<db::Database> InterfacePDV::abreConexaoModulo(db::Database& conexao) {
+    std::lock_guard<std::mutex> g(travaModulo());
+    if (std::shared_ptr<db::Database> d = moduloAberto().lock()) return d;
+    if (db::Database::find(framework::kConexaoModulo)) return nullptr;   // the program's own
+    auto d = std::make_shared<db::Database>(framework::kConexaoModulo);
+    d->setName("ConexaoModuloPDV");
+    d->setDriverName(conexao.driverName());
+    d->setLoginPrompt(false);
+    // The session company of the program's connection, so that the
+    // company's e-document settings and lookups read as they do there.
+    core::Variant empresa;
+    try {
+        db::Query q;
+        q.setDatabase(&conexao);
+        q.setSql("SELECT VELTA.PKG_VELTA.GET_EMPRESA EMPRESA FROM DUAL");
+        q.open();
+        if (!q.eof()) empresa = q.field(0).value();
+    } catch (const std::exception&) {
+        // a database without the session package: the company stays unset
+    }
+    std::vector<std::string> parametros;
+    for (const char* p : {"SERVER NAME", "USER NAME"})
+        if (conexao.hasParam(p)) parametros.push_back(std::string(p) + "=" + conexao.paramValue(p));
+    if (!empresa.isNull()) parametros.push_back("DEFAULT COMPANY=" + empresa.toString());
+    d->setParams(std::move(parametros));
+    d->afterConnect = [empresa](db::Database& m) {
+        if (empresa.isNull()) return;
+        db::Query q;
+        q.setDatabase(&m);
+        q.setSql("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:EMPRESA); END;");
+        q.paramByName("EMPRESA").setValue(empresa);
+        q.execSQL();
+    };
+    try {
+        // A session of its own, of the same user, granted by the program's.
+        d->openGranted(conexao);
+    } catch (const std::exception&) {
+        // A session that grants none (a private in-memory database): the
+        // program's own session, its company already set, serves the
+        // module's statements too.
+        d->close();
+        d->adopt(conexao.handle());
+    }
+    moduloAberto() = d;
+    return d;
+}
 
 std::string removerCDATA(const std::string& entrada) {
     std::string t = entrada;
@@ -40,7 +99,7 @@ std::string removerCDATA(const std::string& entrada) {
 }
 
 InterfacePDV::InterfacePDV(db::Database& conexao)
-    : Q_Parametros_NFCe_DBE("Q_Parametros_NFCe_DBE"), conexao_(conexao),
+    : Q_Parametros_NFCe_DBE("Q_Parametros_NFCe_DBE"), conexao_(conexao), conexaoModulo_(abreConexaoModulo(conexao)),
       cliente_(std::make_unique<ClienteEDoc::ClienteManagerEDoc>(framework::kConexaoModulo)),
       threadUI_(std::this_thread::get_id()) {
     Q_Parametros_NFCe_DBE.setDatabase(&conexao_);

@@ -5,9 +5,18 @@
 // coupons (VELTA_PDV.CUPOM). It works without any screen being shown.
 //
 // The program hands over its own open database connection; every statement
-// of the interface runs on a fresh query bound to it. Only the company's
-// e-document settings (tcBDE) and a few lookups go through the module's
-// connection. One instance serves one thread at a time; nothing in it locks.
+// of the interface runs on a fresh query bound to it, the coupon's TX2 with
+// its lookups included (order category, intermediary, server date), so that a
+// coupon built on the background sender's thread never touches the module's
+// connection, which belongs to the screens' thread. Only what the caller
+// asks of tcBDE (the company's e-document settings, its emission-type writes,
+// the SAT settings read through the module) goes through the module's
+// connection "Data_Base". A program that has opened no "Data_Base" of its own
+// (one that does not host the module's screens) needs none: the interface
+// opens it itself, a session of the same user granted by the program's
+// connection (or that very session when it grants none), shared by the
+// interfaces of the process and closed with the last of them. One instance
+// serves one thread at a time; nothing in it locks.
 //
 // It may run on the program's background sender (oeThreadEnvio). Widgets are
 // touched only on the thread that created the instance (the user-interface
@@ -15,9 +24,18 @@
 // without them, a box's text or a memo line goes to the coupon's operation
 // log instead of the screen.
 //
+// Delivered as the shared library libvelta-pdv.so with this header (and the
+// headers it includes) under include/velta-pdv of the build; a program links
+// it beside its own copy of the platform, as the host links the module.
+//
+//   db::Database conexaoDoPDV("ConexaoPDV");   // the program's own connection...
+//   conexaoDoPDV.adopt(sessao.handle());       // ...open on the suite database
+//   // No "Data_Base" of the program's: the interface opens the module's
+//   // connection itself from conexaoDoPDV (a program hosting the module's
+//   // screens has it already and the interface uses that one).
 //   PDV::InterfacePDV pdv(conexaoDoPDV);
 //   pdv.setarParametrosEDocNFCe(1, ClienteEDoc::TTipoConexao::tcDBE, 2, PDV::TOrigemEnvio_Log::oePDV);
-//   pdv.setarCupomProcessamento(idCupom);
+//   pdv.EnviarNFCe(idCupom, &fita, forma, PDV::TTipoEnvioNFCe::teNFCE);
 #include <functional>
 #include <map>
 #include <memory>
@@ -191,7 +209,7 @@ public:
     // gateway's NFC-e status answers otherwise.
     std::function<std::string()> rotuloAmbiente;
 
-    // The tag queries, on the point-of-sale connection; Q_Parte_YB on the module's.
+    // The tag queries, on the point-of-sale connection (Q_Parte_YB too).
     db::Query Q_TagsNFCe, Q_TagsNFCe_Soma_Totais, Q_TagsNFCeItem, Q_ParteNFCe, Q_TagsNFCeExtra,
         Q_existeCST900_NFCe, Q_Parte_YB;
 
@@ -210,8 +228,7 @@ public:
     // The environment text: the label's, else the gateway's NFC-e status.
     std::string ambienteEmissao();
 
-    // Lookups of a coupon (point-of-sale connection) and of its order category
-    // (module's connection).
+    // Lookups of a coupon and of its order category (point-of-sale connection).
     double obterEmpresaCupom(double idCupom);
     std::string obterModeloDocumentoCupom(double idCupom);
     double obterCategoriaCupom(double idCupom);
@@ -263,7 +280,9 @@ public:
     // Prints an authorised document after a send (key, kind); the coupon
     // printing unless the caller sets another.
     std::function<void(const std::string& chave, TTipoEnvioNFCe tipo)> imprimeAutorizado;
-    // Lets queued window messages run (around a resolve request).
+    // Lets queued window messages run (around a resolve request): the
+    // application's pending messages when the call runs on the user-interface
+    // thread, nothing elsewhere, unless the caller sets another.
     std::function<void()> processaMensagens;
 
     // ---- Cancellation, voiding, printing, e-mail and XML ----------------------------------------
@@ -364,7 +383,12 @@ private:
     void escreveNaFita(ui::ProgressLog& fita, const std::string& linha);
     std::string textoFita(ui::ProgressLog& fita) const;
 
+    // The module's connection the interface opened itself (null when the
+    // program has its own "Data_Base").
+    static std::shared_ptr<db::Database> abreConexaoModulo(db::Database& conexao);
+
     db::Database& conexao_;
+    std::shared_ptr<db::Database> conexaoModulo_;
     std::unique_ptr<ClienteEDoc::ClienteManagerEDoc> cliente_;
     ParametrosPDV parametros_;
     int empresa_ = 0;

@@ -197,7 +197,10 @@ std::string InterfacePDV::ImprimirNFe_NFCeManagerEdoc(const std::string& /*ID_CU
         if (TipoEnvio != TTipoEnvioNFCe::teNFCE) {
             ParametrosURL q("?chavenota=");
             q.valor(chave).literal("&url=1&ModoImpressao=PDF");
-            abreArquivo(baixaPdf(chave, TTipoEnvioNFCe::TeNFE, q));
+            const std::string arquivo = baixaPdf(chave, TTipoEnvioNFCe::TeNFE, q);
+            // Opened, or an error naming the file: never a silent success.
+            if (!abreArquivo || !abreArquivo(arquivo))
+                throw core::Exception("Não foi possível abrir o arquivo " + arquivo + ".");
             return {};
         }
         const std::string& forma = parametros_.formaImpressao;
@@ -213,7 +216,9 @@ std::string InterfacePDV::ImprimirNFe_NFCeManagerEdoc(const std::string& /*ID_CU
             ParametrosURL q("?chavenota=");
             q.valor(chave).literal("&url=1");
             if (TipoImpressao == "R") q.literal("&TextoLivre=SEGUNDA%20VIA");
-            imprimeArquivo(baixaPdf(chave, TTipoEnvioNFCe::teNFCE, q));
+            const std::string arquivo = baixaPdf(chave, TTipoEnvioNFCe::teNFCE, q);
+            if (!imprimeArquivo || !imprimeArquivo(arquivo))
+                throw core::Exception("Não foi possível imprimir o arquivo " + arquivo + ".");
         }
         return {};
     } catch (const std::exception& e) {
@@ -228,8 +233,15 @@ void InterfacePDV::ImprimirNFCe(const std::string& chave_acesso, ui::ProgressLog
 void InterfacePDV::PreviewNFCe(const std::string& chave_acesso, ui::ProgressLog* mmFita) {
     log(kHifens, mmFita, 0, EstiloLinha::Normal);
     log("  Gerando PDF...", mmFita, 0, EstiloLinha::Normal);
-    // The NF-e print request downloads the PDF and opens it (once).
-    ImprimirNFe_NFCeManagerEdoc("", chave_acesso, TTipoEnvioNFCe::TeNFE, "I");
+    // The NF-e print request downloads the PDF and opens it (once); what
+    // kept it from opening goes to the memo in red before it reaches the caller.
+    try {
+        ImprimirNFe_NFCeManagerEdoc("", chave_acesso, TTipoEnvioNFCe::TeNFE, "I");
+    } catch (const std::exception& e) {
+        log("   " + oculta(e.what()), mmFita, 0, EstiloLinha::Falha);
+        log(kHifens, mmFita, 0, EstiloLinha::Normal);
+        throw;
+    }
     log(kHifens, mmFita, 0, EstiloLinha::Normal);
 }
 

@@ -299,6 +299,40 @@ TEST_F(Operacoes, PrintingByFormAndKind) {
     EXPECT_EQ(i->ImprimirNFe_NFCeManagerEdoc("", "  ", TTipoEnvioNFCe::TeNFE, "I"), "");
 }
 
+// With no program that opens or prints, the print routine says so, naming
+// the file, and the preview adds its red line to the memo.
+TEST_F(Operacoes, NoOpenerOrPrintCommandIsAnErrorNamingTheFile) {
+    gateway.documento(DocumentoFalso{.tipo = "nfe", .chave = kChave, .situacao = "AUTORIZADA"});
+    autorizado();
+    i->abreArquivo = [](const std::string&) { return false; };
+    i->imprimeArquivo = [](const std::string&) { return false; };
+    struct Caso {
+        const char* forma;
+        TTipoEnvioNFCe tipo;
+        const char* verbo;
+    };
+    const Caso casos[] = {{"E", TTipoEnvioNFCe::TeNFE, "abrir"}, {"L", TTipoEnvioNFCe::teNFCE, "imprimir"}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.verbo);
+        pdv.executa("UPDATE VELTA_PDV.PDV SET FORMA_IMPRESSAO = :1", {Variant(std::string(c.forma))});
+        configura();
+        try {
+            i->ImprimirNFe_NFCeManagerEdoc("", kChave, c.tipo, "I");
+            ADD_FAILURE() << "no error raised";
+        } catch (const core::Exception& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind(std::string("Não foi possível ") + c.verbo + " o arquivo ", 0), 0u) << m;
+            EXPECT_NE(m.find(kChave + ".pdf."), std::string::npos) << m;
+        }
+    }
+    ui::ProgressLog fita;
+    EXPECT_THROW(i->PreviewNFCe(kChave, &fita), core::Exception);
+    bool vermelha = false;
+    for (const auto& l : fita.logLines())
+        vermelha = vermelha || l.text.find("Não foi possível abrir o arquivo ") != std::string::npos;
+    EXPECT_TRUE(vermelha);
+}
+
 TEST_F(Operacoes, PdfFromAnotherAddressOrNotAPdfIsRefused) {
     autorizado();
     pdv.executa("UPDATE VELTA_PDV.PDV SET FORMA_IMPRESSAO = 'L'");

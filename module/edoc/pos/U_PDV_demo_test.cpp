@@ -1,6 +1,6 @@
 // The point-of-sale roads on a new demo database against the stand-in
 // gateway: the counter's settings, a coupon sent, resolved, e-mailed,
-// printed and cancelled.
+// printed and cancelled; a program with no module connection of its own.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -84,6 +84,60 @@ TEST(PDVDemo, TheDemoCountersCouponsGoThroughTheGateway) {
               "A");
     EXPECT_EQ(pdfs.size(), 1u);
     EXPECT_TRUE(pdv.ReenviarCFe(cfe, &fita, ClienteEDoc::TFormaEmissao{}, "DEMO", PDV::TTipoEnvioNFCe::TeCFE));
+}
+
+// A point-of-sale program that opened only its own connection: the
+// interface opens the module's connection from it (a session of its own, of
+// the same user, when the program's session grants one; that session itself
+// otherwise), shares it between its instances and closes it with the last of
+// them; the company's settings (tcBDE) and the SAT's read through it.
+TEST(PDVDemo, AProgramWithOnlyItsOwnConnectionGetsTheModulesFromIt) {
+    suitedb::testing::DemoAberta demo("ConexaoCaixaSemLogin", suitedb::testing::opcoesDemoPequena("pdv-so-caixa"));
+    const db::sqlite::Session sessao = demo.entra("DEMO", "papel-pdv");
+    struct Caso {
+        const char* nome;
+        bool logado;   // the program's session is a login of its own (it grants others)
+    } casos[] = {{"login do programa", true}, {"sessão que não concede outra", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db::Database logado("ConexaoCaixa");
+        logado.adopt(sessao.handle());
+        db::Database* caixa = c.logado ? &logado : &demo.banco();
+        ui::testing::ScriptedBackend ui;
+        ASSERT_EQ(db::Database::find(framework::kConexaoModulo), nullptr);
+        auto valor = [&](db::Database& d, const std::string& sql) { return d.session().selectValue(sql).toString(); };
+        const std::string empresa = valor(*caixa, "SELECT MIN(CODIGO_EMPRESA) FROM VELTA_PDV.PARAMETROS");
+        const std::string porta =
+            valor(*caixa, "SELECT TO_CHAR(EDOC_PORTA) FROM VELTA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = " + empresa);
+        {
+            PDV::InterfacePDV pdv(*caixa);
+            db::Database* modulo = db::Database::find(framework::kConexaoModulo);
+            ASSERT_NE(modulo, nullptr);
+            EXPECT_TRUE(modulo->connected());
+            EXPECT_EQ(modulo->handle() != caixa->handle(), c.logado);
+            EXPECT_EQ(valor(*modulo, "SELECT VELTA.PKG_VELTA.GET_EMPRESA FROM DUAL"),
+                      valor(*caixa, "SELECT VELTA.PKG_VELTA.GET_EMPRESA FROM DUAL"));
+            {
+                PDV::InterfacePDV outra(*caixa);
+                EXPECT_EQ(db::Database::find(framework::kConexaoModulo), modulo);
+            }
+            EXPECT_EQ(db::Database::find(framework::kConexaoModulo), modulo);
+            // The company's e-document settings, through the module's connection.
+            pdv.setarParametrosEDocNFCe(std::stoi(empresa), ClienteEDoc::TTipoConexao::tcBDE, 0,
+                                        PDV::TOrigemEnvio_Log::oePDV);
+            EXPECT_EQ(pdv.ServerURL(), "http://127.0.0.1:" + porta);
+            // Counter 2's SAT settings, read through the module with tcBDE.
+            const double cfe = std::stod(valor(*caixa, "SELECT MIN(ID_CUPOM) FROM VELTA_PDV.CUPOM WHERE SEQUENCIAL_PDV = 2"));
+            EXPECT_NO_THROW(SAT::TSAT(cfe, ClienteEDoc::TTipoConexao::tcBDE, caixa));
+            pdv.setarParametrosEDocNFCe(std::stoi(empresa), ClienteEDoc::TTipoConexao::tcDBE, 1,
+                                        PDV::TOrigemEnvio_Log::oePDV);
+            EXPECT_EQ(pdv.ServerURL(), "http://127.0.0.1:" + porta);
+        }
+        EXPECT_EQ(db::Database::find(framework::kConexaoModulo), nullptr);
+        // The program's connection is left as it was.
+        EXPECT_TRUE(caixa->connected());
+        EXPECT_EQ(valor(*caixa, "SELECT COUNT(*) FROM DUAL"), "1");
+    }
 }
 
 } // namespace

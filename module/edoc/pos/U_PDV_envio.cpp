@@ -52,6 +52,11 @@ void InterfacePDV::preparaEnvio() {
                   "  FROM VELTA_PDV.CUPOM\n"
                   " WHERE ID_CUPOM = :P_ID_CUPOM");
     ReplaceCaracteres = [](const std::string& t) { return SAT::ReplaceCaracteres(t); };
+    // A counter screen stays painted while the gateway resolves; off the
+    // user-interface thread no window is touched.
+    processaMensagens = [this] {
+        if (naThreadInterface()) ui::application().processMessages();
+    };
 }
 
 void InterfacePDV::abreCupom(double idCupom) {
@@ -109,10 +114,14 @@ bool InterfacePDV::EnviarNFCe(double idCupom, ui::ProgressLog* mmFita, const TFo
                               TTipoEnvioNFCe TipoEnvio) {
     abreCupom(idCupom);
     const db::Field& tipoEmissao = Q_NFCe.fieldByName("TIPO_EMISSAO_NFCE");
-    if (tipoEmissao.isNull() || tipoEmissao.asInteger() != FormaEmissaoSelecionada.codigo)
+    // A key issued offline (emission type 9) keeps its type: the coupon goes
+    // with "ignorarmodo=true" in whatever mode the gateway is.
+    const std::string chave = texto(Q_NFCe.fieldByName("CHAVE_ACESSO").value());
+    const int tipo = chave.size() >= 35 && chave[34] == '9' ? 9 : FormaEmissaoSelecionada.codigo;
+    if (tipoEmissao.isNull() || tipoEmissao.asInteger() != tipo)
         executaBloco("UPDATE VELTA_PDV.CUPOM SET TIPO_EMISSAO_NFCE = :TIPO_EMISSAO\n"
                      "   WHERE ID_CUPOM = :ID_CUPOM AND NVL(ID_TRANSMITIDO, 0) = 0;",
-                     {{"TIPO_EMISSAO", core::Variant(static_cast<int>(FormaEmissaoSelecionada.codigo))},
+                     {{"TIPO_EMISSAO", core::Variant(tipo)},
                       {"ID_CUPOM", id(idCupom)}},
                      true, "");
     atualizarDataEmissaoCupom(idCupom);

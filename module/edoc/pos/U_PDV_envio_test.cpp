@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/errors.h"
@@ -13,6 +14,7 @@
 #include "edoc/testing/ManagerEDocFalso.h"
 #include "framework/testing/BancoTeste.h"
 #include "ui/application.h"
+#include "ui/form.h"
 
 namespace {
 
@@ -289,6 +291,33 @@ TEST_F(Caixa, ResolveSettlesACouponInProcessing) {
     EXPECT_EQ(i->ResolverNFCe(static_cast<double>(id), k, nullptr, TTipoEnvioNFCe::teNFCE), "");
     EXPECT_TRUE(pedidos("nfce/resolve").empty());
     EXPECT_EQ(col(id, "LOG_OPERACAO_ENVIO"), std::string(40, '-'));
+}
+
+// The resolve lets the queued window messages run on the thread whose
+// screens the interface may touch (a form released meanwhile is freed), and
+// touches nothing from the background sender's thread.
+TEST_F(Caixa, ResolveRunsQueuedMessagesOnTheInterfacesThreadOnly) {
+    struct Caso {
+        const char* nome;
+        bool outraThread;
+    } casos[] = {{"thread da interface", false}, {"thread de envio", true}};
+    int n = 80;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const std::string k = chave(++n);
+        gateway.documento(DocumentoFalso{.tipo = "nfce", .chave = k, .situacao = "RECEBIDA", .cstat = "105",
+                                         .motivo = "Lote em processamento"});
+        const long long id = cupom("P", k);
+        ui::Ptr<ui::Form> liberada = ui::make<ui::Form>(&ui::application());
+        liberada->release();
+        auto resolve = [&] { i->ResolverNFCe(static_cast<double>(id), k, nullptr, TTipoEnvioNFCe::teNFCE); };
+        if (c.outraThread) std::thread(resolve).join();
+        else resolve();
+        EXPECT_EQ(col(id, "SITUACAO"), "A");
+        EXPECT_EQ(liberada.get() == nullptr, !c.outraThread);
+        ui::application().processMessages();
+        EXPECT_EQ(liberada.get(), nullptr);
+    }
 }
 
 TEST_F(Caixa, ReSendReconcilesWithTheGateway) {

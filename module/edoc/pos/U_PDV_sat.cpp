@@ -51,6 +51,8 @@ TRetornoManager InterfacePDV::EnviarCFeSAT(double id_Cupom, ui::ProgressLog* mmF
             const std::string& s = resultado.situacao;
             if (s == "A") {
                 log("   Autorizado o uso da CFe", mmFita, id_Cupom, EstiloLinha::Sucesso);
+                if (const std::string f = sat->falhaImpressao(); !f.empty())
+                    log("   " + oculta(f), mmFita, id_Cupom, EstiloLinha::Falha);
             } else if (FormaEmissaoSelecionada.codigo == 1 || (s != "R" && s != "C")) {
                 log("   " + resultado.descricaoRetorno, mmFita, id_Cupom, EstiloLinha::Falha);
             } else {

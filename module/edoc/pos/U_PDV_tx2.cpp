@@ -56,7 +56,10 @@ void InterfacePDV::preparaTX2() {
         q->setDatabase(&conexao_);
         q->setSql(texto);
     }
-    framework::NaConexaoModulo(Q_Parte_YB);
+    // The intermediary too runs on the point of sale's own session: the
+    // background sender builds coupons on a thread of its own, and the
+    // module's connection belongs to the screens' thread.
+    Q_Parte_YB.setDatabase(&conexao_);
     Q_Parte_YB.setSql(sql::ParteYB());
 }
 
@@ -78,7 +81,7 @@ double InterfacePDV::GerarNFCeNumeroLote(TTipoEnvioNFCe TipoEnvio) {
     return q->fieldByName("NUMERO").asFloat();
 }
 
-// ---- Lookups ------------------------------------------------------------------------------
+// ---- Lookups (all on the point of sale's own session) ----------------------------------------
 
 double InterfacePDV::obterEmpresaCupom(double idCupom) {
     auto q = consulta("SELECT CODIGO_EMPRESA FROM VELTA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM");
@@ -97,24 +100,23 @@ std::string InterfacePDV::obterModeloDocumentoCupom(double idCupom) {
 }
 
 double InterfacePDV::obterCategoriaCupom(double idCupom) {
-    auto q = framework::ConsultaModulo(
-        "SELECT SEQUENCIAL_CATEGORIA_PEDIDO FROM VELTA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM");
+    auto q = consulta("SELECT SEQUENCIAL_CATEGORIA_PEDIDO FROM VELTA_PDV.CUPOM WHERE ID_CUPOM = :ID_CUPOM");
     q->paramByName("ID_CUPOM").setValue(id(idCupom));
     q->open();
     return q->isEmpty() ? 0 : q->fieldByName("SEQUENCIAL_CATEGORIA_PEDIDO").asFloat();
 }
 
 std::string InterfacePDV::obterCnpjIntermediadorCupom(double categoria) {
-    auto q = framework::ConsultaModulo("SELECT CNPJ_INTERMEDIADOR FROM VELTA_PDV.CATEGORIA_PEDIDO\n"
-                                       " WHERE SEQUENCIAL_CATEGORIA_PEDIDO = :CATEGORIA");
+    auto q = consulta("SELECT CNPJ_INTERMEDIADOR FROM VELTA_PDV.CATEGORIA_PEDIDO\n"
+                      " WHERE SEQUENCIAL_CATEGORIA_PEDIDO = :CATEGORIA");
     q->paramByName("CATEGORIA").setValue(id(categoria));
     q->open();
     return q->isEmpty() ? std::string() : texto(q->fieldByName("CNPJ_INTERMEDIADOR").value());
 }
 
 std::string InterfacePDV::obterPerfilIntermediadorCupom(double categoria) {
-    auto q = framework::ConsultaModulo("SELECT IDENTIFICACAO_PERFIL FROM VELTA_PDV.CATEGORIA_PEDIDO\n"
-                                       " WHERE SEQUENCIAL_CATEGORIA_PEDIDO = :CATEGORIA");
+    auto q = consulta("SELECT IDENTIFICACAO_PERFIL FROM VELTA_PDV.CATEGORIA_PEDIDO\n"
+                      " WHERE SEQUENCIAL_CATEGORIA_PEDIDO = :CATEGORIA");
     q->paramByName("CATEGORIA").setValue(id(categoria));
     q->open();
     return q->isEmpty() ? std::string() : texto(q->fieldByName("IDENTIFICACAO_PERFIL").value());
@@ -217,7 +219,8 @@ void InterfacePDV::gerarTagsPagamentoNFCe(std::vector<std::string>& lista, doubl
     const std::string modelo = obterModeloDocumentoCupom(idCupom);
     const core::DateTime vigencia = obterDataVigenciaNTCupom("2020.006", modelo, letra, 1, empresa);
 
-    if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
+    // The server's date on the point of sale's session as well.
+    if (!(vigencia > core::encodeDate(2021, 1, 1) && ServerDate() >= vigencia)) {
         for (std::size_t i = 1; i < lista.size(); ++i)
             if (nomeLinha(lista[i]) == marca) {
                 lista.erase(lista.begin() + static_cast<std::ptrdiff_t>(i));

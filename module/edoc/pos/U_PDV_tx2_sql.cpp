@@ -124,6 +124,13 @@ std::string TagsNFCe() {
            "            THEN TO_CHAR(NVL(CP.UTILIZA_INTERMEDIADOR, 0)) END \"indIntermed_b25c\",\n"
            "       '0' PROCEMI_B26,\n"
            "       '0' VERPROC_B27,\n"
+           // Outside the normal emission: since when the counter is in contingency, and why.
+           "       CASE WHEN NVL(C.TIPO_EMISSAO_NFCE, 1) <> 1\n"
+           "            THEN VELTA_PDV.FORMAT_DATE_NFCE(NVL(PDV.CONTINGENCIA_DATA, C.DATA_EMISSAO)) END DHCONT_B28,\n"
+           "       CASE WHEN NVL(C.TIPO_EMISSAO_NFCE, 1) <> 1\n"
+           "            THEN SUBSTR(NVL(TRIM(PDV.CONTINGENCIA_MOTIVO),\n"
+           "                            'Contingência OFFLINE configurada automaticamente pelo sistema'), 1, 256)\n"
+           "       END XJUST_B29,\n"
            "       LPAD(VELTA_PDV.SO_NUMERO(E.CGC), 14, '0') CNPJ_C02,\n"
            "       E.RAZAO_SOCIAL XNOME_C03,\n"
            "       E.NOME_FANTASIA XFANT_C04,\n"
@@ -163,17 +170,14 @@ std::string TagsNFCe() {
            destinatario(fone("PR.TELEFONE"), fone("CL.FONE"), "FONE_E16") +
            "       CASE WHEN :PTIPO_ENVIO <> 'NFCE'\n"
            "            THEN VELTA_PDV.SO_NUMERO(NVL(C.INSCRICAO_ESTADUAL, CL.INSCRICAO_ESTADUAL)) END IE_E17,\n"
-           "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN CASE WHEN :PVERSAO_XML = '3.00' THEN NULL ELSE '9' END\n"
+           "       CASE WHEN :PTIPO_ENVIO = 'NFCE' THEN CASE WHEN :PVERSAO_XML = '3.00' OR " + kAnonimo + " THEN NULL\n"
+           "                                                 ELSE '9' END\n"
            "            WHEN :PVERSAO_XML_NFE IN ('3.10', '4.00')\n"
            "            THEN CASE WHEN CL.TIPO_PESSOA IN ('E', 'F') OR EN.NAO_CONTRIBUINTE_ICMS = 1 THEN '9'\n"
            "                      WHEN VELTA_PDV.SO_NUMERO(NVL(C.INSCRICAO_ESTADUAL, CL.INSCRICAO_ESTADUAL)) IS NULL\n"
            "                      THEN '2' ELSE '1' END END INDIEDEST_E16A,\n"
            "       CASE WHEN NOT " + kAnonimo + " THEN TRIM(CL.SUFRAMA) END ISUF_E18,\n"
            "       C.OBSERVACOES INFCPL_Z03,\n"
-           "       CASE WHEN :PTIPO_ENVIO = 'NFCE' AND NVL(:PVERSAO_XML, ' ') <> '3.10'\n"
-           "            THEN " + v2("(SELECT SUM(NVL(I.VALOR_DESONERACAO_BENEFICIO, 0)) FROM VELTA_PDV.CUPOM_ITEM I "
-                                 "WHERE I.ID_CUPOM = C.ID_CUPOM)") + " END VICMSDESON_W04A,\n"
-           "       CASE WHEN :PVERSAO_XML = '3.10' THEN NULL ELSE '0.00' END VFCP_W04H,\n"
            "       PA.CNPJ_RESP_TECNICO CNPJ_ZD02,\n"
            "       PA.NOME_RESP_TECNICO XCONTATO_ZD04,\n"
            "       PA.EMAIL_RESP_TECNICO EMAIL_ZD05,\n"
@@ -182,6 +186,7 @@ std::string TagsNFCe() {
            "  FROM VELTA_PDV.CUPOM C\n"
            "  JOIN VELTA_PDV.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
            "  JOIN VELTA_PDV.PARAMETROS PA ON PA.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
+           "  LEFT JOIN VELTA_PDV.PDV PDV ON PDV.CODIGO_EMPRESA = C.CODIGO_EMPRESA AND PDV.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV\n"
            "  LEFT JOIN VELTA_PDV.CEP CEE ON CEE.CEP = E.CEP\n"
            "  LEFT JOIN VELTA_PDV.CIDADE CIE ON CIE.CODIGO_CIDADE = CEE.CODIGO_CIDADE\n"
            "  LEFT JOIN VELTA_PDV.CLIENTE CL ON CL.CODIGO_CLIENTE = C.CODIGO_CLIENTE\n"
@@ -198,30 +203,37 @@ std::string TagsNFCe() {
 std::string TagsNFCeSomaTotais() {
     const std::string proprio = "I.ICMS_CST IN " + kProprio;
     const std::string layout310 = "CASE WHEN :PVERSAO_XML_NFE = '3.10' THEN NULL ELSE '0.00' END";
+    // The substitution and the IPI of the items that write their groups.
+    const std::string st = "CASE WHEN I.ICMS_CST IN " + kST + " THEN I.ICMS_ST_VALOR END";
+    const std::string ipi = "CASE WHEN C.TIPO_NOTA <> 'NFCE' THEN I.IPI_VALOR END";
+    // The relieved ICMS of the items that write it, which the total leaves out.
+    const std::string desonerado = "CASE WHEN SUBSTR(CASE WHEN C.TIPO_NOTA = 'NFE' THEN PA.VERSAO_XML "
+                                   "ELSE PA.VERSAO_XML_NFCE END, 1, 1) <> '3' AND I.ICMS_CST IN " + kDesoneracao +
+                                   " AND I.VALOR_DESONERACAO_BENEFICIO > 0 THEN I.VALOR_DESONERACAO_BENEFICIO END";
     return "SELECT CASE WHEN NVL(SUM(I.ICMS_BASE_CALCULO), 0) = 0\n"
            "              OR (MAX(E.REGIME_TRIBUTARIO) = 1 AND :PEXISTECST900 = 0) THEN '0.00'\n"
            "            ELSE " + v2("NVL(SUM(CASE WHEN " + proprio + " THEN I.ICMS_BASE_CALCULO END), 0)") +
            " END VBC_W03,\n"
            "       " + v2("NVL(SUM(CASE WHEN " + proprio + " THEN I.ICMS_VALOR END), 0)") + " VICMS_W04,\n"
-           "       " + v2("NVL(SUM(CASE WHEN I.ICMS_CST IN " + kST + " OR I.ICMS_CST = '090' "
-                         "THEN I.ICMS_ST_BASE_CALCULO END), 0)") + " VBCST_W05,\n"
-           "       " + v2("NVL(SUM(I.ICMS_ST_VALOR), 0)") + " VST_W06,\n"
+           "       " + v2("NVL(SUM(CASE WHEN I.ICMS_CST IN " + kST + " THEN I.ICMS_ST_BASE_CALCULO END), 0)") +
+           " VBCST_W05,\n"
+           "       " + v2("NVL(SUM(" + st + "), 0)") + " VST_W06,\n"
            "       " + layout310 + " VFCPST_W06A,\n"
            "       " + layout310 + " VFCPSTRET_W06B,\n"
            "       " + v2("NVL(SUM(I.VALOR_BRUTO), 0)") + " VPROD_W07,\n"
            "       '0.00' VII_W11,\n"
-           "       " + v2("NVL(SUM(I.IPI_VALOR), 0)") + " VIPI_W12,\n"
+           "       " + v2("NVL(SUM(" + ipi + "), 0)") + " VIPI_W12,\n"
            "       " + layout310 + " VIPIDEVOL_W12A,\n"
            "       " + v2("NVL(SUM(I.PIS_VALOR), 0)") + " VPIS_W13,\n"
            "       " + v2("NVL(SUM(I.COFINS_VALOR), 0)") + " VCOFINS_W14,\n"
            "       " + v2("NVL(SUM(NVL(I.VALOR_ACRESCIMO, 0) + NVL(I.VALOR_ACRESCIMO_VENDA, 0)), 0)") + " VOUTRO_W15,\n"
            "       " + v2("NVL(SUM(NVL(I.VALOR_DESCONTO, 0) + NVL(I.VALOR_DESCONTO_VENDA, 0)), 0)") + " VDESC_W10,\n"
            "       " + v2("NVL(SUM(NVL(I.VALOR_BRUTO, 0) - NVL(I.VALOR_DESCONTO, 0) - NVL(I.VALOR_DESCONTO_VENDA, 0)"
-                         " + NVL(I.ICMS_ST_VALOR, 0) + NVL(I.VALOR_ACRESCIMO, 0) + NVL(I.VALOR_ACRESCIMO_VENDA, 0)"
-                         " + NVL(I.IPI_VALOR, 0)), 0)") + " VNF_W16,\n"
+                         " + NVL(" + st + ", 0) + NVL(I.VALOR_ACRESCIMO, 0) + NVL(I.VALOR_ACRESCIMO_VENDA, 0)"
+                         " + NVL(" + ipi + ", 0) - NVL(" + desonerado + ", 0)), 0)") + " VNF_W16,\n"
            "       " + v2("NVL(SUM(CASE WHEN NVL(I.VALOR_APROXIMADO_TRIBUTOS, 0) > 0 THEN I.VALOR_APROXIMADO_TRIBUTOS"
                          " ELSE NVL(I.VALOR_TOTAL_TRIBUTOS, 0) END), 0)") + " \"vTotTrib_W16a\",\n"
-           "       " + v2("NVL(SUM(I.VALOR_DESONERACAO_BENEFICIO), 0)") + " \"vICMSDeson_W04a\",\n"
+           "       " + v2("NVL(SUM(" + desonerado + "), 0)") + " \"vICMSDeson_W04a\",\n"
            "       " + layout310 + " VFCP_W04H,\n"
            "       '0.00' VFRETE_W08,\n"
            "       '0.00' VSEG_W09,\n"
@@ -229,6 +241,7 @@ std::string TagsNFCeSomaTotais() {
            "       C.ID_CUPOM\n"
            "  FROM VELTA_PDV.CUPOM C\n"
            "  JOIN VELTA_PDV.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
+           "  JOIN VELTA_PDV.PARAMETROS PA ON PA.CODIGO_EMPRESA = C.CODIGO_EMPRESA\n"
            "  LEFT JOIN VELTA_PDV.CUPOM_ITEM I ON I.ID_CUPOM = C.ID_CUPOM\n"
            " WHERE C.ID_CUPOM = :P_ID_CUPOM\n"
            " GROUP BY C.ID_CUPOM";
@@ -252,13 +265,14 @@ std::string TagsNFCeItem() {
         s += quando(baseAliq, v2("I." + aliquota), p);
         s += quando(valor, v2("I." + t + "_VALOR"), v);
         s += quando("I." + t + "_CST = '03'", qtd2 ? v2("I.QUANTIDADE") : vg("I.QUANTIDADE"), qbc);
-        s += quando("I." + t + "_CST = '03'", v2("I." + t + "_VALOR"), valiq);
+        s += quando("I." + t + "_CST = '03'",
+                    v4("CASE WHEN I.QUANTIDADE > 0 THEN I." + t + "_VALOR / I.QUANTIDADE END"), valiq);
         return s;
     };
     std::string s =
         "SELECT TO_CHAR((SELECT COUNT(*) FROM VELTA_PDV.CUPOM_ITEM I2\n"
         "                 WHERE I2.ID_CUPOM = I.ID_CUPOM AND I2.ID_CUPOM_ITEM <= I.ID_CUPOM_ITEM)) NITEM_H02,\n"
-        "       CASE WHEN " + l3 + " THEN ' ' ELSE I.CODIGO_BARRA END CEAN_I03,\n"
+        "       CASE WHEN " + l3 + " THEN ' ' ELSE NVL(TRIM(I.CODIGO_BARRA), 'SEM GTIN') END CEAN_I03,\n"
         "       P.CODIGO_PRODUTO CPROD_I02,\n"
         "       CASE WHEN PA.IDENTIFICACAO_AMBIENTE_NFCE = 2\n"
         "             AND I.SEQUENCIAL_INS = (SELECT MIN(I3.SEQUENCIAL_INS) FROM VELTA_PDV.CUPOM_ITEM I3\n"
@@ -277,7 +291,7 @@ std::string TagsNFCeItem() {
         "       " + v4("I.QUANTIDADE") + " QCOM_I10,\n"
         "       " + v2("I.VALOR_UNITARIO") + " VUNCOM_I10A,\n"
         "       " + v2("I.VALOR_BRUTO") + " VPROD_I11,\n"
-        "       CASE WHEN NOT " + l3 + " THEN I.CODIGO_BARRA END \"cEANTrib_I12\",\n"
+        "       CASE WHEN NOT " + l3 + " THEN NVL(TRIM(I.CODIGO_BARRA), 'SEM GTIN') END \"cEANTrib_I12\",\n"
         "       P.CODIGO_UNIDADE_MEDIDA UTRIB_I13,\n"
         "       " + v4("I.QUANTIDADE") + " QTRIB_I14,\n"
         "       " + v2("I.VALOR_UNITARIO") + " VUNTRIB_I14A,\n" +

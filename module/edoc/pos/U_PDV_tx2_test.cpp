@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@
 #include "edoc/pos/U_PDV.h"
 #include "edoc/pos/testing/FixturePDV.h"
 #include "edoc/testing/ManagerEDocFalso.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "ui/application.h"
 
@@ -36,7 +39,7 @@ using PDV::testing::ParametrosEmpresa;
 using PDV::testing::PontoVenda;
 
 constexpr const char* kSenha = "Senha#Pdv-77";
-const std::string kChave = "35261211222333000181650010000000071000000076";
+const std::string kChave = "35261211222333000181650010000000071000000073";
 
 // One item of a coupon (Null where left empty).
 struct ItemCupom {
@@ -340,9 +343,10 @@ TEST_F(CupomTX2, ItemTaxSituations) {
          {"VBCST_N21", "MODBCST_N18"}},
         {"010 with ST", {.cst = "010", .stBase = 12, .stValor = 0.5},
          {"VBCST_N21=12.00", "VICMSST_N23=0.50", "MODBCST_N18=3"}, {}},
-        {"PIS and COFINS 03", {.pis = "03", .cofins = "03"},
-         {"CST_Q06=03", "QBCPROD_Q10=1", "VALIQPROD_Q11=0.17", "VPIS_Q09=0.17", "CST_S06=03", "QBCPROD_S09=1.00",
-          "VALIQPROD_S10=0.76"},
+        // The amount per unit: the item's tax over its quantity, with the layout's four decimals.
+        {"PIS and COFINS 03", {.quantidade = 2, .unitario = 5, .pis = "03", .cofins = "03"},
+         {"CST_Q06=03", "QBCPROD_Q10=2", "VALIQPROD_Q11=0.0850", "VPIS_Q09=0.17", "CST_S06=03", "QBCPROD_S09=2.00",
+          "VALIQPROD_S10=0.3800"},
          {"VBC_Q07", "PPIS_Q08", "VBC_S07", "PCOFINS_S08"}},
         {"PIS and COFINS 06", {.pis = "06", .cofins = "06"}, {"CST_Q06=06", "CST_S06=06"},
          {"VBC_Q07", "VPIS_Q09", "QBCPROD_Q10", "VBC_S07", "VCOFINS_S11"}},
@@ -371,9 +375,11 @@ TEST_F(CupomTX2, TotalsWithIpiAndStBase) {
     item(id, {.cst = "090", .stBase = 12, .stValor = 0.5});
     const auto l = gera(id, TTipoEnvioNFCe::TeNFE);
     EXPECT_TRUE(tem(l, "VIPI_W12=1.50"));
-    EXPECT_TRUE(tem(l, "VNF_W16=22.00"));   // 10 + 10 + ST 0.50 + IPI 1.50
+    // 10 + 10 + IPI 1.50: the 090 item writes no substitution group, so the totals carry none of it.
+    EXPECT_TRUE(tem(l, "VNF_W16=21.50"));
     EXPECT_TRUE(tem(l, "VII_W11=0.00"));
-    EXPECT_TRUE(tem(l, "VBCST_W05=12.00"));
+    EXPECT_TRUE(tem(l, "VBCST_W05=0.00"));
+    EXPECT_TRUE(tem(l, "VST_W06=0.00"));
     EXPECT_TRUE(tem(l, "VBC_W03=20.00"));
     EXPECT_TRUE(tem(l, "CENQ_O06=999"));
     EXPECT_TRUE(tem(l, "CST_O09=50"));
@@ -410,6 +416,55 @@ TEST_F(CupomTX2, IntermediaryIndicatorNotYetInForceIsRemoved) {
             EXPECT_TRUE(tem(l, "CNPJ_YA05=55666777000188"));
         }
     }
+}
+
+// The background sender builds a coupon on a thread of its own while the
+// screens query the module's connection: the build runs its lookups (order
+// category, intermediary, server date) on the point of sale's own session,
+// so it neither shares that connection nor needs it.
+TEST_F(CupomTX2, ACouponBuiltOnTheSenderThreadUsesThePointOfSalesSession) {
+    pdv.executa("INSERT INTO VELTA_PDV.CATEGORIA_PEDIDO VALUES (3, 'MARKETPLACE', 1, '55666777000188', 'LOJA1')");
+    const long long id = cupom();
+    pdv.executa("UPDATE VELTA_PDV.CUPOM SET SEQUENCIAL_CATEGORIA_PEDIDO = 3 WHERE ID_CUPOM = :1", {Variant(id)});
+    item(id, {});
+    recebimento(id, 1, 10);
+    i->setarParametrosEDocNFCe(1, TTipoConexao::tcDBE, 1, TOrigemEnvio_Log::oeThreadEnvio);
+    std::atomic<bool> pronto{false};
+    std::vector<std::string> linhas;
+    std::string erro;
+    std::thread envio([&] {
+        try {
+            for (int k = 0; k < 25; ++k) {
+                TNFCe r;
+                r.id_NFCe = static_cast<double>(id);
+                i->gerarTX2NFCe(r, nullptr);
+                linhas = r.NFCe;
+            }
+        } catch (const std::exception& e) {
+            erro = e.what();
+        }
+        pronto = true;
+    });
+    // A screen at work on the module's connection meanwhile.
+    while (!pronto) {
+        auto q = framework::ConsultaModulo("SELECT SEQUENCIAL_CATEGORIA_PEDIDO, CNPJ_INTERMEDIADOR "
+                                           "FROM VELTA_PDV.CATEGORIA_PEDIDO ORDER BY 1");
+        q->open();
+        for (; !q->eof(); q->next()) {
+        }
+    }
+    envio.join();
+    EXPECT_EQ(erro, "");
+    EXPECT_TRUE(tem(linhas, "INCLUIRPARTE=YB"));
+    EXPECT_TRUE(tem(linhas, "CNPJ_YB02=55666777000188"));
+    EXPECT_TRUE(tem(linhas, "idCadIntTran_YB03=LOJA1"));
+    // With the module's connection closed the coupon is built all the same.
+    banco.database().close();
+    TNFCe r;
+    r.id_NFCe = static_cast<double>(id);
+    EXPECT_NO_THROW(i->gerarTX2NFCe(r, nullptr));
+    EXPECT_EQ(r.NFCe, linhas);
+    banco.database().open();
 }
 
 TEST_F(CupomTX2, NewPaymentCodeBeforeItsDateStopsTheSend) {

@@ -3,10 +3,12 @@
 
 #include "core/datetime.h"
 #include "core/format.h"
+#include "edoc/testing/Autoridade.h"
 
 #include <httplib.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cctype>
 #include <functional>
@@ -147,6 +149,41 @@ std::string procXml(const DocumentoFalso& d) {
 
 std::string cdata(const std::string& xml) { return "<![CDATA[" + xml + "]]>"; }
 
+// The workstation clock (core::Clock, which tests replace) as the gateway reports its dates.
+std::string agora() { return core::formatDateTime("dd/mm/yyyy hh:nn:ss", core::Clock::now()); }
+
+// "NF-e", "CT-e", "MDF-e": the kind a text names.
+std::string siglaDe(const std::string& tipo) {
+    if (tipo == "cte") return "CT-e";
+    if (tipo == "mdfe") return "MDF-e";
+    if (tipo == "nfse") return "NFS-e";
+    return "NF-e";
+}
+
+bool cnpjComDigitos(const std::string& c) {
+    if (c.size() != 14 || c.find_first_not_of("0123456789") != std::string::npos ||
+        c.find_first_not_of(c[0]) == std::string::npos)
+        return false;
+    auto digito = [&](std::size_t n) {
+        int soma = 0, peso = 2;
+        for (std::size_t i = n; i-- > 0;) {
+            soma += (c[i] - '0') * peso;
+            peso = peso == 9 ? 2 : peso + 1;
+        }
+        const int r = soma % 11;
+        return static_cast<char>('0' + (r < 2 ? 0 : 11 - r));
+    };
+    return digito(12) == c[12] && digito(13) == c[13];
+}
+
+// The CNPJ of a gateway cookie ("ManagerAPIWeb=cnpj=" + CNPJ + "&grupo=" ...).
+std::string cnpjDoCookie(const std::string& cookie) {
+    const std::string inicio = "ManagerAPIWeb=cnpj=";
+    if (cookie.rfind(inicio, 0) != 0) return {};
+    const auto fim = cookie.find('&', inicio.size());
+    return cookie.substr(inicio.size(), fim == std::string::npos ? std::string::npos : fim - inicio.size());
+}
+
 } // namespace
 
 std::string RequisicaoRecebida::campo(const std::string& nome) const {
@@ -171,6 +208,10 @@ struct ManagerEDocFalso::Impl {
     bool guardaRequisicoes = true;
     bool ecoaCookie = false;
     bool exigeCamposNFe = true;
+    std::shared_ptr<Autoridade> autoridade;
+    std::shared_ptr<ArmazemNFSe> armazemNFSe;
+    bool nfseSemChave = false;
+    std::size_t limiteCorpo = std::size_t(32) << 20;
     std::map<std::string, Roteiro> roteiros;
     struct FalhaRota {
         std::string chave;
@@ -222,7 +263,7 @@ struct ManagerEDocFalso::Impl {
                                                                          : "Autorizado o uso da NFC-e")
                                                   : "Autorizado o uso da NF-e";
                 doc.protocolo = novoProtocolo();
-                doc.dtAutorizacao = "19/12/2026 08:30:00";
+                doc.dtAutorizacao = agora();
                 break;
             case Resultado::Rejeitada:
                 doc.situacao = "REJEITADA";
@@ -249,6 +290,13 @@ struct ManagerEDocFalso::Impl {
         }
     }
 
+    // The document's XML with its authorisation: the authority's in the strict
+    // mode ("" for a document it does not hold).
+    std::string xmlDe(const DocumentoFalso& doc) const {
+        if (autoridade && doc.tipo != "nfse") return autoridade->proc(doc.chave);
+        return procXml(doc);
+    }
+
     std::string valorCampo(const DocumentoFalso& doc, const std::string& campo) const {
         const std::string c = minusculas(apara(campo));
         if (c == "nprotenvio" || c == "nprotocolo") return doc.protocolo;
@@ -270,8 +318,13 @@ struct ManagerEDocFalso::Impl {
         if (c == "idintegracao") return doc.idintegracao;
         const bool autorizado = doc.situacao == "AUTORIZADA" || doc.situacao == "CANCELADA" ||
                                 doc.situacao == "ENCERRADA";
-        if (c == "xmldestinatario" || c == "xmlcteautorizado") return autorizado ? cdata(procXml(doc)) : "";
-        if (c == "xml") return autorizado ? procXml(doc) : "";
+        if (c == "xmldestinatario" || c == "xmlcteautorizado") {
+            const std::string xml = autorizado ? xmlDe(doc) : "";
+            return xml.empty() ? "" : cdata(xml);
+        }
+        if (c == "xml") return autorizado ? xmlDe(doc) : "";
+        if ((c == "xmlcancdestinatario" || c == "xmlctecancelamento") && autoridade && doc.situacao == "CANCELADA")
+            if (std::string p = autoridade->procCancelamento(doc.chave); !p.empty()) return cdata(p);
         if (c == "xmlcancdestinatario") {
             if (doc.situacao != "CANCELADA") return "";
             const std::string tag = doc.tipo == "mdfe" ? "procCancMDFe" : "procCancNFe";
@@ -296,6 +349,7 @@ struct ManagerEDocFalso::Impl {
             if (nome == "idintegracao" && doc.idintegracao != valor) return false;
             if (nome == "nrps" && doc.numero != valor) return false;
             if (nome == "serie" && doc.serie != valor) return false;
+            if (nome == "cnpj" && !doc.cnpj.empty() && doc.cnpj != valor) return false;
             if (nome == "situacao" && maiusculas(doc.situacao) != maiusculas(valor)) return false;
         }
         return true;
@@ -459,6 +513,60 @@ struct ManagerEDocFalso::Impl {
         return r;
     }
 
+    static bool daAutoridade(const std::string& tipo) {
+        return tipo == "nfe" || tipo == "nfce" || tipo == "cte" || tipo == "mdfe";
+    }
+
+    // The document as the authority answered it.
+    static void respostaDaAutoridade(DocumentoFalso& doc, const Autoridade::Resposta& a) {
+        doc.cstat = a.cstat;
+        doc.motivo = a.motivo;
+        switch (a.estado) {
+            case Autoridade::Resposta::Estado::Autorizado:
+                doc.situacao = "AUTORIZADA";
+                doc.protocolo = a.protocolo;
+                doc.dtAutorizacao = a.dataHora;
+                break;
+            case Autoridade::Resposta::Estado::Registrado: doc.situacao = "RECEBIDA"; break;
+            case Autoridade::Resposta::Estado::Rejeitado: doc.situacao = "REJEITADA"; break;
+        }
+    }
+
+    // The batch as the authority answers it: each document authorised (then
+    // as scripted for its key, when it is), refused or registered in EPEC.
+    std::string enviaRigoroso(const std::string& tipo, const RequisicaoRecebida& q) {
+        std::string lote;
+        (void)leTx2(tipo, q.campo("arquivo"), lote);
+        std::vector<Autoridade::Resposta> respostas;
+        try {
+            respostas = autoridade->recebe(q.campo("arquivo"),
+                                           Autoridade::Contexto{tipo, cnpjDoCookie(q.cookie), modo(tipo), false});
+        } catch (const std::exception& e) {
+            return excecao("EspdManTx2Exception", e.what());
+        }
+        if (respostas.empty()) return excecao("EspdManTx2Exception", "Arquivo TX2 sem documentos");
+        std::string r;
+        for (const Autoridade::Resposta& a : respostas) {
+            DocumentoFalso doc;
+            doc.tipo = tipo;
+            doc.chave = a.chave;
+            doc.numero = a.numero;
+            doc.serie = a.serie;
+            doc.lote = lote;
+            doc.tx2 = a.texto;
+            respostaDaAutoridade(doc, a);
+            if (auto it = roteiros.find(doc.chave); it != roteiros.end() && doc.situacao == "AUTORIZADA") {
+                aplica(doc, it->second.resultado, it->second);
+                if (doc.situacao == "AUTORIZADA") doc.protocolo = a.protocolo;
+            }
+            if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
+            else docs.push_back(doc);
+            r += lote + d + doc.chave + d + doc.cstat + d + doc.motivo + (a.textoEnvio.empty() ? "" : d + a.textoEnvio) +
+                 "\r\n";
+        }
+        return r;
+    }
+
     std::string envia(const std::string& tipo, const RequisicaoRecebida& q) {
         if (maiusculas(q.campo("DOCUMENTO")) == "CCE") {
             const std::string chave = q.campo("chavenota");
@@ -467,9 +575,23 @@ struct ManagerEDocFalso::Impl {
             if (ro != roteiros.end() && ro->second.resultado == Resultado::Rejeitada)
                 return "REJEITADA" + d + "0" + d + (ro->second.codigo.empty() ? "573" : ro->second.codigo) + d +
                        (ro->second.motivo.empty() ? "Rejeição: Duplicidade de evento" : ro->second.motivo);
+            if (autoridade) {
+                std::string quando = q.campo("dhEvento");
+                if (quando.size() == 19) quando += q.campo("fuso");
+                int sequencia = 0;
+                try {
+                    sequencia = std::stoi(q.campo("SeqEvento"));
+                } catch (const std::exception&) {
+                    sequencia = 0;
+                }
+                const auto e = autoridade->corrige(chave, sequencia, q.campo("correcao"), quando);
+                if (!e.registrado) return "REJEITADA" + d + "0" + d + e.cstat + d + e.motivo;
+                return "AUTORIZADA" + d + e.protocolo + d + e.motivo;
+            }
             return "AUTORIZADA" + d + novoProtocolo() + d + "Evento registrado e vinculado a NF-e";
         }
         if (tipo == "nfce" && q.campo("arquivo").empty() && !q.campo("IdIntegracao").empty()) return enviaSat(q);
+        if (autoridade && daAutoridade(tipo)) return enviaRigoroso(tipo, q);
         std::string lote;
         std::vector<std::string> faltas;
         auto lidos = leTx2(tipo, q.campo("arquivo"), lote, &faltas);
@@ -487,6 +609,7 @@ struct ManagerEDocFalso::Impl {
                 }
                 doc.handle = std::to_string(++handles);
                 if (doc.chave.empty()) doc.chave = doc.idintegracao;
+                doc.cnpj = cnpjDoCookie(q.cookie);
             } else if (doc.chave.empty()) {
                 return excecao("EspdManTx2Exception", "Chave de acesso não informada no arquivo");
             }
@@ -498,6 +621,13 @@ struct ManagerEDocFalso::Impl {
                              .motivo = "Rejeição: Falha no Schema XML da NFe (" + faltas[i] + ")"};
             }
             aplica(doc, ro.resultado, ro);
+            if (tipo == "nfse" && nfseSemChave && doc.situacao == "AUTORIZADA") {
+                doc.situacao = "REJEITADA";
+                doc.cstat.clear();
+                doc.protocolo.clear();
+                doc.dtAutorizacao.clear();
+                doc.motivo = "A prefeitura não retornou a chave da NFS-e: informe a chave consultada na prefeitura";
+            }
             if (DocumentoFalso* antigo = acha(doc.chave)) *antigo = doc;
             else docs.push_back(doc);
             // The NFS-e reply names each RPS by the gateway's handle first.
@@ -519,8 +649,19 @@ struct ManagerEDocFalso::Impl {
         if (auto it = roteiros.find(id); it != roteiros.end()) ro = it->second;
         std::string numero = std::to_string(++handles);
         const std::string prot = novoProtocolo();
-        std::string chave = "352612" + std::string(14, '1') + "59" + "001" + std::string(9 - numero.size(), '0') +
-                            numero + "1" + std::string(8, '0') + "0";
+        // The coupon's key: São Paulo, the current year and month, the company's CNPJ, model 59.
+        std::string cnpj = cnpjDoCookie(q.cookie);
+        if (cnpj.size() != 14 || cnpj.find_first_not_of("0123456789") != std::string::npos) cnpj = std::string(14, '1');
+        std::string chave = "35" + core::formatDateTime("yymm", core::Clock::now()) + cnpj + "59" + "001" +
+                            std::string(9 - numero.size(), '0') + numero + "1" + std::string(8, '0');
+        {
+            int soma = 0, peso = 2;
+            for (std::size_t i = chave.size(); i-- > 0;) {
+                soma += (chave[i] - '0') * peso;
+                peso = peso == 9 ? 2 : peso + 1;
+            }
+            chave += static_cast<char>('0' + (soma % 11 < 2 ? 0 : 11 - soma % 11));
+        }
         if (ro.resultado == Resultado::Rejeitada)
             return prot + d + chave + d + (ro.codigo.empty() ? "06001" : ro.codigo) + d +
                    (ro.motivo.empty() ? "Codigo de ativacao invalido" : ro.motivo);
@@ -533,12 +674,30 @@ struct ManagerEDocFalso::Impl {
         doc.cstat = "06000";
         doc.motivo = "Emitido com sucesso";
         doc.protocolo = prot;
+        doc.dtAutorizacao = agora();
         for (const auto& [n, v] : q.campos) doc.tx2 += n + (v.empty() ? "" : "=" + v) + "\r\n";
         if (DocumentoFalso* antigo = achaPor([&](const DocumentoFalso& o) { return o.idintegracao == id; }))
             *antigo = doc;
         else
             docs.push_back(doc);
         return prot + d + chave + d + "06000" + d + "Emitido com sucesso";
+    }
+
+    // The document's TX2 sent to the authority again, its mode ignored; "" when
+    // answered, else the gateway's exception.
+    std::string resolveRigoroso(DocumentoFalso& doc, const RequisicaoRecebida& q) {
+        std::vector<Autoridade::Resposta> respostas;
+        try {
+            respostas = autoridade->recebe(doc.tx2, Autoridade::Contexto{doc.tipo, cnpjDoCookie(q.cookie), modo(doc.tipo), true});
+        } catch (const std::exception& e) {
+            return excecao("EspdManTx2Exception", e.what());
+        }
+        for (const Autoridade::Resposta& a : respostas) {
+            if (a.chave != doc.chave) continue;
+            respostaDaAutoridade(doc, a);
+            return {};
+        }
+        return excecao("EspdManTx2Exception", "Arquivo TX2 do documento não tem a sua chave");
     }
 
     std::string chaveDe(const RequisicaoRecebida& q) const {
@@ -555,6 +714,31 @@ struct ManagerEDocFalso::Impl {
         return k;
     }
 
+    // The answer, the NFS-e read from their store before and written to it after.
+    std::string respostaGuardada(const std::string& tipo, const std::string& op, const RequisicaoRecebida& q) {
+        if (tipo != "nfse" || !armazemNFSe) return resposta(tipo, op, q);
+        try {
+            std::erase_if(docs, [](const DocumentoFalso& d) { return d.tipo == "nfse"; });
+            for (DocumentoFalso& d : armazemNFSe->le()) {
+                d.tipo = "nfse";
+                if (const int h = std::atoi(d.handle.c_str()); h > handles) handles = h;
+                docs.push_back(std::move(d));
+            }
+        } catch (const std::exception& e) {
+            return excecao("EspdManException", std::string("Falha ao ler as NFS-e do Manager eDoc: ") + e.what());
+        }
+        std::string texto = resposta(tipo, op, q);
+        try {
+            std::vector<DocumentoFalso> nfse;
+            for (const auto& d : docs)
+                if (d.tipo == "nfse") nfse.push_back(d);
+            armazemNFSe->grava(nfse);
+        } catch (const std::exception& e) {
+            return excecao("EspdManException", std::string("Falha ao gravar as NFS-e do Manager eDoc: ") + e.what());
+        }
+        return texto;
+    }
+
     std::string resposta(const std::string& tipo, const std::string& op, const RequisicaoRecebida& q) {
         const std::string chave = chaveDe(q);
         if (op == "envia") return envia(tipo, q);
@@ -567,18 +751,33 @@ struct ManagerEDocFalso::Impl {
             DocumentoFalso* doc = achaPor([&](const DocumentoFalso& o) { return o.idintegracao == id; });
             if (!doc) return "Nenhum registro foi encontrado";
             const std::string status = doc->situacao == "CANCELADA" ? "07000" : doc->cstat;
-            return doc->chave + d + "0" + d + status + d + "0" + d + "2026-12-19" + d + "103000" + d + doc->numero +
-                   d + "0" + d + "0" + d + doc->motivo + "\r\n";
+            // The coupon's emission: "dd/mm/yyyy hh:mm:ss" as the SAT reports it, "yyyy-mm-dd" and "hhmmss".
+            const std::string& e = doc->dtAutorizacao.size() == 19 ? doc->dtAutorizacao : agora();
+            const std::string dia = e.substr(6, 4) + "-" + e.substr(3, 2) + "-" + e.substr(0, 2);
+            const std::string hora = e.substr(11, 2) + e.substr(14, 2) + e.substr(17, 2);
+            return doc->chave + d + "0" + d + status + d + "0" + d + dia + d + hora + d + doc->numero + d + "0" + d +
+                   "0" + d + doc->motivo + "\r\n";
         }
         if (op == "resolve") {
             DocumentoFalso* doc = tipo == "nfse"
                                       ? achaPor([&](const DocumentoFalso& o) { return o.handle == q.campo("Handle"); })
                                       : acha(chave);
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
-            if (doc->situacao == "RECEBIDA") {
+            const bool roteirizado = roteiros.count(doc->chave) > 0;
+            if (autoridade && daAutoridade(doc->tipo) && !roteirizado && !doc->tx2.empty() &&
+                (doc->situacao == "RECEBIDA" || doc->situacao == "REJEITADA")) {
+                // Transmitted again to the authority, whatever the mode: its answer is the document's.
+                if (std::string falha = resolveRigoroso(*doc, q); !falha.empty()) return falha;
+            } else if (doc->situacao == "RECEBIDA") {
                 Roteiro ro;
                 if (auto it = roteiros.find(doc->chave); it != roteiros.end()) ro = it->second;
                 aplica(*doc, ro.depoisDoResolve, ro);
+            } else if (doc->tipo == "nfse" && doc->situacao == "ENVIADA") {
+                // An RPS whose key was set by hand in the gateway's table: authorised with that key.
+                doc->situacao = "AUTORIZADA";
+                doc->cstat = "100";
+                doc->motivo = "NFS-e autorizada pela prefeitura";
+                if (doc->dtAutorizacao.empty()) doc->dtAutorizacao = agora();
             }
             return "Documento resolvido: " + doc->situacao;
         }
@@ -608,32 +807,63 @@ struct ManagerEDocFalso::Impl {
             if (doc->situacao != "AUTORIZADA") return d + "217" + d + "Rejeição: Documento não consta na base";
             if (auto ro = roteiros.find(doc->chave); ro != roteiros.end() && ro->second.recusaCancelamento)
                 return d + "501" + d + "Rejeição: Prazo de cancelamento superior ao previsto na Legislação";
+            std::string texto = "Evento registrado e vinculado a " + siglaDe(doc->tipo);
+            if (autoridade && daAutoridade(doc->tipo)) {
+                const auto e = autoridade->cancela(doc->chave, q.campo("Justificativa"));
+                if (!e.registrado) return d + e.cstat + d + e.motivo;
+                doc->situacao = "CANCELADA";
+                doc->nprotcanc = e.protocolo;
+                doc->dtCancelamento = e.dataHora;
+                doc->justificativa = q.campo("Justificativa");
+                doc->cstat = doc->tipo == "mdfe" ? "132" : "101";
+                doc->motivo = doc->tipo == "cte"    ? "Cancelamento do CT-e homologado"
+                              : doc->tipo == "mdfe" ? "Cancelamento de MDF-e homologado"
+                                                    : "Cancelamento de NF-e homologado";
+                return e.protocolo + d + e.cstat + d + e.motivo;
+            }
             doc->situacao = "CANCELADA";
             doc->nprotcanc = novoProtocolo();
-            doc->dtCancelamento = "19/12/2026 09:00:00";
+            doc->dtCancelamento = agora();
             doc->justificativa = q.campo("Justificativa");
-            return doc->nprotcanc + d + "135" + d + "Evento registrado e vinculado a NF-e";
+            return doc->nprotcanc + d + "135" + d + texto;
         }
-        if (op == "inutiliza") return novoProtocolo() + d + "102" + d + "Inutilização de número homologado";
+        if (op == "inutiliza") {
+            if (autoridade && (tipo == "nfe" || tipo == "nfce")) {
+                const auto e = autoridade->inutiliza(tipo, q.campo("CNPJ"), q.campo("Ano"), q.campo("Serie"),
+                                                     q.campo("NFIni"), q.campo("NFFin"), q.campo("Justificativa"));
+                if (!e.registrado) return d + e.cstat + d + e.motivo;
+                return e.protocolo + d + e.cstat + d + e.motivo;
+            }
+            return novoProtocolo() + d + "102" + d + "Inutilização de número homologado";
+        }
         if (op == "encerra" || op == "inccond") {
             DocumentoFalso* doc = acha(q.campo("ChaveNota"));
             if (!doc) return excecao(naoEncontrado(tipo), "Documento não foi encontrado no Manager eDoc");
             if (doc->situacao != "AUTORIZADA")
                 return excecao("EspdManMDFeException", "Rejeição: MDF-e não está autorizado");
-            const std::string prot = novoProtocolo();
+            std::string prot = novoProtocolo();
+            std::string quando = agora();
+            if (autoridade) {
+                const auto e = op == "encerra" ? autoridade->encerra(doc->chave, q.campo("DataEncerramento"),
+                                                                     q.campo("CodUfEncerramento"),
+                                                                     q.campo("CodMunicipioEncerramento"))
+                                               : autoridade->incluiCondutor(doc->chave, q.campo("NomeCondutor"),
+                                                                            q.campo("CPFCondutor"));
+                if (!e.registrado) return excecao("EspdManMDFeException", e.cstat + " - " + e.motivo);
+                prot = e.protocolo;
+                quando = e.dataHora;
+            }
             if (op == "encerra") {
+                // The closing is registered now; the query reports the document as closed.
                 doc->situacao = "ENCERRADA";
                 doc->nprotenc = prot;
-                // Reported as the gateway reports its dates (day/month/year and time).
-                const std::string dia = q.campo("DataEncerramento");
-                doc->dtEncerramento = dia.size() == 10 && dia[4] == '-'
-                                          ? dia.substr(8, 2) + "/" + dia.substr(5, 2) + "/" + dia.substr(0, 4) +
-                                                " 09:00:00"
-                                          : dia;
-            } else {
-                doc->condutores.push_back(q.campo("NomeCondutor") + ";" + q.campo("CPFCondutor"));
+                doc->dtEncerramento = quando;
+                doc->cstat = "132";
+                doc->motivo = "Encerramento de MDF-e homologado";
+                return prot + d + "135" + d + "Evento registrado e vinculado a MDF-e: encerramento";
             }
-            return prot + d + "135" + d + "Evento registrado e vinculado a MDF-e";
+            doc->condutores.push_back(q.campo("NomeCondutor") + ";" + q.campo("CPFCondutor"));
+            return prot + d + "135" + d + "Evento registrado e vinculado a MDF-e: inclusão de condutor";
         }
         if (op == "email") {
             if (DocumentoFalso* doc = acha(q.campo("ChaveNota"))) doc->email = q.campo("EmailDestinatario");
@@ -644,8 +874,25 @@ struct ManagerEDocFalso::Impl {
             if (tipo == "nfse" && k.empty()) k = q.campo("NumRPS");
             if (tipo != "nfse" && !acha(k)) return excecao(naoEncontrado(tipo), "Documento não foi encontrado");
             if (q.campo("url") == "1") {
-                const std::string nome = k + ".pdf";
-                if (!arquivos.count(nome)) arquivos[nome] = pdfDoDocumento("Documento " + k);
+                const bool carta = maiusculas(q.campo("DOCUMENTO")) == "CCE";
+                const bool daAutoridade = autoridade && Impl::daAutoridade(tipo);
+                const std::string nome = k + (carta && daAutoridade ? "-cce" : "") + ".pdf";
+                if (daAutoridade) {
+                    // The authority's form, drawn again each time (a cancelled document's says so).
+                    std::string pdf;
+                    try {
+                        pdf = autoridade->pdf(k, carta ? "CCE" : "");
+                    } catch (const std::exception& e) {
+                        return excecao("EspdManException", std::string("Falha ao gerar o PDF: ") + e.what());
+                    }
+                    // A document the authority does not hold has no form.
+                    if (pdf.empty())
+                        return excecao(naoEncontrado(tipo), carta ? "Carta de correção não encontrada"
+                                                                  : "Documento não foi autorizado");
+                    arquivos[nome] = std::move(pdf);
+                } else if (!arquivos.count(nome)) {
+                    arquivos[nome] = pdfDoDocumento("Documento " + k);
+                }
                 return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/" + nome;
             }
             return "Documento enviado para impressão";
@@ -653,14 +900,18 @@ struct ManagerEDocFalso::Impl {
         if (op == "printmanager") return "Documento enviado ao PrintManager";
         if (op == "xml") {
             DocumentoFalso* doc = acha(q.campo("ChaveNota"));
-            if (!doc || doc->situacao != "AUTORIZADA")
+            // The document as it was authorised, also once cancelled or closed.
+            if (!doc || (doc->situacao != "AUTORIZADA" && doc->situacao != "CANCELADA" && doc->situacao != "ENCERRADA" &&
+                         doc->situacao != "DENEGADA"))
                 return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
-            return procXml(*doc);
+            const std::string xml = xmlDe(*doc);
+            if (xml.empty()) return excecao(naoEncontrado(tipo), "XML do documento não foi encontrado");
+            return xml;
         }
         if (op == "exportaxml") {
             std::string conteudo = "<NFSes>";
             for (const auto& doc : docs)
-                if (doc.tipo == "nfse") conteudo += procXml(doc);
+                if (doc.tipo == "nfse") conteudo += xmlDe(doc);
             arquivos["exporta.xml"] = conteudo + "</NFSes>";
             return "http://127.0.0.1:" + std::to_string(porta) + "/arquivos/exporta.xml";
         }
@@ -693,6 +944,8 @@ struct ManagerEDocFalso::Impl {
     // "ManagerAPIWeb=cnpj=" + CNPJ + "&grupo=" + group + "&usuario=" + user +
     // "&senha=" + password + ";", the CNPJ not empty.
     bool cookieAceito(const std::string& cookie) const {
+        // The strict gateway takes only a CNPJ: fourteen digits with their check digits.
+        if (autoridade && !cnpjComDigitos(cnpjDoCookie(cookie))) return false;
         const std::string esperado = "ManagerAPIWeb=cnpj=";
         auto comCauda = [&](const std::string& g, const std::string& u, const std::string& s) {
             const std::string cauda = "&grupo=" + g + "&usuario=" + u + "&senha=" + s + ";";
@@ -765,8 +1018,8 @@ struct ManagerEDocFalso::Impl {
                     break;
                 }
             }
-            if (!temFalha) texto = resposta(tipo, op, q);
-            else if (falha.resposta == Resposta::ComoDada) (void)resposta(tipo, op, q);
+            if (!temFalha) texto = respostaGuardada(tipo, op, q);
+            else if (falha.resposta == Resposta::ComoDada) (void)respostaGuardada(tipo, op, q);
         }
         if (temFalha) {
             switch (falha.resposta) {
@@ -797,7 +1050,7 @@ struct ManagerEDocFalso::Impl {
                     const int ms = std::min(falha.atrasoMs, 10000);
                     for (int i = 0; i < ms / 10 && !parando; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
                     std::lock_guard<std::mutex> g(m);
-                    texto = resposta(tipo, op, q);
+                    texto = respostaGuardada(tipo, op, q);
                     break;
                 }
             }
@@ -818,15 +1071,40 @@ ManagerEDocFalso::ManagerEDocFalso(std::string delimitador) : impl_(std::make_un
     });
     impl_->srv.Get(R"(/ManagerAPIWeb/.+)",
                    [this](const httplib::Request& q, httplib::Response& r) { impl_->trata(q, r, q.body); });
-    // The body is read here, as it came: the library would refuse a form
-    // body over 8 KB (a batch of documents) before the route saw it.
+    // The body is read here, as it came (the library would refuse a form
+    // body over 8 KB, a batch of documents, before the route saw it), and only
+    // once the cookie is accepted: a refused request is answered with its body
+    // unread. A body over the limit is refused as too large.
+    impl_->srv.set_payload_max_length(impl_->limiteCorpo);
     impl_->srv.Post(R"(/ManagerAPIWeb/.+)",
                     [this](const httplib::Request& q, httplib::Response& r, const httplib::ContentReader& leitor) {
+                        bool aceito = false;
+                        std::size_t limite = 0;
+                        {
+                            std::lock_guard<std::mutex> g(impl_->m);
+                            aceito = impl_->cookieAceito(q.get_header_value("Cookie"));
+                            limite = impl_->limiteCorpo;
+                        }
                         std::string corpo;
-                        leitor([&corpo](const char* dados, size_t n) {
-                            corpo.append(dados, n);
-                            return true;
-                        });
+                        if (aceito) {
+                            bool grande = false;
+                            leitor([&](const char* dados, size_t n) {
+                                if (corpo.size() + n > limite) {
+                                    grande = true;
+                                    return false;
+                                }
+                                corpo.append(dados, n);
+                                return true;
+                            });
+                            if (grande) {
+                                r.status = 413;
+                                r.set_content(impl_->excecao("EspdManException",
+                                                             "Requisição maior que o limite de " +
+                                                                 std::to_string(limite) + " bytes"),
+                                              "text/plain; charset=utf-8");
+                                return;
+                            }
+                        }
                         impl_->trata(q, r, corpo);
                     });
     impl_->srv.Get(R"(/arquivos/(.+))", [this](const httplib::Request& q, httplib::Response& r) {
@@ -909,6 +1187,24 @@ void ManagerEDocFalso::ecoaCookieNaRecusa(bool v) {
     impl_->ecoaCookie = v;
 }
 
+void ManagerEDocFalso::rigoroso(std::shared_ptr<Autoridade> autoridade) {
+    // The forms are drawn on the gateway's threads: what they need is made here, on the caller's.
+    if (autoridade) autoridade->preparaImpressao();
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->autoridade = std::move(autoridade);
+}
+
+bool ManagerEDocFalso::rigoroso() const {
+    std::lock_guard<std::mutex> g(impl_->m);
+    return impl_->autoridade != nullptr;
+}
+
+void ManagerEDocFalso::limiteCorpo(std::size_t bytes) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->limiteCorpo = bytes;
+    impl_->srv.set_payload_max_length(bytes);
+}
+
 void ManagerEDocFalso::exigeCamposObrigatoriosNFe(bool v) {
     std::lock_guard<std::mutex> g(impl_->m);
     impl_->exigeCamposNFe = v;
@@ -950,6 +1246,16 @@ void ManagerEDocFalso::documento(DocumentoFalso d) {
     std::lock_guard<std::mutex> g(impl_->m);
     if (DocumentoFalso* antigo = impl_->acha(d.chave); antigo && !d.chave.empty()) *antigo = std::move(d);
     else impl_->docs.push_back(std::move(d));
+}
+
+void ManagerEDocFalso::armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->armazemNFSe = std::move(armazem);
+}
+
+void ManagerEDocFalso::nfseSemChave(bool v) {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->nfseSemChave = v;
 }
 
 void ManagerEDocFalso::status(const std::string& tipo, std::string texto) {

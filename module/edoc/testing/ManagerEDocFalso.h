@@ -29,6 +29,20 @@
 //   an HTTP error status.
 // - Files put with `arquivo` are served under "/arquivos/"; the print and
 //   export operations answer their addresses.
+// - A request's body is read only once its cookie is accepted, and up to a
+//   limit (larger ones are refused with the status 413).
+// - In the strict mode (`rigoroso`, with a tax authority) the NF-e, NFC-e,
+//   CT-e and MDF-e of a batch are answered by the authority: each is
+//   authorised or refused with the authority's code, its XML is the
+//   authority's document with its protocol, its PDF the authority's form, and
+//   its events (cancellation, correction letter, voiding, closing, driver)
+//   are the authority's too; the cookie's CNPJ must be 14 digits with valid
+//   check digits. Scripted outcomes still apply to the documents the
+//   authority accepts. A document held RECEBIDA or REJEITADA with its TX2
+//   text and no script (an NF-e registered in EPEC) is sent to the authority
+//   again by its resolve, its mode ignored; a document the authority does not
+//   hold has no XML and no form.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +54,8 @@
 #include <vector>
 
 namespace ClienteEDoc::testing {
+
+class Autoridade;
 
 // What the tax authority answers for a document.
 // Registrada: a contingency registration (situation "REGISTRADA", code 999).
@@ -125,6 +141,19 @@ struct DocumentoFalso {
     std::string justificativa;
     std::string tx2;
     std::vector<std::string> condutores;
+    std::string cnpj;          // of the emitter, when known (an NFS-e's provider)
+};
+
+// Where the gateway keeps its NFS-e instead of its memory (the NFS-e
+// gateway's own table): read before each NFS-e request and written after it,
+// so that what another program writes there meanwhile (the key of a rejected
+// RPS) is what the gateway then answers.
+class ArmazemNFSe {
+public:
+    virtual ~ArmazemNFSe() = default;
+    virtual std::vector<DocumentoFalso> le() = 0;
+    // Every NFS-e the gateway holds after a request; one no longer among them was discarded.
+    virtual void grava(const std::vector<DocumentoFalso>& documentos) = 0;
 };
 
 class ManagerEDocFalso {
@@ -159,6 +188,13 @@ public:
     // Falha no Schema XML da NFe (field)", whatever its script says. On by
     // default.
     void exigeCamposObrigatoriosNFe(bool v);
+    // The strict mode: the documents and events go to `autoridade` (nullptr:
+    // back to the scripted gateway). Its printing is prepared on the calling
+    // thread.
+    void rigoroso(std::shared_ptr<Autoridade> autoridade);
+    bool rigoroso() const;
+    // The largest request body read (32 MiB by default).
+    void limiteCorpo(std::size_t bytes);
     // The TX2 lines of an NF-e with every field the check above asks for.
     static std::vector<std::string> tx2NFe(const std::string& chave, const std::string& numero,
                                            const std::string& serie = "1");
@@ -171,6 +207,13 @@ public:
     void limpaFalhas();
     // A document the gateway already holds.
     void documento(DocumentoFalso d);
+    // The NFS-e kept in `armazem` (nullptr: in memory, as by default).
+    void armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem);
+    // The municipality returns no NFS-e key: each new RPS is answered
+    // REJEITADA ("A prefeitura não retornou a chave da NFS-e ...") until its
+    // key is set by hand in the gateway's table (state ENVIADA) and it is
+    // resolved. Off by default.
+    void nfseSemChave(bool v);
 
     // The status text of K/status and the name=value configuration of K/modo?GetConfig.
     void status(const std::string& tipo, std::string texto);

@@ -187,4 +187,127 @@ TEST_F(Falso, CertificateDaysCountFromTheWorkstationClock) {
     core::Clock::set(nullptr);
 }
 
+// Replies are stamped with the workstation clock; a CT-e's cancellation names
+// the CT-e and an MDF-e's closing is reported as a closing.
+TEST_F(Falso, StampsRepliesNowAndNamesTheDocumentsKind) {
+    gw.exigeCamposObrigatoriosNFe(false);
+    core::Clock::set([] { return core::encodeDateTime(2026, 12, 21, 14, 5, 9); });
+    const std::string nfe = "43261212345678000190550010000001231000001234";
+    const std::string cte = "43261212345678000190570010000001231000001234";
+    const std::string mdfe = "43261212345678000190580010000001231000001234";
+    for (const auto& [tipo, chave] : {std::pair{"nfe", nfe}, std::pair{"cte", cte}, std::pair{"mdfe", mdfe}})
+        post(std::string(tipo) + "/envia",
+             "arquivo=INCLUIR%0D%0AId_A03%3DX" + chave + "%0D%0AnNF_B08%3D123%0D%0ASALVAR");
+    EXPECT_EQ(get("nfe/consulta?limite=1&Campos=dtAutorizacao&Filtro=chave=" + nfe), "21/12/2026 14:05:09\r\n");
+    EXPECT_EQ(post("cte/cancela", "ChaveNota=" + cte + "&Justificativa=Erro+no+valor+do+frete").substr(15),
+              "|135|Evento registrado e vinculado a CT-e");
+    EXPECT_NE(post("nfe/cancela", "ChaveNota=" + nfe + "&Justificativa=Erro+no+valor+da+nota")
+                  .find("|135|Evento registrado e vinculado a NF-e"),
+              std::string::npos);
+    EXPECT_EQ(gw.consulta(nfe)->dtCancelamento, "21/12/2026 14:05:09");
+    EXPECT_NE(post("mdfe/encerra", "ChaveNota=" + mdfe + "&DataEncerramento=2026-12-21").find("encerramento"),
+              std::string::npos);
+    EXPECT_EQ(get("mdfe/consulta?limite=1&Campos=cstat,motivo,situacao,dtencerramento&Filtro=chave=" + mdfe),
+              "132|Encerramento de MDF-e homologado|ENCERRADA|21/12/2026 14:05:09\r\n");
+    core::Clock::set(nullptr);
+}
+
+// A CF-e's key carries the company's CNPJ and the current month, with its check digit.
+TEST_F(Falso, TheSatKeyCarriesTheCompanyAndTheMonth) {
+    core::Clock::set([] { return core::encodeDateTime(2027, 3, 2, 9, 15, 0); });
+    http.setCustomHeaders({{"Cookie", "ManagerAPIWeb=cnpj=12345678000195&grupo=G&usuario=u&senha=s;"}});
+    const std::string r = post("nfce/envia", "IdIntegracao%3D55%0D%0ATexto%3Dcupom");
+    const std::string chave = r.substr(r.find('|') + 1, 44);
+    EXPECT_EQ(chave.substr(0, 20), "35270312345678000195") << r;
+    int soma = 0, peso = 2;
+    for (std::size_t i = 43; i-- > 0;) {
+        soma += (chave[i] - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    EXPECT_EQ(chave[43], static_cast<char>('0' + (soma % 11 < 2 ? 0 : 11 - soma % 11)));
+    EXPECT_NE(get("nfce/consultaoffline?consulta=sat&filtro=idintegracao=55").find("|2027-03-02|091500|"),
+              std::string::npos);
+    core::Clock::set(nullptr);
+}
+
+// The body of a request is read only once its cookie is accepted, and up to the limit.
+TEST_F(Falso, ReadsTheBodyOnlyAfterTheCookieAndUpToTheLimit) {
+    http.setCustomHeaders({{"Cookie", "ManagerAPIWeb=cnpj=123&grupo=G&usuario=u&senha=errada;"}});
+    EXPECT_EQ(post("nfe/envia", "arquivo=" + std::string(100000, 'x')).rfind("EXCEPTION|EspdManAuthException|", 0), 0u);
+    EXPECT_TRUE(gw.ultima()->corpo.empty());
+    http.setCustomHeaders({{"Cookie", kCookie}});
+    gw.limiteCorpo(1000);
+    try {
+        post("nfe/resolve", "chaveNota=" + std::string(2000, '1'));
+        ADD_FAILURE() << "a body over the limit was taken";
+    } catch (const net::HttpError& e) {
+        EXPECT_EQ(e.status(), 413);
+    }
+    EXPECT_NE(post("nfe/resolve", "chaveNota=" + std::string(900, '1')).find("EspdManNFeHandleNotFoundException"),
+              std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+using ClienteEDoc::testing::ArmazemNFSe;
+using ClienteEDoc::testing::DocumentoFalso;
+
+// A store of NFS-e that a test also writes, as another program writes the NFS-e gateway's table.
+struct ArmazemDeTeste : ArmazemNFSe {
+    std::vector<DocumentoFalso> linhas;
+    int leituras = 0;
+    std::vector<DocumentoFalso> le() override {
+        ++leituras;
+        return linhas;
+    }
+    void grava(const std::vector<DocumentoFalso>& documentos) override { linhas = documentos; }
+    DocumentoFalso* rps(const std::string& numero) {
+        for (auto& d : linhas)
+            if (d.numero == numero) return &d;
+        return nullptr;
+    }
+};
+
+// Without the municipality's key an RPS stays rejected until the key is
+// written into the store (ENVIADA); its resolve then authorises it with that
+// key. Every NFS-e request reads the store first.
+TEST_F(Falso, AnRpsWithoutItsKeyIsAuthorisedOnceTheKeyIsSetInTheStore) {
+    auto armazem = std::make_shared<ArmazemDeTeste>();
+    gw.armazemNFSe(armazem);
+    gw.nfseSemChave(true);
+    const std::string envio =
+        post("nfse/envia", "arquivo=INCLUIRRPS%0D%0AidIntegracao%3D77%0D%0ANumeroRps%3D15%0D%0ASerieRps%3DS1%0D%0ASALVARRPS");
+    ASSERT_NE(armazem->rps("15"), nullptr) << envio;
+    const std::string handle = armazem->rps("15")->handle;
+    EXPECT_EQ(envio, handle + "|77|REJEITADA|A prefeitura não retornou a chave da NFS-e: informe a chave consultada "
+                              "na prefeitura\r\n");
+    EXPECT_EQ(post("nfse/resolve", "NomeCidade=BiriguiSP&Handle=" + handle), "Documento resolvido: REJEITADA");
+
+    armazem->rps("15")->situacao = "ENVIADA";
+    armazem->rps("15")->protocolo = "ABCD-XYZW_03/02/2027 00:00:00_1_2705101";
+    EXPECT_EQ(post("nfse/resolve", "NomeCidade=BiriguiSP&Handle=" + handle), "Documento resolvido: AUTORIZADA");
+    EXPECT_EQ(get("nfse/consulta?Campos=nprotocolo,situacao&visao=TspdNFSe&Filtro=handle=" + handle),
+              "ABCD-XYZW_03/02/2027 00:00:00_1_2705101|AUTORIZADA\r\n");
+    EXPECT_EQ(armazem->rps("15")->situacao, "AUTORIZADA");
+    // A row written meanwhile is answered; a discarded one leaves the store.
+    DocumentoFalso outra;
+    outra.tipo = "nfse";
+    outra.handle = "5000";
+    outra.idintegracao = outra.chave = "78";
+    outra.numero = "16";
+    outra.serie = "S1";
+    outra.situacao = "AUTORIZADA";
+    armazem->linhas.push_back(outra);
+    EXPECT_EQ(get("nfse/consulta?Campos=nrps,situacao&visao=TspdNFSe&Filtro=idintegracao=78"), "16|AUTORIZADA\r\n");
+    EXPECT_EQ(post("nfse/descarta", "NomeCidade=Birigui&handle=5000"), "Documento descartado");
+    EXPECT_EQ(armazem->rps("16"), nullptr);
+    // The next RPS takes a handle after the store's.
+    post("nfse/envia", "arquivo=INCLUIRRPS%0D%0AidIntegracao%3D79%0D%0ANumeroRps%3D17%0D%0ASerieRps%3DS1%0D%0ASALVARRPS");
+    ASSERT_NE(armazem->rps("17"), nullptr);
+    EXPECT_GT(std::stoi(armazem->rps("17")->handle), 5000);
+    EXPECT_GE(armazem->leituras, 6);
+}
+
 } // namespace

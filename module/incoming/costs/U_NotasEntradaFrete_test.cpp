@@ -94,7 +94,7 @@ TEST_F(Frete, LinkToNoInvoiceOfTheCompanyIsRefused) {
         {"fabrica", "999", MsgNotaFreteNaoEncontrada},   // no such number
         {"fabrica", "300", MsgNotaFreteNaoEncontrada},   // an invoice of another company
         {"usina", "200", MsgNotaFreteNaoEncontrada},     // the number of another supplier
-        {"fabrica", "20A", "'20A' is not a valid integer value."},
+        {"fabrica", "20A", "'20A' não é um valor inteiro válido."},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.numero);

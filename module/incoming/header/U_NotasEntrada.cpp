@@ -323,9 +323,14 @@ void TF_NotasEntrada::Q_Nota_EntradaAfterScroll(db::DataSet&) {
         comHistorico = !historico.isNull() && historico.asInteger() == 1;
         if (!comHistorico && Q_Nota_Entrada->state() == db::DataSetState::Browse &&
             ExisteHistoricoAlteracao(Q_Nota_Entrada->fieldByName("SEQUENCIAL_NOTA_ENTRADA").asFloat())) {
+            // The flag is a column of the list that no update writes: a row
+            // with nothing else pending keeps it without a change left in the
+            // cache, so that no later close asks to save what nobody changed.
+            const bool semPendencia = Q_Nota_Entrada->updateStatus() == db::UpdateStatus::Unmodified;
             Q_Nota_Entrada->edit();
             historico.setAsInteger(1);
             Q_Nota_Entrada->post();
+            if (semPendencia) Q_Nota_Entrada->commitRecord();
             comHistorico = true;
         }
     }
@@ -345,10 +350,12 @@ bool TF_NotasEntrada::ExisteHistoricoAlteracao(double sequencial) {
 
 // ---------------------------------------------------------------- grid
 
+// A cancelled or denied invoice keeps its own colour also after its divergence
+// was closed (the grid shows it as "CANCELADA" or "DENEGADA" then too).
 ui::Color TF_NotasEntrada::CorDaLinha(const std::string& situacao, bool divergenciaBaixada) const {
-    if (situacao == "F" || divergenciaBaixada) return CkbFechadas->font().color;
     if (situacao == "C") return CkbCanceladas->font().color;
     if (situacao == "R") return CkbDenegadas->font().color;
+    if (situacao == "F" || divergenciaBaixada) return CkbFechadas->font().color;
     return DBGrid1->font().color;
 }
 

@@ -155,6 +155,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     pagina(TabSheet4, "TabSheet4", "Itens");
     pagina(TabSheet10, "TabSheet10", "Itens");
     pagina(TabSheet3, "TabSheet3", "Impostos");
+    pagina(TabSheetVencimentos, "TabSheetVencimentos", "Vencimentos");
     pagina(TabSheet9, "TabSheet9", "Financeiro");
     pagina(TabSheetRateioFrete, "TabSheetRateioFrete", "Rateio de Frete");
     PageControl1->OnChange = [this](ui::Component* s) { PageControl1Change(s); };
@@ -163,6 +164,7 @@ TF_NotasEntradaDetalhe::TF_NotasEntradaDetalhe(ui::Component* AOwner, db::DataSo
     criaPaginasItens();
     criaPaginaImpostos();
     criaPaginaFinanceiro();
+    criaVencimentos();
     criaPaginaFrete();
 
     FirstTabField = DBEdit_Categoria;
@@ -415,7 +417,8 @@ void TF_NotasEntradaDetalhe::criaDados() {
     liga(DBEdit5, &TF_NotasEntradaDetalhe::DBEdit5Exit, b_empresa, &TF_NotasEntradaDetalhe::b_empresaClick);
     DBEdit_Categoria = campo(this, d, f, "DBEdit_Categoria", "Categoria", "SEQUENCIAL_CATEGORIA_ENTRADA", 338, 44, 50);
     b_categoria = busca(this, d, "b_categoria", 390, 44);
-    DBText_Categoria = descricao(this, d, f, "DBText_Categoria", "NOME_CATEGORIA", 416, 44, 240);
+    // The longest category name of the suite's own (35 letters) shows whole.
+    DBText_Categoria = descricao(this, d, f, "DBText_Categoria", "NOME_CATEGORIA", 416, 44, 246);
     liga(DBEdit_Categoria, &TF_NotasEntradaDetalhe::DBEdit_CategoriaExit, b_categoria,
          &TF_NotasEntradaDetalhe::b_categoriaClick);
     DBEdit_Indice = campo(this, d, f, "DBEdit_Indice", "Índice", "CODIGO_INDICE", 664, 44, 40);
@@ -1080,7 +1083,9 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
         Modifica2->setEnabled(false);
     }
 
-    // 15.
+    // 15. The payable titles show on every invoice; the cost distribution by
+    // origin and configuration.
+    TabSheetVencimentos->setTabVisible(true);
     TabSheet9->setTabVisible(org == "M" && !Funcoes::LeConfiguracao("DATA_SISTEMA_CUSTO_NE").isNull());
 
     // 16.
@@ -1111,6 +1116,11 @@ void TF_NotasEntradaDetalhe::FormShow(ui::Component* Sender) {
     b_update_tributacao->setEnabled(!paraguai);
     ModificaTributacao1->setEnabled(!paraguai);
     if (auto* c = DBGrid_Itens->columnByField("ICMS")) c->setTitleCaption(paraguai ? "IVA" : "ICMS");
+
+    // What the opening set on the invoice (the category's party and transport
+    // rules, the energy-bill defaults) is the screen's own: closing with
+    // nothing changed since asks nothing and leaves the invoice as stored.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalhe::MostraFolders() {

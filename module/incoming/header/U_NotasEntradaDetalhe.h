@@ -70,6 +70,7 @@ public:
     ui::TabSheet* TabSheet4 = nullptr;    // customer-return items
     ui::TabSheet* TabSheet10 = nullptr;   // service items
     ui::TabSheet* TabSheet3 = nullptr;    // "Impostos"
+    ui::TabSheet* TabSheetVencimentos = nullptr;   // "Vencimentos": the payable titles, on every invoice
     ui::TabSheet* TabSheet9 = nullptr;    // "Financeiro"
     ui::TabSheet* TabSheetRateioFrete = nullptr;   // "Rateio de Frete"
 
@@ -236,7 +237,7 @@ public:
     ui::MenuItem* ModificaFrete1 = nullptr;
     ui::MenuItem* ExcluiFrete1 = nullptr;
 
-    // ---- "Financeiro": the invoice's payable titles
+    // ---- "Vencimentos": the invoice's payable titles
     ui::GroupBox* GroupBoxVencimentos = nullptr;       // "Vencimentos"
     ui::data::DBGrid* DBGrid_Vencimentos = nullptr;    // over Q_Titulo_Pagar
     ui::SpeedButton* b_add_vencimento = nullptr;
@@ -357,6 +358,8 @@ public:
     void FormDestroy(ui::Component* Sender);
     void B_NovoClick(ui::Component* Sender) override;
     void B_GravaClick(ui::Component* Sender) override;
+    // "Sim" to the close question: the titles' total is checked as "Grava" does.
+    void GravaAoFechar() override;
     void PageControl1Change(ui::Component* Sender);
 
     // Lookups and checks of the "Dados" page.

@@ -242,7 +242,6 @@ void TF_NotasEntradaDetalhe::criaPaginaFinanceiro() {
     DBText_ValorNota = total("DBText_ValorNota", "Valor Nota", fonte_, "VALOR_TOTAL", 8);
     DBText_Distribuido = total("DBText_Distribuido", "Distribuído", DS_Total_Custo, "VALOR_DISTRIBUIDO", 220);
     DBText_ADistribuir = total("DBText_ADistribuir", "A Distribuir", DS_Total_Custo, "A_DISTRIBUIR", 432);
-    criaVencimentos();
 
     DBGrid_Custo = construcao::Cria<ui::data::DBGrid>(this, TabSheet9, "DBGrid_Custo");
     DBGrid_Custo->setAlign(ui::Align::Client);
@@ -259,14 +258,14 @@ void TF_NotasEntradaDetalhe::criaPaginaFinanceiro() {
     DBGrid_Custo->OnTitleClick = [this](ui::Component*, ui::data::Column* c) { OrdenaGridPorColuna(DBGrid_Custo, c); };
 }
 
-// The invoice's payable titles under the distribution: a grid and the add,
-// change and delete commands of the titles.
+// The invoice's payable titles on a page of their own, which every invoice
+// shows: a grid and the add, change and delete commands of the titles.
 void TF_NotasEntradaDetalhe::criaVencimentos() {
     dsTitulo_ = std::make_unique<db::DataSource>("DS_Titulo_Pagar", Q_Titulo_Pagar);
     DS_Titulo_Pagar = dsTitulo_.get();
-    GroupBoxVencimentos = construcao::Cria<ui::GroupBox>(this, TabSheet9, "GroupBoxVencimentos", "Vencimentos");
-    GroupBoxVencimentos->setAlign(ui::Align::Bottom);
-    GroupBoxVencimentos->setHeight(150);
+    GroupBoxVencimentos =
+        construcao::Cria<ui::GroupBox>(this, TabSheetVencimentos, "GroupBoxVencimentos", "Vencimentos");
+    GroupBoxVencimentos->setAlign(ui::Align::Client);
     auto* barra = construcao::Cria<ui::Panel>(this, GroupBoxVencimentos, "PanelBotoesVencimento");
     barra->setAlign(ui::Align::Top);
     barra->setHeight(38);

@@ -164,6 +164,16 @@ void TF_NotasEntradaDetalhe::B_GravaClick(ui::Component* Sender) {
     TF_DetailGrid2::B_GravaClick(Sender);
 }
 
+// The user's other way to save and close ("Sair", then "Sim") checks the
+// titles as "Grava" does; the saves the title and item commands make in the
+// middle of editing do not.
+void TF_NotasEntradaDetalhe::GravaAoFechar() {
+    // The edit being left hands its value and runs its exit first, as on "Grava".
+    if (DBEdit_CgcFornecedor->canFocus()) DBEdit_CgcFornecedor->setFocus();
+    Verifica_Vencimento();
+    TF_DetailGrid2::GravaAoFechar();
+}
+
 void TF_NotasEntradaDetalhe::B_NovoClick(ui::Component* Sender) {
     if (DBEdit_CgcFornecedor->canFocus()) DBEdit_CgcFornecedor->setFocus();
     if (Nota().fieldByName("SITUACAO").asString() == "D") {

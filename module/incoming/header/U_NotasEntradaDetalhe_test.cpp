@@ -511,10 +511,11 @@ TEST_F(Cabecalho, PaginasEPaineisPelaOrigemEPelaCategoria) {
             EXPECT_EQ(h.nota_suprimento, std::string(c.origem) == "M" && !c.devolucao);
             EXPECT_EQ(banco.valor("SELECT VELTA_MAT.PKG_NOTA_ENTRADA.GET_NOTA_SUPRIMENTO FROM DUAL").toInt(),
                       h.nota_suprimento ? 1 : 0);
-            // A supplier's note of a return category loses its supplier's CGC: closing asks.
+            // A supplier's note of a return category shows without its
+            // supplier's CGC; that is the opening's own change, which closing
+            // lets go unasked.
             if (std::string(c.parte) == "Cliente" && !c.devolucao) {
                 EXPECT_TRUE(h.Nota().fieldByName("CGC_FORNECEDOR").isNull());
-                ui.onMessage("Dados alterados. Deseja gravar o registro?").answer(ui::mrNo);
             }
             if (c.devolucao) {
                 EXPECT_FALSE(h.b_adiciona_outra->enabled());

@@ -209,9 +209,22 @@ TEST_F(Comandos, HistoricoQueCresceuDepoisDeAbrirMarcaALinhaAoRolar) {
         vaiPara(l, a.sequencial);
         EXPECT_EQ(l.Q_Nota_Entrada->fieldByName("HISTORICO").asInteger(), 1);
         EXPECT_TRUE(l.btnHistorico->enabled());
-        // A normal post: the row is in the cache.
+        // The flag is the list's own column, which no update writes: the row
+        // keeps it and leaves nothing to save in the cache.
         EXPECT_EQ(l.Q_Nota_Entrada->state(), db::DataSetState::Browse);
+        EXPECT_FALSE(l.Q_Nota_Entrada->updatesPending());
+        // A row with a change of its own still pending keeps that change.
+        vaiPara(l, b.sequencial);
+        l.Q_Nota_Entrada->edit();
+        l.Q_Nota_Entrada->fieldByName("OBSERVACOES").setAsString("Pendente");
+        l.Q_Nota_Entrada->post();
+        banco.executa("UPDATE VELTA_MAT.NOTA_ENTRADA SET CONFERIDA = 'S' WHERE SEQUENCIAL_NOTA_ENTRADA = :1",
+                      {core::Variant(b.sequencial)});
+        vaiPara(l, a.sequencial);
+        vaiPara(l, b.sequencial);
+        EXPECT_EQ(l.Q_Nota_Entrada->fieldByName("HISTORICO").asInteger(), 1);
         EXPECT_TRUE(l.Q_Nota_Entrada->updatesPending());
+        l.Q_Nota_Entrada->cancelUpdates();
     });
 }
 

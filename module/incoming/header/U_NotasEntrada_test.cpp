@@ -129,7 +129,9 @@ TEST_F(ListaNotas, CaixasComTextoECorDaBaseECorDasLinhas) {
         const struct {
             long long numero;
             ui::Color cor;
-        } linhas[] = {{1, ui::clNavy}, {2, ui::clRed}, {3, ui::clPurple}, {4, ui::clNavy}};
+        } linhas[] = {{1, ui::clNavy}, {2, ui::clRed}, {3, ui::clPurple},
+                      // a cancelled invoice whose divergence was closed shows "CANCELADA", in red
+                      {4, ui::clRed}};
         ui::data::DBGrid& g = *l.DBGrid1;
         const int coluna = g.columnByField("NOTA_ENTRADA")->index();
         for (int linha = 0; linha < g.rowCount(); ++linha) {
@@ -137,6 +139,10 @@ TEST_F(ListaNotas, CaixasComTextoECorDaBaseECorDasLinhas) {
             for (const auto& e : linhas) {
                 if (p.text == std::to_string(e.numero)) {
                     EXPECT_EQ(p.font.color, e.cor) << p.text;
+                    if (e.numero == 4) {
+                        const int situacao = g.columnByField("DESC_SITUACAO")->index();
+                        EXPECT_EQ(g.drawCell(linha, situacao).text, "CANCELADA");
+                    }
                 }
             }
         }

@@ -462,9 +462,18 @@ void TF_NotasEntradaDetalheItem::LigaFonte(db::DataSource* fonte) {
     esqueceLembrancas();
 }
 
+// The no-credit ST value edit shows VALOR_ICMS_ST; formats 1 and 2 of the
+// withheld ST bind it to VALOR_ICMS_ST_RETIDO.
+void TF_NotasEntradaDetalheItem::ligaValorSemCredito(std::optional<double> formato) {
+    const bool retido = formato && (*formato == 1 || *formato == 2);
+    const std::string campo = retido ? "VALOR_ICMS_ST_RETIDO" : "VALOR_ICMS_ST";
+    if (DbEdtValorSAproveitamentoICMSST->dataField() != campo) DbEdtValorSAproveitamentoICMSST->setDataField(campo);
+}
+
 void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     // Each showing reads the note's and the code tables' answers afresh.
     esqueceLembrancas();
+    ligaValorSemCredito(std::nullopt);
     // Made through the header's hook: the header's item source and flags.
     if (TF_NotasEntradaDetalhe* cabecalho = F_NotasEntradaDetalhe) {
         if (!fonte_) LigaFonte(cabecalho->DS_Item_Entrada);
@@ -636,16 +645,9 @@ void TF_NotasEntradaDetalheItem::FormShow(ui::Component* Sender) {
     CopiaIcmsDestacado();
     PosicionaNotaRemessa();
     abreEdicao(DBEdit26, chkLiberadaValorDesoneracao->checked());
-    linhaAberta_ = linhaAtual();
-}
-
-std::vector<core::Variant> TF_NotasEntradaDetalheItem::linhaAtual() const {
-    std::vector<core::Variant> r;
-    const db::DataSet* item = Item();
-    if (!item || !item->active()) return r;
-    r.reserve(static_cast<std::size_t>(item->fieldCount()));
-    for (int i = 0; i < item->fieldCount(); ++i) r.push_back(item->field(i).value());
-    return r;
+    // The item row as the opening left it (its recomputation and defaults
+    // included): closing a row still equal to it asks nothing.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalheItem::LayoutPorPais() {
@@ -708,11 +710,8 @@ void TF_NotasEntradaDetalheItem::FormClose(ui::Component* Sender, ui::CloseActio
         Action = ui::CloseAction::None;
         return;
     }
-    // Nothing the user typed: the opening's own changes are let go unasked.
-    db::DataSet* item = Item();
-    if (item && item->state() == db::DataSetState::Edit && !item->updatesPending() && !linhaAberta_.empty() &&
-        linhaAtual() == linhaAberta_)
-        item->cancel();
+    // Nothing the user typed: the opening's own changes are let go unasked
+    // (GuardaLinhaAberta at the end of the show).
     TF_DetailGrid2::FormClose(Sender, Action);
 }
 
@@ -999,6 +998,7 @@ void TF_NotasEntradaDetalheItem::verifica_situacao(const std::string& situacao_i
                                                                      DBEdit_ReducaoSTRetido,
                                                                      DbEdtValorSAproveitamentoICMSST})
         habilita(e, estado.edicoesRetidoHabilitadas, ui::clInactiveBorder);
+    ligaValorSemCredito(item.formatoIcmsStRetido);
 
     // The crediting boxes follow their columns without running their handlers.
     sincronizando_ = true;

@@ -516,13 +516,10 @@ private:
         qNfComplementar_, qObjetoCusto_, qLote_;
     std::unique_ptr<db::DataSource> dsUnidade_, dsUndEquivalente_, dsFormato_, dsDief_, dsObjetoCusto_, dsLote_;
     bool sincronizando_ = false;
+    void ligaValorSemCredito(std::optional<double> formatoIcmsStRetido);
     // While the screen opens: the messages already shown, each shown once.
     std::vector<std::string>* avisosDaAbertura_ = nullptr;
     bool jaAvisado(const std::string& texto);
-    // The item row as the opening left it (its recomputation and defaults
-    // included): closing a row still equal to it asks nothing.
-    std::vector<core::Variant> linhaAberta_;
-    std::vector<core::Variant> linhaAtual() const;
     int recalculando_ = 0;        // verifica_situacao calls under way
     bool copiaPendente_ = false;  // the ICMS value changed during one
     void LigaTributos();          // override boxes and PIS/COFINS edits, from the constructor

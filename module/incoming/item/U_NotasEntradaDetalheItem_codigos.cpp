@@ -82,6 +82,7 @@ void TF_NotasEntradaDetalheItem::b_cfopClick(ui::Component*) {
     std::string sql = "SELECT NOME \"Descrição\", CODIGO_NATUREZA_OPERACAO \"Código\" FROM VELTA_MAT.NATUREZA_OPERACAO";
     // The kind is one of three fixed texts, never typed.
     if (valorNota("EH_FRETE") != 1) sql += " WHERE TIPO_NATUREZA = '" + TipoNaturezaEsperado() + "'";
+    sql += " ORDER BY NOME";
     const core::Variant r = pesquisa(sql, 2);
     if (r.isNull()) return;
     poe("CODIGO_NATUREZA_OPERACAO", r);
@@ -158,7 +159,9 @@ void TF_NotasEntradaDetalheItem::DBEdit22Exit(ui::Component*) {
 void TF_NotasEntradaDetalheItem::b_STributariaClick(ui::Component*) {
     if (DBEdit23->canFocus()) DBEdit23->setFocus();
     const core::Variant r = pesquisa(
-        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA", 2);
+        "SELECT DESCRICAO \"Descrição\", CODIGO_SITUACAO_TRIBUTARIA \"Código\" FROM VELTA_FIS.SITUACAO_TRIBUTARIA "
+        "ORDER BY DESCRICAO",
+        2);
     if (r.isNull()) return;
     poe("CODIGO_SITUACAO_TRIBUTARIA", r);
     DBEdit23Exit(DBEdit23);

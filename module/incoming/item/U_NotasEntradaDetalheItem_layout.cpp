@@ -263,8 +263,9 @@ void TF_NotasEntradaDetalheItem::criaControles() {
         {&T::DBEdit_BaseSTRetido, "DBEdit_BaseSTRetido", "Base retido", "BASE_CALCULO_ICMS_ST_RETIDO", 8, 58, 80},
         {&T::DBEdit_AliquotaSTRetido, "DBEdit_AliquotaSTRetido", "% Retido", "ALIQUOTA_ICMS_ST_RETIDO", 96, 58, 70},
         {&T::DBEdit_ReducaoSTRetido, "DBEdit_ReducaoSTRetido", "% Redução", "ALIQUOTA_RED_ICMS_ST_RETIDO", 174, 58, 68},
-        {&T::DbEdtValorSAproveitamentoICMSST, "DbEdtValorSAproveitamentoICMSST", "Valor retido", "VALOR_ICMS_ST_RETIDO",
-         8, 100, 90},
+        // VALOR_ICMS_ST until the format asks for the withheld value (verifica_situacao).
+        {&T::DbEdtValorSAproveitamentoICMSST, "DbEdtValorSAproveitamentoICMSST", "Valor ST", "VALOR_ICMS_ST", 8, 100,
+         90},
     });
 
     // IPI.
@@ -334,28 +335,29 @@ void TF_NotasEntradaDetalheItem::criaControles() {
     DBCheckIvaCaixa->setDataSource(fonte_);
     DBCheckIvaCaixa->setDataField("IVA_CAIXA");
 
-    // DIFAL.
+    // DIFAL: the rates and shares typed in the first two rows, the split below.
     Poe(*this, fonte_, tbDifal, {
-        {&T::edtDifaBaseCalcUFTermino, "edtDifaBaseCalcUFTermino", "Base UF Destino", "DIFAL_BASE_ICMS_DESTINO", 8, 4,
-         96},
-        {&T::edtDifaAliquotaUFDestino, "edtDifaAliquotaUFDestino", "% UF Destino", "DIFAL_ALIQUOTA_ICMS_DESTINO", 112,
-         4, 80},
-        {&T::edtAliquotaReducaoUfDest, "edtAliquotaReducaoUfDest", "% Redução Destino",
-         "DIFAL_ALIQUOTA_REDUCAO_DESTINO", 200, 4, 100},
-        {&T::edtDifaPercentualPartilha, "edtDifaPercentualPartilha", "% Partilha", "DIFAL_PERCENTUAL_PARTILHA", 308, 4,
-         80},
-        {&T::edtDifaAliquotaInterEstadual, "edtDifaAliquotaInterEstadual", "% Interestadual",
-         "DIFAL_ALIQUOTA_INTERESTADUAL", 396, 4, 90},
-        {&T::edtDifaValorICMSInicio, "edtDifaValorICMSInicio", "ICMS Início", "DIFAL_VALOR_ICMS_INICIO", 8, 46, 96},
-        {&T::edtDifaValorICMSDestino, "edtDifaValorICMSDestino", "ICMS Destino", "DIFAL_VALOR_ICMS_DESTINO", 112, 46,
-         80},
-        {&T::edtDifaPercentualPobreza, "edtDifaPercentualPobreza", "% Pobreza", "DIFAL_PERCENTUAL_POBREZA", 200, 46,
-         100},
-        {&T::edtDifaValorCombatePobreza, "edtDifaValorCombatePobreza", "Combate Pobreza", "DIFAL_VALOR_COMBATE_POBREZA",
-         308, 46, 80},
+        {&T::edtDifaBaseCalcUFTermino, "edtDifaBaseCalcUFTermino", "Base Calc. UF Término", "DIFAL_BASE_ICMS_DESTINO",
+         8, 4, 110},
+        {&T::edtDifaAliquotaUFDestino, "edtDifaAliquotaUFDestino", "Alíquota UF Término",
+         "DIFAL_ALIQUOTA_ICMS_DESTINO", 180, 4, 80},
+        {&T::edtAliquotaReducaoUfDest, "edtAliquotaReducaoUfDest", "Alíq. Redução UF Término",
+         "DIFAL_ALIQUOTA_REDUCAO_DESTINO", 352, 4, 80},
+        {&T::edtDifaPercentualPartilha, "edtDifaPercentualPartilha", "Percentual Partilha",
+         "DIFAL_PERCENTUAL_PARTILHA", 8, 46, 80},
+        {&T::edtDifaAliquotaInterEstadual, "edtDifaAliquotaInterEstadual", "Alíquota InterEstadual",
+         "DIFAL_ALIQUOTA_INTERESTADUAL", 180, 46, 80},
+        {&T::edtDifaPercentualPobreza, "edtDifaPercentualPobreza", "% Combate Pobreza", "DIFAL_PERCENTUAL_POBREZA",
+         352, 46, 80},
+        {&T::edtDifaValorICMSInicio, "edtDifaValorICMSInicio", "Valor ICMS Início", "DIFAL_VALOR_ICMS_INICIO", 8, 88,
+         110},
+        {&T::edtDifaValorICMSDestino, "edtDifaValorICMSDestino", "Valor ICMS Término", "DIFAL_VALOR_ICMS_DESTINO",
+         180, 88, 110},
+        {&T::edtDifaValorCombatePobreza, "edtDifaValorCombatePobreza", "Valor Combate Pobreza",
+         "DIFAL_VALOR_COMBATE_POBREZA", 352, 88, 110},
     });
-    btnCalculoDifal = construcao::Cria<ui::Button>(this, tbDifal, "btnCalculoDifal", "Calcular DIFAL");
-    btnCalculoDifal->setBounds(396, 104, 120, 25);
+    btnCalculoDifal = construcao::Cria<ui::Button>(this, tbDifal, "btnCalculoDifal", "Calcular");
+    btnCalculoDifal->setBounds(352, 136, 110, 25);
 
     // Cost distribution and lots.
     criaPaginaDistribuicao();

@@ -285,6 +285,9 @@ TF_NotasEntradaDetalheItemDevolucao::TF_NotasEntradaDetalheItemDevolucao(ui::Com
     using T = TF_NotasEntradaDetalheItemDevolucao;
     auto entra = [this](ui::data::DBEdit* e, std::string* guarda) {
         e->OnEnter = [this, e, guarda](ui::Component*) { *guarda = texto(linha(), e->dataField()); };
+        bool jaTem = false;
+        for (const auto& [edit, g] : lembrancas_) jaTem = jaTem || g == guarda;
+        if (!jaTem) lembrancas_.emplace_back(e, guarda);
     };
     entra(DBEdit3, &qtde_Old);
     entra(DBEdit2, &peso_Old);
@@ -445,11 +448,18 @@ void TF_NotasEntradaDetalheItemDevolucao::FormShow(ui::Component* Sender) {
     try {
         DBEdtSTributariaICMSExit(DBEdtSTributariaICMS);
         DBEditSTributariaIPIExit(DBEditSTributariaIPI);
-        if (core::trim(DBEditSTributariaIPI->text()).empty()) return;
-        DBEdit51Exit(DBEdit51);
+        if (!core::trim(DBEditSTributariaIPI->text()).empty()) DBEdit51Exit(DBEdit51);
     } catch (const core::Abort&) {
         // A refused code ends the opening; the row stays in edit.
     }
+    // Each opening remembers the texts of the row it shows, as entering the
+    // edits would: an edit still focused from the last opening compares with
+    // this row's values when it is left, not with the last row's.
+    for (const auto& [edit, guarda] : lembrancas_)
+        if (guarda != &sit_trib_Old) *guarda = texto(d, edit->dataField());
+    // What the opening recomputed is the screen's own: closing with nothing
+    // changed since asks nothing.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
@@ -465,9 +475,12 @@ void TF_NotasEntradaDetalheItemDevolucao::DBEdit1Exit(ui::Component*) {
     }
     satelites::PoeTexto(d, "SEQUENCIAL_PRODUTO", p->byName("SEQUENCIAL_PRODUTO").asString());
     satelites::PoeTexto(d, "DESCRICAO_PRODUTO", p->byName("DESCRICAO").asString());
-    // The returned goods go back to the product's warehouse.
-    if (db::Field* almoxarifado = d.findField("CODIGO_ALMOXARIFADO"))
-        almoxarifado->setValue(p->byName("CODIGO_ALMOXARIFADO").value());
+    // The returned goods go back to the product's warehouse; a product
+    // without one leaves the item's own.
+    const core::Variant almoxarifadoProduto = p->byName("CODIGO_ALMOXARIFADO").value();
+    if (db::Field* almoxarifado = d.findField("CODIGO_ALMOXARIFADO");
+        almoxarifado && !almoxarifadoProduto.isNull() && !core::trim(almoxarifadoProduto.toString()).empty())
+        almoxarifado->setValue(almoxarifadoProduto);
 }
 
 void TF_NotasEntradaDetalheItemDevolucao::DBEdit3Exit(ui::Component*) {

@@ -5,6 +5,8 @@
 // PIS/COFINS credit base and type from the CFOP and keeps the total and
 // taxes up to date (Valor_Total, HabilitaCamposTributacao, CalculaImpostos).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/C_DetailGrid5.h"
 #include "SatelitesComum.h"
@@ -127,6 +129,8 @@ private:
                const char* campo, void (TF_NotasEntradaDetalheItemDevolucao::*saida)(ui::Component*));
     db::DataSource* fonte_ = nullptr;
     db::DataSet* nota_ = nullptr;
+    // The edits whose entry remembers their field's text, each with the text it keeps.
+    std::vector<std::pair<ui::data::DBEdit*, std::string*>> lembrancas_;
 };
 
 extern TF_NotasEntradaDetalheItemDevolucao* F_NotasEntradaDetalheItemDevolucao;

@@ -280,19 +280,32 @@ TEST_F(ItemDevolucao, UnknownProductIsRefusedAndCleared) {
     });
 }
 
-// A product typed on the item brings its key, its description and its warehouse.
+// A product typed on the item brings its key, its description and its
+// warehouse; a product without a warehouse leaves the item's own.
 TEST_F(ItemDevolucao, KnownProductBringsItsWarehouse) {
     item({});
     banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_ALMOXARIFADO) "
                   "VALUES (987654, 'PRD-ALM', 'PRODUTO DO ALMOXARIFADO 7', 7)");
+    banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                  "VALUES (987655, 'PRD-SEM', 'PRODUTO SEM ALMOXARIFADO')");
+    struct Caso {
+        const char* produto;
+        double sequencial;
+        const char* descricao;
+        double almoxarifado;   // 12: the item's own
+    } casos[] = {{"PRD-ALM", 987654, "PRODUTO DO ALMOXARIFADO 7", 7}, {"PRD-SEM", 987655, "PRODUTO SEM ALMOXARIFADO", 12}};
     abre([&](ui::testing::FormScript& s) {
         s.run([&](ui::Form&) {
-            poe("CODIGO_PRODUTO", "PRD-ALM");
-            tela->DBEdit1Exit(tela->DBEdit1);
             db::Query& d = *dono.Q_Item_Devolucao;
-            EXPECT_DOUBLE_EQ(d.fieldByName("SEQUENCIAL_PRODUTO").asFloat(), 987654);
-            EXPECT_EQ(d.fieldByName("DESCRICAO_PRODUTO").asString(), "PRODUTO DO ALMOXARIFADO 7");
-            EXPECT_DOUBLE_EQ(d.fieldByName("CODIGO_ALMOXARIFADO").asFloat(), 7);
+            for (const Caso& c : casos) {
+                SCOPED_TRACE(c.produto);
+                d.fieldByName("CODIGO_ALMOXARIFADO").setAsFloat(12);
+                poe("CODIGO_PRODUTO", c.produto);
+                tela->DBEdit1Exit(tela->DBEdit1);
+                EXPECT_DOUBLE_EQ(d.fieldByName("SEQUENCIAL_PRODUTO").asFloat(), c.sequencial);
+                EXPECT_EQ(d.fieldByName("DESCRICAO_PRODUTO").asString(), c.descricao);
+                EXPECT_DOUBLE_EQ(d.fieldByName("CODIGO_ALMOXARIFADO").asFloat(), c.almoxarifado);
+            }
             d.cancel();
         });
         s.click("B_Sair");

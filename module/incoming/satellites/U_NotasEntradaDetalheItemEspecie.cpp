@@ -265,6 +265,9 @@ void TF_NotasEntradaDetalheItemEspecie::FormShow(ui::Component* Sender) {
     sit_trib_pis_cofins_new = sit_trib_pis_cofins_old = texto(d, "SITUACAO_TRIBUTARIA_PIS");
     codigo_situacao_tributaria_new = codigo_situacao_tributaria_old = texto(d, "CODIGO_SITUACAO_TRIBUTARIA");
     Funcoes::HabilitaControles(Panel1, false);
+    // The opening's recomputation is the screen's own: closing with nothing
+    // changed since asks nothing.
+    GuardaLinhaAberta();
 }
 
 void TF_NotasEntradaDetalheItemEspecie::DBEdit1Exit(ui::Component*) {

@@ -60,6 +60,12 @@ public:
         executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) VALUES (82, 'PEDRO AJUDANTE', 802)");
         executa("UPDATE VELTA_VEN.ROMANEIO SET SEQUENCIAL_TRANSPORTADORA = 71, CODIGO_ENTREGADOR = 82");
     }
+    // An authorised outgoing NF-e of the load's first order: a load makes a
+    // Trafegus trip only with outgoing invoices.
+    void notaDeSaida() {
+        executa("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SITUACAO, "
+                "TIPO_DOCUMENTO, SEQUENCIAL_PEDIDO, VALOR_TOTAL) VALUES (9001, 1, 9001, 'A', 1, 7001, 10)");
+    }
     void recursos(const std::vector<std::pair<std::string, std::string>>& lista) {
         int id = std::max(20, valor("SELECT NVL(MAX(ID_INTEGRACAO_RECURSO), 0) + 1 FROM VELTA_MAT.INTEGRACAO_RECURSO")
                                   .toInt());

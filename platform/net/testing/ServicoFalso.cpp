@@ -34,8 +34,12 @@ struct ServicoFalso::Impl {
     struct Roteiro {
         std::vector<Resposta> respostas;
         std::size_t proxima = 0;
+        Atendente atendente;
     };
     std::map<std::pair<std::string, std::string>, Roteiro> rotas;
+    Atendente demais;
+    std::function<void(const RequisicaoGravada&, int)> observador;
+    bool grava = true;
     std::vector<RequisicaoGravada> gravadas;
 
     void atende(const httplib::Request& q, httplib::Response& r) {
@@ -50,21 +54,34 @@ struct ServicoFalso::Impl {
         g.corpo = q.body;
         Resposta resposta;
         bool achou = false;
+        Atendente atendente;
+        std::function<void(const RequisicaoGravada&, int)> observa;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            gravadas.push_back(std::move(g));
+            observa = observador;
+            if (grava) gravadas.push_back(g);
             auto it = rotas.find({q.method, q.path});
-            if (it != rotas.end() && !it->second.respostas.empty()) {
+            if (it != rotas.end() && it->second.atendente) {
+                atendente = it->second.atendente;
+            } else if (it != rotas.end() && !it->second.respostas.empty()) {
                 auto& roteiro = it->second;
                 resposta = roteiro.respostas[std::min(roteiro.proxima, roteiro.respostas.size() - 1)];
                 if (roteiro.proxima < roteiro.respostas.size()) ++roteiro.proxima;
                 achou = true;
+            } else if (demais) {
+                atendente = demais;
             }
+        }
+        if (atendente) {
+            resposta = atendente(g);
+            achou = true;
         }
         if (!achou) {
             r.status = 404;
+            if (observa) observa(g, 404);
             return;
         }
+        if (observa) observa(g, resposta.status);
         if (resposta.atraso.count() > 0) std::this_thread::sleep_for(resposta.atraso);
         r.status = resposta.status;
         for (const auto& h : resposta.cabecalhos) r.set_header(h.name, h.value);
@@ -80,8 +97,23 @@ struct ServicoFalso::Impl {
     }
 };
 
-ServicoFalso::ServicoFalso() : impl_(std::make_unique<Impl>()) {
+PortaOcupada::PortaOcupada(int porta)
+    : std::runtime_error("port " + std::to_string(porta) + " on 127.0.0.1 is already in use (or not available)"),
+      porta_(porta) {}
+
+ServicoFalso::ServicoFalso() : ServicoFalso(0) {}
+
+ServicoFalso::ServicoFalso(int porta) : impl_(std::make_unique<Impl>()) {
+    if (porta < 0 || porta > 65535) throw std::invalid_argument("the fake service's port is out of range");
     Impl* im = impl_.get();
+    // One request per connection: stopping never waits for an idle keep-alive.
+    im->srv.set_keep_alive_max_count(1);
+    // Address reuse only: a port that another server listens on stays taken
+    // (the library's default would share it with that server).
+    im->srv.set_socket_options([](socket_t s) {
+        int sim = 1;
+        setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &sim, sizeof(sim));
+    });
     auto handler = [im](const httplib::Request& q, httplib::Response& r) { im->atende(q, r); };
     im->srv.Get(".*", handler);
     im->srv.Post(".*", handler);
@@ -89,8 +121,13 @@ ServicoFalso::ServicoFalso() : impl_(std::make_unique<Impl>()) {
     im->srv.Delete(".*", handler);
     im->srv.Patch(".*", handler);
     im->srv.Options(".*", handler);
-    im->porta = im->srv.bind_to_any_port("127.0.0.1");
-    if (im->porta <= 0) throw std::runtime_error("the fake service found no free loopback port");
+    if (porta == 0) {
+        im->porta = im->srv.bind_to_any_port("127.0.0.1");
+        if (im->porta <= 0) throw std::runtime_error("the fake service found no free loopback port");
+    } else {
+        if (!im->srv.bind_to_port("127.0.0.1", porta)) throw PortaOcupada(porta);
+        im->porta = porta;
+    }
     im->thread = std::thread([im] { im->srv.listen_after_bind(); });
     // A loaded machine may take a while to start the thread.
     for (int i = 0; i < 2000 && !im->srv.is_running(); ++i) std::this_thread::sleep_for(5ms);
@@ -114,6 +151,27 @@ void ServicoFalso::rota(const std::string& metodo, const std::string& caminho, R
 void ServicoFalso::sequencia(const std::string& metodo, const std::string& caminho, std::vector<Resposta> respostas) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->rotas[{metodo, caminho}] = Impl::Roteiro{std::move(respostas), 0};
+}
+
+void ServicoFalso::atende(const std::string& metodo, const std::string& caminho, Atendente atendente) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->rotas[{metodo, caminho}] = Impl::Roteiro{{}, 0, std::move(atendente)};
+}
+
+void ServicoFalso::atendeDemais(Atendente atendente) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->demais = std::move(atendente);
+}
+
+void ServicoFalso::gravaRequisicoes(bool grava) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->grava = grava;
+    if (!grava) impl_->gravadas.clear();
+}
+
+void ServicoFalso::aoResponder(std::function<void(const RequisicaoGravada&, int status)> observador) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->observador = std::move(observador);
 }
 
 std::vector<RequisicaoGravada> ServicoFalso::requisicoes() const {

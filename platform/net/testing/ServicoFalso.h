@@ -9,10 +9,14 @@
 //   ... client posts to s.url("/api/reclassificacao") ...
 //   EXPECT_EQ(s.requisicoes().at(0).corpo, "...");
 //
-// A path without a route answers 404 with an empty body. PortaFechada gives a
-// loopback port where nothing listens (a connection to it is refused).
+// A path without a route answers 404 with an empty body. A service with state
+// (the demo's stand-ins of outside services) answers through functions of the
+// request instead, on a port of its own. PortaFechada gives a loopback port
+// where nothing listens (a connection to it is refused).
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,10 +48,26 @@ struct RequisicaoGravada {
     std::string cabecalho(std::string_view nome) const;
 };
 
+// The reply that a function makes of a request.
+using Atendente = std::function<Resposta(const RequisicaoGravada&)>;
+
+// The port asked for is taken (another server listens on it) or not available.
+class PortaOcupada : public std::runtime_error {
+public:
+    explicit PortaOcupada(int porta);
+    int porta() const { return porta_; }
+
+private:
+    int porta_;
+};
+
 class ServicoFalso {
 public:
     // Starts listening on a free port of 127.0.0.1.
     ServicoFalso();
+    // Starts listening on that port of 127.0.0.1 (0: a free one); PortaOcupada
+    // when another server listens on it.
+    explicit ServicoFalso(int porta);
     ~ServicoFalso();
     ServicoFalso(const ServicoFalso&) = delete;
     ServicoFalso& operator=(const ServicoFalso&) = delete;
@@ -56,6 +76,16 @@ public:
     void rota(const std::string& metodo, const std::string& caminho, Resposta resposta);
     // Replies given in turn, the last one repeated once the others are used.
     void sequencia(const std::string& metodo, const std::string& caminho, std::vector<Resposta> respostas);
+    // The reply of a method and path made by a function (called on the
+    // service's threads, one call per request, outside the service's lock).
+    void atende(const std::string& metodo, const std::string& caminho, Atendente atendente);
+    // The function that answers every request without a route (404 without one).
+    void atendeDemais(Atendente atendente);
+    // Whether requests are recorded (they are by default); a long-running
+    // service keeps none.
+    void gravaRequisicoes(bool grava);
+    // Told of every request answered, with the status of its reply.
+    void aoResponder(std::function<void(const RequisicaoGravada&, int status)> observador);
 
     std::vector<RequisicaoGravada> requisicoes() const;
     void limpaRequisicoes();

@@ -79,3 +79,48 @@ TEST(ServicoFalso, DelayDroppedConnectionStopAndClosedPortReachTheClientAsTheirK
 }
 
 } // namespace
+
+// A service with state: functions answer a route and every path without one,
+// on a port of its own that a second service cannot share.
+TEST(ServicoFalso, FunctionsAnswerWithStateOnAPortOfItsOwn) {
+    int contagem = 0;
+    ServicoFalso s;
+    s.atende("POST", "/conta", [&](const net::testing::RequisicaoGravada& q) {
+        ++contagem;
+        return Resposta{.status = 201, .corpo = q.corpo + std::to_string(contagem)};
+    });
+    s.atendeDemais([](const net::testing::RequisicaoGravada& q) {
+        return Resposta{.status = 418, .corpo = q.metodo + " " + q.caminho, .tipo = "text/plain"};
+    });
+    s.rota("GET", "/fixa", {.corpo = "fixa"});
+    s.gravaRequisicoes(false);
+    net::HttpClient c;
+    c.setThrowOnStatus(false);
+    net::Request r;
+    r.method = "POST";
+    r.url = s.url("/conta");
+    r.body = "n";
+    r.contentType = "text/plain";
+    EXPECT_EQ(c.perform(r).body, "n1");
+    const auto segunda = c.perform(r);
+    EXPECT_EQ(segunda.status, 201);
+    EXPECT_EQ(segunda.body, "n2");
+    EXPECT_EQ(c.get(s.url("/fixa")).body, "fixa");
+    const auto outra = c.get(s.url("/outra/1"));
+    EXPECT_EQ(outra.status, 418);
+    EXPECT_EQ(outra.body, "GET /outra/1");
+    EXPECT_TRUE(s.requisicoes().empty());
+
+    // The same port again is refused while the first service listens on it.
+    try {
+        ServicoFalso segundo(s.porta());
+        ADD_FAILURE() << "a second service shared port " << s.porta();
+    } catch (const net::testing::PortaOcupada& e) {
+        EXPECT_EQ(e.porta(), s.porta());
+    }
+    const int porta = s.porta();
+    s.parar();
+    ServicoFalso terceiro(porta);
+    EXPECT_EQ(terceiro.porta(), porta);
+    EXPECT_EQ(c.get(terceiro.url("/x")).status, 404);
+}

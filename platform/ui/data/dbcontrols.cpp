@@ -210,6 +210,8 @@ void CxDBCalcEdit::defaultKeyPress(KeyChar key) {
 
 DBText::DBText(Component* owner) : Label(owner) {
     setAutoSize(false);
+    // A field's text shows as stored: an "&" in it is no accelerator.
+    setShowAccelChar(false);
     link_.onDataChange = [this] { dataChange(); };
 }
 

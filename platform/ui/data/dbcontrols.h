@@ -189,8 +189,9 @@ protected:
     void dataChange() {
         db::Field* f = link_.field();
         fieldBound(f);
-        // Focused and editable: the edit text; otherwise the display text.
-        std::string t = f ? fieldToText(*f, focusedText_ && link_.canModify()) : std::string();
+        // Focused and editable (the control as well as its field): the edit
+        // text; otherwise, a read-only edit among them, the display text.
+        std::string t = f ? fieldToText(*f, focusedText_ && canEdit()) : std::string();
         loading_ = true;
         try {
             Base::setText(t);

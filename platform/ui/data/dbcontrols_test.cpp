@@ -360,6 +360,47 @@ TEST_F(DataControls, ControlsOfOneFormEditTheDataSourceOfAnother) {
     detail->free();
 }
 
+// A focused edit shows the field's edit text only where the user may type:
+// a read-only control or field keeps showing the display text.
+TEST_F(DataControls, AFocusedEditShowsTheEditTextOnlyWhenItMayEdit) {
+    table.fieldByName("VALOR").setDisplayFormat(",0.00");
+    table.edit();
+    table.fieldByName("VALOR").setAsFloat(1228.65984);
+    struct Case {
+        const char* what;
+        bool controlReadOnly, fieldReadOnly;
+        const char* focused;
+    } cases[] = {{"editable", false, false, "1228,65984"},
+                 {"read-only control", true, false, "1.228,66"},
+                 {"read-only field", false, true, "1.228,66"}};
+    form->showModeless();
+    ui::Edit* out = other();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* e = bound<ui::data::DBEdit>("DBEditValor", "VALOR");
+        e->setReadOnly(c.controlReadOnly);
+        table.fieldByName("VALOR").setReadOnly(c.fieldReadOnly);
+        EXPECT_EQ(e->text(), "1.228,66");
+        e->setFocus();
+        EXPECT_EQ(e->text(), c.focused);
+        out->setFocus();
+        EXPECT_EQ(e->text(), "1.228,66");
+        table.fieldByName("VALOR").setReadOnly(false);
+        e->free();
+    }
+    table.cancel();
+}
+
+// A data-bound text shows the field as stored: an "&" is no accelerator.
+TEST_F(DataControls, ATextShowsAnAmpersandAsStored) {
+    table.edit();
+    table.fieldByName("NOME").setAsString("Zanella & Cardoso");
+    auto* t = bound<ui::data::DBText>("DBText1", "NOME");
+    EXPECT_EQ(t->caption(), "Zanella & Cardoso");
+    EXPECT_FALSE(t->showAccelChar());
+    table.cancel();
+}
+
 TEST_F(DataControls, DateAndCalculatorEdits) {
     auto* d = bound<ui::data::DBDateEdit>("DBDateEdit1", "DATA");
     auto* v = bound<ui::data::CxDBCalcEdit>("cxDBCalcEdit1", "VALOR");

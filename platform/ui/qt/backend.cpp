@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -30,6 +32,27 @@
 namespace ui::qt {
 
 namespace {
+
+// The file dialog's list as Qt's own model gives it, with the modification
+// date in the Brazilian format (Qt writes it in the system's locale) and a
+// folder's type in Portuguese (Qt's catalogue has the word under the file
+// dialog's name only).
+class ListaDeArquivos : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* arquivos = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (!arquivos || !index.isValid() || role != Qt::DisplayRole)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex origem = mapToSource(index);
+        if (index.column() == 3) return QLocale().toString(arquivos->lastModified(origem), QLocale::ShortFormat);
+        if (index.column() == 2 && arquivos->isDir(origem)) {
+            const bool raiz = arquivos->fileInfo(origem).isRoot();
+            return QCoreApplication::translate("QFileDialog", raiz ? "Drive" : "Folder");
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 QWidget* activeWindow() {
     if (ui::Form* f = application().activeForm()) {
@@ -188,6 +211,7 @@ public:
 
     bool fileDialog(FileDialogRequest& rq) override {
         QFileDialog dlg(activeWindow(), toQString(rq.title), toQString(rq.initialDir));
+        dlg.setProxyModel(new ListaDeArquivos(&dlg));
         QString selected;
         QString filter = toQtFilter(rq.filter, rq.filterIndex, &selected);
         if (!filter.isEmpty()) dlg.setNameFilter(filter);

@@ -1040,6 +1040,16 @@ public:
     bool placesChildrenFreely() const override { return true; }
     void layoutChildren() override {
         QSize vp = area_->viewport()->size();
+        if (vp.width() != told_.width() || vp.height() != told_.height()) {
+            // The model hears of the shown size after the layout, outside it.
+            told_ = vp;
+            Ptr<ui::ScrollBox> ref(&box_);
+            QMetaObject::invokeMethod(area_, [this, ref, vp] {
+                if (ref) renderer().dispatch(ref.get(), [ref, vp] {
+                    if (ref) ref->setViewportSize(vp.width(), vp.height());
+                });
+            }, Qt::QueuedConnection);
+        }
         QSize need = arrangeChildren(renderer(), box_, QRect(0, 0, vp.width(), std::max(vp.height(), 1)), false);
         QSize size(std::max(vp.width(), need.width()), std::max(vp.height(), need.height()));
         if (inner_->size() != size) inner_->resize(size);
@@ -1060,6 +1070,7 @@ private:
     ui::ScrollBox& box_;
     QScrollArea* area_;
     QWidget* inner_;
+    QSize told_{-1, -1};
 };
 
 class BevelPeer : public Peer {

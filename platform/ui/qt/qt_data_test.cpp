@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -854,6 +855,22 @@ TEST_F(DataScreen, ThePictureFollowsTheRecord) {
     EXPECT_NE(centre(), QColor(Qt::red));
     notas.first();
     EXPECT_EQ(centre(), QColor(Qt::red));
+}
+
+// A data-bound text draws its field as stored: the "&" of "Borges & Filhos"
+// shows, it is no accelerator.
+TEST_F(DataScreen, ABoundTextDrawsAnAmpersandAsStored) {
+    form->setBorderStyle(ui::BorderStyle::Dialog);
+    auto* t = add<data::DBText>("DBText_Fornecedor");
+    t->setBounds(8, 8, 240, 17);
+    t->setDataSource(&source);
+    t->setDataField("FORNECEDOR");
+    notas.next();
+    show();
+    auto* l = qobject_cast<QLabel*>(ui::qt::widgetOf(*t));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->text(), QStringLiteral("Borges & Filhos S.A."));
+    EXPECT_TRUE(ui::testing::screenLooksRight(*form, "QtData_TextoComE"));
 }
 
 // ---------------------------------------------------------------- a composed screen

@@ -4,23 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
-#include <QLocale>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -405,6 +409,42 @@ TEST_F(QtRendererTest, ThePrintDialogOffersFileAndArchiveAsAsked) {
     }
 }
 
+// Every file choice lists a folder's type and the modification dates in
+// Portuguese, whatever the system's locale.
+TEST_F(QtRendererTest, TheFileDialogListsTypesAndDatesInPortuguese) {
+    const std::filesystem::path pasta =
+        std::filesystem::temp_directory_path() / ("velta-dialogo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta / "boletos");
+    ui::FileDialogRequest rq;
+    rq.initialDir = pasta.string();
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        visto = true;
+        QAbstractProxyModel* lista = dlg->proxyModel();
+        ASSERT_NE(lista, nullptr);
+        auto* arquivos = qobject_cast<QFileSystemModel*>(lista->sourceModel());
+        ASSERT_NE(arquivos, nullptr);
+        const QString caminho = QString::fromStdString((pasta / "boletos").string());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return arquivos->index(caminho).isValid(); }));
+        const QModelIndex origem = arquivos->index(caminho);
+        const QModelIndex tipo = lista->mapFromSource(origem.siblingAtColumn(2));
+        const QModelIndex data = lista->mapFromSource(origem.siblingAtColumn(3));
+        EXPECT_EQ(lista->data(tipo, Qt::DisplayRole).toString(), QStringLiteral("Pasta"));
+        EXPECT_EQ(lista->data(data, Qt::DisplayRole).toString(),
+                  QLocale(QLocale::Portuguese, QLocale::Brazil)
+                      .toString(arquivos->lastModified(origem), QLocale::ShortFormat));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}"))
+                        .match(lista->data(data, Qt::DisplayRole).toString())
+                        .hasMatch());
+        dlg->reject();
+    });
+    EXPECT_FALSE(ui::application().backend().fileDialog(rq));
+    EXPECT_TRUE(visto);
+    std::filesystem::remove_all(pasta);
+}
+
 TEST_F(QtRendererTest, ComboCloseUpFollowsTheChoiceAndOwnerDrawnItemsPaintTheCanvas) {
     auto* combo = add<ui::ComboBox>("Combo1");
     combo->items().setCommaText("A,B,C");
@@ -689,6 +729,42 @@ TEST_F(QtRendererTest, AnExitThatMovesTheFocusRunsOnceUnderARealTabAndClick) {
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(form->activeControl(), e1);
     EXPECT_TRUE(widget(*e1)->hasFocus());
+}
+
+// Under a real Tab too, an exit that disables the control the Tab heads for
+// passes the focus on to the next one, in the model and on the screen.
+TEST_F(QtRendererTest, AnExitThatDisablesTheTargetPassesTheFocusOnUnderARealTab) {
+    auto* e1 = add<ui::Edit>("Edit1");
+    auto* e2 = add<ui::Edit>("Edit2");
+    auto* e3 = add<ui::Edit>("Edit3");
+    e2->setTop(30);
+    e3->setTop(60);
+    e1->OnExit = [&](ui::Component*) { e2->setEnabled(false); };
+    show();
+    e1->setFocus();
+    QTest::keyClick(widget(*e1), Qt::Key_Tab);
+    EXPECT_EQ(form->activeControl(), e3);
+    EXPECT_TRUE(widget(*e3)->hasFocus());
+    EXPECT_FALSE(widget(*e2)->isEnabled());
+}
+
+// A scroll box tells the model the size it shows its contents in, after the
+// layout, whenever the window changes it (a maximized window among them).
+TEST_F(QtRendererTest, AScrollBoxTellsTheSizeItShows) {
+    auto* box = add<ui::ScrollBox>("SB_Pagina");
+    box->setAlign(ui::Align::Client);
+    int avisos = 0;
+    box->OnResize = [&](ui::Component*) { ++avisos; };
+    show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(box->viewportWidth(), 0);
+    const int antes = box->viewportWidth();
+    QWidget* janela = widget(*form)->window();
+    janela->resize(janela->width() + 300, janela->height() + 100);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(box->viewportWidth(), antes + 300, 4);
+    EXPECT_GE(avisos, 2);
 }
 
 TEST_F(QtRendererTest, FocusMovedOutsideAnEventShowsAtOnce) {

@@ -1,0 +1,184 @@
+#pragma once
+// The roads of the catalogue: what a user does on the real screens, from where
+// the host starts them to the end state read back. A road is one row of the
+// table in Catalogo_test.cpp:
+//
+//   {"Grava um item de espécie de uma nota de produtor",           // what the user does
+//    alteraNota("SELECT MIN(...) FROM ... WHERE ..."),             // where it starts
+//    {pagina("TabSheet8"),                                          // the user's steps
+//     abre("b_modifica_item_especie", "F_NotasEntradaDetalheItemEspecie", {grava()}),
+//     grava()},
+//    {existe("o item gravado com o seu NCM", "SELECT ... WHERE ... = :nota")}},   // the end state
+//
+// The walk (RoteirosDemo_test.cpp) plays every row on a copy of one new demo
+// database, with the demo's peers started. A row stops at the first thing it
+// did not expect — a message box, the error dialog, a screen that does not
+// open or stays open, a disabled button — and fails naming the row, the step
+// and what the screen showed.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/variant.h"
+#include "ui/types.h"
+
+namespace db::sqlite {
+class Session;
+}
+namespace ui {
+class Form;
+namespace testing {
+class ScriptedBackend;
+}
+} // namespace ui
+
+namespace roteiros {
+
+struct Percurso;
+
+// One thing the user does on the screen in front of them.
+struct Passo {
+    std::string descricao; // how a failure names the step
+    std::function<void(Percurso&, ui::Form&)> faz;
+    // Whether it runs as a user event (what it raises goes to the error dialog).
+    bool evento = true;
+    // The modal screen the step opens, and what the user does on it; the
+    // screen must close by those steps.
+    std::string tela;
+    std::vector<Passo> naTela;
+};
+
+// A reading of the end state: empty when it holds, else what was found.
+struct Conferencia {
+    std::string descricao;
+    std::function<std::string(Percurso&)> le;
+};
+
+// Where a road starts.
+struct Inicio {
+    // Later starts (velta-host's suite menu, velta-pdv) join here, each opened
+    // by `caminha` as its program opens it.
+    enum class Onde {
+        ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
+    };
+    Onde onde = Onde::ListaNotasEntrada;
+    // The invoice the user picks on the list: a query giving its
+    // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).
+    std::string nota;
+    std::string botao; // the list's button the user presses on it
+    std::string tela;  // the screen that button opens, where the road's steps run
+};
+
+struct Roteiro {
+    std::string nome; // what the user does, in the user's words
+    Inicio inicio;
+    std::vector<Passo> passos;
+    std::vector<Conferencia> fim;
+    // Set (with the fault, in a few words) while a screen fault that is being
+    // fixed elsewhere stops the road: the row then must fail; once it walks to
+    // its end it fails until the mark goes.
+    std::string aindaFalhaPorque;
+};
+
+// The table.
+const std::vector<Roteiro>& catalogo();
+
+// ---- where a road starts: the incoming-invoice list ----------------------------------
+
+// "Altera" on the invoice: the header screen.
+Inicio alteraNota(const std::string& nota);
+// "Histórico" on the invoice: the change-history viewer.
+Inicio historicoDaNota(const std::string& nota);
+// Another button of the list on the invoice, opening `tela`.
+Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
+
+// ---- the user's steps ------------------------------------------------------------------
+
+// The page of its page control, by its name ("TabSheet8") or caption.
+Passo pagina(const std::string& nome);
+// A click on a button (visible and enabled): messages it shows must be expected.
+Passo clica(const std::string& botao);
+// A click that opens the modal screen `tela`, where `passos` run; the screen
+// must open and close by them.
+Passo abre(const std::string& botao, const std::string& tela, std::vector<Passo> passos);
+// The save of the screen ("B_Grava"), which then must close.
+Passo grava(const std::string& botao = "B_Grava");
+// The exit of the screen ("B_Sair"), which then must close.
+Passo sai(const std::string& botao = "B_Sair");
+// The user picks the grid's row whose `campo` has the first value of `consulta`.
+Passo linha(const std::string& grade, const std::string& campo, const std::string& consulta);
+// The user picks the grid's first row, or its last.
+Passo primeiraLinha(const std::string& grade);
+// Focus into the edit, the text typed over its own, Tab out of it.
+Passo digita(const std::string& edit, const std::string& texto);
+// The same with the value the road kept as :nome.
+Passo digitaValor(const std::string& edit, const std::string& nome);
+// A key pressed in the control (the focus there first): Enter, F3...
+Passo tecla(const std::string& controle, ui::Key tecla);
+// Focus into the control and Tab out of it, changing nothing.
+Passo passaPor(const std::string& controle);
+// An item of a combo box, radio group or list by its text.
+Passo escolhe(const std::string& controle, const std::string& item);
+// A click on `botao` that opens a file dialog, answered with a new file of
+// this name and text (beside the road's database).
+Passo escolheArquivo(const std::string& botao, const std::string& nome, const std::string& conteudo);
+// The next message containing `trecho` is expected and answered so.
+Passo responde(const std::string& trecho, ui::ModalResult resposta = ui::mrOk);
+// The robot walk of the screen (every control tabbed through, every search
+// opened); `dialogos` are the other modal screens it may open.
+Passo passeio(std::vector<std::string> dialogos = {}, std::vector<std::string> salta = {});
+// Keeps the value of the current row's field of the grid's dataset as :nome
+// for the queries that follow.
+Passo guarda(const std::string& nome, const std::string& grade, const std::string& campo);
+// Keeps every column of the first row of `consulta` as the row :nome, for
+// `mesmaLinha` to compare with the end state.
+Passo guardaLinha(const std::string& nome, const std::string& consulta);
+// A look at the screen as it stands: `ve` answers empty when it is right,
+// else what it saw.
+Passo ve(const std::string& descricao, std::function<std::string(Percurso&, ui::Form&)> ve);
+// Anything else the user does, as code.
+Passo faz(const std::string& descricao, std::function<void(Percurso&, ui::Form&)> faz);
+
+// ---- the end state ---------------------------------------------------------------------
+
+// The query's first value, shown as text, is `esperado`.
+Conferencia confere(const std::string& descricao, const std::string& consulta, const std::string& esperado);
+// The query gives a count above 0.
+Conferencia existe(const std::string& descricao, const std::string& consulta);
+// The query gives a count of 0.
+Conferencia nenhum(const std::string& descricao, const std::string& consulta);
+
+// The first row of `consulta` holds what `guardaLinha` kept as :nome (numbers
+// to the cent), but for the columns in `menos`.
+Conferencia mesmaLinha(const std::string& descricao, const std::string& nome, const std::string& consulta,
+                       std::vector<std::string> menos = {});
+
+// ---- the walk of one row ---------------------------------------------------------------
+
+struct Percurso {
+    const Roteiro& roteiro;
+    db::sqlite::Session& dono; // the schema owner on the row's database (queries of the row)
+    ui::testing::ScriptedBackend& ui;
+    std::map<std::string, core::Variant> valores; // :nota and what `guarda` kept, by lower-case name
+    // Rows `guardaLinha` kept: column names and values.
+    std::map<std::string, std::vector<std::pair<std::string, core::Variant>>> linhas;
+    std::string passo;                // the step running
+    std::vector<std::string> paradas; // where and why the road stopped
+
+    // Stops the road here: what the screen showed.
+    [[noreturn]] void para(const std::string& motivo);
+    // The first value of a query of the row, its :names bound from `valores`.
+    core::Variant valor(const std::string& consulta);
+    // Whether the road walked to its end.
+    bool chegou() const { return paradas.empty(); }
+};
+
+// Runs the row on the database at `caminho` (a copy of the new demo), the
+// demo users' password `senha`: the list opened as the host opens it, the
+// steps, the end state. Returns where and why it stopped (empty: it walked to
+// its end).
+std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, const std::string& senha);
+
+} // namespace roteiros

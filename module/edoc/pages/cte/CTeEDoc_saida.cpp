@@ -85,7 +85,8 @@ void CTeEDoc::preview() {
             arquivos.push_back(tela.baixarPdfDocumento(TipoDocumento::CTe, EDocPagina::nomeDaChave(chave),
                                                        EDocPagina::consultaPdfChave(chave, "&url=1")));
         }
-        if (!arquivos.empty()) EDocPagina::abreOuAvisa(tela, EDocPagina::juntaArquivos(tela, arquivos, "Dactes"));
+        // The merged file is handed to the desktop; as the page always did, an opener that fails is not logged.
+        if (!arquivos.empty()) tela.abrirArquivo(EDocPagina::juntaArquivos(tela, arquivos, "Dactes"));
         for (int chave : {5, 25}) {
             if (ganchosCTe.conferencia) ganchosCTe.conferencia(chave);
             else mostrarConferenciaCTe(chave);

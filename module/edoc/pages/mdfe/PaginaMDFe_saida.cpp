@@ -115,7 +115,8 @@ void PaginaMDFe::preview() {
         }
         // A preview tells of refused documents only.
         if (!s.recusados.empty()) EDocPagina::mensagemRecusados(s);
-        if (!arquivos.empty()) EDocPagina::abreOuAvisa(tela, EDocPagina::juntaArquivos(tela, arquivos, "MDFe"));
+        // The merged file is handed to the desktop; as the page always did, an opener that fails is not logged.
+        if (!arquivos.empty()) tela.abrirArquivo(EDocPagina::juntaArquivos(tela, arquivos, "MDFe"));
     } catch (const std::exception& e) {
         tela.exibirLog(e.what(), ui::clRed);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // The demo's peers for the roads, started as scripts/run starts them: each a
 // program of the build on 127.0.0.1, on a free port that the demo database's
-// rows are then pointed at, stopped by its process id when the walk ends.
-// Today the e-document gateway (velta-gateway); the other peers of the demo
-// join here, one line each.
+// rows (or the demo's settings) are then pointed at, stopped by its process
+// id when the walk ends. Beside them, the settings scripts/run gives the host
+// on the demo database, set in this process (the walk runs the module here).
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,16 +18,24 @@ struct Parceiro {
     std::unique_ptr<ClienteEDoc::testing::Processo> processo;
 };
 
+// The demo's time zone as scripts/run sets it: VELTA_DEMO_TZ, else
+// America/Sao_Paulo. Before the demo is made (its dates are the zone's).
+void fusoDoDemo();
+
 class ParceirosDoDemo {
 public:
-    // Starts every peer on the demo database at `caminho` and points its rows
-    // at them; throws when one does not start (with what it wrote).
-    explicit ParceirosDoDemo(const std::string& caminho);
+    // Sets the demo's settings and starts every peer on the demo database at
+    // `caminho`, pointing its rows at them; `pasta` takes the files the peers
+    // write (the slip service's settings file). Throws when one does not
+    // start (with what it wrote).
+    ParceirosDoDemo(const std::string& caminho, const std::string& pasta);
     ~ParceirosDoDemo();
     ParceirosDoDemo(const ParceirosDoDemo&) = delete;
     ParceirosDoDemo& operator=(const ParceirosDoDemo&) = delete;
 
     const std::vector<Parceiro>& parceiros() const { return parceiros_; }
+    // The peer by its program's name (velta-checkout); nullptr when not started.
+    const Parceiro* parceiro(const std::string& nome) const;
     // Stops them all (each by its process id).
     void para();
 

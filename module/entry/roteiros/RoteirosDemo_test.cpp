@@ -33,8 +33,10 @@ class RoteirosDemo : public ::testing::TestWithParam<std::size_t> {
 protected:
     static void SetUpTestSuite() {
         pasta_ = new suitedb::testing::TempDir;
+        roteiros::fusoDoDemo();
         suitedb::demo::criarDemo(novo(), suitedb::testing::opcoesDemoPequena(kSenha));
-        parceiros_ = new roteiros::ParceirosDoDemo(novo());
+        suitedb::demo::criarMasterDemo(novo(), pasta_->file("demo-master.db"));
+        parceiros_ = new roteiros::ParceirosDoDemo(novo(), pasta_->path().string());
         // VELTA_ROTEIROS_DEMO=FILE keeps a copy of the new database to look into a road that stopped.
         if (const char* copia = std::getenv("VELTA_ROTEIROS_DEMO"); copia && *copia)
             fs::copy_file(novo(), copia, fs::copy_options::overwrite_existing);

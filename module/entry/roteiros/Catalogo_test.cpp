@@ -570,7 +570,14 @@ const std::vector<Roteiro>& catalogo() {
                                           sai()}),
          {}},
     };
-    return tabela;
+    // The rows of the suite's other callers, kept in their own files.
+    static const std::vector<Roteiro> todos = [] {
+        std::vector<Roteiro> t = tabela;
+        for (auto parte : {&roteirosDeBoletos, &roteirosDeIntegracoes})
+            for (Roteiro& r : parte()) t.push_back(std::move(r));
+        return t;
+    }();
+    return todos;
 }
 
 } // namespace roteiros

@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "core/variant.h"
+#include "io/process.h"
 #include "suitedb/suitedb.h"
 
 namespace roteiros {
@@ -38,6 +40,38 @@ void padrao(const char* nome, const std::string& valor) {
 }
 
 } // namespace
+
+namespace {
+std::string& pastaEntregues() {
+    static std::string pasta;
+    return pasta;
+}
+} // namespace
+
+void areaDeTrabalhoDoDemo(const std::string& pasta) {
+    namespace fs = std::filesystem;
+    const fs::path destino = fs::path(pasta) / "entregues";
+    fs::create_directories(destino);
+    pastaEntregues() = destino.string();
+    const fs::path script = fs::path(pasta) / "area-de-trabalho.sh";
+    {
+        std::ofstream f(script);
+        f << "#!/bin/sh\n[ -f \"$1\" ] || exit 1\nexec cp \"$1\" \"" << destino.string()
+          << "/$(date +%s%N)-$(basename \"$1\")\"\n";
+    }
+    fs::permissions(script, fs::perms::owner_all);
+    io::DesktopPrograms programas = io::desktopPrograms();
+    programas.open = script.string();
+    programas.print = script.string();
+    io::setDesktopPrograms(programas);
+}
+
+std::size_t documentosEntregues() {
+    if (pastaEntregues().empty()) return 0;
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(pastaEntregues())) ++n;
+    return n;
+}
 
 void fusoDoDemo() {
     const char* fuso = std::getenv("VELTA_DEMO_TZ");

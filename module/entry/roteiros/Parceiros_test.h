@@ -22,6 +22,12 @@ struct Parceiro {
 // America/Sao_Paulo. Before the demo is made (its dates are the zone's).
 void fusoDoDemo();
 
+// The desktop's opener and print spooler of the walk: each file handed to
+// them is copied into `pasta`, where a road reads what was opened or printed.
+void areaDeTrabalhoDoDemo(const std::string& pasta);
+// The files the desktop was handed so far.
+std::size_t documentosEntregues();
+
 class ParceirosDoDemo {
 public:
     // Sets the demo's settings and starts every peer on the demo database at

@@ -463,6 +463,17 @@ Passo escolheANota() {
     return x;
 }
 
+// The steps of a road whose caller shows no screen of its own before the
+// call (the messages it expects), on a blank form standing for the caller's.
+void semTela(Percurso& p, const std::vector<Passo>& passos) {
+    ui::Form chamador(nullptr);
+    chamador.setName("Chamador");
+    for (const Passo& x : passos) {
+        p.passo = x.descricao + " (antes da chamada)";
+        x.faz(p, chamador);
+    }
+}
+
 // The rows the host writes for the module's session, as velta-host does.
 void sessaoDoHost(db::sqlite::Session& s, const std::string& caminho) {
     const core::Variant empresa = s.selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA.EMPRESAS_PERMITIDAS");
@@ -503,12 +514,25 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
         f.setModalResult(ui::mrOk);
         p.para("diálogo de erro: " + t);
     });
+    const bool naLista = r.inicio.onde == Inicio::Onde::ListaNotasEntrada;
     std::vector<Passo> inicio = {escolheANota(), abre(r.inicio.botao, r.inicio.tela, r.passos),
                                  faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); })};
-    monta(p, ui.onModal("F_NotasEntrada"), "F_NotasEntrada", inicio);
+    // Another caller's screen: the road's steps, then the screen closed as its caller closes it.
+    std::vector<Passo> naTela = r.passos;
+    naTela.push_back(faz("fecha a tela", [](Percurso&, ui::Form& f) { f.close(); }));
+    if (naLista)
+        monta(p, ui.onModal("F_NotasEntrada"), "F_NotasEntrada", inicio);
+    else if (!r.inicio.tela.empty())
+        monta(p, ui.onModal(r.inicio.tela), r.inicio.tela, naTela);
     try {
         DBSync(nullptr, sessao.handle(), nullptr);
-        Ex_F_NotasEntrada(nullptr, 1);
+        if (naLista) {
+            Ex_F_NotasEntrada(nullptr, 1);
+        } else {
+            if (r.inicio.tela.empty()) semTela(p, r.passos);
+            p.passo = "início (" + r.nome + ")";
+            r.inicio.chama(p);
+        }
     } catch (const ui::BackendError& e) {
         if (p.chegou()) p.paradas.push_back("no passo \"" + p.passo + "\": " + e.what());
     } catch (const std::exception& e) {

@@ -62,6 +62,15 @@ struct Inicio {
     // by `caminha` as its program opens it.
     enum class Onde {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
+        // The suite's receivables screen ("Boletos a Receber"): the slip run of
+        // the receivables of one outgoing note, in receivables-screen mode.
+        BoletosAReceber,
+        // The trip-monitoring screen on one load, shown as its caller shows it.
+        MonitoramentoViagens,
+        // The suite's order screen: a card payment link of one order.
+        LinkPagamento,
+        // The suite's reclassifications: the webhook of one reclassification.
+        Reclassificacao,
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The invoice the user picks on the list: a query giving its
@@ -69,6 +78,10 @@ struct Inicio {
     std::string nota;
     std::string botao; // the list's button the user presses on it
     std::string tela;  // the screen that button opens, where the road's steps run
+    // The starts other than the list: what the caller does with the key :nota
+    // (its screen created, set and shown modally, or a run without a screen of
+    // its own; then the road's steps run before the call, on a blank form).
+    std::function<void(Percurso&)> chama;
 };
 
 struct Roteiro {
@@ -84,6 +97,10 @@ struct Roteiro {
 
 // The table.
 const std::vector<Roteiro>& catalogo();
+// Its rows of the slips (Catalogo_boletos_test.cpp) and of the integrations
+// (Catalogo_integracoes_test.cpp).
+std::vector<Roteiro> roteirosDeBoletos();
+std::vector<Roteiro> roteirosDeIntegracoes();
 
 // ---- where a road starts: the incoming-invoice list ----------------------------------
 
@@ -93,6 +110,21 @@ Inicio alteraNota(const std::string& nota);
 Inicio historicoDaNota(const std::string& nota);
 // Another button of the list on the invoice, opening `tela`.
 Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
+
+// ---- where a road starts: the suite's other callers (Inicios_test.cpp) ----------------
+
+// "Boletos a Receber" on the receivables of the outgoing note `notaSaida` (a
+// query giving its SEQUENCIAL_NOTA_SAIDA): the slip run that prints them
+// (`envia` false) or also mails them.
+Inicio boletosAReceber(const std::string& notaSaida, bool envia = false);
+// The trip-monitoring screen on the load `romaneio` (a query giving its
+// SEQUENCIAL_ROMANEIO) of its company, shown modally.
+Inicio monitoramentoDaCarga(const std::string& romaneio);
+// The order screen's card payment link on the order `pedido`: `operacao` is
+// what the user asks for ("Criar", "Consultar", "Capturar", "Cancelar").
+Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& operacao);
+// The reclassification webhook of the load `romaneio`, as its screen sends it.
+Inicio reclassificacaoDaCarga(const std::string& romaneio);
 
 // ---- the user's steps ------------------------------------------------------------------
 

@@ -34,6 +34,7 @@ protected:
     static void SetUpTestSuite() {
         pasta_ = new suitedb::testing::TempDir;
         roteiros::fusoDoDemo();
+        roteiros::areaDeTrabalhoDoDemo(pasta_->path().string());
         suitedb::demo::criarDemo(novo(), suitedb::testing::opcoesDemoPequena(kSenha));
         suitedb::demo::criarMasterDemo(novo(), pasta_->file("demo-master.db"));
         parceiros_ = new roteiros::ParceirosDoDemo(novo(), pasta_->path().string());

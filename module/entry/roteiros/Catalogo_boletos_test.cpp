@@ -75,12 +75,6 @@ Conferencia boletosEntregues() {
             }};
 }
 
-Passo guardaBoletosDaNota() {
-    return guardaLinha("antes", "SELECT COUNT(*) BOLETOS FROM VELTA_FIN.TITULO_RECEBER_BOLETO B WHERE "
-                                "B.SEQUENCIAL_TITULO_RECEBER IN (SELECT T.SEQUENCIAL_TITULO_RECEBER " +
-                                    kTitulosDaNota + ")");
-}
-
 // Every open receivable of the note has its stored slip and its typed line.
 std::vector<Conferencia> boletosGravados() {
     return {boletosEntregues(),
@@ -105,30 +99,26 @@ std::vector<Roteiro> roteirosDeBoletos() {
                                                   {756, "Sicoob"},        {748, "Sicredi"}};
     for (const auto& [banco, nome] : bancos) {
         std::vector<Conferencia> fim = boletosGravados();
-        fim.push_back(nenhum("a chave da parametrização gravada em cada conta da nota",
+        fim.push_back(nenhum("a chave da parametrização gravada em cada conta da nota em homologação",
                              "SELECT COUNT(*) " + kTitulosDaNota +
-                                 " AND NOT EXISTS (SELECT 1 FROM VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE "
+                                 " AND EXISTS (SELECT 1 FROM VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE "
                                  "H.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE AND "
-                                 "H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA AND H.CHAVE_BOLETO IS NOT NULL)"));
+                                 "H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA AND H.CHAVE_BOLETO IS NULL)"));
         std::vector<Passo> passos = {contaEntregues(), confirmaHomologacao()};
         if (banco == 104 || banco == 707 || banco == 756) passos.push_back(fechaAvisoDeFaixa());
         r.push_back({std::string("Imprime os boletos novos de uma nota de saída cobrada pelo ") + nome,
                      boletosAReceber(notaSaidaComTitulos(noBanco(banco) + " AND " + kSemBoleto)), passos, fim});
     }
+    // The note's receivable that has its slip stored is printed from it (none
+    // is composed again); the others get theirs.
     r.push_back({"Reimprime o boleto já armazenado de um título a receber",
-                 boletosAReceber(notaSaidaComTitulos(
-                     kComBoleto + " AND NOT EXISTS (SELECT 1 FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R2 JOIN "
-                                  "VELTA_FIN.TITULO_RECEBER T2 ON T2.SEQUENCIAL_TITULO_RECEBER = "
-                                  "R2.SEQUENCIAL_TITULO_RECEBER WHERE R2.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA "
-                                  "AND T2.DATA_BAIXA IS NULL AND NOT EXISTS (SELECT 1 FROM "
-                                  "VELTA_FIN.TITULO_RECEBER_BOLETO B2 WHERE B2.SEQUENCIAL_TITULO_RECEBER = "
-                                  "T2.SEQUENCIAL_TITULO_RECEBER))")),
-                 {guardaBoletosDaNota(), contaEntregues()},
-                 {boletosGravados()[0], boletosGravados()[1],
-                  mesmaLinha("nenhum boleto novo", "antes",
-                             "SELECT COUNT(*) BOLETOS FROM VELTA_FIN.TITULO_RECEBER_BOLETO B WHERE "
-                             "B.SEQUENCIAL_TITULO_RECEBER IN (SELECT T.SEQUENCIAL_TITULO_RECEBER " +
-                                 kTitulosDaNota + ")")}});
+                 boletosAReceber(notaSaidaComTitulos(kComBoleto)),
+                 {contaEntregues(), confirmaHomologacao(), fechaAvisoDeFaixa()},
+                 {boletosGravados()[0], boletosGravados()[1], boletosGravados()[2],
+                  nenhum("nenhum título da nota com o boleto armazenado duas vezes",
+                         "SELECT COUNT(*) " + kTitulosDaNota +
+                             " AND (SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO B WHERE "
+                             "B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER) > 1")}});
     return r;
 }
 

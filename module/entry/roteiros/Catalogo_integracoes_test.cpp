@@ -3,6 +3,7 @@
 // reclassification webhook, each against the demo's stand-in of the service.
 #include "Roteiro_test.h"
 
+#include "core/utf.h"
 #include "ui/comctrls.h"
 #include "ui/form.h"
 
@@ -22,16 +23,28 @@ Passo semFalhaNoLog() {
     return ve("o progresso sem falha", [](Percurso&, ui::Form& f) -> std::string {
         auto* log = dynamic_cast<ui::ProgressLog*>(f.findComponentDeep("memoRetorno"));
         if (!log) return "a tela não tem o progresso memoRetorno";
-        std::string falhas;
-        for (const auto& l : log->logLines())
-            if (l.color == ui::clRed) falhas += (falhas.empty() ? "" : " | ") + l.text;
-        return falhas.empty() ? std::string() : "o progresso mostra: " + falhas;
+        bool falhou = false;
+        std::string linhas;
+        for (const auto& l : log->logLines()) {
+            falhou = falhou || l.color == ui::clRed;
+            if (!core::trim(l.text).empty()) linhas += (linhas.empty() ? "" : " | ") + core::trim(l.text);
+        }
+        return falhou ? "o progresso mostra uma falha: " + linhas : std::string();
     });
 }
 
 Conferencia statusDaCarga(const std::string& esperado) {
     return confere("o estado de monitoramento da carga",
                    "SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota", esperado);
+}
+
+// The load's monitoring state, read while the screen is open.
+Passo estadoDaCarga(const std::string& esperado) {
+    return ve("o estado de monitoramento da carga " + esperado, [esperado](Percurso& p, ui::Form&) -> std::string {
+        const std::string lido =
+            p.valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota").toString();
+        return lido == esperado ? std::string() : "a carga está no estado " + lido + ", esperado " + esperado;
+    });
 }
 
 // An order of the card checkout in the card situation `cartao`.
@@ -46,23 +59,24 @@ std::string pedidoDoCartao(const std::string& cartao) {
 std::vector<Roteiro> roteirosDeIntegracoes() {
     return {
         // ---- the trip-monitoring screen on a load --------------------------------------------
-        {"Envia a viagem de uma carga ao Trafegus",
+        // The provider keeps what it was sent while the walk runs (one stand-in for
+        // every road): the load's whole road is one row.
+        {"Envia a viagem de uma carga ao Trafegus, a atualiza e a cancela",
          monitoramentoDaCarga(cargaDoProvedor("T")),
-         {clica("btn_Envia"), semFalhaNoLog()},
-         {statusDaCarga("2"),
-          existe("a viagem do Trafegus na carga", "SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = "
-                                                  ":nota AND ID_VIAGEM_TRAFEGUS IS NOT NULL")}},
-
-        {"Envia a viagem de uma carga ao Trafegus e a atualiza",
-         monitoramentoDaCarga(cargaDoProvedor("T")),
-         {clica("btn_Envia"), clica("btnCorrige"), semFalhaNoLog()},
-         {existe("a viagem do Trafegus na carga", "SELECT COUNT(*) FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = "
-                                                  ":nota AND ID_VIAGEM_TRAFEGUS IS NOT NULL")}},
-
-        {"Envia a viagem de uma carga ao Trafegus e a cancela",
-         monitoramentoDaCarga(cargaDoProvedor("T")),
-         {clica("btn_Envia"), responde("Confirma o cancelamento", ui::mrYes), clica("btnCancela"), semFalhaNoLog()},
-         {statusDaCarga("3")}},
+         {clica("btn_Envia"), semFalhaNoLog(), estadoDaCarga("2"),
+          ve("a viagem do Trafegus na carga",
+             [](Percurso& p, ui::Form&) -> std::string {
+                 return p.valor("SELECT ID_VIAGEM_TRAFEGUS FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota")
+                                .isNull()
+                            ? "a carga não guardou a viagem do Trafegus"
+                            : std::string();
+             }),
+          clica("btnCorrige"), semFalhaNoLog(), estadoDaCarga("2"),
+          responde("Confirma o cancelamento", ui::mrYes), clica("btnCancela"), semFalhaNoLog()},
+         {statusDaCarga("3"),
+          existe("a atualização da viagem no registro de integrações",
+                 "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
+                 "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'AtualizarViagem'")}},
 
         // ---- card payment links ------------------------------------------------------------------
         {"Cria o link de pagamento por cartão de um pedido",
@@ -77,6 +91,31 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
          {guardaLinha("pedido", "SELECT ID_LINK FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
          {mesmaLinha("o link do pedido como estava", "pedido",
                      "SELECT ID_LINK FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")}},
+
+        {"Consulta pelo número do checkout o pagamento de um pedido autorizado",
+         linkPagamentoDoPedido(pedidoDoCartao("A"), "ConsultarPedido"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {confere("o pedido continua autorizado",
+                  "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota", "A")}},
+
+        {"Captura o pagamento por cartão de um pedido faturado",
+         linkPagamentoDoPedido(pedidoDoCartao("A"), "Capturar"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {existe("a captura no histórico do cartão",
+                 "SELECT COUNT(*) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :nota AND "
+                 "OPERACAO = 'V'"),
+          confere("o pedido capturado", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota",
+                  "A")}},
+
+        {"Cancela a transação por cartão de um pedido recusado",
+         linkPagamentoDoPedido(pedidoDoCartao("R"), "Cancelar"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {existe("o cancelamento no histórico do cartão",
+                 "SELECT COUNT(*) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :nota AND "
+                 "OPERACAO = 'C' AND DATA > (SELECT MIN(DATA) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE "
+                 "SEQUENCIAL_PEDIDO = :nota AND OPERACAO = 'C')"),
+          confere("o pedido cancelado", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota",
+                  "C")}},
 
         // ---- the reclassification webhook ------------------------------------------------------------
         {"Envia ao webhook a reclassificação das caixas de uma carga faturada",

@@ -74,6 +74,7 @@ Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& opera
         std::string r;
         if (operacao == "Criar") r = cielo.CriarLinkPagamento(id, retorno);
         else if (operacao == "Consultar") r = cielo.ConsultarPagamentoIDLink(id, retorno);
+        else if (operacao == "ConsultarPedido") r = cielo.ConsultarPagamentoCheckoutOrderNumber(id, retorno);
         else if (operacao == "Capturar") r = cielo.CapturarTransacao(id, retorno);
         else if (operacao == "Cancelar") r = cielo.CancelarTransacao(id, retorno);
         else p.para("operação de link de pagamento desconhecida: " + operacao);

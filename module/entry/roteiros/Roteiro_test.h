@@ -121,7 +121,8 @@ Inicio boletosAReceber(const std::string& notaSaida, bool envia = false);
 // SEQUENCIAL_ROMANEIO) of its company, shown modally.
 Inicio monitoramentoDaCarga(const std::string& romaneio);
 // The order screen's card payment link on the order `pedido`: `operacao` is
-// what the user asks for ("Criar", "Consultar", "Capturar", "Cancelar").
+// what the user asks for ("Criar", "Consultar" by the link, "ConsultarPedido"
+// by the checkout's order number, "Capturar", "Cancelar").
 Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& operacao);
 // The reclassification webhook of the load `romaneio`, as its screen sends it.
 Inicio reclassificacaoDaCarga(const std::string& romaneio);

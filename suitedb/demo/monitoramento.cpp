@@ -26,9 +26,11 @@ struct Provedor {
     std::vector<std::pair<const char*, const char*>> recursos;
 };
 
+} // namespace
+
 // The order's NF-e in typing (its key given, no protocol yet) with one item,
 // its outgoing invoice and receivable.
-void notaEmDigitacao(Session& s, int empresa, long long cliente, long long pedido, const Variant& transportadora,
+void gravarNotaEmDigitacao(Session& s, int empresa, long long cliente, long long pedido, const Variant& transportadora,
                      long long numero, double dia) {
     const Variant destinatario =
         s.selectValue("SELECT ID_ENTIDADE FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :1", {Variant(cliente)});
@@ -63,8 +65,6 @@ void notaEmDigitacao(Session& s, int empresa, long long cliente, long long pedid
     gravarTituloDaNota(s, Variant(empresa), Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
                        Variant::dateTime(dia + 28), valor, notaSaida, Variant(pedido));
 }
-
-} // namespace
 
 void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
     const std::vector<Provedor> provedores = {
@@ -128,7 +128,7 @@ void gerarMonitoramento(Session& s, Contexto& c, const Opcoes& opcoes) {
                        Variant(romaneio), Variant("ROTA-" + std::to_string(romaneio)),
                        Variant("POI-" + std::to_string(pedido)), Variant(n + 1)});
             if (n == 0 && !c.clientes.empty())
-                notaEmDigitacao(s, empresa, c.clientes.front(), pedido, transportadora, 35001 + static_cast<long long>(i),
+                gravarNotaEmDigitacao(s, empresa, c.clientes.front(), pedido, transportadora, 35001 + static_cast<long long>(i),
                                 opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today());
         }
     }

@@ -393,8 +393,8 @@ namespace suitedb::demo {
 
 // ---- What the slips read once every receivable is there: the accounts print
 // as their company (the beneficiary), the customers carry the address the slip
-// prints, Caixa follows its standard nosso-número rule, the slip company
-// mails its slips with its text, and every account and kind of collection of
+// prints, Caixa follows its standard nosso-número rule, the companies with
+// receivables mail their slips with their text, and every account and kind of collection of
 // a receivable has its homologation row (in homologation: the first run
 // records its key) but the account of the e-document pages' notes (the demo's
 // first receivable's), whose slips stop at the warning that it is not
@@ -416,8 +416,8 @@ void completarBoletos(Session& s) {
     const Variant texto = s.selectValue("SELECT MIN(ID_AUTO_TEXTO) FROM VELTA.AUTO_TEXTO WHERE ASSUNTO = 'Boleto de "
                                         "cobrança'");
     if (!texto.isNull())
-        s.execute("UPDATE VELTA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1, ID_AUTO_TEXTO = :1 WHERE CODIGO_EMPRESA = "
-                  "(SELECT MIN(CODIGO_EMPRESA) FROM VELTA_FIN.TITULO_RECEBER)",
+        s.execute("UPDATE VELTA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1, ID_AUTO_TEXTO = :1 WHERE CODIGO_EMPRESA IN "
+                  "(SELECT CODIGO_EMPRESA FROM VELTA_FIN.TITULO_RECEBER)",
                   {texto});
     for (const auto& par : s.query("SELECT DISTINCT T.SEQUENCIAL_CONTA_CORRENTE, T.ID_ESPECIE_COBRANCA FROM "
                                    "VELTA_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND "

@@ -29,6 +29,10 @@ const std::string kSemBoleto = "NOT EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_RECEB
                                "B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)";
 const std::string kComBoleto = "EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_RECEBER_BOLETO B WHERE "
                                "B.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER)";
+// The receivable's customer has a financial e-mail (where its slips go).
+const std::string kComEmailFinanceiro =
+    "EXISTS (SELECT 1 FROM VELTA_FIN.CLIENTE C JOIN VELTA_VEN.ENTIDADE_EMAIL M ON M.ID_ENTIDADE = C.ID_ENTIDADE WHERE "
+    "C.CODIGO_CLIENTE = T.CODIGO_CLIENTE AND M.TIPO_MAIL = 'FI' AND M.EMAIL LIKE '%@%')";
 std::string noBanco(int banco) { return "T.CODIGO_BANCO = " + std::to_string(banco); }
 
 // The open receivables of the note :nota.
@@ -109,6 +113,19 @@ std::vector<Roteiro> roteirosDeBoletos() {
         r.push_back({std::string("Imprime os boletos novos de uma nota de saída cobrada pelo ") + nome,
                      boletosAReceber(notaSaidaComTitulos(noBanco(banco) + " AND " + kSemBoleto)), passos, fim});
     }
+    // Sent: each new slip also goes to the customer's financial e-mail, with its PDF.
+    r.push_back({"Envia por e-mail os boletos novos de uma nota de saída",
+                 boletosAReceber(notaSaidaComTitulos(kSemBoleto + " AND " + kComEmailFinanceiro),
+                                 true),
+                 {contaEntregues(), confirmaHomologacao()},
+                 {boletosGravados()[1], boletosGravados()[2], 
+                  nenhum("nenhum título da nota sem o e-mail do seu boleto, com o PDF",
+                         "SELECT COUNT(*) " + kTitulosDaNota +
+                             " AND NOT EXISTS (SELECT 1 FROM VELTA.NOTIFICACAO N JOIN VELTA.NOTIFICACAO_ANEXO A ON "
+                             "A.ID_NOTIFICACAO = N.ID_NOTIFICACAO WHERE N.TABELA = 'VELTA_FIN.TITULO_RECEBER' AND "
+                             "N.CHAVE = TO_CHAR(T.SEQUENCIAL_TITULO_RECEBER) AND N.ASSUNTO = 'Boleto de cobrança' AND "
+                             "N.DESTINATARIO LIKE '%@%' AND A.ANEXO IS NOT NULL)")}});
+
     // The note's receivable that has its slip stored is printed from it (none
     // is composed again); the others get theirs.
     r.push_back({"Reimprime o boleto já armazenado de um título a receber",

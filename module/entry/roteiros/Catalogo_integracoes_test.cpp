@@ -118,13 +118,16 @@ std::vector<Roteiro> roteirosDeIntegracoes() {
                   "C")}},
 
         // ---- the reclassification webhook ------------------------------------------------------------
-        {"Envia ao webhook a reclassificação das caixas de uma carga faturada",
-         reclassificacaoDaCarga("SELECT 1 FROM DUAL WHERE EXISTS (SELECT 1 FROM VELTA_VEN.PEDIDO WHERE "
-                                "SEQUENCIAL_ROMANEIO = 1)"),
+        {"Informa ao webhook a reclassificação das caixas de uma carga cujo faturamento é desfeito",
+         reclassificacaoDaCarga("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                                "N.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO WHERE P.SEQUENCIAL_ROMANEIO = 1 AND "
+                                "N.SITUACAO = 'D'"),
          {guardaLinha("log", "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG")},
-         {existe("o envio concluído no registro de integrações",
-                 "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
-                 "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'Reclassificacao'")}},
+         {confere("a exclusão concluída no registro de integrações",
+                  "SELECT MAX(L.SITUACAO) || ' ' || MAX(CASE WHEN L.JSON_ENVIO LIKE '%\"operacao\":\"delete\"%' "
+                  "THEN 'delete' END) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
+                  "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'Reclassificacao'",
+                  "Integração Concluida delete")}},
     };
 }
 

@@ -86,7 +86,7 @@ Inicio reclassificacaoDaCarga(const std::string& romaneio) {
     return chamador(Inicio::Onde::Reclassificacao, romaneio, "", [](Percurso& p) {
         TReclassificacao r;
         const std::string resultado =
-            r.Post_Reclassificacao(core::floatToStr(p.valores["nota"].toDouble()), "I", "FAT", "N");
+            r.Post_Reclassificacao(core::floatToStr(p.valores["nota"].toDouble()), "D", "FAT", "N");
         if (resultado != "OK") p.para("o webhook respondeu: " + resultado);
     });
 }

@@ -124,7 +124,8 @@ Inicio monitoramentoDaCarga(const std::string& romaneio);
 // what the user asks for ("Criar", "Consultar" by the link, "ConsultarPedido"
 // by the checkout's order number, "Capturar", "Cancelar").
 Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& operacao);
-// The reclassification webhook of the load `romaneio`, as its screen sends it.
+// The reclassification webhook of the load `romaneio`, as the billing undo of
+// its shipping list sends it (operation "D").
 Inicio reclassificacaoDaCarga(const std::string& romaneio);
 
 // ---- the user's steps ------------------------------------------------------------------

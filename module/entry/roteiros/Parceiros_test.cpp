@@ -4,6 +4,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -31,12 +32,6 @@ Parceiro inicia(const std::string& nome, std::vector<std::string> argumentos,
     p.porta = std::atoi(saida.c_str() + saida.find(marca) + marca.size());
     if (p.porta <= 0) throw std::runtime_error(nome + " named no port: " + saida);
     return p;
-}
-
-// The demo's value of a setting, unless the environment already gives one (as scripts/run).
-void padrao(const char* nome, const std::string& valor) {
-    if (const char* v = std::getenv(nome); v && *v) return;
-    ::setenv(nome, valor.c_str(), 1);
 }
 
 } // namespace
@@ -79,6 +74,17 @@ void fusoDoDemo() {
     ::tzset();
 }
 
+void ParceirosDoDemo::define(const std::string& nome, const std::string& valor) {
+    const char* antes = std::getenv(nome.c_str());
+    anteriores_.emplace_back(nome, antes ? std::optional<std::string>(antes) : std::nullopt);
+    ::setenv(nome.c_str(), valor.c_str(), 1);
+}
+
+void ParceirosDoDemo::padrao(const std::string& nome, const std::string& valor) {
+    if (const char* v = std::getenv(nome.c_str()); v && *v) return;
+    define(nome, valor);
+}
+
 ParceirosDoDemo::ParceirosDoDemo(const std::string& caminho, const std::string& pasta) {
     db::sqlite::Session dono = suitedb::openOwner(caminho, suitedb::Settings{});
 
@@ -96,7 +102,7 @@ ParceirosDoDemo::ParceirosDoDemo(const std::string& caminho, const std::string& 
 
     // ---- the e-document gateway, serving the companies' gateway rows
     const std::string nfse = (std::filesystem::path(pasta) / "demo-nfse.db").string();
-    ::setenv("VELTA_EDOC_NFSE_DATABASE", nfse.c_str(), 1);
+    define("VELTA_EDOC_NFSE_DATABASE", nfse);
     parceiros_.push_back(
         inicia("velta-gateway", {programa("velta-gateway"), "--db", caminho, "--port", "0", "--nfse-db", nfse}));
     dono.execute("UPDATE VELTA_NFE.PARAMETROS SET EDOC_PORTA = :1", {Variant(parceiros_.back().porta)});
@@ -124,20 +130,27 @@ ParceirosDoDemo::ParceirosDoDemo(const std::string& caminho, const std::string& 
         std::istringstream linhas(ids.saida());
         for (std::string id; std::getline(linhas, id);)
             if (!id.empty() && id.find_first_not_of("0123456789") == std::string::npos)
-                padrao(("VELTA_NOTASENTRADA_AVERBACAO_SENHA_" + id).c_str(), "velta-demo-seguradora");
+                padrao("VELTA_NOTASENTRADA_AVERBACAO_SENHA_" + id, "velta-demo-seguradora");
     }
     parceiros_.push_back(inicia("velta-averbacao", {programa("velta-averbacao"), "--db", caminho, "--port", "0"}));
     const std::string averbacao = "http://127.0.0.1:" + std::to_string(parceiros_.back().porta) + "/index.soap";
-    ::setenv("VELTA_NOTASENTRADA_AVERBACAO_URL", averbacao.c_str(), 1);
+    define("VELTA_NOTASENTRADA_AVERBACAO_URL", averbacao);
 
     // The slip registration service: a free port, and the settings file it writes for the module.
     const std::string config = (std::filesystem::path(pasta) / "plugboleto.conf").string();
     parceiros_.push_back(inicia("velta-plugboleto", {programa("velta-plugboleto"), "--config", config},
                                 "velta-plugboleto: http://127.0.0.1:"));
-    ::setenv("VELTA_PLUGBOLETO_CONFIG", config.c_str(), 1);
+    define("VELTA_PLUGBOLETO_CONFIG", config);
 }
 
-ParceirosDoDemo::~ParceirosDoDemo() { para(); }
+ParceirosDoDemo::~ParceirosDoDemo() {
+    para();
+    // The settings as they were, the last one set first.
+    for (auto it = anteriores_.rbegin(); it != anteriores_.rend(); ++it) {
+        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else ::unsetenv(it->first.c_str());
+    }
+}
 
 const Parceiro* ParceirosDoDemo::parceiro(const std::string& nome) const {
     for (const Parceiro& p : parceiros_)

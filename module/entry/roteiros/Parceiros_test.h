@@ -5,6 +5,7 @@
 // id when the walk ends. Beside them, the settings scripts/run gives the host
 // on the demo database, set in this process (the walk runs the module here).
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ public:
     // Sets the demo's settings and starts every peer on the demo database at
     // `caminho`, pointing its rows at them; `pasta` takes the files the peers
     // write (the slip service's settings file). Throws when one does not
-    // start (with what it wrote).
+    // start (with what it wrote). The destructor stops them and gives the
+    // settings back their earlier values.
     ParceirosDoDemo(const std::string& caminho, const std::string& pasta);
     ~ParceirosDoDemo();
     ParceirosDoDemo(const ParceirosDoDemo&) = delete;
@@ -46,7 +48,12 @@ public:
     void para();
 
 private:
+    void define(const std::string& nome, const std::string& valor);
+    // The demo's value of a setting, unless the environment already gives one (as scripts/run).
+    void padrao(const std::string& nome, const std::string& valor);
+
     std::vector<Parceiro> parceiros_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> anteriores_;
 };
 
 } // namespace roteiros

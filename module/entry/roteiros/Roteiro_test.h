@@ -61,7 +61,6 @@ struct Inicio {
     // Later starts (velta-host's suite menu, velta-pdv) join here, each opened
     // by `caminha` as its program opens it.
     enum class Onde {
-        ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
         // The suite's receivables screen ("Boletos a Receber"): the slip run of
         // the receivables of one outgoing note, in receivables-screen mode.
         BoletosAReceber,
@@ -71,17 +70,19 @@ struct Inicio {
         LinkPagamento,
         // The suite's reclassifications: the webhook of one reclassification.
         Reclassificacao,
+        ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
     };
     Onde onde = Onde::ListaNotasEntrada;
+    // The starts of the suite's other callers (Inicios_test.cpp): what the
+    // caller does with the key :nota (its screen created, set and shown
+    // modally, or a run without a screen of its own; then the road's steps run
+    // before the call, on a blank form).
+    std::function<void(Percurso&)> chama;
     // The invoice the user picks on the list: a query giving its
     // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).
     std::string nota;
     std::string botao; // the list's button the user presses on it
     std::string tela;  // the screen that button opens, where the road's steps run
-    // The starts other than the list: what the caller does with the key :nota
-    // (its screen created, set and shown modally, or a run without a screen of
-    // its own; then the road's steps run before the call, on a blank form).
-    std::function<void(Percurso&)> chama;
 };
 
 struct Roteiro {
@@ -102,15 +103,6 @@ const std::vector<Roteiro>& catalogo();
 std::vector<Roteiro> roteirosDeBoletos();
 std::vector<Roteiro> roteirosDeIntegracoes();
 
-// ---- where a road starts: the incoming-invoice list ----------------------------------
-
-// "Altera" on the invoice: the header screen.
-Inicio alteraNota(const std::string& nota);
-// "Histórico" on the invoice: the change-history viewer.
-Inicio historicoDaNota(const std::string& nota);
-// Another button of the list on the invoice, opening `tela`.
-Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
-
 // ---- where a road starts: the suite's other callers (Inicios_test.cpp) ----------------
 
 // "Boletos a Receber" on the receivables of the outgoing note `notaSaida` (a
@@ -127,6 +119,15 @@ Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& opera
 // The reclassification webhook of the load `romaneio`, as the billing undo of
 // its shipping list sends it (operation "D").
 Inicio reclassificacaoDaCarga(const std::string& romaneio);
+
+// ---- where a road starts: the incoming-invoice list ----------------------------------
+
+// "Altera" on the invoice: the header screen.
+Inicio alteraNota(const std::string& nota);
+// "Histórico" on the invoice: the change-history viewer.
+Inicio historicoDaNota(const std::string& nota);
+// Another button of the list on the invoice, opening `tela`.
+Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
 
 // ---- the user's steps ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The card payment links of an order against a fake checkout on 127.0.0.1:
 // the checkout connection's request and log, the token renewal, each
 // operation's checks, request and record on the order and its history.
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -753,7 +754,8 @@ TEST_F(Checkout, WithoutTheModulesConnection) {
 }
 
 // The demo holds an order in each card situation; its authorised order is
-// captured through the checkout (a token asked for first).
+// invoiced below its pre-authorised value and captured through the checkout
+// for the invoice's value (a token asked for first).
 TEST(CheckoutDemo, OrdersInEachCardSituationAndACapture) {
     ::setenv("VELTA_NOTASENTRADA_ROLE_PASSWORD", kPapel, 1);
     auto opcoes = suitedb::testing::opcoesDemoPequena(kSenhaAna);
@@ -784,7 +786,14 @@ TEST(CheckoutDemo, OrdersInEachCardSituationAndACapture) {
     std::string retorno;
     EXPECT_EQ(cielo.CapturarTransacao(a.rows[0][0].toString(), retorno), "OK");
     ASSERT_EQ(servico.requisicoes().size(), 2u);
-    EXPECT_EQ(servico.requisicoes()[1].consulta, "");
+    const double fatura =
+        sessao
+            .selectValue("SELECT SUM(T.VALOR) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER "
+                         "R ON R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER WHERE R.SEQUENCIAL_PEDIDO = :1",
+                         {a.rows[0][0]})
+            .toDouble();
+    ASSERT_GT(fatura, 0);
+    EXPECT_EQ(servico.requisicoes()[1].consulta, "amount=" + std::to_string(std::llround(fatura * 100)));
     EXPECT_EQ(sessao
                   .selectValue("SELECT OPERACAO FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :1 "
                                "ORDER BY ID_HISTORICO_TRANSACAO_CARTAO DESC",

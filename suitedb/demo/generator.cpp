@@ -392,6 +392,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarComprovantesEntrega(owner, g.c, opcoes);
         prepararTitulosSicredi(owner);
         prepararDocumentosEDoc(owner, g.c, opcoes);
+        completarBoletos(owner);
         completarDocumentosProprios(owner, g.c, opcoes);
         acertarSequencias(owner);
     });

@@ -121,6 +121,11 @@ void gerarTitulosReceber(db::sqlite::Session& owner, Contexto& c, const Opcoes& 
 // species), collecting the receivables of the demo's last authorised NF-e;
 // runs once every receivable of the demo exists.
 void prepararTitulosSicredi(db::sqlite::Session& owner);
+// An order's NF-e in typing (its key given, one item) with its outgoing invoice and receivable.
+void gravarNotaEmDigitacao(db::sqlite::Session& s, int empresa, long long cliente, long long pedido,
+                           const core::Variant& transportadora, long long numero, double dia);
+// What the slips read once every receivable is there (accounts, customers, e-mail, homologation rows).
+void completarBoletos(db::sqlite::Session& owner);
 // A receivable of an outgoing note, collected like the demo's other
 // receivables (the bank, account and kind of collection of the first one that
 // has them), tied to the note and, when given, to its order. Without such a

@@ -1,7 +1,8 @@
 // The demo's integrations: the registry row of the reclassification webhook
 // and one reclassification of each kind (a consumption production table with
 // entry lots, an incoming invoice with a product reception, a load with
-// shipped boxes, a production table with boning weighings).
+// shipped boxes, billed by an NF-e in typing, a production table with
+// boning weighings).
 #include "suitedb/demo/generator.h"
 
 namespace suitedb::demo {
@@ -111,6 +112,12 @@ void gerarIntegracoes(Session& s, Contexto& c, const Opcoes& opcoes) {
         "INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, QUANTIDADE, "
         "MODO_EMBARQUE, SEQ_CONTA_CORRENTE_ENTRADA) VALUES (:1, :2, :3, 4, 'L', :4)",
         {Variant(item), Variant(pedido), Variant(prod), Variant(conta)});
+    // The order is billed, its NF-e still in typing (a billing that can be undone).
+    if (!c.clientes.empty()) {
+        s.execute("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = :1 WHERE SEQUENCIAL_PEDIDO = :2",
+                  {Variant(c.clientes.front()), Variant(pedido)});
+        gravarNotaEmDigitacao(s, empresa, c.clientes.front(), pedido, Variant(), 35101, dia.toDouble());
+    }
     for (int i = 0; i < 4; ++i)
         s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO_LOTE (ID_ITEM_PEDIDO_LOTE, SEQUENCIAL_ITEM_PEDIDO, NUMERO_CAIXA, "
                   "SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, PESO, DATA_PRODUCAO) "

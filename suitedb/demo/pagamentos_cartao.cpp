@@ -1,6 +1,8 @@
 // The demo's card payment links: the checkout API of the registry with its
 // resources, a charge kind paid through it and one order in each card
-// situation (link pending, authorised, denied, cancelled) with its history.
+// situation (link pending, authorised, denied, cancelled) with its history;
+// the authorised order is invoiced (its outgoing invoice and its receivable of
+// the invoice's value, below the pre-authorised one), waiting for its capture.
 #include <cmath>
 
 #include "suitedb/demo/generator.h"
@@ -14,6 +16,28 @@ using db::sqlite::Session;
 
 long long proximoId(Session& s, const std::string& tabela, const std::string& coluna) {
     return s.selectValue("SELECT NVL(MAX(" + coluna + "), 0) + 1 FROM " + tabela).toInt64();
+}
+
+// The order's outgoing invoice and receivable.
+void fatura(Session& s, Contexto& c, int empresa, long long pedido, int quantidade, double dia,
+            long long especie) {
+    if (c.clientes.empty()) return;
+    const long long cliente = c.clientes.back();
+    s.execute("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = :1, DATA_FATURAMENTO = :2 WHERE SEQUENCIAL_PEDIDO = :3",
+              {Variant(cliente), Variant::dateTime(dia), Variant(pedido)});
+    const double valor = std::round(quantidade * 42.9 * 100) / 100;
+    const long long numero = 36000 + pedido % 1000;
+    const long long notaSaida = s.nextVal("VELTA_MAT.SQ_NOTA_SAIDA");
+    s.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, DATA_SAIDA, "
+              "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL) VALUES (:1, :2, :3, '1', :4, :5, :6, 'I', "
+              ":7)",
+              {Variant(notaSaida), Variant(empresa), Variant(numero), Variant::dateTime(dia), Variant(cliente),
+               Variant(pedido), Variant(valor)});
+    const long long titulo =
+        gravarTituloDaNota(s, Variant(empresa), Variant(cliente), std::to_string(numero) + "/1", Variant::dateTime(dia),
+                           Variant::dateTime(dia + 30), valor, notaSaida, Variant(pedido));
+    s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_ESPECIE_COBRANCA = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2",
+              {Variant(especie), Variant(titulo)});
 }
 
 } // namespace
@@ -96,6 +120,7 @@ void gerarLinksPagamento(Session& s, Contexto& c, const Opcoes& opcoes) {
                       "VALUES (VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO.NEXTVAL, :1, :2, :3, :3, :4, :5, :6)",
                       {Variant(pedido), Variant(caso.operacao), Variant::dateTime(hoje - 1),
                        Variant::dateTime(hoje + 14), Variant(std::round(valor * 100) / 100), Variant(caso.status)});
+        if (std::string(caso.cartao) == "A") fatura(s, c, empresa, pedido, 2 + i, hoje - 1, especie);
         ++pedido;
         ++item;
         ++i;

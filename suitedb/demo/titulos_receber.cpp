@@ -2,6 +2,8 @@
 // slips are composed for, kinds of collection and portfolios, the receivables
 // of the outgoing invoices (some linked through the sales order only) and
 // stored slips for some of them.
+#include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,37 @@ const BancoBoleto kBancosBoleto[] = {
 std::string zeros(long long v, std::size_t n) {
     std::string t = std::to_string(v);
     return t.size() < n ? std::string(n - t.size(), '0') + t : t;
+}
+
+// The FEBRABAN check digits of a slip: modulo 10 of a typed-line field and
+// the bar code's general digit (modulo 11, weights 2 to 9).
+int modulo10(const std::string& d) {
+    int soma = 0, peso = 2;
+    for (auto it = d.rbegin(); it != d.rend(); ++it, peso = 3 - peso) {
+        const int p = (*it - '0') * peso;
+        soma += p / 10 + p % 10;
+    }
+    return (10 - soma % 10) % 10;
+}
+int digitoGeral(const std::string& d) {
+    int soma = 0, peso = 2;
+    for (auto it = d.rbegin(); it != d.rend(); ++it, peso = peso == 9 ? 2 : peso + 1) soma += (*it - '0') * peso;
+    const int dv = 11 - soma % 11;
+    return dv == 0 || dv >= 10 ? 1 : dv;
+}
+
+// The typed line (formatted) of a slip of `banco` due on `vencimento` with the 25-digit free field.
+std::string linhaDigitavel(int banco, double vencimento, double valor, const std::string& campoLivre) {
+    long long fator = static_cast<long long>(std::llround(vencimento - core::encodeDate(1997, 10, 7)));
+    if (fator > 9999) fator = (fator - 10000) % 9000 + 1000;
+    const std::string semDv = zeros(banco, 3) + "9" + zeros(fator, 4) + zeros(std::llround(valor * 100), 10) + campoLivre;
+    const std::string codigo = semDv.substr(0, 4) + std::to_string(digitoGeral(semDv)) + semDv.substr(4);
+    const std::string c1 = codigo.substr(0, 4) + codigo.substr(19, 5), c2 = codigo.substr(24, 10),
+                      c3 = codigo.substr(34, 10);
+    const std::string l = c1 + std::to_string(modulo10(c1)) + c2 + std::to_string(modulo10(c2)) + c3 +
+                          std::to_string(modulo10(c3)) + codigo.substr(4, 1) + codigo.substr(5, 14);
+    return l.substr(0, 5) + "." + l.substr(5, 5) + " " + l.substr(10, 5) + "." + l.substr(15, 6) + " " +
+           l.substr(21, 5) + "." + l.substr(26, 6) + " " + l.substr(32, 1) + " " + l.substr(33, 14);
 }
 
 Variant bytes(const std::string& t) { return Variant(core::Bytes(t.begin(), t.end())); }
@@ -158,8 +191,11 @@ private:
         auto q =
             s_.query("SELECT SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, CODIGO_CLIENTE, NOTA_SAIDA, SEQUENCIAL_PEDIDO, "
                      "VALOR_TOTAL, DATA_SAIDA FROM VELTA_MAT.NOTA_SAIDA ORDER BY SEQUENCIAL_NOTA_SAIDA");
-        if (q.rows.empty()) {
-            criaNotas();
+        // Every slip bank collects at least one invoice of its own (the
+        // order-linked receivables come after that).
+        const std::size_t bancos = std::size(kBancosBoleto);
+        if (q.rows.size() < bancos + 3) {
+            criaNotas(static_cast<int>(bancos + 3 - q.rows.size()));
             q = s_.query("SELECT SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, CODIGO_CLIENTE, NOTA_SAIDA, SEQUENCIAL_PEDIDO, "
                          "VALOR_TOTAL, DATA_SAIDA FROM VELTA_MAT.NOTA_SAIDA ORDER BY SEQUENCIAL_NOTA_SAIDA");
         }
@@ -183,7 +219,7 @@ private:
             const double total = n[5].isNull() ? 1000.0 : n[5].toDouble();
             const double emissao = n[6].isNull() ? hoje_ - 10 : core::dateOf(n[6].toDateTime());
             // Every fifth invoice is collected through its sales order.
-            const bool peloPedido = k % 5 == 4 && !n[4].isNull();
+            const bool peloPedido = k >= bancos && k % 5 == 4 && !n[4].isNull();
             for (int p = 1; p <= parcelas; ++p) {
                 const long long titulo = s_.nextVal("VELTA_FIN.SQ_TITULO_RECEBER");
                 const double valor = core::roundTo(total / parcelas, 2);
@@ -208,9 +244,9 @@ private:
         }
     }
 
-    void criaNotas() {
-        const int quantas = static_cast<int>(std::min<std::size_t>(12, c_.clientes.size()));
+    void criaNotas(int quantas) {
         const int empresa = c_.empresas.front();
+        const int jaHa = s_.selectValue("SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA").toInt();
         for (int i = 0; i < quantas; ++i) {
             const long long pedido = s_.nextVal("VELTA_VEN.SQ_PEDIDO");
             const double dia = hoje_ - static_cast<double>(r_.between(0, 40));
@@ -218,28 +254,33 @@ private:
                 "INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
                 "DATA_PEDIDO, DATA_FATURAMENTO) VALUES (:1, :2, :3, :4, :5, :5)",
                 {Variant(pedido), Variant(5000 + pedido), Variant(empresa),
-                 Variant(c_.clientes[static_cast<std::size_t>(i)]), Variant::dateTime(dia)});
+                 Variant(c_.clientes[static_cast<std::size_t>(i) % c_.clientes.size()]), Variant::dateTime(dia)});
             s_.execute("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
                        "DATA_SAIDA, "
                        "CODIGO_CLIENTE, SEQUENCIAL_PEDIDO, SITUACAO, VALOR_TOTAL) VALUES (:1, :2, :3, '1', :4, :5, :6, "
                        "'I', :7)",
-                       {Variant(s_.nextVal("VELTA_MAT.SQ_NOTA_SAIDA")), Variant(empresa), Variant(20000 + i),
-                        Variant::dateTime(dia), Variant(c_.clientes[static_cast<std::size_t>(i)]), Variant(pedido),
+                       {Variant(s_.nextVal("VELTA_MAT.SQ_NOTA_SAIDA")), Variant(empresa), Variant(20000 + jaHa + i),
+                        Variant::dateTime(dia), Variant(c_.clientes[static_cast<std::size_t>(i) % c_.clientes.size()]),
+                        Variant(pedido),
                         Variant(core::roundTo(static_cast<double>(r_.between(15000, 900000)) / 100.0, 2))});
         }
     }
 
-    // A stored slip with its nosso número and typed line.
+    // A stored slip with its nosso número and a typed line whose check digits hold.
     void armazena(long long titulo, double valor) {
         const long long numero = packages::geraNossoNumero(s_, titulo);
-        const std::string linha = "23790.00009 " + zeros(numero, 5) + ".000000 00000.000000 1 " +
-                                  zeros(static_cast<long long>(valor * 100), 14);
+        const auto t = s_.query("SELECT CODIGO_BANCO, DATA_VENCIMENTO FROM VELTA_FIN.TITULO_RECEBER WHERE "
+                                "SEQUENCIAL_TITULO_RECEBER = :1",
+                                {Variant(titulo)});
+        const std::string linha =
+            linhaDigitavel(static_cast<int>(t.rows.at(0).at(0).toInt64()), core::dateOf(t.rows[0][1].toDateTime()),
+                           valor, "0000" + zeros(numero, 11) + zeros(titulo, 10));
         s_.execute(
             "INSERT INTO VELTA_FIN.TITULO_RECEBER_BOLETO (ID_TITULO_RECEBER_BOLETO, SEQUENCIAL_TITULO_RECEBER, "
             "NOME_ARQUIVO, BOLETO_IMPRESSO, USUARIO_CRIACAO, DATA_CRIACAO, ORIGEM, VALOR_BOLETO, LINHA_INSTRUCAO_1, "
             "MENSAGEM_COMPLETA, JUSTIFICATIVA) VALUES (:1, :2, :3, :4, 'DEMO', SYSDATE, 'A', :5, :6, :6, NULL)",
             {Variant(s_.nextVal("VELTA_FIN.SQ_TITULO_RECEBER_BOLETO")), Variant(titulo),
-             Variant("Tit" + std::to_string(numero) + ".pdf"),
+             Variant("Tit" + std::to_string(titulo) + ".pdf"),
              bytes(pdfDemo("Boleto do titulo " + std::to_string(titulo))), Variant(valor),
              Variant(std::string("NAO RECEBER APOS 30 DIAS DO VENCIMENTO."))});
         s_.execute(
@@ -344,6 +385,51 @@ long long gravarTituloDaNota(Session& s, const Variant& empresa, const Variant& 
               "WHERE SEQUENCIAL_TITULO_RECEBER = :2)",
               {Variant(s.nextVal("VELTA_FIN.SQ_RELACIONAMENTO_TITULO")), Variant(titulo), Variant(notaSaida), pedido});
     return titulo;
+}
+
+} // namespace suitedb::demo
+
+namespace suitedb::demo {
+
+// ---- What the slips read once every receivable is there: the accounts print
+// as their company (the beneficiary), the customers carry the address the slip
+// prints, Caixa follows its standard nosso-número rule, the companies with
+// receivables mail their slips with their text, and every account and kind of collection of
+// a receivable has its homologation row (in homologation: the first run
+// records its key) but the account of the e-document pages' notes (the demo's
+// first receivable's), whose slips stop at the warning that it is not
+// homologated.
+void completarBoletos(Session& s) {
+    const Variant semHomologacao = s.selectValue(
+        "SELECT SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = (SELECT "
+        "MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER WHERE CODIGO_BANCO IS NOT NULL AND "
+        "SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND ID_ESPECIE_COBRANCA IS NOT NULL)");
+    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET NOME_CONTA_CORRENTE = (SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA E "
+              "WHERE E.CODIGO_EMPRESA = VELTA_FIN.CONTA_CORRENTE.CODIGO_EMPRESA) WHERE NOME_CONTA_CORRENTE LIKE "
+              "'COBRANCA %'");
+    s.execute("UPDATE VELTA_FIN.CLIENTE SET (ENDERECO, NUMERO, BAIRRO, CEP) = (SELECT E.ENDERECO, E.NUMERO, E.BAIRRO, "
+              "E.CEP FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = VELTA_FIN.CLIENTE.ID_ENTIDADE) WHERE ENDERECO IS "
+              "NULL AND EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = VELTA_FIN.CLIENTE.ID_ENTIDADE "
+              "AND E.ENDERECO IS NOT NULL)");
+    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET NOSSO_NUMERO_REGRA_PADRAO = 1 WHERE SEQUENCIAL_AGENCIA IN "
+              "(SELECT SEQUENCIAL_AGENCIA FROM VELTA_FIN.AGENCIA WHERE CODIGO_BANCO = 104)");
+    const Variant texto = s.selectValue("SELECT MIN(ID_AUTO_TEXTO) FROM VELTA.AUTO_TEXTO WHERE ASSUNTO = 'Boleto de "
+                                        "cobrança'");
+    if (!texto.isNull())
+        s.execute("UPDATE VELTA_FIN.PARAMETROS SET ENVIAR_EMAIL_BOLETO = 1, ID_AUTO_TEXTO = :1 WHERE CODIGO_EMPRESA IN "
+                  "(SELECT CODIGO_EMPRESA FROM VELTA_FIN.TITULO_RECEBER)",
+                  {texto});
+    for (const auto& par : s.query("SELECT DISTINCT T.SEQUENCIAL_CONTA_CORRENTE, T.ID_ESPECIE_COBRANCA FROM "
+                                   "VELTA_FIN.TITULO_RECEBER T WHERE T.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND "
+                                   "T.ID_ESPECIE_COBRANCA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
+                                   "VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE H.SEQUENCIAL_CONTA_CORRENTE = "
+                                   "T.SEQUENCIAL_CONTA_CORRENTE AND H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA) "
+                                   "AND T.SEQUENCIAL_CONTA_CORRENTE <> NVL(:1, -1) ORDER BY 1, 2",
+                                   {semHomologacao})
+                             .rows)
+        s.execute("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
+                  "ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (:1, :2, :3, 0)",
+                  {Variant(s.nextVal("VELTA_FIN.SQ_HOMOLOGACAO_BOLETO")), par[0], par[1]});
 }
 
 } // namespace suitedb::demo

@@ -4,6 +4,9 @@
 // whose counters lie near the end of their range.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "core/datetime.h"
 #include "suitedb/demo/generator.h"
 #include "suitedb/suitedb.h"
@@ -14,6 +17,33 @@ namespace {
 
 using db::sqlite::Session;
 namespace demo = suitedb::demo;
+
+// The check digits of a typed line: the three fields' modulo 10 and the bar code's modulo 11.
+bool linhaDigitavelValida(const std::string& formatada) {
+    std::string l;
+    for (char c : formatada)
+        if (c >= '0' && c <= '9') l += c;
+    if (l.size() != 47) return false;
+    const auto mod10 = [](const std::string& d) {
+        int soma = 0, peso = 2;
+        for (auto it = d.rbegin(); it != d.rend(); ++it, peso = 3 - peso) {
+            const int p = (*it - '0') * peso;
+            soma += p / 10 + p % 10;
+        }
+        return (10 - soma % 10) % 10;
+    };
+    for (const auto& [inicio, tamanho] : {std::pair{0, 9}, {10, 10}, {21, 10}})
+        if (mod10(l.substr(inicio, tamanho)) != l[inicio + tamanho] - '0') return false;
+    const std::string codigo = l.substr(0, 4) + l.substr(32, 15) + l.substr(4, 5) + l.substr(10, 10) + l.substr(21, 10);
+    int soma = 0, peso = 2;
+    for (int i = 43; i >= 0; --i) {
+        if (i == 4) continue;
+        soma += (codigo[i] - '0') * peso;
+        peso = peso == 9 ? 2 : peso + 1;
+    }
+    const int dv = 11 - soma % 11;
+    return (dv == 0 || dv >= 10 ? 1 : dv) == codigo[4] - '0';
+}
 
 TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
     suitedb::testing::TempDir dir;
@@ -55,7 +85,8 @@ TEST(DemoTitulosReceber, RecebiveisDasNotasComBoletosArmazenados) {
         ASSERT_GT(pdf.size(), 5u);
         EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
         EXPECT_FALSE(r[1].isNull());
-        EXPECT_FALSE(r[2].isNull());
+        ASSERT_FALSE(r[2].isNull());
+        EXPECT_TRUE(linhaDigitavelValida(r[2].toString())) << r[2].toString();
     }
     EXPECT_GT(
         s.selectValue("SELECT COUNT(*) FROM VELTA_FIN.BANCO B JOIN VELTA_FIN.AGENCIA A ON A.CODIGO_BANCO = "

@@ -350,7 +350,8 @@ std::vector<Roteiro> roteirosEDoc() {
 
         {"Reenvia o e-mail da NF-e própria autorizada de uma nota de entrada",
          naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
-         {responde("Deseja reenviar o email", ui::mrYes), clica("btnReenvia"),
+         {responde("Deseja reenviar o email da nota", ui::mrYes),
+          responde("Deseja reenviar o email dos boletos", ui::mrNo), clica("btnReenvia"),
           registroMostra("E-mail enviado com sucesso!"), sai()},
          {}},
 

@@ -159,7 +159,11 @@ core::Variant Percurso::valor(const std::string& consulta) { return primeiroValo
 // ---------------------------------------------------------------- where a road starts
 
 Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela) {
-    return Inicio{Inicio::Onde::ListaNotasEntrada, nota, botao, tela};
+    Inicio i;
+    i.nota = nota;
+    i.botao = botao;
+    i.tela = tela;
+    return i;
 }
 
 Inicio alteraNota(const std::string& nota) { return naLista(nota, "B_Altera", "F_NotasEntradaDetalhe"); }
@@ -488,6 +492,35 @@ void monta(Percurso& p, ui::testing::FormScript& script, const std::string& tela
     }
 }
 
+// What the road expected to be shown and was not, then the end state read back.
+void confereOFim(Percurso& p, const Roteiro& r, ui::testing::ScriptedBackend& ui) {
+    if (p.chegou()) {
+        for (const std::string& u : ui.unused())
+            if (u.rfind("message", 0) == 0) p.paradas.push_back("não apareceu a " + u);
+    }
+    if (!p.chegou()) return;
+    p.passo = "estado final";
+    for (const Conferencia& c : r.fim) {
+        try {
+            const std::string falta = c.le(p);
+            if (!falta.empty()) p.paradas.push_back("estado final, " + c.descricao + ": " + falta);
+        } catch (const Parada&) {
+        } catch (const std::exception& e) {
+            p.paradas.push_back("estado final, " + c.descricao + ": " + e.what());
+        }
+    }
+}
+
+// The error dialog shows what went wrong: the road stops there.
+void paraNoDialogoDeErro(Percurso& p, ui::testing::ScriptedBackend& ui) {
+    ui.onModal("F_Erro").always().verify([&p](ui::Form& f) {
+        auto* erro = dynamic_cast<TF_Erro*>(&f);
+        const std::string t = erro && erro->Memo1 ? erro->Memo1->text() : f.caption();
+        f.setModalResult(ui::mrOk);
+        p.para("diálogo de erro: " + t);
+    });
+}
+
 // The list as a user sets it to find the invoice: its company, the day of
 // its book date, every state, the query; then the invoice's row.
 Passo escolheANota() {
@@ -618,7 +651,10 @@ void abreEDoc(Percurso& p, const Inicio& inicio) {
 
 } // namespace
 
+std::vector<std::string> caminhaPeloChamador(const Roteiro& r, const std::string& caminho, const std::string& senha);
+
 std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, const std::string& senha) {
+    if (r.inicio.chama) return caminhaPeloChamador(r, caminho, senha);
     db::sqlite::Session dono = suitedb::openOwner(caminho, suitedb::Settings{});
     ui::testing::ScriptedBackend ui;
     ui.setReportUnused(false);
@@ -676,23 +712,65 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
         p.paradas.push_back("no passo \"" + p.passo + "\": exceção " + e.what());
     }
     LibExit();
-    if (p.chegou()) {
-        // What the road expected to be shown and was not.
-        for (const std::string& u : ui.unused())
-            if (u.rfind("message", 0) == 0) p.paradas.push_back("não apareceu a " + u);
+    confereOFim(p, r, ui);
+    sessao.close();
+    return p.paradas;
+}
+
+// ---------------------------------------------------------------- the starts of the other callers
+
+namespace {
+
+// The steps of a road whose caller shows no screen of its own before the
+// call (the messages it expects), on a blank form standing for the caller's.
+void semTela(Percurso& p, const std::vector<Passo>& passos) {
+    ui::Form chamador(nullptr);
+    chamador.setName("Chamador");
+    for (const Passo& x : passos) {
+        p.passo = x.descricao + " (antes da chamada)";
+        x.faz(p, chamador);
     }
-    if (p.chegou()) {
-        p.passo = "estado final";
-        for (const Conferencia& c : r.fim) {
-            try {
-                const std::string falta = c.le(p);
-                if (!falta.empty()) p.paradas.push_back("estado final, " + c.descricao + ": " + falta);
-            } catch (const Parada&) {
-            } catch (const std::exception& e) {
-                p.paradas.push_back("estado final, " + c.descricao + ": " + e.what());
-            }
-        }
+}
+
+} // namespace
+
+// The road of another caller: :nota picked, the module on the host's session,
+// the caller's start (its screen's steps, then the screen closed as its caller
+// closes it), the end state.
+std::vector<std::string> caminhaPeloChamador(const Roteiro& r, const std::string& caminho, const std::string& senha) {
+    db::sqlite::Session dono = suitedb::openOwner(caminho, suitedb::Settings{});
+    ui::testing::ScriptedBackend ui;
+    ui.setReportUnused(false);
+    Percurso p{r, dono, ui, {}, {}, {}};
+    ui.setFailureHandler([&p](const std::string& m) { p.paradas.push_back("no passo \"" + p.passo + "\": " + m); });
+    try {
+        p.passo = "escolha da chave";
+        p.valores["nota"] = p.valor(r.inicio.nota);
+        if (p.valores["nota"].isNull()) p.para("o demo não tem um início assim: " + r.inicio.nota);
+    } catch (const Parada&) {
+        return p.paradas;
     }
+    db::Database::setConnector(suitedb::connector());
+    suitedb::packages::defineEscritaPorExtenso(&Pagar::ValorPorExtenso);
+    db::sqlite::Session sessao = suitedb::connect(caminho, "DEMO", senha);
+    sessaoDoHost(sessao, caminho);
+    paraNoDialogoDeErro(p, ui);
+    std::vector<Passo> naTela = r.passos;
+    naTela.push_back(faz("fecha a tela", [](Percurso&, ui::Form& f) { f.close(); }));
+    if (!r.inicio.tela.empty()) monta(p, ui.onModal(r.inicio.tela), r.inicio.tela, naTela);
+    try {
+        DBSync(nullptr, sessao.handle(), nullptr);
+        if (r.inicio.tela.empty()) semTela(p, r.passos);
+        p.passo = "início (" + r.nome + ")";
+        r.inicio.chama(p);
+    } catch (const Parada&) {
+    } catch (const ui::BackendError& e) {
+        if (p.chegou()) p.paradas.push_back("no passo \"" + p.passo + "\": " + e.what());
+    } catch (const std::exception& e) {
+        p.paradas.push_back("no passo \"" + p.passo + "\": exceção " + e.what());
+    }
+    LibExit();
+    confereOFim(p, r, ui);
     sessao.close();
     return p.paradas;
 }

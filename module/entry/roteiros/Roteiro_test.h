@@ -61,6 +61,15 @@ struct Inicio {
     // Later starts (velta-host's suite menu, velta-pdv) join here, each opened
     // by `caminha` as its program opens it.
     enum class Onde {
+        // The suite's receivables screen ("Boletos a Receber"): the slip run of
+        // the receivables of one outgoing note, in receivables-screen mode.
+        BoletosAReceber,
+        // The trip-monitoring screen on one load, shown as its caller shows it.
+        MonitoramentoViagens,
+        // The suite's order screen: a card payment link of one order.
+        LinkPagamento,
+        // The suite's reclassifications: the webhook of one reclassification.
+        Reclassificacao,
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
         TitulosPagar,      // velta-host's suite menu "Títulos a Pagar": the payable-title list shown
         EDoc,              // the e-document screen (F_eDoc) by one of its public entries
@@ -81,6 +90,11 @@ struct Inicio {
     // SEQUENCIAL_TITULO_PAGAR (then :titulo in every query of the row).
     std::string titulo;
     Entrada entrada = Entrada::NFe; // an EDoc start's entry
+    // The starts of the suite's other callers (Inicios_test.cpp): what the
+    // caller does with the key :nota (its screen created, set and shown
+    // modally, or a run without a screen of its own; then the road's steps run
+    // before the call, on a blank form).
+    std::function<void(Percurso&)> chama;
 };
 
 struct Roteiro {
@@ -96,6 +110,27 @@ struct Roteiro {
 
 // The table.
 const std::vector<Roteiro>& catalogo();
+// Its rows of the slips (Catalogo_boletos_test.cpp) and of the integrations
+// (Catalogo_integracoes_test.cpp).
+std::vector<Roteiro> roteirosDeBoletos();
+std::vector<Roteiro> roteirosDeIntegracoes();
+
+// ---- where a road starts: the suite's other callers (Inicios_test.cpp) ----------------
+
+// "Boletos a Receber" on the receivables of the outgoing note `notaSaida` (a
+// query giving its SEQUENCIAL_NOTA_SAIDA): the slip run that prints them
+// (`envia` false) or also mails them.
+Inicio boletosAReceber(const std::string& notaSaida, bool envia = false);
+// The trip-monitoring screen on the load `romaneio` (a query giving its
+// SEQUENCIAL_ROMANEIO) of its company, shown modally.
+Inicio monitoramentoDaCarga(const std::string& romaneio);
+// The order screen's card payment link on the order `pedido`: `operacao` is
+// what the user asks for ("Criar", "Consultar" by the link, "ConsultarPedido"
+// by the checkout's order number, "Capturar", "Cancelar").
+Inicio linkPagamentoDoPedido(const std::string& pedido, const std::string& operacao);
+// The reclassification webhook of the load `romaneio`, as the billing undo of
+// its shipping list sends it (operation "D").
+Inicio reclassificacaoDaCarga(const std::string& romaneio);
 
 // ---- where a road starts: the incoming-invoice list ----------------------------------
 

@@ -37,11 +37,24 @@ public:
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
         leLogins(s, "SELECT URL, TRIM(USUARIO), TRIM(SENHA) FROM VELTA_MAT.INTEGRACAO_API "
                     "WHERE UPPER(NOME) LIKE '%VORTALIXWEBHOOKS%' AND URL IS NOT NULL ORDER BY ID_INTEGRACAO_API");
+        // The loads the database shows billed (an NF-e on an order) with shipped boxes served from a
+        // stock entry: their reclassification was posted when they were billed.
+        for (const auto& l : s.query("SELECT DISTINCT P.SEQUENCIAL_ROMANEIO FROM VELTA_VEN.PEDIDO P WHERE "
+                                     "P.SEQUENCIAL_ROMANEIO IS NOT NULL AND EXISTS (SELECT 1 FROM "
+                                     "VELTA_NFE.NOTA_FISCAL N WHERE N.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO) AND "
+                                     "EXISTS (SELECT 1 FROM VELTA_VEN.ITEM_PEDIDO I JOIN VELTA_VEN.ITEM_PEDIDO_LOTE L "
+                                     "ON L.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO WHERE "
+                                     "I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND I.SEQ_CONTA_CORRENTE_ENTRADA IS "
+                                     "NOT NULL) ORDER BY 1")
+                                .rows)
+            recebidas_[l[0].toInt64()] = "ROM" + l[0].toString();
     }
 
     std::vector<std::string> resumo() const override {
-        return resumoLogins("receiver (reclassificacao)",
-                            "no API row named VortalixWebhooks: every request is refused");
+        auto r = resumoLogins("receiver (reclassificacao)",
+                              "no API row named VortalixWebhooks: every request is refused");
+        r.push_back(std::to_string(recebidas_.size()) + " reclassifications of billed loads known at start");
+        return r;
     }
 
 private:

@@ -1,0 +1,134 @@
+// The roads of the integrations: the trip-monitoring screen on a load (Envia,
+// Resolve, Cancela), the card payment links of an order and the
+// reclassification webhook, each against the demo's stand-in of the service.
+#include "Roteiro_test.h"
+
+#include "core/utf.h"
+#include "ui/comctrls.h"
+#include "ui/form.h"
+
+namespace roteiros {
+
+namespace {
+
+// The demo's load of the company whose trips go to the provider `layout`.
+std::string cargaDoProvedor(const std::string& layout) {
+    return "SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO R JOIN VELTA_VEN.PARAMETROS P ON "
+           "P.CODIGO_EMPRESA = R.CODIGO_EMPRESA WHERE P.LAYOUT_INTEGRACAO = '" +
+           layout + "' AND R.SEQUENCIAL_ROMANEIO BETWEEN 101 AND 103";
+}
+
+// The screen's progress log shows no failure (red) line.
+Passo semFalhaNoLog() {
+    return ve("o progresso sem falha", [](Percurso&, ui::Form& f) -> std::string {
+        auto* log = dynamic_cast<ui::ProgressLog*>(f.findComponentDeep("memoRetorno"));
+        if (!log) return "a tela não tem o progresso memoRetorno";
+        bool falhou = false;
+        std::string linhas;
+        for (const auto& l : log->logLines()) {
+            falhou = falhou || l.color == ui::clRed;
+            if (!core::trim(l.text).empty()) linhas += (linhas.empty() ? "" : " | ") + core::trim(l.text);
+        }
+        return falhou ? "o progresso mostra uma falha: " + linhas : std::string();
+    });
+}
+
+Conferencia statusDaCarga(const std::string& esperado) {
+    return confere("o estado de monitoramento da carga",
+                   "SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota", esperado);
+}
+
+// The load's monitoring state, read while the screen is open.
+Passo estadoDaCarga(const std::string& esperado) {
+    return ve("o estado de monitoramento da carga " + esperado, [esperado](Percurso& p, ui::Form&) -> std::string {
+        const std::string lido =
+            p.valor("SELECT STATUS_MONITORAMENTO FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota").toString();
+        return lido == esperado ? std::string() : "a carga está no estado " + lido + ", esperado " + esperado;
+    });
+}
+
+// An order of the card checkout in the card situation `cartao`.
+std::string pedidoDoCartao(const std::string& cartao) {
+    return "SELECT MIN(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_FIN.ESPECIE_COBRANCA E ON "
+           "E.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA WHERE E.TIPO_INTEGRACAO_API = 1 AND P.CARTAO_SITUACAO = '" +
+           cartao + "'";
+}
+
+} // namespace
+
+std::vector<Roteiro> roteirosDeIntegracoes() {
+    return {
+        // ---- the trip-monitoring screen on a load --------------------------------------------
+        // The provider keeps what it was sent while the walk runs (one stand-in for
+        // every road): the load's whole road is one row.
+        {"Envia a viagem de uma carga ao Trafegus, a atualiza e a cancela",
+         monitoramentoDaCarga(cargaDoProvedor("T")),
+         {clica("btn_Envia"), semFalhaNoLog(), estadoDaCarga("2"),
+          ve("a viagem do Trafegus na carga",
+             [](Percurso& p, ui::Form&) -> std::string {
+                 return p.valor("SELECT ID_VIAGEM_TRAFEGUS FROM VELTA_VEN.ROMANEIO WHERE SEQUENCIAL_ROMANEIO = :nota")
+                                .isNull()
+                            ? "a carga não guardou a viagem do Trafegus"
+                            : std::string();
+             }),
+          clica("btnCorrige"), semFalhaNoLog(), estadoDaCarga("2"),
+          responde("Confirma o cancelamento", ui::mrYes), clica("btnCancela"), semFalhaNoLog()},
+         {statusDaCarga("3"),
+          existe("a atualização da viagem no registro de integrações",
+                 "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
+                 "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'AtualizarViagem'")}},
+
+        // ---- card payment links ------------------------------------------------------------------
+        {"Cria o link de pagamento por cartão de um pedido",
+         linkPagamentoDoPedido(pedidoDoCartao("C"), "Criar"),
+         {guardaLinha("pedido", "SELECT ID_LINK FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {existe("o link no pedido",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota AND ID_LINK IS NOT NULL AND "
+                 "URL_LINK LIKE 'http://127.0.0.1:%'")}},
+
+        {"Consulta o pagamento do link de um pedido",
+         linkPagamentoDoPedido(pedidoDoCartao("P"), "Consultar"),
+         {guardaLinha("pedido", "SELECT ID_LINK FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {mesmaLinha("o link do pedido como estava", "pedido",
+                     "SELECT ID_LINK FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")}},
+
+        {"Consulta pelo número do checkout o pagamento de um pedido autorizado",
+         linkPagamentoDoPedido(pedidoDoCartao("A"), "ConsultarPedido"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {confere("o pedido continua autorizado",
+                  "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota", "A")}},
+
+        {"Captura o pagamento por cartão de um pedido faturado",
+         linkPagamentoDoPedido(pedidoDoCartao("A"), "Capturar"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {existe("a captura no histórico do cartão",
+                 "SELECT COUNT(*) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :nota AND "
+                 "OPERACAO = 'V'"),
+          confere("o pedido capturado", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota",
+                  "A")}},
+
+        {"Cancela a transação por cartão de um pedido recusado",
+         linkPagamentoDoPedido(pedidoDoCartao("R"), "Cancelar"),
+         {guardaLinha("pedido", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota")},
+         {existe("o cancelamento no histórico do cartão",
+                 "SELECT COUNT(*) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE SEQUENCIAL_PEDIDO = :nota AND "
+                 "OPERACAO = 'C' AND DATA > (SELECT MIN(DATA) FROM VELTA_VEN.HISTORICO_TRANSACAO_CARTAO WHERE "
+                 "SEQUENCIAL_PEDIDO = :nota AND OPERACAO = 'C')"),
+          confere("o pedido cancelado", "SELECT CARTAO_SITUACAO FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :nota",
+                  "C")}},
+
+        // ---- the reclassification webhook ------------------------------------------------------------
+        {"Informa ao webhook a reclassificação das caixas de uma carga cujo faturamento é desfeito",
+         reclassificacaoDaCarga("SELECT MIN(P.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                                "N.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO WHERE P.SEQUENCIAL_ROMANEIO = 1 AND "
+                                "N.SITUACAO = 'D'"),
+         {guardaLinha("log", "SELECT COUNT(*) FROM VELTA_MAT.INTEGRACAO_LOG")},
+         {confere("a exclusão concluída no registro de integrações",
+                  "SELECT MAX(L.SITUACAO) || ' ' || MAX(CASE WHEN L.JSON_ENVIO LIKE '%\"operacao\":\"delete\"%' "
+                  "THEN 'delete' END) FROM VELTA_MAT.INTEGRACAO_LOG L JOIN VELTA_MAT.INTEGRACAO_RECURSO R ON "
+                  "R.ID_INTEGRACAO_RECURSO = L.ID_INTEGRACAO_RECURSO WHERE R.NOME_RECURSO = 'Reclassificacao'",
+                  "Integração Concluida delete")}},
+    };
+}
+
+} // namespace roteiros

@@ -22,6 +22,8 @@
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "edoc/U_eDocNFe.h"
+#include "edoc/U_eDocNFeTela.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
@@ -549,6 +551,31 @@ TEST_F(EnvioNFe, NumeracaoAtualizadaNaSelecao) {
     envio->atualizarNumeracaoSelecao(*tela->Q_NFeSelecionada);
     EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("NUMERO_DOCUMENTO").value().toInt(), 4321);
     EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("SERIE").value().toString(), "7");
+}
+
+// With the environment label still empty (no status query yet), the builder
+// takes the environment of the gateway's NFC-e status: the screen asks it
+// once, whatever the number of notes built.
+TEST_F(EnvioNFe, AmbienteDoStatusNFCePerguntadoUmaVezPorTela) {
+    fx.vigenciasNotasTecnicasNFe();
+    gateway.exigeCamposObrigatoriosNFe(false);
+    std::vector<long long> ids;
+    for (int i = 0; i < 38; ++i) ids.push_back(fx.nfe({.empresa = e_, .situacao = "D"}).id);
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    ASSERT_TRUE(tela->preparaNFe(static_cast<int>(ids.front())));
+    tela->lblAmbiente->setCaption("");
+    gateway.limpaRequisicoes();
+    for (long long id : ids) {
+        ClienteEDoc::TNFe nfe;
+        nfe.id_nota = static_cast<int>(id);
+        EDocNFe::TelaNFeEDoc doEnvio(*tela);   // one a note, as the send makes them
+        EDocNFe::gerarTX2NFe(nfe, doEnvio);
+        EXPECT_EQ(std::count(nfe.NFe.begin(), nfe.NFe.end(), "SALVAR"), 1) << id;
+    }
+    EXPECT_EQ(pedidos("nfce/status"), 1);
+    ASSERT_TRUE(tela->ambienteStatusNFCe.has_value());
+    EXPECT_FALSE(tela->ambienteStatusNFCe->empty());
 }
 
 TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {

@@ -234,6 +234,9 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     std::vector<int> assumidas;
     // The claims, checks and texts of the notes in one commit, made before the batch leaves.
     Agrupa notas(*this, false);
+    // One builder for the batch: its queries stay prepared from note to note.
+    EDocNFe::TelaNFeEDoc telaNFe(tela_);
+    std::optional<EDocNFe::TGeradorNFe> gerador;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
@@ -250,8 +253,8 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (ganchos.gerarTX2) {
             ganchos.gerarTX2(nfe);
         } else {
-            EDocNFe::TelaNFeEDoc tela(tela_);
-            EDocNFe::gerarTX2NFe(nfe, tela);
+            if (!gerador) gerador.emplace(telaNFe);
+            gerador->gerarTX2NFe(nfe);
         }
         lote.acrescenta(nfe.NFe);
         tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);

@@ -49,8 +49,11 @@ std::string TextoAjuda() {
     return R"(uso: velta-host [--db ARQUIVO] [--user USUARIO] [--screenshot ARQUIVO.png] [--module BIBLIOTECA]
 
 Abre o banco da suíte, entra com o usuário, grava os parâmetros da sessão,
-carrega libnotasentrada.so e abre a tela "Notas Entrada" (DBSync,
-Ex_F_NotasEntrada modal, LibExit).
+carrega libnotasentrada.so e mostra o menu da suíte: "Notas Entrada" abre a
+tela de notas de entrada (DBSync, Ex_F_NotasEntrada modal, LibExit); as outras
+entradas abrem, no documento escolhido da lista, o que os outros módulos da
+suíte abrem (libvelta-modulos.so); "Ponto de Venda" inicia o velta-pdv no
+mesmo banco.
 
   --db ARQUIVO         banco da suíte (SQLite). Sem ele: o banco de demonstração
                        $XDG_DATA_HOME/velta/demo.db (ou ~/.local/share/velta/demo.db),

@@ -1,7 +1,8 @@
 // velta-host: the stand-in for the suite's host application. It opens the
 // suite database, logs the user in, writes the session rows the module reads,
-// loads libnotasentrada.so and calls DBSync, Ex_F_NotasEntrada (modal) and
-// LibExit, then unloads it. See TextoAjuda() for the options.
+// loads libnotasentrada.so and shows the suite menu (MenuSuite.h), whose
+// "Notas Entrada" calls DBSync, Ex_F_NotasEntrada (modal) and LibExit; with
+// --screenshot it calls them at once. See TextoAjuda() for the options.
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "MenuSuite.h"
 #include "configuracao.h"
 #include "core/errors.h"
 #include "core/utf.h"
@@ -277,8 +279,31 @@ int executa(int argc, char** argv) {
     }
     std::string erroModulo;
     try {
-        dbsync(nullptr, sessao.handle(), nullptr);
-        abre(nullptr, 1);
+        if (foto) {
+            dbsync(nullptr, sessao.handle(), nullptr);
+            abre(nullptr, 1);
+        } else {
+            // The suite menu: each entry runs between its library's DBSync and LibExit.
+            host::ContextoMenu contexto;
+            contexto.sessao = sessao.handle();
+            contexto.gravaSessao = [&] {
+                sessao.execute("DELETE FROM VELTA.VELTA_SESSION WHERE NAME LIKE '*BDE*%'");
+                gravaParametrosSessao(sessao, arquivo, usuario, empresa);
+            };
+            contexto.notasEntrada = [&] {
+                struct Sai {
+                    LibExitFn libexit;
+                    ~Sai() { libexit(); }
+                } sai{libexit};
+                dbsync(nullptr, sessao.handle(), nullptr);
+                abre(nullptr, 1);
+            };
+            contexto.modulosSuite = pastaDoPrograma() / ".." / "lib" / "libvelta-modulos.so";
+            contexto.pastaProgramas = pastaDoPrograma();
+            contexto.banco = fs::absolute(arquivo);
+            contexto.usuario = usuario;
+            host::MenuSuite(std::move(contexto)).roda();
+        }
     } catch (const std::exception& e) {
         erroModulo = e.what();
     }

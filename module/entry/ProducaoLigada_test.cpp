@@ -2,8 +2,9 @@
 // module builds them (after the host's DBSync on a new demo database, the
 // list through Ex_F_NotasEntrada, the e-document screen through the list's
 // "e&Doc", the payable-title screens through their list's buttons, the
-// point-of-sale interface and the receivables' slip run through their own
-// entries), never set up by the test. Each hook a button or an entry relies
+// point-of-sale interface through its own entry, the screens of the suite
+// menu and the receivables' slip run through the menu's entries), never set
+// up by the test. Each hook a button or an entry relies
 // on is one row of the table below, checked on the object production built;
 // every screen is also swept for a shown button without an action.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "EntradasSuite.h"
 #include "NotasEntrada.h"
 #include "boleto/BoletosTituloReceber.h"
 #include "boleto/U_EdocImpressaoBoleto.h"
@@ -86,14 +88,18 @@ const std::vector<Gancho>& ganchos() {
     return tabela;
 }
 
-// Buttons of the e-document screen still waiting for their action: each one
-// fails the sweep once it has it, so that it leaves this list.
-const std::set<std::string> kSemAcaoAinda = {"F_eDoc.btnObservacoesRomaneio"};
+// Buttons of the e-document screen still waiting for their action, with the
+// entries that open the screen where they show without it: each one fails
+// the sweep once it has it there, so that it leaves this list.
+const std::map<std::string, std::set<std::string>> kSemAcaoAinda = {
+    // Bound only where the shipping-list page is prepared.
+    {"F_eDoc.btnObservacoesRomaneio", {"TF_eDoc", "Ordem de Compra", "NFS-e", "NF-e de Saída"}},
+};
 
 // The shown buttons of a form without an action: a button, speed button or
 // tool button that shows (it and every parent, a page by its tab) and has
 // neither a click handler nor a modal result.
-std::vector<std::string> botoesSemAcao(ui::Form& f) {
+std::vector<std::string> botoesSemAcao(ui::Form& f, const std::string& entrada) {
     std::vector<std::string> faltas;
     auto mostrado = [](const ui::Control* c) {
         for (; c; c = c->parent()) {
@@ -113,7 +119,8 @@ std::vector<std::string> botoesSemAcao(ui::Form& f) {
                 auto* b = dynamic_cast<ui::Button*>(c);
                 const bool acao = static_cast<bool>(controle->OnClick) || (b && b->modalResult() != ui::mrNone);
                 const std::string nome = f.name() + "." + c->name();
-                const bool aindaSem = kSemAcaoAinda.count(nome) > 0;
+                const auto ainda = kSemAcaoAinda.find(nome);
+                const bool aindaSem = ainda != kSemAcaoAinda.end() && ainda->second.count(entrada) > 0;
                 if (!acao && !aindaSem) faltas.push_back(nome + " (" + controle->caption() + ")");
                 if (acao && aindaSem) faltas.push_back(nome + " has its action now: it leaves the list of those still without");
             }
@@ -225,9 +232,9 @@ protected:
                 if (F_eDocImpressaoBoleto) p.boletoModoTelaReceber = F_eDocImpressaoBoleto->ImpressaoBoletoPelaTelaTituloReceber;
                 return TelaEDocBoleto{};
             });
+            // As the suite menu's "Boletos a Receber" runs it.
             const Variant receber = valor("SELECT MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER");
-            boleto::GerarBoletosTituloReceber({receber.isNull() ? 0.0 : receber.toDouble()},
-                                              TOperacaoBoleto::opVisualizar);
+            entry::AbreEntradaSuite(entry::EntradaSuite::BoletosReceber, receber.isNull() ? 0.0 : receber.toDouble());
             DefineTelaEDocBoleto(nullptr);
             visita(nullptr);
             return;
@@ -246,6 +253,19 @@ protected:
             f->free();
             return;
         }
+        for (const entry::DescricaoEntradaSuite& d : entry::EntradasSuite()) {
+            if (entrada != d.legenda || !*d.tela) continue;
+            // As the suite menu opens it, on the demo's first document of its list.
+            double documento = 0;
+            if (*d.documentos) {
+                db::sqlite::Result r = sessao.query(d.documentos);
+                ASSERT_FALSE(r.rows.empty()) << "no document of the demo for " << entrada;
+                documento = r.rows.front().at(0).toDouble();
+            }
+            ui.onModal(d.tela).verify([&](ui::Form& f) { visita(&f); }).close();
+            entry::AbreEntradaSuite(d.entrada, documento);
+            return;
+        }
         FAIL() << "no entry builds " << entrada;
     }
 
@@ -259,6 +279,11 @@ TEST_F(ProducaoLigada, CadaGanchoLigadoENenhumBotaoMostradoSemAcao) {
     std::vector<std::string> entradas = {"TF_NotasEntrada", "TF_ImprimeDocumento", "TF_eDoc_Impressao_Comprovantes"};
     for (const Gancho& g : ganchos())
         if (std::find(entradas.begin(), entradas.end(), g.entrada) == entradas.end()) entradas.push_back(g.entrada);
+    // Every screen of the suite menu, as its entry opens it. They come last:
+    // the e-document screen keeps the user's print preference when it closes,
+    // and the rows above read the one the fixture gave.
+    for (const entry::DescricaoEntradaSuite& d : entry::EntradasSuite())
+        if (*d.tela) entradas.push_back(d.legenda);
     std::set<std::string> verificados;
     for (const std::string& entrada : entradas) {
         SCOPED_TRACE(entrada);
@@ -271,7 +296,7 @@ TEST_F(ProducaoLigada, CadaGanchoLigadoENenhumBotaoMostradoSemAcao) {
                 EXPECT_TRUE(g.ligado(p)) << g.nome << " is not set where production builds " << entrada;
             }
             if (f)
-                for (const std::string& falta : botoesSemAcao(*f)) ADD_FAILURE() << "shown without an action: " << falta;
+                for (const std::string& falta : botoesSemAcao(*f, entrada)) ADD_FAILURE() << "shown without an action: " << falta;
         });
         EXPECT_TRUE(visitada) << entrada << " was not built";
     }

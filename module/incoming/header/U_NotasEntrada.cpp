@@ -438,6 +438,14 @@ struct TelaDoComando {
 
 } // namespace
 
+void CriaTelaEDoc() {
+    ui::application().createForm(F_eDoc);
+    F_eDoc->ligarDialogosImpressao();
+    const auto operacoes =
+        EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
+    EDocIntegracoes::ligarOperacoesIntegracoes(*F_eDoc, *operacoes);
+}
+
 void TF_NotasEntrada::BtneDocClick(ui::Component*) {
     if (semNotaFiscal(*Q_Nota_Entrada)) {
         ui::messageDlg("Nenhum Documento Selecionado ou Documento Não Possui Uma NFe Correspondente!",
@@ -447,11 +455,7 @@ void TF_NotasEntrada::BtneDocClick(ui::Component*) {
     const int id = idNotaFiscal(*Q_Nota_Entrada);
     {
         TelaDoComando<TF_eDoc> tela{F_eDoc};
-        ui::application().createForm(F_eDoc);
-        F_eDoc->ligarDialogosImpressao();
-        const auto operacoes =
-            EDocOperacoes::ligarOperacoes(*F_eDoc, EDocEnvio::ligarEnvio(*F_eDoc, EDocIntegracoes::ligarIntegracoes));
-        EDocIntegracoes::ligarOperacoesIntegracoes(*F_eDoc, *operacoes);
+        CriaTelaEDoc();
         F_eDoc->gerenciarNFe(id);
     }
     Q_Nota_Entrada->close();

@@ -107,6 +107,11 @@ private:
 
 extern TF_NotasEntrada* F_NotasEntrada;
 
+// Creates the electronic-document screen into F_eDoc as every opening wires
+// it (the print dialogs, the send with the integrations' hooks, the
+// operations); the caller then calls one of its public entries and frees it.
+void CriaTelaEDoc();
+
 // The SQL texts of the screen.
 extern const char* const SQL_Nota_Entrada;
 extern const char* const SQL_Upd_Nota_Entrada;

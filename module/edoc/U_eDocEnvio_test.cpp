@@ -1008,9 +1008,11 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
         tela->Q_NFeSelecionada->paramByName("ULTIMA").setValue(Variant(ids.back()));
         tela->Q_NFeSelecionada->open();
         {
-            std::ofstream out(pasta / "pronto");
+            // Whole before the test sees it.
+            std::ofstream out(pasta / "pronto.tmp");
             for (int id : ids) out << id << "\n";
         }
+        fs::rename(pasta / "pronto.tmp", pasta / "pronto");
         if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
         envio->enviarNFeFacade(tela->Q_NFeSelecionada);
         std::ofstream out(pasta / "voltou");

@@ -493,6 +493,42 @@ struct Gerador {
             s.execute("INSERT INTO VELTA_FIN.ITEM_CONVERSAO_PAGAR (SEQUENCIAL_CONVERSAO, SEQUENCIAL_TITULO_ORIGEM, "
                       "SEQUENCIAL_TITULO_DESTINO, VALOR) VALUES (:1, :2, :3, :4)",
                       {Variant(conv), Variant(origem), Variant(destino), Variant(v)});
+        // A maintenance bill paid by TED to the supplier's account: no invoice
+        // holds it, so the payables screen may change how it is paid (the
+        // modality of a closed invoice's title opens locked). Its row holds
+        // what the modality screen stores: the supplier's account and key,
+        // and on Itaú the drawer (the payee) and the payer (the company).
+        const long long manutencao = novo("D", "MANUTENCAO-" + core::formatDateTime("mm/yyyy", hoje), 1850, hoje + 12, 1);
+        const auto forn = s.query("SELECT CODIGO_BANCO, CODIGO_AGENCIA, DIGITO_AGENCIA, CONTA_CORRENTE_FORNECEDOR, "
+                                  "DIGITO_CONTA_CORRENTE, RAZAO_SOCIAL, CGC, TIPO_PESSOA, TIPO_CHAVE, CHAVE_PIX FROM "
+                                  "VELTA_MAT.FORNECEDOR WHERE CODIGO_FORNECEDOR = :1",
+                                  {Variant(fornecedor)});
+        const auto emp = s.query("SELECT RAZAO_SOCIAL, TIPO_PESSOA, CGC FROM VELTA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1",
+                                 {Variant(empresa)});
+        if (!forn.rows.empty()) {
+            const auto& f = forn.rows.front();
+            const int bancoPagador = empresa % 2 ? 341 : 237;
+            std::vector<std::pair<std::string, Variant>> colunas = {
+                {"CODIGO_BANCO_FORNECEDOR", f[0]}, {"CODIGO_AGENCIA_FORNECEDOR", f[1]},
+                {"DIGITO_AGENCIA_FORNECEDOR", f[2]}, {"CONTA_CORRENTE_FORNECEDOR", f[3]},
+                {"DIGITO_CONTA_FORNECEDOR", f[4]}, {"TIPO_CONTA", Variant("01")},
+                {"FINALIDADE_TED", Variant("00005")}, {"RAZAO_SOCIAL_FAVORECIDO", f[5]},
+                {"CNPJ_CPF_FAVORECIDO", f[6]}, {"TIPO_PESSOA_FAVORECIDO", f[7]},
+                {"TIPO_CHAVE", f[8]}, {"CHAVE_PIX", f[9]}};
+            if (bancoPagador == 341) {
+                for (const auto& c : std::vector<std::pair<std::string, Variant>>{
+                         {"RAZAO_SOCIAL_SACADOR", f[5]}, {"CNPJ_CPF_SACADOR", f[6]}, {"TIPO_PESSOA_SACADOR", f[7]}})
+                    colunas.push_back(c);
+                if (!emp.rows.empty())
+                    for (const auto& c : std::vector<std::pair<std::string, Variant>>{
+                             {"RAZAO_SOCIAL_PAGADOR", emp.rows[0][0]}, {"TIPO_PESSOA_PAGADOR", emp.rows[0][1]},
+                             {"CNPJ_CPF_PAGADOR", emp.rows[0][2]}})
+                        colunas.push_back(c);
+            }
+            modalidade(manutencao, 1850, bancoPagador, "41", "TED - OUTRA TITULARIDADE", colunas);
+            s.execute("UPDATE VELTA_FIN.TITULO_PAGAR SET VALOR_CARTEIRA = 0 WHERE SEQUENCIAL_TITULO_PAGAR = :1",
+                      {Variant(manutencao)});
+        }
     }
 };
 

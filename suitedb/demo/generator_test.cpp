@@ -560,6 +560,11 @@ std::vector<std::string> quebrasDasRegras(Session& s, core::DateTime dia) {
          "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR T WHERE T.DATA_BAIXA IS NULL AND EXISTS (SELECT 1 FROM "
          "VELTA_FIN.PAGAMENTO_TITULO P JOIN VELTA_FIN.TIPO_BAIXA B ON B.CODIGO_TIPO_BAIXA = P.CODIGO_TIPO_BAIXA WHERE "
          "P.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR AND B.PAGAR = 1 AND B.TIPO IN ('B', 'C', 'D'))"},
+        {"an open title with a modality that no closed invoice holds (its modality screen is not locked)",
+         "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR T LEFT JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+         "N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE NVL(N.SITUACAO, 'A') <> 'F' AND T.DATA_BAIXA IS "
+         "NULL AND T.SITUACAO_APROVACAO = 'N' AND T.VALOR_PAGO = 0 AND EXISTS (SELECT 1 FROM "
+         "VELTA_FIN.TITULO_PAGAR_MODALIDADE M WHERE M.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)"},
     };
     for (const auto& [descricao, consulta] : existem)
         if (s.selectValue(consulta).toInt() == 0) quebras.push_back(std::string("none: ") + descricao);

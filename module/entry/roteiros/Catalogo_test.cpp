@@ -67,6 +67,19 @@ const char* const kPrimeiroTituloAberto =
     "SELECT MIN(SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_NOTA_ENTRADA = :nota AND "
     "DATA_BAIXA IS NULL AND SITUACAO_APROVACAO = 'N' AND VALOR_PAGO = 0";
 
+// ---- a title of the payables list the user may change -----------------------------------
+
+// An open title, approved by nobody and unpaid, that no closed invoice holds
+// (the modality of a closed invoice's title opens locked), with its modality.
+const char* const kTituloAlteravel =
+    "SELECT MIN(T.SEQUENCIAL_TITULO_PAGAR) FROM VELTA_FIN.TITULO_PAGAR T LEFT JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+    "N.SEQUENCIAL_NOTA_ENTRADA = T.SEQUENCIAL_NOTA_ENTRADA WHERE NVL(N.SITUACAO, 'A') <> 'F' AND T.DATA_BAIXA IS NULL "
+    "AND T.SITUACAO_APROVACAO = 'N' AND T.VALOR_PAGO = 0 AND EXISTS (SELECT 1 FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE M "
+    "WHERE M.SEQUENCIAL_TITULO_PAGAR = T.SEQUENCIAL_TITULO_PAGAR)";
+const char* const kModalidade =
+    "SELECT * FROM VELTA_FIN.TITULO_PAGAR_MODALIDADE WHERE SEQUENCIAL_TITULO_PAGAR = :titulo ORDER BY "
+    "ID_TITULO_PAGAR_MODALIDADE";
+
 // The header's "Vencimentos" page on the title `titulo` (a query giving its
 // key, kept as :titulo), "Modifica", and `passos` on the title's screen.
 std::vector<Passo> noTitulo(const std::string& titulo, std::vector<Passo> passos) {
@@ -98,17 +111,17 @@ Passo tipoPessoaDoFornecedor() {
 
 // A new payment modality of the title through the paying bank `banco`: the
 // user deletes the title's modality, adds one, types the bank, picks the
-// form `forma` in the bank tab's selector `seletor`, then `passos`, and saves.
+// form `forma` in the bank tab's selector `seletor`, then `passos`, and saves
+// the modality and the title.
 std::vector<Passo> novaModalidade(int banco, const std::string& seletor, const std::string& forma,
                                   std::vector<Passo> passos = {}) {
     std::vector<Passo> naTela = {digita("DBEdit2", std::to_string(banco)), escolhe(seletor, forma)};
     for (Passo& x : passos) naTela.push_back(std::move(x));
     naTela.push_back(tipoPessoaDoFornecedor());
     naTela.push_back(grava());
-    return noTitulo(kPrimeiroTituloAberto,
-                    {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"), responde("Deseja excluir", ui::mrYes),
-                     clica("SpeedButton3"),
-                     abre("SpeedButton1", "TF_Titulo_Pagar_Detalhe_Modalidade", std::move(naTela)), grava()});
+    return {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"), responde("Deseja excluir", ui::mrYes),
+            clica("SpeedButton3"), abre("SpeedButton1", "TF_Titulo_Pagar_Detalhe_Modalidade", std::move(naTela)),
+            grava()};
 }
 // The bar code of a slip of bank `banco` for the title's value and due date, kept as :codigo.
 Passo codigoDeBoletoDoTitulo(int banco) {
@@ -440,75 +453,83 @@ const std::vector<Roteiro>& catalogo() {
          {}},
 
         {"Abre a modalidade de pagamento de um título e grava sem mudar nada",
+         alteraTitulo(kTituloAlteravel),
+         {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"), guardaLinha("modalidade", kModalidade),
+          abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade", {grava()}), grava()},
+         {mesmaLinha("a modalidade como estava", "modalidade", kModalidade)}},
+
+        {"Abre a modalidade de um título de nota fechada, travada, e sai sem mudar nada",
          alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
          noTitulo(kPrimeiroTituloAberto,
-                  {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"),
-                   abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade", {grava()}), grava()}),
-         {}},
+                  {pagina("TS_Modalidade"), primeiraLinha("DBGrid3"), guardaLinha("modalidade", kModalidade),
+                   abre("SpeedButton2", "TF_Titulo_Pagar_Detalhe_Modalidade",
+                        {desabilitados({"B_Grava", "B_Novo", "DBEdit2"}), sai()}),
+                   sai()}),
+         {mesmaLinha("a modalidade como estava", "modalidade", kModalidade), notaFechada()}},
 
         // ---- the payment modality of a title, on each paying bank's tab ---------------------
         {"Paga um título por crédito em conta pelo Banco do Brasil",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(1, "dbFormaLancamento", "Crédito em Conta Corrente"),
          {modalidadeGravada(1, "01")}},
 
         {"Paga um título por transferência a outro banco pelo Santander",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(33, "dbFormaLancamentoSantander", "Transferências para outros bancos (DOC, TED CIP e TED STR)"),
          {modalidadeGravada(33, "03")}},
 
         {"Paga um título por TED pelo Banrisul",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(41, "cmbBanrisulModalidade", "TED - OUTRA TITULARIDADE"),
          {modalidadeGravada(41, "41")}},
 
         {"Paga um título por crédito em conta pelo Bradesco",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(237, "DBCBFormaLancamentoBradesco", "Crédito em Conta Corrente"),
          {modalidadeGravada(237, "01")}},
 
         {"Paga um título por TED pelo Itaú",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(341, "dbFormaLancamentoItau", "TED - OUTRO TITULAR"),
          {modalidadeGravada(341, "41")}},
 
         {"Paga um título por crédito em conta pelo Banco Real",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(356, "dbFormaLancamentoReal", "Crédito em Conta Corrente"),
          {modalidadeGravada(356, "01")}},
 
         {"Paga um título por DOC pelo HSBC",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(399, "DBComboBox2", "DOC - Documento de Crédito"),
          {modalidadeGravada(399, "03")}},
 
         {"Paga um título por DOC ou TED pelo Unibanco",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(409, "dbFormaLancamentoUnb", "Crédito em Conta Corrente de Outros Bancos (DOC / TED)"),
          {modalidadeGravada(409, "01")}},
 
         {"Paga um título por crédito em conta pelo Safra",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(422, "cmbSafraModalidade", "CREDITO EM CONTA CORRENTE"),
          {modalidadeGravada(422, "CC")}},
 
         {"Paga um título por TED pelo Sofisa",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(637, "cmbSofisaModalidade", "TED - OUTRA TITULARIDADE"),
          {modalidadeGravada(637, "41")}},
 
         {"Paga um título por TED pelo Citibank",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(745, "dbFormaLancamentoCtb", "TED (novo)"),
          {modalidadeGravada(745, "083")}},
 
         {"Paga um título por crédito em conta pelo Sicoob",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(756, "DBLkC_ModalidadeSicoob", "CREDITO EM CONTA CORRENTE"),
          {modalidadeGravada(756, "01")}},
 
         {"Paga um título por PIX pelo Itaú com a chave de e-mail do fornecedor",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(341, "dbFormaLancamentoItau", "PIX TRANSFERÊNCIA",
                         {escolhe("cxDBRG_itau_pix", "Fornecedores"), escolhe("cxTipoChave", "E-mail"),
                          digita("memoChave", "FINANCEIRO@FORNECEDOR.EXAMPLE")}),
@@ -519,7 +540,7 @@ const std::vector<Roteiro>& catalogo() {
                   "02 FINANCEIRO@FORNECEDOR.EXAMPLE")}},
 
         {"Paga um título pelo boleto de outro banco lendo o código de barras no Bradesco",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(237, "DBCBFormaLancamentoBradesco", "Pagamento de Títulos de Outros Bancos",
                         {digita("dbtCodBancoFornBradesco", "341"),
                          faz("acha o tipo de código de barras do Itaú",
@@ -541,7 +562,7 @@ const std::vector<Roteiro>& catalogo() {
               "lidos")}},
 
         {"Abre o cadastro de bancos pela modalidade do Itaú e grava um banco",
-         alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
+         alteraTitulo(kTituloAlteravel),
          novaModalidade(341, "dbFormaLancamentoItau", "TED - OUTRO TITULAR",
                         {abre("SpeedButton35", "TF_Banco",
                               {primeiraLinha("DBGrid1"), abre("B_Altera", "TF_Banco_Detalhe", {grava()}), sai()})}),
@@ -557,10 +578,16 @@ const std::vector<Roteiro>& catalogo() {
              {pagina("TS_HistoricoPagamento"), abre("b_imprimir", "TF_Preview", {sai()}), sai()}),
          {}},
 
+        // The robot's picks (currency, bank) are saved when it opens the
+        // modality page, whose rows' opening stores the title with its
+        // portfolio value: leaving asks nothing.
         {"Percorre um título da nota com o robô e sai",
          alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),
-         noTitulo(kPrimeiroTituloAberto, {passeio(), responde("Deseja gravar", ui::mrNo), sai()}),
-         {}},
+         noTitulo(kPrimeiroTituloAberto,
+                  {passeio(), guardaCampo("indice", "DBEdit4"), guardaCampo("banco", "DBEdit10"), sai()}),
+         {existe("o título gravado como o robô o deixou",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_PAGAR WHERE SEQUENCIAL_TITULO_PAGAR = :titulo AND "
+                 "CODIGO_INDICE = :indice AND NVL(CODIGO_BANCO, -1) = NVL(:banco, -1)")}},
 
         {"Percorre a modalidade de pagamento de um título com o robô e sai sem gravar",
          alteraNota(fechadaDaCategoria(kCompra, kTituloAberto)),

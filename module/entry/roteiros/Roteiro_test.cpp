@@ -19,11 +19,14 @@
 #include "framework/testing/RoboTelas.h"
 #include "incoming/header/U_NotasEntrada.h"
 #include "payables/Extenso.h"
+#include "payables/U_Titulo_Pagar.h"
+#include "payables/U_Titulo_Pagar_Detalhe.h"
 #include "suitedb/connector.h"
 #include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
 #include "ui/application.h"
 #include "ui/comctrls.h"
+#include "ui/data/dbcontrols.h"
 #include "ui/data/dbgrid.h"
 #include "ui/form.h"
 #include "ui/mask.h"
@@ -161,6 +164,15 @@ Inicio alteraNota(const std::string& nota) { return naLista(nota, "B_Altera", "F
 
 Inicio historicoDaNota(const std::string& nota) {
     return naLista(nota, "btnHistorico", "F_HistoricoAlteracaoNFEntrada");
+}
+
+Inicio alteraTitulo(const std::string& titulo) {
+    Inicio i;
+    i.onde = Inicio::Onde::TitulosPagar;
+    i.titulo = titulo;
+    i.botao = "B_Altera";
+    i.tela = "TF_Titulo_Pagar_Detalhe";
+    return i;
 }
 
 // ---------------------------------------------------------------- steps
@@ -382,6 +394,31 @@ Passo guarda(const std::string& nome, const std::string& grade, const std::strin
     return x;
 }
 
+Passo guardaCampo(const std::string& nome, const std::string& nomeControle) {
+    Passo x = faz("guarda o campo de " + nomeControle + " como :" + nome, [nome, nomeControle](Percurso& p, ui::Form& f) {
+        auto* d = dynamic_cast<ui::data::DataBound*>(&controle(p, f, nomeControle));
+        db::Field* campo = d ? d->field() : nullptr;
+        if (!campo) p.para(nomeControle + " não mostra um campo");
+        p.valores[core::lower(nome)] = campo->value();
+    });
+    x.evento = false;
+    return x;
+}
+
+Passo desabilitados(std::vector<std::string> controles) {
+    std::string lista;
+    for (const std::string& c : controles) lista += (lista.empty() ? "" : ", ") + c;
+    return ve("desabilitados: " + lista, [controles](Percurso& p, ui::Form& f) {
+        std::string habilitados;
+        for (const std::string& nome : controles) {
+            ui::Control& c = controle(p, f, nome);
+            if (!c.showing()) p.para(nome + " não está visível");
+            if (c.effectiveEnabled()) habilitados += (habilitados.empty() ? "" : ", ") + nome;
+        }
+        return habilitados.empty() ? std::string() : "habilitados: " + habilitados;
+    });
+}
+
 // ---------------------------------------------------------------- the end state
 
 Conferencia confere(const std::string& descricao, const std::string& consulta, const std::string& esperado) {
@@ -463,6 +500,44 @@ Passo escolheANota() {
     return x;
 }
 
+// The payable-title list as a user sets it to find the title: every company,
+// every state, the search by its key; then the title's row.
+Passo escolheOTitulo() {
+    return faz("acha o título na lista", [](Percurso& p, ui::Form& f) {
+        auto& l = static_cast<TF_Titulo_Pagar&>(f);
+        for (ui::CheckBox* c : {l.CheckBox1, l.CheckBox2, l.CheckBox3}) c->setChecked(true);
+        const int campo = l.ComboBox1->items().indexOf("Sequencial_Titulo_Pagar");
+        if (campo < 0) p.para("a lista não pesquisa pela chave do título");
+        l.ComboBox1->selectItem(campo);
+        l.ComboBox2->selectItem(l.ComboBox2->items().indexOf("="));
+        l.Word_Search->setText(core::formatFloat("0", p.valores["titulo"].toDouble()));
+        clicaComoUsuario(p, f, "B_Pesquisa");
+        if (!l.Q_TituloPagar->locate("SEQUENCIAL_TITULO_PAGAR", p.valores["titulo"]))
+            p.para("o título " + texto(p.valores["titulo"]) + " não aparece na lista");
+    });
+}
+
+// The payable-title list shown, as the suite menu's "Títulos a Pagar" shows
+// it: the list with its detail screen, both freed when it closes.
+void mostraTitulosPagar() {
+    struct Telas {
+        ~Telas() {
+            if (TF_Titulo_Pagar_Detalhe* d = F_Titulo_Pagar_Detalhe) {
+                F_Titulo_Pagar_Detalhe = nullptr;
+                d->free();
+            }
+            if (TF_Titulo_Pagar* l = F_Titulo_Pagar) {
+                F_Titulo_Pagar = nullptr;
+                l->free();
+            }
+        }
+    } telas;
+    ui::application().createForm(F_Titulo_Pagar);
+    F_Titulo_Pagar_Detalhe = ui::make<TF_Titulo_Pagar_Detalhe>(&ui::application(), F_Titulo_Pagar);
+    F_Titulo_Pagar->setDetalhe(F_Titulo_Pagar_Detalhe);
+    F_Titulo_Pagar->showModal();
+}
+
 // The rows the host writes for the module's session, as velta-host does.
 void sessaoDoHost(db::sqlite::Session& s, const std::string& caminho) {
     const core::Variant empresa = s.selectValue("SELECT MIN(CODIGO_EMPRESA) FROM VELTA.EMPRESAS_PERMITIDAS");
@@ -483,10 +558,17 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
     ui.setReportUnused(false);
     Percurso p{r, dono, ui, {}, {}, {}};
     ui.setFailureHandler([&p](const std::string& m) { p.paradas.push_back("no passo \"" + p.passo + "\": " + m); });
+    const bool naListaDeNotas = r.inicio.onde == Inicio::Onde::ListaNotasEntrada;
     try {
-        p.passo = "escolha da nota";
-        p.valores["nota"] = p.valor(r.inicio.nota);
-        if (p.valores["nota"].isNull()) p.para("o demo não tem uma nota assim: " + r.inicio.nota);
+        if (naListaDeNotas) {
+            p.passo = "escolha da nota";
+            p.valores["nota"] = p.valor(r.inicio.nota);
+            if (p.valores["nota"].isNull()) p.para("o demo não tem uma nota assim: " + r.inicio.nota);
+        } else {
+            p.passo = "escolha do título";
+            p.valores["titulo"] = p.valor(r.inicio.titulo);
+            if (p.valores["titulo"].isNull()) p.para("o demo não tem um título assim: " + r.inicio.titulo);
+        }
     } catch (const Parada&) {
         return p.paradas;
     }
@@ -503,12 +585,17 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
         f.setModalResult(ui::mrOk);
         p.para("diálogo de erro: " + t);
     });
-    std::vector<Passo> inicio = {escolheANota(), abre(r.inicio.botao, r.inicio.tela, r.passos),
+    const std::string lista = naListaDeNotas ? "F_NotasEntrada" : "F_Titulo_Pagar";
+    std::vector<Passo> inicio = {naListaDeNotas ? escolheANota() : escolheOTitulo(),
+                                 abre(r.inicio.botao, r.inicio.tela, r.passos),
                                  faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); })};
-    monta(p, ui.onModal("F_NotasEntrada"), "F_NotasEntrada", inicio);
+    monta(p, ui.onModal(lista), lista, inicio);
     try {
         DBSync(nullptr, sessao.handle(), nullptr);
-        Ex_F_NotasEntrada(nullptr, 1);
+        if (naListaDeNotas)
+            Ex_F_NotasEntrada(nullptr, 1);
+        else
+            mostraTitulosPagar();
     } catch (const ui::BackendError& e) {
         if (p.chegou()) p.paradas.push_back("no passo \"" + p.passo + "\": " + e.what());
     } catch (const std::exception& e) {

@@ -62,6 +62,7 @@ struct Inicio {
     // by `caminha` as its program opens it.
     enum class Onde {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
+        TitulosPagar,      // velta-host's suite menu "Títulos a Pagar": the payable-title list shown
     };
     Onde onde = Onde::ListaNotasEntrada;
     // The invoice the user picks on the list: a query giving its
@@ -69,6 +70,9 @@ struct Inicio {
     std::string nota;
     std::string botao; // the list's button the user presses on it
     std::string tela;  // the screen that button opens, where the road's steps run
+    // On the payable-title list, the title the user picks: a query giving its
+    // SEQUENCIAL_TITULO_PAGAR (then :titulo in every query of the row).
+    std::string titulo;
 };
 
 struct Roteiro {
@@ -93,6 +97,11 @@ Inicio alteraNota(const std::string& nota);
 Inicio historicoDaNota(const std::string& nota);
 // Another button of the list on the invoice, opening `tela`.
 Inicio naLista(const std::string& nota, const std::string& botao, const std::string& tela);
+
+// ---- where a road starts: the payable-title list ----------------------------------------
+
+// "Altera" on the title: the title's detail screen.
+Inicio alteraTitulo(const std::string& titulo);
 
 // ---- the user's steps ------------------------------------------------------------------
 
@@ -135,6 +144,10 @@ Passo guarda(const std::string& nome, const std::string& grade, const std::strin
 // Keeps every column of the first row of `consulta` as the row :nome, for
 // `mesmaLinha` to compare with the end state.
 Passo guardaLinha(const std::string& nome, const std::string& consulta);
+// Keeps the value of the field the data control `controle` shows as :nome.
+Passo guardaCampo(const std::string& nome, const std::string& controle);
+// The controls are shown and the user cannot use them (disabled).
+Passo desabilitados(std::vector<std::string> controles);
 // A look at the screen as it stands: `ve` answers empty when it is right,
 // else what it saw.
 Passo ve(const std::string& descricao, std::function<std::string(Percurso&, ui::Form&)> ve);

@@ -90,7 +90,7 @@ TEST(CatalogoDeRoteiros, CadaRoteiroTemNomeProprioEPassos) {
     std::set<std::string> nomes;
     for (const Roteiro& r : catalogo()) {
         EXPECT_TRUE(nomes.insert(r.nome).second) << "two roads named " << r.nome;
-        EXPECT_FALSE(r.inicio.nota.empty()) << r.nome;
+        EXPECT_FALSE(r.inicio.nota.empty() && r.inicio.titulo.empty()) << r.nome;
         EXPECT_FALSE(r.passos.empty()) << r.nome;
     }
 }

@@ -852,6 +852,22 @@ std::string leArquivo(const fs::path& arquivo) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A connection named as the module's on the demo database, as the demo user.
+void abreComoDemo(db::Database& banco, const std::string& caminho) {
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+}
+
+// The screen's log lines (R: red, with `cores`) and the message boxes (M) into `arquivo`.
+void escreveRegistro(const fs::path& arquivo, TF_eDoc& tela, ui::testing::ScriptedBackend& ui, bool cores) {
+    std::ofstream out(arquivo);
+    for (const auto& l : tela.RichProgresso->logLines())
+        out << (cores ? (l.color == ui::clRed ? "R|" : "-|") : "") << l.text << "\n";
+    for (const auto& r : ui.records())
+        if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
+}
+
 // What one process does: its own connection to the demo database, the
 // screen on the note, and a press of "Enviar" once the test says go; its
 // log lines (R: red) into its result file.
@@ -860,9 +876,7 @@ std::string leArquivo(const fs::path& arquivo) {
     try {
         if (!esperaArquivo(pasta / "porta", 120000)) _exit(2);
         db::Database banco(framework::kConexaoModulo);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
+        abreComoDemo(banco, caminho);
         ui::testing::ScriptedBackend ui;
         ui.onMessageContaining("").answer(ui::mrOk).always();
         auto q = framework::ConsultaModulo(
@@ -878,12 +892,7 @@ std::string leArquivo(const fs::path& arquivo) {
         std::ofstream(pasta / ("pronto" + std::to_string(numero))) << id;
         if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
         tela->btnEnvia->click();
-        std::ofstream out(pasta / ("resultado" + std::to_string(numero)));
-        for (const auto& l : tela->RichProgresso->logLines())
-            out << (l.color == ui::clRed ? "R|" : "-|") << l.text << "\n";
-        for (const auto& r : ui.records())
-            if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
-        out.close();
+        escreveRegistro(pasta / ("resultado" + std::to_string(numero)), *tela, ui, true);
         status = 0;
     } catch (...) {
         status = 5;
@@ -917,9 +926,7 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
     } colhe{filhos};
 
     auto banco = std::make_unique<db::Database>(framework::kConexaoModulo);
-    banco->setParams({"SERVER NAME=" + demo.caminho(), "USER NAME=DEMO"});
-    banco->afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco->open();
+    abreComoDemo(*banco, demo.caminho());
     ManagerEDocFalso gateway;
     gateway.credenciais("DEMO", "demo", "demo-edoc");
     gateway.vencimentoCertificado("30/06/2099 23:59:59");
@@ -981,9 +988,7 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
     try {
         if (!esperaArquivo(pasta / "porta", 120000)) _exit(2);
         db::Database banco(framework::kConexaoModulo);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
+        abreComoDemo(banco, caminho);
         ui::testing::ScriptedBackend ui;
         ui.onMessageContaining("").answer(ui::mrOk).always();
         const std::string emDigitacao =
@@ -1015,10 +1020,7 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
         fs::rename(pasta / "pronto.tmp", pasta / "pronto");
         if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
         envio->enviarNFeFacade(tela->Q_NFeSelecionada);
-        std::ofstream out(pasta / "voltou");
-        for (const auto& l : tela->RichProgresso->logLines()) out << l.text << "\n";
-        for (const auto& r : ui.records())
-            if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
+        escreveRegistro(pasta / "voltou", *tela, ui, false);
         status = 0;
     } catch (...) {
         status = 5;
@@ -1050,9 +1052,7 @@ TEST(EnvioNFeInterrompido, MortoDepoisDoPostDeixaTodasAsNotasDoLoteEmProcessamen
     std::vector<std::string> ids;
     {
         auto banco = std::make_unique<db::Database>(framework::kConexaoModulo);
-        banco->setParams({"SERVER NAME=" + demo.caminho(), "USER NAME=DEMO"});
-        banco->afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco->open();
+        abreComoDemo(*banco, demo.caminho());
         ManagerEDocFalso gateway;
         gateway.credenciais("DEMO", "demo", "demo-edoc");
         gateway.vencimentoCertificado("30/06/2099 23:59:59");
@@ -1085,9 +1085,7 @@ TEST(EnvioNFeInterrompido, MortoDepoisDoPostDeixaTodasAsNotasDoLoteEmProcessamen
 
         // The database opened again, as the next session finds it.
         db::Database outra(framework::kConexaoModulo);
-        outra.setParams({"SERVER NAME=" + demo.caminho(), "USER NAME=DEMO"});
-        outra.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        outra.open();
+        abreComoDemo(outra, demo.caminho());
         for (const std::string& id : ids) {
             auto q = framework::ConsultaModulo(
                 "SELECT SITUACAO, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");

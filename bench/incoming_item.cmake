@@ -1,5 +1,5 @@
-# The item screen recomputing the taxes of every item of a 990-item invoice
-# against the code-table lookups of those items as raw prepared statements.
+# The item screen recomputing the taxes of every item of a 990-item invoice with
+# its controls showing each row, beside the same loop with them disabled.
 if(TARGET module_incoming_item AND TARGET velta_suitedb_testing)
   find_package(GTest REQUIRED)
   find_package(SQLite3 REQUIRED)

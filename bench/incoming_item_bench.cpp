@@ -1,11 +1,16 @@
 // The item screen recomputing the taxes of each item of a 990-item invoice
-// (the item in edit, the recomputation the value edits run, the post), against
-// the code-table lookups of those items (ICMS, IPI and PIS/COFINS situations,
-// the CFOP's operation) as raw prepared statements on the same connection.
+// (the item in edit, the recomputation with every base and value rewritten,
+// the post) with its controls showing each row, against the same loop with the
+// controls disabled (its limit); and, for reference, the code-table lookups of
+// those items (ICMS, IPI and PIS/COFINS situations, the CFOP's operation) as
+// raw prepared statements on the same connection, which the screen reads once
+// and remembers.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -81,8 +86,29 @@ struct Tela {
         itens->edit();
         tela->FormShow(tela);
         itens->post();
+        // Every row read: no statement of the set-up stays stepping, so none
+        // holds a read transaction open under the cases (the item rows and the
+        // cost total of the material, which every item of this invoice shares).
+        for (db::DataSet* d : std::initializer_list<db::DataSet*>{
+                 itens.get(), nota.get(), tela->Q_Unidade, tela->Q_UndEquivalente, tela->Q_FormatoICMSSTRetido,
+                 tela->qryDief, tela->Q_BaseCreditoCFOP, tela->Q_NF_Item, tela->Q_NF_Origem, tela->Q_NF_Complementar,
+                 tela->Q_Objeto_Custo_Empenho, tela->Q_LoteValidade, tela->Q_Total_Custo, tela->Q_TotalLote,
+                 tela->Q_Verifica_Lote_Compra})
+            if (d && d->active()) d->fetchAll();
+        sqlite3* raw = static_cast<sqlite3*>(banco.database().session().nativeSqlite());
+        for (sqlite3_stmt* st = sqlite3_next_stmt(raw, nullptr); st; st = sqlite3_next_stmt(raw, st))
+            if (sqlite3_stmt_busy(st)) throw std::runtime_error(std::string("set-up leaves pending: ") + sqlite3_sql(st));
     }
 };
+
+// Every base and value rewritten (no override box is marked on these items).
+CalculoItem::FlagsVerificaSituacao todasAsFlags() {
+    CalculoItem::FlagsVerificaSituacao f;
+    f.pergunta = f.atualizaBase = f.atualizaValorImposto = f.atualizaBaseIpi = f.atualizaValorIpi = true;
+    f.atualizaBasePisCofins = f.atualizaBaseIss = f.atualizaValorPis = f.atualizaValorCofins = true;
+    f.atualizaValorIss = f.atualizaValorDesoneracao = true;
+    return f;
+}
 
 Tela& tela() {
     static Tela* t = new Tela();
@@ -94,13 +120,14 @@ Tela& tela() {
 // recomputation pays for its lookups and field writes, not for showing each row.
 void recalculaTodos(benchmark::State& state, bool controlesDesligados) {
     Tela& t = tela();
+    const CalculoItem::FlagsVerificaSituacao flags = todasAsFlags();
     int itens = 0;
     for (auto _ : state) {
         itens = 0;
         if (controlesDesligados) t.itens->disableControls();
         for (t.itens->first(); !t.itens->eof(); t.itens->next()) {
             t.itens->edit();
-            t.tela->Recalcula({});
+            t.tela->Recalcula(flags);
             t.itens->post();
             ++itens;
         }
@@ -114,10 +141,12 @@ void recalculaTodos(benchmark::State& state, bool controlesDesligados) {
 void BM_RecalculaItens990(benchmark::State& state) { recalculaTodos(state, true); }
 
 // The same with every control of the screen showing each row as the loop
-// moves and posts (about 160 data-aware controls rewritten twice an item).
+// moves, writes and posts (about 160 data-aware controls, each told of every
+// scroll and post and of its own field's writes).
 void BM_RecalculaItens990ControlesVisiveis(benchmark::State& state) { recalculaTodos(state, false); }
 
-// The limit: the code tables each item reads, as raw prepared statements.
+// The code tables each item would read, as raw prepared statements (the
+// screen remembers their answers, so this is no longer its limit).
 void BM_ConsultasCruasItens990(benchmark::State& state) {
     Tela& t = tela();
     sqlite3* raw = static_cast<sqlite3*>(t.banco.database().session().nativeSqlite());

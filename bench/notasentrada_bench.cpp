@@ -109,7 +109,17 @@ double picoDeMemoriaMB() { return statusMB("VmHWM:"); }
 void BM_ListaExecuta(benchmark::State& state) {
     TF_NotasEntrada& l = lista();
     int linhas = 0;
-    l.b_executa->click();
+    // What the rows held take: the resident memory the first reading of
+    // every row in the process adds, by row (beside the values' bytes of
+    // BM_ConsultaCrua); later readings reuse that memory.
+    static const double porLinha = [&] {
+        l.Q_Nota_Entrada->close();
+        const double antesMB = statusMB("VmRSS:");
+        l.b_executa->click();
+        const int lidas = l.Q_Nota_Entrada->recordCount();
+        return lidas ? (statusMB("VmRSS:") - antesMB) * 1024 * 1024 / lidas : 0.0;
+    }();
+    state.counters["held_bytes_per_row"] = porLinha;
     const double inicioMB = zeraPicoDeMemoria();
     for (auto _ : state) {
         l.b_executa->click();
@@ -143,8 +153,10 @@ void BM_ConsultaCrua(benchmark::State& state) {
         else sqlite3_bind_double(st, i, v.toDouble());
     }
     int linhas = 0;
+    std::size_t bytes = 0;   // the values' own: 8 a number, a text's bytes, nothing for a Null
     for (auto _ : state) {
         linhas = 0;
+        bytes = 0;
         double soma = 0;
         std::size_t letras = 0;
         const int n = sqlite3_column_count(st);
@@ -154,16 +166,20 @@ void BM_ConsultaCrua(benchmark::State& state) {
                 switch (sqlite3_column_type(st, i)) {
                 case SQLITE_TEXT: letras += static_cast<std::size_t>(sqlite3_column_bytes(st, i)); break;
                 case SQLITE_NULL: break;
-                default: soma += sqlite3_column_double(st, i);
+                default:
+                    soma += sqlite3_column_double(st, i);
+                    bytes += 8;
                 }
             }
         }
+        bytes += letras;
         sqlite3_reset(st);
         benchmark::DoNotOptimize(soma);
         benchmark::DoNotOptimize(letras);
     }
     sqlite3_finalize(st);
     state.counters["rows"] = linhas;
+    state.counters["value_bytes_per_row"] = linhas ? static_cast<double>(bytes) / linhas : 0;
     state.SetItemsProcessed(state.iterations() * linhas);
 }
 

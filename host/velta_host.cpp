@@ -147,20 +147,23 @@ ui::Form* telaDaLista() {
 }
 
 // --screenshot: once the list shows (its query ran when it showed), writes
-// the picture and closes the screen. A screen that never comes (a refusal
-// dialog instead) ends the program with its line after a while.
+// the picture and closes the screen. The first look comes with the first pass
+// of the screen's message loop; a screen that is not there yet is looked for
+// again every 25 ms, and one that never comes (a refusal dialog instead) ends
+// the program with its line after a while.
 struct Fotografo {
     std::string arquivo;
     ui::Ptr<ui::Timer> timer;
     std::chrono::steady_clock::time_point inicio = std::chrono::steady_clock::now();
     bool gravou = false;
-    int linhas = -1;
+    int linhas = -1;         // the rows the list read to show its grid
+    bool haMais = false;     // and whether it holds more
     std::string erro;
 
     void inicia() {
         timer = new ui::Timer(&ui::application());
         timer->setName("TimerScreenshot");
-        timer->setInterval(100);
+        timer->setInterval(1);
         timer->OnTimer = [this](ui::Component*) { verifica(); };
         timer->setEnabled(true);
     }
@@ -178,12 +181,16 @@ struct Fotografo {
         if (f && (!grade || (grade->dataSet() && grade->dataSet()->active()))) {
             timer->setEnabled(false);
             ui::application().processMessages();
-            if (grade && grade->dataSet() && grade->dataSet()->active()) linhas = grade->dataSet()->recordCount();
+            if (grade && grade->dataSet() && grade->dataSet()->active()) {
+                linhas = grade->dataSet()->rowsRead();
+                haMais = grade->dataSet()->canFetchMore();
+            }
             gravou = ui::qt::grab(*f, arquivo);
             if (!gravou) erro = "não foi possível gravar " + arquivo;
             f->close();
             return;
         }
+        timer->setInterval(25);
         if (std::chrono::steady_clock::now() - inicio > std::chrono::seconds(60)) {
             // A dialog of the module waits for an answer nobody gives.
             std::cerr << "velta-host: a lista de notas não abriu\n" << std::flush;
@@ -316,8 +323,9 @@ int executa(int argc, char** argv) {
     if (!erroModulo.empty()) throw Falha{erroModulo};
     if (foto) {
         if (!foto->erro.empty()) throw Falha{foto->erro};
-        std::cout << "velta-host: lista de notas aberta com " << foto->linhas << " notas; imagem gravada em "
-                  << foto->arquivo << "\n";
+        std::cout << "velta-host: lista de notas aberta com " << foto->linhas << " notas lidas"
+                  << (foto->haMais ? " (e outras ainda por ler)" : "") << "; imagem gravada em " << foto->arquivo
+                  << "\n";
     }
     return 0;
 }

@@ -81,7 +81,8 @@ const std::vector<CasoEntrada>& casos() {
         // An authorised outgoing note: its certificates are offered.
         {EntradaSuite::NFeSaida,
          "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_MAT.NOTA_SAIDA S "
-         "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ESPECIE = 'NFE' AND N.SITUACAO = 'A' AND N.CODIGO_EMPRESA = 1",
+         "ON S.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.ESPECIE = 'NFE' AND N.SITUACAO = 'A' AND N.ORIGEM = 'A' "
+         "AND N.CODIGO_EMPRESA = 1",
          [](ui::Form&) {
              if (!F_eDoc->BtnCertificados->visible()) return std::string("\"Certificados\" is not shown");
              return linhas(F_eDoc->Q_NFe, 1, "the NF-e list");

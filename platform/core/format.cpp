@@ -1,10 +1,14 @@
 #include "core/format.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "core/decimal.h"
@@ -695,7 +699,90 @@ std::string formatDateTime(std::string_view format, DateTime value, const Format
     return out;
 }
 
+namespace {
+
+// floatToStr without the value's digits, for |value| from 10^-3 up to 10^15
+// (the plain form, no exponent). With k decimals such that |value| x 10^k has
+// 15 digits before the point, the nearest integer m of it is what the text
+// shows (its trailing zeros dropped):
+// - when m / 10^k gives the value back, m is the one k-decimal candidate that
+//   does (candidates lie more than four units in the last place apart), so
+//   its digits are the value's shortest;
+// - otherwise the shortest digits are more than 15 and show rounded to 15,
+//   halves away from zero; they lie within 0.19 of |value| x 10^k, so m is
+//   that rounding unless |value| x 10^k lies within a quarter of a half, or
+//   within one of 10^14 or 10^15. Gives the length of the text it wrote to
+//   `text`; 0 then (and outside the range): the digits decide.
+int quickText(double value, const FormatSettings& fs, char* text) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
+                                         1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double a = std::fabs(value);
+    if (!(a >= 1e-3 && a < 1e15)) return 0;
+    // The power of two gives the power of ten of the first digit, or one less.
+    const int twos = static_cast<int>((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
+    const int tens = (twos * 1233) >> 12;   // floor(twos x log10(2)) over this range
+    int k = 14 - tens;
+    if (k < 0 || k >= static_cast<int>(std::size(kPowers))) return 0;
+    double scaled = a * kPowers[k];
+    if (scaled >= 1e15) {
+        if (--k < 0) return 0;
+        scaled = a * kPowers[k];
+    }
+    // Below 2^52 adding a half is exact, so this rounds to the nearest.
+    auto m = static_cast<std::uint64_t>(scaled + 0.5);
+    if (static_cast<double>(m) / kPowers[k] != a) {
+        const double half = scaled - static_cast<double>(static_cast<std::uint64_t>(scaled)) - 0.5;
+        if (scaled < 1e14 + 1 || scaled > 1e15 - 1 || (half > -0.25 && half < 0.25)) return 0;
+    }
+    // Trailing zeros of the decimals dropped, eight, four, two, one at a time.
+    for (const auto& [power, count] : {std::pair<std::uint64_t, int>{100000000, 8}, {10000, 4}, {100, 2}, {10, 1}})
+        if (k >= count && m % power == 0) {
+            m /= power;
+            k -= count;
+        }
+    // The text from its end: the decimals, the separator, the integer part,
+    // two digits at a time.
+    static constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                     "8081828384858687888990919293949596979899";
+    char digits[40];
+    char* p = digits + sizeof digits;
+    int left = k;
+    for (; left >= 2; left -= 2, m /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (m % 100), 2);
+    }
+    if (left == 1) {
+        *--p = static_cast<char>('0' + m % 10);
+        m /= 10;
+    }
+    if (k > 0) *--p = fs.decimalSeparator;
+    for (; m >= 100; m /= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * (m % 100), 2);
+    }
+    if (m >= 10) {
+        p -= 2;
+        std::memcpy(p, kPairs + 2 * m, 2);
+    } else {
+        *--p = static_cast<char>('0' + m);
+    }
+    if (value < 0) *--p = '-';
+    const int n = static_cast<int>(digits + sizeof digits - p);
+    std::memcpy(text, p, static_cast<std::size_t>(n));
+    return n;
+}
+
+} // namespace
+
 std::string floatToStr(double value, const FormatSettings& fs) {
+    if (!std::isfinite(value)) return nonFinite(value);
+    char quick[40];
+    if (const int n = quickText(value, fs, quick)) return std::string(quick, static_cast<std::size_t>(n));
+    return detail::floatToStrByDigits(value, fs);
+}
+
+std::string detail::floatToStrByDigits(double value, const FormatSettings& fs) {
     if (!std::isfinite(value)) return nonFinite(value);
     Decimal d = detail::toDecimal(value);
     detail::roundDigits(d, 15, RoundMode::HalfAway);

@@ -49,6 +49,11 @@ std::string formatDateTime(std::string_view format, DateTime value,
 
 // Plain conversions.
 std::string floatToStr(double value, const FormatSettings& fs = FormatSettings::global());
+namespace detail {
+// floatToStr by the value's shortest digits alone (floatToStr takes a quicker
+// way to the same text for values with few decimals).
+std::string floatToStrByDigits(double value, const FormatSettings& fs = FormatSettings::global());
+} // namespace detail
 std::string intToStr(long long value);
 std::string dateToStr(DateTime value, const FormatSettings& fs = FormatSettings::global());
 std::string dateTimeToStr(DateTime value, const FormatSettings& fs = FormatSettings::global());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/errors.h"
 
@@ -110,6 +113,52 @@ INSTANTIATE_TEST_SUITE_P(Numbers, FloatToStr, ::testing::Values(
     TextCase{123456789012345.0, "123456789012345"},
     TextCase{1e15, "1E15"},
     TextCase{1.5e20, "1,5E20"}));
+
+// The quick way for values of the plain form gives the text of the shortest
+// digits rounded to 15: money and rates, computed amounts of many digits,
+// halves at the fifteenth digit, values near the bounds of that way (10^-3,
+// 10^15), neighbours of all these one unit in the last place away, both signs,
+// both decimal separators.
+TEST(FloatToStr, FewDecimalsGiveTheTextOfTheShortestDigits) {
+    std::vector<double> values = {0.001, 0.0009999, 0.00099999999999, 999999999999999.0, 999999999999999.9,
+                                  99999999999999.98, 1e15 - 0.125, 123456.123456789, 0.123456789, 0.1234567891,
+                                  1.005, 2.675, 1e-3 * 7, 4503599627370495.5, 0.30000000000000004, 12.34,
+                                  1234567.891, 5e-324, 1.7976931348623157e308};
+    std::uint64_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return seed >> 11;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int decimals = static_cast<int>(next() % 11);
+        const double scale = std::pow(10.0, static_cast<double>(next() % 16));
+        values.push_back(std::round(static_cast<double>(next() % 1000000000000000ULL) / scale * 1e4) /
+                         std::pow(10.0, decimals));
+        values.push_back(static_cast<double>(next() % 100000000) / 100.0);
+        // Computed amounts: more digits than 15, rounded.
+        const double amount = static_cast<double>(next() % 10000000) / 100.0;
+        values.push_back(amount * 0.18);
+        values.push_back(amount * 1.65 / 100.0);
+        values.push_back(amount * 100.0 / 3.0);
+        values.push_back(amount / 7.0);
+    }
+    // Halves at the fifteenth digit and just beside them.
+    for (double h : {1.0000000000000005, 12345678901234.55, 0.12345678901234550, 999999999999999.5,
+                     99999999999999.95, 0.0010000000000000005})
+        values.push_back(h);
+    for (std::size_t i = 0, n = values.size(); i < n; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], 1e300));
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            ASSERT_EQ(core::floatToStr(x), core::detail::floatToStrByDigits(x)) << x;
+            core::FormatSettings us;
+            us.decimalSeparator = '.';
+            ASSERT_EQ(core::floatToStr(x, us), core::detail::floatToStrByDigits(x, us)) << x;
+        }
+    }
+}
 
 TEST(ShortestDecimal, UsesThePoint) {
     EXPECT_EQ(core::shortestDecimal(2.675), "2.675");

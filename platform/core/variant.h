@@ -99,6 +99,14 @@ public:
 
     // Raw access (no conversion); empty when the kind differs.
     const std::string& text() const { return kind_ == Kind::Text ? s_ : emptyText(); }
+    // The bits of a number, date or Boolean as stored (0 for Null), for a
+    // comparison of stored values; unspecified for texts and bytes.
+    std::uint64_t bits() const {
+        std::uint64_t b;
+        std::memcpy(&b, static_cast<const void*>(&i_), sizeof b);
+        return b;
+    }
+
     const Bytes& bytes() const { return kind_ == Kind::Bytes ? bytes_ : emptyBytes(); }
 
     // Same kind category and equal value; Null equals only Null.

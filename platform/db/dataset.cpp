@@ -122,6 +122,10 @@ void DataSet::notify(DataEvent e, Field* f) {
         return;
     }
     if (sources_.empty()) return;
+    if (sources_.size() == 1) {
+        sources_.front()->dataEvent(e, f);
+        return;
+    }
     const auto sources = sources_;
     for (DataSource* s : sources)
         if (std::find(sources_.begin(), sources_.end(), s) != sources_.end()) s->dataEvent(e, f);
@@ -627,6 +631,25 @@ void DataSet::leaveSpares() {
     }
     spareCells_.clear();
     spareTexts_.clear();
+}
+
+bool DataSet::StoredRow::read(int index, core::Variant::Kind& kind, std::uint64_t& bits, std::string& chars) const {
+    if (static_cast<std::size_t>(index) >= count) return false;
+    chars.clear();
+    bits = 0;
+    if (cells) {
+        const Cell& c = cells[index];
+        kind = c.kind;
+        if (kind == core::Variant::Kind::Text || kind == core::Variant::Kind::Bytes) chars.assign(c.p, c.size);
+        else if (kind != core::Variant::Kind::Null) bits = cellBits(c);
+        return true;
+    }
+    const core::Variant& v = values[index];
+    kind = v.kind();
+    if (kind == core::Variant::Kind::Text) chars = v.text();
+    else if (kind == core::Variant::Kind::Bytes) chars = bytesView(v);
+    else if (kind != core::Variant::Kind::Null) bits = v.bits();
+    return true;
 }
 
 core::Variant DataSet::cellValue(const Cell& c) {

@@ -10,6 +10,7 @@
 // update object; without cached updates a post or delete is written at once
 // through the update object.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -307,6 +308,7 @@ protected:
 private:
     friend class Field;
     friend class DataSource;
+    friend class DataLink;
 
     // One value of a row stored compactly.
     struct Cell {
@@ -331,6 +333,62 @@ private:
         UpdateStatus statusBeforeDelete = UpdateStatus::Unmodified;   // for undeleteRecord
         bool hidden = false;                   // deleted or filtered out
     };
+
+    // The values the fields read now as they are stored, for the data sources
+    // to compare in place with what their links showed: the current row's
+    // cells or variants, or the edit buffer. Empty (count 0) without a row,
+    // inside calculations and peeks. A value is its kind and either its bits
+    // (numbers, dates, Booleans; Null: 0) or its characters (texts, bytes).
+    struct StoredRow {
+        const Cell* cells = nullptr;
+        const core::Variant* values = nullptr;
+        std::size_t count = 0;
+        // Whether field `index`'s value is stored as that.
+        bool holds(int index, core::Variant::Kind kind, std::uint64_t bits, std::string_view chars) const {
+            if (static_cast<std::size_t>(index) >= count) return false;
+            if (cells) {
+                const Cell& c = cells[index];
+                if (c.kind != kind) return false;
+                if (kind == core::Variant::Kind::Text || kind == core::Variant::Kind::Bytes)
+                    return chars == std::string_view(c.p, c.size);
+                return kind == core::Variant::Kind::Null || cellBits(c) == bits;
+            }
+            const core::Variant& v = values[index];
+            if (v.kind() != kind) return false;
+            if (kind == core::Variant::Kind::Text) return chars == v.text();
+            if (kind == core::Variant::Kind::Bytes) return chars == bytesView(v);
+            return kind == core::Variant::Kind::Null || v.bits() == bits;
+        }
+        // Reads field `index`'s value so (false when it is not stored here).
+        bool read(int index, core::Variant::Kind& kind, std::uint64_t& bits, std::string& chars) const;
+    };
+    StoredRow storedRow() const {
+        StoredRow r;
+        if (peek_ || peekIndex_ >= 0) return r;
+        if (state_ == DataSetState::Browse) {
+            if (cur_ < 0) return r;
+            const Row& row = rows_[static_cast<std::size_t>(cur_)];
+            if (row.cells) {
+                r.cells = row.cells;
+                r.count = static_cast<std::size_t>(dataFieldCount_);
+            } else {
+                r.values = row.values.data();
+                r.count = row.values.size();
+            }
+        } else if (state_ == DataSetState::Edit || state_ == DataSetState::Insert) {
+            r.values = buffer_.data();
+            r.count = buffer_.size();
+        }
+        return r;
+    }
+    static std::uint64_t cellBits(const Cell& c) {
+        std::uint64_t b;
+        std::memcpy(&b, static_cast<const void*>(&c.i), sizeof b);
+        return b;
+    }
+    static std::string_view bytesView(const core::Variant& v) {
+        return {reinterpret_cast<const char*>(v.bytes().data()), v.bytes().size()};
+    }
 
     // Value access for fields: the current row of a browsing dataset directly,
     // the other cases (edit buffer, calculated or filtered row) out of line.
@@ -555,6 +613,25 @@ inline bool DataSet::RowReader::textView(int index, std::string_view& out, std::
 
 inline bool Field::textView(std::string_view& out, std::string& scratch) const {
     return DataSet::cellTextView(owner_.currentCell(index_), *this, out, scratch);
+}
+
+inline int Field::storedFloat(double& out) const {
+    const DataSet::StoredRow r = owner_.storedRow();
+    if (static_cast<std::size_t>(index_) >= r.count) return -1;
+    if (r.cells) {
+        const DataSet::Cell& c = r.cells[index_];
+        if (c.kind == core::Variant::Kind::Float) {
+            out = c.d;
+            return 1;
+        }
+        return c.kind == core::Variant::Kind::Null ? 0 : -1;
+    }
+    const core::Variant& v = r.values[index_];
+    if (v.kind() == core::Variant::Kind::Float) {
+        out = v.toDouble();
+        return 1;
+    }
+    return v.isNull() ? 0 : -1;
 }
 
 } // namespace db

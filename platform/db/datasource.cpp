@@ -13,6 +13,7 @@ DataLink::~DataLink() {
 
 void DataLink::setDataSource(DataSource* s) {
     if (s == source_) return;
+    shownField_ = nullptr;
     if (source_) source_->removeLink(this);
     source_ = s;
     if (source_) source_->addLink(this);
@@ -20,8 +21,6 @@ void DataLink::setDataSource(DataSource* s) {
     wasEditing_ = editing();
     activeChanged();
 }
-
-DataSet* DataLink::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
 
 bool DataLink::active() const {
     DataSet* d = dataSet();
@@ -35,6 +34,29 @@ bool DataLink::editing() const {
 
 void DataLink::heardFieldsChanged() {
     if (source_) source_->hearingValid_ = false;
+}
+
+void DataLink::showsValueOf(const Field* f) {
+    const DataSet* d = dataSet();
+    shownField_ = nullptr;
+    if (!f || !d || &f->dataSet() != d || !d->active()) return;
+    if (!d->storedRow().read(f->index(), shownKind_, shownBits_, shownChars_)) return;
+    shownField_ = f;
+    shownIndex_ = f->index();
+    shownVersion_ = d->fieldsVersion();
+}
+
+void DataLink::setUpdatePending(bool pending) {
+    if (pending == updatePending_) return;
+    updatePending_ = pending;
+    if (source_) source_->pendingLinks_ += pending ? 1 : -1;
+}
+
+void DataLink::setHearsEditing(bool hears) {
+    if (hears == hearsEditing_) return;
+    hearsEditing_ = hears;
+    if (hears) wasEditing_ = editing();   // heard from now on, nothing made up
+    if (source_) source_->editingLinks_ += hears ? 1 : -1;
 }
 
 bool DataLink::edit() {
@@ -55,16 +77,18 @@ void DataLink::dispatch(DataEvent e, Field* f) {
     case DataEvent::Scrolled: dataSetScrolled(); break;
     case DataEvent::LayoutChanged: layoutChanged(); break;
     case DataEvent::UpdateRecord: updateData(); break;
-    case DataEvent::StateChanged:
-        if (wasEditing_ != editing()) {
-            wasEditing_ = editing();
-            editingChanged();
-        }
-        if (wasActive_ != active()) {
-            wasActive_ = active();
-            activeChanged();
-        }
-        break;
+    case DataEvent::StateChanged: dispatchState(editing(), active()); break;
+    }
+}
+
+void DataLink::dispatchState(bool editing, bool active) {
+    if (wasEditing_ != editing) {
+        wasEditing_ = editing;
+        editingChanged();
+    }
+    if (wasActive_ != active) {
+        wasActive_ = active;
+        activeChanged();
     }
 }
 
@@ -90,6 +114,8 @@ DataSource::~DataSource() {
 void DataSource::setDataSet(DataSet* d) {
     if (d == dataSet_) return;
     if (dataSet_) dataSet_->detachSource(this);
+    // What the links showed was of the dataset that goes.
+    for (DataLink* l : links_) l->shownField_ = nullptr;
     dataSet_ = d;
     hearingValid_ = false;
     if (dataSet_) dataSet_->attachSource(this);
@@ -131,12 +157,21 @@ void DataSource::removeObserver(int id) {
 }
 
 void DataSource::addLink(DataLink* l) {
-    if (std::find(links_.begin(), links_.end(), l) == links_.end()) links_.push_back(l);
+    if (std::find(links_.begin(), links_.end(), l) == links_.end()) {
+        links_.push_back(l);
+        pendingLinks_ += l->updatePending_ ? 1 : 0;
+        editingLinks_ += l->hearsEditing_ ? 1 : 0;
+    }
     hearingValid_ = false;
 }
 
 void DataSource::removeLink(DataLink* l) {
+    const auto before = links_.size();
     std::erase(links_, l);
+    if (links_.size() != before) {
+        pendingLinks_ -= l->updatePending_ ? 1 : 0;
+        editingLinks_ -= l->hearsEditing_ ? 1 : 0;
+    }
     ++linksRemoved_;
     hearingValid_ = false;
 }
@@ -161,16 +196,11 @@ const std::vector<DataLink*>& DataSource::linksHearing(Field* f) {
 
 void DataSource::dataEvent(DataEvent e, Field* f) {
     if (!enabled_ && e != DataEvent::ActiveChanged) return;
-    // A change of one field goes to the links of that field only.
-    const auto links = e == DataEvent::RecordChanged && f ? linksHearing(f) : links_;
-    const std::uint64_t removed = linksRemoved_;
-    for (DataLink* l : links) {
-        // A link removed by an earlier one's handler hears nothing more.
-        if (linksRemoved_ != removed && std::find(links_.begin(), links_.end(), l) == links_.end()) continue;
-        l->dispatch(e, f);
+    if (!skipsLinks(e)) tellLinks(e, f);
+    if (!observers_.empty()) {
+        const auto observers = observers_;
+        for (const auto& o : observers) o.second(e, f);
     }
-    const auto observers = observers_;
-    for (const auto& o : observers) o.second(e, f);
     switch (e) {
     case DataEvent::DataSetChanged:
     case DataEvent::Scrolled:
@@ -188,6 +218,82 @@ void DataSource::dataEvent(DataEvent e, Field* f) {
         break;
     case DataEvent::LayoutChanged: break;
     }
+}
+
+bool DataSource::skipsLinks(DataEvent e) const {
+    switch (e) {
+    // No link has a value to hand over.
+    case DataEvent::UpdateRecord: return pendingLinks_ == 0;
+    // No link hears editing, and the dataset stays as open as they were told.
+    case DataEvent::StateChanged:
+        return editingLinks_ == 0 && activeTold_ == (dataSet_ && dataSet_->active());
+    default: return false;
+    }
+}
+
+void DataSource::tellLinks(DataEvent e, Field* f) {
+    // A change of one field goes to the links of that field only. The links
+    // are taken as they are now (a handler may add or remove links): on the
+    // stack for a screenful of controls, else on the heap.
+    const std::vector<DataLink*>& current = e == DataEvent::RecordChanged && f ? linksHearing(f) : links_;
+    constexpr std::size_t kOnStack = 256;
+    DataLink* onStack[kOnStack];
+    std::vector<DataLink*> onHeap;
+    DataLink** links = onStack;
+    const std::size_t n = current.size();
+    if (n > kOnStack) {
+        onHeap = current;
+        links = onHeap.data();
+    } else {
+        std::copy(current.begin(), current.end(), onStack);
+    }
+    const std::uint64_t removed = linksRemoved_;
+    // A link removed by an earlier one's handler hears nothing more.
+    const auto gone = [&](DataLink* l) {
+        return linksRemoved_ != removed && std::find(links_.begin(), links_.end(), l) == links_.end();
+    };
+    if (e == DataEvent::DataSetChanged || e == DataEvent::Scrolled || e == DataEvent::RecordChanged) {
+        // A scroll, a change of the rows as a whole or a write of a field
+        // passes by the links that show a value it leaves stored as it was
+        // (a field written with the value it had): the row is found once, and
+        // again after each link told (its handler may have moved the dataset).
+        std::size_t i = 0;
+        while (i < n) {
+            DataSet::StoredRow stored;
+            std::uint64_t version = 0;
+            if (dataSet_ && dataSet_->active()) {
+                stored = dataSet_->storedRow();
+                version = dataSet_->fieldsVersion();
+            }
+            if (linksRemoved_ == removed) {
+                while (i < n && links[i]->showsStored(stored, version)) ++i;
+            } else {
+                while (i < n && (gone(links[i]) || links[i]->showsStored(stored, version))) ++i;
+            }
+            if (i == n) break;
+            links[i++]->dispatch(e, f);
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        DataLink* l = links[i];
+        if (gone(l)) continue;
+        switch (e) {
+        case DataEvent::StateChanged: {
+            // The state as it is now: a handler before may have changed it.
+            const bool editing = dataSet_ && dataSet_->isEditing();
+            const bool active = dataSet_ && dataSet_->active();
+            if (l->wasActive_ != active || (l->hearsEditing_ && l->wasEditing_ != editing))
+                l->dispatchState(l->hearsEditing_ ? editing : l->wasEditing_, active);
+            break;
+        }
+        case DataEvent::UpdateRecord:
+            if (l->updatePending_) l->dispatch(e, f);
+            break;
+        default: l->dispatch(e, f); break;
+        }
+    }
+    if (e == DataEvent::StateChanged || e == DataEvent::ActiveChanged) activeTold_ = dataSet_ && dataSet_->active();
 }
 
 } // namespace db

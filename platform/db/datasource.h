@@ -27,7 +27,7 @@ public:
 
     DataSource* dataSource() const { return source_; }
     void setDataSource(DataSource* s);
-    DataSet* dataSet() const;
+    inline DataSet* dataSet() const;
     // The dataset is open.
     bool active() const;
     // The dataset is in edit or insert state.
@@ -45,6 +45,23 @@ protected:
     virtual bool hearsField(const Field* /*f*/) const { return true; }
     // The answers of hearsField may differ from now on (another field name).
     void heardFieldsChanged();
+    // A link that has just shown the value of `f` and nothing else says so:
+    // while that value stays stored exactly as it is, a scroll, a change of
+    // the rows as a whole or a write of the field passes the link by (it
+    // would show the same). Any other event still reaches it (a change of
+    // the field's presentation is a layout change), and so does every event
+    // while the field has a text
+    // event of its own (onGetText). nullptr (or forgetShownValue): the link
+    // shows more than a value now, and hears every event again.
+    void showsValueOf(const Field* f);
+    void forgetShownValue() { shownField_ = nullptr; }
+    // Whether the link may have a value to hand to its field (updateData);
+    // while false, UpdateRecord passes it by. True unless the link says.
+    void setUpdatePending(bool pending);
+    // Whether the link does anything when the dataset enters or leaves edit
+    // (editingChanged); while false, a state change that leaves the dataset
+    // open passes it by. True unless the link says.
+    void setHearsEditing(bool hears);
     virtual void activeChanged() {}
     virtual void dataSetChanged() {}
     // A field of the current row changed; nullptr: the whole row.
@@ -58,10 +75,26 @@ protected:
 private:
     friend class DataSource;
     void dispatch(DataEvent e, Field* f);
+    void dispatchState(bool editing, bool active);
+    // What showsValueOf left is still stored in `row` (of the dataset whose
+    // fields are at `fieldsVersion`).
+    bool showsStored(const DataSet::StoredRow& row, std::uint64_t fieldsVersion) const {
+        return shownField_ && shownVersion_ == fieldsVersion && !shownField_->onGetText &&
+               row.holds(shownIndex_, shownKind_, shownBits_, shownChars_);
+    }
     DataSource* source_ = nullptr;
     bool readOnly_ = false;
     bool wasEditing_ = false;
     bool wasActive_ = false;
+    bool updatePending_ = true;
+    bool hearsEditing_ = true;
+    // showsValueOf's record: the field and its value as it was stored.
+    const Field* shownField_ = nullptr;
+    int shownIndex_ = 0;
+    core::Variant::Kind shownKind_ = core::Variant::Kind::Null;
+    std::uint64_t shownVersion_ = 0;
+    std::uint64_t shownBits_ = 0;
+    std::string shownChars_;
 };
 
 class DataSource {
@@ -108,6 +141,9 @@ private:
     friend class DataSet;
     friend class DataLink;
     void dataEvent(DataEvent e, Field* f);
+    // Whether no link needs to hear `e` (then the links are not visited).
+    bool skipsLinks(DataEvent e) const;
+    void tellLinks(DataEvent e, Field* f);
     void addLink(DataLink* l);
     void removeLink(DataLink* l);
     // The links that hear a change of the field `f`, in link order.
@@ -119,6 +155,9 @@ private:
     bool enabled_ = true;
     std::vector<DataLink*> links_;
     std::uint64_t linksRemoved_ = 0;   // counts removals, so a dispatch skips its checks while none happen
+    int pendingLinks_ = 0;             // links with updatePending_
+    int editingLinks_ = 0;             // links with hearsEditing_
+    bool activeTold_ = false;          // the open state every link was last told
     // linksHearing's lists, good for the dataset, its fields' version and the
     // links as they were when they were made.
     std::unordered_map<const Field*, std::vector<DataLink*>> hearing_;
@@ -129,5 +168,7 @@ private:
     std::vector<std::pair<int, std::function<void()>>> destroyedObservers_;
     int nextObserver_ = 1;
 };
+
+inline DataSet* DataLink::dataSet() const { return source_ ? source_->dataSet() : nullptr; }
 
 } // namespace db

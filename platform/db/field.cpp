@@ -214,6 +214,18 @@ core::Bytes Field::asBytes() const { return value().toBytes(); }
 
 std::string Field::formatText(bool display) const {
     if (onGetText) return onGetText(*this, display);
+    if (def_.type == FieldType::Float) {
+        // A number stored as such is formatted without making its value.
+        double d = 0;
+        switch (storedFloat(d)) {
+        case 0: return {};
+        case 1: {
+            const std::string& fmt = display ? displayFormat_ : editFormat_;
+            return fmt.empty() ? core::floatToStr(d) : core::formatFloat(fmt, d);
+        }
+        default: break;
+        }
+    }
     const core::Variant v = value();
     switch (def_.type) {
     case FieldType::Memo: return display ? "(MEMO)" : v.toString();

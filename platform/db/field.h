@@ -132,6 +132,10 @@ private:
     // textView for the cases that make the text (a value that is not text, an edit, ...).
     bool textViewMade(std::string_view& out, std::string& scratch) const;
     std::string formatText(bool display) const;
+    // The value of a Float field as it is stored, read in place: 1 a number
+    // (in `out`), 0 Null, -1 not read here (value() tells). (Inline, in
+    // dataset.h.)
+    inline int storedFloat(double& out) const;
     void layoutChanged();
     DataSet& owner_;
     FieldDef def_;

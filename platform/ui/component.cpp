@@ -148,8 +148,7 @@ void Component::notification(Component* c, Operation op) {
 
 void Component::beforeDestruction() {}
 
-void Component::changed(Property property) {
-    if (observers_.empty()) return;
+void Component::tellObservers(Property property) {
     for (Observer* o : std::vector<Observer*>(observers_)) o->propertyChanged(*this, property);
 }
 

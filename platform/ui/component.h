@@ -139,7 +139,9 @@ protected:
     // Runs before the destructor, while the whole object is alive.
     virtual void beforeDestruction();
     // Tells every observer that `property` changed.
-    void changed(Property property);
+    void changed(Property property) {
+        if (!observers_.empty()) tellObservers(property);
+    }
     // Assigns and notifies when the value differs. Returns whether it changed.
     template <class T, class V>
     bool assign(T& field, V&& value, Property property) {
@@ -151,6 +153,7 @@ protected:
 
 private:
     friend class Application;
+    void tellObservers(Property property);
     void runDestroying();
     void detachFromOwner();
 

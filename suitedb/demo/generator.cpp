@@ -391,6 +391,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         gerarRastreabilidade(owner, g.c, opcoes);
         gerarComprovantesEntrega(owner, g.c, opcoes);
         prepararTitulosSicredi(owner);
+        prepararDocumentosEDoc(owner, g.c, opcoes);
         completarDocumentosProprios(owner, g.c, opcoes);
         acertarSequencias(owner);
     });

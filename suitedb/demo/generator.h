@@ -175,6 +175,17 @@ void gerarRomaneios(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoe
 // traceability the company prints on its receipts.
 void gerarComprovantesEntrega(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// What the e-document screen's roads read (called by gerar once every
+// document exists, before completarDocumentosProprios): the second company's
+// own NF-e of closed incoming invoices in typing and in processing, the first
+// company's EPEC notes with their source invoices, the rows of the shipping
+// lists 9101 and 9102 with their invoices' weights, the commitment-term model,
+// the second trip's freight letter and fuelling order, the insurer of the CT-e
+// insurance rows, an edible product for the sanitary certificate, the
+// invoicing e-mails, and the carriers' declaration reading its list's text
+// lines. Draws no random number.
+void prepararDocumentosEDoc(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // suitedb::create(path) followed by gerar.
 Contexto criarDemo(const std::string& path, const Opcoes& opcoes);
 

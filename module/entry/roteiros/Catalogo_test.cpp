@@ -158,7 +158,8 @@ Conferencia notaFechada() {
 } // namespace
 
 const std::vector<Roteiro>& catalogo() {
-    static const std::vector<Roteiro> tabela = {
+    static const std::vector<Roteiro> tabela = [] {
+    std::vector<Roteiro> t = {
         // ---- the incoming-invoice list and the header --------------------------------------
         {"Abre uma nota de compra e sai sem mudar nada",
          alteraNota(fechadaDaCategoria(kCompra)),
@@ -597,6 +598,9 @@ const std::vector<Roteiro>& catalogo() {
                                           sai()}),
          {}},
     };
+    for (Roteiro& r : roteirosEDoc()) t.push_back(std::move(r));
+    return t;
+    }();
     return tabela;
 }
 

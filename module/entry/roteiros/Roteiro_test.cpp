@@ -15,12 +15,14 @@
 #include "db/dataset.h"
 #include "db/datasource.h"
 #include "db/sqlite/session.h"
+#include "edoc/U_eDoc.h"
 #include "framework/U_Erro.h"
 #include "framework/testing/RoboTelas.h"
 #include "incoming/header/U_NotasEntrada.h"
 #include "payables/Extenso.h"
 #include "payables/U_Titulo_Pagar.h"
 #include "payables/U_Titulo_Pagar_Detalhe.h"
+#include "routines/Funcoes.h"
 #include "suitedb/connector.h"
 #include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
@@ -172,6 +174,12 @@ Inicio alteraTitulo(const std::string& titulo) {
     i.titulo = titulo;
     i.botao = "B_Altera";
     i.tela = "TF_Titulo_Pagar_Detalhe";
+    return i;
+}
+
+Inicio noEDoc(Inicio::Entrada entrada, const std::string& documentos) {
+    Inicio i{Inicio::Onde::EDoc, documentos, {}, "F_eDoc"};
+    i.entrada = entrada;
     return i;
 }
 
@@ -550,6 +558,64 @@ void sessaoDoHost(db::sqlite::Session& s, const std::string& caminho) {
     s.execute("BEGIN VELTA.PKG_VELTA.SET_EMPRESA(:1); END;", {empresa});
 }
 
+// Every first value of the query's rows.
+std::vector<core::Variant> valoresDe(Percurso& p, const std::string& consulta) {
+    db::sqlite::Statement st = consultaDoRoteiro(p, consulta);
+    std::vector<core::Variant> r;
+    while (st.step())
+        if (!st.value(0).isNull()) r.push_back(st.value(0));
+    return r;
+}
+
+// The VELTA.CLAUSULA_IN key the NFS-e are listed under for gerenciarNFSe.
+constexpr int kChaveNFSe = 20;
+
+// The e-document screen as the suite's modules open it: a new instance with
+// the operations production binds (as the incoming-invoice list binds them),
+// the documents handed to the entry, the entry, the instance released.
+void abreEDoc(Percurso& p, const Inicio& inicio) {
+    const std::vector<core::Variant> documentos = valoresDe(p, inicio.nota);
+    const auto listaNaChave = [&documentos](int chave) {
+        Funcoes::LimpaClausulaIn(chave);
+        for (const core::Variant& d : documentos) Funcoes::InsereClausulaIn(chave, core::Variant(d.toDouble()));
+    };
+    struct Libera {
+        ~Libera() {
+            if (TF_eDoc* t = F_eDoc) {
+                F_eDoc = nullptr;
+                t->free();
+            }
+        }
+    } libera;
+    // Wired as the list's "e&Doc" and the suite's entries wire it.
+    CriaTelaEDoc();
+    const int primeiro = p.valores["nota"].toInt();
+    switch (inicio.entrada) {
+    case Inicio::Entrada::NFe: F_eDoc->gerenciarNFe(primeiro); break;
+    case Inicio::Entrada::NFSe:
+        listaNaChave(kChaveNFSe);
+        F_eDoc->gerenciarNFSe(kChaveNFSe);
+        break;
+    case Inicio::Entrada::OrdemCompra: F_eDoc->gerenciarOrdemCompra(primeiro); break;
+    case Inicio::Entrada::Romaneio:
+        listaNaChave(14);
+        F_eDoc->gerenciarRomaneio();
+        break;
+    case Inicio::Entrada::Viagem:
+        listaNaChave(14);
+        F_eDoc->gerenciarViagem();
+        break;
+    case Inicio::Entrada::CTe:
+        listaNaChave(15);
+        F_eDoc->gerenciarCTe();
+        break;
+    case Inicio::Entrada::MDFe:
+        listaNaChave(16);
+        F_eDoc->gerenciarMDFe();
+        break;
+    }
+}
+
 } // namespace
 
 std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, const std::string& senha) {
@@ -559,8 +625,9 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
     Percurso p{r, dono, ui, {}, {}, {}};
     ui.setFailureHandler([&p](const std::string& m) { p.paradas.push_back("no passo \"" + p.passo + "\": " + m); });
     const bool naListaDeNotas = r.inicio.onde == Inicio::Onde::ListaNotasEntrada;
+    const bool eDoc = r.inicio.onde == Inicio::Onde::EDoc;
     try {
-        if (naListaDeNotas) {
+        if (naListaDeNotas || eDoc) {
             p.passo = "escolha da nota";
             p.valores["nota"] = p.valor(r.inicio.nota);
             if (p.valores["nota"].isNull()) p.para("o demo não tem uma nota assim: " + r.inicio.nota);
@@ -589,13 +656,20 @@ std::vector<std::string> caminha(const Roteiro& r, const std::string& caminho, c
     std::vector<Passo> inicio = {naListaDeNotas ? escolheANota() : escolheOTitulo(),
                                  abre(r.inicio.botao, r.inicio.tela, r.passos),
                                  faz("fecha a lista", [](Percurso&, ui::Form& f) { f.close(); })};
-    monta(p, ui.onModal(lista), lista, inicio);
+    if (eDoc) monta(p, ui.onModal("F_eDoc"), "F_eDoc", r.passos);
+    else monta(p, ui.onModal(lista), lista, inicio);
     try {
         DBSync(nullptr, sessao.handle(), nullptr);
-        if (naListaDeNotas)
+        if (eDoc) {
+            p.passo = "abertura do e-Doc";
+            const std::size_t antes = vezesAberta(p, "F_eDoc");
+            abreEDoc(p, r.inicio);
+            if (p.chegou() && vezesAberta(p, "F_eDoc") == antes) p.para("a tela F_eDoc não abriu");
+        } else if (naListaDeNotas) {
             Ex_F_NotasEntrada(nullptr, 1);
-        else
+        } else {
             mostraTitulosPagar();
+        }
     } catch (const ui::BackendError& e) {
         if (p.chegou()) p.paradas.push_back("no passo \"" + p.passo + "\": " + e.what());
     } catch (const std::exception& e) {

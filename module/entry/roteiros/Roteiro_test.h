@@ -63,8 +63,15 @@ struct Inicio {
     enum class Onde {
         ListaNotasEntrada, // velta-host's incoming-invoice list (Ex_F_NotasEntrada)
         TitulosPagar,      // velta-host's suite menu "Títulos a Pagar": the payable-title list shown
+        EDoc,              // the e-document screen (F_eDoc) by one of its public entries
     };
     Onde onde = Onde::ListaNotasEntrada;
+    // The public entry of the e-document screen an EDoc start calls, as the
+    // suite's other modules call it: gerenciarNFe and gerenciarOrdemCompra on
+    // the first value of `nota`; gerenciarRomaneio and gerenciarViagem on every
+    // value of it under VELTA.CLAUSULA_IN key 14, gerenciarCTe under key 15,
+    // gerenciarMDFe under key 16, gerenciarNFSe under the key it is handed (20).
+    enum class Entrada { NFe, NFSe, OrdemCompra, Romaneio, Viagem, CTe, MDFe };
     // The invoice the user picks on the list: a query giving its
     // SEQUENCIAL_NOTA_ENTRADA (its value is then :nota in every query of the row).
     std::string nota;
@@ -73,6 +80,7 @@ struct Inicio {
     // On the payable-title list, the title the user picks: a query giving its
     // SEQUENCIAL_TITULO_PAGAR (then :titulo in every query of the row).
     std::string titulo;
+    Entrada entrada = Entrada::NFe; // an EDoc start's entry
 };
 
 struct Roteiro {
@@ -102,6 +110,17 @@ Inicio naLista(const std::string& nota, const std::string& botao, const std::str
 
 // "Altera" on the title: the title's detail screen.
 Inicio alteraTitulo(const std::string& titulo);
+// ---- where a road starts: the e-document screen ---------------------------------------
+
+// The screen opened by `entrada` on the documents `documentos` gives (a query:
+// the ids of the notes, shipping lists, trips, CT-e or MDF-e, or the purchase
+// order; the first is then :nota in every query of the row).
+Inicio noEDoc(Inicio::Entrada entrada, const std::string& documentos);
+
+// ---- rows kept in files of their own -------------------------------------------------
+
+// The e-document screen's roads (Catalogo_edoc_test.cpp), at the end of the table.
+std::vector<Roteiro> roteirosEDoc();
 
 // ---- the user's steps ------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "framework/testing/BancoTeste.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/utf.h"
@@ -13,7 +14,23 @@ BancoTeste::BancoTeste(const std::string& usuario) : usuario_(core::upper(usuari
     if (!::mkdtemp(modelo.data())) throw std::runtime_error("mkdtemp failed");
     pasta_ = modelo;
     caminho_ = (pasta_ / "suite.db").string();
-    suitedb::create(caminho_);
+    // The empty suite database the build made is copied as a file: what
+    // suitedb::create would copy into the new file page by page, without
+    // opening either (each opening reads the whole schema anew). The copy is
+    // marked as a write-ahead-log database (the file format's read and write
+    // versions, bytes 18 and 19, are 2), as the connection's opening would
+    // switch it with a journal and three syncs.
+    const char* vazio = std::getenv("VELTA_SUITEDB_MODELO");
+    std::error_code ec;
+    if (vazio && *vazio && std::filesystem::is_regular_file(vazio, ec) && std::filesystem::file_size(vazio, ec) > 100) {
+        std::filesystem::copy_file(vazio, caminho_);
+        std::fstream arquivo(caminho_, std::ios::in | std::ios::out | std::ios::binary);
+        arquivo.seekp(18);
+        arquivo.write("\2\2", 2);
+        if (!arquivo) throw std::runtime_error("could not copy the empty suite database to " + caminho_);
+    } else {
+        suitedb::create(caminho_);
+    }
 
     database_ = std::make_unique<db::Database>("Data_Base");
     database_->setName("Database1");

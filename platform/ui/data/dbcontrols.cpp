@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -28,16 +29,30 @@ std::vector<std::string> splitValues(const std::string& list) {
     return out;
 }
 
-bool sameText(const std::string& a, const std::string& b) { return core::upper(a) == core::upper(b); }
+bool ascii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+bool sameText(std::string_view a, std::string_view b) {
+    // Plain ASCII (the usual "S", "1", "True") is compared in place.
+    if (ascii(a) && ascii(b)) return core::ascii::equalNoCase(a, b);
+    return core::upper(a) == core::upper(b);
+}
 
 } // namespace
 
 std::string firstValue(const std::string& list) { return splitValues(list).front(); }
 
 bool inValueList(const std::string& list, const std::string& text) {
-    for (const std::string& v : splitValues(list))
-        if (sameText(v, text)) return true;
-    return false;
+    std::string_view rest(list);
+    for (;;) {
+        const std::size_t semi = rest.find(';');
+        if (sameText(rest.substr(0, semi), text)) return true;
+        if (semi == std::string_view::npos) return false;
+        rest.remove_prefix(semi + 1);
+    }
 }
 
 // ---------------------------------------------------------------- FieldDataLink
@@ -50,14 +65,12 @@ void FieldDataLink::setFieldName(const std::string& name) {
     dataChange();
 }
 
-db::Field* FieldDataLink::field() const {
+db::Field* FieldDataLink::findField() const {
     db::DataSet* d = dataSet();
     if (!d || !d->active() || fieldName_.empty()) return nullptr;
-    if (d != foundIn_ || d->fieldsVersion() != foundVersion_) {
-        found_ = d->findField(fieldName_);
-        foundIn_ = d;
-        foundVersion_ = d->fieldsVersion();
-    }
+    found_ = d->findField(fieldName_);
+    foundIn_ = d;
+    foundVersion_ = d->fieldsVersion();
     return found_;
 }
 
@@ -80,15 +93,18 @@ void FieldDataLink::updateRecord() {
     if (!modified_) return;
     if (onUpdateData) onUpdateData();
     modified_ = false;
+    setUpdatePending(false);
 }
 
 void FieldDataLink::dataChange() {
     if (readingRows()) return;
     modified_ = false;
+    setUpdatePending(false);
     if (onDataChange) onDataChange();
 }
 
 void FieldDataLink::activeChanged() {
+    setHearsEditing(static_cast<bool>(onEditingChange));
     if (readingRows()) return;
     dataChange();
     if (onActiveChange) onActiveChange();
@@ -103,8 +119,7 @@ void FieldDataLink::recordChanged(db::Field* f) {
 void FieldDataLink::dataSetScrolled() { dataChange(); }
 
 void FieldDataLink::editingChanged() {
-    if (readingRows()) return;
-    if (onEditingChange) onEditingChange();
+    if (onEditingChange && !readingRows()) onEditingChange();
 }
 
 void FieldDataLink::layoutChanged() { dataChange(); }
@@ -120,7 +135,8 @@ DBEdit::DBEdit(Component* owner) : DataEdit<CustomMaskEdit>(owner) {}
 
 void DBEdit::fieldBound(db::Field* f) {
     // The edit takes the field's edit mask, as the platform's does.
-    std::string mask = f ? f->editMask() : std::string();
+    static const std::string none;
+    const std::string& mask = f ? f->editMask() : none;
     if (mask != editMask()) {
         bool l = loading_;
         loading_ = true;
@@ -235,6 +251,14 @@ void DBText::dataChange() {
 DBCheckBox::DBCheckBox(Component* owner) : CheckBox(owner) {
     link_.onDataChange = [this] { dataChange(); };
     link_.onUpdateData = [this] { updateData(); };
+    addObserver(&grayedWatch_);
+}
+
+DBCheckBox::~DBCheckBox() { removeObserver(&grayedWatch_); }
+
+void DBCheckBox::GrayedWatch::propertyChanged(Component&, Property p) {
+    // The next change of the rows shows the field again, as before.
+    if (p == prop::AllowGrayed) box_.link_.showing(false);
 }
 
 void DBCheckBox::setDataSource(db::DataSource* s) {
@@ -274,9 +298,13 @@ void DBCheckBox::dataChange() {
         CheckBox::setState(s);   // runs OnClick when the state changes
     } catch (...) {
         loading_ = false;
+        link_.showing(false);
         throw;
     }
     loading_ = false;
+    // The state follows from the value (and the box's own settings, whose
+    // changes show it again).
+    link_.showing(true);
 }
 
 void DBCheckBox::setState(State s) {
@@ -550,6 +578,7 @@ void DBLookupComboBox::showKey() {
 
 void DBLookupComboBox::setKeyValue(const core::Variant& key) {
     keyValue_ = key;
+    link_.showing(false);   // bound, the next change of the rows shows the field's key again
     changed(prop::KeyValue);
     showKey();
 }
@@ -558,8 +587,11 @@ void DBLookupComboBox::dataChange() {
     if (!link_.dataSource() || link_.fieldName().empty()) return;
     db::Field* f = link_.field();
     keyValue_ = f ? f->value() : core::Variant();
+    link_.showing(false);
     changed(prop::KeyValue);
     showKey();
+    // The item shown follows from the key (the list's changes show it again).
+    link_.showing(true);
 }
 
 void DBLookupComboBox::textChanged() {

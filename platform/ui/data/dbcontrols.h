@@ -28,28 +28,52 @@ namespace ui::data {
 // The link of one control to one field of a data source.
 class FieldDataLink : public db::DataLink {
 public:
-    FieldDataLink() = default;
+    FieldDataLink() {
+        setUpdatePending(false);
+        setHearsEditing(false);
+    }
 
     const std::string& fieldName() const { return fieldName_; }
     void setFieldName(const std::string& name);
     // The field of the open dataset with that name, or null. Found once and
     // kept until the dataset's fields change (an opening makes them anew).
-    db::Field* field() const;
+    db::Field* field() const {
+        const db::DataSet* d = dataSet();
+        if (d && d == foundIn_ && d->active() && d->fieldsVersion() == foundVersion_ && !fieldName_.empty())
+            return found_;
+        return findField();
+    }
     // May the control change the field now, or after an AutoEdit?
     bool canModify() const;
     // Puts the dataset in edit when needed (AutoEdit); true when the field can
     // take a value afterwards.
     bool edit();
     // The control's value differs from the field's.
-    void modified() { modified_ = true; }
+    void modified() {
+        modified_ = true;
+        setUpdatePending(true);
+        forgetShownValue();
+    }
     bool isModified() const { return modified_; }
     // The control shows the field again (what was typed is dropped).
     void reset();
     // Hands a modified value to the field (onUpdateData), then clears the flag.
     void updateRecord();
+    // The control has just shown the field (in onDataChange or by itself):
+    // `valueOnly` when what it shows follows from the field's value alone (with
+    // the field's presentation and the control's own settings, whose changes
+    // show the field again). Then a scroll or a post that leaves the value as
+    // it is does not show it again; otherwise (and while the control holds a
+    // value of its own) every change of the rows does.
+    void showing(bool valueOnly) {
+        if (valueOnly && !modified_) showsValueOf(field());
+        else forgetShownValue();
+    }
 
     std::function<void()> onDataChange;      // show the field's value
-    std::function<void()> onEditingChange;   // the dataset entered or left edit
+    // The dataset entered or left edit (heard once the link is bound, or its
+    // dataset opens, after this is set).
+    std::function<void()> onEditingChange;
     std::function<void()> onUpdateData;      // write the control's value into the field
     std::function<void()> onActiveChange;    // the dataset opened or closed
 
@@ -64,6 +88,7 @@ protected:
     void updateData() override;
 
 private:
+    db::Field* findField() const;
     void dataChange();
     std::string fieldName_;
     bool modified_ = false;
@@ -97,7 +122,6 @@ public:
     explicit DataEdit(Component* owner) : Base(owner) {
         link_.onDataChange = [this] { dataChange(); };
         link_.onUpdateData = [this] { updateData(); };
-        link_.onEditingChange = [this] { this->changed(prop::Editing); };
     }
 
     void setDataSource(db::DataSource* s) override {
@@ -191,16 +215,21 @@ protected:
         fieldBound(f);
         // Focused and editable (the control as well as its field): the edit
         // text; otherwise, a read-only edit among them, the display text.
-        std::string t = f ? fieldToText(*f, focusedText_ && canEdit()) : std::string();
+        const bool editText = focusedText_ && canEdit();
+        std::string t = f ? fieldToText(*f, editText) : std::string();
         loading_ = true;
         try {
             Base::setText(t);
         } catch (...) {
             loading_ = false;
+            link_.showing(false);
             throw;
         }
         loading_ = false;
         this->setModified(false);
+        // The display text follows from the value; the edit text also from
+        // the dataset's state and the focus.
+        link_.showing(!editText);
     }
     void updateData() {
         db::Field* f = link_.field();
@@ -325,9 +354,23 @@ public:
     void toggle() override;
     void doExit() override;
 
+    ~DBCheckBox() override;
+
 private:
     void dataChange();
     void updateData();
+    // The box's state follows AllowGrayed for a Null or a value in neither
+    // list: after a change of it the next change of the rows shows the field.
+    class GrayedWatch : public Observer {
+    public:
+        explicit GrayedWatch(DBCheckBox& box) : box_(box) {}
+        void propertyChanged(Component&, Property p) override;
+        void componentDestroying(Component& c) override { c.removeObserver(this); }
+
+    private:
+        DBCheckBox& box_;
+    };
+    GrayedWatch grayedWatch_{*this};
     bool loading_ = false;
     bool readOnly_ = false;
     std::string valueChecked_ = "True";

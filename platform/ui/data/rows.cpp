@@ -5,11 +5,9 @@
 namespace ui::data {
 namespace {
 
-int readingDepth = 0;
-
 struct ReadingScope {
-    ReadingScope() { ++readingDepth; }
-    ~ReadingScope() { --readingDepth; }
+    ReadingScope() { ++detail::readingDepth; }
+    ~ReadingScope() { --detail::readingDepth; }
     ReadingScope(const ReadingScope&) = delete;
     ReadingScope& operator=(const ReadingScope&) = delete;
 };
@@ -35,8 +33,6 @@ int recordOf(const db::DataSet& ds, int row) {
 }
 
 } // namespace
-
-bool readingRows() { return readingDepth > 0; }
 
 int recordOfDisplayRow(const db::DataSet& ds, int row) { return recordOf(ds, row); }
 

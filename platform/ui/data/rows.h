@@ -36,8 +36,12 @@ int recordOfDisplayRow(const db::DataSet& ds, int row);
 // Moves the dataset to a display row (a normal move, with its events).
 void moveToDisplayRow(db::DataSet& ds, int row);
 
+namespace detail {
+inline int readingDepth = 0;   // grids reading rows in place, nested
+} // namespace detail
+
 // True while a grid reads rows in place (db::DataSet::peekRow); data-aware
 // parties of this layer ignore whatever they hear meanwhile.
-bool readingRows();
+inline bool readingRows() { return detail::readingDepth > 0; }
 
 } // namespace ui::data

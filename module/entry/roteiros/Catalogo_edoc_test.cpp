@@ -1,0 +1,502 @@
+// The e-document screen's roads: opened from an incoming invoice's "e&Doc" on
+// velta-host's list, or by the screen's public entries as the suite's other
+// modules call them (shipping lists, trips, CT-e, MDF-e, NFS-e, purchase
+// orders). A road that sends or resolves a document ends with the document's
+// state read back from the database; the demo gateway checks what it is sent
+// against the published schemas. The gateway serves every road of a walk and
+// keeps what it authorised: no two roads send the same document (the second
+// would be refused as a duplicate).
+#include "Roteiro_test.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/utf.h"
+#include "core/variant.h"
+#include "db/sqlite/session.h"
+#include "ui/control.h"
+#include "ui/comctrls.h"
+#include "ui/stdctrls.h"
+#include "ui/testing/scripted_backend.h"
+#include "edoc/U_eDoc.h"
+#include "framework/U_Preview.h"
+#include "io/files.h"
+#include "ui/data/gridview.h"
+#include "ui/form.h"
+
+namespace roteiros {
+
+namespace {
+
+// The first incoming invoice of the list (closed, cancelled or denied) whose own NF-e is in `situacao`.
+std::string notaComNFePropria(const std::string& situacao) {
+    return "SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON "
+           "F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.SITUACAO IN ('F', 'C', 'R') AND F.EMITENTE = 1 AND "
+           "F.SITUACAO = '" +
+           situacao + "'";
+}
+
+// The last such invoice (a note no other road sends an event for).
+std::string ultimaNotaComNFePropria(const std::string& situacao) {
+    std::string q = notaComNFePropria(situacao);
+    return "SELECT MAX" + q.substr(q.find("MIN") + 3);
+}
+
+// The state of the invoice's NF-e.
+Conferencia nfeDaNota(const std::string& descricao, const std::string& situacao) {
+    return confere(descricao,
+                   "SELECT F.SITUACAO FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                   "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota",
+                   situacao);
+}
+Conferencia protocoloDaNota() {
+    return existe("o protocolo e o XML autorizado da NF-e gravados",
+                  "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                  "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+                  "F.NUMERO_PROTOCOLO IS NOT NULL AND F.ARQUIVO_NFE IS NOT NULL");
+}
+
+// The NF-e of a shipping list (its :nota) in `situacao`, counted.
+std::string nfeDoRomaneio(const std::string& situacao) {
+    return "SELECT COUNT(*) FROM VELTA_VEN.V_NOTAS_ROMANEIO V JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = "
+           "V.ID_NOTA_FISCAL WHERE V.SEQUENCIAL_ROMANEIO = :nota AND F.SITUACAO " +
+           situacao;
+}
+
+// The user ticks (or unticks) the check box of the grid view's row whose
+// `campo` holds the first value of `consulta`; a box already so is left alone.
+Passo marcaNaGrade(const std::string& visao, const std::string& campo, const std::string& consulta, bool marcada) {
+    return faz(std::string(marcada ? "marca" : "desmarca") + " em " + visao + " a linha de " + campo,
+               [=](Percurso& p, ui::Form& f) {
+                   auto* v = dynamic_cast<ui::data::GridDBTableView*>(f.findComponentDeep(visao));
+                   if (!v) p.para("a tela " + f.name() + " não mostra a grade " + visao);
+                   ui::data::GridColumn* chave = v->columnByFieldName(campo);
+                   ui::data::GridColumn* sel = v->columnByFieldName("SEL");
+                   if (!chave || !sel) p.para("a grade " + visao + " não tem as colunas " + campo + " e SEL");
+                   const core::Variant procurado = p.valor(consulta);
+                   v->fullExpand();
+                   for (int i = 0; i < v->rowCount(); ++i) {
+                       const ui::data::ViewRow& r = v->row(i);
+                       if (r.kind != ui::data::ViewRow::Kind::Data || v->value(r.record, chave).toString() !=
+                                                                          procurado.toString())
+                           continue;
+                       const bool agora = v->value(r.record, sel).toString() == "1";
+                       if (agora != marcada && !v->toggleCheck(i, sel)) p.para("a caixa da linha não muda");
+                       return;
+                   }
+                   p.para("a grade " + visao + " não mostra a linha de " + campo + " " + procurado.toString());
+               });
+}
+
+// The company's electronic CT-e (not typed by hand), as C.
+const std::string kCTeEletronicos =
+    "SELECT C.ID_CTE FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CATEGORIA_CTE K ON K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE "
+    "WHERE C.ESPECIE = 'CTe' AND NVL(K.DOCUMENTO_MANUAL, 0) = 0";
+
+// The progress log of the e-document screen shows a line with `trecho`.
+Passo registroMostra(const std::string& trecho) {
+    return ve("o registro mostra \"" + trecho + "\"", [trecho](Percurso&, ui::Form& f) {
+        auto* t = dynamic_cast<TF_eDoc*>(&f);
+        if (!t) return std::string("a tela não é o e-Doc");
+        const std::string log = t->RichProgresso->lines().text();
+        return log.find(trecho) != std::string::npos ? std::string() : "o registro mostra: " + log;
+    });
+}
+
+// The file dialog `botao` opens is answered with `caminho`, then the click.
+void clicaRespondendo(Percurso& p, ui::Form& f, const std::string& botao, const std::filesystem::path& caminho) {
+    p.ui.onFileDialog().answer(caminho.string());
+    auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep(botao));
+    if (!b || !b->showing() || !b->effectiveEnabled()) p.para(botao + " não está visível e habilitado");
+    b->click();
+}
+
+// A click on `botao` that opens a folder dialog, answered with a new folder
+// of this name beside the road's database.
+Passo escolhePasta(const std::string& botao, const std::string& nome) {
+    return faz(botao + " escolhe a pasta " + nome, [botao, nome](Percurso& p, ui::Form& f) {
+        const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / nome;
+        std::filesystem::create_directories(pasta);
+        clicaRespondendo(p, f, botao, pasta);
+    });
+}
+
+// A click on `botao` that opens a save dialog, answered with this file name beside the road's database.
+Passo salvaComo(const std::string& botao, const std::string& nome) {
+    return faz(botao + " grava em " + nome, [botao, nome](Percurso& p, ui::Form& f) {
+        clicaRespondendo(p, f, botao, std::filesystem::path(p.dono.path()).parent_path() / nome);
+    });
+}
+
+// A file ending in `fim` in the folder `nome` beside the road's database.
+Conferencia arquivoNaPasta(const std::string& descricao, const std::string& nome, const std::string& fim) {
+    return {descricao, [nome, fim](Percurso& p) {
+                const std::filesystem::path pasta = std::filesystem::path(p.dono.path()).parent_path() / nome;
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator(pasta, ec)) {
+                    const std::string n = e.path().filename().string();
+                    if (n.size() >= fim.size() && n.compare(n.size() - fim.size(), fim.size(), fim) == 0 &&
+                        e.file_size() > 0)
+                        return std::string();
+                }
+                return "nenhum arquivo " + fim + " em " + pasta.string();
+            }};
+}
+
+// The gateway's PDF of the document whose access key `chave` gives was
+// downloaded (as "<key>.pdf" in the temporary folder or the user's own one),
+// and the log shows no failure.
+Passo pdfBaixado(const std::string& chave) {
+    return ve("o PDF do documento baixado", [chave](Percurso& p, ui::Form& f) {
+        if (auto* t = dynamic_cast<TF_eDoc*>(&f); t && !t->RichProgresso->lines().text().empty())
+            return "o registro mostra: " + t->RichProgresso->lines().text();
+        const std::string nome = core::trim(p.valor(chave).toString()) + ".pdf";
+        for (const std::filesystem::path& pasta :
+             {std::filesystem::temp_directory_path(), std::filesystem::path(io::privateTempFolder())}) {
+            std::ifstream arquivo(pasta / nome, std::ios::binary);
+            char cabeca[5] = {};
+            if (arquivo && arquivo.read(cabeca, 4) && std::string(cabeca) == "%PDF") return std::string();
+        }
+        return "nenhum PDF " + nome + " baixado";
+    });
+}
+
+// The user ticks (or unticks) the check box, when it is not so already.
+Passo marca(const std::string& caixa, bool marcada) {
+    return faz(std::string(marcada ? "marca " : "desmarca ") + caixa, [caixa, marcada](Percurso& p, ui::Form& f) {
+        auto* cb = dynamic_cast<ui::CheckBox*>(f.findComponentDeep(caixa));
+        if (!cb || !cb->showing() || !cb->effectiveEnabled()) p.para(caixa + " não está visível e habilitada");
+        if (cb->checked() != marcada) cb->toggle();
+    });
+}
+
+// The screen `tela` opened (and was walked by `passos`) during the step before.
+Passo tambemAbriu(const std::string& tela, std::vector<Passo> passos) {
+    Passo x = ve("a tela " + tela + " abriu", [tela](Percurso& p, ui::Form&) {
+        for (const auto& r : p.ui.records(ui::testing::Record::Kind::ShowModal))
+            if (r.name == tela || r.className == tela) return std::string();
+        return "a tela " + tela + " não abriu";
+    });
+    x.tela = tela;
+    x.naTela = std::move(passos);
+    return x;
+}
+
+// The CT-e of the demo's freight letter.
+const char* const kCTeComCartaFrete =
+    "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_CARTA_FRETE F ON F.ID_CTE = C.ID_CTE";
+
+// The check boxes are enabled and ticked.
+std::function<std::string(Percurso&, ui::Form&)> marcadas(std::vector<std::string> caixas) {
+    return [caixas](Percurso&, ui::Form& f) {
+        std::string r;
+        for (const std::string& c : caixas) {
+            auto* cb = dynamic_cast<ui::CheckBox*>(f.findComponentDeep(c));
+            if (!cb || !cb->effectiveEnabled() || !cb->checked()) r += (r.empty() ? "" : ", ") + c + " não está marcada";
+        }
+        return r;
+    };
+}
+
+// The preview shows a text with `trecho` on one of its pages.
+Passo previaMostra(const std::string& trecho) {
+    return ve("a visualização mostra \"" + trecho + "\"", [trecho](Percurso&, ui::Form& f) {
+        auto* v = dynamic_cast<TF_Preview*>(&f);
+        if (!v) return std::string("a tela não é a visualização");
+        std::string visto;
+        for (const report::Page& pg : v->Documento().pages) {
+            if (!pg.findText(trecho).empty()) return std::string();
+            for (const report::PageItem& it : pg.items)
+                if (visto.size() < 400 && !it.text().empty()) visto += it.text() + " | ";
+        }
+        return "a visualização (" + std::to_string(v->Documento().pageCount()) + " página(s)) mostra: " + visto;
+    });
+}
+
+} // namespace
+
+std::vector<Roteiro> roteirosEDoc() {
+    return {
+        // ---- the NF-e page, from an incoming invoice of the list ----------------------------
+        {"Envia pelo e-Doc da lista a NF-e própria em digitação de uma nota de entrada",
+         naLista(notaComNFePropria("D"), "BtneDoc", "F_eDoc"),
+         {clica("btnEnvia"), sai()},
+         {nfeDaNota("a NF-e autorizada", "A"), protocoloDaNota()}},
+
+        {"Resolve pelo e-Doc da lista a NF-e própria em processamento de uma nota de entrada",
+         naLista(notaComNFePropria("P"), "BtneDoc", "F_eDoc"),
+         {clica("btnResolve"), sai()},
+         {nfeDaNota("a NF-e autorizada", "A"), protocoloDaNota()}},
+
+        {"Resolve as NF-e da contingência EPEC pela lista do e-Doc",
+         naLista(notaComNFePropria("A") + " AND N.CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM "
+                                          "VELTA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4)",
+                 "BtneDoc", "F_eDoc"),
+         {faz("guarda a NF-e em processamento na contingência EPEC",
+              [](Percurso& p, ui::Form&) {
+                  p.valores["epec"] = p.valor("SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE "
+                                              "FORMA_EMISSAO = 4 AND SITUACAO = 'P'");
+              }),
+          abre("btnContingencia", "F_eDocContingenciaEPEC",
+               {marcaNaGrade("cxGridNFeTB", "ID_NOTA_FISCAL",
+                             "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE FORMA_EMISSAO = 4 AND "
+                             "SITUACAO = 'R'",
+                             false),
+                clica("b_Resolver"), sai("SpeedButton2")}),
+          sai()},
+         {confere("a NF-e da contingência autorizada",
+                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")},
+         "o demo deixa o controle EPEC desligado: com o aviso das NF-e em contingência na tela, o quadro do motivo "
+         "da contingência (GroupBoxMotivoContingencia) não cabe no seu grupo (GroupBoxEdoc)"},
+
+        // ---- the shipping-list page, opened by the list's module ----------------------------
+        {"Envia as NF-e em digitação do romaneio 9101",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
+         {clica("btnEnvia"), sai()},
+         {nenhum("nenhuma NF-e do romaneio sem autorização", nfeDoRomaneio("<> 'A'")),
+          existe("as NF-e do romaneio autorizadas", nfeDoRomaneio("= 'A'"))}},
+
+        {"Muda as observações das NF-e do romaneio 9102",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
+         {abre("btnObservacoesRomaneio", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Entregar pela doca 2"), responde("Existe mais de uma NFe selecionada", ui::mrYes), grava()}),
+          sai()},
+         {confere("a observação nas notas do romaneio",
+                  "SELECT COUNT(*) FROM VELTA_VEN.V_NOTAS_ROMANEIO V JOIN VELTA_MAT.NOTA_SAIDA S ON "
+                  "S.SEQUENCIAL_NOTA_SAIDA = V.SEQUENCIAL_NOTA_SAIDA WHERE V.SEQUENCIAL_ROMANEIO = :nota AND "
+                  "S.OBSERVACOES_CORPO = 'Entregar pela doca 2'",
+                  "3")}},
+
+
+        // ---- the purchase-order page, opened by the livestock module ------------------------
+        {"Muda as observações da nota em digitação da ordem de compra de gado 9201",
+         noEDoc(Inicio::Entrada::OrdemCompra, "SELECT 9201 FROM DUAL"),
+         {abre("btnObservacoesCompraGado", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Gado conferido na balança"), grava()}),
+          sai()},
+         {existe("a observação na nota de entrada da ordem",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = "
+                 "N.ID_NOTA_FISCAL JOIN VELTA_PEC.ACERTO_NOTA_FISCAL AN ON AN.SEQUENCIAL_NOTA_ENTRADA = "
+                 "N.SEQUENCIAL_NOTA_ENTRADA JOIN VELTA_PEC.ACERTO A ON A.ID_ACERTO = AN.ID_ACERTO WHERE "
+                 "A.ID_ORDEM_COMPRA_GADO = :nota AND F.SITUACAO = 'D' AND N.OBSERVACOES_ADICIONAIS = "
+                 "'Gado conferido na balança'")}},
+
+        // ---- the CT-e and trip pages, opened by the freight module --------------------------
+        {"Envia os CT-e em digitação",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'D'"),
+         {clica("btnEnvia"), sai()},
+         {nenhum("nenhum CT-e em digitação",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE WHERE SITUACAO = 'D' AND ID_CTE IN (" + kCTeEletronicos + ")"),
+          existe("os CT-e autorizados com protocolo e XML",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE WHERE ID_CTE = :nota AND SITUACAO = 'A' AND "
+                 "NUMERO_PROTOCOLO IS NOT NULL AND ARQUIVO_CTE IS NOT NULL")}},
+
+        {"Resolve o CT-e em processamento",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'P'"),
+         {clica("btnResolve"), sai()},
+         {confere("o CT-e autorizado", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "A")}},
+
+        {"Envia os CT-e em digitação da viagem 1 deixando de fora o que está em processamento",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE",
+                       "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                       "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'P'",
+                       false),
+          clica("btnEnvia"), sai()},
+         {nenhum("nenhum CT-e em digitação na viagem",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = C.ID_CTE "
+                 "JOIN VELTA_FIS.CATEGORIA_CTE K ON K.ID_CATEGORIA_CTE = C.ID_CATEGORIA_CTE WHERE V.ID_CTE_VIAGEM = "
+                 ":nota AND C.SITUACAO = 'D' AND NVL(K.DOCUMENTO_MANUAL, 0) = 0"),
+          confere("o CT-e em processamento ficou como estava",
+                  "SELECT MIN(C.SITUACAO) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                  "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.NUMERO_DOCUMENTO = 1203",
+                  "P")}},
+
+        // ---- the MDF-e page -----------------------------------------------------------------
+        {"Envia o MDF-e da viagem 2",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
+         {clica("btnEnvia"), sai()},
+         {confere("o MDF-e autorizado", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "A")}},
+
+        // ---- the NFS-e page -----------------------------------------------------------------
+        {"Envia a NFS-e em digitação e informa a chave que a prefeitura não devolveu",
+         noEDoc(Inicio::Entrada::NFSe,
+                "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE' AND SITUACAO = 'D'"),
+         {abre("btnEnvia", "F_eDocSetaChaveNFSe",
+               {digita("edChave", "ABCD-XYZW"), responde("Ok, chave aplicada!"), grava("B_OK")}),
+          sai()},
+         {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
+                  "A")},
+         "o banco de NFS-e do gateway do demo (TspdNFSe, VELTA_EDOC_NFSE_DATABASE) não é criado com os parceiros"},
+
+        {"Resolve a NFS-e em processamento",
+         noEDoc(Inicio::Entrada::NFSe,
+                "SELECT MIN(ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL WHERE ESPECIE = 'NFSE' AND SITUACAO = 'P'"),
+         {clica("btnResolve"), sai()},
+         {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
+                  "A")}},
+
+        // ---- the outputs and events of an authorised NF-e, from the list ------------------
+        {"Visualiza o DANFE da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {clica("btnPreview"), registroMostra("Donwload realizado com sucesso"), sai()},
+         {}},
+
+        {"Exporta o XML da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja realmente Exportar o XML?", ui::mrYes), escolhePasta("btnExporta", "xml-exportado"),
+          sai()},
+         {arquivoNaPasta("o XML da NF-e na pasta escolhida", "xml-exportado", ".xml")}},
+
+        {"Reenvia o e-mail da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja reenviar o email", ui::mrYes), clica("btnReenvia"),
+          registroMostra("E-mail enviado com sucesso!"), sai()},
+         {}},
+
+        {"Cancela a NF-e própria autorizada de uma nota de entrada por desistência da venda",
+         naLista(ultimaNotaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Deseja realmente Cancelar esta(s) NFe(s)?", ui::mrYes),
+          abre("btnCancela", "F_eDocCancelamento",
+               {digita("MemoJustificativaCancelamento", "Cliente desistiu da compra antes da entrega"),
+                grava("B_Sair")}),
+          sai()},
+         {nfeDaNota("a NF-e cancelada", "C"),
+          existe("o protocolo e a data do cancelamento gravados",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                 "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+                 "F.NUMERO_PROTOCOLO_CANCELAMENTO IS NOT NULL AND F.DATA_CANCELAMENTO IS NOT NULL")}},
+
+        {"Inutiliza uma faixa de numeração de NF-e pelo e-Doc da lista",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {abre("btnInutiliza", "F_Inutilizacao_eDoc",
+               {digita("DBEdit1", "1"), digita("DBEdit2", "990001"), digita("DBEdit3", "990002"),
+                digita("DBEdit4", "Numeração pulada por falha no faturamento"),
+                responde("Deseja realmente Inutilizar essa faixa de numeração?", ui::mrYes),
+                responde("Inutilização de número homologado"), clica("B_Grava"),
+                sai()}),
+          sai()},
+         {existe("a faixa inutilizada com o seu protocolo",
+                 "SELECT COUNT(*) FROM VELTA_MAT.INUTILIZACAO_NFE WHERE NUMERO_INICIAL = 990001 AND NUMERO_FINAL = "
+                 "990002")}},
+
+        {"Imprime o DANFE da NF-e própria autorizada pelo gateway",
+         naLista(notaComNFePropria("A"), "BtneDoc", "F_eDoc"),
+         {responde("Documentos impressos na impressora padrão!"), clica("btnImprime"), sai()},
+         {}},
+
+        {"Registra uma carta de correção da NF-e própria autorizada de uma nota de entrada",
+         naLista(notaComNFePropria("A"), "btnCartaCorrecao", "F_CartaCorrecaoEletronica"),
+         {abre("B_Novo", "F_CartaCorrecaoEletronicaDetalhe",
+               {digita("cxMemoTextoCorrecao", "Onde se lê peso bruto 100 kg leia-se peso bruto 102 kg."),
+                responde("Carta de Correção enviada com sucesso!"), grava()}),
+          sai()},
+         {existe("a carta de correção registrada com o seu protocolo",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_CCE C JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                 "N.ID_NOTA_FISCAL = C.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota AND "
+                 "C.NUMERO_PROTOCOLO IS NOT NULL")}},
+
+        // ---- the outgoing NF-e page, opened by the billing module ---------------------------
+        {"Tenta imprimir o certificado sanitário da carne de uma NF-e de saída autorizada",
+         noEDoc(Inicio::Entrada::NFe,
+                "SELECT MIN(F.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.ITEM_NOTA_SERVICO I ON "
+                "I.SEQUENCIAL_NOTA_SAIDA = F.SEQUENCIAL_NOTA WHERE F.ORIGEM = 'A' AND F.SITUACAO = 'A' AND "
+                "F.ESPECIE = 'NFE'"),
+         {abre("BtnCertificados", "F_Rel_Nota_Avulsa_Certificado_Inspecao",
+               {escolhe("rgTipoDocumento", "Certificado Sanitário"),
+                responde("Não foi possível executar a impressão do(s) certificado(s) sanitário!"),
+                clica("B_Visualiza"), sai()}),
+          sai()},
+         {}},
+
+        // ---- more of the shipping-list page -------------------------------------------------
+        {"Envia as NF-e do romaneio consignado 9102 e imprime os comprovantes de entrega",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
+         {clica("btnEnvia"), registroMostra("Autorizado o uso da NF-e"),
+          abre("btnComprovante", "F_eDoc_Impressao_Comprovantes",
+               {marca("cbxComprovanteEntrega", true), marca("cbxRelacaoCanhotos", false), grava("B_Visualiza")}),
+          tambemAbriu("F_Preview", {previaMostra("31004"), sai()}), sai()},
+         {nenhum("nenhuma NF-e do romaneio sem autorização", nfeDoRomaneio("<> 'A'"))}},
+
+        {"Desfaz o faturamento das notas em digitação do romaneio 9102",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
+         {responde("Deseja desfazer o faturamento", ui::mrYes), responde("Processamento Concluído!"),
+          clica("btnDesfazer"), sai()},
+         {nenhum("nenhuma nota de saída dos pedidos do romaneio",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_SAIDA S JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = "
+                 "S.SEQUENCIAL_PEDIDO WHERE P.SEQUENCIAL_ROMANEIO = :nota"),
+          nenhum("nenhum pedido do romaneio faturado",
+                 "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :nota AND DATA_FATURAMENTO IS "
+                 "NOT NULL")}},
+
+        {"Exporta a lista do romaneio 9101 para o Excel",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
+         {responde("Exportação do grid concluída."), salvaComo("btnExportaRomaneioExcel", "romaneio-9101.xlsx"),
+          sai()},
+         {arquivoNaPasta("a planilha gravada", ".", "romaneio-9101.xlsx")}},
+
+        // ---- more of the trip, CT-e and MDF-e pages -----------------------------------------
+        {"Muda as observações dos CT-e em digitação da viagem 1",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 1 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE",
+                       "SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = "
+                       "C.ID_CTE WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'P'",
+                       false),
+          abre("btnObservacoesViagem", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Carga paletizada, descarregar com empilhadeira"),
+                responde("Existe mais de", ui::mrYes), grava()}),
+          sai()},
+         {confere("a observação nos CT-e em digitação da viagem",
+                  "SELECT COUNT(*) FROM VELTA_FIS.CTE C JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO V ON V.ID_CTE = C.ID_CTE "
+                  "WHERE V.ID_CTE_VIAGEM = :nota AND C.SITUACAO = 'D' AND C.OBSERVACOES_GERAIS = "
+                  "'Carga paletizada, descarregar com empilhadeira'",
+                  "2")}},
+
+        {"Visualiza o DACTE do CT-e autorizado",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"),
+         {marcaNaGrade("DBTVCTe", "ID_CTE", "SELECT :nota FROM DUAL", true), clica("btnPreview"),
+          pdfBaixado("SELECT CHAVE_ACESSO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota"),
+          sai()},
+         {}},
+
+        {"Visualiza a carta frete do CT-e autorizado da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {ve("a carta frete e o abastecimento oferecidos e marcados", marcadas({"chkCartaFrete", "chkAbastecimento"})),
+                clica("chkAbastecimento"),
+                responde("Processo Concluído!"), abre("B_Visualiza", "F_Preview", {previaMostra("Saldo 1.736,00"), sai()}), sai()}),
+          sai()},
+         {}},
+        {"Visualiza a ordem de abastecimento da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkCartaFrete"),
+                responde("Processo Concluído!"), abre("B_Visualiza", "F_Preview", {previaMostra("POSTO RODOVIA DEMO"), sai()}), sai()}),
+          sai()},
+         {}},
+
+        {"Averba o seguro do CT-e autorizado da viagem 2",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true), clica("btnAverbarSeguro"),
+          registroMostra("com Sucesso! Protocolo Averbação"), sai()},
+         {existe("o retorno da seguradora gravado no seguro do CT-e",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
+                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A'")},
+         "o parceiro da seguradora do demo não é iniciado nem tem o seu endereço e a senha do serviço configurados"},
+
+        {"Muda as observações do MDF-e em digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
+         {abre("btnObservacaoMDFe", "F_eDocObservacao",
+               {digita("DBMemoObservacoes", "Viagem com escolta até a divisa"), grava()}),
+          sai()},
+         {confere("a observação no MDF-e",
+                  "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
+                  "Viagem com escolta até a divisa")},
+         "a tela de observações (TF_eDocObservacao.FormShow) chama selecionarNFe, que esvazia a chave 1 na página do "
+         "MDF-e: o texto não é gravado e a tela fecha como se tivesse gravado"},
+    };
+}
+
+} // namespace roteiros

@@ -11,6 +11,7 @@
 // built; their SQL texts arrive with them.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,9 @@ public:
 
     // The gateway client of this opening.
     ClienteEDoc::ClienteManagerEDoc& cliente() { return *cliente_; }
+    // The environment of the gateway's NFC-e status, once the NF-e builder
+    // asked it for this opening (it asks while lblAmbiente is empty).
+    std::optional<std::string> ambienteStatusNFCe;
 
     // ---- Public entries -----------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 // built; their SQL texts arrive with them.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ public:
     std::function<bool(EDoc::TelaEDoc&, const std::string& reimprime)> dialogoCancelamento;
     void mostrarSomente(ui::TabSheet* aba) override;
     void posicionaImpressao(const std::string& rotulo, int esquerda) override;
+    // The environment of the gateway's NFC-e status, once the NF-e builder
+    // asked it for this opening (it asks while lblAmbiente is empty).
+    std::optional<std::string> ambienteStatusNFCe;
 
     // ---- Public entries -----------------------------------------------------------------
 

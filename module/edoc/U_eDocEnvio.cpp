@@ -8,6 +8,8 @@
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
+#include "db/database.h"
+#include "db/transaction.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
@@ -50,6 +52,60 @@ std::vector<std::string> linhas(const std::string& t) {
 } // namespace
 
 EnvioNFe::EnvioNFe(TF_eDoc& tela) : tela_(tela) {}
+
+// A stretch of the batch in one transaction, committed by conclui(): the
+// claims and texts of the notes (committed before the batch leaves), the
+// results of the reply (committed before they are shown, their log lines held
+// back until then). A failure inside commits what the stretch did so far, as
+// each statement committed alone would have, and shows the lines held back;
+// lines whose commit failed are not shown.
+class EnvioNFe::Agrupa {
+public:
+    Agrupa(EnvioNFe& envio, bool adiaLog)
+        : envio_(envio), transacao_(db::Database::byName(framework::kConexaoModulo)) {
+        envio_.agrupado_ = transacao_.owns();
+        if (adiaLog) envio_.adiado_.emplace();
+    }
+    Agrupa(const Agrupa&) = delete;
+    Agrupa& operator=(const Agrupa&) = delete;
+    void conclui() {
+        envio_.agrupado_ = false;
+        concluido_ = true;
+        try {
+            transacao_.commit();
+        } catch (...) {
+            envio_.adiado_.reset();
+            throw;
+        }
+        mostra();
+    }
+    ~Agrupa() {
+        envio_.agrupado_ = false;
+        if (concluido_) return;
+        try {
+            transacao_.commit();
+            mostra();
+        } catch (...) {
+            envio_.adiado_.reset();
+        }
+    }
+
+private:
+    void mostra() {
+        if (!envio_.adiado_) return;
+        const auto linhas = std::move(*envio_.adiado_);
+        envio_.adiado_.reset();
+        for (const auto& [texto, cor] : linhas) envio_.tela_.exibirLog(texto, cor);
+    }
+    EnvioNFe& envio_;
+    db::Transaction transacao_;
+    bool concluido_ = false;
+};
+
+void EnvioNFe::exibirLog(const std::string& texto, ui::Color cor) {
+    if (adiado_) adiado_->emplace_back(texto, cor);
+    else tela_.exibirLog(texto, cor);
+}
 
 std::string EnvioNFe::obterMotivoContingencia() const {
     if (!tela_.ComboBoxMotivoContingencia) return {};
@@ -167,6 +223,11 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     // Only the notes this send claims from typing go into the batch: one that
     // another user claimed first is left out, with its red line.
     std::vector<int> assumidas;
+    // The claims, checks and texts of the notes in one commit, made before the batch leaves.
+    Agrupa notas(*this, false);
+    // One builder for the batch: its queries stay prepared from note to note.
+    EDocNFe::TelaNFeEDoc telaNFe(tela_);
+    std::optional<EDocNFe::TGeradorNFe> gerador;
     for (selecao.first(); !selecao.eof(); selecao.next()) {
         TNFe nfe;
         nfe.id_nota = campos::inteiro(selecao, "ID_NOTA_FISCAL");
@@ -183,12 +244,13 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (ganchos.gerarTX2) {
             ganchos.gerarTX2(nfe);
         } else {
-            EDocNFe::TelaNFeEDoc tela(tela_);
-            EDocNFe::gerarTX2NFe(nfe, tela);
+            if (!gerador) gerador.emplace(telaNFe);
+            gerador->gerarTX2NFe(nfe);
         }
         lote.acrescenta(nfe.NFe);
         tela_.exibirLog("NFe " + campos::texto(selecao, "NUMERO_DOCUMENTO") + " adicionado ao lote.", ui::clBlack);
     }
+    notas.conclui();
     if (assumidas.empty()) return;
     auto assumida = [&](int id) { return std::find(assumidas.begin(), assumidas.end(), id) != assumidas.end(); };
     tela_.exibirLog("Enviando Lote...aguardando retorno da SEFAZ", ui::clBlack);
@@ -200,6 +262,8 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     const std::string forma = tela_.obterFormaEmissao().descricao;
     const int camposLote = ClienteEDoc::ContaCampos(ClienteEDoc::CamposNFeLote);
     std::vector<int> respondidas;
+    // The results in one commit, shown once it is made.
+    Agrupa resultados(*this, true);
     for (const std::string& linha : linhas(resposta)) {
         const auto campos = ClienteEDoc::SeparaCampos(linha, cliente.delimitador());
         if (campos.size() < 2) continue;
@@ -228,6 +292,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (assumida(id) && std::find(respondidas.begin(), respondidas.end(), id) == respondidas.end())
             manterEmProcessamento(id, "O Manager eDoc não retornou o resultado desta NFe.");
     }
+    resultados.conclui();
 }
 
 void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
@@ -238,7 +303,7 @@ void EnvioNFe::manterEmProcessamento(int id_nota, const std::string& motivo) {
     q.paramByName("ID_NOTA").setValue(core::Variant(id_nota));
     q.open();
     const std::string numero = q.isEmpty() ? std::string() : q.fieldByName("NUMERO_DOCUMENTO").asString();
-    tela_.exibirLog("NFe: " + numero + " : " + motivo +
+    exibirLog("NFe: " + numero + " : " + motivo +
                         " A NFe permanece em processamento; utilize o botão resolver para concluí-la.",
                     ui::clRed);
 }
@@ -271,7 +336,7 @@ std::string EnvioNFe::conferirAutorizacao(int id_nota, TRetornoManager& r) {
 
 void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoManager& retorno) {
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
-    tela_.exibirLog("Envio NFe...", ui::clBlack);
+    exibirLog("Envio NFe...", ui::clBlack);
     ClienteEDoc::LinhasTX2 lote;
     const double numeroLote = TX2::gerarNumeroLote(lote);
     lote.push_back("Formato=tx2");
@@ -286,9 +351,9 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
     }
     lote.acrescenta(nfe.NFe);
     lote.push_back("ignorarmodo=true");
-    tela_.exibirLog("Enviando NFe...aguardando retorno da SEFAZ", ui::clBlack);
+    exibirLog("Enviando NFe...aguardando retorno da SEFAZ", ui::clBlack);
     cliente.validaException(cliente.envia(TipoDocumento::NFe, TX2::TextoTX2(lote)));
-    tela_.exibirLog("Processando retorno...", ui::clBlack);
+    exibirLog("Processando retorno...", ui::clBlack);
     const std::string resposta =
         cliente.consultarLote(TipoDocumento::NFe, ClienteEDoc::CamposNFeLote, core::formatFloat("0", numeroLote));
     cliente.validaException(resposta);
@@ -352,7 +417,8 @@ void EnvioNFe::executa(const std::string& corpo, const std::vector<std::pair<std
                        bool commit, const std::string& prefixo, const std::string& separador) {
     db::Query q;
     framework::NaConexaoModulo(q);
-    q.setSql(commit ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;" : "BEGIN\n  " + corpo + ";\nEND;");
+    // Inside a stretch of the batch its own commit stands for the block's.
+    q.setSql(commit && !agrupado_ ? "BEGIN\n  " + corpo + ";\n  COMMIT;\nEND;" : "BEGIN\n  " + corpo + ";\nEND;");
     for (const auto& [nome, valor] : valores) q.paramByName(nome).setValue(valor);
     try {
         q.execSQL();
@@ -474,10 +540,10 @@ void EnvioNFe::exibirRetornoNFe(const TRetornoManager& r, const std::string& pre
     const std::string& f = r.descricaoFormaEmissao;
     const bool contingencia = f == "FS-DA" || f == "DPEC" || f == "SCAN" || f == "EPEC";
     if ((r.situacao == "P" && contingencia) || r.situacao == "C" || r.situacao == "A")
-        tela_.exibirLog(simples, ui::clGreen);
+        exibirLog(simples, ui::clGreen);
     else if (r.situacao == "P" || r.situacao == "D" || r.situacao == "G")
-        tela_.exibirLog(comCodigo, ui::clRed);
+        exibirLog(comCodigo, ui::clRed);
     else
-        tela_.exibirLog(comCodigo, ui::clBlack);
+        exibirLog(comCodigo, ui::clBlack);
 }
 } // namespace EDocEnvio

@@ -9,10 +9,14 @@
 // cancellation setter) are hooks that do nothing until those arrive.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "edoc/gateway/U_ClienteManagerEDoc.h"
 #include "db/query.h"
+#include "ui/graphics.h"
 
 class TF_eDoc;
 
@@ -99,7 +103,15 @@ private:
     // separator and the database's message.
     void executa(const std::string& corpo, const std::vector<std::pair<std::string, core::Variant>>& valores,
                  bool commit, const std::string& prefixo, const std::string& separador = "\n");
+    // A line of the progress log; kept back while a stretch that reports
+    // results waits for its commit.
+    void exibirLog(const std::string& texto, ui::Color cor);
     TF_eDoc& tela_;
+    // A stretch of the batch in one transaction of its own (Agrupa): the
+    // setters' blocks leave their commit to it.
+    class Agrupa;
+    bool agrupado_ = false;
+    std::optional<std::vector<std::pair<std::string, ui::Color>>> adiado_;
 };
 
 // Binds the screen's send button to a sender of its own, which it returns

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <sstream>
 #include <thread>
 #include <fstream>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "edoc/tx2/U_eDocNFe.h"
+#include "edoc/U_eDocNFeTela.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
@@ -551,6 +555,31 @@ TEST_F(EnvioNFe, NumeracaoAtualizadaNaSelecao) {
     EXPECT_EQ(tela->Q_NFeSelecionada->fieldByName("SERIE").value().toString(), "7");
 }
 
+// With the environment label still empty (no status query yet), the builder
+// takes the environment of the gateway's NFC-e status: the screen asks it
+// once, whatever the number of notes built.
+TEST_F(EnvioNFe, AmbienteDoStatusNFCePerguntadoUmaVezPorTela) {
+    fx.vigenciasNotasTecnicasNFe();
+    gateway.exigeCamposObrigatoriosNFe(false);
+    std::vector<long long> ids;
+    for (int i = 0; i < 38; ++i) ids.push_back(fx.nfe({.empresa = e_, .situacao = "D"}).id);
+    ui::application().createForm(F_eDoc);
+    tela = F_eDoc;
+    ASSERT_TRUE(tela->preparaNFe(static_cast<int>(ids.front())));
+    tela->lblAmbiente->setCaption("");
+    gateway.limpaRequisicoes();
+    for (long long id : ids) {
+        ClienteEDoc::TNFe nfe;
+        nfe.id_nota = static_cast<int>(id);
+        EDocNFe::TelaNFeEDoc doEnvio(*tela);   // one a note, as the send makes them
+        EDocNFe::gerarTX2NFe(nfe, doEnvio);
+        EXPECT_EQ(std::count(nfe.NFe.begin(), nfe.NFe.end(), "SALVAR"), 1) << id;
+    }
+    EXPECT_EQ(pedidos("nfce/status"), 1);
+    ASSERT_TRUE(tela->ambienteStatusNFCe.has_value());
+    EXPECT_FALSE(tela->ambienteStatusNFCe->empty());
+}
+
 TEST_F(EnvioNFe, LinhaDoRetornoNasQuatroFormas) {
     abrir(1);
     struct Caso {
@@ -823,6 +852,22 @@ std::string leArquivo(const fs::path& arquivo) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
+// A connection named as the module's on the demo database, as the demo user.
+void abreComoDemo(db::Database& banco, const std::string& caminho) {
+    banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
+    banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
+    banco.open();
+}
+
+// The screen's log lines (R: red, with `cores`) and the message boxes (M) into `arquivo`.
+void escreveRegistro(const fs::path& arquivo, TF_eDoc& tela, ui::testing::ScriptedBackend& ui, bool cores) {
+    std::ofstream out(arquivo);
+    for (const auto& l : tela.RichProgresso->logLines())
+        out << (cores ? (l.color == ui::clRed ? "R|" : "-|") : "") << l.text << "\n";
+    for (const auto& r : ui.records())
+        if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
+}
+
 // What one process does: its own connection to the demo database, the
 // screen on the note, and a press of "Enviar" once the test says go; its
 // log lines (R: red) into its result file.
@@ -831,9 +876,7 @@ std::string leArquivo(const fs::path& arquivo) {
     try {
         if (!esperaArquivo(pasta / "porta", 120000)) _exit(2);
         db::Database banco(framework::kConexaoModulo);
-        banco.setParams({"SERVER NAME=" + caminho, "USER NAME=DEMO"});
-        banco.afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-        banco.open();
+        abreComoDemo(banco, caminho);
         ui::testing::ScriptedBackend ui;
         ui.onMessageContaining("").answer(ui::mrOk).always();
         auto q = framework::ConsultaModulo(
@@ -849,12 +892,7 @@ std::string leArquivo(const fs::path& arquivo) {
         std::ofstream(pasta / ("pronto" + std::to_string(numero))) << id;
         if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
         tela->btnEnvia->click();
-        std::ofstream out(pasta / ("resultado" + std::to_string(numero)));
-        for (const auto& l : tela->RichProgresso->logLines())
-            out << (l.color == ui::clRed ? "R|" : "-|") << l.text << "\n";
-        for (const auto& r : ui.records())
-            if (r.kind == ui::testing::Record::Kind::Message) out << "M|" << r.text << "\n";
-        out.close();
+        escreveRegistro(pasta / ("resultado" + std::to_string(numero)), *tela, ui, true);
         status = 0;
     } catch (...) {
         status = 5;
@@ -888,9 +926,7 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
     } colhe{filhos};
 
     auto banco = std::make_unique<db::Database>(framework::kConexaoModulo);
-    banco->setParams({"SERVER NAME=" + demo.caminho(), "USER NAME=DEMO"});
-    banco->afterConnect = [](db::Database& d) { suitedb::attach(d.session(), suitedb::Settings{}); };
-    banco->open();
+    abreComoDemo(*banco, demo.caminho());
     ManagerEDocFalso gateway;
     gateway.credenciais("DEMO", "demo", "demo-edoc");
     gateway.vencimentoCertificado("30/06/2099 23:59:59");
@@ -941,6 +977,127 @@ TEST(EnvioNFeConcorrente, DoisProcessosEnviamAMesmaNotaUmaVezSo) {
     EXPECT_EQ(recusaram, 1);
     EXPECT_EQ(enviaram, 1);
     banco->close();
+}
+
+// ---- A send killed after its POST ---------------------------------------------------------------
+
+// The process that sends: the first notes in typing of the demo in one batch,
+// their ids into "pronto" before it goes; "voltou" if the send came back.
+[[noreturn]] void processoQueEnviaLote(const std::string& caminho, const fs::path& pasta) {
+    int status = 1;
+    try {
+        if (!esperaArquivo(pasta / "porta", 120000)) _exit(2);
+        db::Database banco(framework::kConexaoModulo);
+        abreComoDemo(banco, caminho);
+        ui::testing::ScriptedBackend ui;
+        ui.onMessageContaining("").answer(ui::mrOk).always();
+        const std::string emDigitacao =
+            " FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.SITUACAO = 'D' AND NF.EMITENTE = 1 AND EXISTS "
+            "(SELECT 1 FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL) AND EXISTS "
+            "(SELECT 1 FROM VELTA_NFE.VW_NFE2 V WHERE V.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL AND "
+            "LENGTH(V.CHAVE_ACESSO) = 44)";
+        auto q = framework::ConsultaModulo("SELECT NF.ID_NOTA_FISCAL" + emDigitacao + " ORDER BY NF.ID_NOTA_FISCAL");
+        q->open();
+        std::vector<int> ids;
+        for (; !q->eof() && ids.size() < 4; q->next()) ids.push_back(q->field(0).asInteger());
+        q.reset();
+        if (ids.size() < 2) _exit(3);
+        ui::application().createForm(F_eDoc);
+        TF_eDoc* tela = F_eDoc;
+        if (!tela->preparaNFe(ids.front())) _exit(3);
+        const auto envio = EDocEnvio::ligarEnvio(*tela);
+        tela->Q_NFeSelecionada->close();
+        tela->Q_NFeSelecionada->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
+                                       "NF.CHAVE_ACESSO, NF.FORMA_EMISSAO, NF.TIPO_DOCUMENTO" +
+                                       emDigitacao + " AND NF.ID_NOTA_FISCAL <= :ULTIMA ORDER BY NF.ID_NOTA_FISCAL");
+        tela->Q_NFeSelecionada->paramByName("ULTIMA").setValue(Variant(ids.back()));
+        tela->Q_NFeSelecionada->open();
+        {
+            // Whole before the test sees it.
+            std::ofstream out(pasta / "pronto.tmp");
+            for (int id : ids) out << id << "\n";
+        }
+        fs::rename(pasta / "pronto.tmp", pasta / "pronto");
+        if (!esperaArquivo(pasta / "vai", 120000)) _exit(4);
+        envio->enviarNFeFacade(tela->Q_NFeSelecionada);
+        escreveRegistro(pasta / "voltou", *tela, ui, false);
+        status = 0;
+    } catch (...) {
+        status = 5;
+    }
+    _exit(status);
+}
+
+// The sending process dies the moment the gateway has the batch: every note
+// of the batch was committed in processing before it left, so the database
+// opened again shows them all in P (for the resolve to finish).
+TEST(EnvioNFeInterrompido, MortoDepoisDoPostDeixaTodasAsNotasDoLoteEmProcessamento) {
+    suitedb::testing::DemoPequena demo(suitedb::testing::opcoesDemoPequena("envio-interrompido"));
+    const fs::path pasta = fs::path(demo.pasta().path()) / "processo";
+    fs::create_directories(pasta);
+    // The process starts before this one opens anything or starts a thread.
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) processoQueEnviaLote(demo.caminho(), pasta);
+    struct Colhe {
+        pid_t p;
+        bool colhido = false;
+        ~Colhe() {
+            if (colhido) return;
+            ::kill(p, SIGKILL);
+            ::waitpid(p, nullptr, 0);
+        }
+    } colhe{filho};
+
+    std::vector<std::string> ids;
+    {
+        auto banco = std::make_unique<db::Database>(framework::kConexaoModulo);
+        abreComoDemo(*banco, demo.caminho());
+        ManagerEDocFalso gateway;
+        gateway.credenciais("DEMO", "demo", "demo-edoc");
+        gateway.vencimentoCertificado("30/06/2099 23:59:59");
+        std::atomic<int> mortos{0};
+        gateway.registro([&](const std::string& pedido) {
+            if (pedido == "POST nfe/envia" && mortos++ == 0) ::kill(filho, SIGKILL);
+        });
+        gateway.iniciar();
+        ClienteEDoc::testing::apontaGatewayDoDemo(*banco, gateway.porta());
+        std::ofstream(pasta / "porta") << gateway.porta();
+        ASSERT_TRUE(esperaArquivo(pasta / "pronto", 120000));
+        std::istringstream pronto(leArquivo(pasta / "pronto"));
+        for (std::string id; pronto >> id;) ids.push_back(id);
+        ASSERT_GE(ids.size(), 2u);
+        std::ofstream(pasta / "vai") << "1";
+        int estado = 0;
+        int i = 0;
+        for (; i < 24000 && ::waitpid(filho, &estado, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_LT(i, 24000);
+        colhe.colhido = true;
+        EXPECT_TRUE(WIFSIGNALED(estado) && WTERMSIG(estado) == SIGKILL) << estado;
+        EXPECT_FALSE(fs::exists(pasta / "voltou")) << leArquivo(pasta / "voltou");
+        EXPECT_EQ(mortos.load(), 1);
+        std::string lote;
+        for (const RequisicaoRecebida& r : gateway.requisicoes())
+            if (r.caminho == "nfe/envia") lote = r.campo("arquivo");
+        ASSERT_FALSE(lote.empty());
+        banco.reset();
+
+        // The database opened again, as the next session finds it.
+        db::Database outra(framework::kConexaoModulo);
+        abreComoDemo(outra, demo.caminho());
+        for (const std::string& id : ids) {
+            auto q = framework::ConsultaModulo(
+                "SELECT SITUACAO, CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");
+            q->paramByName("ID").setAsString(id);
+            q->open();
+            EXPECT_EQ(q->fieldByName("SITUACAO").asString(), "P") << id;
+            const std::string chave = q->fieldByName("CHAVE_ACESSO").asString();
+            EXPECT_EQ(chave.size(), 44u) << id;
+            EXPECT_NE(lote.find(chave), std::string::npos) << id;   // the note went out in the batch
+        }
+        outra.close();
+    }
 }
 
 } // namespace

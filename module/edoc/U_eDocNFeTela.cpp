@@ -21,8 +21,12 @@ std::string TelaNFeEDoc::rotuloAmbiente() const {
 }
 
 std::string TelaNFeEDoc::ambienteStatusNFCe() {
+    // Asked once for the screen's opening: the notes of a batch take the
+    // reply the first one got. A request that failed is asked again.
+    if (tela_.ambienteStatusNFCe) return *tela_.ambienteStatusNFCe;
     try {
-        return ambienteDoStatus(tela_.cliente().status(ClienteEDoc::TipoDocumento::NFCe));
+        tela_.ambienteStatusNFCe = ambienteDoStatus(tela_.cliente().status(ClienteEDoc::TipoDocumento::NFCe));
+        return *tela_.ambienteStatusNFCe;
     } catch (const std::exception&) {
         return {};
     }

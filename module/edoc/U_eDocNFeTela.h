@@ -19,8 +19,9 @@ class TelaNFeEDoc : public TelaNFe {
 public:
     explicit TelaNFeEDoc(TF_eDoc& tela) : tela_(tela) {}
     std::string rotuloAmbiente() const override;
-    // The NFC-e status of the screen's gateway client; "" when the gateway
-    // does not answer (the builder then takes production).
+    // The NFC-e status of the screen's gateway client, asked once for the
+    // screen; "" when the gateway does not answer (the builder then takes
+    // production).
     std::string ambienteStatusNFCe() override;
     // Whether the screen's printer selector stays on the gateway's default entry.
     bool impressoraPadraoEDoc() const override;

@@ -1,76 +1,84 @@
 #include "net/url.h"
 
+#include <algorithm>
 #include <cstdint>
 
-#include "core/utf.h"
 
 namespace net {
 
 namespace {
 
-bool CopiadoNaURL(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9')) return true;
-    switch (c) {
-    case u'@': case u'!': case u'$': case u'\'': case u'(': case u')':
-    case u'*': case u'-': case u'.': case u'_':
-        return true;
-    default:
-        return false;
+// What each byte below 0x80 becomes: itself, "+" for the blank, or 0 for its %XX form.
+struct TabelaURL {
+    char copia[128] = {};
+    constexpr TabelaURL() {
+        for (int c = 0; c < 128; ++c) {
+            const bool copiado = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                 c == '@' || c == '!' || c == '$' || c == '\'' || c == '(' || c == ')' || c == '*' ||
+                                 c == '-' || c == '.' || c == '_';
+            copia[c] = copiado ? static_cast<char>(c) : c == ' ' ? '+' : '\0';
+        }
     }
+};
+constexpr TabelaURL kTabela;
+constexpr char kHex[] = "0123456789ABCDEF";
+
+std::size_t AcrescentaByte(std::string& saida, std::size_t o, std::uint8_t b) {
+    saida[o] = '%';
+    saida[o + 1] = kHex[b >> 4];
+    saida[o + 2] = kHex[b & 0x0F];
+    return o + 3;
 }
 
-void AcrescentaByte(std::string& saida, std::uint8_t b) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    saida.push_back('%');
-    saida.push_back(kHex[b >> 4]);
-    saida.push_back(kHex[b & 0x0F]);
-}
-
-void AcrescentaCodigo(std::string& saida, char32_t cp) {
-    if (cp < 0x80) {
-        AcrescentaByte(saida, static_cast<std::uint8_t>(cp));
-    } else if (cp < 0x800) {
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0xC0 | (cp >> 6)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0xE0 | (cp >> 12)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
-    } else {
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0xF0 | (cp >> 18)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | ((cp >> 12) & 0x3F)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | ((cp >> 6) & 0x3F)));
-        AcrescentaByte(saida, static_cast<std::uint8_t>(0x80 | (cp & 0x3F)));
+// The length of the well-formed UTF-8 sequence at s[i] (a code point of two
+// to four bytes, not overlong, not a surrogate, at most U+10FFFF); 0 when the
+// bytes there are not one, which reads as U+FFFD.
+std::size_t Sequencia(std::string_view s, std::size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    char32_t cp = 0, minimo = 0;
+    if ((b0 & 0xE0) == 0xC0) { n = 2; cp = b0 & 0x1F; minimo = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { n = 3; cp = b0 & 0x0F; minimo = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { n = 4; cp = b0 & 0x07; minimo = 0x10000; }
+    else return 0;
+    if (i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
     }
+    if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
 }
-
-bool Alta(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool Baixa(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
 
+// The bytes of a well-formed code point are its UTF-8 form as they stand:
+// they are written in their %XX forms without decoding the text.
 std::string CodificaURL(std::string_view texto) {
-    const std::u16string unidades = core::toUtf16(texto);
-    std::string saida;
-    saida.reserve(unidades.size() * 3);
-    for (std::size_t i = 0; i < unidades.size(); ++i) {
-        const char16_t c = unidades[i];
-        if (c == 0) break;
-        if (CopiadoNaURL(c)) {
-            saida.push_back(static_cast<char>(c));
-        } else if (c == u' ') {
-            saida.push_back('+');
-        } else if (Alta(c) && i + 1 < unidades.size() && Baixa(unidades[i + 1])) {
-            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +
-                                (static_cast<char32_t>(unidades[i + 1]) - 0xDC00);
-            AcrescentaCodigo(saida, cp);
+    // Room for three characters a byte, kept for the bytes still to come; a
+    // stray byte takes nine (U+FFFD).
+    std::string saida(texto.size() * 3, '\0');
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < texto.size();) {
+        const auto b = static_cast<unsigned char>(texto[i]);
+        if (b < 0x80) {
+            if (b == 0) break;
+            const char c = kTabela.copia[b];
+            if (c) saida[o++] = c;
+            else o = AcrescentaByte(saida, o, b);
             ++i;
-        } else if (Alta(c) || Baixa(c)) {
-            AcrescentaCodigo(saida, 0xFFFD);  // a lone surrogate has no UTF-8 form
+        } else if (const std::size_t n = Sequencia(texto, i)) {
+            for (std::size_t k = 0; k < n; ++k) o = AcrescentaByte(saida, o, static_cast<std::uint8_t>(texto[i + k]));
+            i += n;
         } else {
-            AcrescentaCodigo(saida, c);
+            const std::size_t falta = 9 + 3 * (texto.size() - i - 1);
+            if (saida.size() - o < falta) saida.resize(std::max(saida.size() * 2, o + falta));
+            for (std::uint8_t r : {0xEF, 0xBF, 0xBD}) o = AcrescentaByte(saida, o, r);
+            ++i;
         }
     }
+    saida.resize(o);
     return saida;
 }
 

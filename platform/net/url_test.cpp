@@ -23,6 +23,14 @@ TEST(CodificaURL, TabelaDeTextos) {
         {"\xf0\x9f\x98\x80", "%F0%9F%98%80"},         // an emoji: one code point, four bytes
         {"x\xf4\x8f\xbf\xbfy", "x%F4%8F%BF%BFy"},     // U+10FFFF
         {"\xff", "%EF%BF%BD"},                        // invalid UTF-8 reads as U+FFFD
+        // Each byte of a sequence that is not a code point reads as U+FFFD,
+        // and the text goes on at the next byte.
+        {"a\xc0\xaf" "b", "a%EF%BF%BD%EF%BF%BDb"},   // overlong "/"
+        {"\xed\xa0\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // a surrogate written as UTF-8
+        {"\xe2\x82", "%EF%BF%BD%EF%BF%BD"},          // cut short at the end
+        {"\xe2\x82x\xc3\xa7", "%EF%BF%BD%EF%BF%BDx%C3%A7"},
+        {"\xf4\x90\x80\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // above U+10FFFF
+        {"\x80\x80\x80\x80\x80", "%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // nine a byte
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);

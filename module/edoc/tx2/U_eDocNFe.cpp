@@ -176,7 +176,10 @@ const std::string& sqlTagsNFe() {
         "       CASE WHEN NVL(P.ENVIA_HASH_RESP_TECNICO, 0) = 1 AND " +
         vigente("2020.005", "V.CODIGO_EMPRESA", "V.MODELO") + "\n"
         "            THEN NULLIF(:hashCSRT, '') END \"hashCSRT_ZD09\",\n"
-        // Read by the builder, not written: whether the items have parts, their count, the key.
+        // Read by the builder, not written: whether the note refers to documents, whether
+        // the items have parts, their count, the key.
+        "       (SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL_REFERENCIA R WHERE R.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL)"
+        " REFERENCIAS,\n"
         "       NVL(T.COM_PARTES, 0) COM_PARTES, NVL(T.ITENS, 0) ITENS,\n"
         "       V.ID_NOTA_FISCAL\n"
         "  FROM VELTA_NFE.VW_NFE2 V\n"
@@ -776,8 +779,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         ~EmCurso() { b = false; }
     } emCurso(emCurso_);
     nfe.NFe.clear();
-    // Until the header tells whether the items can have parts, they are read.
+    // Until the header tells whether the note has references and its items parts, they are read.
     comPartes_ = true;
+    comReferencias_ = true;
     Linhas& lista = nfe.NFe;
     lista.push_back("INCLUIR");
 
@@ -843,8 +847,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
         for (Q_TagsNFe.first(); !Q_TagsNFe.eof(); Q_TagsNFe.next()) {
             if (Q_TagsNFe.fieldByName("tpNF_B11").asString() == "0") validarCategoriaNotaEntrada(id_nota_);
             validarSeriePessoaFisica(tipoPessoa, Q_TagsNFe.fieldByName("serie_B07").asString());
-            // The last three columns are the builder's (whether items have parts, their count, the key).
-            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 3);
+            // The last four columns are the builder's (references, whether items have parts, their count, the key).
+            TX2::gerarLinhasTX2(lista, Q_TagsNFe, 4);
+            comReferencias_ = Q_TagsNFe.fieldByName("REFERENCIAS").asInteger() != 0;
             comPartes_ = Q_TagsNFe.fieldByName("COM_PARTES").asInteger() != 0;
             // Room for the items' lines at once (an item writes some 30 lines, 500
             // characters), so that the text is not copied as it grows.
@@ -881,6 +886,8 @@ void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
 }
 
 void TGeradorNFe::gerarTagsReferenciasNFe(Linhas& lista, int id_nota) {
+    // A note whose header counts no reference row has none of any kind.
+    if (emCurso_ && id_nota == id_nota_ && !comReferencias_) return;
     for (db::Query* q : {&Q_TagsNFeRefComplementoEntrada, &Q_nfRef_Exportacao_indireta, &Q_TagsNFeRefDevolucao,
                          &Q_TagsNFeRefEntradaDocumentos, &Q_TagsNFeRefSaidaDocumentos, &Q_TagsNFeRefECF,
                          &Q_TagsNFeRefCupom, &Q_TagsNFeRefNotasProdutor, &Q_TagsNFeRefDevolucaoExportIndireta}) {

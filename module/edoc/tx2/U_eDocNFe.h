@@ -138,8 +138,10 @@ private:
     TelaNFe& tela_;
     int id_nota_ = 0;
     bool emCurso_ = false;
-    // Whether the items of the note being built can have parts (its header tells).
+    // Whether the items of the note being built can have parts, and whether
+    // it refers to other documents (its header tells).
     bool comPartes_ = true;
+    bool comReferencias_ = true;
     std::string modelo_;
     double empresa_ = 0;
 };

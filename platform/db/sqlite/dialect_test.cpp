@@ -159,7 +159,31 @@ INSTANTIATE_TEST_SUITE_P(QueriesAndJoins, Dialect, ::testing::Values(
     Case{"select obs from velta_mat.nota_entrada order by obs desc", ";c;a"},
     Case{"select obs from velta_mat.nota_entrada order by obs", "a;c;"},
     Case{"select obs from velta_mat.nota_entrada order by obs nulls first", ";a;c"},
-    Case{"select (select max(numero) from velta_mat.nota_entrada) from dual", "102"}));
+    Case{"select (select max(numero) from velta_mat.nota_entrada) from dual", "102"},
+    // Lists of constants outside a condition, Nulls as IN and NOT IN have them.
+    Case{"select id, case when obs in ('x', 'y', 'c', 'z') then 'S' when not (obs in ('x', 'y', 'c', 'z')) then 'N' "
+         "else '?' end from velta_mat.nota_entrada order by id", "1|N;2|?;3|S"},
+    Case{"select id, case when obs not in ('a', 'x', 'y') then 'S' when obs in ('a', 'x', 'y') then 'N' else '?' end "
+         "from velta_mat.nota_entrada order by id", "1|N;2|?;3|S"},
+    Case{"select id, case when numero not in (1, 2, 100, null) then 'S' when numero in (1, 2, 100, null) then 'N' "
+         "else '?' end from velta_mat.nota_entrada order by id", "1|N;2|?;3|?"},
+    Case{"select id, case when numero in ('100', '102', '7') then 1 else 0 end from velta_mat.nota_entrada order by id",
+         "1|1;2|0;3|1"},
+    Case{"select id, case when nvl(obs, 'b') in ('q', 'r', 's', 't', 'b') then 1 else 0 end, "
+         "case when substr(lpad(obs, 3, '0'), 3, 1) in ('q', 'c', 's') then 1 else 0 end "
+         "from velta_mat.nota_entrada order by id", "1|0|0;2|1|0;3|0|1"}));
+
+// A list of more than two constants in the select list is compared in place:
+// no temporary b-tree is built at each run of the statement.
+TEST_F(Dialect, ListaDeConstantesForaDaCondicaoSemArvoreTemporaria) {
+    const std::string sql = db().translate(
+        "select case when nvl(obs, 'b') in ('q', 'r', 's', 't', 'b') then 1 end, "
+        "case when numero not in (1, 2, 100) then 1 end from velta_mat.nota_entrada");
+    int temporarias = 0;
+    for (const auto& linha : db().queryRaw("EXPLAIN " + sql).rows)
+        temporarias += linha.at(1).toString() == "OpenEphemeral";
+    EXPECT_EQ(temporarias, 0) << sql;
+}
 
 INSTANTIATE_TEST_SUITE_P(SessionFunctions, Dialect, ::testing::Values(
     Case{"SELECT NVL(velta.pkg_velta.get_NO_INSERT,0) NO_INSERT from DUAL", "1"},

@@ -495,9 +495,27 @@ public:
                 const EType t = typeOf(e->args[i], s);
                 numbers = numbers || t == EType::Number || (lt == EType::Text && t == EType::Unknown && numberBind(e->args[i]));
             }
-            std::string r = (lt == EType::Text && numbers ? coercedTo(e->args[0], EType::Number, s, kComparand)
-                                                         : operand(e->args[0], kComparand, s)) +
-                            (e->negated ? " NOT IN (" : " IN (");
+            const std::string left = lt == EType::Text && numbers
+                                         ? coercedTo(e->args[0], EType::Number, s, kComparand)
+                                         : operand(e->args[0], kComparand, s);
+            if (!e->query && !inCondition_ && e->args.size() > 3 && constantList(e) && repeatable(e->args[0])) {
+                // SQLite builds a temporary b-tree of a constant list of more than two
+                // values at every run of the statement; a list of one or two it
+                // compares in place. Outside a condition (where the b-tree may serve
+                // an index) the list goes in pairs: x IN (a, b) OR x IN (c, d) is
+                // x IN (a, b, c, d), Nulls included, and x NOT IN likewise with AND.
+                std::string r = "(";
+                for (std::size_t i = 1; i < e->args.size(); i += 2) {
+                    if (i > 1) r += e->negated ? " AND " : " OR ";
+                    r += left + (e->negated ? " NOT IN (" : " IN (");
+                    for (std::size_t j = i; j < std::min(i + 2, e->args.size()); ++j)
+                        r += (j > i ? ", " : "") +
+                             (lt == EType::Text ? expr(e->args[j], s) : coerced(e->args[j], e->args[0], s));
+                    r += ")";
+                }
+                return r + ")";
+            }
+            std::string r = left + (e->negated ? " NOT IN (" : " IN (");
             if (e->query) r += query(*e->query, s);
             else
                 for (std::size_t i = 1; i < e->args.size(); ++i)
@@ -926,6 +944,43 @@ public:
         if (!e) return;
         if (e->kind == Expr::Column && e->name.parts.size() >= 2) out.insert(e->name.parts[e->name.parts.size() - 2]);
         for (const auto& a : e->args) qualifiers(a, out);
+    }
+
+    // A list of literals only.
+    static bool constantList(const ExprPtr& in) {
+        for (std::size_t i = 1; i < in->args.size(); ++i) {
+            const Expr::Kind k = in->args[i]->kind;
+            if (k != Expr::Number && k != Expr::String && k != Expr::Null) return false;
+        }
+        return true;
+    }
+
+    // An expression that gives the same value however often a row evaluates
+    // it, and cheaply: columns, literals and binds through operators and a few
+    // built-in functions of their arguments alone (no subquery, sequence,
+    // pseudo column or routine of the database).
+    static bool repeatable(const ExprPtr& e) {
+        switch (e->kind) {
+        case Expr::Null: case Expr::Number: case Expr::String: case Expr::Bind: case Expr::Column:
+        case Expr::Variable:
+            break;
+        case Expr::Unary: case Expr::Binary: case Expr::Case:
+            break;
+        case Expr::Func: {
+            static const std::set<std::string> simples = {"NVL", "NVL2", "COALESCE", "SUBSTR", "LPAD", "RPAD",
+                                                          "TRIM", "LTRIM", "RTRIM", "UPPER", "LOWER", "TO_CHAR",
+                                                          "TO_NUMBER", "REPLACE", "ABS", "LENGTH"};
+            if (e->over || e->name.parts.size() != 1 || !e->name.link.empty() || !simples.count(e->name.parts[0]))
+                return false;
+            break;
+        }
+        default:
+            return false;
+        }
+        if (e->query) return false;
+        for (const auto& a : e->args)
+            if (!a || !repeatable(a)) return false;
+        return true;
     }
 
     std::string condition(const ExprPtr& e, const Scope* s, int least = 0) {

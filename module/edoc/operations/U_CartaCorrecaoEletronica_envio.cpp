@@ -82,7 +82,9 @@ void TF_CartaCorrecaoEletronica::setarParametrosCookie() {
 }
 
 void TF_CartaCorrecaoEletronica::exibirLog(const std::string& texto, ui::Color cor) {
-    if (F_CartaCorrecaoEletronicaDetalhe) F_CartaCorrecaoEletronicaDetalhe->acrescentaLog(texto, cor);
+    // The gateway's replies reach the log as sent: its password never does.
+    if (F_CartaCorrecaoEletronicaDetalhe)
+        F_CartaCorrecaoEletronicaDetalhe->acrescentaLog(cliente_ ? cliente_->ocultaSenha(texto) : texto, cor);
     ui::application().processMessages();
 }
 

@@ -485,6 +485,21 @@ TEST_F(CartaCorrecao, ConsultaSemSituacaoDeixaARespostaEmVermelho) {
     EXPECT_EQ(cartas(), 0);
 }
 
+// A refusal whose text quotes the gateway's password is logged in red with
+// the password masked; it is nowhere in the log.
+TEST_F(CartaCorrecao, RecusaQueCitaASenhaChegaAoLogSemEla) {
+    gateway.falha("nfe/envia", ClienteEDoc::testing::Falha{ClienteEDoc::testing::Resposta::ComoDada, "",
+                                                     "REJEITADA|0|Cookie Grupo=GRUPO1;Senha=Segr3do recusado"});
+    naTela([&](TF_CartaCorrecaoEletronica& t) {
+        ui.onMessageContaining(kErroTransmissao).ofType(ui::MsgDlgType::Error);
+        envia(t, "Corrige o endereço de entrega");
+        EXPECT_TRUE(logTem("Senha=**** recusado", ui::clRed));
+        for (const auto& [texto, cor] : F_CartaCorrecaoEletronicaDetalhe->linhasLog())
+            EXPECT_EQ(texto.find("Segr3do"), std::string::npos) << texto;
+    });
+    EXPECT_EQ(cartas(), 0);
+}
+
 // OK takes a correction of 15 to 1000 characters as it is sent (cleaned and
 // trimmed); anything else is refused before the gateway is asked.
 TEST_F(CartaCorrecao, OkRecusaTextoForaDoTamanhoDoEvento) {

@@ -523,7 +523,8 @@ TEST_F(DemoConhecida, TheNFSeKeyDialogSavesIntoTheGatewaysTable) {
 
     cliente.validaException(cliente.resolveNFSe("BiriguiSP", handle));
     const std::string linha = cliente.consultarNFSePorHandle(handle);
-    EXPECT_EQ(linha.rfind("ABCD-XYZW_", 0), 0u) << linha;
+    // The key typed is the protocol, as the module's protocol column holds it.
+    EXPECT_EQ(linha.rfind("ABCD-XYZW|", 0), 0u) << linha;
     EXPECT_NE(linha.find("|AUTORIZADA|"), std::string::npos) << linha;
 
     gateway->para();

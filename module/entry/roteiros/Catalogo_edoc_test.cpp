@@ -481,11 +481,10 @@ std::vector<Roteiro> roteirosEDoc() {
          noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
          {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true), clica("btnAverbarSeguro"),
           registroMostra("com Sucesso! Protocolo Averbação"), sai()},
-         {existe("o retorno da seguradora gravado no seguro do CT-e",
+         {existe("o retorno e o protocolo da seguradora gravados no seguro do CT-e",
                  "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
-                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A'")},
-         "os CT-e autorizados do demo não têm o XML gravado (VELTA_FIS.CTE.ARQUIVO_CTE vazio, que o módulo só grava "
-         "ao receber a autorização do gateway): a averbação envia um XML vazio e a seguradora responde o erro 002"},
+                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A' AND "
+                     "S.NUMERO_AVERBACAO IS NOT NULL")}},
 
         {"Muda as observações do MDF-e em digitação",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),

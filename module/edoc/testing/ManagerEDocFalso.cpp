@@ -774,6 +774,10 @@ struct ManagerEDocFalso::Impl {
                 aplica(*doc, ro.depoisDoResolve, ro);
             } else if (doc->tipo == "nfse" && doc->situacao == "ENVIADA") {
                 // An RPS whose key was set by hand in the gateway's table: authorised with that key.
+                // The table's protocol then reads "<key>_<date> 00:00:00_1_<city>": the key
+                // typed is the NFS-e's protocol, the rest this gateway's own record.
+                if (const std::size_t fim = doc->protocolo.find('_'); fim != std::string::npos)
+                    doc->protocolo.erase(fim);
                 doc->situacao = "AUTORIZADA";
                 doc->cstat = "100";
                 doc->motivo = "NFS-e autorizada pela prefeitura";

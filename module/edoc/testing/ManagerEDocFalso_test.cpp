@@ -272,7 +272,7 @@ struct ArmazemDeTeste : ArmazemNFSe {
 
 // Without the municipality's key an RPS stays rejected until the key is
 // written into the store (ENVIADA); its resolve then authorises it with that
-// key. Every NFS-e request reads the store first.
+// key, the protocol the key alone. Every NFS-e request reads the store first.
 TEST_F(Falso, AnRpsWithoutItsKeyIsAuthorisedOnceTheKeyIsSetInTheStore) {
     auto armazem = std::make_shared<ArmazemDeTeste>();
     gw.armazemNFSe(armazem);
@@ -289,7 +289,7 @@ TEST_F(Falso, AnRpsWithoutItsKeyIsAuthorisedOnceTheKeyIsSetInTheStore) {
     armazem->rps("15")->protocolo = "ABCD-XYZW_03/02/2027 00:00:00_1_2705101";
     EXPECT_EQ(post("nfse/resolve", "NomeCidade=BiriguiSP&Handle=" + handle), "Documento resolvido: AUTORIZADA");
     EXPECT_EQ(get("nfse/consulta?Campos=nprotocolo,situacao&visao=TspdNFSe&Filtro=handle=" + handle),
-              "ABCD-XYZW_03/02/2027 00:00:00_1_2705101|AUTORIZADA\r\n");
+              "ABCD-XYZW|AUTORIZADA\r\n");
     EXPECT_EQ(armazem->rps("15")->situacao, "AUTORIZADA");
     // A row written meanwhile is answered; a discarded one leaves the store.
     DocumentoFalso outra;

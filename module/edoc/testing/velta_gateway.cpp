@@ -71,6 +71,8 @@ const char* const kAjuda =
     "cancelled, denied, closed, in processing, an EPEC note refused), with the protocols\n"
     "and dates of their rows: each one's XML is built from the TX2 text its row stored,\n"
     "else from its row's data, so their XML, printed forms, events and resolve work.\n"
+    "An authorised CT-e whose row has no stored XML (ARQUIVO_CTE) is given that XML,\n"
+    "as the module stores it when the authorisation comes back.\n"
     "What is sent afterwards is kept in memory only (NFS-e: see --nfse-db).\n"
     "Exit status: 0 when stopped, 1 when the database or the NFS-e file cannot be read or the port is\n"
     "taken, 2 for a wrong command line or a folder without the schemas.\n";
@@ -345,7 +347,7 @@ int main(int argc, char** argv) {
         gateway.nfseSemChave(true);
     }
     std::map<std::string, int> conhecidos;
-    int doTexto = 0, composto = 0, soChave = 0;
+    int doTexto = 0, composto = 0, soChave = 0, xmlGuardados = 0;
     try {
         std::vector<std::string> avisos;
         auto sessao = suitedb::openOwner(banco, suitedb::Settings{});
@@ -373,6 +375,14 @@ int main(int argc, char** argv) {
                     g.recusa = "the TX2 text its row stored is of the key " + g.chave + ", not of its own";
                 if (g.recusa.empty()) {
                     comXml = true;
+                    // An authorised CT-e without the XML the module keeps of it (ARQUIVO_CTE,
+                    // stored when the authorisation comes back): this authority's proc, as the
+                    // module would have stored it; the insurer's registration sends that XML.
+                    if (d.tipo == "cte" && d.situacao == "A")
+                        xmlGuardados += static_cast<int>(sessao.execute(
+                            "UPDATE VELTA_FIS.CTE SET ARQUIVO_CTE = :1 WHERE CHAVE_ACESSO = :2 AND SITUACAO = 'A' "
+                            "AND ARQUIVO_CTE IS NULL",
+                            {core::Variant(autoridade->proc(d.chave)), core::Variant(d.chave)}));
                     // The protocols its XML carries (the authority gives one the row lacks).
                     if (d.situacao != "P" && d.situacao != "R") f.protocolo = g.protocolo;
                     if (d.situacao == "C") f.nprotcanc = g.protocoloCancelamento;
@@ -418,6 +428,9 @@ int main(int argc, char** argv) {
     log.linha("documents of the database known at start: " + lista + " (" + std::to_string(doTexto) +
               " from the TX2 text their rows stored, " + std::to_string(composto) + " composed from their rows, " +
               std::to_string(soChave) + " by their key only)");
+    if (xmlGuardados > 0)
+        log.linha(std::to_string(xmlGuardados) +
+                  " authorised CT-e without their stored XML given it (VELTA_FIS.CTE.ARQUIVO_CTE)");
     if (tabelaNFSe) log.linha("NFS-e kept in " + tabelaNFSe->arquivo() + " (table TspdNFSe)");
     log.linha("strict: documents checked against the schemas in " + pasta +
               "; signed with a demonstration certificate (no signature is valid)");

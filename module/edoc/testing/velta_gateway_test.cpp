@@ -425,6 +425,14 @@ TEST_F(DemoConhecida, TheCTeCouponAndMDFeComeWithTheirXmlAndForms) {
     EXPECT_EQ(r.situacao, "A");
     const std::string cte = cliente.xml(TipoDocumento::CTe, conhecimento);
     EXPECT_FALSE(validaEsquema("cte-4.00/procCTe_v4.00.xsd", cte)) << cte;
+    // The authorised CT-e without a stored XML now keeps the one served, as the
+    // module stores it on the authorisation.
+    const auto guardado = [&] {
+        return banco.session()
+            .selectValue("SELECT ARQUIVO_CTE FROM VELTA_FIS.CTE WHERE CHAVE_ACESSO = :1", {Variant(conhecimento)})
+            .toString();
+    };
+    EXPECT_EQ(guardado(), cte);
     EXPECT_NE(leitura::semEspacos(textoDoPdf(cliente, TipoDocumento::CTe, conhecimento)).find(conhecimento),
               std::string::npos);
 
@@ -443,6 +451,12 @@ TEST_F(DemoConhecida, TheCTeCouponAndMDFeComeWithTheirXmlAndForms) {
     EXPECT_NE(xmlCupom.find("<mod>65</mod>"), std::string::npos);
     EXPECT_NE(leitura::semEspacos(textoDoPdf(cliente, TipoDocumento::NFCe, cupom)).find(cupom), std::string::npos);
     gateway->para();
+
+    // One that keeps an XML of its own keeps it at the next start.
+    banco.execute("UPDATE VELTA_FIS.CTE SET ARQUIVO_CTE = '<guardado/>' WHERE CHAVE_ACESSO = :1",
+                  {Variant(conhecimento)});
+    iniciaComNFSe()->para();
+    EXPECT_EQ(guardado(), "<guardado/>");
 }
 
 // A note whose row stored the TX2 text it was sent with: its XML is made from
@@ -523,7 +537,8 @@ TEST_F(DemoConhecida, TheNFSeKeyDialogSavesIntoTheGatewaysTable) {
 
     cliente.validaException(cliente.resolveNFSe("BiriguiSP", handle));
     const std::string linha = cliente.consultarNFSePorHandle(handle);
-    EXPECT_EQ(linha.rfind("ABCD-XYZW_", 0), 0u) << linha;
+    // The key typed is the protocol, as the module's protocol column holds it.
+    EXPECT_EQ(linha.rfind("ABCD-XYZW|", 0), 0u) << linha;
     EXPECT_NE(linha.find("|AUTORIZADA|"), std::string::npos) << linha;
 
     gateway->para();

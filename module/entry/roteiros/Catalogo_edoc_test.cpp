@@ -326,8 +326,7 @@ std::vector<Roteiro> roteirosEDoc() {
                {digita("edChave", "ABCD-XYZW"), responde("Ok, chave aplicada!"), grava("B_OK")}),
           sai()},
          {confere("a NFS-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota",
-                  "A")},
-         "o banco de NFS-e do gateway do demo (TspdNFSe, VELTA_EDOC_NFSE_DATABASE) não é criado com os parceiros"},
+                  "A")}},
 
         {"Resolve a NFS-e em processamento",
          noEDoc(Inicio::Entrada::NFSe,
@@ -482,10 +481,10 @@ std::vector<Roteiro> roteirosEDoc() {
          noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
          {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true), clica("btnAverbarSeguro"),
           registroMostra("com Sucesso! Protocolo Averbação"), sai()},
-         {existe("o retorno da seguradora gravado no seguro do CT-e",
+         {existe("o retorno e o protocolo da seguradora gravados no seguro do CT-e",
                  "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
-                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A'")},
-         "o parceiro da seguradora do demo não é iniciado nem tem o seu endereço e a senha do serviço configurados"},
+                     ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A' AND "
+                     "S.NUMERO_AVERBACAO IS NOT NULL")}},
 
         {"Muda as observações do MDF-e em digitação",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),

@@ -53,7 +53,8 @@ class Seguradora : public ServicoDeLinhas {
 public:
     explicit Seguradora(const std::string& banco) {
         if (const char* e = std::getenv("VELTA_NOTASENTRADA_AVERBACAO_URL"); e && *e) url_ = core::trim(e);
-        caminho_ = url_.empty() ? "/index.soap" : CaminhoBase(url_);
+        // The path of the address without its closing slash; with no address, the module's own default path.
+        caminho_ = CaminhoBase(url_.empty() ? "/index.soap" : url_);
         if (caminho_.size() > 1) caminho_.pop_back();
         auto s = suitedb::openOwner(banco, suitedb::Settings{});
         for (const auto& l : s.query("SELECT ID_SEGURADORA, TRIM(USUARIO_WEB_SERVICE), TRIM(CODIGO_ATM) "

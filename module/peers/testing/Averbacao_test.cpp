@@ -60,8 +60,11 @@ protected:
         ::unsetenv("VELTA_NOTASENTRADA_AVERBACAO_URL");
         DemoServicos::TearDown();
     }
-    // The stand-in, and the module's setting pointed at its port.
-    void inicia() {
+    // The stand-in, and the module's setting pointed at its port. Without
+    // `comEndereco` the stand-in starts with no address set, as the demo's walk
+    // starts it before giving the module the port it took.
+    void inicia(bool comEndereco = true) {
+        if (!comEndereco) ::unsetenv("VELTA_NOTASENTRADA_AVERBACAO_URL");
         auto& http = serve(CriaAverbacao);
         ::setenv("VELTA_NOTASENTRADA_AVERBACAO_URL", http.url("/index.soap").c_str(), 1);
         sessao();
@@ -97,6 +100,14 @@ TEST_F(Seguradora, ACTeIsRegisteredOnceAndItsRegistrationCancelledOnce) {
     const TXMLAverbacao deNovo = averba(Averbacao::kCancelarAverbacao);
     EXPECT_EQ(deNovo.tipoRetorno, TTipoRetorno::trErroAverbacao);
     EXPECT_EQ(deNovo.CodigoErro, "007");
+}
+
+// Started with no address set, the stand-in serves the module's default path.
+TEST_F(Seguradora, WithNoAddressSetTheDefaultPathIsServed) {
+    inicia(false);
+    const TXMLAverbacao r = averba(Averbacao::kAverbar);
+    EXPECT_EQ(r.tipoRetorno, TTipoRetorno::trTeste) << r.XML;
+    EXPECT_EQ(r.ProtocoloAverbacao.size(), 18u) << r.ProtocoloAverbacao;
 }
 
 TEST_F(Seguradora, TheProductionEnvironmentIsRegisteredAndWhatIsWrongIsRefused) {

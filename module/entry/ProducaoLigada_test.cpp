@@ -92,8 +92,6 @@ const std::vector<Gancho>& ganchos() {
 // entries that open the screen where they show without it: each one fails
 // the sweep once it has it there, so that it leaves this list.
 const std::map<std::string, std::set<std::string>> kSemAcaoAinda = {
-    // Bound only where the shipping-list page is prepared.
-    {"F_eDoc.btnObservacoesRomaneio", {"TF_eDoc", "Ordem de Compra", "NFS-e", "NF-e de Saída"}},
 };
 
 // The shown buttons of a form without an action: a button, speed button or

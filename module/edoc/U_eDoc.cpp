@@ -130,6 +130,7 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         mouseY_ = DBText4->top() + y;
     };
     construcao::AoClicar(btnObservacoesCompraGado, this, &TF_eDoc::btnObservacoesCompraGadoClick);
+    construcao::AoClicar(btnObservacoesRomaneio, this, &TF_eDoc::btnObservacoesRomaneioClick);
 
     TimerAtualizaStatus = new ui::Timer(this);
     TimerAtualizaStatus->setName("TimerAtualizaStatus");
@@ -568,6 +569,9 @@ void TF_eDoc::mostrarSomente(ui::TabSheet* aba) {
 void TF_eDoc::observacoes() { notas_->observacoes(); }
 
 void TF_eDoc::btnObservacoesCompraGadoClick(ui::Component*) { observacoes(); }
+
+// The observations of the selected notes of whichever page shows the button.
+void TF_eDoc::btnObservacoesRomaneioClick(ui::Component*) { observacoes(); }
 
 // ---- Small handlers --------------------------------------------------------------------------
 

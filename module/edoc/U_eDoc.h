@@ -283,6 +283,7 @@ public:
     virtual void b_DesmarcarTodosClick(ui::Component* Sender);
     virtual void b_InverterSelecaoClick(ui::Component* Sender);
     virtual void btnObservacoesCompraGadoClick(ui::Component* Sender);
+    virtual void btnObservacoesRomaneioClick(ui::Component* Sender);
     virtual void CopiarChaveAcesso1Click(ui::Component* Sender);
     virtual void DBText4Click(ui::Component* Sender);
     virtual void Q_NFeAfterOpen(db::DataSet& DataSet);

@@ -22,6 +22,13 @@ std::shared_ptr<EnvioNFe> ligarEnvio(TF_eDoc& tela, const std::function<void(TF_
     envio->ganchos.boletosAposEnvio = [&tela](db::DataSet& notas) { tela.gerenciarBoletosAposEnvio(notas); };
     if (ligar) ligar(tela, envio->ganchos);
     tela.envio = [envio] { envio->btnEnviaClick(); };
+    // The resend on the shipping-list page runs the send's carrier e-mail and expedition file.
+    tela.enviarEmailTransportadora = [envio](db::DataSet& selecao) {
+        if (envio->ganchos.emailTransportadoras) envio->ganchos.emailTransportadoras(selecao);
+    };
+    tela.enviarLayoutExpedicao = [envio](db::DataSet& selecao) {
+        if (envio->ganchos.arquivosExpedicao) envio->ganchos.arquivosExpedicao(selecao);
+    };
     tela.paginaOrdemCompra().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
     tela.paginaRomaneio().operacoes.enviar = [envio] { envio->btnEnviaClick(); };
     tela.paginaNFSe().operacoes.enviar = [envio] {

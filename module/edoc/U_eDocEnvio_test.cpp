@@ -24,6 +24,7 @@
 #include "core/utf.h"
 #include "edoc/U_eDoc.h"
 #include "edoc/U_eDocEnvio.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/tx2/U_eDocNFe.h"
 #include "edoc/U_eDocNFeTela.h"
 #include "edoc/testing/DemoComGateway.h"
@@ -529,6 +530,82 @@ TEST_F(EnvioNFe, BotaoEnviar) {
     EXPECT_TRUE(desligado);
     EXPECT_TRUE(tela->btnEnvia->enabled());
     EXPECT_EQ(pedidos("nfe/envia"), 1);
+}
+
+// "Reenviar e-Mail" on the shipping-list page, as the screen binds it: after
+// the note's own e-mail, the carrier's message queued in VELTA.NOTIFICACAO and
+// the customer's expedition file looked at (here a layout not active, told
+// in red); on the NF-e page neither runs.
+TEST_F(EnvioNFe, ReenvioNoRomaneioAvisaATransportadoraEPassaPelaExpedicao) {
+    const auto notas = abrir(1, "A");
+    const long long id = *notas[0].nfe;
+    banco.executa("UPDATE VELTA_FIS.EMPRESA SET MAIL_FATURAMENTO_SAIDA = 'faturamento@modelo.test' "
+                  "WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+                  "VALUES (80, 3, 'Romaneio <sequencial_romaneio>', 'Notas:' || CHR(13) || CHR(10) || "
+                  "'<lista_dados_notas>')");
+    const long long entidade = fx.entidade({.nome = "TRANSPORTES RAPIDOS", .emailsFaturamento = {}});
+    banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                  "VALUES (VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, :1, 'CO', 'coleta@rapidos.test')",
+                  {Variant(entidade)});
+    banco.executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL, "
+                  "ENVIAR_EMAIL_TRANSPORTADORA, ID_AUTO_TEXTO) VALUES (501, :1, 'TRANSPORTES RAPIDOS', 1, 80)",
+                  {Variant(entidade)});
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_TRANSPORTADORA = 501 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(id)});
+    banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                  "SEQUENCIAL_ROMANEIO) VALUES (7001, 7001, :1, 41)",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                  "DATA_SAIDA, SEQUENCIAL_PEDIDO, VALOR_TOTAL, ID_NOTA_FISCAL) "
+                  "SELECT VELTA_MAT.SQ_NOTA_SAIDA.NEXTVAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, DATA_EMISSAO, "
+                  "7001, VALOR_TOTAL, ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(id)});
+    // The customer's expedition layout, not active.
+    const Variant destino(fx.entidade({.nome = "CLIENTE DO ROMANEIO"}));
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ID_ENTIDADE_DEST = :1 WHERE ID_NOTA_FISCAL = :2",
+                  {destino, Variant(id)});
+    banco.executa("INSERT INTO VELTA_VEN.LAYOUT_ARQUIVO_EXP_REC (ID_LAYOUT_ARQUIVO_EXP_REC, DESCRICAO, ATIVO, "
+                  "EXPEDICAO, FORMATO) VALUES (61, 'LAYOUT TESTE', 0, 1, 'P')");
+    banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, "
+                  "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, ID_LAYOUT_ARQUIVO_EXP_REC) VALUES (961, :1, 'CLIENTE', 1, 61)",
+                  {destino});
+    const std::string expedicao = "Arquivo Expedição não enviado porque o Layout 61 parametrizado nas Preferências "
+                                  "do Cliente " + std::to_string(destino.toInt()) + " não está Ativo.";
+    EDocEnvio::ligarEnvio(*tela);
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
+    const auto transportadora = [this] {
+        return banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO WHERE TIPO = 'E' "
+                           "AND DESTINATARIO = 'coleta@rapidos.test'");
+    };
+    const auto noLog = [this](const std::string& linha) {
+        const auto l = log();
+        return std::find(l.begin(), l.end(), linha) != l.end();
+    };
+    ui.onMessageContaining("").answer(ui::mrYes).always();
+    ui.setReportUnused(false);
+    // The NF-e page: the note's e-mail only.
+    tela->btnReenvia->click();
+    EXPECT_EQ(transportadora(), 0);
+    EXPECT_FALSE(noLog(expedicao));
+    // The shipping-list page, the note marked.
+    db::Query& lista = *tela->paginaRomaneio().Q_Romaneio;
+    lista.close();
+    lista.setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+                 "'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = " +
+                 std::to_string(id));
+    lista.open();
+    tela->TabSheetRomaneio->setTabVisible(true);
+    tela->PageControl1->setActivePage(tela->TabSheetRomaneio);
+    tela->btnReenvia->click();
+    EXPECT_EQ(transportadora(), 1);
+    EXPECT_EQ(banco.valor("SELECT ASSUNTO FROM VELTA.NOTIFICACAO WHERE DESTINATARIO = 'coleta@rapidos.test'")
+                  .toString(),
+              "Romaneio 41");
+    EXPECT_TRUE(noLog("E-mail do Romaneio (41) enviado para Transportadora (501)."));
+    EXPECT_TRUE(noLog(expedicao));
 }
 
 // A note of the Normal form takes the selector's contingency form and the

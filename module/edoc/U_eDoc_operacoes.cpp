@@ -67,7 +67,7 @@ void limparDadosCancelamento() {
 // cancellation and released after it.
 class DialogoTela : public DialogoCancelamento {
 public:
-    explicit DialogoTela(TF_eDoc& tela) : d_(new TF_eDocCancelamento(tela)) {}
+    explicit DialogoTela(TF_eDoc& tela, int imprime = 0) : d_(new TF_eDocCancelamento(tela)) { d_->imprime = imprime; }
     ~DialogoTela() override { d_->free(); }
     void limparJustificativa() override { d_->MemoJustificativaCancelamento->setText(""); }
     void executar() override {
@@ -88,8 +88,8 @@ OperacoesNFe::OperacoesNFe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio)
     Q_cancelamento.setSql(SQL_eDoc_Cancelamento);
     framework::NaConexaoModulo(Q_MDFeDocumentos);
     Q_MDFeDocumentos.setSql(SQL_eDoc_MDFeDocumentos);
-    ganchos.criarDialogoCancelamento = [](TF_eDoc& t) -> std::unique_ptr<DialogoCancelamento> {
-        return std::make_unique<DialogoTela>(t);
+    ganchos.criarDialogoCancelamento = [this](TF_eDoc& t) -> std::unique_ptr<DialogoCancelamento> {
+        return std::make_unique<DialogoTela>(t, imprime_);
     };
 }
 
@@ -231,6 +231,25 @@ void OperacoesNFe::cancelarFacade() {
         tela_.reselecionarNFe(tela_.Q_NFeSelecionada);
         tela_.exibirLog("", ui::clRed);
         tela_.exibirLog(e.what(), ui::clRed);
+    }
+}
+
+void OperacoesNFe::cancelarSelecaoImpressa(int imprime) {
+    db::Query* selecao = tela_.selecionarNFe();
+    if (!verificaSelecaoCancelamento(selecao)) return;
+    limparDadosCancelamento();
+    imprime_ = imprime;
+    try {
+        gerenciaCancelamento(selecao);
+    } catch (...) {
+        imprime_ = 0;
+        tela_.reselecionarNFe(tela_.Q_NFeSelecionada);
+        throw;
+    }
+    imprime_ = 0;
+    if (vDadosCancelamento.cancelamento_nota && tela_.TabSheetNFe->tabVisible()) {
+        tela_.GroupCancelamento->setHeight(50);
+        tela_.GroupCancelamento->setVisible(true);
     }
 }
 
@@ -570,6 +589,8 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     // The screen keeps both alive through its bindings.
     tela.resolucao = [ops, envio] { ops->btnResolveClick(); };
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };
+    // The print panel's cancellations ("Integral" 0, "Formulário" 1).
+    tela.cancelarSelecaoImpressa = [ops](int imprime) { ops->cancelarSelecaoImpressa(imprime); };
     tela.inutilizacao = [ops] { ops->btnInutilizaClick(); };
     tela.resolucaoNFe = [ops](db::Query* q) { ops->resolverNFeFacade(q); };
     for (EDoc::OperacoesNotas* notas : {&tela.paginaOrdemCompra().operacoes, &tela.paginaRomaneio().operacoes}) {

@@ -84,6 +84,10 @@ public:
     // (nfse) NFS-e, which the gateway cancels by city, series and number.
     void btnCancelaClick(bool nfse = false);
     void cancelarFacade();
+    // The cancellation of the selected printed invoices of a company without
+    // NF-e, after the screen's question: the dialog told whether the form is
+    // reprinted (imprime 1, "Formulário") or not (0, "Integral").
+    void cancelarSelecaoImpressa(int imprime);
     bool verificaSelecaoCancelamento(db::Query* selecao);
     void gerenciaCancelamento(db::Query* selecao);
     void cancelarNFe(const std::string& chave, double id_nota);
@@ -116,6 +120,8 @@ private:
     // The running cancellation is of NFS-e.
     bool nfse_ = false;
     bool variosComLeitor_ = false;
+    // What the running cancellation hands the dialog as its reprint request.
+    int imprime_ = 0;
 };
 
 // Binds the screen's resolve, cancel and void buttons, its public resolve

@@ -14,6 +14,7 @@
 #include "edoc/U_eDoc.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/U_eDoc_operacoes.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
@@ -532,6 +533,63 @@ TEST_F(Operacoes, EmpresaSemNFeCancelaANotaImpressaNoBanco) {
     EXPECT_TRUE(valor(*notas[1].nfe, "DATA_CANCELAMENTO").empty());
     EXPECT_EQ(pedidos("nfe/cancela"), 0);
     EXPECT_FALSE(banco.database().inTransaction());
+}
+
+// The print panel's cancellations of a company without NF-e, as the screen
+// binds them: the question, the dialog with its reprint request ("Integral"
+// 0, "Formulário" 1) and the printed note cancelled in the database only; a
+// note not printed is refused before the dialog.
+TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
+    const struct {
+        const char* nome;
+        bool formulario;
+        const char* situacao;
+        int reimprime;
+        bool cancelada;
+    } casos[] = {{"Cancelar Integral", false, "A", 0, true},
+                 {"Cancelar Formulário", true, "A", 1, true},
+                 {"nota em digitação", false, "D", 0, false}};
+    const auto notas = abrir(1);
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET UTILIZA_NFE = 0 WHERE CODIGO_EMPRESA = :1", {Variant(e_)});
+    EDocOperacoes::ligarOperacoes(*tela, envio);
+    tela->Q_NFeSelecionada->close();
+    tela->Q_NFeSelecionada->setSql(SQL_eDoc_NFeSelecionada);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = c.situacao});
+        // The note, marked, on the shipping-list page.
+        db::Query& lista = *tela->paginaRomaneio().Q_Romaneio;
+        lista.close();
+        lista.setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SITUACAO, NF.CODIGO_EMPRESA, "
+                     "'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = " +
+                     std::to_string(*n.nfe));
+        lista.open();
+        tela->TabSheetRomaneio->setTabVisible(true);
+        tela->PageControl1->setActivePage(tela->TabSheetRomaneio);
+        tela->habilitaControlesImpressao(true, false);
+        vDadosCancelamento = {};
+        gateway.limpaRequisicoes();
+        ui.clearRecords();
+        ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(ui::mrYes);
+        if (c.cancelada)
+            ui.onModal("F_eDocCancelamento")
+                .type("MemoJustificativaCancelamento", "Formulário rasgado na impressora")
+                .click("B_Sair");
+        else
+            ui.onMessage("Não é permitido o cancelamento da(s) nota(s) " + valor(*n.nfe, "NUMERO_DOCUMENTO") +
+                         " pois somente é permitido o cancelamento de notas fiscais Autorizadas! ")
+                .answer(ui::mrOk);
+        (c.formulario ? tela->BtnCancelaFormulario : tela->BtnCancelaIntegral)->click();
+        EXPECT_EQ(valor(*n.nfe, "JUSTIFICATIVA_CANCELAMENTO"), c.cancelada ? "Formulário rasgado na impressora" : "");
+        EXPECT_EQ(valor(*n.nfe, "DATA_CANCELAMENTO").empty(), !c.cancelada);
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), c.situacao);
+        if (c.cancelada) {
+            EXPECT_EQ(vDadosCancelamento.reimprime, c.reimprime);
+        }
+        EXPECT_EQ(pedidos("nfe/cancela"), 0);
+        EXPECT_TRUE(tela->BtnCancelaIntegral->enabled());
+        EXPECT_FALSE(banco.database().inTransaction());
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
@@ -242,6 +243,49 @@ TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {
     EXPECT_EQ(consultas, (std::vector<double>{41, 52}));
     q->prior();
     EXPECT_EQ(consultas, (std::vector<double>{41, 52, 41}));
+}
+
+// A shipping list whose notes a CT-e carries shows the trip page with that
+// trip, and its CT-e check query holds the trip (the CT-e send then checks
+// the NF-e, the billing undo takes the shipping list's procedure); a list
+// without CT-e leaves the trip page hidden and the check query empty.
+TEST_F(PaginaRomaneio, ListaComCTeMostraAViagem) {
+    const long long comCTe = nota(41);
+    nota(52);
+    const long long emitente = fx.entidade({.cpfCnpj = "12345678000190"});
+    banco.executa("INSERT INTO VELTA_FIS.CTE_VIAGEM (ID_CTE_VIAGEM, CODIGO_EMPRESA, EMITENTE_ID_ENTIDADE) "
+                  "VALUES (900, :1, :2)",
+                  {Variant(empresa), Variant(emitente)});
+    banco.executa("INSERT INTO VELTA_FIS.CTE (ID_CTE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                  "EMITENTE_CNPJ, FECHADO, ID_CTE_VIAGEM_PEDIDO) VALUES (77, :1, 577, '1', 'D', '12345678000190', 1, 77)",
+                  {Variant(empresa)});
+    banco.executa("INSERT INTO VELTA_FIS.CTE_VIAGEM_PEDIDO (ID_CTE_VIAGEM_PEDIDO, ID_CTE, ID_VIAGEM_PEDIDO, "
+                  "ID_CTE_VIAGEM, SEQUENCIAL_NOTA_SAIDA) SELECT 77, 77, 77, 900, SEQUENCIAL_NOTA_SAIDA "
+                  "FROM VELTA_MAT.NOTA_SAIDA WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(comCTe)});
+    const struct {
+        const char* nome;
+        long long romaneio;
+        bool viagem;
+    } casos[] = {{"lista sem CT-e", 52, false}, {"lista com CT-e", 41, true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        abrir({c.romaneio});
+        EDoc::CTeEDoc& cte = tela->cte();
+        EXPECT_EQ(tela->TabSheetViagem->tabVisible(), c.viagem);
+        EXPECT_TRUE(cte.Q_VerificaFat_NFe_CTe->active());
+        EXPECT_EQ(cte.Q_VerificaFat_NFe_CTe->isEmpty(), !c.viagem);
+        EXPECT_EQ(cte.v_sequencial_romaneio_viagem, c.viagem ? 41.0 : 0.0);
+        EXPECT_EQ(tela->paginaRomaneio().v_id_viagem_romaneio, c.viagem ? 900.0 : 0.0);
+        if (c.viagem) {
+            ASSERT_EQ(cte.Q_Viagem->recordCount(), 1);
+            EXPECT_EQ(cte.Q_Viagem->fieldByName("ID_CTE").asInteger(), 77);
+            EXPECT_EQ(cte.Q_Viagem->fieldByName("ID_CTE_VIAGEM").asInteger(), 900);
+        }
+        tela->free();
+        tela = nullptr;
+        Funcoes::LimpaClausulaIn(14);
+    }
 }
 
 TEST_F(PaginaRomaneio, TermoDeCompromissoComAsListasDistintas) {

@@ -23,6 +23,7 @@
 #include "db/database.h"
 #include "db/sqlite/session.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/operations/U_FormularioPersonalizado.h"
 #include "edoc/operations/U_ImprimeDocumento.h"
 #include "edoc/operations/U_eDocDialogos.h"
@@ -81,6 +82,17 @@ const std::vector<Gancho>& ganchos() {
              LayoutNotaFiscal::esqueceFormulario();
              return f && f->nome == "Custom" && f->larguraMm == 180 && f->alturaMm == 180;
          }},
+        // The print panel's cancellations ("Cancelar Integral", "Cancelar Formulário").
+        {"cancelarSelecaoImpressa", "TF_eDoc",
+         [](Producao& p) { return static_cast<bool>(p.edoc->cancelarSelecaoImpressa); }},
+        // "Reenviar e-Mail" on the shipping list: the carrier's e-mail and the expedition file.
+        {"enviarEmailTransportadora", "TF_eDoc",
+         [](Producao& p) { return static_cast<bool>(p.edoc->enviarEmailTransportadora); }},
+        {"enviarLayoutExpedicao", "TF_eDoc",
+         [](Producao& p) { return static_cast<bool>(p.edoc->enviarLayoutExpedicao); }},
+        // A shipping list opened looks up the CT-e trip of its notes with the screen's own query.
+        {"Q_VerificaFat_NFe_CTe", "Romaneios",
+         [](Producao& p) { return p.edoc && p.edoc->cte().Q_VerificaFat_NFe_CTe->active(); }},
         // "Boletos a Receber" runs the slips in the receivables screen's mode.
         {"ImpressaoBoletoPelaTelaTituloReceber", "Boletos a Receber",
          [](Producao& p) { return p.boletoModoTelaReceber.value_or(false); }},
@@ -92,8 +104,6 @@ const std::vector<Gancho>& ganchos() {
 // entries that open the screen where they show without it: each one fails
 // the sweep once it has it there, so that it leaves this list.
 const std::map<std::string, std::set<std::string>> kSemAcaoAinda = {
-    // Bound only where the shipping-list page is prepared.
-    {"F_eDoc.btnObservacoesRomaneio", {"TF_eDoc", "Ordem de Compra", "NFS-e", "NF-e de Saída"}},
 };
 
 // The shown buttons of a form without an action: a button, speed button or
@@ -262,8 +272,14 @@ protected:
                 ASSERT_FALSE(r.rows.empty()) << "no document of the demo for " << entrada;
                 documento = r.rows.front().at(0).toDouble();
             }
-            ui.onModal(d.tela).verify([&](ui::Form& f) { visita(&f); }).close();
+            ui.onModal(d.tela)
+                .verify([&](ui::Form& f) {
+                    p.edoc = dynamic_cast<TF_eDoc*>(&f);
+                    visita(&f);
+                })
+                .close();
             entry::AbreEntradaSuite(d.entrada, documento);
+            p.edoc = nullptr;
             return;
         }
         FAIL() << "no entry builds " << entrada;

@@ -85,7 +85,14 @@ std::vector<CTeSelecionado> lerSelecao(db::DataSet& selecao) {
 CTeEDoc::CTeEDoc(EDoc::TelaEDoc& t, EDoc::PaginaMDFe& m) : tela(t), barra(t.barra()), mdfe(m) {
     Q_Cte = consulta("Q_Cte", SQL_eDoc_Cte);
     Q_Viagem = consulta("Q_Viagem", SQL_eDoc_Viagem);
-    Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", "");
+    // The trip page of a shipping list: the trips of its notes' CT-e instead of key 14's.
+    {
+        std::string sql = SQL_eDoc_Viagem;
+        const std::string chave14 = "(SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 14)";
+        sql.replace(sql.find(chave14), chave14.size(),
+                    std::string("(") + SQL_eDoc_ViagensRomaneio + ")");
+        Q_ViagemCteNfe = consulta("Q_ViagemCteNfe", sql);
+    }
     Q_CTeSelecionado = consulta("Q_CTeSelecionado", SQL_eDoc_CTeSelecionado);
     for (db::Query* q : {Q_Cte, Q_Viagem, Q_CTeSelecionado}) q->setCachedUpdates(true);
     fontes_.push_back(std::make_unique<db::DataSource>("DS_Cte", Q_Cte));
@@ -101,7 +108,7 @@ CTeEDoc::CTeEDoc(EDoc::TelaEDoc& t, EDoc::PaginaMDFe& m) : tela(t), barra(t.barr
         Q_ViagemAfterOpen(d);
     };
     Q_Viagem->afterScroll = [this](db::DataSet& d) { Q_ViagemAfterScroll(d); };
-    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", "");
+    Q_VerificaFat_NFe_CTe = consulta("Q_VerificaFat_NFe_CTe", SQL_eDoc_VerificaFat_NFe_CTe);
     Q_buscaNotaporCte = consulta("Q_buscaNotaporCte", SQL_eDoc_buscaNotaporCte);
 }
 

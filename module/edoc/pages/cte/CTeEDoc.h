@@ -219,7 +219,7 @@ public:
     ui::data::GridDBTableView* DBTVViagem = nullptr;
     db::Query* Q_Cte = nullptr;
     db::Query* Q_Viagem = nullptr;
-    // The trips of a shipping list's notes (its text set by the caller).
+    // The trips of a shipping list's notes' CT-e (the trip page's list on a shipping list).
     db::Query* Q_ViagemCteNfe = nullptr;
     db::DataSource* DS_Cte = nullptr;
     db::DataSource* DS_Viagem = nullptr;
@@ -321,6 +321,8 @@ extern const char* const SQL_eDoc_Cte;
 extern const char* const SQL_eDoc_Viagem;
 extern const char* const SQL_eDoc_CTeSelecionado;
 extern const char* const SQL_eDoc_buscaNotaporCte;
+extern const char* const SQL_eDoc_VerificaFat_NFe_CTe;
+extern const char* const SQL_eDoc_ViagensRomaneio;
 extern const char* const SQL_eDoc_ValidaSelecaoCTe;
 extern const char* const SQL_eDoc_CancelamentoCTe;
 extern const char* const SQL_eDoc_CtePendenteAverbacaoSeguro;

@@ -68,6 +68,19 @@ const char* const SQL_eDoc_Viagem =
     "   AND NVL(EE.CPF_CNPJ, C.EMITENTE_CNPJ) = EV.CPF_CNPJ\n"
     " ORDER BY 3, 4, 5";
 
+// The CT-e trips of the outgoing notes of one shipping list.
+#define CTE_VIAGENS_DO_ROMANEIO                                                                        \
+    "SELECT DISTINCT VP.ID_CTE_VIAGEM\n"                                                                \
+    "  FROM VELTA_FIS.CTE_VIAGEM_PEDIDO VP\n"                                                           \
+    "  JOIN VELTA_FIS.CTE C ON C.ID_CTE = VP.ID_CTE\n"                                                  \
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = VP.SEQUENCIAL_NOTA_SAIDA\n"           \
+    "  JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NS.SEQUENCIAL_PEDIDO\n"                         \
+    " WHERE P.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"                                             \
+    "   AND VP.ID_CTE_VIAGEM IS NOT NULL"
+const char* const SQL_eDoc_ViagensRomaneio = CTE_VIAGENS_DO_ROMANEIO;
+const char* const SQL_eDoc_VerificaFat_NFe_CTe = CTE_VIAGENS_DO_ROMANEIO "\n ORDER BY 1";
+#undef CTE_VIAGENS_DO_ROMANEIO
+
 // The CT-e of key 1 as the steps of the pages read them.
 const char* const SQL_eDoc_CTeSelecionado =
     "SELECT C.ID_CTE, C.SERIE, C.NUMERO_DOCUMENTO, C.SITUACAO, C.CHAVE_ACESSO, C.FORMA_EMISSAO,\n"

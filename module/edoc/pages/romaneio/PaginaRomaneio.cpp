@@ -146,8 +146,6 @@ bool PaginaRomaneio::preparaRomaneio() {
     if (notas.Panel4) notas.Panel4->setVisible(true);
     if (!barra.btnExportaRomaneioExcel->OnClick)
         construcao::AoClicar(barra.btnExportaRomaneioExcel, this, &PaginaRomaneio::btnExportaRomaneioExcelClick);
-    if (!barra.btnObservacoesRomaneio->OnClick)
-        construcao::AoClicar(barra.btnObservacoesRomaneio, this, &PaginaRomaneio::btnObservacoesRomaneioClick);
     if (!barra.btnTermoCompromisso->OnClick)
         construcao::AoClicar(barra.btnTermoCompromisso, this, &PaginaRomaneio::btnTermoCompromissoClick);
     // The billing undo, at the right end of the auxiliary buttons' row.
@@ -228,29 +226,23 @@ void PaginaRomaneio::Q_RomaneioAfterScroll(db::DataSet& DataSet) {
 }
 
 void PaginaRomaneio::verificarViagemRomaneio(double sequencial_romaneio) {
-    // The trips of the CT-e whose documents are the shipping list's notes.
-    auto q = framework::ConsultaModulo(
-        "SELECT MAX(VP.ID_VIAGEM_PEDIDO) ID_CTE_VIAGEM\n"
-        "  FROM VELTA_VEN.V_NOTAS_ROMANEIO V\n"
-        "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
-        "  JOIN VELTA_FIS.VIAGEM_PEDIDO_DOCANTERIOR D ON D.CHAVE_ACESSO = NF.CHAVE_ACESSO\n"
-        "  JOIN VELTA_FIS.CTE_VIAGEM_PEDIDO VP ON VP.ID_VIAGEM_PEDIDO = D.ID_VIAGEM_PEDIDO\n"
-        "  JOIN VELTA_FIS.CTE C ON C.ID_CTE = VP.ID_CTE\n"
-        " WHERE V.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO",
-        "Q_VerificaFat_NFe_CTe");
-    q->paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
-    q->open();
-    if (!q->isEmpty() && !q->field(0).isNull()) {
-        v_id_viagem_romaneio = q->field(0).asFloat();
-        cte.v_sequencial_romaneio_viagem = sequencial_romaneio;
-    }
+    // The CT-e trips of the shipping list's notes: while this query has rows the
+    // CT-e send checks their NF-e and the billing undo takes the shipping list's.
+    db::Query& q = *cte.Q_VerificaFat_NFe_CTe;
+    q.close();
+    q.paramByName("SEQUENCIAL_ROMANEIO").setValue(core::Variant(sequencial_romaneio));
+    q.open();
+    if (q.isEmpty()) return;
+    q.first();
+    v_id_viagem_romaneio = q.field(0).asFloat();
+    cte.v_sequencial_romaneio_viagem = sequencial_romaneio;
+    // Its trips on the trip page.
+    cte.habilitaEdoc_Nfe_Cte(static_cast<int>(sequencial_romaneio));
 }
 
 void PaginaRomaneio::btnExportaRomaneioExcelClick(ui::Component*) {
     if (Q_Romaneio->active() && !Q_Romaneio->isEmpty()) Funcoes::ExportaGridExcel(GridRomaneio);
 }
-
-void PaginaRomaneio::btnObservacoesRomaneioClick(ui::Component*) { notas.observacoes(); }
 
 void PaginaRomaneio::btnTermoCompromissoClick(ui::Component*) {
     // 1, 2. The company's commitment-term model.

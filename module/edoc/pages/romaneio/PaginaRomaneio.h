@@ -53,7 +53,6 @@ public:
 
     // ---- The page's buttons -----------------------------------------------------------------
     void btnExportaRomaneioExcelClick(ui::Component* Sender);
-    void btnObservacoesRomaneioClick(ui::Component* Sender);
     void btnTermoCompromissoClick(ui::Component* Sender);
     // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
     // transaction per marked row.

@@ -244,7 +244,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (ganchos.gerarTX2) {
             ganchos.gerarTX2(nfe);
         } else {
-            if (!gerador) gerador.emplace(telaNFe);
+            if (!gerador) gerador.emplace(telaNFe, framework::kConexaoModulo);
             gerador->gerarTX2NFe(nfe);
         }
         lote.acrescenta(nfe.NFe);
@@ -347,7 +347,7 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
         ganchos.gerarTX2(nfe);
     } else {
         EDocNFe::TelaNFeEDoc tela(tela_);
-        EDocNFe::gerarTX2NFe(nfe, tela);
+        EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
     }
     lote.acrescenta(nfe.NFe);
     lote.push_back("ignorarmodo=true");

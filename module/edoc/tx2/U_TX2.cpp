@@ -374,4 +374,23 @@ void prepara(db::Query& q, std::string_view sql, const std::string& conexao) {
     q.setSql(sql);
 }
 
+core::DateTime dataHoraServidor(const std::string& conexao) {
+    db::Query q;
+    prepara(q, "SELECT SYSDATE \"Data\" FROM DUAL", conexao);
+    q.open();
+    return q.fieldByName("Data").asDateTime();
+}
+
+double proximoValorSequencia(std::string_view sequencia, const std::string& conexao) {
+    const std::string nome(sequencia);
+    try {
+        db::Query q;
+        prepara(q, "SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL", conexao);
+        q.open();
+        return q.fieldByName("SEQUENCIAL").asFloat();
+    } catch (const std::exception&) {
+        throw core::Exception("Sequence " + nome + " não existe!");
+    }
+}
+
 } // namespace TX2

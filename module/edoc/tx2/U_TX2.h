@@ -211,6 +211,15 @@ double gerarNumeroLoteMDFe();
 // A builder's query on the connection named `conexao`, with its statement.
 void prepara(db::Query& q, std::string_view sql, const std::string& conexao);
 
+// The database server's date and time, asked on the connection named `conexao`.
+core::DateTime dataHoraServidor(const std::string& conexao);
+
+// The next value of a builder's batch sequence (a fixed schema.name of the
+// builder's own, never a text from outside), asked on the connection named
+// `conexao`. A sequence the database lacks raises
+// "Sequence <sequencia> não existe!".
+double proximoValorSequencia(std::string_view sequencia, const std::string& conexao);
+
 // Closes a tag query when its block ends, whatever happens in it.
 class Fecha {
 public:

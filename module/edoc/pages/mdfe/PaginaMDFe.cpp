@@ -279,7 +279,7 @@ void PaginaMDFe::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
             ganchosMDFe.gerarTX2(registro, lote);
         } else {
             TelaCTeDoMDFe log(tela);
-            EDocCTe::TGeradorCTe cte(log, m.empresa);
+            EDocCTe::TGeradorCTe cte(log, m.empresa, framework::kConexaoModulo);
             TX2::gerarTX2MDFe(registro, lote, TX2::parametrosNTMDFe(m.id, barra.lblAmbiente->caption()),
                               [&cte](TX2::Linhas& l, int id, int ibge) { cte.gerarTagsMDFeCTe(l, id, ibge); });
         }

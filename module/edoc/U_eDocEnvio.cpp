@@ -218,7 +218,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     }
     tela_.exibirLog("Montando lote de envio NFe...", ui::clBlack);
     ClienteEDoc::LinhasTX2 lote;
-    const double numeroLote = TX2::gerarNumeroLote(lote);
+    const double numeroLote = TX2::gerarNumeroLote(lote, framework::kConexaoModulo);
     lote.push_back("Formato=tx2");
     // Only the notes this send claims from typing go into the batch: one that
     // another user claimed first is left out, with its red line.
@@ -338,7 +338,7 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     exibirLog("Envio NFe...", ui::clBlack);
     ClienteEDoc::LinhasTX2 lote;
-    const double numeroLote = TX2::gerarNumeroLote(lote);
+    const double numeroLote = TX2::gerarNumeroLote(lote, framework::kConexaoModulo);
     lote.push_back("Formato=tx2");
     setarSituacaoNFeProcessamento(id_nota);
     TNFe nfe;

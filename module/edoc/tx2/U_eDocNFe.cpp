@@ -863,9 +863,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     }
     gerarTagsItensNFe(lista, id_nota_);
     gerarTagsPagamentoNFe(lista, id_nota_);
-    TX2::gerarLinhasEmailNFe(nfe);
+    TX2::gerarLinhasEmailNFe(nfe, conexao_);
     lista.push_back("SALVAR");
-    TX2::gravarArquivoTX2(nfe);
+    TX2::gravarArquivoTX2(nfe, conexao_);
 }
 
 void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
@@ -1068,7 +1068,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (core::trim(ambiente).empty()) ambiente = "P";
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
-    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
+    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
     const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota, conexao_);
     const bool saida = obterTipoDocumentoNota(id_nota, conexao_) == 1;
 

@@ -73,7 +73,7 @@ void BM_TX2Nota990(benchmark::State& state) {
     for (auto _ : state) {
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(n.id);
-        EDocNFe::gerarTX2NFe(nfe, n.tela);
+        EDocNFe::gerarTX2NFe(nfe, n.tela, "Data_Base");
         linhas = nfe.NFe.size();
     }
     // With EDOC_NFE_BENCH_TX2 set, the note's text goes to that file, so that
@@ -81,7 +81,7 @@ void BM_TX2Nota990(benchmark::State& state) {
     if (const char* arquivo = std::getenv("EDOC_NFE_BENCH_TX2")) {
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(n.id);
-        EDocNFe::gerarTX2NFe(nfe, n.tela);
+        EDocNFe::gerarTX2NFe(nfe, n.tela, "Data_Base");
         std::ofstream out(arquivo, std::ios::binary);
         out << nfe.NFe.texto();
     }
@@ -91,7 +91,7 @@ void BM_TX2Nota990(benchmark::State& state) {
 // The limit: the item tag query with the builder's values, stepped raw.
 void BM_ConsultaItensCrua990(benchmark::State& state) {
     Nota& n = nota();
-    EDocNFe::TGeradorNFe g(n.tela);
+    EDocNFe::TGeradorNFe g(n.tela, "Data_Base");
     db::sqlite::Session& s = n.banco.session();
     const db::sqlite::Statement preparada = s.prepare(g.Q_TagsNFeItem.statementText());
     const std::string sql = preparada.translated();
@@ -107,9 +107,9 @@ void BM_ConsultaItensCrua990(benchmark::State& state) {
         if (!nome.empty() && nome[0] == ':') nome.erase(0, 1);
         Variant v;
         if (nome == "ID_NOTA_FISCAL") v = Variant(static_cast<double>(n.id));
-        else if (nome == "MODELO_DOC") v = Variant(EDocNFe::obterModeloDocumento(static_cast<int>(n.id)));
+        else if (nome == "MODELO_DOC") v = Variant(EDocNFe::obterModeloDocumento(static_cast<int>(n.id), "Data_Base"));
         else if (nome == "AMBIENTE") v = Variant("P");
-        else if (nome == "EMPRESA") v = Variant(EDocNFe::obterEmpresaNota(static_cast<int>(n.id)));
+        else if (nome == "EMPRESA") v = Variant(EDocNFe::obterEmpresaNota(static_cast<int>(n.id), "Data_Base"));
         if (v.isNull()) sqlite3_bind_null(st, i);
         else if (v.isText()) sqlite3_bind_text(st, i, v.text().c_str(), -1, SQLITE_TRANSIENT);
         else sqlite3_bind_double(st, i, v.toDouble());

@@ -218,7 +218,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
     }
     tela_.exibirLog("Montando lote de envio NFe...", ui::clBlack);
     ClienteEDoc::LinhasTX2 lote;
-    const double numeroLote = TX2::gerarNumeroLote(lote);
+    const double numeroLote = TX2::gerarNumeroLote(lote, framework::kConexaoModulo);
     lote.push_back("Formato=tx2");
     // Only the notes this send claims from typing go into the batch: one that
     // another user claimed first is left out, with its red line.
@@ -244,7 +244,7 @@ void EnvioNFe::enviarLoteNFe(db::DataSet& selecao, TRetornoManager& ultimo) {
         if (ganchos.gerarTX2) {
             ganchos.gerarTX2(nfe);
         } else {
-            if (!gerador) gerador.emplace(telaNFe);
+            if (!gerador) gerador.emplace(telaNFe, framework::kConexaoModulo);
             gerador->gerarTX2NFe(nfe);
         }
         lote.acrescenta(nfe.NFe);
@@ -338,7 +338,7 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
     ClienteEDoc::ClienteManagerEDoc& cliente = tela_.cliente();
     exibirLog("Envio NFe...", ui::clBlack);
     ClienteEDoc::LinhasTX2 lote;
-    const double numeroLote = TX2::gerarNumeroLote(lote);
+    const double numeroLote = TX2::gerarNumeroLote(lote, framework::kConexaoModulo);
     lote.push_back("Formato=tx2");
     setarSituacaoNFeProcessamento(id_nota);
     TNFe nfe;
@@ -347,7 +347,7 @@ void EnvioNFe::enviarNFeUnica(int id_nota, const std::string& chave, TRetornoMan
         ganchos.gerarTX2(nfe);
     } else {
         EDocNFe::TelaNFeEDoc tela(tela_);
-        EDocNFe::gerarTX2NFe(nfe, tela);
+        EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
     }
     lote.acrescenta(nfe.NFe);
     lote.push_back("ignorarmodo=true");

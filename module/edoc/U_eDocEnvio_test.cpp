@@ -649,7 +649,7 @@ TEST_F(EnvioNFe, AmbienteDoStatusNFCePerguntadoUmaVezPorTela) {
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(id);
         EDocNFe::TelaNFeEDoc doEnvio(*tela);   // one a note, as the send makes them
-        EDocNFe::gerarTX2NFe(nfe, doEnvio);
+        EDocNFe::gerarTX2NFe(nfe, doEnvio, framework::kConexaoModulo);
         EXPECT_EQ(std::count(nfe.NFe.begin(), nfe.NFe.end(), "SALVAR"), 1) << id;
     }
     EXPECT_EQ(pedidos("nfce/status"), 1);

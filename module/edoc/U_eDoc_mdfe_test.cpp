@@ -4,6 +4,7 @@
 #include "U_eDoc_cte_test_fixture.h"
 
 #include "edoc/tx2/U_TX2.h"
+#include "framework/ConsultaModulo.h"
 
 #include <filesystem>
 
@@ -54,7 +55,7 @@ protected:
             l.push_back("incluirinfCTe");
             l.push_back("chCTe_49=CTE-" + std::to_string(ibge));
             l.push_back("salvarinfCTe");
-        });
+        }, framework::kConexaoModulo);
         chaveComposta = r.chave_acesso;
         return r.MDFe;
     }
@@ -69,7 +70,7 @@ protected:
         ASSERT_TRUE(tela->preparaMDFe());
         // The text from the builder, the batch as the gateway reads it.
         tela->paginaMDFe().ganchosMDFe.gerarTX2 = [this](ClienteEDoc::TMDFe& r, double lote) {
-            TX2::gerarTX2MDFe(r, lote, {}, {});
+            TX2::gerarTX2MDFe(r, lote, {}, {}, framework::kConexaoModulo);
             ++composicoes;
         };
     }
@@ -218,8 +219,8 @@ TEST_F(PaginaMDFe, CamposDasNotasTecnicasSoEmVigor) {
                   "MODELO_DOCUMENTO, VERSAO, AMBIENTE, CODIGO_TECNICO, DATA_VIGENCIA) "
                   "VALUES (1, :1, '58', 1.01, 'H', '2021.001', SYSDATE - 10)",
                   {Variant(e_)});
-    EXPECT_TRUE(TX2::parametrosNTMDFe(static_cast<double>(id), "Homologação").nt2021001);
-    EXPECT_FALSE(TX2::parametrosNTMDFe(static_cast<double>(id), "Homologação").nt2022001);
+    EXPECT_TRUE(TX2::parametrosNTMDFe(static_cast<double>(id), "Homologação", framework::kConexaoModulo).nt2021001);
+    EXPECT_FALSE(TX2::parametrosNTMDFe(static_cast<double>(id), "Homologação", framework::kConexaoModulo).nt2022001);
 }
 
 // ---- Page and send ------------------------------------------------------------------------

@@ -184,7 +184,7 @@ void GerenciadorNFSe::enviarLoteNFSe(db::DataSet& selecao) {
 }
 
 void GerenciadorNFSe::gerarNFSe(TNFe& rNFe) {
-    TX2::gerarRPSNFSe(rNFe, cidade(), [this](std::vector<std::string>& l) { linhaImpressoraNFSe(l); });
+    TX2::gerarRPSNFSe(rNFe, cidade(), framework::kConexaoModulo, [this](std::vector<std::string>& l) { linhaImpressoraNFSe(l); });
 }
 
 void GerenciadorNFSe::linhaImpressoraNFSe(std::vector<std::string>& linhas) {

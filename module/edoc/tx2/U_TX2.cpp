@@ -25,9 +25,9 @@ namespace {
 
 constexpr const char* kQuebra = "\r\n";
 
-std::unique_ptr<db::Query> consulta(std::string_view sql) {
+std::unique_ptr<db::Query> consulta(std::string_view sql, const std::string& conexao) {
     auto q = std::make_unique<db::Query>();
-    q->setDatabaseName(Funcoes::ConexaoModulo());
+    q->setDatabaseName(conexao);
     q->setSql(sql);
     return q;
 }
@@ -183,8 +183,8 @@ void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery, 
     escreveLinhas(lista, tagQuery, colunasChave);
 }
 
-double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista) {
-    const double numero = Funcoes::ProximoSequencial("velta_nfe.sq_numero_lote");
+double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista, const std::string& conexao) {
+    const double numero = proximoValorSequencia("velta_nfe.sq_numero_lote", conexao);
     lista.push_back("NumLote=" + std::to_string(std::llround(numero)));
     return numero;
 }
@@ -256,7 +256,7 @@ const std::string& TextoTX2(const ClienteEDoc::LinhasTX2& linhas) { return linha
 // ---- E-mail lines --------------------------------------------------------------------
 
 void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string& numero_documento,
-                           std::string& transportadora) {
+                           std::string& transportadora, const std::string& conexao) {
     destinatarios.clear();
     numero_documento.clear();
     transportadora.clear();
@@ -273,7 +273,8 @@ void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string&
         "  JOIN VELTA_VEN.ENTIDADE_EMAIL ee ON ee.ID_ENTIDADE = t.ID_ENTIDADE\n"
         " WHERE nf.ID_NOTA_FISCAL = :id_nota\n"
         "   AND ee.TIPO_MAIL = 'FA'\n"
-        " ORDER BY 1, 2");
+        " ORDER BY 1, 2",
+        conexao);
     q->paramByName("id_nota").setAsInteger(id_nota);
     q->open();
     for (q->first(); !q->eof(); q->next()) {
@@ -285,18 +286,18 @@ void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string&
     }
 }
 
-void gerarLinhasEmailNFe(TNFe& nfe) {
+void gerarLinhasEmailNFe(TNFe& nfe, const std::string& conexao) {
     std::string destinatarios, numero, transportadora;
-    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
+    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora, conexao);
     if (!linhasDestinatarios(nfe.NFe, destinatarios, transportadora)) return;
     nfe.NFe.push_back("Assunto=NOTA FISCAL ELETRÔNICA : " + ValorTX2(numero));
     nfe.NFe.push_back("Texto=Segue em anexo o XML e o PDF da Nota Fiscal Eletrônica ");
     nfe.NFe.push_back("AnexaPDF=1");
 }
 
-void gerarLinhasEmailNFSe(TNFe& nfe) {
+void gerarLinhasEmailNFSe(TNFe& nfe, const std::string& conexao) {
     std::string destinatarios, numero, transportadora;
-    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora);
+    buscarEmailsDocumento(nfe.id_nota, destinatarios, numero, transportadora, conexao);
     if (!linhasDestinatarios(nfe.NFe, substitui(destinatarios, ',', ';'), substitui(transportadora, ',', ';')))
         return;
     nfe.NFe.push_back("Assunto=NOTA FISCAL DE SERVICO ELETRONICA : " + ValorTX2(numero));
@@ -305,10 +306,11 @@ void gerarLinhasEmailNFSe(TNFe& nfe) {
 
 // ---- Stored text ---------------------------------------------------------------------
 
-bool gravarArquivoTX2(const TNFe& nfe) {
+bool gravarArquivoTX2(const TNFe& nfe, const std::string& conexao) {
     try {
         auto q = consulta(
-            "UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_NOTA_FISCAL = :id_nota_fiscal");
+            "UPDATE VELTA_NFE.NOTA_FISCAL SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_NOTA_FISCAL = :id_nota_fiscal",
+            conexao);
         q->paramByName("arquivo_tx2").setAsMemo(nfe.NFe.texto());
         q->paramByName("id_nota_fiscal").setAsInteger(nfe.id_nota);
         q->execSQL();
@@ -326,10 +328,11 @@ std::string LetraAmbiente(std::string_view rotuloAmbiente) {
 }
 
 core::DateTime obterDataVigenciaNT(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
-                                   double versao, double empresa) {
+                                   double versao, double empresa, const std::string& conexao) {
     auto q = consulta(
         "SELECT velta_pdv.datavigencianotatecnica(:CODTECNICO, :EMPRESA, :MODELO_DOCUMENTO, :VERSAO, :AMBIENTE)"
-        " DATA_VIGENCIA FROM dual");
+        " DATA_VIGENCIA FROM dual",
+        conexao);
     q->paramByName("CODTECNICO").setAsString(codigo);
     q->paramByName("EMPRESA").setAsFloat(empresa);
     q->paramByName("MODELO_DOCUMENTO").setAsString(modelo);
@@ -340,9 +343,10 @@ core::DateTime obterDataVigenciaNT(const std::string& codigo, const std::string&
     return q->isEmpty() || data.isNull() ? 0.0 : data.asDateTime();
 }
 
-bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo) {
+bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo, const std::string& conexao) {
     auto q = consulta(
-        "SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :id_mdfe");
+        "SELECT CODIGO_EMPRESA, NVL(MODELO_CODIGO_DOCUMENTO, '58') MODELO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :id_mdfe",
+        conexao);
     q->paramByName("id_mdfe").setAsFloat(id_mdfe);
     q->open();
     if (q->isEmpty()) return false;
@@ -353,25 +357,45 @@ bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo) {
 }
 
 core::DateTime obterDataVigenciaNTMDFe(const std::string& codigo, double versao, double id_mdfe,
-                                       std::string_view rotuloAmbiente) {
+                                       std::string_view rotuloAmbiente, const std::string& conexao) {
     double empresa = 0;
     std::string modelo;
-    if (!dadosModeloMDFe(id_mdfe, empresa, modelo)) return inicioVigencias();
-    return obterDataVigenciaNT(codigo, modelo, LetraAmbiente(rotuloAmbiente), versao, empresa);
+    if (!dadosModeloMDFe(id_mdfe, empresa, modelo, conexao)) return inicioVigencias();
+    return obterDataVigenciaNT(codigo, modelo, LetraAmbiente(rotuloAmbiente), versao, empresa, conexao);
 }
 
-bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente) {
-    const core::DateTime vigencia = obterDataVigenciaNTMDFe(codigo, versao, id_mdfe, rotuloAmbiente);
-    return vigencia > inicioVigencias() && vigencia <= Funcoes::DataHoraServidor();
+bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente,
+                        const std::string& conexao) {
+    const core::DateTime vigencia = obterDataVigenciaNTMDFe(codigo, versao, id_mdfe, rotuloAmbiente, conexao);
+    return vigencia > inicioVigencias() && vigencia <= dataHoraServidor(conexao);
 }
 
-bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente) {
-    return notaTecnicaVigente("2021.001", 1.01, id_mdfe, rotuloAmbiente);
+bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente, const std::string& conexao) {
+    return notaTecnicaVigente("2021.001", 1.01, id_mdfe, rotuloAmbiente, conexao);
 }
 
 void prepara(db::Query& q, std::string_view sql, const std::string& conexao) {
     q.setDatabaseName(conexao);
     q.setSql(sql);
+}
+
+core::DateTime dataHoraServidor(const std::string& conexao) {
+    db::Query q;
+    prepara(q, "SELECT SYSDATE \"Data\" FROM DUAL", conexao);
+    q.open();
+    return q.fieldByName("Data").asDateTime();
+}
+
+double proximoValorSequencia(std::string_view sequencia, const std::string& conexao) {
+    const std::string nome(sequencia);
+    try {
+        db::Query q;
+        prepara(q, "SELECT " + nome + ".NEXTVAL SEQUENCIAL FROM DUAL", conexao);
+        q.open();
+        return q.fieldByName("SEQUENCIAL").asFloat();
+    } catch (const std::exception&) {
+        throw core::Exception("Sequence " + nome + " não existe!");
+    }
 }
 
 } // namespace TX2

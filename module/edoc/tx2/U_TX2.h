@@ -13,8 +13,8 @@
 //   document model and environment (the database function
 //   VELTA_PDV.DATAVIGENCIANOTATECNICA), and its tests for an MDF-e.
 //
-// Everything runs on the module's connection with bound
-// parameters. A TX2 text is a list of lines; on the wire and in the database
+// Everything runs with bound parameters on the connection whose name the
+// caller hands in (`conexao`). A TX2 text is a list of lines; on the wire and in the database
 // each line is followed by CR LF.
 #include <filesystem>
 #include <functional>
@@ -58,7 +58,7 @@ void gerarLinhasTX2(ClienteEDoc::LinhasTX2& lista, const db::DataSet& tagQuery, 
 // Takes the next value of VELTA_NFE.SQ_NUMERO_LOTE, appends "NumLote=" + the
 // number (no decimals) and returns the number. A missing sequence raises
 // "Sequence velta_nfe.sq_numero_lote não existe!".
-double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista);
+double gerarNumeroLote(ClienteEDoc::LinhasTX2& lista, const std::string& conexao);
 
 // The hash of the technical responsible (hashCSRT): the Base64 form of the
 // SHA-1 digest of the CSRT code followed by the document's 44-digit access
@@ -93,24 +93,24 @@ const std::string& TextoTX2(const ClienteEDoc::LinhasTX2& linhas);
 // carrier's entity, each list joined by "," (ordered by address, an address
 // listed once), and the note's number ("" when neither has an address).
 void buscarEmailsDocumento(int id_nota, std::string& destinatarios, std::string& numero_documento,
-                           std::string& transportadora);
+                           std::string& transportadora, const std::string& conexao);
 
 // Appends the NF-e e-mail lines: "EmailDestinatario=" with the recipient's
 // addresses (or the carrier's when the recipient has none), "EmailCCo=" with
 // the carrier's when both have some, then the subject, the text and
 // "AnexaPDF=1". Nothing when neither has an address. Addresses and number
 // pass through ValorTX2.
-void gerarLinhasEmailNFe(TNFe& nfe);
+void gerarLinhasEmailNFe(TNFe& nfe, const std::string& conexao);
 // The same for an NFS-e: addresses joined by ";", the NFS-e subject and text,
 // no "AnexaPDF" line.
-void gerarLinhasEmailNFSe(TNFe& nfe);
+void gerarLinhasEmailNFSe(TNFe& nfe, const std::string& conexao);
 
 // ---- Stored text ---------------------------------------------------------------------
 
 // Writes the record's TX2 text into ARQUIVO_TX2 of its note. The send goes on
 // whatever happens here: a failure (or a note that does not exist) is not
 // raised, the answer is only whether the text was stored.
-bool gravarArquivoTX2(const TNFe& nfe);
+bool gravarArquivoTX2(const TNFe& nfe, const std::string& conexao);
 
 // ---- Technical notes in force ----------------------------------------------------
 
@@ -122,24 +122,25 @@ std::string LetraAmbiente(std::string_view rotuloAmbiente);
 // force for the company, document model and environment; 0 (no date) when the
 // database knows none.
 core::DateTime obterDataVigenciaNT(const std::string& codigo, const std::string& modelo, const std::string& ambiente,
-                                   double versao, double empresa);
+                                   double versao, double empresa, const std::string& conexao);
 
 // The company and document model of an MDF-e (model "58" when empty); false
 // when the MDF-e does not exist.
-bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo);
+bool dadosModeloMDFe(double id_mdfe, double& empresa, std::string& modelo, const std::string& conexao);
 
 // The date of force of a technical note for the MDF-e's company and model in
 // the environment of the screen's label; 01/01/2021 when the MDF-e does not
 // exist.
 core::DateTime obterDataVigenciaNTMDFe(const std::string& codigo, double versao, double id_mdfe,
-                                       std::string_view rotuloAmbiente);
+                                       std::string_view rotuloAmbiente, const std::string& conexao);
 
 // In force: its date is later than 01/01/2021 and not later than the database
 // server's date and time.
-bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente);
+bool notaTecnicaVigente(const std::string& codigo, double versao, double id_mdfe, std::string_view rotuloAmbiente,
+                        const std::string& conexao);
 
 // Technical note 2021.001, version 1.01.
-bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente);
+bool notaTecnica2021001Vigente(double id_mdfe, std::string_view rotuloAmbiente, const std::string& conexao);
 
 // ---- NFS-e: the RPS ------------------------------------------------------------------
 // The RPS (provisional service receipt) of a service note, in the layout of
@@ -157,12 +158,12 @@ bool layoutBiriguiNFSe(std::string_view cidade);
 // a single title or "Parcelado", "|PrestacaoServ=xxxxx", "|ValorExtenso=" the
 // sum in words, "|EndCobranca=" the customer's address. Nothing when the note
 // has no receivable.
-std::optional<std::string> dadosImpressaoNFSe(int id_nota);
+std::optional<std::string> dadosImpressaoNFSe(int id_nota, const std::string& conexao);
 
 // Composes the RPS of nfe.id_nota into nfe.NFe (replacing what it held), in
 // the layout of `cidade`, and stores the text in ARQUIVO_TX2. `impressora`
 // appends the printer line (none when empty). Database errors propagate.
-void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
+void gerarRPSNFSe(TNFe& nfe, std::string_view cidade, const std::string& conexao,
                   const std::function<void(std::vector<std::string>&)>& impressora = {});
 
 // The SQL texts of the RPS's queries (parameters ID_NOTA_FISCAL and, for the
@@ -183,7 +184,7 @@ struct ParametrosNTMDFe {
     bool nt2021002 = false;
     bool nt2022001 = false;
 };
-ParametrosNTMDFe parametrosNTMDFe(double id_mdfe, std::string_view rotuloAmbiente);
+ParametrosNTMDFe parametrosNTMDFe(double id_mdfe, std::string_view rotuloAmbiente, const std::string& conexao);
 
 // The CT-e keys of an MDF-e's unloading municipality (the CT-e builder's
 // gerarTagsMDFeCTe): list, MDF-e id, the municipality's IBGE code.
@@ -199,17 +200,27 @@ using TagsCTeDaDescarga = std::function<void(Linhas&, int, int)>;
 // a group without rows writing neither word. Sets mdfe.chave_acesso and
 // stores the text (salvarTX2MDFe). A blank key raises "Atenção! A Chave de
 // acesso não foi gerada corretamente!" with nothing composed or stored.
-void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const TagsCTeDaDescarga& tagsCTe);
+void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const TagsCTeDaDescarga& tagsCTe,
+                  const std::string& conexao);
 // Writes the record's text into ARQUIVO_TX2 of its MDF-e; a failure is not
 // raised (the answer is whether the text was stored).
-bool salvarTX2MDFe(const TMDFe& mdfe);
+bool salvarTX2MDFe(const TMDFe& mdfe, const std::string& conexao);
 // The next value of VELTA_FIS.SQ_MDFE_NUMERO_LOTE.
-double gerarNumeroLoteMDFe();
+double gerarNumeroLoteMDFe(const std::string& conexao);
 
 // ---- The builders' tag queries -------------------------------------------------------------
 
 // A builder's query on the connection named `conexao`, with its statement.
 void prepara(db::Query& q, std::string_view sql, const std::string& conexao);
+
+// The database server's date and time, asked on the connection named `conexao`.
+core::DateTime dataHoraServidor(const std::string& conexao);
+
+// The next value of a builder's batch sequence (a fixed schema.name of the
+// builder's own, never a text from outside), asked on the connection named
+// `conexao`. A sequence the database lacks raises
+// "Sequence <sequencia> não existe!".
+double proximoValorSequencia(std::string_view sequencia, const std::string& conexao);
 
 // Closes a tag query when its block ends, whatever happens in it.
 class Fecha {

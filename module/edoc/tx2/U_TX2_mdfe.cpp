@@ -13,8 +13,6 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
-#include "framework/ConsultaModulo.h"
-#include "routines/Funcoes.h"
 
 namespace TX2 {
 
@@ -311,8 +309,10 @@ std::vector<Grupo> gruposDoPagamento() {
     };
 }
 
-std::unique_ptr<db::Query> consultaMDFe(const std::string& sql, const char* nome) {
-    return framework::ConsultaModulo(sql, nome);
+std::unique_ptr<db::Query> consultaMDFe(const std::string& sql, const char* nome, const std::string& conexao) {
+    auto q = std::make_unique<db::Query>(nome);
+    prepara(*q, sql, conexao);
+    return q;
 }
 
 // Binds the parameters the text names.
@@ -342,18 +342,20 @@ void grupo(Linhas& lista, db::Query& q, const char* abre, const char* fecha,
 
 } // namespace
 
-ParametrosNTMDFe parametrosNTMDFe(double id_mdfe, std::string_view rotuloAmbiente) {
-    return {notaTecnica2021001Vigente(id_mdfe, rotuloAmbiente), notaTecnicaVigente("2021.002", 1.02, id_mdfe, rotuloAmbiente),
-            notaTecnicaVigente("2022.001", 1, id_mdfe, rotuloAmbiente)};
+ParametrosNTMDFe parametrosNTMDFe(double id_mdfe, std::string_view rotuloAmbiente, const std::string& conexao) {
+    return {notaTecnica2021001Vigente(id_mdfe, rotuloAmbiente, conexao),
+            notaTecnicaVigente("2021.002", 1.02, id_mdfe, rotuloAmbiente, conexao),
+            notaTecnicaVigente("2022.001", 1, id_mdfe, rotuloAmbiente, conexao)};
 }
 
-double gerarNumeroLoteMDFe() {
-    auto q = consultaMDFe("SELECT VELTA_FIS.SQ_MDFE_NUMERO_LOTE.NEXTVAL NUMERO FROM DUAL", "Q_LoteMDFe");
+double gerarNumeroLoteMDFe(const std::string& conexao) {
+    auto q = consultaMDFe("SELECT VELTA_FIS.SQ_MDFE_NUMERO_LOTE.NEXTVAL NUMERO FROM DUAL", "Q_LoteMDFe", conexao);
     q->open();
     return q->fieldByName("NUMERO").asFloat();
 }
 
-void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const TagsCTeDaDescarga& tagsCTe) {
+void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const TagsCTeDaDescarga& tagsCTe,
+                  const std::string& conexao) {
     Linhas lista;
     const double id = mdfe.id_mdfe;
     // The hash over the MDF-e's stored key.
@@ -364,14 +366,14 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
                               "  FROM VELTA_FIS.MDFE M\n"
                               "  LEFT JOIN VELTA_NFE.PARAMETROS P ON P.CODIGO_EMPRESA = M.CODIGO_EMPRESA\n"
                               " WHERE M.ID_MDFE = :ID_MDFE",
-                              "Q_ParametrosMDFe");
+                              "Q_ParametrosMDFe", conexao);
         p->paramByName("ID_MDFE").setAsFloat(id);
         p->open();
         if (!p->isEmpty())
             hash = obterHashCSRT(p->fieldByName("ENVIA").asInteger(), p->fieldByName("ID_CSRT").asString(),
                                  core::trim(p->fieldByName("CHAVE_ACESSO").asString()));
     }
-    auto principal = consultaMDFe(sqlPrincipal(), "Q_TagsMDFe");
+    auto principal = consultaMDFe(sqlPrincipal(), "Q_TagsMDFe", conexao);
     liga(*principal, id, nt);
     principal->paramByName("hashCSRT").setAsString(hash);
     {
@@ -394,7 +396,7 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
         lista.push_back("salvarenviMDFe");
     }
     auto roda = [&](const Grupo& g, const std::function<void(db::Query&)>& dentro = {}) {
-        auto q = consultaMDFe(g.sql, g.abre);
+        auto q = consultaMDFe(g.sql, g.abre, conexao);
         liga(*q, id, nt);
         grupo(lista, *q, g.abre, g.fecha, dentro);
     };
@@ -405,7 +407,7 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
         const int ibge = municipio.fieldByName("CODIGO_IBGE").asInteger();
         if (tagsCTe) tagsCTe(lista, static_cast<int>(id), ibge);
         for (const Grupo& g : documentos) {
-            auto q = consultaMDFe(g.sql, g.abre);
+            auto q = consultaMDFe(g.sql, g.abre, conexao);
             liga(*q, id, nt);
             q->paramByName("CODIGO_IBGE").setAsInteger(ibge);
             grupo(lista, *q, g.abre, g.fecha);
@@ -414,20 +416,20 @@ void gerarTX2MDFe(TMDFe& mdfe, double lote, const ParametrosNTMDFe& nt, const Ta
     for (const Grupo& g : gruposDepoisDaDescarga()) roda(g);
     // The insurance, each with its registration numbers.
     roda({"incluirseg", "salvarseg", kSqlSeguro}, [&](db::Query& seguro) {
-        auto q = consultaMDFe(kSqlAverbacao, "Q_TagsMDFeAverbacao");
+        auto q = consultaMDFe(kSqlAverbacao, "Q_TagsMDFeAverbacao", conexao);
         q->paramByName("ID_MDFE_SEGURO").setValue(seguro.fieldByName("ID_MDFE_SEGURO").value());
         grupo(lista, *q, "INCLUIRNAVER", "SALVARNAVER");
     });
     for (const Grupo& g : gruposDoPagamento()) roda(g);
     mdfe.MDFe = std::move(lista);
-    salvarTX2MDFe(mdfe);
+    salvarTX2MDFe(mdfe, conexao);
 }
 
-bool salvarTX2MDFe(const TMDFe& mdfe) {
+bool salvarTX2MDFe(const TMDFe& mdfe, const std::string& conexao) {
     try {
         auto q = consultaMDFe("BEGIN\n  UPDATE VELTA_FIS.MDFE SET ARQUIVO_TX2 = :TX2 WHERE ID_MDFE = :ID_MDFE;\n"
                               "  COMMIT;\nEND;",
-                              "Q_SalvaTX2MDFe");
+                              "Q_SalvaTX2MDFe", conexao);
         q->paramByName("TX2").setDataType(db::FieldType::Memo);
         q->paramByName("TX2").setAsString(TextoTX2(mdfe.MDFe));
         q->paramByName("ID_MDFE").setAsInteger(mdfe.id_mdfe);

@@ -5,7 +5,6 @@
 #include "core/utf.h"
 #include "db/query.h"
 #include "edoc/tx2/U_TX2.h"
-#include "framework/ConsultaModulo.h"
 
 namespace TX2 {
 
@@ -136,21 +135,23 @@ const char* const SQL_ItensNFSeBirigui =
 
 bool layoutBiriguiNFSe(std::string_view cidade) { return core::upper(core::trim(cidade)) == "BIRIGUI"; }
 
-std::optional<std::string> dadosImpressaoNFSe(int id_nota) {
-    auto q = framework::ConsultaModulo(SQL_DadosImpressaoNFSe, "Q_DadosImpressaoNFSe");
+std::optional<std::string> dadosImpressaoNFSe(int id_nota, const std::string& conexao) {
+    auto q = std::make_unique<db::Query>("Q_DadosImpressaoNFSe");
+    prepara(*q, SQL_DadosImpressaoNFSe, conexao);
     q->paramByName("ID_NOTA_FISCAL").setAsInteger(id_nota);
     q->open();
     if (q->isEmpty() || q->fieldByName("dadosimpressao").isNull()) return std::nullopt;
     return q->fieldByName("dadosimpressao").asString();
 }
 
-void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
+void gerarRPSNFSe(TNFe& nfe, std::string_view cidade, const std::string& conexao,
                   const std::function<void(std::vector<std::string>&)>& impressora) {
     std::vector<std::string> lista;
     lista.push_back("INCLUIRRPS");
-    const std::optional<std::string> dados = dadosImpressaoNFSe(nfe.id_nota);
+    const std::optional<std::string> dados = dadosImpressaoNFSe(nfe.id_nota, conexao);
     auto tags = [&](const char* sql, const char* nome, const core::Variant& dadosImpressao) {
-        auto q = framework::ConsultaModulo(sql, nome);
+        auto q = std::make_unique<db::Query>(nome);
+        prepara(*q, sql, conexao);
         q->paramByName("ID_NOTA_FISCAL").setAsInteger(nfe.id_nota);
         q->paramByName("DADOS_IMPRESSAO").setValue(dadosImpressao);
         q->open();
@@ -164,13 +165,14 @@ void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
         tags(SQL_TagsNFSe, "Q_TagsNFSe", core::Variant(dados.value_or(" ")));
         linhaImpressora();
         nfe.NFe = std::move(lista);
-        gerarLinhasEmailNFSe(nfe);
+        gerarLinhasEmailNFSe(nfe, conexao);
         nfe.NFe.push_back("SALVARRPS");
     } else {
         tags(SQL_TagsNFSeBirigui, "Q_TagsNFSeBirigui", dados ? core::Variant(*dados) : core::Variant());
         linhaImpressora();
         lista.push_back("SALVARRPS");
-        auto fatura = framework::ConsultaModulo(SQL_FaturaNFSe, "Q_FaturaNFSe");
+        auto fatura = std::make_unique<db::Query>("Q_FaturaNFSe");
+        prepara(*fatura, SQL_FaturaNFSe, conexao);
         fatura->paramByName("ID_NOTA_FISCAL").setAsInteger(nfe.id_nota);
         fatura->open();
         if (!fatura->isEmpty() && fatura->fieldByName("CONT").asInteger() > 1) {
@@ -182,7 +184,8 @@ void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
                 lista.push_back("SALVARFATURA");
             }
         }
-        auto itens = framework::ConsultaModulo(SQL_ItensNFSeBirigui, "Q_ItensNFSeBirigui");
+        auto itens = std::make_unique<db::Query>("Q_ItensNFSeBirigui");
+        prepara(*itens, SQL_ItensNFSeBirigui, conexao);
         itens->paramByName("ID_NOTA_FISCAL").setAsInteger(nfe.id_nota);
         itens->open();
         for (itens->first(); !itens->eof(); itens->next()) {
@@ -191,9 +194,9 @@ void gerarRPSNFSe(TNFe& nfe, std::string_view cidade,
             lista.push_back("SALVARSERVICO");
         }
         nfe.NFe = std::move(lista);
-        gerarLinhasEmailNFSe(nfe);
+        gerarLinhasEmailNFSe(nfe, conexao);
     }
-    gravarArquivoTX2(nfe);
+    gravarArquivoTX2(nfe, conexao);
 }
 
 } // namespace TX2

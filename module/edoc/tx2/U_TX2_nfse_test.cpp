@@ -41,7 +41,7 @@ protected:
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(id);
         nfe.NFe = {"sobra de outra nota"};
-        TX2::gerarRPSNFSe(nfe, cidade, imp);
+        TX2::gerarRPSNFSe(nfe, cidade, framework::kConexaoModulo, imp);
         return TX2::TextoTX2(nfe.NFe);
     }
     std::string guardado(long long id) {
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RPSTeste, SemTituloODadoDeImpressaoEUmBrancoNoPadraoENadaEmBirigui) {
     const auto padrao = EDocNFSe::testing::notaServico(fx, {.titulos = {}});
-    EXPECT_FALSE(TX2::dadosImpressaoNFSe(static_cast<int>(padrao.id)).has_value());
+    EXPECT_FALSE(TX2::dadosImpressaoNFSe(static_cast<int>(padrao.id), framework::kConexaoModulo).has_value());
     EXPECT_NE(rps(padrao.id, "SAO PAULO").find("\r\ndadosimpressao=|Observacao=SERVICO PRESTADO NO MES\r\n"),
               std::string::npos);
     const auto birigui = EDocNFSe::testing::notaServico(fx, {.cidade = "BIRIGUI", .titulos = {}});

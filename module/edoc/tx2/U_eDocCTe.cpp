@@ -8,8 +8,6 @@
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
 #include "framework/CamposLinha.h"
-#include "framework/ConsultaModulo.h"
-#include "routines/Funcoes.h"
 
 namespace EDocCTe {
 
@@ -591,8 +589,6 @@ const char* const kSqlMDFeCTe =
 
 // ---- Dataset helpers ------------------------------------------------------------------------
 
-// The builder's queries on the module's connection.
-void prepara(db::Query& q, std::string_view sql) { TX2::prepara(q, sql, framework::kConexaoModulo); }
 using TX2::Fecha;
 
 // A field the row lacks, Null or blanks only.
@@ -635,7 +631,9 @@ bool validarUF(std::string_view uf) {
 
 // ---- The builder -------------------------------------------------------------------
 
-TGeradorCTe::TGeradorCTe(TelaCTe& tela, double codigoEmpresa)
+void TGeradorCTe::prepara(db::Query& q, std::string_view sql) const { TX2::prepara(q, sql, conexao_); }
+
+TGeradorCTe::TGeradorCTe(TelaCTe& tela, double codigoEmpresa, std::string conexao)
     : Q_Parametros("Q_Parametros"), Q_ChaveCTe("Q_ChaveCTe"), Q_TagsCTe("Q_TagsCTe"),
       Q_TagsCTeInfNFe("Q_TagsCTeInfNFe"), Q_TagsCTeInfOutros("Q_TagsCTeInfOutros"),
       Q_TagsCTeCompPrest("Q_TagsCTeCompPrest"), Q_TagsCTeCarga("Q_TagsCTeCarga"), Q_TagsCTeSeguro("Q_TagsCTeSeguro"),
@@ -643,7 +641,8 @@ TGeradorCTe::TGeradorCTe(TelaCTe& tela, double codigoEmpresa)
       Q_TagsCTeDocMultimodal("Q_TagsCTeDocMultimodal"), Q_TagsCTeComplemento("Q_TagsCTeComplemento"),
       Q_TagsCTeComplementoCompPrest("Q_TagsCTeComplementoCompPrest"), Q_TagsCTeValePedagio("Q_TagsCTeValePedagio"),
       Q_TagsCTeVeiculos("Q_TagsCTeVeiculos"), Q_TagsCTeMotoristas("Q_TagsCTeMotoristas"), Q_EnvEmail("Q_EnvEmail"),
-      Q_TagsMDFeCTe("Q_TagsMDFeCTe"), tela_(tela), empresa_(codigoEmpresa) {
+      Q_TagsMDFeCTe("Q_TagsMDFeCTe"), tela_(tela), empresa_(codigoEmpresa),
+      conexao_(std::move(conexao)) {
     prepara(Q_Parametros, "SELECT VERSAO_CTE_MODAL, NVL(ENVIA_HASH_RESP_TECNICO, 0) ENVIA_HASH_RESP_TECNICO,\n"
                           "       ID_CSRT_RESP_TECNICO\n"
                           "  FROM VELTA_NFE.PARAMETROS WHERE CODIGO_EMPRESA = :codigo_empresa");
@@ -683,7 +682,7 @@ void TGeradorCTe::abrirParametros() {
 
 double TGeradorCTe::gerarCabecalhoLoteCTe(Linhas& lista) {
     abrirParametros();
-    const double numero = Funcoes::ProximoSequencial("velta_fis.sq_cte_numero_lote");
+    const double numero = TX2::proximoValorSequencia("velta_fis.sq_cte_numero_lote", conexao_);
     const std::string versao = Q_Parametros.isEmpty() ? std::string() : campos::texto(Q_Parametros, "VERSAO_CTE_MODAL");
     if (core::trim(versao) == "4.00") return numero;
     lista.push_back("incluirenviCTe");
@@ -832,11 +831,12 @@ void TGeradorCTe::linhaEmail(Linhas& lista, double id_cte) {
 
 bool TGeradorCTe::salvarTX2CTe(const TCTe& cte) {
     try {
-        auto q = framework::ConsultaModulo("UPDATE VELTA_FIS.CTE SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_CTE = :id_cte");
-        q->paramByName("arquivo_tx2").setAsMemo(TX2::TextoTX2(cte.CTe));
-        q->paramByName("id_cte").setAsInteger(cte.id_cte);
-        q->execSQL();
-        return q->rowsAffected() > 0;
+        db::Query q;
+        prepara(q, "UPDATE VELTA_FIS.CTE SET ARQUIVO_TX2 = :arquivo_tx2 WHERE ID_CTE = :id_cte");
+        q.paramByName("arquivo_tx2").setAsMemo(TX2::TextoTX2(cte.CTe));
+        q.paramByName("id_cte").setAsInteger(cte.id_cte);
+        q.execSQL();
+        return q.rowsAffected() > 0;
     } catch (const std::exception&) {
         // The stored text is a record for later; the CT-e goes out anyway.
         return false;

@@ -52,8 +52,9 @@ class TGeradorCTe {
 public:
     // The builder for the CT-e of one company, whose e-document settings
     // (VELTA_NFE.PARAMETROS) give the layout version in use and the switch of
-    // the technical responsible's hash.
-    TGeradorCTe(TelaCTe& tela, double codigoEmpresa);
+    // the technical responsible's hash. Its queries run on the connection
+    // named `conexao`.
+    TGeradorCTe(TelaCTe& tela, double codigoEmpresa, std::string conexao);
 
     // Draws the next batch number (VELTA_FIS.SQ_CTE_NUMERO_LOTE) and answers
     // it. Unless the trimmed layout version is "4.00", appends the batch
@@ -104,8 +105,12 @@ private:
     void gruposObsCont(Linhas& lista, db::Query& q, double id_cte, const std::string& grupo);
     void linhaEmail(Linhas& lista, double id_cte);
 
+    // A query of the builder on its connection, with its statement.
+    void prepara(db::Query& q, std::string_view sql) const;
+
     TelaCTe& tela_;
     double empresa_;
+    std::string conexao_;
 };
 
 } // namespace EDocCTe

@@ -144,7 +144,7 @@ protected:
     }
 
     ClienteEDoc::TCTe gera(long long id, int empresaCTe) {
-        EDocCTe::TGeradorCTe gerador(tela, empresaCTe);
+        EDocCTe::TGeradorCTe gerador(tela, empresaCTe, framework::kConexaoModulo);
         ClienteEDoc::TCTe cte;
         cte.id_cte = static_cast<int>(id);
         gerador.gerarTX2CTe(cte);
@@ -365,7 +365,7 @@ TEST_F(CTeTeste, InterstateDifferenceOnlyWithADestinationRate) {
 
 TEST_F(CTeTeste, BatchHeaderOnlyForLayoutsOtherThan400) {
     const int e3 = empresa("3.00");
-    EDocCTe::TGeradorCTe g3(tela, e3);
+    EDocCTe::TGeradorCTe g3(tela, e3, framework::kConexaoModulo);
     Linhas lista;
     const double n = g3.gerarCabecalhoLoteCTe(lista);
     EXPECT_GT(n, 0);
@@ -373,7 +373,7 @@ TEST_F(CTeTeste, BatchHeaderOnlyForLayoutsOtherThan400) {
                              "salvarenviCTe", "Formato=tx2"}));
     // The version is compared trimmed: "4.00 " writes nothing but still draws a number.
     const int e4 = empresa("4.00 ");
-    EDocCTe::TGeradorCTe g4(tela, e4);
+    EDocCTe::TGeradorCTe g4(tela, e4, framework::kConexaoModulo);
     Linhas vazia;
     EXPECT_EQ(g4.gerarCabecalhoLoteCTe(vazia), n + 1);
     EXPECT_TRUE(vazia.empty());
@@ -416,7 +416,7 @@ TEST_F(CTeTeste, BlankKeyFailsBeforeAnythingIsStored) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
     executa("UPDATE VELTA_FIS.CTE SET CHAVE_ACESSO = NULL, ARQUIVO_TX2 = NULL WHERE ID_CTE = :1", {Variant(c.id)});
-    EDocCTe::TGeradorCTe gerador(tela, e);
+    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
     ClienteEDoc::TCTe cte;
     cte.id_cte = static_cast<int>(c.id);
     cte.CTe = {"texto anterior"};
@@ -466,7 +466,7 @@ TEST_F(CTeTeste, VehicleChecks) {
         tela.log.clear();
         auto c = f.cte({.empresa = e, .versao = "2.00"});
         veiculo(c.id, "AAA0001", caso.capacidade, caso.uf, caso.ufProprietario);
-        EDocCTe::TGeradorCTe gerador(tela, e);
+        EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
         EXPECT_EQ(gerador.validarTagsCTe("CT-e 9", c.id), caso.falhas.empty());
         std::vector<std::pair<std::string, ui::Color>> esperado;
         if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
@@ -479,7 +479,7 @@ TEST_F(CTeTeste, VehicleChecks) {
 TEST_F(CTeTeste, NoVehicleIsABlackLineOnly) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
-    EDocCTe::TGeradorCTe gerador(tela, e);
+    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
     EXPECT_TRUE(gerador.validarTagsCTe("CT-e 7", c.id));
     const std::vector<std::pair<std::string, ui::Color>> esperado = {
         {"ERRO CTE: CT-e 7. É necessário informar um veículo.", ui::clBlack}};
@@ -517,7 +517,7 @@ TEST_F(CTeTeste, IcmsChecks) {
             executa("UPDATE VELTA_FIS.CTE SET BASE_ICMS = NULL, ALIQUOTA_ICMS = NULL, VALOR_ICMS = NULL "
                     "WHERE ID_CTE = :1",
                     {Variant(c.id)});
-        EDocCTe::TGeradorCTe gerador(tela, e);
+        EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
         EXPECT_EQ(gerador.validarTagsCTe("X", c.id), caso.falhas.empty());
         std::vector<std::pair<std::string, ui::Color>> esperado;
         if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
@@ -625,7 +625,7 @@ TEST_P(CTeFalhaTeste, FailingTagQueryLeavesEveryDatasetClosed) {
     auto c = f.cte({.empresa = e});
     veiculo(c.id, "ABC1D23");
     executa(GetParam());
-    EDocCTe::TGeradorCTe gerador(tela, e);
+    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
     ClienteEDoc::TCTe cte;
     cte.id_cte = static_cast<int>(c.id);
     EXPECT_THROW(gerador.gerarTX2CTe(cte), std::exception);
@@ -644,7 +644,7 @@ TEST_F(CTeTeste, ChecksReportADatabaseFailureAndNeverRaise) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
     executa("DROP TABLE VELTA_FIS.CTE_VEICULO");
-    EDocCTe::TGeradorCTe gerador(tela, e);
+    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
     bool ok = true;
     EXPECT_NO_THROW(ok = gerador.validarTagsCTe("CT-e 5", c.id));
     EXPECT_FALSE(ok);
@@ -675,7 +675,7 @@ TEST_F(CTeTeste, MDFeListOfCTeByUnloadingMunicipality) {
                 {"ID_MDFE_DOCUMENTO", "ID_MDFE", "TIPO_MODELO", "ID_CTE", "CHAVE_ACESSO", "ID_CIDADE_DESCARREGAMENTO"},
                 {Variant(++ids), Variant(1), Variant(d.tipo), d.cte ? Variant(d.cte) : Variant(),
                  d.chave ? Variant(std::string(d.chave)) : Variant(), Variant(d.cidade)});
-    EDocCTe::TGeradorCTe gerador(tela, e);
+    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
     Linhas lista;
     gerador.gerarTagsMDFeCTe(lista, 1, 4106902);
     EXPECT_EQ(lista, (Linhas{"incluirinfCTe", "chCTe_49=" + c.chaveAcesso, "salvarinfCTe", "incluirinfCTe",

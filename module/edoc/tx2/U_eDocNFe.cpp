@@ -7,7 +7,6 @@
 #include "core/format.h"
 #include "core/utf.h"
 #include "edoc/tx2/U_TX2.h"
-#include "routines/Funcoes.h"
 
 namespace EDocNFe {
 
@@ -581,8 +580,6 @@ const char* const kSqlParteYB =
 
 // ---- Dataset helpers ------------------------------------------------------------------------
 
-// The builder's queries on the module's connection.
-void prepara(db::Query& q, std::string_view sql) { TX2::prepara(q, sql, Funcoes::ConexaoModulo()); }
 using TX2::Fecha;
 
 // Each row of an open query in its markers.
@@ -598,9 +595,9 @@ bool codigoMeioPagamentoNovo(const std::string& tpag) {
     return tpag == "16" || tpag == "17" || tpag == "18" || tpag == "19";
 }
 
-std::string texto(std::string_view sql, int id) {
+std::string texto(std::string_view sql, int id, const std::string& conexao) {
     db::Query q;
-    prepara(q, sql);
+    TX2::prepara(q, sql, conexao);
     q.paramByName("id_nota").setAsInteger(id);
     q.open();
     return q.isEmpty() || q.field(0).isNull() ? std::string() : q.field(0).asString();
@@ -627,42 +624,42 @@ std::string ambienteCabecalho(const std::string& rotuloAmbiente) {
 
 // ---- Lookups -------------------------------------------------------------------------
 
-std::string obterModeloDocumento(int id_nota) {
+std::string obterModeloDocumento(int id_nota, const std::string& conexao) {
     const std::string modelo = core::trim(texto(
         "SELECT NVL(M.CODIGO_MODELO_DOCUMENTO, '55') MODELO\n"
         "  FROM VELTA_NFE.NOTA_FISCAL N\n"
         "  LEFT JOIN VELTA_FIS.MODELO_DOCUMENTO_EFD M ON M.ID_MODELO_DOCUMENTO_EFD = N.ID_MODELO_DOCUMENTO_EFD\n"
         " WHERE N.ID_NOTA_FISCAL = :id_nota",
-        id_nota));
+        id_nota, conexao));
     return modelo.empty() ? std::string("55") : modelo;
 }
 
-double obterEmpresaNota(int id_nota) {
+double obterEmpresaNota(int id_nota, const std::string& conexao) {
     const std::string e =
-        texto("SELECT CODIGO_EMPRESA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota);
+        texto("SELECT CODIGO_EMPRESA FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota, conexao);
     return e.empty() ? 0.0 : std::stod(e);
 }
 
-int obterTipoDocumentoNota(int id_nota) {
+int obterTipoDocumentoNota(int id_nota, const std::string& conexao) {
     const std::string t =
-        texto("SELECT TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota);
+        texto("SELECT TIPO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :id_nota", id_nota, conexao);
     return t.empty() ? -1 : std::stoi(t);
 }
 
-std::string obterCnpjIntermediador(int id_nota) {
+std::string obterCnpjIntermediador(int id_nota, const std::string& conexao) {
     return texto("SELECT C.CNPJ_INTERMEDIADOR\n"
                  "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                  "  JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
                  " WHERE N.ID_NOTA_FISCAL = :id_nota",
-                 id_nota);
+                 id_nota, conexao);
 }
 
-std::string obterPerfilIntermediador(int id_nota) {
+std::string obterPerfilIntermediador(int id_nota, const std::string& conexao) {
     return texto("SELECT C.IDENTIFICACAO_PERFIL\n"
                  "  FROM VELTA_NFE.NOTA_FISCAL N\n"
                  "  JOIN VELTA_VEN.CATEGORIA_PEDIDO C ON C.SEQUENCIAL_CATEGORIA_PEDIDO = N.CATEGORIA\n"
                  " WHERE N.ID_NOTA_FISCAL = :id_nota",
-                 id_nota);
+                 id_nota, conexao);
 }
 
 // ---- Checks ------------------------------------------------------------------------------
@@ -683,7 +680,9 @@ void validarSeriePessoaFisica(const std::string& tipoPessoa, const std::string& 
 
 // ---- The builder -------------------------------------------------------------------
 
-TGeradorNFe::TGeradorNFe(TelaNFe& tela) : tela_(tela) {
+void TGeradorNFe::prepara(db::Query& q, std::string_view sql) const { TX2::prepara(q, sql, conexao_); }
+
+TGeradorNFe::TGeradorNFe(TelaNFe& tela, std::string conexao) : tela_(tela), conexao_(std::move(conexao)) {
     // The preference row of the user's entity (the employee whose user name is the database user).
     prepara(Q_UsuarioPreferencias, "SELECT P.IMPRESSORA, P.UTILIZA_IMPRESSAO_EDOC FROM VELTA.USUARIO_PREFERENCIAS P\n"
                                    "  JOIN VELTA_RH.FUNCIONARIO F ON F.ID_ENTIDADE = P.ID_ENTIDADE\n"
@@ -760,17 +759,17 @@ std::vector<const db::Query*> TGeradorNFe::datasets() const {
 }
 
 std::string TGeradorNFe::modeloDe(int id_nota) const {
-    return emCurso_ && id_nota == id_nota_ ? modelo_ : obterModeloDocumento(id_nota);
+    return emCurso_ && id_nota == id_nota_ ? modelo_ : obterModeloDocumento(id_nota, conexao_);
 }
 
 double TGeradorNFe::empresaDe(int id_nota) const {
-    return emCurso_ && id_nota == id_nota_ ? empresa_ : obterEmpresaNota(id_nota);
+    return emCurso_ && id_nota == id_nota_ ? empresa_ : obterEmpresaNota(id_nota, conexao_);
 }
 
 void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     id_nota_ = nfe.id_nota;
-    modelo_ = obterModeloDocumento(id_nota_);
-    empresa_ = obterEmpresaNota(id_nota_);
+    modelo_ = obterModeloDocumento(id_nota_, conexao_);
+    empresa_ = obterEmpresaNota(id_nota_, conexao_);
     // The blocks take the note's model and company read above until the
     // note is done, also when a block fails.
     struct EmCurso {
@@ -864,9 +863,9 @@ void TGeradorNFe::gerarTX2NFe(TNFe& nfe) {
     }
     gerarTagsItensNFe(lista, id_nota_);
     gerarTagsPagamentoNFe(lista, id_nota_);
-    TX2::gerarLinhasEmailNFe(nfe);
+    TX2::gerarLinhasEmailNFe(nfe, conexao_);
     lista.push_back("SALVAR");
-    TX2::gravarArquivoTX2(nfe);
+    TX2::gravarArquivoTX2(nfe, conexao_);
 }
 
 void TGeradorNFe::validarCategoriaNotaEntrada(int id_nota) {
@@ -1069,9 +1068,9 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (core::trim(ambiente).empty()) ambiente = "P";
     const std::string letra = core::copyUtf16(ambiente, 1, 1);
 
-    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa);
-    const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota);
-    const bool saida = obterTipoDocumentoNota(id_nota) == 1;
+    const core::DateTime vigencia = TX2::obterDataVigenciaNT("2020.006", modelo, letra, 1, empresa, conexao_);
+    const std::string cnpjIntermediador = obterCnpjIntermediador(id_nota, conexao_);
+    const bool saida = obterTipoDocumentoNota(id_nota, conexao_) == 1;
 
     auto parametros = [&](db::Query& q) {
         q.paramByName("id_nota_fiscal").setAsInteger(id_nota);
@@ -1096,7 +1095,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
         Q_Parte_YB.close();
         Q_Parte_YB.paramByName("ENVIOU_B25C").setAsString(flag);
         Q_Parte_YB.paramByName("CNPJ_INTERMED").setAsString(cnpjIntermediador);
-        Q_Parte_YB.paramByName("ID_PERFIL").setAsString(obterPerfilIntermediador(id_nota));
+        Q_Parte_YB.paramByName("ID_PERFIL").setAsString(obterPerfilIntermediador(id_nota, conexao_));
         Q_Parte_YB.open();
     };
     auto blocoYB = [&] {
@@ -1120,7 +1119,7 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
 
     // No card payment: the intermediary indicator stays only with note 2020.006 in force (its date
     // as read above: nothing has been written since).
-    if (!(vigencia > core::encodeDate(2021, 1, 1) && Funcoes::DataHoraServidor() >= vigencia)) {
+    if (!(vigencia > core::encodeDate(2021, 1, 1) && TX2::dataHoraServidor(conexao_) >= vigencia)) {
         lista.apagaSe(lista.begin(), fimCabecalho(),
                       [](std::string_view l) { return l.rfind("indIntermed_B25c=", 0) == 0; });
         flag = "0";
@@ -1134,8 +1133,8 @@ void TGeradorNFe::gerarTagsPagamentoNFe(Linhas& lista, int id_nota) {
     if (flag == "1" && saida && !Q_Parte_YB.isEmpty()) blocoYB();
 }
 
-void gerarTX2NFe(TNFe& nfe, TelaNFe& tela) {
-    TGeradorNFe gerador(tela);
+void gerarTX2NFe(TNFe& nfe, TelaNFe& tela, const std::string& conexao) {
+    TGeradorNFe gerador(tela, conexao);
     gerador.gerarTX2NFe(nfe);
 }
 

@@ -16,6 +16,7 @@
 // Every tag query is a member dataset of TGeradorNFe and is closed when its
 // block is done, also when the block fails.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -55,16 +56,17 @@ std::string hashCSRTNota(int envia_hash_resp_tecnico, const std::string& id_csrt
 std::string ambienteCabecalho(const std::string& rotuloAmbiente);
 
 // ---- Lookups -------------------------------------------------------------------------
+// Each on the connection named `conexao`.
 
 // The note's document-model code; "55" when it has no model or the model is blank.
-std::string obterModeloDocumento(int id_nota);
+std::string obterModeloDocumento(int id_nota, const std::string& conexao);
 // CODIGO_EMPRESA of the note (0 when the note does not exist).
-double obterEmpresaNota(int id_nota);
+double obterEmpresaNota(int id_nota, const std::string& conexao);
 // TIPO_DOCUMENTO of the note: 0 incoming, 1 outgoing (-1 when the note does not exist).
-int obterTipoDocumentoNota(int id_nota);
+int obterTipoDocumentoNota(int id_nota, const std::string& conexao);
 // The intermediary's CNPJ and the seller's profile of the note's order category ("" when none).
-std::string obterCnpjIntermediador(int id_nota);
-std::string obterPerfilIntermediador(int id_nota);
+std::string obterCnpjIntermediador(int id_nota, const std::string& conexao);
+std::string obterPerfilIntermediador(int id_nota, const std::string& conexao);
 
 // ---- Checks ------------------------------------------------------------------------------
 
@@ -75,7 +77,8 @@ void validarSeriePessoaFisica(const std::string& tipoPessoa, const std::string& 
 
 class TGeradorNFe {
 public:
-    explicit TGeradorNFe(TelaNFe& tela);
+    // The builder's queries run on the connection named `conexao`.
+    TGeradorNFe(TelaNFe& tela, std::string conexao);
 
     // Builds the note nfe.id_nota into nfe.NFe (replacing what it held), sets
     // nfe.chave_acesso and stores the text in ARQUIVO_TX2. Raises
@@ -135,7 +138,11 @@ private:
     std::string modeloDe(int id_nota) const;
     double empresaDe(int id_nota) const;
 
+    // A query of the builder on its connection, with its statement.
+    void prepara(db::Query& q, std::string_view sql) const;
+
     TelaNFe& tela_;
+    std::string conexao_;
     int id_nota_ = 0;
     bool emCurso_ = false;
     // Whether the items of the note being built can have parts, and whether
@@ -147,6 +154,6 @@ private:
 };
 
 // One call: a builder of its own for the note.
-void gerarTX2NFe(TNFe& nfe, TelaNFe& tela);
+void gerarTX2NFe(TNFe& nfe, TelaNFe& tela, const std::string& conexao);
 
 } // namespace EDocNFe

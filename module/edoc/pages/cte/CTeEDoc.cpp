@@ -402,7 +402,7 @@ void CTeEDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
     const std::vector<CTeSelecionado> cte = lerSelecao(*selecao);
     if (cte.empty()) return;
     TelaCTeEDoc log(tela);
-    EDocCTe::TGeradorCTe gerador(log, cte.front().empresa);
+    EDocCTe::TGeradorCTe gerador(log, cte.front().empresa, framework::kConexaoModulo);
     if (!gerador.Q_Parametros.active()) {
         gerador.Q_Parametros.paramByName("codigo_empresa").setValue(core::Variant(cte.front().empresa));
         gerador.Q_Parametros.open();

@@ -231,7 +231,7 @@ void PaginaMDFe::enviarMDFe(db::Query* selecao) {
         [&] { reselecionarMDFe(selecao); });
 }
 
-double PaginaMDFe::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(); }
+double PaginaMDFe::gerarNumeroLoteMDFe() { return TX2::gerarNumeroLoteMDFe(framework::kConexaoModulo); }
 
 void PaginaMDFe::setarFormaEmissaoMDFe(TMDFe& mdfe) {
     const ClienteEDoc::TFormaEmissao forma = formaEmissao();
@@ -279,9 +279,10 @@ void PaginaMDFe::enviarLoteMDFe(db::Query* selecao, TRetornoManager& retorno) {
             ganchosMDFe.gerarTX2(registro, lote);
         } else {
             TelaCTeDoMDFe log(tela);
-            EDocCTe::TGeradorCTe cte(log, m.empresa);
-            TX2::gerarTX2MDFe(registro, lote, TX2::parametrosNTMDFe(m.id, barra.lblAmbiente->caption()),
-                              [&cte](TX2::Linhas& l, int id, int ibge) { cte.gerarTagsMDFeCTe(l, id, ibge); });
+            EDocCTe::TGeradorCTe cte(log, m.empresa, framework::kConexaoModulo);
+            TX2::gerarTX2MDFe(registro, lote, TX2::parametrosNTMDFe(m.id, barra.lblAmbiente->caption(), framework::kConexaoModulo),
+                              [&cte](TX2::Linhas& l, int id, int ibge) { cte.gerarTagsMDFeCTe(l, id, ibge); },
+                              framework::kConexaoModulo);
         }
         texto.insert(texto.end(), registro.MDFe.begin(), registro.MDFe.end());
         tela.exibirLog("MDFe " + m.numero + " adicionado ao lote.", ui::clBlack);

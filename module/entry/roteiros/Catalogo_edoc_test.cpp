@@ -494,9 +494,7 @@ std::vector<Roteiro> roteirosEDoc() {
           sai()},
          {confere("a observação no MDF-e",
                   "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
-                  "Viagem com escolta até a divisa")},
-         "a tela de observações (TF_eDocObservacao.FormShow) chama selecionarNFe, que esvazia a chave 1 na página do "
-         "MDF-e: o texto não é gravado e a tela fecha como se tivesse gravado"},
+                  "Viagem com escolta até a divisa")}},
     };
 }
 

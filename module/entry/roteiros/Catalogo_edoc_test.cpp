@@ -245,9 +245,7 @@ std::vector<Roteiro> roteirosEDoc() {
                 clica("b_Resolver"), sai("SpeedButton2")}),
           sai()},
          {confere("a NF-e da contingência autorizada",
-                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")},
-         "o demo deixa o controle EPEC desligado: com o aviso das NF-e em contingência na tela, o quadro do motivo "
-         "da contingência (GroupBoxMotivoContingencia) não cabe no seu grupo (GroupBoxEdoc)"},
+                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")}},
 
         // ---- the shipping-list page, opened by the list's module ----------------------------
         {"Envia as NF-e em digitação do romaneio 9101",

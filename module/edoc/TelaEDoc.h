@@ -95,6 +95,8 @@ public:
     // Key 1 with the notes (CT-e) marked on the page in front, read back.
     virtual db::Query* selecionarNFe() = 0;
     virtual db::Query* selecionarCTe() = 0;
+    // Key 1 with the MDF-e marked on the MDF-e page, read back.
+    virtual db::Query* selecionarMDFe() = 0;
     // The page's list reopened with the notes of `selecao` marked again.
     virtual void reselecionarNFe(db::DataSet* selecao) = 0;
     // The selected notes as the last selection left them (Q_NFeSelecionada).

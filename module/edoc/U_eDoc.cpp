@@ -504,6 +504,8 @@ db::Query* TF_eDoc::selecionarNFe() {
 
 db::Query* TF_eDoc::selecionarCTe() { return cte_->selecionarCTe(); }
 
+db::Query* TF_eDoc::selecionarMDFe() { return mdfe_->selecionarMDFe(); }
+
 void TF_eDoc::reselecionarNFe(db::DataSet* selecao) {
     try {
         db::Query* lista = paginaAtiva().lista();

@@ -222,6 +222,8 @@ public:
     db::Query* selecionarNFe() override;
     // Key 1 with the selected CT-e of the CT-e or the trip page.
     db::Query* selecionarCTe() override;
+    // Key 1 with the selected MDF-e of the MDF-e page.
+    db::Query* selecionarMDFe() override;
     // Reopens the active page's list and marks again the notes of `selecao`.
     void reselecionarNFe(db::DataSet* selecao) override;
 

@@ -132,6 +132,29 @@ TEST_F(Observacao, FalhaNoMeioNaoGravaNenhumaEMantemOTexto) {
     for (const auto& x : n) EXPECT_EQ(entrada(x), "Original");
 }
 
+// With no note marked on the page the text reaches no document: the save
+// says so and the editor keeps what was typed.
+TEST_F(Observacao, NenhumaNotaMarcadaNaoPareceGravada) {
+    const auto n = notas({"D"});
+    db::Query* q = tela->paginaOrdemCompra().Q_OrdemCompra;
+    q->first();
+    q->edit();
+    q->fieldByName("SEL").setValue(Variant(0));
+    q->post();
+    bool avisou = false;
+    ui.onMessageContaining("Problemas ao gravar Observações!\r").answer(ui::mrOk).then([&](const ui::MessageRequest&) {
+        avisou = true;
+    });
+    edita(Variant(*n[0].nfe), "NF", [&](TF_eDocObservacao& d) {
+        grava(d, "Sem destino");
+        EXPECT_TRUE(d.visible());
+        EXPECT_EQ(d.DBMemoObservacoes->text(), "Sem destino");
+        d.B_Cancela->click();
+    });
+    EXPECT_TRUE(avisou);
+    EXPECT_EQ(entrada(n[0]), "");
+}
+
 TEST_F(Observacao, TresCTeComAPerguntaDeCTe) {
     notas({"D"});
     for (int id = 1; id <= 3; ++id)

@@ -121,6 +121,15 @@ const char* const kSqlTitulosAbertos =
     " WHERE R.SEQUENCIAL_NOTA_SAIDA IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 9)\n"
     "   AND T.DATA_BAIXA IS NULL";
 
+// The open receivable titles of one outgoing note that a bank slip is made
+// for (charge species of type 'CO'): a note paid otherwise (by card, in cash)
+// has none and goes to no slip run.
+const char* const kSqlTitulosBoletoDaSaida =
+    "SELECT COUNT(*) QTDE FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "  JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "  JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA\n"
+    " WHERE R.SEQUENCIAL_NOTA_SAIDA = :SEQUENCIAL_NOTA_SAIDA AND T.DATA_BAIXA IS NULL AND E.TIPO = 'CO'";
+
 // The duplicata statements; the one chosen is kept in sql_impressao_duplicata.
 const char* const kSqlImpressaoDuplicata =
     "SELECT T.SEQUENCIAL_TITULO_RECEBER, T.NUMERO_TITULO, T.VALOR, NS.NOTA_SAIDA, NS.SERIE, C.RAZAO_SOCIAL,\n"
@@ -516,9 +525,17 @@ void TF_eDoc::gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao) {
         reabre(*Q_Documentos_Financeiros);
         bool boleto = false;
         double empresa = 0;
+        auto titulosBoleto = framework::ConsultaModulo(kSqlTitulosBoletoDaSaida, "Q_TitulosBoletoDaSaida");
         for (Q_Documentos_Financeiros->first(); !Q_Documentos_Financeiros->eof(); Q_Documentos_Financeiros->next()) {
             empresa = campos::numero(*Q_Documentos_Financeiros, "CODIGO_EMPRESA");
-            if (campos::textoAparado(*Q_Documentos_Financeiros, "DUPLICATA") != "S") {
+            // Only a note with an open slip title is handed to the slip run:
+            // one paid by card has nothing to print there.
+            titulosBoleto->close();
+            titulosBoleto->paramByName("SEQUENCIAL_NOTA_SAIDA")
+                .setValue(Q_Documentos_Financeiros->fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
+            titulosBoleto->open();
+            if (campos::textoAparado(*Q_Documentos_Financeiros, "DUPLICATA") != "S" &&
+                titulosBoleto->field(0).asInteger() > 0) {
                 InsereClausulaIn(9, Q_Documentos_Financeiros->fieldByName("SEQUENCIAL_NOTA_SAIDA").value());
                 boleto = true;
             }

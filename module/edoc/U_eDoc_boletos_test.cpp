@@ -97,6 +97,8 @@ protected:
                       "VALUES (1, 'BOLETO', 'CO')");
         banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
                       "VALUES (2, 'DUPLICATA', 'CA')");
+        banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                      "VALUES (3, 'CARTAO', 'CT')");
     }
     void TearDown() override {
         if (tela) tela->free();
@@ -288,6 +290,28 @@ TEST_F(BoletosTeste, SemBoletoOuSemHomologacao) {
         t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
         EXPECT_TRUE(reg.chamadas.empty());
         EXPECT_TRUE(chave(7).empty());
+    }
+}
+
+// A note paid by card has no slip title: the send's slip step makes no slip
+// form (so no "nothing to print" error); a note that also has a slip title
+// still gets its slips.
+TEST_F(BoletosTeste, PagaNoCartaoSemFormularioDeBoleto) {
+    struct Caso {
+        const char* nome;
+        std::vector<int> especies;
+        bool formulario;
+    };
+    for (const Caso& c : {Caso{"só cartão", {3}, false}, Caso{"cartão e boleto", {3, 1}, true}}) {
+        SCOPED_TRACE(c.nome);
+        reg = {};
+        const NotaCriada n = nota("A", c.especies);
+        pedido(n, Variant(), Variant(), Variant(), Variant(3));
+        TF_eDoc& t = telaNaNota(n);
+        t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        EXPECT_EQ(!reg.chamadas.empty() && reg.chamadas.front() == "formulario", c.formulario);
+        tela->free();
+        tela = nullptr;
     }
 }
 

@@ -151,7 +151,9 @@ void TF_eDoc::montaTela() {
 
     PageControl1 = Cria<ui::PageControl>(this, this, "PageControl1");
     PageControl1->setAlign(ui::Align::Top);
-    PageControl1->setHeight(210);
+    // Low enough that the gateway's group keeps its contingency reason box
+    // inside it with the contingency banner up.
+    PageControl1->setHeight(180);
     // The tabs in their order: the screen's own and those of the pages.
     nfe_->montar();
     TabSheetNFe = tabNFe = nfe_->aba();
@@ -206,10 +208,10 @@ void TF_eDoc::montaTela() {
     btnAtualizaStatus->setShowHint(true);
     GroupBoxMotivoContingencia =
         construcao::Cria<ui::GroupBox>(this, GroupBoxEdoc, "GroupBoxMotivoContingencia", "Motivo Contingência");
-    GroupBoxMotivoContingencia->setBounds(8, 118, 312, 54);
+    GroupBoxMotivoContingencia->setBounds(8, 116, 312, 50);
     ComboBoxMotivoContingencia =
         construcao::Cria<ui::ComboBox>(this, GroupBoxMotivoContingencia, "ComboBoxMotivoContingencia");
-    ComboBoxMotivoContingencia->setBounds(8, 22, 294, 21);
+    ComboBoxMotivoContingencia->setBounds(8, 20, 294, 21);
     ComboBoxMotivoContingencia->setStyle(ui::ComboBox::Style::DropDownList);
     GroupBoxMotivoContingencia->setVisible(false);
 

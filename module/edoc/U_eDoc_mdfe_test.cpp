@@ -3,8 +3,10 @@
 // the stand-in gateway.
 #include "U_eDoc_cte_test_fixture.h"
 
+#include "edoc/operations/U_eDocObservacao.h"
 #include "edoc/tx2/U_TX2.h"
 #include "framework/ConsultaModulo.h"
+#include "ui/data/dbcontrols.h"
 
 #include <filesystem>
 
@@ -571,6 +573,22 @@ TEST_F(EventosMDFe, ObservacoesSoEmDigitacao) {
     EXPECT_TRUE(tela->paginaMDFe().btnObservacaoMDFe->visible());
     ui.onMessage("Somente é permitido alterar observações de MDFe em digitaçao!").answer(ui::mrOk);
     tela->paginaMDFe().btnObservacaoMDFeClick(tela->paginaMDFe().btnObservacaoMDFe);
+}
+
+// The editor on the MDF-e page writes the text into every MDF-e of the
+// page's selection, not into an emptied selection of notes.
+TEST_F(EventosMDFe, ObservacoesGravadasNosMDFeSelecionados) {
+    const long long a = mdfe(), b = mdfe();
+    abrirMDFe({a, b});
+    ui.onModal("F_eDocObservacao").run([](ui::Form& f) {
+        auto& d = dynamic_cast<TF_eDocObservacao&>(f);
+        EXPECT_FALSE(d.DBMemoObservacoes->readOnly());
+        d.DBMemoObservacoes->setText("Viagem com escolta");
+        d.B_Grava->click();
+    });
+    tela->paginaMDFe().btnObservacaoMDFeClick(tela->paginaMDFe().btnObservacaoMDFe);
+    EXPECT_EQ(valorM(a, "INFORMACAO_COMPLEMENTAR"), "Viagem com escolta");
+    EXPECT_EQ(valorM(b, "INFORMACAO_COMPLEMENTAR"), "Viagem com escolta");
 }
 
 // Print and preview: the one in typing with form 1 is refused, the authorised

@@ -327,6 +327,11 @@ TEST_F(PaginaNFSe, DescarteSemHandleFalhaEmVermelhoENotaFica) {
 TEST_F(PaginaNFSe, BotaoEnviarDaPaginaUsaOGanchoDoEnvio) {
     const auto notas = abrir(1);
     EDocEnvio::ligarEnvio(*tela);
+    // The note's title is a slip's (species of type 'CO').
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (901, 'BOLETO', 'CO')");
+    banco.executa("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_ESPECIE_COBRANCA = 901 WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+                  {Variant(static_cast<double>(notas[0].titulos[0]))});
     // The slips after the send stop at the account's homologation (the fixture has none).
     ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning);
     // The gateway answers with a handle: the key-entry dialog opens with the RPS number.

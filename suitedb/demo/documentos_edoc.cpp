@@ -87,10 +87,10 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
         if (!p.isNull() && p.toString() != d.toString()) voltaParaAntesDoEnvio(s, p, "P");
     }
 
-    // The EPEC control's interval of the first company (ten minutes). The
-    // control itself stays off: with the banner of its pending EPEC notes up,
-    // the screen's contingency-reason box does not fit its group.
-    s.execute("UPDATE VELTA_NFE.PARAMETROS SET CONTROLE_EPEC_INTERVALO = 10 WHERE CODIGO_EMPRESA = :1",
+    // The EPEC control of the first company, on, with its interval (ten
+    // minutes): its pending EPEC notes put the banner up.
+    s.execute("UPDATE VELTA_NFE.PARAMETROS SET ATIVA_CONTROLE_EPEC = 1, CONTROLE_EPEC_INTERVALO = 10\n"
+              " WHERE CODIGO_EMPRESA = :1",
               {Variant(empresa)});
     // Each EPEC note's outgoing invoice with its item, of the first product.
     const Variant produto = s.selectValue("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO");

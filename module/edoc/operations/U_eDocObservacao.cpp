@@ -11,6 +11,9 @@
 #include "ui/data/dbcontrols.h"
 #include "ui/dialogs.h"
 
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 TF_eDocObservacao::TF_eDocObservacao(EDoc::TelaEDoc& tela) : TF_Single_Form5(&tela.formulario()), tela_(tela) {
     setName("F_eDocObservacao");
@@ -53,9 +56,33 @@ TF_eDocObservacao::~TF_eDocObservacao() {
     if (DBTextTipo) DBTextTipo->setDataSource(nullptr);
 }
 
+namespace {
+
+// The kind of document of the current observation row ("" when none).
+std::string tipoObservacao(EDoc::TelaEDoc& tela) {
+    const db::Query& obs = tela.consultaObservacoes();
+    return obs.active() && !obs.isEmpty() ? obs.fieldByName("TIPO").asString() : std::string();
+}
+
+// The selection the row's kind is written to, rebuilt from the page in front:
+// the CT-e selection for "ct", the MDF-e selection for "mdf", else the NF-e
+// selection; with the column of its documents' ids.
+struct SelecaoObservacao {
+    db::Query* selecao = nullptr;
+    const char* id = nullptr;
+};
+
+SelecaoObservacao selecaoDoTipo(EDoc::TelaEDoc& tela, const std::string& tipo) {
+    if (tipo == "ct") return {tela.selecionarCTe(), "ID_CTE"};
+    if (tipo == "mdf") return {tela.selecionarMDFe(), "ID_MDFE"};
+    return {tela.selecionarNFe(), "ID_NOTA_FISCAL"};
+}
+
+} // namespace
+
 void TF_eDocObservacao::FormShow(ui::Component*) {
-    // A cancelled note first in the selection: its observations are only shown.
-    db::Query* sel = tela_.selecionarNFe();
+    // A cancelled document first in the selection: its observations are only shown.
+    db::Query* sel = selecaoDoTipo(tela_, tipoObservacao(tela_)).selecao;
     bool cancelada = false;
     if (sel && sel->active() && !sel->isEmpty()) {
         sel->first();
@@ -66,32 +93,28 @@ void TF_eDocObservacao::FormShow(ui::Component*) {
 }
 
 bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
-    const db::Query* obs = &tela_.consultaObservacoes();
-    const std::string tipo = obs->active() && !obs->isEmpty() ? obs->fieldByName("TIPO").asString() : std::string();
-    // The documents written and their statement: the CT-e of the CT-e
-    // selection, the MDF-e of key 1, else the notes of the NF-e selection.
+    const std::string tipo = tipoObservacao(tela_);
+    // The documents written and their statement.
+    const SelecaoObservacao alvo = selecaoDoTipo(tela_, tipo);
     std::vector<core::Variant> ids;
+    if (alvo.selecao && alvo.selecao->active())
+        for (alvo.selecao->first(); !alvo.selecao->eof(); alvo.selecao->next())
+            ids.push_back(alvo.selecao->fieldByName(alvo.id).value());
     const char* sql = nullptr;
     std::string pergunta;
     if (tipo == "ct") {
-        db::Query* sel = tela_.selecionarCTe();
-        for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_CTE").value());
         sql = "UPDATE VELTA_FIS.CTE SET OBSERVACOES_GERAIS = :OBSERVACOES WHERE ID_CTE = :ID";
         pergunta = "Atenção! Existe mais de uma CTe selecionada. Esta observação será aplicada em todas CTe´s "
                    "selecionadas.\rCofirma a operação?";
     } else if (tipo == "mdf") {
-        auto q = framework::ConsultaModulo("SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1", "Q_Chave");
-        q->open();
-        for (; !q->eof(); q->next()) ids.push_back(q->field(0).value());
         sql = "UPDATE VELTA_FIS.MDFE SET INFORMACAO_COMPLEMENTAR = :OBSERVACOES WHERE ID_MDFE = :ID";
     } else {
-        db::Query* sel = tela_.selecionarNFe();
-        for (sel->first(); !sel->eof(); sel->next()) ids.push_back(sel->fieldByName("ID_NOTA_FISCAL").value());
-        sql = tipo == "ne" ? "UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :OBSERVACOES\n"
-                             " WHERE ID_NOTA_FISCAL = :ID"
-                           : "UPDATE VELTA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = :OBSERVACOES\n"
-                             " WHERE SEQUENCIAL_NOTA_SAIDA IN (SELECT NF.SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL NF\n"
-                             "   WHERE NF.ID_NOTA_FISCAL = :ID)";
+        sql = tipo == "ne"
+                  ? "UPDATE VELTA_MAT.NOTA_ENTRADA SET OBSERVACOES_ADICIONAIS = :OBSERVACOES\n"
+                    " WHERE ID_NOTA_FISCAL = :ID"
+                  : "UPDATE VELTA_MAT.NOTA_SAIDA SET OBSERVACOES_CORPO = :OBSERVACOES\n"
+                    " WHERE SEQUENCIAL_NOTA_SAIDA IN (SELECT NF.SEQUENCIAL_NOTA FROM VELTA_NFE.NOTA_FISCAL NF\n"
+                    "   WHERE NF.ID_NOTA_FISCAL = :ID)";
         pergunta = "Atenção! Existe mais de uma NFe selecionada. Esta observação será aplicada em todas NFe´s "
                    "selecionadas.\rCofirma a operação?";
     }
@@ -102,6 +125,7 @@ bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
     db::Database& banco = db::Database::byName(framework::kConexaoModulo);
     try {
         db::Transaction t(banco, db::Transaction::Mode::Take);
+        std::int64_t gravados = 0;
         for (const core::Variant& id : ids) {
             db::Query q("Q_GravaObservacoes");
             framework::NaConexaoModulo(q);
@@ -109,7 +133,11 @@ bool TF_eDocObservacao::gravaObservacoes(const std::string& texto) {
             q.paramByName("OBSERVACOES").setValue(core::Variant(texto));
             q.paramByName("ID").setValue(id);
             q.execSQL();
+            if (q.rowsAffected() > 0) gravados += q.rowsAffected();
         }
+        // No document took the text (none selected, or none of the selected
+        // has the row it is kept in): nothing is saved, and it is said so.
+        if (gravados == 0) throw std::runtime_error("Nenhum documento selecionado recebeu a observação.");
         t.commit();
     } catch (const std::exception& e) {
         ui::messageDlg(std::string("Problemas ao gravar Observações!\r") + e.what(), ui::MsgDlgType::Error,

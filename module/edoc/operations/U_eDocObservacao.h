@@ -2,11 +2,12 @@
 // TF_eDocObservacao: the observations of the documents selected on the
 // electronic-document screen. It edits the observation row that the screen
 // opened in Q_Observacoes (F_eDoc) and, on "&Grava", writes the text into
-// every document of the selection of that row's kind (the CT-e selection for
-// "ct", the MDF-e of key 1 for "mdf", else the NF-e selection: incoming
-// notes for "ne", outgoing for the others) inside one transaction, after a
-// question when there are several. Read-only when the first note of the
-// NF-e selection is cancelled.
+// every document of the selection of that row's kind, rebuilt from the page in
+// front (the CT-e selection for "ct", the MDF-e selection for "mdf", else the
+// NF-e selection: incoming notes for "ne", outgoing for the others) inside one
+// transaction, after a question when there are several; a save that reaches
+// no document is refused with the error box. Read-only when the first
+// document of that selection is cancelled.
 #include "framework/C_Single_Form5.h"
 #include <string>
 
@@ -39,7 +40,8 @@ public:
     // Writes the text into every selected document and closes; a failure
     // rolls back, keeps the text and shows the error.
     virtual void B_GravaClick(ui::Component* Sender);
-    // False after the error box when the write failed (nothing written).
+    // False after the error box when the write failed or reached no document
+    // (nothing written).
     bool gravaObservacoes(const std::string& texto);
     virtual void B_CancelaClick(ui::Component* Sender);
 

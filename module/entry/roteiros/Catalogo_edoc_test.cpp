@@ -245,9 +245,7 @@ std::vector<Roteiro> roteirosEDoc() {
                 clica("b_Resolver"), sai("SpeedButton2")}),
           sai()},
          {confere("a NF-e da contingência autorizada",
-                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")},
-         "o demo deixa o controle EPEC desligado: com o aviso das NF-e em contingência na tela, o quadro do motivo "
-         "da contingência (GroupBoxMotivoContingencia) não cabe no seu grupo (GroupBoxEdoc)"},
+                  "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :epec", "A")}},
 
         // ---- the shipping-list page, opened by the list's module ----------------------------
         {"Envia as NF-e em digitação do romaneio 9101",
@@ -493,9 +491,7 @@ std::vector<Roteiro> roteirosEDoc() {
           sai()},
          {confere("a observação no MDF-e",
                   "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
-                  "Viagem com escolta até a divisa")},
-         "a tela de observações (TF_eDocObservacao.FormShow) chama selecionarNFe, que esvazia a chave 1 na página do "
-         "MDF-e: o texto não é gravado e a tela fecha como se tivesse gravado"},
+                  "Viagem com escolta até a divisa")}},
     };
 }
 

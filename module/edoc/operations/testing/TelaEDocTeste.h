@@ -17,7 +17,7 @@ namespace EDoc::testing {
 class TelaEDocTeste : public TelaEDoc {
 public:
     TelaEDocTeste() : form_(ui::make<ui::Form>(&ui::application())) {
-        for (db::Query* q : {&notas, &ctes, &vendas, &observacoes, &notaFiscal, &itensNota})
+        for (db::Query* q : {&notas, &ctes, &mdfes, &vendas, &observacoes, &notaFiscal, &itensNota})
             framework::NaConexaoModulo(*q);
         notas.setCachedUpdates(true);
         observacoes.setCachedUpdates(true);
@@ -28,6 +28,7 @@ public:
 
     db::Query notas{"Q_NFeSelecionada"};
     db::Query ctes{"Q_CTeSelecionado"};
+    db::Query mdfes{"Q_MDFeSelecionado"};
     db::Query vendas{"Q_ParametrosVendas"};
     db::Query observacoes{"Q_Observacoes"};
     db::DataSource fonte{"DS_Observacoes", &observacoes};
@@ -48,6 +49,7 @@ public:
     ClienteEDoc::ClienteManagerEDoc& cliente() override { return gateway; }
     db::Query* selecionarNFe() override { return reabre(notas); }
     db::Query* selecionarCTe() override { return reabre(ctes); }
+    db::Query* selecionarMDFe() override { return reabre(mdfes); }
     void reselecionarNFe(db::DataSet*) override {}
     db::Query& notasSelecionadas() override { return notas; }
     db::Query* listaAtiva() const override { return nullptr; }

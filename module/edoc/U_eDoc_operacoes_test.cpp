@@ -502,7 +502,9 @@ namespace {
 TEST_F(Operacoes, CancelamentoPeloDialogo) {
     const auto notas = abrir(1);
     enviar(notas, {{}});
-    ops->ganchos.criarDialogoCancelamento = EDocOperacoes::OperacoesNFe(*tela, *envio).ganchos.criarDialogoCancelamento;
+    // The production hook reads its operations' print request: they outlive it here.
+    EDocOperacoes::OperacoesNFe producao(*tela, *envio);
+    ops->ganchos.criarDialogoCancelamento = producao.ganchos.criarDialogoCancelamento;
     ui.onModal("F_eDocCancelamento").type("MemoJustificativaCancelamento", "Preço do item digitado errado")
         .click("B_Sair");
     ops->gerenciaCancelamento(selecao());

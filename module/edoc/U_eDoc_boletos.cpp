@@ -251,14 +251,7 @@ void mostraRelatorio(TF_eDoc& t, db::Query& q, const char* titulo, const char* l
         f.font.size = 9;
         if (c.formato) f.displayFormat = c.formato;
     }
-    auto* v = new TF_Preview(&t);
-    try {
-        v->Execute(r);
-    } catch (...) {
-        v->free();
-        throw;
-    }
-    v->free();
+    t.mostrarRelatorio(r);
 }
 
 // The voucher report: one voucher per occurrence.

@@ -3,31 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace {
 
-// Sets or clears an environment variable for the scope, restoring it after.
-class Variavel {
-public:
-    Variavel(const char* nome, const char* valor) : nome_(nome) {
-        if (const char* antes = std::getenv(nome)) antes_ = antes;
-        if (valor) ::setenv(nome, valor, 1);
-        else ::unsetenv(nome);
-    }
-    ~Variavel() {
-        if (antes_) ::setenv(nome_, antes_->c_str(), 1);
-        else ::unsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    std::optional<std::string> antes_;
-};
-
 // The file named outright wins, then the XDG folder, then the home folder;
-// an empty variable counts as unset.
+// an empty variable counts as unset. Each case runs in a child process, whose
+// environment ends with it.
 TEST(Settings, TheModuleFileByTheFirstVariableSet) {
     const struct {
         const char* config;
@@ -40,11 +22,20 @@ TEST(Settings, TheModuleFileByTheFirstVariableSet) {
         {nullptr, nullptr, "/h", "/h/.config/velta/notasentrada.conf"},
         {nullptr, "", "", ""},
     };
+    const auto define = [](const char* nome, const char* valor) {
+        if (valor) ::setenv(nome, valor, 1);
+        else ::unsetenv(nome);
+    };
     for (const auto& c : casos) {
-        Variavel config("VELTA_NOTASENTRADA_CONFIG", c.config);
-        Variavel xdg("XDG_CONFIG_HOME", c.xdg);
-        Variavel home("HOME", c.home);
-        EXPECT_EQ(core::moduleSettingsFile().string(), c.arquivo) << c.arquivo;
+        EXPECT_EXIT(
+            {
+                define("VELTA_NOTASENTRADA_CONFIG", c.config);
+                define("XDG_CONFIG_HOME", c.xdg);
+                define("HOME", c.home);
+                std::_Exit(core::moduleSettingsFile().string() == c.arquivo ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.arquivo;
     }
 }
 

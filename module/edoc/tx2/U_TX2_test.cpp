@@ -38,7 +38,7 @@ protected:
 
     void executa(const std::string& sql, const std::vector<Variant>& binds = {}) { banco.execute(sql, binds); }
 
-    // A query on the module's connection, opened.
+    // A query on the tests' connection, opened.
     std::unique_ptr<db::Query> abre(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& p = {}) {
         auto q = std::make_unique<db::Query>();
         q->setDatabaseName(kConexao);

@@ -307,8 +307,8 @@ bool spelledFromARoot(std::string_view header) {
 // Inside module/edoc, where every folder is the same layer: the folders that
 // must not reach a file or a folder (a prefix of its path, ending in "/" for
 // a folder) though the layer table would let them. The screen's dialogs and
-// pages take it through its port (edoc/TelaEDoc.h); the gateway client stands
-// on the platform alone.
+// pages take it through its port (edoc/TelaEDoc.h); the gateway client and
+// the TX2 builders stand on the platform (and the builders on the client) alone.
 struct Aparte {
     const char* from;   // a folder prefix of the includer
     const char* to;     // the included file, or a folder prefix ending in "/"
@@ -318,6 +318,8 @@ constexpr Aparte kAparte[] = {
     {"module/edoc/operations/", "module/edoc/U_eDoc.h", "the screen's header, which its dialogs take through edoc/TelaEDoc.h"},
     {"module/edoc/pages/", "module/edoc/U_eDoc.h", "the screen's header, which its pages take through edoc/TelaEDoc.h"},
     {"module/edoc/gateway/", "module/framework/", "the framework, which the gateway client does without"},
+    {"module/edoc/tx2/", "module/framework/", "the framework, which the TX2 builders do without"},
+    {"module/edoc/tx2/", "module/routines/", "the routines, which the TX2 builders do without"},
 };
 
 const Aparte* aparte(std::string_view includer, std::string_view path) {

@@ -65,11 +65,15 @@ TEST(IncludeRules, TheFixtureTreesWrongIncludesAreRefusedAndNoneElse) {
         {"platform/ui/Janela.cpp", "\"ui/qt/peer.h\""},
         {"suitedb/Pacote.cpp", "\"ui/form.h\""},
         {"host/main.cpp", "\"framework/testing/BancoTeste.h\""},
-        // The screen's dialogs and pages take it through its port; the gateway client does without the framework.
+        // The screen's dialogs and pages take it through its port; the gateway client does without the framework,
+        // the TX2 builders without the framework and the routines.
         {"module/edoc/operations/Dialogo.cpp", "\"edoc/U_eDoc.h\""},
         {"module/edoc/pages/nfe/Pagina.cpp", "\"edoc/U_eDoc.h\""},
         {"module/edoc/pages/nfe/Pagina_test.cpp", "\"../../U_eDoc.h\""},
         {"module/edoc/gateway/Cliente.cpp", "\"framework/ConsultaModulo.h\""},
+        {"module/edoc/tx2/Construtor.cpp", "\"framework/CamposLinha.h\""},
+        {"module/edoc/tx2/Construtor.cpp", "\"routines/Funcoes.h\""},
+        {"module/edoc/tx2/Construtor_test.cpp", "\"framework/ConsultaModulo.h\""},
     };
     EXPECT_EQ(found, expected);
 }

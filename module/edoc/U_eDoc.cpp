@@ -80,7 +80,6 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
         fontes_.push_back(std::make_unique<db::DataSource>(nome, d));
         return fontes_.back().get();
     };
-    Q_NFe = consulta("Q_NFe", SQL_eDoc_NFe, true);
     Q_NFeSelecionada = consulta("Q_NFeSelecionada", SQL_eDoc_NFeSelecionada, true);
     Q_Observacoes = consulta("Q_Observacoes", SQL_eDoc_Observacoes, true);
     Q_ParametrosVendas = consulta("Q_ParametrosVendas", SQL_eDoc_ParametrosVendas, false);
@@ -91,17 +90,18 @@ TF_eDoc::TF_eDoc(ui::Component* AOwner) : TF_Single_Form5(AOwner) {
     Q_Obs_Bancos = consulta("Q_Obs_Bancos", nullptr, false);
     Q_NotaFiscal = consulta("Q_NotaFiscal", nullptr, false);
     Q_ItemNota = consulta("Q_ItemNota", nullptr, false);
-    DS_NFe = fonte("DS_NFe", Q_NFe);
     DS_NFeSelecionada = fonte("DS_NFeSelecionada", Q_NFeSelecionada);
     DS_Observacoes = fonte("DS_Observacoes", Q_Observacoes);
 
-    // Every list shows its money in the Brazilian format.
-    Q_NFe->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     Q_ParametrosPlugBoleto->beforeOpen = [this](db::DataSet& d) { Visi(d); };
 
     // The pages of the kinds (their tabs are built with the screen's own).
     notas_ = std::make_unique<EDoc::NotasEDoc>(*this);
-    nfe_ = std::make_unique<EDoc::PaginaNFe>(*this, *notas_, *Q_NFe, *DS_NFe);
+    nfe_ = std::make_unique<EDoc::PaginaNFe>(*this, *notas_, SQL_eDoc_NFe);
+    Q_NFe = nfe_->Q_NFe;
+    DS_NFe = nfe_->DS_NFe;
+    // Every list shows its money in the Brazilian format.
+    Q_NFe->afterOpen = [this](db::DataSet& d) { Q_NFeAfterOpen(d); };
     // The note's send, resolve, cancellation and voiding: the screen's operations.
     nfe_->operacoes = {[this] { if (envio) envio(); }, [this] { if (resolucao) resolucao(); },
                        [this] { if (cancelamento) cancelamento(); }, [this] { if (inutilizacao) inutilizacao(); }};

@@ -138,7 +138,7 @@ public:
     ui::Timer* TimerStandBy = nullptr;
 
     // ---- Datasets ----------------------------------------------------------------------
-    db::Query* Q_NFe = nullptr;
+    db::Query* Q_NFe = nullptr;   // the NF-e page's list of the note, and DS_NFe its data source
     db::Query* Q_NFeSelecionada = nullptr;
     db::Query* Q_Observacoes = nullptr;
     db::Query* Q_ParametrosVendas = nullptr;

@@ -491,6 +491,10 @@ void OperacoesNFe::setarSituacaoNFeCancelada(const std::string& chave, const std
     // another note than the last cancellation).
     abreCancelamento(id_nota);
     const std::string xml = consultarXmlCancelamentoNFe(chave);
+    // The database's undoing and the stored cancellation go together or not at
+    // all (a transaction the caller holds is joined, and stays the caller's).
+    std::optional<db::Transaction> transacao;
+    if (db::Database* base = banco()) transacao.emplace(*base);
     cancelarNFeBanco(static_cast<int>(id_nota), Q_cancelamento.fieldByName("DATA_CANCELAMENTO_NFE").value());
     db::Query q;
     framework::NaConexaoModulo(q);
@@ -510,7 +514,7 @@ void OperacoesNFe::setarSituacaoNFeCancelada(const std::string& chave, const std
     q.paramByName("DATA_CANCELAMENTO").setValue(core::Variant(data));
     q.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota));
     q.execSQL();
-    if (db::Database* base = banco(); base && base->inTransaction()) base->commit();
+    if (transacao) transacao->commit();
 }
 
 std::string OperacoesNFe::consultarXmlCancelamentoNFe(const std::string& chave) {

@@ -360,6 +360,57 @@ TEST_F(Operacoes, CancelamentoNaoAceitoOuConexaoCortadaDesfazTudoENotaFicaEmProc
     }
 }
 
+// The cancelled state's step (the database's undoing and the stored
+// cancellation) is one transaction: a statement refused halfway leaves the
+// note as it was, and inside a transaction of the caller's it commits nothing
+// of its own, the caller's rollback taking it all back.
+TEST_F(Operacoes, SituacaoCanceladaInteiraOuNada) {
+    struct Caso {
+        const char* nome;
+        bool recusa;   // the stored cancellation's update is refused
+        bool transacaoDeFora;
+    };
+    const Caso casos[] = {
+        {"falha no meio", true, false},
+        {"transação de quem chama", false, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const auto notas = abrir(1);
+        const NotaCriada& n = notas[0];
+        enviar(notas, {{}});
+        ASSERT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+        const long long titulo = efeitos(n);
+        if (c.recusa)
+            banco.database().session().executeRaw(
+                "CREATE TRIGGER \"TR_FALHA_CANCELADA\" BEFORE UPDATE OF \"NUMERO_PROTOCOLO_CANCELAMENTO\" ON "
+                "\"VELTA_NFE.NOTA_FISCAL\" BEGIN SELECT RAISE(ABORT, 'falha simulada'); END");
+        db::Database& base = banco.database();
+        if (c.transacaoDeFora) base.startTransaction();
+        if (c.recusa) {
+            EXPECT_ANY_THROW(ops->setarSituacaoNFeCancelada(chave(n), "135260000000001", "25/12/2026 10:00:00",
+                                                            static_cast<double>(*n.nfe)));
+        } else {
+            ops->setarSituacaoNFeCancelada(chave(n), "135260000000001", "25/12/2026 10:00:00",
+                                           static_cast<double>(*n.nfe));
+            EXPECT_TRUE(base.inTransaction());
+            base.rollback();
+        }
+        EXPECT_FALSE(base.inTransaction());
+        EXPECT_EQ(valor(*n.nfe, "SITUACAO"), "A");
+        EXPECT_TRUE(valor(*n.nfe, "NUMERO_PROTOCOLO_CANCELAMENTO").empty());
+        EXPECT_TRUE(valor(*n.nfe, "DATA_CANCELAMENTO").empty());
+        EXPECT_TRUE(valor(*n.nfe, "JUSTIFICATIVA_CANCELAMENTO").empty());
+        EXPECT_EQ(movimentos(n), 2);
+        EXPECT_EQ(titulos(titulo), 1);
+        if (c.recusa) base.session().executeRaw("DROP TRIGGER \"TR_FALHA_CANCELADA\"");
+        ops.reset();
+        envio.reset();
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(Operacoes, JustificativaEmBrancoUsaAGuardadaDepoisAPadrao) {
     struct Caso {
         const char* digitada;

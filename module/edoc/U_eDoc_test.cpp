@@ -7,6 +7,7 @@
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/pages/nfse/PaginaNFSe.h"
 #include "edoc/pages/nfe/NotasEDoc.h"
+#include "edoc/pages/nfe/PaginaNFe.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
@@ -676,7 +677,7 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
         ListaDaPagina lista;
         TipoDocumento tipo;
     } casos[] = {
-        {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.Q_NFe; }, TipoDocumento::NFe},
+        {&TF_eDoc::TabSheetNFe, [](TF_eDoc& t) { return t.paginaNFe().Q_NFe; }, TipoDocumento::NFe},
         {&TF_eDoc::TabSheetRomaneio, [](TF_eDoc& t) { return t.paginaRomaneio().Q_Romaneio; }, TipoDocumento::NFe},
         {&TF_eDoc::TabSheetOrdemCompra, [](TF_eDoc& t) { return t.paginaOrdemCompra().Q_OrdemCompra; },
          TipoDocumento::NFe},
@@ -696,6 +697,11 @@ TEST_F(EDocTeste, PaginaAtivaDizAListaEOTipoDeDocumento) {
     }
     // Every tab of the page control belongs to one page.
     EXPECT_EQ(t.paginas().size(), std::size(casos));
+    // The NF-e page's list and its data source are the ones the screen names.
+    EXPECT_EQ(t.Q_NFe, t.paginaNFe().Q_NFe);
+    EXPECT_EQ(t.Q_NFe->name(), "Q_NFe");
+    EXPECT_EQ(t.DS_NFe, t.paginaNFe().DS_NFe);
+    EXPECT_EQ(t.DS_NFe->dataSet(), t.Q_NFe);
     mostraPagina(t.TabSheetViagem);
     t.TabSheetViagem->setTabVisible(false);
     EXPECT_EQ(t.gridAtiva(t.cte().DBTVCTe), t.cte().DBTVCTe);

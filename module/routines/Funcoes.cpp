@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/settings.h"
 #include "core/utf.h"
 #include "db/database.h"
 #include "db/sqltext.h"
@@ -115,14 +116,7 @@ std::string trecho(const std::string& chave, int inicio, int n) { return core::c
 
 // ---- Deployment settings ---------------------------------------------------------------
 
-std::filesystem::path ArquivoConfiguracao() {
-    if (const char* f = std::getenv("VELTA_NOTASENTRADA_CONFIG"); f && *f) return f;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        return std::filesystem::path(x) / "velta" / "notasentrada.conf";
-    if (const char* h = std::getenv("HOME"); h && *h)
-        return std::filesystem::path(h) / ".config" / "velta" / "notasentrada.conf";
-    return {};
-}
+std::filesystem::path ArquivoConfiguracao() { return core::moduleSettingsFile(); }
 
 std::optional<std::string> SenhaPapelDoArquivo(const std::filesystem::path& arquivo) {
     struct stat st {};

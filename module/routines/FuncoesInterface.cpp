@@ -317,16 +317,7 @@ std::string SubstituiTexto(std::string_view texto, std::string_view antigo, std:
     return r;
 }
 
-void UneLinhas(std::string_view texto, std::string& resultado) {
-    ui::Strings linhas;
-    linhas.setText(texto);
-    std::string r;
-    for (const auto& l : linhas) {
-        r += core::trim(l);
-        r += ' ';
-    }
-    resultado = core::trim(r);
-}
+void UneLinhas(std::string_view texto, std::string& resultado) { resultado = core::joinLines(texto); }
 
 std::string UneLinhas(std::string_view texto) {
     std::string r;

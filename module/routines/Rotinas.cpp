@@ -1,9 +1,8 @@
 #include "routines/Rotinas.h"
 
-#include <openssl/evp.h>
-
 #include <cstddef>
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/format.h"
 #include "core/utf.h"
@@ -271,26 +270,7 @@ TDigestSHA1 SHA1Texto(std::string_view texto) {
     // n bytes of the UTF-16LE form, n being the count of code units (not 2n).
     const std::string bytes = core::utf16leBytes(texto);
     const std::size_t n = core::utf16Length(texto);
-    TDigestSHA1 digest{};
-    unsigned int tamanho = 0;
-    if (EVP_Digest(bytes.data(), n < bytes.size() ? n : bytes.size(), digest.data(), &tamanho, EVP_sha1(),
-                   nullptr) != 1 ||
-        tamanho != digest.size()) {
-        throw core::Exception("SHA-1 digest failed");
-    }
-    return digest;
-}
-
-std::string SHA1Base64(std::string_view bytes) {
-    TDigestSHA1 digest{};
-    unsigned int tamanho = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &tamanho, EVP_sha1(), nullptr) != 1 ||
-        tamanho != digest.size())
-        throw core::Exception("SHA-1 digest failed");
-    // 20 bytes give 28 Base64 characters and the terminating zero.
-    std::array<unsigned char, 32> base64{};
-    const int n = EVP_EncodeBlock(base64.data(), digest.data(), static_cast<int>(digest.size()));
-    return std::string(reinterpret_cast<const char*>(base64.data()), static_cast<std::size_t>(n));
+    return core::sha1(std::string_view(bytes).substr(0, n));
 }
 
 std::string SHA1Hex(const TDigestSHA1& digest) {

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/datetime.h"
+#include "core/digest.h"
 
 namespace Rotinas {
 
@@ -31,7 +32,7 @@ struct TDataHoraDecomposta {
 };
 
 // A SHA-1 digest (20 bytes, FIPS 180).
-using TDigestSHA1 = std::array<std::uint8_t, 20>;
+using TDigestSHA1 = core::Sha1;
 
 // ---- Texts -------------------------------------------------------------------
 
@@ -106,10 +107,6 @@ TDigestSHA1 SHA1Texto(std::string_view texto);
 
 // The digest as 40 lower-case hexadecimal characters.
 std::string SHA1Hex(const TDigestSHA1& digest);
-
-// SHA-1 of the bytes as they stand, in standard Base64 with its fill
-// (28 characters).
-std::string SHA1Base64(std::string_view bytes);
 
 // Groups the 8-bit character codes of the text into 6-bit values written with
 // the alphabet "0-9A-Za-z+/" (digits first), without fill characters: "abc"

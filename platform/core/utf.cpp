@@ -181,4 +181,14 @@ std::string trimRight(std::string_view s) {
     return std::string(s);
 }
 
+std::string joinLines(std::string_view text) {
+    std::string r;
+    r.reserve(text.size() + 1);
+    forEachLine(text, [&](std::string_view linha) {
+        r.append(trimmedView(linha));
+        r += ' ';
+    });
+    return std::string(trimmedView(r));
+}
+
 } // namespace core

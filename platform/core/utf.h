@@ -35,4 +35,23 @@ inline std::string_view trimmedView(std::string_view s) {
 std::string trimLeft(std::string_view s);
 std::string trimRight(std::string_view s);
 
+// Calls line(view) for each line of the text: CR, LF and CR LF each end a
+// line, a last line without a break counts, an empty text has none.
+template <class Line>
+void forEachLine(std::string_view text, Line&& line) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        line(text.substr(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) line(text.substr(start));
+}
+
+// The lines trimmed, each followed by one blank, the whole trimmed: the lines
+// joined by single blanks, where an empty line leaves a double blank.
+std::string joinLines(std::string_view text);
+
 } // namespace core

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Utf16, LengthCountsCodeUnits) {
@@ -73,6 +76,27 @@ TEST(Trim, RemovesBlanksAndControlCharacters) {
     EXPECT_EQ(core::trimRight("  a  "), "  a");
     EXPECT_EQ(core::trim("   "), "");
     EXPECT_EQ(core::trim(" ação "), "ação");
+}
+
+// CR LF is one break, CR and LF alone are one each; a break at the end opens
+// no further line.
+TEST(Lines, EachBreakEndsOneLine) {
+    const struct {
+        const char* text;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"one\r\ntwo\nthree\rfour\r\n", {"one", "two", "three", "four"}},
+        {"\n", {""}},
+        {"\r\r", {"", ""}},
+        {"a\n\r\nb", {"a", "", "b"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> seen;
+        core::forEachLine(c.text, [&](std::string_view l) { seen.emplace_back(l); });
+        EXPECT_EQ(seen, c.lines) << c.text;
+    }
 }
 
 } // namespace

@@ -181,17 +181,7 @@ void Strings::setText(std::string_view text) {
     items_.clear();
     objects_.clear();
     dirty_ = true;
-    std::size_t i = 0, start = 0;
-    while (i < text.size()) {
-        char c = text[i];
-        if (c == '\r' || c == '\n') {
-            add(std::string(text.substr(start, i - start)));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            start = i + 1;
-        }
-        ++i;
-    }
-    if (start < text.size()) add(std::string(text.substr(start)));
+    core::forEachLine(text, [&](std::string_view line) { add(std::string(line)); });
     endUpdate();
 }
 

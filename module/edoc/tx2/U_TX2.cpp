@@ -12,12 +12,11 @@
 #include <fstream>
 #include <memory>
 
+#include "core/digest.h"
 #include "core/errors.h"
+#include "core/settings.h"
 #include "core/utf.h"
 #include "db/query.h"
-#include "routines/Funcoes.h"
-#include "routines/FuncoesInterface.h"
-#include "routines/Rotinas.h"
 
 namespace TX2 {
 
@@ -112,7 +111,7 @@ bool temEspecialTX2(std::string_view valor) {
             t += static_cast<char>(c);
         }
     }
-    destino.append(Funcoes::UneLinhas(t));
+    destino.append(core::joinLines(t));
 }
 
 // Appends ValorTX2(valor) to `destino`: most values hold no control character
@@ -194,7 +193,7 @@ std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso) {
     entrada.reserve(csrt.size() + chaveAcesso.size());
     entrada.append(csrt).append(chaveAcesso);
     try {
-        return Rotinas::SHA1Base64(entrada);
+        return core::sha1Base64(entrada);
     } catch (const core::Exception&) {
         throw core::Exception("Falha ao calcular o hash do CSRT");
     }
@@ -223,7 +222,7 @@ std::optional<std::string> CodigoCSRT(std::string_view id_csrt) {
     const std::string id = core::trim(id_csrt);
     if (id.empty() || !identificadorCSRT(id)) return std::nullopt;
     if (const char* e = std::getenv(("VELTA_NOTASENTRADA_CSRT_" + core::upper(id)).c_str())) return std::string(e);
-    return CodigoCSRTDoArquivo(Funcoes::ArquivoConfiguracao(), id);
+    return CodigoCSRTDoArquivo(core::moduleSettingsFile(), id);
 }
 
 std::string obterHashCSRT(int envia_hash_resp_tecnico, std::string_view id_csrt, std::string_view chaveAcesso) {

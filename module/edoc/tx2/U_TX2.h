@@ -69,7 +69,7 @@ std::string gerarHashCSRT(std::string_view csrt, std::string_view chaveAcesso);
 // e-document settings hold (id_csrt_resp_tecnico). The code is a secret of the
 // deployment, never kept in the database: the environment variable
 // VELTA_NOTASENTRADA_CSRT_<id>, or else the line "csrt_<id> = code" of the
-// module's configuration file (Funcoes::ArquivoConfiguracao, owner-only like
+// module's configuration file (core::moduleSettingsFile, owner-only like
 // the role password; another file is refused with core::Exception). Nothing
 // when neither has it or the identifier is not made of letters and digits.
 // The code is never logged or put into an error text.

@@ -12,7 +12,6 @@
 #include "db/database.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/testing/NotaServicoTeste.h"
-#include "framework/ConsultaModulo.h"
 #include "payables/Extenso.h"
 #include "suitedb/packages/titulo_receber.h"
 #include "suitedb/suitedb.h"
@@ -20,6 +19,9 @@
 #include "suitedb/testing/fixture.h"
 
 namespace {
+
+// Handed to every call: a connection of the tests' own naming.
+constexpr const char* kConexao = "Banco_TX2";
 
 using core::Variant;
 using EDocNFSe::testing::NotaServico;
@@ -41,7 +43,7 @@ protected:
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(id);
         nfe.NFe = {"sobra de outra nota"};
-        TX2::gerarRPSNFSe(nfe, cidade, framework::kConexaoModulo, imp);
+        TX2::gerarRPSNFSe(nfe, cidade, kConexao, imp);
         return TX2::TextoTX2(nfe.NFe);
     }
     std::string guardado(long long id) {
@@ -64,7 +66,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{framework::kConexaoModulo};
+    db::Database banco{kConexao};
     suitedb::testing::Fixture fx;
 };
 
@@ -110,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RPSTeste, SemTituloODadoDeImpressaoEUmBrancoNoPadraoENadaEmBirigui) {
     const auto padrao = EDocNFSe::testing::notaServico(fx, {.titulos = {}});
-    EXPECT_FALSE(TX2::dadosImpressaoNFSe(static_cast<int>(padrao.id), framework::kConexaoModulo).has_value());
+    EXPECT_FALSE(TX2::dadosImpressaoNFSe(static_cast<int>(padrao.id), kConexao).has_value());
     EXPECT_NE(rps(padrao.id, "SAO PAULO").find("\r\ndadosimpressao=|Observacao=SERVICO PRESTADO NO MES\r\n"),
               std::string::npos);
     const auto birigui = EDocNFSe::testing::notaServico(fx, {.cidade = "BIRIGUI", .titulos = {}});

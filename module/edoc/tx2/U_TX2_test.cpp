@@ -16,11 +16,13 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 
 namespace {
+
+// Handed to every call: a connection of the tests' own naming.
+constexpr const char* kConexao = "Banco_TX2";
 
 using core::Variant;
 using Linhas = std::vector<std::string>;
@@ -36,10 +38,10 @@ protected:
 
     void executa(const std::string& sql, const std::vector<Variant>& binds = {}) { banco.execute(sql, binds); }
 
-    // A query on the module's connection, opened.
+    // A query on the tests' connection, opened.
     std::unique_ptr<db::Query> abre(const std::string& sql, const std::vector<std::pair<std::string, Variant>>& p = {}) {
         auto q = std::make_unique<db::Query>();
-        framework::NaConexaoModulo(*q);
+        q->setDatabaseName(kConexao);
         q->setSql(sql);
         for (const auto& [nome, valor] : p) q->paramByName(nome).setValue(valor);
         q->open();
@@ -52,7 +54,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{framework::kConexaoModulo};
+    db::Database banco{kConexao};
 };
 
 // ---- The writer ----------------------------------------------------------------------
@@ -116,7 +118,7 @@ TEST_F(TX2Teste, WriterWritesNothingWithoutTwoColumnsOrARow) {
     auto semLinha = abre("SELECT 'x' \"serie_B07\", 1 ID FROM dual WHERE 1 = 0");
     TX2::gerarLinhasTX2(lista, *semLinha);
     db::Query fechada;
-    framework::NaConexaoModulo(fechada);
+    fechada.setDatabaseName(kConexao);
     fechada.setSql("SELECT 'x' \"serie_B07\", 1 ID FROM dual");
     TX2::gerarLinhasTX2(lista, fechada);
     EXPECT_EQ(lista, Linhas{"INCLUIR"});
@@ -220,15 +222,15 @@ TEST(TX2Texto, LinesBeingBuiltAreTheTextItself) {
 
 TEST_F(TX2Teste, BatchHeaderTakesTheNextNumberWithoutDecimals) {
     ClienteEDoc::LinhasTX2 lista{"Formato=tx2"};
-    EXPECT_EQ(TX2::gerarNumeroLote(lista, framework::kConexaoModulo), 1);
-    EXPECT_EQ(TX2::gerarNumeroLote(lista, framework::kConexaoModulo), 2);
+    EXPECT_EQ(TX2::gerarNumeroLote(lista, kConexao), 1);
+    EXPECT_EQ(TX2::gerarNumeroLote(lista, kConexao), 2);
     EXPECT_EQ(lista, (ClienteEDoc::LinhasTX2{"Formato=tx2", "NumLote=1", "NumLote=2"}));
 
     // Large numbers are written in full, never in exponent form.
     executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
     executa("CREATE SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE START WITH 9876543210 INCREMENT BY 1 NOCACHE");
     ClienteEDoc::LinhasTX2 grande;
-    EXPECT_EQ(TX2::gerarNumeroLote(grande, framework::kConexaoModulo), 9876543210.0);
+    EXPECT_EQ(TX2::gerarNumeroLote(grande, kConexao), 9876543210.0);
     EXPECT_EQ(grande, ClienteEDoc::LinhasTX2{"NumLote=9876543210"});
 }
 
@@ -236,7 +238,7 @@ TEST_F(TX2Teste, BatchHeaderWithoutTheSequenceRaisesAndWritesNothing) {
     executa("DROP SEQUENCE VELTA_NFE.SQ_NUMERO_LOTE");
     ClienteEDoc::LinhasTX2 lista;
     try {
-        TX2::gerarNumeroLote(lista, framework::kConexaoModulo);
+        TX2::gerarNumeroLote(lista, kConexao);
         FAIL() << "no error";
     } catch (const core::Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Sequence velta_nfe.sq_numero_lote não existe!");
@@ -386,7 +388,7 @@ TEST_F(TX2EmailTeste, AddressesOfRecipientAndCarrierByKind) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nota);
         std::string d = "old", n = "old", t = "old";
-        TX2::buscarEmailsDocumento(c.nota, d, n, t, framework::kConexaoModulo);
+        TX2::buscarEmailsDocumento(c.nota, d, n, t, kConexao);
         EXPECT_EQ(d, c.destinatarios);
         EXPECT_EQ(n, c.numero);
         EXPECT_EQ(t, c.transportadora);
@@ -425,14 +427,14 @@ TEST_F(TX2EmailTeste, NFeAndNFSeLinesForEachMixOfAddresses) {
         TX2::TNFe nfe;
         nfe.id_nota = c.nota;
         nfe.NFe = {"INCLUIR", "versao_A02=4.00"};
-        TX2::gerarLinhasEmailNFe(nfe, framework::kConexaoModulo);
+        TX2::gerarLinhasEmailNFe(nfe, kConexao);
         Linhas esperado{"INCLUIR", "versao_A02=4.00"};
         esperado.insert(esperado.end(), c.nfe.begin(), c.nfe.end());
         EXPECT_EQ(nfe.NFe, esperado);
 
         TX2::TNFe nfse;
         nfse.id_nota = c.nota;
-        TX2::gerarLinhasEmailNFSe(nfse, framework::kConexaoModulo);
+        TX2::gerarLinhasEmailNFSe(nfse, kConexao);
         EXPECT_EQ(nfse.NFe, c.nfse);
     }
 }
@@ -504,7 +506,7 @@ TEST_F(TX2EmailTeste, HostileValuesStayOnTheirLine) {
         nfe.id_nota = 3;
         nfe.NFe = {"INCLUIR", "Id_A03=NFe35261211111111000111550010000015031000015030"};
         TX2::gerarLinhasTX2(nfe.NFe, *q);
-        TX2::gerarLinhasEmailNFe(nfe, framework::kConexaoModulo);
+        TX2::gerarLinhasEmailNFe(nfe, kConexao);
         nfe.NFe.push_back("SALVAR");
         executa("UPDATE VELTA_VEN.ENTIDADE_EMAIL SET TIPO_MAIL = 'FA' WHERE TIPO_MAIL = 'XX'");
 
@@ -534,14 +536,14 @@ TEST_F(TX2Teste, StoredTextIsTheWholeListAndIsOverwritten) {
     TX2::TNFe nfe;
     nfe.id_nota = 7;
     nfe.NFe = {"INCLUIR", "xNome_C03=Frigorífico Ação", "SALVAR"};
-    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe, framework::kConexaoModulo));
+    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe, kConexao));
     EXPECT_EQ(texto(7).toString(), "INCLUIR\r\nxNome_C03=Frigorífico Ação\r\nSALVAR\r\n");
 
     // A long text is kept whole.
     nfe.NFe.clear();
     nfe.NFe.push_back("INCLUIR");
     for (int i = 1; i < 3000; ++i) nfe.NFe.push_back(std::string(60, 'x'));
-    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe, framework::kConexaoModulo));
+    EXPECT_TRUE(TX2::gravarArquivoTX2(nfe, kConexao));
     EXPECT_EQ(texto(7).toString(), TX2::TextoTX2(nfe.NFe));
     EXPECT_GT(texto(7).toString().size(), 180000u);
     EXPECT_EQ(texto(8).toString(), "outra");
@@ -551,9 +553,9 @@ TEST_F(TX2Teste, StoringNeverRaises) {
     TX2::TNFe nfe;
     nfe.id_nota = 404;
     nfe.NFe = {"INCLUIR", "SALVAR"};
-    EXPECT_FALSE(TX2::gravarArquivoTX2(nfe, framework::kConexaoModulo));  // no such note
+    EXPECT_FALSE(TX2::gravarArquivoTX2(nfe, kConexao));  // no such note
     executa("DROP TABLE VELTA_NFE.NOTA_FISCAL");
-    EXPECT_NO_THROW(EXPECT_FALSE(TX2::gravarArquivoTX2(nfe, framework::kConexaoModulo)));
+    EXPECT_NO_THROW(EXPECT_FALSE(TX2::gravarArquivoTX2(nfe, kConexao)));
 }
 
 // ---- Technical notes in force ----------------------------------------------------
@@ -618,18 +620,18 @@ TEST_F(TX2VigenciaTeste, InForceFromItsDateOnByTheServersClock) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nome);
         relogioServidor(c.agora);
-        EXPECT_EQ(TX2::notaTecnica2021001Vigente(c.id_mdfe, c.rotulo, framework::kConexaoModulo), c.vigente);
-        EXPECT_EQ(TX2::notaTecnicaVigente("2021.001", 1.01, c.id_mdfe, c.rotulo, framework::kConexaoModulo), c.vigente);
+        EXPECT_EQ(TX2::notaTecnica2021001Vigente(c.id_mdfe, c.rotulo, kConexao), c.vigente);
+        EXPECT_EQ(TX2::notaTecnicaVigente("2021.001", 1.01, c.id_mdfe, c.rotulo, kConexao), c.vigente);
     }
 }
 
 TEST_F(TX2VigenciaTeste, FirstDayOfTheRuleAndUnknownNotesNeverCount) {
     relogioServidor(core::encodeDateTime(2026, 12, 1, 12, 0, 0));
-    EXPECT_FALSE(TX2::notaTecnicaVigente("2022.001", 1.0, 1, "Produção", framework::kConexaoModulo));   // dated 01/01/2021
-    EXPECT_FALSE(TX2::notaTecnicaVigente("2099.001", 1.0, 1, "Produção", framework::kConexaoModulo));   // no row
-    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2099.001", 1.0, 1, "Produção", framework::kConexaoModulo), 0.0);
-    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 99, "Produção", framework::kConexaoModulo), core::encodeDate(2021, 1, 1));
-    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 1, "Produção", framework::kConexaoModulo), core::encodeDate(2026, 3, 10));
+    EXPECT_FALSE(TX2::notaTecnicaVigente("2022.001", 1.0, 1, "Produção", kConexao));   // dated 01/01/2021
+    EXPECT_FALSE(TX2::notaTecnicaVigente("2099.001", 1.0, 1, "Produção", kConexao));   // no row
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2099.001", 1.0, 1, "Produção", kConexao), 0.0);
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 99, "Produção", kConexao), core::encodeDate(2021, 1, 1));
+    EXPECT_EQ(TX2::obterDataVigenciaNTMDFe("2021.001", 1.01, 1, "Produção", kConexao), core::encodeDate(2026, 3, 10));
 }
 
 TEST_F(TX2VigenciaTeste, DateOfForceByCodeModelEnvironmentVersionAndCompany) {
@@ -655,19 +657,19 @@ TEST_F(TX2VigenciaTeste, DateOfForceByCodeModelEnvironmentVersionAndCompany) {
     for (const auto& c : casos) {
         SCOPED_TRACE(std::string(c.codigo) + " " + c.modelo + " " + c.ambiente + " " + std::to_string(c.versao) +
                      " " + std::to_string(c.empresa));
-        EXPECT_EQ(TX2::obterDataVigenciaNT(c.codigo, c.modelo, c.ambiente, c.versao, c.empresa, framework::kConexaoModulo), c.data);
+        EXPECT_EQ(TX2::obterDataVigenciaNT(c.codigo, c.modelo, c.ambiente, c.versao, c.empresa, kConexao), c.data);
     }
 }
 
 TEST_F(TX2VigenciaTeste, ModelOfTheMDFe) {
     double empresa = -1;
     std::string modelo = "x";
-    EXPECT_TRUE(TX2::dadosModeloMDFe(2, empresa, modelo, framework::kConexaoModulo));
+    EXPECT_TRUE(TX2::dadosModeloMDFe(2, empresa, modelo, kConexao));
     EXPECT_EQ(empresa, 1);
     EXPECT_EQ(modelo, "58");
-    EXPECT_TRUE(TX2::dadosModeloMDFe(4, empresa, modelo, framework::kConexaoModulo));
+    EXPECT_TRUE(TX2::dadosModeloMDFe(4, empresa, modelo, kConexao));
     EXPECT_EQ(modelo, "59");
-    EXPECT_FALSE(TX2::dadosModeloMDFe(99, empresa, modelo, framework::kConexaoModulo));
+    EXPECT_FALSE(TX2::dadosModeloMDFe(99, empresa, modelo, kConexao));
 }
 
 TEST(TX2Ambiente, FirstCharacterOfTheLabelOrProduction) {

@@ -6,8 +6,8 @@
 
 #include "core/errors.h"
 #include "core/utf.h"
+#include "db/campos.h"
 #include "edoc/tx2/U_TX2.h"
-#include "framework/CamposLinha.h"
 
 namespace EDocCTe {
 

@@ -19,12 +19,14 @@
 #include "core/errors.h"
 #include "db/database.h"
 #include "edoc/tx2/U_TX2.h"
-#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 
 namespace {
+
+// Handed to every call: a connection of the tests' own naming.
+constexpr const char* kConexao = "Banco_TX2";
 
 using core::Variant;
 using Linhas = std::vector<std::string>;
@@ -144,7 +146,7 @@ protected:
     }
 
     ClienteEDoc::TCTe gera(long long id, int empresaCTe) {
-        EDocCTe::TGeradorCTe gerador(tela, empresaCTe, framework::kConexaoModulo);
+        EDocCTe::TGeradorCTe gerador(tela, empresaCTe, kConexao);
         ClienteEDoc::TCTe cte;
         cte.id_cte = static_cast<int>(id);
         gerador.gerarTX2CTe(cte);
@@ -171,7 +173,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{framework::kConexaoModulo};
+    db::Database banco{kConexao};
     bool aberto = abre();
     suitedb::testing::Fixture f{banco};
     TelaFalsa tela;
@@ -365,7 +367,7 @@ TEST_F(CTeTeste, InterstateDifferenceOnlyWithADestinationRate) {
 
 TEST_F(CTeTeste, BatchHeaderOnlyForLayoutsOtherThan400) {
     const int e3 = empresa("3.00");
-    EDocCTe::TGeradorCTe g3(tela, e3, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe g3(tela, e3, kConexao);
     Linhas lista;
     const double n = g3.gerarCabecalhoLoteCTe(lista);
     EXPECT_GT(n, 0);
@@ -373,7 +375,7 @@ TEST_F(CTeTeste, BatchHeaderOnlyForLayoutsOtherThan400) {
                              "salvarenviCTe", "Formato=tx2"}));
     // The version is compared trimmed: "4.00 " writes nothing but still draws a number.
     const int e4 = empresa("4.00 ");
-    EDocCTe::TGeradorCTe g4(tela, e4, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe g4(tela, e4, kConexao);
     Linhas vazia;
     EXPECT_EQ(g4.gerarCabecalhoLoteCTe(vazia), n + 1);
     EXPECT_TRUE(vazia.empty());
@@ -416,7 +418,7 @@ TEST_F(CTeTeste, BlankKeyFailsBeforeAnythingIsStored) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
     executa("UPDATE VELTA_FIS.CTE SET CHAVE_ACESSO = NULL, ARQUIVO_TX2 = NULL WHERE ID_CTE = :1", {Variant(c.id)});
-    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     ClienteEDoc::TCTe cte;
     cte.id_cte = static_cast<int>(c.id);
     cte.CTe = {"texto anterior"};
@@ -466,7 +468,7 @@ TEST_F(CTeTeste, VehicleChecks) {
         tela.log.clear();
         auto c = f.cte({.empresa = e, .versao = "2.00"});
         veiculo(c.id, "AAA0001", caso.capacidade, caso.uf, caso.ufProprietario);
-        EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+        EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
         EXPECT_EQ(gerador.validarTagsCTe("CT-e 9", c.id), caso.falhas.empty());
         std::vector<std::pair<std::string, ui::Color>> esperado;
         if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
@@ -479,7 +481,7 @@ TEST_F(CTeTeste, VehicleChecks) {
 TEST_F(CTeTeste, NoVehicleIsABlackLineOnly) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
-    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     EXPECT_TRUE(gerador.validarTagsCTe("CT-e 7", c.id));
     const std::vector<std::pair<std::string, ui::Color>> esperado = {
         {"ERRO CTE: CT-e 7. É necessário informar um veículo.", ui::clBlack}};
@@ -517,7 +519,7 @@ TEST_F(CTeTeste, IcmsChecks) {
             executa("UPDATE VELTA_FIS.CTE SET BASE_ICMS = NULL, ALIQUOTA_ICMS = NULL, VALOR_ICMS = NULL "
                     "WHERE ID_CTE = :1",
                     {Variant(c.id)});
-        EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+        EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
         EXPECT_EQ(gerador.validarTagsCTe("X", c.id), caso.falhas.empty());
         std::vector<std::pair<std::string, ui::Color>> esperado;
         if (!caso.falhas.empty()) esperado.emplace_back("", ui::clRed);
@@ -625,7 +627,7 @@ TEST_P(CTeFalhaTeste, FailingTagQueryLeavesEveryDatasetClosed) {
     auto c = f.cte({.empresa = e});
     veiculo(c.id, "ABC1D23");
     executa(GetParam());
-    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     ClienteEDoc::TCTe cte;
     cte.id_cte = static_cast<int>(c.id);
     EXPECT_THROW(gerador.gerarTX2CTe(cte), std::exception);
@@ -644,7 +646,7 @@ TEST_F(CTeTeste, ChecksReportADatabaseFailureAndNeverRaise) {
     const int e = empresa("3.00");
     auto c = f.cte({.empresa = e});
     executa("DROP TABLE VELTA_FIS.CTE_VEICULO");
-    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     bool ok = true;
     EXPECT_NO_THROW(ok = gerador.validarTagsCTe("CT-e 5", c.id));
     EXPECT_FALSE(ok);
@@ -675,7 +677,7 @@ TEST_F(CTeTeste, MDFeListOfCTeByUnloadingMunicipality) {
                 {"ID_MDFE_DOCUMENTO", "ID_MDFE", "TIPO_MODELO", "ID_CTE", "CHAVE_ACESSO", "ID_CIDADE_DESCARREGAMENTO"},
                 {Variant(++ids), Variant(1), Variant(d.tipo), d.cte ? Variant(d.cte) : Variant(),
                  d.chave ? Variant(std::string(d.chave)) : Variant(), Variant(d.cidade)});
-    EDocCTe::TGeradorCTe gerador(tela, e, framework::kConexaoModulo);
+    EDocCTe::TGeradorCTe gerador(tela, e, kConexao);
     Linhas lista;
     gerador.gerarTagsMDFeCTe(lista, 1, 4106902);
     EXPECT_EQ(lista, (Linhas{"incluirinfCTe", "chCTe_49=" + c.chaveAcesso, "salvarinfCTe", "incluirinfCTe",

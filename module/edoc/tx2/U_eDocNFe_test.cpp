@@ -20,12 +20,14 @@
 #include "db/database.h"
 #include "edoc/tx2/U_TX2.h"
 #include "edoc/U_eDocNFeTela.h"
-#include "framework/ConsultaModulo.h"
 #include "suitedb/suitedb.h"
 #include "suitedb/test_support.h"
 #include "suitedb/testing/fixture.h"
 
 namespace {
+
+// Handed to every call: a connection of the tests' own naming.
+constexpr const char* kConexao = "Banco_TX2";
 
 using core::Variant;
 using Linhas = std::vector<std::string>;
@@ -94,7 +96,7 @@ protected:
     ClienteEDoc::TNFe gera(long long id) {
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(id);
-        EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
+        EDocNFe::gerarTX2NFe(nfe, tela, kConexao);
         return nfe;
     }
 
@@ -149,7 +151,7 @@ protected:
 
     suitedb::testing::TempDir pasta;
     std::string caminho = pasta.file("suite.db");
-    db::Database banco{framework::kConexaoModulo};
+    db::Database banco{kConexao};
     bool aberto = abre();
     suitedb::testing::Fixture f{banco};
     TelaFalsa tela;
@@ -564,14 +566,14 @@ TEST_F(NFeTeste, NewPaymentCodesBeforeTheirDateOfForceStopTheNote) {
             return valor("SELECT ARQUIVO_TX2 FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(n.id)});
         };
         if (c.para) {
-            EXPECT_THROW(EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo), core::Abort);
+            EXPECT_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao), core::Abort);
             EXPECT_EQ(situacao(), "D");
             EXPECT_TRUE(arquivo().isNull());
             ASSERT_FALSE(tela.log.empty());
             EXPECT_EQ(tela.log.back().first, EDocNFe::mensagemMeioPagamentoNaoVigente(c.vigencia, "Produção"));
             EXPECT_EQ(tela.log.back().second, ui::clRed);
         } else {
-            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo));
+            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao));
             EXPECT_EQ(situacao(), "P");
             EXPECT_TRUE(contem(nfe.NFe, "TPAG_YA02=" + c.codigo));
             EXPECT_FALSE(arquivo().isNull());
@@ -600,7 +602,7 @@ TEST_F(NFeTeste, PaymentEnvironmentFallsBackToTheGatewayStatusThenProduction) {
         auto n = f.nfe({.empresa = empresa, .formaPagamento = "17"});
         ClienteEDoc::TNFe nfe;
         nfe.id_nota = static_cast<int>(n.id);
-        EXPECT_THROW(EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo), core::Abort);
+        EXPECT_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao), core::Abort);
         ASSERT_FALSE(tela.log.empty());
         EXPECT_EQ(tela.log.back().first,
                   EDocNFe::mensagemMeioPagamentoNaoVigente(core::encodeDate(2099, 1, 1), c.ambienteMensagem));
@@ -698,7 +700,7 @@ TEST_F(NFeTeste, SwitchOnWithoutAConfiguredCodeFailsWithoutTheCode) {
     ClienteEDoc::TNFe nfe;
     nfe.id_nota = static_cast<int>(n.id);
     try {
-        EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
+        EDocNFe::gerarTX2NFe(nfe, tela, kConexao);
         ADD_FAILURE() << "no error";
     } catch (const core::Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Atenção! Código CSRT do responsável técnico 08 não configurado!");
@@ -713,7 +715,7 @@ TEST_F(NFeTeste, BlankKeyFails) {
     ClienteEDoc::TNFe nfe;
     nfe.id_nota = static_cast<int>(n.id);
     try {
-        EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
+        EDocNFe::gerarTX2NFe(nfe, tela, kConexao);
         ADD_FAILURE() << "no error";
     } catch (const core::Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Atenção! A Chave de acesso não foi gerada corretamente!");
@@ -749,7 +751,7 @@ TEST_F(NFeTeste, IncomingCategoryWithoutReversalMovementType) {
         nfe.id_nota = static_cast<int>(n.id);
         if (c.falha) {
             try {
-                EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
+                EDocNFe::gerarTX2NFe(nfe, tela, kConexao);
                 ADD_FAILURE() << "no error";
             } catch (const core::Exception& e) {
                 EXPECT_EQ(std::string(e.what()),
@@ -759,7 +761,7 @@ TEST_F(NFeTeste, IncomingCategoryWithoutReversalMovementType) {
             }
             EXPECT_EQ(nfe.NFe, Linhas{"INCLUIR"});
         } else {
-            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo));
+            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao));
             EXPECT_TRUE(contem(nfe.NFe, "SALVAR"));
         }
         const bool valida = c.tipoDocumento == 0;
@@ -787,7 +789,7 @@ TEST_F(NFeTeste, SeriesOfAnIndividualEmitter) {
         nfe.id_nota = static_cast<int>(n.id);
         if (c.falha) {
             try {
-                EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo);
+                EDocNFe::gerarTX2NFe(nfe, tela, kConexao);
                 ADD_FAILURE() << "no error";
             } catch (const core::Exception& e) {
                 EXPECT_EQ(std::string(e.what()), std::string("Atenção! Série ") + c.serie +
@@ -796,7 +798,7 @@ TEST_F(NFeTeste, SeriesOfAnIndividualEmitter) {
             }
             EXPECT_EQ(nfe.NFe, Linhas{"INCLUIR"});
         } else {
-            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, framework::kConexaoModulo));
+            EXPECT_NO_THROW(EDocNFe::gerarTX2NFe(nfe, tela, kConexao));
         }
     }
 }
@@ -808,7 +810,7 @@ TEST_P(NFeFalhaTeste, FailingTagQueryLeavesEveryDatasetClosed) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.itens = {{}, {}}});
     executa(GetParam());
-    EDocNFe::TGeradorNFe gerador(tela, framework::kConexaoModulo);
+    EDocNFe::TGeradorNFe gerador(tela, kConexao);
     ClienteEDoc::TNFe nfe;
     nfe.id_nota = static_cast<int>(n.id);
     EXPECT_THROW(gerador.gerarTX2NFe(nfe), std::exception);
@@ -830,7 +832,7 @@ TEST_F(NFeTeste, EveryDatasetClosedAfterABuild) {
     duplicata(n.id, 1, core::encodeDate(2024, 4, 15), 100);
     f.linha("VELTA_NFE.NOTA_FISCAL_FATURA", {"ID_NOTA_FISCAL", "NUMERO_FATURA", "VALOR_ORIGINAL"},
             {Variant(n.id), Variant("1"), Variant(100.0)});
-    EDocNFe::TGeradorNFe gerador(tela, framework::kConexaoModulo);
+    EDocNFe::TGeradorNFe gerador(tela, kConexao);
     ClienteEDoc::TNFe nfe;
     nfe.id_nota = static_cast<int>(n.id);
     gerador.gerarTX2NFe(nfe);
@@ -844,7 +846,7 @@ TEST_F(NFeTeste, EveryDatasetClosedAfterABuild) {
 TEST_F(NFeTeste, ABlockWrittenAfterTheBuildReadsTheNotesCompanyAgain) {
     f.vigenciasNotasTecnicasNFe();
     auto n = f.nfe({.itens = {{}, {}}});
-    EDocNFe::TGeradorNFe gerador(tela, framework::kConexaoModulo);
+    EDocNFe::TGeradorNFe gerador(tela, kConexao);
     ClienteEDoc::TNFe nfe;
     nfe.id_nota = static_cast<int>(n.id);
     gerador.gerarTX2NFe(nfe);
@@ -868,16 +870,16 @@ TEST_F(NFeTeste, Lookups) {
     executa("UPDATE VELTA_NFE.NOTA_FISCAL SET ID_MODELO_DOCUMENTO_EFD = 1 WHERE ID_NOTA_FISCAL = :1",
             {Variant(entrada.id)});
     const int s = static_cast<int>(saida.id), e = static_cast<int>(entrada.id);
-    EXPECT_EQ(EDocNFe::obterModeloDocumento(s, framework::kConexaoModulo), "55");
-    EXPECT_EQ(EDocNFe::obterModeloDocumento(e, framework::kConexaoModulo), "01");
-    EXPECT_EQ(EDocNFe::obterModeloDocumento(999999, framework::kConexaoModulo), "55");
-    EXPECT_EQ(EDocNFe::obterEmpresaNota(s, framework::kConexaoModulo), 42);
-    EXPECT_EQ(EDocNFe::obterTipoDocumentoNota(s, framework::kConexaoModulo), 1);
-    EXPECT_EQ(EDocNFe::obterTipoDocumentoNota(e, framework::kConexaoModulo), 0);
-    EXPECT_EQ(EDocNFe::obterCnpjIntermediador(s, framework::kConexaoModulo), "12345678000195");
-    EXPECT_EQ(EDocNFe::obterPerfilIntermediador(s, framework::kConexaoModulo), "PERFIL-9");
-    EXPECT_EQ(EDocNFe::obterCnpjIntermediador(e, framework::kConexaoModulo), "");
-    EXPECT_EQ(EDocNFe::obterPerfilIntermediador(e, framework::kConexaoModulo), "");
+    EXPECT_EQ(EDocNFe::obterModeloDocumento(s, kConexao), "55");
+    EXPECT_EQ(EDocNFe::obterModeloDocumento(e, kConexao), "01");
+    EXPECT_EQ(EDocNFe::obterModeloDocumento(999999, kConexao), "55");
+    EXPECT_EQ(EDocNFe::obterEmpresaNota(s, kConexao), 42);
+    EXPECT_EQ(EDocNFe::obterTipoDocumentoNota(s, kConexao), 1);
+    EXPECT_EQ(EDocNFe::obterTipoDocumentoNota(e, kConexao), 0);
+    EXPECT_EQ(EDocNFe::obterCnpjIntermediador(s, kConexao), "12345678000195");
+    EXPECT_EQ(EDocNFe::obterPerfilIntermediador(s, kConexao), "PERFIL-9");
+    EXPECT_EQ(EDocNFe::obterCnpjIntermediador(e, kConexao), "");
+    EXPECT_EQ(EDocNFe::obterPerfilIntermediador(e, kConexao), "");
 }
 
 TEST(NFeStatus, EnvironmentOfTheGatewayStatusReply) {

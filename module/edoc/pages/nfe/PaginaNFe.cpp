@@ -5,6 +5,7 @@
 #include "db/field.h"
 #include "edoc/pages/KitSelecao.h"
 #include "framework/CamposLinha.h"
+#include "framework/ConsultaModulo.h"
 #include "framework/Construcao.h"
 #include "routines/Funcoes.h"
 
@@ -28,6 +29,13 @@ const Coluna kColunasNFe[] = {
 };
 
 } // namespace
+
+PaginaNFe::PaginaNFe(TelaEDoc& t, NotasEDoc& n, const char* sql)
+    : PaginaNotas(t, n), lista_("Q_NFe"), fonte_("DS_NFe", &lista_) {
+    framework::NaConexaoModulo(lista_);
+    lista_.setSql(sql);
+    lista_.setCachedUpdates(true);
+}
 
 void PaginaNFe::montar() {
     using construcao::Cria;

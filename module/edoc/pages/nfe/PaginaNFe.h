@@ -16,16 +16,16 @@ namespace EDoc {
 
 class PaginaNFe : public PaginaNotas {
 public:
-    // `lista`: the screen's list of the note (its Q_NFe), shown through `fonte`.
-    PaginaNFe(TelaEDoc& tela, NotasEDoc& notas, db::Query& lista, db::DataSource& fonte)
-        : PaginaNotas(tela, notas), lista_(lista), fonte_(fonte) {}
+    // The page keeps the list of the note (Q_NFe, on the module's connection,
+    // its SQL text `sql`) and its data source DS_NFe.
+    PaginaNFe(TelaEDoc& tela, NotasEDoc& notas, const char* sql);
 
     // The tab with the note view: the access key with its menu, the list of
     // the note (its columns in kColunasNFe), the cancellation group and the
     // key's panel of an entry that shows it.
     void montar() override;
     ui::TabSheet* aba() const override { return TabSheetNFe; }
-    db::Query* lista() const override { return &lista_; }
+    db::Query* lista() const override { return Q_NFe; }
     // One note: the selection buttons leave it as it is.
     void marcar(Marca) override {}
     // The note of the list, when there is one.
@@ -43,10 +43,12 @@ public:
     ui::GroupBox* GroupCancelamento = nullptr;
     ui::Label* LblProtocoloCancelamento = nullptr;
     ui::data::DBText* DBTextProtocoloCancelamento = nullptr;
+    db::Query* const Q_NFe = &lista_;
+    db::DataSource* const DS_NFe = &fonte_;
 
 private:
-    db::Query& lista_;
-    db::DataSource& fonte_;
+    db::Query lista_;
+    db::DataSource fonte_;
 };
 
 } // namespace EDoc

@@ -1,7 +1,7 @@
 // The row readers: a missing column or Null reads as empty, 0 or the value
 // asked for; a column looked up with fieldByName still raises when missing;
 // a closed list is told apart before reading.
-#include "framework/CamposLinha.h"
+#include "db/campos.h"
 
 #include <gtest/gtest.h>
 

@@ -193,7 +193,7 @@ TEST_F(CancelamentoCTe, EmitidoForaDoSistemaSoNoBanco) {
     cancelar();
     EXPECT_EQ(pedidos("cte/cancela"), 0);
     EXPECT_EQ(valor(id, "CANCELAMENTO_BANCO_TIPO"), "C");
-    EXPECT_EQ(valor(id, "SITUACAO"), "P");
+    EXPECT_EQ(valor(id, "SITUACAO"), "C");
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 950"), 0);
 }
 

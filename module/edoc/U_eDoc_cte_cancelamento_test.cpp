@@ -89,8 +89,12 @@ TEST_F(CancelamentoCTe, MDFeQueLevaOCTe) {
                       {Variant(500 + n), Variant(id)});
         abrirCTe({id});
         dialogo("Frete lançado em duplicidade");
+        // The refusal quotes the MDF-e's own state.
         if (!c.cancelado)
-            ui.onMessageContaining("está ligado a um MDFe que está com a situação").answer(ui::mrOk);
+            ui.onMessage(std::string("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com "
+                                     "a situação \"") +
+                         (std::string(c.situacaoMDFe) == "E" ? "ENCERRADO" : "AUTORIZADO") + "\"!")
+                .answer(ui::mrOk);
         cancelar();
         EXPECT_EQ(valor(id, "SITUACAO"), c.cancelado ? "C" : "A") << c.situacaoMDFe;
         tela->free();

@@ -103,6 +103,34 @@ TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
     EXPECT_EQ(tela->paginaMDFe().Q_MDFe->recordCount(), 1);
 }
 
+// The trip page's own buttons close up with the row when another tab hides
+// "Documentos" (the trip's MDF-e tab), and follow it again back on the trip.
+TEST_F(PaginasCTe, BotoesDaViagemAcompanhamALinha) {
+    const long long via = viagem();
+    cte(via);
+    banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                  "ID_CTE_VIAGEM, SITUACAO_FECHAMENTO) VALUES (1, :1, 77, '1', 'D', :2, 'F')",
+                  {Variant(e_), Variant(via)});
+    abrirViagem({via});
+    ASSERT_TRUE(tela->TabSheetMDFe->tabVisible());
+    EDoc::CTeEDoc& p = tela->cte();
+    auto confereLinha = [&](int inicio, const char* onde) {
+        int x = inicio;
+        for (ui::Button* b : {p.btnObservacoesViagem, p.btnDesfazerFaturamentoCTe, p.btnAverbarSeguro}) {
+            EXPECT_TRUE(b->visible()) << onde << ": " << b->name();
+            EXPECT_EQ(b->left(), x) << onde << ": " << b->name();
+            x += b->width() + 4;
+        }
+    };
+    confereLinha(tela->btnDocumentos->left() + tela->btnDocumentos->width() + 4, "viagem");
+    ASSERT_TRUE(tela->PageControl1->selectPage(tela->TabSheetMDFe));
+    ASSERT_FALSE(tela->btnDocumentos->visible());
+    confereLinha(8, "MDF-e");
+    ASSERT_TRUE(tela->PageControl1->selectPage(tela->TabSheetViagem));
+    ASSERT_TRUE(tela->btnDocumentos->visible());
+    confereLinha(tela->btnDocumentos->left() + tela->btnDocumentos->width() + 4, "de volta à viagem");
+}
+
 // Ticking a row rewrites key 1 and switches the buttons by the last marked CT-e.
 TEST_F(PaginasCTe, MarcarNaGradeSegueAEspecieDoUltimo) {
     const long long eletronico = cte(), papel = cte(), fora = cte();

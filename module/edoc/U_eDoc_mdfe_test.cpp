@@ -426,6 +426,35 @@ TEST_F(PaginaMDFe, VinculoComMDFe) {
         }
 }
 
+// The MDF-e of a shipping list, for its tab: those of its master list when
+// it has one, else its own.
+TEST_F(PaginaMDFe, MDFeDoRomaneioOuDoMestre) {
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA) VALUES (6100, :1)", {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO_MESTRE) "
+                  "VALUES (6101, :1, 6100)",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA) VALUES (6102, :1)", {Variant(e_)});
+    const long long doMestre = mdfe(), proprio = mdfe();
+    banco.executa("UPDATE VELTA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 6100 WHERE ID_MDFE = :1", {Variant(doMestre)});
+    banco.executa("UPDATE VELTA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 6102 WHERE ID_MDFE = :1", {Variant(proprio)});
+    struct Caso {
+        int romaneio;
+        long long esperado;
+    };
+    for (const Caso& c : {Caso{6101, doMestre}, Caso{6102, proprio}, Caso{6100, doMestre}}) {
+        criaTela();
+        tela->TabSheetMDFe->setTabVisible(false);
+        tela->paginaMDFe().verificarMDFeViagem(c.romaneio, 0);
+        EXPECT_TRUE(tela->TabSheetMDFe->tabVisible()) << c.romaneio;
+        db::Query* q = tela->paginaMDFe().Q_MDFe;
+        ASSERT_TRUE(q->active()) << c.romaneio;
+        EXPECT_EQ(q->recordCount(), 1) << c.romaneio;
+        EXPECT_EQ(q->fieldByName("ID_MDFE").asInteger(), c.esperado) << c.romaneio;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(PaginaMDFe, LinhaCom999TemAChaveNoPrimeiroCampo) {
     const long long id = mdfe();
     abrirMDFe({id});

@@ -213,6 +213,34 @@ Passo previaMostra(const std::string& trecho) {
     });
 }
 
+// The user's typing error made in the freight module before the send: the
+// document's issue date is tomorrow, which the authority refuses.
+Passo emitidoAmanha(const std::string& tabela, const std::string& chave) {
+    return faz("a data de emissão digitada como amanhã no módulo de fretes", [tabela, chave](Percurso& p, ui::Form&) {
+        p.dono.execute("UPDATE " + tabela + " SET DATA_EMISSAO = TRUNC(SYSDATE) + 1.5 WHERE " + chave + " = :1",
+                       {p.valor("SELECT :nota FROM DUAL")});
+    });
+}
+
+// A send cut off after it put the document in processing and before the
+// gateway received anything (the connection dropped): the gateway holds
+// nothing of it.
+Passo envioCortado(const std::string& tabela, const std::string& chave) {
+    return faz("o envio cortado antes de chegar ao gateway deixou o documento em processamento",
+               [tabela, chave](Percurso& p, ui::Form&) {
+                   p.dono.execute("UPDATE " + tabela + " SET SITUACAO = 'P' WHERE " + chave + " = :1",
+                                  {p.valor("SELECT :nota FROM DUAL")});
+               });
+}
+
+// The document of :nota is in `situacao` now (the query reads its state).
+Passo ficaEm(const std::string& consulta, const std::string& situacao) {
+    return ve("o documento fica em " + situacao, [consulta, situacao](Percurso& p, ui::Form&) {
+        const std::string lida = p.valor(consulta).toString();
+        return lida == situacao ? std::string() : "o documento está em " + lida;
+    });
+}
+
 } // namespace
 
 std::vector<Roteiro> roteirosEDoc() {
@@ -280,6 +308,19 @@ std::vector<Roteiro> roteirosEDoc() {
                  "'Gado conferido na balança'")}},
 
         // ---- the CT-e and trip pages, opened by the freight module --------------------------
+        // Before the other sends of CT-e 1202: the gateway keeps what it authorised.
+        {"Envia o CT-e 1202 emitido amanhã, recusado, e o Resolve o devolve à digitação",
+         noEDoc(Inicio::Entrada::CTe, "SELECT ID_CTE FROM VELTA_FIS.CTE WHERE NUMERO_DOCUMENTO = 1202"),
+         {emitidoAmanha("VELTA_FIS.CTE", "ID_CTE"), clica("btnEnvia"),
+          registroMostra("posterior a data de recebimento"),
+          ficaEm("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "P"), clica("btnResolve"), sai()},
+         {confere("o CT-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "D")}},
+
+        {"Resolve o CT-e 1202 que o gateway não recebeu e o devolve à digitação",
+         noEDoc(Inicio::Entrada::CTe, "SELECT ID_CTE FROM VELTA_FIS.CTE WHERE NUMERO_DOCUMENTO = 1202"),
+         {envioCortado("VELTA_FIS.CTE", "ID_CTE"), clica("btnResolve"), sai()},
+         {confere("o CT-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "D")}},
+
         {"Envia os CT-e em digitação",
          noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'D'"),
          {clica("btnEnvia"), sai()},
@@ -311,6 +352,19 @@ std::vector<Roteiro> roteirosEDoc() {
                   "P")}},
 
         // ---- the MDF-e page -----------------------------------------------------------------
+        // Before the MDF-e's send: the gateway keeps what it authorised.
+        {"Envia o MDF-e 301 emitido amanhã, recusado, e o Resolve o devolve à digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT ID_MDFE FROM VELTA_FIS.MDFE WHERE NUMERO_DOCUMENTO = 301"),
+         {emitidoAmanha("VELTA_FIS.MDFE", "ID_MDFE"), clica("btnEnvia"),
+          registroMostra("posterior a data de recebimento"),
+          ficaEm("SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "P"), clica("btnResolve"), sai()},
+         {confere("o MDF-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "D")}},
+
+        {"Resolve o MDF-e 301 que o gateway não recebeu e o devolve à digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT ID_MDFE FROM VELTA_FIS.MDFE WHERE NUMERO_DOCUMENTO = 301"),
+         {envioCortado("VELTA_FIS.MDFE", "ID_MDFE"), clica("btnResolve"), sai()},
+         {confere("o MDF-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "D")}},
+
         {"Envia o MDF-e da viagem 2",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
          {clica("btnEnvia"), sai()},

@@ -19,6 +19,7 @@
 #include "ui/stdctrls.h"
 #include "ui/testing/scripted_backend.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "framework/U_Preview.h"
 #include "io/files.h"
 #include "ui/data/gridview.h"
@@ -282,6 +283,21 @@ std::vector<Roteiro> roteirosEDoc() {
          {nenhum("nenhuma NF-e do romaneio sem autorização", nfeDoRomaneio("<> 'A'")),
           existe("as NF-e do romaneio autorizadas", nfeDoRomaneio("= 'A'"))}},
 
+        {"A aba Viagem do primeiro romaneio mostra o CT-e da sua nota de saída",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO R WHERE "
+                                           "R.CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM VELTA_FIS.EMPRESA) "
+                                           "AND R.SEQUENCIAL_ROMANEIO < 9000"),
+         {ve("a aba Viagem com os CT-e da viagem",
+             [](Percurso&, ui::Form& f) {
+                 auto* t = dynamic_cast<TF_eDoc*>(&f);
+                 if (!t) return std::string("a tela não é o e-Doc");
+                 if (!t->TabSheetViagem->tabVisible()) return std::string("a aba Viagem não aparece");
+                 db::Query* q = t->cte().Q_Viagem;
+                 return q->active() && !q->isEmpty() ? std::string() : std::string("a aba Viagem não lista CT-e");
+             }),
+          sai()},
+         {}},
+
         {"Muda as observações das NF-e do romaneio 9102",
          noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
          {abre("btnObservacoesRomaneio", "F_eDocObservacao",
@@ -536,7 +552,10 @@ std::vector<Roteiro> roteirosEDoc() {
          {existe("o retorno e o protocolo da seguradora gravados no seguro do CT-e",
                  "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
                      ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A' AND "
-                     "S.NUMERO_AVERBACAO IS NOT NULL")}},
+                     "S.NUMERO_AVERBACAO IS NOT NULL AND S.SITUACAO_AVERBACAO = 'A'"),
+          nenhum("a seguradora não o tinha averbado antes (erro 001)",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
+                     ") AND S.XML_RETORNO_AVERBACAO LIKE '%<CODIGO>001</CODIGO>%'")}},
 
         {"Muda as observações do MDF-e em digitação",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),

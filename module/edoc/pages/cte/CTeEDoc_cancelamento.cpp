@@ -51,12 +51,10 @@ double numeroDoCTe(const char* nome, const char* sql, double id_cte, const char*
 
 // The CT-e's state as the database holds it now (empty when it is gone).
 std::string situacaoAtualDoCTe(double id_cte) {
-    db::Query q("Q_SituacaoCTe");
-    framework::NaConexaoModulo(q);
-    q.setSql("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE");
-    q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    q.open();
-    return q.isEmpty() ? std::string() : campos::textoLinha(q, "SITUACAO");
+    auto q = framework::ConsultaModulo("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE", "Q_SituacaoCTe");
+    q->paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q->open();
+    return q->isEmpty() ? std::string() : campos::textoLinha(*q, "SITUACAO");
 }
 
 // The CT-e's insurance row with the insurer's reply: its XML, the
@@ -435,32 +433,32 @@ void CTeEDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, 
         // The registration number being cancelled, before the insurer's
         // cancellation protocol takes its place on the CT-e's rows: the
         // MDF-e lists the CT-e's insurance by that number.
-        db::Query anterior("Q_AverbacaoAnteriorCTe");
-        framework::NaConexaoModulo(anterior);
-        anterior.setSql("SELECT NUMERO_AVERBACAO FROM VELTA_FIS.CTE_SEGURO\n"
-                        " WHERE ID_CTE = :ID_CTE AND NUMERO_AVERBACAO IS NOT NULL ORDER BY ID_CTE_SEGURO");
-        anterior.paramByName("ID_CTE").setValue(id);
-        anterior.open();
-        const core::Variant numeroAnterior =
-            anterior.isEmpty() ? core::Variant(r.ProtocoloAverbacao) : anterior.fieldByName("NUMERO_AVERBACAO").value();
+        auto anterior = framework::ConsultaModulo("SELECT NUMERO_AVERBACAO FROM VELTA_FIS.CTE_SEGURO\n"
+                                                  " WHERE ID_CTE = :ID_CTE AND NUMERO_AVERBACAO IS NOT NULL\n"
+                                                  " ORDER BY ID_CTE_SEGURO",
+                                                  "Q_AverbacaoAnteriorCTe");
+        anterior->paramByName("ID_CTE").setValue(id);
+        anterior->open();
+        const core::Variant numeroAnterior = anterior->isEmpty() ? core::Variant(r.ProtocoloAverbacao)
+                                                                 : anterior->fieldByName("NUMERO_AVERBACAO").value();
         gravaSeguro("Q_GravaCancelamentoAverbacao",
                     "UPDATE VELTA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, NUMERO_AVERBACAO = :PROTOCOLO,\n"
                     "       USUARIO_CANCELAMENTO = USER, DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'),\n"
                     "       SITUACAO_AVERBACAO = 'C'\n"
                     " WHERE ID_CTE = :ID_CTE",
                     r.XML, protocolo, data, id);
-        db::Query m("Q_AverbacaoMDFe");
-        framework::NaConexaoModulo(m);
-        m.setSql("SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
-                 "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
-                 " WHERE A.NUMERO_AVERBACAO IN (:PROTOCOLO, :ANTERIOR)\n"
-                 "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
-                 " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO");
-        m.paramByName("PROTOCOLO").setValue(protocolo);
-        m.paramByName("ANTERIOR").setValue(numeroAnterior);
-        m.paramByName("ID_CTE").setValue(id);
-        m.open();
-        const core::Variant averbacao = m.isEmpty() ? core::Variant() : m.fieldByName("ID_MDFE_SEGURO_AVERBACAO").value();
+        auto m = framework::ConsultaModulo(
+            "SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
+            "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
+            " WHERE A.NUMERO_AVERBACAO IN (:PROTOCOLO, :ANTERIOR)\n"
+            "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
+            " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO",
+            "Q_AverbacaoMDFe");
+        m->paramByName("PROTOCOLO").setValue(protocolo);
+        m->paramByName("ANTERIOR").setValue(numeroAnterior);
+        m->paramByName("ID_CTE").setValue(id);
+        m->open();
+        const core::Variant averbacao = m->isEmpty() ? core::Variant() : m->fieldByName("ID_MDFE_SEGURO_AVERBACAO").value();
         if (!averbacao.isNull())
             executa("BEGIN\n"
                     "  DELETE FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO_AVERBACAO = :ID;\n"

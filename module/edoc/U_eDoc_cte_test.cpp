@@ -260,6 +260,41 @@ TEST_F(PaginasCTe, Versao400ComBrancoEnviaUmAUm) {
     EXPECT_TRUE(noLog("CTe " + valor(a, "NUMERO_DOCUMENTO") + " enviado a SEFAZ."));
 }
 
+// One request per CT-e: whatever the gateway answers reaches the log with
+// its code, and the CT-e follows it; a refused one stays in processing for
+// the resolve, a denied one is denied at once.
+TEST_F(PaginasCTe, UmAUmCadaRespostaChegaAoRegistro) {
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00' WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e_)});
+    struct Caso {
+        const char* nome;
+        Roteiro roteiro;
+        std::string situacao, codigo;
+    };
+    const std::vector<Caso> casos = {
+        {"recusado", Roteiro{.resultado = Resultado::Rejeitada, .codigo = "212",
+                             .motivo = "Rejeição: Data de emissão CT-e posterior a data de recebimento"},
+         "P", "212"},
+        {"denegado", Roteiro{.resultado = Resultado::Denegada, .codigo = "301", .motivo = "Uso Denegado"}, "G", "301"},
+        {"em processamento", Roteiro{.resultado = Resultado::EmProcessamento}, "P", ""},
+    };
+    suitedb::testing::CTeFixture f;
+    f.versao = "4.00";
+    for (const Caso& c : casos) {
+        const long long id = cte(0, f);
+        gateway.roteiro(chave(id), c.roteiro);
+        abrirCTe({id});
+        enviar();
+        EXPECT_EQ(valor(id, "SITUACAO"), c.situacao) << c.nome;
+        const std::string inicio = "CTe: " + valor(id, "NUMERO_DOCUMENTO") + " : Resultado: " + c.codigo;
+        const auto l = log();
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.rfind(inicio, 0) == 0; }))
+            << c.nome << ::testing::PrintToString(l);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(PaginasCTe, CTeQueFalhaNasVerificacoesNaoEntraMasOLoteSegue) {
     suitedb::testing::CTeFixture c;
     c.cst = "20";   // a reduced base without its reduction

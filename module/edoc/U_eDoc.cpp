@@ -479,6 +479,8 @@ void TF_eDoc::arrumaBotoes() {
             b->setLeft(x);
             x += b->width() + 4;
         }
+    // The CT-e and trip pages' own buttons close up after them.
+    if (cte_) cte_->posicionarBotoes(x);
 }
 
 void TF_eDoc::PageControl1Change(ui::Component*) { paginaAtiva().aoMostrar(); }

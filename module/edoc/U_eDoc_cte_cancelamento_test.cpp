@@ -2,7 +2,12 @@
 // registration on the fixture database against the stand-in gateway, with a
 // recording cancellation dialog and a scripted registration service.
 #include "U_eDoc_cte_test_fixture.h"
+#include "edoc/U_eDocEnvio.h"
+#include "edoc/U_eDoc_operacoes.h"
 #include "edoc/pages/KitSelecao.h"
+#include "net/testing/ServicoFalso.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -89,8 +94,12 @@ TEST_F(CancelamentoCTe, MDFeQueLevaOCTe) {
                       {Variant(500 + n), Variant(id)});
         abrirCTe({id});
         dialogo("Frete lançado em duplicidade");
+        // The refusal quotes the MDF-e's own state.
         if (!c.cancelado)
-            ui.onMessageContaining("está ligado a um MDFe que está com a situação").answer(ui::mrOk);
+            ui.onMessage(std::string("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com "
+                                     "a situação \"") +
+                         (std::string(c.situacaoMDFe) == "E" ? "ENCERRADO" : "AUTORIZADO") + "\"!")
+                .answer(ui::mrOk);
         cancelar();
         EXPECT_EQ(valor(id, "SITUACAO"), c.cancelado ? "C" : "A") << c.situacaoMDFe;
         tela->free();
@@ -193,7 +202,7 @@ TEST_F(CancelamentoCTe, EmitidoForaDoSistemaSoNoBanco) {
     cancelar();
     EXPECT_EQ(pedidos("cte/cancela"), 0);
     EXPECT_EQ(valor(id, "CANCELAMENTO_BANCO_TIPO"), "C");
-    EXPECT_EQ(valor(id, "SITUACAO"), "P");
+    EXPECT_EQ(valor(id, "SITUACAO"), "C");
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = 950"), 0);
 }
 
@@ -401,6 +410,76 @@ TEST_F(AverbacaoCTe, EnvioAverbaOCTeAutorizado) {
     EXPECT_EQ(valor(id, "SITUACAO"), "A");
     EXPECT_EQ(seguroDe(id, "SITUACAO_AVERBACAO"), "A");
     EXPECT_EQ(seguroDe(id, "NUMERO_AVERBACAO"), "0608ZZ");
+}
+
+// The insurer's registration service on 127.0.0.1: it records what each
+// request asks (the CT-e's registration, or the cancellation of its
+// registration by the cancellation event) and registers it.
+class SeguradoraLocal {
+public:
+    SeguradoraLocal() {
+        ::setenv("VELTA_NOTASENTRADA_AVERBACAO_URL", servico_.url("/index.soap").c_str(), 1);
+        ::setenv("VELTA_NOTASENTRADA_AVERBACAO_SENHA_1", "senha-da-seguradora", 1);
+        servico_.atende("POST", "/index.soap", [this](const net::testing::RequisicaoGravada& q) {
+            const bool cancelamento = q.corpo.find("procEventoCTe") != std::string::npos;
+            pedidos.push_back(cancelamento ? "cancelamento" : "averbação");
+            const std::string protocolo = cancelamento ? "0608000099" : "0608000002";
+            std::string retorno = "<Response><AVERBADO><NUMDOC>1</NUMDOC><SERIEDOC>1</SERIEDOC><FILIALDOC>0001</FILIALDOC>"
+                                  "<CNPJEMISSOR>11222333000181</CNPJEMISSOR><PROTOCOLO>"
+                                  "<DATA>19/12/2026</DATA><HORA>10:30:00</HORA><PROTOCOLONUMERO>" +
+                                  protocolo + "</PROTOCOLONUMERO></PROTOCOLO></AVERBADO></Response>";
+            std::string escapado;
+            for (char c : retorno) escapado += c == '<' ? std::string("&lt;") : c == '>' ? std::string("&gt;") : std::string(1, c);
+            return net::testing::Resposta{
+                .corpo = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                         "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                         "<SOAP-ENV:Body><ns1:averbaCTe20Response xmlns:ns1=\"urn:ATMWebSvr\"><return>" +
+                         escapado + "</return></ns1:averbaCTe20Response></SOAP-ENV:Body></SOAP-ENV:Envelope>",
+                .tipo = "text/xml; charset=ISO-8859-1"};
+        });
+    }
+    ~SeguradoraLocal() {
+        ::unsetenv("VELTA_NOTASENTRADA_AVERBACAO_URL");
+        ::unsetenv("VELTA_NOTASENTRADA_AVERBACAO_SENHA_1");
+    }
+    std::vector<std::string> pedidos;
+
+private:
+    net::testing::ServicoFalso servico_;
+};
+
+// An insured CT-e cancelled on the screen as production binds it (the
+// cancellation dialog itself, the insurer's service): the insurer is asked
+// to cancel the registration, not to register the CT-e again; the insurance
+// row reads 'C' and the MDF-e that carries the CT-e loses the registration.
+TEST_F(AverbacaoCTe, CancelamentoPeloDialogoCancelaAAverbacao) {
+    SeguradoraLocal seguradora;
+    banco.executa("INSERT INTO VELTA_FIS.SEGURADORA_WEB_SERVICE (ID_SEGURADORA, UTILIZA_WEB_SERVICE, "
+                  "USUARIO_WEB_SERVICE, CODIGO_ATM) VALUES (1, 1, 'transportadora', 'ATM01')");
+    const long long id = autorizado();
+    muda(id, "ARQUIVO_CTE = '<cteProc><CTe/></cteProc>'");
+    seguro(id, "A");
+    banco.executa("UPDATE VELTA_FIS.CTE_SEGURO SET NUMERO_AVERBACAO = '0608000001' WHERE ID_CTE = :1", {Variant(id)});
+    banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO) "
+                  "VALUES (61, :1, 61, '1', 'D')",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, TIPO_MODELO, ID_CTE) "
+                  "VALUES (61, 61, 1, :1)",
+                  {Variant(id)});
+    banco.executa("INSERT INTO VELTA_FIS.MDFE_SEGURO (ID_MDFE_SEGURO, ID_MDFE, ID_SEGURADORA) VALUES (61, 61, 1)");
+    banco.executa("INSERT INTO VELTA_FIS.MDFE_SEGURO_AVERBACAO (ID_MDFE_SEGURO_AVERBACAO, ID_MDFE_SEGURO, "
+                  "NUMERO_AVERBACAO) VALUES (61, 61, '0608000001')");
+    abrirCTe({id});
+    const auto operacoes = EDocOperacoes::ligarOperacoes(*tela, EDocEnvio::ligarEnvio(*tela));
+    ui.onModal("F_eDocCancelamento").type("MemoJustificativaCancelamento", "Frete lançado em duplicidade").click("B_Sair");
+    cancelar();
+    EXPECT_EQ(valor(id, "SITUACAO"), "C") << ::testing::PrintToString(log());
+    EXPECT_EQ(seguradora.pedidos, std::vector<std::string>{"cancelamento"}) << ::testing::PrintToString(log());
+    EXPECT_EQ(seguroDe(id, "SITUACAO_AVERBACAO"), "C");
+    EXPECT_EQ(seguroDe(id, "NUMERO_AVERBACAO"), "0608000099");
+    EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO"), 0);
+    EXPECT_TRUE(noLog("Averbação Seguro. CTe 1 Cancelamento Averbação com Sucesso! Protocolo Averbação: 0608000099"))
+        << ::testing::PrintToString(log());
 }
 
 } // namespace

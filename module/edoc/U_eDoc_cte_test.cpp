@@ -103,6 +103,34 @@ TEST_F(PaginasCTe, RolarNaMesmaViagemNaoConsultaOMDFeDeNovo) {
     EXPECT_EQ(tela->paginaMDFe().Q_MDFe->recordCount(), 1);
 }
 
+// The trip page's own buttons close up with the row when another tab hides
+// "Documentos" (the trip's MDF-e tab), and follow it again back on the trip.
+TEST_F(PaginasCTe, BotoesDaViagemAcompanhamALinha) {
+    const long long via = viagem();
+    cte(via);
+    banco.executa("INSERT INTO VELTA_FIS.MDFE (ID_MDFE, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, SITUACAO, "
+                  "ID_CTE_VIAGEM, SITUACAO_FECHAMENTO) VALUES (1, :1, 77, '1', 'D', :2, 'F')",
+                  {Variant(e_), Variant(via)});
+    abrirViagem({via});
+    ASSERT_TRUE(tela->TabSheetMDFe->tabVisible());
+    EDoc::CTeEDoc& p = tela->cte();
+    auto confereLinha = [&](int inicio, const char* onde) {
+        int x = inicio;
+        for (ui::Button* b : {p.btnObservacoesViagem, p.btnDesfazerFaturamentoCTe, p.btnAverbarSeguro}) {
+            EXPECT_TRUE(b->visible()) << onde << ": " << b->name();
+            EXPECT_EQ(b->left(), x) << onde << ": " << b->name();
+            x += b->width() + 4;
+        }
+    };
+    confereLinha(tela->btnDocumentos->left() + tela->btnDocumentos->width() + 4, "viagem");
+    ASSERT_TRUE(tela->PageControl1->selectPage(tela->TabSheetMDFe));
+    ASSERT_FALSE(tela->btnDocumentos->visible());
+    confereLinha(8, "MDF-e");
+    ASSERT_TRUE(tela->PageControl1->selectPage(tela->TabSheetViagem));
+    ASSERT_TRUE(tela->btnDocumentos->visible());
+    confereLinha(tela->btnDocumentos->left() + tela->btnDocumentos->width() + 4, "de volta à viagem");
+}
+
 // Ticking a row rewrites key 1 and switches the buttons by the last marked CT-e.
 TEST_F(PaginasCTe, MarcarNaGradeSegueAEspecieDoUltimo) {
     const long long eletronico = cte(), papel = cte(), fora = cte();
@@ -230,6 +258,41 @@ TEST_F(PaginasCTe, Versao400ComBrancoEnviaUmAUm) {
     EXPECT_EQ(valor(a, "SITUACAO"), "A");
     EXPECT_EQ(valor(b, "SITUACAO"), "P");   // waits for the resolve
     EXPECT_TRUE(noLog("CTe " + valor(a, "NUMERO_DOCUMENTO") + " enviado a SEFAZ."));
+}
+
+// One request per CT-e: whatever the gateway answers reaches the log with
+// its code, and the CT-e follows it; a refused one stays in processing for
+// the resolve, a denied one is denied at once.
+TEST_F(PaginasCTe, UmAUmCadaRespostaChegaAoRegistro) {
+    banco.executa("UPDATE VELTA_NFE.PARAMETROS SET VERSAO_CTE_MODAL = '4.00' WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e_)});
+    struct Caso {
+        const char* nome;
+        Roteiro roteiro;
+        std::string situacao, codigo;
+    };
+    const std::vector<Caso> casos = {
+        {"recusado", Roteiro{.resultado = Resultado::Rejeitada, .codigo = "212",
+                             .motivo = "Rejeição: Data de emissão CT-e posterior a data de recebimento"},
+         "P", "212"},
+        {"denegado", Roteiro{.resultado = Resultado::Denegada, .codigo = "301", .motivo = "Uso Denegado"}, "G", "301"},
+        {"em processamento", Roteiro{.resultado = Resultado::EmProcessamento}, "P", ""},
+    };
+    suitedb::testing::CTeFixture f;
+    f.versao = "4.00";
+    for (const Caso& c : casos) {
+        const long long id = cte(0, f);
+        gateway.roteiro(chave(id), c.roteiro);
+        abrirCTe({id});
+        enviar();
+        EXPECT_EQ(valor(id, "SITUACAO"), c.situacao) << c.nome;
+        const std::string inicio = "CTe: " + valor(id, "NUMERO_DOCUMENTO") + " : Resultado: " + c.codigo;
+        const auto l = log();
+        EXPECT_TRUE(std::any_of(l.begin(), l.end(), [&](const std::string& s) { return s.rfind(inicio, 0) == 0; }))
+            << c.nome << ::testing::PrintToString(l);
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 TEST_F(PaginasCTe, CTeQueFalhaNasVerificacoesNaoEntraMasOLoteSegue) {

@@ -9,6 +9,7 @@
 #include "ui/data/dbcontrols.h"
 
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -324,22 +325,134 @@ TEST_F(PaginaMDFe, EmProcessamentoNaoEnvia) {
 
 // The NF-e the MDF-e carries must be settled: one in typing under form 2
 // passes, one in processing stops the batch naming its MDF-e.
+// The NF-e of each MDF-e's shipping list (the list's outgoing notes, whether
+// the MDF-e lists them or not) must be settled before anything is sent: with
+// three MDF-e, the second one's list decides, and its number is named.
 TEST_F(PaginaMDFe, NotasDoRomaneio) {
-    const long long a = mdfe(), b = mdfe(), c = mdfe();
+    struct Caso {
+        const char* nome;
+        const char* situacao;   // of the second list's NF-e
+        int forma;
+        bool listadaNoMDFe;
+        bool recusa;
+    };
+    const std::vector<Caso> casos = {
+        {"em digitação na contingência", "D", 2, true, false},
+        {"em processamento", "P", 1, true, true},
+        {"em processamento, fora do MDF-e", "P", 1, false, true},
+        {"em digitação, fora do MDF-e", "D", 1, false, true},
+        {"autorizada, fora do MDF-e", "A", 1, false, false},
+    };
     const long long cid = cidade("CURITIBA", "PR", 4106902);
-    const auto digitacao = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "D"});
-    const auto processamento = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P"});
-    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 2 WHERE ID_NOTA_FISCAL = :1",
-                  {Variant(*digitacao.nfe)});
-    documento(a, 3, cid, {}, {}, Variant(*digitacao.nfe));
-    documento(b, 3, cid, {}, {}, Variant(*processamento.nfe));
-    abrirMDFe({a, b, c});
-    ui.onMessage("Atenção! Não foi possível transmitir MDFe: Documento " + valorM(b, "NUMERO_DOCUMENTO") +
-                 "\nPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.")
-        .answer(ui::mrOk);
-    enviar();
-    EXPECT_EQ(pedidos("mdfe/envia"), 0);
-    for (long long id : {a, b, c}) EXPECT_EQ(valorM(id, "SITUACAO"), "D");
+    long long romaneio = 5100;
+    for (const Caso& c : casos) {
+        const long long a = mdfe(), b = mdfe(), c3 = mdfe();
+        // Each MDF-e of a shipping list of its own; the first and the third
+        // carry an authorised note.
+        std::map<long long, long long> listas;
+        for (long long m : {a, b, c3}) {
+            listas[m] = ++romaneio;
+            banco.executa("UPDATE VELTA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = :1 WHERE ID_MDFE = :2",
+                          {Variant(romaneio), Variant(m)});
+        }
+        auto notaDaLista = [&](long long m, const char* situacao, int forma) {
+            const auto n = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = situacao});
+            banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1 WHERE ID_NOTA_FISCAL = :2",
+                          {Variant(forma), Variant(*n.nfe)});
+            const long long pedido = banco.valor("SELECT NVL(MAX(SEQUENCIAL_PEDIDO), 0) + 1 FROM VELTA_VEN.PEDIDO").toInt();
+            banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                          "SEQUENCIAL_ROMANEIO) VALUES (:1, :1, :2, :3)",
+                          {Variant(pedido), Variant(e_), Variant(listas[m])});
+            banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                          "DATA_SAIDA, SEQUENCIAL_PEDIDO, VALOR_TOTAL, ID_NOTA_FISCAL) "
+                          "SELECT VELTA_MAT.SQ_NOTA_SAIDA.NEXTVAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, "
+                          "DATA_EMISSAO, :1, VALOR_TOTAL, ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL "
+                          "WHERE ID_NOTA_FISCAL = :2",
+                          {Variant(pedido), Variant(*n.nfe)});
+            return *n.nfe;
+        };
+        for (long long m : {a, c3}) documento(m, 3, cid, {}, {}, Variant(notaDaLista(m, "A", 1)));
+        const long long nota = notaDaLista(b, c.situacao, c.forma);
+        if (c.listadaNoMDFe) documento(b, 3, cid, {}, {}, Variant(nota));
+        gateway.limpaRequisicoes();
+        abrirMDFe({a, b, c3});
+        if (c.recusa)
+            ui.onMessage("Atenção! Não foi possível transmitir MDFe: Documento " + valorM(b, "NUMERO_DOCUMENTO") +
+                         "\nPossui nota(s) em que a situação não está Autorizada, Cancelada ou Contingência.")
+                .answer(ui::mrOk);
+        enviar();
+        EXPECT_EQ(pedidos("mdfe/envia"), c.recusa ? 0 : 1) << c.nome;
+        for (long long id : {a, b, c3}) EXPECT_EQ(valorM(id, "SITUACAO"), c.recusa ? "D" : "A") << c.nome;
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The link check of a cancellation: an NF-e (model type 3, by its id or by
+// its key alone) or a CT-e (type 1) that an MDF-e in typing or cancelled
+// carries may be cancelled; one that an authorised or closed MDF-e carries
+// may not, and the check stands on that MDF-e for its state's description.
+TEST_F(PaginaMDFe, VinculoComMDFe) {
+    enum class Por { IdDaNota, ChaveDaNota, CTe };
+    const long long cid = cidade("LONDRINA", "PR", 4113700);
+    const std::map<std::string, std::string> descricoes = {{"A", "AUTORIZADO"}, {"E", "ENCERRADO"}};
+    for (Por por : {Por::IdDaNota, Por::ChaveDaNota, Por::CTe})
+        for (const char* situacao : {"D", "C", "A", "E"}) {
+            const std::string nome =
+                std::string(por == Por::CTe ? "CT-e" : por == Por::IdDaNota ? "NF-e pelo id" : "NF-e pela chave") +
+                " em MDF-e " + situacao;
+            const long long m = mdfe(situacao);
+            long long idCte = 0, idNota = 0;
+            if (por == Por::CTe) {
+                idCte = cte();
+                documento(m, 1, cid, Variant(idCte));
+            } else {
+                idNota = *fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "A"}).nfe;
+                const Variant chave =
+                    banco.valor("SELECT CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1", {Variant(idNota)});
+                ASSERT_FALSE(chave.isNull()) << nome;
+                if (por == Por::IdDaNota) documento(m, 3, cid, {}, {}, Variant(idNota));
+                else documento(m, 3, cid, {}, chave);
+            }
+            db::Query q("Q_MDFeDocumentos");
+            framework::NaConexaoModulo(q);
+            q.setSql(SQL_eDoc_MDFeDocumentos);
+            const bool emVigor = std::string("AE").find(situacao) != std::string::npos;
+            EXPECT_EQ(EDoc::verificarVinculoMDFe(q, static_cast<double>(idCte), static_cast<double>(idNota)), emVigor)
+                << nome;
+            if (emVigor) {
+                EXPECT_EQ(q.fieldByName("DESCRICAO_SITUACAO").asString(), descricoes.at(situacao)) << nome;
+            }
+        }
+}
+
+// The MDF-e of a shipping list, for its tab: those of its master list when
+// it has one, else its own.
+TEST_F(PaginaMDFe, MDFeDoRomaneioOuDoMestre) {
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA) VALUES (6100, :1)", {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO_MESTRE) "
+                  "VALUES (6101, :1, 6100)",
+                  {Variant(e_)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA) VALUES (6102, :1)", {Variant(e_)});
+    const long long doMestre = mdfe(), proprio = mdfe();
+    banco.executa("UPDATE VELTA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 6100 WHERE ID_MDFE = :1", {Variant(doMestre)});
+    banco.executa("UPDATE VELTA_FIS.MDFE SET SEQUENCIAL_ROMANEIO = 6102 WHERE ID_MDFE = :1", {Variant(proprio)});
+    struct Caso {
+        int romaneio;
+        long long esperado;
+    };
+    for (const Caso& c : {Caso{6101, doMestre}, Caso{6102, proprio}, Caso{6100, doMestre}}) {
+        criaTela();
+        tela->TabSheetMDFe->setTabVisible(false);
+        tela->paginaMDFe().verificarMDFeViagem(c.romaneio, 0);
+        EXPECT_TRUE(tela->TabSheetMDFe->tabVisible()) << c.romaneio;
+        db::Query* q = tela->paginaMDFe().Q_MDFe;
+        ASSERT_TRUE(q->active()) << c.romaneio;
+        EXPECT_EQ(q->recordCount(), 1) << c.romaneio;
+        EXPECT_EQ(q->fieldByName("ID_MDFE").asInteger(), c.esperado) << c.romaneio;
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 TEST_F(PaginaMDFe, LinhaCom999TemAChaveNoPrimeiroCampo) {
@@ -426,6 +539,61 @@ protected:
         return entidade;
     }
 };
+
+// A CT-e or an MDF-e that a send left in processing while the gateway holds
+// nothing of it (the send was refused, or the gateway lost it in a restart)
+// is brought back to typing by one resolve, without a discard the gateway
+// would refuse.
+TEST_F(EventosMDFe, ResolveDoQueOGatewayNaoTemVoltaADigitacao) {
+    struct Caso {
+        const char* nome;
+        bool mdfe;
+        bool recusado;   // the send refused; otherwise left in processing and the gateway restarted
+    };
+    const std::vector<Caso> casos = {
+        {"CT-e, envio recusado", false, true},
+        {"CT-e, gateway reiniciado", false, false},
+        {"MDF-e, envio recusado", true, true},
+        {"MDF-e, gateway reiniciado", true, false},
+    };
+    for (const Caso& c : casos) {
+        const long long id = c.mdfe ? mdfe() : cte();
+        const std::string tipo = c.mdfe ? "mdfe" : "cte";
+        const std::string chaveDoc = c.mdfe ? valorM(id, "CHAVE_ACESSO") : chave(id);
+        auto situacao = [&] { return c.mdfe ? valorM(id, "SITUACAO") : valor(id, "SITUACAO"); };
+        gateway.limpaFalhas();
+        gateway.limpaRequisicoes();
+        if (c.recusado)
+            gateway.falha(tipo + "/envia", Falha{.nome = "EspdManTx2Exception", .texto = "Arquivo TX2 inválido"});
+        else
+            gateway.roteiro(chaveDoc, Roteiro{.resultado = Resultado::EmProcessamento});
+        if (c.mdfe) abrirMDFe({id});
+        else abrirCTe({id});
+        tela->btnAtualizaStatus->setEnabled(false);
+        if (c.mdfe) tela->paginaMDFe().enviarMDFe(tela->paginaMDFe().selecionarMDFe());
+        else tela->cte().enviarCTe(tela->selecionarCTe());
+        ASSERT_EQ(situacao(), "P") << c.nome;
+        if (c.recusado) {
+            const auto l = log();
+            EXPECT_TRUE(std::any_of(l.begin(), l.end(), [](const std::string& s) {
+                return s.find("Arquivo TX2 inválido") != std::string::npos;
+            })) << c.nome << ::testing::PrintToString(l);
+        } else {
+            gateway.esqueceDocumentos();
+        }
+        gateway.limpaFalhas();
+        gateway.limpaRequisicoes();
+        if (c.mdfe) tela->paginaMDFe().resolverMDFeSelecionados(tela->paginaMDFe().selecionarMDFe());
+        else resolver();
+        EXPECT_EQ(situacao(), "D") << c.nome << ::testing::PrintToString(log());
+        EXPECT_EQ(pedidos(tipo + "/resolve"), 1) << c.nome;
+        EXPECT_EQ(pedidos(tipo + "/descarta"), 0) << c.nome;
+        for (const std::string& l : log())
+            EXPECT_EQ(l.find("Resposta inesperada"), std::string::npos) << c.nome << ": " << l;
+        tela->free();
+        tela = nullptr;
+    }
+}
 
 TEST_F(EventosMDFe, Resolve) {
     struct Caso {

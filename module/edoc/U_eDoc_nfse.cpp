@@ -196,10 +196,9 @@ void GerenciadorNFSe::linhaImpressoraNFSe(std::vector<std::string>& linhas) {
     q->open();
     if (q->isEmpty()) return;
     const int uso = static_cast<int>(campos::numero(*q, "UTILIZA_IMPRESSAO_EDOC"));
-    // The screen has no printer selector of its own: the gateway's default
-    // printer counts as chosen.
-    const bool impressoraPadrao = true;
-    if (uso != 0 && (uso != 1 || !impressoraPadrao))
+    // Preference 1 names the user's printer only while the page's printer
+    // selector is off its first item ("Impressora Padrão eDoc").
+    if (uso != 0 && (uso != 1 || !tela_.impressoraPadraoEDoc()))
         linhas.push_back("IMPRESSORA=" + TX2::ValorTX2(campos::texto(*q, "IMPRESSORA")));
 }
 

@@ -220,6 +220,35 @@ TEST_F(PaginaNFSe, StatusSemPedidoAoGateway) {
     EXPECT_TRUE(gateway.requisicoes().empty());
 }
 
+// The RPS's printer line: the user's preferred printer with preference 2,
+// with preference 1 only while the page's printer selector is off its first
+// item ("Impressora Padrão eDoc"), never with 0.
+TEST_F(PaginaNFSe, LinhaDaImpressora) {
+    abrir(1);
+    banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, USERNAME, ID_ENTIDADE) "
+                  "VALUES (1, 'USUARIO TESTE', :1, 4321)",
+                  {Variant(banco.usuario())});
+    banco.executa("INSERT INTO VELTA.USUARIO_PREFERENCIAS (ID_USUARIO_PREFERENCIAS, ID_ENTIDADE, IMPRESSORA, "
+                  "UTILIZA_IMPRESSAO_EDOC) VALUES (1, 4321, 'Laser Faturamento', 0)");
+    if (!tela->CheckUtilizaImpressaoEdoc->checked()) tela->CheckUtilizaImpressaoEdoc->toggle();
+    tela->carregarImpressoras("Impressora Padrão eDoc;Expedição - Laser", "");
+    ASSERT_GE(tela->ComboBoxImpressoras->items().count(), 2);
+    struct Caso {
+        int preferencia;
+        int item;   // of the page's printer selector
+        bool linha;
+    };
+    for (const Caso& c : {Caso{0, 0, false}, Caso{0, 1, false}, Caso{1, 0, false}, Caso{1, 1, true},
+                          Caso{2, 0, true}, Caso{2, 1, true}}) {
+        banco.executa("UPDATE VELTA.USUARIO_PREFERENCIAS SET UTILIZA_IMPRESSAO_EDOC = :1", {Variant(c.preferencia)});
+        tela->ComboBoxImpressoras->setItemIndex(c.item);
+        std::vector<std::string> linhas;
+        nfse->linhaImpressoraNFSe(linhas);
+        EXPECT_EQ(linhas, c.linha ? std::vector<std::string>{"IMPRESSORA=Laser Faturamento"} : std::vector<std::string>{})
+            << "preferência " << c.preferencia << ", item " << c.item;
+    }
+}
+
 TEST_F(PaginaNFSe, LoteComHandleERpsJaExistente) {
     const auto notas = abrir(2);
     // The gateway already holds the second note's RPS (124, series 1).

@@ -17,6 +17,7 @@
 #include "edoc/U_eDoc_nfse.h"
 #include "edoc/U_eDoc_pagina.h"
 #include "edoc/pages/cte/CTeEDoc.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "edoc/operations/U_Averbacao.h"
 #include "edoc/operations/U_eDocCancelamento.h"
 #include "edoc/operations/U_Inutilizacao_eDoc.h"
@@ -36,18 +37,6 @@ const char* const SQL_eDoc_Cancelamento =
     "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
     "  JOIN VELTA_FIS.EMPRESA EM ON EM.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
-
-// An NF-e is listed on an MDF-e by its key, a CT-e by its id; the newest
-// MDF-e first.
-const char* const SQL_eDoc_MDFeDocumentos =
-    "SELECT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.SITUACAO SITUACAO_MDFE,\n"
-    "       VELTA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO) DESCRICAO_SITUACAO\n"
-    "  FROM VELTA_FIS.MDFE_DOCUMENTO MD\n"
-    "  JOIN VELTA_FIS.MDFE M ON M.ID_MDFE = MD.ID_MDFE\n"
-    " WHERE (MD.TIPO_MODELO = 1 AND MD.ID_CTE = :ID_CTE)\n"
-    "    OR (MD.TIPO_MODELO = 2 AND MD.CHAVE_ACESSO IS NOT NULL AND MD.CHAVE_ACESSO =\n"
-    "        (SELECT NF.CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL))\n"
-    " ORDER BY M.ID_MDFE DESC";
 
 namespace {
 
@@ -87,7 +76,7 @@ OperacoesNFe::OperacoesNFe(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio)
     framework::NaConexaoModulo(Q_cancelamento);
     Q_cancelamento.setSql(SQL_eDoc_Cancelamento);
     framework::NaConexaoModulo(Q_MDFeDocumentos);
-    Q_MDFeDocumentos.setSql(SQL_eDoc_MDFeDocumentos);
+    Q_MDFeDocumentos.setSql(::SQL_eDoc_MDFeDocumentos);
     ganchos.criarDialogoCancelamento = [this](TF_eDoc& t) -> std::unique_ptr<DialogoCancelamento> {
         return std::make_unique<DialogoTela>(t, imprime_);
     };
@@ -536,14 +525,7 @@ std::string OperacoesNFe::consultarXmlCancelamentoNFe(const std::string& chave) 
 // ---- MDF-e link ----------------------------------------------------------------------------
 
 bool OperacoesNFe::verificarVinculoMDFe(double id_cte, double id_nota_fiscal) {
-    Q_MDFeDocumentos.close();
-    Q_MDFeDocumentos.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-    Q_MDFeDocumentos.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
-    Q_MDFeDocumentos.open();
-    if (Q_MDFeDocumentos.isEmpty()) return false;
-    Q_MDFeDocumentos.first();
-    const std::string s = campos::texto(Q_MDFeDocumentos, "SITUACAO_MDFE");
-    return s != "D" && s != "C";
+    return EDoc::verificarVinculoMDFe(Q_MDFeDocumentos, id_cte, id_nota_fiscal);
 }
 
 // ---- Voiding ---------------------------------------------------------------------------------

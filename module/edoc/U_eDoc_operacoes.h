@@ -130,6 +130,5 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
 
 // SQL texts.
 extern const char* const SQL_eDoc_Cancelamento;
-extern const char* const SQL_eDoc_MDFeDocumentos;
 
 } // namespace EDocOperacoes

@@ -182,7 +182,7 @@ protected:
                       "VALUES (:1, :2, :1, '1', :3)",
                       {Variant(id), Variant(e_), Variant(std::string(situacaoMdfe))});
         banco.executa("INSERT INTO VELTA_FIS.MDFE_DOCUMENTO (ID_MDFE_DOCUMENTO, ID_MDFE, TIPO_MODELO, CHAVE_ACESSO) "
-                      "VALUES (:1, :1, 2, :2)",
+                      "VALUES (:1, :1, 3, :2)",
                       {Variant(id), Variant(chave(n))});
     }
 

@@ -12,7 +12,10 @@
 //     notes of the shipping lists it is printed with;
 //   - the second trip subcontracted to the second carrier, with the freight
 //     letter of its authorised CT-e and a fuelling order;
-//   - the insurer 2 of the CT-e's insurance rows with its web-service row;
+//   - the insurer 2 of the CT-e's insurance rows with its web-service row, and
+//     the insurance of the second trip's authorised CT-e still to register;
+//   - the first trip's first CT-e on the outgoing note of the company's first
+//     shipping list, for the list's trip tab;
 //   - an edible product on the company's first authorised outgoing NF-e, for
 //     its sanitary certificate;
 //   - the invoicing e-mail of every supplier, customer, CT-e party and
@@ -203,6 +206,22 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
               "(SELECT 1 FROM VELTA_FIS.SEGURADORA_WEB_SERVICE WHERE ID_SEGURADORA = 2)");
     s.execute("UPDATE VELTA_FIS.CTE_SEGURO SET ID_SEGURADORA = 2 WHERE ID_SEGURADORA IS NULL AND "
               "SEGURADORA = 'SEGURADORA DEMO'");
+    // The cargo insurance of the second trip's authorised CT-e is still to be
+    // registered (the insurer was out of reach when it was authorised): "Averbar
+    // Seguro" registers it.
+    if (!autorizado.rows.empty())
+        s.execute("UPDATE VELTA_FIS.CTE_SEGURO SET SITUACAO_AVERBACAO = 'P', NUMERO_AVERBACAO = NULL WHERE ID_CTE = :1",
+                  {autorizado.rows[0][0]});
+
+    // The first trip's first CT-e carries the outgoing note of the company's
+    // first shipping list (the one below the lists set up above): the list's
+    // trip tab shows that trip.
+    s.execute("UPDATE VELTA_FIS.CTE_VIAGEM_PEDIDO SET SEQUENCIAL_NOTA_SAIDA = (SELECT MIN(V.SEQUENCIAL_NOTA_SAIDA) "
+              "FROM VELTA_VEN.V_NOTAS_ROMANEIO V WHERE V.SEQUENCIAL_ROMANEIO = (SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM "
+              "VELTA_VEN.ROMANEIO R WHERE R.CODIGO_EMPRESA = :1 AND R.SEQUENCIAL_ROMANEIO < 9000)) WHERE "
+              "SEQUENCIAL_NOTA_SAIDA IS NULL AND ID_CTE = (SELECT MIN(C.ID_CTE) FROM VELTA_FIS.CTE C JOIN "
+              "VELTA_FIS.CTE_VIAGEM_PEDIDO VP ON VP.ID_CTE = C.ID_CTE WHERE VP.ID_CTE_VIAGEM = 1 AND C.CODIGO_EMPRESA = :1)",
+              {Variant(empresa)});
 
     // A sanitary certificate: the meat of the company's first authorised
     // outgoing NF-e is edible and its invoice lists it with brand and weight.

@@ -29,8 +29,9 @@ void registerCTe(db::sqlite::Session& s) {
     auto& r = s.registry();
     r.addFunction("VELTA_FIS.PKG_CTE.DESCRICAO_SITUACAO", {in("P_SITUACAO")},
                   [](CallContext& ctx) { ctx.setResult(descricaoSituacaoCTe(ctx.arg(0))); });
-    // Undoes the CT-e's billing: its receivables not yet received are removed
-    // with their links ('C' cancelled, 'G' denied); the letter and the date
+    // Cancels the CT-e in the database ('C' cancelled, 'G' denied): the CT-e
+    // takes that state, its billing is undone (its receivables not yet
+    // received are removed with their links) and the letter and the date
     // stay on the CT-e.
     r.addProcedure("VELTA_FIS.PKG_CTE.CANCELAR_CTE", {in("P_ID_CTE"), in("P_DATA"), in("P_TIPO")},
                    [](CallContext& ctx) {
@@ -40,7 +41,7 @@ void registerCTe(db::sqlite::Session& s) {
         auto& se = ctx.session();
         // The date comes as a date or as its text (day/month/year and time).
         const bool texto = ctx.arg(1).kind() == core::Variant::Kind::Text;
-        const auto n = se.execute(std::string("UPDATE VELTA_FIS.CTE SET CANCELAMENTO_BANCO_TIPO = :1, "
+        const auto n = se.execute(std::string("UPDATE VELTA_FIS.CTE SET SITUACAO = :1, CANCELAMENTO_BANCO_TIPO = :1, "
                                               "CANCELAMENTO_BANCO_DATA = ") +
                                       (texto ? "TO_DATE(:2, 'DD/MM/YYYY HH24:MI:SS')" : ":2") + " WHERE ID_CTE = :3",
                                   {core::Variant(tipo), ctx.arg(1), ctx.arg(0)});

@@ -761,7 +761,7 @@ std::string ClienteManagerEDoc::consultarChave(TipoDocumento tipo, const std::st
 }
 
 void ClienteManagerEDoc::lePorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
-                                    TRetornoManager& r, double id_documento) {
+                                    TRetornoManager& r, double id_documento, bool vazioSemDocumento) {
     const std::string retorno = consultarChave(tipo, campos, chave);
     validaException(retorno);
     std::string linha;
@@ -770,6 +770,13 @@ void ClienteManagerEDoc::lePorChave(TipoDocumento tipo, const char* campos, cons
             linha = l;
             break;
         }
+    if (vazioSemDocumento &&
+        (linha.empty() || (contem(linha, "Nenhum registro") && (delimitador_.empty() || !contem(linha, delimitador_))))) {
+        r = TRetornoManager{};
+        r.id_documento = id_documento;
+        r.chaveAcesso = chave;
+        return;
+    }
     if (linha.empty())
         throw ErroManagerEDoc("O Manager eDoc não retornou o documento de chave " + chave);
     if (tipo == TipoDocumento::NFe)
@@ -789,6 +796,14 @@ void ClienteManagerEDoc::consultarCTePorChave(const std::string& chave, TRetorno
 
 void ClienteManagerEDoc::consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_documento) {
     lePorChave(TipoDocumento::MDFe, CamposMDFeChave, chave, r, id_documento);
+}
+
+void ClienteManagerEDoc::consultarPorChaveParaResolver(TipoDocumento tipo, const std::string& chave,
+                                                       TRetornoManager& r, double id_documento) {
+    const char* campos = tipo == TipoDocumento::MDFe  ? CamposMDFeChave
+                         : tipo == TipoDocumento::CTe ? CamposCTeChave
+                                                      : CamposNFeChave;
+    lePorChave(tipo, campos, chave, r, id_documento, true);
 }
 
 std::string ClienteManagerEDoc::consultarNFSePorHandle(const std::string& handle) {

@@ -375,6 +375,13 @@ public:
     void consultarNFePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
     void consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
     void consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
+    // The query by key of a resolve (nfe, cte, mdfe): a document the gateway
+    // does not hold (the answer "Nenhum registro encontrado", or no line)
+    // reads as an empty state carrying the key and the id, which the resolve
+    // then asks the gateway to settle; any other answer as the kind's query
+    // by key reads it.
+    void consultarPorChaveParaResolver(TipoDocumento tipo, const std::string& chave, TRetornoManager& r,
+                                       double id_documento);
     // NFS-e queries.
     std::string consultarNFSePorHandle(const std::string& handle);
     std::string consultarNFSePorIntegracao(const std::string& id);
@@ -464,7 +471,7 @@ private:
     std::string requisita(const std::string& metodo, const std::string& caminho, const std::string& query,
                           const Formulario* formulario);
     void lePorChave(TipoDocumento tipo, const char* campos, const std::string& chave, TRetornoManager& r,
-                    double id_documento);
+                    double id_documento, bool vazioSemDocumento = false);
     void log(const std::string& linha) const;
     void aplica(const db::DataSet& linha, const std::string& cnpjCookie);
 

@@ -1252,6 +1252,11 @@ void ManagerEDocFalso::documento(DocumentoFalso d) {
     else impl_->docs.push_back(std::move(d));
 }
 
+void ManagerEDocFalso::esqueceDocumentos() {
+    std::lock_guard<std::mutex> g(impl_->m);
+    impl_->docs.clear();
+}
+
 void ManagerEDocFalso::armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem) {
     std::lock_guard<std::mutex> g(impl_->m);
     impl_->armazemNFSe = std::move(armazem);

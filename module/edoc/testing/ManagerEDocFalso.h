@@ -207,6 +207,9 @@ public:
     void limpaFalhas();
     // A document the gateway already holds.
     void documento(DocumentoFalso d);
+    // As a restart of the gateway: the e-documents it kept are gone (the
+    // scripted outcomes and failures stay).
+    void esqueceDocumentos();
     // The NFS-e kept in `armazem` (nullptr: in memory, as by default).
     void armazemNFSe(std::shared_ptr<ArmazemNFSe> armazem);
     // The municipality returns no NFS-e key: each new RPS is answered

@@ -19,6 +19,7 @@
 #include "ui/stdctrls.h"
 #include "ui/testing/scripted_backend.h"
 #include "edoc/U_eDoc.h"
+#include "edoc/pages/cte/CTeEDoc.h"
 #include "framework/U_Preview.h"
 #include "io/files.h"
 #include "ui/data/gridview.h"
@@ -213,6 +214,34 @@ Passo previaMostra(const std::string& trecho) {
     });
 }
 
+// The user's typing error made in the freight module before the send: the
+// document's issue date is tomorrow, which the authority refuses.
+Passo emitidoAmanha(const std::string& tabela, const std::string& chave) {
+    return faz("a data de emissão digitada como amanhã no módulo de fretes", [tabela, chave](Percurso& p, ui::Form&) {
+        p.dono.execute("UPDATE " + tabela + " SET DATA_EMISSAO = TRUNC(SYSDATE) + 1.5 WHERE " + chave + " = :1",
+                       {p.valor("SELECT :nota FROM DUAL")});
+    });
+}
+
+// A send cut off after it put the document in processing and before the
+// gateway received anything (the connection dropped): the gateway holds
+// nothing of it.
+Passo envioCortado(const std::string& tabela, const std::string& chave) {
+    return faz("o envio cortado antes de chegar ao gateway deixou o documento em processamento",
+               [tabela, chave](Percurso& p, ui::Form&) {
+                   p.dono.execute("UPDATE " + tabela + " SET SITUACAO = 'P' WHERE " + chave + " = :1",
+                                  {p.valor("SELECT :nota FROM DUAL")});
+               });
+}
+
+// The document of :nota is in `situacao` now (the query reads its state).
+Passo ficaEm(const std::string& consulta, const std::string& situacao) {
+    return ve("o documento fica em " + situacao, [consulta, situacao](Percurso& p, ui::Form&) {
+        const std::string lida = p.valor(consulta).toString();
+        return lida == situacao ? std::string() : "o documento está em " + lida;
+    });
+}
+
 } // namespace
 
 std::vector<Roteiro> roteirosEDoc() {
@@ -254,6 +283,21 @@ std::vector<Roteiro> roteirosEDoc() {
          {nenhum("nenhuma NF-e do romaneio sem autorização", nfeDoRomaneio("<> 'A'")),
           existe("as NF-e do romaneio autorizadas", nfeDoRomaneio("= 'A'"))}},
 
+        {"A aba Viagem do primeiro romaneio mostra o CT-e da sua nota de saída",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT MIN(R.SEQUENCIAL_ROMANEIO) FROM VELTA_VEN.ROMANEIO R WHERE "
+                                           "R.CODIGO_EMPRESA = (SELECT MIN(CODIGO_EMPRESA) FROM VELTA_FIS.EMPRESA) "
+                                           "AND R.SEQUENCIAL_ROMANEIO < 9000"),
+         {ve("a aba Viagem com os CT-e da viagem",
+             [](Percurso&, ui::Form& f) {
+                 auto* t = dynamic_cast<TF_eDoc*>(&f);
+                 if (!t) return std::string("a tela não é o e-Doc");
+                 if (!t->TabSheetViagem->tabVisible()) return std::string("a aba Viagem não aparece");
+                 db::Query* q = t->cte().Q_Viagem;
+                 return q->active() && !q->isEmpty() ? std::string() : std::string("a aba Viagem não lista CT-e");
+             }),
+          sai()},
+         {}},
+
         {"Muda as observações das NF-e do romaneio 9102",
          noEDoc(Inicio::Entrada::Romaneio, "SELECT 9102 FROM DUAL"),
          {abre("btnObservacoesRomaneio", "F_eDocObservacao",
@@ -280,6 +324,19 @@ std::vector<Roteiro> roteirosEDoc() {
                  "'Gado conferido na balança'")}},
 
         // ---- the CT-e and trip pages, opened by the freight module --------------------------
+        // Before the other sends of CT-e 1202: the gateway keeps what it authorised.
+        {"Envia o CT-e 1202 emitido amanhã, recusado, e o Resolve o devolve à digitação",
+         noEDoc(Inicio::Entrada::CTe, "SELECT ID_CTE FROM VELTA_FIS.CTE WHERE NUMERO_DOCUMENTO = 1202"),
+         {emitidoAmanha("VELTA_FIS.CTE", "ID_CTE"), clica("btnEnvia"),
+          registroMostra("posterior a data de recebimento"),
+          ficaEm("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "P"), clica("btnResolve"), sai()},
+         {confere("o CT-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "D")}},
+
+        {"Resolve o CT-e 1202 que o gateway não recebeu e o devolve à digitação",
+         noEDoc(Inicio::Entrada::CTe, "SELECT ID_CTE FROM VELTA_FIS.CTE WHERE NUMERO_DOCUMENTO = 1202"),
+         {envioCortado("VELTA_FIS.CTE", "ID_CTE"), clica("btnResolve"), sai()},
+         {confere("o CT-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :nota", "D")}},
+
         {"Envia os CT-e em digitação",
          noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'D'"),
          {clica("btnEnvia"), sai()},
@@ -311,6 +368,19 @@ std::vector<Roteiro> roteirosEDoc() {
                   "P")}},
 
         // ---- the MDF-e page -----------------------------------------------------------------
+        // Before the MDF-e's send: the gateway keeps what it authorised.
+        {"Envia o MDF-e 301 emitido amanhã, recusado, e o Resolve o devolve à digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT ID_MDFE FROM VELTA_FIS.MDFE WHERE NUMERO_DOCUMENTO = 301"),
+         {emitidoAmanha("VELTA_FIS.MDFE", "ID_MDFE"), clica("btnEnvia"),
+          registroMostra("posterior a data de recebimento"),
+          ficaEm("SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "P"), clica("btnResolve"), sai()},
+         {confere("o MDF-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "D")}},
+
+        {"Resolve o MDF-e 301 que o gateway não recebeu e o devolve à digitação",
+         noEDoc(Inicio::Entrada::MDFe, "SELECT ID_MDFE FROM VELTA_FIS.MDFE WHERE NUMERO_DOCUMENTO = 301"),
+         {envioCortado("VELTA_FIS.MDFE", "ID_MDFE"), clica("btnResolve"), sai()},
+         {confere("o MDF-e de volta à digitação", "SELECT SITUACAO FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota", "D")}},
+
         {"Envia o MDF-e da viagem 2",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),
          {clica("btnEnvia"), sai()},
@@ -482,7 +552,10 @@ std::vector<Roteiro> roteirosEDoc() {
          {existe("o retorno e o protocolo da seguradora gravados no seguro do CT-e",
                  "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
                      ") AND S.XML_RETORNO_AVERBACAO IS NOT NULL AND S.ORIGEM_AVERBACAO = 'A' AND "
-                     "S.NUMERO_AVERBACAO IS NOT NULL")}},
+                     "S.NUMERO_AVERBACAO IS NOT NULL AND S.SITUACAO_AVERBACAO = 'A'"),
+          nenhum("a seguradora não o tinha averbado antes (erro 001)",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_SEGURO S WHERE S.ID_CTE = (" + std::string(kCTeComCartaFrete) +
+                     ") AND S.XML_RETORNO_AVERBACAO LIKE '%<CODIGO>001</CODIGO>%'")}},
 
         {"Muda as observações do MDF-e em digitação",
          noEDoc(Inicio::Entrada::MDFe, "SELECT MIN(ID_MDFE) FROM VELTA_FIS.MDFE WHERE SITUACAO = 'D'"),

@@ -121,6 +121,15 @@ db::Query* CTeEDoc::consulta(const char* nome, const std::string& sql) {
     return EDocPagina::novaConsulta(consultas_, nome, sql);
 }
 
+int CTeEDoc::posicionarBotoes(int x) {
+    for (ui::Button* b : {btnObservacoesViagem, btnDesfazerFaturamentoCTe, btnAverbarSeguro, btnAverbarSeguroManual})
+        if (b && b->visible()) {
+            b->setLeft(x);
+            x += b->width() + 4;
+        }
+    return x;
+}
+
 bool CTeEDoc::naViagem() const { return barra.PageControl1->activePage() == TabSheetViagem; }
 
 db::Query* CTeEDoc::listaAtiva() const { return naViagem() ? Q_Viagem : Q_Cte; }
@@ -141,17 +150,9 @@ bool CTeEDoc::prepararPaginaCTe(ui::TabSheet* pagina, db::Query* lista, const ch
     btnDesfazerFaturamentoCTe->setVisible(pagina == TabSheetViagem);
     btnAverbarSeguro->setVisible(pagina == TabSheetViagem);
     btnAverbarSeguroManual->setVisible(pagina == TabSheetCTe);
+    // The row of buttons closes up (the page's own buttons after the
+    // auxiliary ones it shows), here and whenever a tab changes it.
     tela.posicionaImpressao("DACTE", 273);
-    // The observations button after the auxiliary buttons the page shows.
-    int x = 8;
-    for (ui::Button* b : {barra.btnDocumentos, barra.btnComprovante, barra.btnTermoCompromisso, barra.btnObservacoesRomaneio,
-                          barra.btnObservacoesCompraGado, barra.BtnCertificados, barra.BtnMonitoramento, barra.btnExportaRomaneioExcel})
-        if (b->visible()) x += b->width() + 4;
-    for (ui::Button* b : {btnObservacoesViagem, btnDesfazerFaturamentoCTe, btnAverbarSeguro, btnAverbarSeguroManual})
-        if (b->visible()) {
-            b->setLeft(x);
-            x += b->width() + 4;
-        }
 
     // 2. The list; nothing to manage ends here.
     lista->close();
@@ -498,10 +499,13 @@ void CTeEDoc::enviarLoteCTe(db::Query* selecao, TRetornoManager& retorno) {
         }
         cliente.validaException(cliente.envia(TipoDocumento::CTe, TX2::TextoTX2(texto)));
         const std::string chave = doc.chave_acesso.empty() ? c.chave : doc.chave_acesso;
-        TRetornoManager r;
-        consultarCTePorChave(chave, r, c.id);
-        if (r.situacao != "A") continue;
+        // The gateway's answer for this CT-e, whatever it is, reaches the log
+        // and the CT-e: authorised, denied or cancelled at once; one still in
+        // processing or refused (D, not discarded after a send) stays in P
+        // until a resolve settles it.
         EDocPagina::registraFalha(tela, [&] {
+            TRetornoManager r;
+            consultarCTePorChave(chave, r, c.id);
             atualizarSituacaoCTe(r, false);
             exibirRetornoCTe(r);
             tela.exibirLog("", ui::clBlack);
@@ -674,7 +678,10 @@ void CTeEDoc::resolverCTe(int id_cte, const std::string& chave, TRetornoManager&
     static const std::set<std::string> pendentes = {"P", "", "REGISTRADA", "ENVIADA", "REJEITADA"};
     try {
         tela.exibirLog("Consultando CTe ...", ui::clBlack);
-        consultarCTePorChave(chave, r, id_cte);
+        // A CT-e the gateway does not hold (its send was refused, or the
+        // gateway lost it) has no state: the resolve asks for it and, on the
+        // refusal, brings it back to typing.
+        tela.cliente().consultarPorChaveParaResolver(TipoDocumento::CTe, chave, r, id_cte);
         if (pendentes.count(r.situacao) == 0) {
             // The gateway has its final answer.
             if (r.descricaoRetorno.empty()) r.descricaoRetorno = "CTe Resolvido, faça as correções e transmita novamente";

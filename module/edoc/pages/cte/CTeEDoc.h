@@ -55,6 +55,9 @@ public:
     // The list and the grid of the tab in front.
     db::Query* listaAtiva() const;
     ui::data::GridDBTableView* gradeAtiva() const;
+    // Places the page's own visible buttons of the auxiliary row from `x`
+    // on (the screen's row arrangement calls it); the next free position.
+    int posicionarBotoes(int x);
 
     // ---- Entries ---------------------------------------------------------------------------
     // The trips of key 14 or the CT-e of key 15 alone on their page, with the

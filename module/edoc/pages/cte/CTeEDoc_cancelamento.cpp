@@ -5,6 +5,7 @@
 
 #include "edoc/operations/U_Inutilizacao_CTe.h"
 #include "edoc/pages/KitSelecao.h"
+#include "edoc/pages/mdfe/PaginaMDFe.h"
 #include "framework/Construcao.h"
 #include "core/datetime.h"
 #include "core/errors.h"
@@ -46,6 +47,14 @@ double numeroDoCTe(const char* nome, const char* sql, double id_cte, const char*
     q.paramByName("ID_CTE").setValue(core::Variant(id_cte));
     q.open();
     return campos::numeroLinha(q, campo);
+}
+
+// The CT-e's state as the database holds it now (empty when it is gone).
+std::string situacaoAtualDoCTe(double id_cte) {
+    auto q = framework::ConsultaModulo("SELECT SITUACAO FROM VELTA_FIS.CTE WHERE ID_CTE = :ID_CTE", "Q_SituacaoCTe");
+    q->paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    q->open();
+    return q->isEmpty() ? std::string() : campos::textoLinha(*q, "SITUACAO");
 }
 
 // The CT-e's insurance row with the insurer's reply: its XML, the
@@ -146,22 +155,15 @@ void CTeEDoc::cancelarCTe(double id_cte) {
         aviso("Atenção! Somente é permitido cancelar uma CTe na situação \"Autorizada\"!");
         return;
     }
-    // 2. Not while an MDF-e that carries it is open (its first state neither D nor C).
+    // 2. Not while an MDF-e that carries it is in force (its first state neither D nor C).
     {
-        db::Query m("Q_MDFeDocumentos");
-        framework::NaConexaoModulo(m);
-        m.setSql("SELECT M.SITUACAO, VELTA_NFE.DESCRICAO_SITUACAO(M.SITUACAO, 'NF') DESCRICAO_SITUACAO\n"
-                 "  FROM VELTA_FIS.MDFE_DOCUMENTO D JOIN VELTA_FIS.MDFE M ON M.ID_MDFE = D.ID_MDFE\n"
-                 " WHERE D.ID_CTE = :ID_CTE ORDER BY M.ID_MDFE DESC");
-        m.paramByName("ID_CTE").setValue(core::Variant(id_cte));
-        m.open();
-        if (!m.isEmpty()) {
-            const std::string s = textoLinha(m, "SITUACAO");
-            if (s != "D" && s != "C") {
-                aviso("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"" +
-                      textoLinha(m, "DESCRICAO_SITUACAO") + "\"!");
-                return;
-            }
+        db::Query documentos("Q_MDFeDocumentos");
+        framework::NaConexaoModulo(documentos);
+        documentos.setSql(SQL_eDoc_MDFeDocumentos);
+        if (EDoc::verificarVinculoMDFe(documentos, id_cte, 0)) {
+            aviso("Atenção! O CTe não poderá ser cancelado pois está ligado a um MDFe que está com a situação \"" +
+                  textoLinha(documentos, "DESCRICAO_SITUACAO") + "\"!");
+            return;
         }
     }
     // 3. Not with a receivable already received.
@@ -332,14 +334,16 @@ void CTeEDoc::processarAverbacaoCTe(db::DataSet& selecao) {
     if (!ganchosCTe.averbarCTe || !selecao.active()) return;
     struct Linha {
         double id;
-        std::string situacao, numero;
+        std::string numero;
     };
     std::vector<Linha> linhas;
     for (selecao.first(); !selecao.eof(); selecao.next())
-        linhas.push_back({numeroLinha(selecao, "ID_CTE"), textoLinha(selecao, "SITUACAO"),
-                          textoLinha(selecao, "NUMERO_DOCUMENTO")});
+        linhas.push_back({numeroLinha(selecao, "ID_CTE"), textoLinha(selecao, "NUMERO_DOCUMENTO")});
     for (const Linha& l : linhas) {
-        const bool cancelamento = l.situacao == "C";
+        // Registered or cancelled by its state after the operation that ran
+        // before (a send, a resolve or a cancellation): the list may have
+        // been read before it.
+        const bool cancelamento = situacaoAtualDoCTe(l.id) == "C";
         const std::string rotulo = cancelamento ? "Cancelamento Averbação" : "Averbado";
         TXMLAverbacao r;
         ganchosCTe.averbarCTe(cancelamento ? EDocAverbacao::kCancelarAverbacao : EDocAverbacao::kAverbar, r, l.id);
@@ -426,20 +430,35 @@ void CTeEDoc::gravarRetornoAverbacao(const TXMLAverbacao& r, bool cancelamento, 
                     "END;",
                     {{"ID_MDFE_SEGURO", seguro}, {"PROTOCOLO", protocolo}});
     } else if (situacao == "C") {
+        // The registration number being cancelled, before the insurer's
+        // cancellation protocol takes its place on the CT-e's rows: the
+        // MDF-e lists the CT-e's insurance by that number.
+        auto anterior = framework::ConsultaModulo("SELECT NUMERO_AVERBACAO FROM VELTA_FIS.CTE_SEGURO\n"
+                                                  " WHERE ID_CTE = :ID_CTE AND NUMERO_AVERBACAO IS NOT NULL\n"
+                                                  " ORDER BY ID_CTE_SEGURO",
+                                                  "Q_AverbacaoAnteriorCTe");
+        anterior->paramByName("ID_CTE").setValue(id);
+        anterior->open();
+        const core::Variant numeroAnterior = anterior->isEmpty() ? core::Variant(r.ProtocoloAverbacao)
+                                                                 : anterior->fieldByName("NUMERO_AVERBACAO").value();
         gravaSeguro("Q_GravaCancelamentoAverbacao",
                     "UPDATE VELTA_FIS.CTE_SEGURO SET XML_RETORNO_CANCELAMENTO = :XML, NUMERO_AVERBACAO = :PROTOCOLO,\n"
                     "       USUARIO_CANCELAMENTO = USER, DATA_CANCELAMENTO = TO_DATE(:DATA, 'DD/MM/YYYY HH24:MI:SS'),\n"
                     "       SITUACAO_AVERBACAO = 'C'\n"
                     " WHERE ID_CTE = :ID_CTE",
                     r.XML, protocolo, data, id);
-        const core::Variant averbacao = primeiroDoMDFe(
-            "Q_AverbacaoMDFe",
+        auto m = framework::ConsultaModulo(
             "SELECT A.ID_MDFE_SEGURO_AVERBACAO FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO A\n"
             "  JOIN VELTA_FIS.MDFE_SEGURO MS ON MS.ID_MDFE_SEGURO = A.ID_MDFE_SEGURO\n"
-            " WHERE A.NUMERO_AVERBACAO = :PROTOCOLO\n"
+            " WHERE A.NUMERO_AVERBACAO IN (:PROTOCOLO, :ANTERIOR)\n"
             "   AND MS.ID_MDFE IN (SELECT D.ID_MDFE FROM VELTA_FIS.MDFE_DOCUMENTO D WHERE D.ID_CTE = :ID_CTE)\n"
             " ORDER BY A.ID_MDFE_SEGURO_AVERBACAO",
-            "ID_MDFE_SEGURO_AVERBACAO", id, protocolo);
+            "Q_AverbacaoMDFe");
+        m->paramByName("PROTOCOLO").setValue(protocolo);
+        m->paramByName("ANTERIOR").setValue(numeroAnterior);
+        m->paramByName("ID_CTE").setValue(id);
+        m->open();
+        const core::Variant averbacao = m->isEmpty() ? core::Variant() : m->fieldByName("ID_MDFE_SEGURO_AVERBACAO").value();
         if (!averbacao.isNull())
             executa("BEGIN\n"
                     "  DELETE FROM VELTA_FIS.MDFE_SEGURO_AVERBACAO WHERE ID_MDFE_SEGURO_AVERBACAO = :ID;\n"

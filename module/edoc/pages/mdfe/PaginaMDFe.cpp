@@ -538,4 +538,15 @@ void PaginaMDFe::aoMostrar() {
     }
 }
 
+bool verificarVinculoMDFe(db::Query& documentos, double id_cte, double id_nota_fiscal) {
+    documentos.close();
+    documentos.paramByName("ID_CTE").setValue(core::Variant(id_cte));
+    documentos.paramByName("ID_NOTA_FISCAL").setValue(core::Variant(id_nota_fiscal));
+    documentos.open();
+    if (documentos.isEmpty()) return false;
+    documentos.first();
+    const std::string s = campos::textoLinha(documentos, "SITUACAO_MDFE");
+    return s != "D" && s != "C";
+}
+
 } // namespace EDoc

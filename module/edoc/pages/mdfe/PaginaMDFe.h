@@ -139,9 +139,17 @@ private:
     std::string reimpressaoCancelamentoMDFe_ = "0";
 };
 
+// The link check of a cancellation (of an NF-e, with id_cte 0, or of a CT-e,
+// with id_nota_fiscal 0): true when the first MDF-e that carries the
+// document (the newest) is neither in typing nor cancelled. `documentos`
+// runs SQL_eDoc_MDFeDocumentos and stands on that row afterwards, for its
+// DESCRICAO_SITUACAO.
+bool verificarVinculoMDFe(db::Query& documentos, double id_cte, double id_nota_fiscal);
+
 } // namespace EDoc
 
 // SQL texts of the page.
+extern const char* const SQL_eDoc_MDFeDocumentos;
 extern const char* const SQL_eDoc_VerificaFatVia_MDFe;
 extern const char* const SQL_eDoc_MDFeRomaneioViagem;
 extern const char* const SQL_eDoc_MDFe;

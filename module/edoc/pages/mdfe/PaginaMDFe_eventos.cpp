@@ -70,7 +70,9 @@ void PaginaMDFe::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoMan
     static const std::set<std::string> pendentes = {"P", "", "REGISTRADA", "ENVIADA", "REJEITADA"};
     try {
         tela.exibirLog("Consultando MDFe ...", ui::clBlack);
-        consultarMDFePorChave(chave, r, id_mdfe);
+        // An MDF-e the gateway does not hold reads as no state: resolved below.
+        tela.setarParametrosEDoc(core::Variant());
+        tela.cliente().consultarPorChaveParaResolver(TipoDocumento::MDFe, chave, r, id_mdfe);
         if (pendentes.count(r.situacao)) {
             tela.exibirLog("Setando parâmetros ...", ui::clBlack);
             tela.exibirLog("Resolvendo MDFe...", ui::clBlack);
@@ -80,7 +82,10 @@ void PaginaMDFe::resolverMDFe(int id_mdfe, const std::string& chave, TRetornoMan
                 throw;
             } catch (const std::exception& e) {
                 setarSituacaoMDFeDigitacao(id_mdfe);
-                if (std::string(e.what()).find("EspdManCTeHandleNotFoundException") == std::string::npos)
+                // Nothing to discard when the gateway has no handle for it.
+                const std::string m = e.what();
+                if (m.find("EspdManCTeHandleNotFoundException") == std::string::npos &&
+                    m.find("EspdManMDFeHandleNotFoundException") == std::string::npos)
                     descartarMDFe(chave);
                 throw;
             }

@@ -1,10 +1,13 @@
 // SQL texts of the MDF-e page of the e-document screen.
 #include "edoc/pages/mdfe/PaginaMDFe.h"
 
-// The MDF-e of a shipping list (when one is named) or of a trip.
+// The MDF-e of a shipping list (when one is named; of its master list when
+// it has one) or of a trip.
 const char* const SQL_eDoc_VerificaFatVia_MDFe =
     "SELECT M.ID_MDFE FROM VELTA_FIS.MDFE M\n"
-    " WHERE (NVL(:SEQUENCIAL_ROMANEIO, 0) <> 0 AND M.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO)\n"
+    " WHERE (NVL(:SEQUENCIAL_ROMANEIO, 0) <> 0 AND M.SEQUENCIAL_ROMANEIO =\n"
+    "        NVL((SELECT R.SEQUENCIAL_ROMANEIO_MESTRE FROM VELTA_VEN.ROMANEIO R\n"
+    "              WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO), :SEQUENCIAL_ROMANEIO))\n"
     "    OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM";
 
 // The columns of the MDF-e page's list (and of its selection).
@@ -22,12 +25,15 @@ const char* const SQL_eDoc_VerificaFatVia_MDFe =
     "       M.USUARIO_TRANSMISSAO, M.DATA_AUTORIZACAO, M.NUMERO_PROTOCOLO, M.DATA_ENCERRAMENTO,\n"               \
     "       M.INFORMACAO_COMPLEMENTAR, M.SITUACAO_FECHAMENTO, CAST(NULL AS VARCHAR2(60)) LINHA_DIGITAVEL\n"
 
-// The closed MDF-e of that shipping list or trip, as the MDF-e page lists them.
+// The closed MDF-e of that shipping list (or of its master list) or trip, as
+// the MDF-e page lists them.
 const char* const SQL_eDoc_MDFeRomaneioViagem =
     "SELECT 0 SEL,\n" VELTA_COLUNAS_MDFE
     "  FROM VELTA_FIS.MDFE M\n"
     " WHERE M.SITUACAO_FECHAMENTO = 'F'\n"
-    "   AND ((NVL(:SEQUENCIAL_ROMANEIO, 0) <> 0 AND M.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO)\n"
+    "   AND ((NVL(:SEQUENCIAL_ROMANEIO, 0) <> 0 AND M.SEQUENCIAL_ROMANEIO =\n"
+    "         NVL((SELECT R.SEQUENCIAL_ROMANEIO_MESTRE FROM VELTA_VEN.ROMANEIO R\n"
+    "               WHERE R.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO), :SEQUENCIAL_ROMANEIO))\n"
     "        OR M.ID_CTE_VIAGEM = :ID_CTE_VIAGEM)\n"
     " ORDER BY M.NUMERO_DOCUMENTO";
 
@@ -47,14 +53,16 @@ const char* const SQL_eDoc_MDFeSelecionado =
     " WHERE M.ID_MDFE IN (SELECT I.NUMERO FROM VELTA.CLAUSULA_IN I WHERE I.CHAVE = 1)\n"
     " ORDER BY M.NUMERO_DOCUMENTO";
 
-// One NF-e carried by the MDF-e of that shipping list that is not ready: not
-// authorised, cancelled nor in typing under contingency form 2.
+// One NF-e of the outgoing notes of the MDF-e's shipping list (whether the
+// MDF-e lists it or not) that is not ready: not authorised, cancelled nor in
+// typing under contingency form 2. An MDF-e of a trip, without a shipping
+// list, has none.
 const char* const SQL_eDoc_VerificaNotasMDFe =
     "SELECT F.ID_NOTA_FISCAL, F.NUMERO_DOCUMENTO, F.SITUACAO\n"
     "  FROM VELTA_FIS.MDFE M\n"
-    "  JOIN VELTA_FIS.MDFE_DOCUMENTO D ON D.ID_MDFE = M.ID_MDFE AND D.TIPO_MODELO = 3\n"
-    "  JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = D.ID_NOTA_FISCAL\n"
-    " WHERE M.ID_MDFE = :ID_MDFE AND NVL(M.SEQUENCIAL_ROMANEIO, 0) = NVL(:SEQUENCIAL_ROMANEIO, 0)\n"
+    "  JOIN VELTA_VEN.V_NOTAS_ROMANEIO N ON N.SEQUENCIAL_ROMANEIO = M.SEQUENCIAL_ROMANEIO\n"
+    "  JOIN VELTA_NFE.NOTA_FISCAL F ON F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL\n"
+    " WHERE M.ID_MDFE = :ID_MDFE AND M.SEQUENCIAL_ROMANEIO = :SEQUENCIAL_ROMANEIO\n"
     "   AND NVL(F.SITUACAO, ' ') NOT IN ('A', 'T', 'C')\n"
     "   AND NOT (NVL(F.SITUACAO, ' ') = 'D' AND NVL(F.FORMA_EMISSAO, 1) = 2)\n"
     "   AND ROWNUM = 1";
@@ -86,3 +94,16 @@ const char* const SQL_eDoc_DadosCondutorMDFe =
     "SELECT E.ID_ENTIDADE, VELTA.SO_NUMERO(E.CPF_CNPJ) CPF_CNPJ, E.NOME\n"
     "  FROM VELTA_RH.FUNCIONARIO F JOIN VELTA_VEN.ENTIDADE E ON E.ID_ENTIDADE = F.ID_ENTIDADE\n"
     " WHERE F.CODIGO_FUNCIONARIO = :CODIGO";
+
+// The MDF-e that carry a document, the newest first: a CT-e by its id (model
+// type 1), an NF-e by its id or its access key (model type 3).
+const char* const SQL_eDoc_MDFeDocumentos =
+    "SELECT DISTINCT M.ID_MDFE, M.NUMERO_DOCUMENTO, M.SITUACAO SITUACAO_MDFE,\n"
+    "       VELTA_FIS.PKG_MDFE.DESCRICAO_SITUACAO(M.SITUACAO) DESCRICAO_SITUACAO\n"
+    "  FROM VELTA_FIS.MDFE_DOCUMENTO MD\n"
+    "  JOIN VELTA_FIS.MDFE M ON M.ID_MDFE = MD.ID_MDFE\n"
+    " WHERE (MD.TIPO_MODELO = 1 AND MD.ID_CTE = :ID_CTE)\n"
+    "    OR (MD.TIPO_MODELO = 3 AND (MD.ID_NOTA_FISCAL = :ID_NOTA_FISCAL OR\n"
+    "        (MD.CHAVE_ACESSO IS NOT NULL AND MD.CHAVE_ACESSO =\n"
+    "         (SELECT NF.CHAVE_ACESSO FROM VELTA_NFE.NOTA_FISCAL NF WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL))))\n"
+    " ORDER BY M.ID_MDFE DESC";

@@ -418,6 +418,75 @@ TEST_F(ImpressaoTeste, PreviewBaixaAutorizadaEConfereADigitada) {
     EXPECT_EQ(modo[0].campo("ImprimirUnidadeTributada"), "0");
 }
 
+// The conference report's totals box, carrier and additional text stand
+// below the note's last item line as printed, on the page of that line or
+// after it: with few items on the first page, with many on a later one.
+TEST_F(ImpressaoTeste, ConferenciaPoeTotaisAbaixoDoUltimoItem) {
+    struct Caso {
+        const char* nome;
+        int itens;
+        int paginas;
+    };
+    const Caso casos[] = {{"três itens", 3, 1}, {"onze itens", 11, 1}, {"itens além da página", 60, 2}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("D", 1, 0, 0, false);
+        for (int i = 2; i <= c.itens; ++i)
+            banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+                          "VALUES (:1, :2, :3, 'P-' || :3, 'ITEM DA NOTA ' || :3, 'KG', 2, 10, 20)",
+                          {Variant(900000 + *n.nfe * 100 + i), Variant(*n.nfe), Variant(i)});
+        TF_eDoc& t = telaNaNota(n);
+        report::Document doc;
+        ui.onModal("TF_Preview").verify([&](ui::Form& f) { doc = static_cast<TF_Preview&>(f).Documento(); })
+            .click("B_Sair");
+        t.btnPreview->click();
+        ASSERT_EQ(doc.pageCount(), c.paginas);
+
+        // Every item printed once, each on its own line, one below the other.
+        int linhas = 0;
+        int paginaUltimo = -1;
+        double fundoUltimo = 0, topoAnterior = -1;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            topoAnterior = -1;
+            for (const report::PageItem& it : doc.pages[p].items) {
+                if (it.name != "ppDBItem0") continue;
+                ++linhas;
+                EXPECT_GT(it.rect.top, topoAnterior) << it.text();
+                topoAnterior = it.rect.top;
+                paginaUltimo = p;
+                fundoUltimo = it.rect.bottom();
+            }
+        }
+        EXPECT_EQ(linhas, c.itens);
+        ASSERT_GE(paginaUltimo, 0);
+        for (const char* nome : {"ppShapeTotais", "ppLabelTransportador", "ppLabelInformacoes", "ppDBInformacoes"}) {
+            SCOPED_TRACE(nome);
+            int pagina = -1;
+            const report::PageItem* item = nullptr;
+            for (int p = 0; p < doc.pageCount() && !item; ++p)
+                if ((item = doc.pages[p].findByName(nome))) pagina = p;
+            ASSERT_NE(item, nullptr);
+            EXPECT_GE(pagina, paginaUltimo);
+            if (pagina == paginaUltimo) {
+                EXPECT_GE(item->rect.top, fundoUltimo);
+                // Nothing of the items' columns reaches into the totals.
+                for (const report::PageItem& it : doc.pages[pagina].items)
+                    if (it.name.rfind("ppDBItem", 0) == 0) {
+                        EXPECT_LE(it.rect.bottom(), item->rect.top) << it.text();
+                    }
+            }
+            EXPECT_LE(item->rect.bottom(), doc.heightUnits() - report::mmToUnits(10));
+        }
+        const report::PageItem* total = nullptr;
+        for (const report::Page& pg : doc.pages)
+            for (const report::PageItem* it : pg.findText("Valor Total da Nota")) total = it;
+        ASSERT_NE(total, nullptr);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 // Without a program that opens or prints, nothing is said to be done: the
 // preview names the merged file in red, and a stamped report that did not
 // print is not counted in "Documentos impressos".

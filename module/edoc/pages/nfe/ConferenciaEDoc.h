@@ -6,8 +6,11 @@
 // the three title labels ("Documento", "para", "Conferência" or "Documento",
 // " ", "Cancelado" for a cancelled note). The company logo is loaded once per
 // screen.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "db/query.h"
 #include "report/dataset_source.h"
@@ -48,6 +51,35 @@ public:
     void ppGroupHeaderBand9BeforePrint();
     void ppDetailBand19BeforePrint();
 
+    // The rows the reports iterate: each note of its query once per item
+    // line (once when it has none), the item's columns read from the items
+    // of that note, the others from the note. The items are read again
+    // whenever the rows enter a note, forwards or back.
+    class LinhasConferencia : public report::RowSource {
+    public:
+        LinhasConferencia(report::RowSource& notas, db::Query& itens, std::function<void()> abreItens);
+        void first() override;
+        void next() override;
+        bool eof() const override { return notas_.eof(); }
+        bool canGoBack() const override { return true; }
+        void prior() override;
+        bool hasField(const std::string& nome) const override;
+        core::Variant value(const std::string& nome) const override;
+        std::string displayText(const std::string& nome) const override;
+        // The current row is an item line (not the one row of a note without items).
+        bool temItem() const { return !linhas_.empty(); }
+
+    private:
+        void carrega();
+        int coluna(const std::string& nome) const;
+        report::RowSource& notas_;
+        db::Query& itens_;
+        std::function<void()> abreItens_;
+        std::vector<std::string> colunas_;
+        std::vector<std::vector<core::Variant>> linhas_;
+        std::size_t pos_ = 0;
+    };
+
 private:
     void monta(report::Report& r, db::Query& notas, report::RowSource& fonte, report::Image*& logo,
                report::Label** rotulos, void (ConferenciaEDoc::*cabecalho)(), void (ConferenciaEDoc::*itens)());
@@ -57,7 +89,7 @@ private:
 
     std::unique_ptr<report::DataSetSource> fonteNFe_, fonteNFSe_;
     report::Label* fatura_[2] = {};
-    report::Label* colunasItens_[2][7] = {};
+    std::unique_ptr<LinhasConferencia> linhas_[2];
     report::Report* atual_ = nullptr;
     int tagLogo_ = 0, tagLogoNFSe_ = 0;
 };

@@ -249,6 +249,13 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   UTILIZA_MONITORAMENTO_VIAGEM  NUMBER(1) DEFAULT 0,
   INTEGRA_SAFE_TRACE            NUMBER(1) DEFAULT 0
 );
+-- NFE_TARJA_CANCELADA: cancelled notes print on the conference report with the
+-- cancelled stamp; IMPRIME_DOCUMENTO_PDF: notes print through the gateway's
+-- PDFs instead of its printer. Both are read with Null as 0.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  NFE_TARJA_CANCELADA    NUMBER(1),
+  IMPRIME_DOCUMENTO_PDF  NUMBER(1)
+);
 
 -- Items of an order: MODO_EMBARQUE 'L' shipped by the bar-code reader.
 ALTER TABLE VELTA_VEN.PEDIDO ADD (

@@ -41,19 +41,42 @@ protected:
     void TearDown() override {
         if (tela) tela->free();
     }
-    // A note with `itens` item lines (values 1, 2, 3 ...).
+    // A note of automatic billing with `itens` product lines of its outgoing
+    // note (one unit each, values 1, 2, 3 ...).
     NotaCriada nota(int itens, const char* situacao = "A", int categoria = 22) {
         const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
-        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
+        const int saida = notaSaida(n, "A");
         for (int i = 1; i <= itens; ++i)
-            banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
-                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
-                          "VALUES (VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL, :1, :2, :3, :4, 'UN', 1, :2, :2)",
-                          {Variant(*n.nfe), Variant(i), Variant("P" + std::to_string(i)),
-                           Variant("ITEM NUMERO " + std::to_string(i))});
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL) "
+                          "VALUES (VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO.NEXTVAL, :1, :2, 1, 0, :3, :3)",
+                          {Variant(saida), Variant(produto("P" + std::to_string(i), "ITEM NUMERO " + std::to_string(i),
+                                                           "UN")),
+                           Variant(i)});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
                       {Variant(categoria), Variant(*n.nfe)});
         return n;
+    }
+    // The outgoing note of `n`, of origin `origem`.
+    int notaSaida(const NotaCriada& n, const char* origem) {
+        const int saida = 70000 + static_cast<int>(*n.nfe);
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                      "ORIGEM, ID_NOTA_FISCAL) VALUES (:1, :2, :1, '1', :3, :4)",
+                      {Variant(saida), Variant(e), Variant(origem), Variant(*n.nfe)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(saida), Variant(*n.nfe)});
+        return saida;
+    }
+    // The product of the code, made once.
+    int produto(const std::string& codigo, const std::string& descricao, const char* unidade) {
+        const Variant ja = banco.valor("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO WHERE CODIGO_PRODUTO = :1",
+                                       {Variant(codigo)});
+        if (!ja.isNull()) return ja.toInt();
+        const int seq = 60000 + ++produtos;
+        banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+                      "CODIGO_UNIDADE_MEDIDA) VALUES (:1, :2, :3, :4)",
+                      {Variant(seq), Variant(codigo), Variant(descricao), Variant(unidade)});
+        return seq;
     }
     std::string numero(const NotaCriada& n) {
         return banco.valor("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
@@ -75,6 +98,7 @@ protected:
 
     suitedb::testing::Fixture fx;
     int e = 0;
+    int produtos = 0;
     TF_eDoc* tela = nullptr;
     int dialogos = 0;
     TF_eDoc::EscolhaComprovantes escolha{true, false, false};

@@ -332,7 +332,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
     const struct {
         double x, y, w;
     } posVenda[] = {{2, 30.5, 28},  {31, 30.5, 50}, {82, 30.5, 60}, {143, 30.5, 47}, {2, 34.3, 28},
-                    {31, 34.3, 24}, {56, 34.3, 56}, {113, 34.3, 32}, {146, 34.3, 20}, {167, 34.3, 23}};
+                    {31, 34.3, 24}, {56, 34.3, 50}, {107, 34.3, 32}, {140, 34.3, 26}, {167, 34.3, 23}};
     report::Label* venda[10];
     for (int c = 0; c < 10; ++c)
         venda[c] = &rotulo(b, std::string("ppVenda_") + kCamposVenda[c], "", posVenda[c].x, posVenda[c].y,

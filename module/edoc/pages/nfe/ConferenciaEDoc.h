@@ -1,9 +1,10 @@
 #pragma once
 // The conference reports of the e-document screen: the NF-e report
 // `Relatorio` and the NFS-e report `RelatorioNFSe`, both over the notes of
-// IN-list key 5 (view VELTA_NFE.VW_NFE2), one page per note with its issuer,
-// recipient, items, installments, totals, carrier and additional text, under
-// the three title labels ("Documento", "para", "Conferência" or "Documento",
+// IN-list key 5 (view VELTA_NFE.VW_NFE2), each note from a new page: its
+// issuer, recipient and installments, one line per item, and after the last
+// line its totals, carrier and additional text (on the next page when they do
+// not fit), under the three title labels ("Documento", "para", "Conferência" or "Documento",
 // " ", "Cancelado" for a cancelled note). The company logo is loaded once per
 // screen.
 #include <cstddef>

@@ -479,7 +479,10 @@ TEST_F(ImpressaoTeste, ConferenciaPoeTotaisAbaixoDoUltimoItem) {
         int itens;
         int paginas;
     };
-    const Caso casos[] = {{"três itens", 3, 1}, {"onze itens", 11, 1}, {"itens além da página", 60, 2}};
+    const Caso casos[] = {{"três itens", 3, 1},
+                          {"onze itens", 11, 1},
+                          {"itens até o fim da página, totais na seguinte", 40, 2},
+                          {"itens além da página", 60, 2}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const NotaCriada n = nota("D", 1, 0, 0, false);
@@ -512,6 +515,9 @@ TEST_F(ImpressaoTeste, ConferenciaPoeTotaisAbaixoDoUltimoItem) {
         }
         EXPECT_EQ(linhas, c.itens);
         ASSERT_GE(paginaUltimo, 0);
+        // The columns' headings again on every page the lines run onto.
+        for (int p = 0; p < doc.pageCount(); ++p)
+            EXPECT_EQ(doc.pages[p].findByName("ppTituloContinuacao0") != nullptr, p > 0 && p <= paginaUltimo) << p;
         for (const char* nome : {"ppShapeTotais", "ppLabelTransportador", "ppLabelInformacoes", "ppDBInformacoes"}) {
             SCOPED_TRACE(nome);
             int pagina = -1;

@@ -219,13 +219,30 @@ void ConferenciaEDoc::monta(report::Report& r, db::Query& notas, report::RowSour
         t.alignment = kColunasItens[c].alinhamento;
     }
     LinhasConferencia* linhas = linhas_[indice].get();
-    det.beforePrint = [linhas](report::Band&, bool& imprime) { imprime = linhas->temItem(); };
+    det.beforePrint = [linhas](report::Band&, bool& imprime) {
+        linhas->noRodape(false);
+        imprime = linhas->temItem();
+    };
+
+    // A note whose lines run over the page: the columns' headings again at
+    // the top of the next one.
+    report::Band& continua = r.pageHeader();
+    r.pageHeaderOnFirstPage = false;
+    continua.name = indice == 0 ? "ppPageHeaderBand2" : "ppPageHeaderBand19";
+    continua.height = mm(6);
+    for (int c = 0; c < 7; ++c) {
+        auto& t = rotulo(continua, kColunasItens[c].titulo, kColunasItens[c].x, 1, kColunasItens[c].largura, 7, true,
+                         std::string("ppTituloContinuacao") + std::to_string(c));
+        t.alignment = kColunasItens[c].alinhamento;
+    }
+    continua.beforePrint = [linhas](report::Band&, bool& imprime) { imprime = linhas->continuacao(); };
 
     // After the note's last item line: the totals, the carrier and the
     // additional text, on the next page when they do not fit below it.
     report::Band& rod = g.footer();
     rod.name = indice == 0 ? "ppGroupFooterBand2" : "ppGroupFooterBand9";
     rod.height = mm(40);
+    rod.beforePrint = [linhas](report::Band&, bool&) { linhas->noRodape(true); };
     caixa(rod, 0, 2, 190, 12).name =
         indice == 0 ? "ppShapeTotais" : "ppShapeTotaisNFSe";
     const char* totais[][2] = {{"Valor do Frete", "VALOR_FRETE"},

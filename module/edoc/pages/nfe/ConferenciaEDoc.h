@@ -69,6 +69,10 @@ public:
         std::string displayText(const std::string& nome) const override;
         // The current row is an item line (not the one row of a note without items).
         bool temItem() const { return !linhas_.empty(); }
+        // A page that starts here continues the note's lines: an item line
+        // after its first, not the note's footer (told by noRodape).
+        bool continuacao() const { return temItem() && pos_ > 0 && !rodape_; }
+        void noRodape(bool rodape) { rodape_ = rodape; }
 
     private:
         void carrega();
@@ -79,6 +83,7 @@ public:
         std::vector<std::string> colunas_;
         std::vector<std::vector<core::Variant>> linhas_;
         std::size_t pos_ = 0;
+        bool rodape_ = false;
     };
 
 private:

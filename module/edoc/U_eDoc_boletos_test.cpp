@@ -4,6 +4,7 @@
 // check, the nosso-número renumbering, the duplicata layouts and the refusal
 // of notes that are neither authorised nor of a contingency form.
 #include "edoc/U_eDoc.h"
+#include "edoc/testing/ColunasRelatorio.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 
@@ -731,13 +732,7 @@ TEST_F(BoletosTeste, CanhotosPendentesEmColunasComChaveEmBarras) {
         valores.push_back(valor);
     }
     // No two values of one line share any width.
-    for (std::size_t i = 0; i < valores.size(); ++i)
-        for (std::size_t j = i + 1; j < valores.size(); ++j)
-            if (valores[i]->rect.top == valores[j]->rect.top) {
-                EXPECT_TRUE(valores[i]->rect.right() <= valores[j]->rect.left ||
-                            valores[j]->rect.right() <= valores[i]->rect.left)
-                    << valores[i]->text() << " / " << valores[j]->text();
-            }
+    EXPECT_EQ(EDocTeste::colunasSobrepostas(valores), "");
     const report::PageItem* barras = p.findByName("ppBarcodeChave");
     ASSERT_NE(barras, nullptr);
     EXPECT_EQ(barras->kind, report::PageItem::Kind::Barcode);

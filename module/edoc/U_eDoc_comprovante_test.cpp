@@ -2,6 +2,7 @@
 // item lines numbered within the note, totals on the last page only, every
 // receipt equally high, two copies, the refusal rule and the dialog's boxes.
 #include "edoc/U_eDoc.h"
+#include "edoc/testing/ColunasRelatorio.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,8 @@ TEST_F(ComprovanteTeste, LinhasDaNotaDeSaida) {
                                    Variant(l.unitario), Variant(l.st)});
             }
         }
+        // Without an outgoing note neither the receipt nor the stub list prints.
+        escolha = {true, c.paginas.empty(), false};
         TF_eDoc& t = telaNaNota(n);
         impressos.clear();
         t.btnComprovante->click();
@@ -472,13 +475,8 @@ TEST_F(ComprovanteTeste, RelacaoDeCanhotosEmColunasPorRomaneio) {
         EXPECT_DOUBLE_EQ(valor->rect.left, titulo->rect.left);
         primeiros.push_back(valor);
     }
-    for (std::size_t i = 0; i < primeiros.size(); ++i)
-        for (std::size_t j = i + 1; j < primeiros.size(); ++j)
-            if (primeiros[i]->rect.top == primeiros[j]->rect.top) {
-                EXPECT_TRUE(primeiros[i]->rect.right() <= primeiros[j]->rect.left ||
-                            primeiros[j]->rect.right() <= primeiros[i]->rect.left)
-                    << primeiros[i]->text() << " / " << primeiros[j]->text();
-            }
+    // No two values of one line share any width.
+    EXPECT_EQ(EDocTeste::colunasSobrepostas(primeiros), "");
     // The rows by shipping list, date and number.
     std::vector<std::string> ordem;
     for (const report::PageItem& it : p.items)

@@ -265,17 +265,105 @@ void mostraVoucher(TF_eDoc& t, db::Query& q) {
                      {"VALOR_TOTAL", 104, 30, "###,##0.00"}});
 }
 
-// The pending delivery stubs: one line per note.
+// The pending delivery stubs, on a landscape page under column headings: per
+// note a line of the customer, the note and its shipping, and below it the
+// company and the access key as a bar code. Each value keeps to its column.
 void mostraCanhotos(TF_eDoc& t, db::Query& q) {
-    mostraRelatorio(t, q, "Canhotos", "Canhotos Pendentes",
-                    {{"CNPJ_CLIENTE", 0, 30, nullptr},
-                     {"NOME_CLIENTE", 31, 50, nullptr},
-                     {"NOTA_SAIDA", 82, 18, nullptr},
-                     {"SERIE", 101, 8, nullptr},
-                     {"DATA_SAIDA", 110, 20, nullptr},
-                     {"VALOR_TOTAL", 131, 22, "###,##0.00"},
-                     {"PLACA_VEICULO", 154, 16, nullptr},
-                     {"SEQUENCIAL_ROMANEIO", 171, 18, nullptr}});
+    using report::mmToUnits;
+    report::DataSetSource fonte(q);
+    report::Report r;
+    r.title = "Canhotos";
+    r.page.orientation = report::Orientation::Landscape;
+    r.page.leftMargin = r.page.rightMargin = r.page.topMargin = r.page.bottomMargin = 10;
+    r.dataSet = &fonte;
+    auto texto = [](report::TextPrintable& p, double x, double y, double w, double tamanho, bool negrito) {
+        p.left = mmToUnits(x);
+        p.top = mmToUnits(y);
+        p.width = mmToUnits(w);
+        p.height = mmToUnits(4);
+        p.font.size = tamanho;
+        p.font.bold = negrito;
+    };
+    auto rotulo = [&](report::Band& b, const std::string& nome, const std::string& caption, double x, double y,
+                      double w, double tamanho, bool negrito) -> report::Label& {
+        auto& l = b.add<report::Label>(nome);
+        l.caption = caption;
+        texto(l, x, y, w, tamanho, negrito);
+        return l;
+    };
+    auto linha = [](report::Band& b, double y) {
+        auto& s = b.add<report::Shape>();
+        s.shape = report::ShapeKind::HorizontalLine;
+        s.left = 0;
+        s.top = mmToUnits(y);
+        s.width = mmToUnits(277);
+        s.height = 1;
+    };
+
+    auto& titulo = r.titleBand();
+    titulo.height = mmToUnits(10);
+    rotulo(titulo, "ppLabelCanhotos", "Canhotos Pendentes", 0, 0, 150, 13, true).height = mmToUnits(7);
+    auto& usuario = titulo.add<report::DBText>("ppDBUsuario");
+    usuario.field = "USUARIO";
+    texto(usuario, 180, 1, 97, 8, false);
+    usuario.alignment = report::Alignment::Right;
+    usuario.onPrint = [](report::TextPrintable&, std::string& v) { v = "Usuário: " + v; };
+
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        double x, w;
+        const char* formato;
+        bool direita;
+    };
+    static const Coluna linha1[] = {
+        {"CNPJ_CLIENTE", "CNPJ", 0, 32, nullptr, false},
+        {"NOME_CLIENTE", "Cliente", 33, 85, nullptr, false},
+        {"NOTA_SAIDA", "Nota", 119, 16, nullptr, false},
+        {"SERIE", "Série", 136, 8, nullptr, false},
+        {"DATA_EMISSAO", "Emissão", 145, 17, "dd/mm/yyyy", false},
+        {"DATA_SAIDA", "Saída", 163, 17, "dd/mm/yyyy", false},
+        {"VALOR_TOTAL", "Valor", 181, 22, "###,##0.00", true},
+        {"PLACA_VEICULO", "Placa", 205, 15, nullptr, false},
+        {"SEQUENCIAL_ROMANEIO", "Romaneio", 221, 16, nullptr, false},
+        {"SITUACAO", "Situação", 238, 14, nullptr, false},
+    };
+    auto& cabecalho = r.columnHeader();
+    cabecalho.height = mmToUnits(11);
+    auto& det = r.detail();
+    det.height = mmToUnits(16);
+    for (const Coluna& c : linha1) {
+        auto& h = rotulo(cabecalho, std::string("ppTitulo_") + c.campo, c.titulo, c.x, 1, c.w, 7.5, true);
+        auto& f = det.add<report::DBText>(std::string("ppDB_") + c.campo);
+        f.field = c.campo;
+        if (c.formato) f.displayFormat = c.formato;
+        texto(f, c.x, 1, c.w, 8, false);
+        if (c.direita) h.alignment = f.alignment = report::Alignment::Right;
+    }
+    // The second line: the company, the representative and the key.
+    static const Coluna linha2[] = {
+        {"NOME_EMPRESA", "Empresa", 0, 85, nullptr, false},
+        {"REPRESENTANTE", "Representante", 86, 60, nullptr, false},
+    };
+    for (const Coluna& c : linha2) {
+        rotulo(cabecalho, std::string("ppTitulo_") + c.campo, c.titulo, c.x, 5.5, c.w, 7.5, true);
+        auto& f = det.add<report::DBText>(std::string("ppDB_") + c.campo);
+        f.field = c.campo;
+        texto(f, c.x, 6, c.w, 8, false);
+    }
+    rotulo(cabecalho, "ppTitulo_CHAVE_ACESSO", "Chave de Acesso", 147, 5.5, 130, 7.5, true);
+    linha(cabecalho, 10.5);
+    auto& chave = det.add<report::Barcode>("ppBarcodeChave");
+    chave.symbology = report::BarcodeType::Code128;
+    chave.field = "CHAVE_ACESSO";
+    chave.showText = true;
+    chave.font.size = 7;
+    chave.left = mmToUnits(147);
+    chave.top = mmToUnits(5.5);
+    chave.width = mmToUnits(130);
+    chave.height = mmToUnits(9.5);
+    linha(det, 15.5);
+    t.mostrarRelatorio(r);
 }
 
 void reabre(db::Query& q) {

@@ -4,6 +4,7 @@
 // check, the nosso-número renumbering, the duplicata layouts and the refusal
 // of notes that are neither authorised nor of a contingency form.
 #include "edoc/U_eDoc.h"
+#include "edoc/testing/ColunasRelatorio.h"
 #include "edoc/pages/romaneio/PaginaRomaneio.h"
 #include "edoc/pages/cte/CTeEDoc.h"
 
@@ -666,6 +667,78 @@ TEST_F(BoletosTeste, CanhotosPendentes) {
     for (const Caso& c : casos)
         EXPECT_EQ(relatorio.find(std::to_string(c.numero)) != std::string::npos, c.listado) << c.nome << "\n"
                                                                                            << relatorio;
+}
+
+// The pending stubs print under column headings, each value inside its own
+// column (the CNPJ does not run into the name), and the note's access key as
+// a bar code.
+TEST_F(BoletosTeste, CanhotosPendentesEmColunasComChaveEmBarras) {
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_CANHOTO_PENDENTE_FAT = 1, CANHOTO_PENDENTE_DIAS = 0 "
+                  "WHERE CODIGO_EMPRESA = :1",
+                  {Variant(e)});
+    banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, CGC) "
+                  "VALUES (70, 700, 'Empório Gomes EIRELI de Alimentos do Vale', '55.824.933/0001-95')");
+    romaneio(310);
+    const NotaCriada n = nota("A", {1});
+    pedido(n, Variant(310), Variant(70));
+    banco.executa("UPDATE VELTA_MAT.NOTA_SAIDA SET DATA_SAIDA = TRUNC(SYSDATE) - 2, VALOR_TOTAL = 11376.48, "
+                  "SITUACAO = 'I', ORIGEM = 'A' WHERE SEQUENCIAL_NOTA_SAIDA = :1",
+                  {Variant(saidaDe(n))});
+    Funcoes::InsereClausulaIn(14, Variant(310.0));
+    TF_eDoc& t = telaNaNota(n);
+    report::Document doc;
+    ui.onModal("TF_Preview").verify([&](ui::Form& f) { doc = static_cast<TF_Preview&>(f).Documento(); }).click("B_Sair");
+    t.btnDocumentos->click();
+    ASSERT_EQ(doc.pageCount(), 1);
+    const report::Page& p = doc.pages[0];
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        const char* valor;   // nullptr: not checked
+    };
+    const Coluna colunas[] = {
+        {"CNPJ_CLIENTE", "CNPJ", "55.824.933/0001-95"},
+        {"NOME_CLIENTE", "Cliente", "Empório Gomes EIRELI de Alimentos do Vale"},
+        {"NOTA_SAIDA", "Nota", nullptr},
+        {"SERIE", "Série", "1"},
+        {"DATA_EMISSAO", "Emissão", nullptr},
+        {"DATA_SAIDA", "Saída", nullptr},
+        {"VALOR_TOTAL", "Valor", "11.376,48"},
+        {"PLACA_VEICULO", "Placa", nullptr},
+        {"SEQUENCIAL_ROMANEIO", "Romaneio", "310"},
+        {"SITUACAO", "Situação", "I"},
+        {"NOME_EMPRESA", "Empresa", nullptr},
+        {"REPRESENTANTE", "Representante", nullptr},
+    };
+    std::vector<const report::PageItem*> valores;
+    for (const Coluna& c : colunas) {
+        SCOPED_TRACE(c.campo);
+        const report::PageItem* titulo = p.findByName(std::string("ppTitulo_") + c.campo);
+        ASSERT_NE(titulo, nullptr);
+        EXPECT_EQ(titulo->text(), c.titulo);
+        const report::PageItem* valor = p.findByName(std::string("ppDB_") + c.campo);
+        ASSERT_NE(valor, nullptr);
+        if (c.valor) {
+            EXPECT_EQ(valor->text(), c.valor);
+        }
+        // Printed inside its frame, under its heading, below the headings.
+        EXPECT_FALSE(valor->clip) << valor->text();
+        EXPECT_DOUBLE_EQ(valor->rect.left, titulo->rect.left);
+        EXPECT_GE(valor->rect.top, p.findByName("ppTitulo_CHAVE_ACESSO")->rect.bottom());
+        for (const report::TextLine& l : valor->lines) {
+            EXPECT_GE(l.x, valor->rect.left - 0.01);
+            EXPECT_LE(l.x + l.width, valor->rect.right() + 0.01);
+        }
+        valores.push_back(valor);
+    }
+    // No two values of one line share any width.
+    EXPECT_EQ(EDocTeste::colunasSobrepostas(valores), "");
+    const report::PageItem* barras = p.findByName("ppBarcodeChave");
+    ASSERT_NE(barras, nullptr);
+    EXPECT_EQ(barras->kind, report::PageItem::Kind::Barcode);
+    EXPECT_EQ(barras->data, n.chaveAcesso);
+    EXPECT_FALSE(barras->bars.empty());
+    EXPECT_NE(p.findByName("ppLabelCanhotos"), nullptr);
 }
 
 TEST(RotinasImpressaoExterna, NenhumaRegistrada) {

@@ -19,6 +19,7 @@
 #include "U_eDoc_relatorio.h"
 #include "core/errors.h"
 #include "core/format.h"
+#include "core/round.h"
 #include "core/utf.h"
 #include "framework/CamposLinha.h"
 #include "framework/ConsultaModulo.h"
@@ -40,25 +41,64 @@ const char* const kSqlCategoria =
     "    ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(NS.SEQUENCIAL_CATEGORIA_PEDIDO, NF.CATEGORIA)\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
-// The notes of key 1 with their header data.
+// The notes of key 1 that have an outgoing note, with their header data and
+// the sale's: order, category, representative and charge species (of a
+// hand-made note, its receivable title's), payment condition, loading order
+// and the shipping list's driver, region and vehicle.
 const char* const kSqlNotas =
     "SELECT V.ID_NOTA_FISCAL, V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.EMIT_NOME, V.DEST_NOME,\n"
     "       V.DEST_CPF_CNPJ, V.DEST_LOGRADOURO || ', ' || V.DEST_NUMERO DEST_ENDERECO,\n"
     "       'CEP ' || V.DEST_CEP || ' - ' || V.DEST_BAIRRO || ' - ' || V.DEST_CIDADE || ' - ' || V.DEST_UF\n"
-    "       DEST_ENDERECO2, 'Fone:' || V.DEST_FONE DEST_FONE, NF.SEQUENCIAL_PEDIDO,\n"
-    "       NVL(P.IMPRIME_RECIBO_PGTO_ENTREGA, 0) IMPRIME_RECIBO_PGTO_ENTREGA\n"
+    "       DEST_ENDERECO2, 'Fone:' || V.DEST_FONE DEST_FONE,\n"
+    "       NVL(NF.SEQUENCIAL_PEDIDO, NS.SEQUENCIAL_PEDIDO) SEQUENCIAL_PEDIDO,\n"
+    "       NVL(P.IMPRIME_RECIBO_PGTO_ENTREGA, 0) IMPRIME_RECIBO_PGTO_ENTREGA,\n"
+    "       PD.NUMERO_PEDIDO, CP.DESCRICAO CATEGORIA_PEDIDO,\n"
+    "       CASE WHEN RP.CODIGO_REPRESENTANTE IS NOT NULL THEN RP.CODIGO_REPRESENTANTE || ' - ' || RP.NOME END\n"
+    "       REPRESENTANTE,\n"
+    "       EC.DESCRICAO ESPECIE_COBRANCA, PD.CODIGO_CONDICAO CONDICAO_PAGAMENTO, PD.ORDEM_CARREGAMENTO,\n"
+    "       CASE WHEN MO.CODIGO_FUNCIONARIO IS NOT NULL THEN MO.CODIGO_FUNCIONARIO || ' - ' || MO.NOME END MOTORISTA,\n"
+    "       RV.DESCRICAO REGIAO, EQ.PLACA, PD.SEQUENCIAL_ROMANEIO\n"
     "  FROM VELTA_NFE.VW_NFE2 V JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
     "  LEFT JOIN VELTA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = NF.CODIGO_EMPRESA\n"
+    "  LEFT JOIN VELTA_VEN.PEDIDO PD ON PD.SEQUENCIAL_PEDIDO = NVL(NF.SEQUENCIAL_PEDIDO, NS.SEQUENCIAL_PEDIDO)\n"
+    "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP\n"
+    "    ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = NVL(NS.SEQUENCIAL_CATEGORIA_PEDIDO, PD.SEQUENCIAL_CATEGORIA_PEDIDO)\n"
+    "  LEFT JOIN VELTA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = NVL(PD.CODIGO_REPRESENTANTE,\n"
+    "       (SELECT MIN(T.CODIGO_REPRESENTANTE) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "          JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "         WHERE R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA))\n"
+    "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = NVL(PD.ID_ESPECIE_COBRANCA,\n"
+    "       (SELECT MIN(T.ID_ESPECIE_COBRANCA) FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
+    "          JOIN VELTA_FIN.TITULO_RECEBER T ON T.SEQUENCIAL_TITULO_RECEBER = R.SEQUENCIAL_TITULO_RECEBER\n"
+    "         WHERE R.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA))\n"
+    "  LEFT JOIN VELTA_VEN.ROMANEIO RO ON RO.SEQUENCIAL_ROMANEIO = PD.SEQUENCIAL_ROMANEIO\n"
+    "  LEFT JOIN VELTA_RH.FUNCIONARIO MO ON MO.CODIGO_FUNCIONARIO = RO.CODIGO_MOTORISTA\n"
+    "  LEFT JOIN VELTA_FIN.REGIAO_VENDA RV ON RV.CODIGO_REGIAO_VENDA = RO.CODIGO_REGIAO_VENDA\n"
+    "  LEFT JOIN VELTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = RO.CODIGO_VEICULO\n"
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
     " ORDER BY V.ID_NOTA_FISCAL";
 
-// The item lines of the notes of key 1 (the receipt's lines).
+// The receipt's lines: the outgoing note's own items, the product lines of an
+// automatic billing (ORIGEM 'A') or the lines of a hand-made note ('M').
 const char* const kSqlComprovante =
-    "SELECT I.ID_NOTA_FISCAL, I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE, I.QUANTIDADE, I.VALOR_UNITARIO,\n"
-    "       ROUND(NVL(I.QUANTIDADE, 0) * NVL(I.VALOR_UNITARIO, 0), 2) TOTAL\n"
-    "  FROM VELTA_NFE.ITEM_NOTA I\n"
-    " WHERE I.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
-    " ORDER BY I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.ID_ITEM_NOTA";
+    "SELECT NF.ID_NOTA_FISCAL, I.ID_ITEM_SAIDA_PRODUTO ORDEM, PR.CODIGO_PRODUTO, PR.DESCRICAO,\n"
+    "       PR.CODIGO_UNIDADE_MEDIDA UNIDADE, I.QUANTIDADE, I.PESO, I.VALOR_UNITARIO, I.VALOR_ICMS_ST\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
+    "  JOIN VELTA_VEN.ITEM_SAIDA_PRODUTO I ON I.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    "  JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "   AND NVL(NS.ORIGEM, 'A') = 'A'\n"
+    "UNION ALL\n"
+    "SELECT NF.ID_NOTA_FISCAL, I.SEQUENCIAL_ITEM_NOTA_SERVICO ORDEM, I.CODIGO_PRODUTO, I.DESCRICAO,\n"
+    "       I.CODIGO_UNIDADE_MEDIDA UNIDADE, I.QUANTIDADE, I.PESO, I.VALOR_UNITARIO, I.VALOR_ICMS_ST\n"
+    "  FROM VELTA_NFE.NOTA_FISCAL NF\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
+    "  JOIN VELTA_MAT.ITEM_NOTA_SERVICO I ON I.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA\n"
+    " WHERE NF.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 1)\n"
+    "   AND NS.ORIGEM = 'M'\n"
+    " ORDER BY 1, 2";
 
 const char* const kSqlComprovanteTitulos =
     "SELECT T.NUMERO_TITULO, T.DATA_VENCIMENTO, T.VALOR FROM VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R\n"
@@ -66,13 +106,23 @@ const char* const kSqlComprovanteTitulos =
     "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA\n"
     " WHERE NF.ID_NOTA_FISCAL = :ID_NOTA_FISCAL ORDER BY T.DATA_VENCIMENTO, T.SEQUENCIAL_TITULO_RECEBER";
 
-// The stub list of the notes of key 13.
+// The stub list of the notes of key 13 that went out on an outgoing note (of
+// an order or made by hand), with the shipping of their orders, by shipping
+// list, date and number.
 const char* const kSqlCanhotos =
     "SELECT V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.DEST_NOME, V.DEST_CPF_CNPJ, V.VALOR_TOTAL,\n"
-    "       V.CHAVE_ACESSO, V.EMIT_NOME, 'SÉRIE : ' || V.SERIE SERIE_TEXTO, 'No. ' || V.NUMERO_DOCUMENTO NUMERO_TEXTO\n"
-    "  FROM VELTA_NFE.VW_NFE2 V\n"
+    "       V.CHAVE_ACESSO, V.EMIT_NOME, 'SÉRIE : ' || V.SERIE SERIE_TEXTO, 'No. ' || V.NUMERO_DOCUMENTO NUMERO_TEXTO,\n"
+    "       EQ.PLACA, PD.SEQUENCIAL_ROMANEIO, NF.SITUACAO, RP.NOME REPRESENTANTE, PD.NUMERO_PEDIDO,\n"
+    "       EC.DESCRICAO ESPECIE_COBRANCA\n"
+    "  FROM VELTA_NFE.VW_NFE2 V JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
+    "  JOIN VELTA_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
+    "  LEFT JOIN VELTA_VEN.PEDIDO PD ON PD.SEQUENCIAL_PEDIDO = NVL(NF.SEQUENCIAL_PEDIDO, NS.SEQUENCIAL_PEDIDO)\n"
+    "  LEFT JOIN VELTA_VEN.ROMANEIO RO ON RO.SEQUENCIAL_ROMANEIO = PD.SEQUENCIAL_ROMANEIO\n"
+    "  LEFT JOIN VELTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = RO.CODIGO_VEICULO\n"
+    "  LEFT JOIN VELTA_FIN.REPRESENTANTE RP ON RP.CODIGO_REPRESENTANTE = PD.CODIGO_REPRESENTANTE\n"
+    "  LEFT JOIN VELTA_FIN.ESPECIE_COBRANCA EC ON EC.ID_ESPECIE_COBRANCA = PD.ID_ESPECIE_COBRANCA\n"
     " WHERE V.ID_NOTA_FISCAL IN (SELECT C.NUMERO FROM VELTA.CLAUSULA_IN C WHERE C.CHAVE = 13)\n"
-    " ORDER BY V.DATA_EMISSAO, V.NUMERO_DOCUMENTO";
+    " ORDER BY NVL(PD.SEQUENCIAL_ROMANEIO, 0), V.DATA_EMISSAO, V.NUMERO_DOCUMENTO";
 
 std::string data(const db::DataSet& d, const char* campo) {
     const auto v = campos::data(d, campo);
@@ -87,8 +137,8 @@ report::Label& rotulo(report::Band& b, const std::string& nome, const std::strin
 }
 
 struct Linha {
-    std::string codigo, descricao, unidade, quantidade, unitario, total;
-    double valor = 0;
+    std::string codigo, descricao, unidade, volumes, peso, unitario, st, total;
+    double valor = 0, nVolumes = 0, nPeso = 0;
 };
 struct Nota {
     std::map<std::string, std::string> campos;
@@ -96,9 +146,16 @@ struct Nota {
     std::string titulos;
 };
 
-const char* const kColunas[] = {"Código", "Descrição", "Un.", "Quantidade", "Valor Unit.", "Total"};
-const double kX[] = {2, 24, 112, 124, 148, 170};
-const double kW[] = {21, 87, 11, 23, 21, 18};
+const int kNumColunas = 8;
+const char* const kColunas[kNumColunas] = {"Código", "Descrição", "Un.",     "Volumes",
+                                           "Peso",   "Valor Unit.", "ICMS ST", "Total"};
+const double kX[kNumColunas] = {2, 21, 92, 102, 119, 140, 159, 174};
+const double kW[kNumColunas] = {18, 70, 9, 16, 20, 18, 14, 17};
+
+// The data of the sale in the receipt's header, in the order they print.
+const char* const kCamposVenda[] = {"NUMERO_PEDIDO", "CATEGORIA_PEDIDO", "REPRESENTANTE", "ESPECIE_COBRANCA",
+                                    "CONDICAO_PAGAMENTO", "ORDEM_CARREGAMENTO", "MOTORISTA", "REGIAO",
+                                    "PLACA", "SEQUENCIAL_ROMANEIO"};
 
 void mostra(TF_eDoc& t, report::Report& r) {
     auto* v = new TF_Preview(&t);
@@ -169,6 +226,7 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
                                   "DEST_ENDERECO", "DEST_ENDERECO2", "DEST_FONE", "IMPRIME_RECIBO_PGTO_ENTREGA",
                                   "SEQUENCIAL_PEDIDO"})
                 n.campos[c] = campos::textoAparado(*q, c);
+            for (const char* c : kCamposVenda) n.campos[c] = campos::textoAparado(*q, c);
             n.campos["DATA_EMISSAO"] = data(*q, "DATA_EMISSAO");
         }
     }
@@ -180,11 +238,23 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
             if (it == notas.end()) continue;
             Linha l;
             l.codigo = campos::textoAparado(*q, "CODIGO_PRODUTO");
-            l.descricao = core::copyUtf16(campos::textoAparado(*q, "DESCRICAO"), 1, 48);
+            l.descricao = core::copyUtf16(campos::textoAparado(*q, "DESCRICAO"), 1, 40);
             l.unidade = campos::textoAparado(*q, "UNIDADE");
-            l.quantidade = core::formatFloat("###,##0.000", campos::numero(*q, "QUANTIDADE"));
-            l.unitario = valor(campos::numero(*q, "VALOR_UNITARIO"));
-            l.valor = campos::numero(*q, "TOTAL");
+            // Sold by the kilo, the quantity is the weight and the item's weight
+            // column counts the volumes; otherwise the other way round. The
+            // line is the sold measure times the unit value, plus the ICMS ST.
+            const double quantidade = campos::numero(*q, "QUANTIDADE");
+            const double outra = campos::numero(*q, "PESO");
+            const bool quilo = core::upper(l.unidade) == "KG";
+            l.nPeso = quilo ? quantidade : outra;
+            l.nVolumes = quilo ? outra : quantidade;
+            const double unitario = campos::numero(*q, "VALOR_UNITARIO");
+            const double st = campos::numero(*q, "VALOR_ICMS_ST");
+            l.volumes = core::formatFloat("###,##0.###", l.nVolumes);
+            l.peso = core::formatFloat("###,##0.000", l.nPeso);
+            l.unitario = valor(unitario);
+            l.st = valor(st);
+            l.valor = core::roundTo((quilo ? l.nPeso : l.nVolumes) * unitario + st, 2);
             l.total = valor(l.valor);
             it->second.linhas.push_back(l);
         }
@@ -258,29 +328,47 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
     auto& cliente = rotulo(b, "ppCliente", "", 2, 16, 188, 5, 9);
     auto& endereco = rotulo(b, "ppEndereco", "", 2, 21, 188, 5, 8);
     auto& endereco2 = rotulo(b, "ppEndereco2", "", 2, 26, 188, 5, 8);
-    for (int c = 0; c < 6; ++c) rotulo(b, std::string("ppTitulo") + std::to_string(c), kColunas[c], kX[c], 38, kW[c], 4, 8, true);
-    report::Label* colunas[6];
-    for (int c = 0; c < 6; ++c) {
+    // The sale: order, category, representative, species; condition, loading
+    // order, driver, region, plate and shipping list.
+    const struct {
+        double x, y, w;
+    } posVenda[] = {{2, 30.5, 28},  {31, 30.5, 50}, {82, 30.5, 60}, {143, 30.5, 47}, {2, 34.3, 28},
+                    {31, 34.3, 24}, {56, 34.3, 50}, {107, 34.3, 32}, {140, 34.3, 26}, {167, 34.3, 23}};
+    report::Label* venda[10];
+    for (int c = 0; c < 10; ++c)
+        venda[c] = &rotulo(b, std::string("ppVenda_") + kCamposVenda[c], "", posVenda[c].x, posVenda[c].y,
+                           posVenda[c].w, 3.8, 7.5);
+    for (int c = 0; c < kNumColunas; ++c) {
+        auto& t = rotulo(b, std::string("ppTitulo") + std::to_string(c), kColunas[c], kX[c], 38.5, kW[c], 4, 8, true);
+        if (c >= 3) t.alignment = report::Alignment::Right;
+    }
+    report::Label* colunas[kNumColunas];
+    for (int c = 0; c < kNumColunas; ++c) {
         colunas[c] = &rotulo(b, std::string("ppColuna") + std::to_string(c), "", kX[c], 43, kW[c], linhas * 4.2, 8);
         if (c >= 3) colunas[c]->alignment = report::Alignment::Right;
     }
     const double base = 44 + linhas * 4.2;
     auto& pontos = rotulo(b, "ppLabel366", "Continua na próxima página ...", 2, base + 1, 120, 5, 8);
     auto& itens = rotulo(b, "ppLabel369", "", 2, base + 1, 60, 5, 8, true);
-    auto& total = rotulo(b, "ppDBText327", "", 130, base + 1, 60, 5, 9, true);
+    auto& volumesPeso = rotulo(b, "ppVolumesPeso", "", 62, base + 1, 70, 5, 8, true);
+    auto& total = rotulo(b, "ppDBText327", "", 133, base + 1, 57, 5, 9, true);
     total.alignment = report::Alignment::Right;
     auto& vencimentos = rotulo(b, "ppTitulos", "", 2, base + 7, 188, 5, 8);
-    auto& recibo = rotulo(b, "ppRecibo", "", 2, base + 13, 188, 5, 8);
+    auto& tituloRecibo = rotulo(b, "ppLabelRecibo", "RECIBO", 2, base + 13, 20, 5, 9, true);
+    auto& recibo = rotulo(b, "ppRecibo", "", 24, base + 13, 166, 5, 8);
     rotulo(b, "ppAssinatura", "Data: ____/____/________     Assinatura: ______________________________________", 2,
            base + 24, 188, 5, 8);
 
     // The band's printables, held by the report, reached by pointer.
     struct Rotulos {
         report::Label *via, *pagina, *emitente, *documento, *cliente, *endereco, *endereco2, *pontos, *itens, *total,
-            *vencimentos, *recibo;
-        report::Label* colunas[6];
+            *vencimentos, *recibo, *tituloRecibo, *volumesPeso;
+        report::Label* colunas[kNumColunas];
+        report::Label* venda[10];
     } p{&via, &pagina, &emitente, &documento, &cliente, &endereco, &endereco2, &pontos, &itens, &total,
-        &vencimentos, &recibo, {colunas[0], colunas[1], colunas[2], colunas[3], colunas[4], colunas[5]}};
+        &vencimentos, &recibo, &tituloRecibo, &volumesPeso, {}, {}};
+    for (int c = 0; c < kNumColunas; ++c) p.colunas[c] = colunas[c];
+    for (int c = 0; c < 10; ++c) p.venda[c] = venda[c];
     // The traceability page after the receipts, the logo read once per screen.
     const comprovante::Ganchos rastreioGanchos =
         comprovante::montaRastreabilidade(*r, b, *linhasRelatorio, rastreio, [this] {
@@ -308,24 +396,37 @@ void TF_eDoc::imprimeComprovante(int linhas, bool visualiza) {
         p.cliente->caption = n.campos.at("DEST_NOME") + "  " + n.campos.at("DEST_CPF_CNPJ");
         p.endereco->caption = n.campos.at("DEST_ENDERECO") + "  " + n.campos.at("DEST_FONE");
         p.endereco2->caption = n.campos.at("DEST_ENDERECO2");
-        std::string textos[6];
+        static const char* const rotulosVenda[10] = {"Pedido: ",    "Categoria: ", "Representante: ",
+                                                     "Espécie: ",   "Cond. Pagto.: ", "Ordem Carreg.: ",
+                                                     "Motorista: ", "Região: ",    "Placa: ",
+                                                     "Romaneio: "};
+        for (int c = 0; c < 10; ++c) p.venda[c]->caption = rotulosVenda[c] + n.campos.at(kCamposVenda[c]);
+        std::string textos[kNumColunas];
         const std::size_t inicio = static_cast<std::size_t>(quebra - 1) * static_cast<std::size_t>(linhas);
         for (std::size_t i = inicio; i < n.linhas.size() && i < inicio + static_cast<std::size_t>(linhas); ++i) {
             const Linha& l = n.linhas[i];
-            const std::string v[6] = {l.codigo, l.descricao, l.unidade, l.quantidade, l.unitario, l.total};
-            for (int c = 0; c < 6; ++c) textos[c] += (i == inicio ? "" : "\n") + v[c];
+            const std::string v[kNumColunas] = {l.codigo, l.descricao, l.unidade, l.volumes,
+                                                l.peso,   l.unitario,  l.st,      l.total};
+            for (int c = 0; c < kNumColunas; ++c) textos[c] += (i == inicio ? "" : "\n") + v[c];
         }
-        for (int c = 0; c < 6; ++c) p.colunas[c]->caption = textos[c];
+        for (int c = 0; c < kNumColunas; ++c) p.colunas[c]->caption = textos[c];
         // The totals on the note's last page only; the dots on the others.
         const bool ultima = quebra == quebraFinal;
-        double soma = 0;
-        for (const Linha& l : n.linhas) soma += l.valor;
+        double soma = 0, volumes = 0, peso = 0;
+        for (const Linha& l : n.linhas) {
+            soma += l.valor;
+            volumes += l.nVolumes;
+            peso += l.nPeso;
+        }
         p.pontos->enabled = !ultima;
-        p.itens->enabled = p.total->enabled = p.vencimentos->enabled = ultima;
+        p.itens->enabled = p.total->enabled = p.vencimentos->enabled = p.volumesPeso->enabled = ultima;
+        p.volumesPeso->caption = "Volumes: " + core::formatFloat("###,##0.###", volumes) +
+                                 "   Peso: " + core::formatFloat("###,##0.000", peso);
         // The payment receipt when the company asks for it, unless the note's order
         // carries traceability (the summary then takes its place).
         p.recibo->enabled = ultima && n.campos.at("IMPRIME_RECIBO_PGTO_ENTREGA") == "1" &&
                             !pedidosRastreados.count(n.campos.at("SEQUENCIAL_PEDIDO"));
+        p.tituloRecibo->enabled = p.recibo->enabled;
         p.itens->caption = "Itens: " + std::to_string(n.linhas.size());
         p.total->caption = "Total: " + valor(soma);
         p.vencimentos->caption = n.titulos;
@@ -349,27 +450,68 @@ void TF_eDoc::imprimirRelacaoCanhotos(bool visualiza) {
     auto q = std::shared_ptr<db::Query>(framework::ConsultaModulo(kSqlCanhotos, "Q_Canhotos"));
     q->open();
     if (q->isEmpty()) return;
-    auto linhas = std::make_shared<report::MemoryRowSource>(
-        std::vector<std::string>{"NUMERO_TEXTO", "SERIE_TEXTO", "DATA_EMISSAO", "DEST_NOME", "VALOR_TOTAL", "CHAVE_ACESSO"});
-    for (; !q->eof(); q->next())
-        linhas->addRow({core::Variant(campos::textoAparado(*q, "NUMERO_TEXTO")), core::Variant(campos::textoAparado(*q, "SERIE_TEXTO")),
-                        core::Variant(data(*q, "DATA_EMISSAO")), core::Variant(campos::textoAparado(*q, "DEST_NOME")),
-                        core::Variant(valor(campos::numero(*q, "VALOR_TOTAL"))),
-                        core::Variant(campos::textoAparado(*q, "CHAVE_ACESSO"))});
+    // The columns of the list: the first line's, then the second's.
+    struct Coluna {
+        const char* campo;
+        const char* titulo;
+        double x, w;
+        bool direita;
+        int linha;
+    };
+    static const Coluna colunas[] = {
+        {"SEQUENCIAL_ROMANEIO", "Romaneio", 0, 16, false, 0},
+        {"PLACA", "Placa", 17, 16, false, 0},
+        {"NUMERO_TEXTO", "Nota", 34, 20, false, 0},
+        {"SERIE_TEXTO", "Série", 55, 17, false, 0},
+        {"DATA_EMISSAO", "Emissão", 73, 17, false, 0},
+        {"DEST_NOME", "Cliente", 91, 62, false, 0},
+        {"DEST_CPF_CNPJ", "CNPJ/CPF", 154, 31, false, 0},
+        {"VALOR_TOTAL", "Valor", 186, 22, true, 0},
+        {"SITUACAO", "Sit.", 210, 8, false, 0},
+        {"NUMERO_PEDIDO", "Pedido", 219, 16, false, 0},
+        {"ESPECIE_COBRANCA", "Espécie", 236, 41, false, 0},
+        {"EMIT_NOME", "Empresa", 0, 90, false, 1},
+        {"REPRESENTANTE", "Representante", 91, 62, false, 1},
+        {"CHAVE_ACESSO", "Chave de Acesso", 154, 80, false, 1},
+    };
+    std::vector<std::string> nomes;
+    for (const Coluna& c : colunas) nomes.push_back(c.campo);
+    auto linhas = std::make_shared<report::MemoryRowSource>(nomes);
+    for (; !q->eof(); q->next()) {
+        std::vector<core::Variant> v;
+        for (const Coluna& c : colunas) {
+            const std::string campo = c.campo;
+            if (campo == "DATA_EMISSAO") v.emplace_back(data(*q, c.campo));
+            else if (campo == "VALOR_TOTAL") v.emplace_back(valor(campos::numero(*q, c.campo)));
+            else v.emplace_back(campos::textoAparado(*q, c.campo));
+        }
+        linhas->addRow(std::move(v));
+    }
     auto r = std::shared_ptr<report::Report>(new report::Report(), [linhas](report::Report* p) { delete p; });
     r->title = "Relação de Canhotos";
+    r->page.orientation = report::Orientation::Landscape;
     r->page.leftMargin = r->page.rightMargin = r->page.topMargin = r->page.bottomMargin = 10;
     r->dataSet = linhas.get();
     rotulo(r->titleBand(), "ppTituloCanhotos", "Relação de Canhotos", 0, 0, 120, 7, 13, true);
     r->titleBand().height = mm(10);
+    report::Band& cab = r->columnHeader();
+    cab.height = mm(10);
     report::Band& d = r->detail();
-    d.height = mm(6);
-    const struct {
-        const char* campo;
-        double x, w;
-    } campos[] = {{"NUMERO_TEXTO", 0, 24}, {"SERIE_TEXTO", 25, 20}, {"DATA_EMISSAO", 46, 20},
-                  {"DEST_NOME", 67, 60},   {"VALOR_TOTAL", 128, 24}};
-    for (const auto& c : campos) EDocRelatorio::campo(d, "", nullptr, c.campo, c.x, 0, c.w, 5, 8, "");
+    d.height = mm(10);
+    for (const Coluna& c : colunas) {
+        auto& h = rotulo(cab, std::string("ppTituloCanhoto_") + c.campo, c.titulo, c.x, 0.5 + c.linha * 4.5, c.w, 4,
+                         7.5, true);
+        auto& f = EDocRelatorio::campo(d, std::string("ppCanhoto_") + c.campo, nullptr, c.campo, c.x,
+                                       0.5 + c.linha * 4.5, c.w, 4, 8, "");
+        if (c.direita) h.alignment = f.alignment = report::Alignment::Right;
+    }
+    for (report::Band* b : {&cab, &d}) {
+        auto& l = b->add<report::Shape>();
+        l.shape = report::ShapeKind::HorizontalLine;
+        l.top = mm(9.5);
+        l.width = mm(277);
+        l.height = 1;
+    }
     ppCanhotos = r;
     if (visualiza) {
         r->device = report::OutputDevice::Screen;

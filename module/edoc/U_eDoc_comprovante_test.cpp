@@ -2,6 +2,8 @@
 // item lines numbered within the note, totals on the last page only, every
 // receipt equally high, two copies, the refusal rule and the dialog's boxes.
 #include "edoc/U_eDoc.h"
+#include "edoc/testing/ColunasRelatorio.h"
+#include "edoc/pages/romaneio/PaginaRomaneio.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +43,42 @@ protected:
     void TearDown() override {
         if (tela) tela->free();
     }
-    // A note with `itens` item lines (values 1, 2, 3 ...).
+    // A note of automatic billing with `itens` product lines of its outgoing
+    // note (one unit each, values 1, 2, 3 ...).
     NotaCriada nota(int itens, const char* situacao = "A", int categoria = 22) {
         const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
-        banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
+        const int saida = notaSaida(n, "A");
         for (int i = 1; i <= itens; ++i)
-            banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
-                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
-                          "VALUES (VELTA_NFE.SQ_ITEM_NOTA.NEXTVAL, :1, :2, :3, :4, 'UN', 1, :2, :2)",
-                          {Variant(*n.nfe), Variant(i), Variant("P" + std::to_string(i)),
-                           Variant("ITEM NUMERO " + std::to_string(i))});
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL) "
+                          "VALUES (VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO.NEXTVAL, :1, :2, 1, 0, :3, :3)",
+                          {Variant(saida), Variant(produto("P" + std::to_string(i), "ITEM NUMERO " + std::to_string(i),
+                                                           "UN")),
+                           Variant(i)});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET CATEGORIA = :1 WHERE ID_NOTA_FISCAL = :2",
                       {Variant(categoria), Variant(*n.nfe)});
         return n;
+    }
+    // The outgoing note of `n`, of origin `origem`.
+    int notaSaida(const NotaCriada& n, const char* origem) {
+        const int saida = 70000 + static_cast<int>(*n.nfe);
+        banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, SERIE, "
+                      "ORIGEM, ID_NOTA_FISCAL) VALUES (:1, :2, :1, '1', :3, :4)",
+                      {Variant(saida), Variant(e), Variant(origem), Variant(*n.nfe)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_NOTA = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(saida), Variant(*n.nfe)});
+        return saida;
+    }
+    // The product of the code, made once.
+    int produto(const std::string& codigo, const std::string& descricao, const char* unidade) {
+        const Variant ja = banco.valor("SELECT MIN(SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO WHERE CODIGO_PRODUTO = :1",
+                                       {Variant(codigo)});
+        if (!ja.isNull()) return ja.toInt();
+        const int seq = 60000 + ++produtos;
+        banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, "
+                      "CODIGO_UNIDADE_MEDIDA) VALUES (:1, :2, :3, :4)",
+                      {Variant(seq), Variant(codigo), Variant(descricao), Variant(unidade)});
+        return seq;
     }
     std::string numero(const NotaCriada& n) {
         return banco.valor("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
@@ -75,6 +100,7 @@ protected:
 
     suitedb::testing::Fixture fx;
     int e = 0;
+    int produtos = 0;
     TF_eDoc* tela = nullptr;
     int dialogos = 0;
     TF_eDoc::EscolhaComprovantes escolha{true, false, false};
@@ -141,6 +167,188 @@ TEST_F(ComprovanteTeste, PaginasDeTrezeLinhas) {
     }
 }
 
+// The receipt reads the outgoing note's own lines, never the NF-e's: the
+// product lines of an automatic billing or the lines of a hand-made note,
+// volumes and weight by the kilo rule, the ICMS ST in the line's total; a
+// note without an outgoing note gets no receipt.
+TEST_F(ComprovanteTeste, LinhasDaNotaDeSaida) {
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET IMPRIME_RECIBO_PGTO_ENTREGA = 1");
+    struct Linha {
+        const char* codigo;
+        const char* unidade;
+        double quantidade, peso, unitario, st;
+        const char* volumes;     // as printed
+        const char* pesoTexto;
+        const char* total;
+    };
+    const Linha kg{"PB200", "KG", 12.5, 3, 10, 1.25, "3", "12,500", "126,25"};
+    const Linha cx{"CX10", "CX", 2, 30.4, 55.5, 0, "2", "30,400", "111,00"};
+    struct Caso {
+        const char* nome;
+        const char* origem;      // nullptr: no outgoing note
+        int linhas;              // of one unit at 1,00 after the two above
+        std::vector<std::string> paginas;
+        const char* totais;      // on the last page
+        const char* recibo;
+    };
+    const Caso casos[] = {
+        {"faturamento automático de 27 linhas", "A", 25, {"Pag. 1/3", "Pag. 2/3", "Pag. 3/3"},
+         "Volumes: 30   Peso: 67,900", "a importância de R$ 262,25"},
+        {"nota avulsa", "M", 0, {"Pag. 1/1"}, "Volumes: 5   Peso: 42,900", "a importância de R$ 237,25"},
+        {"sem nota de saída", nullptr, 0, {}, nullptr, nullptr},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A"});
+        banco.executa("UPDATE VELTA_NFE.ITEM_NOTA SET DESCRICAO = 'LINHA DA NF-E' WHERE ID_NOTA_FISCAL = :1",
+                      {Variant(*n.nfe)});
+        if (c.origem) {
+            const int saida = notaSaida(n, c.origem);
+            std::vector<Linha> linhas{kg, cx};
+            for (int i = 0; i < c.linhas; ++i) linhas.push_back({"UN1", "UN", 1, 1, 1, 0, "1", "1,000", "1,00"});
+            for (const Linha& l : linhas) {
+                if (std::string(c.origem) == "A")
+                    banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, "
+                                  "SEQUENCIAL_NOTA_SAIDA, SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO, "
+                                  "VALOR_ICMS_ST) VALUES (VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO.NEXTVAL, :1, :2, :3, :4, "
+                                  ":5, :6)",
+                                  {Variant(saida), Variant(produto(l.codigo, std::string("PRODUTO ") + l.codigo,
+                                                                   l.unidade)),
+                                   Variant(l.quantidade), Variant(l.peso), Variant(l.unitario), Variant(l.st)});
+                else
+                    banco.executa("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, "
+                                  "SEQUENCIAL_NOTA_SAIDA, CODIGO_PRODUTO, DESCRICAO, CODIGO_UNIDADE_MEDIDA, "
+                                  "QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_ICMS_ST) VALUES ((SELECT "
+                                  "NVL(MAX(SEQUENCIAL_ITEM_NOTA_SERVICO), 0) + 1 FROM VELTA_MAT.ITEM_NOTA_SERVICO), "
+                                  ":1, :2, :3, :4, :5, :6, :7, :8)",
+                                  {Variant(saida), Variant(l.codigo), Variant(std::string("PRODUTO ") + l.codigo),
+                                   Variant(l.unidade), Variant(l.quantidade), Variant(l.peso),
+                                   Variant(l.unitario), Variant(l.st)});
+            }
+        }
+        // Without an outgoing note neither the receipt nor the stub list prints.
+        escolha = {true, c.paginas.empty(), false};
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        if (c.paginas.empty()) {
+            EXPECT_TRUE(impressos.empty());
+            tela->free();
+            tela = nullptr;
+            continue;
+        }
+        ASSERT_EQ(impressos.size(), 1u);
+        const auto r = recibos(impressos[0]);
+        ASSERT_EQ(r.size(), c.paginas.size() * 2);
+        for (std::size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i].pagina, c.paginas[i / 2]);
+        const std::string texto = report::toText(impressos[0]);
+        EXPECT_EQ(texto.find("LINHA DA NF-E"), std::string::npos) << texto;
+        // Code, description, unit, volumes, weight, unit value, ICMS ST, total.
+        EXPECT_NE(texto.find("PB200 | PRODUTO PB200 | KG | 3 | 12,500 | 10,00 | 1,25 | 126,25"), std::string::npos)
+            << texto;
+        EXPECT_NE(texto.find("CX10 | PRODUTO CX10 | CX | 2 | 30,400 | 55,50 | 0,00 | 111,00"), std::string::npos)
+            << texto;
+        // The totals and the payment receipt on the note's last page only.
+        const report::Page& ultima = impressos[0].pages.back();
+        ASSERT_FALSE(ultima.findText(c.totais).empty()) << texto;
+        EXPECT_FALSE(ultima.findText("RECIBO").empty());
+        EXPECT_FALSE(ultima.findText(c.recibo).empty()) << texto;
+        if (impressos[0].pages.size() > 1) {
+            EXPECT_TRUE(impressos[0].pages.front().findText("Volumes: ").empty());
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The header of the receipt carries the sale: order, category, agent, charge
+// species, payment condition, loading order and the shipping list's driver,
+// region, plate and number; a hand-made note takes agent and species from
+// its receivable title.
+TEST_F(ComprovanteTeste, DadosDaVendaNoCabecalho) {
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME) VALUES (41, 'ANA VENDAS')");
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME) VALUES (42, 'BETO TITULOS')");
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (51, 'BOLETO BANCARIO', 'BO')");
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (52, 'CARTEIRA', 'CA')");
+    banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME) VALUES (77, 'CARLOS MOTORISTA')");
+    banco.executa("INSERT INTO VELTA_FIN.REGIAO_VENDA (CODIGO_REGIAO_VENDA, DESCRICAO) VALUES (8, 'SERRA GAUCHA')");
+    banco.executa("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_EMPRESA, PLACA) "
+                  "VALUES (91, :1, 'QXZ4E21')",
+                  {Variant(e)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, CODIGO_VEICULO, "
+                  "CODIGO_MOTORISTA, CODIGO_REGIAO_VENDA) VALUES (9301, :1, 91, 77, 8)",
+                  {Variant(e)});
+    banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                  "SEQUENCIAL_CATEGORIA_PEDIDO, SEQUENCIAL_ROMANEIO, CODIGO_REPRESENTANTE, ID_ESPECIE_COBRANCA, "
+                  "CODIGO_CONDICAO, ORDEM_CARREGAMENTO) VALUES (5501, 44120, :1, 22, 9301, 41, 51, 28, 3)",
+                  {Variant(e)});
+    struct Caso {
+        const char* nome;
+        const char* origem;
+        std::vector<std::pair<std::string, std::string>> campos;
+    };
+    const Caso casos[] = {
+        {"do pedido",
+         "A",
+         {{"NUMERO_PEDIDO", "Pedido: 44120"},
+          {"CATEGORIA_PEDIDO", "Categoria: VENDA"},
+          {"REPRESENTANTE", "Representante: 41 - ANA VENDAS"},
+          {"ESPECIE_COBRANCA", "Espécie: BOLETO BANCARIO"},
+          {"CONDICAO_PAGAMENTO", "Cond. Pagto.: 28"},
+          {"ORDEM_CARREGAMENTO", "Ordem Carreg.: 3"},
+          {"MOTORISTA", "Motorista: 77 - CARLOS MOTORISTA"},
+          {"REGIAO", "Região: SERRA GAUCHA"},
+          {"PLACA", "Placa: QXZ4E21"},
+          {"SEQUENCIAL_ROMANEIO", "Romaneio: 9301"}}},
+        {"avulsa, pelo título",
+         "M",
+         {{"NUMERO_PEDIDO", "Pedido: "},
+          {"REPRESENTANTE", "Representante: 42 - BETO TITULOS"},
+          {"ESPECIE_COBRANCA", "Espécie: CARTEIRA"},
+          {"MOTORISTA", "Motorista: "}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = "A"});
+        const int saida = notaSaida(n, c.origem);
+        if (std::string(c.origem) == "A") {
+            banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 5501 WHERE ID_NOTA_FISCAL = :1",
+                          {Variant(*n.nfe)});
+            banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                          "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO) "
+                          "VALUES (VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO.NEXTVAL, :1, :2, 1, 1, 5)",
+                          {Variant(saida), Variant(produto("UN1", "PRODUTO UN1", "UN"))});
+        } else {
+            banco.executa("INSERT INTO VELTA_MAT.ITEM_NOTA_SERVICO (SEQUENCIAL_ITEM_NOTA_SERVICO, "
+                          "SEQUENCIAL_NOTA_SAIDA, CODIGO_PRODUTO, DESCRICAO, CODIGO_UNIDADE_MEDIDA, QUANTIDADE, PESO, "
+                          "VALOR_UNITARIO) VALUES (880, :1, 'AV1', 'AVULSO', 'UN', 1, 1, 5)",
+                          {Variant(saida)});
+            banco.executa("INSERT INTO VELTA_FIN.TITULO_RECEBER (SEQUENCIAL_TITULO_RECEBER, CODIGO_EMPRESA, "
+                          "NUMERO_TITULO, VALOR, CODIGO_REPRESENTANTE, ID_ESPECIE_COBRANCA) "
+                          "VALUES (881, :1, 'AV-1', 5, 42, 52)",
+                          {Variant(e)});
+            banco.executa("INSERT INTO VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER (ID_RELACIONAMENTO_TITULO, "
+                          "SEQUENCIAL_TITULO_RECEBER, SEQUENCIAL_NOTA_SAIDA) VALUES (881, 881, :1)",
+                          {Variant(saida)});
+        }
+        TF_eDoc& t = telaNaNota(n);
+        impressos.clear();
+        t.btnComprovante->click();
+        ASSERT_EQ(impressos.size(), 1u);
+        const report::Page& p = impressos[0].pages.front();
+        for (const auto& [campo, texto] : c.campos) {
+            const report::PageItem* item = p.findByName("ppVenda_" + campo);
+            ASSERT_NE(item, nullptr) << campo;
+            EXPECT_EQ(item->text(), texto);
+            EXPECT_FALSE(item->clip) << texto;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(ComprovanteTeste, RecusaPelaSituacaoECategoria) {
     struct Caso {
         const char* nome;
@@ -180,6 +388,100 @@ TEST_F(ComprovanteTeste, SoARelacaoDeCanhotos) {
     EXPECT_NE(texto.find("Relação de Canhotos"), std::string::npos);
     EXPECT_NE(texto.find("No. " + numero(n)), std::string::npos) << texto;
     EXPECT_TRUE(recibos(impressos[0]).empty());
+}
+
+// The stub list prints under column headings, each value inside its own
+// column (no name running into the value), with the shipping list, plate,
+// situation, key, company, representative, order and species, by shipping
+// list, date and number.
+TEST_F(ComprovanteTeste, RelacaoDeCanhotosEmColunasPorRomaneio) {
+    banco.executa("INSERT INTO VELTA_VEN.ENTIDADE (ID_ENTIDADE, CODIGO_ENTIDADE, NOME, CPF_CNPJ) "
+                  "VALUES (8801, 8801, 'Distribuidora de Carnes Porto Alegre', '55.824.933/0001-95')");
+    banco.executa("INSERT INTO VELTA_FIN.REPRESENTANTE (CODIGO_REPRESENTANTE, NOME) VALUES (41, 'ANA VENDAS')");
+    banco.executa("INSERT INTO VELTA_FIN.ESPECIE_COBRANCA (ID_ESPECIE_COBRANCA, DESCRICAO, TIPO) "
+                  "VALUES (51, 'BOLETO BANCARIO', 'BO')");
+    banco.executa("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, CODIGO_EMPRESA, PLACA) "
+                  "VALUES (91, :1, 'QXZ4E21')",
+                  {Variant(e)});
+    for (int romaneio : {9401, 9402})
+        banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, CODIGO_VEICULO) "
+                      "VALUES (:1, :2, 91)",
+                      {Variant(romaneio), Variant(e)});
+    // Made in this order; printed list 9401 first, and within it by number.
+    const struct {
+        int romaneio;
+        int numero;
+    } notas[] = {{9402, 700001}, {9401, 700003}, {9401, 700002}};
+    std::vector<NotaCriada> criadas;
+    std::string ids;
+    for (const auto& c : notas) {
+        const NotaCriada n = nota(1);
+        const int pedido = 6000 + c.numero % 100;
+        banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, "
+                      "SEQUENCIAL_ROMANEIO, CODIGO_REPRESENTANTE, ID_ESPECIE_COBRANCA) VALUES (:1, :1, :2, :3, 41, 51)",
+                      {Variant(pedido), Variant(e), Variant(c.romaneio)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET NUMERO_DOCUMENTO = :1, SEQUENCIAL_PEDIDO = :2, "
+                      "ID_ENTIDADE_DEST = 8801, VALOR_TOTAL = 11376.48, DATA_EMISSAO = DATE '2026-03-10' "
+                      "WHERE ID_NOTA_FISCAL = :3",
+                      {Variant(c.numero), Variant(pedido), Variant(*n.nfe)});
+        criadas.push_back(n);
+        ids += (ids.empty() ? "" : ", ") + std::to_string(*n.nfe);
+    }
+    escolha = {false, true, false};
+    TF_eDoc& t = telaNaNota(criadas[0]);
+    t.paginaRomaneio().Q_Romaneio->close();
+    t.paginaRomaneio().Q_Romaneio->setSql("SELECT NF.ID_NOTA_FISCAL, NF.NUMERO_DOCUMENTO, NF.SERIE, NF.SITUACAO, "
+                                          "NF.CODIGO_EMPRESA, 'Não' REENTREGA, 1 SEL FROM VELTA_NFE.NOTA_FISCAL NF "
+                                          "WHERE NF.ID_NOTA_FISCAL IN (" + ids + ") ORDER BY NF.ID_NOTA_FISCAL");
+    t.paginaRomaneio().Q_Romaneio->open();
+    t.TabSheetRomaneio->setTabVisible(true);
+    t.PageControl1->setActivePage(t.TabSheetRomaneio);
+    t.btnComprovante->click();
+    ASSERT_EQ(impressos.size(), 1u);
+    ASSERT_EQ(impressos[0].pageCount(), 1);
+    const report::Page& p = impressos[0].pages[0];
+    const struct {
+        const char* campo;
+        const char* titulo;
+        const char* valor;
+    } colunas[] = {
+        {"SEQUENCIAL_ROMANEIO", "Romaneio", "9401"},
+        {"PLACA", "Placa", "QXZ4E21"},
+        {"NUMERO_TEXTO", "Nota", "No. 700002"},
+        {"SERIE_TEXTO", "Série", nullptr},
+        {"DATA_EMISSAO", "Emissão", "10/03/2026"},
+        {"DEST_NOME", "Cliente", "Distribuidora de Carnes Porto Alegre"},
+        {"DEST_CPF_CNPJ", "CNPJ/CPF", "55.824.933/0001-95"},
+        {"VALOR_TOTAL", "Valor", "11.376,48"},
+        {"SITUACAO", "Sit.", "A"},
+        {"NUMERO_PEDIDO", "Pedido", "6002"},
+        {"ESPECIE_COBRANCA", "Espécie", "BOLETO BANCARIO"},
+        {"EMIT_NOME", "Empresa", nullptr},
+        {"REPRESENTANTE", "Representante", "ANA VENDAS"},
+        {"CHAVE_ACESSO", "Chave de Acesso", nullptr},
+    };
+    std::vector<const report::PageItem*> primeiros;
+    for (const auto& c : colunas) {
+        SCOPED_TRACE(c.campo);
+        const report::PageItem* titulo = p.findByName(std::string("ppTituloCanhoto_") + c.campo);
+        ASSERT_NE(titulo, nullptr);
+        EXPECT_EQ(titulo->text(), c.titulo);
+        const report::PageItem* valor = p.findByName(std::string("ppCanhoto_") + c.campo);  // the first row's
+        ASSERT_NE(valor, nullptr);
+        if (c.valor) {
+            EXPECT_EQ(valor->text(), c.valor);
+        }
+        EXPECT_FALSE(valor->clip) << valor->text();
+        EXPECT_DOUBLE_EQ(valor->rect.left, titulo->rect.left);
+        primeiros.push_back(valor);
+    }
+    // No two values of one line share any width.
+    EXPECT_EQ(EDocTeste::colunasSobrepostas(primeiros), "");
+    // The rows by shipping list, date and number.
+    std::vector<std::string> ordem;
+    for (const report::PageItem& it : p.items)
+        if (it.name == "ppCanhoto_NUMERO_TEXTO") ordem.push_back(it.text());
+    EXPECT_EQ(ordem, (std::vector<std::string>{"No. 700002", "No. 700003", "No. 700001"}));
 }
 
 TEST_F(ComprovanteTeste, VisualizacaoNoVisualizador) {

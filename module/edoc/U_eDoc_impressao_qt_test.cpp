@@ -4,6 +4,8 @@
 // (TF_eDoc-Impressao.png) and the robot walk.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "edoc/U_eDoc.h"
 #include "framework/testing/BancoTeste.h"
 #include "framework/testing/RoboTelas.h"
@@ -123,6 +125,55 @@ TEST(LayoutDoDemo, LeComoModelo) {
     EXPECT_DOUBLE_EQ(t->report.page.widthMm(), 180);
     q.close();
     banco.close();
+}
+
+} // namespace
+
+// The conference report of the demo's note 38239 (eleven items) on a new
+// small demo database: its totals box, carrier and additional text stand
+// below its last item line.
+#include "edoc/pages/nfe/ConferenciaEDoc.h"
+#include "report/document.h"
+#include "framework/ConsultaModulo.h"
+#include "routines/Funcoes.h"
+
+namespace {
+
+TEST(ConferenciaDoDemo, TotaisAbaixoDoUltimoItemDaNota38239) {
+    suitedb::testing::DemoAberta demo(framework::kConexaoModulo);
+    auto q = framework::ConsultaModulo("SELECT N.ID_NOTA_FISCAL, (SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I WHERE "
+                                       "I.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL) ITENS FROM VELTA_MAT.NOTA_ENTRADA N "
+                                       "WHERE N.NOTA_ENTRADA = 38239");
+    q->open();
+    ASSERT_FALSE(q->isEmpty());
+    const int itens = q->fieldByName("ITENS").asInteger();
+    EXPECT_EQ(itens, 11);
+    Funcoes::LimpaClausulaIn(5);
+    Funcoes::InsereClausulaIn(5, q->fieldByName("ID_NOTA_FISCAL").value());
+    q->close();
+    {
+        ConferenciaEDoc c;
+        ASSERT_TRUE(c.reabreNFe());
+        const report::Document d = c.Relatorio.prepare();
+        ASSERT_EQ(d.pageCount(), 1);
+        const report::Page& p = d.pages[0];
+        int linhas = 0;
+        double fundo = 0;
+        for (const report::PageItem& it : p.items)
+            if (it.name.rfind("ppDBItem", 0) == 0) {
+                if (it.name == "ppDBItem0") ++linhas;
+                fundo = std::max(fundo, it.rect.bottom());
+            }
+        EXPECT_EQ(linhas, itens);
+        for (const char* nome : {"ppShapeTotais", "ppLabelTransportador", "ppLabelInformacoes", "ppDBInformacoes"}) {
+            const report::PageItem* item = p.findByName(nome);
+            ASSERT_NE(item, nullptr) << nome;
+            EXPECT_GE(item->rect.top, fundo) << nome;
+        }
+        c.Q_DanfeConferencia->close();
+    }
+    Funcoes::LimpaClausulaIn(5);
+    demo.banco().close();
 }
 
 } // namespace

@@ -102,9 +102,9 @@ protected:
     // The gateway holds it (and its PDF) unless `conhecida` is false.
     NotaCriada nota(const char* situacao, int forma = 1, int tarja = 0, int pdf = 0, bool conhecida = true) {
         const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
-        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1, NFE_TARJA_CANCELADA = :2, "
-                      "IMPRIME_DOCUMENTO_PDF = :3 WHERE ID_NOTA_FISCAL = :4",
-                      {Variant(forma), Variant(tarja), Variant(pdf), Variant(*n.nfe)});
+        banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1 WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(forma), Variant(*n.nfe)});
+        interruptores(tarja, pdf);
         if (conhecida) {
             DocumentoFalso d;
             d.tipo = "nfe";
@@ -114,6 +114,12 @@ protected:
             gateway.arquivo(n.chaveAcesso + ".pdf", pdfCom("DANFE DA NOTA " + numero(n)));
         }
         return n;
+    }
+    // The company's printing switches (its sales parameters); a negative value leaves Null.
+    void interruptores(int tarja, int pdf) {
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET NFE_TARJA_CANCELADA = :1, IMPRIME_DOCUMENTO_PDF = :2 "
+                      "WHERE CODIGO_EMPRESA = :3",
+                      {tarja < 0 ? Variant() : Variant(tarja), pdf < 0 ? Variant() : Variant(pdf), Variant(e)});
     }
     std::string numero(const NotaCriada& n) {
         return banco.valor("SELECT NUMERO_DOCUMENTO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
@@ -235,6 +241,52 @@ TEST_F(ImpressaoTeste, ImprimeConformeSituacaoEForma) {
         // The tributary unit is told once per print.
         EXPECT_EQ(pedidos("nfe/modo").size(), 1u);
         EXPECT_TRUE(t.btnImprime->enabled());
+        relatorios.clear();
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The printing switches are the company's, read from its sales parameters
+// (Null as 0), whatever the note carries: stamp 0/1 over a cancelled note,
+// PDF 0/1 over an authorised one.
+TEST_F(ImpressaoTeste, InterruptoresDeImpressaoDaEmpresa) {
+    struct Caso {
+        const char* nome;
+        const char* situacao;
+        int tarja, pdf;        // -1: Null
+        bool gateway;          // sent to the gateway's printer
+        bool arquivo;          // downloaded and printed as a merged PDF
+        bool carimbo;          // the cancelled-stamp report printed
+    };
+    const Caso casos[] = {
+        {"cancelada, tarja 1", "C", 1, 0, false, false, true},
+        {"cancelada, tarja 0", "C", 0, 0, false, false, false},
+        {"cancelada, tarja nula", "C", -1, -1, false, false, false},
+        {"autorizada, PDF 0", "A", 0, 0, true, false, false},
+        {"autorizada, PDF 1", "A", 0, 1, false, true, false},
+        {"autorizada, PDF nulo", "A", -1, -1, true, false, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota(c.situacao);
+        interruptores(c.tarja, c.pdf);
+        TF_eDoc& t = telaNaNota(n);
+        gateway.limpaRequisicoes();
+        ui.clearRecords();
+        const bool saiu = c.gateway || c.arquivo || c.carimbo;
+        ui.onMessage(saiu ? std::string("Documentos impressos na impressora padrão!")
+                          : "Os Documentos " + numero(n) +
+                                " não serão impressos pois não se encontram Autorizados, Cancelados ou Denegados!")
+            .answer(ui::mrOk);
+        t.btnImprime->click();
+        size_t naImpressora = 0;
+        for (const auto& q : pedidos("nfe/imprime"))
+            if (q.campo("ModoImpressao") == "Impressora") ++naImpressora;
+        EXPECT_EQ(naImpressora, c.gateway ? 1u : 0u);
+        EXPECT_EQ(impressos.size(), c.arquivo ? 1u : 0u);
+        EXPECT_EQ(relatorios.size(), c.carimbo ? 1u : 0u);
+        impressos.clear();
         relatorios.clear();
         tela->free();
         tela = nullptr;
@@ -416,6 +468,81 @@ TEST_F(ImpressaoTeste, PreviewBaixaAutorizadaEConfereADigitada) {
     const auto modo = pedidos("nfe/modo");
     ASSERT_EQ(modo.size(), 1u);
     EXPECT_EQ(modo[0].campo("ImprimirUnidadeTributada"), "0");
+}
+
+// The conference report's totals box, carrier and additional text stand
+// below the note's last item line as printed, on the page of that line or
+// after it: with few items on the first page, with many on a later one.
+TEST_F(ImpressaoTeste, ConferenciaPoeTotaisAbaixoDoUltimoItem) {
+    struct Caso {
+        const char* nome;
+        int itens;
+        int paginas;
+    };
+    const Caso casos[] = {{"três itens", 3, 1},
+                          {"onze itens", 11, 1},
+                          {"itens até o fim da página, totais na seguinte", 40, 2},
+                          {"itens além da página", 60, 2}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("D", 1, 0, 0, false);
+        for (int i = 2; i <= c.itens; ++i)
+            banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                          "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL) "
+                          "VALUES (:1, :2, :3, 'P-' || :3, 'ITEM DA NOTA ' || :3, 'KG', 2, 10, 20)",
+                          {Variant(900000 + *n.nfe * 100 + i), Variant(*n.nfe), Variant(i)});
+        TF_eDoc& t = telaNaNota(n);
+        report::Document doc;
+        ui.onModal("TF_Preview").verify([&](ui::Form& f) { doc = static_cast<TF_Preview&>(f).Documento(); })
+            .click("B_Sair");
+        t.btnPreview->click();
+        ASSERT_EQ(doc.pageCount(), c.paginas);
+
+        // Every item printed once, each on its own line, one below the other.
+        int linhas = 0;
+        int paginaUltimo = -1;
+        double fundoUltimo = 0, topoAnterior = -1;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            topoAnterior = -1;
+            for (const report::PageItem& it : doc.pages[p].items) {
+                if (it.name != "ppDBItem0") continue;
+                ++linhas;
+                EXPECT_GT(it.rect.top, topoAnterior) << it.text();
+                topoAnterior = it.rect.top;
+                paginaUltimo = p;
+                fundoUltimo = it.rect.bottom();
+            }
+        }
+        EXPECT_EQ(linhas, c.itens);
+        ASSERT_GE(paginaUltimo, 0);
+        // The columns' headings again on every page the lines run onto.
+        for (int p = 0; p < doc.pageCount(); ++p)
+            EXPECT_EQ(doc.pages[p].findByName("ppTituloContinuacao0") != nullptr, p > 0 && p <= paginaUltimo) << p;
+        for (const char* nome : {"ppShapeTotais", "ppLabelTransportador", "ppLabelInformacoes", "ppDBInformacoes"}) {
+            SCOPED_TRACE(nome);
+            int pagina = -1;
+            const report::PageItem* item = nullptr;
+            for (int p = 0; p < doc.pageCount() && !item; ++p)
+                if ((item = doc.pages[p].findByName(nome))) pagina = p;
+            ASSERT_NE(item, nullptr);
+            EXPECT_GE(pagina, paginaUltimo);
+            if (pagina == paginaUltimo) {
+                EXPECT_GE(item->rect.top, fundoUltimo);
+                // Nothing of the items' columns reaches into the totals.
+                for (const report::PageItem& it : doc.pages[pagina].items)
+                    if (it.name.rfind("ppDBItem", 0) == 0) {
+                        EXPECT_LE(it.rect.bottom(), item->rect.top) << it.text();
+                    }
+            }
+            EXPECT_LE(item->rect.bottom(), doc.heightUnits() - report::mmToUnits(10));
+        }
+        const report::PageItem* total = nullptr;
+        for (const report::Page& pg : doc.pages)
+            for (const report::PageItem* it : pg.findText("Valor Total da Nota")) total = it;
+        ASSERT_NE(total, nullptr);
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // Without a program that opens or prints, nothing is said to be done: the

@@ -164,6 +164,37 @@ void gerarComprovantesEntrega(Session& s, Contexto& c, const Opcoes& opcoes) {
               "DATA_PEDIDO, CODIGO_CONDICAO, SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (:1, :1, :2, :3, :4, 14, :5)",
               {Variant(pedido + 1), Variant(empresa), Variant(cliente), Variant::dateTime(dia), Variant(categoria)});
     nota(32002, "D", pedido + 1, 25);
+
+    // The products those notes sell that the catalogue lacks, as their items name them.
+    const auto faltantes = s.query(
+        "SELECT I.CODIGO_PRODUTO, MIN(I.DESCRICAO), MIN(I.UNIDADE) FROM VELTA_MAT.NOTA_SAIDA NS JOIN "
+        "VELTA_NFE.NOTA_FISCAL F ON F.SEQUENCIAL_NOTA = NS.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_NFE.ITEM_NOTA I ON "
+        "I.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE NVL(NS.ORIGEM, 'A') = 'A' AND I.CODIGO_PRODUTO IS NOT NULL AND "
+        "NOT EXISTS (SELECT 1 FROM VELTA_VEN.PRODUTO PR WHERE PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO) "
+        "GROUP BY I.CODIGO_PRODUTO ORDER BY I.CODIGO_PRODUTO");
+    for (const auto& f : faltantes.rows)
+        s.execute("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO, CODIGO_UNIDADE_MEDIDA) "
+                  "VALUES (:1, :2, NVL(:3, :2), :4)",
+                  {Variant(seguinte(s, "VELTA_VEN.PRODUTO", "SEQUENCIAL_PRODUTO")), f[0], f[1], f[2]});
+
+    // The product lines of every outgoing note of an automatic billing made
+    // so far without any, as its NF-e lists them: a cut sold by the kilo
+    // weighs its quantity in boxes of about 20 kg, any other product weighs
+    // its units by the product's gross weight (1 kg when none).
+    s.execute("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+              "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO, VALOR_UNITARIO, VALOR_TOTAL, VALOR_ICMS_ST) "
+              "SELECT VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO.NEXTVAL, X.SEQUENCIAL_NOTA_SAIDA, X.SEQUENCIAL_PRODUTO, "
+              "X.QUANTIDADE, X.PESO, X.VALOR_UNITARIO, X.VALOR_TOTAL, X.VALOR_ICMS_ST FROM (SELECT "
+              "NS.SEQUENCIAL_NOTA_SAIDA, (SELECT MIN(PR.SEQUENCIAL_PRODUTO) FROM VELTA_VEN.PRODUTO PR WHERE "
+              "PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO) SEQUENCIAL_PRODUTO, I.QUANTIDADE, CASE WHEN UPPER(I.UNIDADE) = "
+              "'KG' THEN CEIL(NVL(I.QUANTIDADE, 0) / 20) ELSE NVL(I.QUANTIDADE, 0) * NVL((SELECT MIN(PR.PESO_BRUTO) "
+              "FROM VELTA_VEN.PRODUTO PR WHERE PR.CODIGO_PRODUTO = I.CODIGO_PRODUTO), 1) END PESO, "
+              "I.VALOR_UNITARIO, I.VALOR_TOTAL, NVL(I.VALOR_ICMS_ST, 0) VALOR_ICMS_ST, I.NUMERO_ITEM "
+              "FROM VELTA_MAT.NOTA_SAIDA NS JOIN VELTA_NFE.NOTA_FISCAL F ON F.SEQUENCIAL_NOTA = "
+              "NS.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_NFE.ITEM_NOTA I ON I.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL "
+              "WHERE NVL(NS.ORIGEM, 'A') = 'A' AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ITEM_SAIDA_PRODUTO P2 "
+              "WHERE P2.SEQUENCIAL_NOTA_SAIDA = NS.SEQUENCIAL_NOTA_SAIDA)) X WHERE X.SEQUENCIAL_PRODUTO IS NOT NULL "
+              "ORDER BY X.SEQUENCIAL_NOTA_SAIDA, X.NUMERO_ITEM");
 }
 
 } // namespace suitedb::demo

@@ -358,8 +358,11 @@ struct Gerador {
                       {codigo * 10 + 1, codigo, std::string("ALMOXARIFADO CENTRAL")});
             s.execute("INSERT INTO VELTA_MAT.ALMOXARIFADO (CODIGO_ALMOXARIFADO, CODIGO_EMPRESA, NOME) VALUES (:1, :2, :3)",
                       {codigo * 10 + 2, codigo, std::string("ALMOXARIFADO DE MANUTENÇÃO")});
+            // The first company prints its cancelled notes with the cancelled
+            // stamp; the printing switches of the others stay Null (read as 0).
             s.execute("INSERT INTO VELTA_VEN.PARAMETROS (CODIGO_EMPRESA, SERIE_NOTA, ESPECIE_NOTA, LIMITE_QUEBRA_PESO, "
-                      "VERSAO_XML_NFE) VALUES (:1, '1', 'NFE', 0.5, '4.00')", {codigo});
+                      "VERSAO_XML_NFE, NFE_TARJA_CANCELADA) VALUES (:1, '1', 'NFE', 0.5, '4.00', :2)",
+                      {codigo, codigo == empresas.begin()->first ? core::Variant(1) : core::Variant()});
             // The company's e-document gateway: a gateway on this machine with
             // demonstration credentials (no real gateway holds them).
             s.execute("INSERT INTO VELTA_NFE.PARAMETROS (CODIGO_EMPRESA, EDOC_USUARIO, EDOC_HOST, EDOC_PORTA, "

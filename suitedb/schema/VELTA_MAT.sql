@@ -997,6 +997,10 @@ CREATE TABLE VELTA_MAT.ITEM_NOTA_SERVICO (
   VALOR_TOTAL                   NUMBER(15,2) DEFAULT 0,
   CONSTRAINT PK_ITEM_NOTA_SERVICO PRIMARY KEY (SEQUENCIAL_ITEM_NOTA_SERVICO)
 );
+-- The ICMS ST of a hand-made note's line, added to its total on the delivery receipt.
+ALTER TABLE VELTA_MAT.ITEM_NOTA_SERVICO ADD (
+  VALOR_ICMS_ST  NUMBER(15,2) DEFAULT 0
+);
 -- The entries of a livestock return note (origin "DE"), and the outgoing
 -- invoice the return note was issued as.
 CREATE TABLE VELTA_MAT.ENTRADA_NOTA_DEVOLUCAO (

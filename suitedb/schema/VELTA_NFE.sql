@@ -152,7 +152,6 @@ ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
 -- What the electronic-document screen lists, selects and writes of a note.
 -- ORIGEM: where the note comes from ("FE" a livestock purchase note, "A" an
 -- outgoing invoice ...). TIPO_DOCUMENTO: 1 outgoing, 0 incoming.
--- NFE_TARJA_CANCELADA: the cancelled stamp goes on the printed document.
 ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
   ORIGEM                         VARCHAR2(3),
   TIPO_DOCUMENTO                 NUMBER(1) DEFAULT 1,
@@ -165,8 +164,6 @@ ALTER TABLE VELTA_NFE.NOTA_FISCAL ADD (
   JUSTIFICATIVA_CANCELAMENTO     VARCHAR2(1000),
   MOTIVO_CANCELAMENTO            VARCHAR2(1),
   LINHA_DIGITAVEL                VARCHAR2(60),
-  IMPRIME_DOCUMENTO_PDF          NUMBER(1) DEFAULT 0,
-  NFE_TARJA_CANCELADA            NUMBER(1) DEFAULT 0,
   NUMERO_LOTE                    NUMBER(15),
   USUARIO_TRANSMISSAO            VARCHAR2(30),
   XML_DESTINATARIO               CLOB,

@@ -142,6 +142,10 @@ CREATE TABLE VELTA_VEN.ITEM_SAIDA_PRODUTO (
 );
 CREATE SEQUENCE VELTA_VEN.SQ_ITEM_SAIDA_PRODUTO START WITH 1 INCREMENT BY 1 NOCACHE;
 CREATE INDEX VELTA_VEN.IX_ITEM_SAIDA_PRODUTO_NOTA ON VELTA_VEN.ITEM_SAIDA_PRODUTO (SEQUENCIAL_NOTA_SAIDA);
+-- The ICMS ST of a product line, added to its total on the delivery receipt.
+ALTER TABLE VELTA_VEN.ITEM_SAIDA_PRODUTO ADD (
+  VALOR_ICMS_ST  NUMBER(15,2) DEFAULT 0
+);
 
 -- The outgoing invoices a customer return gives back, and the returned items.
 CREATE TABLE VELTA_VEN.DEVOLUCAO_CLIENTE_NOTA (
@@ -248,6 +252,13 @@ ALTER TABLE VELTA_VEN.PARAMETROS ADD (
   PERMITE_CONTIGENCIA_FSDA      NUMBER(1),
   UTILIZA_MONITORAMENTO_VIAGEM  NUMBER(1) DEFAULT 0,
   INTEGRA_SAFE_TRACE            NUMBER(1) DEFAULT 0
+);
+-- NFE_TARJA_CANCELADA: cancelled notes print on the conference report with the
+-- cancelled stamp; IMPRIME_DOCUMENTO_PDF: notes print through the gateway's
+-- PDFs instead of its printer. Both are read with Null as 0.
+ALTER TABLE VELTA_VEN.PARAMETROS ADD (
+  NFE_TARJA_CANCELADA    NUMBER(1),
+  IMPRIME_DOCUMENTO_PDF  NUMBER(1)
 );
 
 -- Items of an order: MODO_EMBARQUE 'L' shipped by the bar-code reader.

@@ -8,6 +8,7 @@
 // would be refused as a duplicate).
 #include "Roteiro_test.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -242,6 +243,41 @@ Passo ficaEm(const std::string& consulta, const std::string& situacao) {
     });
 }
 
+// The conference report in the preview prints its totals box, carrier and
+// additional text below the last item line of the note (on its page or later).
+Passo totaisAbaixoDoUltimoItem() {
+    return ve("os totais, o transportador e as informações complementares abaixo do último item",
+              [](Percurso&, ui::Form& f) {
+                  auto* v = dynamic_cast<TF_Preview*>(&f);
+                  if (!v) return std::string("a tela não é a visualização");
+                  const report::Document& d = v->Documento();
+                  int paginaItem = -1, itens = 0;
+                  double fundoItem = 0;
+                  for (int p = 0; p < d.pageCount(); ++p)
+                      for (const report::PageItem& it : d.pages[p].items)
+                          if (it.name.rfind("ppDBItem", 0) == 0) {
+                              if (it.name == "ppDBItem0") ++itens;
+                              if (p > paginaItem) fundoItem = 0;
+                              paginaItem = p;
+                              fundoItem = std::max(fundoItem, it.rect.bottom());
+                          }
+                  if (itens == 0) return std::string("a visualização não mostra itens da nota");
+                  std::string r;
+                  for (const char* nome : {"ppShapeTotais", "ppLabelTransportador", "ppDBInformacoes"}) {
+                      int pagina = -1;
+                      const report::PageItem* item = nullptr;
+                      for (int p = 0; p < d.pageCount() && !item; ++p)
+                          if ((item = d.pages[p].findByName(nome))) pagina = p;
+                      if (!item)
+                          r += std::string(r.empty() ? "" : "; ") + nome + " não aparece";
+                      else if (pagina < paginaItem || (pagina == paginaItem && item->rect.top < fundoItem))
+                          r += std::string(r.empty() ? "" : "; ") + nome + " sobre os " + std::to_string(itens) +
+                               " itens";
+                  }
+                  return r;
+              });
+}
+
 } // namespace
 
 std::vector<Roteiro> roteirosEDoc() {
@@ -251,6 +287,15 @@ std::vector<Roteiro> roteirosEDoc() {
          naLista(notaComNFePropria("D"), "BtneDoc", "F_eDoc"),
          {clica("btnEnvia"), sai()},
          {nfeDaNota("a NF-e autorizada", "A"), protocoloDaNota()}},
+
+        {"Visualiza pelo e-Doc da lista a conferência da NF-e própria em digitação, os totais abaixo dos itens",
+         naLista("SELECT N.SEQUENCIAL_NOTA_ENTRADA FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON "
+                 "F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.SITUACAO IN ('F', 'C', 'R') AND F.EMITENTE = 1 AND "
+                 "F.SITUACAO = 'D' ORDER BY (SELECT COUNT(*) FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = "
+                 "F.ID_NOTA_FISCAL) DESC, N.SEQUENCIAL_NOTA_ENTRADA",
+                 "BtneDoc", "F_eDoc"),
+         {clica("btnPreview"), tambemAbriu("F_Preview", {totaisAbaixoDoUltimoItem(), sai()}), sai()},
+         {}},
 
         {"Resolve pelo e-Doc da lista a NF-e própria em processamento de uma nota de entrada",
          naLista(notaComNFePropria("P"), "BtneDoc", "F_eDoc"),

@@ -31,7 +31,7 @@ const char* const kSqlNotas =
 
 const char* const kSqlItens =
     "SELECT I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.NCM, I.CFOP, I.UNIDADE, I.QUANTIDADE,\n"
-    "       I.VALOR_UNITARIO, I.VALOR_TOTAL\n"
+    "       I.VALOR_UNITARIO, I.VALOR_TOTAL VALOR_TOTAL_ITEM\n"
     "  FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
     " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA";
 
@@ -81,14 +81,19 @@ report::Shape& caixa(report::Band& b, double x, double y, double w, double h) {
 
 struct ColunaItem {
     const char* titulo;
+    const char* campo;
     double x, largura;
     report::Alignment alinhamento;
+    const char* formato;
 };
 const ColunaItem kColunasItens[7] = {
-    {"Item", 0, 10, report::Alignment::Left},         {"Código", 11, 24, report::Alignment::Left},
-    {"Descrição", 36, 70, report::Alignment::Left},   {"Un.", 107, 10, report::Alignment::Left},
-    {"Quantidade", 118, 22, report::Alignment::Right}, {"Valor Unit.", 141, 24, report::Alignment::Right},
-    {"Valor Total", 166, 24, report::Alignment::Right},
+    {"Item", "NUMERO_ITEM", 0, 10, report::Alignment::Left, ""},
+    {"Código", "CODIGO_PRODUTO", 11, 24, report::Alignment::Left, ""},
+    {"Descrição", "DESCRICAO", 36, 70, report::Alignment::Left, ""},
+    {"Un.", "UNIDADE", 107, 10, report::Alignment::Left, ""},
+    {"Quantidade", "QUANTIDADE", 118, 22, report::Alignment::Right, "###,##0.0000"},
+    {"Valor Unit.", "VALOR_UNITARIO", 141, 24, report::Alignment::Right, "###,##0.00"},
+    {"Valor Total", "VALOR_TOTAL_ITEM", 166, 24, report::Alignment::Right, "###,##0.00"},
 };
 
 // A number as the report prints it: Null prints nothing, not 0.
@@ -133,7 +138,9 @@ void ConferenciaEDoc::monta(report::Report& r, db::Query& notas, report::RowSour
     const int indice = &r == &Relatorio ? 0 : 1;
     r.page.paper = report::PaperSize::A4;
     r.page.leftMargin = r.page.rightMargin = r.page.topMargin = r.page.bottomMargin = 10;
-    r.dataSet = &fonte;
+    linhas_[indice] = std::make_unique<LinhasConferencia>(fonte, *Q_DanfeConferenciaItem,
+                                                          [this, itens] { (this->*itens)(); });
+    r.dataSet = linhas_[indice].get();
     r.printIfEmpty = false;
 
     // One note per page: its header with the title, the issuer, the recipient and the installments.
@@ -201,35 +208,61 @@ void ConferenciaEDoc::monta(report::Report& r, db::Query& notas, report::RowSour
     }
     cab.beforePrint = [this, cabecalho](report::Band&, bool&) { (this->*cabecalho)(); };
 
-    // The note itself: its items, then the totals, the carrier and the additional text.
+    // One line per item; a long description wraps and the line grows with it.
     report::Band& det = r.detail();
     det.name = indice == 0 ? "ppDetailBand2" : "ppDetailBand19";
-    det.height = mm(44);
+    det.height = mm(4.5);
     for (int c = 0; c < 7; ++c) {
-        auto& t = rotulo(det, "", kColunasItens[c].x, 0, kColunasItens[c].largura, 8);
+        auto& t = campo(det, kColunasItens[c].campo, kColunasItens[c].x, 0, kColunasItens[c].largura,
+                        kColunasItens[c].formato, c == 2);
+        t.name = std::string(indice == 0 ? "ppDBItem" : "ppDBItemNFSe") + std::to_string(c);
         t.alignment = kColunasItens[c].alinhamento;
-        t.wordWrap = true;
-        t.autoStretch = true;
-        colunasItens_[indice][c] = &t;
     }
-    caixa(det, 0, 8, 190, 12);
-    const char* totais[][3] = {{"Valor do Frete", "VALOR_FRETE", ""},
-                               {"Valor do Seguro", "VALOR_SEGURO", ""},
-                               {"Desconto", "VALOR_DESCONTO", ""},
-                               {"Outras Despesas", "VALOR_OUTRAS", ""},
-                               {"Valor Total da Nota", "VALOR_TOTAL", ""}};
+    LinhasConferencia* linhas = linhas_[indice].get();
+    det.beforePrint = [linhas](report::Band&, bool& imprime) {
+        linhas->noRodape(false);
+        imprime = linhas->temItem();
+    };
+
+    // A note whose lines run over the page: the columns' headings again at
+    // the top of the next one.
+    report::Band& continua = r.pageHeader();
+    r.pageHeaderOnFirstPage = false;
+    continua.name = indice == 0 ? "ppPageHeaderBand2" : "ppPageHeaderBand19";
+    continua.height = mm(6);
+    for (int c = 0; c < 7; ++c) {
+        auto& t = rotulo(continua, kColunasItens[c].titulo, kColunasItens[c].x, 1, kColunasItens[c].largura, 7, true,
+                         std::string("ppTituloContinuacao") + std::to_string(c));
+        t.alignment = kColunasItens[c].alinhamento;
+    }
+    continua.beforePrint = [linhas](report::Band&, bool& imprime) { imprime = linhas->continuacao(); };
+
+    // After the note's last item line: the totals, the carrier and the
+    // additional text, on the next page when they do not fit below it.
+    report::Band& rod = g.footer();
+    rod.name = indice == 0 ? "ppGroupFooterBand2" : "ppGroupFooterBand9";
+    rod.height = mm(40);
+    rod.beforePrint = [linhas](report::Band&, bool&) { linhas->noRodape(true); };
+    caixa(rod, 0, 2, 190, 12).name =
+        indice == 0 ? "ppShapeTotais" : "ppShapeTotaisNFSe";
+    const char* totais[][2] = {{"Valor do Frete", "VALOR_FRETE"},
+                               {"Valor do Seguro", "VALOR_SEGURO"},
+                               {"Desconto", "VALOR_DESCONTO"},
+                               {"Outras Despesas", "VALOR_OUTRAS"},
+                               {"Valor Total da Nota", "VALOR_TOTAL"}};
     for (int i = 0; i < 5; ++i) {
-        rotulo(det, totais[i][0], 2 + i * 38, 9, 36);
-        auto& v = campo(det, totais[i][1], 2 + i * 38, 14, 36, "###,##0.00");
+        rotulo(rod, totais[i][0], 2 + i * 38, 3, 36);
+        auto& v = campo(rod, totais[i][1], 2 + i * 38, 8, 36, "###,##0.00");
         v.alignment = report::Alignment::Right;
         if (i == 4) v.font.bold = true;
     }
-    rotulo(det, "Transportador", 2, 22, 40, 7, true);
-    campo(det, "TRANSP_NOME", 2, 26, 120);
-    campo(det, "TRANSP_CNPJ", 124, 26, 64);
-    rotulo(det, "Informações Complementares", 2, 32, 80, 7, true);
-    campo(det, "INFORMACOES_COMPLEMENTARES", 2, 37, 186, {}, true);
-    det.beforePrint = [this, itens](report::Band&, bool&) { (this->*itens)(); };
+    rotulo(rod, "Transportador", 2, 16, 40, 7, true, indice == 0 ? "ppLabelTransportador" : "ppLabelTransportadorNFSe");
+    campo(rod, "TRANSP_NOME", 2, 20, 120);
+    campo(rod, "TRANSP_CNPJ", 124, 20, 64);
+    rotulo(rod, "Informações Complementares", 2, 26, 80, 7, true,
+           indice == 0 ? "ppLabelInformacoes" : "ppLabelInformacoesNFSe");
+    campo(rod, "INFORMACOES_COMPLEMENTARES", 2, 31, 186, {}, true).name =
+        indice == 0 ? "ppDBInformacoes" : "ppDBInformacoesNFSe";
     (void)notas;
 }
 
@@ -297,23 +330,74 @@ void ConferenciaEDoc::preencheFatura(db::Query& notas) {
 }
 
 void ConferenciaEDoc::preencheItens(db::Query& notas) {
-    const int indice = atual_ == &Relatorio ? 0 : 1;
     db::Query& q = *Q_DanfeConferenciaItem;
     q.close();
     q.paramByName("ID_NOTA_FISCAL").setValue(notas.fieldByName("ID_NOTA_FISCAL").value());
     q.open();
-    std::string colunas[7];
-    bool primeira = true;
-    for (q.first(); !q.eof(); q.next()) {
-        const std::string valores[7] = {q.fieldByName("NUMERO_ITEM").asString(),
-                                        q.fieldByName("CODIGO_PRODUTO").asString(),
-                                        core::copyUtf16(q.fieldByName("DESCRICAO").asString(), 1, 45),
-                                        q.fieldByName("UNIDADE").asString(),
-                                        numero(q.fieldByName("QUANTIDADE"), "###,##0.0000"),
-                                        numero(q.fieldByName("VALOR_UNITARIO"), "###,##0.00"),
-                                        numero(q.fieldByName("VALOR_TOTAL"), "###,##0.00")};
-        for (int c = 0; c < 7; ++c) colunas[c] += (primeira ? "" : "\n") + valores[c];
-        primeira = false;
+}
+
+// ---------------------------------------------------------------- LinhasConferencia
+
+ConferenciaEDoc::LinhasConferencia::LinhasConferencia(report::RowSource& notas, db::Query& itens,
+                                                      std::function<void()> abreItens)
+    : notas_(notas), itens_(itens), abreItens_(std::move(abreItens)) {}
+
+void ConferenciaEDoc::LinhasConferencia::carrega() {
+    linhas_.clear();
+    pos_ = 0;
+    if (notas_.eof()) return;
+    abreItens_();
+    colunas_.clear();
+    for (int i = 0; i < itens_.fieldCount(); ++i) colunas_.push_back(core::upper(itens_.field(i).fieldName()));
+    for (itens_.first(); !itens_.eof(); itens_.next()) {
+        std::vector<core::Variant> l;
+        for (int i = 0; i < itens_.fieldCount(); ++i) l.push_back(itens_.field(i).value());
+        linhas_.push_back(std::move(l));
     }
-    for (int c = 0; c < 7; ++c) colunasItens_[indice][c]->caption = colunas[c];
+}
+
+void ConferenciaEDoc::LinhasConferencia::first() {
+    notas_.first();
+    carrega();
+}
+
+void ConferenciaEDoc::LinhasConferencia::next() {
+    if (notas_.eof()) return;
+    if (pos_ + 1 < linhas_.size()) {
+        ++pos_;
+        return;
+    }
+    notas_.next();
+    carrega();
+}
+
+void ConferenciaEDoc::LinhasConferencia::prior() {
+    if (!notas_.eof() && pos_ > 0) {
+        --pos_;
+        return;
+    }
+    notas_.prior();
+    carrega();
+    if (!linhas_.empty()) pos_ = linhas_.size() - 1;
+}
+
+int ConferenciaEDoc::LinhasConferencia::coluna(const std::string& nome) const {
+    const std::string n = core::upper(nome);
+    for (std::size_t i = 0; i < colunas_.size(); ++i)
+        if (colunas_[i] == n) return static_cast<int>(i);
+    return -1;
+}
+
+bool ConferenciaEDoc::LinhasConferencia::hasField(const std::string& nome) const {
+    return coluna(nome) >= 0 || notas_.hasField(nome);
+}
+
+core::Variant ConferenciaEDoc::LinhasConferencia::value(const std::string& nome) const {
+    const int c = coluna(nome);
+    if (c < 0) return notas_.value(nome);
+    return linhas_.empty() ? core::Variant() : linhas_[pos_][static_cast<std::size_t>(c)];
+}
+
+std::string ConferenciaEDoc::LinhasConferencia::displayText(const std::string& nome) const {
+    return coluna(nome) < 0 ? notas_.displayText(nome) : value(nome).toString();
 }

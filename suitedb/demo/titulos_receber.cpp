@@ -305,13 +305,13 @@ void gerarTitulosReceber(Session& owner, Contexto& c, const Opcoes& opcoes) {
 }
 
 // ---- The bank-slip registration service: the first account sends its slips
-// to the service (remittance layout and print kind), one of its open
+// to the service (remittance type "PM" and print kind), one of its open
 // receivables is registered already and the others wait for registration.
 void prepararTitulosPlugBoleto(Session& s) {
     const Variant conta = s.selectValue("SELECT MIN(SEQUENCIAL_CONTA_CORRENTE) FROM VELTA_FIN.TITULO_RECEBER "
                                         "WHERE DATA_BAIXA IS NULL AND SEQUENCIAL_CONTA_CORRENTE IS NOT NULL");
     if (conta.isNull()) return;
-    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'CNAB240', TIPO_IMPRESSAO_PLUGBOLETO = 1 "
+    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'PM', TIPO_IMPRESSAO_PLUGBOLETO = 1 "
               "WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
               {conta});
     const Variant registrado = s.selectValue("SELECT MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER "
@@ -319,7 +319,7 @@ void prepararTitulosPlugBoleto(Session& s) {
                                              {conta});
     if (registrado.isNull()) return;
     s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = 'DEMO-' || SEQUENCIAL_TITULO_RECEBER, "
-              "TIPO_REMESSA = 'CNAB240' WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+              "TIPO_REMESSA = 'PM' WHERE SEQUENCIAL_TITULO_RECEBER = :1",
               {registrado});
 }
 

@@ -8,8 +8,12 @@
 // would be refused as a duplicate).
 #include "Roteiro_test.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include "Parceiros_test.h"
 
 #include "core/utf.h"
 #include "core/variant.h"
@@ -492,6 +496,112 @@ std::vector<Roteiro> roteirosEDoc() {
          {confere("a observação no MDF-e",
                   "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
                   "Viagem com escolta até a divisa")}},
+    };
+}
+
+} // namespace roteiros
+
+// ---- the "Documentos" button of the shipping list and of the trip -----------------------
+namespace roteiros {
+
+namespace {
+
+// The preview in front is printed through its print dialog into the PDF
+// `nome` beside the road's database ("Imprimir em arquivo").
+Passo imprimeEmArquivo(const std::string& nome) {
+    return faz("imprime a visualização em " + nome, [nome](Percurso& p, ui::Form& f) {
+        p.ui.onPrintDialog().toFile((std::filesystem::path(p.dono.path()).parent_path() / nome).string());
+        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep("B_Imprime"));
+        if (!b || !b->showing() || !b->effectiveEnabled()) p.para("B_Imprime não está visível e habilitado");
+        b->click();
+    });
+}
+
+// The PDF `nome` beside the road's database, read back.
+Conferencia pdfGravado(const std::string& descricao, const std::string& nome) {
+    return {descricao, [nome](Percurso& p) {
+                std::ifstream arquivo(std::filesystem::path(p.dono.path()).parent_path() / nome, std::ios::binary);
+                char cabeca[5] = {};
+                if (!arquivo) return "o arquivo " + nome + " não foi gravado";
+                if (!arquivo.read(cabeca, 4) || std::string(cabeca) != "%PDF") return nome + " não é um PDF";
+                return std::string();
+            }};
+}
+
+// The open receivables of the slip kind of the authorised notes of the shipping list :nota.
+std::string titulosDoRomaneio(const std::string& condicao) {
+    return "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON "
+           "R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_MAT.NOTA_SAIDA S ON "
+           "S.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = "
+           "S.SEQUENCIAL_PEDIDO JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA "
+           "WHERE P.SEQUENCIAL_ROMANEIO = :nota AND E.TIPO = 'CO' AND T.DATA_BAIXA IS NULL AND " +
+           condicao;
+}
+
+} // namespace
+
+// What the desktop was handed before the step that follows, kept as :entregues.
+Passo contaEntreguesAntes() {
+    Passo x = faz("conta os documentos entregues à área de trabalho", [](Percurso& p, ui::Form&) {
+        p.valores["entregues"] = core::Variant(static_cast<long long>(documentosEntregues()));
+    });
+    x.evento = false;
+    return x;
+}
+
+// A document reached the desktop's opener or spooler after :entregues (it
+// copies it a moment after it is started: a bounded wait).
+Conferencia entregueAAreaDeTrabalho(const std::string& descricao) {
+    return {descricao, [](Percurso& p) -> std::string {
+                const auto antes = static_cast<std::size_t>(p.valores["entregues"].toDouble());
+                for (int i = 0; i < 100 && documentosEntregues() <= antes; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return documentosEntregues() > antes ? std::string() : "nada chegou à área de trabalho";
+            }};
+}
+
+std::vector<Roteiro> roteirosDeDocumentos() {
+    return {
+        // The list's notes are collected through the account that registers its
+        // slips at the slip service: "Documentos" registers them there and
+        // prints what the service renders.
+        {"Registra no serviço de boletos e imprime os boletos das notas autorizadas do romaneio 9301",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9301 FROM DUAL"),
+         {contaEntreguesAntes(), clica("btnDocumentos"), registroMostra("Incluindo Boletos no PlugBoleto"), sai()},
+         {existe("os títulos do romaneio", titulosDoRomaneio("1 = 1")),
+          entregueAAreaDeTrabalho("os boletos do serviço abertos ou impressos"),
+          nenhum("nenhum título do romaneio sem o registro no serviço de boletos",
+                 titulosDoRomaneio("(T.ID_INTEGRACAO_PLUGBOLETO IS NULL OR NVL(T.TIPO_REMESSA, ' ') <> 'PM')"))}},
+
+        {"Imprime em arquivo a carta frete do CT-e autorizado da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkAbastecimento"), responde("Processo Concluído!"),
+                abre("B_Visualiza", "F_Preview",
+                     {previaMostra("Saldo 1.736,00"), imprimeEmArquivo("carta-frete.pdf"), sai()}),
+                sai()}),
+          sai()},
+         {pdfGravado("a carta frete impressa em arquivo", "carta-frete.pdf"),
+          existe("a emissão da carta frete registrada",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_CARTA_FRETE_EMISSAO E JOIN VELTA_FIS.CTE_CARTA_FRETE F ON "
+                 "F.ID_CTE_CARTA_FRETE = E.ID_CTE_CARTA_FRETE WHERE F.ID_CTE = (" +
+                     std::string(kCTeComCartaFrete) + ")"),
+          existe("a nota de entrada da carta frete",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_FIS.CTE_CARTA_FRETE F ON "
+                 "F.ID_CTE_CARTA_FRETE = N.SEQUENCIAL_CARTA_FRETE WHERE F.ID_CTE = (" +
+                     std::string(kCTeComCartaFrete) + ")")}},
+
+        {"Imprime em arquivo a ordem de abastecimento da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkCartaFrete"), responde("Processo Concluído!"),
+                abre("B_Visualiza", "F_Preview",
+                     {previaMostra("POSTO RODOVIA DEMO"), imprimeEmArquivo("abastecimento.pdf"), sai()}),
+                sai()}),
+          sai()},
+         {pdfGravado("a ordem de abastecimento impressa em arquivo", "abastecimento.pdf")}},
     };
 }
 

@@ -501,7 +501,7 @@ std::vector<Roteiro> roteirosEDoc() {
 
 } // namespace roteiros
 
-// ---- the "Documentos" button of the shipping list and of the trip -----------------------
+// ---- the "Documentos" button of the shipping list and of the trip; the NF-e of a card-paid order ----
 namespace roteiros {
 
 namespace {
@@ -602,6 +602,30 @@ std::vector<Roteiro> roteirosDeDocumentos() {
                 sai()}),
           sai()},
          {pdfGravado("a ordem de abastecimento impressa em arquivo", "abastecimento.pdf")}},
+
+        // ---- the NF-e of an order paid through the card link ---------------------------------
+        // Its receivable is of the card's kind of collection: the send's slip
+        // step has no slip to make (no slip form, no message).
+        {"Envia a NF-e em digitação de um pedido pago pelo link de cartão",
+         noEDoc(Inicio::Entrada::NFe,
+                "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_VEN.PEDIDO P ON "
+                "P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA "
+                "= P.ID_ESPECIE_COBRANCA WHERE E.TIPO_INTEGRACAO_API = 1 AND N.SITUACAO = 'D'"),
+         {clica("btnEnvia"), registroMostra("Autorizado o uso da NF-e"), sai()},
+         {confere("a NF-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota", "A"),
+          existe("o protocolo e o XML autorizado gravados",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota AND NUMERO_PROTOCOLO IS NOT "
+                 "NULL AND ARQUIVO_NFE IS NOT NULL"),
+          existe("o título da nota cobrado pelo cartão",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON "
+                 "R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                 "N.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_FIN.ESPECIE_COBRANCA E ON "
+                 "E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA WHERE N.ID_NOTA_FISCAL = :nota AND "
+                 "E.TIPO_INTEGRACAO_API = 1"),
+          nenhum("nenhum boleto feito para o título da nota",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO B JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
+                 "ON R.SEQUENCIAL_TITULO_RECEBER = B.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                 "N.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA WHERE N.ID_NOTA_FISCAL = :nota")}},
     };
 }
 

@@ -560,6 +560,24 @@ Conferencia entregueAAreaDeTrabalho(const std::string& descricao) {
             }};
 }
 
+// The user closes the screen in front by its window's close box.
+Passo fechaAJanela() {
+    return faz("fecha a janela", [](Percurso&, ui::Form& f) { f.close(); });
+}
+
+// The third order of the demo's cut, waiting for the boxes of the sale of NF-e 32001.
+const char* const kPedidoQueRecebeAsCaixas =
+    "SELECT MAX(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = "
+    "P.SEQUENCIAL_PEDIDO JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE "
+    "PR.CODIGO_PRODUTO = 'PB200' AND P.SITUACAO = 'A' AND P.SEQUENCIAL_ROMANEIO = 9502";
+
+// The boxes of the cut under the items of the order :destino.
+std::string caixasDoPedido(const std::string& pedido) {
+    return "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE L JOIN VELTA_VEN.ITEM_PEDIDO I ON "
+           "I.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO WHERE I.SEQUENCIAL_PEDIDO = " +
+           pedido;
+}
+
 std::vector<Roteiro> roteirosDeDocumentos() {
     return {
         // The list's notes are collected through the account that registers its
@@ -626,6 +644,39 @@ std::vector<Roteiro> roteirosDeDocumentos() {
                  "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO B JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
                  "ON R.SEQUENCIAL_TITULO_RECEBER = B.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_NFE.NOTA_FISCAL N ON "
                  "N.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA WHERE N.ID_NOTA_FISCAL = :nota")}},
+
+        // ---- the boxes of a cancelled sale go to another order -------------------------------
+        // The note of the shipping list 9501 is cancelled for a new billing:
+        // its boxes move to the customer's other order of the cut (the
+        // transfer screen moves them all as it opens), which the dialog then
+        // reports.
+        {"Cancela a NF-e do romaneio 9501 para novo faturamento e transfere as caixas para outro pedido",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9501 FROM DUAL"),
+         {faz("guarda o pedido que recebe as caixas e o pedido da nota",
+              [](Percurso& p, ui::Form&) {
+                  p.valores["destino"] = core::Variant(p.valor(kPedidoQueRecebeAsCaixas).toInt64());
+                  p.valores["origem"] = core::Variant(
+                      p.valor("SELECT SEQUENCIAL_PEDIDO FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001")
+                          .toInt64());
+              }),
+          marcaNaGrade("DBTVRomaneio", "ID_NOTA_FISCAL",
+                       "SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001", true),
+          responde("Deseja realmente Cancelar esta(s) NFe(s)?", ui::mrYes),
+          abre("btnCancela", "F_eDocCancelamento",
+               {clica("rdbNovoFaturamento"), digitaValor("edtPedidoDestino", "destino"),
+                responde("Transferência Concluída"),
+                abre("btnTranferenciaExpedicao", "F_ExportacaoProdutosExpedidos", {fechaAJanela()}),
+                digita("MemoJustificativaCancelamento", "Pedido refeito pelo cliente com novo faturamento"),
+                grava("B_Sair")}),
+          sai()},
+         {confere("a NF-e cancelada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001",
+                  "C"),
+          confere("as quatro caixas no pedido de destino", caixasDoPedido(":destino"), "4"),
+          nenhum("nenhuma caixa no pedido da nota cancelada", caixasDoPedido(":origem")),
+          confere("cada caixa transferida no controle de etiquetas",
+                  "SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ETIQUETA WHERE SEQUENCIAL_PEDIDO_ORIGEM = :origem AND "
+                  "SEQUENCIAL_PEDIDO_DESTINO = :destino",
+                  "4")}},
     };
 }
 

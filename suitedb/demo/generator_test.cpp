@@ -86,9 +86,9 @@ TEST(DemoGenerator, BuildsAConsistentSmallDatabase) {
     for (const auto& r : s.query("SELECT CGC FROM VELTA_FIS.EMPRESA").rows)
         EXPECT_TRUE(cnpjValido(s.selectValue("SELECT VELTA.SO_NUMERO(:1) FROM DUAL", {r[0]}).toString())) << r[0].toString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.CONFIG_VELTA"), 1);
-    // A document model of each kind (and the commitment term, a report), usable by every demo user, with its
-    // template stored.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.MODELO_DOCUMENTO WHERE MODELO IS NOT NULL AND TIPO IN ('R', 'D')"), 3);
+    // A document model of each kind (and the commitment term, a report, and the freight payer's
+    // declaration), usable by every demo user, with its template stored.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.MODELO_DOCUMENTO WHERE MODELO IS NOT NULL AND TIPO IN ('R', 'D')"), 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.USUARIO_BANCO U WHERE NOT EXISTS (SELECT 1 FROM "
                     "VELTA.GRUPO_DOCUMENTO_USUARIO G WHERE G.USUARIO = U.USERNAME)"), 0);
     EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_FIS.SITUACAO_TRIBUTARIA"), 0);

@@ -25,6 +25,7 @@
 #include "edoc/U_eDoc.h"
 #include "framework/U_Preview.h"
 #include "io/files.h"
+#include "io/office.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -595,7 +596,7 @@ std::vector<Roteiro> roteirosDeDocumentos() {
          noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
          {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
           abre("btnDocumentos", "F_eDocImpressaoDocumentos",
-               {clica("chkAbastecimento"), responde("Processo Concluído!"),
+               {clica("chkAbastecimento"), marca("chkDeclaracao", false), responde("Processo Concluído!"),
                 abre("B_Visualiza", "F_Preview",
                      {previaMostra("Saldo 1.736,00"), imprimeEmArquivo("carta-frete.pdf"), sai()}),
                 sai()}),
@@ -614,12 +615,53 @@ std::vector<Roteiro> roteirosDeDocumentos() {
          noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
          {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
           abre("btnDocumentos", "F_eDocImpressaoDocumentos",
-               {clica("chkCartaFrete"), responde("Processo Concluído!"),
+               {clica("chkCartaFrete"), marca("chkDeclaracao", false), responde("Processo Concluído!"),
                 abre("B_Visualiza", "F_Preview",
                      {previaMostra("POSTO RODOVIA DEMO"), imprimeEmArquivo("abastecimento.pdf"), sai()}),
                 sai()}),
           sai()},
          {pdfGravado("a ordem de abastecimento impressa em arquivo", "abastecimento.pdf")}},
+
+        // The company's commitment term (a report model) lists the notes of
+        // the marked notes' shipping lists and goes straight to the default
+        // print queue.
+        {"Imprime o termo de compromisso das notas do romaneio 9101",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
+         {marcaNaGrade("DBTVRomaneio", "ID_NOTA_FISCAL",
+                       "SELECT MIN(V.ID_NOTA_FISCAL) FROM VELTA_VEN.V_NOTAS_ROMANEIO V WHERE V.SEQUENCIAL_ROMANEIO = "
+                       ":nota",
+                       true),
+          clica("btnTermoCompromisso"), sai()},
+         {},
+         "o termo vai direto à fila de impressão padrão e a máquina da caminhada não tem fila (o relatório não "
+         "tem substituto de impressora que grave arquivo)"},
+
+        // The freight payer of the CT-e asks for its declaration (an ODT
+        // model): the dialog fills it and hands it to the desktop's opener.
+        {"Gera a declaração do tomador do frete do CT-e autorizado e a abre",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"),
+         {marcaNaGrade("DBTVCTe", "ID_CTE", "SELECT :nota FROM DUAL", true), contaEntreguesAntes(),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {ve("a declaração oferecida e marcada", marcadas({"chkDeclaracao"})), marca("chkCartaFrete", false),
+                marca("chkAbastecimento", false), responde("Processo Concluído!"), clica("B_Visualiza"), sai()}),
+          sai()},
+         {entregueAAreaDeTrabalho("a declaração aberta"),
+          {"a declaração preenchida com a empresa emitente do CT-e", [](Percurso& p) -> std::string {
+               const std::string arquivo = ultimoDocumentoEntregue();
+               std::string texto;
+               try {
+                   texto = io::officeDocumentText(arquivo);
+               } catch (const std::exception& e) {
+                   return arquivo + " não é um documento: " + e.what();
+               }
+               const std::string empresa =
+                   p.valor("SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.CTE C JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = "
+                           "C.CODIGO_EMPRESA WHERE C.ID_CTE = :nota")
+                       .toString();
+               return texto.find("Declaramos que " + empresa + " presta") != std::string::npos
+                          ? std::string()
+                          : "a declaração diz: " + texto;
+           }}}},
 
         // ---- the NF-e of an order paid through the card link ---------------------------------
         // Its receivable is of the card's kind of collection: the send's slip

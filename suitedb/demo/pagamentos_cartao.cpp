@@ -25,13 +25,15 @@ long long proximoId(Session& s, const std::string& tabela, const std::string& co
 // outgoing invoice `notaSaida`, with the order's one item.
 void nfeEmDigitacao(Session& s, int empresa, long long cliente, long long pedido, long long notaSaida,
                     long long numero, int quantidade, double valor, const Variant& produto, double dia) {
-    const Variant destinatario =
-        s.selectValue("SELECT ID_ENTIDADE FROM VELTA_FIN.CLIENTE WHERE CODIGO_CLIENTE = :1", {Variant(cliente)});
-    const auto emissor = s.query("SELECT E.CGC, NVL(UF.CODIGO_ORGAO_SEFAZ, 35) FROM VELTA_FIS.EMPRESA E LEFT JOIN "
-                                 "VELTA_MAT.ESTADO UF ON UF.UF = E.UF WHERE E.CODIGO_EMPRESA = :1",
-                                 {Variant(empresa)});
-    const std::string cnpj = emissor.rows.empty() ? std::string() : emissor.rows[0][0].toString();
-    const int codigoUf = emissor.rows.empty() ? 35 : emissor.rows[0][1].toInt();
+    // The recipient, and the issuer's CNPJ and state code of the access key.
+    const auto partes = s.query("SELECT C.ID_ENTIDADE, E.CGC, NVL(UF.CODIGO_ORGAO_SEFAZ, 35) FROM VELTA_FIN.CLIENTE C "
+                                "JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = :1 LEFT JOIN VELTA_MAT.ESTADO UF ON "
+                                "UF.UF = E.UF WHERE C.CODIGO_CLIENTE = :2",
+                                {Variant(empresa), Variant(cliente)});
+    if (partes.rows.empty()) return;
+    const Variant destinatario = partes.rows[0][0];
+    const std::string cnpj = partes.rows[0][1].toString();
+    const int codigoUf = partes.rows[0][2].toInt();
     const auto d = core::decodeDate(dia);
     const long long id = s.nextVal("VELTA_NFE.SQ_NOTA_FISCAL");
     s.execute("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, "

@@ -647,20 +647,24 @@ std::vector<Roteiro> roteirosDeDocumentos() {
           sai()},
          {entregueAAreaDeTrabalho("a declaração aberta"),
           {"a declaração preenchida com a empresa emitente do CT-e", [](Percurso& p) -> std::string {
-               const std::string arquivo = ultimoDocumentoEntregue();
-               std::string texto;
-               try {
-                   texto = io::officeDocumentText(arquivo);
-               } catch (const std::exception& e) {
-                   return arquivo + " não é um documento: " + e.what();
-               }
                const std::string empresa =
                    p.valor("SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.CTE C JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = "
                            "C.CODIGO_EMPRESA WHERE C.ID_CTE = :nota")
                        .toString();
-               return texto.find("Declaramos que " + empresa + " presta") != std::string::npos
-                          ? std::string()
-                          : "a declaração diz: " + texto;
+               // The copy may still be being written: read it again for a bounded while.
+               std::string lido;
+               for (int i = 0; i < 100; ++i) {
+                   const std::string arquivo = ultimoDocumentoEntregue();
+                   try {
+                       lido = io::officeDocumentText(arquivo);
+                       if (lido.find("Declaramos que " + empresa + " presta") != std::string::npos) return {};
+                       lido = "a declaração diz: " + lido;
+                   } catch (const std::exception& e) {
+                       lido = arquivo + " não é um documento: " + e.what();
+                   }
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+               }
+               return lido;
            }}}},
 
         // ---- the NF-e of an order paid through the card link ---------------------------------

@@ -21,6 +21,7 @@
 #include "edoc/pos/U_PDV.h"
 #include "edoc/testing/DemoComGateway.h"
 #include "edoc/testing/ProcessoGateway.h"
+#include "edoc/testing/ServicoBoletosDemo.h"
 #include "framework/ConsultaModulo.h"
 #include "routines/Funcoes.h"
 #include "suitedb/testing/demo_aberta.h"
@@ -147,6 +148,7 @@ protected:
     std::string enviaNFe(const Variant& id, const std::function<void(TF_eDoc&)>& antes = {}) {
         ui::application().createForm(F_eDoc);
         TF_eDoc* tela = F_eDoc;
+        boletos.guardaImpressoes(*tela);
         EXPECT_TRUE(tela->preparaNFe(id.toInt()));
         auto envio = EDocEnvio::ligarEnvio(*tela);
         if (antes) antes(*tela);
@@ -167,6 +169,9 @@ protected:
     std::unique_ptr<ClienteEDoc::testing::Processo> gateway;
     int porta = 0;
     ui::testing::ScriptedBackend ui;
+    // The slips of the notes collected through the demo's slip-service account,
+    // registered after each send.
+    ClienteEDoc::testing::ServicoBoletosDemo boletos;
 };
 
 TEST_F(DemoNaAutoridade, CadaDocumentoProprioEnviadoPelaSuaPaginaEAutorizado) {

@@ -2,10 +2,12 @@
 // lists (a new small demo database), with the stand-in gateway answering for
 // the demo's gateway row, under the Qt renderer (off screen). The page passes
 // the layout check before and after a send, which queues the carrier e-mail
-// and the expedition file, and the robot walks it.
+// and the expedition file and registers the notes' slips at the slip service,
+// and the robot walks it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "edoc/U_eDoc.h"
@@ -13,6 +15,7 @@
 #include "edoc/pages/ordemcompra/PaginaOrdemCompra.h"
 #include "edoc/U_eDocEnvio.h"
 #include "edoc/testing/DemoComGateway.h"
+#include "edoc/testing/ServicoBoletosDemo.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/RoboTelas.h"
 #include "routines/Funcoes.h"
@@ -34,8 +37,13 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
     ui::testing::ScriptedBackend ui;
     // The demo's slip account is not homologated: the slips after the send stop with the warning.
     ui.onMessageContaining("Não está homologada a impressão de boleto").ofType(ui::MsgDlgType::Warning).always();
+    // The lists' notes are collected through the demo's slip-service account: the
+    // slips after the send are registered at a stand-in of the service, and what
+    // the screen prints of them is kept here.
+    ClienteEDoc::testing::ServicoBoletosDemo boletos;
     ui::application().createForm(F_eDoc);
     TF_eDoc& t = *F_eDoc;
+    boletos.guardaImpressoes(t);
     EDocEnvio::ligarEnvio(t);
     ui.onModal("F_eDoc")
         .verify([&](ui::Form& f) {
@@ -66,6 +74,18 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
                           .toInt(),
                       2);
             EXPECT_EQ(banco.session().selectValue("SELECT COUNT(*) FROM VELTA.NOTIFICACAO_ANEXO").toInt(), 1);
+            // Every open slip receivable of the lists' notes registered at the service, then printed.
+            EXPECT_EQ(banco.session()
+                          .selectValue("SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN "
+                                       "VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON R.SEQUENCIAL_TITULO_RECEBER = "
+                                       "T.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_MAT.NOTA_SAIDA S ON "
+                                       "S.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA WHERE S.NOTA_SAIDA BETWEEN "
+                                       "31001 AND 31006 AND T.DATA_BAIXA IS NULL AND (T.ID_INTEGRACAO_PLUGBOLETO IS "
+                                       "NULL OR T.TIPO_REMESSA <> 'PM')")
+                          .toInt(),
+                      0);
+            EXPECT_FALSE(boletos.servico.requisicoes().empty());
+            EXPECT_EQ(boletos.impressoes, (std::vector<std::string>{"GESTAO_VENDAS", "Print"}));
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioEnviado"));
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })

@@ -5,7 +5,8 @@
 // that traceability on its receipts, and the order's payment condition has
 // two installments, the note's receivables. The sale's category prints on the demo's pre-printed
 // form layout, and a second note of it (32002), in typing, waits for that
-// form. Nothing is drawn at random.
+// form; a third order of the cut waits for the boxes of the first. Nothing is
+// drawn at random.
 #include <string>
 
 #include "core/datetime.h"
@@ -164,6 +165,29 @@ void gerarComprovantesEntrega(Session& s, Contexto& c, const Opcoes& opcoes) {
               "DATA_PEDIDO, CODIGO_CONDICAO, SEQUENCIAL_CATEGORIA_PEDIDO) VALUES (:1, :1, :2, :3, :4, 14, :5)",
               {Variant(pedido + 1), Variant(empresa), Variant(cliente), Variant::dateTime(dia), Variant(categoria)});
     nota(32002, "D", pedido + 1, 25);
+
+    // The sale left on its shipping list 9501, its boxes read by the bar-code
+    // reader; a third order of the customer for the cut waits, approved, on
+    // the shipping list 9502 that has not left: where those boxes go when the
+    // note is cancelled for a new billing.
+    const Variant veiculo = s.selectValue(
+        "SELECT MIN(CODIGO_EQUIPAMENTO) FROM VELTA_FRO.EQUIPAMENTO WHERE CODIGO_EMPRESA = :1", {Variant(empresa)});
+    for (const auto& [romaneio, expedido] : {std::pair<long long, int>{9501, 1}, {9502, 0}})
+        s.execute("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+                  "SITUACAO, EXPEDIDO) VALUES (:1, :2, :3, :4, 'A', :5)",
+                  {Variant(romaneio), Variant(empresa), Variant::dateTime(dia - 1), veiculo, Variant(expedido)});
+    s.execute("UPDATE VELTA_VEN.PEDIDO SET SEQUENCIAL_ROMANEIO = 9501 WHERE SEQUENCIAL_PEDIDO = :1", {Variant(pedido)});
+    s.execute("UPDATE VELTA_VEN.ITEM_PEDIDO SET MODO_EMBARQUE = 'L' WHERE SEQUENCIAL_ITEM_PEDIDO = :1",
+              {Variant(itemPedido)});
+    const long long terceiro = pedido + 2;
+    s.execute("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, CODIGO_CLIENTE, "
+              "DATA_PEDIDO, CODIGO_CONDICAO, SEQUENCIAL_CATEGORIA_PEDIDO, SITUACAO, SEQUENCIAL_ROMANEIO) "
+              "VALUES (:1, :1, :2, :3, :4, 14, :5, 'A', 9502)",
+              {Variant(terceiro), Variant(empresa), Variant(cliente), Variant::dateTime(dia), Variant(categoria)});
+    s.execute("INSERT INTO VELTA_VEN.ITEM_PEDIDO (SEQUENCIAL_ITEM_PEDIDO, SEQUENCIAL_PEDIDO, SEQUENCIAL_PRODUTO, "
+              "QUANTIDADE, VALOR_UNITARIO, MODO_EMBARQUE) VALUES (:1, :2, :3, 4, :4, 'L')",
+              {Variant(seguinte(s, "VELTA_VEN.ITEM_PEDIDO", "SEQUENCIAL_ITEM_PEDIDO")), Variant(terceiro),
+               Variant(produto), Variant(unitario)});
 
     // The products those notes sell that the catalogue lacks, as their items name them.
     const auto faltantes = s.query(

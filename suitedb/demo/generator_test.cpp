@@ -86,9 +86,9 @@ TEST(DemoGenerator, BuildsAConsistentSmallDatabase) {
     for (const auto& r : s.query("SELECT CGC FROM VELTA_FIS.EMPRESA").rows)
         EXPECT_TRUE(cnpjValido(s.selectValue("SELECT VELTA.SO_NUMERO(:1) FROM DUAL", {r[0]}).toString())) << r[0].toString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.CONFIG_VELTA"), 1);
-    // A document model of each kind (and the commitment term, a report), usable by every demo user, with its
-    // template stored.
-    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.MODELO_DOCUMENTO WHERE MODELO IS NOT NULL AND TIPO IN ('R', 'D')"), 3);
+    // A document model of each kind (and the commitment term, a report, and the freight payer's
+    // declaration), usable by every demo user, with its template stored.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.MODELO_DOCUMENTO WHERE MODELO IS NOT NULL AND TIPO IN ('R', 'D')"), 4);
     EXPECT_EQ(count("SELECT COUNT(*) FROM VELTA.USUARIO_BANCO U WHERE NOT EXISTS (SELECT 1 FROM "
                     "VELTA.GRUPO_DOCUMENTO_USUARIO G WHERE G.USUARIO = U.USERNAME)"), 0);
     EXPECT_GT(count("SELECT COUNT(*) FROM VELTA_FIS.SITUACAO_TRIBUTARIA"), 0);
@@ -554,12 +554,14 @@ std::vector<std::string> quebrasDasRegras(Session& s, core::DateTime dia) {
         {"every customer of a receivable has the address its slip prints",
          "SELECT DISTINCT C.CODIGO_CLIENTE FROM VELTA_FIN.CLIENTE C JOIN VELTA_FIN.TITULO_RECEBER T ON "
          "T.CODIGO_CLIENTE = C.CODIGO_CLIENTE WHERE TRIM(C.ENDERECO) IS NULL OR TRIM(C.CEP) IS NULL"},
-        {"every slip account of a receivable has its homologation row, but the e-document pages' own",
+        {"every slip account of a receivable has its homologation row",
          "SELECT DISTINCT T.SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.TITULO_RECEBER T WHERE "
-         "T.SEQUENCIAL_CONTA_CORRENTE <> (SELECT X.SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.TITULO_RECEBER X WHERE "
-         "X.SEQUENCIAL_TITULO_RECEBER = (SELECT MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER)) AND NOT "
-         "EXISTS (SELECT 1 FROM VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE H.SEQUENCIAL_CONTA_CORRENTE = "
-         "T.SEQUENCIAL_CONTA_CORRENTE AND H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA)"},
+         "T.SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND T.ID_ESPECIE_COBRANCA IS NOT NULL AND NOT EXISTS (SELECT 1 "
+         "FROM VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE H.SEQUENCIAL_CONTA_CORRENTE = T.SEQUENCIAL_CONTA_CORRENTE AND "
+         "H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA)"},
+        {"every account's remittance type is one of the slip routes' (own slips, the slip service)",
+         "SELECT SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.CONTA_CORRENTE WHERE TRIM(TIPO_REMESSA) IS NOT NULL AND "
+         "TIPO_REMESSA NOT IN ('SM', 'PM', 'PA')"},
         {"Caixa follows its standard nosso-número rule",
          "SELECT C.SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.CONTA_CORRENTE C JOIN VELTA_FIN.AGENCIA A ON "
          "A.SEQUENCIAL_AGENCIA = C.SEQUENCIAL_AGENCIA WHERE A.CODIGO_BANCO = 104 AND NVL(C.NOSSO_NUMERO_REGRA_PADRAO, "

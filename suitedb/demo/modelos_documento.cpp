@@ -1,5 +1,6 @@
 // The demo's document models: a report template listing the suppliers and an ODT
-// declaration filled per carrier, in a document group every demo user belongs to.
+// declaration filled per carrier, in a document group every demo user belongs to;
+// the same declaration is the one the freight payer of the CT-e asks for.
 #include <zip.h>
 
 #include "suitedb/demo/generator.h"
@@ -80,6 +81,27 @@ void gerarModelosDocumento(Session& s) {
               "WHERE SEQUENCIAL_TRANSPORTADORA IN (SELECT NUMERO FROM VELTA.CLAUSULA_IN WHERE CHAVE = 1)')");
     s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_PARAMETRO (ID_MODELO_DOCUMENTO, NOME, LABEL, TIPO, TAMANHO, ORDEM) "
               "VALUES (2, 'TRANSPORTADORAS', 'Transportadoras', 'Lista de Valores', 120, 1)");
+    // The declaration the freight payer of the companies' CT-e asks for: the
+    // same ODT, filled with the CT-e's issuing company (the CT-e the trip
+    // documents print are in the IN-list key 17).
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO (ID_MODELO_DOCUMENTO, DESCRICAO, TIPO, NOME_ARQUIVO, MODELO, "
+              "ID_GRUPO_DOCUMENTO_PASTA) VALUES (3, 'Declaração do tomador do frete', 'D', 'declaracao-tomador.odt', "
+              ":1, 1)",
+              {Variant(declaracaoOdt())});
+    s.execute("INSERT INTO VELTA.MODELO_DOCUMENTO_QUERY (ID_MODELO_DOCUMENTO_QUERY, ID_MODELO_DOCUMENTO, NOME, "
+              "COMANDO_SQL) VALUES (3, 3, 'EMITENTE', 'SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.CTE C JOIN "
+              "VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = C.CODIGO_EMPRESA WHERE C.ID_CTE IN (SELECT NUMERO FROM "
+              "VELTA.CLAUSULA_IN WHERE CHAVE = 17)')");
+    int documento = 0;
+    for (const auto& tomador : s.query("SELECT DISTINCT X.CODIGO_EMPRESA, X.ID_ENTIDADE FROM (SELECT C.CODIGO_EMPRESA, "
+                                       "CASE NVL(C.TOMADOR_PAPEL, 0) WHEN 0 THEN C.ID_REMETENTE WHEN 1 THEN "
+                                       "C.ID_EXPEDIDOR WHEN 2 THEN C.ID_RECEBEDOR WHEN 3 THEN C.ID_DESTINATARIO ELSE "
+                                       "C.ID_TOMADOR END ID_ENTIDADE FROM VELTA_FIS.CTE C) X WHERE X.ID_ENTIDADE IS "
+                                       "NOT NULL ORDER BY 1, 2")
+                                   .rows)
+        s.execute("INSERT INTO VELTA_VEN.DOCUMENTOS_TRANSPORTADORA (ID_DOCUMENTOS_TRANSPORTADORA, CODIGO_EMPRESA, "
+                  "ID_ENTIDADE, ID_MODELO_DOCUMENTO) VALUES (:1, :2, :3, 3)",
+                  {Variant(++documento), tomador[0], tomador[1]});
 }
 
 } // namespace suitedb::demo

@@ -2,10 +2,13 @@
 // resources, a charge kind paid through it and one order in each card
 // situation (link pending, authorised, denied, cancelled) with its history;
 // the authorised order is invoiced (its outgoing invoice and its receivable of
-// the invoice's value, below the pre-authorised one), waiting for its capture.
+// the invoice's value, below the pre-authorised one), waiting for its capture;
+// the invoice's NF-e is in typing, to be sent.
 #include <cmath>
 
+#include "core/datetime.h"
 #include "suitedb/demo/generator.h"
+#include "suitedb/documentos.h"
 
 namespace suitedb::demo {
 
@@ -18,9 +21,41 @@ long long proximoId(Session& s, const std::string& tabela, const std::string& co
     return s.selectValue("SELECT NVL(MAX(" + coluna + "), 0) + 1 FROM " + tabela).toInt64();
 }
 
-// The order's outgoing invoice and receivable.
+// The order's NF-e in typing (its key given, no protocol yet) for the
+// outgoing invoice `notaSaida`, with the order's one item.
+void nfeEmDigitacao(Session& s, int empresa, long long cliente, long long pedido, long long notaSaida,
+                    long long numero, int quantidade, double valor, const Variant& produto, double dia) {
+    // The recipient, and the issuer's CNPJ and state code of the access key.
+    const auto partes = s.query("SELECT C.ID_ENTIDADE, E.CGC, NVL(UF.CODIGO_ORGAO_SEFAZ, 35) FROM VELTA_FIN.CLIENTE C "
+                                "JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = :1 LEFT JOIN VELTA_MAT.ESTADO UF ON "
+                                "UF.UF = E.UF WHERE C.CODIGO_CLIENTE = :2",
+                                {Variant(empresa), Variant(cliente)});
+    if (partes.rows.empty()) return;
+    const Variant destinatario = partes.rows[0][0];
+    const std::string cnpj = partes.rows[0][1].toString();
+    const int codigoUf = partes.rows[0][2].toInt();
+    const auto d = core::decodeDate(dia);
+    const long long id = s.nextVal("VELTA_NFE.SQ_NOTA_FISCAL");
+    s.execute("INSERT INTO VELTA_NFE.NOTA_FISCAL (ID_NOTA_FISCAL, CODIGO_EMPRESA, NUMERO_DOCUMENTO, SERIE, ESPECIE, "
+              "SITUACAO, FORMA_EMISSAO, EMITENTE, DATA_EMISSAO, USUARIO_CRIACAO, DATA_CRIACAO, TIPO_DOCUMENTO, ORIGEM, "
+              "ID_ENTIDADE_DEST, NATUREZA_OPERACAO, VALOR_TOTAL, SEQUENCIAL_PEDIDO, SEQUENCIAL_NOTA, CHAVE_ACESSO) "
+              "VALUES (:1, :2, :3, '1', 'NFE', 'D', 1, 1, :4, 'DEMO', :4, 1, 'A', :5, 'VENDA DE MERCADORIA', :6, :7, "
+              ":8, :9)",
+              {Variant(id), Variant(empresa), Variant(numero), Variant::dateTime(dia), destinatario, Variant(valor),
+               Variant(pedido), Variant(notaSaida),
+               Variant(chaveAcesso(codigoUf, d.year, d.month, cnpj, 55, 1, numero, 1, 36000000 + numero))});
+    s.execute("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, DESCRICAO, "
+              "NCM, CFOP, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, CST_ICMS) SELECT :1, :2, 1, "
+              "CODIGO_PRODUTO, DESCRICAO, '04061010', 5102, 'UN', :3, 42.9, :4, '000' FROM VELTA_VEN.PRODUTO WHERE "
+              "SEQUENCIAL_PRODUTO = :5",
+              {Variant(s.nextVal("VELTA_NFE.SQ_ITEM_NOTA")), Variant(id), Variant(quantidade), Variant(valor), produto});
+    s.execute("UPDATE VELTA_MAT.NOTA_SAIDA SET ID_NOTA_FISCAL = :1 WHERE SEQUENCIAL_NOTA_SAIDA = :2",
+              {Variant(id), Variant(notaSaida)});
+}
+
+// The order's outgoing invoice and receivable, and the invoice's NF-e in typing.
 void fatura(Session& s, Contexto& c, int empresa, long long pedido, int quantidade, double dia,
-            long long especie) {
+            long long especie, long long produto) {
     if (c.clientes.empty()) return;
     const long long cliente = c.clientes.back();
     s.execute("UPDATE VELTA_VEN.PEDIDO SET CODIGO_CLIENTE = :1, DATA_FATURAMENTO = :2 WHERE SEQUENCIAL_PEDIDO = :3",
@@ -38,6 +73,7 @@ void fatura(Session& s, Contexto& c, int empresa, long long pedido, int quantida
                            Variant::dateTime(dia + 30), valor, notaSaida, Variant(pedido));
     s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_ESPECIE_COBRANCA = :1 WHERE SEQUENCIAL_TITULO_RECEBER = :2",
               {Variant(especie), Variant(titulo)});
+    nfeEmDigitacao(s, empresa, cliente, pedido, notaSaida, numero, quantidade, valor, Variant(produto), dia);
 }
 
 } // namespace
@@ -120,7 +156,7 @@ void gerarLinksPagamento(Session& s, Contexto& c, const Opcoes& opcoes) {
                       "VALUES (VELTA_VEN.SQ_HISTORICO_TRANSACAO_CARTAO.NEXTVAL, :1, :2, :3, :3, :4, :5, :6)",
                       {Variant(pedido), Variant(caso.operacao), Variant::dateTime(hoje - 1),
                        Variant::dateTime(hoje + 14), Variant(std::round(valor * 100) / 100), Variant(caso.status)});
-        if (std::string(caso.cartao) == "A") fatura(s, c, empresa, pedido, 2 + i, hoje - 1, especie);
+        if (std::string(caso.cartao) == "A") fatura(s, c, empresa, pedido, 2 + i, hoje - 1, especie, produto);
         ++pedido;
         ++item;
         ++i;

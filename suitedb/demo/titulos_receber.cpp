@@ -305,13 +305,13 @@ void gerarTitulosReceber(Session& owner, Contexto& c, const Opcoes& opcoes) {
 }
 
 // ---- The bank-slip registration service: the first account sends its slips
-// to the service (remittance layout and print kind), one of its open
+// to the service (remittance type "PM" and print kind), one of its open
 // receivables is registered already and the others wait for registration.
 void prepararTitulosPlugBoleto(Session& s) {
     const Variant conta = s.selectValue("SELECT MIN(SEQUENCIAL_CONTA_CORRENTE) FROM VELTA_FIN.TITULO_RECEBER "
                                         "WHERE DATA_BAIXA IS NULL AND SEQUENCIAL_CONTA_CORRENTE IS NOT NULL");
     if (conta.isNull()) return;
-    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'CNAB240', TIPO_IMPRESSAO_PLUGBOLETO = 1 "
+    s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'PM', TIPO_IMPRESSAO_PLUGBOLETO = 1 "
               "WHERE SEQUENCIAL_CONTA_CORRENTE = :1",
               {conta});
     const Variant registrado = s.selectValue("SELECT MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER "
@@ -319,7 +319,7 @@ void prepararTitulosPlugBoleto(Session& s) {
                                              {conta});
     if (registrado.isNull()) return;
     s.execute("UPDATE VELTA_FIN.TITULO_RECEBER SET ID_INTEGRACAO_PLUGBOLETO = 'DEMO-' || SEQUENCIAL_TITULO_RECEBER, "
-              "TIPO_REMESSA = 'CNAB240' WHERE SEQUENCIAL_TITULO_RECEBER = :1",
+              "TIPO_REMESSA = 'PM' WHERE SEQUENCIAL_TITULO_RECEBER = :1",
               {registrado});
 }
 
@@ -396,14 +396,9 @@ namespace suitedb::demo {
 // prints, Caixa follows its standard nosso-número rule, the companies with
 // receivables mail their slips with their text, and every account and kind of collection of
 // a receivable has its homologation row (in homologation: the first run
-// records its key) but the account of the e-document pages' notes (the demo's
-// first receivable's), whose slips stop at the warning that it is not
-// homologated.
+// records its key), the account of the e-document pages' notes (the slip
+// service's) too.
 void completarBoletos(Session& s) {
-    const Variant semHomologacao = s.selectValue(
-        "SELECT SEQUENCIAL_CONTA_CORRENTE FROM VELTA_FIN.TITULO_RECEBER WHERE SEQUENCIAL_TITULO_RECEBER = (SELECT "
-        "MIN(SEQUENCIAL_TITULO_RECEBER) FROM VELTA_FIN.TITULO_RECEBER WHERE CODIGO_BANCO IS NOT NULL AND "
-        "SEQUENCIAL_CONTA_CORRENTE IS NOT NULL AND ID_ESPECIE_COBRANCA IS NOT NULL)");
     s.execute("UPDATE VELTA_FIN.CONTA_CORRENTE SET NOME_CONTA_CORRENTE = (SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.EMPRESA E "
               "WHERE E.CODIGO_EMPRESA = VELTA_FIN.CONTA_CORRENTE.CODIGO_EMPRESA) WHERE NOME_CONTA_CORRENTE LIKE "
               "'COBRANCA %'");
@@ -424,8 +419,7 @@ void completarBoletos(Session& s) {
                                    "T.ID_ESPECIE_COBRANCA IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "
                                    "VELTA_FIN.HOMOLOGACAO_BOLETO H WHERE H.SEQUENCIAL_CONTA_CORRENTE = "
                                    "T.SEQUENCIAL_CONTA_CORRENTE AND H.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA) "
-                                   "AND T.SEQUENCIAL_CONTA_CORRENTE <> NVL(:1, -1) ORDER BY 1, 2",
-                                   {semHomologacao})
+                                   "ORDER BY 1, 2")
                              .rows)
         s.execute("INSERT INTO VELTA_FIN.HOMOLOGACAO_BOLETO (ID_HOMOLOGACAO_BOLETO, SEQUENCIAL_CONTA_CORRENTE, "
                   "ID_ESPECIE_COBRANCA, HOMOLOGADO) VALUES (:1, :2, :3, 0)",

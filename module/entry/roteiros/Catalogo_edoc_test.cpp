@@ -9,8 +9,12 @@
 #include "Roteiro_test.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include "Parceiros_test.h"
 
 #include "core/utf.h"
 #include "core/variant.h"
@@ -23,6 +27,7 @@
 #include "edoc/pages/cte/CTeEDoc.h"
 #include "framework/U_Preview.h"
 #include "io/files.h"
+#include "io/office.h"
 #include "ui/data/gridview.h"
 #include "ui/form.h"
 
@@ -610,6 +615,232 @@ std::vector<Roteiro> roteirosEDoc() {
          {confere("a observação no MDF-e",
                   "SELECT INFORMACAO_COMPLEMENTAR FROM VELTA_FIS.MDFE WHERE ID_MDFE = :nota",
                   "Viagem com escolta até a divisa")}},
+    };
+}
+
+} // namespace roteiros
+
+// ---- the "Documentos" button of the shipping list and of the trip; the NF-e of a card-paid order ----
+namespace roteiros {
+
+namespace {
+
+// The preview in front is printed through its print dialog into the PDF
+// `nome` beside the road's database ("Imprimir em arquivo").
+Passo imprimeEmArquivo(const std::string& nome) {
+    return faz("imprime a visualização em " + nome, [nome](Percurso& p, ui::Form& f) {
+        p.ui.onPrintDialog().toFile((std::filesystem::path(p.dono.path()).parent_path() / nome).string());
+        auto* b = dynamic_cast<ui::Control*>(f.findComponentDeep("B_Imprime"));
+        if (!b || !b->showing() || !b->effectiveEnabled()) p.para("B_Imprime não está visível e habilitado");
+        b->click();
+    });
+}
+
+// The PDF `nome` beside the road's database, read back.
+Conferencia pdfGravado(const std::string& descricao, const std::string& nome) {
+    return {descricao, [nome](Percurso& p) {
+                std::ifstream arquivo(std::filesystem::path(p.dono.path()).parent_path() / nome, std::ios::binary);
+                char cabeca[5] = {};
+                if (!arquivo) return "o arquivo " + nome + " não foi gravado";
+                if (!arquivo.read(cabeca, 4) || std::string(cabeca) != "%PDF") return nome + " não é um PDF";
+                return std::string();
+            }};
+}
+
+// The open receivables of the slip kind of the authorised notes of the shipping list :nota.
+std::string titulosDoRomaneio(const std::string& condicao) {
+    return "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON "
+           "R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_MAT.NOTA_SAIDA S ON "
+           "S.SEQUENCIAL_NOTA_SAIDA = R.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = "
+           "S.SEQUENCIAL_PEDIDO JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA "
+           "WHERE P.SEQUENCIAL_ROMANEIO = :nota AND E.TIPO = 'CO' AND T.DATA_BAIXA IS NULL AND " +
+           condicao;
+}
+
+} // namespace
+
+// What the desktop was handed before the step that follows, kept as :entregues.
+Passo contaEntreguesAntes() {
+    Passo x = faz("conta os documentos entregues à área de trabalho", [](Percurso& p, ui::Form&) {
+        p.valores["entregues"] = core::Variant(static_cast<long long>(documentosEntregues()));
+    });
+    x.evento = false;
+    return x;
+}
+
+// A document reached the desktop's opener or spooler after :entregues (it
+// copies it a moment after it is started: a bounded wait).
+Conferencia entregueAAreaDeTrabalho(const std::string& descricao) {
+    return {descricao, [](Percurso& p) -> std::string {
+                const auto antes = static_cast<std::size_t>(p.valores["entregues"].toDouble());
+                for (int i = 0; i < 100 && documentosEntregues() <= antes; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return documentosEntregues() > antes ? std::string() : "nada chegou à área de trabalho";
+            }};
+}
+
+// The user closes the screen in front by its window's close box.
+Passo fechaAJanela() {
+    return faz("fecha a janela", [](Percurso&, ui::Form& f) { f.close(); });
+}
+
+// The third order of the demo's cut, waiting for the boxes of the sale of NF-e 32001.
+const char* const kPedidoQueRecebeAsCaixas =
+    "SELECT MAX(P.SEQUENCIAL_PEDIDO) FROM VELTA_VEN.PEDIDO P JOIN VELTA_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = "
+    "P.SEQUENCIAL_PEDIDO JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO WHERE "
+    "PR.CODIGO_PRODUTO = 'PB200' AND P.SITUACAO = 'A' AND P.SEQUENCIAL_ROMANEIO = 9502";
+
+// The boxes of the cut under the items of the order :destino.
+std::string caixasDoPedido(const std::string& pedido) {
+    return "SELECT COUNT(*) FROM VELTA_VEN.ITEM_PEDIDO_LOTE L JOIN VELTA_VEN.ITEM_PEDIDO I ON "
+           "I.SEQUENCIAL_ITEM_PEDIDO = L.SEQUENCIAL_ITEM_PEDIDO WHERE I.SEQUENCIAL_PEDIDO = " +
+           pedido;
+}
+
+std::vector<Roteiro> roteirosDeDocumentos() {
+    return {
+        // The list's notes are collected through the account that registers its
+        // slips at the slip service: "Documentos" registers them there and
+        // prints what the service renders.
+        {"Registra no serviço de boletos e imprime os boletos das notas autorizadas do romaneio 9301",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9301 FROM DUAL"),
+         {contaEntreguesAntes(), clica("btnDocumentos"), registroMostra("Incluindo Boletos no PlugBoleto"), sai()},
+         {existe("os títulos do romaneio", titulosDoRomaneio("1 = 1")),
+          entregueAAreaDeTrabalho("os boletos do serviço abertos ou impressos"),
+          nenhum("nenhum título do romaneio sem o registro no serviço de boletos",
+                 titulosDoRomaneio("(T.ID_INTEGRACAO_PLUGBOLETO IS NULL OR NVL(T.TIPO_REMESSA, ' ') <> 'PM')"))}},
+
+        {"Imprime em arquivo a carta frete do CT-e autorizado da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkAbastecimento"), marca("chkDeclaracao", false), responde("Processo Concluído!"),
+                abre("B_Visualiza", "F_Preview",
+                     {previaMostra("Saldo 1.736,00"), imprimeEmArquivo("carta-frete.pdf"), sai()}),
+                sai()}),
+          sai()},
+         {pdfGravado("a carta frete impressa em arquivo", "carta-frete.pdf"),
+          existe("a emissão da carta frete registrada",
+                 "SELECT COUNT(*) FROM VELTA_FIS.CTE_CARTA_FRETE_EMISSAO E JOIN VELTA_FIS.CTE_CARTA_FRETE F ON "
+                 "F.ID_CTE_CARTA_FRETE = E.ID_CTE_CARTA_FRETE WHERE F.ID_CTE = (" +
+                     std::string(kCTeComCartaFrete) + ")"),
+          existe("a nota de entrada da carta frete",
+                 "SELECT COUNT(*) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_FIS.CTE_CARTA_FRETE F ON "
+                 "F.ID_CTE_CARTA_FRETE = N.SEQUENCIAL_CARTA_FRETE WHERE F.ID_CTE = (" +
+                     std::string(kCTeComCartaFrete) + ")")}},
+
+        {"Imprime em arquivo a ordem de abastecimento da viagem subcontratada",
+         noEDoc(Inicio::Entrada::Viagem, "SELECT 2 FROM DUAL"),
+         {marcaNaGrade("DBTVViagem", "ID_CTE", kCTeComCartaFrete, true),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {clica("chkCartaFrete"), marca("chkDeclaracao", false), responde("Processo Concluído!"),
+                abre("B_Visualiza", "F_Preview",
+                     {previaMostra("POSTO RODOVIA DEMO"), imprimeEmArquivo("abastecimento.pdf"), sai()}),
+                sai()}),
+          sai()},
+         {pdfGravado("a ordem de abastecimento impressa em arquivo", "abastecimento.pdf")}},
+
+        // The company's commitment term (a report model) lists the notes of
+        // the marked notes' shipping lists and goes straight to the default
+        // print queue.
+        {"Imprime o termo de compromisso das notas do romaneio 9101",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
+         {marcaNaGrade("DBTVRomaneio", "ID_NOTA_FISCAL",
+                       "SELECT MIN(V.ID_NOTA_FISCAL) FROM VELTA_VEN.V_NOTAS_ROMANEIO V WHERE V.SEQUENCIAL_ROMANEIO = "
+                       ":nota",
+                       true),
+          clica("btnTermoCompromisso"), sai()},
+         {},
+         "o termo vai direto à fila de impressão padrão e a máquina da caminhada não tem fila (o relatório não "
+         "tem substituto de impressora que grave arquivo)"},
+
+        // The freight payer of the CT-e asks for its declaration (an ODT
+        // model): the dialog fills it and hands it to the desktop's opener.
+        {"Gera a declaração do tomador do frete do CT-e autorizado e a abre",
+         noEDoc(Inicio::Entrada::CTe, kCTeEletronicos + " AND C.SITUACAO = 'A'"),
+         {marcaNaGrade("DBTVCTe", "ID_CTE", "SELECT :nota FROM DUAL", true), contaEntreguesAntes(),
+          abre("btnDocumentos", "F_eDocImpressaoDocumentos",
+               {ve("a declaração oferecida e marcada", marcadas({"chkDeclaracao"})), marca("chkCartaFrete", false),
+                marca("chkAbastecimento", false), responde("Processo Concluído!"), clica("B_Visualiza"), sai()}),
+          sai()},
+         {entregueAAreaDeTrabalho("a declaração aberta"),
+          {"a declaração preenchida com a empresa emitente do CT-e", [](Percurso& p) -> std::string {
+               const std::string empresa =
+                   p.valor("SELECT E.RAZAO_SOCIAL FROM VELTA_FIS.CTE C JOIN VELTA_FIS.EMPRESA E ON E.CODIGO_EMPRESA = "
+                           "C.CODIGO_EMPRESA WHERE C.ID_CTE = :nota")
+                       .toString();
+               // The copy may still be being written: read it again for a bounded while.
+               std::string lido;
+               for (int i = 0; i < 100; ++i) {
+                   const std::string arquivo = ultimoDocumentoEntregue();
+                   try {
+                       lido = io::officeDocumentText(arquivo);
+                       if (lido.find("Declaramos que " + empresa + " presta") != std::string::npos) return {};
+                       lido = "a declaração diz: " + lido;
+                   } catch (const std::exception& e) {
+                       lido = arquivo + " não é um documento: " + e.what();
+                   }
+                   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+               }
+               return lido;
+           }}}},
+
+        // ---- the NF-e of an order paid through the card link ---------------------------------
+        // Its receivable is of the card's kind of collection: the send's slip
+        // step has no slip to make (no slip form, no message).
+        {"Envia a NF-e em digitação de um pedido pago pelo link de cartão",
+         noEDoc(Inicio::Entrada::NFe,
+                "SELECT MIN(N.ID_NOTA_FISCAL) FROM VELTA_NFE.NOTA_FISCAL N JOIN VELTA_VEN.PEDIDO P ON "
+                "P.SEQUENCIAL_PEDIDO = N.SEQUENCIAL_PEDIDO JOIN VELTA_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA "
+                "= P.ID_ESPECIE_COBRANCA WHERE E.TIPO_INTEGRACAO_API = 1 AND N.SITUACAO = 'D'"),
+         {clica("btnEnvia"), registroMostra("Autorizado o uso da NF-e"), sai()},
+         {confere("a NF-e autorizada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota", "A"),
+          existe("o protocolo e o XML autorizado gravados",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :nota AND NUMERO_PROTOCOLO IS NOT "
+                 "NULL AND ARQUIVO_NFE IS NOT NULL"),
+          existe("o título da nota cobrado pelo cartão",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER T JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R ON "
+                 "R.SEQUENCIAL_TITULO_RECEBER = T.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                 "N.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA JOIN VELTA_FIN.ESPECIE_COBRANCA E ON "
+                 "E.ID_ESPECIE_COBRANCA = T.ID_ESPECIE_COBRANCA WHERE N.ID_NOTA_FISCAL = :nota AND "
+                 "E.TIPO_INTEGRACAO_API = 1"),
+          nenhum("nenhum boleto feito para o título da nota",
+                 "SELECT COUNT(*) FROM VELTA_FIN.TITULO_RECEBER_BOLETO B JOIN VELTA_FIN.RELACIONAMENTO_TITULO_RECEBER R "
+                 "ON R.SEQUENCIAL_TITULO_RECEBER = B.SEQUENCIAL_TITULO_RECEBER JOIN VELTA_NFE.NOTA_FISCAL N ON "
+                 "N.SEQUENCIAL_NOTA = R.SEQUENCIAL_NOTA_SAIDA WHERE N.ID_NOTA_FISCAL = :nota")}},
+
+        // ---- the boxes of a cancelled sale go to another order -------------------------------
+        // The note of the shipping list 9501 is cancelled for a new billing:
+        // its boxes move to the customer's other order of the cut (the
+        // transfer screen moves them all as it opens), which the dialog then
+        // reports.
+        {"Cancela a NF-e do romaneio 9501 para novo faturamento e transfere as caixas para outro pedido",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9501 FROM DUAL"),
+         {faz("guarda o pedido que recebe as caixas e o pedido da nota",
+              [](Percurso& p, ui::Form&) {
+                  p.valores["destino"] = core::Variant(p.valor(kPedidoQueRecebeAsCaixas).toInt64());
+                  p.valores["origem"] = core::Variant(
+                      p.valor("SELECT SEQUENCIAL_PEDIDO FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001")
+                          .toInt64());
+              }),
+          marcaNaGrade("DBTVRomaneio", "ID_NOTA_FISCAL",
+                       "SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001", true),
+          responde("Deseja realmente Cancelar esta(s) NFe(s)?", ui::mrYes),
+          abre("btnCancela", "F_eDocCancelamento",
+               {clica("rdbNovoFaturamento"), digitaValor("edtPedidoDestino", "destino"),
+                responde("Transferência Concluída"),
+                abre("btnTranferenciaExpedicao", "F_ExportacaoProdutosExpedidos", {fechaAJanela()}),
+                digita("MemoJustificativaCancelamento", "Pedido refeito pelo cliente com novo faturamento"),
+                grava("B_Sair")}),
+          sai()},
+         {confere("a NF-e cancelada", "SELECT SITUACAO FROM VELTA_NFE.NOTA_FISCAL WHERE NUMERO_DOCUMENTO = 32001",
+                  "C"),
+          confere("as quatro caixas no pedido de destino", caixasDoPedido(":destino"), "4"),
+          nenhum("nenhuma caixa no pedido da nota cancelada", caixasDoPedido(":origem")),
+          confere("cada caixa transferida no controle de etiquetas",
+                  "SELECT COUNT(*) FROM VELTA_VEN.CONTROLE_ETIQUETA WHERE SEQUENCIAL_PEDIDO_ORIGEM = :origem AND "
+                  "SEQUENCIAL_PEDIDO_DESTINO = :destino",
+                  "4")}},
     };
 }
 

@@ -599,6 +599,7 @@ const std::vector<Roteiro>& catalogo() {
          {}},
     };
     for (Roteiro& r : roteirosEDoc()) t.push_back(std::move(r));
+    for (Roteiro& r : roteirosDeDocumentos()) t.push_back(std::move(r));
     // The rows of the suite's other callers, kept in their own files.
     for (auto parte : {&roteirosDeBoletos, &roteirosDeIntegracoes})
         for (Roteiro& r : parte()) t.push_back(std::move(r));

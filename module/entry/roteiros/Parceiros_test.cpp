@@ -68,6 +68,16 @@ std::size_t documentosEntregues() {
     return n;
 }
 
+std::string ultimoDocumentoEntregue() {
+    // The copies are named after the time they were made (nanoseconds, then the file's name).
+    std::string ultimo;
+    if (pastaEntregues().empty()) return ultimo;
+    for (const auto& e : std::filesystem::directory_iterator(pastaEntregues()))
+        if (e.path().filename().string() > std::filesystem::path(ultimo).filename().string())
+            ultimo = e.path().string();
+    return ultimo;
+}
+
 void fusoDoDemo() {
     const char* fuso = std::getenv("VELTA_DEMO_TZ");
     ::setenv("TZ", fuso && *fuso ? fuso : "America/Sao_Paulo", 1);

@@ -28,6 +28,8 @@ void fusoDoDemo();
 void areaDeTrabalhoDoDemo(const std::string& pasta);
 // The files the desktop was handed so far.
 std::size_t documentosEntregues();
+// The copy of the last file handed to the desktop ("" when none).
+std::string ultimoDocumentoEntregue();
 
 class ParceirosDoDemo {
 public:

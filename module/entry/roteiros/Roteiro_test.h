@@ -156,6 +156,9 @@ Inicio noEDoc(Inicio::Entrada entrada, const std::string& documentos);
 
 // The e-document screen's roads (Catalogo_edoc_test.cpp), at the end of the table.
 std::vector<Roteiro> roteirosEDoc();
+// Its roads of the "Documentos" button of the shipping list and the trip, and
+// of the NF-e of a card-paid order (same file).
+std::vector<Roteiro> roteirosDeDocumentos();
 
 // ---- the user's steps ------------------------------------------------------------------
 

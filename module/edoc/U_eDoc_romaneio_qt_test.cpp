@@ -67,6 +67,12 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
                       2);
             EXPECT_EQ(banco.session().selectValue("SELECT COUNT(*) FROM VELTA.NOTIFICACAO_ANEXO").toInt(), 1);
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioEnviado"));
+            // Maximised, the billing undo keeps to the window's right edge.
+            const ui::testing::ShownAt largo =
+                ui::testing::showAt(f, 1600, 900, *t.paginaRomaneio().btnDesfazer, "TF_eDoc-RomaneioMaximizado");
+            EXPECT_TRUE(largo.faults.empty()) << ui::testing::describe(largo.faults);
+            EXPECT_EQ(largo.bounds.right, 1600 - 8);
+            EXPECT_EQ(largo.bounds.width(), 150);
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();

@@ -56,6 +56,7 @@ public:
     void btnTermoCompromissoClick(ui::Component* Sender);
     // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
     // transaction per marked row.
+    ui::Panel* pnlDesfazer = nullptr;   // right-aligned strip that holds btnDesfazer
     ui::Button* btnDesfazer = nullptr;
     void btnDesfazerClick(ui::Component* Sender);
     void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);

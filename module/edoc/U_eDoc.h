@@ -484,6 +484,9 @@ public:
     // selection (0 whole, 1 form) and the printer output (tests replace them).
     std::function<bool(const std::string& numero)> confirmarNumeroNota;
     std::function<void(int imprime)> cancelarSelecaoImpressa;
+    // The cancellation check of the selection, asked before the question
+    // (false after its own warning).
+    std::function<bool()> verificarSelecaoCancelamento;
     std::function<void(report::Report&)> imprimeFormulario;
     void montaFormulario();
     // Binds the print dialog of the receipts (TF_eDoc_Impressao_Comprovantes)

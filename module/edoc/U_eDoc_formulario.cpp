@@ -235,12 +235,22 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
 
 void TF_eDoc::cancelarImpressao(int imprime) {
     try {
+        if (verificarSelecaoCancelamento && !verificarSelecaoCancelamento()) {
+            habilitaControlesImpressao(true, false);
+            return;
+        }
         if (ui::messageDlg("Deseja realmente Cancelar esta(s) Nota(s)?", ui::MsgDlgType::Confirmation,
                            ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) == ui::mrYes) {
             habilitaControlesImpressao(false, false);
             if (cancelarSelecaoImpressa) cancelarSelecaoImpressa(imprime);
+            // The confirmed cancellation shows its group on the NF-e page.
+            if (vDadosCancelamento.cancelamento_nota && TabSheetNFe->tabVisible()) {
+                GroupCancelamento->setHeight(50);
+                GroupCancelamento->setVisible(true);
+            }
         }
     } catch (const std::exception& e) {
+        reselecionarNFe(Q_NFeSelecionada);
         exibirLog("", ui::clRed);
         exibirLog(e.what(), ui::clRed);
     }

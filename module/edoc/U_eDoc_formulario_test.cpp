@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "edoc/operations/U_FormularioPersonalizado.h"
+#include "edoc/pages/KitSelecao.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "report/output.h"
@@ -214,6 +215,83 @@ TEST_F(FormularioTeste, CancelamentoDoFormularioSoNoRomaneio) {
     t.BtnCancelaIntegral->click();
     t.BtnCancelaFormulario->click();
     EXPECT_EQ(pedidos, (std::vector<int>{0, 1}));
+}
+
+// The print panel's cancellation: the selection's check comes before the
+// question; a confirmed cancellation shows the cancellation group 50 pixels
+// high on the NF-e page; a failure refreshes the list keeping the marks and
+// logs its message in red; the panel's buttons come back in every case.
+TEST_F(FormularioTeste, CancelamentoPeloPainelDeImpressao) {
+    struct Caso {
+        const char* nome;
+        bool selecaoAceita;
+        bool sim;          // the answer to the question
+        bool confirma;     // the dialog confirmed the cancellation
+        bool falha;        // the cancellation of the selection fails
+        bool pergunta;     // the question is asked
+        bool cancela;      // the selection's cancellation runs
+        bool grupo;        // the cancellation group is shown
+    };
+    const Caso casos[] = {
+        {"seleção recusada", false, true, true, false, false, false, false},
+        {"pergunta negada", true, false, true, false, true, false, false},
+        {"cancelamento não confirmado", true, true, false, false, true, true, false},
+        {"cancelamento confirmado", true, true, true, false, true, true, true},
+        {"falha no cancelamento", true, true, false, true, true, true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("A");
+        TF_eDoc& t = telaNaNota(n);
+        db::Query& lista = *t.Q_NFe;
+        ASSERT_TRUE(lista.locate("ID_NOTA_FISCAL", Variant(*n.nfe)));
+        EDocPagina::defineSel(lista, 1);
+        t.GroupCancelamento->setVisible(false);
+        t.GroupCancelamento->setHeight(120);
+        int verificacoes = 0;
+        std::vector<int> pedidos;
+        t.verificarSelecaoCancelamento = [&] {
+            ++verificacoes;
+            // Nothing of the cancellation has run yet.
+            EXPECT_TRUE(pedidos.empty());
+            return c.selecaoAceita;
+        };
+        t.cancelarSelecaoImpressa = [&](int imprime) {
+            pedidos.push_back(imprime);
+            // Disabled while the cancellation runs.
+            EXPECT_FALSE(t.BtnCancelaIntegral->enabled());
+            vDadosCancelamento = {};
+            vDadosCancelamento.cancelamento_nota = c.confirma;
+            if (c.falha) {
+                banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :1",
+                              {Variant(*n.nfe)});
+                throw core::Exception("cancelamento recusado pelo banco");
+            }
+        };
+        if (c.pergunta)
+            ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(c.sim ? ui::mrYes : ui::mrNo);
+        t.RichProgresso->clearLog();
+        t.BtnCancelaIntegral->click();
+        EXPECT_EQ(verificacoes, 1);
+        EXPECT_EQ(pedidos, c.cancela ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(t.GroupCancelamento->visible(), c.grupo);
+        if (c.grupo) {
+            EXPECT_EQ(t.GroupCancelamento->height(), 50);
+        }
+        EXPECT_TRUE(t.BtnCancelaIntegral->enabled());
+        if (c.falha) {
+            ASSERT_GE(t.RichProgresso->logLines().size(), 2u);
+            EXPECT_EQ(t.RichProgresso->logLines().back().text, "cancelamento recusado pelo banco");
+            EXPECT_EQ(t.RichProgresso->logLines().back().color, ui::clRed);
+            // The list was read again and the note is still marked.
+            ASSERT_TRUE(lista.locate("ID_NOTA_FISCAL", Variant(*n.nfe)));
+            EXPECT_EQ(lista.fieldByName("SITUACAO").asString(), "C");
+            EXPECT_EQ(lista.fieldByName("SEL").asInteger(), 1);
+        }
+        vDadosCancelamento = {};
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // The database cancellation of a printed note: only a printed note, only once

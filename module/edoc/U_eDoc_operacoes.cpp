@@ -236,21 +236,15 @@ void OperacoesNFe::cancelarFacade() {
 
 void OperacoesNFe::cancelarSelecaoImpressa(int imprime) {
     db::Query* selecao = tela_.selecionarNFe();
-    if (!verificaSelecaoCancelamento(selecao)) return;
     limparDadosCancelamento();
     imprime_ = imprime;
     try {
         gerenciaCancelamento(selecao);
     } catch (...) {
         imprime_ = 0;
-        tela_.reselecionarNFe(tela_.Q_NFeSelecionada);
         throw;
     }
     imprime_ = 0;
-    if (vDadosCancelamento.cancelamento_nota && tela_.TabSheetNFe->tabVisible()) {
-        tela_.GroupCancelamento->setHeight(50);
-        tela_.GroupCancelamento->setVisible(true);
-    }
 }
 
 bool OperacoesNFe::verificaSelecaoCancelamento(db::Query* selecao) {
@@ -591,6 +585,7 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };
     // The print panel's cancellations ("Integral" 0, "Formulário" 1).
     tela.cancelarSelecaoImpressa = [ops](int imprime) { ops->cancelarSelecaoImpressa(imprime); };
+    tela.verificarSelecaoCancelamento = [ops, t = &tela] { return ops->verificaSelecaoCancelamento(t->selecionarNFe()); };
     tela.inutilizacao = [ops] { ops->btnInutilizaClick(); };
     tela.resolucaoNFe = [ops](db::Query* q) { ops->resolverNFeFacade(q); };
     for (EDoc::OperacoesNotas* notas : {&tela.paginaOrdemCompra().operacoes, &tela.paginaRomaneio().operacoes}) {

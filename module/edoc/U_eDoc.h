@@ -303,8 +303,9 @@ public:
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;
-    // The note's company issues no NF-e: its page prints on pre-printed
-    // forms and the gateway is never asked (set by preparaNFe).
+    // The company of the note (or of the shipping lists) issues no NF-e: its
+    // page prints on pre-printed forms and the gateway is never asked (set
+    // by preparaNFe and preparaRomaneio).
     bool FNFeSemGateway = false;
     // The sender of the send button.
     std::function<void()> envio;

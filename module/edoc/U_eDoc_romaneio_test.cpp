@@ -229,6 +229,40 @@ TEST_F(PaginaRomaneio, CobrancaDuplicataEMarchantDasNotas) {
     EXPECT_EQ(texto("DUPLICATA"), "N");
 }
 
+// A company that prints on pre-printed forms opens its lists with the print
+// panel, and the screen asks no gateway at all: no failure panel, no
+// process without control.
+TEST_F(PaginaRomaneio, EmpresaSemNFeAbreComOPainelDeImpressaoSemGateway) {
+    const struct {
+        const char* nome;
+        int utilizaNfe;
+    } casos[] = {{"emite NF-e", 1}, {"imprime em formulário", 0}};
+    nota(41);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET UTILIZA_NFE = :1", {Variant(c.utilizaNfe)});
+        gateway.limpaRequisicoes();
+        Funcoes::InsereClausulaIn(14, Variant(41.0));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        tela->paginaRomaneio().aoVerificarMDFeViagem = [](double, double) {};
+        ui.onModal("F_eDoc")
+            .verify([&](ui::Form&) {
+                EXPECT_EQ(tela->Pnl_Impressao->visible(), c.utilizaNfe != 1);
+                EXPECT_EQ(tela->Panel1->visible(), c.utilizaNfe == 1);
+                EXPECT_FALSE(tela->pnlStatusComunicacaoManager->visible());
+                EXPECT_FALSE(tela->FSemControle);
+            })
+            .close();
+        tela->gerenciarRomaneio();
+        if (c.utilizaNfe != 1) {
+            EXPECT_TRUE(gateway.requisicoes().empty()) << gateway.requisicoes().front().caminho;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {
     nota(41);
     nota(41);

@@ -176,7 +176,9 @@ bool PaginaRomaneio::preparaRomaneio() {
     parametros.paramByName("codigo_empresa").setValue(empresa);
     parametros.open();
     const bool utilizaNFe = notas.lerParametrosVendas(empresa);
+    semGateway = false;
     if (Q_Romaneio->isEmpty()) return false;
+    semGateway = !utilizaNFe;
 
     // 3. The gateway's panel for a company that issues NF-e, else the printing panel.
     if (!utilizaNFe) {

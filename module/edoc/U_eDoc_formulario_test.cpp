@@ -277,7 +277,14 @@ TEST_F(FormularioTeste, ModeloLeAsColunasDoFormulario) {
     ASSERT_EQ(impressos.size(), 1u);
     const std::string& texto = impressos[0].texto;
     for (const auto& c : nota_) EXPECT_NE(texto.find(c.esperado), std::string::npos) << c.coluna << "\n" << texto;
-    for (const auto& c : itens) EXPECT_NE(texto.find(c.esperado), std::string::npos) << c.coluna << "\n" << texto;
+    // A number the template formats itself shows the decimal separator of the settings.
+    for (const auto& c : itens) {
+        std::string virgula = c.esperado;
+        for (char& ch : virgula)
+            if (ch == '.') ch = ',';
+        EXPECT_TRUE(texto.find(c.esperado) != std::string::npos || texto.find(virgula) != std::string::npos)
+            << c.coluna << "\n" << texto;
+    }
 }
 
 TEST_F(FormularioTeste, RecusasAntesDeImprimir) {

@@ -326,8 +326,9 @@ void OperacoesNFe::gerenciaCancelamento(db::Query* selecao) {
     dialogo.reset();
     if (!vDadosCancelamento.cancelamento_nota) return;
 
-    tela_.consultarStatusServicoNFe();
     const bool utilizaNFe = campos::inteiro(vendas, "UTILIZA_NFE") != 0;
+    // A company that prints on pre-printed forms has no gateway to ask.
+    if (utilizaNFe) tela_.consultarStatusServicoNFe();
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         const int id = campos::inteiro(*selecao, "ID_NOTA_FISCAL");
         if (utilizaNFe)

@@ -589,6 +589,8 @@ TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
             EXPECT_EQ(vDadosCancelamento.reimprime, c.reimprime);
         }
         EXPECT_EQ(pedidos("nfe/cancela"), 0);
+        // A company without NF-e has no gateway: its service status is not asked.
+        EXPECT_EQ(pedidos("nfe/status"), 0);
         EXPECT_TRUE(tela->BtnCancelaIntegral->enabled());
         EXPECT_FALSE(banco.database().inTransaction());
     }

@@ -904,8 +904,4 @@ ALTER TABLE VELTA_VEN.PEDIDO ADD (
   EXPORTACAO_CONTAINER   VARCHAR2(30),
   EXPORTACAO_FATURA      VARCHAR2(30)
 );
--- A vehicle's make.
-ALTER TABLE VELTA_FRO.EQUIPAMENTO ADD (
-  MARCA  VARCHAR2(60)
-);
 -- ---- end of invoices printed on pre-printed forms -----------------------------

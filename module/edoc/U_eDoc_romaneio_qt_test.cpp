@@ -81,6 +81,31 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
     t.free();
 }
 
+// The demo's list 9103 of the company that prints on pre-printed forms: the
+// print panel instead of the gateway's, no communication failure, the layout
+// check and the robot walk.
+TEST(PaginaRomaneioDemo, ListaDaEmpresaSemNFe) {
+    ClienteEDoc::testing::DemoComGateway ambiente;
+    Funcoes::InsereClausulaIn(14, Variant(9103.0));
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_EQ(t.paginaRomaneio().Q_Romaneio->recordCount(), 2);
+            EXPECT_TRUE(t.Pnl_Impressao->visible());
+            EXPECT_FALSE(t.Panel1->visible());
+            EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
+            EXPECT_FALSE(t.FSemControle);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioFormulario"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarRomaneio();
+    t.free();
+}
+
 // The purchase-order page on the demo's livestock order: its notes, the
 // layout check and the robot walk.
 TEST(PaginaOrdemCompraDemo, OrdemDoDemo) {

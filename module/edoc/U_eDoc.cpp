@@ -194,9 +194,11 @@ void TF_eDoc::FormShow(ui::Component*) {
     // 1. The contingency banner starts hidden.
     pnlAlerta->setVisible(false);
     pnlAlerta->setEnabled(false);
-    // 2. The gateway probe, unless the NF-e page prints on pre-printed forms
-    // for a company that uses no gateway.
-    if (!(FNFeSemGateway && PageControl1->activePage() == TabSheetNFe)) verificarComunicacaoManager();
+    // 2. The gateway probe, unless the NF-e or shipping-list page prints on
+    // pre-printed forms for a company that uses no gateway.
+    if (!(FNFeSemGateway &&
+          (PageControl1->activePage() == TabSheetNFe || PageControl1->activePage() == TabSheetRomaneio)))
+        verificarComunicacaoManager();
     // 3, 4. The buttons of the page.
     ui::TabSheet* ativa = PageControl1->activePage();
     BtnCertificados->setVisible(ativa == TabSheetNFe && campos::textoLinha(*Q_NFe, "ORIGEM") == "A" &&
@@ -319,7 +321,11 @@ bool TF_eDoc::preparaCTe() { return cte_->preparaCTe(); }
 
 bool TF_eDoc::preparaNFSe(int id_nota_fiscal) { return nfse_->preparaNFSe(id_nota_fiscal); }
 
-bool TF_eDoc::preparaRomaneio() { return romaneio_->preparaRomaneio(); }
+bool TF_eDoc::preparaRomaneio() {
+    const bool listada = romaneio_->preparaRomaneio();
+    FNFeSemGateway = romaneio_->semGateway;
+    return listada;
+}
 
 void TF_eDoc::gerenciarRomaneio() {
     try {

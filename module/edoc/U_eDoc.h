@@ -303,8 +303,9 @@ public:
 
     // ---- State -------------------------------------------------------------------------
     bool FSemControle = false;
-    // The note's company issues no NF-e: its page prints on pre-printed
-    // forms and the gateway is never asked (set by preparaNFe).
+    // The company of the note (or of the shipping lists) issues no NF-e: its
+    // page prints on pre-printed forms and the gateway is never asked (set
+    // by preparaNFe and preparaRomaneio).
     bool FNFeSemGateway = false;
     // The sender of the send button.
     std::function<void()> envio;
@@ -484,6 +485,9 @@ public:
     // selection (0 whole, 1 form) and the printer output (tests replace them).
     std::function<bool(const std::string& numero)> confirmarNumeroNota;
     std::function<void(int imprime)> cancelarSelecaoImpressa;
+    // The cancellation check of the selection, asked before the question
+    // (false after its own warning).
+    std::function<bool()> verificarSelecaoCancelamento;
     std::function<void(report::Report&)> imprimeFormulario;
     void montaFormulario();
     // Binds the print dialog of the receipts (TF_eDoc_Impressao_Comprovantes)

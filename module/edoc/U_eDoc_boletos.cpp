@@ -603,6 +603,9 @@ void TF_eDoc::gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao) {
         for (notas.first(); !notas.eof(); notas.next())
             if (campos::textoAparado(notas, "SITUACAO").rfind("A", 0) == 0)
                 InsereClausulaIn(7, notas.fieldByName("ID_NOTA_FISCAL").value());
+        // The IN-lists live in the database session: an earlier run (of this
+        // screen or of another) must not hand its notes to this one.
+        LimpaClausulaIn(9);
         reabre(*Q_Documentos_Financeiros);
         bool boleto = false;
         double empresa = 0;
@@ -635,11 +638,14 @@ void TF_eDoc::gerarBoletos(db::DataSet& notas, TOperacaoBoleto operacao) {
     } catch (const std::exception& e) {
         exibirLog(e.what(), ui::clRed);
     }
-    if (form) {
+    // Every way out empties the run's keys, with or without a slip form.
+    try {
         LimpaClausulaIn(7);
         LimpaClausulaIn(9);
-        form.reset();
+    } catch (const std::exception& e) {
+        exibirLog(e.what(), ui::clRed);
     }
+    form.reset();
 }
 
 void TF_eDoc::gerenciarPlugBoleto() {

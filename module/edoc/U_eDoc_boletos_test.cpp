@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -311,6 +312,51 @@ TEST_F(BoletosTeste, PagaNoCartaoSemFormularioDeBoleto) {
         TF_eDoc& t = telaNaNota(n);
         t.gerarBoletos(*t.selecionarNFe(), TOperacaoBoleto::opEnviar);
         EXPECT_EQ(!reg.chamadas.empty() && reg.chamadas.front() == "formulario", c.formulario);
+        tela->free();
+        tela = nullptr;
+    }
+}
+
+// The IN-lists live in the database session: a run that makes no slip form
+// (another remittance type, no slip title) or that fails must leave nothing
+// for the next run, which hands the slip form only its own outgoing note.
+TEST_F(BoletosTeste, DuasExecucoesNaMesmaSessao) {
+    struct Caso {
+        const char* nome;
+        Variant tipoPrimeira;        // remittance type of the first run
+        std::vector<int> especies;   // titles of the first note
+        bool falhaAoCriar;           // the slip form of the first run fails
+    };
+    const Caso casos[] = {{"primeira de outro tipo", Variant("XX"), {1}, false},
+                          {"primeira pelo serviço", Variant("PM"), {1}, false},
+                          {"primeira só com duplicata", Variant(), {2}, false},
+                          {"primeira com falha no formulário", Variant(), {1}, true},
+                          {"primeira pelos boletos próprios", Variant(), {1}, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = :1", {c.tipoPrimeira});
+        const NotaCriada primeira = nota("A", c.especies);
+        TF_eDoc& t1 = telaNaNota(primeira);
+        reg = {};
+        if (c.falhaAoCriar) reg.aoCriar = [] { throw std::runtime_error("formulário indisponível"); };
+        t1.gerarBoletos(*t1.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        for (int k : {7, 9}) EXPECT_TRUE(chave(k).empty()) << "primeira, chave " << k;
+        tela->free();
+        tela = nullptr;
+
+        banco.executa("UPDATE VELTA_FIN.CONTA_CORRENTE SET TIPO_REMESSA = 'SM'");
+        const NotaCriada segunda = nota("A", {1});
+        TF_eDoc& t2 = telaNaNota(segunda);
+        reg = {};
+        std::vector<double> notasDaGeracao, saidasDaGeracao;
+        reg.aoGerar = [&] {
+            notasDaGeracao = chave(7);
+            saidasDaGeracao = chave(9);
+        };
+        t2.gerarBoletos(*t2.selecionarNFe(), TOperacaoBoleto::opEnviar);
+        EXPECT_EQ(notasDaGeracao, std::vector<double>{double(*segunda.nfe)});
+        EXPECT_EQ(saidasDaGeracao, std::vector<double>{saidaDe(segunda)});
+        for (int k : {7, 9}) EXPECT_TRUE(chave(k).empty()) << "segunda, chave " << k;
         tela->free();
         tela = nullptr;
     }

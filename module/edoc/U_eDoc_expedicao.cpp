@@ -324,7 +324,7 @@ std::string textoLayout(db::DataSet& dados, const std::vector<CampoLayout>& camp
 
 // ---- The page's step -----------------------------------------------------------------------
 
-LayoutExpedicao::LayoutExpedicao(Log log, std::function<std::string()> numeroPedido)
+LayoutExpedicao::LayoutExpedicao(Log log, std::function<std::string(double)> numeroPedido)
     : log_(std::move(log)), numeroPedido_(std::move(numeroPedido)) {}
 
 LayoutExpedicao::~LayoutExpedicao() {
@@ -493,6 +493,7 @@ void LayoutExpedicao::gerarLayoutExpedicao(const std::vector<CampoLayout>& campo
                 if (!out) throw core::Exception("Não foi possível gravar o arquivo " + arquivo);
             }
             const std::string chave = core::formatFloat("0", id_nota_fiscal);
+            notaEmEnvio_ = id_nota_fiscal;
             for (const std::string& email : enderecos)
                 notificarLayoutExpedicao(arquivo, email, codigo_empresa, numero_documento, chave);
             std::filesystem::remove(arquivo, ec);
@@ -527,7 +528,7 @@ bool LayoutExpedicao::notificarLayoutExpedicao(const std::string& arquivo, const
                  "Por favor, verifique os Parâmetros Comerciais, aba Faturamento / Arquivo Expedição!");
         return false;
     }
-    const std::string pedido = numeroPedido_ ? numeroPedido_() : std::string();
+    const std::string pedido = numeroPedido_ ? numeroPedido_(notaEmEnvio_) : std::string();
     const std::string mensagem =
         trocaSemCaixa(campos::texto(texto->fieldByName("MENSAGEM")), "<NUMERO_PEDIDO>", pedido);
     const std::string assunto = trocaSemCaixa(campos::texto(texto->fieldByName("ASSUNTO")), "<NUMERO_PEDIDO>", pedido);
@@ -584,9 +585,13 @@ void ligarExpedicao(TF_eDoc& tela, EDocEnvio::EnvioNFe& envio) {
     TF_eDoc* t = &tela;
     envio.ganchos.arquivosExpedicao = [t](db::DataSet& notas) {
         LayoutExpedicao l([t](const std::string& texto, ui::Color cor) { t->exibirLog(texto, cor); },
-                          [t] {
-                              const db::Query* r = t->paginaRomaneio().Q_Romaneio;
-                              return r && campos::temLinha(*r) ? campos::texto(*r, "NUMERO_PEDIDO") : std::string();
+                          [t](double nota) {
+                              // The order of the note being sent, not of the grid's current row.
+                              db::Query* r = t->paginaRomaneio().Q_Romaneio;
+                              if (!r || !r->active()) return std::string();
+                              const core::Variant pedido =
+                                  r->lookup("ID_NOTA_FISCAL", {core::Variant(nota)}, "NUMERO_PEDIDO");
+                              return pedido.toString();
                           });
         l.enviarLayoutExpedicao(notas);
     };

@@ -77,9 +77,9 @@ std::string textoLayout(db::DataSet& dados, const std::vector<CampoLayout>& camp
 class LayoutExpedicao {
 public:
     using Log = std::function<void(const std::string&, ui::Color)>;
-    // `numeroPedido` gives the order number of the shipping-list row the
-    // notification's template names.
-    LayoutExpedicao(Log log, std::function<std::string()> numeroPedido);
+    // `numeroPedido` gives the order number of the note being sent (its
+    // ID_NOTA_FISCAL), which the notification's template names.
+    LayoutExpedicao(Log log, std::function<std::string(double)> numeroPedido);
     ~LayoutExpedicao();
 
     // Every note of the selection (ID_NOTA_FISCAL, NUMERO_DOCUMENTO,
@@ -108,7 +108,8 @@ private:
     void vermelho(const std::string& texto);
 
     Log log_;
-    std::function<std::string()> numeroPedido_;
+    std::function<std::string(double)> numeroPedido_;
+    double notaEmEnvio_ = 0;   // ID_NOTA_FISCAL of the note whose file is queued
     std::string pasta_;
     bool mensagemFinal_ = false;
     bool textoEncontrado_ = false;

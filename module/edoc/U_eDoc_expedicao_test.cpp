@@ -85,7 +85,7 @@ protected:
         sel->paramByName("ID").setValue(Variant(nota));
         sel->open();
         LayoutExpedicao l([this](const std::string& t, ui::Color c) { log.emplace_back(t, c); },
-                          [] { return std::string("4711"); });
+                          [](double) { return std::string("4711"); });
         l.enviarLayoutExpedicao(*sel);
     }
     // The queued attachments (file name, bytes), in order.

@@ -24,36 +24,97 @@
 
 namespace {
 
-// The note with its formatted values, its category's layout and the footer text.
+// The note with its formatted values, its category's layout, the sale's
+// condition and terms, the value-added tax at 5 % and 10 %, the shipping
+// list's vehicle and driver, the carrier's address, the order's export data
+// and the footer text.
 const char* const kSqlNotaFiscal =
     "SELECT V.ID_NOTA_FISCAL, V.NUMERO_DOCUMENTO, V.SERIE, V.DATA_EMISSAO, V.CHAVE_ACESSO, V.NATUREZA_OPERACAO,\n"
-    "       SUBSTR(V.NATUREZA_OPERACAO, 1, 4) CODIGO_OPERACAO, V.EMIT_NOME, V.EMIT_CNPJ,\n"
-    "       V.DEST_NOME, V.DEST_CPF_CNPJ, V.DEST_LOGRADOURO, V.DEST_NUMERO, V.DEST_BAIRRO, V.DEST_CIDADE, V.DEST_UF,\n"
+    "       SUBSTR(V.NATUREZA_OPERACAO, 1, 4) CODIGO_OPERACAO, SUBSTR(V.NATUREZA_OPERACAO, 5) DESCRICAO_OPERACAO,\n"
+    "       TO_CHAR(V.DATA_EMISSAO, 'HH24:MI:SS') HORA_EMISSAO, V.EMIT_NOME, V.EMIT_CNPJ,\n"
+    "       V.DEST_NOME, V.DEST_CPF_CNPJ,\n"
+    "       CASE WHEN LENGTH(V.DEST_CPF_CNPJ) > 1 THEN SUBSTR(V.DEST_CPF_CNPJ, 1, LENGTH(V.DEST_CPF_CNPJ) - 1) || '-' ||\n"
+    "            SUBSTR(V.DEST_CPF_CNPJ, -1) END DEST_CPF_CNPJ_FORMATADO,\n"
+    "       V.DEST_LOGRADOURO, V.DEST_NUMERO, V.DEST_BAIRRO, V.DEST_CIDADE, V.DEST_UF,\n"
     "       V.DEST_CEP, V.TRANSP_NOME, V.TRANSP_CNPJ, V.INFORMACOES_COMPLEMENTARES,\n"
+    "       TRIM(NVL(TE.ENDERECO, '') || ' ' || NVL(TE.NUMERO, '') || ' ' || NVL(TE.BAIRRO, '') || ' ' ||\n"
+    "            NVL(TE.CIDADE, '') || ' ' || NVL(TE.UF, '')) TRANSP_ENDERECO,\n"
     "       TO_CHAR(NVL(V.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO, V.VALOR_TOTAL,\n"
     "       VELTA.EXTENSO_ESPANHOL(NVL(V.VALOR_TOTAL, 0)) VALOR_TOTAL_EXTENSO,\n"
     "       VELTA.EXTENSO_INGLES(NVL(V.VALOR_TOTAL, 0)) VALOR_TOTAL_EXTENSO_INGLES,\n"
     "       TO_CHAR(NVL(V.VALOR_FRETE, 0), 'FM999G999G990D00') VALOR_FRETE_FORMATADO,\n"
     "       TO_CHAR(NVL(V.VALOR_SEGURO, 0), 'FM999G999G990D00') VALOR_SEGURO_FORMATADO,\n"
+    "       CASE WHEN CO.TIPO = 0 THEN 'CONTADO' ELSE 'CREDITO' END CONDICAO_VENDA,\n"
+    "       (SELECT MAX(PC.DIAS) FROM VELTA_VEN.PARCELA_CONDICAO PC WHERE PC.CODIGO_CONDICAO = P.CODIGO_CONDICAO)\n"
+    "           PRAZO_MAXIMO,\n"
+    "       TO_CHAR(NVL(IVA.IVA_5, 0), 'FM999G999G990D00') VALOR_IVA_5,\n"
+    "       TO_CHAR(NVL(IVA.IVA_10, 0), 'FM999G999G990D00') VALOR_IVA_10,\n"
+    "       TO_CHAR(NVL(IVA.IVA_5, 0) + NVL(IVA.IVA_10, 0), 'FM999G999G990D00') VALOR_IVA_TOTAL,\n"
+    "       TO_CHAR(NVL(V.VALOR_TOTAL, 0) - NVL(P.VALOR_ADIANTAMENTO, 0), 'FM999G999G990D00') VALOR_LIQUIDO,\n"
+    "       R.DATA_ROMANEIO DATA_SAIDA_ROMANEIO, EQ.MARCA MARCA_VEICULO, EQ.PLACA PLACA_VEICULO,\n"
+    "       MF.NOME MOTORISTA_NOME, ME.CPF_CNPJ MOTORISTA_DOCUMENTO,\n"
+    "       TRIM(NVL(ME.ENDERECO, '') || ' ' || NVL(ME.NUMERO, '') || ' ' || NVL(ME.BAIRRO, '') || ' ' ||\n"
+    "            NVL(ME.CIDADE, '') || ' ' || NVL(ME.UF, '')) MOTORISTA_ENDERECO,\n"
+    "       TRIM(NVL(V.EMIT_CIDADE, '') || ' - ' || NVL(V.EMIT_UF, '')) PONTO_PARTIDA,\n"
+    "       TRIM(NVL(V.DEST_CIDADE, '') || ' - ' || NVL(V.DEST_UF, '')) PONTO_CHEGADA,\n"
+    "       P.EXPORTACAO_REFERENCIA, P.EXPORTACAO_DESCRICAO, P.EXPORTACAO_NAVIO, P.EXPORTACAO_INCOTERMS,\n"
+    "       P.EXPORTACAO_CONTAINER, P.EXPORTACAO_FATURA,\n"
+    "       TO_CHAR(NVL(P.VALOR_ADIANTAMENTO, 0), 'FM999G999G990D00') VALOR_ADIANTAMENTO_FORMATADO,\n"
+    "       S.OBSERVACOES_CORPO,\n"
     "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 1 THEN 'Saída' ELSE 'Entrada' END TIPO,\n"
     "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 1 THEN 'X' END MARCA_SAIDA,\n"
     "       CASE WHEN NVL(V.TIPO_DOCUMENTO, 1) = 0 THEN 'X' END MARCA_ENTRADA,\n"
     "       NF.SITUACAO, NF.SEQUENCIAL_PEDIDO, CP.ID_LAYOUT_NOTA_FISCAL, CP.DESCRICAO DESC_CATEGORIA,\n"
-    "       'Pedido: ' || NF.SEQUENCIAL_PEDIDO || ' NF: ' || V.NUMERO_DOCUMENTO RODAPE\n"
+    "       'EMBARQUE No.: ' || NVL(TO_CHAR(P.SEQUENCIAL_ROMANEIO), '') || ' Pedido: ' ||\n"
+    "           NVL(TO_CHAR(P.NUMERO_PEDIDO), TO_CHAR(NF.SEQUENCIAL_PEDIDO)) || ' NF: ' || V.NUMERO_DOCUMENTO RODAPE\n"
     "  FROM VELTA_NFE.VW_NFE2 V\n"
     "  JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = V.ID_NOTA_FISCAL\n"
     "  LEFT JOIN VELTA_VEN.CATEGORIA_PEDIDO CP ON CP.SEQUENCIAL_CATEGORIA_PEDIDO = NF.CATEGORIA\n"
+    "  LEFT JOIN VELTA_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = NF.SEQUENCIAL_PEDIDO\n"
+    "  LEFT JOIN VELTA_VEN.CONDICAO_PAGAMENTO CO ON CO.CODIGO_CONDICAO = P.CODIGO_CONDICAO\n"
+    "  LEFT JOIN VELTA_VEN.ROMANEIO R ON R.SEQUENCIAL_ROMANEIO = P.SEQUENCIAL_ROMANEIO\n"
+    "  LEFT JOIN VELTA_FRO.EQUIPAMENTO EQ ON EQ.CODIGO_EQUIPAMENTO = R.CODIGO_VEICULO\n"
+    "  LEFT JOIN VELTA_RH.FUNCIONARIO MF ON MF.CODIGO_FUNCIONARIO = R.CODIGO_MOTORISTA\n"
+    "  LEFT JOIN VELTA_VEN.ENTIDADE ME ON ME.ID_ENTIDADE = MF.ID_ENTIDADE\n"
+    "  LEFT JOIN VELTA_VEN.TRANSPORTADORA TR ON TR.SEQUENCIAL_TRANSPORTADORA = NF.SEQUENCIAL_TRANSPORTADORA\n"
+    "  LEFT JOIN VELTA_VEN.ENTIDADE TE ON TE.ID_ENTIDADE = TR.ID_ENTIDADE\n"
+    "  LEFT JOIN VELTA_MAT.NOTA_SAIDA S ON S.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA\n"
+    "  LEFT JOIN (SELECT I.ID_NOTA_FISCAL, SUM(CASE WHEN I.ALIQUOTA_ICMS = 5 THEN I.VALOR_ICMS END) IVA_5,\n"
+    "                    SUM(CASE WHEN I.ALIQUOTA_ICMS = 10 THEN I.VALOR_ICMS END) IVA_10\n"
+    "               FROM VELTA_NFE.ITEM_NOTA I GROUP BY I.ID_NOTA_FISCAL) IVA ON IVA.ID_NOTA_FISCAL = NF.ID_NOTA_FISCAL\n"
     " WHERE V.ID_NOTA_FISCAL = :ID_NOTA_FISCAL";
 
-// The items, with the description line of quantity, unit, description and weight.
+// The items: for unit 'KG' the weight is the quantity and the quantity the
+// shipped item's, else the reverse; the tax base by rate (exempt, 5, 10)
+// with the note's totals, and the description line of quantity,
+// description and weight.
 const char* const kSqlItemNota =
-    "SELECT I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE, I.NCM, I.CFOP,\n"
-    "       I.QUANTIDADE, CASE WHEN I.UNIDADE = 'KG' THEN I.QUANTIDADE END PESO, I.VALOR_UNITARIO, I.VALOR_TOTAL,\n"
-    "       LPAD(NVL(I.CST_ICMS, '0'), 3, '0') SITUACAO_TRIBUTARIA,\n"
-    "       TO_CHAR(NVL(I.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO,\n"
-    "       I.QUANTIDADE || ' UNID. ' || I.DESCRICAO LINHA_DESCRICAO\n"
-    "  FROM VELTA_NFE.ITEM_NOTA I WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL\n"
-    " ORDER BY I.NUMERO_ITEM, I.ID_ITEM_NOTA";
+    "SELECT X.*,\n"
+    "       SUM(X.QUANTIDADE) OVER () TOTAL_QUANTIDADE, SUM(X.PESO) OVER () TOTAL_PESO,\n"
+    "       SUM(X.BASE_ISENTA) OVER () TOTAL_BASE_ISENTA, SUM(X.BASE_5) OVER () TOTAL_BASE_5,\n"
+    "       SUM(X.BASE_10) OVER () TOTAL_BASE_10,\n"
+    "       X.QUANTIDADE || ' UNID. ' || X.DESCRICAO || ' ' ||\n"
+    "           REPLACE(TO_CHAR(NVL(X.PESO, 0), 'FM999999990D00'), '.', ',') || ' KG.' LINHA_DESCRICAO\n"
+    "  FROM (SELECT I.ID_NOTA_FISCAL, I.NUMERO_ITEM, I.ID_ITEM_NOTA, I.CODIGO_PRODUTO, I.DESCRICAO, I.UNIDADE,\n"
+    "               I.NCM, I.CFOP,\n"
+    "               CASE WHEN I.UNIDADE = 'KG' THEN NVL(E.QUANTIDADE, I.QUANTIDADE) ELSE I.QUANTIDADE END QUANTIDADE,\n"
+    "               CASE WHEN I.UNIDADE = 'KG' THEN I.QUANTIDADE ELSE NVL(E.PESO, 0) END PESO,\n"
+    "               I.VALOR_UNITARIO, I.VALOR_TOTAL,\n"
+    "               CASE WHEN NVL(I.ALIQUOTA_ICMS, 0) = 0 THEN NVL(I.BASE_ICMS, I.VALOR_TOTAL) END BASE_ISENTA,\n"
+    "               CASE WHEN I.ALIQUOTA_ICMS = 5 THEN NVL(I.BASE_ICMS, I.VALOR_TOTAL) END BASE_5,\n"
+    "               CASE WHEN I.ALIQUOTA_ICMS = 10 THEN NVL(I.BASE_ICMS, I.VALOR_TOTAL) END BASE_10,\n"
+    "               LPAD(NVL(I.CST_ICMS, '0'), 3, '0') SITUACAO_TRIBUTARIA,\n"
+    "               TO_CHAR(NVL(I.VALOR_TOTAL, 0), 'FM999G999G990D00') VALOR_TOTAL_FORMATADO\n"
+    "          FROM VELTA_NFE.ITEM_NOTA I\n"
+    "          JOIN VELTA_NFE.NOTA_FISCAL NF ON NF.ID_NOTA_FISCAL = I.ID_NOTA_FISCAL\n"
+    "          LEFT JOIN (SELECT SP.SEQUENCIAL_NOTA_SAIDA, PR.CODIGO_PRODUTO, SUM(SP.QUANTIDADE) QUANTIDADE,\n"
+    "                            SUM(SP.PESO) PESO\n"
+    "                       FROM VELTA_VEN.ITEM_SAIDA_PRODUTO SP\n"
+    "                       JOIN VELTA_VEN.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = SP.SEQUENCIAL_PRODUTO\n"
+    "                      GROUP BY SP.SEQUENCIAL_NOTA_SAIDA, PR.CODIGO_PRODUTO) E\n"
+    "            ON E.SEQUENCIAL_NOTA_SAIDA = NF.SEQUENCIAL_NOTA AND E.CODIGO_PRODUTO = I.CODIGO_PRODUTO\n"
+    "         WHERE I.ID_NOTA_FISCAL = :ID_NOTA_FISCAL) X\n"
+    " ORDER BY X.NUMERO_ITEM, X.ID_ITEM_NOTA";
 
 const char* const kSqlLayout =
     "SELECT L.DESCRICAO, L.LAYOUT FROM VELTA_FIS.LAYOUT_NOTA_FISCAL L\n"
@@ -235,12 +296,22 @@ void TF_eDoc::imprimirNotasFormulario(db::DataSet& notas) {
 
 void TF_eDoc::cancelarImpressao(int imprime) {
     try {
+        if (verificarSelecaoCancelamento && !verificarSelecaoCancelamento()) {
+            habilitaControlesImpressao(true, false);
+            return;
+        }
         if (ui::messageDlg("Deseja realmente Cancelar esta(s) Nota(s)?", ui::MsgDlgType::Confirmation,
                            ui::MsgDlgBtn::Yes | ui::MsgDlgBtn::No) == ui::mrYes) {
             habilitaControlesImpressao(false, false);
             if (cancelarSelecaoImpressa) cancelarSelecaoImpressa(imprime);
+            // The confirmed cancellation shows its group on the NF-e page.
+            if (vDadosCancelamento.cancelamento_nota && TabSheetNFe->tabVisible()) {
+                GroupCancelamento->setHeight(50);
+                GroupCancelamento->setVisible(true);
+            }
         }
     } catch (const std::exception& e) {
+        reselecionarNFe(Q_NFeSelecionada);
         exibirLog("", ui::clRed);
         exibirLog(e.what(), ui::clRed);
     }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/errors.h"
 #include "edoc/operations/U_FormularioPersonalizado.h"
+#include "edoc/pages/KitSelecao.h"
 #include "framework/ConsultaModulo.h"
 #include "framework/testing/BancoTeste.h"
 #include "report/output.h"
@@ -155,6 +157,136 @@ TEST_F(FormularioTeste, ImprimePeloLayoutDaCategoriaEMarcaImpressa) {
     EXPECT_EQ(situacao(n), "A");
 }
 
+// A stored template reading what the form prints besides the note itself:
+// the sale's condition and longest term, the value-added tax at 5 % and 10 %,
+// the net value, the shipping list's vehicle and driver, the carrier's
+// address, the departure and arrival points, the order's export data, the
+// remarks and the footer; per item the quantity and weight by the 'KG' rule,
+// the tax base by rate with its totals and the description line.
+TEST_F(FormularioTeste, ModeloLeAsColunasDoFormulario) {
+    const struct {
+        const char* coluna;
+        const char* esperado;
+    } nota_[] = {{"CONDICAO_VENDA", "CREDITO"},
+                 {"PRAZO_MAXIMO", "60"},
+                 {"VALOR_IVA_5", "5,00"},
+                 {"VALOR_IVA_10", "20,00"},
+                 {"VALOR_IVA_TOTAL", "25,00"},
+                 {"VALOR_LIQUIDO", "1.900,00"},
+                 {"MARCA_VEICULO", "SCANIA"},
+                 {"PLACA_VEICULO", "ABC1D23"},
+                 {"MOTORISTA_NOME", "JOAO MOTORISTA"},
+                 {"MOTORISTA_DOCUMENTO", "123.456.789-09"},
+                 {"MOTORISTA_ENDERECO", "RUA DAS CARGAS 45 CENTRO"},
+                 {"TRANSP_ENDERECO", "AVENIDA DO FRETE 900"},
+                 {"EXPORTACAO_NAVIO", "MV ATLANTICO"},
+                 {"EXPORTACAO_INCOTERMS", "FOB"},
+                 {"EXPORTACAO_CONTAINER", "MSCU1234567"},
+                 {"VALOR_ADIANTAMENTO_FORMATADO", "100,00"},
+                 {"OBSERVACOES_CORPO", "Entregar na doca 3"},
+                 {"RODAPE", "EMBARQUE No.: 7301 Pedido: 55501 NF: "}};
+    const struct {
+        const char* coluna;
+        const char* esperado;
+    } itens[] = {{"LINHA_DESCRICAO", "4 UNID. PICANHA 20,00 KG."},
+                 {"LINHA_DESCRICAO", "2 UNID. CAIXA TERMICA 1,50 KG."},
+                 {"TOTAL_BASE_5", "100"},
+                 {"TOTAL_BASE_10", "200"},
+                 {"TOTAL_PESO", "21.5"}};
+    std::string modelo =
+        "<report-template version=\"1\" source=\"RBpp_NotaFiscal\" detail-source=\"RBpp_ItemNota\" title=\"Nota\">\n"
+        "  <page paper=\"A4\" orientation=\"portrait\" left=\"5\" top=\"5\" right=\"5\" bottom=\"5\"/>\n"
+        "  <master-header height=\"" + std::to_string(5 * std::size(nota_) + 5) + "\">\n";
+    int topo = 0;
+    for (const auto& c : nota_) {
+        modelo += std::string("    <field name=\"n") + std::to_string(topo) + "\" source=\"RBpp_NotaFiscal\" column=\"" +
+                  c.coluna + "\" left=\"0\" top=\"" + std::to_string(topo * 5) + "\" width=\"190\" height=\"5\"/>\n";
+        ++topo;
+    }
+    modelo += "  </master-header>\n  <band kind=\"detail\" height=\"5\">\n";
+    int esquerda = 0;
+    for (const char* coluna : {"LINHA_DESCRICAO", "TOTAL_BASE_5", "TOTAL_BASE_10", "TOTAL_PESO"}) {
+        modelo += std::string("    <field name=\"i") + coluna + "\" source=\"RBpp_ItemNota\" column=\"" + coluna +
+                  "\" left=\"" + std::to_string(esquerda) + "\" top=\"0\" width=\"" +
+                  (esquerda == 0 ? "100" : "25") + "\" height=\"5\"/>\n";
+        esquerda += esquerda == 0 ? 100 : 28;
+    }
+    modelo += "  </band>\n</report-template>\n";
+    banco.executa("INSERT INTO VELTA_FIS.LAYOUT_NOTA_FISCAL (ID_LAYOUT_NOTA_FISCAL, DESCRICAO, LAYOUT) "
+                  "VALUES (3, 'NOTA COMPLETA', :1)",
+                  {Variant(modelo)});
+    banco.executa("INSERT INTO VELTA_VEN.CATEGORIA_PEDIDO (SEQUENCIAL_CATEGORIA_PEDIDO, DESCRICAO, "
+                  "ID_LAYOUT_NOTA_FISCAL) VALUES (14, 'VENDA A PRAZO', 3)");
+    // The sale: on credit in 30 and 60 days, 100,00 paid in advance, exported by sea.
+    banco.executa("INSERT INTO VELTA_VEN.CONDICAO_PAGAMENTO (CODIGO_CONDICAO, DESCRICAO, TIPO) "
+                  "VALUES (9, '30/60 DIAS', 1)");
+    banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (9, 1, 30)");
+    banco.executa("INSERT INTO VELTA_VEN.PARCELA_CONDICAO (CODIGO_CONDICAO, PARCELA, DIAS) VALUES (9, 2, 60)");
+    // The list's vehicle and driver; the carrier's address.
+    banco.executa("INSERT INTO VELTA_FRO.EQUIPAMENTO (CODIGO_EQUIPAMENTO, PLACA, MARCA) VALUES (61, 'ABC1D23', 'SCANIA')");
+    const long long motorista = fx.entidade({.nome = "JOAO MOTORISTA"});
+    banco.executa("UPDATE VELTA_VEN.ENTIDADE SET CPF_CNPJ = '123.456.789-09', ENDERECO = 'RUA DAS CARGAS', "
+                  "NUMERO = '45', BAIRRO = 'CENTRO' WHERE ID_ENTIDADE = :1",
+                  {Variant(motorista)});
+    banco.executa("INSERT INTO VELTA_RH.FUNCIONARIO (CODIGO_FUNCIONARIO, NOME, ID_ENTIDADE) "
+                  "VALUES (77, 'JOAO MOTORISTA', :1)",
+                  {Variant(motorista)});
+    banco.executa("INSERT INTO VELTA_VEN.ROMANEIO (SEQUENCIAL_ROMANEIO, CODIGO_EMPRESA, DATA_ROMANEIO, CODIGO_VEICULO, "
+                  "CODIGO_MOTORISTA) VALUES (7301, :1, DATE '2027-03-05', 61, 77)",
+                  {Variant(e)});
+    const long long transportadora = fx.entidade({.nome = "TRANSPORTES DO SUL"});
+    banco.executa("UPDATE VELTA_VEN.ENTIDADE SET ENDERECO = 'AVENIDA DO FRETE', NUMERO = '900' WHERE ID_ENTIDADE = :1",
+                  {Variant(transportadora)});
+    banco.executa("INSERT INTO VELTA_VEN.TRANSPORTADORA (SEQUENCIAL_TRANSPORTADORA, ID_ENTIDADE, RAZAO_SOCIAL) "
+                  "VALUES (88, :1, 'TRANSPORTES DO SUL')",
+                  {Variant(transportadora)});
+    banco.executa("INSERT INTO VELTA_VEN.PEDIDO (SEQUENCIAL_PEDIDO, NUMERO_PEDIDO, CODIGO_EMPRESA, SEQUENCIAL_ROMANEIO, "
+                  "CODIGO_CONDICAO, VALOR_ADIANTAMENTO, EXPORTACAO_NAVIO, EXPORTACAO_INCOTERMS, EXPORTACAO_CONTAINER) "
+                  "VALUES (5550, 55501, :1, 7301, 9, 100, 'MV ATLANTICO', 'FOB', 'MSCU1234567')",
+                  {Variant(e)});
+    // The note: a product sold by the kilo (4 boxes shipped, 20 kg) at 5 % and a box at 10 %.
+    const NotaCriada n = nota("D", 14);
+    banco.executa("INSERT INTO VELTA_MAT.NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA, CODIGO_EMPRESA, NOTA_SAIDA, "
+                  "SEQUENCIAL_PEDIDO, OBSERVACOES_CORPO) VALUES (6601, :1, 1, 5550, 'Entregar na doca 3')",
+                  {Variant(e)});
+    banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SEQUENCIAL_PEDIDO = 5550, SEQUENCIAL_NOTA = 6601, "
+                  "SEQUENCIAL_TRANSPORTADORA = 88, VALOR_TOTAL = 2000 WHERE ID_NOTA_FISCAL = :1",
+                  {Variant(*n.nfe)});
+    banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
+    banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                  "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ALIQUOTA_ICMS, BASE_ICMS, VALOR_ICMS) "
+                  "VALUES (9901, :1, 1, 'PIC', 'PICANHA', 'KG', 20, 5, 100, 5, 100, 5)",
+                  {Variant(*n.nfe)});
+    banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "
+                  "DESCRICAO, UNIDADE, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, ALIQUOTA_ICMS, BASE_ICMS, VALOR_ICMS) "
+                  "VALUES (9902, :1, 2, 'CXT', 'CAIXA TERMICA', 'UN', 2, 100, 200, 10, 200, 20)",
+                  {Variant(*n.nfe)});
+    int produto = 0;
+    for (const auto& [codigo, quantidade, peso] :
+         {std::tuple{"PIC", 4.0, 20.0}, std::tuple{"CXT", 2.0, 1.5}}) {
+        ++produto;
+        banco.executa("INSERT INTO VELTA_VEN.PRODUTO (SEQUENCIAL_PRODUTO, CODIGO_PRODUTO, DESCRICAO) "
+                      "VALUES (:1, :2, :2)",
+                      {Variant(produto), Variant(codigo)});
+        banco.executa("INSERT INTO VELTA_VEN.ITEM_SAIDA_PRODUTO (ID_ITEM_SAIDA_PRODUTO, SEQUENCIAL_NOTA_SAIDA, "
+                      "SEQUENCIAL_PRODUTO, QUANTIDADE, PESO) VALUES (:1, 6601, :1, :2, :3)",
+                      {Variant(produto), Variant(quantidade), Variant(peso)});
+    }
+    TF_eDoc& t = telaNaNota(n);
+    t.btnImprimeNota->click();
+    ASSERT_EQ(impressos.size(), 1u);
+    const std::string& texto = impressos[0].texto;
+    for (const auto& c : nota_) EXPECT_NE(texto.find(c.esperado), std::string::npos) << c.coluna << "\n" << texto;
+    // A number the template formats itself shows the decimal separator of the settings.
+    for (const auto& c : itens) {
+        std::string virgula = c.esperado;
+        for (char& ch : virgula)
+            if (ch == '.') ch = ',';
+        EXPECT_TRUE(texto.find(c.esperado) != std::string::npos || texto.find(virgula) != std::string::npos)
+            << c.coluna << "\n" << texto;
+    }
+}
+
 TEST_F(FormularioTeste, RecusasAntesDeImprimir) {
     struct Caso {
         const char* nome;
@@ -214,6 +346,83 @@ TEST_F(FormularioTeste, CancelamentoDoFormularioSoNoRomaneio) {
     t.BtnCancelaIntegral->click();
     t.BtnCancelaFormulario->click();
     EXPECT_EQ(pedidos, (std::vector<int>{0, 1}));
+}
+
+// The print panel's cancellation: the selection's check comes before the
+// question; a confirmed cancellation shows the cancellation group 50 pixels
+// high on the NF-e page; a failure refreshes the list keeping the marks and
+// logs its message in red; the panel's buttons come back in every case.
+TEST_F(FormularioTeste, CancelamentoPeloPainelDeImpressao) {
+    struct Caso {
+        const char* nome;
+        bool selecaoAceita;
+        bool sim;          // the answer to the question
+        bool confirma;     // the dialog confirmed the cancellation
+        bool falha;        // the cancellation of the selection fails
+        bool pergunta;     // the question is asked
+        bool cancela;      // the selection's cancellation runs
+        bool grupo;        // the cancellation group is shown
+    };
+    const Caso casos[] = {
+        {"seleção recusada", false, true, true, false, false, false, false},
+        {"pergunta negada", true, false, true, false, true, false, false},
+        {"cancelamento não confirmado", true, true, false, false, true, true, false},
+        {"cancelamento confirmado", true, true, true, false, true, true, true},
+        {"falha no cancelamento", true, true, false, true, true, true, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const NotaCriada n = nota("A");
+        TF_eDoc& t = telaNaNota(n);
+        db::Query& lista = *t.Q_NFe;
+        ASSERT_TRUE(lista.locate("ID_NOTA_FISCAL", Variant(*n.nfe)));
+        EDocPagina::defineSel(lista, 1);
+        t.GroupCancelamento->setVisible(false);
+        t.GroupCancelamento->setHeight(120);
+        int verificacoes = 0;
+        std::vector<int> pedidos;
+        t.verificarSelecaoCancelamento = [&] {
+            ++verificacoes;
+            // Nothing of the cancellation has run yet.
+            EXPECT_TRUE(pedidos.empty());
+            return c.selecaoAceita;
+        };
+        t.cancelarSelecaoImpressa = [&](int imprime) {
+            pedidos.push_back(imprime);
+            // Disabled while the cancellation runs.
+            EXPECT_FALSE(t.BtnCancelaIntegral->enabled());
+            vDadosCancelamento = {};
+            vDadosCancelamento.cancelamento_nota = c.confirma;
+            if (c.falha) {
+                banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = 'C' WHERE ID_NOTA_FISCAL = :1",
+                              {Variant(*n.nfe)});
+                throw core::Exception("cancelamento recusado pelo banco");
+            }
+        };
+        if (c.pergunta)
+            ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(c.sim ? ui::mrYes : ui::mrNo);
+        t.RichProgresso->clearLog();
+        t.BtnCancelaIntegral->click();
+        EXPECT_EQ(verificacoes, 1);
+        EXPECT_EQ(pedidos, c.cancela ? std::vector<int>{0} : std::vector<int>{});
+        EXPECT_EQ(t.GroupCancelamento->visible(), c.grupo);
+        if (c.grupo) {
+            EXPECT_EQ(t.GroupCancelamento->height(), 50);
+        }
+        EXPECT_TRUE(t.BtnCancelaIntegral->enabled());
+        if (c.falha) {
+            ASSERT_GE(t.RichProgresso->logLines().size(), 2u);
+            EXPECT_EQ(t.RichProgresso->logLines().back().text, "cancelamento recusado pelo banco");
+            EXPECT_EQ(t.RichProgresso->logLines().back().color, ui::clRed);
+            // The list was read again and the note is still marked.
+            ASSERT_TRUE(lista.locate("ID_NOTA_FISCAL", Variant(*n.nfe)));
+            EXPECT_EQ(lista.fieldByName("SITUACAO").asString(), "C");
+            EXPECT_EQ(lista.fieldByName("SEL").asInteger(), 1);
+        }
+        vDadosCancelamento = {};
+        tela->free();
+        tela = nullptr;
+    }
 }
 
 // The database cancellation of a printed note: only a printed note, only once

@@ -225,21 +225,15 @@ void OperacoesNFe::cancelarFacade() {
 
 void OperacoesNFe::cancelarSelecaoImpressa(int imprime) {
     db::Query* selecao = tela_.selecionarNFe();
-    if (!verificaSelecaoCancelamento(selecao)) return;
     limparDadosCancelamento();
     imprime_ = imprime;
     try {
         gerenciaCancelamento(selecao);
     } catch (...) {
         imprime_ = 0;
-        tela_.reselecionarNFe(tela_.Q_NFeSelecionada);
         throw;
     }
     imprime_ = 0;
-    if (vDadosCancelamento.cancelamento_nota && tela_.TabSheetNFe->tabVisible()) {
-        tela_.GroupCancelamento->setHeight(50);
-        tela_.GroupCancelamento->setVisible(true);
-    }
 }
 
 bool OperacoesNFe::verificaSelecaoCancelamento(db::Query* selecao) {
@@ -321,8 +315,9 @@ void OperacoesNFe::gerenciaCancelamento(db::Query* selecao) {
     dialogo.reset();
     if (!vDadosCancelamento.cancelamento_nota) return;
 
-    tela_.consultarStatusServicoNFe();
     const bool utilizaNFe = campos::inteiro(vendas, "UTILIZA_NFE") != 0;
+    // A company that prints on pre-printed forms has no gateway to ask.
+    if (utilizaNFe) tela_.consultarStatusServicoNFe();
     for (selecao->first(); !selecao->eof(); selecao->next()) {
         const int id = campos::inteiro(*selecao, "ID_NOTA_FISCAL");
         if (utilizaNFe)
@@ -577,6 +572,7 @@ std::shared_ptr<OperacoesNFe> ligarOperacoes(TF_eDoc& tela, std::shared_ptr<EDoc
     tela.cancelamento = [ops] { ops->btnCancelaClick(); };
     // The print panel's cancellations ("Integral" 0, "Formulário" 1).
     tela.cancelarSelecaoImpressa = [ops](int imprime) { ops->cancelarSelecaoImpressa(imprime); };
+    tela.verificarSelecaoCancelamento = [ops, t = &tela] { return ops->verificaSelecaoCancelamento(t->selecionarNFe()); };
     tela.inutilizacao = [ops] { ops->btnInutilizaClick(); };
     tela.resolucaoNFe = [ops](db::Query* q) { ops->resolverNFeFacade(q); };
     for (EDoc::OperacoesNotas* notas : {&tela.paginaOrdemCompra().operacoes, &tela.paginaRomaneio().operacoes}) {

@@ -85,8 +85,8 @@ public:
     void btnCancelaClick(bool nfse = false);
     void cancelarFacade();
     // The cancellation of the selected printed invoices of a company without
-    // NF-e, after the screen's question: the dialog told whether the form is
-    // reprinted (imprime 1, "Formulário") or not (0, "Integral").
+    // NF-e, after the screen's check and question: the dialog told whether
+    // the form is reprinted (imprime 1, "Formulário") or not (0, "Integral").
     void cancelarSelecaoImpressa(int imprime);
     bool verificaSelecaoCancelamento(db::Query* selecao);
     void gerenciaCancelamento(db::Query* selecao);

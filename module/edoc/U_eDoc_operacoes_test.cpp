@@ -591,7 +591,7 @@ TEST_F(Operacoes, EmpresaSemNFeCancelaANotaImpressaNoBanco) {
 // The print panel's cancellations of a company without NF-e, as the screen
 // binds them: the question, the dialog with its reprint request ("Integral"
 // 0, "Formulário" 1) and the printed note cancelled in the database only; a
-// note not printed is refused before the dialog.
+// note not printed is refused before the question.
 TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
     const struct {
         const char* nome;
@@ -623,7 +623,7 @@ TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
         vDadosCancelamento = {};
         gateway.limpaRequisicoes();
         ui.clearRecords();
-        ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(ui::mrYes);
+        if (c.cancelada) ui.onMessage("Deseja realmente Cancelar esta(s) Nota(s)?").answer(ui::mrYes);
         if (c.cancelada)
             ui.onModal("F_eDocCancelamento")
                 .type("MemoJustificativaCancelamento", "Formulário rasgado na impressora")
@@ -640,6 +640,8 @@ TEST_F(Operacoes, PainelDeImpressaoCancelaANotaImpressa) {
             EXPECT_EQ(vDadosCancelamento.reimprime, c.reimprime);
         }
         EXPECT_EQ(pedidos("nfe/cancela"), 0);
+        // A company without NF-e has no gateway: its service status is not asked.
+        EXPECT_EQ(pedidos("nfe/status"), 0);
         EXPECT_TRUE(tela->BtnCancelaIntegral->enabled());
         EXPECT_FALSE(banco.database().inTransaction());
     }

@@ -87,11 +87,42 @@ TEST(PaginaRomaneioDemo, ListasDoDemoEnviadas) {
             EXPECT_FALSE(boletos.servico.requisicoes().empty());
             EXPECT_EQ(boletos.impressoes, (std::vector<std::string>{"GESTAO_VENDAS", "Print"}));
             EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioEnviado"));
+            // Maximised, the billing undo keeps to the window's right edge.
+            const ui::testing::ShownAt largo =
+                ui::testing::showAt(f, 1600, 900, *t.paginaRomaneio().btnDesfazer, "TF_eDoc-RomaneioMaximizado");
+            EXPECT_TRUE(largo.faults.empty()) << ui::testing::describe(largo.faults);
+            EXPECT_EQ(largo.bounds.right, 1600 - 8);
+            EXPECT_EQ(largo.bounds.width(), 150);
             EXPECT_TRUE(framework::testing::PasseioDaTela(f));
         })
         .close();
     t.gerenciarRomaneio();
     EXPECT_EQ(banco.session().selectValue("SELECT COUNT(*) FROM VELTA.CLAUSULA_IN WHERE CHAVE = 14").toInt(), 0);
+    t.free();
+}
+
+// The demo's list 9103 of the company that prints on pre-printed forms: the
+// print panel instead of the gateway's, no communication failure, the layout
+// check and the robot walk.
+TEST(PaginaRomaneioDemo, ListaDaEmpresaSemNFe) {
+    ClienteEDoc::testing::DemoComGateway ambiente;
+    Funcoes::InsereClausulaIn(14, Variant(9103.0));
+    ui::testing::ScriptedBackend ui;
+    ui::application().createForm(F_eDoc);
+    TF_eDoc& t = *F_eDoc;
+    EDocEnvio::ligarEnvio(t);
+    ui.onModal("F_eDoc")
+        .verify([&](ui::Form& f) {
+            EXPECT_EQ(t.paginaRomaneio().Q_Romaneio->recordCount(), 2);
+            EXPECT_TRUE(t.Pnl_Impressao->visible());
+            EXPECT_FALSE(t.Panel1->visible());
+            EXPECT_FALSE(t.pnlStatusComunicacaoManager->visible());
+            EXPECT_FALSE(t.FSemControle);
+            EXPECT_TRUE(ui::testing::screenLooksRight(f, "TF_eDoc-RomaneioFormulario"));
+            EXPECT_TRUE(framework::testing::PasseioDaTela(f));
+        })
+        .close();
+    t.gerenciarRomaneio();
     t.free();
 }
 

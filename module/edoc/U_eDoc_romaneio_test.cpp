@@ -229,6 +229,40 @@ TEST_F(PaginaRomaneio, CobrancaDuplicataEMarchantDasNotas) {
     EXPECT_EQ(texto("DUPLICATA"), "N");
 }
 
+// A company that prints on pre-printed forms opens its lists with the print
+// panel, and the screen asks no gateway at all: no failure panel, no
+// process without control.
+TEST_F(PaginaRomaneio, EmpresaSemNFeAbreComOPainelDeImpressaoSemGateway) {
+    const struct {
+        const char* nome;
+        int utilizaNfe;
+    } casos[] = {{"emite NF-e", 1}, {"imprime em formulário", 0}};
+    nota(41);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        banco.executa("UPDATE VELTA_VEN.PARAMETROS SET UTILIZA_NFE = :1", {Variant(c.utilizaNfe)});
+        gateway.limpaRequisicoes();
+        Funcoes::InsereClausulaIn(14, Variant(41.0));
+        ui::application().createForm(F_eDoc);
+        tela = F_eDoc;
+        tela->paginaRomaneio().aoVerificarMDFeViagem = [](double, double) {};
+        ui.onModal("F_eDoc")
+            .verify([&](ui::Form&) {
+                EXPECT_EQ(tela->Pnl_Impressao->visible(), c.utilizaNfe != 1);
+                EXPECT_EQ(tela->Panel1->visible(), c.utilizaNfe == 1);
+                EXPECT_FALSE(tela->pnlStatusComunicacaoManager->visible());
+                EXPECT_FALSE(tela->FSemControle);
+            })
+            .close();
+        tela->gerenciarRomaneio();
+        if (c.utilizaNfe != 1) {
+            EXPECT_TRUE(gateway.requisicoes().empty()) << gateway.requisicoes().front().caminho;
+        }
+        tela->free();
+        tela = nullptr;
+    }
+}
+
 TEST_F(PaginaRomaneio, RolarDentroDeUmaListaNaoConsultaDeNovo) {
     nota(41);
     nota(41);
@@ -389,6 +423,68 @@ TEST_F(PaginaRomaneio, EnvioComEmailDaTransportadoraEArquivoDaExpedicao) {
     EXPECT_EQ(banco.conta("SELECT COUNT(*) FROM VELTA.NOTIFICACAO N JOIN VELTA.NOTIFICACAO_ANEXO A "
                           "ON A.ID_NOTIFICACAO = N.ID_NOTIFICACAO WHERE N.DESTINATARIO = 'compras@cliente.test'"),
               1);
+}
+
+// Three notes of one list, each to its own customer with an expedition file:
+// every customer's e-mail names the order of its own note, whichever row of
+// the grid is current while the send runs.
+TEST_F(PaginaRomaneio, ArquivoDaExpedicaoComOPedidoDeCadaNota) {
+    banco.executa("INSERT INTO VELTA_VEN.LAYOUT_ARQUIVO_EXP_REC (ID_LAYOUT_ARQUIVO_EXP_REC, ATIVO, EXPEDICAO, FORMATO) "
+                  "VALUES (1, 1, 1, 'P')");
+    banco.executa("INSERT INTO VELTA_VEN.LAYOUT_EXP_REC_CAMPOS (ID_LAYOUT_EXP_REC_CAMPOS, ID_LAYOUT_ARQUIVO_EXP_REC, "
+                  "ID_EXP_EXPEDICAO_CAMPOS, ORDEM, FORMATO) VALUES (1, 1, 1, 1, '999999')");
+    banco.executa("INSERT INTO VELTA.PROCESSO_NOTIFICACAO (ID_PROCESSO_NOTIFICACAO, REMETENTE_DEFAULT) "
+                  "VALUES (7, 'expedicao@empresa.test')");
+    banco.executa("INSERT INTO VELTA.AUTO_TEXTO (ID_AUTO_TEXTO, ID_PROCESSO_NOTIFICACAO, ASSUNTO, MENSAGEM) "
+                  "VALUES (90, 7, 'Arquivo de expedição do pedido <NUMERO_PEDIDO>', 'Segue o pedido <numero_pedido>.')");
+    banco.executa("UPDATE VELTA_VEN.PARAMETROS SET ID_AUTO_TEXTO_EXPED_FAT_EMAIL = 90");
+    struct Caso {
+        const char* email;
+        long long nota = 0;
+        std::string pedido;
+    };
+    Caso casos[] = {{"um@cliente.test"}, {"dois@cliente.test"}, {"tres@cliente.test"}};
+    int cliente = 900;
+    for (Caso& c : casos) {
+        c.nota = nota(41);
+        c.pedido = std::to_string(pedidos);
+        banco.executa("INSERT INTO VELTA_FIN.CLIENTE (CODIGO_CLIENTE, ID_ENTIDADE, RAZAO_SOCIAL, "
+                      "ENVIAR_ARQUIVO_EXPEDICAO_EMAIL, ID_LAYOUT_ARQUIVO_EXP_REC) "
+                      "SELECT :1, ID_ENTIDADE_DEST, 'CLIENTE', 1, 1 FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(++cliente), Variant(c.nota)});
+        banco.executa("INSERT INTO VELTA_VEN.ENTIDADE_EMAIL (ID_ENTIDADE_EMAIL, ID_ENTIDADE, TIPO_MAIL, EMAIL) "
+                      "SELECT VELTA_VEN.SQ_ENTIDADE_EMAIL.NEXTVAL, ID_ENTIDADE_DEST, 'FA', :1 "
+                      "FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :2",
+                      {Variant(c.email), Variant(c.nota)});
+        banco.executa("INSERT INTO VELTA_VEN.EXPEDICAO_LEITURA (ID_EXPEDICAO_LEITURA, ID_NOTA_FISCAL, LOTE) "
+                      "VALUES (VELTA_VEN.SQ_EXPEDICAO_LEITURA.NEXTVAL, :1, 'L1')",
+                      {Variant(c.nota)});
+    }
+    abrir({41});
+    tela->carregarModosEmissao();
+    EDocEnvio::EnvioNFe envio(*tela);
+    EDocExpedicao::ligarExpedicao(*tela, envio);
+    envio.ganchos.gerarTX2 = [this](ClienteEDoc::TNFe& nfe) {
+        const auto v = [&](const char* c) {
+            return banco.valor(std::string("SELECT ") + c + " FROM VELTA_NFE.NOTA_FISCAL WHERE ID_NOTA_FISCAL = :1",
+                               {Variant(nfe.id_nota)})
+                .toString();
+        };
+        nfe.NFe = ManagerEDocFalso::tx2NFe(v("CHAVE_ACESSO"), v("NUMERO_DOCUMENTO"));
+    };
+    envio.ganchos.boletosAposEnvio = [](db::DataSet&) {};
+    // The grid stands on the last note's row.
+    ASSERT_TRUE(tela->paginaRomaneio().Q_Romaneio->locate("ID_NOTA_FISCAL", Variant(double(casos[2].nota))));
+    envio.btnEnviaClick();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.email);
+        EXPECT_EQ(banco.valor("SELECT ASSUNTO FROM VELTA.NOTIFICACAO WHERE DESTINATARIO = :1", {Variant(c.email)})
+                      .toString(),
+                  "Arquivo de expedição do pedido " + c.pedido);
+        EXPECT_EQ(banco.valor("SELECT MENSAGEM FROM VELTA.NOTIFICACAO WHERE DESTINATARIO = :1", {Variant(c.email)})
+                      .toString(),
+                  "Segue o pedido " + c.pedido + ".");
+    }
 }
 
 // ---- Billing undo ------------------------------------------------------------------------------

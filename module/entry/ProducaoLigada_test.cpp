@@ -85,6 +85,8 @@ const std::vector<Gancho>& ganchos() {
         // The print panel's cancellations ("Cancelar Integral", "Cancelar Formulário").
         {"cancelarSelecaoImpressa", "TF_eDoc",
          [](Producao& p) { return static_cast<bool>(p.edoc->cancelarSelecaoImpressa); }},
+        {"verificarSelecaoCancelamento", "TF_eDoc",
+         [](Producao& p) { return static_cast<bool>(p.edoc->verificarSelecaoCancelamento); }},
         // "Reenviar e-Mail" on the shipping list: the carrier's e-mail and the expedition file.
         {"enviarEmailTransportadora", "TF_eDoc",
          [](Producao& p) { return static_cast<bool>(p.edoc->enviarEmailTransportadora); }},

@@ -394,6 +394,7 @@ Contexto gerar(Session& owner, const Opcoes& opcoes) {
         prepararDocumentosEDoc(owner, g.c, opcoes);
         completarBoletos(owner);
         completarDocumentosProprios(owner, g.c, opcoes);
+        gerarEmpresaSemNFe(owner, g.c, opcoes);
         acertarSequencias(owner);
     });
     return std::move(g.c);

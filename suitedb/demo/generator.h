@@ -170,6 +170,12 @@ void gerarModelosDocumento(db::sqlite::Session& owner);
 // outgoing invoices, service items and receivables.
 void gerarDocumentosNFSe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
 
+// The company that issues no NF-e (called by gerar at its very end, so that
+// no other row changes): a copy of the first company's registration with
+// UTILIZA_NFE 0, its form layout by order category and shipping list 9103
+// with a printed note and a note in typing.
+void gerarEmpresaSemNFe(db::sqlite::Session& owner, Contexto& c, const Opcoes& opcoes);
+
 // The shipping lists of the demo (called by gerar last): two lists of the
 // first company with outgoing NF-e in typing, the carrier e-mail and the
 // expedition file of the first customer.

@@ -51,3 +51,7 @@ CREATE VIEW VELTA_FRO.V_EQUIPAMENTO AS
          E.ID_PROPRIETARIO, E.CODIGO_TIPO, E.FROTA, E.TARA, E.ATIVO_INATIVO
     FROM VELTA_FRO.EQUIPAMENTO E;
 -- ---- end of trip monitoring ---------------------------------------------------
+-- ---- invoices printed on pre-printed forms: a vehicle's make ------------------
+ALTER TABLE VELTA_FRO.EQUIPAMENTO ADD (
+  MARCA  VARCHAR2(60)
+);

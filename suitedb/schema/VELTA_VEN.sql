@@ -896,3 +896,23 @@ ALTER TABLE VELTA_VEN.CONSISTENCIA_ITEM_RECEPCAO ADD (
   CODIGO_EMPRESA_ORIGEM  NUMBER(5)
 );
 -- ---- end of the supplying plant of a received box ---------------------------------
+-- ---- invoices printed on pre-printed forms ------------------------------------
+-- A payment condition: TIPO 0 sells for cash ("CONTADO"), any other on credit.
+CREATE TABLE VELTA_VEN.CONDICAO_PAGAMENTO (
+  CODIGO_CONDICAO  NUMBER(5) NOT NULL,
+  DESCRICAO        VARCHAR2(60),
+  TIPO             NUMBER(1) DEFAULT 0,
+  CONSTRAINT PK_CONDICAO_PAGAMENTO PRIMARY KEY (CODIGO_CONDICAO)
+);
+-- An order's advance (the net value printed is the total less it) and its
+-- export data.
+ALTER TABLE VELTA_VEN.PEDIDO ADD (
+  VALOR_ADIANTAMENTO     NUMBER(15,2),
+  EXPORTACAO_REFERENCIA  VARCHAR2(60),
+  EXPORTACAO_DESCRICAO   VARCHAR2(200),
+  EXPORTACAO_NAVIO       VARCHAR2(60),
+  EXPORTACAO_INCOTERMS   VARCHAR2(10),
+  EXPORTACAO_CONTAINER   VARCHAR2(30),
+  EXPORTACAO_FATURA      VARCHAR2(30)
+);
+-- ---- end of invoices printed on pre-printed forms -----------------------------

@@ -547,6 +547,36 @@ std::vector<Roteiro> roteirosEDoc() {
                  "SELECT COUNT(*) FROM VELTA_VEN.PEDIDO WHERE SEQUENCIAL_ROMANEIO = :nota AND DATA_FATURAMENTO IS "
                  "NOT NULL")}},
 
+        // The company that prints its notes on pre-printed forms: its list opens
+        // with the print panel, and no gateway is asked.
+        {"Cancela o formulário impresso do romaneio 9103 da empresa que não emite NF-e",
+         noEDoc(Inicio::Entrada::Romaneio, "SELECT 9103 FROM DUAL"),
+         {ve("o painel de impressão no lugar do painel do Manager eDoc, sem falha de comunicação",
+             [](Percurso&, ui::Form& f) -> std::string {
+                 auto* t = dynamic_cast<TF_eDoc*>(&f);
+                 if (!t) return "a tela não é o e-Doc";
+                 if (!t->Pnl_Impressao->visible()) return "o painel de impressão não aparece";
+                 if (t->Panel1->visible()) return "o painel do Manager eDoc aparece";
+                 if (t->pnlStatusComunicacaoManager->visible()) return "a falha de comunicação aparece";
+                 if (t->FSemControle) return "a tela ficou sem controle";
+                 return {};
+             }),
+          marcaNaGrade("DBTVRomaneio", "NUMERO_DOCUMENTO", "SELECT 41001 FROM DUAL", true),
+          marcaNaGrade("DBTVRomaneio", "NUMERO_DOCUMENTO", "SELECT 41002 FROM DUAL", false),
+          responde("Deseja realmente Cancelar esta(s) Nota(s)?", ui::mrYes),
+          abre("BtnCancelaIntegral", "F_eDocCancelamento",
+               {digita("MemoJustificativaCancelamento", "Formulário rasgado na impressora"), sai()}),
+          sai()},
+         {confere("a justificativa do cancelamento na nota impressa",
+                  "SELECT F.JUSTIFICATIVA_CANCELAMENTO FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_VEN.V_NOTAS_ROMANEIO V "
+                  "ON V.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE V.SEQUENCIAL_ROMANEIO = :nota AND "
+                  "F.NUMERO_DOCUMENTO = 41001",
+                  "Formulário rasgado na impressora"),
+          nenhum("a nota em digitação do romaneio intocada",
+                 "SELECT COUNT(*) FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_VEN.V_NOTAS_ROMANEIO V ON V.ID_NOTA_FISCAL = "
+                 "F.ID_NOTA_FISCAL WHERE V.SEQUENCIAL_ROMANEIO = :nota AND F.NUMERO_DOCUMENTO = 41002 AND "
+                 "(F.SITUACAO <> 'D' OR F.DATA_CANCELAMENTO IS NOT NULL)")}},
+
         {"Exporta a lista do romaneio 9101 para o Excel",
          noEDoc(Inicio::Entrada::Romaneio, "SELECT 9101 FROM DUAL"),
          {responde("Exportação do grid concluída."), salvaComo("btnExportaRomaneioExcel", "romaneio-9101.xlsx"),

@@ -367,6 +367,36 @@ std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int c
     return checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
 }
 
+ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Control& control,
+               const std::string& picture) {
+    ensureQtRenderer();
+    Renderer& r = *Renderer::instance();
+    ShownAt out;
+    Peer* p = ui::qt::prepareFormShow(r, form, false);
+    if (!p || !p->widget()) return out;
+    QWidget* w = p->widget();
+    const QSize antes = w->size(), minimo = w->minimumSize(), maximo = w->maximumSize();
+    OffScreen shown(w);
+    w->setWindowState(Qt::WindowNoState);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    out.faults = checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
+    if (Peer* c = r.peerOf(&control); c && c->widget() && c->widget()->isVisible()) {
+        const QPoint o = c->widget()->mapTo(w, QPoint(0, 0));
+        out.bounds = {o.x(), o.y(), o.x() + c->widget()->width(), o.y() + c->widget()->height()};
+    }
+    if (!picture.empty()) {
+        std::filesystem::create_directories(galleryFolder());
+        const std::string file = (std::filesystem::path(galleryFolder()) / (picture + ".png")).string();
+        if (w->grab().save(ui::qt::toQString(file), "PNG")) out.picture = file;
+    }
+    w->setMinimumSize(minimo);
+    w->setMaximumSize(maximo);
+    w->resize(antes);
+    settle(*p);
+    return out;
+}
+
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture) {
     const ScreenCheck c = checkScreen(form, picture);
     if (c.picture.empty()) return ::testing::AssertionFailure() << form.className() << ": no picture written";

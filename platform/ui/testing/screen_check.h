@@ -15,6 +15,7 @@
 
 namespace ui {
 class Backend;
+class Control;
 class Form;
 } // namespace ui
 
@@ -43,6 +44,17 @@ ScreenCheck checkScreen(ui::Form& form, const std::string& picture = {});
 
 // The layout check of a form shown off screen, at one size, without a picture.
 std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int clientHeight);
+
+// The form laid out at a client size (as a maximized window shows it):
+// the layout faults there, its picture in the gallery when `picture` is
+// given, and where `control` stands in the form's client coordinates.
+struct ShownAt {
+    std::vector<LayoutFault> faults;
+    LayoutRect bounds;      // of `control`; empty when it shows no widget
+    std::string picture;    // the gallery file written ("" when none was asked or could be)
+};
+ShownAt showAt(ui::Form& form, int clientWidth, int clientHeight, const ui::Control& control,
+               const std::string& picture = {});
 
 // checkScreen as a gtest assertion that lists the faults.
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture = {});

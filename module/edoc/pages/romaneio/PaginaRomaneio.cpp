@@ -148,14 +148,18 @@ bool PaginaRomaneio::preparaRomaneio() {
         construcao::AoClicar(barra.btnExportaRomaneioExcel, this, &PaginaRomaneio::btnExportaRomaneioExcelClick);
     if (!barra.btnTermoCompromisso->OnClick)
         construcao::AoClicar(barra.btnTermoCompromisso, this, &PaginaRomaneio::btnTermoCompromissoClick);
-    // The billing undo, at the right end of the auxiliary buttons' row.
+    // The billing undo, at the right end of the auxiliary buttons' row: its
+    // strip keeps to the panel's right edge whatever the window's width.
     if (!btnDesfazer) {
-        btnDesfazer = construcao::Cria<ui::Button>(&f, barra.btnExportaRomaneioExcel->parent(), "btnDesfazer",
-                                                   "Desfazer Faturamento");
-        btnDesfazer->setBounds(f.clientWidth() - 158, barra.btnExportaRomaneioExcel->top(), 150,
-                               barra.btnExportaRomaneioExcel->height());
+        pnlDesfazer = construcao::Cria<ui::Panel>(&f, barra.btnExportaRomaneioExcel->parent(), "pnlDesfazer");
+        pnlDesfazer->setAlign(ui::Align::Right);
+        pnlDesfazer->setWidth(158);
+        pnlDesfazer->setBevelOuter(ui::BevelCut::None);
+        btnDesfazer = construcao::Cria<ui::Button>(&f, pnlDesfazer, "btnDesfazer", "Desfazer Faturamento");
+        btnDesfazer->setBounds(0, barra.btnExportaRomaneioExcel->top(), 150, barra.btnExportaRomaneioExcel->height());
         construcao::AoClicar(btnDesfazer, this, &PaginaRomaneio::btnDesfazerClick);
     }
+    pnlDesfazer->setVisible(true);
     btnDesfazer->setVisible(true);
     if (!imprimirTermoCompromisso) imprimirTermoCompromisso = imprimeTermo;
 
@@ -172,7 +176,9 @@ bool PaginaRomaneio::preparaRomaneio() {
     parametros.paramByName("codigo_empresa").setValue(empresa);
     parametros.open();
     const bool utilizaNFe = notas.lerParametrosVendas(empresa);
+    semGateway = false;
     if (Q_Romaneio->isEmpty()) return false;
+    semGateway = !utilizaNFe;
 
     // 3. The gateway's panel for a company that issues NF-e, else the printing panel.
     if (!utilizaNFe) {

@@ -44,6 +44,9 @@ public:
     // of a company that issues no NF-e), the trip and the MDF-e of the first
     // list; false when no note is listed.
     bool preparaRomaneio();
+    // Set by preparaRomaneio: the lists' company prints on pre-printed forms
+    // and uses no gateway.
+    bool semGateway = false;
     // After the modal run: the list left in edit and the NF-e modes read again.
     void aposGerenciar();
     void Q_RomaneioAfterOpen(db::DataSet& DataSet);
@@ -56,6 +59,7 @@ public:
     void btnTermoCompromissoClick(ui::Component* Sender);
     // Billing undo of the marked notes' orders ("Desfazer Faturamento"), one
     // transaction per marked row.
+    ui::Panel* pnlDesfazer = nullptr;   // right-aligned strip that holds btnDesfazer
     ui::Button* btnDesfazer = nullptr;
     void btnDesfazerClick(ui::Component* Sender);
     void enviarReclassificacao(const std::string& id_reclassificacao, const std::string& operacao);

@@ -43,7 +43,7 @@ protected:
     }
     // A note with `itens` item lines (values 1, 2, 3 ...).
     NotaCriada nota(int itens, const char* situacao = "A", int categoria = 22) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("DELETE FROM VELTA_NFE.ITEM_NOTA WHERE ID_NOTA_FISCAL = :1", {Variant(*n.nfe)});
         for (int i = 1; i <= itens; ++i)
             banco.executa("INSERT INTO VELTA_NFE.ITEM_NOTA (ID_ITEM_NOTA, ID_NOTA_FISCAL, NUMERO_ITEM, CODIGO_PRODUTO, "

@@ -101,7 +101,7 @@ protected:
     // A note of the company in a state and a form; `pdf` 1 prints by PDF.
     // The gateway holds it (and its PDF) unless `conhecida` is false.
     NotaCriada nota(const char* situacao, int forma = 1, int tarja = 0, int pdf = 0, bool conhecida = true) {
-        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao});
+        const NotaCriada n = fx.nota({.empresa = e, .nfe = true, .situacaoNfe = situacao, .emitente = 1});
         banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = :1, NFE_TARJA_CANCELADA = :2, "
                       "IMPRIME_DOCUMENTO_PDF = :3 WHERE ID_NOTA_FISCAL = :4",
                       {Variant(forma), Variant(tarja), Variant(pdf), Variant(*n.nfe)});

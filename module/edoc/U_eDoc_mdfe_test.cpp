@@ -327,8 +327,8 @@ TEST_F(PaginaMDFe, EmProcessamentoNaoEnvia) {
 TEST_F(PaginaMDFe, NotasDoRomaneio) {
     const long long a = mdfe(), b = mdfe(), c = mdfe();
     const long long cid = cidade("CURITIBA", "PR", 4106902);
-    const auto digitacao = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "D"});
-    const auto processamento = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P"});
+    const auto digitacao = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "D", .emitente = 1});
+    const auto processamento = fx.nota({.empresa = e_, .nfe = true, .situacaoNfe = "P", .emitente = 1});
     banco.executa("UPDATE VELTA_NFE.NOTA_FISCAL SET FORMA_EMISSAO = 2 WHERE ID_NOTA_FISCAL = :1",
                   {Variant(*digitacao.nfe)});
     documento(a, 3, cid, {}, {}, Variant(*digitacao.nfe));

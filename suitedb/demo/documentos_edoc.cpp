@@ -1,8 +1,8 @@
 // What the e-document screen's roads need of the demo beyond the documents
 // themselves (called by gerar once every document exists):
 //   - on the closed incoming invoices of the second company, its last own
-//     NF-e back in typing (for "Enviar") and its first in processing (for
-//     "Resolver"); notes with correction letters are left authorised;
+//     NF-e back in typing (for "Envia") and its first in processing (for
+//     "Resolve"); notes with correction letters are left authorised;
 //   - the first company's EPEC notes with the outgoing invoice they were
 //     issued from, its item and its receivable (what "Resolver" of the EPEC
 //     list rebuilds them from), and the EPEC control's interval;
@@ -45,7 +45,7 @@ Variant nfeDeEntradaFechada(Session& s, int empresa, const char* funcao) {
 
 // The note as it stood before its send: no protocol, authorisation or authorised XML.
 void voltaParaAntesDoEnvio(Session& s, const Variant& id, const char* situacao) {
-    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, PROTOCOLO = NULL, NUMERO_PROTOCOLO = NULL, "
+    s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET SITUACAO = :1, NUMERO_PROTOCOLO = NULL, "
               "DATA_AUTORIZACAO = NULL, ARQUIVO_NFE = NULL, XML_DESTINATARIO = NULL, NUMERO_LOTE = NULL "
               "WHERE ID_NOTA_FISCAL = :2",
               {Variant(std::string(situacao)), id});
@@ -78,7 +78,7 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
     const int empresa = c.empresas.front();
     const double dia = opcoes.dataBase > 0 ? opcoes.dataBase : core::Clock::today();
 
-    // "Enviar" and "Resolver" on invoices of the list, of the second company
+    // "Envia" and "Resolve" on invoices of the list, of the second company
     // (the first keeps its authorised notes for the outputs and events).
     if (c.empresas.size() > 1) {
         const Variant d = nfeDeEntradaFechada(s, c.empresas[1], "MAX");

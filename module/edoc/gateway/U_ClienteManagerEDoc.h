@@ -375,6 +375,11 @@ public:
     void consultarNFePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
     void consultarCTePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
     void consultarMDFePorChave(const std::string& chave, TRetornoManager& r, double id_documento);
+    // Reads into `r` the reply `retorno` of consultarChave(tipo, campos, chave)
+    // as the three above read theirs: an error reply, no document or a line
+    // out of the field list's format raises.
+    void lerConsultaPorChave(TipoDocumento tipo, const char* campos, const std::string& chave,
+                             const std::string& retorno, TRetornoManager& r, double id_documento);
     // NFS-e queries.
     std::string consultarNFSePorHandle(const std::string& handle);
     std::string consultarNFSePorIntegracao(const std::string& id);

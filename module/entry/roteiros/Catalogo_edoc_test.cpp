@@ -36,6 +36,15 @@ std::string notaComNFePropria(const std::string& situacao) {
            situacao + "'";
 }
 
+// The first invoice of the list whose NF-e a supplier issued (the company received it).
+const char* const kNotaComNFeDeFornecedor =
+    "SELECT MIN(N.SEQUENCIAL_NOTA_ENTRADA) FROM VELTA_MAT.NOTA_ENTRADA N JOIN VELTA_NFE.NOTA_FISCAL F ON "
+    "F.ID_NOTA_FISCAL = N.ID_NOTA_FISCAL WHERE N.SITUACAO IN ('F', 'C', 'R') AND F.EMITENTE = 0";
+
+// The NF-e row of the road's invoice, every column.
+const char* const kNFeDaNota = "SELECT F.* FROM VELTA_NFE.NOTA_FISCAL F JOIN VELTA_MAT.NOTA_ENTRADA N ON "
+                               "N.ID_NOTA_FISCAL = F.ID_NOTA_FISCAL WHERE N.SEQUENCIAL_NOTA_ENTRADA = :nota";
+
 // The last such invoice (a note no other road sends an event for).
 std::string ultimaNotaComNFePropria(const std::string& situacao) {
     std::string q = notaComNFePropria(situacao);
@@ -218,6 +227,16 @@ Passo previaMostra(const std::string& trecho) {
 std::vector<Roteiro> roteirosEDoc() {
     return {
         // ---- the NF-e page, from an incoming invoice of the list ----------------------------
+        {"Tenta abrir pelo e-Doc da lista a NF-e que o fornecedor emitiu",
+         naListaNaNota(kNotaComNFeDeFornecedor),
+         {guardaLinha("nfe", kNFeDaNota), responde("Nenhum documento eletrônico (Próprio) a ser gerenciado"),
+          clica("BtneDoc"), ve("nenhuma tela do e-Doc abriu", [](Percurso& p, ui::Form&) {
+              for (const auto& r : p.ui.records(ui::testing::Record::Kind::ShowModal))
+                  if (r.name == "F_eDoc" || r.className == "TF_eDoc") return std::string("a tela do e-Doc abriu");
+              return std::string();
+          })},
+         {mesmaLinha("a NF-e do fornecedor como estava", "nfe", kNFeDaNota)}},
+
         {"Envia pelo e-Doc da lista a NF-e própria em digitação de uma nota de entrada",
          naLista(notaComNFePropria("D"), "BtneDoc", "F_eDoc"),
          {clica("btnEnvia"), sai()},

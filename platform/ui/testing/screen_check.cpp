@@ -367,6 +367,29 @@ std::vector<LayoutFault> checkShownLayout(ui::Form& form, int clientWidth, int c
     return checkAt(r, form, *p, QSize(clientWidth, clientHeight), false);
 }
 
+::testing::AssertionResult screenLooksRightAt(ui::Form& form, int clientWidth, int clientHeight,
+                                              const std::string& picture) {
+    ensureQtRenderer();
+    Renderer& r = *Renderer::instance();
+    Peer* p = ui::qt::prepareFormShow(r, form, false);
+    if (!p || !p->widget()) return ::testing::AssertionFailure() << form.className() << ": the renderer made no window";
+    QWidget* w = p->widget();
+    const QSize antes = w->size();
+    OffScreen shown(w);
+    w->setWindowState(Qt::WindowNoState);
+    w->setMinimumSize(0, 0);
+    w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const std::vector<LayoutFault> faults = checkAt(r, form, *p, QSize(clientWidth, clientHeight), true);
+    std::filesystem::create_directories(galleryFolder());
+    const std::string file = (std::filesystem::path(galleryFolder()) / (picture + ".png")).string();
+    const bool saved = w->grab().save(ui::qt::toQString(file), "PNG");
+    w->resize(antes);
+    settle(*p);
+    if (!saved) return ::testing::AssertionFailure() << form.className() << ": no picture written";
+    if (!faults.empty()) return ::testing::AssertionFailure() << form.className() << ":\n" << describe(faults);
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult screenLooksRight(ui::Form& form, const std::string& picture) {
     const ScreenCheck c = checkScreen(form, picture);
     if (c.picture.empty()) return ::testing::AssertionFailure() << form.className() << ": no picture written";

@@ -981,7 +981,20 @@ TEST_F(EDocTeste, CriarATelaNaoTocaBancoNemGateway) {
 
 namespace {
 
-class EDocPaginas : public EDocTeste {};
+class EDocPaginas : public EDocTeste {
+protected:
+    // The shipping-list, trip and MDF-e pages over the company's notes, CT-e
+    // and one manifest of an emitter's CNPJ; then the page `p` in front.
+    void mostraComListas(TF_eDoc& t, int e, ui::TabSheet* p) {
+        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
+        listaDeCTe(t.cte().Q_Viagem, e);
+        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
+                                      "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
+        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
+        mostraPagina(p);
+        t.PageControl1Change(t.PageControl1);
+    }
+};
 
 TEST_F(EDocPaginas, MostrarAjustaOsBotoesDaNota) {
     struct {
@@ -1032,13 +1045,7 @@ TEST_F(EDocPaginas, TrocaDePaginaMoveOGrupoDeImpressao) {
         TF_eDoc& t = novaTela();
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
-        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
-        listaDeCTe(t.cte().Q_Viagem, e);
-        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
-                         "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
-        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
-        mostraPagina(p);
-        t.PageControl1Change(t.PageControl1);
+        mostraComListas(t, e, p);
         EXPECT_EQ(t.LblDanfeDacte->caption(), c.rotulo);
         EXPECT_EQ(t.LblDanfeDacte->left(), c.esquerda);
         EXPECT_EQ(t.btnImprime->left(), c.esquerda + 1);
@@ -1086,13 +1093,7 @@ TEST_F(EDocPaginas, LegendasDosBotoesESelecaoPorPagina) {
         TF_eDoc& t = novaTela();
         ui::TabSheet* p = t.*c.pagina;
         SCOPED_TRACE(p->name());
-        listaDeNotas(t.paginaRomaneio().Q_Romaneio, e);
-        listaDeCTe(t.cte().Q_Viagem, e);
-        t.paginaMDFe().Q_MDFe->setSql("SELECT 1 ID_MDFE, 1 NUMERO_DOCUMENTO, :CODIGO_EMPRESA CODIGO_EMPRESA, "
-                                      "'12345678000190' EMITENTE_CNPJ, 1 SEL FROM DUAL");
-        t.paginaMDFe().Q_MDFe->paramByName("CODIGO_EMPRESA").setValue(Variant(e));
-        mostraPagina(p);
-        t.PageControl1Change(t.PageControl1);
+        mostraComListas(t, e, p);
         // The panel holds the three buttons.
         EXPECT_EQ(t.b_InverterSelecao->parent(), t.PanelSelecao);
         EXPECT_EQ(t.PanelSelecao->visible(), c.selecao);

@@ -417,6 +417,10 @@ void InterfacePDV::registrarSemTela(const std::string& textoDado, double idCupom
         RegistrarLogNFCe(t, nullptr, idCupom);
         return;
     }
+    registrarNoLogPDV(t);
+}
+
+void InterfacePDV::registrarNoLogPDV(const std::string& t) {
     try {
         auto q = consulta("BEGIN\n  INSERT INTO VELTA.LOG_VELTA (USUARIO, DATA, FORM, ACTION, OBSERVACAO)\n"
                           "    VALUES (USER, SYSDATE, :FORM, 'MENSAGEM', :OBSERVACAO);\n  COMMIT;\nEND;");

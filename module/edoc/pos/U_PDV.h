@@ -379,6 +379,8 @@ public:
 
 private:
     void avisoPainel(const std::string& texto);
+    // The row of the point of sale's log (registrarSemTela) for a masked text.
+    void registrarNoLogPDV(const std::string& texto);
     void executaBlocoEm(TTipoConexao tipo, const std::string& corpo,
                         const std::vector<std::pair<std::string, core::Variant>>& valores);
     // The document's PDF, fetched from the gateway's own address into the private folder.

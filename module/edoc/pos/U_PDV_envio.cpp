@@ -234,6 +234,9 @@ void InterfacePDV::enviaLote(ui::ProgressLog* mmFita, const TFormaEmissao& forma
         resultado.descricaoRetorno = m;
         try {
             if (!m.empty()) log("   " + m, mmFita, idCupom, EstiloLinha::Falha);
+            // Without a memo or a screen the coupon keeps only its last line
+            // (the closing one): the stop stays on the point of sale's log.
+            if (!m.empty() && !mmFita && !ui.logTela) registrarNoLogPDV(m);
         } catch (...) {
             // The log's own failure must not hide the stop.
         }

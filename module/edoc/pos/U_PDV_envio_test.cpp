@@ -252,6 +252,12 @@ TEST_F(Caixa, PaymentCodeStopIsLoggedAndTheCouponIsNotIssued) {
                 ASSERT_NE(it, linhas.end());
                 EXPECT_EQ(it->color, ui::clRed);
                 EXPECT_NE(col(id, "LOG_OPERACAO_VENDA").find(parada), std::string::npos);
+            } else {
+                EXPECT_EQ(pdv.valor("SELECT COUNT(*) FROM VELTA.LOG_VELTA WHERE FORM = 'PDV 1/1' AND OBSERVACAO = :1",
+                                    {Variant(parada)})
+                              .toInt(),
+                          1);
+                pdv.executa("DELETE FROM VELTA.LOG_VELTA");
             }
         }
 }

@@ -18,7 +18,8 @@
 //   - the invoicing e-mail of every supplier, customer, CT-e party and
 //     NF-e recipient;
 //   - the carriers' declaration reads the lines of its list where the print
-//     writes them (the text column of the IN-list table).
+//     writes them (the text column of the IN-list table);
+//   - the authorisation protocol of every own authorised NF-e that has none.
 // Nothing is drawn at random.
 #include <string>
 
@@ -233,6 +234,16 @@ void prepararDocumentosEDoc(Session& s, Contexto& c, const Opcoes& opcoes) {
               "X.ID_ENTIDADE IS NOT NULL AND EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE E WHERE E.ID_ENTIDADE = "
               "X.ID_ENTIDADE) AND NOT EXISTS (SELECT 1 FROM VELTA_VEN.ENTIDADE_EMAIL M WHERE M.ID_ENTIDADE = "
               "X.ID_ENTIDADE AND M.TIPO_MAIL = 'FA') ORDER BY X.ID_ENTIDADE");
+
+    // Every own NF-e authorised (or cancelled after it) carries the protocol of
+    // its authorisation, in the note's one protocol column, with its date.
+    for (const auto& n : s.query("SELECT ID_NOTA_FISCAL FROM VELTA_NFE.NOTA_FISCAL WHERE NVL(EMITENTE, 1) = 1 AND "
+                                 "ESPECIE = 'NFE' AND SITUACAO IN ('A', 'C') AND NUMERO_PROTOCOLO IS NULL "
+                                 "ORDER BY ID_NOTA_FISCAL")
+                             .rows)
+        s.execute("UPDATE VELTA_NFE.NOTA_FISCAL SET NUMERO_PROTOCOLO = :1, "
+                  "DATA_AUTORIZACAO = NVL(DATA_AUTORIZACAO, DATA_EMISSAO) WHERE ID_NOTA_FISCAL = :2",
+                  {Variant(std::to_string(135000000000000LL + n[0].toInt64())), n[0]});
 
     // The carriers' declaration: its list's lines are text.
     s.execute("UPDATE VELTA.MODELO_DOCUMENTO_QUERY SET COMANDO_SQL = 'SELECT RAZAO_SOCIAL FROM "
